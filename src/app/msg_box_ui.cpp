@@ -1,0 +1,78 @@
+#include "msg_box_ui.h"
+
+#include "core/msg_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace mdlMsgBoxUi {
+namespace {
+
+QString buttonText(int answer) {
+    switch (answer) {
+    case vbOK:
+        return QStringLiteral("确定");
+    case vbCancel:
+        return QStringLiteral("取消");
+    case vbAbort:
+        return QStringLiteral("中止");
+    case vbRetry:
+        return QStringLiteral("重试");
+    case vbIgnore:
+        return QStringLiteral("忽略");
+    case vbYes:
+        return QStringLiteral("是");
+    default:
+        return QStringLiteral("否");
+    }
+}
+
+QMessageBox::Icon icon(int flags) {
+    switch (flags) {
+    case vbCritical:
+        return QMessageBox::Critical;
+    case vbQuestion:
+        return QMessageBox::Question;
+    case vbExclamation:
+        return QMessageBox::Warning;
+    case vbInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int show(const MsgBoxRequest& request) {
+    QMessageBox box(icon(request.Icon()), request.title, request.prompt, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MsgBox"));
+    const std::vector<int> answers = request.Answers();
+    std::vector<QPushButton*> buttons;
+    for (int answer : answers) {
+        // One role for all keeps the buttons in the order given, whatever the platform's layout.
+        QPushButton* b = box.addButton(buttonText(answer), QMessageBox::ActionRole);
+        b->setProperty("vbAnswer", answer);
+        buttons.push_back(b);
+    }
+    box.setDefaultButton(buttons[request.DefaultIndex()]);
+    // Escape and the close button answer Cancel, or OK for a lone OK; a box without either
+    // cannot be dismissed without choosing.
+    for (QPushButton* b : buttons) {
+        const int answer = b->property("vbAnswer").toInt();
+        if (answer == vbCancel || (answers.size() == 1 && answer == vbOK)) box.setEscapeButton(b);
+    }
+    box.exec();
+    auto* clicked = box.clickedButton();
+    if (clicked) return clicked->property("vbAnswer").toInt();
+    // Closed without a click: the escape answer when there is one, else the default.
+    return box.escapeButton() ? box.escapeButton()->property("vbAnswer").toInt() : request.DefaultAnswer();
+}
+
+} // namespace
+
+void InstallMsgBoxUi() {
+    SetMsgBoxHandler(show);
+}
+
+} // namespace mdlMsgBoxUi

@@ -1,0 +1,76 @@
+#pragma once
+// The engine behind a connection. Everything that differs between SQLite and PostgreSQL lives
+// behind this interface; the connection and the record set speak only to it.
+#include "sql_translate.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace vdb {
+
+struct ColumnMeta {
+    QString name;
+    int adoType = 202;
+    QString baseTable;   // the engine's name of the base table, empty for an expression
+    QString baseColumn;  // the engine's name of the base column
+    bool isKey = false;
+};
+
+struct QueryResult {
+    QVector<ColumnMeta> columns;
+    QVector<QVector<QVariant>> rows;
+    long long rowsAffected = 0;
+};
+
+struct ConnSettings {
+    QString dataSource;
+    QString database;
+    QString user;
+    QString password;
+    bool createIfMissing = false;
+};
+
+class DbDriver {
+public:
+    virtual ~DbDriver() = default;
+    virtual Engine engine() const = 0;
+    virtual bool open(const ConnSettings& s, QString* error) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Runs one statement in the engine's own dialect, '?' (SQLite) or $n (PostgreSQL) placeholders.
+    // Rows, when the statement gives any, go to *out (may be null).
+    virtual bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
+                      int timeoutSeconds) = 0;
+    // Several statements in one text, untranslated and without parameters.
+    virtual bool execScript(const QString& script, QString* error) = 0;
+    // The primary-key columns of a table (engine names).
+    virtual QStringList primaryKey(const QString& table) = 0;
+    // Quotes an identifier for this engine.
+    virtual QString quoteName(const QString& name) const = 0;
+    virtual QString placeholder(int index) const = 0;  // 1-based
+
+    // Test hook: the Nth statement from now fails (0: off).
+    int failAfter = 0;
+
+protected:
+    // True when the test hook says this statement must fail.
+    bool injectFailure(QString* error) {
+        if (failAfter > 0 && --failAfter == 0) {
+            if (error) *error = QStringLiteral("injected failure");
+            return true;
+        }
+        return false;
+    }
+};
+
+std::shared_ptr<DbDriver> MakeSqliteDriver();
+std::shared_ptr<DbDriver> MakePgDriver();
+
+// Value conversions shared by the drivers.
+QVariant DateFromText(const QString& text);  // QDateTime, or invalid when the text is no date
+QString DateToText(const QVariant& value);   // canonical text of a date value
+
+} // namespace vdb

@@ -1,0 +1,357 @@
+// PostgreSQL engine through libpq: text results, parameters sent as text (bytea as binary),
+// column names and types read back from the catalogue so that they come in their declared case.
+#include "db_driver.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <array>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace vdb {
+namespace {
+
+// Built-in type OIDs.
+enum : Oid {
+    BOOLOID = 16, BYTEAOID = 17, INT8OID = 20, INT2OID = 21, INT4OID = 23, TEXTOID = 25, FLOAT4OID = 700,
+    FLOAT8OID = 701, BPCHAROID = 1042, VARCHAROID = 1043, DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114,
+    TIMESTAMPTZOID = 1184, NUMERICOID = 1700
+};
+
+int adoTypeFromName(const QString& typname, int typmod) {
+    if (typname == QLatin1String("int4") || typname == QLatin1String("oid")) return 3;
+    if (typname == QLatin1String("int2") || typname == QLatin1String("vr_smallint")) return 2;
+    if (typname == QLatin1String("int8")) return 20;
+    if (typname == QLatin1String("vr_bool") || typname == QLatin1String("bool")) return 11;
+    if (typname == QLatin1String("float8")) return 5;
+    if (typname == QLatin1String("float4")) return 4;
+    if (typname == QLatin1String("vr_money")) return 6;
+    if (typname == QLatin1String("numeric")) {
+        // numeric(19,4) is the money type
+        if (typmod >= 4 && (((typmod - 4) >> 16) & 0xffff) == 19 && ((typmod - 4) & 0xffff) == 4) return 6;
+        return 131;
+    }
+    if (typname == QLatin1String("vr_memo")) return 203;
+    if (typname == QLatin1String("timestamp") || typname == QLatin1String("timestamptz") ||
+        typname == QLatin1String("date"))
+        return 7;
+    if (typname == QLatin1String("time")) return 134;
+    if (typname == QLatin1String("bytea")) return 205;
+    return 202;
+}
+
+struct TableInfo {
+    QString name;      // relname
+    QString declared;  // the table's declared name (comment), else relname
+    struct Col {
+        QString name, declared;
+        int adoType = 202;
+        bool key = false;
+    };
+    QHash<int, Col> cols;  // by attnum
+    QStringList keys;
+};
+
+class PgDriver final : public DbDriver {
+public:
+    ~PgDriver() override { close(); }
+    Engine engine() const override { return Engine::PostgreSQL; }
+
+    bool open(const ConnSettings& s, QString* error) override {
+        close();
+        QString host = s.dataSource.trimmed(), port;
+        int sep = host.lastIndexOf(QLatin1Char(':'));
+        if (sep < 0) sep = host.lastIndexOf(QLatin1Char(','));
+        if (sep > 0) {
+            port = host.mid(sep + 1).trimmed();
+            host = host.left(sep).trimmed();
+        }
+        if (host.isEmpty() || host == QLatin1String("(local)") || host == QLatin1String(".")) host = "127.0.0.1";
+        QString db = s.database;
+        if (db.isEmpty() || db.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0) db = "postgres";
+        // Given as separate keywords, so no value can add settings of its own to the connection.
+        const QByteArray h = host.toUtf8(), p = port.toUtf8(), d = db.toUtf8(), u = s.user.toUtf8(),
+                         pw = s.password.toUtf8();
+        std::vector<const char*> keys{"host", "dbname", "user", "password", "client_encoding", "connect_timeout",
+                                      "application_name"};
+        std::vector<const char*> vals{h.constData(), d.constData(), u.constData(), pw.constData(), "UTF8", "10",
+                                      "vrequip"};
+        if (!p.isEmpty()) {
+            keys.push_back("port");
+            vals.push_back(p.constData());
+        }
+        keys.push_back(nullptr);
+        vals.push_back(nullptr);
+        m_conn = PQconnectdbParams(keys.data(), vals.data(), 0);
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            if (error) *error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            return false;
+        }
+        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        // Stable row order for paging without Order By; ISO dates.
+        return execScript(QStringLiteral("SET synchronize_seqscans = off; SET datestyle = 'ISO, YMD';"
+                                         " SET standard_conforming_strings = on;"),
+                          error);
+    }
+
+    void close() override {
+        if (m_conn) {
+            PQfinish(m_conn);
+            m_conn = nullptr;
+        }
+        m_tables.clear();
+        m_typeNames.clear();
+        m_timeout = -1;
+    }
+    bool isOpen() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+    bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
+              int timeoutSeconds) override {
+        if (!m_conn) {
+            if (error) *error = QStringLiteral("连接未打开");
+            return false;
+        }
+        if (injectFailure(error)) return false;
+        if (timeoutSeconds != m_timeout) {
+            QString e;
+            const QString set = QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000);
+            if (!simple(set, &e)) {
+                if (error) *error = e;
+                return false;
+            }
+            m_timeout = timeoutSeconds;
+        }
+        std::vector<QByteArray> store(params.size());
+        std::vector<const char*> values(params.size());
+        std::vector<int> lengths(params.size()), formats(params.size());
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params[i];
+            formats[i] = 0;
+            if (!v.isValid() || v.isNull()) {
+                values[i] = nullptr;
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Bool: store[i] = v.toBool() ? "-1" : "0"; break;
+            case QMetaType::Double:
+            case QMetaType::Float: store[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
+            case QMetaType::QDateTime:
+            case QMetaType::QDate: store[i] = DateToText(v).toUtf8(); break;
+            case QMetaType::QByteArray:
+                store[i] = v.toByteArray();
+                formats[i] = 1;
+                break;
+            default: store[i] = v.toString().toUtf8();
+            }
+            // Text parameters never carry NUL bytes into the server.
+            if (formats[i] == 0 && store[i].contains('\0')) store[i].replace('\0', "");
+            values[i] = store[i].constData();
+            lengths[i] = int(store[i].size());
+        }
+        const QByteArray text = sql.toUtf8();
+        PGresult* res = PQexecParams(m_conn, text.constData(), int(params.size()), nullptr, values.data(),
+                                     lengths.data(), formats.data(), 0);
+        struct Clear {
+            PGresult* r;
+            ~Clear() { PQclear(r); }
+        } clr{res};
+        const ExecStatusType status = PQresultStatus(res);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (error) *error = errorText(res);
+            return false;
+        }
+        if (!out) return true;
+        *out = QueryResult();
+        if (status == PGRES_COMMAND_OK) {
+            out->rowsAffected = QByteArray(PQcmdTuples(res)).toLongLong();
+            return true;
+        }
+        const int ncol = PQnfields(res), nrow = PQntuples(res);
+        out->columns.resize(ncol);
+        QVector<Oid> types(ncol);
+        for (int c = 0; c < ncol; ++c) {
+            ColumnMeta& m = out->columns[c];
+            m.name = QString::fromUtf8(PQfname(res, c));
+            types[c] = PQftype(res, c);
+            const Oid table = PQftable(res, c);
+            const int attnum = PQftablecol(res, c);
+            const TableInfo* ti = table != InvalidOid && attnum > 0 ? tableInfo(table) : nullptr;
+            auto col = ti ? ti->cols.constFind(attnum) : QHash<int, TableInfo::Col>::const_iterator();
+            if (ti && col != ti->cols.constEnd()) {
+                m.baseTable = ti->name;
+                m.baseColumn = col->name;
+                m.isKey = col->key;
+                m.adoType = col->adoType;
+                if (m.name == col->name) m.name = col->declared;
+            } else {
+                m.adoType = adoTypeFromName(typeName(types[c]), PQfmod(res, c));
+            }
+        }
+        out->rows.resize(nrow);
+        for (int r = 0; r < nrow; ++r) {
+            QVector<QVariant> row(ncol);
+            for (int c = 0; c < ncol; ++c) {
+                if (PQgetisnull(res, r, c)) continue;
+                row[c] = value(PQgetvalue(res, r, c), PQgetlength(res, r, c), types[c], out->columns[c].adoType);
+            }
+            out->rows[r] = std::move(row);
+        }
+        return true;
+    }
+
+    bool execScript(const QString& script, QString* error) override {
+        if (!m_conn) {
+            if (error) *error = QStringLiteral("连接未打开");
+            return false;
+        }
+        if (injectFailure(error)) return false;
+        m_tables.clear();
+        return simple(script, error);
+    }
+
+    QStringList primaryKey(const QString& table) override {
+        QueryResult r;
+        QString e;
+        const bool ok = exec(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                                            "AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND i.indrelid = to_regclass($1)"),
+                             {table.toLower()}, &r, &e, m_timeout < 0 ? 0 : m_timeout);
+        QStringList keys;
+        if (ok)
+            for (const auto& row : r.rows) keys << row[0].toString();
+        return keys;
+    }
+
+    QString quoteName(const QString& name) const override {
+        return QLatin1Char('"') + name.toLower().replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    }
+    QString placeholder(int index) const override { return QStringLiteral("$%1").arg(index); }
+
+private:
+    PGconn* m_conn = nullptr;
+    int m_timeout = -1;
+    QHash<Oid, TableInfo> m_tables;
+    QHash<Oid, QString> m_typeNames;
+
+    static QString errorText(PGresult* res) {
+        QString msg = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        if (msg.isEmpty()) msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        if (state && QByteArray(state) == "57014") msg = QStringLiteral("执行超时：") + msg;
+        return msg;
+    }
+
+    bool simple(const QString& sql, QString* error) {
+        PGresult* res = PQexec(m_conn, sql.toUtf8().constData());
+        const ExecStatusType st = PQresultStatus(res);
+        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY;
+        if (!ok && error) *error = errorText(res);
+        PQclear(res);
+        return ok;
+    }
+
+    QString typeName(Oid oid) {
+        switch (oid) {
+        case BOOLOID: return "bool";
+        case BYTEAOID: return "bytea";
+        case INT8OID: return "int8";
+        case INT2OID: return "int2";
+        case INT4OID: return "int4";
+        case TEXTOID:
+        case BPCHAROID:
+        case VARCHAROID: return "text";
+        case FLOAT4OID: return "float4";
+        case FLOAT8OID: return "float8";
+        case DATEOID: return "date";
+        case TIMEOID: return "time";
+        case TIMESTAMPOID: return "timestamp";
+        case TIMESTAMPTZOID: return "timestamptz";
+        case NUMERICOID: return "numeric";
+        }
+        auto it = m_typeNames.constFind(oid);
+        if (it != m_typeNames.constEnd()) return *it;
+        QString name;
+        PGresult* res = PQexecParams(m_conn, "SELECT typname FROM pg_type WHERE oid = $1::oid", 1, nullptr,
+                                     std::array<const char*, 1>{QByteArray::number(oid).constData()}.data(), nullptr,
+                                     nullptr, 0);
+        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1) name = QString::fromUtf8(PQgetvalue(res, 0, 0));
+        PQclear(res);
+        m_typeNames.insert(oid, name);
+        return name;
+    }
+
+    const TableInfo* tableInfo(Oid table) {
+        auto it = m_tables.constFind(table);
+        if (it != m_tables.constEnd()) return &*it;
+        const QByteArray oidText = QByteArray::number(table);
+        const char* vals[1] = {oidText.constData()};
+        PGresult* res = PQexecParams(
+            m_conn,
+            "SELECT c.relname, coalesce(obj_description(c.oid, 'pg_class'), ''), a.attnum, a.attname, "
+            "coalesce(col_description(c.oid, a.attnum), ''), t.typname, a.atttypmod, "
+            "coalesce(a.attnum = ANY((SELECT i.indkey FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary)::int2[]), false) "
+            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid "
+            "WHERE c.oid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
+            1, nullptr, vals, nullptr, nullptr, 0);
+        TableInfo ti;
+        if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+            for (int r = 0; r < PQntuples(res); ++r) {
+                if (r == 0) {
+                    ti.name = QString::fromUtf8(PQgetvalue(res, r, 0));
+                    ti.declared = QString::fromUtf8(PQgetvalue(res, r, 1));
+                    if (ti.declared.compare(ti.name, Qt::CaseInsensitive) != 0) ti.declared = ti.name;
+                }
+                TableInfo::Col col;
+                col.name = QString::fromUtf8(PQgetvalue(res, r, 3));
+                col.declared = QString::fromUtf8(PQgetvalue(res, r, 4));
+                if (col.declared.compare(col.name, Qt::CaseInsensitive) != 0) col.declared = col.name;
+                col.adoType = adoTypeFromName(QString::fromUtf8(PQgetvalue(res, r, 5)), atoi(PQgetvalue(res, r, 6)));
+                col.key = PQgetvalue(res, r, 7)[0] == 't';
+                if (col.key) ti.keys << col.name;
+                ti.cols.insert(atoi(PQgetvalue(res, r, 2)), col);
+            }
+        }
+        PQclear(res);
+        return &*m_tables.insert(table, ti);
+    }
+
+    static QVariant value(const char* v, int len, Oid type, int adoType) {
+        switch (type) {
+        case BOOLOID: return v[0] == 't' ? -1 : 0;
+        case INT2OID:
+        case INT4OID: return QByteArray::fromRawData(v, len).toInt();
+        case INT8OID: {
+            const qlonglong x = QByteArray::fromRawData(v, len).toLongLong();
+            if (x >= INT32_MIN && x <= INT32_MAX) return int(x);
+            return x;
+        }
+        case FLOAT4OID:
+        case FLOAT8OID:
+        case NUMERICOID: return QByteArray::fromRawData(v, len).toDouble();
+        case TIMESTAMPOID:
+        case TIMESTAMPTZOID:
+        case DATEOID: return QString::fromUtf8(v, std::min(len, 19));  // made a date when read
+        case BYTEAOID: {
+            size_t n = 0;
+            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+            QByteArray b(reinterpret_cast<const char*>(raw), int(n));
+            PQfreemem(raw);
+            return b;
+        }
+        default:
+            if (adoType == 3 || adoType == 2 || adoType == 11) return QByteArray::fromRawData(v, len).toInt();
+            if (adoType == 6 || adoType == 131 || adoType == 5) return QByteArray::fromRawData(v, len).toDouble();
+            return QString::fromUtf8(v, len);
+        }
+    }
+};
+
+} // namespace
+
+std::shared_ptr<DbDriver> MakePgDriver() {
+    return std::make_shared<PgDriver>();
+}
+
+} // namespace vdb

@@ -1,0 +1,709 @@
+#include "recordset.h"
+
+#include "recordset_data.h"
+#include "platform/vb/vb_error.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace vdb {
+
+using vb::ErrNo::ItemNotFound;
+using vb::ErrNo::NoCurrentRecord;
+
+namespace FieldType {
+bool IsNumeric(int t) {
+    return (t >= 2 && t <= 6) || t == 14 || (t >= 16 && t <= 21) || t == 131 || t == 11;
+}
+bool IsDate(int t) {
+    return t == 7 || (t >= 133 && t <= 135);
+}
+bool IsText(int t) {
+    return t == 129 || t == 130 || (t >= 200 && t <= 203);
+}
+} // namespace FieldType
+
+namespace {
+
+[[noreturn]] void raise(int number, const QString& text) {
+    throw vb::VbError(number, text);
+}
+
+const QString kNoCurrent = QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前记录已被删除，所需的操作要求一个当前的记录。");
+
+// The value as it is stored for a field of the given type; false when it cannot be.
+bool convertForField(const QVariant& in, int type, QVariant* out) {
+    if (!in.isValid() || in.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    if (FieldType::IsDate(type)) {
+        if (in.typeId() == QMetaType::QDateTime) {
+            *out = in;
+            return true;
+        }
+        if (in.typeId() == QMetaType::QDate) {
+            *out = QDateTime(in.toDate(), QTime(0, 0));
+            return true;
+        }
+        const QString t = in.toString().trimmed();
+        if (t.isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        *out = DateFromText(t);
+        return out->isValid();
+    }
+    if (type == FieldType::Boolean) {
+        if (in.typeId() == QMetaType::Bool) {
+            *out = in.toBool() ? -1 : 0;
+            return true;
+        }
+        bool ok = false;
+        const double d = in.toString().trimmed().toDouble(&ok);
+        if (!ok) {
+            const QString t = in.toString().trimmed();
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) *out = -1;
+            else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) *out = 0;
+            else return false;
+            return true;
+        }
+        *out = d != 0 ? -1 : 0;
+        return true;
+    }
+    if (FieldType::IsNumeric(type)) {
+        switch (in.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::Long: break;
+        case QMetaType::Bool: *out = in.toBool() ? -1 : 0; return true;
+        default: {
+            const QString t = in.toString().trimmed();
+            if (t.isEmpty()) {
+                *out = QVariant();
+                return true;
+            }
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            if (!ok) return false;
+            *out = d;
+            break;
+        }
+        }
+        if (!out->isValid()) *out = in;
+        const bool whole = type == 2 || type == 3 || type == 16 || type == 17 || type == 18 || type == 19 ||
+                           type == 20 || type == 21;
+        if (whole) {
+            // Whole-number fields round halves to even, as the program's conversions do.
+            const double d = out->toDouble();
+            const double r = std::nearbyint(d);
+            if (std::fabs(r) > 9.2e18) return false;
+            *out = (r >= INT32_MIN && r <= INT32_MAX) ? QVariant(int(r)) : QVariant(qlonglong(r));
+        } else {
+            *out = out->toDouble();
+        }
+        return true;
+    }
+    if (type == FieldType::LongVarBinary) {
+        *out = in.toByteArray();
+        return true;
+    }
+    *out = in.toString();
+    return true;
+}
+
+} // namespace
+
+// ---- Field ----
+
+QString Field::Name() const {
+    return m_rs->FieldAt(m_index).Name;
+}
+int Field::Type() const {
+    return m_rs->FieldAt(m_index).Type;
+}
+QVariant Field::Value() const {
+    return m_rs->Value(m_index);
+}
+void Field::SetValue(const QVariant& v) {
+    m_rs->SetValue(m_index, v);
+}
+
+// ---- Recordset ----
+
+Recordset::Recordset(std::shared_ptr<RecordsetData> data) : d(std::move(data)) {
+    m_pageSize = std::max(d->blockSize, 1);
+    MoveFirst();
+}
+
+Recordset::~Recordset() = default;
+
+void Recordset::ensureOpen() const {
+    if (!m_open) raise(vb::ErrNo::OperationClosed, QStringLiteral("对象关闭时，不允许操作。"));
+}
+
+int Recordset::FieldCount() const {
+    ensureOpen();
+    return d->columns.size();
+}
+
+FieldInfo Recordset::FieldAt(int index) const {
+    ensureOpen();
+    if (index < 0 || index >= d->columns.size())
+        raise(ItemNotFound, QStringLiteral("在对应所需名称或序数的集合中，未找到项目。"));
+    const ColumnMeta& c = d->columns[index];
+    FieldInfo f;
+    f.Name = c.name;
+    f.Type = c.adoType;
+    f.BaseTable = c.baseTable;
+    f.BaseColumn = c.baseColumn;
+    f.IsKey = c.isKey;
+    return f;
+}
+
+int Recordset::FieldIndex(const QString& name) const {
+    ensureOpen();
+    return d->index.value(name.toLower(), -1);
+}
+
+int Recordset::fieldIndexOrRaise(const QString& name) const {
+    const int i = FieldIndex(name);
+    if (i < 0) raise(ItemNotFound, QStringLiteral("在对应所需名称或序数的集合中，未找到项目。(%1)").arg(name));
+    return i;
+}
+
+Field Recordset::Fields(int index) {
+    FieldAt(index);
+    return Field(this, index);
+}
+Field Recordset::Fields(const QString& name) {
+    return Field(this, fieldIndexOrRaise(name));
+}
+
+void Recordset::ensureCurrent() const {
+    ensureOpen();
+    if (m_edit == EditMode::Add) return;
+    if (m_bof || m_eof || d->deleted.count(m_pos) || !d->row(m_pos)) raise(NoCurrentRecord, kNoCurrent);
+}
+
+QVariant Recordset::Value(int index) const {
+    FieldAt(index);
+    if (m_edit != EditMode::None) return m_buffer[index];
+    ensureCurrent();
+    QVariant& v = (*d->row(m_pos))[index];
+    // Dates arrive as text; only the ones read are made dates, once.
+    if (v.typeId() == QMetaType::QString && FieldType::IsDate(d->columns[index].adoType)) {
+        QVariant date = DateFromText(v.toString());
+        if (date.isValid()) v = date;
+    }
+    return v;
+}
+
+QVariant Recordset::Value(const QString& name) const {
+    return Value(fieldIndexOrRaise(name));
+}
+
+void Recordset::SetValue(int index, const QVariant& v) {
+    FieldAt(index);
+    if (m_edit == EditMode::None) {
+        ensureCurrent();
+        m_buffer = *d->row(m_pos);
+        for (int i = 0; i < m_buffer.size(); ++i)
+            if (m_buffer[i].typeId() == QMetaType::QString && FieldType::IsDate(d->columns[i].adoType)) {
+                QVariant date = DateFromText(m_buffer[i].toString());
+                if (date.isValid()) m_buffer[i] = date;
+            }
+        m_changed = QVector<bool>(d->columns.size(), false);
+        m_edit = EditMode::InProgress;
+    }
+    m_buffer[index] = v;
+    m_changed[index] = true;
+}
+
+void Recordset::SetValue(const QString& name, const QVariant& v) {
+    SetValue(fieldIndexOrRaise(name), v);
+}
+
+bool Recordset::EOF_() const {
+    ensureOpen();
+    return m_eof;
+}
+bool Recordset::BOF() const {
+    ensureOpen();
+    return m_bof;
+}
+
+int Recordset::RecordCount() const {
+    ensureOpen();
+    return d->visibleCount();
+}
+
+int Recordset::nextVisible(int from, int step) const {
+    for (int i = from; i >= 0; i += step) {
+        if (d->deleted.count(i)) continue;
+        return d->hasRow(i) ? i : -1;
+    }
+    return -1;
+}
+
+void Recordset::settle(int logical, bool forward) {
+    // Leaves the cursor on a row, or past the end in the direction of travel.
+    if (logical >= 0) {
+        m_pos = logical;
+        m_bof = m_eof = false;
+        return;
+    }
+    if (forward) {
+        m_eof = true;
+        m_bof = nextVisible(0, 1) < 0;
+        m_pos = std::max(m_pos, 0);
+    } else {
+        m_bof = true;
+        m_eof = nextVisible(0, 1) < 0;
+        m_pos = -1;
+    }
+}
+
+void Recordset::finishEditBeforeMove() {
+    if (m_edit != EditMode::None && !Update()) raise(vb::ErrNo::DbFailure, m_lastError);
+}
+
+void Recordset::MoveFirst() {
+    ensureOpen();
+    finishEditBeforeMove();
+    const int i = nextVisible(0, 1);
+    if (i < 0) {
+        m_bof = m_eof = true;
+        m_pos = -1;
+        return;
+    }
+    settle(i, true);
+}
+
+void Recordset::MoveLast() {
+    ensureOpen();
+    finishEditBeforeMove();
+    const int n = d->total();
+    int i = n - 1;
+    while (i >= 0 && d->deleted.count(i)) --i;
+    if (i < 0 || !d->hasRow(i)) {
+        m_bof = m_eof = true;
+        m_pos = -1;
+        return;
+    }
+    settle(i, true);
+}
+
+void Recordset::MoveNext() {
+    ensureOpen();
+    if (m_eof) raise(NoCurrentRecord, kNoCurrent);
+    finishEditBeforeMove();
+    const int i = nextVisible(m_pos + 1, 1);
+    if (i < 0) {
+        m_pos = m_pos + 1;
+        m_eof = true;
+        m_bof = false;
+        return;
+    }
+    settle(i, true);
+}
+
+void Recordset::MovePrevious() {
+    ensureOpen();
+    if (m_bof) raise(NoCurrentRecord, kNoCurrent);
+    finishEditBeforeMove();
+    int i = m_pos - 1;
+    while (i >= 0 && d->deleted.count(i)) --i;
+    if (i < 0) {
+        m_pos = -1;
+        m_bof = true;
+        m_eof = false;
+        return;
+    }
+    settle(i, false);
+}
+
+int Recordset::AbsolutePosition() const {
+    ensureOpen();
+    if (m_bof) return -2;
+    if (m_eof) return -3;
+    return d->visibleFromLogical(m_pos) + 1;
+}
+
+void Recordset::SetAbsolutePosition(int pos) {
+    ensureOpen();
+    finishEditBeforeMove();
+    if (pos < 1 || pos > d->visibleCount())
+        raise(3001, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"));
+    const int l = d->logicalFromVisible(pos - 1);
+    if (!d->hasRow(l)) raise(vb::ErrNo::DbFailure, d->lastFetchError);
+    settle(l, true);
+}
+
+void Recordset::Move(int n) {
+    ensureOpen();
+    if (n == 0) {
+        ensureCurrent();
+        return;
+    }
+    finishEditBeforeMove();
+    int from;
+    if (m_bof)
+        from = 0;
+    else if (m_eof)
+        from = d->visibleCount() + 1;
+    else
+        from = d->visibleFromLogical(m_pos) + 1;
+    const int target = from + n;
+    if (target < 1) {
+        if (m_bof) raise(NoCurrentRecord, kNoCurrent);
+        m_pos = -1;
+        m_bof = true;
+        m_eof = d->visibleCount() == 0;
+        return;
+    }
+    if (target > d->visibleCount()) {
+        if (m_eof) raise(NoCurrentRecord, kNoCurrent);
+        m_pos = d->total();
+        m_eof = true;
+        m_bof = d->visibleCount() == 0;
+        return;
+    }
+    SetAbsolutePosition(target);
+}
+
+int Recordset::PageSize() const {
+    return m_pageSize;
+}
+void Recordset::SetPageSize(int n) {
+    if (n < 1) raise(3001, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"));
+    m_pageSize = n;
+}
+int Recordset::PageCount() const {
+    ensureOpen();
+    const int n = d->visibleCount();
+    return (n + m_pageSize - 1) / m_pageSize;
+}
+int Recordset::AbsolutePage() const {
+    const int p = AbsolutePosition();
+    if (p < 1) return p;
+    return (p - 1) / m_pageSize + 1;
+}
+void Recordset::SetAbsolutePage(int page) {
+    SetAbsolutePosition((page - 1) * m_pageSize + 1);
+}
+
+// ---- Find ----
+
+namespace {
+struct Criterion {
+    QString field;
+    QString op;
+    QVariant value;
+    bool ok = false;
+};
+
+Criterion parseCriterion(const QString& text) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*\[?([^\]\s=<>!]+)\]?\s*(<=|>=|<>|=|<|>|\blike\b)\s*(.*?)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    Criterion c;
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return c;
+    c.field = m.captured(1);
+    c.op = m.captured(2).toLower();
+    const QString v = m.captured(3);
+    if (v.size() >= 2 && v.startsWith('\'') && v.endsWith('\'')) {
+        c.value = v.mid(1, v.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    } else if (v.size() >= 2 && v.startsWith('#') && v.endsWith('#')) {
+        c.value = DateFromText(v.mid(1, v.size() - 2));
+        if (!c.value.isValid()) return c;
+    } else if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+        c.value = QVariant();
+    } else {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok) return c;
+        c.value = d;
+    }
+    c.ok = true;
+    return c;
+}
+
+// Jet's Like with % and _ (and * and ?), without regard to case.
+bool likeMatch(const QString& s, const QString& pattern) {
+    QString rx;
+    for (QChar ch : pattern) {
+        if (ch == '%' || ch == '*') rx += QLatin1String(".*");
+        else if (ch == '_' || ch == '?') rx += QLatin1Char('.');
+        else rx += QRegularExpression::escape(QString(ch));
+    }
+    return QRegularExpression(QLatin1Char('^') + rx + QLatin1Char('$'),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption)
+        .match(s)
+        .hasMatch();
+}
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a.typeId() == QMetaType::QDateTime ? a.toDateTime() : DateFromText(a.toString()).toDateTime();
+        const QDateTime y = b.typeId() == QMetaType::QDateTime ? b.toDateTime() : DateFromText(b.toString()).toDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (b.typeId() == QMetaType::Double) {
+        bool ok = false;
+        const double x = a.toString().toDouble(&ok);
+        if (ok) {
+            const double y = b.toDouble();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+    }
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+}
+
+bool meets(const QVariant& v, const Criterion& c) {
+    if (!c.value.isValid()) {
+        const bool isNull = !v.isValid() || v.isNull();
+        return c.op == QLatin1String("=") ? isNull : (c.op == QLatin1String("<>") ? !isNull : false);
+    }
+    if (!v.isValid() || v.isNull()) return false;
+    if (c.op == QLatin1String("like")) return likeMatch(v.toString(), c.value.toString());
+    const int r = compareValues(v, c.value);
+    if (c.op == QLatin1String("=")) return r == 0;
+    if (c.op == QLatin1String("<>")) return r != 0;
+    if (c.op == QLatin1String("<")) return r < 0;
+    if (c.op == QLatin1String(">")) return r > 0;
+    if (c.op == QLatin1String("<=")) return r <= 0;
+    return r >= 0;
+}
+} // namespace
+
+bool Recordset::Find(const QString& criteria, int skipRecords, bool forward) {
+    ensureOpen();
+    const Criterion c = parseCriterion(criteria);
+    if (!c.ok) raise(3001, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。(%1)").arg(criteria));
+    const int f = fieldIndexOrRaise(c.field);
+    finishEditBeforeMove();
+    const int step = forward ? 1 : -1;
+    int i;
+    if (forward)
+        i = m_bof ? 0 : (m_eof ? d->total() : m_pos);
+    else
+        i = m_eof ? d->total() - 1 : m_pos;
+    for (int s = 0; s < skipRecords && i >= 0; ++s) i = nextVisible(i + step, step);
+    for (i = i < 0 ? -1 : nextVisible(i, step); i >= 0; i = nextVisible(i + step, step)) {
+        if (meets((*d->row(i))[f], c)) {
+            settle(i, forward);
+            return true;
+        }
+    }
+    if (forward) {
+        m_pos = d->total();
+        m_eof = true;
+        m_bof = false;
+    } else {
+        m_pos = -1;
+        m_bof = true;
+        m_eof = false;
+    }
+    return false;
+}
+
+// ---- Changes ----
+
+EditMode Recordset::GetEditMode() const {
+    return m_edit;
+}
+QString Recordset::LastError() const {
+    return m_lastError;
+}
+
+void Recordset::AddNew() {
+    ensureOpen();
+    finishEditBeforeMove();
+    m_buffer = QVector<QVariant>(d->columns.size());
+    m_changed = QVector<bool>(d->columns.size(), false);
+    m_edit = EditMode::Add;
+}
+
+void Recordset::CancelUpdate() {
+    m_edit = EditMode::None;
+    m_buffer.clear();
+    m_changed.clear();
+}
+
+bool Recordset::writeFailed(const QString& message) {
+    m_lastError = message;
+    return false;
+}
+
+bool Recordset::Update() {
+    ensureOpen();
+    if (m_edit == EditMode::None) return true;
+    m_lastError.clear();
+    // Values in the form their fields keep them.
+    QVector<QVariant> values = m_buffer;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!m_changed[i]) continue;
+        if (!convertForField(m_buffer[i], d->columns[i].adoType, &values[i]))
+            return writeFailed(QStringLiteral("字段“%1”的值“%2”类型不符").arg(d->columns[i].name, m_buffer[i].toString()));
+    }
+    if (d->driver) {
+        if (d->writeTable.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：它不来自一张表"));
+        if (m_edit == EditMode::Add) {
+            if (!insertRow(values)) return false;
+        } else if (!updateRow(values)) {
+            return false;
+        }
+    }
+    if (m_edit == EditMode::Add) {
+        d->appendRow(values);
+        m_pos = d->total() - 1;
+        m_bof = m_eof = false;
+    } else {
+        *d->row(m_pos) = values;
+    }
+    m_edit = EditMode::None;
+    m_buffer.clear();
+    m_changed.clear();
+    return true;
+}
+
+bool Recordset::keyCondition(const QVector<QVariant>& original, QString* where, QVariantList* params, int* next) const {
+    DbDriver& drv = *d->driver;
+    QStringList parts;
+    QVector<int> fields = d->keyFields;
+    if (fields.isEmpty()) {
+        // No key: the row is the one whose every value is as read.
+        for (int i = 0; i < d->columns.size(); ++i)
+            if (d->columns[i].baseTable == d->writeTable && d->columns[i].adoType != FieldType::LongVarBinary)
+                fields << i;
+    }
+    for (int i : fields) {
+        const QString col = drv.quoteName(d->columns[i].baseColumn);
+        const QVariant& v = original[i];
+        if (!v.isValid() || v.isNull()) {
+            parts << col + QStringLiteral(" IS NULL");
+        } else {
+            parts << col + QStringLiteral(" = ") + drv.placeholder((*next)++);
+            *params << v;
+        }
+    }
+    if (parts.isEmpty()) return false;
+    *where = parts.join(QStringLiteral(" AND "));
+    return true;
+}
+
+bool Recordset::updateRow(QVector<QVariant>& values) {
+    DbDriver& drv = *d->driver;
+    const QVector<QVariant> original = *d->row(m_pos);
+    QStringList sets;
+    QVariantList params;
+    int next = 1;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!m_changed[i] || d->columns[i].baseTable != d->writeTable) continue;
+        sets << drv.quoteName(d->columns[i].baseColumn) + QStringLiteral(" = ") + drv.placeholder(next++);
+        params << values[i];
+    }
+    if (sets.isEmpty()) return true;
+    QString where;
+    if (!keyCondition(original, &where, &params, &next))
+        return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(drv.quoteName(d->writeTable), sets.join(QStringLiteral(", ")), where);
+    return runRowStatement(sql, params);
+}
+
+bool Recordset::runRowStatement(const QString& sql, const QVariantList& params) {
+    QueryResult r;
+    QString err;
+    if (!d->driver->exec(sql, params, &r, &err, d->timeout)) return writeFailed(err);
+    if (r.rowsAffected == 0)
+        return writeFailed(QStringLiteral("找不到要更新的行，该行可能已被删除或被其他用户修改。"));
+    return true;
+}
+
+bool Recordset::insertRow(QVector<QVariant>& values) {
+    DbDriver& drv = *d->driver;
+    QStringList cols, marks, back;
+    QVariantList params;
+    QVector<int> backFields;
+    for (int i = 0; i < values.size(); ++i) {
+        if (d->columns[i].baseTable != d->writeTable) continue;
+        back << drv.quoteName(d->columns[i].baseColumn);
+        backFields << i;
+        if (!m_changed[i]) continue;
+        cols << drv.quoteName(d->columns[i].baseColumn);
+        marks << drv.placeholder(int(params.size()) + 1);
+        params << values[i];
+    }
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(drv.quoteName(d->writeTable))
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")),
+                                            marks.join(QStringLiteral(", ")));
+    // The row as the table made it, defaults included.
+    sql += QStringLiteral(" RETURNING ") + back.join(QStringLiteral(", "));
+    QueryResult r;
+    QString err;
+    if (!drv.exec(sql, params, &r, &err, d->timeout)) return writeFailed(err);
+    if (r.rows.size() == 1)
+        for (int k = 0; k < backFields.size(); ++k) values[backFields[k]] = r.rows[0][k];
+    return true;
+}
+
+bool Recordset::Delete() {
+    ensureOpen();
+    m_lastError.clear();
+    if (m_edit == EditMode::Add) {
+        CancelUpdate();
+        return true;
+    }
+    CancelUpdate();
+    ensureCurrent();
+    if (d->driver) {
+        if (d->writeTable.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：它不来自一张表"));
+        QString where;
+        QVariantList params;
+        int next = 1;
+        if (!keyCondition(*d->row(m_pos), &where, &params, &next))
+            return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));
+        if (!runRowStatement(QStringLiteral("DELETE FROM %1 WHERE %2").arg(d->driver->quoteName(d->writeTable), where),
+                             params))
+            return false;
+    }
+    d->deleted.insert(m_pos);
+    return true;
+}
+
+RecordsetPtr Recordset::Clone() const {
+    ensureOpen();
+    return std::make_shared<Recordset>(d);
+}
+
+void Recordset::Detach() {
+    ensureOpen();
+    QString err;
+    if (!d->loadAll(&err)) raise(vb::ErrNo::DbFailure, err);
+    d->driver.reset();
+}
+
+bool Recordset::IsDetached() const {
+    return !d->driver;
+}
+bool Recordset::IsOpen() const {
+    return m_open;
+}
+void Recordset::Close() {
+    m_open = false;
+    CancelUpdate();
+}
+QString Recordset::Source() const {
+    return d->source;
+}
+
+} // namespace vdb

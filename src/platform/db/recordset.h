@@ -1,0 +1,150 @@
+#pragma once
+// A record set as the program's callers know it: fields by name (case-insensitive) and position,
+// a current record, moves, paging, finding, and changes written back to the base table by its key.
+// Rows are fetched from the engine in blocks as they are reached, so a record set over a large
+// table opens on its first page at once.
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace vdb {
+
+class RecordsetData;
+class Vollex11Conn;
+
+// ADO field type numbers.
+namespace FieldType {
+constexpr int SmallInt = 2, Integer = 3, Single = 4, Double = 5, Currency = 6, Date = 7, Boolean = 11,
+              Decimal = 14, TinyInt = 16, UnsignedTinyInt = 17, BigInt = 20, Numeric = 131, DBDate = 133,
+              DBTime = 134, DBTimeStamp = 135, Char = 129, VarChar = 200, LongVarChar = 201, WChar = 130,
+              VarWChar = 202, LongVarWChar = 203, LongVarBinary = 205;
+bool IsNumeric(int type);
+bool IsDate(int type);
+bool IsText(int type);
+} // namespace FieldType
+
+struct FieldInfo {
+    QString Name;          // as the engine names the result column (declared case where known)
+    int Type = FieldType::VarWChar;
+    QString BaseTable;     // the table the column comes from, empty for an expression
+    QString BaseColumn;
+    bool IsKey = false;    // part of the base table's primary key
+};
+
+// Edit mode of the current record.
+enum class EditMode { None = 0, InProgress = 1, Add = 2 };
+
+class Recordset;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+class Field {
+public:
+    Field(Recordset* rs, int index) : m_rs(rs), m_index(index) {}
+    QString Name() const;
+    int Type() const;
+    QVariant Value() const;
+    void SetValue(const QVariant& v);
+    Field& operator=(const QVariant& v) {
+        SetValue(v);
+        return *this;
+    }
+    operator QVariant() const { return Value(); }
+
+private:
+    Recordset* m_rs;
+    int m_index;
+};
+
+class Recordset {
+public:
+    explicit Recordset(std::shared_ptr<RecordsetData> data);
+    ~Recordset();
+
+    // Fields. A missing name or index raises error 3265; reading with no current record raises 3021.
+    int FieldCount() const;
+    FieldInfo FieldAt(int index) const;
+    int FieldIndex(const QString& name) const;  // -1 when missing
+    bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
+    Field Fields(int index);
+    Field Fields(const QString& name);
+    Field operator[](const QString& name) { return Fields(name); }
+    QVariant Value(const QString& name) const;
+    QVariant Value(int index) const;
+    void SetValue(const QString& name, const QVariant& v);
+    void SetValue(int index, const QVariant& v);
+
+    // Position.
+    bool EOF_() const;
+    bool BOF() const;
+    bool IsEmpty() const { return BOF() && EOF_(); }
+    int RecordCount() const;  // the true number of records (deleted ones left out)
+    int AbsolutePosition() const;  // 1-based; -2 at BOF, -3 at EOF
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(int n);  // relative to the current record
+    void SetAbsolutePosition(int pos);
+
+    // Paging.
+    int PageSize() const;
+    void SetPageSize(int n);
+    int PageCount() const;
+    int AbsolutePage() const;  // the page of the current record
+    void SetAbsolutePage(int page);
+
+    // Finds the first record from the current one on (or backwards) that meets a criterion of the
+    // form "Field op value" (op: = <> < > <= >= Like; value a number, 'text' or #date#).
+    // Leaves the record set at EOF (BOF backwards) when none does.
+    bool Find(const QString& criteria, int skipRecords = 0, bool forward = true);
+
+    // Changes.
+    void AddNew();
+    bool Update();  // writes the current record's changes; false and LastError on failure
+    void CancelUpdate();
+    bool Delete();  // deletes the current record from the base table
+    EditMode GetEditMode() const;
+    QString LastError() const;
+
+    // A second cursor over the same rows.
+    RecordsetPtr Clone() const;
+    // Loads every row and cuts the record set from its connection: later changes stay in memory.
+    void Detach();
+    bool IsDetached() const;
+    bool IsOpen() const;
+    void Close();
+
+    // The SQL it was opened with (as the caller wrote it).
+    QString Source() const;
+
+private:
+    friend class Field;
+    std::shared_ptr<RecordsetData> d;
+    int m_pos = -1;  // logical row index
+    bool m_bof = true, m_eof = true;
+    int m_pageSize = 300;
+    EditMode m_edit = EditMode::None;
+    QVector<QVariant> m_buffer;  // the values being edited
+    QVector<bool> m_changed;
+    QString m_lastError;
+    bool m_open = true;
+
+    void ensureOpen() const;
+    void ensureCurrent() const;
+    int fieldIndexOrRaise(const QString& name) const;
+    int nextVisible(int from, int step) const;  // first row from `from` on that is not deleted, -1 none
+    void settle(int logical, bool forward);
+    void finishEditBeforeMove();
+    bool writeFailed(const QString& message);
+    bool keyCondition(const QVector<QVariant>& original, QString* where, QVariantList* params, int* next) const;
+    bool updateRow(QVector<QVariant>& values);
+    bool insertRow(QVector<QVariant>& values);
+    bool runRowStatement(const QString& sql, const QVariantList& params);
+};
+
+} // namespace vdb
+
+// Names as the program's callers write them.
+using vdb::Recordset;
+using vdb::RecordsetPtr;

@@ -1,0 +1,199 @@
+#include "recordset_data.h"
+
+#include <algorithm>
+
+namespace vdb {
+namespace {
+constexpr int kMaxBlock = 50000;
+constexpr long long kMaxCached = 400000;  // rows kept in memory before far blocks are dropped
+} // namespace
+
+bool RecordsetData::init(QString* error) {
+    QueryResult r;
+    QString sql = engineSql;
+    const int first = std::max(blockSize, 1);
+    if (pageable) sql += QStringLiteral(" LIMIT %1 OFFSET 0").arg(first);
+    if (!driver->exec(sql, params, &r, error, timeout)) return false;
+    columns = r.columns;
+    for (int i = columns.size() - 1; i >= 0; --i) index.insert(columns[i].name.toLower(), i);
+    if (!pageable || r.rows.size() < first) serverTotal = int(r.rows.size());
+    lastFetchEnd = int(r.rows.size());
+    lastFetchSize = first;
+    cached = r.rows.size();
+    if (!r.rows.isEmpty()) blocks.emplace(0, std::move(r.rows));
+
+    // Changes go to the table of the first field that has one, identified by its key.
+    for (const ColumnMeta& c : columns) {
+        if (!c.baseTable.isEmpty()) {
+            writeTable = c.baseTable;
+            break;
+        }
+    }
+    if (!writeTable.isEmpty()) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].baseTable == writeTable && columns[i].isKey) keyFields << i;
+        if (keyFields.isEmpty())
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns[i].baseTable == writeTable &&
+                    columns[i].baseColumn.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                    keyFields << i;
+    }
+    return true;
+}
+
+int RecordsetData::deletedBefore(int l) const {
+    return int(std::distance(deleted.begin(), deleted.lower_bound(l)));
+}
+
+int RecordsetData::logicalFromVisible(int v) const {
+    int l = v;
+    for (int d : deleted) {
+        if (d <= l)
+            ++l;
+        else
+            break;
+    }
+    return l;
+}
+
+int RecordsetData::visibleFromLogical(int l) const {
+    return l - deletedBefore(l);
+}
+
+bool RecordsetData::fetch(int start, int size, QString* error) {
+    // Rows already held are not fetched again.
+    auto next = blocks.upper_bound(start);
+    if (next != blocks.end()) size = std::min(size, next->first - start);
+    if (size <= 0) return true;
+    QueryResult r;
+    // Deleted rows are gone from the engine, so its offsets run behind ours by their number.
+    const int offset = start - deletedBefore(start);
+    const QString sql = engineSql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(size).arg(offset);
+    if (!driver->exec(sql, params, &r, error, timeout)) return false;
+    const int got = int(r.rows.size());
+    if (got < size && (next == blocks.end() || start + got < next->first)) {
+        // The end of the rows: what lies beyond was counted when there were more.
+        serverTotal = start + got;
+        for (auto it = blocks.lower_bound(serverTotal); it != blocks.end();) {
+            cached -= it->second.size();
+            it = blocks.erase(it);
+        }
+    }
+    lastFetchEnd = start + got;
+    lastFetchSize = size;
+    if (got > 0) {
+        cached += got;
+        blocks.emplace(start, std::move(r.rows));
+    }
+    return true;
+}
+
+void RecordsetData::evict(int keepNear) {
+    while (cached > kMaxCached && blocks.size() > 1) {
+        // Drop the block farthest from where the reader is; blocks holding deleted rows stay.
+        auto far = blocks.end();
+        long long farDist = -1;
+        for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+            const int s = it->first, e = s + int(it->second.size());
+            if (keepNear >= s && keepNear < e) continue;
+            if (deleted.lower_bound(s) != deleted.lower_bound(e)) continue;
+            const long long dist = std::min(std::llabs(keepNear - s), std::llabs(keepNear - e));
+            if (dist > farDist) {
+                farDist = dist;
+                far = it;
+            }
+        }
+        if (far == blocks.end()) return;
+        cached -= far->second.size();
+        blocks.erase(far);
+    }
+}
+
+QVector<QVariant>* RecordsetData::lookup(int i) {
+    if (i < 0) return nullptr;
+    if (serverTotal >= 0 && i >= serverTotal) {
+        const size_t a = size_t(i - serverTotal);
+        return a < added.size() ? &added[a] : nullptr;
+    }
+    auto it = blocks.upper_bound(i);
+    if (it == blocks.begin()) return nullptr;
+    --it;
+    return i < it->first + it->second.size() ? &it->second[i - it->first] : nullptr;
+}
+
+QVector<QVariant>* RecordsetData::row(int i) {
+    if (auto* r = lookup(i)) return r;
+    if (i < 0 || !driver || (serverTotal >= 0 && i >= serverTotal)) return nullptr;
+    // Reading on from the last block doubles the block, so a walk over every row stays linear.
+    int size = blockSize;
+    int start = i;
+    if (i == lastFetchEnd) {
+        size = std::min(std::max(lastFetchSize * 2, blockSize), kMaxBlock);
+    } else {
+        start = i - i % std::max(blockSize, 1);
+        auto prev = blocks.upper_bound(i);
+        if (prev != blocks.begin()) {
+            --prev;
+            start = std::max(start, prev->first + int(prev->second.size()));
+        }
+    }
+    QString err;
+    if (!fetch(start, size + (i - start), &err)) {
+        lastFetchError = err;
+        return nullptr;
+    }
+    evict(i);
+    return lookup(i);
+}
+
+bool RecordsetData::hasRow(int i) {
+    return row(i) != nullptr;
+}
+
+int RecordsetData::total() {
+    if (serverTotal < 0 && driver) {
+        QueryResult r;
+        QString err;
+        if (driver->exec(QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(engineSql), params, &r, &err,
+                         timeout) &&
+            !r.rows.isEmpty())
+            serverTotal = r.rows[0][0].toInt() + int(deleted.size());
+        else
+            lastFetchError = err;
+    }
+    return std::max(serverTotal, 0) + int(added.size());
+}
+
+void RecordsetData::appendRow(QVector<QVariant> values) {
+    total();
+    added.push_back(std::move(values));
+}
+
+bool RecordsetData::loadAll(QString* error) {
+    if (!driver) return true;
+    QueryResult r;
+    if (!driver->exec(engineSql, params, &r, error, timeout)) return false;
+    // Deleted rows keep their places; the engine's rows fill the others.
+    // Rows added here are in the engine's result now.
+    const int oldServer = std::max(serverTotal, 0);
+    added.clear();
+    deleted.erase(deleted.lower_bound(oldServer), deleted.end());
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(r.rows.size() + int(deleted.size()));
+    int src = 0;
+    for (int l = 0; src < r.rows.size() || deleted.count(l); ++l) {
+        if (deleted.count(l)) {
+            QVector<QVariant>* old = lookup(l);
+            rows.push_back(old ? *old : QVector<QVariant>(columns.size()));
+        } else {
+            rows.push_back(std::move(r.rows[src++]));
+        }
+    }
+    blocks.clear();
+    serverTotal = int(rows.size());
+    cached = rows.size();
+    if (!rows.isEmpty()) blocks.emplace(0, std::move(rows));
+    return true;
+}
+
+} // namespace vdb

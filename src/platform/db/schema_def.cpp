@@ -1,0 +1,633 @@
+// The schema and rows text formats (schema/README.md) and what each engine makes of a table.
+#include "schema_def.h"
+
+#include "vollex11_conn.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+
+namespace vdb {
+
+const ColumnDef* TableDef::column(const QString& name) const {
+    for (const ColumnDef& c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+    return nullptr;
+}
+
+const TableDef* SchemaDef::table(const QString& name) const {
+    for (const TableDef& t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+namespace {
+
+const QStringList kTypes = {QStringLiteral("long"),  QStringLiteral("int"),     QStringLiteral("bool"),
+                            QStringLiteral("text"),  QStringLiteral("memo"),    QStringLiteral("double"),
+                            QStringLiteral("money"), QStringLiteral("decimal"), QStringLiteral("date"),
+                            QStringLiteral("blob")};
+
+QString At(const QString& file, int line, const QString& message) {
+    return QStringLiteral("%1:%2: %3")
+        .arg(file.isEmpty() ? QStringLiteral("<text>") : file)
+        .arg(line)
+        .arg(message);
+}
+
+bool IsIdentifier(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+bool IsTextType(const QString& type) {
+    return type == QLatin1String("text") || type == QLatin1String("memo");
+}
+
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", nothing else: a default row must not depend on a guess.
+QDateTime ParseRowDate(const QString& s) {
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):(\\d{2}):(\\d{2}))?$"));
+    const QRegularExpressionMatch m = re.match(s);
+    if (!m.hasMatch()) return {};
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime t = m.captured(4).isEmpty()
+                        ? QTime(0, 0, 0)
+                        : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid()) return {};
+    return QDateTime(d, t);
+}
+
+// The text of one value converted to the column's type. Text stays as it is; for the other types
+// blank text is Null. False with *why when the text does not read as a value of the type.
+bool ConvertValue(const ColumnDef& c, const QString& text, QVariant* out, QString* why) {
+    if (IsTextType(c.type)) {
+        if (c.size > 0 && text.size() > c.size) {
+            *why = QStringLiteral("%1: text of %2 characters is longer than %3")
+                       .arg(c.name)
+                       .arg(text.size())
+                       .arg(c.size);
+            return false;
+        }
+        *out = text;
+        return true;
+    }
+    const QString s = text.trimmed();
+    if (s.isEmpty()) {
+        *out = QVariant();
+        return true;
+    }
+    bool ok = false;
+    if (c.type == QLatin1String("long")) {
+        const int v = s.toInt(&ok);
+        *out = v;
+    } else if (c.type == QLatin1String("int")) {
+        const short v = s.toShort(&ok);
+        *out = int(v);
+    } else if (c.type == QLatin1String("bool")) {
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            *out = -1;
+            ok = true;
+        } else if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            *out = 0;
+            ok = true;
+        } else {
+            const int v = s.toInt(&ok);
+            *out = v != 0 ? -1 : 0; // True is -1 whatever non-zero number was written
+        }
+    } else if (c.type == QLatin1String("double") || c.type == QLatin1String("money") ||
+               c.type == QLatin1String("decimal")) {
+        const double v = s.toDouble(&ok);
+        ok = ok && std::isfinite(v);
+        *out = v;
+    } else if (c.type == QLatin1String("date")) {
+        const QDateTime d = ParseRowDate(s);
+        ok = d.isValid();
+        *out = d;
+    } else if (c.type == QLatin1String("blob")) {
+        static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})+$"));
+        ok = hex.match(s).hasMatch();
+        *out = QByteArray::fromHex(s.toLatin1());
+    }
+    if (!ok) *why = QStringLiteral("%1: \"%2\" is not a %3 value").arg(c.name, text, c.type);
+    return ok;
+}
+
+// Splits a schema line into words; a quoted word ('…', '' inside) keeps its quotes; '#' outside
+// quotes starts a comment.
+bool Tokenize(const QString& line, QStringList* words, QString* why) {
+    words->clear();
+    int i = 0;
+    const int n = line.size();
+    while (i < n) {
+        if (line[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        if (line[i] == QLatin1Char('#')) break;
+        const int start = i;
+        if (line[i] == QLatin1Char('\'')) {
+            ++i;
+            for (;;) {
+                if (i >= n) {
+                    *why = QStringLiteral("unterminated quoted text");
+                    return false;
+                }
+                if (line[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && line[i + 1] == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+        } else {
+            while (i < n && !line[i].isSpace() && line[i] != QLatin1Char('\''))
+                ++i;
+        }
+        words->append(line.mid(start, i - start));
+    }
+    return true;
+}
+
+QString Unquote(const QString& word) {
+    return word.mid(1, word.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+// The SQL literal of a column default written as word.
+bool DefaultLiteral(const ColumnDef& c, const QString& word, QString* literal, QString* why) {
+    const bool quoted = word.startsWith(QLatin1Char('\''));
+    if (c.type == QLatin1String("blob")) {
+        *why = QStringLiteral("a blob column takes no default");
+        return false;
+    }
+    QVariant v;
+    if (IsTextType(c.type) || c.type == QLatin1String("date")) {
+        if (!quoted) {
+            *why = QStringLiteral("the default of a %1 column is quoted text: '…'").arg(c.type);
+            return false;
+        }
+        if (!ConvertValue(c, Unquote(word), &v, why)) return false;
+        if (c.type == QLatin1String("date")) {
+            if (!v.isValid()) {
+                *why = QStringLiteral("empty date default");
+                return false;
+            }
+            *literal = SqlQuote(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        } else {
+            *literal = SqlQuote(v.toString());
+        }
+        return true;
+    }
+    if (quoted) {
+        *why = QStringLiteral("the default of a %1 column is a number, not quoted text").arg(c.type);
+        return false;
+    }
+    if (!ConvertValue(c, word, &v, why)) return false;
+    *literal = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+    return true;
+}
+
+struct PendingIndex {
+    QStringList columns;
+    int line = 0;
+};
+
+class SchemaParser {
+public:
+    SchemaParser(SchemaDef* out, const QString& file) : m_out(out), m_file(file) {}
+
+    bool parse(const QString& text, QString* error) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            QString line = lines[i];
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+            if (i == 0 && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
+            if (!parseLine(line, i + 1)) {
+                *error = At(m_file, m_errorLine, m_error);
+                return false;
+            }
+        }
+        if (!finishBlock()) {
+            *error = At(m_file, m_errorLine, m_error);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    enum class Block { None, Table, View };
+    SchemaDef* m_out;
+    QString m_file;
+    Block m_block = Block::None;
+    int m_blockLine = 0;
+    QVector<PendingIndex> m_indexes;
+    QString m_error;
+    int m_errorLine = 0;
+
+    bool fail(int line, const QString& message) {
+        m_errorLine = line;
+        m_error = message;
+        return false;
+    }
+
+    bool parseLine(const QString& line, int no) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty()) return true;
+        const bool indented = line[0].isSpace();
+        if (indented && m_block == Block::View) {
+            QString& sql = m_out->views.last().sql;
+            if (!sql.isEmpty()) sql += QLatin1Char('\n');
+            sql += trimmed;
+            return true;
+        }
+        if (trimmed.startsWith(QLatin1Char('#'))) return true;
+        QStringList words;
+        QString why;
+        if (!Tokenize(line, &words, &why)) return fail(no, why);
+        if (!indented) return startBlock(words, no);
+        if (m_block == Block::None) return fail(no, QStringLiteral("indented line outside a table or view"));
+        if (words[0].compare(QLatin1String("index"), Qt::CaseInsensitive) == 0) return addIndex(words, no);
+        return addColumn(words, no);
+    }
+
+    bool startBlock(const QStringList& words, int no) {
+        if (!finishBlock()) return false;
+        const QString kind = words[0].toLower();
+        if (kind != QLatin1String("table") && kind != QLatin1String("view"))
+            return fail(
+                no,
+                QStringLiteral("expected \"table <name>\" or \"view <name>\", found \"%1\"").arg(words[0]));
+        if (words.size() != 2 || !IsIdentifier(words[1]))
+            return fail(no, QStringLiteral("%1 needs one name of letters, digits and _").arg(kind));
+        const QString& name = words[1];
+        if (m_out->table(name)) return fail(no, QStringLiteral("%1 is defined twice").arg(name));
+        for (const ViewDef& v : m_out->views)
+            if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+                return fail(no, QStringLiteral("%1 is defined twice").arg(name));
+        m_blockLine = no;
+        if (kind == QLatin1String("table")) {
+            m_block = Block::Table;
+            TableDef t;
+            t.name = name;
+            m_out->tables.append(t);
+        } else {
+            m_block = Block::View;
+            ViewDef v;
+            v.name = name;
+            m_out->views.append(v);
+        }
+        return true;
+    }
+
+    bool finishBlock() {
+        if (m_block == Block::Table) {
+            TableDef& t = m_out->tables.last();
+            if (t.columns.isEmpty())
+                return fail(m_blockLine, QStringLiteral("table %1 has no columns").arg(t.name));
+            for (const PendingIndex& ix : m_indexes) {
+                QStringList names;
+                for (const QString& c : ix.columns) {
+                    const ColumnDef* col = t.column(c);
+                    if (!col)
+                        return fail(ix.line,
+                                    QStringLiteral("index on %1, which is no column of %2").arg(c, t.name));
+                    names.append(col->name);
+                }
+                t.indexes.append(names.join(QLatin1Char(',')));
+            }
+        } else if (m_block == Block::View && m_out->views.last().sql.isEmpty()) {
+            return fail(m_blockLine,
+                        QStringLiteral("view %1 has no SELECT text").arg(m_out->views.last().name));
+        }
+        m_block = Block::None;
+        m_indexes.clear();
+        return true;
+    }
+
+    bool addIndex(const QStringList& words, int no) {
+        const QString list = words.mid(1).join(QString());
+        PendingIndex ix;
+        ix.line = no;
+        ix.columns = list.split(QLatin1Char(','));
+        for (const QString& c : ix.columns)
+            if (!IsIdentifier(c))
+                return fail(no, QStringLiteral("index needs column names separated by commas"));
+        m_indexes.append(ix);
+        return true;
+    }
+
+    bool addColumn(const QStringList& words, int no) {
+        TableDef& t = m_out->tables.last();
+        ColumnDef c;
+        c.name = words[0];
+        if (!IsIdentifier(c.name)) return fail(no, QStringLiteral("\"%1\" is no column name").arg(c.name));
+        if (t.column(c.name)) return fail(no, QStringLiteral("column %1 is defined twice").arg(c.name));
+        if (words.size() < 2) return fail(no, QStringLiteral("column %1 has no type").arg(c.name));
+        const QString type = words[1].toLower();
+        static const QRegularExpression sized(QStringLiteral("^text\\((\\d+)\\)$"));
+        const QRegularExpressionMatch m = sized.match(type);
+        if (m.hasMatch()) {
+            c.type = QStringLiteral("text");
+            c.size = m.captured(1).toInt();
+            if (c.size < 1 || c.size > 255) return fail(no, QStringLiteral("text size must be 1 to 255"));
+        } else if (kTypes.contains(type)) {
+            c.type = type;
+        } else {
+            return fail(no, QStringLiteral("unknown type \"%1\"").arg(words[1]));
+        }
+        for (int i = 2; i < words.size(); ++i) {
+            const QString w = words[i].toLower();
+            if (w == QLatin1String("key")) {
+                if (c.type == QLatin1String("memo") || c.type == QLatin1String("blob"))
+                    return fail(no, QStringLiteral("a %1 column cannot be a key").arg(c.type));
+                c.key = true;
+            } else if (w == QLatin1String("notnull")) {
+                c.notNull = true;
+            } else if (w == QLatin1String("default")) {
+                if (++i >= words.size()) return fail(no, QStringLiteral("default needs a value"));
+                QString why;
+                if (!DefaultLiteral(c, words[i], &c.defaultValue, &why)) return fail(no, why);
+            } else {
+                return fail(
+                    no,
+                    QStringLiteral("unknown word \"%1\" (expected key, notnull or default)").arg(words[i]));
+            }
+        }
+        t.columns.append(c);
+        return true;
+    }
+};
+
+bool ReadText(const QString& path, QString* text, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: cannot read: %2").arg(path, f.errorString());
+        return false;
+    }
+    *text = QString::fromUtf8(f.readAll());
+    return true;
+}
+
+// Undoes the escapes of one rows field; \N alone is Null.
+bool Unescape(const QString& field, QString* out, bool* isNull, QString* why) {
+    *isNull = false;
+    if (field == QLatin1String("\\N")) {
+        *isNull = true;
+        return true;
+    }
+    out->clear();
+    out->reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        const QChar ch = field[i];
+        if (ch != QLatin1Char('\\')) {
+            out->append(ch);
+            continue;
+        }
+        if (++i >= field.size()) {
+            *why = QStringLiteral("a field ends with a lone \\");
+            return false;
+        }
+        switch (field[i].unicode()) {
+        case 't':
+            out->append(QLatin1Char('\t'));
+            break;
+        case 'n':
+            out->append(QLatin1Char('\n'));
+            break;
+        case 'r':
+            out->append(QLatin1Char('\r'));
+            break;
+        case '\\':
+            out->append(QLatin1Char('\\'));
+            break;
+        case 'N':
+            *why = QStringLiteral("\\N stands for Null only as a whole field");
+            return false;
+        default:
+            *why = QStringLiteral("unknown escape \\%1").arg(field[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseSchema(const QString& text, SchemaDef* out, QString* error, const QString& fileName) {
+    *out = SchemaDef();
+    SchemaParser parser(out, fileName);
+    return parser.parse(text, error);
+}
+
+bool ParseSchemaFile(const QString& path, SchemaDef* out, QString* error) {
+    QString text;
+    if (!ReadText(path, &text, error)) return false;
+    if (!ParseSchema(text, out, error, path)) return false;
+    out->database = QFileInfo(path).completeBaseName();
+    return true;
+}
+
+QString EngineType(const ColumnDef& c, Engine engine) {
+    // The SQLite names are what the record set reads the field types back from; the vr_ domains on
+    // PostgreSQL do the same there.
+    static const struct {
+        const char* type;
+        const char* sqlite;
+        const char* pg;
+    } kMap[] = {{"long", "INTEGER", "integer"},
+                {"int", "SMALLINT", "vr_smallint"},
+                {"bool", "BOOLINT", "vr_bool"},
+                {"text", "TEXT COLLATE NOCASE", "citext"},
+                {"memo", "MEMOTEXT COLLATE NOCASE", "vr_memo"},
+                {"double", "DOUBLE", "double precision"},
+                {"money", "MONEYREAL", "vr_money"},
+                {"decimal", "DECIMALREAL", "numeric(18,8)"},
+                {"date", "DATETEXT", "timestamp"},
+                {"blob", "BLOB", "bytea"}};
+    for (const auto& m : kMap)
+        if (c.type == QLatin1String(m.type))
+            return QString::fromLatin1(engine == Engine::PostgreSQL ? m.pg : m.sqlite);
+    return QString();
+}
+
+QStringList CreateTableSql(const TableDef& table, Engine engine) {
+    const bool pg = engine == Engine::PostgreSQL;
+    const QString tableName = QuoteName(table.name, engine);
+    QStringList defs, keys, statements;
+    for (const ColumnDef& c : table.columns) {
+        QString d = QuoteName(c.name, engine) + QLatin1Char(' ') + EngineType(c, engine);
+        if (c.key || c.notNull) d += QStringLiteral(" NOT NULL");
+        if (!c.defaultValue.isEmpty()) d += QStringLiteral(" DEFAULT ") + c.defaultValue;
+        defs.append(d);
+        if (c.key) keys.append(QuoteName(c.name, engine));
+    }
+    if (!keys.isEmpty()) defs.append(QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", "))));
+    statements.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName, defs.join(QStringLiteral(", "))));
+    if (pg) {
+        // Unquoted names fold to lower case on PostgreSQL; the comments keep the declared case.
+        statements.append(QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(tableName, SqlQuote(table.name)));
+        for (const ColumnDef& c : table.columns)
+            statements.append(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+                                  .arg(tableName, QuoteName(c.name, engine), SqlQuote(c.name)));
+    }
+    for (const QString& index : table.indexes) {
+        const QStringList cols = index.split(QLatin1Char(','));
+        QStringList quoted;
+        for (const QString& c : cols)
+            quoted.append(QuoteName(c, engine));
+        const QString name = QStringLiteral("ix_%1_%2").arg(table.name, cols.join(QLatin1Char('_')));
+        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                              .arg(QuoteName(name, engine), tableName, quoted.join(QStringLiteral(", "))));
+    }
+    return statements;
+}
+
+bool CreateSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error) {
+    const Engine engine = conn.GetEngine();
+    if (!conn.BeginTrans()) {
+        *error = QStringLiteral("cannot begin a transaction: %1").arg(conn.LastError());
+        return false;
+    }
+    auto fail = [&](const QString& what) {
+        *error = QStringLiteral("%1: %2").arg(what, conn.LastError());
+        conn.RollbackTrans();
+        return false;
+    };
+    for (const TableDef& t : schema.tables)
+        if (!conn.ExecuteScript(CreateTableSql(t, engine).join(QStringLiteral(";\n"))))
+            return fail(QStringLiteral("table %1").arg(t.name));
+    for (const ViewDef& v : schema.views) {
+        // The SELECT is Jet text like any other statement of the program: the connection translates it.
+        if (!conn.Execute(QStringLiteral("Create View %1 As %2").arg(v.name, v.sql)))
+            return fail(QStringLiteral("view %1").arg(v.name));
+        if (engine == Engine::PostgreSQL &&
+            !conn.ExecuteScript(
+                QStringLiteral("COMMENT ON VIEW %1 IS %2").arg(QuoteName(v.name, engine), SqlQuote(v.name))))
+            return fail(QStringLiteral("view %1").arg(v.name));
+    }
+    if (!conn.CommitTrans()) return fail(QStringLiteral("commit"));
+    return true;
+}
+
+bool ParseRows(const QString& text, const TableDef& table, RowsData* out, QString* error,
+               const QString& fileName) {
+    *out = RowsData();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    if (!lines.isEmpty() && lines[0].startsWith(QChar(0xFEFF))) lines[0].remove(0, 1);
+    if (lines.isEmpty() || lines[0].trimmed().isEmpty()) {
+        *error = At(fileName, 1, QStringLiteral("the first line names the columns, separated by tabs"));
+        return false;
+    }
+    QVector<const ColumnDef*> cols;
+    for (const QString& raw : lines[0].split(QLatin1Char('\t'))) {
+        const QString name = raw.trimmed();
+        const ColumnDef* c = table.column(name);
+        if (!c) {
+            *error = At(fileName, 1, QStringLiteral("%1 is no column of %2").arg(name, table.name));
+            return false;
+        }
+        if (cols.contains(c)) {
+            *error = At(fileName, 1, QStringLiteral("column %1 is named twice").arg(c->name));
+            return false;
+        }
+        cols.append(c);
+        out->columns.append(c->name);
+    }
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.isEmpty()) continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() != cols.size()) {
+            *error = At(fileName, i + 1,
+                        QStringLiteral("%1 fields where the header names %2 columns")
+                            .arg(fields.size())
+                            .arg(cols.size()));
+            return false;
+        }
+        QVariantList row;
+        row.reserve(cols.size());
+        for (int f = 0; f < fields.size(); ++f) {
+            QString value, why;
+            bool isNull = false;
+            QVariant v;
+            if (!Unescape(fields[f], &value, &isNull, &why) ||
+                (!isNull && !ConvertValue(*cols[f], value, &v, &why))) {
+                *error = At(fileName, i + 1, why);
+                return false;
+            }
+            row.append(v);
+        }
+        out->rows.append(row);
+        out->lines.append(i + 1);
+    }
+    return true;
+}
+
+bool LoadRowsFile(Vollex11Conn& conn, const TableDef& table, const QString& path, QString* error) {
+    QString text;
+    if (!ReadText(path, &text, error)) return false;
+    RowsData data;
+    if (!ParseRows(text, table, &data, error, path)) return false;
+    QStringList names, marks;
+    for (const QString& c : data.columns) {
+        names.append(QLatin1Char('[') + c + QLatin1Char(']'));
+        marks.append(QStringLiteral("?"));
+    }
+    const QString sql = QStringLiteral("Insert Into [%1] (%2) Values (%3)")
+                            .arg(table.name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (int r = 0; r < data.rows.size(); ++r) {
+        if (!conn.ExecuteP(sql, data.rows[r])) {
+            *error = At(path, data.lines[r], conn.LastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MakeDatabase(Vollex11Conn& conn, const QString& schemaDir, const QString& db, QString* error) {
+    const QDir dir(schemaDir);
+    SchemaDef schema;
+    if (!ParseSchemaFile(dir.filePath(db + QStringLiteral(".schema")), &schema, error)) return false;
+
+    // Every rows file must belong to a table: a misspelt file name would otherwise drop its rows unseen.
+    QVector<QPair<const TableDef*, QString>> rowsFiles;
+    const QDir rowsDir(dir.filePath(db));
+    for (const QFileInfo& fi : rowsDir.entryInfoList({QStringLiteral("*.rows")}, QDir::Files, QDir::Name)) {
+        const TableDef* t = schema.table(fi.completeBaseName());
+        if (!t) {
+            *error =
+                QStringLiteral("%1: no table %2 in %3.schema").arg(fi.filePath(), fi.completeBaseName(), db);
+            return false;
+        }
+        rowsFiles.append({t, fi.filePath()});
+    }
+    std::sort(rowsFiles.begin(), rowsFiles.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; }); // schema order
+
+    if (!conn.BeginTrans()) {
+        *error = QStringLiteral("cannot begin a transaction: %1").arg(conn.LastError());
+        return false;
+    }
+    bool ok = CreateSchema(conn, schema, error);
+    for (int i = 0; ok && i < rowsFiles.size(); ++i)
+        ok = LoadRowsFile(conn, *rowsFiles[i].first, rowsFiles[i].second, error);
+    if (ok && !conn.CommitTrans()) {
+        *error = QStringLiteral("commit: %1").arg(conn.LastError());
+        ok = false;
+    }
+    if (!ok) conn.RollbackTrans();
+    return ok;
+}
+
+} // namespace vdb

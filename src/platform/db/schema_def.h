@@ -1,0 +1,73 @@
+#pragma once
+// Table definitions kept as text in schema/, and what each engine makes of them.
+// Types: long (32-bit), int (small integer flag), bool (integer, True = -1), text, text(n), memo,
+// double, money, decimal, date (date and time), blob. The file formats are described in schema/README.md.
+#include "sql_translate.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+namespace vdb {
+
+class Vollex11Conn;
+
+struct ColumnDef {
+    QString name;
+    QString type;         // one of the types above, lower case, "text" for text(n)
+    int size = 0;         // n of text(n)
+    QString defaultValue; // SQL literal, empty for none
+    bool key = false;     // primary key (IDs are max + 1, never a serial)
+    bool notNull = false;
+};
+
+struct TableDef {
+    QString name;
+    QVector<ColumnDef> columns;
+    QStringList indexes; // column lists of plain indexes, e.g. "ObjID" or "ObjID,OrderNo"
+    const ColumnDef* column(const QString& name) const;
+};
+
+struct ViewDef {
+    QString name;
+    QString sql; // Jet SELECT text
+};
+
+struct SchemaDef {
+    QString database; // e.g. "vrcfg"
+    QVector<TableDef> tables;
+    QVector<ViewDef> views;
+    const TableDef* table(const QString& name) const;
+};
+
+// Parses one schema file; false with *error ("file:line: message") on a malformed line.
+bool ParseSchema(const QString& text, SchemaDef* out, QString* error, const QString& fileName = QString());
+bool ParseSchemaFile(const QString& path, SchemaDef* out, QString* error);
+
+// The engine's CREATE TABLE statement (and CREATE INDEX statements after it).
+QStringList CreateTableSql(const TableDef& table, Engine engine);
+// The engine's column type for a schema type.
+QString EngineType(const ColumnDef& column, Engine engine);
+
+// Creates every table and view of the schema on an open connection, in one transaction.
+bool CreateSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error);
+
+// The rows of one rows file, each value converted to its column's type (an invalid QVariant is Null).
+struct RowsData {
+    QStringList columns; // as the table declares them, in the order of the file's header
+    QVector<QVariantList> rows;
+    QVector<int> lines; // the file line of each row
+};
+// Parses a rows file of a table; false with *error ("file:line: message") on a malformed line or value.
+bool ParseRows(const QString& text, const TableDef& table, RowsData* out, QString* error,
+               const QString& fileName = QString());
+// Loads the default rows of a table from a rows file; in the caller's transaction.
+bool LoadRowsFile(Vollex11Conn& conn, const TableDef& table, const QString& path, QString* error);
+
+// Makes database db on an open, empty connection from schemaDir/db.schema and the rows files
+// schemaDir/db/<Table>.rows: tables, indexes, views and rows in one transaction, so a failure
+// leaves nothing behind. On PostgreSQL the caller installs the functions first (InstallPgFunctions).
+bool MakeDatabase(Vollex11Conn& conn, const QString& schemaDir, const QString& db, QString* error);
+
+} // namespace vdb

@@ -1,0 +1,34 @@
+#pragma once
+// Translation of the program's SQL texts (the Jet dialect) into the dialect of the engine that runs them.
+// The finished statement is tokenized once; text inside string literals is never changed.
+#include <QString>
+
+class QDateTime;
+
+namespace vdb {
+
+enum class Engine { SQLite, PostgreSQL };
+
+struct SqlTranslation {
+    QString sql;            // the statement to run on the engine
+    bool isQuery = false;   // a top-level SELECT: rows come back
+    bool pageable = false;  // a plain SELECT without LIMIT of its own: LIMIT/OFFSET may be appended
+    int paramCount = 0;     // '?' placeholders found outside literals (PostgreSQL gets $1..$n)
+    // Select … Into: sql holds the SELECT without its INTO; the connection makes the table.
+    QString intoTable;
+    QString intoSource;     // the one table read by "Select * Into x From t [Where …]", else empty
+    // Drop Database x: the connection removes the database (file or server database).
+    QString dropDatabase;
+};
+
+SqlTranslation TranslateSql(const QString& jetSql, Engine engine);
+
+// The one quoting helper for text that must be joined into a statement: 'it''s'.
+// NUL characters are dropped (no engine keeps them in text).
+QString SqlQuote(const QString& text);
+// An identifier from configuration, quoted for the engine ("name" on PostgreSQL, lower case).
+QString QuoteName(const QString& name, Engine engine);
+// The canonical text of a date-time value as stored and compared: "yyyy-MM-dd HH:mm:ss".
+QString DateTimeText(const QDateTime& dt);
+
+} // namespace vdb

@@ -1,0 +1,108 @@
+#pragma once
+// One connection to one database: an SQLite file (DBType 0) or a PostgreSQL database (DBType 1).
+// SQL is written in the Jet dialect and translated for the engine. Failures never throw: they set
+// LastError and the operation returns false (or no record set).
+#include "recordset.h"
+#include "sql_translate.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace vdb {
+
+class DbDriver;
+
+class Vollex11Conn {
+public:
+    Vollex11Conn();
+    ~Vollex11Conn();
+    Vollex11Conn(const Vollex11Conn&) = delete;
+    Vollex11Conn& operator=(const Vollex11Conn&) = delete;
+
+    // Set before Open.
+    int DBType = 0;          // 0 = SQLite file, 1 = PostgreSQL server
+    QString DataSource;      // the file, or the server: host, host:port or host,port
+    QString Database;        // the server database; "master" means the server's maintenance database
+    QString User;
+    QString Password;        // a file password is not used by SQLite and is ignored
+    bool CreateIfMissing = false;  // SQLite: make the file when it does not exist
+
+    QString ConnectionString() const;  // never holds the password
+    QString LastError() const;
+    Engine GetEngine() const { return DBType == 1 ? Engine::PostgreSQL : Engine::SQLite; }
+
+    bool Open();
+    bool IsOpen() const;
+    void Close();
+
+    // Opens a record set; nullptr on failure (LastError tells why). The cursor arguments are kept
+    // for the callers' sake; pageSize is the record set's page size.
+    RecordsetPtr OpenRecordset(const QString& sql, int cursorType = 2, int lockType = 3, int cursorLocation = 3,
+                               int pageSize = 300);
+    // The same with values bound to the '?' placeholders of the text.
+    RecordsetPtr OpenRecordsetP(const QString& sql, const QVariantList& params, int pageSize = 300);
+
+    // Runs one statement; the time-out is in seconds (0: none).
+    bool Execute(const QString& sql, int timeout = 600);
+    bool ExecuteP(const QString& sql, const QVariantList& params, int timeout = 600);
+    // Rows changed by the last successful Execute.
+    long long RowsAffected() const;
+    // Runs a query and gives the first column of the first row (invalid when no row or on failure).
+    QVariant Scalar(const QString& sql, const QVariantList& params = {});
+
+    bool ClearTable(const QString& name, int timeout = 600);
+    bool IsExistTable(const QString& name);
+    bool IsExistTableEx(const QString& name);
+    bool IsExistView(const QString& name);
+    bool IsExistDB(const QString& name);
+
+    // Several rows that must land together. Nested calls are counted; only the outermost commits.
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+    bool InTransaction() const;
+
+    // Runs a script of several statements separated by ';' at line ends, untranslated (schema making).
+    bool ExecuteScript(const QString& script);
+
+    // Test hook: fail the Nth statement sent to the engine from now on (1 = the next one); 0 turns it off.
+    void SetFailAfter(int n);
+
+    // Internal: the engine driver, shared with the record sets opened here.
+    std::shared_ptr<DbDriver> Driver() const { return m_driver; }
+
+private:
+    std::shared_ptr<DbDriver> m_driver;
+    QString m_lastError;
+    long long m_rowsAffected = 0;
+    int m_transDepth = 0;
+    bool fail(const QString& message);
+    bool executeTranslated(const SqlTranslation& t, const QVariantList& params, int timeout);
+    bool selectInto(const SqlTranslation& t, const QVariantList& params, int timeout);
+    bool catalogHas(const QString& sqliteSql, const QString& pgSql, const QString& name);
+};
+
+// Makes the functions, domains and extensions the program's SQL needs in a PostgreSQL database
+// (does nothing for SQLite, whose functions are registered on every connection).
+bool InstallPgFunctions(Vollex11Conn& conn);
+
+// Compacts an SQLite file in place (VACUUM).
+class Vollex11Compact {
+public:
+    int DBType = 0;
+    QString DataSource;
+    QString Password;
+    bool Compact(const QString& file, bool replace = true);
+    QString LastError() const { return m_lastError; }
+
+private:
+    QString m_lastError;
+};
+
+} // namespace vdb
+
+using vdb::Vollex11Compact;
+using vdb::Vollex11Conn;

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, on SQLite and on a private PostgreSQL server.
+set -euo pipefail
+cd "$(dirname "$0")"
+t0=$(date +%s)
+scripts/deps.sh
+scripts/build.sh
+t1=$(date +%s)
+pgdir=$(mktemp -d /tmp/vrpg.XXXXXX)
+trap 'scripts/pg.sh stop "$pgdir"' EXIT
+eval "export $(scripts/pg.sh start "$pgdir")"
+export QT_QPA_PLATFORM=offscreen
+rc=0
+(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 900) || rc=$?
+t2=$(date +%s)
+echo "build: $((t1 - t0)) s, tests: $((t2 - t1)) s"
+exit $rc

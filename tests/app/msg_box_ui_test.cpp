@@ -1,0 +1,107 @@
+// Message boxes as windows: Chinese buttons in order, the default button, and the answers.
+#include "app/msg_box_ui.h"
+#include "core/msg_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MsgBoxUiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = SetMsgBoxHandler({});
+        mdlMsgBoxUi::InstallMsgBoxUi();
+    }
+    void TearDown() override { SetMsgBoxHandler(std::move(previous)); }
+
+    // Runs `act` on the message box once it is shown; records what the box looked like.
+    void onBox(std::function<void(QMessageBox*)> act) {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons.clear();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            act(box);
+        });
+        timer->start();
+    }
+
+    static void click(QMessageBox* box, const QString& caption) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == caption) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << caption.toStdString();
+        box->reject();
+    }
+
+    MsgBoxHandler previous;
+    QString title, text, defaultButton;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+TEST_F(MsgBoxUiTest, ButtonsDefaultAndAnswers) {
+    struct Case {
+        int style;
+        QStringList buttons;
+        QString defaultButton;
+        QString click;
+        int answer;
+        QMessageBox::Icon icon;
+    };
+    const std::vector<Case> cases = {
+        {vbOKOnly + vbInformation, {"确定"}, "确定", "确定", vbOK, QMessageBox::Information},
+        {vbOKCancel + vbExclamation, {"确定", "取消"}, "确定", "取消", vbCancel, QMessageBox::Warning},
+        {vbYesNo + vbQuestion + vbDefaultButton2, {"是", "否"}, "否", "是", vbYes, QMessageBox::Question},
+        {vbYesNoCancel + vbCritical + vbDefaultButton3,
+         {"是", "否", "取消"},
+         "取消",
+         "否",
+         vbNo,
+         QMessageBox::Critical},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        onBox([&](QMessageBox* box) { click(box, c.click); });
+        EXPECT_EQ(MsgBox("确定要退出系统吗？", c.style), c.answer);
+        EXPECT_EQ(title, QStringLiteral("卓衡设备管理系统"));
+        EXPECT_EQ(text, QStringLiteral("确定要退出系统吗？"));
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_EQ(defaultButton, c.defaultButton);
+        EXPECT_EQ(icon, c.icon);
+    }
+}
+
+TEST_F(MsgBoxUiTest, EscapeAnswersCancel) {
+    onBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(MsgBox("继续？", vbYesNoCancel, "标题"), vbCancel);
+    EXPECT_EQ(title, "标题");
+}
+
+TEST_F(MsgBoxUiTest, YesNoCannotBeEscaped) {
+    onBox([](QMessageBox* box) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        box->close();
+        ASSERT_TRUE(box->isVisible());
+        click(box, "是");
+    });
+    EXPECT_EQ(MsgBox("删除？", vbYesNo + vbDefaultButton2), vbYes);
+}
+
+} // namespace

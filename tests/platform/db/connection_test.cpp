@@ -1,0 +1,168 @@
+// The connection on both engines: failures reported and never thrown, bound values, the catalogue
+// questions, transactions and the fault hook.
+#include "support/db_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using vrtest::DbTest;
+
+namespace {
+
+class ConnectionTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE Note (ID integer PRIMARY KEY, Body citext)")
+                                                : QStringLiteral("CREATE TABLE Note (ID INTEGER PRIMARY KEY, Body TEXT COLLATE NOCASE)")));
+    }
+    int count() { return conn().Scalar(QStringLiteral("Select Count(*) From Note")).toInt(); }
+};
+
+TEST_P(ConnectionTest, AFailedStatementSetsLastErrorAndReturnsFalse) {
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Update NoSuchTable Set X=1")));
+    EXPECT_FALSE(conn().LastError().isEmpty());
+    EXPECT_EQ(conn().OpenRecordset(QStringLiteral("Select * From NoSuchTable")), nullptr);
+    EXPECT_FALSE(conn().LastError().isEmpty());
+    // The next good statement clears it.
+    EXPECT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
+    EXPECT_TRUE(conn().LastError().isEmpty());
+    EXPECT_EQ(conn().RowsAffected(), 1);
+    // A second statement joined to the text never runs.
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Delete From Note Where ID=2; Delete From Note")));
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_P(ConnectionTest, OutsideValuesNeverChangeWhatAStatementDoes) {
+    const QStringList hostile = {QStringLiteral("x'); Delete From Note; --"), QStringLiteral("it's \"quoted\""),
+                                 QStringLiteral("/* comment */ -- tail"), QStringLiteral("a\\b; c"),
+                                 QStringLiteral("#2024-01-01#"), QStringLiteral("? and ?")};
+    int id = 0;
+    for (const QString& v : hostile) {
+        ++id;
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, ?)"), {id, v}))
+            << conn().LastError().toStdString();
+        ++id;
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (%1, %2)").arg(id).arg(vdb::SqlQuote(v))))
+            << conn().LastError().toStdString();
+    }
+    ASSERT_EQ(count(), hostile.size() * 2);
+    id = 0;
+    for (const QString& v : hostile) {
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Body From Note Where ID=?"), {++id}).toString(), v);
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Body From Note Where ID=?"), {++id}).toString(), v);
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Note Where Body=?"), {v}).toInt(), 2);
+    }
+}
+
+TEST_P(ConnectionTest, CatalogueQuestionsAndClearTable) {
+    EXPECT_TRUE(conn().IsExistTable(QStringLiteral("note")));
+    EXPECT_TRUE(conn().IsExistTableEx(QStringLiteral("NOTE")));
+    EXPECT_FALSE(conn().IsExistTable(QStringLiteral("Nothing")));
+    EXPECT_FALSE(conn().IsExistView(QStringLiteral("Note")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Create View v_Note As Select ID From Note")));
+    EXPECT_TRUE(conn().IsExistView(QStringLiteral("V_NOTE")));
+    EXPECT_FALSE(conn().IsExistTable(QStringLiteral("v_Note")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
+    EXPECT_TRUE(conn().ClearTable(QStringLiteral("Note")));
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(conn().ClearTable(QStringLiteral("Nothing")));
+    EXPECT_FALSE(conn().LastError().isEmpty());
+    EXPECT_TRUE(conn().IsExistDB(db->dbName));
+    EXPECT_FALSE(conn().IsExistDB(QStringLiteral("vr_no_such_database")));
+}
+
+TEST_P(ConnectionTest, TransactionsLandWholeOrNotAtAll) {
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
+    ASSERT_TRUE(conn().RollbackTrans());
+    EXPECT_EQ(count(), 0);
+
+    // Nested: only the outer commit lands.
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
+    ASSERT_TRUE(conn().CommitTrans());
+    EXPECT_TRUE(conn().InTransaction());
+    ASSERT_TRUE(conn().CommitTrans());
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(conn().CommitTrans());
+
+    // A save of five rows whose third statement fails leaves nothing behind.
+    conn().SetFailAfter(3);
+    ASSERT_TRUE(conn().BeginTrans());
+    bool ok = true;
+    for (int i = 10; i < 15 && ok; ++i)
+        ok = conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, 'x')"), {i});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(conn().LastError(), QStringLiteral("injected failure"));
+    ASSERT_TRUE(conn().RollbackTrans());
+    conn().SetFailAfter(0);
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_P(ConnectionTest, ASecondConnectionSeesCommittedRows) {
+    auto other = db->OpenAnother();
+    ASSERT_TRUE(other->IsOpen()) << other->LastError().toStdString();
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (7, 'seen')")));
+    EXPECT_EQ(other->Scalar(QStringLiteral("Select Body From Note Where ID=7")).toString(), QStringLiteral("seen"));
+    other->Close();
+    EXPECT_FALSE(other->IsOpen());
+    EXPECT_FALSE(other->Execute(QStringLiteral("Delete From Note")));
+}
+
+VR_INSTANTIATE_DB_TEST(ConnectionTest);
+
+TEST(Connection, OpenFailuresAreReported) {
+    QTemporaryDir dir;
+    Vollex11Conn missing;
+    missing.DataSource = dir.filePath(QStringLiteral("none.sys"));
+    EXPECT_FALSE(missing.Open());
+    EXPECT_FALSE(missing.LastError().isEmpty());
+    EXPECT_FALSE(QFile::exists(missing.DataSource));  // nothing made on the way
+
+    QFile junk(dir.filePath(QStringLiteral("junk.sys")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    Vollex11Conn notDb;
+    notDb.DataSource = junk.fileName();
+    EXPECT_FALSE(notDb.Open());
+    EXPECT_FALSE(notDb.LastError().isEmpty());
+
+    if (vrtest::PgConfigured()) {
+        Vollex11Conn wrong;
+        vrtest::ConfigureServer(wrong);
+        wrong.Password = QStringLiteral("not the password");
+        EXPECT_FALSE(wrong.Open());
+        EXPECT_FALSE(wrong.LastError().isEmpty());
+        EXPECT_FALSE(wrong.ConnectionString().contains(wrong.Password));
+    }
+}
+
+TEST(Connection, CompactKeepsTheRows) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.sys"));
+    {
+        Vollex11Conn c;
+        c.DataSource = path;
+        c.CreateIfMissing = true;
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.ExecuteScript(QStringLiteral(
+            "CREATE TABLE T (ID INTEGER PRIMARY KEY, Pad TEXT);"
+            "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 2000) "
+            "INSERT INTO T SELECT i, hex(randomblob(200)) FROM s; DELETE FROM T WHERE ID > 10;")));
+    }
+    Vollex11Compact compact;
+    compact.DBType = 0;
+    compact.DataSource = path;
+    ASSERT_TRUE(compact.Compact(path, true)) << compact.LastError().toStdString();
+    Vollex11Conn c;
+    c.DataSource = path;
+    ASSERT_TRUE(c.Open());
+    EXPECT_EQ(c.Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 10);
+    EXPECT_FALSE(compact.Compact(dir.filePath(QStringLiteral("none.sys")), true));
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "db_test_support.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+#include <atomic>
+#include <cstdlib>
+
+namespace vrtest {
+
+namespace {
+QString env(const char* name) {
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+} // namespace
+
+bool PgConfigured() {
+    return !env("VR_PG_HOST").isEmpty() && !env("VR_PG_PORT").isEmpty();
+}
+
+std::vector<vdb::Engine> TestEngines() {
+    const QString which = env("VR_TEST_ENGINES").isEmpty() ? QStringLiteral("sqlite") : env("VR_TEST_ENGINES");
+    std::vector<vdb::Engine> engines;
+    for (const QString& e : which.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (e.trimmed() == QLatin1String("sqlite")) engines.push_back(vdb::Engine::SQLite);
+        if (e.trimmed() == QLatin1String("pg")) engines.push_back(vdb::Engine::PostgreSQL);
+    }
+    return engines;
+}
+
+std::string EngineName(const testing::TestParamInfo<vdb::Engine>& info) {
+    return info.param == vdb::Engine::PostgreSQL ? "pg" : "sqlite";
+}
+
+void ConfigureServer(Vollex11Conn& c) {
+    c.DBType = 1;
+    c.DataSource = env("VR_PG_HOST") + QLatin1Char(':') + env("VR_PG_PORT");
+    c.Database = QStringLiteral("master");
+    c.User = env("VR_PG_USER");
+    c.Password = env("VR_PG_PASSWORD");
+}
+
+TempDatabase::TempDatabase(vdb::Engine e) : engine(e) {
+    conn = std::make_shared<Vollex11Conn>();
+    if (engine == vdb::Engine::SQLite) {
+        dbName = m_dir.filePath(QStringLiteral("test.sys"));
+        Configure(*conn);
+        conn->CreateIfMissing = true;
+        if (!conn->Open()) error = conn->LastError();
+        return;
+    }
+    if (!PgConfigured()) {
+        error = QStringLiteral("no PostgreSQL server configured (VR_PG_HOST, VR_PG_PORT)");
+        return;
+    }
+    static std::atomic<int> counter{0};
+    dbName = QStringLiteral("vrt_%1_%2_%3")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(counter++)
+                 .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    Vollex11Conn server;
+    ConfigureServer(server);
+    if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1").arg(dbName))) {
+        error = server.LastError();
+        return;
+    }
+    Configure(*conn);
+    if (!conn->Open() || !vdb::InstallPgFunctions(*conn)) error = conn->LastError();
+}
+
+TempDatabase::~TempDatabase() {
+    if (conn) conn->Close();
+    if (engine == vdb::Engine::PostgreSQL && !dbName.isEmpty() && PgConfigured()) {
+        Vollex11Conn server;
+        ConfigureServer(server);
+        if (server.Open()) server.Execute(QStringLiteral("Drop Database %1").arg(dbName));
+    }
+}
+
+void TempDatabase::Configure(Vollex11Conn& c) const {
+    if (engine == vdb::Engine::SQLite) {
+        c.DBType = 0;
+        c.DataSource = dbName;
+        return;
+    }
+    ConfigureServer(c);
+    c.Database = dbName;
+}
+
+std::shared_ptr<Vollex11Conn> TempDatabase::OpenAnother() const {
+    auto c = std::make_shared<Vollex11Conn>();
+    Configure(*c);
+    c->Open();
+    return c;
+}
+
+void DbTest::SetUp() {
+    if (GetParam() == vdb::Engine::PostgreSQL && !PgConfigured()) GTEST_SKIP() << "no PostgreSQL server configured";
+    db = std::make_unique<TempDatabase>(GetParam());
+    ASSERT_TRUE(db->ok()) << db->error.toStdString();
+}
+
+} // namespace vrtest

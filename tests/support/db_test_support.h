@@ -1,0 +1,54 @@
+#pragma once
+// Databases for tests: a fresh, empty database per test on SQLite (a temporary file) or on the
+// private PostgreSQL server named by VR_PG_HOST, VR_PG_PORT, VR_PG_USER, VR_PG_PASSWORD.
+// VR_TEST_ENGINES ("sqlite" or "pg") chooses the engine of the run.
+#include "platform/db/vollex11_conn.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace vrtest {
+
+// The engines of this run; the PostgreSQL run skips its tests when no server is configured.
+std::vector<vdb::Engine> TestEngines();
+std::string EngineName(const testing::TestParamInfo<vdb::Engine>& info);
+bool PgConfigured();
+
+// A new empty database, dropped (or its file removed) when the object goes.
+class TempDatabase {
+public:
+    explicit TempDatabase(vdb::Engine engine);
+    ~TempDatabase();
+    vdb::Engine engine;
+    std::shared_ptr<Vollex11Conn> conn;  // open on the database
+    QString error;                       // why it could not be made
+    bool ok() const { return conn && conn->IsOpen(); }
+    // The settings for another connection to the same database.
+    void Configure(Vollex11Conn& c) const;
+    std::shared_ptr<Vollex11Conn> OpenAnother() const;
+    QString dbName;  // server database name, or the file path
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Server-level settings (the maintenance database), for tests that make or drop databases.
+void ConfigureServer(Vollex11Conn& c);
+
+// A fixture parameterized by engine; SetUp makes the database or skips when the engine is absent.
+class DbTest : public testing::TestWithParam<vdb::Engine> {
+protected:
+    void SetUp() override;
+    void TearDown() override { db.reset(); }
+    std::unique_ptr<TempDatabase> db;
+    Vollex11Conn& conn() { return *db->conn; }
+    bool isPg() const { return GetParam() == vdb::Engine::PostgreSQL; }
+};
+
+#define VR_INSTANTIATE_DB_TEST(Fixture) \
+    INSTANTIATE_TEST_SUITE_P(Engines, Fixture, testing::ValuesIn(vrtest::TestEngines()), vrtest::EngineName)
+
+} // namespace vrtest

@@ -1,0 +1,133 @@
+// vrdbmaker: makes a database from the schema text and default rows in schema/.
+//   vrdbmaker sqlite <schema-dir> <db> <out-file>
+//   vrdbmaker pg <schema-dir> <db> <host[:port]> <user> <dbname>   (password from VR_PG_PASSWORD)
+#include "platform/db/schema_def.h"
+#include "platform/db/vollex11_conn.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+int Fail(const QString& message) {
+    std::fprintf(stderr, "vrdbmaker: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+void RemoveSqliteFiles(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+int MakeSqlite(const QString& schemaDir, const QString& db, const QString& outFile) {
+    const QFileInfo out(outFile);
+    if (!QDir().mkpath(out.absolutePath()))
+        return Fail(QStringLiteral("cannot make folder %1").arg(out.absolutePath()));
+    const QString target = out.absoluteFilePath();
+    const QString temp = target + QStringLiteral(".part");
+    RemoveSqliteFiles(temp);
+    QString error;
+    bool ok = false;
+    {
+        Vollex11Conn conn;
+        conn.DBType = 0;
+        conn.DataSource = temp;
+        conn.CreateIfMissing = true;
+        if (!conn.Open()) {
+            error = QStringLiteral("cannot open %1: %2").arg(temp, conn.LastError());
+        } else if (vdb::MakeDatabase(conn, schemaDir, db, &error)) {
+            // A shipped file stands alone: no write-ahead log beside it.
+            ok = conn.ExecuteScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            if (!ok) error = conn.LastError();
+        }
+        conn.Close();
+    }
+    if (!ok) {
+        RemoveSqliteFiles(temp);
+        return Fail(error);
+    }
+    RemoveSqliteFiles(target + QStringLiteral("-wal")); // a stale log must not be applied to the new file
+    QFile::remove(target + QStringLiteral("-shm"));
+    std::error_code ec;
+    std::filesystem::rename(temp.toStdString(), target.toStdString(), ec);
+    if (ec) {
+        RemoveSqliteFiles(temp);
+        return Fail(QStringLiteral("cannot rename %1 to %2: %3")
+                        .arg(temp, target, QString::fromStdString(ec.message())));
+    }
+    return 0;
+}
+
+int MakePg(const QString& schemaDir, const QString& db, const QString& server, const QString& user,
+           const QString& dbName) {
+    static const QRegularExpression nameRe(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!nameRe.match(dbName).hasMatch())
+        return Fail(QStringLiteral("database name \"%1\" must be letters, digits and _").arg(dbName));
+    const QString name = dbName.toLower(); // the server folds unquoted names
+    const QString password = qEnvironmentVariable("VR_PG_PASSWORD");
+
+    Vollex11Conn master;
+    master.DBType = 1;
+    master.DataSource = server;
+    master.Database = QStringLiteral("master");
+    master.User = user;
+    master.Password = password;
+    if (!master.Open())
+        return Fail(QStringLiteral("cannot connect to %1: %2").arg(server, master.LastError()));
+    bool created = false;
+    if (!master.IsExistDB(name)) {
+        if (!master.ExecuteScript(
+                QStringLiteral("CREATE DATABASE %1").arg(vdb::QuoteName(name, vdb::Engine::PostgreSQL))))
+            return Fail(QStringLiteral("cannot create database %1: %2").arg(name, master.LastError()));
+        created = true;
+    }
+
+    QString error;
+    bool ok = false;
+    {
+        Vollex11Conn conn;
+        conn.DBType = 1;
+        conn.DataSource = server;
+        conn.Database = name;
+        conn.User = user;
+        conn.Password = password;
+        if (!conn.Open())
+            error = QStringLiteral("cannot open database %1: %2").arg(name, conn.LastError());
+        else if (!vdb::InstallPgFunctions(conn))
+            error = QStringLiteral("cannot install the functions in %1: %2").arg(name, conn.LastError());
+        else
+            ok = vdb::MakeDatabase(conn, schemaDir, db, &error);
+        conn.Close();
+    }
+    if (!ok) {
+        // Leave no half-made database behind; one that existed before is left alone.
+        if (created)
+            master.ExecuteScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                     .arg(vdb::QuoteName(name, vdb::Engine::PostgreSQL)));
+        return Fail(error);
+    }
+    return 0;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: vrdbmaker sqlite <schema-dir> <db> <out-file>\n"
+                         "       vrdbmaker pg <schema-dir> <db> <host[:port]> <user> <dbname>\n"
+                         "       (the PostgreSQL password is read from VR_PG_PASSWORD)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("sqlite")) return MakeSqlite(args[2], args[3], args[4]);
+    if (args.size() == 7 && args[1] == QLatin1String("pg"))
+        return MakePg(args[2], args[3], args[4], args[5], args[6]);
+    return Usage();
+}
