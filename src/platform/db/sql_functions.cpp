@@ -319,10 +319,10 @@ Got CountArg(sqlite3_context* ctx, sqlite3_value* v, long long min, long long* o
 void FnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     bool isNull = false;
     const QString s = QTextArg(argv[0], &isNull);
+    if (isNull) return sqlite3_result_null(ctx);
     long long start = 0, len = -1;
     if (CountArg(ctx, argv[1], 1, &start) != Got::Value) return;
     if (argc == 3 && CountArg(ctx, argv[2], 0, &len) != Got::Value) return;
-    if (isNull) return sqlite3_result_null(ctx);
     if (start > s.size()) return ResultText(ctx, std::string());
     ResultQText(ctx, s.mid(start - 1, len < 0 ? -1 : static_cast<qsizetype>(std::min<long long>(len, s.size()))));
 }
@@ -330,9 +330,9 @@ void FnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void LeftRight(sqlite3_context* ctx, sqlite3_value** argv, bool left) {
     bool isNull = false;
     const QString s = QTextArg(argv[0], &isNull);
+    if (isNull) return sqlite3_result_null(ctx);
     long long n = 0;
     if (CountArg(ctx, argv[1], 0, &n) != Got::Value) return;
-    if (isNull) return sqlite3_result_null(ctx);
     const auto k = static_cast<qsizetype>(std::min<long long>(n, s.size()));
     ResultQText(ctx, left ? s.left(k) : s.right(k));
 }

@@ -137,42 +137,37 @@ const char* IntervalCode(QStringView w) {
     return nullptr;
 }
 
-// Column types as written in DDL texts, per engine.
+// Column types as written in DDL texts, per engine: the same names the schema definitions use, so
+// that record sets read the field types back alike.
 bool MapColumnType(const QString& type, bool pg, QString* out, bool* keepArgs) {
-    static const char* const ints[] = {"int",  "integer", "long",    "smallint", "tinyint",       "bit",
-                                       "byte", "yesno",   "boolean", "bool",     "counter",       "autoincrement",
-                                       "int4", "int2",    "mediumint"};
-    static const char* const texts[] = {"varchar", "nvarchar", "char",   "nchar",     "text",     "ntext",
-                                        "memo",    "string",   "citext", "character", "longtext", "varchar2"};
-    static const char* const doubles[] = {"float", "double", "real", "single", "float8"};
-    static const char* const moneys[] = {"money", "currency", "smallmoney"};
-    static const char* const dates[] = {"datetime", "date", "smalldatetime", "timestamp", "datetime2", "time"};
-    static const char* const blobs[] = {"image", "binary", "varbinary", "blob", "longbinary", "bytea", "oleobject"};
-    auto in = [&](const auto& list) {
-        for (const char* t : list)
-            if (type == QLatin1String(t)) return true;
-        return false;
+    static const struct {
+        const char* names[8];
+        const char* sqlite;
+        const char* pg;
+    } kTypes[] = {
+        {{"int", "integer", "long", "int4", "mediumint", "counter", "autoincrement"}, "INTEGER", "integer"},
+        {{"bigint", "int8"}, "INTEGER", "bigint"},
+        {{"smallint", "tinyint", "int2", "byte"}, "SMALLINT", "smallint"},
+        {{"bit", "yesno", "boolean", "bool", "logical"}, "BOOLINT", "vr_bool"},
+        {{"varchar", "nvarchar", "char", "nchar", "text", "string", "citext", "character"}, "TEXT COLLATE NOCASE", "citext"},
+        {{"memo", "ntext", "longtext", "longchar"}, "MEMOTEXT COLLATE NOCASE", "vr_memo"},
+        {{"float", "double", "real", "single", "float8", "float4"}, "DOUBLE", "double precision"},
+        {{"money", "currency", "smallmoney"}, "MONEYREAL", "vr_money"},
+        {{"decimal", "numeric"}, "DECIMALREAL", "numeric"},
+        {{"datetime", "date", "smalldatetime", "timestamp", "datetime2", "time"}, "DATETEXT", "timestamp"},
+        {{"image", "binary", "varbinary", "blob", "longbinary", "bytea", "oleobject"}, "BLOB", "bytea"},
     };
-    *keepArgs = false;
-    if (type == QLatin1String("bigint") || type == QLatin1String("int8"))
-        *out = pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
-    else if (in(ints))
-        *out = pg ? QStringLiteral("integer") : QStringLiteral("INTEGER");
-    else if (in(texts))
-        *out = pg ? QStringLiteral("citext") : QStringLiteral("TEXT COLLATE NOCASE");
-    else if (in(doubles))
-        *out = pg ? QStringLiteral("double precision") : QStringLiteral("DOUBLE");
-    else if (in(moneys))
-        *out = pg ? QStringLiteral("numeric(19,4)") : QStringLiteral("DOUBLE");
-    else if (type == QLatin1String("decimal") || type == QLatin1String("numeric"))
-        *out = pg ? QStringLiteral("numeric") : QStringLiteral("DOUBLE"), *keepArgs = pg;
-    else if (in(dates))
-        *out = pg ? QStringLiteral("timestamp") : QStringLiteral("DATETEXT");
-    else if (in(blobs))
-        *out = pg ? QStringLiteral("bytea") : QStringLiteral("BLOB");
-    else
-        return false;
-    return true;
+    for (const auto& t : kTypes) {
+        for (const char* name : t.names) {
+            if (!name) break;
+            if (type == QLatin1String(name)) {
+                *out = QString::fromLatin1(pg ? t.pg : t.sqlite);
+                *keepArgs = pg && qstrcmp(t.sqlite, "DECIMALREAL") == 0;  // numeric(p, s)
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 struct Token {
@@ -1031,6 +1026,7 @@ void Translator::ApplyCall(const Nodes& kids, int i) {
     default: break;
     }
 
+    if (id == F_FORMAT && argc == 1) id = F_CSTR;
     const FnSpec* spec = RenamedSpec(id);
     if (!spec || argc < spec->minArgs || argc > spec->maxArgs) return process();
     Replace(nameTok, QString::fromLatin1(spec->name));

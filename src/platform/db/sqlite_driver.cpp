@@ -50,7 +50,8 @@ public:
             if (error) *error = QStringLiteral("数据库文件不存在：%1").arg(path);
             return false;
         }
-        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+        // A connection is used by one thread at a time: no per-call locking.
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
         if (s.createIfMissing) flags |= SQLITE_OPEN_CREATE;
         sqlite3* db = nullptr;
         int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
