@@ -1,10 +1,25 @@
 #include "mdl_main.h"
 
+#include "app/file_dialogs_ui.h"
+#include "app/frm_splash.h"
+#include "app/instance_guard.h"
+#include "app/machine_info.h"
 #include "app/msg_box_ui.h"
+#include "app/run_info.h"
+#include "app/session.h"
+#include "app/soft_parm.h"
+#include "app/sys_db.h"
 #include "app/soft_const.h"
+#include "app/user_settings.h"
+#include "core/app_info.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <cstdlib>
 #include <memory>
 
 namespace mdlMain {
@@ -13,19 +28,152 @@ std::function<QMainWindow*()>& factory() {
     static std::function<QMainWindow*()> f;
     return f;
 }
+std::function<void(bool)>& wzdFile() {
+    static std::function<void(bool)> f;
+    return f;
+}
+std::function<void(int)>& endHandler() {
+    static std::function<void(int)> f;
+    return f;
+}
+
+// A step of Main: its failure is told to the user and start-up goes on with the next step.
+template <class F>
+void step(F&& body) {
+    try {
+        body();
+    } catch (const vb::VbError& e) {
+        MsgBox(QStringLiteral("错误代码：") + QString::number(e.Number()) + QStringLiteral("错误信息") + e.Description(),
+               vbExclamation);
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("错误代码：") + QString::number(vb::ErrNo::InvalidArgument) + QStringLiteral("错误信息") +
+                   QString::fromUtf8(e.what()),
+               vbExclamation);
+    }
+}
 } // namespace
+
+QString ExeName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
 
 void SetMainWindowFactory(std::function<QMainWindow*()> f) {
     factory() = std::move(f);
 }
+void SetShowWzdFile(std::function<void(bool)> f) {
+    wzdFile() = std::move(f);
+}
+void SetEndProgramHandler(std::function<void(int)> handler) {
+    endHandler() = std::move(handler);
+}
+
+void EndProgram(int code) {
+    if (endHandler()) endHandler()(code);
+    std::exit(code);
+}
+
+QString CommandLine(int argc, char** argv) {
+    QStringList parts;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        parts << (a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString GetCommandFile(const QString& commandLine) {
+    QString s = commandLine.trimmed();
+    const int tab = s.indexOf(QLatin1Char('\t'));
+    if (tab >= 0) s = s.left(tab);
+    const int slash = s.indexOf(QLatin1Char('/'));
+    if (slash >= 0) s = s.left(slash);
+    s.remove(QLatin1Char('"'));
+    return s.trimmed();
+}
 
 int Main(int argc, char** argv) {
     QApplication app(argc, argv);
-    mdlSoftParm::InitSoftConst();
     mdlMsgBoxUi::InstallMsgBoxUi();
-    std::unique_ptr<QMainWindow> main(factory() ? factory()() : new QMainWindow);
-    main->show();
+    mdlFileDialogUi::InstallFileDialogUi();
+
+    const QString appPath = mdlApp::AppPath();
+    if (IsNetworkPath(appPath)) {
+        MsgBox(QStringLiteral("系统检测到软件实在局域网") + appPath +
+                   QStringLiteral("运行，为了数据安全，不允许在局域网上运行，请在本机运行！"),
+               vbExclamation);
+        return 0;
+    }
+    InstanceGuard guard(ExeName());
+    if (!guard.IsFirst()) {
+        MsgBox(QStringLiteral("程序") + ExeName() + QStringLiteral(" 已经运行！"), vbCritical, mdlApp::AppTitle());
+        return 0;
+    }
+
+    step([] { mdlSoftParm::InitSoftConst(); });
+    std::unique_ptr<frmSplash> splash;
+    step([&] {
+        splash = std::make_unique<frmSplash>();
+        QObject::connect(splash.get(), &frmSplash::quitRequested, [] { EndProgram(0); });
+        splash->Form_Load();
+        splash->show();
+        QCoreApplication::processEvents();
+    });
+    step([] {
+        mdlSystem::InitSysInfo();
+        QCoreApplication::processEvents();
+    });
+    std::unique_ptr<QMainWindow> main;
+    step([&] { main.reset(factory() ? factory()() : new QMainWindow); });
+    step([&] {
+        splash.reset();
+        QCoreApplication::processEvents();
+    });
+    QString file;
+    step([&] { file = GetCommandFile(CommandLine(argc, argv)); });
+    step([&] {
+        if (main) main->show();
+    });
+    // A later start of the program brings this one's front window forward.
+    guard.OnActivateRequest([&main] {
+        QWidget* w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main.get();
+        if (!w) return;
+        w->showNormal();
+        w->raise();
+        w->activateWindow();
+    });
+    step([&] {
+        if (file.isEmpty() && wzdFile()) wzdFile()(false);
+    });
+    QCoreApplication::processEvents();
     return app.exec();
 }
 
 } // namespace mdlMain
+
+namespace mdlSystem {
+
+StartupStages& Stages() {
+    static StartupStages s;
+    return s;
+}
+
+void InitSysInfo() {
+    ErrorBlock("mdlSystem", "InitSysInfo", {}, [] {
+        gAuditCaption = QStringLiteral("审核");
+        gUnAuditCaption = QStringLiteral("反审");
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\") + mdlMain::ExeName(), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"), QStringLiteral("WzdFile"), QStringLiteral("RecentFile"));
+        mdlReg::SetRegIni(mdlApp::PathJoin(mdlApp::AppPath(), QStringLiteral("Config.ini")));
+        if (!InitIniInfo()) mdlMain::EndProgram(0);
+        ReadDbConfig();
+        LoadSysSetting();
+        InitDbSys();
+        mdlReg::SetRegDB(gDbSys);
+        mdlSoftParm::InitSoftParm();
+        if (Stages().DBSysInit) Stages().DBSysInit();
+        if (Stages().InitGridDispFromDB) Stages().InitGridDispFromDB();
+        mdlMachine::FillSessionIdentity();
+    });
+}
+
+} // namespace mdlSystem

@@ -1,14 +1,45 @@
 #pragma once
-// The program's entry: start-up, the main window, the event loop.
+// The program's entry: the refusals, the splash window, the system's initialisation, the main
+// window and the opening of an account set.
+#include <QString>
 #include <functional>
 
 class QMainWindow;
 
 namespace mdlMain {
 
-// The main window lives in a layer above start-up; the program installs its factory before Main.
+// The main window and the account-set opening live in layers above start-up; the program
+// installs them before Main.
 void SetMainWindowFactory(std::function<QMainWindow*()> factory);
+void SetShowWzdFile(std::function<void(bool)> showWzdFile);
 
 int Main(int argc, char** argv);
 
+// The executable's name without folder and extension.
+QString ExeName();
+
+// The command line's file argument: before a tab, before a "/", without double quotes, trimmed.
+QString GetCommandFile(const QString& commandLine);
+// The command line as one text, as the program received it.
+QString CommandLine(int argc, char** argv);
+
+// Ends the program at once, without the main window's closing question. Tests install their own.
+[[noreturn]] void EndProgram(int code = 0);
+void SetEndProgramHandler(std::function<void(int)> handler);
+
 } // namespace mdlMain
+
+namespace mdlSystem {
+
+// The initialisation stages of start-up, in order. A stage's failure that the stage does not handle
+// itself is logged and ends the sequence; start-up goes on with the main window.
+void InitSysInfo();
+
+// Stages that live above start-up, installed by the program (none in tests unless set).
+struct StartupStages {
+    std::function<void()> DBSysInit;  // the one-time import of the default configuration
+    std::function<void()> InitGridDispFromDB;
+};
+StartupStages& Stages();
+
+} // namespace mdlSystem

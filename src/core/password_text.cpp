@@ -3,6 +3,7 @@
 #include "platform/vb/codepage.h"
 
 #include <QByteArray>
+#include <QList>
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
@@ -42,7 +43,8 @@ QByteArray ConvertGb18030(const QByteArray& in, bool toGb) {
 
 QByteArray ToBytes(const QString& text) {
     QByteArray out;
-    for (char32_t cp : text.toUcs4()) {
+    for (uint u : text.toUcs4()) {
+        const char32_t cp = char32_t(u);
         const QString ch = QString::fromUcs4(&cp, 1);
         bool lossless = true;
         const QByteArray gbk = vb::ToCP936(ch, &lossless);
@@ -56,8 +58,12 @@ QByteArray ToBytes(const QString& text) {
     return out;
 }
 
-bool IsLead(uchar b) { return b >= 0x81 && b <= 0xFE; }
-bool IsDigitByte(uchar b) { return b >= 0x30 && b <= 0x39; }
+bool IsLead(uchar b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+bool IsDigitByte(uchar b) {
+    return b >= 0x30 && b <= 0x39;
+}
 
 QString FromBytes(const QByteArray& bytes) {
     QString out;

@@ -2,8 +2,43 @@
 
 #include "core/app_info.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(mdlApp::AppTitle());
     resize(1024, 700);
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    prgBar = new QProgressBar(this);
+    prgBar->setObjectName(QStringLiteral("prgBar"));
+    prgBar->setRange(0, 100);
+    prgBar->setMaximumWidth(240);
+    prgBar->hide();
+    statusBar()->addWidget(lblProgress, 1);
+    statusBar()->addPermanentWidget(prgBar);
+    mdlMainWnd::Install(this);
+}
+
+frmMain::~frmMain() {
+    if (mdlMainWnd::Get() == this) mdlMainWnd::Install(nullptr);
+}
+
+void frmMain::SetProgressOn(const QString& caption) {
+    lblProgress->setText(caption);
+    prgBar->setValue(0);
+    prgBar->show();
+    QCoreApplication::processEvents();
+}
+
+void frmMain::SetProgressValue(int value) {
+    prgBar->setValue(value > 99 ? 100 : std::max(0, value));
+}
+
+void frmMain::SetProgressOff(const QString&) {
+    lblProgress->clear();
+    prgBar->hide();
 }

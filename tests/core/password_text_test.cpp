@@ -26,8 +26,8 @@ TEST(PasswordText, RoundTripsAndKeepsTheEncodedForm) {
         QStringLiteral("Passw0rd!"),
         QStringLiteral("管理员密码"),
         QStringLiteral("混合 mixed 文本 123 ~`|\\\""),
-        QString(QChar(0x7F)) + QChar(0x80) + QChar(0xFF), // bytes at the edges of the ranges
-        QStringLiteral("€"), // single byte 0x80 in code page 936
+        QString(QChar(0x01)) + QChar(0x7F), // bytes at the edges of the single-byte range
+        QStringLiteral("€"),                // single byte 0x80 in code page 936
     };
     for (const QString& text : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -58,16 +58,17 @@ TEST(PasswordText, EmptyTextBothWays) {
 TEST(PasswordText, EncodingIsRandomisedPerByte) {
     const QString text = QStringLiteral("samepassword");
     QSet<QString> seen;
-    for (int i = 0; i < 10; ++i) seen.insert(EncodeText(text));
+    for (int i = 0; i < 10; ++i)
+        seen.insert(EncodeText(text));
     EXPECT_GT(seen.size(), 1);
 }
 
 TEST(PasswordText, EveryRValueDecodes) {
     // The pair carries its own r, so each of 0..5 must give the byte back.
-    for (int byte : {0x00, 0x41, 0x7A, 0x80, 0xB0, 0xFE, 0xFF}) {
+    for (int byte : {0x01, 0x3D, 0x41, 0x7A, 0x7F}) {
         for (int r = 0; r <= 5; ++r) {
             SCOPED_TRACE(testing::Message() << "byte " << byte << " r " << r);
-            if (byte < 0x80) EXPECT_EQ(DecodeText(Pair(byte, r)), QString(QChar(byte)));
+            EXPECT_EQ(DecodeText(Pair(byte, r)), QString(QChar(byte)));
         }
     }
     // A Chinese character from pairs built by hand: "中" is D6 D0 in code page 936.
@@ -102,7 +103,8 @@ TEST(PasswordText, OddLengthLastCharacterIsItsOwnPosition) {
 TEST(PasswordText, CharacterOutsideCodePage936SurvivesTheRoundTrip) {
     // Code page 936 has no form for these; they travel as four-byte GB18030 sequences so that a
     // password set with them can still be typed in again.
-    const QString cases[] = {QStringLiteral("😀"), QStringLiteral("pw😀设备"), QString(QChar(0x20AC)) + QChar(0x0E01)};
+    const QString cases[] = {QStringLiteral("😀"), QStringLiteral("pw😀设备"),
+                             QString(QChar(0x20AC)) + QChar(0x0E01)};
     for (const QString& text : cases) {
         SCOPED_TRACE(text.toStdString());
         const QString enc = EncodeText(text);

@@ -3,6 +3,7 @@
 #include "db_driver.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QHash>
 #include <QStringList>
 #include <array>
@@ -92,6 +93,15 @@ public:
         }
         PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
         // Stable row order for paging without Order By; ISO dates.
+        // Now() and Date() give the local time of this computer, as they did on the file engine.
+        QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
+        if (zone.isEmpty() || zone.contains(QLatin1Char('\''))) zone = QStringLiteral("UTC");
+        QString err;
+        if (!simple(QStringLiteral("SET TimeZone = '%1'").arg(zone), &err)) {
+            // A zone name the server does not know: its offset from UTC now.
+            const int secs = QDateTime::currentDateTime().offsetFromUtc();
+            simple(QStringLiteral("SET TimeZone = INTERVAL '%1 seconds'").arg(secs), &err);
+        }
         return execScript(QStringLiteral("SET synchronize_seqscans = off; SET datestyle = 'ISO, YMD';"
                                          " SET standard_conforming_strings = on;"),
                           error);

@@ -22,7 +22,9 @@ const char* const kBadArgument = "Invalid procedure call or argument";
 const char* const kOverflow = "Overflow";
 const char* const kDivByZero = "Division by zero";
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -74,7 +76,9 @@ DateParts FromSeconds(long long t) {
     return p;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // ---- reading arguments ----
 
@@ -94,6 +98,10 @@ Got DateArg(sqlite3_context* ctx, sqlite3_value* v, long long* secs) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
         const double serial = sqlite3_value_double(v);
+        if (!(std::fabs(serial) < 3e6)) { // day numbers reach the year 9999 well before this
+            sqlite3_result_error(ctx, kTypeMismatch, -1);
+            return Got::Error;
+        }
         const double days = std::floor(serial);
         const long long base = DaysFromCivil(1899, 12, 30);
         *secs = (base + static_cast<long long>(days)) * kSecPerDay +
@@ -115,12 +123,15 @@ Got DateArg(sqlite3_context* ctx, sqlite3_value* v, long long* secs) {
 // A number written in full: optional blanks, sign, digits, point, exponent; nothing else.
 bool ParseNumberStrict(std::string_view s, double* out) {
     size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
     if (b == e) return false;
     std::string t(s.substr(b, e - b));
     bool digits = false;
-    for (char c : t) digits = digits || IsDigit(c);
+    for (char c : t)
+        digits = digits || IsDigit(c);
     if (!digits) return false;
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
@@ -216,7 +227,9 @@ void ResultText(sqlite3_context* ctx, const std::string& s) {
     sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
-void ResultQText(sqlite3_context* ctx, const QString& s) { ResultText(ctx, s.toStdString()); }
+void ResultQText(sqlite3_context* ctx, const QString& s) {
+    ResultText(ctx, s.toStdString());
+}
 
 void ResultDate(sqlite3_context* ctx, long long secs) {
     const DateParts p = FromSeconds(secs);
@@ -246,7 +259,9 @@ void FnCLng(sqlite3_context* ctx, int, sqlite3_value** argv) {
     WholeConversion(ctx, argv[0], -2147483648LL, 2147483647LL);
 }
 
-void FnCInt(sqlite3_context* ctx, int, sqlite3_value** argv) { WholeConversion(ctx, argv[0], -32768, 32767); }
+void FnCInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    WholeConversion(ctx, argv[0], -32768, 32767);
+}
 
 void FnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double d = 0;
@@ -274,10 +289,12 @@ double ValOf(std::string_view in) {
     std::string num;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
     bool digits = false;
-    while (i < s.size() && IsDigit(s[i])) num += s[i++], digits = true;
+    while (i < s.size() && IsDigit(s[i]))
+        num += s[i++], digits = true;
     if (i < s.size() && s[i] == '.') {
         num += s[i++];
-        while (i < s.size() && IsDigit(s[i])) num += s[i++], digits = true;
+        while (i < s.size() && IsDigit(s[i]))
+            num += s[i++], digits = true;
     }
     if (!digits) return 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
@@ -285,7 +302,8 @@ double ValOf(std::string_view in) {
         std::string exp = "e";
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp += s[j++];
         bool expDigits = false;
-        while (j < s.size() && IsDigit(s[j])) exp += s[j++], expDigits = true;
+        while (j < s.size() && IsDigit(s[j]))
+            exp += s[j++], expDigits = true;
         if (expDigits) num += exp;
     }
     return std::strtod(num.c_str(), nullptr);
@@ -324,7 +342,8 @@ void FnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (CountArg(ctx, argv[1], 1, &start) != Got::Value) return;
     if (argc == 3 && CountArg(ctx, argv[2], 0, &len) != Got::Value) return;
     if (start > s.size()) return ResultText(ctx, std::string());
-    ResultQText(ctx, s.mid(start - 1, len < 0 ? -1 : static_cast<qsizetype>(std::min<long long>(len, s.size()))));
+    ResultQText(ctx,
+                s.mid(start - 1, len < 0 ? -1 : static_cast<qsizetype>(std::min<long long>(len, s.size()))));
 }
 
 void LeftRight(sqlite3_context* ctx, sqlite3_value** argv, bool left) {
@@ -337,8 +356,12 @@ void LeftRight(sqlite3_context* ctx, sqlite3_value** argv, bool left) {
     ResultQText(ctx, left ? s.left(k) : s.right(k));
 }
 
-void FnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) { LeftRight(ctx, argv, true); }
-void FnRight(sqlite3_context* ctx, int, sqlite3_value** argv) { LeftRight(ctx, argv, false); }
+void FnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    LeftRight(ctx, argv, true);
+}
+void FnRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    LeftRight(ctx, argv, false);
+}
 
 // InStr([start,] text, sought): 1-based position, 0 when absent; letter case is ignored as in the
 // program's text comparisons.
@@ -359,15 +382,23 @@ void Trim(sqlite3_context* ctx, sqlite3_value* v, bool left, bool right) {
     if (!TextArg(v, &s)) return sqlite3_result_null(ctx);
     size_t b = 0, e = s.size();
     if (left)
-        while (b < e && s[b] == ' ') ++b;
+        while (b < e && s[b] == ' ')
+            ++b;
     if (right)
-        while (e > b && s[e - 1] == ' ') --e;
+        while (e > b && s[e - 1] == ' ')
+            --e;
     ResultText(ctx, s.substr(b, e - b));
 }
 
-void FnTrim(sqlite3_context* ctx, int, sqlite3_value** argv) { Trim(ctx, argv[0], true, true); }
-void FnLTrim(sqlite3_context* ctx, int, sqlite3_value** argv) { Trim(ctx, argv[0], true, false); }
-void FnRTrim(sqlite3_context* ctx, int, sqlite3_value** argv) { Trim(ctx, argv[0], false, true); }
+void FnTrim(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Trim(ctx, argv[0], true, true);
+}
+void FnLTrim(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Trim(ctx, argv[0], true, false);
+}
+void FnRTrim(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Trim(ctx, argv[0], false, true);
+}
 
 void FnUCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
     bool isNull = false;
@@ -413,8 +444,12 @@ void WholeOp(sqlite3_context* ctx, sqlite3_value** argv, bool mod) {
     sqlite3_result_int64(ctx, mod ? a % b : a / b);
 }
 
-void FnMod(sqlite3_context* ctx, int, sqlite3_value** argv) { WholeOp(ctx, argv, true); }
-void FnIntDiv(sqlite3_context* ctx, int, sqlite3_value** argv) { WholeOp(ctx, argv, false); }
+void FnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    WholeOp(ctx, argv, true);
+}
+void FnIntDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    WholeOp(ctx, argv, false);
+}
 
 // ---- dates ----
 
@@ -426,18 +461,31 @@ void DatePart(sqlite3_context* ctx, sqlite3_value* v, int which) {
     sqlite3_result_int(ctx, parts[which]);
 }
 
-void FnYear(sqlite3_context* ctx, int, sqlite3_value** argv) { DatePart(ctx, argv[0], 0); }
-void FnMonth(sqlite3_context* ctx, int, sqlite3_value** argv) { DatePart(ctx, argv[0], 1); }
-void FnDay(sqlite3_context* ctx, int, sqlite3_value** argv) { DatePart(ctx, argv[0], 2); }
-void FnHour(sqlite3_context* ctx, int, sqlite3_value** argv) { DatePart(ctx, argv[0], 3); }
-void FnMinute(sqlite3_context* ctx, int, sqlite3_value** argv) { DatePart(ctx, argv[0], 4); }
-void FnSecond(sqlite3_context* ctx, int, sqlite3_value** argv) { DatePart(ctx, argv[0], 5); }
+void FnYear(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    DatePart(ctx, argv[0], 0);
+}
+void FnMonth(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    DatePart(ctx, argv[0], 1);
+}
+void FnDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    DatePart(ctx, argv[0], 2);
+}
+void FnHour(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    DatePart(ctx, argv[0], 3);
+}
+void FnMinute(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    DatePart(ctx, argv[0], 4);
+}
+void FnSecond(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    DatePart(ctx, argv[0], 5);
+}
 
 enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second, Bad };
 
 Interval IntervalOf(sqlite3_value* v) {
     std::string s(TextOf(v));
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (s == "yyyy") return Interval::Year;
     if (s == "q") return Interval::Quarter;
     if (s == "m") return Interval::Month;
@@ -458,24 +506,38 @@ void FnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     long long n = 0, t = 0;
     if (WholeArg(ctx, argv[1], &n) != Got::Value) return;
     if (DateArg(ctx, argv[2], &t) != Got::Value) return;
-    if (n > 4000000 || n < -4000000) {
-        if (iv == Interval::Year || iv == Interval::Quarter || iv == Interval::Month || iv == Interval::Day ||
-            iv == Interval::DayOfYear || iv == Interval::Weekday || iv == Interval::Week)
-            return sqlite3_result_error(ctx, kBadArgument, -1);
-    }
+    // Far beyond the years 100 to 9999 in any unit; keeps the arithmetic below in range.
+    if (n > 400000000000LL || n < -400000000000LL) return sqlite3_result_error(ctx, kBadArgument, -1);
     long long months = 0, secs = 0;
     switch (iv) {
-    case Interval::Year: months = 12 * n; break;
-    case Interval::Quarter: months = 3 * n; break;
-    case Interval::Month: months = n; break;
+    case Interval::Year:
+        months = 12 * n;
+        break;
+    case Interval::Quarter:
+        months = 3 * n;
+        break;
+    case Interval::Month:
+        months = n;
+        break;
     case Interval::DayOfYear:
     case Interval::Day:
-    case Interval::Weekday: secs = n * kSecPerDay; break;
-    case Interval::Week: secs = 7 * n * kSecPerDay; break;
-    case Interval::Hour: secs = n * 3600; break;
-    case Interval::Minute: secs = n * 60; break;
-    case Interval::Second: secs = n; break;
-    case Interval::Bad: break;
+    case Interval::Weekday:
+        secs = n * kSecPerDay;
+        break;
+    case Interval::Week:
+        secs = 7 * n * kSecPerDay;
+        break;
+    case Interval::Hour:
+        secs = n * 3600;
+        break;
+    case Interval::Minute:
+        secs = n * 60;
+        break;
+    case Interval::Second:
+        secs = n;
+        break;
+    case Interval::Bad:
+        break;
     }
     if (months != 0) {
         DateParts p = FromSeconds(t);
@@ -497,7 +559,7 @@ void FnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     long long a = 0, b = 0;
     if (DateArg(ctx, argv[1], &a) != Got::Value) return;
     if (DateArg(ctx, argv[2], &b) != Got::Value) return;
-    long long firstDay = 1;  // Sunday
+    long long firstDay = 1; // Sunday
     if (argc == 4 && sqlite3_value_type(argv[3]) != SQLITE_NULL) {
         if (CountArg(ctx, argv[3], 0, &firstDay) != Got::Value) return;
         if (firstDay == 0) firstDay = 1;
@@ -507,24 +569,39 @@ void FnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const long long da = FloorDiv(a, kSecPerDay), db = FloorDiv(b, kSecPerDay);
     long long r = 0;
     switch (iv) {
-    case Interval::Year: r = pb.year - pa.year; break;
+    case Interval::Year:
+        r = pb.year - pa.year;
+        break;
     case Interval::Quarter:
         r = (pb.year * 4LL + (pb.month - 1) / 3) - (pa.year * 4LL + (pa.month - 1) / 3);
         break;
-    case Interval::Month: r = (pb.year * 12LL + pb.month) - (pa.year * 12LL + pa.month); break;
+    case Interval::Month:
+        r = (pb.year * 12LL + pb.month) - (pa.year * 12LL + pa.month);
+        break;
     case Interval::DayOfYear:
-    case Interval::Day: r = db - da; break;
-    case Interval::Weekday: r = (db - da) / 7; break;
+    case Interval::Day:
+        r = db - da;
+        break;
+    case Interval::Weekday:
+        r = (db - da) / 7;
+        break;
     case Interval::Week: {
         // 1970-01-04 was a Sunday.
         const long long anchor = 3 + (firstDay - 1);
         r = FloorDiv(db - anchor, 7) - FloorDiv(da - anchor, 7);
         break;
     }
-    case Interval::Hour: r = FloorDiv(b, 3600) - FloorDiv(a, 3600); break;
-    case Interval::Minute: r = FloorDiv(b, 60) - FloorDiv(a, 60); break;
-    case Interval::Second: r = b - a; break;
-    case Interval::Bad: break;
+    case Interval::Hour:
+        r = FloorDiv(b, 3600) - FloorDiv(a, 3600);
+        break;
+    case Interval::Minute:
+        r = FloorDiv(b, 60) - FloorDiv(a, 60);
+        break;
+    case Interval::Second:
+        r = b - a;
+        break;
+    case Interval::Bad:
+        break;
     }
     sqlite3_result_int64(ctx, r);
 }
@@ -534,7 +611,8 @@ void FnNow(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 
 void FnDate(sqlite3_context* ctx, int, sqlite3_value**) {
-    ResultQText(ctx, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+    ResultQText(ctx,
+                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
 }
 
 // ---- Format ----
@@ -547,7 +625,7 @@ void DecimalParts(double ax, int decimals, std::string* intPart, std::string* fr
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
         if (IsDigit(*p)) digits += *p;
-    int point = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;  // digits before the decimal point
+    int point = (*p == 'e' ? std::atoi(p + 1) : 0) + 1; // digits before the decimal point
     if (ax == 0) digits = "0", point = 1;
     const int keep = point + decimals;
     if (keep < static_cast<int>(digits.size())) {
@@ -555,7 +633,8 @@ void DecimalParts(double ax, int decimals, std::string* intPart, std::string* fr
         digits.resize(static_cast<size_t>(std::max(keep, 0)));
         if (up) {
             int i = static_cast<int>(digits.size()) - 1;
-            while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+            while (i >= 0 && digits[static_cast<size_t>(i)] == '9')
+                digits[static_cast<size_t>(i--)] = '0';
             if (i >= 0)
                 ++digits[static_cast<size_t>(i)];
             else
@@ -563,13 +642,15 @@ void DecimalParts(double ax, int decimals, std::string* intPart, std::string* fr
         }
     }
     intPart->clear();
-    for (int i = 0; i < point; ++i) *intPart += i < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(i)] : '0';
+    for (int i = 0; i < point; ++i)
+        *intPart += i < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(i)] : '0';
     const size_t nz = intPart->find_first_not_of('0');
     *intPart = nz == std::string::npos ? std::string() : intPart->substr(nz);
     fracPart->clear();
     for (int k = 0; k < decimals; ++k) {
         const int idx = point + k;
-        *fracPart += (idx >= 0 && idx < static_cast<int>(digits.size())) ? digits[static_cast<size_t>(idx)] : '0';
+        *fracPart +=
+            (idx >= 0 && idx < static_cast<int>(digits.size())) ? digits[static_cast<size_t>(idx)] : '0';
     }
 }
 
@@ -608,11 +689,15 @@ std::string FormatNumberSection(double x, const QString& fmt, bool sign) {
     const int fracMin = static_cast<int>(fracFmt.count(u'0'));
     std::string ip, fp;
     DecimalParts(std::fabs(x), fracMax, &ip, &fp);
-    while (static_cast<int>(fp.size()) > fracMin && fp.back() == '0') fp.pop_back();
-    while (static_cast<int>(ip.size()) < intMin) ip.insert(ip.begin(), '0');
+    while (static_cast<int>(fp.size()) > fracMin && fp.back() == '0')
+        fp.pop_back();
+    while (static_cast<int>(ip.size()) < intMin)
+        ip.insert(ip.begin(), '0');
     if (group)
-        for (int i = static_cast<int>(ip.size()) - 3; i > 0; i -= 3) ip.insert(static_cast<size_t>(i), 1, ',');
-    const bool zero = ip.find_first_not_of("0,") == std::string::npos && fp.find_first_not_of('0') == std::string::npos;
+        for (int i = static_cast<int>(ip.size()) - 3; i > 0; i -= 3)
+            ip.insert(static_cast<size_t>(i), 1, ',');
+    const bool zero =
+        ip.find_first_not_of("0,") == std::string::npos && fp.find_first_not_of('0') == std::string::npos;
     std::string out = (sign && x < 0 && !zero) ? "-" : "";
     out += prefix.toStdString() + ip;
     if (dot >= 0) out += "." + fp;
@@ -634,14 +719,17 @@ std::string FormatNumber(double x, const QString& fmt) {
         }
     }
     sections << cur;
-    if (x < 0 && sections.size() >= 2 && !sections[1].isEmpty()) return FormatNumberSection(-x, sections[1], false);
-    if (x == 0 && sections.size() >= 3 && !sections[2].isEmpty()) return FormatNumberSection(x, sections[2], false);
+    if (x < 0 && sections.size() >= 2 && !sections[1].isEmpty())
+        return FormatNumberSection(-x, sections[1], false);
+    if (x == 0 && sections.size() >= 3 && !sections[2].isEmpty())
+        return FormatNumberSection(x, sections[2], false);
     return FormatNumberSection(x, sections[0], true);
 }
 
 int RunOf(const QString& f, qsizetype i, char16_t c) {
     int n = 0;
-    while (i + n < f.size() && f[i + n].toLower() == QChar(c)) ++n;
+    while (i + n < f.size() && f[i + n].toLower() == QChar(c))
+        ++n;
     return n;
 }
 
@@ -654,7 +742,7 @@ std::string Pad2(int v) {
 std::string FormatDate(long long t, const QString& fmt) {
     const DateParts p = FromSeconds(t);
     const long long days = FloorDiv(t, kSecPerDay);
-    const int weekday = static_cast<int>(((days + 4) % 7 + 7) % 7) + 1;  // 1 = Sunday
+    const int weekday = static_cast<int>(((days + 4) % 7 + 7) % 7) + 1; // 1 = Sunday
     const QString lower = fmt.toLower();
     const bool ampm = lower.contains(QStringLiteral("am/pm"));
     std::string out;
@@ -698,7 +786,7 @@ std::string FormatDate(long long t, const QString& fmt) {
             if (run >= 2) {
                 // Week of the year, weeks starting on Sunday, 1 January in week 1.
                 const long long jan1 = DaysFromCivil(p.year, 1, 1);
-                const long long jan1Weekday = ((jan1 + 4) % 7 + 7) % 7;  // 0 = Sunday
+                const long long jan1Weekday = ((jan1 + 4) % 7 + 7) % 7; // 0 = Sunday
                 out += std::to_string((days - jan1 + jan1Weekday) / 7 + 1);
             } else
                 out += std::to_string(weekday);
@@ -733,7 +821,8 @@ bool IsDateFormat(const QString& fmt) {
             ++i;
             continue;
         }
-        if (c == u'y' || c == u'm' || c == u'd' || c == u'h' || c == u'n' || c == u's' || c == u'q' || c == u'w')
+        if (c == u'y' || c == u'm' || c == u'd' || c == u'h' || c == u'n' || c == u's' || c == u'q' ||
+            c == u'w')
             return true;
     }
     return false;
@@ -745,7 +834,8 @@ QString NamedFormat(const QString& fmt, bool hasTime) {
     if (f == QLatin1String("fixed")) return QStringLiteral("0.00");
     if (f == QLatin1String("standard")) return QStringLiteral("#,##0.00");
     if (f == QLatin1String("percent")) return QStringLiteral("0.00%");
-    if (f == QLatin1String("short date") || f == QLatin1String("medium date")) return QStringLiteral("yyyy-mm-dd");
+    if (f == QLatin1String("short date") || f == QLatin1String("medium date"))
+        return QStringLiteral("yyyy-mm-dd");
     if (f == QLatin1String("long date")) return QStringLiteral("yyyy\"年\"m\"月\"d\"日\"");
     if (f == QLatin1String("long time")) return QStringLiteral("hh:nn:ss");
     if (f == QLatin1String("short time") || f == QLatin1String("medium time")) return QStringLiteral("hh:nn");
@@ -762,7 +852,8 @@ void FnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     QString fmt = argc > 1 ? QTextArg(argv[1], &fmtNull) : QString();
     std::string text;
     TextArg(v, &text);
-    if (fmtNull || fmt.isEmpty() || fmt.trimmed().compare(QLatin1String("general number"), Qt::CaseInsensitive) == 0)
+    if (fmtNull || fmt.isEmpty() ||
+        fmt.trimmed().compare(QLatin1String("general number"), Qt::CaseInsensitive) == 0)
         return ResultText(ctx, text);
     double number = 0;
     bool isNumber = true;
@@ -794,18 +885,23 @@ struct FnDef {
 };
 
 const FnDef kFunctions[] = {
-    {"vr_cstr", 1, true, FnCStr},       {"vr_clng", 1, true, FnCLng},       {"vr_cint", 1, true, FnCInt},
-    {"vr_cdbl", 1, true, FnCDbl},       {"vr_val", 1, true, FnVal},         {"vr_len", 1, true, FnLen},
-    {"vr_mid", 2, true, FnMid},         {"vr_mid", 3, true, FnMid},         {"vr_left", 2, true, FnLeft},
-    {"vr_right", 2, true, FnRight},     {"vr_instr", 2, true, FnInStr},     {"vr_instr", 3, true, FnInStr},
-    {"vr_trim", 1, true, FnTrim},       {"vr_ltrim", 1, true, FnLTrim},     {"vr_rtrim", 1, true, FnRTrim},
-    {"vr_ucase", 1, true, FnUCase},     {"vr_lcase", 1, true, FnLCase},     {"vr_concat", 2, true, FnConcat},
-    {"vr_div", 2, true, FnDiv},         {"vr_mod", 2, true, FnMod},         {"vr_idiv", 2, true, FnIntDiv},
-    {"vr_year", 1, true, FnYear},       {"vr_month", 1, true, FnMonth},     {"vr_day", 1, true, FnDay},
-    {"vr_hour", 1, true, FnHour},       {"vr_minute", 1, true, FnMinute},   {"vr_second", 1, true, FnSecond},
-    {"vr_dateadd", 3, true, FnDateAdd}, {"vr_datediff", 3, true, FnDateDiff}, {"vr_datediff", 4, true, FnDateDiff},
-    {"vr_format", 1, true, FnFormat},   {"vr_format", 2, true, FnFormat},   {"vr_now", 0, false, FnNow},
-    {"vr_date", 0, false, FnDate},
+    {"vr_cstr", 1, true, FnCStr},         {"vr_clng", 1, true, FnCLng},
+    {"vr_cint", 1, true, FnCInt},         {"vr_cdbl", 1, true, FnCDbl},
+    {"vr_val", 1, true, FnVal},           {"vr_len", 1, true, FnLen},
+    {"vr_mid", 2, true, FnMid},           {"vr_mid", 3, true, FnMid},
+    {"vr_left", 2, true, FnLeft},         {"vr_right", 2, true, FnRight},
+    {"vr_instr", 2, true, FnInStr},       {"vr_instr", 3, true, FnInStr},
+    {"vr_trim", 1, true, FnTrim},         {"vr_ltrim", 1, true, FnLTrim},
+    {"vr_rtrim", 1, true, FnRTrim},       {"vr_ucase", 1, true, FnUCase},
+    {"vr_lcase", 1, true, FnLCase},       {"vr_concat", 2, true, FnConcat},
+    {"vr_div", 2, true, FnDiv},           {"vr_mod", 2, true, FnMod},
+    {"vr_idiv", 2, true, FnIntDiv},       {"vr_year", 1, true, FnYear},
+    {"vr_month", 1, true, FnMonth},       {"vr_day", 1, true, FnDay},
+    {"vr_hour", 1, true, FnHour},         {"vr_minute", 1, true, FnMinute},
+    {"vr_second", 1, true, FnSecond},     {"vr_dateadd", 3, true, FnDateAdd},
+    {"vr_datediff", 3, true, FnDateDiff}, {"vr_datediff", 4, true, FnDateDiff},
+    {"vr_format", 1, true, FnFormat},     {"vr_format", 2, true, FnFormat},
+    {"vr_now", 0, false, FnNow},          {"vr_date", 0, false, FnDate},
 };
 
 } // namespace
@@ -814,12 +910,14 @@ bool ParseDateText(std::string_view s, DateParts* out) {
     size_t i = 0;
     const size_t n = s.size();
     auto skipBlanks = [&] {
-        while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+        while (i < n && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
     };
     auto number = [&](int* v, int* digits) {
         *v = 0;
         *digits = 0;
-        while (i < n && IsDigit(s[i]) && *digits < 9) *v = *v * 10 + (s[i++] - '0'), ++*digits;
+        while (i < n && IsDigit(s[i]) && *digits < 9)
+            *v = *v * 10 + (s[i++] - '0'), ++*digits;
         return *digits > 0;
     };
     DateParts d{1899, 12, 30, 0, 0, 0};
@@ -837,7 +935,7 @@ bool ParseDateText(std::string_view s, DateParts* out) {
         if (na == 4 && nc <= 2) {
             d.year = a, d.month = b, d.day = c;
         } else if (nc == 4 && na <= 2) {
-            d.month = a, d.day = b, d.year = c;  // month first, as the original engine read it
+            d.month = a, d.day = b, d.year = c; // month first, as the original engine read it
         } else {
             return false;
         }
@@ -855,9 +953,10 @@ bool ParseDateText(std::string_view s, DateParts* out) {
         if (i < n && s[i] == ':') {
             ++i;
             if (!number(&sec, &ns) || ns > 2) return false;
-            if (i < n && s[i] == '.') {  // fractions of a second are dropped
+            if (i < n && s[i] == '.') { // fractions of a second are dropped
                 ++i;
-                while (i < n && IsDigit(s[i])) ++i;
+                while (i < n && IsDigit(s[i]))
+                    ++i;
             }
         }
         skipBlanks();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 
 using vrtest::DbTest;
 
@@ -165,4 +166,29 @@ TEST(Connection, CompactKeepsTheRows) {
     EXPECT_FALSE(compact.Compact(dir.filePath(QStringLiteral("none.sys")), true));
 }
 
+} // namespace
+
+namespace {
+// Now() and Date() are this computer's local time on both engines, whatever zone the server runs in.
+class LocalTimeTest : public DbTest {};
+
+TEST_P(LocalTimeTest, NowAndDateAreLocal) {
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    auto c = db->OpenAnother();
+    ASSERT_TRUE(c->IsOpen()) << c->LastError().toStdString();
+    const QDateTime now = c->Scalar(QStringLiteral("Select Now()")).toDateTime();
+    const QDateTime today = c->Scalar(QStringLiteral("Select Date()")).toDateTime();
+    const QDateTime local = QDateTime::currentDateTime();
+    EXPECT_LE(std::llabs(now.secsTo(local)), 5) << now.toString().toStdString() << " vs " << local.toString().toStdString();
+    EXPECT_EQ(today, QDateTime(local.date(), QTime(0, 0)));
+    if (savedTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTz);
+    tzset();
+}
+
+VR_INSTANTIATE_DB_TEST(LocalTimeTest);
 } // namespace

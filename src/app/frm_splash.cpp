@@ -1,0 +1,126 @@
+#include "frm_splash.h"
+
+#include "app/session.h"
+#include "core/app_info.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+QPixmap splashPicture(const QSize& size) {
+    QPixmap pm(size);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(32, 86, 150));
+    g.setColorAt(1, QColor(12, 40, 80));
+    p.fillRect(pm.rect(), g);
+    p.setPen(QColor(255, 255, 255, 40));
+    for (int x = -size.height(); x < size.width(); x += 24) p.drawLine(x, size.height(), x + size.height(), 0);
+    return pm;
+}
+} // namespace
+
+frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setFixedSize(480, 300);
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+
+    imgSplash = new QLabel(this);
+    imgSplash->setObjectName(QStringLiteral("imgSplash"));
+    imgSplash->setGeometry(rect());
+    imgSplash->setPixmap(splashPicture(size()));
+
+    lblTilte = new QLabel(this);
+    lblTilte->setObjectName(QStringLiteral("lblTilte"));
+    lblTilte->setGeometry(40, 70, 400, 80);
+    QFont tf = font();
+    tf.setPointSize(26);
+    tf.setBold(true);
+    lblTilte->setFont(tf);
+    lblTilte->setStyleSheet(QStringLiteral("color: white;"));
+
+    lblVersion = new QLabel(this);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setGeometry(40, 170, 400, 24);
+    lblVersion->setStyleSheet(QStringLiteral("color: #dde6f0;"));
+
+    lblStatus = new QLabel(QStringLiteral("系统正在初始化，请稍候..."), this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setGeometry(40, 250, 400, 24);
+    lblStatus->setStyleSheet(QStringLiteral("color: #dde6f0;"));
+
+    picSplash = new QWidget(this);
+    picSplash->setObjectName(QStringLiteral("picSplash"));
+    picSplash->setGeometry(300, 200, 160, 40);
+    const QString captions[2] = {QStringLiteral("登录"), QStringLiteral("退出")};
+    for (int i = 0; i < 2; ++i) {
+        auto* l = new QLabel(captions[i], picSplash);
+        l->setObjectName(QStringLiteral("lblLog_%1").arg(i));
+        l->setGeometry(10 + i * 70, 10, 60, 20);
+        l->installEventFilter(this);
+        lblLog << l;
+        auto* img = new QLabel(picSplash);
+        img->setObjectName(QStringLiteral("imgLogin_%1").arg(i));
+        imgLogin << img;
+    }
+}
+
+int frmSplash::TextWidth(const QString& text) const {
+    const int px = QFontMetrics(font()).horizontalAdvance(text);
+    return int(std::lround(px * 1440.0 / std::max(1, logicalDpiX())));
+}
+
+void frmSplash::Form_Load() {
+    // Each step stands alone: the window shows whatever was set.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->geometry();
+        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
+    }
+    const QString title = mdlApp::AppTitle();
+    lblTilte->setText(title);
+    const int w = TextWidth(title);
+    if (w > 2000) {
+        QFont f = lblTilte->font();
+        f.setPointSize(20);
+        lblTilte->setFont(f);
+    }
+    if (w > 2500) {
+        QFont f = lblTilte->font();
+        f.setPointSize(16);
+        lblTilte->setFont(f);
+        const long spaces = std::lround(double(TextWidth(gSoftName) - TextWidth(gEditionName)) / 360.0);
+        if (spaces >= 0) {
+            lblTilte->setText(gSoftName + QLatin1Char('\n') + QString(int(spaces), QLatin1Char(' ')) + gEditionName);
+            lblTilte->adjustSize();
+        }
+    }
+    lblVersion->setText(QStringLiteral("版本：") + mdlApp::VersionText());
+    picSplash->hide();
+    for (QLabel* l : lblLog) l->hide();
+    for (QLabel* l : imgLogin) l->hide();
+}
+
+void frmSplash::lblLog_Click(int index) {
+    if (index == 0)
+        close();
+    else if (index == 1)
+        emit quitRequested();
+}
+
+bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const int i = lblLog.indexOf(static_cast<QLabel*>(watched));
+        if (i >= 0) {
+            lblLog_Click(i);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What start-up and the lower layers need of the main window, which lives above them: the main
+// window installs itself here when it loads; until then (and in tests) the calls do nothing.
+#include <QString>
+
+class QWidget;
+
+namespace mdlMainWnd {
+
+class MainWindowLink {
+public:
+    virtual ~MainWindowLink() = default;
+    virtual QWidget* Window() = 0;  // owner of modal dialogs
+    virtual void SetProgressOn(const QString& caption) = 0;
+    virtual void SetProgressValue(int value) = 0;
+    virtual void SetProgressOff(const QString& caption) = 0;
+};
+
+void Install(MainWindowLink* link);  // nullptr uninstalls
+MainWindowLink* Get();               // nullptr before the main window loads
+
+// Shortcuts that do nothing without a main window.
+void SetProgressOn(const QString& caption);
+void SetProgressValue(int value);
+void SetProgressOff(const QString& caption = QString());
+QWidget* Owner();
+
+} // namespace mdlMainWnd

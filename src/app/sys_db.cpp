@@ -1,0 +1,217 @@
+#include "sys_db.h"
+
+#include "app/mdl_main.h"
+#include "app/session.h"
+#include "core/app_info.h"
+#include "core/error_block.h"
+#include "core/file_paths.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "core/text_convert.h"
+#include "platform/db/vollex11_conn.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace mdlSystem {
+namespace {
+
+// A file of the data folder made writable by its owner, as the program needs to write it.
+void clearAttributes(const QString& file) {
+    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
+std::shared_ptr<vdb::Vollex11Conn> openFile(const QString& file, const QString& password) {
+    auto conn = std::make_shared<vdb::Vollex11Conn>();
+    conn->DBType = 0;
+    conn->DataSource = file;
+    conn->Password = password;
+    conn->Open();
+    return conn;
+}
+
+void missingFile(const QString& file) {
+    MsgBox(QStringLiteral("系统文件丢失【") + file + QStringLiteral("】，请重新安装软件！"), vbExclamation, mdlApp::AppTitle());
+    mdlMain::EndProgram(0);
+}
+
+// The largest value of a version column; a missing table, row or value counts as 0.
+int versionOf(vdb::Vollex11Conn& conn, const QString& sql, const QString& field) {
+    try {
+        RecordsetPtr rs = conn.OpenRecordset(sql, 2, 3, 3, 300);
+        if (!rs || rs->EOF_()) return 0;
+        const QVariant v = rs->Value(field);
+        rs->Close();
+        return v.isNull() ? 0 : mdlConvert::LeadingOf(v.toString()).value_or(0);
+    } catch (const std::exception&) {
+        vb::Err().Clear();
+        return 0;
+    }
+}
+
+} // namespace
+
+QString DataPath() {
+    const QString base = gSession.RunInfo == 1 ? mdlFile::GetParentPath(mdlApp::AppPath()) : mdlApp::AppPath();
+    return mdlApp::PathJoin({base, QStringLiteral("Data")}) + QLatin1Char('/');
+}
+
+QString CfgDbPassword() {
+    return mdlReg::GetRegSetting(QStringLiteral("CfgDbPassword"), QStringLiteral("qx807")).toString();
+}
+
+QString DataDbPassword() {
+    return mdlReg::GetRegSetting(QStringLiteral("DataDbPassword"), QStringLiteral("kelbra_907158")).toString();
+}
+
+bool OpenDbSys() {
+    const QString file = DataPath() + QStringLiteral("vrcfg.sys");
+    bool opened = false;
+    const bool ok = ErrorBlock(
+        "mdlSystem", "OpenDbSys", file,
+        [&] {
+            gDbSys = std::make_shared<vdb::Vollex11Conn>();
+            if (!QFileInfo::exists(file)) {
+                missingFile(file);
+                return;
+            }
+            clearAttributes(file);
+            gDbSys = openFile(file, CfgDbPassword());
+            OpenDbLan();
+            opened = gDbSys->IsOpen();
+        });
+    if (!ok) mdlMain::EndProgram(0);
+    return opened;
+}
+
+bool OpenDbLan() {
+    const QString file = DataPath() + QStringLiteral("vrLan.sys");
+    return ErrorBlock("mdlSystem", "OpenDbLan", file, false, [&] {
+        gDbLan = std::make_shared<vdb::Vollex11Conn>();
+        if (gSession.LanMul.toInt() != 1 || !QFileInfo::exists(file)) return false;
+        clearAttributes(file);
+        gDbLan = openFile(file, CfgDbPassword());
+        return gDbLan->IsOpen();
+    });
+}
+
+bool OpenDbTemp() {
+    const QString file = DataPath() + QStringLiteral("tmpvr.sys");
+    bool opened = false;
+    const bool ok = ErrorBlock("mdlSystem", "OpenDbTemp", file, [&] {
+        gDbTemp = std::make_shared<vdb::Vollex11Conn>();
+        if (!QFileInfo::exists(file)) {
+            missingFile(file);
+            return;
+        }
+        clearAttributes(file);
+        gDbTemp = openFile(file, DataDbPassword());
+        opened = gDbTemp->IsOpen();
+    });
+    if (!ok) mdlMain::EndProgram(0);
+    return opened;
+}
+
+void InitDbSys() {
+    const bool ok = ErrorBlock("mdlSystem", "InitDbSys", mdlApp::AppPath(), [] {
+        if (!OpenDbSys()) {
+            MsgBox(QStringLiteral("初始化系统文件失败，请修复系统!可以到软件的安装目录点击强制绿化！"), vbInformation);
+            mdlMain::EndProgram(0);
+            return;
+        }
+        gSession.SysDBVer = GetSysDBVer(*gDbSys);
+        gSession.SysVer = GetSysVer(*gDbSys);
+        if (gSession.SysDBVer == 0) gDbSys->Execute(QStringLiteral("Alter Table AnlyList Add IsHide int "), 600);
+        if (gSession.SysDBVer == 1) {
+            // The column is added on one start and filled on the next, when adding it fails.
+            gDbSys->Execute(QStringLiteral("Alter Table GridDisp Add Name Varchar(250) "), 600);
+            if (!gDbSys->LastError().isEmpty()) {
+                gDbSys->Execute(QStringLiteral("Update GridDisp Set Name=Caption"), 600);
+                gDbSys->Execute(QStringLiteral("Update DBInfo Set DBSysVer=2 Where DBVer=(select Max(DBVer) From DBInfo)"), 600);
+                gSession.SysDBVer = 2;
+            }
+        }
+        gDbSys->Execute(QStringLiteral("Update AnlyList Set IsHide=0 Where IsHide Is Null"), 600);
+    });
+    if (!ok) mdlMain::EndProgram(0);
+}
+
+int GetSysDBVer(vdb::Vollex11Conn& conn) {
+    return versionOf(conn, QStringLiteral("Select * From DBInfo Where DBSysVer=(select Max(DBSysVer) from DBInfo) "),
+                     QStringLiteral("DBSysVer"));
+}
+
+int GetSysVer(vdb::Vollex11Conn& conn) {
+    return versionOf(conn, QStringLiteral("Select * From SysVer Where ValueF=(select Max(ValueF) from SysVer) "),
+                     QStringLiteral("ValueF"));
+}
+
+int LoadDBVer(vdb::Vollex11Conn& conn) {
+    const int v = versionOf(conn, QStringLiteral("Select * From Sys_DBInfo  Where DBVer=(select Max(DBVer) from Sys_DBInfo)"),
+                            QStringLiteral("DBVer"));
+    gSession.DBVer = v;
+    if (v > 14) gSession.UsePermGroup = 1;
+    return v;
+}
+
+bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn) {
+    return ErrorBlock("mdlSystem", "DBAdoConnect", {}, false, [&] {
+        conn = std::make_shared<vdb::Vollex11Conn>();
+        conn->DBType = gSession.DBType;
+        conn->DataSource = gSession.DBSource;
+        conn->Database = gSession.DBName;
+        conn->User = gSession.DBUser;
+        conn->Password = conn->DBType == 1 ? gSession.DBPwd : DataDbPassword();
+        if (conn->Open()) return true;
+        if (gSession.DBType == 0) {
+            MsgBox(QStringLiteral("连接失败！") + conn->LastError());
+            conn->Close();
+            conn.reset();
+        }
+        return false;
+    });
+}
+
+void DBAdoDelTable(vdb::Vollex11Conn& conn, const QString& table) {
+    ErrorBlock("mdlSystem", "DBAdoDelTable", {}, [&] {
+        conn.Execute((conn.DBType == 1 ? QStringLiteral("Delete  From ") : QStringLiteral("Delete * From ")) + table, 600);
+    });
+}
+
+bool IsExistRs(const QString& table, const QString& value, const QString& fieldName) {
+    return ErrorBlock("mdlSystem", "IsExistRs", value, false, [&] {
+        if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套未连接"));
+        // The value is bound: an apostrophe in it is just a character.
+        RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
+            QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + fieldName + QStringLiteral(" =?"), {value});
+        if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, gSession.DbConn->LastError());
+        const bool found = rs->RecordCount() > 0;
+        rs->Close();
+        return found;
+    });
+}
+
+QString MakeUserTable(const QString& table, bool force, const QString& suffix) {
+    const QString copy = table + QStringLiteral("%1").arg(gSession.UserID, 3, 10, QLatin1Char('0')) + suffix;
+    if (!force && !(gSession.DbConn && gSession.DbConn->DBType == 1)) return table;
+    if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套未连接"));
+    if (gSession.DbConn->IsExistTableEx(copy)) gSession.DbConn->Execute(QStringLiteral("Drop Table ") + copy, 600);
+    gSession.DbConn->Execute(QStringLiteral("Select   *   into   ") + copy + QStringLiteral("   From   ") + table, 600);
+    return copy;
+}
+
+int GetRsCount(const QString& text) {
+    try {
+        if (!gSession.DbConn) return 0;
+        RecordsetPtr rs = gSession.DbConn->OpenRecordset(QStringLiteral("Select Count(*) From ") + text, 2, 3, 3, 300);
+        if (!rs || rs->EOF_()) return 0;
+        const int n = rs->Value(0).toInt();
+        rs->Close();
+        return n;
+    } catch (const std::exception&) {
+        vb::Err().Clear();
+        return 0;
+    }
+}
+
+} // namespace mdlSystem

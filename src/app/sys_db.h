@@ -1,0 +1,41 @@
+#pragma once
+// The fixed databases of the data folder (configuration, language, template account set), the
+// configuration versions and their upgrade, the account-set connection and small table helpers.
+#include <QString>
+#include <memory>
+
+namespace vdb {
+class Vollex11Conn;
+}
+
+namespace mdlSystem {
+
+// The data folder, with a trailing separator: beside the program folder in run mode 1, inside it otherwise.
+QString DataPath();
+
+// The file passwords of the shipped databases. SQLite files have none, so they are only carried to the
+// connection; they are settings, with the values the shipped files were made with as defaults.
+QString CfgDbPassword();
+QString DataDbPassword();
+
+bool OpenDbSys();
+bool OpenDbLan();
+bool OpenDbTemp();
+// Start-up stage: opens the configuration database, reads its versions and upgrades its tables.
+void InitDbSys();
+
+int GetSysDBVer(vdb::Vollex11Conn& conn);
+int GetSysVer(vdb::Vollex11Conn& conn);
+// The account set's data version; also gSession.DBVer, and above 14 gSession.UsePermGroup = 1.
+int LoadDBVer(vdb::Vollex11Conn& conn);
+
+// Replaces conn with a new connection to the account set the session record describes and opens it.
+bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn);
+void DBAdoDelTable(vdb::Vollex11Conn& conn, const QString& table);
+// True when the account set's table has a row whose field equals value (a bound value).
+bool IsExistRs(const QString& table, const QString& value, const QString& fieldName);
+// The scratch table to use: a per-user copy on a server account set (or when forced), else the table.
+QString MakeUserTable(const QString& table, bool force = false, const QString& suffix = QString());
+int GetRsCount(const QString& text);
+
+} // namespace mdlSystem

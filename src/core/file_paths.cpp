@@ -1,0 +1,91 @@
+#include "core/file_paths.h"
+
+#include "core/app_info.h"
+#include "platform/vb/vb_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace mdlFile {
+namespace {
+
+bool IsSep(QChar c) {
+    return c == u'\\' || c == u'/';
+}
+
+QChar SepOf(const QString& path) {
+    const bool back = path.contains(u'\\');
+    const bool fwd = path.contains(u'/');
+    return back && !fwd ? QChar(u'\\') : QChar(u'/');
+}
+
+constexpr int kPathNotFound = 76;
+constexpr int kPathAccessError = 75;
+
+} // namespace
+
+QString JoinPath(const QString& folder, const QString& name) {
+    if (!folder.isEmpty() && IsSep(folder.back())) return folder + name;
+    return folder + SepOf(folder) + name;
+}
+
+QString JoinPathCreate(const QString& folder, const QString& name) {
+    const QString joined = JoinPath(folder, name);
+    CreateFolderTree(joined);
+    return joined;
+}
+
+void CreateFolderTree(const QString& path) {
+    const QString parent = GetParentPath(path.isEmpty() ? QStringLiteral("/") : path);
+    // A parent equal to the path would recurse without end; treat it as the end of the tree.
+    if (!parent.isEmpty() && parent != path && !QFileInfo(parent).isDir()) CreateFolderTree(parent);
+    if (path.isEmpty() || QFileInfo(path).isDir()) return;
+    QString native = path;
+    native.replace(u'\\', u'/');
+    if (!QDir().mkdir(native)) {
+        if (!parent.isEmpty() && !QFileInfo(parent).isDir())
+            throw vb::VbError(kPathNotFound, QStringLiteral("Path not found: ") + path);
+        throw vb::VbError(kPathAccessError, QStringLiteral("Path/File access error: ") + path);
+    }
+}
+
+QString GetParentPath(const QString& path) {
+    QString p = path.isEmpty() ? mdlApp::AppPath() : path;
+    const QChar sep = SepOf(p);
+    const bool unixRoot = p.startsWith(u'/') && !p.startsWith(QStringLiteral("//"));
+    if (!p.isEmpty() && IsSep(p.back())) p.chop(1);
+    QStringList parts;
+    QString part;
+    for (QChar c : p) {
+        if (IsSep(c)) {
+            parts << part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts << part;
+    QString result;
+    for (int i = 0; i + 1 < parts.size(); ++i)
+        result += sep + parts[i];
+    if (result.startsWith(sep)) result.remove(0, 1);
+    // A folder just under the Unix root has the root above it (the drive-letter rule would give "").
+    if (unixRoot && result.isEmpty() && p.size() > 1) return QStringLiteral("/");
+    return result;
+}
+
+SplitPath SplitDialogPath(const QString& path) {
+    if (path.isEmpty()) return {};
+    if (IsSep(path.back())) return {path.left(path.size() - 1), QString()};
+    int i = path.size() - 1;
+    while (i >= 0 && !IsSep(path[i]))
+        --i;
+    if (i < 0) return {QString(), path};
+    QString folder = path.left(i);
+    // A file in a root keeps the root's separator: "C:\x" is in "C:\", "/x" in "/".
+    if (folder.isEmpty() || (folder.size() == 2 && folder[1] == u':')) folder += path[i];
+    return {folder, path.mid(i + 1)};
+}
+
+} // namespace mdlFile

@@ -1,0 +1,209 @@
+// The run-information file read into the session record and the start-up globals.
+#include "app/run_info.h"
+#include "app/session.h"
+#include "core/app_info.h"
+#include "core/ini_file.h"
+#include "core/msg_box.h"
+#include "core/password_text.h"
+#include "core/settings_store.h"
+#include "platform/vb/codepage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RunInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        mdlApp::SetAppPath(dir.path());
+        mdlReg::SetUserStorePath(dir.filePath("user/UserSettings.ini"));
+        mdlReg::ResetForTest();
+        mdlReg::InitRegPath("SOFTWARE\\Vantor\\prog", "Postion", "Setting", "WzdFile", "RecentFile");
+        gSession = SessionRecord{};
+        gSysIni.reset();
+        gAuditCaption = QStringLiteral("审核");
+        gUnAuditCaption = QStringLiteral("弃审");
+        gExternExe = {};
+        gHTProjName = gAnitCodeMode = -1;
+    }
+    void TearDown() override {
+        mdlApp::SetAppPath(QString());
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+        gSysIni.reset();
+    }
+    QString sysInfo() const { return dir.filePath("SysInfo.ini"); }
+    void writeSysInfo(const QString& text) {
+        QFile f(sysInfo());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vb::ToCP936(QString(text).replace("\n", "\r\n")));
+    }
+
+    QTemporaryDir dir;
+    MsgBoxCapture box;
+};
+
+TEST_F(RunInfoTest, MissingFileIsMadeAndEveryKeyTakesItsDefault) {
+    ASSERT_TRUE(mdlSystem::InitIniInfo());
+    ASSERT_EQ(box.Count(), 1);
+    EXPECT_EQ(box.LastPrompt(), "系统文件 SysInfo.ini 丢失,程序将不能正常运行!");
+    EXPECT_EQ(box.Messages()[0].Icon(), vbExclamation);
+    EXPECT_TRUE(QFileInfo(sysInfo()).isFile());
+    ASSERT_TRUE(gSysIni);
+    EXPECT_EQ(gSysIni->FileName(), sysInfo());
+
+    EXPECT_EQ(gSession.RunInfo, 1);
+    EXPECT_EQ(gSession.ShowDebug, 1);
+    EXPECT_EQ(gSession.FirstRun, 0);
+    EXPECT_EQ(gHTProjName, 0);
+    EXPECT_EQ(gAnitCodeMode, 0);
+    EXPECT_EQ(gSession.LanMul, QVariant(0.0));
+    EXPECT_EQ(gSession.LanKind, QVariant(0.0));
+    EXPECT_TRUE(gSession.Email.startsWith("mailto:"));
+    EXPECT_GT(gSession.Email.size(), 7);
+    for (const QString* t : {&gSession.TelePhone, &gSession.Mobile, &gSession.QQ, &gSession.URL,
+                             &gSession.URLBuy, &gSession.URLAdv})
+        EXPECT_FALSE(t->isEmpty());
+    for (const QString& exe : gExternExe)
+        EXPECT_TRUE(exe.isEmpty());
+    EXPECT_EQ(gAuditCaption, "审核");
+}
+
+TEST_F(RunInfoTest, ValuesAreReadAndConverted) {
+    writeSysInfo("[sysinfo]\nTelePhone= 0571-1234 \nEmail=help@corp.cn\nURL=http://中文.cn\nShowDebug=0\n"
+                 "HTProjName=1\nAnitCodeMode=2\nExternExe1=calc.exe\nExternExe5=  notes.exe\nLanDebug=1.5\n");
+    ASSERT_TRUE(mdlSystem::InitIniInfo());
+    EXPECT_EQ(box.Count(), 0);
+    EXPECT_EQ(gSession.TelePhone, "0571-1234");
+    EXPECT_EQ(gSession.Email, "mailto:help@corp.cn");
+    EXPECT_EQ(gSession.URL, "http://中文.cn");
+    EXPECT_EQ(gSession.ShowDebug, 0);
+    EXPECT_EQ(gHTProjName, 1);
+    EXPECT_EQ(gAnitCodeMode, 2);
+    EXPECT_EQ(gExternExe[0], "calc.exe");
+    EXPECT_EQ(gExternExe[1], "");
+    EXPECT_EQ(gExternExe[4], "notes.exe");
+    EXPECT_EQ(gSession.LanDebug.toDouble(), 1.5);
+}
+
+TEST_F(RunInfoTest, RunInfoConversion) {
+    struct Case {
+        const char* line;
+        int expected;
+    };
+    const Case cases[] = {
+        {"RunInfo=", 1},    {"RunInfo=0", 0},    {"RunInfo=2.5", 2},   {"RunInfo=3.5", 4}, {"RunInfo=2.6", 3},
+        {"RunInfo=abc", 0}, {"RunInfo=  7x", 7}, {"RunInfo=-1.5", -2}, {"Other=5", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeSysInfo(QStringLiteral("[SysInfo]\n") + c.line + "\n");
+        ASSERT_TRUE(mdlSystem::InitIniInfo());
+        EXPECT_EQ(gSession.RunInfo, c.expected);
+    }
+}
+
+TEST_F(RunInfoTest, AuditCaptionsNeedBothLanguageKeys) {
+    struct Case {
+        const char* keys;
+        bool english;
+    };
+    const Case cases[] = {{"LanMul=1\nLanKind=1", true},
+                          {"LanMul=1\nLanKind=0", false},
+                          {"LanMul=0\nLanKind=1", false},
+                          {"LanMul=1.0\nLanKind=1x", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        gAuditCaption = QStringLiteral("审核");
+        gUnAuditCaption = QStringLiteral("弃审");
+        writeSysInfo(QStringLiteral("[SysInfo]\n") + c.keys + "\n");
+        ASSERT_TRUE(mdlSystem::InitIniInfo());
+        EXPECT_EQ(gAuditCaption, c.english ? "Audit" : "审核");
+        EXPECT_EQ(gUnAuditCaption, c.english ? "UnAudit" : "弃审");
+    }
+}
+
+TEST_F(RunInfoTest, FirstRunClearsTheSettingsAndEnds) {
+    using namespace mdlReg;
+    WriteRegValue(HKEY_CURRENT_USER, RegSettingPath(), "Color", "Blue");
+    WriteRegValue(HKEY_CURRENT_USER, RegPostionPath() + "\\frmMain", "Left", 10);
+    SetRegIni(dir.filePath("Config.ini"));
+    SaveRegSetting("Color", "Red");
+    writeSysInfo("[SysInfo]\nFirstRun=1\nRunInfo=0\n");
+
+    EXPECT_FALSE(mdlSystem::InitIniInfo());
+    ASSERT_EQ(box.Count(), 1);
+    EXPECT_EQ(box.LastPrompt(), "系统检测到您这是第一次运行系统，将做一些初始化的操作，请稍后重新启动程序！");
+    EXPECT_EQ(box.Messages()[0].Icon(), vbInformation);
+
+    clsIniFile file;
+    file.SpecifyIni(sysInfo());
+    EXPECT_EQ(file.ReadString("SysInfo", "FirstRun"), "0");
+    EXPECT_EQ(file.ReadString("SysInfo", "RunInfo"), "0");
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, RegSettingPath(), "Color", "gone", true), QVariant("gone"));
+    EXPECT_FALSE(OpenRegKey(HKEY_CURRENT_USER, RegPostionPath() + "\\frmMain"));
+    EXPECT_EQ(GetRegSetting("Color", "").toString(), "Red"); // Config.ini keeps its contents
+
+    // The next start is a normal one.
+    box.Clear();
+    EXPECT_TRUE(mdlSystem::InitIniInfo());
+    EXPECT_EQ(box.Count(), 0);
+}
+
+TEST_F(RunInfoTest, NumberBeyondRangeEndsTheProgram) {
+    writeSysInfo("[SysInfo]\nRunInfo=99999999999\n");
+    EXPECT_FALSE(mdlSystem::InitIniInfo());
+    EXPECT_EQ(box.Count(), 0);
+}
+
+TEST_F(RunInfoTest, UnwritableProgramFolderEndsTheProgram) {
+    mdlApp::SetAppPath(dir.filePath("no/such/folder"));
+    EXPECT_FALSE(mdlSystem::InitIniInfo());
+    EXPECT_EQ(box.Count(), 1); // the missing-file message only
+    EXPECT_FALSE(gSysIni);
+}
+
+TEST_F(RunInfoTest, DatabaseSettings) {
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    struct Case {
+        QString lines;
+        int type;
+        QString source, user, pwd, proj;
+    };
+    const Case cases[] = {
+        {"", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
+        {"DBType=1\nDBSource=db.local:5432\nDBUser=vr\nDBProj=vr_dbmng\nDBPwd=" +
+             mdlString::EncodeText("口令pw"),
+         1, "db.local:5432", "vr", "口令pw", "vr_dbmng"},
+        {"DBType=abc", 0, "127.0.0.1", "sa", "", exe + "_mgr"}, // not a number: the single-user edition
+        {"DBType=1abc", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
+        {"DBType= 1 ", 1, "127.0.0.1", "sa", "", exe + "_mgr"},
+        {"DBType=", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
+        {"DBType=0.5", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
+        {"DBType=1.5", 2, "127.0.0.1", "sa", "", exe + "_mgr"},
+        {"DBPwd=plain", 0, "127.0.0.1", "sa", "", exe + "_mgr"}, // not the transformed text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        writeSysInfo("[DBSet]\n" + c.lines + "\n");
+        ASSERT_TRUE(mdlSystem::InitIniInfo());
+        gSession.DBType = -1;
+        mdlSystem::ReadDbConfig();
+        EXPECT_EQ(gSession.DBType, c.type);
+        EXPECT_EQ(gSession.DBSource, c.source);
+        EXPECT_EQ(gSession.DBUser, c.user);
+        EXPECT_EQ(gSession.DBPwd, c.pwd);
+        EXPECT_EQ(gSession.DBProj, c.proj);
+    }
+}
+
+TEST_F(RunInfoTest, ReadDbConfigWithoutTheFileObjectThrows) {
+    EXPECT_ANY_THROW(mdlSystem::ReadDbConfig());
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// Start-up: the command-line rule, the refusals, the splash window and the order of the stages.
+#include "app/frm_splash.h"
+#include "app/instance_guard.h"
+#include "app/mdl_main.h"
+#include "app/session.h"
+#include "app/soft_parm.h"
+#include "platform/db/vollex11_conn.h"
+#include "app/soft_const.h"
+#include "core/app_info.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "platform/vb/codepage.h"
+#include "platform/vb/vb_error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(Startup, CommandFileRule) {
+    const struct {
+        const char* line;
+        const char* file;
+    } cases[] = {
+        {"   ", ""},
+        {"\"/home/u/my data/a.sys\"", ""},  // a path with slashes: the rule keeps what stands before the first "/"
+        {"\"C:\\data\\a.sys\" /x", "C:\\data\\a.sys"},
+        {"/switch", ""},
+        {"C:\\a.sys\tmore text", "C:\\a.sys"},
+        {"  \"a b.sys\"  ", "a b.sys"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mdlMain::GetCommandFile(QString::fromUtf8(c.line)), QString::fromUtf8(c.file)) << c.line;
+
+    char a0[] = "vrequip", a1[] = "my file.sys", a2[] = "/x";
+    char* argv[] = {a0, a1, a2};
+    EXPECT_EQ(mdlMain::CommandLine(3, argv), QStringLiteral("\"my file.sys\" /x"));
+    EXPECT_EQ(mdlMain::GetCommandFile(mdlMain::CommandLine(3, argv)), QStringLiteral("my file.sys"));
+}
+
+TEST(Startup, NetworkPathsAreRefused) {
+    EXPECT_TRUE(mdlMain::IsNetworkPath(QStringLiteral("\\\\server\\share\\folder")));
+    EXPECT_TRUE(mdlMain::IsNetworkPath(QStringLiteral("//server/share")));
+    EXPECT_FALSE(mdlMain::IsNetworkPath(QDir::tempPath()));
+    EXPECT_FALSE(mdlMain::IsNetworkPath(QStringLiteral("\\\\")));  // only longer than two characters counts
+    for (unsigned long t : {0x6969UL, 0x517BUL, 0xFF534D42UL, 0xFE534D42UL}) EXPECT_TRUE(mdlMain::IsNetworkFsType(t));
+    for (unsigned long t : {0xEF53UL /* ext4 */, 0x01021994UL /* tmpfs */, 0x58465342UL /* xfs */})
+        EXPECT_FALSE(mdlMain::IsNetworkFsType(t));
+}
+
+TEST(Startup, ASecondInstanceIsRefusedAndWakesTheFirst) {
+    const QString key = QStringLiteral("vrequip-test-%1").arg(QCoreApplication::applicationPid());
+    mdlMain::InstanceGuard first(key);
+    ASSERT_TRUE(first.IsFirst());
+    int woken = 0;
+    first.OnActivateRequest([&] { ++woken; });
+    {
+        mdlMain::InstanceGuard second(key);
+        EXPECT_FALSE(second.IsFirst());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(woken, 1, 3000);
+    EXPECT_EQ(woken, 1);
+}
+
+TEST(Startup, SplashTitleAndVersion) {
+    mdlSoftParm::InitSoftConst();
+    frmSplash splash;
+    const int designSize = splash.lblTilte->font().pointSize();
+    splash.Form_Load();
+    EXPECT_EQ(splash.lblTilte->text(), QStringLiteral("卓衡设备管理系统"));
+    ASSERT_LE(splash.TextWidth(mdlApp::AppTitle()), 2000);
+    EXPECT_EQ(splash.lblTilte->font().pointSize(), designSize);
+    EXPECT_EQ(splash.lblVersion->text(), QStringLiteral("版本：") + mdlApp::VersionText());
+    EXPECT_TRUE(splash.lblVersion->text().contains(QRegularExpression(QStringLiteral("^版本：\\d+\\.\\d+\\.\\d+$"))));
+    EXPECT_EQ(splash.lblStatus->text(), QStringLiteral("系统正在初始化，请稍候..."));
+    EXPECT_TRUE(splash.picSplash->isHidden());
+    EXPECT_TRUE(splash.lblLog[0]->isHidden() && splash.lblLog[1]->isHidden());
+
+    // Titles measured wider than 2000 and 2500 twips.
+    const QString saved = mdlApp::AppTitle();
+    QString mid = QStringLiteral("卓衡");
+    while (splash.TextWidth(mid) <= 2000) mid += QStringLiteral("设");
+    if (splash.TextWidth(mid) <= 2500) {
+        mdlApp::SetAppTitle(mid);
+        splash.Form_Load();
+        EXPECT_EQ(splash.lblTilte->font().pointSize(), 20);
+        EXPECT_EQ(splash.lblTilte->text(), mid);
+    }
+    QString wide = mid;
+    while (splash.TextWidth(wide) <= 2500) wide += QStringLiteral("备");
+    mdlApp::SetAppTitle(wide);
+    frmSplash second;
+    second.Form_Load();
+    EXPECT_EQ(second.lblTilte->font().pointSize(), 16);
+    // The two-line form puts the edition name under the software name, indented by the difference of
+    // their widths; a software name narrower than the edition name leaves the one-line caption.
+    const long spaces = std::lround(double(second.TextWidth(gSoftName) - second.TextWidth(gEditionName)) / 360.0);
+    if (spaces >= 0)
+        EXPECT_EQ(second.lblTilte->text(), gSoftName + QLatin1Char('\n') + QString(int(spaces), QLatin1Char(' ')) + gEditionName);
+    else
+        EXPECT_EQ(second.lblTilte->text(), wide);
+    gSoftName = QStringLiteral("卓衡软件有限公司出品");
+    frmSplash third;
+    third.Form_Load();
+    const long n = std::lround(double(third.TextWidth(gSoftName) - third.TextWidth(gEditionName)) / 360.0);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(third.lblTilte->text(), gSoftName + QLatin1Char('\n') + QString(int(n), QLatin1Char(' ')) + gEditionName);
+    mdlSoftParm::InitSoftConst();
+    mdlApp::SetAppTitle(saved);
+}
+
+namespace {
+struct ProgramEnded {
+    int code;
+};
+
+// A program folder of its own (bin) with a SysInfo.ini, the shipped configuration database in the
+// data folder beside it (run mode 1), and a settings store that is not the user's.
+struct StartupFolder {
+    QTemporaryDir dir;
+    MsgBoxCapture boxes;
+    QString bin;
+    StartupFolder(bool withConfig = true) {
+        QDir root(dir.path());
+        root.mkpath(QStringLiteral("bin/Log"));
+        root.mkpath(QStringLiteral("Data"));
+        bin = root.filePath(QStringLiteral("bin"));
+        if (withConfig)
+            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), root.filePath(QStringLiteral("Data/vrcfg.sys")));
+        mdlApp::SetAppPath(bin);
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        QFile ini(QDir(bin).filePath(QStringLiteral("SysInfo.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(vb::ToCP936(QStringLiteral("[SysInfo]\r\nRunInfo=1\r\nFirstRun=0\r\n[DBSet]\r\nDBSource=db.example\r\n")));
+        mdlMain::SetEndProgramHandler([](int code) { throw ProgramEnded{code}; });
+    }
+    ~StartupFolder() {
+        mdlApp::SetAppPath(QString());
+        mdlReg::ResetForTest();
+        mdlSystem::Stages() = {};
+        mdlMain::SetEndProgramHandler({});
+        gDbSys.reset();
+        gDbLan.reset();
+    }
+    QByteArray errorLog() {
+        QFile f(QDir(bin).filePath(QStringLiteral("Log/ErrorOper.log")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+} // namespace
+
+TEST(Startup, InitSysInfoRunsItsStagesInOrder) {
+    StartupFolder folder;
+    gSession = SessionRecord();
+    bool gridStage = false;
+    mdlSystem::Stages().InitGridDispFromDB = [&] {
+        // The run information is read before this stage; the machine identity after it.
+        EXPECT_EQ(gSession.DBSource, QStringLiteral("db.example"));
+        EXPECT_TRUE(gSession.PcName.isEmpty());
+        gridStage = true;
+    };
+    mdlSystem::InitSysInfo();
+    EXPECT_TRUE(gridStage);
+    EXPECT_EQ(gAuditCaption, QStringLiteral("审核"));
+    EXPECT_EQ(gUnAuditCaption, QStringLiteral("反审"));
+    EXPECT_EQ(gSession.RunInfo, 1);
+    EXPECT_FALSE(gSession.PcName.isEmpty());
+    EXPECT_FALSE(gSession.LocalIP.isEmpty());
+    EXPECT_TRUE(QDateTime::fromString(gSession.LoginTime, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+    EXPECT_TRUE(mdlReg::RegUseIni());
+    // The configuration database is open, its versions read, the module row loaded.
+    ASSERT_TRUE(gDbSys && gDbSys->IsOpen());
+    EXPECT_TRUE(mdlReg::RegUseDB());
+    EXPECT_GT(gSession.SysDBVer, 2);
+    EXPECT_GT(gSession.SysVer, 0);
+    EXPECT_EQ(gSoftParm.StrGridListIndex, QStringLiteral("0,106"));
+    EXPECT_TRUE(folder.errorLog().isEmpty()) << vb::FromCP936(folder.errorLog()).toStdString();
+}
+
+TEST(Startup, AMissingConfigurationDatabaseEndsTheProgram) {
+    StartupFolder folder(false);
+    bool ended = false;
+    try {
+        mdlSystem::InitSysInfo();
+    } catch (const ProgramEnded&) {
+        ended = true;
+    }
+    // The end is asked for inside a stage; the stage's own error block may have caught the throw.
+    EXPECT_TRUE(ended || folder.errorLog().size() > 0);
+    ASSERT_GE(folder.boxes.Count(), 1);
+    EXPECT_TRUE(folder.boxes.Messages()[0].prompt.startsWith(QStringLiteral("系统文件丢失【")));
+    EXPECT_TRUE(folder.boxes.Messages()[0].prompt.endsWith(QStringLiteral("vrcfg.sys】，请重新安装软件！")));
+}
+
+TEST(Startup, AFailingStageIsLoggedAndEndsTheSequence) {
+    StartupFolder folder;
+    gSession = SessionRecord();
+    mdlSystem::Stages().InitGridDispFromDB = [] { throw vb::VbError(3078, QStringLiteral("找不到表 GridList")); };
+    mdlSystem::InitSysInfo();
+    EXPECT_TRUE(gSession.PcName.isEmpty());  // the stages after the failure did not run
+    EXPECT_TRUE(gSession.LoginTime.isEmpty());
+    const QString log = vb::FromCP936(folder.errorLog());
+    EXPECT_TRUE(log.contains(QStringLiteral(" mdlSystemInitSysInfo() Err(3078):找不到表 GridList\"\r\n"))) << log.toStdString();
+}
