@@ -20,6 +20,9 @@ void SetProgressValue(int value) {
 void SetProgressOff(const QString& caption) {
     if (g_link) g_link->SetProgressOff(caption);
 }
+bool OpenFile(int kind) {
+    return g_link ? g_link->OpenFile(kind) : false;
+}
 QWidget* Owner() {
     return g_link ? g_link->Window() : nullptr;
 }

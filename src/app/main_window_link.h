@@ -14,6 +14,8 @@ public:
     virtual void SetProgressOn(const QString& caption) = 0;
     virtual void SetProgressValue(int value) = 0;
     virtual void SetProgressOff(const QString& caption) = 0;
+    // Opens the working account set and the list window of a kind (0: the product's main kind).
+    virtual bool OpenFile(int kind) = 0;
 };
 
 void Install(MainWindowLink* link);  // nullptr uninstalls
@@ -24,5 +26,6 @@ void SetProgressOn(const QString& caption);
 void SetProgressValue(int value);
 void SetProgressOff(const QString& caption = QString());
 QWidget* Owner();
+bool OpenFile(int kind);  // false without a main window
 
 } // namespace mdlMainWnd

@@ -1,0 +1,26 @@
+#pragma once
+// Stateless text helpers used by windows all over the program: search codes of pinyin initials,
+// line-break removal, amounts in Chinese capital numerals, next codes and percent-encoding.
+#include <QString>
+
+namespace mdlString {
+
+// One character per 16-bit unit of the name: the upper-case pinyin initial of a first-level hanzi,
+// "Z" for every code-page-936 character from 0xD4D1 up, a Latin letter as it stands, "*" otherwise.
+QString GetPYFirstLetters(const QString& text);
+
+// The text without its CR and LF characters.
+QString StripCRLF(const QString& text);
+
+// The amount rounded to hundredths (halves away from zero) in capital numerals, e.g. 壹仟零伍元整;
+// the empty text for 17 or more integer digits or an amount that is no finite number.
+QString MoneyToChinese(double amount);
+
+// The code after the given one: the digits from the first digit on, counted up and padded to the
+// length of that tail (AB0012 gives AB0013, AB12C3 gives AB0013); "1" for a code without digits.
+QString GetNextCode(const QString& code);
+
+// Every character above 127 percent-encoded as UTF-8 with upper-case hex digits; ASCII unchanged.
+QString UrlEncodeUtf8(const QString& text);
+
+} // namespace mdlString
