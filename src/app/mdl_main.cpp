@@ -1,5 +1,6 @@
 #include "mdl_main.h"
 
+#include "app/cfg_import.h"
 #include "app/file_dialogs_ui.h"
 #include "app/frm_splash.h"
 #include "app/instance_guard.h"
@@ -170,7 +171,7 @@ void InitSysInfo() {
         InitDbSys();
         mdlReg::SetRegDB(gDbSys);
         mdlSoftParm::InitSoftParm();
-        if (Stages().DBSysInit) Stages().DBSysInit();
+        DBSysInit();
         if (Stages().InitGridDispFromDB) Stages().InitGridDispFromDB();
         mdlMachine::FillSessionIdentity();
     });

@@ -37,7 +37,6 @@ void InitSysInfo();
 
 // Stages that live above start-up, installed by the program (none in tests unless set).
 struct StartupStages {
-    std::function<void()> DBSysInit;  // the one-time import of the default configuration
     std::function<void()> InitGridDispFromDB;
 };
 StartupStages& Stages();

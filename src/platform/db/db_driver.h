@@ -1,6 +1,7 @@
 #pragma once
 // The engine behind a connection. Everything that differs between SQLite and PostgreSQL lives
 // behind this interface; the connection and the record set speak only to it.
+#include "db_values.h"
 #include "sql_translate.h"
 
 #include <QHash>
@@ -69,8 +70,5 @@ protected:
 std::shared_ptr<DbDriver> MakeSqliteDriver();
 std::shared_ptr<DbDriver> MakePgDriver();
 
-// Value conversions shared by the drivers.
-QVariant DateFromText(const QString& text);  // QDateTime, or invalid when the text is no date
-QString DateToText(const QVariant& value);   // canonical text of a date value
 
 } // namespace vdb

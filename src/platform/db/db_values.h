@@ -1,0 +1,14 @@
+#pragma once
+// Date values as the databases keep them: "yyyy-MM-dd HH:mm:ss" text on SQLite, timestamps on
+// PostgreSQL, QDateTime in the program.
+#include <QString>
+#include <QVariant>
+
+namespace vdb {
+
+// Accepts "yyyy-M-d" or "yyyy/M/d" with an optional "h:m[:s]"; invalid when the text is no date.
+QVariant DateFromText(const QString& text);
+// The canonical text of a date value (QDateTime, QDate or a date text); empty when it is none.
+QString DateToText(const QVariant& value);
+
+} // namespace vdb
