@@ -3,6 +3,7 @@
 #include "app/cfg_import.h"
 #include "app/file_dialogs_ui.h"
 #include "app/frm_splash.h"
+#include "app/input_box_ui.h"
 #include "app/instance_guard.h"
 #include "app/machine_info.h"
 #include "app/msg_box_ui.h"
@@ -96,6 +97,7 @@ int Main(int argc, char** argv) {
     QApplication app(argc, argv);
     mdlMsgBoxUi::InstallMsgBoxUi();
     mdlFileDialogUi::InstallFileDialogUi();
+    mdlInputBoxUi::InstallInputBoxUi();
 
     const QString appPath = mdlApp::AppPath();
     if (IsNetworkPath(appPath)) {
