@@ -1,5 +1,7 @@
 #include "db_test_support.h"
 
+#include "platform/db/schema_def.h"
+
 #include <QCoreApplication>
 #include <QUuid>
 #include <atomic>
@@ -74,6 +76,12 @@ TempDatabase::~TempDatabase() {
         ConfigureServer(server);
         if (server.Open()) server.Execute(QStringLiteral("Drop Database %1").arg(dbName));
     }
+}
+
+bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error) {
+    vdb::SchemaDef schema;
+    const QString file = QStringLiteral(VR_SOURCE_DIR "/schema/%1.schema").arg(QString::fromLatin1(database));
+    return vdb::ParseSchemaFile(file, &schema, error) && vdb::CreateSchema(conn, schema, error);
 }
 
 void TempDatabase::Configure(Vollex11Conn& c) const {

@@ -35,6 +35,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Makes the tables and views of a shipped database ("vrcfg", "tmpvr", "dbmng", "vrLan") from its
+// schema text, without its default rows; false with *error when that fails.
+bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error);
+
 // Server-level settings (the maintenance database), for tests that make or drop databases.
 void ConfigureServer(Vollex11Conn& c);
 

@@ -1,0 +1,150 @@
+#include "record_ids.h"
+
+#include "app/session.h"
+#include "core/error_block.h"
+#include "core/text_convert.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
+
+#include <cmath>
+#include <limits>
+
+int gAcctYear = 0;
+int gAcctMonth = 0;
+
+namespace mdlIndex {
+namespace {
+
+QString fieldOrID(const QString& field) {
+    return field.isEmpty() ? QStringLiteral("ID") : field;
+}
+
+[[noreturn]] void raiseDb(const vdb::Vollex11Conn& conn, const QString& sql) {
+    vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError() + QStringLiteral(" (") + sql + QLatin1Char(')'));
+}
+
+// The first value of the query read as a key, plus `add`; `none` when there is no row.
+int aggregate(vdb::Vollex11Conn& conn, const QString& sql, int add, int none) {
+    RecordsetPtr rs = conn.OpenRecordset(sql, 2, 3, 3, 300);
+    if (!rs) raiseDb(conn, sql);
+    if (rs->RecordCount() < 1) {
+        rs->Close();
+        return none;
+    }
+    const QVariant v = rs->Value(0);
+    rs->Close();
+    const double r = std::nearbyint(ReadIDNumber(v.isNull() ? QString() : v.toString()) + add);
+    if (!(r >= std::numeric_limits<qint32>::min() && r <= std::numeric_limits<qint32>::max()))
+        vb::Err().Raise(vb::ErrNo::Overflow, QStringLiteral("溢出：%1 的新编号超出范围").arg(sql));
+    return int(r);
+}
+
+} // namespace
+
+double ReadIDNumber(const QString& text) {
+    QString t;
+    t.reserve(text.size());
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n')) t.append(c);
+    if (t.size() >= 2 && t[0] == QLatin1Char('&')) {
+        const QChar kind = t[1].toUpper();
+        const int base = kind == QLatin1Char('H') ? 16 : kind == QLatin1Char('O') ? 8 : 0;
+        if (base != 0) {
+            double n = 0;
+            for (int i = 2; i < t.size(); ++i) {
+                const int d =
+                    t[i].isDigit() ? t[i].digitValue()
+                    : (base == 16 && t[i].toLower() >= QLatin1Char('a') && t[i].toLower() <= QLatin1Char('f'))
+                        ? t[i].toLower().unicode() - 'a' + 10
+                        : -1;
+                if (d < 0 || d >= base) break;
+                n = n * base + d;
+            }
+            return n;
+        }
+    }
+    return mdlConvert::LeadingValue(t);
+}
+
+int GetNewID(vdb::Vollex11Conn& conn, const QString& table, const QString& field) {
+    return aggregate(
+        conn, QStringLiteral("select max(") + fieldOrID(field) + QStringLiteral(") from ") + table + u' ', 1,
+        1);
+}
+
+int GetMaxID(vdb::Vollex11Conn& conn, const QString& table, const QString& field) {
+    return aggregate(
+        conn, QStringLiteral("select max(") + fieldOrID(field) + QStringLiteral(") from ") + table + u' ', 0,
+        0);
+}
+
+int GetMinID(vdb::Vollex11Conn& conn, const QString& table, const QString& field) {
+    return aggregate(
+        conn, QStringLiteral("select Min(") + fieldOrID(field) + QStringLiteral(") from ") + table + u' ', 0,
+        0);
+}
+
+int GetNewIDByMonth(vdb::Vollex11Conn& conn, const QString& table, const QString& field) {
+    return aggregate(conn,
+                     QStringLiteral("Select max(") + fieldOrID(field) + QStringLiteral(") from ") + table +
+                         QStringLiteral(" Where Year(BillDate)=") + QString::number(gAcctYear) +
+                         QStringLiteral(" And Month(BillDate)=") + QString::number(gAcctMonth),
+                     1, 1);
+}
+
+bool IsExistID(const QString& table, int id) {
+    return ErrorBlock("mdlIndex", "IsExistID", id, false, [&] {
+        if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
+        const QString sql = QStringLiteral("Select ID From ") + table + QStringLiteral(" Where ID =?");
+        RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(sql, {id});
+        if (!rs) raiseDb(*gSession.DbConn, sql);
+        const bool found = rs->RecordCount() > 0;
+        rs->Close();
+        return found;
+    });
+}
+
+int InsertWithNewID(vdb::Vollex11Conn& conn, const QString& table, const QString& field,
+                    const std::function<bool(int id)>& insert, int attempts) {
+    const QString f = fieldOrID(field);
+    // PostgreSQL aborts a transaction at its first failed statement; a savepoint keeps the caller's.
+    const bool guarded = conn.InTransaction();
+    auto script = [&](const char* sql) {
+        if (!conn.ExecuteScript(QString::fromLatin1(sql))) raiseDb(conn, QString::fromLatin1(sql));
+    };
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const int id = GetNewID(conn, table, f);
+        if (guarded) script("SAVEPOINT vr_new_id");
+        bool written = false;
+        try {
+            written = insert(id);
+        } catch (...) {
+            if (guarded) {
+                conn.ExecuteScript(QStringLiteral("ROLLBACK TO SAVEPOINT vr_new_id"));
+                conn.ExecuteScript(QStringLiteral("RELEASE SAVEPOINT vr_new_id"));
+            }
+            throw;
+        }
+        if (written) {
+            if (guarded) script("RELEASE SAVEPOINT vr_new_id");
+            return id;
+        }
+        const QString failure = conn.LastError();
+        if (guarded) {
+            script("ROLLBACK TO SAVEPOINT vr_new_id");
+            script("RELEASE SAVEPOINT vr_new_id");
+        }
+        // Only a key that someone else holds now is worth another try.
+        const QString check = QStringLiteral("Select ") + f + QStringLiteral(" From ") + table +
+                              QStringLiteral(" Where ") + f + QStringLiteral("=?");
+        RecordsetPtr rs = conn.OpenRecordsetP(check, {id});
+        if (!rs) raiseDb(conn, check);
+        const bool taken = rs->RecordCount() > 0;
+        rs->Close();
+        if (!taken) vb::Err().Raise(vb::ErrNo::DbFailure, failure);
+    }
+    vb::Err().Raise(vb::ErrNo::DbFailure,
+                    QStringLiteral("%1 的新编号连续 %2 次被他人占用，请稍后再试").arg(table).arg(attempts));
+}
+
+} // namespace mdlIndex
