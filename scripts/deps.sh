@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config ccache git
       qt6-base-dev qt6-charts-dev libqt6sql6
-      libsqlite3-dev libpq-dev postgresql postgresql-contrib
+      libsqlite3-dev libpq-dev postgresql postgresql-contrib postgresql-client
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       fonts-noto-cjk)
 missing=()

@@ -109,6 +109,15 @@ bool keyExists(const QString& keyPath) {
     return false;
 }
 
+// Line breaks cannot stand in a settings file: kept as the record and unit separators instead,
+// characters no stored text uses, and turned back on reading.
+QString toStoredText(QString text) {
+    return text.replace(QLatin1Char('\r'), QChar(0x1E)).replace(QLatin1Char('\n'), QChar(0x1F));
+}
+QString fromStoredText(QString text) {
+    return text.replace(QChar(0x1E), QLatin1Char('\r')).replace(QChar(0x1F), QLatin1Char('\n'));
+}
+
 struct StoredValue {
     enum Kind { Text, Dword, Other } kind = Other;
     QString text;
@@ -121,7 +130,7 @@ std::optional<StoredValue> readStored(const QString& keyPath, const QString& nam
     StoredValue v;
     if (raw->startsWith(kSz)) {
         v.kind = StoredValue::Text;
-        v.text = raw->mid(kSz.size());
+        v.text = fromStoredText(raw->mid(kSz.size()));
         const qsizetype nul = v.text.indexOf(QChar(0));
         if (nul >= 0) v.text.truncate(nul);
     } else if (raw->startsWith(kDword)) {
@@ -189,7 +198,8 @@ QVariant ReadRegValue(RegRoot root, const QString& keyPath, const QString& name,
     if (!bForceReg && s.useIni && s.ini) {
         // A default without a text form is handed back as it is when nothing is stored.
         const auto text = valueText(Default);
-        return s.ini->ReadStringEx(keyPath, name, text ? QVariant(*text) : Default);
+        const QVariant v = s.ini->ReadStringEx(keyPath, name, text ? QVariant(toStoredText(*text)) : Default);
+        return v.typeId() == QMetaType::QString ? QVariant(fromStoredText(v.toString())) : v;
     }
     if (root != HKEY_CURRENT_USER || !keyExists(keyPath)) return Default;
     const auto stored = readStored(keyPath, name);
@@ -208,7 +218,7 @@ void WriteRegValue(RegRoot root, const QString& keyPath, const QString& name, co
                    bool bForceReg) {
     const State& s = state();
     if (!bForceReg && s.useIni && s.ini) {
-        if (const auto text = valueText(value)) s.ini->WriteString(keyPath, name, *text);
+        if (const auto text = valueText(value)) s.ini->WriteString(keyPath, name, toStoredText(*text));
         return;
     }
     if (root != HKEY_CURRENT_USER || !ensureStoreFolder()) return;
@@ -218,7 +228,7 @@ void WriteRegValue(RegRoot root, const QString& keyPath, const QString& name, co
         iniDoc::WriteValue(file, keyPath, name,
                            kDword + QStringLiteral("%1").arg(quint32(*n), 8, 16, QChar(u'0')));
     else if (const auto text = valueText(value))
-        iniDoc::WriteValue(file, keyPath, name, kSz + *text);
+        iniDoc::WriteValue(file, keyPath, name, kSz + toStoredText(*text));
 }
 
 QVariant GetRegSetting(const QString& name, const QVariant& Default) {

@@ -70,14 +70,17 @@ QString GetGroupFilter(const QString& table, const QString& field, int moduleId,
     if (base != 0) {
         const QString list = g_perm->GetGroupPermList(base, moduleId).trimmed();
         // A user granted no group sees the records without one, never every group's.
-        if (list.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0) filter = InList(field, CleanIdList(list));
+        if (list.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0)
+            filter = InList(field, CleanIdList(list));
     }
 
     const QString lower = table.toLower();
-    if ((lower == QLatin1String("v_equipmentex") || lower == QLatin1String("sys_ugroup")) && Denied(1811, 5)) {
+    if ((lower == QLatin1String("v_equipmentex") || lower == QLatin1String("sys_ugroup")) &&
+        Denied(1811, 5)) {
         auto& conn = AccountSet();
-        auto rs = OpenOrRaise(conn, QStringLiteral("select * from ") + table + QStringLiteral(" Where Name =?"),
-                              {gSession.UserDept});
+        auto rs =
+            OpenOrRaise(conn, QStringLiteral("select * from ") + table + QStringLiteral(" Where Name =?"),
+                        {gSession.UserDept});
         if (rs->IsEmpty()) return filter;
         const int dept = int(mdlConvert::LeadingValue(rs->Value(QStringLiteral("ID")).toString()));
         QString ids = QString::number(dept);
@@ -101,8 +104,8 @@ void GetUserCKList() {
         gUserCKList.clear();
         return;
     }
-    auto rs = OpenOrRaise(AccountSet(),
-                          QStringLiteral("Select * From JXC_CK where ") + filter + QStringLiteral("  Order By OrderNo"));
+    auto rs = OpenOrRaise(AccountSet(), QStringLiteral("Select * From JXC_CK where ") + filter +
+                                            QStringLiteral("  Order By OrderNo"));
     QStringList names;
     for (; !rs->EOF_(); rs->MoveNext())
         names << vdb::SqlQuote(rs->Value(QStringLiteral("Name")).toString());
@@ -123,8 +126,9 @@ void MakePYCode(PYCodeGrid& grid, const QString& table) {
             const int id = grid.TextMatrix(r, idCol).trimmed().toInt(&ok);
             if (ok) {
                 const QString code = mdlString::GetPYFirstLetters(grid.TextMatrix(r, nameCol));
-                if (gSession.DbConn->ExecuteP(
-                        QStringLiteral("Update ") + table + QStringLiteral(" Set SName=? Where ID=?"), {code, id}) &&
+                if (gSession.DbConn->ExecuteP(QStringLiteral("Update ") + table +
+                                                  QStringLiteral(" Set SName=? Where ID=?"),
+                                              {code, id}) &&
                     snameCol >= 0)
                     grid.SetTextMatrix(r, snameCol, code);
             }
@@ -138,50 +142,82 @@ void MakePYCode(PYCodeGrid& grid, const QString& table) {
 bool CheckUserPwd(const QString& userName, const QString& password, int rightCode, int rightPosition,
                   bool& hasRight) {
     auto rs = OpenOrRaise(AccountSet(), QStringLiteral("Select * From Sys_Users Where Name =?"), {userName});
-    const QString refused = QStringLiteral("用户") + userName + QStringLiteral("不存在或者密码错误！请重新输入");
+    const QString refused =
+        QStringLiteral("用户") + userName + QStringLiteral("不存在或者密码错误！请重新输入");
     if (rs->IsEmpty() || !g_verifier || !g_verifier(rs->Value(QStringLiteral("Pwd")).toString(), password)) {
         MsgBox(refused, vbExclamation);
         return false;
     }
     if (rightCode != 0)
-        hasRight = g_perm && g_perm->HasUserOperPerm(rs->Value(QStringLiteral("ID")).toInt(), rightCode, rightPosition);
+        hasRight = g_perm &&
+                   g_perm->HasUserOperPerm(rs->Value(QStringLiteral("ID")).toInt(), rightCode, rightPosition);
     return true;
 }
 
 int GetMsgIDByOrderType(int orderType) {
     switch (orderType) {
-    case 1: return 1221;
-    case 2: return 1083;
+    case 1:
+        return 1221;
+    case 2:
+        return 1083;
     case 3:
     case 41:
-    case 48: return 1084;
-    case 9: return 1611;
-    case 31: return 1381;
-    case 32: return 1605;
-    case 33: return 1080;
-    case 35: return 1079;
-    case 36: return 1081;
-    case 42: return 1086;
-    case 43: return 1087;
-    case 44: return 1089;
-    case 45: return 1088;
-    case 51: return 1090;
-    case 52: return 1047;
-    case 53: return 1091;
-    case 54: return 1049;
-    case 55: return 1051;
-    case 56: return 1382;
-    case 57: return 1094;
-    case 58: return 1092;
-    case 71: return 1082;
-    case 81: return 1085;
-    case 101: return 1612;
-    case 2451: return 1602;
-    case 4701: return 1420;
-    case 4702: return 1423;
-    case 4703: return 1425;
-    case 4704: return 1424;
-    default: return 0;
+    case 48:
+        return 1084;
+    case 9:
+        return 1611;
+    case 31:
+        return 1381;
+    case 32:
+        return 1605;
+    case 33:
+        return 1080;
+    case 35:
+        return 1079;
+    case 36:
+        return 1081;
+    case 42:
+        return 1086;
+    case 43:
+        return 1087;
+    case 44:
+        return 1089;
+    case 45:
+        return 1088;
+    case 51:
+        return 1090;
+    case 52:
+        return 1047;
+    case 53:
+        return 1091;
+    case 54:
+        return 1049;
+    case 55:
+        return 1051;
+    case 56:
+        return 1382;
+    case 57:
+        return 1094;
+    case 58:
+        return 1092;
+    case 71:
+        return 1082;
+    case 81:
+        return 1085;
+    case 101:
+        return 1612;
+    case 2451:
+        return 1602;
+    case 4701:
+        return 1420;
+    case 4702:
+        return 1423;
+    case 4703:
+        return 1425;
+    case 4704:
+        return 1424;
+    default:
+        return 0;
     }
 }
 
@@ -212,7 +248,7 @@ QString ToSqlServerSql(QString& sql) {
         } else if (c == u'#') {
             const int close = src.indexOf(u'#', i + 1);
             if (close < 0) {
-                out += c;  // no date literal: leave it for the engine to refuse
+                out += c; // no date literal: leave it for the engine to refuse
                 ++i;
                 continue;
             }
@@ -229,7 +265,8 @@ QString ToSqlServerSql(QString& sql) {
                 ++j;
             const QStringView word = QStringView(src).mid(i, j - i);
             const bool call = j + 1 < n && src[j] == u'(' && src[j + 1] == u')';
-            if (call && (word == u"time" || word == u"now" || word == u"date") && (i == 0 || src[i - 1] != u'.')) {
+            if (call && (word == u"time" || word == u"now" || word == u"date") &&
+                (i == 0 || src[i - 1] != u'.')) {
                 out += QStringLiteral("getdate()");
                 i = j + 2;
             } else {

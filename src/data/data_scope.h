@@ -25,7 +25,7 @@ public:
     virtual bool IsOperDenied(int commandId, int position) = 0;
     virtual bool HasUserOperPerm(int userId, int commandCode, int position) = 0;
 };
-void SetPermissionSource(PermissionSource* source);  // nullptr uninstalls
+void SetPermissionSource(PermissionSource* source); // nullptr uninstalls
 PermissionSource* GetPermissionSource();
 
 // Whether a typed password matches the stored Pwd of Sys_Users (a salted hash). Installed by the
@@ -54,7 +54,7 @@ public:
     virtual ~PYCodeGrid() = default;
     virtual int Rows() const = 0;
     virtual int FixedRows() const = 0;
-    virtual int ColIndex(const QString& key) const = 0;  // -1 when there is no such column
+    virtual int ColIndex(const QString& key) const = 0; // -1 when there is no such column
     virtual QString TextMatrix(int row, int col) const = 0;
     virtual void SetTextMatrix(int row, int col, const QString& text) = 0;
 };

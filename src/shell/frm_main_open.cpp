@@ -1,6 +1,93 @@
 #include "frm_main.h"
 
-// Opening an account set comes with the account-set work; until then nothing opens.
-bool frmMain::OpenFile(int) {
-    return false;
+#include "app/account_prepare.h"
+#include "app/mdl_main.h"
+#include "app/session.h"
+#include "app/sys_db.h"
+#include "app/ui/account_set_open.h"
+#include "app/user_settings.h"
+#include "core/app_info.h"
+#include "core/error_block.h"
+#include "platform/db/vollex11_conn.h"
+#include "security/frm_login.h"
+#include "security/perm_cache.h"
+#include "security/sys_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
+
+namespace {
+
+// The single-user account set of this run: the template itself in run mode 1, otherwise the
+// executable's own file in the work folder, made from the template when missing.
+QString singleUserAccountSet() {
+    const QString tmp = mdlSystem::DataPath() + QStringLiteral("tmpvr.sys");
+    if (gSession.RunInfo == 1) return tmp;
+    const QString file =
+        mdlApp::PathJoin(gSettings.DftPathWork, mdlMain::ExeName() + QStringLiteral("Data.sys"));
+    if (!QFileInfo::exists(file)) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (QFile::copy(tmp, file)) {
+            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOwner |
+                                            QFileDevice::WriteOwner);
+            mdlSystem::DBInitMtl(file, QStringLiteral("sa"), QString());
+        }
+    }
+    return file;
+}
+
+} // namespace
+
+bool frmMain::OpenFile(int kind) {
+    if (kind == 0) kind = gSoftID;
+    bool opened = false;
+    bool cancelled = false;
+    ErrorBlock(this, "OpenFile", kind, [&] {
+        if (gSession.DBType == 0) {
+            gSession.DBSource = singleUserAccountSet();
+            gSession.DBName = QFileInfo(gSession.DBSource).completeBaseName();
+            if (!mLoggedIn) {
+                if (!mdlSystem::DBAdoConnect(gSession.DbConn)) return; // it has told the user
+                frmLogin login(this);
+                mdlSystem::RunModal(login);
+                if (login.Modal != 1) {
+                    cancelled = true;
+                    return;
+                }
+                gSession.UserID = login.mlngLoginID.toInt();
+                gSession.UserName = login.mstrUserName;
+                gSession.UserPwd = login.mstrUserPwd;
+                mdlSystem::InitUserAll(0);
+                mLoggedIn = true;
+            }
+        } else {
+            // The manager window has connected the account set and logged the user in.
+            if (!gSession.DbConn || !gSession.DbConn->IsOpen()) return;
+            mLoggedIn = true;
+        }
+
+        setWindowTitle(gSession.DBChineseName.isEmpty()
+                           ? mdlApp::AppTitle()
+                           : gSession.DBChineseName + QStringLiteral(" - ") + mdlApp::AppTitle());
+        auto* info = findChild<QLabel*>(QStringLiteral("lblDBInfo"));
+        if (!info) {
+            info = new QLabel(this);
+            info->setObjectName(QStringLiteral("lblDBInfo"));
+            statusBar()->addPermanentWidget(info);
+        }
+        const bool server = gSession.DBType == 1;
+        info->setText(QStringLiteral("%1  服务器：%2  数据库：%3  用户：%4")
+                          .arg(server ? QStringLiteral("网络版") : QStringLiteral("单机版"),
+                               server ? gSession.DBSource : QStringLiteral("本机"),
+                               server ? gSession.DBName : gSession.DBSource, gSession.UserName));
+        mdlSystem::LoadDBVer(*gSession.DbConn);
+        mdlJxc::AddLogInfoEx();
+        opened = true;
+    });
+    // Asked for outside the error block, so that nothing here can catch the end.
+    if (cancelled) mdlMain::EndProgram(0);
+    return opened;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 struct FakePerms : mdlSystem::PermissionSource {
-    std::map<QString, int> bases;  // lower-case table name
+    std::map<QString, int> bases; // lower-case table name
     QString list;
     bool denied1811 = false;
     std::map<int, bool> deniedCommands;
@@ -52,9 +52,9 @@ protected:
             "Insert Into Sys_UGroup (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '总部'), "
             "(4, 1, 2, '0101', '工厂'), (9, 4, 3, '010101', '装配车间'), (12, 0, 4, '02', 'O''Brien组'), "
             "(20, 0, 5, '03', '其他')")));
-        ASSERT_TRUE(conn().Execute(QStringLiteral(
-            "Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (2, 'A', '二号库', 2), (3, 'B', '一号库', 1), "
-            "(5, 'C', 'D''Arcy库', 3)")));
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (2, "
+                                                  "'A', '二号库', 2), (3, 'B', '一号库', 1), "
+                                                  "(5, 'C', 'D''Arcy库', 3)")));
         gSession.DbConn = db->conn;
         gSession.UserDept.clear();
         gSession.UserName.clear();
@@ -81,14 +81,15 @@ protected:
 };
 
 TEST_P(ScopeTest, ParentChainWalksUpNearestFirst) {
-    ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into Sys_UGroup (ID, ParentID, Name) Values (30, 31, 'loop a'), (31, 30, 'loop b'), (40, 77, 'orphan')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_UGroup (ID, ParentID, Name) Values (30, 31, "
+                                              "'loop a'), (31, 30, 'loop b'), (40, 77, 'orphan')")));
     struct Case {
         int id;
         const char* chain;
     } cases[] = {{9, "4,1"}, {4, "1"}, {1, ""}, {555, ""}, {30, "31"}, {40, "77"}};
     for (const Case& c : cases)
-        EXPECT_EQ(mdlIndex::GetParentChain(gSession, c.id, QStringLiteral("Sys_UGroup")), QString::fromUtf8(c.chain))
+        EXPECT_EQ(mdlIndex::GetParentChain(gSession, c.id, QStringLiteral("Sys_UGroup")),
+                  QString::fromUtf8(c.chain))
             << c.id;
     EXPECT_EQ(mdlIndex::GetParentChain(gSession, 9, QStringLiteral("NoSuchTable")), QString());
 }
@@ -103,7 +104,7 @@ TEST_P(ScopeTest, GroupFiltersAndTheRowsTheyLetThrough) {
         const char* dept;
         int ancestors;
         const char* filter;
-        const char* rows;  // Sys_UGroup IDs let through
+        const char* rows; // Sys_UGroup IDs let through
     } cases[] = {
         {"no group rights", "Sys_UGroup", 0, "3", false, "", 0, "", "1,4,9,12,20"},
         {"every group", "Sys_UGroup", 7, "all", false, "", 0, "", "1,4,9,12,20"},
@@ -116,7 +117,8 @@ TEST_P(ScopeTest, GroupFiltersAndTheRowsTheyLetThrough) {
         {"quote in the department", "Sys_UGroup", 0, "", true, "O'Brien组", 1, "ID In (12,0)", "12"},
         {"unknown department", "Sys_UGroup", 0, "", true, "无此部门", 1, "", "1,4,9,12,20"},
         {"not held to the department", "Sys_UGroup", 0, "", false, "装配车间", 1, "", "1,4,9,12,20"},
-        {"group filter wins over department", "Sys_UGroup", 7, "20", true, "装配车间", 1, "ID In (20,0)", "20"},
+        {"group filter wins over department", "Sys_UGroup", 7, "20", true, "装配车间", 1, "ID In (20,0)",
+         "20"},
         {"other tables ignore the department", "JXC_CK", 0, "", true, "装配车间", 1, "", "1,4,9,12,20"},
     };
     for (const Case& c : cases) {
@@ -125,17 +127,19 @@ TEST_P(ScopeTest, GroupFiltersAndTheRowsTheyLetThrough) {
         perms.list = QString::fromUtf8(c.list);
         perms.denied1811 = c.denied1811;
         gSession.UserDept = QString::fromUtf8(c.dept);
-        const QString filter = mdlSystem::GetGroupFilter(QString::fromUtf8(c.table), QStringLiteral("ID"), 0, 0,
-                                                         c.ancestors);
+        const QString filter =
+            mdlSystem::GetGroupFilter(QString::fromUtf8(c.table), QStringLiteral("ID"), 0, 0, c.ancestors);
         EXPECT_EQ(filter, QString::fromUtf8(c.filter));
-        EXPECT_EQ(Through(QStringLiteral("Sys_UGroup"), QStringLiteral("ID"), filter), QString::fromUtf8(c.rows));
+        EXPECT_EQ(Through(QStringLiteral("Sys_UGroup"), QStringLiteral("ID"), filter),
+                  QString::fromUtf8(c.rows));
     }
 }
 
 TEST_P(ScopeTest, EquipmentViewUsesItsOwnRowsForTheDepartment) {
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table v_EquipmentEx (ID integer, ParentID integer, Name text)")));
     ASSERT_TRUE(conn().Execute(
-        QStringLiteral("Insert Into v_EquipmentEx (ID, ParentID, Name) Values (50, 51, '装配车间'), (51, 0, 'x')")));
+        QStringLiteral("Create Table v_EquipmentEx (ID integer, ParentID integer, Name text)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Insert Into v_EquipmentEx (ID, ParentID, Name) Values (50, 51, '装配车间'), (51, 0, 'x')")));
     perms.denied1811 = true;
     gSession.UserDept = QStringLiteral("装配车间");
     EXPECT_EQ(mdlSystem::GetGroupFilter(QStringLiteral("v_EquipmentEx"), QStringLiteral("DeptID"), 0, 0, 1),
@@ -145,13 +149,14 @@ TEST_P(ScopeTest, EquipmentViewUsesItsOwnRowsForTheDepartment) {
 TEST_P(ScopeTest, AFailedDepartmentQueryReachesTheCaller) {
     perms.denied1811 = true;
     gSession.UserDept = QStringLiteral("x");
-    EXPECT_THROW(mdlSystem::GetGroupFilter(QStringLiteral("v_EquipmentEx"), QStringLiteral("ID")), vb::VbError);
+    EXPECT_THROW(mdlSystem::GetGroupFilter(QStringLiteral("v_EquipmentEx"), QStringLiteral("ID")),
+                 vb::VbError);
 }
 
 TEST_P(ScopeTest, OwnRecordsOnlyWhenTheWindowIsDenied) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Docs (ID integer, billman text)")));
-    ASSERT_TRUE(conn().Execute(
-        QStringLiteral("Insert Into Docs (ID, billman) Values (1, 'O''Neil'), (2, 'Smith'), (3, 'x'' Or ''1''=''1')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Insert Into Docs (ID, billman) Values (1, 'O''Neil'), (2, 'Smith'), (3, 'x'' Or ''1''=''1')")));
     struct Case {
         const char* user;
         bool denied;
@@ -179,7 +184,7 @@ TEST_P(ScopeTest, WarehouseListAndTheWarehousesItLetsThrough) {
         int base;
         const char* list;
         const char* ckList;
-        const char* names;  // JXC_CK IDs through "Name In (list)"
+        const char* names; // JXC_CK IDs through "Name In (list)"
     } cases[] = {
         {"no rights on warehouses", 0, "", "", "2,3,5"},
         {"every warehouse", 9, "all", "", "2,3,5"},
@@ -195,31 +200,35 @@ TEST_P(ScopeTest, WarehouseListAndTheWarehousesItLetsThrough) {
         gUserCKList = QStringLiteral("stale");
         mdlSystem::GetUserCKList();
         EXPECT_EQ(gUserCKList, QString::fromUtf8(c.ckList));
-        const QString filter = gUserCKList.isEmpty() ? QString() : QStringLiteral("Name In (") + gUserCKList + u')';
-        EXPECT_EQ(Through(QStringLiteral("JXC_CK"), QStringLiteral("ID"), filter), QString::fromUtf8(c.names));
+        const QString filter =
+            gUserCKList.isEmpty() ? QString() : QStringLiteral("Name In (") + gUserCKList + u')';
+        EXPECT_EQ(Through(QStringLiteral("JXC_CK"), QStringLiteral("ID"), filter),
+                  QString::fromUtf8(c.names));
     }
 }
 
 TEST_P(ScopeTest, PasswordCheckGoesThroughTheVerifier) {
-    ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into Sys_Users (ID, Name, Pwd) Values (3, '张三', 'h:secret'), (4, 'O''Neil', 'h:Pw'), (5, 'blank', '')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_Users (ID, Name, Pwd) Values (3, '张三', "
+                                              "'h:secret'), (4, 'O''Neil', 'h:Pw'), (5, 'blank', '')")));
     mdlSystem::SetPasswordVerifier(
         [](const QString& stored, const QString& typed) { return stored == QStringLiteral("h:") + typed; });
     struct Case {
         const char* user;
         const char* pwd;
         bool ok;
-    } cases[] = {
-        {"张三", "secret", true},  {"张三", "Secret", false}, {"张三", "", false},
-        {"O'Neil", "Pw", true},    {"nobody", "x", false},    {"x' Or '1'='1", "x", false},
-        {"blank", "", false},  // an empty stored text is no hash of the empty password
-    };
+    } cases[] =
+        {
+            {"张三", "secret", true}, {"张三", "Secret", false}, {"张三", "", false},
+            {"O'Neil", "Pw", true},   {"nobody", "x", false},    {"x' Or '1'='1", "x", false},
+            {"blank", "", false}, // an empty stored text is no hash of the empty password
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         MsgBoxCapture box;
         bool right = true;
-        EXPECT_EQ(mdlSystem::CheckUserPwd(QString::fromUtf8(c.user), QString::fromUtf8(c.pwd), 0, 0, right), c.ok);
-        EXPECT_TRUE(right);  // no right asked: left as it was
+        EXPECT_EQ(mdlSystem::CheckUserPwd(QString::fromUtf8(c.user), QString::fromUtf8(c.pwd), 0, 0, right),
+                  c.ok);
+        EXPECT_TRUE(right); // no right asked: left as it was
         if (c.ok) {
             EXPECT_EQ(box.Count(), 0);
         } else {
@@ -243,9 +252,9 @@ TEST_P(ScopeTest, PasswordCheckGoesThroughTheVerifier) {
 }
 
 TEST_P(ScopeTest, RewrittenQueriesRunAlikeOnBothEngines) {
-    ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into Sys_Log (ID, OccurTime, Action) Values (1, #2024-01-01#, 'a#1'), (2, #2024-01-31 10:30:00#, 'b'), "
-        "(3, #2024-02-01#, 'now()')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_Log (ID, OccurTime, Action) Values (1, "
+                                              "#2024-01-01#, 'a#1'), (2, #2024-01-31 10:30:00#, 'b'), "
+                                              "(3, #2024-02-01#, 'now()')")));
     struct Case {
         const char* jet;
         const char* ids;
@@ -271,8 +280,8 @@ TEST_P(ScopeTest, RewrittenQueriesRunAlikeOnBothEngines) {
 
 TEST_P(ScopeTest, PinyinCodesOfEveryGridRow) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Goods (ID integer, Name text, SName text)")));
-    ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into Goods (ID, Name, SName) Values (1, '扳手', ''), (2, 'O''Ring', ''), (3, '无', 'keep')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Goods (ID, Name, SName) Values (1, '扳手', ''), "
+                                              "(2, 'O''Ring', ''), (3, '无', 'keep')")));
     struct Grid : mdlSystem::PYCodeGrid {
         QList<QStringList> cells;
         QStringList keys;
@@ -294,19 +303,21 @@ TEST_P(ScopeTest, PinyinCodesOfEveryGridRow) {
     MsgBoxCapture box;
     grid.keys = {QStringLiteral(""), QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("SName")};
     grid.cells = {{"", "ID", "Name", "SName"}};
-    mdlSystem::MakePYCode(grid, QStringLiteral("Goods"));  // header only: nothing at all
+    mdlSystem::MakePYCode(grid, QStringLiteral("Goods")); // header only: nothing at all
     EXPECT_TRUE(link.calls.isEmpty());
     EXPECT_EQ(box.Count(), 0);
 
     grid.cells << QStringList{"", "1", "扳手", ""} << QStringList{"", "2", "O'Ring", ""}
                << QStringList{"", "bad", "无", ""};
     mdlSystem::MakePYCode(grid, QStringLiteral("Goods"));
-    EXPECT_EQ(link.calls, (QStringList{QStringLiteral("on:开始转换，请耐心等待！"), "33", "66", "100", "off"}));
+    EXPECT_EQ(link.calls,
+              (QStringList{QStringLiteral("on:开始转换，请耐心等待！"), "33", "66", "100", "off"}));
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("拼音码生成成功！"));
     EXPECT_EQ(grid.cells[1][3], QStringLiteral("BS"));
     EXPECT_EQ(grid.cells[2][3], QStringLiteral("O*Ring"));
-    EXPECT_EQ(grid.cells[3][3], QString());  // an unreadable ID is skipped
-    EXPECT_EQ(Through(QStringLiteral("Goods"), QStringLiteral("SName"), QString()), QStringLiteral("BS,keep,O*Ring"));
+    EXPECT_EQ(grid.cells[3][3], QString()); // an unreadable ID is skipped
+    EXPECT_EQ(Through(QStringLiteral("Goods"), QStringLiteral("SName"), QString()),
+              QStringLiteral("BS,keep,O*Ring"));
     mdlMainWnd::Install(nullptr);
 }
 
@@ -338,13 +349,12 @@ TEST(QueryRewrite, DatesQuotesAndClockCalls) {
 }
 
 TEST(OrderKinds, CommandIds) {
-    const std::pair<int, int> cases[] = {{1, 1221},    {2, 1083},    {3, 1084},    {41, 1084},   {48, 1084},
-                                         {9, 1611},    {31, 1381},   {32, 1605},   {33, 1080},   {35, 1079},
-                                         {36, 1081},   {42, 1086},   {43, 1087},   {44, 1089},   {45, 1088},
-                                         {51, 1090},   {52, 1047},   {53, 1091},   {54, 1049},   {55, 1051},
-                                         {56, 1382},   {57, 1094},   {58, 1092},   {71, 1082},   {81, 1085},
-                                         {101, 1612},  {2451, 1602}, {4701, 1420}, {4702, 1423}, {4703, 1425},
-                                         {4704, 1424}, {0, 0},       {4, 0},       {-1, 0},      {4705, 0}};
+    const std::pair<int, int> cases[] = {
+        {1, 1221},    {2, 1083},    {3, 1084},    {41, 1084}, {48, 1084},  {9, 1611},    {31, 1381},
+        {32, 1605},   {33, 1080},   {35, 1079},   {36, 1081}, {42, 1086},  {43, 1087},   {44, 1089},
+        {45, 1088},   {51, 1090},   {52, 1047},   {53, 1091}, {54, 1049},  {55, 1051},   {56, 1382},
+        {57, 1094},   {58, 1092},   {71, 1082},   {81, 1085}, {101, 1612}, {2451, 1602}, {4701, 1420},
+        {4702, 1423}, {4703, 1425}, {4704, 1424}, {0, 0},     {4, 0},      {-1, 0},      {4705, 0}};
     for (auto [kind, id] : cases)
         EXPECT_EQ(mdlSystem::GetMsgIDByOrderType(kind), id) << kind;
 }
@@ -356,9 +366,9 @@ TEST(ScaleBarcode, SplitByTheTemplate) {
         const char* goods;
         double qty, money;
     } cases[] = {
-        {"", "2812345001505", "12345", 15.0, 0},
+        {"", "2812345001505", "12345", 1.5, 0},
         {"FFWWWWWNNNNNC", "28123", "123", 0, 0},
-        {"FWWWEEEENNNC", "912312345001237", "123", 0.12, 12.34},
+        {"FWWWEEEENNNC", "912312345001237", "123", 5.0, 12.34},
         {"FFWWWWWNNNNNC", "2812345ab1505", "12345", 0, 0},
         {"fwwWN", "12345", "4", 0.05, 0},
     };

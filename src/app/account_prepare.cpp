@@ -1,0 +1,141 @@
+#include "app/account_prepare.h"
+
+#include "app/cfg_import.h"
+#include "app/main_window_link.h"
+#include "app/session.h"
+#include "app/soft_parm.h"
+#include "app/sys_db.h"
+#include "core/error_block.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace mdlSystem {
+
+namespace {
+
+// The hourglass for as long as the object lives.
+class BusyCursor {
+public:
+    BusyCursor() {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_set = true;
+        }
+    }
+    ~BusyCursor() {
+        if (m_set) QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_set = false;
+};
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(vdb::Vollex11Conn& conn) : m_conn(conn) {
+        if (!m_conn.BeginTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, m_conn.LastError());
+    }
+    ~Transaction() {
+        if (!m_done) m_conn.RollbackTrans();
+    }
+    void Commit() {
+        m_done = true;
+        if (!m_conn.CommitTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, m_conn.LastError());
+    }
+
+private:
+    vdb::Vollex11Conn& m_conn;
+    bool m_done = false;
+};
+
+void openAccountSet(vdb::Vollex11Conn& conn, const QString& dataSource, const QString& user,
+                    const QString& database) {
+    if (gSession.DBType != 0) {
+        conn.DBType = 1;
+        conn.DataSource = dataSource;
+        conn.Database = database;
+        conn.User = user;
+        conn.Password = gSession.DBPwd;
+    } else {
+        conn.DBType = 0;
+        conn.DataSource = dataSource;
+        conn.Password = DataDbPassword();
+    }
+    conn.Open();
+}
+
+void execOrRaise(vdb::Vollex11Conn& conn, const QString& sql) {
+    if (!conn.Execute(sql, 600)) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
+}
+
+vdb::RecordsetPtr openOrRaise(vdb::Vollex11Conn& conn, const QString& sql) {
+    vdb::RecordsetPtr rs = conn.OpenRecordset(sql, 2, 3, 3, 300);
+    if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
+    return rs;
+}
+
+void copyTable(vdb::Vollex11Conn& library, vdb::Vollex11Conn& target, const QString& table,
+               const QString& caption) {
+    vdb::RecordsetPtr source = openOrRaise(library, QStringLiteral("Select * From ") + table);
+    execOrRaise(target, QStringLiteral("Delete From ") + table + QStringLiteral(" Where 1=1"));
+    vdb::RecordsetPtr dest =
+        openOrRaise(target, QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+    mdlMainWnd::SetProgressOn(caption);
+    const CopyStats stats = CopyRs(source, dest, QString());
+    mdlMainWnd::SetProgressOff();
+    // Half a catalogue is worse than the template's: the whole import is undone.
+    if (!stats.Ok())
+        vb::Err().Raise(vb::ErrNo::DbFailure,
+                        QStringLiteral("%1: %2 rows not copied").arg(table).arg(stats.failures));
+}
+
+} // namespace
+
+QString DftMtlFilePath() {
+    return DataPath() + gSoftParm.DftDBMtlFile;
+}
+
+void DBInitMtl(const QString& dataSource, const QString& user, const QString& database) {
+    ErrorBlock("mdlSystem", "DBInitMtl", {}, [&] {
+        vdb::Vollex11Conn conn;
+        openAccountSet(conn, dataSource, user, database);
+        if (!conn.IsOpen()) return;
+        execOrRaise(conn, QStringLiteral("Update Sys_Info Set Cont='' Where Code='Mobile'"));
+        conn.Close();
+        ImportDftMtl(dataSource, user, database);
+    });
+}
+
+bool ImportDftMtl(const QString& dataSource, const QString& user, const QString& database) {
+    BusyCursor busy;
+    return ErrorBlock("mdlSystem", "DBInitMtl", {}, false, [&] {
+        const QString file = DftMtlFilePath();
+        vdb::Vollex11Conn library;
+        library.DBType = 0;
+        library.DataSource = file;
+        library.Password = DataDbPassword();
+        // A folder or a missing name is no library; the file connection would refuse it anyway.
+        if (gSoftParm.DftDBMtlFile.isEmpty() || !QFileInfo(file).isFile() || !library.Open()) return false;
+        vdb::Vollex11Conn target;
+        openAccountSet(target, dataSource, user, database);
+        if (!target.IsOpen()) return false;
+        if (!library.OpenRecordset(QStringLiteral("Select * From Pub_CJGroup Where 1=-1"))) {
+            mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBInitMtl"),
+                                   dataSource + QStringLiteral("无商品资料，不是一个正确的商品库"),
+                                   library.LastError());
+            return false;
+        }
+        Transaction trans(target);
+        copyTable(library, target, QStringLiteral("Pub_CJGroup"), QStringLiteral("开始导入分组信息"));
+        copyTable(library, target, QStringLiteral("Pub_CJB"), QStringLiteral("开始导入商品资料信息"));
+        trans.Commit();
+        return true;
+    });
+}
+
+} // namespace mdlSystem

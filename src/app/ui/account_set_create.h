@@ -1,0 +1,66 @@
+#pragma once
+// Creating and deleting account sets for the account-set manager window. The window passes its
+// list title and adds or removes the grid row from what these return; DBList, the account-set
+// file or server database and the session record are handled here.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace vdb {
+class Vollex11Conn;
+}
+
+namespace mdlAccountSet {
+
+// One row of DBList, as the manager window's grid shows it.
+struct DbListRow {
+    QString DBName;
+    QString ChineseName;
+    QString DBSource;
+    QDateTime CreateTime;
+};
+
+// Creates an account set from the template (a copy of tmpvr.sys in the work folder, or on the
+// server a new database made from the schema text of mdlSystem::SchemaDir()), prepares it and
+// adds its DBList row. nullopt when nothing was listed (cancelled, refused or failed).
+std::optional<DbListRow> CreateAccountSet(const QString& listTitle);
+
+// Deletes the account set of the chosen row after the backup offer, a login to it and the rights
+// check. Removes its file or database, then its DBList row; true when the row is gone (the window
+// then removes its grid row). Leaves gSession pointing at that account set, as the opening does.
+bool DeleteAccountSet(const DbListRow& row);
+
+// The backup dialog offered before a deletion (the window installs ShowBackRestore for a backup).
+// Unset: no offer.
+void SetBackupOffer(std::function<void()> offer);
+
+// A code usable as a file name and as a server database name: ASCII letters, digits and "_",
+// starting with a letter or "_", at most 63 characters.
+bool IsSafeAccountCode(const QString& code);
+// Warns and returns false when the code is not safe.
+bool CheckAccountCode(const QString& code);
+
+// The template account set of the current edition: the file tmpvr.sys of the data folder, or the
+// server template's schema text.
+QString TemplatePath();
+// The account-set file of a code in the work folder.
+QString AccountFilePath(const QString& code);
+// The stem of proposed codes: the executable's name, reduced to the characters of a safe code.
+QString CodeStem();
+
+// Helpers shared with the import.
+namespace detail {
+vdb::Vollex11Conn& Manager();
+bool IsListed(const QString& code);
+// The counter after every listed code stem & n from 0 on.
+int CounterPastListed();
+// Appends the DBList row; raises on failure.
+void AddListRow(const DbListRow& row);
+// Shows the code-and-name dialog; false when cancelled.
+bool AskCodeAndName(const QString& caption, QString& code, QString& name);
+// The code typed for a server database: PostgreSQL keeps unquoted names in lower case.
+QString ServerCode(const QString& code);
+} // namespace detail
+
+} // namespace mdlAccountSet

@@ -1,0 +1,39 @@
+#pragma once
+// Reaching the account-set manager database (a file in the single-user edition, a server database in
+// the network edition) and bringing the program to an open account set, through the main window or
+// the manager window.
+#include <QString>
+#include <functional>
+
+class QDialog;
+
+namespace mdlSystem {
+
+// Connects the manager database and opens an account set: directly (single-user edition, showManager
+// false) or through the manager window. Returns what the main window's OpenFile returned, otherwise
+// false. Ends the program where no account set can be reached.
+bool ShowWzdFile(bool showManager);
+
+// Opens the manager connection on the server: with the session's settings, or (showDialog) with
+// those typed into the connection settings dialog, against the server's maintenance database.
+bool ConnectDBMng(bool showDialog);
+
+// The manager window lives above this layer: the hook shows it modally and returns its ModalResult
+// (2: an account set was opened and logged in to). Unset, it counts as closed without one.
+void SetWzdFileWindow(std::function<int()> showWindow);
+
+// How the dialogs here are shown modally; tests drive the real dialog instead. Empty: exec().
+void SetModalRunner(std::function<void(QDialog&)> runner);
+void RunModal(QDialog& dialog);
+
+// The schema text the server manager database is made from: the schema folder beside the data
+// files unless set (tests).
+QString SchemaDir();
+void SetSchemaDir(const QString& folder);
+
+// The manager files of the single-user edition in the current run mode: the shipped one and the
+// working copy that is opened.
+QString DbMngSourceFile();
+QString DbMngFile();
+
+} // namespace mdlSystem

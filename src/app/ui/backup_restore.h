@@ -1,0 +1,57 @@
+#pragma once
+// Backing up and restoring an account set: a copy of the file in the single-user edition, the
+// server's own dump and restore tools in the network edition. A restore never touches the live
+// account set before the new copy is complete and has been opened and read.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vdb {
+class Vollex11Conn;
+}
+
+namespace mdlSystem {
+
+// Opens the shared backup and restore dialog on the session's account set: operType 0 backup,
+// 1 restore (asks first, then closes the account set and the active child window); modal 1 shows
+// it modally, 0 modeless. Owned by the main window.
+void ShowBackRestore(int operType, int modal);
+
+// The main window closes its active child window through this hook before a restore (unset: nothing).
+void SetCloseActiveChild(std::function<void()> closeActiveChild);
+
+// Backs up one database to a file: on a server with pg_dump (custom format), for a file database
+// (conn.DBType 0) a copy of conn's file. The file is written whole or left as it was. append is
+// accepted for the callers' sake: a dump file holds one backup, so the file is always replaced.
+// Returns the empty text on success, otherwise why it failed.
+QString DBBackupDatabase(const QString& backupFile, const QString& database, vdb::Vollex11Conn& conn,
+                         bool append = false);
+
+// Restores a server database from a dump made by DBBackupDatabase, with the session's server
+// settings (gSession.DBSource, DBUser, DBPwd). The dump goes into a new database first, which must
+// open and read; only then is it put in the place of the named one. dataFolder and fileNo are
+// accepted for the callers' sake. Returns the empty text on success, "数据库已经存在!" when the
+// database exists and replace is false, otherwise why it failed; a failure leaves the database as it was.
+// *notOurs is set when the dump restored but is no account set of this program (no Sys_DBInfo).
+QString DBRestoreDatabase(const QString& backupFile, const QString& database,
+                          const QString& dataFolder = QString(), int fileNo = 1, bool replace = true,
+                          bool* notOurs = nullptr);
+
+// The file edition: copies the account-set file to the backup file (written whole or not at all).
+QString BackupDbFile(const QString& sourceFile, const QString& backupFile);
+// Copies the backup beside the account-set file, opens it and reads Sys_DBInfo, then puts it in the
+// place of the account-set file in one rename. A file still open elsewhere is refused (inUse).
+struct FileRestoreResult {
+    QString error; // empty on success
+    bool inUse = false;
+};
+FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& targetFile);
+
+// The account sets of this program on the server that conn points at: the databases listed in the
+// manager's DBList (gSession.DbMngConn) and conn's own database, those that exist, never the server's.
+QStringList ProgramDatabases(const vdb::Vollex11Conn& conn);
+
+// A database name the program makes and accepts: letters, digits and "_", not starting with a digit.
+bool IsSafeDatabaseName(const QString& name);
+
+} // namespace mdlSystem

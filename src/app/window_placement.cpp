@@ -1,0 +1,397 @@
+#include "app/window_placement.h"
+
+#include "app/session.h"
+#include "app/user_settings.h"
+#include "core/combo_list.h"
+#include "core/error_log.h"
+#include "core/settings_store.h"
+#include "core/text_convert.h"
+#include "platform/db/vollex11_conn.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QWidget>
+#include <exception>
+
+namespace mdlReg {
+namespace {
+
+struct Placement {
+    int State = 0, Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+QPointF Dpi(const QWidget& w) {
+    QScreen* s = w.screen();
+    if (!s) s = QGuiApplication::primaryScreen();
+    if (!s) return {96, 96};
+    return {s->logicalDotsPerInchX(), s->logicalDotsPerInchY()};
+}
+
+int ToTwips(double px, double dpi) {
+    return int(qRound64(px * 1440.0 / dpi));
+}
+int ToPixels(int twips, double dpi) {
+    return int(qRound64(twips * dpi / 1440.0));
+}
+
+int StateOf(const QWidget& w) {
+    const Qt::WindowStates s = w.windowState();
+    if (s & Qt::WindowMinimized) return 1;
+    if (s & (Qt::WindowMaximized | Qt::WindowFullScreen)) return 2;
+    return 0;
+}
+
+// The window's current values, in twips (outer size; position of the frame).
+Placement Current(const QWidget& w) {
+    const QPointF dpi = Dpi(w);
+    const QRect f = w.frameGeometry();
+    return {StateOf(w), ToTwips(f.x(), dpi.x()), ToTwips(f.y(), dpi.y()), ToTwips(f.width(), dpi.x()),
+            ToTwips(f.height(), dpi.y())};
+}
+
+// A window's frame is known only once its native window exists; outer sizes need it.
+void EnsureFrame(QWidget& w) {
+    if (w.isWindow() && !w.testAttribute(Qt::WA_WState_Created)) w.winId();
+}
+
+Placement Defaults(const QWidget& w, int left, int top, int width, int height, int state) {
+    const Placement cur = Current(w);
+    return {state ? state : cur.State, left ? left : cur.Left, top ? top : cur.Top, width ? width : cur.Width,
+            height ? height : cur.Height};
+}
+
+void MoveAndSize(QWidget& w, const Placement& p, bool keepPosition) {
+    const QPointF dpi = Dpi(w);
+    const QSize frameExtra = w.frameGeometry().size() - w.size();
+    if (!keepPosition) w.move(ToPixels(p.Left, dpi.x()), ToPixels(p.Top, dpi.y()));
+    w.resize(qMax(0, ToPixels(p.Width, dpi.x()) - frameExtra.width()),
+             qMax(0, ToPixels(p.Height, dpi.y()) - frameExtra.height()));
+}
+
+void SetState(QWidget& w, int state) {
+    Qt::WindowStates s =
+        w.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state == 2) s |= Qt::WindowMaximized; // a stored 1 (minimised) opens normal
+    w.setWindowState(s);
+}
+
+QString PostionKey(const QString& key) {
+    return RegPostionPath() + u'\\' + key;
+}
+
+// Runs a step of the table forms; a failing step is skipped.
+template <class F> void Trap(F&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+int LeadingWhole(const QVariant& v) {
+    return int(mdlConvert::LeadingValue(v.isNull() ? QString() : v.toString()));
+}
+
+bool SwitchOn(const QVariant& v) {
+    return v.toString().trimmed() == QLatin1String("1");
+}
+
+} // namespace
+
+QString FormName(const QWidget& window) {
+    const QString name = window.objectName();
+    return name.isEmpty() ? QString::fromLatin1(window.metaObject()->className()) : name;
+}
+
+void LoadFormPos(QWidget& window, bool keepPosition, int dftLeft, int dftTop, int dftWidth, int dftHeight,
+                 int dftState) {
+    LoadFormPosEx(window, QString(), keepPosition, dftLeft, dftTop, dftWidth, dftHeight, dftState);
+}
+
+void LoadFormPosEx(QWidget& window, const QString& suffix, bool keepPosition, int dftLeft, int dftTop,
+                   int dftWidth, int dftHeight, int dftState) {
+    if (RegUseDB()) {
+        LoadFormPosDB(window, suffix, false, 0, 0, 0, 0, 0);
+        return;
+    }
+    const QString key = FormName(window) + suffix;
+    EnsureFrame(window);
+    Placement p = Defaults(window, dftLeft, dftTop, dftWidth, dftHeight, dftState);
+    if (auto k = OpenRegKey(HKEY_CURRENT_USER, PostionKey(key))) {
+        p.State = ReadRegDword(*k, QStringLiteral("State"), p.State);
+        p.Left = ReadRegDword(*k, QStringLiteral("Left"), p.Left);
+        p.Top = ReadRegDword(*k, QStringLiteral("Top"), p.Top);
+        p.Width = ReadRegDword(*k, QStringLiteral("Width"), p.Width);
+        p.Height = ReadRegDword(*k, QStringLiteral("Height"), p.Height);
+    }
+    MoveAndSize(window, p, keepPosition);
+    SetState(window, p.State == 1 ? 0 : p.State);
+    ApplyFormLan(window, key, window.windowTitle());
+}
+
+void LoadFormPosDB(QWidget& window, const QString& suffix, bool keepPosition, int dftLeft, int dftTop,
+                   int dftWidth, int dftHeight, int dftState) {
+    Trap([&] { EnsureFrame(window); });
+    Placement p = Defaults(window, dftLeft, dftTop, dftWidth, dftHeight, dftState);
+    const QString key = FormName(window) + suffix;
+    Trap([&] {
+        auto db = RegDB();
+        if (!db) return;
+        auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
+        if (!rs) return;
+        if (!rs->IsEmpty()) {
+            p.State = LeadingWhole(rs->Value(QStringLiteral("State")));
+            p.Left = LeadingWhole(rs->Value(QStringLiteral("Left")));
+            p.Top = LeadingWhole(rs->Value(QStringLiteral("Top")));
+            p.Width = LeadingWhole(rs->Value(QStringLiteral("Width")));
+            p.Height = LeadingWhole(rs->Value(QStringLiteral("Height")));
+        } else {
+            rs->AddNew();
+            rs->SetValue(QStringLiteral("Name"), key);
+            rs->SetValue(QStringLiteral("State"), p.State);
+            rs->SetValue(QStringLiteral("Left"), p.Left);
+            rs->SetValue(QStringLiteral("Top"), p.Top);
+            rs->SetValue(QStringLiteral("Width"), p.Width);
+            rs->SetValue(QStringLiteral("Height"), p.Height);
+            rs->Update();
+        }
+    });
+    if (p.Width < 500) p.Width = 3000;
+    if (p.Height < 500) p.Height = 3000;
+    Trap([&] { MoveAndSize(window, p, keepPosition); });
+    Trap([&] { SetState(window, p.State == 1 ? 0 : p.State); });
+    Trap([&] { ApplyFormLan(window, key, window.windowTitle()); });
+    Trap([&] { LoadCtrlFont(window); });
+}
+
+void SaveFormPos(QWidget& window) {
+    SaveFormPosEx(window, QString());
+}
+
+void SaveFormPosEx(QWidget& window, const QString& suffix) {
+    if (RegUseDB()) {
+        SaveFormPosDB(window, suffix);
+        return;
+    }
+    const QString path = PostionKey(FormName(window) + suffix);
+    const Placement p = Current(window);
+    WriteRegValue(HKEY_CURRENT_USER, path, QStringLiteral("State"), p.State, true);
+    if (p.State != 0) return; // a maximised window keeps its last normal place
+    WriteRegValue(HKEY_CURRENT_USER, path, QStringLiteral("Left"), p.Left, true);
+    WriteRegValue(HKEY_CURRENT_USER, path, QStringLiteral("Top"), p.Top, true);
+    WriteRegValue(HKEY_CURRENT_USER, path, QStringLiteral("Width"), p.Width, true);
+    WriteRegValue(HKEY_CURRENT_USER, path, QStringLiteral("Height"), p.Height, true);
+}
+
+void SaveFormPosDB(QWidget& window, const QString& suffix) {
+    Trap([&] {
+        const Placement p = Current(window);
+        const QString key = FormName(window) + suffix;
+        auto db = RegDB();
+        if (!db) return;
+        auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
+        if (!rs) return;
+        if (!rs->IsEmpty())
+            rs->MoveFirst();
+        else
+            rs->AddNew();
+        rs->SetValue(QStringLiteral("Name"), key);
+        rs->SetValue(QStringLiteral("State"), p.State);
+        if (p.State == 0) {
+            rs->SetValue(QStringLiteral("Left"), p.Left);
+            rs->SetValue(QStringLiteral("Top"), p.Top);
+            rs->SetValue(QStringLiteral("Width"), p.Width);
+            rs->SetValue(QStringLiteral("Height"), p.Height);
+        }
+        rs->Update();
+    });
+}
+
+void SaveComboList(QWidget& window, QComboBox& combo) {
+    QString text;
+    for (int i = 0; i < combo.count(); ++i)
+        text += combo.itemText(i) + u'\r';
+    WriteRegValue(HKEY_CURRENT_USER, PostionKey(FormName(window)), combo.objectName(), text, true);
+}
+
+void LoadComboList(QWidget& window, QComboBox& combo) {
+    Trap([&] {
+        const QString text =
+            ReadRegValue(HKEY_CURRENT_USER, PostionKey(FormName(window)), combo.objectName(), 0, true)
+                .toString();
+        int from = 0;
+        for (int cr; (cr = text.indexOf(u'\r', from)) >= 0; from = cr + 1)
+            combo.addItem(text.mid(from, cr - from));
+    });
+}
+
+void ClearComboList(QWidget& window, QComboBox& combo) {
+    WriteRegValue(HKEY_CURRENT_USER, PostionKey(FormName(window)), combo.objectName(), QString(), true);
+}
+
+void ApplyFormLan(QWidget& window, const QString& key, const QString& caption) {
+    if (!SwitchOn(gSession.LanKind)) return;
+    if (SwitchOn(gSession.LanDebug)) SerialLan(window, key, caption, false);
+    if (SwitchOn(gSession.LanMul)) SerialLan(window, key, caption, true);
+}
+
+namespace {
+
+// The caption-bearing elements of a window: code, current text, default title, setter.
+struct LanElement {
+    QString code, text, title;
+    std::function<void(const QString&)> set;
+};
+
+QString StripAll(QString s, std::initializer_list<const char*> parts) {
+    for (const char* p : parts)
+        s.remove(QLatin1String(p), Qt::CaseSensitive);
+    return s;
+}
+
+QList<LanElement> LanElements(QWidget& window) {
+    QList<LanElement> out;
+    const QString name = FormName(window);
+    out.append({name, window.windowTitle(), StripAll(name, {"frm"}),
+                [&window](const QString& t) { window.setWindowTitle(t); }});
+    const auto children = window.findChildren<QWidget*>();
+    for (QWidget* c : children) {
+        const QString code = c->objectName();
+        if (code.isEmpty() || code.startsWith(QLatin1String("qt_"))) continue;
+        const QString title = StripAll(code, {"lblframeParent", "lbl", "chk", "cmd"});
+        if (auto* l = qobject_cast<QLabel*>(c))
+            out.append({code, l->text(), title, [l](const QString& t) { l->setText(t); }});
+        else if (auto* b = qobject_cast<QCheckBox*>(c))
+            out.append({code, b->text(), title, [b](const QString& t) { b->setText(t); }});
+        else if (auto* p = qobject_cast<QPushButton*>(c))
+            out.append({code, p->text(), title, [p](const QString& t) { p->setText(t); }});
+        else if (auto* g = qobject_cast<QGroupBox*>(c))
+            out.append({code, g->title(), title, [g](const QString& t) { g->setTitle(t); }});
+    }
+    return out;
+}
+
+int NewID(vdb::Vollex11Conn& db, const QString& table) {
+    return db.Scalar(QStringLiteral("Select Max(ID) From ") + table).toInt() + 1;
+}
+
+} // namespace
+
+void SerialLan(QWidget& window, const QString& key, const QString& caption, bool apply) {
+    auto db = gDbLan;
+    if (!db || !db->IsOpen()) return;
+    auto fail = [&](const QString& message) {
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("SerialLan"), QString(), message);
+    };
+    try {
+        auto owner = db->OpenRecordsetP(QStringLiteral("Select * From FrmList Where Code=?"), {key});
+        if (!owner) return fail(db->LastError());
+        int ownerId = 0;
+        if (owner->IsEmpty()) {
+            if (apply) return;
+            ownerId = NewID(*db, QStringLiteral("FrmList"));
+            if (!db->ExecuteP(
+                    QStringLiteral("Insert Into FrmList (ID, OrderNo, Code, Name) Values (?,?,?,?)"),
+                    {ownerId, ownerId, key, caption}))
+                return fail(db->LastError());
+        } else {
+            ownerId = int(mdlConvert::LeadingValue(owner->Value(QStringLiteral("ID")).toString()));
+        }
+        const QList<LanElement> elements = LanElements(window);
+        if (apply) {
+            auto rows = db->OpenRecordsetP(
+                QStringLiteral("Select * From FrmDetail Where ObjID=? Order By ID"), {ownerId});
+            if (!rows) return fail(db->LastError());
+            QHash<QString, QString> titles;
+            for (; !rows->EOF_(); rows->MoveNext()) {
+                const QString code = rows->Value(QStringLiteral("Code")).toString();
+                if (!titles.contains(code))
+                    titles.insert(code, rows->Value(QStringLiteral("Title")).toString());
+            }
+            for (const LanElement& e : elements)
+                if (titles.contains(e.code)) e.set(titles.value(e.code));
+            return;
+        }
+        for (const LanElement& e : elements) {
+            const QVariant have = db->Scalar(
+                QStringLiteral("Select Count(*) From FrmDetail Where Code=? And ObjID=?"), {e.code, ownerId});
+            if (!have.isValid()) {
+                mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("SetLanCtrlCaption"), e.code,
+                                       db->LastError());
+                continue;
+            }
+            if (have.toInt() > 0) continue;
+            const int id = NewID(*db, QStringLiteral("FrmDetail"));
+            if (!db->ExecuteP(
+                    QStringLiteral("Insert Into FrmDetail (ID, OrderNo, ObjID, Code, Name, Caption, Title) "
+                                   "Values (?,?,?,?,?,?,?)"),
+                    {id, id, ownerId, e.code, e.text, e.text, e.title}))
+                mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("SetLanCtrlCaption"), e.code,
+                                       db->LastError());
+        }
+    } catch (const std::exception& ex) {
+        fail(QString::fromUtf8(ex.what()));
+    }
+}
+
+void LoadCtrlFont(QWidget& window) {
+    const QString cls = gSettings.SysFontSize;
+    int size = 0;
+    if (cls == QLatin1String("MiddleSize"))
+        size = 11;
+    else if (cls == QLatin1String("LargeSize"))
+        size = 13;
+    if (size == 0) return;
+    const auto children = window.findChildren<QWidget*>();
+    auto enlarged = [](QWidget* c) {
+        return qobject_cast<QComboBox*>(c) || qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c) ||
+               qobject_cast<QPushButton*>(c) || qobject_cast<QGroupBox*>(c) ||
+               qobject_cast<QRadioButton*>(c) || qobject_cast<QAbstractItemView*>(c) ||
+               qobject_cast<QTabWidget*>(c) || qobject_cast<QTabBar*>(c);
+    };
+    // Qt hands a font down to children: pin the others first so a group box's size stays its own.
+    for (QWidget* c : children) {
+        if (enlarged(c)) continue;
+        QFont f = c->font();
+        f.setPointSizeF(f.pointSizeF());
+        c->setFont(f);
+    }
+    for (QWidget* c : children) {
+        if (!enlarged(c)) continue;
+        if (qobject_cast<QToolBar*>(c->parentWidget())) continue; // toolbars are left alone
+        QFont f = c->font();
+        f.setPointSize(size);
+        c->setFont(f);
+    }
+}
+
+} // namespace mdlReg
+
+namespace mdlControl {
+
+int AddToComboBoxList(QComboBox& combo, const QString& text) {
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    const QStringList before = items;
+    const int index = AddToComboBoxList(items, text);
+    if (items != before) {
+        // The rule only ever puts the text first and cuts the tail.
+        combo.insertItem(0, text);
+        while (combo.count() > items.size())
+            combo.removeItem(combo.count() - 1);
+    }
+    return index;
+}
+
+} // namespace mdlControl

@@ -1,0 +1,54 @@
+#pragma once
+// Remembered window placements, saved combo-box lists and the caption switch of the language
+// tables. Placement lives in the per-user settings store (key Postion\<window key>) until start-up
+// hands the configuration database over (mdlReg::SetRegDB), and in its table RegPostion from then
+// on. Values are stored in twips, converted with the DPI of the window's screen. Nothing here shows
+// a message; table-mode failures are passed over.
+#include <QString>
+
+class QComboBox;
+class QWidget;
+
+namespace mdlReg {
+
+// The window's name as keys use it: its objectName, else its class name (frmMain).
+QString FormName(const QWidget& window);
+
+// Restore state, position and size; 0 defaults take the window's current values. keepPosition
+// keeps the current Left and Top. In table mode the caller's defaults are not used.
+void LoadFormPos(QWidget& window, bool keepPosition = false, int dftLeft = 0, int dftTop = 0,
+                 int dftWidth = 0, int dftHeight = 0, int dftState = 0);
+void LoadFormPosEx(QWidget& window, const QString& suffix, bool keepPosition = false, int dftLeft = 0,
+                   int dftTop = 0, int dftWidth = 0, int dftHeight = 0, int dftState = 0);
+void LoadFormPosDB(QWidget& window, const QString& suffix, bool keepPosition = false, int dftLeft = 0,
+                   int dftTop = 0, int dftWidth = 0, int dftHeight = 0, int dftState = 0);
+// Store the state, and the position and size only while the window is in its normal state.
+void SaveFormPos(QWidget& window);
+void SaveFormPosEx(QWidget& window, const QString& suffix);
+void SaveFormPosDB(QWidget& window, const QString& suffix);
+
+// A combo box's entries, each followed by CR, under Postion\<window name>, value = combo's name;
+// always in the per-user store.
+void SaveComboList(QWidget& window, QComboBox& combo);
+// Appends the stored entries after the combo's own; a missing value adds nothing.
+void LoadComboList(QWidget& window, QComboBox& combo);
+void ClearComboList(QWidget& window, QComboBox& combo);
+
+// Collects (LanDebug 1) and then applies (LanMul 1) the window's captions, only with LanKind 1.
+void ApplyFormLan(QWidget& window, const QString& key, const QString& caption);
+// The caption tables FrmList/FrmDetail of gDbLan for a window: its caption and the texts of its
+// labels, check boxes, buttons and group boxes. apply false collects missing rows.
+void SerialLan(QWidget& window, const QString& key, const QString& caption, bool apply);
+// The user's font size class (SysFontSize): 11 or 13 points for the window's text-bearing
+// controls, lists and tabs; text boxes and toolbars keep their fonts.
+void LoadCtrlFont(QWidget& window);
+
+} // namespace mdlReg
+
+namespace mdlControl {
+
+// The recent-entry rule on a real combo box: the index of the entry equal to the text without
+// regard to case; otherwise the text becomes the first entry (at most eight remain) and 0.
+int AddToComboBoxList(QComboBox& combo, const QString& text);
+
+} // namespace mdlControl

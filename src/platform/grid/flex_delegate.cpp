@@ -1,0 +1,207 @@
+#include "platform/grid/flex_delegate.h"
+
+#include "platform/grid/flex_grid.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QTableView>
+#include <QToolButton>
+
+namespace vgrid {
+
+namespace {
+
+// Read-only text with a "..." button: the button raises CellButtonClick.
+class ButtonEditor : public QWidget {
+public:
+    explicit ButtonEditor(QWidget* parent) : QWidget(parent) {
+        auto* lay = new QHBoxLayout(this);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        edit = new QLineEdit(this);
+        edit->setReadOnly(true);
+        edit->setFrame(false);
+        button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("CellButton"));
+        button->setText(QStringLiteral("..."));
+        lay->addWidget(edit, 1);
+        lay->addWidget(button);
+        setFocusProxy(edit);
+    }
+    QLineEdit* edit;
+    QToolButton* button;
+};
+
+QPixmap ToPixmap(const QVariant& v, int height) {
+    if (v.canConvert<QPixmap>() && v.userType() == QMetaType::QPixmap) return v.value<QPixmap>();
+    if (v.userType() == QMetaType::QImage) return QPixmap::fromImage(v.value<QImage>());
+    if (v.userType() == QMetaType::QIcon) return v.value<QIcon>().pixmap(height, height);
+    return {};
+}
+
+} // namespace
+
+FlexDelegate::FlexDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+int FlexDelegate::OutlineIndent(int row) const {
+    return (m_grid->RowOutlineLevel(row) + 1) * kIndent;
+}
+
+void FlexDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const int r = index.row(), c = index.column();
+    FlexModel* m = m_grid->Model();
+    const bool outline = m_grid->OutlineBar() != 0 && c == m_grid->OutlineCol() && r >= m->fixedRows;
+    const FlexModel::Cell* cell = m->CellAt(r, c);
+    const QPixmap pic = cell && cell->x ? ToPixmap(cell->x->picture, opt.rect.height() - 2) : QPixmap();
+    QRect textRect = opt.rect;
+    if (outline) textRect.setLeft(textRect.left() + OutlineIndent(r));
+    const int picAlign = cell && cell->x ? cell->x->pictureAlign : 0;
+    if (!pic.isNull() && picAlign / 3 == 0) textRect.setLeft(textRect.left() + pic.width() + 2);
+    if (!pic.isNull() && picAlign / 3 == 2) textRect.setRight(textRect.right() - pic.width() - 2);
+
+    // Background, selection and check box over the whole cell; the text at its shifted place.
+    const QString text = opt.text;
+    opt.text.clear();
+    QStyle* style = opt.widget ? opt.widget->style() : nullptr;
+    if (style) style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+    p->save();
+    p->setFont(opt.font);
+    const bool selected = opt.state & QStyle::State_Selected;
+    QPen pen(selected ? opt.palette.color(QPalette::HighlightedText) : opt.palette.color(QPalette::Text));
+    const QVariant fg = index.data(Qt::ForegroundRole);
+    if (fg.canConvert<QBrush>() && !selected) pen.setColor(fg.value<QBrush>().color());
+    p->setPen(pen);
+    const int flags = int(opt.displayAlignment) | (m_grid->WordWrap() ? Qt::TextWordWrap : 0);
+    p->drawText(textRect.adjusted(3, 1, -3, -1), flags, text);
+
+    if (!pic.isNull()) {
+        const int x = picAlign / 3 == 0   ? opt.rect.left() + (outline ? OutlineIndent(r) : 0) + 1
+                      : picAlign / 3 == 1 ? opt.rect.center().x() - pic.width() / 2
+                                          : opt.rect.right() - pic.width() - 1;
+        const int y = opt.rect.center().y() - pic.height() / 2;
+        p->drawPixmap(x, y, pic);
+    }
+    if (outline && m_grid->IsSubtotal(r)) {
+        // Node box with + (collapsed) or -.
+        const int left = opt.rect.left() + OutlineIndent(r) - kIndent;
+        const QRect box(left + 3, opt.rect.center().y() - 4, 9, 9);
+        p->setPen(opt.palette.color(QPalette::Dark));
+        p->setBrush(opt.palette.base());
+        p->drawRect(box);
+        p->setPen(opt.palette.color(QPalette::Text));
+        p->drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
+        if (m_grid->IsCollapsed(r) == Collapse::Collapsed)
+            p->drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+    }
+    const auto* view = qobject_cast<const QTableView*>(opt.widget);
+    const int lastRow = r + (view ? view->rowSpan(r, c) : 1) - 1;
+    if (r < m->fixedRows && lastRow == m->fixedRows - 1 && c == m->sortCol) {
+        // Sort sign in the last header row.
+        const int x = opt.rect.right() - 10, y = opt.rect.center().y();
+        QPolygon tri;
+        if (m->sortAscending)
+            tri << QPoint(x, y + 3) << QPoint(x + 6, y + 3) << QPoint(x + 3, y - 3);
+        else
+            tri << QPoint(x, y - 3) << QPoint(x + 6, y - 3) << QPoint(x + 3, y + 3);
+        p->setPen(Qt::NoPen);
+        p->setBrush(opt.palette.color(QPalette::Text));
+        p->drawPolygon(tri);
+    }
+    p->restore();
+}
+
+QWidget* FlexDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                    const QModelIndex& index) const {
+    const int r = index.row(), c = index.column();
+    FlexModel* m = m_grid->Model();
+    if (m->IsBooleanCell(r, c)) return nullptr; // ticked by click or space
+    if (!m_grid->beginEdit(r, c)) return nullptr;
+    const QString def = m_grid->m_cellComboList.isEmpty() ? m->ColAt(c).comboList : m_grid->m_cellComboList;
+    const ComboList list = ComboList::Parse(def);
+    QWidget* editor = nullptr;
+    if (list.button) {
+        auto* e = new ButtonEditor(parent);
+        connect(e->button, &QToolButton::clicked, m_grid,
+                [g = m_grid, r, c] { emit g->CellButtonClick(r, c); });
+        editor = e;
+    } else if (!list.items.isEmpty()) {
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName(QStringLiteral("CellCombo"));
+        combo->setEditable(list.editable);
+        for (const ComboList::Item& it : list.items)
+            combo->addItem(it.text, it.hasData ? it.data : it.text);
+        // Choosing from the list commits at once unless the handler keeps the editor open.
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this, combo, r, c](int i) {
+            m_grid->m_comboIndex = i;
+            m_grid->m_comboData = combo->itemData(i).toString();
+            bool finish = true;
+            emit m_grid->ComboCloseUp(r, c, finish);
+            if (finish) {
+                emit const_cast<FlexDelegate*>(this)->commitData(combo);
+                emit const_cast<FlexDelegate*>(this)->closeEditor(combo);
+            }
+        });
+        editor = combo;
+    } else {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(QStringLiteral("CellEdit"));
+        e->setFrame(false);
+        editor = e;
+    }
+    m_grid->m_editor = editor;
+    connect(editor, &QObject::destroyed, m_grid, [g = m_grid, editor] {
+        if (g->m_editor == editor) g->m_editor = nullptr;
+    });
+    return editor;
+}
+
+void FlexDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const QString text = m_grid->Model()->Text(index.row(), index.column());
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        e->setText(text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int i = combo->findData(text);
+        if (i >= 0)
+            combo->setCurrentIndex(i);
+        else if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(-1);
+    } else if (auto* b = dynamic_cast<ButtonEditor*>(editor)) {
+        b->edit->setText(m_grid->Model()->DisplayText(index.row(), index.column()));
+    }
+}
+
+void FlexDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
+    QString text;
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        text = e->text();
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int i = combo->currentIndex();
+        if (combo->isEditable() && (i < 0 || combo->currentText() != combo->itemText(i)))
+            text = combo->currentText();
+        else if (i >= 0)
+            text = combo->itemData(i).toString();
+        else
+            return;
+    } else {
+        return; // a button cell is written by its CellButtonClick handler
+    }
+    m_grid->commitEdit(index.row(), index.column(), text);
+}
+
+void FlexDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    QRect r = option.rect;
+    if (m_grid->OutlineBar() != 0 && index.column() == m_grid->OutlineCol())
+        r.setLeft(r.left() + OutlineIndent(index.row()));
+    editor->setGeometry(r);
+}
+
+} // namespace vgrid

@@ -1,0 +1,659 @@
+#include "platform/grid/flex_grid.h"
+
+#include "platform/grid/flex_delegate.h"
+#include "platform/vb/vb_error.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <functional>
+
+namespace vgrid {
+
+namespace {
+
+// A view over the same model showing the fixed rows, the fixed and frozen columns, or their corner.
+class FlexPane : public QTableView {
+public:
+    FlexPane(FlexGrid* grid, QAbstractItemDelegate* delegate) : QTableView(grid), m_grid(grid) {
+        horizontalHeader()->hide();
+        verticalHeader()->hide();
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        setModel(grid->model());
+        setSelectionModel(grid->selectionModel());
+        setItemDelegate(delegate);
+        setHorizontalScrollMode(grid->horizontalScrollMode());
+        setVerticalScrollMode(grid->verticalScrollMode());
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setAutoScroll(false); // the grid scrolls the panes, a new current cell does not
+        verticalHeader()->setMinimumSectionSize(0);
+        horizontalHeader()->setMinimumSectionSize(0);
+        viewport()->installEventFilter(grid);
+        viewport()->setMouseTracking(true);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* e) override { QApplication::sendEvent(m_grid->viewport(), e); }
+
+private:
+    FlexGrid* m_grid;
+};
+
+} // namespace
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(this)) {
+    m_hHeader = new FlexHeader(Qt::Horizontal, this);
+    m_vHeader = new FlexHeader(Qt::Vertical, this);
+    setHorizontalHeader(m_hHeader);
+    setVerticalHeader(m_vHeader);
+    for (FlexHeader* h : {m_hHeader, m_vHeader}) {
+        h->setMinimumSectionSize(0);
+        h->setSectionResizeMode(QHeaderView::Interactive);
+        h->setHighlightSections(false);
+    }
+    m_hHeader->setDefaultSectionSize(TwipsToPx(960));
+    setModel(m_model);
+    m_delegate = new FlexDelegate(this);
+    setItemDelegate(m_delegate);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    for (QTableView*& p : m_panes)
+        p = new FlexPane(this, new FlexDelegate(this));
+    // Fixed rows never scroll down, fixed columns never scroll sideways.
+    auto pin = [this](QScrollBar* bar, std::function<int()> target) {
+        connect(bar, &QScrollBar::valueChanged, this, [bar, target](int v) {
+            if (v != target()) bar->setValue(target());
+        });
+    };
+    pin(m_panes[0]->verticalScrollBar(), [] { return 0; });
+    pin(m_panes[1]->horizontalScrollBar(), [] { return 0; });
+    pin(m_panes[2]->verticalScrollBar(), [] { return 0; });
+    pin(m_panes[2]->horizontalScrollBar(), [] { return 0; });
+    pin(m_panes[0]->horizontalScrollBar(), [this] { return horizontalScrollBar()->value(); });
+    pin(m_panes[1]->verticalScrollBar(), [this] { return verticalScrollBar()->value(); });
+    SetSelectionMode(SelMode::Free);
+    viewport()->installEventFilter(this);
+    viewport()->setMouseTracking(true);
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FlexGrid::onModelReset);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int f, int l) { onRowsInserted(f, l); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int f, int l) { onRowsRemoved(f, l); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        applyAllRows();
+        markMergeDirty();
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& a, const QModelIndex&) {
+                if (m_mergeCells != MergeMode::Never &&
+                    (a.row() < FixedRows() || m_mergeCells != MergeMode::FixedOnly))
+                    markMergeDirty();
+            });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { m_panes[0]->horizontalScrollBar()->setValue(v); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { m_panes[1]->verticalScrollBar()->setValue(v); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        emit SelChange();
+        emitSelIfMoved();
+    });
+    SetRowHeightMin(0);
+    SetCols(2);
+    SetRows(2);
+}
+
+FlexGrid::~FlexGrid() = default;
+
+// --- indexes and units ---
+
+void FlexGrid::checkRow(int r) const {
+    if (r < 0 || r >= Rows()) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
+}
+
+void FlexGrid::checkCol(int c) const {
+    if (c < 0 || c >= Cols()) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Col value"));
+}
+
+int FlexGrid::TwipsToPx(int twips) const {
+    return qRound(twips * logicalDpiX() / 1440.0);
+}
+int FlexGrid::PxToTwips(int px) const {
+    return qRound(px * 1440.0 / logicalDpiX());
+}
+
+int FlexGrid::defaultRowPx() const {
+    return std::max(fontMetrics().height() + 4, TwipsToPx(m_rowHeightMin));
+}
+
+// --- structure ---
+
+void FlexGrid::SetRows(int n) {
+    if (n < 0) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
+    m_model->SetRowCount(n);
+    if (FixedRows() > n) m_model->fixedRows = n;
+    m_mergeRows.resize(size_t(n), false);
+}
+
+void FlexGrid::SetCols(int n) {
+    if (n < 0) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Col value"));
+    const int old = Cols();
+    m_model->SetColCount(n);
+    if (FixedCols() > n) m_model->fixedCols = n;
+    for (int c = old; c < n; ++c) {
+        applyColWidth(c);
+        applyColVisibility(c);
+    }
+    updatePanes();
+}
+
+void FlexGrid::SetFixedRows(int n) {
+    if (n < 0) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
+    if (n > Rows()) SetRows(n);
+    const int old = FixedRows();
+    m_model->fixedRows = n;
+    if (m_model->Source()) m_model->SetSource(m_model->SourcePtr()); // stores the new fixed rows
+    for (int r = 0; r < std::max(old, n) && r < Rows(); ++r)
+        applyRowVisibility(r);
+    const int last = std::min(Rows(), std::max(old, n)) - 1;
+    if (last >= 0 && Cols() > 0) m_model->CellChanged(0, 0, last, Cols() - 1); // fixed cells draw differently
+    updatePanes();
+    markMergeDirty();
+}
+
+void FlexGrid::SetFixedCols(int n) {
+    if (n < 0 || n > Cols()) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Col value"));
+    m_model->fixedCols = n;
+    applyAllCols();
+    updatePanes();
+}
+
+void FlexGrid::SetFrozenCols(int n) {
+    m_frozenCols = std::max(0, n);
+    applyAllCols();
+    updatePanes();
+}
+
+void FlexGrid::applyColVisibility(int c) {
+    const bool hidden = m_model->ColAt(c).hidden;
+    const bool left = c < leftCount();
+    setColumnHidden(c, hidden || left);
+    m_panes[0]->setColumnHidden(c, hidden || left);
+    m_panes[1]->setColumnHidden(c, hidden || !left);
+    m_panes[2]->setColumnHidden(c, hidden || !left);
+}
+
+void FlexGrid::applyRowVisibility(int r) {
+    const FlexModel::Row* row = m_model->RowAt(r);
+    const bool hidden = row && (row->hidden || row->outlineHidden);
+    const bool fixed = r < FixedRows();
+    setRowHidden(r, hidden || fixed);
+    m_panes[1]->setRowHidden(r, hidden || fixed);
+    if (fixed || m_panes[0]->isRowHidden(r)) {
+        m_panes[0]->setRowHidden(r, hidden);
+        m_panes[2]->setRowHidden(r, hidden);
+    }
+}
+
+void FlexGrid::applyColWidth(int c) {
+    const int tw = m_model->ColAt(c).width;
+    const int px = tw < 0 ? m_hHeader->defaultSectionSize() : TwipsToPx(tw);
+    forEachView([&](QTableView* v) { v->setColumnWidth(c, px); });
+}
+
+void FlexGrid::applyRowHeight(int r) {
+    const FlexModel::Row* row = m_model->RowAt(r);
+    const int px = row && row->height >= 0 ? TwipsToPx(row->height) : defaultRowPx();
+    forEachView([&](QTableView* v) { v->setRowHeight(r, px); });
+}
+
+void FlexGrid::applyAllRows() {
+    const int stored = m_model->Source() ? FixedRows() : Rows();
+    for (int r = 0; r < stored; ++r) {
+        const FlexModel::Row* row = m_model->RowAt(r);
+        if (r < FixedRows() || row->hidden || row->outlineHidden || isRowHidden(r)) applyRowVisibility(r);
+        if (row->height >= 0 || rowHeight(r) != defaultRowPx()) applyRowHeight(r);
+    }
+    updatePanes();
+}
+
+void FlexGrid::applyAllCols() {
+    for (int c = 0; c < Cols(); ++c) {
+        applyColVisibility(c);
+        applyColWidth(c);
+    }
+}
+
+void FlexGrid::updatePanes() {
+    int top = 0, left = 0;
+    for (int r = 0; r < FixedRows(); ++r)
+        if (!m_panes[0]->isRowHidden(r)) top += m_panes[0]->rowHeight(r);
+    for (int c = 0; c < leftCount(); ++c)
+        if (!m_panes[1]->isColumnHidden(c)) left += m_panes[1]->columnWidth(c);
+    if (m_hHeader->extent != top || m_vHeader->extent != left) {
+        m_hHeader->extent = top;
+        m_vHeader->extent = left;
+        updateGeometries();
+    }
+}
+
+void FlexGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    if (!m_panes[0]) return;
+    const QRect h = m_hHeader->geometry(), v = m_vHeader->geometry();
+    m_panes[0]->setGeometry(h);
+    m_panes[1]->setGeometry(v);
+    m_panes[2]->setGeometry(QRect(v.left(), h.top(), v.width(), h.height()));
+    for (QTableView* p : m_panes)
+        p->setVisible(p->width() > 0 && p->height() > 0), p->raise();
+    m_panes[0]->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    m_panes[1]->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void FlexGrid::onModelReset() {
+    // Views forget their sections on a reset: give them back.
+    forEachView([&](QTableView* v) { v->verticalHeader()->setDefaultSectionSize(defaultRowPx()); });
+    applyAllCols();
+    applyAllRows();
+    markMergeDirty();
+}
+
+void FlexGrid::onRowsInserted(int first, int last) {
+    m_mergeRows.insert(m_mergeRows.begin() + std::min<size_t>(size_t(first), m_mergeRows.size()),
+                       size_t(last - first + 1), false);
+    for (int r = first; r <= last; ++r)
+        applyRowVisibility(r);
+    markMergeDirty();
+}
+
+void FlexGrid::onRowsRemoved(int first, int last) {
+    if (size_t(first) < m_mergeRows.size())
+        m_mergeRows.erase(m_mergeRows.begin() + first,
+                          m_mergeRows.begin() + std::min<size_t>(size_t(last + 1), m_mergeRows.size()));
+    markMergeDirty();
+}
+
+// --- cells ---
+
+QString FlexGrid::TextMatrix(int r, int c) const {
+    checkCell(r, c);
+    return m_model->Text(r, c);
+}
+
+void FlexGrid::SetTextMatrix(int r, int c, const QString& text) {
+    checkCell(r, c);
+    // With drawing off the views hear of the changes once, when it is switched back on.
+    m_model->SetText(r, c, text, m_redraw);
+    if (!m_redraw) m_mergeDirty = true;
+}
+
+double FlexGrid::ValueMatrix(int r, int c) const {
+    const QString t = TextMatrix(r, c).trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return -1;
+    QString digits = t;
+    digits.remove(',');
+    return digits.toDouble();
+}
+
+QString FlexGrid::Text() const {
+    return TextMatrix(Row(), Col());
+}
+void FlexGrid::SetText(const QString& text) {
+    SetTextMatrix(Row(), Col(), text);
+}
+
+QVariant FlexGrid::Cell(int setting, int r1, int c1, int r2, int c2) const {
+    checkCell(r1, c1);
+    if (r2 < 0) r2 = r1;
+    if (c2 < 0) c2 = c1;
+    checkCell(r2, c2);
+    if (setting == CellSetting::Text && (r2 != r1 || c2 != c1)) {
+        QStringList parts;
+        for (int r = std::min(r1, r2); r <= std::max(r1, r2); ++r)
+            for (int c = std::min(c1, c2); c <= std::max(c1, c2); ++c)
+                parts << m_model->Text(r, c);
+        return parts.join('\t');
+    }
+    const FlexModel::Cell* cell = m_model->CellAt(r1, c1);
+    const FlexModel::CellExtra* x = cell ? cell->x.get() : nullptr;
+    switch (setting) {
+    case CellSetting::Text:
+        return m_model->Text(r1, c1);
+    case CellSetting::TextDisplay:
+        return m_model->DisplayText(r1, c1);
+    case CellSetting::Value:
+        return ValueMatrix(r1, c1);
+    case CellSetting::Checked:
+        return FlexModel::IsTrue(m_model->Text(r1, c1)) ? 1 : 2;
+    case CellSetting::Alignment:
+        return x && x->alignment >= 0 ? x->alignment : m_model->ColAt(c1).alignment;
+    case CellSetting::Picture:
+        return x ? x->picture : QVariant();
+    case CellSetting::PictureAlignment:
+        return x ? x->pictureAlign : Align::LeftCenter;
+    case CellSetting::BackColor:
+        return x && x->back ? QVariant(qint64(*x->back)) : QVariant(qint64(0));
+    case CellSetting::ForeColor:
+        return x && x->fore ? QVariant(qint64(*x->fore)) : QVariant(qint64(0));
+    case CellSetting::FontSize:
+        return x && x->fontSize ? *x->fontSize : font().pointSizeF();
+    case CellSetting::FontBold:
+        return x && x->bold ? *x->bold : false;
+    case CellSetting::FontItalic:
+        return x && x->italic ? *x->italic : false;
+    case CellSetting::FontUnderline:
+        return x && x->underline ? *x->underline : false;
+    case CellSetting::Data:
+        return x ? x->data : QVariant();
+    default:
+        return {};
+    }
+}
+
+void FlexGrid::SetCell(int setting, int r1, int c1, int r2, int c2, const QVariant& value) {
+    checkCell(r1, c1);
+    if (r2 < 0) r2 = r1;
+    if (c2 < 0) c2 = c1;
+    checkCell(r2, c2);
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c) {
+            if (setting == CellSetting::Text || setting == CellSetting::Value) {
+                m_model->SetText(r, c, value.toString());
+                continue;
+            }
+            if (setting == CellSetting::Checked) {
+                m_model->SetText(r, c, value.toInt() == 1 ? QStringLiteral("True") : QStringLiteral("False"));
+                continue;
+            }
+            FlexModel::Cell* cell = m_model->MutableCell(r, c);
+            if (!cell) continue; // settings of virtual rows are not kept
+            FlexModel::CellExtra& x = cell->extra();
+            switch (setting) {
+            case CellSetting::Alignment:
+                x.alignment = value.toInt();
+                break;
+            case CellSetting::Picture:
+                x.picture = value;
+                break;
+            case CellSetting::PictureAlignment:
+                x.pictureAlign = value.toInt();
+                break;
+            case CellSetting::BackColor:
+                if (value.isNull() || !value.isValid())
+                    x.back.reset();
+                else
+                    x.back = quint32(value.toLongLong());
+                break;
+            case CellSetting::ForeColor:
+                if (value.isNull() || !value.isValid())
+                    x.fore.reset();
+                else
+                    x.fore = quint32(value.toLongLong());
+                break;
+            case CellSetting::FontSize:
+                x.fontSize = value.toDouble();
+                break;
+            case CellSetting::FontBold:
+                x.bold = value.toBool();
+                break;
+            case CellSetting::FontItalic:
+                x.italic = value.toBool();
+                break;
+            case CellSetting::FontUnderline:
+                x.underline = value.toBool();
+                break;
+            case CellSetting::Data:
+                x.data = value;
+                break;
+            default:
+                break;
+            }
+        }
+    m_model->CellChanged(r1, c1, r2, c2);
+}
+
+QVariant FlexGrid::RowData(int r) const {
+    checkRow(r);
+    return m_model->RowData(r);
+}
+
+void FlexGrid::SetRowData(int r, const QVariant& v) {
+    checkRow(r);
+    if (FlexModel::Row* row = m_model->RowAt(r)) row->data = v;
+}
+
+// --- columns ---
+
+QString FlexGrid::ColKey(int c) const {
+    checkCol(c);
+    return m_model->ColAt(c).key;
+}
+
+void FlexGrid::SetColKey(int c, const QString& key) {
+    checkCol(c);
+    m_model->ColAt(c).key = key;
+}
+
+int FlexGrid::ColIndex(const QString& key) const {
+    for (int c = 0; c < Cols(); ++c)
+        if (m_model->ColAt(c).key.compare(key, Qt::CaseInsensitive) == 0) return c;
+    return -1;
+}
+
+int FlexGrid::ColWidth(int c) const {
+    checkCol(c);
+    const int tw = m_model->ColAt(c).width;
+    return tw >= 0 ? tw : PxToTwips(m_hHeader->defaultSectionSize());
+}
+
+void FlexGrid::SetColWidth(int c, int twips) {
+    checkCol(c);
+    m_model->ColAt(c).width = twips;
+    applyColWidth(c);
+    if (c < leftCount()) updatePanes();
+}
+
+bool FlexGrid::ColHidden(int c) const {
+    checkCol(c);
+    return m_model->ColAt(c).hidden;
+}
+
+void FlexGrid::SetColHidden(int c, bool hidden) {
+    checkCol(c);
+    m_model->ColAt(c).hidden = hidden;
+    applyColVisibility(c);
+    if (c < leftCount()) updatePanes();
+}
+
+int FlexGrid::ColDataType(int c) const {
+    checkCol(c);
+    return m_model->ColAt(c).dataType;
+}
+
+void FlexGrid::SetColDataType(int c, int type) {
+    checkCol(c);
+    m_model->ColAt(c).dataType = type;
+    if (Rows() > 0) m_model->CellChanged(0, c, Rows() - 1, c);
+}
+
+QString FlexGrid::ColFormat(int c) const {
+    checkCol(c);
+    return m_model->ColAt(c).format;
+}
+
+void FlexGrid::SetColFormat(int c, const QString& format) {
+    checkCol(c);
+    m_model->ColAt(c).format = format;
+    if (Rows() > 0) m_model->CellChanged(0, c, Rows() - 1, c);
+}
+
+int FlexGrid::ColAlignment(int c) const {
+    checkCol(c);
+    return m_model->ColAt(c).alignment;
+}
+
+void FlexGrid::SetColAlignment(int c, int align) {
+    checkCol(c);
+    m_model->ColAt(c).alignment = align;
+    if (Rows() > 0) m_model->CellChanged(0, c, Rows() - 1, c);
+}
+
+int FlexGrid::FixedAlignment(int c) const {
+    checkCol(c);
+    const int a = m_model->ColAt(c).fixedAlignment;
+    return a >= 0 ? a : m_model->ColAt(c).alignment;
+}
+
+void FlexGrid::SetFixedAlignment(int c, int align) {
+    checkCol(c);
+    m_model->ColAt(c).fixedAlignment = align;
+    if (FixedRows() > 0) m_model->CellChanged(0, c, FixedRows() - 1, c);
+}
+
+QString FlexGrid::ColComboList(int c) const {
+    checkCol(c);
+    return m_model->ColAt(c).comboList;
+}
+
+void FlexGrid::SetColComboList(int c, const QString& list) {
+    checkCol(c);
+    m_model->ColAt(c).comboList = list;
+    m_model->ColAt(c).parsedList = ComboList::Parse(list);
+    if (Rows() > 0) m_model->CellChanged(0, c, Rows() - 1, c);
+}
+
+void FlexGrid::SetColPosition(int c, int position) {
+    checkCol(c);
+    checkCol(position);
+    m_model->MoveCol(c, position);
+    applyAllCols();
+    updatePanes();
+    markMergeDirty();
+}
+
+bool FlexGrid::MergeCol(int c) const {
+    checkCol(c);
+    return m_model->ColAt(c).merge;
+}
+
+void FlexGrid::SetMergeCol(int c, bool merge) {
+    checkCol(c);
+    m_model->ColAt(c).merge = merge;
+    markMergeDirty();
+}
+
+// --- rows ---
+
+int FlexGrid::RowHeight(int r) const {
+    checkRow(r);
+    const FlexModel::Row* row = m_model->RowAt(r);
+    return row && row->height >= 0 ? row->height : PxToTwips(defaultRowPx());
+}
+
+void FlexGrid::SetRowHeight(int r, int twips) {
+    checkRow(r);
+    if (FlexModel::Row* row = m_model->RowAt(r)) row->height = twips;
+    applyRowHeight(r);
+    if (r < FixedRows()) updatePanes();
+}
+
+void FlexGrid::SetRowHeightMin(int twips) {
+    m_rowHeightMin = twips;
+    forEachView([&](QTableView* v) { v->verticalHeader()->setDefaultSectionSize(defaultRowPx()); });
+    applyAllRows();
+}
+
+bool FlexGrid::RowHidden(int r) const {
+    checkRow(r);
+    const FlexModel::Row* row = m_model->RowAt(r);
+    return row && row->hidden;
+}
+
+void FlexGrid::SetRowHidden(int r, bool hidden) {
+    checkRow(r);
+    if (FlexModel::Row* row = m_model->RowAt(r)) row->hidden = hidden;
+    applyRowVisibility(r);
+    if (r < FixedRows()) updatePanes();
+}
+
+void FlexGrid::SetRowPosition(int r, int position) {
+    checkRow(r);
+    checkRow(position);
+    m_model->MoveRow(r, position);
+    if (size_t(std::max(r, position)) < m_mergeRows.size()) {
+        const bool m = m_mergeRows[size_t(r)];
+        m_mergeRows.erase(m_mergeRows.begin() + r);
+        m_mergeRows.insert(m_mergeRows.begin() + position, m);
+    }
+    for (int i = std::min(r, position); i <= std::max(r, position); ++i) {
+        applyRowVisibility(i);
+        applyRowHeight(i);
+    }
+    markMergeDirty();
+}
+
+bool FlexGrid::MergeRow(int r) const {
+    checkRow(r);
+    return size_t(r) < m_mergeRows.size() && m_mergeRows[size_t(r)];
+}
+
+void FlexGrid::SetMergeRow(int r, bool merge) {
+    checkRow(r);
+    if (m_mergeRows.size() < size_t(Rows())) m_mergeRows.resize(size_t(Rows()), false);
+    m_mergeRows[size_t(r)] = merge;
+    markMergeDirty();
+}
+
+void FlexGrid::AddItem(const QString& text, int index) {
+    if (m_model->Source()) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
+    if (index < 0) index = Rows();
+    if (index > Rows()) checkRow(index);
+    m_model->InsertRow(index);
+    const QStringList parts = text.split('\t');
+    for (int c = 0; c < parts.size() && c < Cols(); ++c)
+        if (!parts[c].isEmpty()) m_model->SetText(index, c, parts[c]);
+    // A new row takes the height of the row it is inserted after.
+    if (index > FixedRows()) {
+        const FlexModel::Row* prev = m_model->RowAt(index - 1);
+        if (prev && prev->height >= 0) SetRowHeight(index, prev->height);
+    }
+}
+
+void FlexGrid::RemoveItem(int r) {
+    checkRow(r);
+    if (m_model->IsVirtualRow(r)) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
+    m_model->RemoveRow(r);
+}
+
+void FlexGrid::Clear() {
+    const int stored = m_model->Source() ? FixedRows() : Rows();
+    for (int r = 0; r < stored; ++r)
+        for (int c = 0; c < Cols(); ++c)
+            *m_model->MutableCell(r, c) = FlexModel::Cell();
+    if (Rows() > 0 && Cols() > 0) m_model->CellChanged(0, 0, Rows() - 1, Cols() - 1);
+}
+
+int FlexGrid::FindRow(const QString& value, int start, int col, bool caseSensitive, bool fullMatch) const {
+    if (start < 0) start = FixedRows();
+    if (col < 0) col = Col();
+    checkCol(col);
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (int r = start; r < Rows(); ++r) {
+        const QString t = m_model->Text(r, col);
+        if (fullMatch ? t.compare(value, cs) == 0 : t.startsWith(value, cs)) return r;
+    }
+    return -1;
+}
+
+} // namespace vgrid

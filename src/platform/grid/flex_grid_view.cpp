@@ -1,0 +1,786 @@
+// FlexGrid: outline rows, merging, selection, scrolling, editing and input events.
+#include "platform/grid/flex_delegate.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
+
+namespace vgrid {
+
+// --- outline ---
+
+int FlexGrid::RowOutlineLevel(int r) const {
+    checkRow(r);
+    const FlexModel::Row* row = m_model->RowAt(r);
+    return row ? row->level : 0;
+}
+
+void FlexGrid::SetRowOutlineLevel(int r, int level) {
+    checkRow(r);
+    if (FlexModel::Row* row = m_model->RowAt(r)) row->level = level;
+}
+
+bool FlexGrid::IsSubtotal(int r) const {
+    checkRow(r);
+    const FlexModel::Row* row = m_model->RowAt(r);
+    return row && row->subtotal;
+}
+
+void FlexGrid::SetIsSubtotal(int r, bool node) {
+    checkRow(r);
+    if (FlexModel::Row* row = m_model->RowAt(r)) row->subtotal = node;
+}
+
+int FlexGrid::IsCollapsed(int r) const {
+    checkRow(r);
+    const FlexModel::Row* row = m_model->RowAt(r);
+    return row && row->collapsed ? Collapse::Collapsed : Collapse::Expanded;
+}
+
+void FlexGrid::SetIsCollapsed(int r, int state) {
+    checkRow(r);
+    FlexModel::Row* row = m_model->RowAt(r);
+    if (!row) return;
+    row->collapsed = state != Collapse::Expanded;
+    if (m_redraw) refreshOutline(r, NodeEnd(r));
+    m_model->CellChanged(r, 0, r, std::max(0, Cols() - 1));
+}
+
+void FlexGrid::SetOutlineCol(int c) {
+    m_outlineCol = c;
+    viewport()->update();
+}
+
+void FlexGrid::SetOutlineBar(int style) {
+    m_outlineBar = style;
+    viewport()->update();
+}
+
+int FlexGrid::NodeEnd(int r) const {
+    checkRow(r);
+    if (m_model->Source() || !m_model->RowAt(r)->subtotal) return r + 1;
+    const int level = RowOutlineLevel(r);
+    int e = r + 1;
+    while (e < Rows()) {
+        const FlexModel::Row* row = m_model->RowAt(e);
+        if (row->subtotal && row->level <= level) break;
+        ++e;
+    }
+    return e;
+}
+
+// Rows from..to-1 hide when a node above them within the range (or `from` itself) is collapsed.
+void FlexGrid::refreshOutline(int from, int to) {
+    if (m_model->Source()) return;
+    struct Frame {
+        int level;
+        bool hideChildren;
+    };
+    std::vector<Frame> stack;
+    int start = from;
+    if (from >= FixedRows() && from < to) {
+        const FlexModel::Row* node = m_model->RowAt(from);
+        stack.push_back({node->subtotal ? node->level : -1,
+                         node->outlineHidden || node->hidden || (node->subtotal && node->collapsed)});
+        start = from + 1;
+    } else {
+        stack.push_back({-1, false});
+        start = FixedRows();
+    }
+    for (int r = start; r < to; ++r) {
+        FlexModel::Row* row = m_model->RowAt(r);
+        if (row->subtotal) {
+            while (stack.size() > 1 && stack.back().level >= row->level)
+                stack.pop_back();
+        }
+        const bool hide = stack.back().hideChildren;
+        if (row->outlineHidden != hide) {
+            row->outlineHidden = hide;
+            applyRowVisibility(r);
+        }
+        if (row->subtotal) stack.push_back({row->level, hide || row->hidden || row->collapsed});
+    }
+}
+
+FlexNode FlexGrid::GetNode(int r) {
+    checkRow(r);
+    return FlexNode(this, r);
+}
+
+int FlexGrid::GetNodeRow(int r, int relation) {
+    const FlexNode n = GetNode(r).GetNode(relation);
+    return n.IsNothing() ? -1 : n.Row();
+}
+
+void FlexGrid::MoveRows(int from, int count, int to) {
+    checkRow(from);
+    checkRow(from + count - 1);
+    checkRow(to);
+    checkRow(to + count - 1);
+    m_model->MoveRows(from, count, to);
+    if (size_t(Rows()) <= m_mergeRows.size()) {
+        auto first = m_mergeRows.begin();
+        if (to < from)
+            std::rotate(first + to, first + from, first + from + count);
+        else
+            std::rotate(first + from, first + from + count, first + to + count);
+    }
+    for (int i = std::min(from, to); i < std::max(from, to) + count; ++i) {
+        applyRowVisibility(i);
+        applyRowHeight(i);
+    }
+    markMergeDirty();
+}
+
+// --- grid-wide settings ---
+
+void FlexGrid::SetMergeCells(int mode) {
+    m_mergeCells = mode;
+    markMergeDirty();
+}
+
+void FlexGrid::SetRedraw(bool on) {
+    m_redraw = on;
+    setUpdatesEnabled(on);
+    if (on) {
+        if (Rows() > 0 && Cols() > 0) m_model->CellChanged(0, 0, Rows() - 1, Cols() - 1);
+        refreshOutline(0, Rows());
+        if (m_mergeDirty) recomputeMerges();
+        updatePanes();
+        viewport()->update();
+    }
+}
+
+void FlexGrid::SetEditable(int mode) {
+    m_editable = mode;
+    setEditTriggers(mode ? QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                               QAbstractItemView::EditKeyPressed
+                         : QAbstractItemView::NoEditTriggers);
+}
+
+void FlexGrid::SetWordWrap(bool on) {
+    forEachView([&](QTableView* v) { v->setWordWrap(on); });
+}
+
+void FlexGrid::SetSelectionMode(int mode) {
+    m_selectionMode = mode;
+    const auto behaviour = mode == SelMode::ByRow || mode == SelMode::ListBox ? SelectRows
+                           : mode == SelMode::ByColumn                        ? SelectColumns
+                                                                              : SelectItems;
+    const auto sel = mode == SelMode::ListBox ? ExtendedSelection : ContiguousSelection;
+    forEachView([&](QTableView* v) {
+        v->setSelectionBehavior(behaviour);
+        v->setSelectionMode(sel);
+    });
+}
+
+void FlexGrid::Sort(int col, bool ascending) {
+    checkCol(col);
+    m_model->SortRows(col, ascending);
+    emit AfterSort(col, ascending ? 1 : 2);
+}
+
+// --- merging ---
+
+void FlexGrid::markMergeDirty() {
+    m_mergeDirty = true;
+    if (!m_redraw || m_mergeQueued) return;
+    m_mergeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_mergeQueued = false;
+        if (m_mergeDirty && m_redraw) recomputeMerges();
+    });
+}
+
+void FlexGrid::recomputeMerges() {
+    m_mergeDirty = false;
+    forEachView([](QTableView* v) { v->clearSpans(); });
+    m_spans.clear();
+    if (m_mergeCells == MergeMode::Never || Cols() == 0) return;
+    auto mergeRow = [&](int r) { return size_t(r) < m_mergeRows.size() && m_mergeRows[size_t(r)]; };
+    // Greedy rectangles of equal, non-empty text; never across the fixed / scrolling boundaries.
+    auto region = [&](int r0, int r1, int c0, int c1) {
+        if (r0 >= r1 || c0 >= c1) return;
+        const int w = c1 - c0;
+        std::vector<char> covered(size_t(r1 - r0) * size_t(w), 0);
+        auto cov = [&](int r, int c) -> char& {
+            return covered[size_t(r - r0) * size_t(w) + size_t(c - c0)];
+        };
+        for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1; ++c) {
+                if (cov(r, c)) continue;
+                const QString t = m_model->Text(r, c);
+                if (t.isEmpty()) continue;
+                int cw = 1;
+                if (mergeRow(r))
+                    while (c + cw < c1 && !cov(r, c + cw) && m_model->Text(r, c + cw) == t)
+                        ++cw;
+                bool colsMerge = true;
+                for (int k = c; k < c + cw; ++k)
+                    colsMerge = colsMerge && m_model->ColAt(k).merge;
+                int rh = 1;
+                while (colsMerge && r + rh < r1) {
+                    bool same = true;
+                    for (int k = c; k < c + cw && same; ++k)
+                        same = !cov(r + rh, k) && m_model->Text(r + rh, k) == t;
+                    // Wider runs go down only where the row below would merge the same way.
+                    if (same && cw > 1) same = mergeRow(r + rh);
+                    if (!same) break;
+                    ++rh;
+                }
+                for (int i = r; i < r + rh; ++i)
+                    for (int k = c; k < c + cw; ++k)
+                        cov(i, k) = 1;
+                if (cw > 1 || rh > 1) m_spans.push_back({r, c, rh, cw});
+            }
+    };
+    const int left = leftCount();
+    region(0, FixedRows(), 0, left);
+    region(0, FixedRows(), left, Cols());
+    if (m_mergeCells != MergeMode::FixedOnly && !m_model->Source()) {
+        region(FixedRows(), Rows(), 0, left);
+        region(FixedRows(), Rows(), left, Cols());
+    }
+    for (const Span& s : m_spans)
+        forEachView([&](QTableView* v) { v->setSpan(s.r, s.c, s.rows, s.cols); });
+}
+
+void FlexGrid::GetMergedRange(int r, int c, int& r1, int& c1, int& r2, int& c2) {
+    checkCell(r, c);
+    if (m_mergeDirty) recomputeMerges();
+    r1 = r2 = r;
+    c1 = c2 = c;
+    for (const Span& s : m_spans)
+        if (r >= s.r && r < s.r + s.rows && c >= s.c && c < s.c + s.cols) {
+            r1 = s.r, c1 = s.c, r2 = s.r + s.rows - 1, c2 = s.c + s.cols - 1;
+            return;
+        }
+}
+
+void FlexGrid::paintEvent(QPaintEvent* e) {
+    if (m_mergeDirty && m_redraw) recomputeMerges();
+    QTableView::paintEvent(e);
+}
+
+// --- current cell and selection ---
+
+int FlexGrid::Row() const {
+    const QModelIndex i = currentIndex();
+    if (i.isValid()) return i.row();
+    return Rows() > FixedRows() ? FixedRows() : FixedRows() - 1;
+}
+
+int FlexGrid::Col() const {
+    const QModelIndex i = currentIndex();
+    if (i.isValid()) return i.column();
+    return Cols() > FixedCols() ? FixedCols() : FixedCols() - 1;
+}
+
+void FlexGrid::SetRow(int r) {
+    checkRow(r);
+    const int c = std::max(0, Col());
+    const auto flags = m_selectionMode == SelMode::ListBox ? QItemSelectionModel::NoUpdate
+                       : m_selectionMode == SelMode::ByRow
+                           ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                           : QItemSelectionModel::ClearAndSelect;
+    selectionModel()->setCurrentIndex(m_model->index(r, c), flags);
+}
+
+void FlexGrid::SetCol(int c) {
+    checkCol(c);
+    const int r = std::max(0, Row());
+    const auto flags = m_selectionMode == SelMode::ListBox ? QItemSelectionModel::NoUpdate
+                       : m_selectionMode == SelMode::ByRow
+                           ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                           : QItemSelectionModel::ClearAndSelect;
+    selectionModel()->setCurrentIndex(m_model->index(r, c), flags);
+}
+
+int FlexGrid::RowSel() const {
+    const int r = Row(), c = Col();
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (range.contains(m_model->index(r, c))) return range.top() == r ? range.bottom() : range.top();
+    return r;
+}
+
+int FlexGrid::ColSel() const {
+    const int r = Row(), c = Col();
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (range.contains(m_model->index(r, c))) return range.left() == c ? range.right() : range.left();
+    return c;
+}
+
+void FlexGrid::SetRowSel(int r) {
+    Select(Row(), Col(), r, ColSel());
+}
+void FlexGrid::SetColSel(int c) {
+    Select(Row(), Col(), RowSel(), c);
+}
+
+void FlexGrid::Select(int r1, int c1, int r2, int c2) {
+    checkCell(r1, c1);
+    if (r2 < 0) r2 = r1;
+    if (c2 < 0) c2 = c1;
+    checkCell(r2, c2);
+    selectionModel()->setCurrentIndex(m_model->index(r1, c1), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(m_model->index(std::min(r1, r2), std::min(c1, c2)),
+                                            m_model->index(std::max(r1, r2), std::max(c1, c2))),
+                             QItemSelectionModel::ClearAndSelect);
+}
+
+namespace {
+std::vector<std::pair<int, int>> RowIntervals(const QItemSelection& sel) {
+    std::vector<std::pair<int, int>> iv;
+    for (const QItemSelectionRange& r : sel)
+        iv.emplace_back(r.top(), r.bottom());
+    std::sort(iv.begin(), iv.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& p : iv) {
+        if (!merged.empty() && p.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, p.second);
+        else
+            merged.push_back(p);
+    }
+    return merged;
+}
+} // namespace
+
+int FlexGrid::SelectedRows() const {
+    int n = 0;
+    for (const auto& p : RowIntervals(selectionModel()->selection()))
+        n += p.second - p.first + 1;
+    return n;
+}
+
+int FlexGrid::SelectedRow(int i) const {
+    for (const auto& p : RowIntervals(selectionModel()->selection())) {
+        const int len = p.second - p.first + 1;
+        if (i < len) return p.first + i;
+        i -= len;
+    }
+    throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
+}
+
+bool FlexGrid::IsSelected(int r) const {
+    checkRow(r);
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (r >= range.top() && r <= range.bottom()) return true;
+    return false;
+}
+
+void FlexGrid::SetIsSelected(int r, bool selected) {
+    checkRow(r);
+    if (Cols() == 0) return;
+    selectionModel()->select(QItemSelection(m_model->index(r, 0), m_model->index(r, Cols() - 1)),
+                             selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+// --- scrolling ---
+
+int FlexGrid::TopRow() const {
+    const int r = rowAt(0);
+    return r >= 0 ? r : FixedRows();
+}
+
+void FlexGrid::SetTopRow(int r) {
+    checkRow(r);
+    // Rows above r that are shown count as scroll steps.
+    int steps = 0;
+    for (int i = 0; i < r; ++i)
+        if (!isRowHidden(i)) ++steps;
+    verticalScrollBar()->setValue(steps);
+}
+
+int FlexGrid::BottomRow() const {
+    const int r = rowAt(viewport()->height() - 1);
+    if (r >= 0) return r;
+    for (int i = Rows() - 1; i >= FixedRows(); --i)
+        if (!isRowHidden(i)) return i;
+    return FixedRows() - 1;
+}
+
+int FlexGrid::LeftCol() const {
+    const int c = columnAt(0);
+    return c >= 0 ? c : leftCount();
+}
+
+void FlexGrid::SetLeftCol(int c) {
+    checkCol(c);
+    horizontalScrollBar()->setValue(m_hHeader->sectionPosition(c));
+}
+
+void FlexGrid::ShowCell(int r, int c) {
+    checkCell(r, c);
+    if (r >= FixedRows() && !isRowHidden(r)) {
+        int visibleCol = c >= leftCount() && !isColumnHidden(c) ? c : -1;
+        for (int k = leftCount(); visibleCol < 0 && k < Cols(); ++k)
+            if (!isColumnHidden(k)) visibleCol = k;
+        if (visibleCol >= 0)
+            scrollTo(m_model->index(r, visibleCol));
+        else if (r < TopRow())
+            SetTopRow(r);
+    }
+    if (c >= leftCount() && !isColumnHidden(c) && r < FixedRows()) {
+        const int x = columnViewportPosition(c);
+        if (x < 0 || x + columnWidth(c) > viewport()->width()) SetLeftCol(c);
+    }
+}
+
+void FlexGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    emitScrollIfMoved();
+}
+
+void FlexGrid::emitScrollIfMoved() {
+    if (m_restoringScroll) return;
+    const int top = TopRow(), left = LeftCol();
+    if (top == m_lastTop && left == m_lastLeft) return;
+    const int ot = m_lastTop < 0 ? top : m_lastTop, ol = m_lastLeft < 0 ? left : m_lastLeft;
+    bool cancel = false;
+    emit BeforeScroll(ot, ol, top, left, cancel);
+    if (cancel) {
+        m_restoringScroll = true;
+        verticalScrollBar()->setValue(m_lastVValue);
+        horizontalScrollBar()->setValue(m_lastHValue);
+        m_restoringScroll = false;
+        return;
+    }
+    m_lastVValue = verticalScrollBar()->value();
+    m_lastHValue = horizontalScrollBar()->value();
+    m_lastTop = top;
+    m_lastLeft = left;
+    emit AfterScroll(ot, ol, top, left);
+}
+
+void FlexGrid::emitSelIfMoved() {
+    const int rs = RowSel(), cs = ColSel();
+    if (rs == m_lastRowSel && cs == m_lastColSel) return;
+    const int orow = m_lastRowSel, ocol = m_lastColSel;
+    m_lastRowSel = rs;
+    m_lastColSel = cs;
+    emit AfterSelChange(orow, ocol, rs, cs);
+}
+
+void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    emit RowColChange();
+    emit EnterCell();
+    if (current.row() != previous.row() || current.column() != previous.column())
+        emit AfterRowColChange(previous.isValid() ? previous.row() : -1,
+                               previous.isValid() ? previous.column() : -1, current.row(), current.column());
+}
+
+QTableView* FlexGrid::ViewFor(int r, int c) const {
+    const bool top = r < FixedRows(), left = c < leftCount();
+    if (top && left) return m_panes[2];
+    if (top) return m_panes[0];
+    if (left) return m_panes[1];
+    return const_cast<FlexGrid*>(this);
+}
+
+QRect FlexGrid::CellRect(int r, int c) const {
+    checkCell(r, c);
+    QTableView* v = ViewFor(r, c);
+    const QRect rect = v->visualRect(m_model->index(r, c));
+    return QRect(v->viewport()->mapTo(const_cast<FlexGrid*>(this), rect.topLeft()), rect.size());
+}
+
+int FlexGrid::CellLeft() const {
+    return PxToTwips(CellRect(Row(), Col()).left() + x());
+}
+int FlexGrid::CellTop() const {
+    return PxToTwips(CellRect(Row(), Col()).top() + y());
+}
+int FlexGrid::CellWidth() const {
+    return PxToTwips(CellRect(Row(), Col()).width());
+}
+int FlexGrid::CellHeight() const {
+    return PxToTwips(CellRect(Row(), Col()).height());
+}
+int FlexGrid::ColPos(int c) const {
+    return PxToTwips(CellRect(std::max(0, TopRow()), c).left());
+}
+int FlexGrid::RowPos(int r) const {
+    return PxToTwips(CellRect(r, std::max(0, LeftCol())).top());
+}
+
+// --- editing ---
+
+bool FlexGrid::beginEdit(int r, int c) {
+    m_cellComboList.clear();
+    m_comboIndex = -1;
+    m_comboData.clear();
+    bool cancel = false;
+    emit BeforeEdit(r, c, cancel);
+    if (cancel) return false;
+    emit StartEdit(r, c, cancel);
+    return !cancel;
+}
+
+bool FlexGrid::commitEdit(int r, int c, const QString& text) {
+    m_editText = text;
+    bool cancel = false;
+    m_validating = true;
+    emit ValidateEdit(r, c, cancel);
+    m_validating = false;
+    if (cancel) return false;
+    m_model->SetText(r, c, m_editText);
+    emit AfterEdit(r, c);
+    return true;
+}
+
+void FlexGrid::toggleCheck(int r, int c) {
+    if (!m_editable || !beginEdit(r, c)) return;
+    commitEdit(r, c,
+               FlexModel::IsTrue(m_model->Text(r, c)) ? QStringLiteral("False") : QStringLiteral("True"));
+}
+
+void FlexGrid::EditCell() {
+    const int r = Row(), c = Col();
+    checkCell(r, c);
+    if (m_model->IsBooleanCell(r, c)) return;
+    ShowCell(r, c);
+    QTableView* v = ViewFor(r, c);
+    if (v == this)
+        edit(m_model->index(r, c), AllEditTriggers, nullptr);
+    else
+        static_cast<QAbstractItemView*>(v)->edit(m_model->index(r, c));
+}
+
+QString FlexGrid::EditText() const {
+    if (m_validating || !m_editor) return m_editText;
+    if (auto* e = qobject_cast<QLineEdit*>(m_editor)) return e->text();
+    if (auto* combo = qobject_cast<QComboBox*>(m_editor)) return combo->currentText();
+    if (auto* e = m_editor->findChild<QLineEdit*>()) return e->text();
+    return m_editText;
+}
+
+void FlexGrid::SetEditText(const QString& text) {
+    m_editText = text;
+    if (m_validating || !m_editor) return;
+    if (auto* e = qobject_cast<QLineEdit*>(m_editor))
+        e->setText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(m_editor))
+        combo->setEditText(text);
+    else if (auto* e = m_editor->findChild<QLineEdit*>())
+        e->setText(text);
+}
+
+// --- input ---
+
+int FlexGrid::shiftState(Qt::KeyboardModifiers m) const {
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+           (m & Qt::AltModifier ? 4 : 0);
+}
+
+namespace {
+// Key codes as the program's handlers know them.
+int VirtualKey(const QKeyEvent* e) {
+    const int k = e->key();
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)) return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return k & 0xFFFF;
+    }
+}
+} // namespace
+
+void FlexGrid::keyPressEvent(QKeyEvent* e) {
+    int code = VirtualKey(e);
+    emit KeyDown(code, shiftState(e->modifiers()));
+    if (code == 0) {
+        e->accept();
+        return;
+    }
+    if (!e->text().isEmpty() && e->text()[0].isPrint()) {
+        int ascii = e->text()[0].unicode();
+        emit KeyPress(ascii);
+        if (ascii == 0) {
+            e->accept();
+            return;
+        }
+    }
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && m_model->IsBooleanCell(cur.row(), cur.column()) && e->key() == Qt::Key_Space) {
+        toggleCheck(cur.row(), cur.column());
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void FlexGrid::keyReleaseEvent(QKeyEvent* e) {
+    int code = VirtualKey(e);
+    emit KeyUp(code, shiftState(e->modifiers()));
+    QTableView::keyReleaseEvent(e);
+}
+
+bool FlexGrid::outlineHit(int r, int c, const QPoint& pos, const QTableView* view) const {
+    if (m_outlineBar == 0 || c != m_outlineCol || r < FixedRows() || !IsSubtotal(r)) return false;
+    const QRect rect = view->visualRect(m_model->index(r, c));
+    const int right = rect.left() + m_delegate->OutlineIndent(r);
+    return pos.x() >= right - FlexDelegate::kIndent && pos.x() < right;
+}
+
+bool FlexGrid::handleViewMouse(QTableView* view, QMouseEvent* e, bool dbl) {
+    const QModelIndex idx = view->indexAt(e->position().toPoint());
+    m_mouseRow = idx.isValid() ? idx.row() : -1;
+    m_mouseCol = idx.isValid() ? idx.column() : -1;
+    if (dbl) {
+        emit DblClick();
+        return false;
+    }
+    const QPoint g = view->viewport()->mapTo(this, e->position().toPoint());
+    const int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 4;
+    const int shift = shiftState(e->modifiers());
+    bool cancel = false;
+    emit BeforeMouseDown(button, shift, PxToTwips(g.x()), PxToTwips(g.y()), cancel);
+    if (cancel) return true;
+    emit MouseDown(button, shift, PxToTwips(g.x()), PxToTwips(g.y()));
+    if (!idx.isValid() || button != 1) return false;
+    const int r = idx.row(), c = idx.column();
+    if (outlineHit(r, c, e->position().toPoint(), view)) {
+        const int state = IsCollapsed(r) == Collapse::Collapsed ? Collapse::Expanded : Collapse::Collapsed;
+        SetIsCollapsed(r, state);
+        emit AfterCollapse(r, state);
+        return true;
+    }
+    if (r < FixedRows() && c >= FixedCols() && m_explorerBar != 0) {
+        Sort(c, m_model->sortCol == c ? !m_model->sortAscending : true);
+        return true;
+    }
+    if (m_model->IsBooleanCell(r, c)) {
+        view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+        toggleCheck(r, c);
+        return true;
+    }
+    return false;
+}
+
+int FlexGrid::resizeColumnAt(const QTableView* view, int x) const {
+    if (!(m_allowUserResizing & 1)) return -1;
+    const int before = view->columnAt(x - 3), after = view->columnAt(x + 3);
+    return before >= 0 && before != after ? before : -1;
+}
+
+// Dragging the right edge of a header cell sizes its column.
+bool FlexGrid::handleHeaderResize(QTableView* view, QEvent* e) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const int x = me->position().toPoint().x();
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        const int c = me->button() == Qt::LeftButton ? resizeColumnAt(view, x) : -1;
+        if (c < 0) return false;
+        bool cancel = false;
+        emit BeforeUserResize(-1, c, cancel);
+        if (cancel) return true;
+        m_resizeCol = c;
+        m_resizeStartX = me->globalPosition().toPoint().x();
+        m_resizeStartWidth = columnWidth(c);
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_resizeCol >= 0) {
+            const int px =
+                std::max(0, m_resizeStartWidth + me->globalPosition().toPoint().x() - m_resizeStartX);
+            m_model->ColAt(m_resizeCol).width = PxToTwips(px);
+            forEachView([&](QTableView* v) { v->setColumnWidth(m_resizeCol, px); });
+            if (m_resizeCol < leftCount()) updatePanes();
+            return true;
+        }
+        if (resizeColumnAt(view, x) >= 0)
+            view->viewport()->setCursor(Qt::SplitHCursor);
+        else
+            view->viewport()->unsetCursor();
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (m_resizeCol < 0) return false;
+        emit AfterUserResize(-1, std::exchange(m_resizeCol, -1));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FlexGrid::eventFilter(QObject* watched, QEvent* e) {
+    QTableView* view = nullptr;
+    if (watched == viewport()) view = this;
+    for (QTableView* p : m_panes)
+        if (p && watched == p->viewport()) view = p;
+    if (!view) return QTableView::eventFilter(watched, e);
+    const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove ||
+                       e->type() == QEvent::MouseButtonRelease;
+    if (mouse && (view == m_panes[0] || view == m_panes[2]) && handleHeaderResize(view, e)) return true;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        if (view != this) setFocus();
+        return handleViewMouse(view, static_cast<QMouseEvent*>(e), false);
+    case QEvent::MouseButtonDblClick:
+        return handleViewMouse(view, static_cast<QMouseEvent*>(e), true);
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) emit Click();
+        return false;
+    case QEvent::MouseMove: {
+        const QModelIndex idx = view->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        m_mouseRow = idx.isValid() ? idx.row() : -1;
+        m_mouseCol = idx.isValid() ? idx.column() : -1;
+        return false;
+    }
+    default:
+        return QTableView::eventFilter(watched, e);
+    }
+}
+
+// --- virtual mode ---
+
+void FlexGrid::SetDataSource(std::shared_ptr<FlexDataSource> source) {
+    m_model->SetSource(std::move(source));
+    m_mergeRows.resize(size_t(FixedRows()));
+}
+
+} // namespace vgrid

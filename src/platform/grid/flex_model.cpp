@@ -1,0 +1,325 @@
+#include "platform/grid/flex_model.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QDateTime>
+#include <QFont>
+#include <QPalette>
+#include <algorithm>
+
+namespace vgrid {
+
+FlexModel::FlexModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int FlexModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    if (m_source) return int(m_rows.size()) + m_source->RowCount();
+    return int(m_rows.size());
+}
+
+int FlexModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_cols.size());
+}
+
+FlexModel::Row FlexModel::NewRow() const {
+    Row row;
+    row.cells.resize(m_cols.size());
+    return row;
+}
+
+void FlexModel::SetRowCount(int n) {
+    n = std::max(0, n);
+    if (m_source) {
+        beginResetModel();
+        m_source.reset();
+        m_virtualEdits.clear();
+        m_rows.resize(size_t(n), NewRow());
+        endResetModel();
+        return;
+    }
+    const int old = Rows();
+    if (n > old) {
+        beginInsertRows({}, old, n - 1);
+        m_rows.resize(size_t(n), NewRow());
+        endInsertRows();
+    } else if (n < old) {
+        beginRemoveRows({}, n, old - 1);
+        m_rows.resize(size_t(n));
+        endRemoveRows();
+    }
+}
+
+void FlexModel::SetColCount(int n) {
+    n = std::max(0, n);
+    const int old = Cols();
+    if (n == old) return;
+    if (n > old)
+        beginInsertColumns({}, old, n - 1);
+    else
+        beginRemoveColumns({}, n, old - 1);
+    m_cols.resize(size_t(n));
+    for (Row& r : m_rows)
+        r.cells.resize(size_t(n));
+    if (n > old)
+        endInsertColumns();
+    else
+        endRemoveColumns();
+}
+
+void FlexModel::InsertRow(int at) {
+    beginInsertRows({}, at, at);
+    m_rows.insert(m_rows.begin() + at, NewRow());
+    endInsertRows();
+}
+
+void FlexModel::RemoveRow(int r) {
+    beginRemoveRows({}, r, r);
+    m_rows.erase(m_rows.begin() + r);
+    endRemoveRows();
+}
+
+void FlexModel::MoveRow(int from, int to) {
+    if (from == to) return;
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    Row row = std::move(m_rows[size_t(from)]);
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, std::move(row));
+    endMoveRows();
+}
+
+void FlexModel::MoveRows(int from, int count, int to) {
+    if (from == to || count <= 0) return;
+    beginMoveRows({}, from, from + count - 1, {}, to > from ? to + count : to);
+    auto first = m_rows.begin();
+    if (to < from)
+        std::rotate(first + to, first + from, first + from + count);
+    else
+        std::rotate(first + from, first + from + count, first + to + count);
+    endMoveRows();
+}
+
+void FlexModel::MoveCol(int from, int to) {
+    if (from == to) return;
+    beginMoveColumns({}, from, from, {}, to > from ? to + 1 : to);
+    auto move = [&](auto& v) {
+        auto item = std::move(v[size_t(from)]);
+        v.erase(v.begin() + from);
+        v.insert(v.begin() + to, std::move(item));
+    };
+    move(m_cols);
+    for (Row& r : m_rows)
+        move(r.cells);
+    if (sortCol == from) sortCol = to;
+    endMoveColumns();
+}
+
+namespace {
+// Sort key of a cell: numbers and dates by value, the rest as text without letter case.
+struct SortKey {
+    int kind = 2; // 0 empty, 1 number, 2 text
+    double number = 0;
+    QString text;
+};
+
+SortKey MakeKey(const QString& s, int dataType) {
+    SortKey k;
+    if (s.isEmpty()) {
+        k.kind = 0;
+        return k;
+    }
+    bool ok = false;
+    k.number = s.trimmed().toDouble(&ok);
+    if (ok && dataType != DataType::String) {
+        k.kind = 1;
+        return k;
+    }
+    if (dataType == DataType::Date) {
+        const QDateTime d = QDateTime::fromString(s.trimmed(), Qt::ISODate);
+        if (d.isValid()) {
+            k.kind = 1;
+            k.number = double(d.toSecsSinceEpoch());
+            return k;
+        }
+    }
+    if (dataType == DataType::Boolean) {
+        k.kind = 1;
+        k.number = FlexModel::IsTrue(s) ? 1 : 0;
+        return k;
+    }
+    k.text = s.toLower();
+    return k;
+}
+
+bool Less(const SortKey& a, const SortKey& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.kind == 1) return a.number < b.number;
+    return QString::localeAwareCompare(a.text, b.text) < 0;
+}
+} // namespace
+
+void FlexModel::SortRows(int col, bool ascending) {
+    sortCol = col;
+    sortAscending = ascending;
+    if (m_source || col < 0 || col >= Cols() || int(m_rows.size()) <= fixedRows) {
+        emit headerDataChanged(Qt::Horizontal, 0, Cols() - 1);
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int type = m_cols[size_t(col)].dataType;
+    std::vector<std::pair<SortKey, int>> keys;
+    for (int r = fixedRows; r < int(m_rows.size()); ++r)
+        keys.emplace_back(MakeKey(m_rows[size_t(r)].cells[size_t(col)].text, type), r);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return ascending ? Less(a.first, b.first) : Less(b.first, a.first);
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (int r = 0; r < fixedRows; ++r)
+        sorted.push_back(std::move(m_rows[size_t(r)]));
+    std::vector<int> newPos(m_rows.size());
+    for (int r = 0; r < fixedRows; ++r)
+        newPos[size_t(r)] = r;
+    for (const auto& k : keys) {
+        newPos[size_t(k.second)] = int(sorted.size());
+        sorted.push_back(std::move(m_rows[size_t(k.second)]));
+    }
+    m_rows = std::move(sorted);
+    const QModelIndexList old = persistentIndexList();
+    QModelIndexList now;
+    for (const QModelIndex& i : old)
+        now << index(newPos[size_t(i.row())], i.column());
+    changePersistentIndexList(old, now);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FlexModel::SetSource(std::shared_ptr<FlexDataSource> source) {
+    beginResetModel();
+    m_source = std::move(source);
+    m_virtualEdits.clear();
+    if (m_source) m_rows.resize(size_t(fixedRows), NewRow());
+    endResetModel();
+}
+
+QString FlexModel::Text(int r, int c) const {
+    if (IsVirtualRow(r)) {
+        auto it = m_virtualEdits.constFind(Key(r, c));
+        if (it != m_virtualEdits.constEnd()) return *it;
+        return m_source->CellText(r - fixedRows, c);
+    }
+    return m_rows[size_t(r)].cells[size_t(c)].text;
+}
+
+void FlexModel::SetText(int r, int c, const QString& text, bool notify) {
+    if (IsVirtualRow(r)) {
+        if (!m_source->SetCellText(r - fixedRows, c, text)) m_virtualEdits.insert(Key(r, c), text);
+    } else {
+        m_rows[size_t(r)].cells[size_t(c)].text = text;
+    }
+    if (!notify) return;
+    const QModelIndex i = index(r, c);
+    emit dataChanged(i, i);
+}
+
+const FlexModel::Cell* FlexModel::CellAt(int r, int c) const {
+    if (IsVirtualRow(r)) return nullptr;
+    return &m_rows[size_t(r)].cells[size_t(c)];
+}
+
+FlexModel::Cell* FlexModel::MutableCell(int r, int c) {
+    if (IsVirtualRow(r)) return nullptr;
+    return &m_rows[size_t(r)].cells[size_t(c)];
+}
+
+void FlexModel::CellChanged(int r1, int c1, int r2, int c2) {
+    emit dataChanged(index(r1, c1), index(r2, c2));
+}
+
+FlexModel::Row* FlexModel::RowAt(int r) {
+    return IsVirtualRow(r) ? nullptr : &m_rows[size_t(r)];
+}
+const FlexModel::Row* FlexModel::RowAt(int r) const {
+    return IsVirtualRow(r) ? nullptr : &m_rows[size_t(r)];
+}
+
+QVariant FlexModel::RowData(int r) const {
+    if (IsVirtualRow(r)) return m_source->RowData(r - fixedRows);
+    return m_rows[size_t(r)].data;
+}
+
+bool FlexModel::IsTrue(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && v != 0;
+}
+
+bool FlexModel::IsBooleanCell(int r, int c) const {
+    return r >= fixedRows && c >= fixedCols && m_cols[size_t(c)].dataType == DataType::Boolean;
+}
+
+QString FlexModel::DisplayText(int r, int c) const {
+    QString text = Text(r, c);
+    if (r < fixedRows || c < fixedCols) return text;
+    const Col& col = m_cols[size_t(c)];
+    if (!col.parsedList.items.isEmpty()) return col.parsedList.DisplayFor(text);
+    return FormatCellText(text, col.format, col.dataType);
+}
+
+QVariant FlexModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const int r = index.row(), c = index.column();
+    const bool fixed = r < fixedRows || c < fixedCols;
+    const Cell* cell = CellAt(r, c);
+    const CellExtra* x = cell ? cell->x.get() : nullptr;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (IsBooleanCell(r, c)) return {};
+        return DisplayText(r, c);
+    case Qt::EditRole:
+        return Text(r, c);
+    case Qt::CheckStateRole:
+        if (IsBooleanCell(r, c)) return IsTrue(Text(r, c)) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole: {
+        int code = x && x->alignment >= 0 ? x->alignment : -1;
+        const Col& col = m_cols[size_t(c)];
+        if (code < 0) code = (r < fixedRows && col.fixedAlignment >= 0) ? col.fixedAlignment : col.alignment;
+        if (fixed && code == Align::General) code = Align::LeftCenter;
+        bool numeric = DataType::IsNumeric(col.dataType);
+        if (code == Align::General && col.dataType == DataType::Auto) {
+            bool ok = false;
+            Text(r, c).toDouble(&ok);
+            numeric = ok;
+        }
+        return int(Align::ToQt(code, numeric));
+    }
+    case Qt::BackgroundRole:
+        if (x && x->back) return QBrush(OleColorToQColor(*x->back));
+        if (fixed) return QApplication::palette().button();
+        return {};
+    case Qt::ForegroundRole:
+        if (x && x->fore) return QBrush(OleColorToQColor(*x->fore));
+        return {};
+    case Qt::FontRole: {
+        if (!x || !(x->fontSize || x->bold || x->italic || x->underline)) return {};
+        QFont f = QApplication::font();
+        if (x->fontSize) f.setPointSizeF(*x->fontSize);
+        if (x->bold) f.setBold(*x->bold);
+        if (x->italic) f.setItalic(*x->italic);
+        if (x->underline) f.setUnderline(*x->underline);
+        return f;
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags FlexModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.row() >= fixedRows && index.column() >= fixedCols) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+} // namespace vgrid

@@ -1,0 +1,124 @@
+#pragma once
+// Storage of a FlexGrid: every row and column of the grid (fixed ones included) with their
+// settings. In virtual mode the data rows come from a FlexDataSource and are not stored.
+#include "platform/grid/cell_format.h"
+#include "platform/grid/flex_types.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vgrid {
+
+class FlexModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct CellExtra {
+        std::optional<quint32> back, fore;
+        std::optional<double> fontSize;
+        std::optional<bool> bold, italic, underline;
+        QVariant picture;
+        int pictureAlign = Align::LeftCenter;
+        QVariant data;
+        int alignment = -1;
+    };
+    struct Cell {
+        QString text;
+        std::unique_ptr<CellExtra> x;
+        Cell() = default;
+        Cell(const Cell& o) : text(o.text), x(o.x ? std::make_unique<CellExtra>(*o.x) : nullptr) {}
+        Cell(Cell&&) noexcept = default;
+        Cell& operator=(const Cell& o) {
+            text = o.text;
+            x = o.x ? std::make_unique<CellExtra>(*o.x) : nullptr;
+            return *this;
+        }
+        Cell& operator=(Cell&&) noexcept = default;
+        CellExtra& extra() {
+            if (!x) x = std::make_unique<CellExtra>();
+            return *x;
+        }
+    };
+    struct Row {
+        std::vector<Cell> cells;
+        QVariant data;
+        int height = -1; // twips, -1 = default
+        int level = 0;
+        bool hidden = false;        // RowHidden
+        bool outlineHidden = false; // under a collapsed node
+        bool subtotal = false;
+        bool collapsed = false;
+    };
+    struct Col {
+        QString key;
+        int width = -1; // twips, -1 = default
+        bool hidden = false;
+        int dataType = DataType::Auto;
+        QString format;
+        int alignment = Align::General;
+        int fixedAlignment = -1; // -1 = as the column
+        QString comboList;
+        ComboList parsedList;
+        bool merge = false;
+    };
+
+    explicit FlexModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Structure.
+    int Rows() const { return rowCount(); }
+    int Cols() const { return int(m_cols.size()); }
+    int fixedRows = 1, fixedCols = 1;
+    void SetRowCount(int n);
+    void SetColCount(int n);
+    void InsertRow(int at);
+    void RemoveRow(int r);
+    void MoveRow(int from, int to);
+    void MoveRows(int from, int count, int to);
+    void MoveCol(int from, int to);
+    // Stable sort of the data rows by one column; numbers and dates compare by value.
+    void SortRows(int col, bool ascending);
+    void SetSource(std::shared_ptr<FlexDataSource> source);
+    FlexDataSource* Source() const { return m_source.get(); }
+    std::shared_ptr<FlexDataSource> SourcePtr() const { return m_source; }
+    bool IsVirtualRow(int r) const { return m_source && r >= fixedRows; }
+
+    // Cells. Virtual rows give a temporary cell with their text only.
+    QString Text(int r, int c) const;
+    void SetText(int r, int c, const QString& text, bool notify = true);
+    const Cell* CellAt(int r, int c) const; // null for a virtual row
+    Cell* MutableCell(int r, int c);        // null for a virtual row
+    void CellChanged(int r1, int c1, int r2, int c2);
+
+    Row* RowAt(int r); // null for a virtual row
+    const Row* RowAt(int r) const;
+    Col& ColAt(int c) { return m_cols[size_t(c)]; }
+    const Col& ColAt(int c) const { return m_cols[size_t(c)]; }
+    QVariant RowData(int r) const;
+
+    // Raw text read as a Boolean cell (True / non-zero).
+    static bool IsTrue(const QString& text);
+    QString DisplayText(int r, int c) const;
+    bool IsBooleanCell(int r, int c) const;
+
+    // Sort sign shown in the header: column and order (0 none).
+    int sortCol = -1;
+    bool sortAscending = true;
+
+private:
+    std::vector<Row> m_rows;
+    std::vector<Col> m_cols;
+    std::shared_ptr<FlexDataSource> m_source;
+    QHash<quint64, QString> m_virtualEdits;
+
+    static quint64 Key(int r, int c) { return (quint64(quint32(r)) << 32) | quint32(c); }
+    Row NewRow() const;
+};
+
+} // namespace vgrid

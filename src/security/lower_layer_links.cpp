@@ -1,0 +1,27 @@
+#include "lower_layer_links.h"
+
+#include "data/data_scope.h"
+#include "security/password_hash.h"
+#include "security/perm_check.h"
+
+namespace mdlSecurity {
+namespace {
+class Permissions final : public mdlSystem::PermissionSource {
+public:
+    int GetGroupPermBase(const QString& table) override { return int(mdlSystem::GetGroupPermBase(table)); }
+    QString GetGroupPermList(int base, int moduleId) override { return mdlSystem::GetGroupPermList(base, moduleId); }
+    bool IsOperDenied(int commandId, int position) override { return mdlSystem::IsOperDenied(commandId, position); }
+    bool HasUserOperPerm(int userId, int commandCode, int position) override {
+        return mdlSystem::HasUserOperPerm(userId, commandCode, position);
+    }
+};
+} // namespace
+
+void InstallIntoLowerLayers() {
+    static Permissions permissions;
+    mdlSystem::SetPermissionSource(&permissions);
+    mdlSystem::SetPasswordVerifier(
+        [](const QString& stored, const QString& typed) { return mdlPassword::VerifyPassword(stored, typed); });
+}
+
+} // namespace mdlSecurity

@@ -1,0 +1,95 @@
+#include "security/password_hash.h"
+
+#include "core/password_text.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace mdlPassword {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("pbkdf2-sha256$");
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+
+struct ParsedHash {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray key;
+};
+
+bool parseHash(const QString& stored, ParsedHash* out) {
+    if (!stored.startsWith(kPrefix)) return false;
+    const QStringList parts = stored.mid(kPrefix.size()).split(QLatin1Char('$'));
+    if (parts.size() != 3) return false;
+    bool ok = false;
+    const int iterations = parts[0].toInt(&ok);
+    if (!ok || iterations < 1) return false;
+    const auto salt =
+        QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto key =
+        QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.isEmpty()) return false;
+    *out = {iterations, salt.decoded, key.decoded};
+    return true;
+}
+
+QByteArray derive(const QString& plain, const QByteArray& salt, int iterations, int length) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt, iterations,
+                                              quint64(length));
+}
+
+// Compares without stopping at the first difference, so timing tells nothing about the key.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+StoredForm FormOf(const QString& stored) {
+    if (stored.startsWith(kPrefix)) return StoredForm::Hash;
+    if (stored.startsWith(QLatin1Char('!'))) return StoredForm::Locked;
+    return StoredForm::OldText;
+}
+
+QString HashPassword(const QString& plain, const QByteArray& salt, int iterations) {
+    const QByteArray key = derive(plain, salt, iterations, kKeyBytes);
+    return kPrefix + QString::number(iterations) + QLatin1Char('$') + QString::fromLatin1(salt.toBase64()) +
+           QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+}
+
+QString HashPassword(const QString& plain) {
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
+    return HashPassword(plain, salt, kIterations);
+}
+
+bool VerifyPassword(const QString& stored, const QString& typed, bool* needsRehash) {
+    if (needsRehash) *needsRehash = false;
+    switch (FormOf(stored)) {
+    case StoredForm::Locked:
+        return false;
+    case StoredForm::Hash: {
+        ParsedHash h;
+        if (!parseHash(stored, &h)) return false; // a damaged hash never matches
+        if (!sameBytes(derive(typed, h.salt, h.iterations, int(h.key.size())), h.key)) return false;
+        if (needsRehash) *needsRehash = h.iterations < kIterations;
+        return true;
+    }
+    case StoredForm::OldText:
+        break;
+    }
+    // The old form compares the decoded, trimmed text exactly.
+    if (mdlString::DecodeText(stored).trimmed() != typed) return false;
+    if (needsRehash) *needsRehash = true;
+    return true;
+}
+
+} // namespace mdlPassword

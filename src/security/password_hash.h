@@ -1,0 +1,32 @@
+#pragma once
+// Stored login passwords (Sys_Users.Pwd). New and changed passwords are stored as salted PBKDF2
+// hashes in a self-describing text, "pbkdf2-sha256$<iterations>$<salt>$<key>" (base64), so a later
+// change of method or cost stays readable. Rows that still hold the old reversible form are
+// recognised and accepted; the login re-stores them hashed. A stored text beginning with "!" is a
+// row that cannot log in (a user-group node).
+#include <QByteArray>
+#include <QString>
+
+namespace mdlPassword {
+
+enum class StoredForm {
+    Hash,    // a salted hash of this program
+    Locked,  // never matches
+    OldText, // the old reversible transform (empty or Null included)
+};
+
+// The cost of new hashes.
+constexpr int kIterations = 120000;
+
+StoredForm FormOf(const QString& stored);
+
+// A new hash with a random salt. Callers pass the password as the login compares it (trimmed).
+QString HashPassword(const QString& plain);
+// The same with a given salt and cost (tests and the shipped default rows).
+QString HashPassword(const QString& plain, const QByteArray& salt, int iterations);
+
+// True when typed matches the stored text. needsRehash is set when the match came from the old
+// form or a hash cheaper than kIterations, so the caller should store HashPassword(typed).
+bool VerifyPassword(const QString& stored, const QString& typed, bool* needsRehash = nullptr);
+
+} // namespace mdlPassword

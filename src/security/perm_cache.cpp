@@ -1,0 +1,227 @@
+#include "security/perm_cache.h"
+
+#include "app/session.h"
+#include "app/soft_parm.h"
+#include "core/error_block.h"
+#include "platform/db/vollex11_conn.h"
+
+std::shared_ptr<PermDictionary> gPermCache = std::make_shared<PermDictionary>();
+
+QString clsPerm::key() const {
+    return QString::number(UserID) + QLatin1Char('K') + QString::number(MsgID);
+}
+
+bool clsPerm::IsValidOper(int n) const {
+    return n >= 1 && n <= PermString.size() && PermString.at(n - 1) == QLatin1Char('A');
+}
+
+bool clsPerm::IsValidRpt(long id) const {
+    return PermString.contains(QLatin1Char('|') + QString::number(id) + QLatin1Char('|'));
+}
+
+bool clsPerm::IsValidOperByKey(const QString& key) const {
+    if (key.isEmpty()) return false;
+    const QChar last = key.back();
+    if (last < QLatin1Char('1') || last > QLatin1Char('9')) return false;
+    return IsValidOper(last.digitValue());
+}
+
+bool PermDictionary::Add(const QString& key, clsPermPtr item) {
+    if (m_items.contains(key)) return false;
+    m_items.insert(key, std::move(item));
+    m_keys.append(key);
+    return true;
+}
+
+void PermDictionary::Remove(const QString& key) {
+    if (m_items.remove(key) > 0) m_keys.removeOne(key);
+}
+
+namespace mdlSystem {
+
+namespace {
+
+Vollex11Conn& conn() {
+    if (!gSession.DbConn)
+        vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("no account set is open"));
+    return *gSession.DbConn;
+}
+
+RecordsetPtr openOrRaise(const QString& sql, const QVariantList& params = {}) {
+    Vollex11Conn& c = conn();
+    RecordsetPtr rs = params.isEmpty() ? c.OpenRecordset(sql) : c.OpenRecordsetP(sql, params);
+    if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, c.LastError());
+    return rs;
+}
+
+// The product's function-tree roots as an In list: configuration digits and commas only.
+QString roleRoots() {
+    QString s;
+    for (const QChar c : gSoftParm.RoleStrIndex)
+        if (c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char('-')) s += c;
+    return s;
+}
+
+long numberOf(const QVariant& v) {
+    return long(v.toString().trimmed().toDouble());
+}
+
+clsPermPtr makePerm(long userID, long msgID, const QString& permString, const QString& roleID = QString()) {
+    auto p = std::make_shared<clsPerm>();
+    p->UserID = userID;
+    p->MsgID = msgID;
+    p->PermString = permString;
+    p->RoleID = roleID;
+    return p;
+}
+
+// Adds a default entry per command leaf; descends into folders.
+void loadRoleRows(Recordset& rs) {
+    while (!rs.EOF_()) {
+        const long code = numberOf(rs.Value(QStringLiteral("Code")));
+        const long id = numberOf(rs.Value(QStringLiteral("ID")));
+        if (code != 0) {
+            auto p = makePerm(gSession.PermUserID, code, rs.Value(QStringLiteral("PermString")).toString(),
+                              QString::number(id));
+            gPermCache->Add(p->key(), p); // the first leaf of a command wins
+        } else if (id != 0) {
+            InitUserRolesByParent(id);
+        }
+        rs.MoveNext();
+    }
+}
+
+} // namespace
+
+long GetPermUserID(long userID, long& isTemplate, QString& sourceName) {
+    long result = userID;
+    if (gSession.DBVer <= 13) return result;
+    try {
+        if (gSession.UsePermGroup != 0) {
+            RecordsetPtr rs =
+                openOrRaise(QStringLiteral("SELECT S.PermID,  U.Name AS UserAuthName"
+                                           "   FROM Sys_Users AS S LEFT JOIN Sys_PermGroup AS U ON "
+                                           "S.PermID = U.ID Where S.ID=?"),
+                            {qlonglong(userID)});
+            if (rs->EOF_()) return result;
+            const long permID = numberOf(rs->Value(QStringLiteral("PermID")));
+            if (permID == 0) return result;
+            result = permID;
+            sourceName = rs->Value(QStringLiteral("UserAuthName")).toString();
+        } else {
+            RecordsetPtr rs =
+                openOrRaise(QStringLiteral("SELECT S.IsTemp, S.ID, S.UserAuthID, U.Name AS UserAuthName"
+                                           "   FROM Sys_Users AS S LEFT JOIN Sys_Users AS U ON "
+                                           "S.UserAuthID = U.ID Where S.ID=?"),
+                            {qlonglong(userID)});
+            if (rs->EOF_()) return result;
+            const long authID = numberOf(rs->Value(QStringLiteral("UserAuthID")));
+            if (authID != 0) {
+                result = authID;
+                sourceName = rs->Value(QStringLiteral("UserAuthName")).toString();
+            }
+            isTemplate = numberOf(rs->Value(QStringLiteral("IsTemp")));
+        }
+    } catch (...) {
+        // Never fails: whatever was found so far stands, else the user's own ID.
+    }
+    return result;
+}
+
+long GetPermUserID(long userID) {
+    long isTemplate = 0;
+    QString sourceName;
+    return GetPermUserID(userID, isTemplate, sourceName);
+}
+
+void InitUserAll(long parentRoleID) {
+    gPermCache = std::make_shared<PermDictionary>();
+    gSession.PermUserID = int(GetPermUserID(gSession.UserID));
+    InitUserRoles();
+    InitUserPermission(parentRoleID);
+    InitUserRptPerm();
+    // The warehouse list refresh (GetUserCKList) belongs to the stock module and is called by it.
+}
+
+void InitUserRoles() {
+    ErrorBlock("mdlSystem", "InitUserRoles", {}, [&] {
+        const QString roots = roleRoots();
+        QString sql = QStringLiteral("Select * From Sys_Roles");
+        if (!roots.isEmpty()) sql += QStringLiteral(" Where ParentID In (") + roots + QLatin1Char(')');
+        RecordsetPtr rs = openOrRaise(sql);
+        loadRoleRows(*rs);
+    });
+}
+
+void InitUserRolesByParent(long parentID) {
+    ErrorBlock("mdlSystem", "InitUserRoles", parentID, [&] {
+        RecordsetPtr rs =
+            openOrRaise(QStringLiteral("Select * From Sys_Roles Where ParentID=?"), {qlonglong(parentID)});
+        loadRoleRows(*rs);
+    });
+}
+
+void InitUserPermission(long parentID) {
+    ErrorBlock("mdlSystem", "InitUserPermission", parentID, [&] {
+        QString sql = QStringLiteral(
+            "Select Sys_Roles.ParentID, Sys_Roles.ID, Sys_Roles.Code, Sys_Roles.Name, "
+            "Sys_Permission.PermString, "
+            "Sys_Permission.RoleID, Sys_Permission.UserID From Sys_Roles Left Join Sys_Permission On "
+            "Sys_Roles.ID = Sys_Permission.RoleID");
+        QVariantList params;
+        if (parentID == 0) {
+            const QString roots = roleRoots();
+            if (!roots.isEmpty())
+                sql += QStringLiteral(" Where Sys_Roles.ParentID In (") + roots + QLatin1Char(')');
+        } else {
+            sql += QStringLiteral(" Where Sys_Roles.ParentID=? And Sys_Permission.UserID=?");
+            params = {qlonglong(parentID), qlonglong(gSession.PermUserID)};
+        }
+        RecordsetPtr rs = openOrRaise(sql, params);
+        while (!rs->EOF_()) {
+            const long code = numberOf(rs->Value(QStringLiteral("Code")));
+            const long id = numberOf(rs->Value(QStringLiteral("ID")));
+            if (code != 0) {
+                const QString key = QString::number(gSession.PermUserID) + QLatin1Char('K') +
+                                    rs->Value(QStringLiteral("Code")).toString().trimmed();
+                const QVariant rowUser = rs->Value(QStringLiteral("UserID"));
+                if (rowUser.isValid() && !rowUser.isNull() && numberOf(rowUser) == gSession.PermUserID) {
+                    if (clsPermPtr p = gPermCache->Item(key))
+                        p->PermString = rs->Value(QStringLiteral("PermString")).toString();
+                }
+            } else if (id != 0) {
+                InitUserPermission(id);
+            }
+            rs->MoveNext();
+        }
+    });
+}
+
+void InitUserRptPerm() {
+    ErrorBlock("mdlSystem", "InitUserRptPerm", {}, [&] {
+        const long roleID = gSoftID + 100000;
+        RecordsetPtr rs =
+            openOrRaise(QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
+                        {qlonglong(gSession.PermUserID), qlonglong(roleID)});
+        if (rs->EOF_()) return;
+        auto p = makePerm(gSession.PermUserID, roleID, rs->Value(QStringLiteral("PermString")).toString());
+        gPermCache->Remove(p->key());
+        gPermCache->Add(p->key(), p);
+    });
+}
+
+void InitUserGroupPerm(long base, long userID) {
+    ErrorBlock("mdlSystem", "InitUserGroupPerm", base, [&] {
+        const long permUser = GetPermUserID(userID);
+        const long roleID = base + gSoftID;
+        RecordsetPtr rs =
+            openOrRaise(QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
+                        {qlonglong(permUser), qlonglong(roleID)});
+        if (rs->EOF_()) return;
+        auto p = makePerm(permUser, roleID, rs->Value(QStringLiteral("PermString")).toString());
+        gPermCache->Remove(p->key());
+        gPermCache->Add(p->key(), p);
+    });
+}
+
+} // namespace mdlSystem

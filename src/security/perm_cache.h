@@ -1,0 +1,64 @@
+#pragma once
+// The logged-in user's rights, loaded from the account set into gPermCache, keyed by permission
+// user, "K" and permission id (5K1073). The checks (perm_check.h) read it without the database.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// One cached right.
+class clsPerm {
+public:
+    long UserID = 0;
+    long PermID = 0;
+    QString UserName;
+    QString RoleID;
+    QString RoleName;
+    QString PermString;
+    QString PermStringEx;
+    long MsgID = 0;
+
+    QString key() const;
+    // "A" at 1-based position n; a position beyond the end is not allowed.
+    bool IsValidOper(int n) const;
+    // "|id|" occurs in the report-rights string.
+    bool IsValidRpt(long id) const;
+    // IsValidOper with n = the key's last character, which must be a digit 1 to 9.
+    bool IsValidOperByKey(const QString& key) const;
+};
+
+using clsPermPtr = std::shared_ptr<clsPerm>;
+
+// A dictionary that keeps the order in which keys were added.
+class PermDictionary {
+public:
+    bool Exists(const QString& key) const { return m_items.contains(key); }
+    clsPermPtr Item(const QString& key) const { return m_items.value(key); }
+    // False (and nothing changes) when the key is there already.
+    bool Add(const QString& key, clsPermPtr item);
+    void Remove(const QString& key);
+    int Count() const { return int(m_keys.size()); }
+    const QStringList& Keys() const { return m_keys; }
+
+private:
+    QHash<QString, clsPermPtr> m_items;
+    QStringList m_keys;
+};
+
+extern std::shared_ptr<PermDictionary> gPermCache;
+
+namespace mdlSystem {
+
+// Rebuilds gPermCache for gSession.UserID and sets gSession.PermUserID. Callers pass 0.
+void InitUserAll(long parentRoleID);
+// The ID whose rights apply to the user: its permission group, its template user, or itself.
+long GetPermUserID(long userID, long& isTemplate, QString& sourceName);
+long GetPermUserID(long userID);
+void InitUserRoles();
+void InitUserRolesByParent(long parentID);
+void InitUserPermission(long parentID);
+void InitUserRptPerm();
+// Loads one group-scope right (base from GetGroupPermBase) of the user's permission user.
+void InitUserGroupPerm(long base, long userID);
+
+} // namespace mdlSystem

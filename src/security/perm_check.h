@@ -1,0 +1,27 @@
+#pragma once
+// The permission checks every window asks before a command runs. Positions: 1 browse or open,
+// 2 add, 3 edit, 4 delete, 5 approve, 6 execute, 7 print, 10 strict control, 11 confidential.
+#include <QString>
+
+namespace mdlSystem {
+
+// True = refused. No cache entry for the id: allowed. Shows nothing.
+bool IsOperDenied(long id, long n);
+// As IsOperDenied; a refusal is shown to the user.
+bool IsOperDeniedMsg(long id, long n);
+// True when that user's permission user has its own row for the command with "A" at position n.
+// Reads the database; false on any failure.
+bool HasUserOperPerm(long userID, long code, long n);
+// True when the report may be run; a refusal is shown.
+bool CheckRptPerm(long rptID);
+// The permitted group IDs of a group table as a comma list, "all", or empty when base is 0.
+// softID 0 stands for gSoftID.
+QString GetGroupPermList(long base, long softID);
+// The stored group-scope string of that permission user and role, or "all".
+QString GetGroupPermString(long userID, long roleID);
+// The base of a group table's group-scope rights (by the lower-case name), 0 for other tables.
+long GetGroupPermBase(const QString& tableName);
+// The permission id of a user-defined record kind's list window.
+long GetDocPermID(long kindID);
+
+} // namespace mdlSystem

@@ -1,0 +1,15 @@
+#pragma once
+// The operation log of the account set (table Sys_Log): appending a row, the login row, and the
+// result mark of the session's login row.
+#include <QString>
+
+namespace mdlJxc {
+
+// Appends a row for the session's user and computer when force is not 0 or the AutoLog setting is on.
+// Failures go to the error log; the caller is not told.
+void WriteSysLog(const QString& billCode, const QString& operation, const QString& action, int force);
+// The login row: bill code gSession.LoginTime, operation "登陆", action "Login", not forced.
+void AddLogInfoEx();
+
+} // namespace mdlJxc
+

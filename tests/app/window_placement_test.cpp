@@ -1,0 +1,365 @@
+// Window placement as a user meets it: windows opened, moved, closed and opened again, first in the
+// per-user store and then, once start-up hands the configuration database over, in RegPostion.
+#include "app/session.h"
+#include "app/user_settings.h"
+#include "app/window_placement.h"
+#include "core/settings_store.h"
+#include "platform/db/schema_def.h"
+#include "support/db_test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+// A window that restores its place when made and stores it when closed, as the program's do.
+class PlacedWindow : public QWidget {
+public:
+    PlacedWindow(const QString& name, const QString& suffix, QRect design) : m_suffix(suffix) {
+        setObjectName(name);
+        setWindowTitle(QStringLiteral("客户"));
+        setGeometry(design);
+        mdlReg::LoadFormPosEx(*this, m_suffix);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        mdlReg::SaveFormPosEx(*this, m_suffix);
+        QWidget::closeEvent(e);
+    }
+
+private:
+    QString m_suffix;
+};
+
+int Twips(const QWidget& w, int px, bool x) {
+    const double dpi = x ? w.screen()->logicalDotsPerInchX() : w.screen()->logicalDotsPerInchY();
+    return int(qRound64(px * 1440.0 / dpi));
+}
+
+class PlacementTest : public vrtest::DbTest {
+protected:
+    QTemporaryDir dir;
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+        // Settings in INI mode: placement still goes to the per-user store.
+        mdlReg::SetRegIni(dir.filePath(QStringLiteral("Config.ini")));
+        vdb::SchemaDef schema;
+        QString err;
+        ASSERT_TRUE(
+            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err));
+        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        gSession.LanKind = 0;
+    }
+    void TearDown() override {
+        mdlReg::SetRegDB(nullptr);
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+        DbTest::TearDown();
+    }
+    // Opens the window, lets the user move it, closes it, and opens it again.
+    void RoundTrip(const QString& name, const QString& suffix) {
+        {
+            PlacedWindow w(name, suffix, QRect(10, 10, 200, 150));
+            w.show();
+            w.move(130, 90);
+            w.resize(420, 310);
+            w.close();
+        }
+        PlacedWindow again(name, suffix, QRect(10, 10, 200, 150));
+        again.show();
+        EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(130, 90));
+        EXPECT_EQ(again.size(), QSize(420, 310));
+        EXPECT_EQ(again.windowState() & Qt::WindowMaximized, 0);
+    }
+    QVariant Row(const QString& key, const char* col) {
+        return conn().Scalar(
+            QStringLiteral("Select ") + col + QStringLiteral(" From RegPostion Where Name=?"), {key});
+    }
+};
+
+TEST_P(PlacementTest, SurvivesARestartInTheSettingsStoreThenInTheTable) {
+    RoundTrip(QStringLiteral("dlgCustomer"), QStringLiteral("12"));
+    auto key = mdlReg::OpenRegKey(mdlReg::HKEY_CURRENT_USER, mdlReg::RegPostionPath() + "\\dlgCustomer12");
+    ASSERT_TRUE(key);
+    QWidget probe;
+    probe.show();
+    const QSize frame = probe.frameGeometry().size() - probe.size();
+    EXPECT_EQ(mdlReg::ReadRegDword(*key, QStringLiteral("Width"), -1),
+              Twips(probe, 420 + frame.width(), true));
+    EXPECT_EQ(mdlReg::ReadRegDword(*key, QStringLiteral("Top"), -1), Twips(probe, 90, false));
+    EXPECT_FALSE(Row(QStringLiteral("dlgCustomer12"), "Width").isValid());
+
+    mdlReg::SetRegDB(db->conn);
+    // First load in table mode: a row with the design-time place, and the window keeps it.
+    {
+        PlacedWindow w(QStringLiteral("frmEquip"), QString(), QRect(40, 50, 300, 200));
+        EXPECT_EQ(w.geometry().size(), QSize(300, 200));
+        EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Width").toInt(),
+                  Twips(w, w.frameGeometry().width(), true));
+        EXPECT_EQ(Row(QStringLiteral("frmEquip"), "State").toInt(), 0);
+    }
+    conn().Execute(QStringLiteral("Delete From RegPostion"));
+    RoundTrip(QStringLiteral("frmEquip"), QString());
+    EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Left").toInt(), Twips(probe, 130, true));
+    EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Height").toInt(), Twips(probe, 310 + frame.height(), false));
+}
+
+TEST_P(PlacementTest, AMaximisedWindowKeepsItsLastNormalPlace) {
+    for (bool table : {false, true}) {
+        SCOPED_TRACE(table ? "table" : "settings store");
+        if (table) mdlReg::SetRegDB(db->conn);
+        {
+            PlacedWindow w(QStringLiteral("frmList"), QString(), QRect(10, 10, 200, 150));
+            w.show();
+            w.setGeometry(60, 70, 380, 260);
+            w.close(); // normal: place stored
+        }
+        {
+            PlacedWindow w(QStringLiteral("frmList"), QString(), QRect(10, 10, 200, 150));
+            w.show();
+            w.showMaximized();
+            w.close(); // maximised: only the state
+        }
+        PlacedWindow w(QStringLiteral("frmList"), QString(), QRect(10, 10, 200, 150));
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        w.show();
+        w.showNormal();
+        EXPECT_EQ(w.geometry(), QRect(60, 70, 380, 260));
+    }
+}
+
+TEST_P(PlacementTest, StoredValuesAndTheirRules) {
+    // Settings store: a stored 300 twips is used unchanged; a stored state 1 opens normal.
+    const QString path = mdlReg::RegPostionPath() + "\\frmSmall";
+    const QStringList names{"State", "Left", "Top", "Width", "Height"};
+    QWidget probe;
+    const int px300 = int(qRound64(300 * probe.screen()->logicalDotsPerInchX() / 1440.0));
+    const int px3000 = int(qRound64(3000 * probe.screen()->logicalDotsPerInchX() / 1440.0));
+    const QList<int> values{1, 1500, 1500, 300, 300};
+    for (int i = 0; i < 5; ++i)
+        mdlReg::WriteRegValue(mdlReg::HKEY_CURRENT_USER, path, names[i], values[i], true);
+    {
+        PlacedWindow w(QStringLiteral("frmSmall"), QString(), QRect(10, 10, 200, 150));
+        EXPECT_EQ(w.frameGeometry().width(), px300);
+        EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
+    }
+    // Table: widths and heights under 500 twips become 3000.
+    mdlReg::SetRegDB(db->conn);
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Insert Into RegPostion (Name, State, Left, Top, Width, Height) Values ('frmSmall', 1, 1500, "
+        "1500, 300, 300)")));
+    {
+        PlacedWindow w(QStringLiteral("frmSmall"), QString(), QRect(10, 10, 200, 150));
+        EXPECT_EQ(w.frameGeometry().size(),
+                  QSize(px3000, int(qRound64(3000 * probe.screen()->logicalDotsPerInchY() / 1440.0))));
+        EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
+    }
+    // The main window's defaults are not used in table mode: its current values are stored.
+    QWidget main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    main.setGeometry(20, 30, 500, 400);
+    mdlReg::LoadFormPos(main, false, 1000, 1000, 10000, 7000, 2);
+    EXPECT_EQ(main.size(), QSize(500, 400));
+    EXPECT_EQ(Row(QStringLiteral("frmMain"), "Width").toInt(),
+              Twips(main, main.frameGeometry().width(), true));
+    EXPECT_EQ(Row(QStringLiteral("frmMain"), "State").toInt(), 0);
+    EXPECT_FALSE(main.windowState() & Qt::WindowMaximized);
+}
+
+TEST_P(PlacementTest, CaptionTablesCollectThenApply) {
+    vdb::SchemaDef schema;
+    QString err;
+    ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrLan.schema"), &schema, &err));
+    ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+    gDbLan = db->conn;
+    QWidget w;
+    w.setObjectName(QStringLiteral("frmCustomer"));
+    w.setWindowTitle(QStringLiteral("客户"));
+    auto* lbl = new QLabel(QStringLiteral("名称"), &w);
+    lbl->setObjectName(QStringLiteral("lblName"));
+    auto* ok = new QPushButton(QStringLiteral("确定"), &w);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    auto* edit = new QLineEdit(QStringLiteral("text"), &w);
+    edit->setObjectName(QStringLiteral("txtName"));
+    struct Case {
+        int kind, debug, mul;
+        int listRows, detailRows;
+        const char* title;
+    } cases[] = {
+        {0, 1, 1, 0, 0, "客户"},     // LanKind 0: nothing
+        {1, 0, 1, 0, 0, "客户"},     // apply without a row: nothing added
+        {1, 1, 0, 1, 3, "客户"},     // collect
+        {1, 1, 0, 1, 3, "客户"},     // collect again: no second row
+        {1, 0, 1, 1, 3, "Customer"}, // apply the edited titles
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(step++);
+        if (step == 5) {
+            ASSERT_TRUE(conn().Execute(
+                QStringLiteral("Update FrmDetail Set Title='Customer' Where Code='frmCustomer'")));
+            ASSERT_TRUE(
+                conn().Execute(QStringLiteral("Update FrmDetail Set Title='OK!' Where Code='cmdOK'")));
+        }
+        gSession.LanKind = c.kind;
+        gSession.LanDebug = c.debug;
+        gSession.LanMul = c.mul;
+        mdlReg::ApplyFormLan(w, QStringLiteral("frmCustomer12"), w.windowTitle());
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From FrmList")).toInt(), c.listRows);
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From FrmDetail")).toInt(), c.detailRows);
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.title));
+    }
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Code From FrmList")).toString(),
+              QStringLiteral("frmCustomer12"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From FrmDetail Where Code='lblName'")).toString(),
+              QStringLiteral("名称"));
+    EXPECT_EQ(ok->text(), QStringLiteral("OK!"));
+    EXPECT_EQ(lbl->text(), QStringLiteral("Name")); // its collected default title
+    EXPECT_EQ(edit->text(), QStringLiteral("text"));
+    gDbLan.reset();
+}
+
+VR_INSTANTIATE_DB_TEST(PlacementTest);
+
+class ComboListTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    void SetUp() override {
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+        mdlReg::SetRegIni(dir.filePath(QStringLiteral("Config.ini")));
+    }
+    void TearDown() override {
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+    }
+    static QStringList Items(const QComboBox& c) {
+        QStringList out;
+        for (int i = 0; i < c.count(); ++i)
+            out << c.itemText(i);
+        return out;
+    }
+};
+
+TEST_F(ComboListTest, HistoryKeepsAtMostEightNewestFirst) {
+    QComboBox combo;
+    struct Case {
+        const char* text;
+        int index;
+        const char* items;
+    } cases[] = {
+        {"a", 0, "a"},
+        {"b", 0, "b,a"},
+        {"A", 1, "b,a"},
+        {"c", 0, "c,b,a"},
+        {"d", 0, "d,c,b,a"},
+        {"e", 0, "e,d,c,b,a"},
+        {"f", 0, "f,e,d,c,b,a"},
+        {"g", 0, "g,f,e,d,c,b,a"},
+        {"h", 0, "h,g,f,e,d,c,b,a"},
+        {"i", 0, "i,h,g,f,e,d,c,b"},
+        {"B", 7, "i,h,g,f,e,d,c,b"},
+        {"j", 0, "j,i,h,g,f,e,d,c"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mdlControl::AddToComboBoxList(combo, QString::fromUtf8(c.text)), c.index) << c.text;
+        EXPECT_EQ(Items(combo).join(u','), QString::fromUtf8(c.items)) << c.text;
+    }
+}
+
+TEST_F(ComboListTest, SavedHistoryReadsBackTheSameEight) {
+    QComboBox combo;
+    for (const char* t : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+        mdlControl::AddToComboBoxList(combo, QString::fromUtf8(t));
+    ASSERT_EQ(combo.count(), 8);
+    // Saved and read back in a new window: the same eight.
+    QWidget window;
+    window.setObjectName(QStringLiteral("dlgBackup"));
+    combo.setObjectName(QStringLiteral("cboPath"));
+    mdlReg::SaveComboList(window, combo);
+    QComboBox again;
+    again.setObjectName(QStringLiteral("cboPath"));
+    mdlReg::LoadComboList(window, again);
+    EXPECT_EQ(Items(again), Items(combo));
+}
+
+TEST_F(ComboListTest, StoredAsCrEndedEntriesAndAppended) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmLogin"));
+    QComboBox combo;
+    combo.setObjectName(QStringLiteral("cboUser"));
+    mdlReg::LoadComboList(window, combo); // nothing stored: nothing added
+    EXPECT_EQ(combo.count(), 0);
+    combo.addItems({QStringLiteral("a"), QString(), QStringLiteral("b")});
+    mdlReg::SaveComboList(window, combo);
+    const QString path = mdlReg::RegPostionPath() + "\\frmLogin";
+    EXPECT_EQ(mdlReg::ReadRegValue(mdlReg::HKEY_CURRENT_USER, path, "cboUser", 0, true).toString(),
+              QStringLiteral("a\r\rb\r"));
+    QComboBox other;
+    other.setObjectName(QStringLiteral("cboUser"));
+    other.addItem(QStringLiteral("own"));
+    mdlReg::LoadComboList(window, other);
+    EXPECT_EQ(Items(other), (QStringList{"own", "a", "", "b"}));
+    // Text after the last CR is ignored.
+    mdlReg::WriteRegValue(mdlReg::HKEY_CURRENT_USER, path, "cboUser", QStringLiteral("x\ry"), true);
+    QComboBox third;
+    third.setObjectName(QStringLiteral("cboUser"));
+    mdlReg::LoadComboList(window, third);
+    EXPECT_EQ(Items(third), QStringList{"x"});
+    mdlReg::ClearComboList(window, combo);
+    EXPECT_EQ(mdlReg::ReadRegValue(mdlReg::HKEY_CURRENT_USER, path, "cboUser", 0, true).toString(),
+              QString());
+}
+
+TEST_F(ComboListTest, NothingStoredAddsNothing) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmLogin"));
+    QComboBox combo;
+    combo.setObjectName(QStringLiteral("cboUser"));
+    combo.addItem(QStringLiteral("own"));
+    mdlReg::LoadComboList(window, combo);
+    EXPECT_EQ(Items(combo), QStringList{"own"});
+}
+
+TEST(ControlFont, SizeClassesEnlargeTextBearingControlsOnly) {
+    struct Case {
+        const char* cls;
+        int size; // 0: untouched
+    } cases[] = {{"NormalSize", 0}, {"MiddleSize", 11}, {"LargeSize", 13}};
+    for (const Case& c : cases) {
+        gSettings.SysFontSize = QString::fromUtf8(c.cls);
+        QWidget w;
+        auto* frame = new QGroupBox(QStringLiteral("框"), &w);
+        auto* label = new QLabel(QStringLiteral("名称"), frame);
+        auto* edit = new QLineEdit(frame);
+        auto* check = new QCheckBox(QStringLiteral("选"), &w);
+        auto* combo = new QComboBox(&w);
+        const double editSize = edit->font().pointSizeF();
+        const double labelSize = label->font().pointSizeF();
+        mdlReg::LoadCtrlFont(w);
+        const double want = c.size ? c.size : labelSize;
+        EXPECT_EQ(label->font().pointSizeF(), want) << c.cls;
+        EXPECT_EQ(check->font().pointSizeF(), want) << c.cls;
+        EXPECT_EQ(combo->font().pointSizeF(), want) << c.cls;
+        EXPECT_EQ(frame->font().pointSizeF(), want) << c.cls;
+        EXPECT_EQ(edit->font().pointSizeF(), editSize) << c.cls;
+    }
+    gSettings.SysFontSize.clear();
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#pragma once
+// A manager database, a template, a goods library and the session of one edition, for the tests of
+// creating, deleting and importing account sets.
+#include "app/session.h"
+#include "app/soft_parm.h"
+#include "app/ui/account_set_create.h"
+#include "app/ui/dlg_input_db.h"
+#include "app_ui_fixture.h"
+#include "core/file_dialogs.h"
+#include "platform/db/schema_def.h"
+#include "security/frm_login.h"
+#include "support/db_test_support.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace acctest {
+
+// Answers the Open dialog with a fixed path.
+class FixedFileDialog : public mdlFile::FileDialogProvider {
+public:
+    QString path;
+    int asked = 0;
+    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override {
+        ++asked;
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    QString SaveFile(const mdlFile::FileDialogRequest&) override { return QString(); }
+    QString Folder(const mdlFile::FolderDialogRequest&) override { return QString(); }
+};
+
+class AccountSetTest : public vrtest::DbTest {
+protected:
+    std::unique_ptr<apptest::AppFolder> folder;
+    std::vector<QString> serverDbs; // dropped at the end
+
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        folder = std::make_unique<apptest::AppFolder>(1, false);
+        QString err;
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "dbmng", &err)) << err.toStdString();
+        gSession.DbMngConn = db->conn;
+        gSession.DBType = isPg() ? 1 : 0;
+        if (isPg()) {
+            Vollex11Conn s;
+            vrtest::ConfigureServer(s);
+            gSession.DBSource = s.DataSource;
+            gSession.DBUser = s.User;
+            gSession.DBPwd = s.Password;
+        } else {
+            makeFile(folder->data + QStringLiteral("/tmpvr.sys"), QStringLiteral("tmpvr"));
+        }
+        makeFile(folder->data + QStringLiteral("/vrMtl.mtl"), QStringLiteral("vrMtl"));
+        gSoftParm.DftDBMtlFile = QStringLiteral("vrMtl.mtl");
+    }
+    void TearDown() override {
+        if (isPg() && vrtest::PgConfigured()) {
+            Vollex11Conn s;
+            vrtest::ConfigureServer(s);
+            if (s.Open())
+                for (const QString& name : serverDbs)
+                    s.Execute(QStringLiteral("Drop Database ") + name);
+        }
+        gSoftParm = SoftParmRecord();
+        mdlFile::SetFileDialogProvider(nullptr);
+        folder.reset();
+        DbTest::TearDown();
+    }
+
+    static void makeFile(const QString& file, const QString& dbName) {
+        Vollex11Conn c;
+        c.DataSource = file;
+        c.CreateIfMissing = true;
+        ASSERT_TRUE(c.Open()) << c.LastError().toStdString();
+        QString err;
+        ASSERT_TRUE(vdb::MakeDatabase(c, QStringLiteral(VR_SOURCE_DIR "/schema"), dbName, &err))
+            << err.toStdString();
+    }
+
+    // A code no other run uses on a shared server.
+    QString uniqueCode(const QString& stem) {
+        const QString code = stem + QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        if (isPg()) serverDbs.push_back(code);
+        return code;
+    }
+
+    // Replaces the box's text as a user would: keys for ASCII, an input method's commit for the rest.
+    static void typeText(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        bool ascii = true;
+        for (QChar ch : text)
+            ascii &= ch.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(box, text);
+        else
+            box->insert(text);
+    }
+
+    // The name dialog answered with a code and a name (OK), or cancelled.
+    void answerNameDialog(const QString& code, const QString& name, bool ok = true) {
+        folder->script.steps.push_back([=](QDialog& d) {
+            auto& dlg = dynamic_cast<dlgInputDB&>(d);
+            typeText(dlg.txtCode, code);
+            typeText(dlg.txtName, name);
+            QTest::mouseClick(ok ? dlg.cmdOK : dlg.cmdCancel, Qt::LeftButton);
+        });
+    }
+    void answerLogin(const QString& user, const QString& pwd) {
+        folder->script.steps.push_back([=](QDialog& d) {
+            auto& dlg = dynamic_cast<frmLogin&>(d);
+            typeText(dlg.cmbUserID->lineEdit(), user);
+            typeText(dlg.txtPwd, pwd);
+            QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+        });
+    }
+
+    // A connection to the account set of a row.
+    std::unique_ptr<Vollex11Conn> openAccount(const mdlAccountSet::DbListRow& row) {
+        auto c = std::make_unique<Vollex11Conn>();
+        if (isPg()) {
+            vrtest::ConfigureServer(*c);
+            c->Database = row.DBName;
+        } else {
+            c->DataSource = row.DBSource;
+        }
+        if (!c->Open()) return nullptr;
+        return c;
+    }
+    bool accountExists(const QString& code, const QString& file) {
+        if (isPg()) return gSession.DbMngConn->IsExistDB(code);
+        return QFileInfo::exists(file);
+    }
+    int listCount(const QString& code) {
+        return conn().Scalar(QStringLiteral("Select Count(*) From DBList Where DBName=?"), {code}).toInt();
+    }
+    int listTotal() { return conn().Scalar(QStringLiteral("Select Count(*) From DBList")).toInt(); }
+};
+
+} // namespace acctest

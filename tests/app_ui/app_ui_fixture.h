@@ -1,0 +1,129 @@
+#pragma once
+// A program folder of its own for the account-set windows: bin with SysInfo.ini, the shipped
+// manager file in the data folder, a work folder, a settings store that is not the user's, a main
+// window stand-in, captured message boxes and an end of program that throws.
+#include "app/main_window_link.h"
+#include "app/mdl_main.h"
+#include "app/session.h"
+#include "app/ui/account_set_open.h"
+#include "app/user_settings.h"
+#include "core/app_info.h"
+#include "core/ini_file.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/codepage.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace apptest {
+
+struct ProgramEnded {
+    int code;
+};
+
+// Stands in for the main window: records the progress captions and the OpenFile calls.
+class TestLink : public mdlMainWnd::MainWindowLink {
+public:
+    QWidget* Window() override { return nullptr; }
+    void SetProgressOn(const QString& caption) override {
+        progress = caption;
+        captions.push_back(caption);
+    }
+    void SetProgressValue(int) override {}
+    void SetProgressOff(const QString&) override { progress.clear(); }
+    bool OpenFile(int kind) override {
+        kinds.push_back(kind);
+        return openResult;
+    }
+    QString progress;
+    std::vector<QString> captions;
+    std::vector<int> kinds;
+    bool openResult = true;
+};
+
+// Each dialog shown modally is handed to the next scripted step (shown, so keys reach it).
+struct DialogScript {
+    std::deque<std::function<void(QDialog&)>> steps;
+    int shown = 0;
+    void run(QDialog& dlg) {
+        ++shown;
+        dlg.show();
+        (void)QTest::qWaitForWindowExposed(&dlg);
+        if (steps.empty()) {
+            dlg.reject(); // an unscripted dialog: closed through its title bar
+            return;
+        }
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        step(dlg);
+        dlg.hide();
+    }
+};
+
+struct AppFolder {
+    QTemporaryDir dir;
+    MsgBoxCapture boxes;
+    TestLink link;
+    DialogScript script;
+    QString bin, data, work, ini;
+
+    explicit AppFolder(int runInfo = 1, bool shipManager = true) {
+        QDir root(dir.path());
+        root.mkpath(QStringLiteral("bin/Log"));
+        bin = root.filePath(QStringLiteral("bin"));
+        data =
+            runInfo == 1 ? root.filePath(QStringLiteral("Data")) : root.filePath(QStringLiteral("bin/Data"));
+        work = root.filePath(QStringLiteral("work"));
+        root.mkpath(data);
+        root.mkpath(work);
+        if (shipManager)
+            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/dbmng.sys"), data + QStringLiteral("/dbmng.sys"));
+        mdlApp::SetAppPath(bin);
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\vrtest"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+        mdlReg::SetRegIni(dir.filePath(QStringLiteral("Config.ini")));
+        ini = QDir(bin).filePath(QStringLiteral("SysInfo.ini"));
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(vb::ToCP936(
+                QStringLiteral("[SysInfo]\r\nRunInfo=%1\r\n[DBSet]\r\nDBType=0\r\n").arg(runInfo)));
+        f.close();
+        gSysIni = std::make_shared<clsIniFile>();
+        gSysIni->SpecifyIni(ini);
+        gSession = SessionRecord();
+        gSession.RunInfo = runInfo;
+        gSettings.DftPathWork = work;
+        mdlMainWnd::Install(&link);
+        mdlMain::SetEndProgramHandler([](int code) { throw ProgramEnded{code}; });
+        mdlSystem::SetModalRunner([this](QDialog& d) { script.run(d); });
+        mdlSystem::SetSchemaDir(QStringLiteral(VR_SOURCE_DIR "/schema"));
+    }
+    ~AppFolder() {
+        mdlSystem::SetModalRunner({});
+        mdlSystem::SetWzdFileWindow({});
+        mdlSystem::SetSchemaDir(QString());
+        mdlMain::SetEndProgramHandler({});
+        mdlMainWnd::Install(nullptr);
+        mdlApp::SetAppPath(QString());
+        mdlReg::ResetForTest();
+        gSysIni.reset();
+        gSession = SessionRecord();
+        gSettings = UserSettingsRecord();
+    }
+    QString iniValue(const QString& key) const {
+        return iniDoc::ReadValue(ini, QStringLiteral("DBSet"), key).value_or(QStringLiteral("<missing>"));
+    }
+};
+
+} // namespace apptest

@@ -1,0 +1,373 @@
+#include "app/session.h"
+#include "app/ui/backup_restore.h"
+#include "app/ui/dlg_back_restore.h"
+#include "app/window_placement.h"
+#include "app_ui_fixture.h"
+#include "core/settings_store.h"
+#include "platform/db/schema_def.h"
+#include "support/db_test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using apptest::AppFolder;
+using apptest::ProgramEnded;
+
+namespace {
+
+class BackupRestoreTest : public vrtest::DbTest {
+protected:
+    void SetUp() override {
+        vrtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        folder = std::make_unique<AppFolder>(1);
+        vdb::SchemaDef schema;
+        QString error;
+        ASSERT_TRUE(
+            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &error))
+            << error.toStdString();
+        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (1, 'C1', ?)"),
+                            {QStringLiteral("原值")}));
+        gSession.DbConn = db->conn;
+        gSession.DBType = isPg() ? 1 : 0;
+        if (isPg()) {
+            Vollex11Conn server;
+            vrtest::ConfigureServer(server);
+            gSession.DBSource = server.DataSource;
+            gSession.DBUser = server.User;
+            gSession.DBPwd = server.Password;
+        }
+        backupFolder = QDir(folder->work).filePath(QStringLiteral("Backup"));
+        gSettings.DftPathBackup = backupFolder;
+    }
+    void TearDown() override {
+        if (db && db->conn) db->conn->Close();
+        folder.reset();
+        vrtest::DbTest::TearDown();
+    }
+
+    // The live account set as the program would reopen it.
+    QString rowName() {
+        auto c = db->OpenAnother();
+        if (!c->IsOpen()) return QStringLiteral("<cannot open: %1>").arg(c->LastError());
+        return c->Scalar(QStringLiteral("Select Name From Sys_Info Where ID=1")).toString();
+    }
+    void setRowName(const QString& name) {
+        auto c = db->OpenAnother();
+        ASSERT_TRUE(c->ExecuteP(QStringLiteral("Update Sys_Info Set Name=? Where ID=1"), {name}));
+    }
+
+    // Backs up through the dialog; returns the backup file.
+    QString backupThroughDialog() {
+        QString file;
+        folder->script.steps.push_back([&](QDialog& d) {
+            auto& dlg = static_cast<dlgBackRestore&>(d);
+            EXPECT_TRUE(dlg.cmdBackup->isVisible());
+            EXPECT_FALSE(dlg.cmdRestore->isVisible());
+            EXPECT_EQ(dlg.cmbFilePath->currentText(), backupFolder);
+            file = QDir(backupFolder).filePath(dlg.txtFileName->text());
+            QTest::mouseClick(dlg.cmdBackup, Qt::LeftButton);
+            EXPECT_TRUE(dlg.mblnSuccess);
+        });
+        mdlSystem::ShowBackRestore(0, 1);
+        return file;
+    }
+
+    // Restores through the dialog; true when the program ended (the restore succeeded).
+    bool restoreThroughDialog(const QString& file) {
+        bool ended = false;
+        folder->boxes.Queue({vbYes});
+        folder->script.steps.push_back([&](QDialog& d) {
+            auto& dlg = static_cast<dlgBackRestore&>(d);
+            EXPECT_TRUE(dlg.cmdRestore->isVisible());
+            EXPECT_FALSE(dlg.cmdBackup->isVisible());
+            EXPECT_TRUE(dlg.txtFileName->text().isEmpty());
+            dlg.txtFileName->setText(file);
+            try {
+                QTest::mouseClick(dlg.cmdRestore, Qt::LeftButton);
+            } catch (const ProgramEnded&) {
+                ended = true;
+            }
+        });
+        mdlSystem::ShowBackRestore(1, 1);
+        EXPECT_FALSE(gSession.DbConn->IsOpen()); // the account set was closed before the dialog
+        return ended;
+    }
+
+    QStringList leftovers() {
+        QStringList found;
+        if (isPg()) {
+            Vollex11Conn server;
+            vrtest::ConfigureServer(server);
+            if (!server.Open()) return {QStringLiteral("<server>")};
+            RecordsetPtr rs =
+                server.OpenRecordsetP(QStringLiteral("Select datname From pg_database Where datname Like ?"),
+                                      {db->dbName + QStringLiteral("_%")});
+            for (; rs && !rs->EOF_(); rs->MoveNext())
+                found << rs->Value(0).toString();
+        } else {
+            const QFileInfo fi(db->dbName);
+            for (const QString& f : fi.dir().entryList(QDir::Files))
+                if (f != fi.fileName()) found << f;
+        }
+        return found;
+    }
+
+    std::unique_ptr<AppFolder> folder;
+    QString backupFolder;
+};
+
+} // namespace
+
+TEST_P(BackupRestoreTest, BackUpChangeRestoreBringsTheRowBack) {
+    const QString file = backupThroughDialog();
+    ASSERT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(file).fileName().endsWith(QStringLiteral(".bak")));
+    ASSERT_EQ(folder->boxes.Count(), 1);
+    EXPECT_EQ(folder->boxes.Messages()[0].Icon(), vbInformation);
+    EXPECT_TRUE(folder->boxes.LastPrompt().endsWith(QStringLiteral("备份成功！")));
+
+    setRowName(QStringLiteral("改过"));
+    ASSERT_EQ(rowName(), QStringLiteral("改过"));
+    folder->boxes.Clear();
+
+    EXPECT_TRUE(restoreThroughDialog(file));
+    ASSERT_EQ(folder->boxes.Count(), 2);
+    EXPECT_EQ(folder->boxes.Messages()[0].prompt, QStringLiteral("恢复必须关掉当前窗口,是否继续恢复？"));
+    EXPECT_TRUE(
+        folder->boxes.LastPrompt().endsWith(QStringLiteral("恢复成功！请重新启动系统 使恢复的数据生效！")))
+        << folder->boxes.LastPrompt().toStdString();
+    EXPECT_EQ(rowName(), QStringLiteral("原值"));
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+// A backup that is no account set of this program never replaces the live one, and the user is told why.
+TEST_P(BackupRestoreTest, DamagedOrForeignBackupKeepsTheAccountSet) {
+    // A real database of the same engine that is not an account set (no Sys_DBInfo).
+    vrtest::TempDatabase foreign(GetParam());
+    ASSERT_TRUE(foreign.ok());
+    ASSERT_TRUE(foreign.conn->Execute(QStringLiteral("Create Table Other (ID integer)")));
+    const QString foreignBak = QDir(folder->work).filePath(QStringLiteral("foreign.bak"));
+    ASSERT_EQ(mdlSystem::DBBackupDatabase(foreignBak, foreign.dbName, *foreign.conn, false), QString());
+
+    const QString garbage = QDir(folder->work).filePath(QStringLiteral("garbage.bak"));
+    QFile g(garbage);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray(20000, 'x'));
+    g.close();
+    // The head of a real backup, as a copy that broke off.
+    const QString good = backupThroughDialog();
+    const QString truncated = QDir(folder->work).filePath(QStringLiteral("truncated.bak"));
+    {
+        QFile in(good), out(truncated);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 8));
+    }
+    setRowName(QStringLiteral("当前"));
+    db->conn->Open();
+
+    for (const QString& file : {garbage, foreignBak, truncated}) {
+        SCOPED_TRACE(file.toStdString());
+        folder->boxes.Clear();
+        EXPECT_FALSE(restoreThroughDialog(file));
+        ASSERT_EQ(folder->boxes.Count(), 2);
+        const MsgBoxRequest& m = folder->boxes.Messages()[1];
+        EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("导入数据库失败 失败原因!\r\n")))
+            << m.prompt.toStdString();
+        EXPECT_GT(m.prompt.size(), QStringLiteral("导入数据库失败 失败原因!\r\n").size()); // with the reason
+        EXPECT_EQ(m.Icon(), vbExclamation);
+        EXPECT_EQ(rowName(), QStringLiteral("当前"));
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+TEST_P(BackupRestoreTest, MissingOrEmptyRestoreFileWarns) {
+    const QString missing = QDir(folder->work).filePath(QStringLiteral("none.bak"));
+    struct Case {
+        QString file;
+        QString message;
+    };
+    const std::vector<Case> cases =
+        isPg() ? std::vector<Case>{{missing, QStringLiteral("文件【") + missing +
+                                                 QStringLiteral("】不存在，请重新选择！")}}
+               : std::vector<Case>{{QString(), QStringLiteral("请选需要恢复的库！")},
+                                   {missing, QStringLiteral("所选择的库不存在，请重新选择！")}};
+    for (const Case& c : cases) {
+        folder->boxes.Clear();
+        EXPECT_FALSE(restoreThroughDialog(c.file));
+        EXPECT_EQ(folder->boxes.LastPrompt(), c.message);
+        EXPECT_EQ(rowName(), QStringLiteral("原值"));
+    }
+}
+
+TEST_P(BackupRestoreTest, BackupThatCannotBeWrittenReportsFailure) {
+    // A file where the backup folder should be.
+    QFile blocker(backupFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    bool success = true;
+    folder->script.steps.push_back([&](QDialog& d) {
+        auto& dlg = static_cast<dlgBackRestore&>(d);
+        QTest::mouseClick(dlg.cmdBackup, Qt::LeftButton);
+        success = dlg.mblnSuccess;
+    });
+    mdlSystem::ShowBackRestore(0, 1);
+    EXPECT_FALSE(success);
+    EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("数据库备份失败！")))
+        << folder->boxes.LastPrompt().toStdString();
+    EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbCritical);
+}
+
+// Only databases of this program are offered: those of the manager's list that exist, and the open one.
+TEST_P(BackupRestoreTest, DatabaseListOffersOnlyThisProgramsDatabases) {
+    if (!isPg()) {
+        dlgBackRestore dlg;
+        dlg.Init(db->conn, 0);
+        ASSERT_EQ(dlg.cmbDB->count(), 1);
+        EXPECT_EQ(dlg.cmbDB->currentText(), db->dbName);
+        return;
+    }
+    vrtest::TempDatabase other(GetParam()), stranger(GetParam());
+    ASSERT_TRUE(other.ok() && stranger.ok());
+    QTemporaryDir dir;
+    auto mng = std::make_shared<Vollex11Conn>();
+    mng->DataSource = dir.filePath(QStringLiteral("mng.sys"));
+    mng->CreateIfMissing = true;
+    ASSERT_TRUE(mng->Open());
+    ASSERT_TRUE(mng->Execute(QStringLiteral("Create Table DBList (DBName text)")));
+    for (const QString& name : {other.dbName.toUpper(), QStringLiteral("postgres"),
+                                QStringLiteral("template1"), QStringLiteral("no_such_db")})
+        ASSERT_TRUE(mng->ExecuteP(QStringLiteral("Insert Into DBList (DBName) Values (?)"), {name}));
+    gSession.DbMngConn = mng;
+
+    QStringList expected{db->dbName, other.dbName};
+    expected.sort();
+    EXPECT_EQ(mdlSystem::ProgramDatabases(*db->conn), expected);
+    dlgBackRestore dlg;
+    dlg.Init(db->conn, 0);
+    QStringList shown;
+    for (int i = 0; i < dlg.cmbDB->count(); ++i)
+        shown << dlg.cmbDB->itemText(i);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(dlg.cmbDB->currentText(), db->dbName);
+    EXPECT_TRUE(dlg.txtFileName->text().startsWith(db->dbName));
+    gSession.DbMngConn.reset();
+}
+
+VR_INSTANTIATE_DB_TEST(BackupRestoreTest);
+
+// Single-user edition only: a file still open elsewhere is not replaced.
+TEST(BackupRestoreFile, RestoreRefusesAFileOpenElsewhere) {
+    AppFolder folder(1);
+    const QString live = QDir(folder.work).filePath(QStringLiteral("live.sys"));
+    const QString bak = QDir(folder.work).filePath(QStringLiteral("live.bak"));
+    auto conn = std::make_shared<Vollex11Conn>();
+    conn->DataSource = live;
+    conn->CreateIfMissing = true;
+    ASSERT_TRUE(conn->Open());
+    ASSERT_TRUE(conn->Execute(QStringLiteral("Create Table Sys_DBInfo (DBVer integer)")));
+    ASSERT_TRUE(conn->Execute(QStringLiteral("Create Table T (Name text)")));
+    ASSERT_EQ(mdlSystem::BackupDbFile(live, bak), QString());
+    ASSERT_TRUE(conn->Execute(QStringLiteral("Insert Into T (Name) Values ('later')")));
+    // conn stays open, as another part of the program would hold it.
+    const mdlSystem::FileRestoreResult r = mdlSystem::RestoreDbFile(bak, live);
+    EXPECT_TRUE(r.inUse);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(conn->Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 1);
+    conn->Close();
+    const mdlSystem::FileRestoreResult again = mdlSystem::RestoreDbFile(bak, live);
+    EXPECT_EQ(again.error, QString());
+    ASSERT_TRUE(conn->Open());
+    EXPECT_EQ(conn->Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 0);
+}
+
+// An existing backup file: No keeps it, Yes replaces it even when it is read-only.
+TEST(BackupRestoreFile, ExistingBackupFileAsksBeforeReplacing) {
+    for (int answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer);
+        AppFolder folder(1);
+        const QString live = QDir(folder.work).filePath(QStringLiteral("AbcData.sys"));
+        auto conn = std::make_shared<Vollex11Conn>();
+        conn->DataSource = live;
+        conn->CreateIfMissing = true;
+        ASSERT_TRUE(conn->Open());
+        ASSERT_TRUE(conn->Execute(QStringLiteral("Create Table Sys_DBInfo (DBVer integer)")));
+        gSession.DbConn = conn;
+        gSettings.DftPathBackup = folder.work;
+        QString target;
+        folder.script.steps.push_back([&](QDialog& d) {
+            auto& dlg = static_cast<dlgBackRestore&>(d);
+            EXPECT_TRUE(dlg.txtFileName->text().startsWith(QStringLiteral("AbcData.sys")));
+            dlg.txtFileName->setText(QStringLiteral("old.bak"));
+            target = QDir(folder.work).filePath(QStringLiteral("old.bak"));
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner);
+            folder.boxes.Queue({answer});
+            QTest::mouseClick(dlg.cmdBackup, Qt::LeftButton);
+        });
+        mdlSystem::ShowBackRestore(0, 1);
+        ASSERT_GE(folder.boxes.Count(), 1);
+        EXPECT_EQ(folder.boxes.Messages()[0].prompt,
+                  QStringLiteral("文件[") + target + QStringLiteral("] 已经存在，确实要覆盖吗？"));
+        EXPECT_EQ(QFileInfo(target).size() == 3, answer == vbNo);
+        EXPECT_EQ(folder.boxes.Count(), answer == vbNo ? 1 : 2);
+    }
+}
+
+// The saved folder index: beyond the list selects the last folder; -1 adds the default folder first.
+// The per-user store cannot keep a saved list yet (values with line breaks); enable with it.
+TEST(BackupRestoreDialog, DISABLED_SavedFolderIndexIsApplied) {
+    struct Case {
+        int saved;
+        QString expected;
+        int count;
+    };
+    for (const Case& c : {Case{1, QStringLiteral("/b"), 3}, Case{5, QStringLiteral("/c"), 3},
+                          Case{-1, QStringLiteral("/default"), 4}}) {
+        SCOPED_TRACE(c.saved);
+        AppFolder folder(1);
+        gSettings.DftPathBackup = QStringLiteral("/default");
+        {
+            dlgBackRestore setup;
+            setup.cmbFilePath->addItems({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
+            mdlReg::SaveComboList(setup, *setup.cmbFilePath);
+        }
+        mdlReg::SaveRegSetting(QStringLiteral("BackFilePathIndex"), c.saved);
+        auto conn = std::make_shared<Vollex11Conn>();
+        dlgBackRestore dlg;
+        dlg.Init(conn, 0);
+        EXPECT_EQ(dlg.cmbFilePath->currentText(), c.expected);
+        EXPECT_EQ(dlg.cmbFilePath->count(), c.count);
+    }
+}
+
+TEST(BackupRestoreDialog, DefaultBackupNameKeepsTheFileNameAndStamps) {
+    const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 0));
+    EXPECT_EQ(dlgBackRestore::DefaultBackupName(QStringLiteral("/x/y/AbcData.sys"), at),
+              QStringLiteral("AbcData.sys20240315093000.bak"));
+    EXPECT_EQ(dlgBackRestore::DefaultBackupName(QStringLiteral("acct01"), at),
+              QStringLiteral("acct0120240315093000.bak"));
+}
+
+TEST(BackupRestoreDialog, RestoreAnsweredNoShowsNothingAndKeepsTheConnection) {
+    AppFolder folder(1);
+    QTemporaryDir dir;
+    auto conn = std::make_shared<Vollex11Conn>();
+    conn->DataSource = dir.filePath(QStringLiteral("a.sys"));
+    conn->CreateIfMissing = true;
+    ASSERT_TRUE(conn->Open());
+    gSession.DbConn = conn;
+    folder.boxes.Queue({vbNo});
+    mdlSystem::ShowBackRestore(1, 1);
+    EXPECT_EQ(folder.script.shown, 0);
+    EXPECT_TRUE(conn->IsOpen());
+}

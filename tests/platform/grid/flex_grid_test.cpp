@@ -1,0 +1,620 @@
+// The grid driven as a user meets it: typing, lists, buttons, outline, selection, sorting, merging.
+#include "platform/grid/cell_format.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A grid of `rows` x `cols` (one fixed row and column), shown and focused.
+struct Shown {
+    FlexGrid g;
+    Shown(int rows, int cols) {
+        g.SetCols(cols);
+        g.SetRows(rows);
+        g.resize(640, 400);
+        g.show();
+        g.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&g));
+        g.setFocus();
+    }
+    QPoint center(int r, int c) const { return g.ViewFor(r, c)->visualRect(g.Model()->index(r, c)).center(); }
+    QWidget* viewportOf(int r, int c) const { return g.ViewFor(r, c)->viewport(); }
+    void click(int r, int c, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(viewportOf(r, c), Qt::LeftButton, mods, center(r, c));
+    }
+    void doubleClick(int r, int c) {
+        // A user's double click starts with a press and release.
+        click(r, c);
+        QTest::mouseDClick(viewportOf(r, c), Qt::LeftButton, {}, center(r, c));
+    }
+};
+
+void typeInto(const QString& text) {
+    for (QChar ch : text)
+        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+}
+
+int raisedNumber(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const vb::VbError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(FlexGridCells, TextMatrixAndKeysRoundTrip) {
+    FlexGrid g;
+    g.SetCols(4);
+    g.SetRows(3);
+    g.SetColKey(1, QStringLiteral("Code"));
+    g.SetColKey(2, QStringLiteral("名称"));
+    g.SetColKey(3, QStringLiteral("BuyDate"));
+    struct Case {
+        QString key;
+        int index;
+    } cases[] = {{"code", 1}, {"CODE", 1}, {"名称", 2}, {"buydate", 3}, {"Missing", -1}, {"", 0}};
+    // Column 0 has the empty key, so "" finds it.
+    for (const Case& c : cases)
+        EXPECT_EQ(g.ColIndex(c.key), c.index) << c.key.toStdString();
+
+    const QString texts[] = {"E-1", "设备 一", "", "  spaced  ", "#5;x"};
+    for (const QString& t : texts) {
+        g.SetTextMatrix(2, 3, t);
+        EXPECT_EQ(g.TextMatrix(2, 3), t);
+    }
+    g.SetCell(0, 1, 1, 2, 2, QStringLiteral("x"));
+    EXPECT_EQ(g.Cell(0, 1, 1, 1, 2).toString(), QStringLiteral("x\tx"));
+    g.SetCell(6, 1, 1, 0x3AE480);
+    g.SetCell(20, 1, 1, QStringLiteral("oper"));
+    EXPECT_EQ(g.Cell(6, 1, 1).toLongLong(), 0x3AE480);
+    EXPECT_EQ(g.Cell(20, 1, 1).toString(), QStringLiteral("oper"));
+    EXPECT_EQ(g.Model()->data(g.Model()->index(1, 1), Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(0x80, 0xE4, 0x3A));
+    g.SetColWidth(2, 1000);
+    EXPECT_EQ(g.ColWidth(2), 1000); // twips survive the pixel conversion
+    g.SetRowData(2, 17);
+    g.AddItem(QStringLiteral("\tA\tB"), 1);
+    EXPECT_EQ(g.Rows(), 4);
+    EXPECT_EQ(g.TextMatrix(1, 2), QStringLiteral("B"));
+    EXPECT_EQ(g.RowData(3).toInt(), 17); // moved down with its row
+    g.RemoveItem(1);
+    EXPECT_EQ(g.RowData(2).toInt(), 17);
+    g.SetRows(g.FixedRows());
+    EXPECT_EQ(g.Rows(), 1);
+}
+
+TEST(FlexGridCells, BadIndexRaises381) {
+    FlexGrid g;
+    g.SetCols(3);
+    g.SetRows(4);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"TextMatrix row", [&] { g.TextMatrix(4, 0); }},
+        {"TextMatrix col", [&] { g.TextMatrix(0, 3); }},
+        {"TextMatrix negative", [&] { g.SetTextMatrix(-1, 0, "x"); }},
+        {"ColKey", [&] { g.ColKey(3); }},
+        {"ColWidth", [&] { g.SetColWidth(-1, 100); }},
+        {"RowData", [&] { g.RowData(9); }},
+        {"Cell range end", [&] { g.Cell(0, 1, 1, 5, 1); }},
+        {"RemoveItem", [&] { g.RemoveItem(4); }},
+        {"Row", [&] { g.SetRow(10); }},
+        {"IsSubtotal", [&] { g.SetIsSubtotal(7, true); }},
+        {"SelectedRow past the end", [&] { g.SelectedRow(5); }},
+    };
+    for (const auto& [name, call] : cases)
+        EXPECT_EQ(raisedNumber(call), 381) << name;
+    EXPECT_EQ(raisedNumber([&] { g.TextMatrix(3, 2); }), 0);
+}
+
+TEST(FlexGridFormat, VbFormatsAndLists) {
+    struct Case {
+        const char* text;
+        const char* format;
+        int type;
+        const char* shown;
+    } cases[] = {
+        {"3.14159", "0.00", 5, "3.14"},
+        {"1234567.5", "#,##0.00", 5, "1,234,567.50"},
+        {"1234.5", "0,000.00", 5, "1,234.50"},
+        {"0.255", "0%", 5, "26%"},
+        {"0.5", "100.00%", 5, "50.00%"},
+        {"2.5", "#.##", 5, "2.5"},
+        {"-12", "0.0", 5, "-12.0"},
+        {"abc", "0.00", 8, "abc"},
+        {"2024-03-05 10:20:30", "yyyy-mm-dd", 7, "2024-03-05"},
+        {"2024-03-05 10:20:30", "yyyy-mm-dd hh:nn", 7, "2024-03-05 10:20"},
+        {"", "0.00", 5, ""},
+        {"7", "", 3, "7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vgrid::FormatCellText(c.text, c.format, c.type), QString::fromUtf8(c.shown))
+            << c.text << c.format;
+
+    const auto list = vgrid::ComboList::Parse(QStringLiteral("|#0;借入借出|#1;还入还出||plain"));
+    EXPECT_TRUE(list.editable);
+    ASSERT_EQ(list.items.size(), 4);
+    EXPECT_EQ(list.DisplayFor("1"), QStringLiteral("还入还出"));
+    EXPECT_EQ(list.IndexOfStored(""), 2);
+    EXPECT_EQ(list.StoredAt(3), QStringLiteral("plain"));
+    EXPECT_TRUE(vgrid::ComboList::Parse("...").button);
+}
+
+TEST(FlexGridEdit, TypingRunsValidateAndAfterEdit) {
+    struct Case {
+        bool cancel;
+        QString replaceWith; // EditText written by the handler, empty = leave
+        QString expected;
+        int afterEdits;
+    } cases[] = {{false, "", "42", 1}, {true, "", "old", 0}, {false, "43", "43", 1}};
+    for (const Case& c : cases) {
+        Shown s(3, 3);
+        s.g.SetEditable(2);
+        s.g.SetTextMatrix(1, 1, "old");
+        QString seenEditText, seenCell;
+        int afterEdits = 0;
+        QObject::connect(&s.g, &FlexGrid::ValidateEdit, [&](int r, int col, bool& cancel) {
+            seenEditText = s.g.EditText();
+            seenCell = s.g.TextMatrix(r, col);
+            if (!c.replaceWith.isEmpty()) s.g.SetEditText(c.replaceWith);
+            cancel = c.cancel;
+        });
+        QObject::connect(&s.g, &FlexGrid::AfterEdit, [&](int, int) { ++afterEdits; });
+        s.click(1, 1);
+        typeInto("42");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents(); // the editor commits on a queued call
+        EXPECT_EQ(seenEditText, "42");
+        EXPECT_EQ(seenCell, "old"); // the cell keeps its value while validating
+        EXPECT_EQ(s.g.TextMatrix(1, 1), c.expected);
+        EXPECT_EQ(afterEdits, c.afterEdits);
+    }
+}
+
+TEST(FlexGridEdit, BeforeEditCancelKeepsEditorClosed) {
+    Shown s(3, 3);
+    s.g.SetEditable(2);
+    QObject::connect(&s.g, &FlexGrid::BeforeEdit, [](int, int col, bool& cancel) { cancel = col == 1; });
+    s.doubleClick(1, 1);
+    EXPECT_EQ(s.g.EditWindow(), nullptr);
+    s.doubleClick(1, 2);
+    EXPECT_NE(s.g.EditWindow(), nullptr);
+}
+
+TEST(FlexGridEdit, PickFromComboListStoresTheNumber) {
+    Shown s(3, 3);
+    s.g.SetEditable(2);
+    s.g.SetColComboList(2, QStringLiteral("#1;已审核|#0;未审核"));
+    s.g.SetTextMatrix(1, 2, "1");
+    EXPECT_EQ(s.g.Model()->data(s.g.Model()->index(1, 2), Qt::DisplayRole).toString(),
+              QStringLiteral("已审核"));
+    int validated = 0;
+    QObject::connect(&s.g, &FlexGrid::ValidateEdit, [&](int, int, bool&) {
+        ++validated;
+        EXPECT_EQ(s.g.EditText(), "0");
+    });
+    s.doubleClick(1, 2);
+    auto* combo = qobject_cast<QComboBox*>(s.g.EditWindow());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("已审核"));
+    QTest::keyClick(combo, Qt::Key_Down); // choosing commits at once
+    EXPECT_EQ(validated, 1);
+    EXPECT_EQ(s.g.TextMatrix(1, 2), "0");
+    EXPECT_EQ(s.g.ComboData(), "0");
+    EXPECT_EQ(s.g.ComboIndex(), 1);
+    EXPECT_EQ(s.g.Model()->data(s.g.Model()->index(1, 2), Qt::DisplayRole).toString(),
+              QStringLiteral("未审核"));
+}
+
+TEST(FlexGridEdit, CellButtonSetInBeforeEditRaisesCellButtonClick) {
+    Shown s(3, 3);
+    s.g.SetEditable(2);
+    QObject::connect(&s.g, &FlexGrid::BeforeEdit, [&](int, int col, bool&) {
+        if (col == 2) s.g.SetComboList("...");
+    });
+    std::vector<std::pair<int, int>> clicks;
+    QObject::connect(&s.g, &FlexGrid::CellButtonClick, [&](int r, int c) { clicks.emplace_back(r, c); });
+    s.g.SetRow(2);
+    s.g.SetCol(2);
+    s.g.EditCell();
+    ASSERT_NE(s.g.EditWindow(), nullptr);
+    auto* button = s.g.EditWindow()->findChild<QToolButton*>(QStringLiteral("CellButton"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], std::make_pair(2, 2));
+    // Column 1 has no list: a plain text editor.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    s.g.SetCol(1);
+    s.g.EditCell();
+    EXPECT_NE(qobject_cast<QLineEdit*>(s.g.EditWindow()), nullptr);
+}
+
+TEST(FlexGridEdit, CheckBoxCellToggles) {
+    Shown s(3, 3);
+    s.g.SetEditable(2);
+    s.g.SetColDataType(1, vgrid::DataType::Boolean);
+    s.g.SetTextMatrix(1, 1, "False");
+    int afterEdits = 0;
+    QObject::connect(&s.g, &FlexGrid::AfterEdit, [&](int, int) { ++afterEdits; });
+    s.click(1, 1);
+    EXPECT_EQ(s.g.TextMatrix(1, 1), "True");
+    EXPECT_EQ(s.g.ValueMatrix(1, 1), -1);
+    QTest::keyClick(&s.g, Qt::Key_Space);
+    EXPECT_EQ(s.g.TextMatrix(1, 1), "False");
+    EXPECT_EQ(afterEdits, 2);
+    s.g.SetEditable(0);
+    s.click(1, 1);
+    EXPECT_EQ(s.g.TextMatrix(1, 1), "False");
+}
+
+TEST(FlexGridOutline, CollapsingANodeHidesItsChildren) {
+    Shown s(8, 3);
+    s.g.SetOutlineBar(4);
+    s.g.SetOutlineCol(1);
+    // Row: level, node?   1 A(0) / 2 A1(1) / 3 leaf / 4 A2(1) / 5 leaf / 6 B(0) / 7 leaf
+    const std::pair<int, bool> rows[] = {{0, true},  {1, true}, {2, false}, {1, true},
+                                         {2, false}, {0, true}, {1, false}};
+    for (int i = 0; i < 7; ++i) {
+        s.g.SetRowOutlineLevel(i + 1, rows[i].first);
+        s.g.SetIsSubtotal(i + 1, rows[i].second);
+        s.g.SetTextMatrix(i + 1, 1, QString("n%1").arg(i + 1));
+    }
+    s.g.SetIsCollapsed(4, vgrid::Collapse::Collapsed); // A2 closed
+    EXPECT_TRUE(s.g.isRowHidden(5));
+    std::vector<std::pair<int, int>> events;
+    QObject::connect(&s.g, &FlexGrid::AfterCollapse, [&](int r, int st) { events.emplace_back(r, st); });
+    auto clickNodeBox = [&](int r) {
+        const QRect rect = s.g.ViewFor(r, 1)->visualRect(s.g.Model()->index(r, 1));
+        const int x = rect.left() + (s.g.RowOutlineLevel(r) + 1) * 14 - 7;
+        QTest::mouseClick(s.viewportOf(r, 1), Qt::LeftButton, {}, QPoint(x, rect.center().y()));
+    };
+    clickNodeBox(1);
+    EXPECT_EQ(s.g.IsCollapsed(1), vgrid::Collapse::Collapsed);
+    for (int r = 2; r <= 5; ++r)
+        EXPECT_TRUE(s.g.isRowHidden(r)) << r;
+    EXPECT_FALSE(s.g.isRowHidden(6));
+    EXPECT_FALSE(s.g.isRowHidden(7));
+    clickNodeBox(1);
+    EXPECT_FALSE(s.g.isRowHidden(2));
+    EXPECT_FALSE(s.g.isRowHidden(3));
+    EXPECT_FALSE(s.g.isRowHidden(4));
+    EXPECT_TRUE(s.g.isRowHidden(5)); // still under the closed A2
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{1, 2}, {1, 0}}));
+    EXPECT_EQ(s.g.NodeEnd(1), 6);
+    // A click on the text, not the box, only moves the current cell.
+    s.click(6, 1);
+    EXPECT_EQ(s.g.IsCollapsed(6), vgrid::Collapse::Expanded);
+    EXPECT_EQ(s.g.Row(), 6);
+}
+
+TEST(FlexGridSelection, SeveralRowsInListBoxMode) {
+    Shown s(8, 3);
+    s.g.SetSelectionMode(vgrid::SelMode::ListBox);
+    s.click(2, 1);
+    s.click(5, 2, Qt::ControlModifier);
+    s.click(3, 1, Qt::ControlModifier);
+    ASSERT_EQ(s.g.SelectedRows(), 3);
+    EXPECT_EQ(s.g.SelectedRow(0), 2);
+    EXPECT_EQ(s.g.SelectedRow(1), 3);
+    EXPECT_EQ(s.g.SelectedRow(2), 5);
+    EXPECT_TRUE(s.g.IsSelected(5));
+    EXPECT_FALSE(s.g.IsSelected(4));
+    s.g.SetIsSelected(5, false);
+    s.g.SetIsSelected(7, true);
+    EXPECT_EQ(s.g.SelectedRows(), 3);
+    EXPECT_EQ(s.g.SelectedRow(2), 7);
+    // A shift click extends from the current row.
+    s.click(2, 1);
+    s.click(4, 1, Qt::ShiftModifier);
+    EXPECT_EQ(s.g.SelectedRows(), 3);
+    EXPECT_EQ(s.g.Row(), 4);
+}
+
+TEST(FlexGridSelection, RangeAndCurrentCell) {
+    Shown s(6, 5);
+    std::vector<std::array<int, 4>> moves;
+    QObject::connect(&s.g, &FlexGrid::AfterRowColChange, [&](int a, int b, int c, int d) {
+        moves.push_back({a, b, c, d});
+    });
+    s.click(2, 2);
+    s.click(3, 4, Qt::ShiftModifier);
+    EXPECT_EQ(s.g.Row(), 3);
+    EXPECT_EQ(s.g.RowSel(), 2);
+    EXPECT_EQ(s.g.ColSel(), 2);
+    EXPECT_EQ(s.g.SelectedRows(), 2);
+    s.g.Select(2, 1, 4, 3);
+    EXPECT_EQ(s.g.Row(), 2);
+    EXPECT_EQ(s.g.RowSel(), 4);
+    EXPECT_EQ(s.g.ColSel(), 3);
+    EXPECT_EQ(s.g.SelectedRows(), 3);
+    ASSERT_GE(moves.size(), 2u);
+    EXPECT_EQ(moves[moves.size() - 2], (std::array<int, 4>{2, 2, 3, 4}));
+    EXPECT_EQ(moves.back(), (std::array<int, 4>{3, 4, 2, 1}));
+}
+
+TEST(FlexGridSort, HeaderClickSortsByValue) {
+    Shown s(6, 3);
+    s.g.SetExplorerBar(5);
+    s.g.SetColDataType(2, vgrid::DataType::Double);
+    const char* names[] = {"b", "a", "d", "c", "e"};
+    const char* values[] = {"9", "10", "1.5", "", "100"};
+    for (int i = 0; i < 5; ++i) {
+        s.g.SetTextMatrix(i + 1, 1, names[i]);
+        s.g.SetTextMatrix(i + 1, 2, values[i]);
+        s.g.SetRowData(i + 1, i);
+    }
+    auto column = [&](int c) {
+        QStringList out;
+        for (int r = 1; r < s.g.Rows(); ++r)
+            out << s.g.TextMatrix(r, c);
+        return out.join(',');
+    };
+    s.click(0, 2);
+    EXPECT_EQ(column(2), ",1.5,9,10,100");
+    EXPECT_EQ(column(1), "c,d,b,a,e"); // whole rows move
+    EXPECT_EQ(s.g.RowData(1).toInt(), 3);
+    s.click(0, 2);
+    EXPECT_EQ(column(2), "100,10,9,1.5,");
+    s.click(0, 1);
+    EXPECT_EQ(column(1), "a,b,c,d,e");
+    s.g.SetExplorerBar(0);
+    s.click(0, 2);
+    EXPECT_EQ(column(1), "a,b,c,d,e");
+}
+
+TEST(FlexGridMerge, EqualHeaderCaptionsShowAsOneCell) {
+    Shown s(4, 5);
+    s.g.SetFixedRows(2);
+    const char* top[] = {"", "单价", "单价", "数量", "备注"};
+    const char* bottom[] = {"", "含税", "不含税", "数量", "备注"};
+    for (int c = 0; c < 5; ++c) {
+        s.g.SetTextMatrix(0, c, QString::fromUtf8(top[c]));
+        s.g.SetTextMatrix(1, c, QString::fromUtf8(bottom[c]));
+        s.g.SetMergeCol(c, c > 0);
+    }
+    s.g.SetMergeRow(0, true);
+    s.g.SetMergeRow(1, true);
+    s.g.SetTextMatrix(2, 3, "5");
+    s.g.SetTextMatrix(3, 3, "5");
+    s.g.SetMergeCells(vgrid::MergeMode::FixedOnly);
+    struct Case {
+        int r, c, r1, c1, r2, c2;
+    } cases[] = {
+        {0, 2, 0, 1, 0, 2}, {1, 1, 1, 1, 1, 1}, {1, 3, 0, 3, 1, 3}, {0, 4, 0, 4, 1, 4}, {2, 3, 2, 3, 2, 3}};
+    for (const Case& c : cases) {
+        int r1, c1, r2, c2;
+        s.g.GetMergedRange(c.r, c.c, r1, c1, r2, c2);
+        EXPECT_EQ((std::array<int, 4>{r1, c1, r2, c2}), (std::array<int, 4>{c.r1, c.c1, c.r2, c.c2}))
+            << c.r << "," << c.c;
+    }
+    QTest::qWait(1);
+    QTableView* header = s.g.ViewFor(0, 1);
+    EXPECT_EQ(header->columnSpan(0, 1), 2); // one cell drawn over both columns
+    EXPECT_EQ(header->rowSpan(0, 3), 2);
+    // Mode 3 merges equal data cells of merging columns too.
+    s.g.SetMergeCells(vgrid::MergeMode::RestrictColumns);
+    int r1, c1, r2, c2;
+    s.g.GetMergedRange(3, 3, r1, c1, r2, c2);
+    EXPECT_EQ(r1, 2);
+    EXPECT_EQ(r2, 3);
+}
+
+namespace {
+class CountingSource : public vgrid::FlexDataSource {
+public:
+    explicit CountingSource(int rows) : m_rows(rows) {}
+    int RowCount() const override { return m_rows; }
+    QString CellText(int row, int col) const override {
+        ++asked;
+        return col == 0 ? QString::number(row + 1) : QStringLiteral("R%1C%2").arg(row).arg(col);
+    }
+    QVariant RowData(int row) const override { return row * 10; }
+    mutable std::atomic<long> asked{0};
+
+private:
+    int m_rows;
+};
+} // namespace
+
+TEST(FlexGridVirtual, MillionRowsScrollToTheEndQuickly) {
+    Shown s(1, 4);
+    auto source = std::make_shared<CountingSource>(1000000);
+    QElapsedTimer t;
+    t.start();
+    s.g.SetDataSource(source);
+    s.g.SetTextMatrix(0, 1, "Code");
+    EXPECT_EQ(s.g.Rows(), 1000001);
+    s.click(1, 1);
+    QTest::keyClick(&s.g, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    s.g.repaint();
+    EXPECT_EQ(s.g.Row(), 1000000);
+    EXPECT_EQ(s.g.BottomRow(), 1000000);
+    EXPECT_GT(s.g.TopRow(), 999000);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(source->asked.load(), 20000); // only the rows on screen were asked for
+    EXPECT_EQ(s.g.TextMatrix(1000000, 2), "R999999C2");
+    EXPECT_EQ(s.g.RowData(1000000).toInt(), 9999990);
+    EXPECT_EQ(s.g.TextMatrix(0, 1), "Code");
+    s.g.SetTextMatrix(5, 1, "edited"); // kept beside the source
+    EXPECT_EQ(s.g.TextMatrix(5, 1), "edited");
+    EXPECT_EQ(raisedNumber([&] { s.g.TextMatrix(1000001, 1); }), 381);
+}
+
+TEST(FlexGridKeys, KeyDownCanSwallowAKey) {
+    Shown s(4, 3);
+    s.g.SetEditable(2);
+    std::vector<int> codes;
+    QObject::connect(&s.g, &FlexGrid::KeyDown, [&](int& code, int shift) {
+        codes.push_back(code * 10 + shift);
+        if (code == 46) code = 0; // Delete is handled by the window
+    });
+    s.click(1, 1);
+    QTest::keyClick(&s.g, Qt::Key_Delete);
+    QTest::keyClick(&s.g, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(codes, (std::vector<int>{460, 161, 401})); // the Shift key itself comes first
+    EXPECT_EQ(s.g.EditWindow(), nullptr);
+    EXPECT_EQ(s.g.Row(), 2);
+}
+
+TEST(FlexGridOutline, NodesAddMoveAndWalk) {
+    FlexGrid g;
+    g.SetCols(3);
+    g.SetRows(1);
+    g.SetOutlineCol(1);
+    g.AddItem("");
+    g.SetIsSubtotal(1, true); // root node A at row 1
+    g.SetTextMatrix(1, 1, "A");
+    vgrid::FlexNode a = g.GetNode(1);
+    vgrid::FlexNode c = a.AddNode(vgrid::NodeRel::LastChild, "C");
+    vgrid::FlexNode b = a.AddNode(vgrid::NodeRel::FirstChild, "B");
+    vgrid::FlexNode d = a.AddNode(vgrid::NodeRel::LastChild, "D");
+    c = g.GetNode(3); // B went in above C
+    vgrid::FlexNode c1 = c.AddNode(vgrid::NodeRel::LastChild, "C1");
+    vgrid::FlexNode e = a.AddNode(vgrid::NodeRel::NextSibling, "E");
+    auto outline = [&] {
+        QStringList out;
+        for (int r = 1; r < g.Rows(); ++r)
+            out << QString("%1%2").arg(QString(g.RowOutlineLevel(r), '.'), g.TextMatrix(r, 1));
+        return out.join(' ');
+    };
+    EXPECT_EQ(outline(), "A .B .C ..C1 .D E");
+    EXPECT_EQ(b.Row(), 2);
+    EXPECT_EQ(c1.Row(), 4);
+    EXPECT_EQ(d.Row(), 4); // a node keeps the row it was made at
+    EXPECT_EQ(e.Row(), 6);
+    EXPECT_EQ(a.Children(), 3);
+    EXPECT_EQ(c.Children(), 1);
+    EXPECT_EQ(d.Children(), 0);
+    struct Case {
+        int row, rel, expected;
+    } walks[] = {{1, vgrid::NodeRel::FirstChild, 2},  {1, vgrid::NodeRel::LastChild, 5},
+                 {3, vgrid::NodeRel::NextSibling, 5}, {5, vgrid::NodeRel::NextSibling, -1},
+                 {2, vgrid::NodeRel::LastSibling, 5}, {4, vgrid::NodeRel::Parent, 3},
+                 {4, vgrid::NodeRel::Root, 1},        {1, vgrid::NodeRel::NextSibling, 6},
+                 {5, vgrid::NodeRel::FirstChild, -1}, {3, vgrid::NodeRel::PreviousSibling, 2}};
+    for (const Case& w : walks)
+        EXPECT_EQ(g.GetNodeRow(w.row, w.rel), w.expected) << w.row << "/" << w.rel;
+
+    g.SetRowData(3, 33);
+    EXPECT_TRUE(g.GetNode(3).Move(vgrid::NodeMove::Down)); // C with C1 after D
+    EXPECT_EQ(outline(), "A .B .D .C ..C1 E");
+    EXPECT_EQ(g.RowData(4).toInt(), 33);
+    EXPECT_TRUE(g.GetNode(4).Move(vgrid::NodeMove::First));
+    EXPECT_EQ(outline(), "A .C ..C1 .B .D E");
+    EXPECT_FALSE(g.GetNode(2).Move(vgrid::NodeMove::Up)); // already first
+    EXPECT_TRUE(g.GetNode(6).Move(vgrid::NodeMove::Up));  // E before the whole of A
+    EXPECT_EQ(outline(), "E A .C ..C1 .B .D");
+}
+
+TEST(FlexGridLayout, ColumnsAndRowsKeepTheirSettingsWhenMoved) {
+    Shown s(4, 4);
+    for (int c = 1; c < 4; ++c) {
+        s.g.SetColKey(c, QString("K%1").arg(c));
+        s.g.SetTextMatrix(1, c, QString("v%1").arg(c));
+    }
+    s.g.SetColWidth(1, 2000);
+    s.g.SetColFormat(1, "0.00");
+    s.g.SetTextMatrix(2, 1, "3");
+    s.g.SetColPosition(1, 3);
+    EXPECT_EQ(s.g.ColIndex("K1"), 3);
+    EXPECT_EQ(s.g.ColWidth(3), 2000);
+    EXPECT_EQ(s.g.TextMatrix(1, 3), "v1");
+    EXPECT_EQ(s.g.Cell(vgrid::CellSetting::TextDisplay, 2, 3).toString(), "3.00");
+    EXPECT_EQ(s.g.columnWidth(3), s.g.TwipsToPx(2000));
+
+    s.g.SetRowHeight(1, 600);
+    s.g.SetRowData(1, "first");
+    s.g.SetRowPosition(1, 3);
+    EXPECT_EQ(s.g.RowData(3).toString(), "first");
+    EXPECT_EQ(s.g.RowHeight(3), 600);
+    EXPECT_EQ(s.g.rowHeight(3), s.g.TwipsToPx(600));
+
+    s.g.SetColHidden(2, true);
+    EXPECT_TRUE(s.g.isColumnHidden(2));
+    EXPECT_TRUE(s.g.ViewFor(0, 2)->isColumnHidden(2)); // the header goes with it
+    // A frozen column is drawn by the still pane, not the scrolling view.
+    s.g.SetFrozenCols(1);
+    EXPECT_NE(s.g.ViewFor(1, 1), static_cast<QTableView*>(&s.g));
+    EXPECT_TRUE(s.g.isColumnHidden(1));
+    EXPECT_FALSE(s.g.ViewFor(1, 1)->isColumnHidden(1));
+}
+
+TEST(FlexGridLayout, RedrawOffDefersWorkUntilOn) {
+    Shown s(1, 3);
+    s.g.SetFixedRows(1);
+    s.g.SetMergeCol(1, true);
+    s.g.SetMergeCol(2, true);
+    s.g.SetMergeCells(vgrid::MergeMode::RestrictColumns);
+    s.g.SetRedraw(false);
+    s.g.SetRows(5);
+    for (int r = 1; r < 5; ++r)
+        s.g.SetTextMatrix(r, 1, r < 3 ? "same" : QString::number(r));
+    s.g.SetOutlineBar(4);
+    s.g.SetIsSubtotal(1, true);
+    s.g.SetIsCollapsed(1, vgrid::Collapse::Collapsed);
+    EXPECT_FALSE(s.g.isRowHidden(2)); // nothing is laid out while drawing is off
+    s.g.SetRedraw(true);
+    EXPECT_TRUE(s.g.isRowHidden(2));
+    EXPECT_TRUE(s.g.isRowHidden(4));
+    EXPECT_EQ(s.g.Model()->data(s.g.Model()->index(3, 1), Qt::DisplayRole).toString(), "3");
+    EXPECT_EQ(s.g.rowSpan(1, 1), 2);
+}
+
+TEST(FlexGridLayout, DraggingAHeaderEdgeSizesTheColumn) {
+    Shown s(4, 4);
+    bool refuse = false;
+    std::vector<int> resized;
+    QObject::connect(&s.g, &FlexGrid::BeforeUserResize, [&](int, int, bool& cancel) { cancel = refuse; });
+    QObject::connect(&s.g, &FlexGrid::AfterUserResize, [&](int, int c) { resized.push_back(c); });
+    auto drag = [&](int col, int dx) {
+        QTableView* header = s.g.ViewFor(0, col);
+        const QRect rect = header->visualRect(s.g.Model()->index(0, col));
+        const QPoint edge(rect.right(), rect.center().y());
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(dx, 0)),
+                         header->viewport()->mapToGlobal(QPointF(edge + QPoint(dx, 0))), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(header->viewport(), &move);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(dx, 0));
+    };
+    const int before = s.g.columnWidth(2);
+    drag(2, 30);
+    EXPECT_EQ(s.g.columnWidth(2), before + 30);
+    EXPECT_EQ(s.g.ColWidth(2), s.g.PxToTwips(before + 30));
+    EXPECT_EQ(s.g.ViewFor(0, 2)->columnWidth(2), before + 30); // the header follows
+    EXPECT_EQ(resized, std::vector<int>{2});
+    refuse = true;
+    drag(2, 30);
+    EXPECT_EQ(s.g.columnWidth(2), before + 30);
+    EXPECT_EQ(resized.size(), 1u);
+}
+
+TEST(FlexGridLayout, BeforeScrollCanRefuse) {
+    Shown s(200, 3);
+    bool refuse = true;
+    int after = 0;
+    QObject::connect(&s.g, &FlexGrid::BeforeScroll,
+                     [&](int, int, int, int, bool& cancel) { cancel = refuse; });
+    QObject::connect(&s.g, &FlexGrid::AfterScroll, [&](int, int, int, int) { ++after; });
+    const int top = s.g.TopRow();
+    s.g.SetTopRow(100);
+    EXPECT_EQ(s.g.TopRow(), top);
+    EXPECT_EQ(after, 0);
+    refuse = false;
+    s.g.SetTopRow(100);
+    EXPECT_EQ(s.g.TopRow(), 100);
+    EXPECT_EQ(after, 1);
+}

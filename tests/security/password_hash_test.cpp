@@ -1,0 +1,66 @@
+// Stored login passwords: the hash form, the old reversible form and locked rows.
+#include "core/password_text.h"
+#include "security/password_hash.h"
+
+#include <gtest/gtest.h>
+
+using mdlPassword::StoredForm;
+
+namespace {
+
+TEST(PasswordHash, HashesAreSaltedAndVerifyOnlyTheSamePassword) {
+    const QString a = mdlPassword::HashPassword(QStringLiteral("秘密pw"));
+    const QString b = mdlPassword::HashPassword(QStringLiteral("秘密pw"));
+    EXPECT_NE(a, b); // a fresh salt each time
+    EXPECT_FALSE(a.contains(QStringLiteral("秘密pw")));
+    EXPECT_EQ(mdlPassword::FormOf(a), StoredForm::Hash);
+    bool rehash = true;
+    EXPECT_TRUE(mdlPassword::VerifyPassword(a, QStringLiteral("秘密pw"), &rehash));
+    EXPECT_FALSE(rehash);
+    EXPECT_TRUE(mdlPassword::VerifyPassword(b, QStringLiteral("秘密pw")));
+    for (const char* wrong : {"秘密PW", "秘密pw ", "", "秘密p"})
+        EXPECT_FALSE(mdlPassword::VerifyPassword(a, QString::fromUtf8(wrong))) << wrong;
+}
+
+TEST(PasswordHash, AKnownVectorKeepsTheStoredFormReadable) {
+    // PBKDF2-HMAC-SHA256 of "password", salt "salt", 1 iteration (a published test vector).
+    const QString h = mdlPassword::HashPassword(QStringLiteral("password"), QByteArray("salt"), 1);
+    EXPECT_EQ(h, QStringLiteral("pbkdf2-sha256$1$c2FsdA==$Eg+2z/z4syxD5yJSVsT4N6hlSMkszDVICAWYfLcL4Xs="));
+}
+
+struct Case {
+    const char* name;
+    QString stored;
+    QString typed;
+    bool matches;
+    bool rehash;
+};
+
+TEST(PasswordHash, StoredFormsTable) {
+    const QString cheap =
+        mdlPassword::HashPassword(QStringLiteral("pw"), QByteArray("0123456789abcdef"), 1000);
+    const Case cases[] = {
+        {"old form", mdlString::EncodeText(QStringLiteral("old")), QStringLiteral("old"), true, true},
+        {"old form wrong", mdlString::EncodeText(QStringLiteral("old")), QStringLiteral("OLD"), false, false},
+        {"old form stored with blanks", mdlString::EncodeText(QStringLiteral(" old ")), QStringLiteral("old"),
+         true, true},
+        {"old form empty", QString(), QString(), true, true},
+        {"old form empty, typed", QString(), QStringLiteral("x"), false, false},
+        {"locked row", QStringLiteral("!"), QString(), false, false},
+        {"locked row with text", QStringLiteral("!abc"), QStringLiteral("abc"), false, false},
+        {"damaged hash", QStringLiteral("pbkdf2-sha256$x$y$z"), QString(), false, false},
+        {"hash with a missing part", QStringLiteral("pbkdf2-sha256$1000$c2FsdA=="), QString(), false, false},
+        {"cheaper hash matches and asks for a new one", cheap, QStringLiteral("pw"), true, true},
+        {"cheaper hash wrong", cheap, QStringLiteral("pw2"), false, false},
+    };
+    for (const Case& c : cases) {
+        bool rehash = !c.rehash;
+        EXPECT_EQ(mdlPassword::VerifyPassword(c.stored, c.typed, &rehash), c.matches) << c.name;
+        if (c.matches) EXPECT_EQ(rehash, c.rehash) << c.name;
+    }
+    EXPECT_EQ(mdlPassword::FormOf(QStringLiteral("!")), StoredForm::Locked);
+    EXPECT_EQ(mdlPassword::FormOf(QString()), StoredForm::OldText);
+    EXPECT_EQ(mdlPassword::FormOf(mdlString::EncodeText(QStringLiteral("abc"))), StoredForm::OldText);
+}
+
+} // namespace

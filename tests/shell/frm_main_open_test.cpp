@@ -1,0 +1,100 @@
+#include "app/main_window_link.h"
+#include "app/session.h"
+#include "app_ui/app_ui_fixture.h"
+#include "security/frm_login.h"
+#include "shell/frm_main.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using apptest::AppFolder;
+using apptest::ProgramEnded;
+
+namespace {
+
+// Logs in as the template's administrator.
+void logInAsAdmin(QDialog& d) {
+    auto* login = qobject_cast<frmLogin*>(&d);
+    ASSERT_TRUE(login);
+    login->cmbUserID->setEditText(QStringLiteral("Admin"));
+    login->txtPwd->clear();
+    QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+}
+
+struct OpenFolder : AppFolder {
+    explicit OpenFolder(int runInfo) : AppFolder(runInfo) {
+        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        mdlMainWnd::Install(nullptr); // the real main window installs itself
+    }
+};
+
+} // namespace
+
+TEST(FrmMainOpenFile, SingleUserConnectsAndLogsInOnceARun) {
+    for (int runInfo : {1, 0}) {
+        SCOPED_TRACE(runInfo);
+        OpenFolder folder(runInfo);
+        gSession.DBChineseName = QStringLiteral("测试帐套");
+        frmMain w;
+        folder.script.steps.push_back(logInAsAdmin);
+        ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+        const QString expected =
+            runInfo == 1 ? folder.data + QStringLiteral("/tmpvr.sys")
+                         : QDir(folder.work).filePath(mdlMain::ExeName() + QStringLiteral("Data.sys"));
+        EXPECT_EQ(QFileInfo(gSession.DBSource).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo::exists(expected));
+        ASSERT_TRUE(gSession.DbConn);
+        EXPECT_TRUE(gSession.DbConn->IsOpen());
+        EXPECT_EQ(gSession.DbConn->DataSource, gSession.DBSource);
+        EXPECT_EQ(folder.script.shown, 1);
+        EXPECT_EQ(gSession.UserName, QStringLiteral("Admin"));
+        EXPECT_EQ(gSession.UserID, 2);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("测试帐套 - ") + mdlApp::AppTitle());
+        auto* info = w.findChild<QLabel*>(QStringLiteral("lblDBInfo"));
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(info->text().startsWith(QStringLiteral("单机版")));
+        EXPECT_TRUE(info->text().endsWith(QStringLiteral("用户：Admin")));
+        // Again in the same run: no second login.
+        EXPECT_TRUE(w.OpenFile(0));
+        EXPECT_EQ(folder.script.shown, 1);
+        gSession.DbConn.reset();
+    }
+}
+
+TEST(FrmMainOpenFile, CancelledLoginEndsTheProgram) {
+    OpenFolder folder(1);
+    frmMain w;
+    folder.script.steps.push_back([](QDialog& d) {
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    EXPECT_THROW(w.OpenFile(0), ProgramEnded);
+    EXPECT_EQ(folder.script.shown, 1);
+    EXPECT_FALSE(w.mLoggedIn);
+    gSession.DbConn.reset();
+}
+
+TEST(FrmMainOpenFile, ServerEditionTakesTheManagerWindowsConnection) {
+    OpenFolder folder(1);
+    gSession.DBType = 1;
+    frmMain w;
+    EXPECT_FALSE(w.OpenFile(0)); // nothing connected: nothing opened, no login asked here
+    EXPECT_EQ(folder.script.shown, 0);
+    // A connection the manager window made (a file stands in for the server database here).
+    gSession.DbConn = std::make_shared<Vollex11Conn>();
+    gSession.DbConn->DataSource = folder.data + QStringLiteral("/tmpvr.sys");
+    ASSERT_TRUE(gSession.DbConn->Open());
+    gSession.DBSource = QStringLiteral("db.example");
+    gSession.DBName = QStringLiteral("acct01");
+    gSession.UserName = QStringLiteral("Admin");
+    EXPECT_TRUE(w.OpenFile(0));
+    EXPECT_EQ(folder.script.shown, 0);
+    auto* info = w.findChild<QLabel*>(QStringLiteral("lblDBInfo"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->text(), QStringLiteral("网络版  服务器：db.example  数据库：acct01  用户：Admin"));
+    EXPECT_EQ(w.windowTitle(), mdlApp::AppTitle());
+    gSession.DbConn.reset();
+}
