@@ -372,18 +372,26 @@ void DBSysInit() {
         if (!info->EOF_()) flag = mdlConvert::LeadingValue(info->Value(QStringLiteral("ValueF")).toString());
         info->Close();
         if (flag == 1) return;
-        // Set before the import and kept whatever it gives, so a failing import is not tried at every start.
-        gDbSys->Execute(QStringLiteral("Update SysInfo Set ValueF=1"), 600);
+        // The done-flag lands with the import, in its transaction: a failed import is tried again.
+        auto setFlag = [] {
+            if (!gDbSys->Execute(QStringLiteral("Update SysInfo Set ValueF=1"), 600)) RaiseDb(gDbSys->LastError());
+            if (gDbSys->RowsAffected() == 0 &&
+                !gDbSys->Execute(QStringLiteral("Insert Into SysInfo (ValueF) Values (1)"), 600))
+                RaiseDb(gDbSys->LastError());
+        };
         WaitCursor cursor;
 
-        if (gSoftParm.DftCfgFile.trimmed().isEmpty()) return;
+        if (gSoftParm.DftCfgFile.trimmed().isEmpty()) {
+            setFlag();  // nothing to import: done
+            return;
+        }
         const QString file = DataPath() + gSoftParm.DftCfgFile;
-        if (!QFileInfo(file).isFile()) return;
+        if (!QFileInfo(file).isFile()) RaiseDb(QStringLiteral("默认配置文件不存在：") + file);
         vdb::Vollex11Conn source;
         source.DBType = 0;
         source.DataSource = file;
         source.Password = DataDbPassword();
-        if (!source.Open()) return;
+        if (!source.Open()) RaiseDb(source.LastError());
 
         struct Pair {
             const char* main;
@@ -408,6 +416,7 @@ void DBSysInit() {
                                 QString::fromLatin1(p.detail), QString::fromLatin1(p.keyColumn));
             }
         }
+        setFlag();
         if (!trans.Commit()) RaiseDb(gDbSys->LastError());
         source.Close();
     });

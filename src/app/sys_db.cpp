@@ -11,6 +11,7 @@
 #include "platform/db/vollex11_conn.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 
 namespace mdlSystem {
@@ -121,19 +122,60 @@ void InitDbSys() {
         }
         gSession.SysDBVer = GetSysDBVer(*gDbSys);
         gSession.SysVer = GetSysVer(*gDbSys);
-        if (gSession.SysDBVer == 0) gDbSys->Execute(QStringLiteral("Alter Table AnlyList Add IsHide int "), 600);
-        if (gSession.SysDBVer == 1) {
-            // The column is added on one start and filled on the next, when adding it fails.
-            gDbSys->Execute(QStringLiteral("Alter Table GridDisp Add Name Varchar(250) "), 600);
-            if (!gDbSys->LastError().isEmpty()) {
-                gDbSys->Execute(QStringLiteral("Update GridDisp Set Name=Caption"), 600);
-                gDbSys->Execute(QStringLiteral("Update DBInfo Set DBSysVer=2 Where DBVer=(select Max(DBVer) From DBInfo)"), 600);
-                gSession.SysDBVer = 2;
-            }
-        }
-        gDbSys->Execute(QStringLiteral("Update AnlyList Set IsHide=0 Where IsHide Is Null"), 600);
+        UpgradeSysDb(*gDbSys);
+        gSession.SysDBVer = std::max(gSession.SysDBVer, GetSysDBVer(*gDbSys));
     });
     if (!ok) mdlMain::EndProgram(0);
+}
+
+namespace {
+bool hasColumn(vdb::Vollex11Conn& conn, const QString& table, const QString& column) {
+    RecordsetPtr rs = conn.OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+    return rs && rs->HasField(column);
+}
+
+void runOrRaise(vdb::Vollex11Conn& conn, const QString& sql) {
+    if (!conn.Execute(sql, 600)) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
+}
+
+// Records a configuration version reached: on the newest DBInfo row, or a first row when there is none.
+void raiseVersion(vdb::Vollex11Conn& conn, int version) {
+    runOrRaise(conn, QStringLiteral("Update DBInfo Set DBSysVer=%1 Where DBVer=(select Max(DBVer) From DBInfo)").arg(version));
+    if (conn.RowsAffected() == 0)
+        runOrRaise(conn, QStringLiteral("Insert Into DBInfo (DBVer, DBSysVer) Values (0, %1)").arg(version));
+}
+} // namespace
+
+void UpgradeSysDb(vdb::Vollex11Conn& conn) {
+    const int version = GetSysDBVer(conn);
+    // Each step tests before it changes and raises the version in the same transaction, so an
+    // upgrade completes in one start and a second start changes nothing.
+    if (version < 1) {
+        if (!conn.BeginTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
+        try {
+            if (!hasColumn(conn, QStringLiteral("AnlyList"), QStringLiteral("IsHide")))
+                runOrRaise(conn, QStringLiteral("Alter Table AnlyList Add IsHide int "));
+            raiseVersion(conn, 1);
+            if (!conn.CommitTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
+        } catch (...) {
+            conn.RollbackTrans();
+            throw;
+        }
+    }
+    if (version < 2) {
+        if (!conn.BeginTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
+        try {
+            if (!hasColumn(conn, QStringLiteral("GridDisp"), QStringLiteral("Name")))
+                runOrRaise(conn, QStringLiteral("Alter Table GridDisp Add Name Varchar(250) "));
+            runOrRaise(conn, QStringLiteral("Update GridDisp Set Name=Caption Where Name Is Null"));
+            raiseVersion(conn, 2);
+            if (!conn.CommitTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
+        } catch (...) {
+            conn.RollbackTrans();
+            throw;
+        }
+    }
+    conn.Execute(QStringLiteral("Update AnlyList Set IsHide=0 Where IsHide Is Null"), 600);
 }
 
 int GetSysDBVer(vdb::Vollex11Conn& conn) {

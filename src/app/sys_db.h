@@ -24,6 +24,10 @@ bool OpenDbTemp();
 // Start-up stage: opens the configuration database, reads its versions and upgrades its tables.
 void InitDbSys();
 
+// Brings the configuration tables to version 2 (column AnlyList.IsHide, then GridDisp.Name filled
+// from Caption); raises a failure, leaving the database at the last version reached.
+void UpgradeSysDb(vdb::Vollex11Conn& conn);
+
 int GetSysDBVer(vdb::Vollex11Conn& conn);
 int GetSysVer(vdb::Vollex11Conn& conn);
 // The account set's data version; also gSession.DBVer, and above 14 gSession.UsePermGroup = 1.

@@ -196,6 +196,7 @@ QVariant GetParmValue(const QString& code, const QString& dft) {
 }
 
 void SetParmValue(const QString& code, const QString& value) {
+    bool written = false;
     Quietly([&] {
         RecordsetPtr rs;
         if (!ParmRowFor(code, &rs)) return;
@@ -206,10 +207,12 @@ void SetParmValue(const QString& code, const QString& value) {
         rs->SetValue(QStringLiteral("Value"), value);
         // Field lists stay out of the cache at load time.
         if (code.startsWith(QLatin1String("fieldlist"))) rs->SetValue(QStringLiteral("ParentID"), -1);
-        if (!rs->Update()) rs->CancelUpdate();
+        written = rs->Update();
+        if (!written) rs->CancelUpdate();
         rs->Close();
     });
-    gParmCache.insert(code, value);
+    // The cache says what the table holds: a refused write leaves it as it was.
+    if (written) gParmCache.insert(code, value);
 }
 
 void InitParmTable() {

@@ -308,24 +308,28 @@ TEST_P(CfgImportTest, ImportsOnceAndReplacesTheKeysRows) {
     EXPECT_EQ(configuration(), imported);
 }
 
-TEST_P(CfgImportTest, WithoutAFlagRowTheImportRunsAtEveryStart) {
+TEST_P(CfgImportTest, WithoutAFlagRowTheImportMakesOne) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From SysInfo")));
     mdlSystem::DBSysInit();
+    EXPECT_EQ(flag(), 1);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From SysInfo")).toInt(), 1);
     ASSERT_TRUE(file->Execute(QStringLiteral("Update GridDisp Set Width=1")));
-    mdlSystem::DBSysInit();
-    EXPECT_EQ(gridDisp(), (QStringList{"7|99002|Keep|20", "8|99001|Code|1", "9|99001|Name|1"}));
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From SysInfo")).toInt(), 0);
+    mdlSystem::DBSysInit();  // done: the changed file is not taken
+    EXPECT_EQ(gridDisp(), (QStringList{"7|99002|Keep|20", "8|99001|Code|900", "9|99001|Name|1500"}));
 }
 
-TEST_P(CfgImportTest, NoFileNothingImportedButTheFlagIsSet) {
+TEST_P(CfgImportTest, NoFileToImportSetsTheFlagAMissingFileDoesNot) {
     const QStringList before = configuration();
-    for (const char* name : {"", "missing.sys"}) {
-        ASSERT_TRUE(conn().Execute(QStringLiteral("Update SysInfo Set ValueF=0")));
-        gSoftParm.DftCfgFile = QString::fromLatin1(name);
-        mdlSystem::DBSysInit();
-        EXPECT_EQ(flag(), 1) << name;
-        EXPECT_EQ(configuration(), before) << name;
-    }
+    gSoftParm.DftCfgFile.clear();
+    mdlSystem::DBSysInit();
+    EXPECT_EQ(flag(), 1);
+    EXPECT_EQ(configuration(), before);
+
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update SysInfo Set ValueF=0")));
+    gSoftParm.DftCfgFile = QStringLiteral("missing.sys");
+    mdlSystem::DBSysInit();
+    EXPECT_EQ(flag(), 0);  // tried again at the next start
+    EXPECT_EQ(configuration(), before);
     EXPECT_FALSE(QFile::exists(programDir.filePath(QStringLiteral("Data/missing.sys"))));
 }
 
@@ -335,7 +339,7 @@ TEST_P(CfgImportTest, AFailingImportLeavesTheConfigurationAsItWas) {
     const QStringList imported = configuration();
     ASSERT_NE(imported, before);
     int failed = 0;
-    for (int n = 3; n <= 60; ++n) { // past reading and setting the flag
+    for (int n = 2; n <= 60; ++n) {  // past reading the flag
         ASSERT_NO_FATAL_FAILURE(fillConfiguration());
         conn().SetFailAfter(n);
         mdlSystem::DBSysInit();
@@ -343,7 +347,8 @@ TEST_P(CfgImportTest, AFailingImportLeavesTheConfigurationAsItWas) {
         const QStringList now = configuration();
         ASSERT_TRUE(now == before || now == imported) << "fail after " << n;
         if (now == before) ++failed;
-        EXPECT_EQ(flag(), 1);
+        // The flag says done exactly when the import landed.
+        EXPECT_EQ(flag(), now == imported ? 1 : 0) << "fail after " << n;
     }
     EXPECT_GT(failed, 5);
     EXPECT_TRUE(QFile::exists(programDir.filePath(QStringLiteral("Log/ErrorOper.log"))));
