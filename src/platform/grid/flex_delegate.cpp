@@ -155,9 +155,6 @@ QWidget* FlexDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor = e;
     }
     m_grid->m_editor = editor;
-    connect(editor, &QObject::destroyed, m_grid, [g = m_grid, editor] {
-        if (g->m_editor == editor) g->m_editor = nullptr;
-    });
     return editor;
 }
 

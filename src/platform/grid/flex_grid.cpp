@@ -38,6 +38,8 @@ public:
         viewport()->setMouseTracking(true);
     }
 
+    ~FlexPane() override { viewport()->removeEventFilter(m_grid); }
+
 protected:
     void wheelEvent(QWheelEvent* e) override { QApplication::sendEvent(m_grid->viewport(), e); }
 
@@ -112,7 +114,16 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
     SetRows(2);
 }
 
-FlexGrid::~FlexGrid() = default;
+FlexGrid::~FlexGrid() {
+    // The panes share this view's selection model: they go first, with the links to them.
+    horizontalScrollBar()->disconnect(this);
+    verticalScrollBar()->disconnect(this);
+    m_model->disconnect(this);
+    for (QTableView*& p : m_panes) {
+        delete p;
+        p = nullptr;
+    }
+}
 
 // --- indexes and units ---
 

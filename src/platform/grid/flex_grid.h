@@ -7,6 +7,7 @@
 #include "platform/grid/flex_types.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 #include <array>
 #include <memory>
@@ -248,7 +249,7 @@ private:
     QString m_cellComboList;
     QString m_comboData;
     int m_comboIndex = -1;
-    QWidget* m_editor = nullptr;
+    QPointer<QWidget> m_editor; // clears itself when the editor closes
     QString m_editText;
     bool m_validating = false;
     int m_mouseRow = -1, m_mouseCol = -1;

@@ -442,7 +442,7 @@ void FlexGrid::emitScrollIfMoved() {
     if (m_restoringScroll) return;
     const int top = TopRow(), left = LeftCol();
     if (top == m_lastTop && left == m_lastLeft) return;
-    const int ot = m_lastTop < 0 ? top : m_lastTop, ol = m_lastLeft < 0 ? left : m_lastLeft;
+    const int ot = m_lastTop < 0 ? FixedRows() : m_lastTop, ol = m_lastLeft < 0 ? leftCount() : m_lastLeft;
     bool cancel = false;
     emit BeforeScroll(ot, ol, top, left, cancel);
     if (cancel) {

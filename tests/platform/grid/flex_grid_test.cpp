@@ -618,3 +618,37 @@ TEST(FlexGridLayout, BeforeScrollCanRefuse) {
     EXPECT_EQ(s.g.TopRow(), 100);
     EXPECT_EQ(after, 1);
 }
+
+TEST(FlexGridCells, FindRowAndAlignment) {
+    FlexGrid g;
+    g.SetCols(3);
+    g.SetRows(5);
+    const char* codes[] = {"A1", "b2", "B2", "c3"};
+    for (int r = 1; r < 5; ++r)
+        g.SetTextMatrix(r, 1, codes[r - 1]);
+    struct Case {
+        const char* value;
+        int start;
+        bool caseSensitive, full;
+        int row;
+    } cases[] = {{"B2", -1, false, true, 2}, {"B2", -1, true, true, 3},  {"B2", 3, false, true, 3},
+                 {"c", -1, false, false, 4}, {"c", -1, false, true, -1}, {"zz", -1, false, true, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(g.FindRow(c.value, c.start, 1, c.caseSensitive, c.full), c.row) << c.value << c.start;
+
+    auto align = [&](int r, int c) {
+        return Qt::Alignment(g.Model()->data(g.Model()->index(r, c), Qt::TextAlignmentRole).toInt()) &
+               Qt::AlignHorizontal_Mask;
+    };
+    g.SetTextMatrix(1, 2, "12.5");
+    g.SetTextMatrix(2, 2, "text");
+    EXPECT_EQ(align(1, 2), Qt::AlignRight); // general: numbers right, text left
+    EXPECT_EQ(align(2, 2), Qt::AlignLeft);
+    g.SetColAlignment(2, vgrid::Align::CenterCenter);
+    EXPECT_EQ(align(1, 2), Qt::AlignHCenter);
+    g.SetFixedAlignment(2, vgrid::Align::RightCenter);
+    EXPECT_EQ(align(0, 2), Qt::AlignRight);
+    g.SetCell(vgrid::CellSetting::Alignment, 2, 2, vgrid::Align::LeftCenter);
+    EXPECT_EQ(align(2, 2), Qt::AlignLeft);
+    EXPECT_EQ(align(1, 2), Qt::AlignHCenter);
+}
