@@ -2,6 +2,7 @@
 #include "app/ui/account_set_create.h"
 #include "app/ui/account_set_open.h"
 #include "app/ui/backup_restore.h"
+#include "app/ui/dlg_wzd_file.h"
 #include "data/grid_disp.h"
 #include "security/lower_layer_links.h"
 #include "shell/frm_main.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     mdlSystem::Stages().InitGridDispFromDB = mdlGridEx::InitGridDispFromDB;
     mdlMain::SetMainWindowFactory([] { return new frmMain; });
     mdlAccountSet::SetBackupOffer([] { mdlSystem::ShowBackRestore(0, 1); });
+    mdlSystem::SetWzdFileWindow(mdlSystem::ShowDlgWzdFile);
     mdlMain::SetShowWzdFile([](bool showManager) { mdlSystem::ShowWzdFile(showManager); });
     return mdlMain::Main(argc, argv);
 }

@@ -12,6 +12,11 @@ namespace vdb {
 class Vollex11Conn;
 class Recordset;
 } // namespace vdb
+namespace vgrid {
+class FlexGrid;
+}
+class QListWidget;
+class QTreeWidget;
 
 // One column of a layout.
 class clsGridCol {
@@ -106,6 +111,22 @@ public:
     int HeaderRowHeight() const { return m_fixRows == 1 ? 350 : 250; }
     // Neighbouring columns with the same non-empty caption merge into one header cell down all header rows.
     QVector<GridHeaderMerge> HeaderMerges() const;
+
+    // Builds the grid's columns from the layout (column i of the layout is grid column i, column 0
+    // the fixed one); with bCaption also the header rows, every one holding the captions, and all
+    // data rows are dropped.
+    void LoadToGrid(vgrid::FlexGrid* grid, bool bCaption);
+    // Re-applies the layout to a grid whose data columns 1..Count already are its columns in order.
+    void UpdateGridDisp(vgrid::FlexGrid* grid);
+    // Re-applies the layout to the grid's columns found by key, moving them into layout order, and
+    // takes the grid's fixed rows and frozen columns; stops at the first column the grid lacks.
+    void UpdateGridDispEx(vgrid::FlexGrid* grid);
+    // One item "key|Caption" per column, in order.
+    void LoadToListBox(QListWidget* list);
+    // The tree widget's header columns become the layout's columns (key kept as header data).
+    void LoadToListView(QTreeWidget* view);
+    // Rebuilds the columns from the grid's data columns (header row 0 as captions).
+    void LoadFromGrid(const vgrid::FlexGrid* grid);
 
 private:
     QVector<std::shared_ptr<clsGridCol>> m_cols;

@@ -721,7 +721,9 @@ bool FlexGrid::handleHeaderResize(QTableView* view, QEvent* e) {
         if (cancel) return true;
         m_resizeCol = c;
         m_resizeStartX = me->globalPosition().toPoint().x();
-        m_resizeStartWidth = columnWidth(c);
+        // From the model: a frozen column is drawn by a side view, the main view holds it at 0.
+        const int tw = m_model->ColAt(c).width;
+        m_resizeStartWidth = tw < 0 ? m_hHeader->defaultSectionSize() : TwipsToPx(tw);
         return true;
     }
     case QEvent::MouseMove:

@@ -600,6 +600,15 @@ TEST(FlexGridLayout, DraggingAHeaderEdgeSizesTheColumn) {
     drag(2, 30);
     EXPECT_EQ(s.g.columnWidth(2), before + 30);
     EXPECT_EQ(resized.size(), 1u);
+
+    // A frozen column grows by the drag too, from its own width.
+    refuse = false;
+    s.g.SetFrozenCols(1);
+    s.g.SetColWidth(1, 1500);
+    QApplication::processEvents();
+    const int frozenBefore = s.g.TwipsToPx(1500);
+    drag(1, 25);
+    EXPECT_EQ(s.g.ColWidth(1), s.g.PxToTwips(frozenBefore + 25));
 }
 
 TEST(FlexGridLayout, BeforeScrollCanRefuse) {

@@ -1,0 +1,107 @@
+// 100,000 rows of an SQLite table into a grid through LoadGridBySQL, then to the last row: as the
+// loader does it (virtual rows for a large result), forced record by record, and beside them the
+// same rows read with bare sqlite3. The ratio of the first to the last is the loader's overhead.
+#include "data/grid_load.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+const char* const kKeys[] = {"ID", "Code", "Name", "Price", "BuyDate"};
+constexpr int kFields = 5;
+const QString kQuery = QStringLiteral("Select * From Equip Order By ID");
+
+const QString& benchFile() {
+    static QTemporaryDir dir;
+    static QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("gridload.sys"));
+        Vollex11Conn c;
+        c.DataSource = p;
+        c.CreateIfMissing = true;
+        c.Open();
+        c.ExecuteScript(
+            QStringLiteral(
+                "CREATE TABLE Equip (ID INTEGER PRIMARY KEY, Code TEXT COLLATE NOCASE, Name TEXT COLLATE "
+                "NOCASE, Price DOUBLE, BuyDate DATETEXT);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO Equip SELECT i, 'E' || i, '设备' || i, i * 1.5, '2024-01-01 00:00:00' FROM n;")
+                .arg(kRows));
+        return p;
+    }();
+    return path;
+}
+
+// Columns keyed by field name in reverse order, as a layout would give them.
+void prepareGrid(FlexGrid& g) {
+    g.resize(800, 600);
+    g.SetCols(kFields + 1);
+    g.SetRows(1);
+    for (int i = 0; i < kFields; ++i)
+        g.SetColKey(i + 1, QString::fromLatin1(kKeys[kFields - 1 - i]));
+    g.show();
+}
+
+void loadToLastRow(benchmark::State& state, int virtualThreshold) {
+    const int old = mdlGridEx::SetVirtualLoadThreshold(virtualThreshold);
+    Vollex11Conn c;
+    c.DataSource = benchFile();
+    c.Open();
+    for (auto _ : state) {
+        FlexGrid g;
+        prepareGrid(g);
+        mdlGridEx::LoadGridBySQL(&g, c, kQuery);
+        g.ShowCell(g.Rows() - 1, 1);
+        g.repaint();
+        if (g.Rows() != kRows + 1) state.SkipWithError("rows missing");
+        benchmark::DoNotOptimize(g.TextMatrix(g.Rows() - 1, 2));
+    }
+    mdlGridEx::SetVirtualLoadThreshold(old);
+    state.counters["rows"] = kRows;
+}
+
+void BM_LoadGridBySQLToLastRow(benchmark::State& state) {
+    loadToLastRow(state, 5000);
+}
+BENCHMARK(BM_LoadGridBySQLToLastRow)->Unit(benchmark::kMillisecond);
+
+void BM_LoadGridBySQLRowByRowToLastRow(benchmark::State& state) {
+    loadToLastRow(state, 0);
+}
+BENCHMARK(BM_LoadGridBySQLRowByRowToLastRow)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Sqlite3ReadRows(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(benchFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM Equip ORDER BY ID", -1, &st, nullptr);
+        long long n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int f = 0; f < kFields; ++f)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, f));
+            ++n;
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(n);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_Sqlite3ReadRows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,155 @@
+// Applying a grid type's layout to a grid, saving widths back, and withholding columns a user may
+// not see. Every step of the apply and save operations runs on its own: a failing step is skipped.
+#include "data/grid_apply.h"
+
+#include "app/session.h"
+#include "app/window_placement.h"
+#include "data/data_scope.h"
+#include "data/grid_disp.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+
+namespace mdlGridEx {
+namespace {
+
+// Kept on the grid: the lower-case keys of the withheld columns and the permission id it was given
+// its layout with.
+constexpr const char* kWithheldProp = "vrWithheldKeys";
+constexpr const char* kPermissionProp = "vrPermissionId";
+
+constexpr int kCostCommand = 1245, kCostPosition = 6;
+constexpr int kConfidentialPosition = 11;
+
+template <class F> void step(F&& body) {
+    try {
+        body();
+    } catch (const std::exception&) {
+    }
+}
+
+bool denied(int commandId, int position) {
+    auto* source = mdlSystem::GetPermissionSource();
+    return source && source->IsOperDenied(commandId, position);
+}
+
+QStringList withheldKeys(const vgrid::FlexGrid* grid) {
+    return grid->property(kWithheldProp).toStringList();
+}
+
+void clearWithheld(vgrid::FlexGrid* grid) {
+    grid->setProperty(kWithheldProp, QStringList());
+}
+
+// Every data column with the key, not only the first: a second column of the key must not leak it.
+// Column 0 is the row number and never withheld.
+void withholdKey(vgrid::FlexGrid* grid, const QString& key) {
+    if (key.isEmpty()) return;
+    for (int i = 1; i < grid->Cols(); ++i)
+        if (grid->ColKey(i).compare(key, Qt::CaseInsensitive) == 0) WithholdCol(grid, i);
+}
+
+int rememberedPermission(const vgrid::FlexGrid* grid) {
+    return grid->property(kPermissionProp).toInt();
+}
+
+} // namespace
+
+bool IsColWithheld(const vgrid::FlexGrid* grid, int col) {
+    if (!grid || col < 0 || col >= grid->Cols()) return false;
+    const QStringList keys = withheldKeys(grid);
+    return !keys.isEmpty() && keys.contains(grid->ColKey(col).toLower());
+}
+
+void WithholdCol(vgrid::FlexGrid* grid, int col) {
+    if (!grid || col <= 0 || col >= grid->Cols()) return;
+    const QString key = grid->ColKey(col).toLower();
+    QStringList keys = withheldKeys(grid);
+    if (!key.isEmpty() && !keys.contains(key)) {
+        keys << key;
+        grid->setProperty(kWithheldProp, keys);
+    }
+    grid->SetColHidden(col, true);
+    // Values loaded before the column was withheld go too (virtual rows ask IsColWithheld).
+    auto* model = grid->Model();
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        if (!model->IsVirtualRow(r) && !model->Text(r, col).isEmpty())
+            model->SetText(r, col, QString(), false);
+    if (grid->Rows() > grid->FixedRows()) model->CellChanged(grid->FixedRows(), col, grid->Rows() - 1, col);
+}
+
+void GridApplyDisp(vgrid::FlexGrid* grid, int gridType, bool bCaption, int permissionId) {
+    if (gridType == 0 || !grid) return;
+    std::shared_ptr<clsGridDisp> disp;
+    step([&] { disp = GetGridDisp(gridType); });
+    if (!disp) return;
+    step([&] { disp->SetFixColWidth(0); });
+    grid->setProperty(kPermissionProp, permissionId);
+    clearWithheld(grid);
+    step([&] { disp->LoadToGrid(grid, bCaption); });
+    grid->SetTag(QString::number(gridType));
+    step([&] {
+        const QString code = grid->objectName() + QString::number(gridType);
+        mdlReg::ApplyFormLan(*grid, code, QStringLiteral("网格设置") + QString::number(gridType));
+    });
+    step([&] { HideCostCols(grid, QStringLiteral("CostPrice")); });
+    step([&] { HideConfidentialCols(grid, gridType, permissionId); });
+}
+
+void SaveGridColWidth(vgrid::FlexGrid* grid, int gridType) {
+    if (gridType == 0 || !grid || !gDbSys) return;
+    // One transaction: a width save lands whole or not at all.
+    const bool own = !gDbSys->InTransaction() && gDbSys->BeginTrans();
+    bool ok = true;
+    for (int i = grid->FixedCols(); i < grid->Cols(); ++i)
+        ok = gDbSys->ExecuteP(QStringLiteral("Update GridDisp Set Width =? Where Key =? And GridType =?"),
+                              {grid->ColWidth(i), grid->ColKey(i), gridType}, 600) &&
+             ok;
+    if (own) ok ? gDbSys->CommitTrans() : gDbSys->RollbackTrans();
+    SaveGridDisp(grid, gridType, rememberedPermission(grid));
+}
+
+void SaveGridDisp(vgrid::FlexGrid* grid, int gridType, int permissionId) {
+    if (gridType == 0 || !grid) return;
+    if (permissionId == 0) permissionId = rememberedPermission(grid);
+    std::shared_ptr<clsGridDisp> disp;
+    step([&] {
+        gGridDispCache.Remove(GridDispKey(gridType));
+        disp = std::make_shared<clsGridDisp>();
+        disp->CreatePage(gridType);
+    });
+    if (!disp) return;
+    step([&] {
+        disp->SetRowHeightMin(grid->RowHeightMin());
+        disp->SetWordWrap(grid->WordWrap() ? 1 : 0);
+    });
+    step([&] { disp->UpdateGridDispEx(grid); });
+    step([&] {
+        gGridDispCache.Add(GridDispKey(gridType), disp);
+        disp->SetSearchSqlString(QString());
+    });
+    grid->setProperty(kPermissionProp, permissionId);
+    step([&] { HideCostCols(grid, QStringLiteral("CostPrice")); });
+    step([&] { HideConfidentialCols(grid, gridType, permissionId); });
+}
+
+void HideCostCols(vgrid::FlexGrid* grid, const QString& key) {
+    if (!grid || !denied(kCostCommand, kCostPosition)) return;
+    withholdKey(grid, key);
+    withholdKey(grid, QStringLiteral("SumCost"));
+}
+
+void HideConfidentialCols(vgrid::FlexGrid* grid, int gridType, int permissionId) {
+    if (!grid || !denied(permissionId, kConfidentialPosition)) return;
+    for (const QString& key : GetConfidentialKeys(gridType))
+        withholdKey(grid, key);
+}
+
+void SetColHiddenByKey(vgrid::FlexGrid* grid, const QString& key, bool hidden) {
+    if (!grid) return;
+    step([&] {
+        const int i = grid->ColIndex(key);
+        if (i > 0) grid->SetColHidden(i, hidden || IsColWithheld(grid, i));
+    });
+}
+
+} // namespace mdlGridEx
