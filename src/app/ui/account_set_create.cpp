@@ -197,7 +197,7 @@ bool login() {
     mdlSystem::RunModal(dlg);
     if (dlg.Modal != 1) return false;
     gSession.UserName = dlg.mstrUserName;
-    gSession.UserPwd = dlg.mstrUserPwd;
+    gSession.UserPwd.clear();  // the typed password is not kept past the login
     gSession.UserID = dlg.mlngLoginID.toInt();
     mdlSystem::InitUserAll(0);
     return true;

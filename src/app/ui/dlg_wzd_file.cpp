@@ -288,7 +288,7 @@ void dlgWzdFile::ProcOpenFile() {
             mdlSystem::RunModal(login);
             if (login.Modal != 1) return;
             gSession.UserName = login.mstrUserName;
-            gSession.UserPwd = login.mstrUserPwd;
+            gSession.UserPwd.clear();  // the typed password is not kept past the login
             gSession.UserID = login.mlngLoginID.toInt();
             mdlSystem::InitUserAll(0);
             ModalResult = 2;
