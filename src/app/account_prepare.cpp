@@ -1,5 +1,6 @@
 #include "app/account_prepare.h"
 
+#include "app/busy_cursor.h"
 #include "app/cfg_import.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
@@ -16,23 +17,6 @@
 namespace mdlSystem {
 
 namespace {
-
-// The hourglass for as long as the object lives.
-class BusyCursor {
-public:
-    BusyCursor() {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_set = true;
-        }
-    }
-    ~BusyCursor() {
-        if (m_set) QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
 
 // Rolls back unless committed.
 class Transaction {

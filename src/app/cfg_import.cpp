@@ -1,5 +1,6 @@
 #include "app/cfg_import.h"
 
+#include "app/busy_cursor.h"
 #include "app/field_types.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
@@ -22,37 +23,6 @@ namespace mdlSystem {
 namespace {
 
 using vdb::Recordset;
-
-// Rolls the connection's transaction back unless it was committed.
-class TransGuard {
-public:
-    explicit TransGuard(vdb::Vollex11Conn& conn) : m_conn(conn) {}
-    ~TransGuard() {
-        if (!m_done) m_conn.RollbackTrans();
-    }
-    bool Commit() {
-        m_done = true;
-        return m_conn.CommitTrans();
-    }
-
-private:
-    vdb::Vollex11Conn& m_conn;
-    bool m_done = false;
-};
-
-// The hourglass for the length of a long job, where there is a screen to show it on.
-class WaitCursor {
-public:
-    WaitCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (m_on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (m_on) QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_on;
-};
 
 // A value as text the way the copiers read it: Null is the empty text, a date at midnight has no time.
 QString ValueText(const QVariant& v) {
@@ -301,8 +271,8 @@ QVariant DBUpdateTableSysToAdo(vdb::Vollex11Conn& sourceConn, const QString& tab
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套未连接"));
         vdb::Vollex11Conn& target = *gSession.DbConn;
         // The old rows go only when the new ones are all in.
-        if (!target.BeginTrans()) RaiseDb(target.LastError());
-        TransGuard trans(target);
+        vdb::TransGuard trans(target);
+        if (!trans.Begun()) RaiseDb(target.LastError());
         DBAdoDelTable(target, tableName);
         if (!target.LastError().isEmpty()) RaiseDb(target.LastError());
         RecordsetPtr dest = target.OpenRecordset(QStringLiteral("Select * From ") + tableName, 2, 3, 3, 300);
@@ -374,15 +344,16 @@ void DBSysInit() {
         if (flag == 1) return;
         // The done-flag lands with the import, in its transaction: a failed import is tried again.
         auto setFlag = [] {
-            if (!gDbSys->Execute(QStringLiteral("Update SysInfo Set ValueF=1"), 600)) RaiseDb(gDbSys->LastError());
+            if (!gDbSys->Execute(QStringLiteral("Update SysInfo Set ValueF=1"), 600))
+                RaiseDb(gDbSys->LastError());
             if (gDbSys->RowsAffected() == 0 &&
                 !gDbSys->Execute(QStringLiteral("Insert Into SysInfo (ValueF) Values (1)"), 600))
                 RaiseDb(gDbSys->LastError());
         };
-        WaitCursor cursor;
+        BusyCursor cursor;
 
         if (gSoftParm.DftCfgFile.trimmed().isEmpty()) {
-            setFlag();  // nothing to import: done
+            setFlag(); // nothing to import: done
             return;
         }
         const QString file = DataPath() + gSoftParm.DftCfgFile;
@@ -404,8 +375,8 @@ void DBSysInit() {
             {"OrderList", "OrderField", "ID", "ObjID"},
             {"DBTblList", "DBTblField", "ID", "ObjID"},
         };
-        if (!gDbSys->BeginTrans()) RaiseDb(gDbSys->LastError());
-        TransGuard trans(*gDbSys);
+        vdb::TransGuard trans(*gDbSys);
+        if (!trans.Begun()) RaiseDb(gDbSys->LastError());
         for (const Pair& p : pairs) {
             const QString main = QString::fromLatin1(p.main);
             RecordsetPtr rs = source.OpenRecordset(QStringLiteral("Select * From ") + main, 2, 3, 3, 300);

@@ -20,7 +20,8 @@ QPixmap splashPicture(const QSize& size) {
     g.setColorAt(1, QColor(12, 40, 80));
     p.fillRect(pm.rect(), g);
     p.setPen(QColor(255, 255, 255, 40));
-    for (int x = -size.height(); x < size.width(); x += 24) p.drawLine(x, size.height(), x + size.height(), 0);
+    for (int x = -size.height(); x < size.width(); x += 24)
+        p.drawLine(x, size.height(), x + size.height(), 0);
     return pm;
 }
 } // namespace
@@ -97,14 +98,17 @@ void frmSplash::Form_Load() {
         lblTilte->setFont(f);
         const long spaces = std::lround(double(TextWidth(gSoftName) - TextWidth(gEditionName)) / 360.0);
         if (spaces >= 0) {
-            lblTilte->setText(gSoftName + QLatin1Char('\n') + QString(int(spaces), QLatin1Char(' ')) + gEditionName);
+            lblTilte->setText(gSoftName + QLatin1Char('\n') + QString(int(spaces), QLatin1Char(' ')) +
+                              gEditionName);
             lblTilte->adjustSize();
         }
     }
     lblVersion->setText(QStringLiteral("版本：") + mdlApp::VersionText());
     picSplash->hide();
-    for (QLabel* l : lblLog) l->hide();
-    for (QLabel* l : imgLogin) l->hide();
+    for (QLabel* l : lblLog)
+        l->hide();
+    for (QLabel* l : imgLogin)
+        l->hide();
 }
 
 void frmSplash::lblLog_Click(int index) {

@@ -11,11 +11,11 @@ namespace mdlMain {
 
 bool IsNetworkFsType(unsigned long fsType) {
     switch (fsType) {
-    case 0x6969UL:      // NFS
-    case 0x517BUL:      // SMB
-    case 0xFF534D42UL:  // CIFS
-    case 0xFE534D42UL:  // SMB2
-    case 0x65735546UL:  // FUSE (sshfs and other remote mounts)
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs and other remote mounts)
         return true;
     default:
         return false;
@@ -23,7 +23,8 @@ bool IsNetworkFsType(unsigned long fsType) {
 }
 
 bool IsNetworkPath(const QString& folder) {
-    if (folder.size() > 2 && (folder.startsWith(QLatin1String("\\\\")) || folder.startsWith(QLatin1String("//"))))
+    if (folder.size() > 2 &&
+        (folder.startsWith(QLatin1String("\\\\")) || folder.startsWith(QLatin1String("//"))))
         return true;
     struct statfs st {};
     if (statfs(QFile::encodeName(folder).constData(), &st) != 0) return false;
@@ -40,7 +41,7 @@ struct InstanceGuard::Impl {
 InstanceGuard::InstanceGuard(const QString& key) : d(std::make_unique<Impl>()) {
     d->name = QStringLiteral("%1-%2").arg(key).arg(getuid());
     d->lock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(d->name + QStringLiteral(".lock")));
-    d->lock->setStaleLockTime(0);  // a lock whose process is gone is taken over
+    d->lock->setStaleLockTime(0); // a lock whose process is gone is taken over
     m_first = d->lock->tryLock(0);
     if (m_first) {
         d->server = std::make_unique<QLocalServer>();

@@ -9,9 +9,9 @@
 #include "app/msg_box_ui.h"
 #include "app/run_info.h"
 #include "app/session.h"
+#include "app/soft_const.h"
 #include "app/soft_parm.h"
 #include "app/sys_db.h"
-#include "app/soft_const.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/error_block.h"
@@ -40,16 +40,16 @@ std::function<void(int)>& endHandler() {
 }
 
 // A step of Main: its failure is told to the user and start-up goes on with the next step.
-template <class F>
-void step(F&& body) {
+template <class F> void step(F&& body) {
     try {
         body();
     } catch (const vb::VbError& e) {
-        MsgBox(QStringLiteral("错误代码：") + QString::number(e.Number()) + QStringLiteral("错误信息") + e.Description(),
+        MsgBox(QStringLiteral("错误代码：") + QString::number(e.Number()) + QStringLiteral("错误信息") +
+                   e.Description(),
                vbExclamation);
     } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("错误代码：") + QString::number(vb::ErrNo::InvalidArgument) + QStringLiteral("错误信息") +
-                   QString::fromUtf8(e.what()),
+        MsgBox(QStringLiteral("错误代码：") + QString::number(vb::ErrNo::InvalidArgument) +
+                   QStringLiteral("错误信息") + QString::fromUtf8(e.what()),
                vbExclamation);
     }
 }
@@ -108,7 +108,8 @@ int Main(int argc, char** argv) {
     }
     InstanceGuard guard(ExeName());
     if (!guard.IsFirst()) {
-        MsgBox(QStringLiteral("程序") + ExeName() + QStringLiteral(" 已经运行！"), vbCritical, mdlApp::AppTitle());
+        MsgBox(QStringLiteral("程序") + ExeName() + QStringLiteral(" 已经运行！"), vbCritical,
+               mdlApp::AppTitle());
         return 0;
     }
 
@@ -164,8 +165,9 @@ void InitSysInfo() {
     ErrorBlock("mdlSystem", "InitSysInfo", {}, [] {
         gAuditCaption = QStringLiteral("审核");
         gUnAuditCaption = QStringLiteral("反审");
-        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\") + mdlMain::ExeName(), QStringLiteral("Postion"),
-                            QStringLiteral("Setting"), QStringLiteral("WzdFile"), QStringLiteral("RecentFile"));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\") + mdlMain::ExeName(),
+                            QStringLiteral("Postion"), QStringLiteral("Setting"), QStringLiteral("WzdFile"),
+                            QStringLiteral("RecentFile"));
         mdlReg::SetRegIni(mdlApp::PathJoin(mdlApp::AppPath(), QStringLiteral("Config.ini")));
         if (!InitIniInfo()) mdlMain::EndProgram(0);
         ReadDbConfig();

@@ -12,8 +12,7 @@ SoftParmRecord gSoftParm;
 namespace mdlSoftParm {
 namespace {
 // A failing read leaves the field as it was.
-template <class F>
-void tryStep(F&& body) {
+template <class F> void tryStep(F&& body) {
     try {
         body();
     } catch (const std::exception&) {
@@ -33,8 +32,8 @@ void InitSoftParm() {
         endWith(QStringLiteral("gDbSys 错误数据库访问出错！") + QString::number(gSoftID));
         return;
     }
-    RecordsetPtr rs = gDbSys->OpenRecordset(QStringLiteral("select *  From SoftParm where SoftID= ") + QString::number(gSoftID),
-                                            2, 3, 3, 300);
+    RecordsetPtr rs = gDbSys->OpenRecordset(
+        QStringLiteral("select *  From SoftParm where SoftID= ") + QString::number(gSoftID), 2, 3, 3, 300);
     if (!rs) {
         endWith(QStringLiteral("rs 为空 数据库访问出错！") + QString::number(gSoftID) + gDbSys->LastError());
         return;
@@ -57,7 +56,10 @@ void InitSoftParm() {
     text("DftDBMtlFile", gSoftParm.DftDBMtlFile);
     text("TableColor", gSoftParm.TableColor);
     text("DftCfgFile", gSoftParm.DftCfgFile);
-    tryStep([&] { gSoftParm.ColorObjID = mdlConvert::LeadingOf(rs->Value(QStringLiteral("ColorObjID")).toString()).value_or(0); });
+    tryStep([&] {
+        gSoftParm.ColorObjID =
+            mdlConvert::LeadingOf(rs->Value(QStringLiteral("ColorObjID")).toString()).value_or(0);
+    });
     if (gSession.SysVer >= 3) {
         text("DBIDIndex", gSoftParm.DBIDIndex);
         text("CheckList", gSoftParm.CheckList);

@@ -11,8 +11,8 @@
 #include "platform/db/vollex11_conn.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace mdlSystem {
 namespace {
@@ -32,7 +32,8 @@ std::shared_ptr<vdb::Vollex11Conn> openFile(const QString& file, const QString& 
 }
 
 void missingFile(const QString& file) {
-    MsgBox(QStringLiteral("系统文件丢失【") + file + QStringLiteral("】，请重新安装软件！"), vbExclamation, mdlApp::AppTitle());
+    MsgBox(QStringLiteral("系统文件丢失【") + file + QStringLiteral("】，请重新安装软件！"), vbExclamation,
+           mdlApp::AppTitle());
     mdlMain::EndProgram(0);
 }
 
@@ -53,7 +54,8 @@ int versionOf(vdb::Vollex11Conn& conn, const QString& sql, const QString& field)
 } // namespace
 
 QString DataPath() {
-    const QString base = gSession.RunInfo == 1 ? mdlFile::GetParentPath(mdlApp::AppPath()) : mdlApp::AppPath();
+    const QString base =
+        gSession.RunInfo == 1 ? mdlFile::GetParentPath(mdlApp::AppPath()) : mdlApp::AppPath();
     return mdlApp::PathJoin({base, QStringLiteral("Data")}) + QLatin1Char('/');
 }
 
@@ -62,25 +64,24 @@ QString CfgDbPassword() {
 }
 
 QString DataDbPassword() {
-    return mdlReg::GetRegSetting(QStringLiteral("DataDbPassword"), QStringLiteral("kelbra_907158")).toString();
+    return mdlReg::GetRegSetting(QStringLiteral("DataDbPassword"), QStringLiteral("kelbra_907158"))
+        .toString();
 }
 
 bool OpenDbSys() {
     const QString file = DataPath() + QStringLiteral("vrcfg.sys");
     bool opened = false;
-    const bool ok = ErrorBlock(
-        "mdlSystem", "OpenDbSys", file,
-        [&] {
-            gDbSys = std::make_shared<vdb::Vollex11Conn>();
-            if (!QFileInfo::exists(file)) {
-                missingFile(file);
-                return;
-            }
-            clearAttributes(file);
-            gDbSys = openFile(file, CfgDbPassword());
-            OpenDbLan();
-            opened = gDbSys->IsOpen();
-        });
+    const bool ok = ErrorBlock("mdlSystem", "OpenDbSys", file, [&] {
+        gDbSys = std::make_shared<vdb::Vollex11Conn>();
+        if (!QFileInfo::exists(file)) {
+            missingFile(file);
+            return;
+        }
+        clearAttributes(file);
+        gDbSys = openFile(file, CfgDbPassword());
+        OpenDbLan();
+        opened = gDbSys->IsOpen();
+    });
     if (!ok) mdlMain::EndProgram(0);
     return opened;
 }
@@ -116,7 +117,8 @@ bool OpenDbTemp() {
 void InitDbSys() {
     const bool ok = ErrorBlock("mdlSystem", "InitDbSys", mdlApp::AppPath(), [] {
         if (!OpenDbSys()) {
-            MsgBox(QStringLiteral("初始化系统文件失败，请修复系统!可以到软件的安装目录点击强制绿化！"), vbInformation);
+            MsgBox(QStringLiteral("初始化系统文件失败，请修复系统!可以到软件的安装目录点击强制绿化！"),
+                   vbInformation);
             mdlMain::EndProgram(0);
             return;
         }
@@ -130,7 +132,8 @@ void InitDbSys() {
 
 namespace {
 bool hasColumn(vdb::Vollex11Conn& conn, const QString& table, const QString& column) {
-    RecordsetPtr rs = conn.OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+    RecordsetPtr rs =
+        conn.OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
     return rs && rs->HasField(column);
 }
 
@@ -140,7 +143,9 @@ void runOrRaise(vdb::Vollex11Conn& conn, const QString& sql) {
 
 // Records a configuration version reached: on the newest DBInfo row, or a first row when there is none.
 void raiseVersion(vdb::Vollex11Conn& conn, int version) {
-    runOrRaise(conn, QStringLiteral("Update DBInfo Set DBSysVer=%1 Where DBVer=(select Max(DBVer) From DBInfo)").arg(version));
+    runOrRaise(conn,
+               QStringLiteral("Update DBInfo Set DBSysVer=%1 Where DBVer=(select Max(DBVer) From DBInfo)")
+                   .arg(version));
     if (conn.RowsAffected() == 0)
         runOrRaise(conn, QStringLiteral("Insert Into DBInfo (DBVer, DBSysVer) Values (0, %1)").arg(version));
 }
@@ -179,18 +184,21 @@ void UpgradeSysDb(vdb::Vollex11Conn& conn) {
 }
 
 int GetSysDBVer(vdb::Vollex11Conn& conn) {
-    return versionOf(conn, QStringLiteral("Select * From DBInfo Where DBSysVer=(select Max(DBSysVer) from DBInfo) "),
-                     QStringLiteral("DBSysVer"));
+    return versionOf(
+        conn, QStringLiteral("Select * From DBInfo Where DBSysVer=(select Max(DBSysVer) from DBInfo) "),
+        QStringLiteral("DBSysVer"));
 }
 
 int GetSysVer(vdb::Vollex11Conn& conn) {
-    return versionOf(conn, QStringLiteral("Select * From SysVer Where ValueF=(select Max(ValueF) from SysVer) "),
+    return versionOf(conn,
+                     QStringLiteral("Select * From SysVer Where ValueF=(select Max(ValueF) from SysVer) "),
                      QStringLiteral("ValueF"));
 }
 
 int LoadDBVer(vdb::Vollex11Conn& conn) {
-    const int v = versionOf(conn, QStringLiteral("Select * From Sys_DBInfo  Where DBVer=(select Max(DBVer) from Sys_DBInfo)"),
-                            QStringLiteral("DBVer"));
+    const int v = versionOf(
+        conn, QStringLiteral("Select * From Sys_DBInfo  Where DBVer=(select Max(DBVer) from Sys_DBInfo)"),
+        QStringLiteral("DBVer"));
     gSession.DBVer = v;
     if (v > 14) gSession.UsePermGroup = 1;
     return v;
@@ -216,7 +224,9 @@ bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn) {
 
 void DBAdoDelTable(vdb::Vollex11Conn& conn, const QString& table) {
     ErrorBlock("mdlSystem", "DBAdoDelTable", {}, [&] {
-        conn.Execute((conn.DBType == 1 ? QStringLiteral("Delete  From ") : QStringLiteral("Delete * From ")) + table, 600);
+        conn.Execute((conn.DBType == 1 ? QStringLiteral("Delete  From ") : QStringLiteral("Delete * From ")) +
+                         table,
+                     600);
     });
 }
 
@@ -224,8 +234,10 @@ bool IsExistRs(const QString& table, const QString& value, const QString& fieldN
     return ErrorBlock("mdlSystem", "IsExistRs", value, false, [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套未连接"));
         // The value is bound: an apostrophe in it is just a character.
-        RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
-            QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + fieldName + QStringLiteral(" =?"), {value});
+        RecordsetPtr rs =
+            gSession.DbConn->OpenRecordsetP(QStringLiteral("Select * From ") + table +
+                                                QStringLiteral(" Where ") + fieldName + QStringLiteral(" =?"),
+                                            {value});
         if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, gSession.DbConn->LastError());
         const bool found = rs->RecordCount() > 0;
         rs->Close();
@@ -237,15 +249,18 @@ QString MakeUserTable(const QString& table, bool force, const QString& suffix) {
     const QString copy = table + QStringLiteral("%1").arg(gSession.UserID, 3, 10, QLatin1Char('0')) + suffix;
     if (!force && !(gSession.DbConn && gSession.DbConn->DBType == 1)) return table;
     if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套未连接"));
-    if (gSession.DbConn->IsExistTableEx(copy)) gSession.DbConn->Execute(QStringLiteral("Drop Table ") + copy, 600);
-    gSession.DbConn->Execute(QStringLiteral("Select   *   into   ") + copy + QStringLiteral("   From   ") + table, 600);
+    if (gSession.DbConn->IsExistTableEx(copy))
+        gSession.DbConn->Execute(QStringLiteral("Drop Table ") + copy, 600);
+    gSession.DbConn->Execute(
+        QStringLiteral("Select   *   into   ") + copy + QStringLiteral("   From   ") + table, 600);
     return copy;
 }
 
 int GetRsCount(const QString& text) {
     try {
         if (!gSession.DbConn) return 0;
-        RecordsetPtr rs = gSession.DbConn->OpenRecordset(QStringLiteral("Select Count(*) From ") + text, 2, 3, 3, 300);
+        RecordsetPtr rs =
+            gSession.DbConn->OpenRecordset(QStringLiteral("Select Count(*) From ") + text, 2, 3, 3, 300);
         if (!rs || rs->EOF_()) return 0;
         const int n = rs->Value(0).toInt();
         rs->Close();

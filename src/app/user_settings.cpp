@@ -160,8 +160,9 @@ void LoadSysSetting() {
     mdlFile::SetDefaultFolderSource([](const QString& name) -> QString {
         const UserSettingsRecord& g = gSettings;
         const std::pair<const char*, const QString*> folders[] = {
-            {"DftPathWork", &g.DftPathWork},     {"DftPathOutput", &g.DftPathOutput}, {"DftPathBackup", &g.DftPathBackup},
-            {"DftPathMtl", &g.DftPathMtl},       {"DftPathRpt", &g.DftPathRpt},       {"DftPathPhoto", &g.DftPathPhoto}};
+            {"DftPathWork", &g.DftPathWork},     {"DftPathOutput", &g.DftPathOutput},
+            {"DftPathBackup", &g.DftPathBackup}, {"DftPathMtl", &g.DftPathMtl},
+            {"DftPathRpt", &g.DftPathRpt},       {"DftPathPhoto", &g.DftPathPhoto}};
         for (const auto& [key, value] : folders)
             if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) return *value;
         return QString();

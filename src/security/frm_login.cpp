@@ -10,6 +10,9 @@
 #include "security/password_hash.h"
 #include "security/sys_log.h"
 
+#include "app/account_log.h"
+#include "app/busy_cursor.h"
+#include "app/window_placement.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,17 +20,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include "app/account_log.h"
-#include "app/window_placement.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
 QString gAuthGrade;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 frmLogin::frmLogin(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmLogin"));
@@ -139,9 +138,8 @@ void frmLogin::Form_Load() {
 void frmLogin::chkLoadDB_Click() {
     if (!m_loaded) return;
     if (chkLoadDB->isChecked()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        BusyCursor busy;
         addUserNames(QStringLiteral("Select * From Sys_Users Where ParentID<>0 Order By Name"));
-        QApplication::restoreOverrideCursor();
     } else {
         cmbUserID->clear();
         loadNameHistory();

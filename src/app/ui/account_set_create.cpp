@@ -1,5 +1,7 @@
 #include "app/ui/account_set_create.h"
 
+#include "app/busy_cursor.h"
+
 #include "app/account_prepare.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
@@ -36,22 +38,6 @@ std::function<void()>& backupOffer() {
     static std::function<void()> offer;
     return offer;
 }
-
-class BusyCursor {
-public:
-    BusyCursor() {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_set = true;
-        }
-    }
-    ~BusyCursor() {
-        if (m_set) QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
 
 [[noreturn]] void raiseDb(const vdb::Vollex11Conn& conn) {
     vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
@@ -197,7 +183,7 @@ bool login() {
     mdlSystem::RunModal(dlg);
     if (dlg.Modal != 1) return false;
     gSession.UserName = dlg.mstrUserName;
-    gSession.UserPwd.clear();  // the typed password is not kept past the login
+    gSession.UserPwd.clear(); // the typed password is not kept past the login
     gSession.UserID = dlg.mlngLoginID.toInt();
     mdlSystem::InitUserAll(0);
     return true;

@@ -1,4 +1,6 @@
 #include "app/ui/account_set_import.h"
+
+#include "app/busy_cursor.h"
 #include "app/ui/backup_restore.h"
 
 #include "app/session.h"
@@ -92,15 +94,12 @@ std::optional<DbListRow> importBackup(const QString& listTitle, const QString& b
     bool restored = false;
     bool valid = false;
     {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        BusyCursor busy;
         // Restored into a copy of its own and checked before it takes the code's name.
         bool foreign = false;
         error = mdlSystem::DBRestoreDatabase(backup, code, QString(), 1, false, &foreign);
         restored = error.isEmpty() || foreign;
         valid = error.isEmpty();
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::restoreOverrideCursor();
     }
     if (!restored) {
         mdlFile::WriteErrorLog(kSource, QStringLiteral("ProcImportDB"), code, error);

@@ -1,5 +1,7 @@
 #include "app/ui/data_clear.h"
 
+#include "app/busy_cursor.h"
+
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/ui/account_set_open.h"
@@ -18,26 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
-
-// Rolls back unless committed.
-struct TransGuard {
-    explicit TransGuard(vdb::Vollex11Conn& c) : conn(c) { begun = conn.BeginTrans(); }
-    ~TransGuard() {
-        if (begun && !committed) conn.RollbackTrans();
-    }
-    bool commit() { return committed = conn.CommitTrans(); }
-    vdb::Vollex11Conn& conn;
-    bool begun = false;
-    bool committed = false;
-};
-
-} // namespace
+namespace {} // namespace
 
 dlgDBClear::dlgDBClear(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgDBClear"));
@@ -128,8 +111,8 @@ bool dlgDBClear::clearMarked(QString* error) {
         *error = QStringLiteral("连接未打开");
         return false;
     }
-    TransGuard trans(*m_conn);
-    if (!trans.begun) {
+    vdb::TransGuard trans(*m_conn);
+    if (!trans.Begun()) {
         *error = m_conn->LastError();
         return false;
     }
@@ -153,7 +136,7 @@ bool dlgDBClear::clearMarked(QString* error) {
             }
         }
     }
-    if (!trans.commit()) {
+    if (!trans.Commit()) {
         *error = m_conn->LastError();
         return false;
     }
@@ -168,7 +151,7 @@ void dlgDBClear::cmdOK_Click() {
     QString error;
     bool ok;
     {
-        BusyPointer busy;
+        BusyCursor busy;
         ok = clearMarked(&error);
     }
     if (!ok) {

@@ -1,5 +1,7 @@
 #include "app/ui/dlg_back_restore.h"
 
+#include "app/busy_cursor.h"
+
 #include "app/mdl_main.h"
 #include "app/session.h"
 #include "app/ui/backup_restore.h"
@@ -31,10 +33,6 @@
 namespace {
 
 // The busy pointer for the length of a handler, also when the program ends inside it.
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
 
 const QString kBackFilePathIndex = QStringLiteral("BackFilePathIndex");
 
@@ -200,7 +198,7 @@ void dlgBackRestore::openFolder() {
 
 void dlgBackRestore::cmdBackup_Click() {
     if (!m_conn) return;
-    BusyPointer busy;
+    BusyCursor busy;
     const QString target = mdlFile::JoinPath(cmbFilePath->currentText(), txtFileName->text());
     if (m_conn->DBType == 0) {
         const QString source = cmbDB->currentText();
@@ -238,7 +236,7 @@ void dlgBackRestore::cmdRestore_Click() {
     QString error;
     QString database;
     {
-        BusyPointer busy;
+        BusyCursor busy;
         const QString file = txtFileName->text();
         if (m_conn->DBType == 0) {
             const QString target = m_conn->DataSource;

@@ -63,25 +63,6 @@ vdb::Vollex11Conn& managerConn() {
     vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
 }
 
-// Rolls back unless committed.
-class TransGuard {
-public:
-    explicit TransGuard(vdb::Vollex11Conn& conn) : m_conn(conn) {
-        if (!m_conn.BeginTrans()) raiseDb(m_conn);
-    }
-    ~TransGuard() {
-        if (!m_done) m_conn.RollbackTrans();
-    }
-    void Commit() {
-        m_done = true;
-        if (!m_conn.CommitTrans()) raiseDb(m_conn);
-    }
-
-private:
-    vdb::Vollex11Conn& m_conn;
-    bool m_done = false;
-};
-
 } // namespace
 
 dlgWzdFile::dlgWzdFile(QWidget* owner) : QDialog(owner) {
@@ -288,7 +269,7 @@ void dlgWzdFile::ProcOpenFile() {
             mdlSystem::RunModal(login);
             if (login.Modal != 1) return;
             gSession.UserName = login.mstrUserName;
-            gSession.UserPwd.clear();  // the typed password is not kept past the login
+            gSession.UserPwd.clear(); // the typed password is not kept past the login
             gSession.UserID = login.mlngLoginID.toInt();
             mdlSystem::InitUserAll(0);
             ModalResult = 2;
@@ -328,7 +309,8 @@ void dlgWzdFile::grdPage_AfterEdit(int row, int col) {
             vdb::Vollex11Conn& mng = managerConn();
             // Both statements land together, so the table never holds two defaults or loses the old one
             // alone.
-            TransGuard trans(mng);
+            vdb::TransGuard trans(mng);
+            if (!trans.Begun()) raiseDb(mng);
             if (ticked) {
                 if (!mng.Execute(QStringLiteral("Update DBList Set IsDft= 0"), 600)) raiseDb(mng);
                 if (!mng.ExecuteP(QStringLiteral("Update DBList Set IsDft= 1 Where ") + rowWhere(row),
@@ -338,7 +320,7 @@ void dlgWzdFile::grdPage_AfterEdit(int row, int col) {
                                      rowKey(row))) {
                 raiseDb(mng);
             }
-            trans.Commit();
+            if (!trans.Commit()) raiseDb(mng);
         });
     if (!stored) {
         // The grid shows what the table holds.

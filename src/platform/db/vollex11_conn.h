@@ -23,14 +23,14 @@ public:
     Vollex11Conn& operator=(const Vollex11Conn&) = delete;
 
     // Set before Open.
-    int DBType = 0;          // 0 = SQLite file, 1 = PostgreSQL server
-    QString DataSource;      // the file, or the server: host, host:port or host,port
-    QString Database;        // the server database; "master" means the server's maintenance database
+    int DBType = 0;     // 0 = SQLite file, 1 = PostgreSQL server
+    QString DataSource; // the file, or the server: host, host:port or host,port
+    QString Database;   // the server database; "master" means the server's maintenance database
     QString User;
-    QString Password;        // a file password is not used by SQLite and is ignored
-    bool CreateIfMissing = false;  // SQLite: make the file when it does not exist
+    QString Password;             // a file password is not used by SQLite and is ignored
+    bool CreateIfMissing = false; // SQLite: make the file when it does not exist
 
-    QString ConnectionString() const;  // never holds the password
+    QString ConnectionString() const; // never holds the password
     QString LastError() const;
     Engine GetEngine() const { return DBType == 1 ? Engine::PostgreSQL : Engine::SQLite; }
 
@@ -40,8 +40,8 @@ public:
 
     // Opens a record set; nullptr on failure (LastError tells why). The cursor arguments are kept
     // for the callers' sake; pageSize is the record set's page size.
-    RecordsetPtr OpenRecordset(const QString& sql, int cursorType = 2, int lockType = 3, int cursorLocation = 3,
-                               int pageSize = 300);
+    RecordsetPtr OpenRecordset(const QString& sql, int cursorType = 2, int lockType = 3,
+                               int cursorLocation = 3, int pageSize = 300);
     // The same with values bound to the '?' placeholders of the text.
     RecordsetPtr OpenRecordsetP(const QString& sql, const QVariantList& params, int pageSize = 300);
 
@@ -83,6 +83,28 @@ private:
     bool executeTranslated(const SqlTranslation& t, const QVariantList& params, int timeout);
     bool selectInto(const SqlTranslation& t, const QVariantList& params, int timeout);
     bool catalogHas(const QString& sqliteSql, const QString& pgSql, const QString& name);
+};
+
+// Begins a transaction and rolls it back when it goes out of scope without Commit, so that a
+// save of several rows lands whole or not at all.
+class TransGuard {
+public:
+    explicit TransGuard(Vollex11Conn& conn) : m_conn(conn), m_begun(conn.BeginTrans()) {}
+    ~TransGuard() {
+        if (m_begun && !m_done) m_conn.RollbackTrans();
+    }
+    TransGuard(const TransGuard&) = delete;
+    TransGuard& operator=(const TransGuard&) = delete;
+    bool Begun() const { return m_begun; }
+    bool Commit() {
+        m_done = true;
+        return m_begun && m_conn.CommitTrans();
+    }
+
+private:
+    Vollex11Conn& m_conn;
+    bool m_begun;
+    bool m_done = false;
 };
 
 // Makes the functions, domains and extensions the program's SQL needs in a PostgreSQL database
