@@ -56,11 +56,8 @@ protected:
                             QStringLiteral("Setting"));
         // Settings in INI mode: placement still goes to the per-user store.
         mdlReg::SetRegIni(dir.filePath(QStringLiteral("Config.ini")));
-        vdb::SchemaDef schema;
         QString err;
-        ASSERT_TRUE(
-            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err));
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
         gSession.LanKind = 0;
     }
     void TearDown() override {
@@ -180,10 +177,8 @@ TEST_P(PlacementTest, StoredValuesAndTheirRules) {
 }
 
 TEST_P(PlacementTest, CaptionTablesCollectThenApply) {
-    vdb::SchemaDef schema;
     QString err;
-    ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrLan.schema"), &schema, &err));
-    ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+    ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrLan", &err)) << err.toStdString();
     gDbLan = db->conn;
     QWidget w;
     w.setObjectName(QStringLiteral("frmCustomer"));

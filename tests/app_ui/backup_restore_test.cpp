@@ -25,12 +25,8 @@ protected:
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         folder = std::make_unique<AppFolder>(1);
-        vdb::SchemaDef schema;
         QString error;
-        ASSERT_TRUE(
-            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &error))
-            << error.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &error)) << error.toStdString();
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
         ASSERT_TRUE(
             conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (1, 'C1', ?)"),
                             {QStringLiteral("原值")}));

@@ -34,11 +34,8 @@ protected:
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         folder = std::make_unique<AppFolder>(1);
-        vdb::SchemaDef schema;
         QString error;
-        ASSERT_TRUE(
-            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &error));
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &error)) << error.toStdString();
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
         for (const QString& t : tables)
             for (int id = 1; id <= 3; ++id)
                 ASSERT_TRUE(conn().ExecuteP(

@@ -42,11 +42,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
         QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &err))
-            << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &err)) << err.toStdString();
         // Departments: 1 Head office > 4 Works > 9 Assembly; 12 O'Brien team at the top.
         ASSERT_TRUE(conn().Execute(QStringLiteral(
             "Insert Into Sys_UGroup (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '总部'), "

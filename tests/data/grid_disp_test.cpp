@@ -18,11 +18,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
         QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err))
-            << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
         ASSERT_TRUE(conn().Execute(QStringLiteral(
             "Insert Into GridList (GridType, SoftID, FixRows, FrozenCols, RowHeight, WordWrap, FuncList) Values "
             "(5101, 106, 2, 3, 0, 1, 'sum'), (5102, 0, 1, 0, 450, 0, ''), (7001, 99, 1, 1, 300, 0, 'x')")));

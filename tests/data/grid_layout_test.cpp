@@ -57,11 +57,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
         QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err))
-            << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
         gDbSys = db->conn;
         gGridDispCache.Clear();
         gSession.SysDBVer = 3;
