@@ -1,35 +1,21 @@
 // 100,000 rows of an SQLite table into the grid through the record set, then to the last row:
 // as a virtual source (rows asked for as shown), by copying every row into the cells, and beside
 // them the same rows read with bare sqlite3.
+#include "bench_support.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kFields = 5;
+constexpr int kFields = vrbench::kEquipFields;
 
 const QString& benchFile() {
-    static QTemporaryDir dir;
-    static QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("grid.sys"));
-        Vollex11Conn c;
-        c.DataSource = p;
-        c.CreateIfMissing = true;
-        c.Open();
-        c.ExecuteScript(QStringLiteral(
-            "CREATE TABLE Equip (ID INTEGER PRIMARY KEY, Code TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, "
-            "Price DOUBLE, BuyDate DATETEXT);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-            "INSERT INTO Equip SELECT i, 'E' || i, '设备' || i, i * 1.5, '2024-01-01 00:00:00' FROM n;"));
-        return p;
-    }();
-    return path;
+    return vrbench::EquipFile(kRows);
 }
 
 // Grid column c (1-based data columns) shows field c - 1 of the record at the row.
@@ -95,21 +81,7 @@ void BM_GridCopyRowsToLastRow(benchmark::State& state) {
 BENCHMARK(BM_GridCopyRowsToLastRow)->Unit(benchmark::kMillisecond);
 
 void BM_Sqlite3ReadRows(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(benchFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM Equip ORDER BY ID", -1, &st, nullptr);
-        long long n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int f = 0; f < kFields; ++f)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, f));
-            ++n;
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(n);
-    }
-    sqlite3_close(db);
+    vrbench::ReadAllRowsBare(state, benchFile());
 }
 BENCHMARK(BM_Sqlite3ReadRows)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,9 @@
 // Opening the first 300-row page of a 1,000,000-row table: through Recordset, and by bare
 // sqlite3 stepping of the same rows, side by side.
+#include "bench_support.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -13,21 +13,7 @@ constexpr int kRows = 1000000;
 constexpr int kPage = 300;
 
 const QString& benchFile() {
-    static QTemporaryDir dir;
-    static QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("bench.sys"));
-        Vollex11Conn c;
-        c.DataSource = p;
-        c.CreateIfMissing = true;
-        c.Open();
-        c.ExecuteScript(QStringLiteral(
-            "CREATE TABLE Equip (ID INTEGER PRIMARY KEY, Code TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, "
-            "Price DOUBLE, BuyDate DATETEXT);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-            "INSERT INTO Equip SELECT i, 'E' || i, '设备' || i, i * 1.5, '2024-01-01 00:00:00' FROM n;"));
-        return p;
-    }();
-    return path;
+    return vrbench::EquipFile(kRows);
 }
 
 void BM_RecordsetFirstPage(benchmark::State& state) {
@@ -55,7 +41,8 @@ void BM_Sqlite3FirstPage(benchmark::State& state) {
         double sum = 0;
         for (int i = 0; i < kPage && sqlite3_step(st) == SQLITE_ROW; ++i) {
             // Read every column as the record set does.
-            for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
             sum += sqlite3_column_double(st, 3);
         }
         sqlite3_finalize(st);
