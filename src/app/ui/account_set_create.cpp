@@ -75,11 +75,7 @@ bool makeServerDatabase(const QString& code, QString* error) {
         return false;
     }
     vdb::Vollex11Conn db;
-    db.DBType = 1;
-    db.DataSource = mng.DataSource;
-    db.Database = code;
-    db.User = mng.User;
-    db.Password = mng.Password;
+    db.ConfigureLike(mng, code);
     bool ok = db.Open() && vdb::InstallPgFunctions(db);
     if (!ok)
         *error = db.LastError();

@@ -104,11 +104,7 @@ QString makeManagerDatabase(vdb::Vollex11Conn& server, const QString& name) {
     QString error;
     {
         vdb::Vollex11Conn db;
-        db.DBType = 1;
-        db.DataSource = server.DataSource;
-        db.User = server.User;
-        db.Password = server.Password;
-        db.Database = name;
+        db.ConfigureLike(server, name);
         if (!db.Open()) {
             error = db.LastError();
         } else if (!db.IsExistTable(QStringLiteral("DBList"))) {

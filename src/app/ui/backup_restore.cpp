@@ -213,11 +213,7 @@ QString restoreOnServer(const QString& backupFile, const QString& database, bool
                             server.DataSource, server.User, server.Password);
     if (error.isEmpty()) {
         Vollex11Conn check;
-        check.DBType = 1;
-        check.DataSource = server.DataSource;
-        check.User = server.User;
-        check.Password = server.Password;
-        check.Database = staging;
+        check.ConfigureLike(server, staging);
         error = verifyDatabase(check);
         if (!error.isEmpty() && notOurs) *notOurs = true;
     }
@@ -329,11 +325,7 @@ QStringList ProgramDatabases(const Vollex11Conn& conn) {
     QStringList names;
     if (conn.DBType != 1) return names;
     Vollex11Conn server;
-    server.DBType = 1;
-    server.DataSource = conn.DataSource;
-    server.User = conn.User;
-    server.Password = conn.Password;
-    server.Database = QStringLiteral("master");
+    server.ConfigureLike(conn, QStringLiteral("master"));
     if (!server.Open()) return names;
     QStringList wanted;
     if (gSession.DbMngConn && gSession.DbMngConn->IsOpen()) {

@@ -17,6 +17,14 @@ Vollex11Conn::~Vollex11Conn() {
     Close();
 }
 
+void Vollex11Conn::ConfigureLike(const Vollex11Conn& other, const QString& database) {
+    DBType = other.DBType;
+    DataSource = other.DataSource;
+    User = other.User;
+    Password = other.Password;
+    Database = database;
+}
+
 QString Vollex11Conn::ConnectionString() const {
     if (DBType == 1)
         return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2;User ID=%3")

@@ -30,6 +30,10 @@ public:
     QString Password;             // a file password is not used by SQLite and is ignored
     bool CreateIfMissing = false; // SQLite: make the file when it does not exist
 
+    // Takes the engine, server and login of another connection, for another database on the same
+    // server ("master" for the server's own); nothing is opened.
+    void ConfigureLike(const Vollex11Conn& other, const QString& database);
+
     QString ConnectionString() const; // never holds the password
     QString LastError() const;
     Engine GetEngine() const { return DBType == 1 ? Engine::PostgreSQL : Engine::SQLite; }
