@@ -189,6 +189,11 @@ public:
             const Oid table = PQftable(res, c);
             const int attnum = PQftablecol(res, c);
             const TableInfo* ti = table != InvalidOid && attnum > 0 ? tableInfo(table) : nullptr;
+            // A column added since the table was first read: read the table again.
+            if (ti && !ti->cols.contains(attnum)) {
+                m_tables.remove(table);
+                ti = tableInfo(table);
+            }
             auto col = ti ? ti->cols.constFind(attnum) : QHash<int, TableInfo::Col>::const_iterator();
             if (ti && col != ti->cols.constEnd()) {
                 m.baseTable = ti->name;

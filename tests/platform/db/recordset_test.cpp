@@ -259,3 +259,25 @@ TEST_P(RecordsetTest, FindClonesAndDetach) {
 VR_INSTANTIATE_DB_TEST(RecordsetTest);
 
 } // namespace
+
+namespace {
+// A column added after the table was first read is written back like the others.
+class AddedColumnTest : public vrtest::DbTest {};
+
+TEST_P(AddedColumnTest, AColumnAddedLaterIsUpdatable) {
+    ASSERT_TRUE(conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
+                                            : QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into T (ID, A) Values (1, 'a')")));
+    ASSERT_TRUE(conn().OpenRecordset(QStringLiteral("Select * From T")));  // the table is read once
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table T Add B Varchar(50)")));
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From T"));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->FieldCount(), 3);
+    EXPECT_EQ(rs->FieldAt(2).BaseColumn.toLower(), QStringLiteral("b"));
+    rs->SetValue(QStringLiteral("B"), QStringLiteral("新"));
+    ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select B From T Where ID=1")).toString(), QStringLiteral("新"));
+}
+
+VR_INSTANTIATE_DB_TEST(AddedColumnTest);
+} // namespace
