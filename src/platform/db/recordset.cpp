@@ -606,7 +606,10 @@ bool Recordset::updateRow(QVector<QVariant>& values) {
     QVariantList params;
     int next = 1;
     for (int i = 0; i < values.size(); ++i) {
-        if (!m_changed[i] || d->columns[i].baseTable != d->writeTable) continue;
+        if (!m_changed[i]) continue;
+        // A changed value that has no column of the table to go to would be lost: refused.
+        if (d->columns[i].baseTable != d->writeTable)
+            return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns[i].name));
         sets << drv.quoteName(d->columns[i].baseColumn) + QStringLiteral(" = ") + drv.placeholder(next++);
         params << values[i];
     }
@@ -634,7 +637,11 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
     QVariantList params;
     QVector<int> backFields;
     for (int i = 0; i < values.size(); ++i) {
-        if (d->columns[i].baseTable != d->writeTable) continue;
+        if (d->columns[i].baseTable != d->writeTable) {
+            if (m_changed[i] && values[i].isValid())
+                return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns[i].name));
+            continue;
+        }
         back << drv.quoteName(d->columns[i].baseColumn);
         backFields << i;
         if (!m_changed[i]) continue;

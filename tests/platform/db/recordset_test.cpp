@@ -281,3 +281,25 @@ TEST_P(AddedColumnTest, AColumnAddedLaterIsUpdatable) {
 
 VR_INSTANTIATE_DB_TEST(AddedColumnTest);
 } // namespace
+
+namespace {
+// A value set on a field that has no column of the table to go to is refused, not dropped.
+class UnwritableFieldTest : public vrtest::DbTest {};
+
+TEST_P(UnwritableFieldTest, ExpressionFieldsAreRefusedNotDropped) {
+    ASSERT_TRUE(conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
+                                            : QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into T (ID, A) Values (1, 'a')")));
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, A, A & '!' As Shout From T"));
+    ASSERT_TRUE(rs);
+    rs->SetValue(QStringLiteral("Shout"), QStringLiteral("changed"));
+    EXPECT_FALSE(rs->Update());
+    EXPECT_TRUE(rs->LastError().contains(QStringLiteral("Shout"), Qt::CaseInsensitive));
+    rs->CancelUpdate();
+    rs->SetValue(QStringLiteral("A"), QStringLiteral("b"));  // a column of the table is written
+    EXPECT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select A From T")).toString(), QStringLiteral("b"));
+}
+
+VR_INSTANTIATE_DB_TEST(UnwritableFieldTest);
+} // namespace
