@@ -11,17 +11,26 @@ case "$cmd" in
 start)
   mkdir -p "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
-  port=$(python3 - <<'PY' 2>/dev/null || echo 55432
-import socket
-s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()
-PY
-)
   pwfile="$dir/pw"
-  pw="vrtest$$"
+  pw="vrtest$$$RANDOM"
   echo "$pw" > "$pwfile"; [ "$(id -u)" -eq 0 ] && chown postgres "$pwfile"
   as_pg "$bindir/initdb" -D "$dir/data" -U vrtest --pwfile="$pwfile" -A scram-sha-256 -E UTF8 --locale=C >/dev/null
-  as_pg "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w \
-    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" start >/dev/null
+  rm -f "$pwfile"
+  # A free port on the loopback: a few random tries, the server itself says when one is taken.
+  started=""
+  for _ in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + RANDOM % 30000))
+    if as_pg "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
+      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+      start >/dev/null 2>&1; then
+      started=1
+      break
+    fi
+  done
+  if [ -z "$started" ]; then
+    echo "PostgreSQL did not start; see $dir/log" >&2
+    exit 1
+  fi
   echo "VR_PG_HOST=127.0.0.1 VR_PG_PORT=$port VR_PG_USER=vrtest VR_PG_PASSWORD=$pw"
   ;;
 stop)
