@@ -117,6 +117,21 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
     return true;
 }
 
+// A failed read from the engine is an error, never the end of the rows.
+bool haveRow(RecordsetData& d, int i) {
+    d.lastFetchError.clear();
+    if (d.hasRow(i)) return true;
+    if (!d.lastFetchError.isEmpty()) raise(vb::ErrNo::DbFailure, d.lastFetchError);
+    return false;
+}
+
+int countRows(RecordsetData& d, bool visible) {
+    d.lastFetchError.clear();
+    const int n = visible ? d.visibleCount() : d.total();
+    if (!d.lastFetchError.isEmpty()) raise(vb::ErrNo::DbFailure, d.lastFetchError);
+    return n;
+}
+
 } // namespace
 
 // ---- Field ----
@@ -188,7 +203,7 @@ Field Recordset::Fields(const QString& name) {
 void Recordset::ensureCurrent() const {
     ensureOpen();
     if (m_edit == EditMode::Add) return;
-    if (m_bof || m_eof || d->deleted.count(m_pos) || !d->row(m_pos)) raise(NoCurrentRecord, kNoCurrent);
+    if (m_bof || m_eof || d->deleted.count(m_pos) || !haveRow(*d, m_pos)) raise(NoCurrentRecord, kNoCurrent);
 }
 
 QVariant Recordset::Value(int index) const {
@@ -240,13 +255,13 @@ bool Recordset::BOF() const {
 
 int Recordset::RecordCount() const {
     ensureOpen();
-    return d->visibleCount();
+    return countRows(*d, true);
 }
 
 int Recordset::nextVisible(int from, int step) const {
     for (int i = from; i >= 0; i += step) {
         if (d->deleted.count(i)) continue;
-        return d->hasRow(i) ? i : -1;
+        return haveRow(*d, i) ? i : -1;
     }
     return -1;
 }
@@ -288,10 +303,10 @@ void Recordset::MoveFirst() {
 void Recordset::MoveLast() {
     ensureOpen();
     finishEditBeforeMove();
-    const int n = d->total();
+    const int n = countRows(*d, false);
     int i = n - 1;
     while (i >= 0 && d->deleted.count(i)) --i;
-    if (i < 0 || !d->hasRow(i)) {
+    if (i < 0 || !haveRow(*d, i)) {
         m_bof = m_eof = true;
         m_pos = -1;
         return;
@@ -301,8 +316,9 @@ void Recordset::MoveLast() {
 
 void Recordset::MoveNext() {
     ensureOpen();
-    if (m_eof) raise(NoCurrentRecord, kNoCurrent);
+    // A new row being added is saved first and becomes the current one.
     finishEditBeforeMove();
+    if (m_eof) raise(NoCurrentRecord, kNoCurrent);
     const int i = nextVisible(m_pos + 1, 1);
     if (i < 0) {
         m_pos = m_pos + 1;
@@ -315,8 +331,8 @@ void Recordset::MoveNext() {
 
 void Recordset::MovePrevious() {
     ensureOpen();
-    if (m_bof) raise(NoCurrentRecord, kNoCurrent);
     finishEditBeforeMove();
+    if (m_bof) raise(NoCurrentRecord, kNoCurrent);
     int i = m_pos - 1;
     while (i >= 0 && d->deleted.count(i)) --i;
     if (i < 0) {
@@ -338,10 +354,10 @@ int Recordset::AbsolutePosition() const {
 void Recordset::SetAbsolutePosition(int pos) {
     ensureOpen();
     finishEditBeforeMove();
-    if (pos < 1 || pos > d->visibleCount())
+    if (pos < 1 || pos > countRows(*d, true))
         raise(3001, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"));
     const int l = d->logicalFromVisible(pos - 1);
-    if (!d->hasRow(l)) raise(vb::ErrNo::DbFailure, d->lastFetchError);
+    if (!haveRow(*d, l)) raise(vb::ErrNo::DbFailure, d->lastFetchError);
     settle(l, true);
 }
 
@@ -356,22 +372,24 @@ void Recordset::Move(int n) {
     if (m_bof)
         from = 0;
     else if (m_eof)
-        from = d->visibleCount() + 1;
+        from = countRows(*d, true) + 1;
     else
         from = d->visibleFromLogical(m_pos) + 1;
+    // A deleted current row sits between its neighbours: forwards counts from the one before it.
+    if (!m_bof && !m_eof && n > 0 && d->deleted.count(m_pos)) --from;
     const int target = from + n;
     if (target < 1) {
         if (m_bof) raise(NoCurrentRecord, kNoCurrent);
         m_pos = -1;
         m_bof = true;
-        m_eof = d->visibleCount() == 0;
+        m_eof = countRows(*d, true) == 0;
         return;
     }
-    if (target > d->visibleCount()) {
+    if (target > countRows(*d, true)) {
         if (m_eof) raise(NoCurrentRecord, kNoCurrent);
-        m_pos = d->total();
+        m_pos = countRows(*d, false);
         m_eof = true;
-        m_bof = d->visibleCount() == 0;
+        m_bof = countRows(*d, true) == 0;
         return;
     }
     SetAbsolutePosition(target);
@@ -386,7 +404,7 @@ void Recordset::SetPageSize(int n) {
 }
 int Recordset::PageCount() const {
     ensureOpen();
-    const int n = d->visibleCount();
+    const int n = countRows(*d, true);
     return (n + m_pageSize - 1) / m_pageSize;
 }
 int Recordset::AbsolutePage() const {
@@ -492,9 +510,9 @@ bool Recordset::Find(const QString& criteria, int skipRecords, bool forward) {
     const int step = forward ? 1 : -1;
     int i;
     if (forward)
-        i = m_bof ? 0 : (m_eof ? d->total() : m_pos);
+        i = m_bof ? 0 : (m_eof ? countRows(*d, false) : m_pos);
     else
-        i = m_eof ? d->total() - 1 : m_pos;
+        i = m_eof ? countRows(*d, false) - 1 : m_pos;
     for (int s = 0; s < skipRecords && i >= 0; ++s) i = nextVisible(i + step, step);
     for (i = i < 0 ? -1 : nextVisible(i, step); i >= 0; i = nextVisible(i + step, step)) {
         if (meets((*d->row(i))[f], c)) {
@@ -503,7 +521,7 @@ bool Recordset::Find(const QString& criteria, int skipRecords, bool forward) {
         }
     }
     if (forward) {
-        m_pos = d->total();
+        m_pos = countRows(*d, false);
         m_eof = true;
         m_bof = false;
     } else {
@@ -556,6 +574,10 @@ bool Recordset::Update() {
     if (d->driver) {
         if (d->writeTable.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：它不来自一张表"));
         if (m_edit == EditMode::Add) {
+            // Counted before the insert: the new row is held apart from the engine's rows.
+            d->lastFetchError.clear();
+            d->total();
+            if (!d->lastFetchError.isEmpty()) return writeFailed(d->lastFetchError);
             if (!insertRow(values)) return false;
         } else if (!updateRow(values)) {
             return false;
@@ -563,7 +585,7 @@ bool Recordset::Update() {
     }
     if (m_edit == EditMode::Add) {
         d->appendRow(values);
-        m_pos = d->total() - 1;
+        m_pos = countRows(*d, false) - 1;
         m_bof = m_eof = false;
     } else {
         *d->row(m_pos) = values;

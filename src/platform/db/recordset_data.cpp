@@ -1,11 +1,36 @@
 #include "recordset_data.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <climits>
 
 namespace vdb {
 namespace {
 constexpr int kMaxBlock = 50000;
 constexpr long long kMaxCached = 400000;  // rows kept in memory before far blocks are dropped
+
+// Where the statement's own top-level ORDER BY starts, -1 when it has none.
+int topLevelOrderBy(const QString& sql) {
+    static const QRegularExpression orderBy(QStringLiteral("\\GORDER\\s+BY\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    int depth = 0, found = -1;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            const int close = sql.indexOf(c, i + 1);
+            if (close < 0) return -1;
+            i = close; // a doubled quote reopens at once, which this skips just the same
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0 && (c == 'o' || c == 'O') && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
+                   orderBy.match(sql, i).hasMatch()) {
+            found = i;
+        }
+    }
+    return found;
+}
 } // namespace
 
 bool RecordsetData::init(QString* error) {
@@ -38,6 +63,38 @@ bool RecordsetData::init(QString* error) {
                     columns[i].baseColumn.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
                     keyFields << i;
     }
+
+    // Rows that tie on the caller's order may come back in another order at another offset (the
+    // engine sorts each LIMIT afresh), so blocks would repeat some rows and miss others: the key, or
+    // failing that every field, breaks the ties.
+    if (pageable && topLevelOrderBy(engineSql) >= 0) {
+        // A key identifies a row only when no other table is joined in.
+        bool oneTable = true;
+        for (const ColumnMeta& c : columns)
+            oneTable = oneTable && (c.baseTable.isEmpty() || c.baseTable == writeTable);
+        QStringList tieBreak;
+        if (oneTable)
+            for (int i : keyFields)
+                tieBreak << QString::number(i + 1);
+        if (tieBreak.isEmpty())
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns[i].adoType != 205) tieBreak << QString::number(i + 1);
+        if (!tieBreak.isEmpty()) {
+            engineSql += QStringLiteral(", ") + tieBreak.join(QStringLiteral(", "));
+            if (serverTotal < 0) {
+                // The first block again, in the order the later ones will follow.
+                QueryResult again;
+                if (!driver->exec(engineSql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(first), params, &again,
+                                  error, timeout))
+                    return false;
+                if (again.rows.size() < first) serverTotal = int(again.rows.size());
+                lastFetchEnd = int(again.rows.size());
+                cached = again.rows.size();
+                blocks.clear();
+                if (!again.rows.isEmpty()) blocks.emplace(0, std::move(again.rows));
+            }
+        }
+    }
     return true;
 }
 
@@ -64,6 +121,8 @@ bool RecordsetData::fetch(int start, int size, QString* error) {
     // Rows already held are not fetched again.
     auto next = blocks.upper_bound(start);
     if (next != blocks.end()) size = std::min(size, next->first - start);
+    // Rows this record set added lie past the known end and are held apart, not read again.
+    if (serverTotal >= 0) size = std::min(size, serverTotal - start);
     if (size <= 0) return true;
     QueryResult r;
     // Deleted rows are gone from the engine, so its offsets run behind ours by their number.
@@ -175,7 +234,8 @@ bool RecordsetData::loadAll(QString* error) {
     if (!driver->exec(engineSql, params, &r, error, timeout)) return false;
     // Deleted rows keep their places; the engine's rows fill the others.
     // Rows added here are in the engine's result now.
-    const int oldServer = std::max(serverTotal, 0);
+    // Before the end is known every deleted row is one of the engine's.
+    const int oldServer = serverTotal >= 0 ? serverTotal : INT_MAX;
     added.clear();
     deleted.erase(deleted.lower_bound(oldServer), deleted.end());
     QVector<QVector<QVariant>> rows;

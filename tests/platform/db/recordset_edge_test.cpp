@@ -1,0 +1,140 @@
+// Record sets at their edges: changes while rows are still being fetched, moves around deleted rows,
+// ties in the caller's order across blocks, and a connection closed under an open record set.
+#include "platform/vb/vb_error.h"
+#include "support/db_test_support.h"
+
+using vrtest::DbTest;
+
+namespace {
+
+class RecordsetEdgeTest : public DbTest {
+protected:
+    // T with n rows, IDs 1..n; Grp is Null for every third row and otherwise ID % 4.
+    void makeTable(int n) {
+        const QString sql =
+            isPg() ? QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, Grp integer);"
+                                    "INSERT INTO T SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE i % 4 END "
+                                    "FROM generate_series(1, %1) AS i;")
+                         .arg(n)
+                   : QStringLiteral(
+                         "CREATE TABLE T (ID INTEGER PRIMARY KEY, Grp INTEGER);"
+                         "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                         "INSERT INTO T SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE i % 4 END FROM s;")
+                         .arg(n);
+        ASSERT_TRUE(conn().ExecuteScript(sql)) << conn().LastError().toStdString();
+    }
+
+    static QList<int> walk(Recordset& rs) {
+        QList<int> ids;
+        for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext())
+            ids << rs.Value(0).toInt();
+        return ids;
+    }
+};
+
+TEST_P(RecordsetEdgeTest, ARowAddedWhileRowsAreStillUnreadIsCountedOnce) {
+    makeTable(50);
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Grp From T Order By ID"), 2, 3, 3, 10);
+    ASSERT_TRUE(rs);
+    rs->AddNew();
+    rs->SetValue(QStringLiteral("ID"), 51);
+    ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    EXPECT_EQ(rs->Value(0).toInt(), 51);
+    EXPECT_EQ(rs->RecordCount(), 51);
+    const QList<int> ids = walk(*rs);
+    ASSERT_EQ(ids.size(), 51);
+    for (int i = 0; i < 51; ++i)
+        EXPECT_EQ(ids[i], i + 1);
+    EXPECT_EQ(rs->RecordCount(), 51);
+}
+
+TEST_P(RecordsetEdgeTest, DetachKeepsTheCursorOnItsRowAfterDeletes) {
+    makeTable(50);
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID From T Order By ID"), 2, 3, 3, 10);
+    ASSERT_TRUE(rs);
+    rs->MoveNext();
+    rs->MoveNext();
+    ASSERT_TRUE(rs->Delete());
+    rs->MoveNext();
+    ASSERT_EQ(rs->Value(0).toInt(), 4);
+    rs->Detach();
+    EXPECT_EQ(rs->Value(0).toInt(), 4);
+    EXPECT_EQ(rs->RecordCount(), 49);
+    EXPECT_EQ(walk(*rs).size(), 49);
+}
+
+TEST_P(RecordsetEdgeTest, MovesFromADeletedRowCountFromWhereItWas) {
+    makeTable(5);
+    struct Case {
+        int move, expectedId; // 0: EOF, -1: BOF
+    } cases[] = {{1, 4}, {2, 5}, {3, 0}, {-1, 2}, {-2, 1}, {-3, -1}};
+    for (const Case& c : cases) {
+        RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID From T Order By ID"), 2, 3, 3, 2);
+        ASSERT_TRUE(rs);
+        rs->Move(2);
+        ASSERT_TRUE(rs->Delete()); // ID 3, deleted afresh in each case
+        rs->Move(c.move);
+        if (c.expectedId == 0)
+            EXPECT_TRUE(rs->EOF_()) << c.move;
+        else if (c.expectedId < 0)
+            EXPECT_TRUE(rs->BOF()) << c.move;
+        else
+            EXPECT_EQ(rs->Value(0).toInt(), c.expectedId) << c.move;
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into T (ID) Values (3)")));
+    }
+}
+
+TEST_P(RecordsetEdgeTest, TiesInTheCallersOrderPageLikeOneFullRead) {
+    makeTable(3000);
+    const QString sql = QStringLiteral("Select ID, Grp From T Order By Grp");
+    RecordsetPtr whole = conn().OpenRecordset(sql, 2, 3, 3, 100000);
+    RecordsetPtr paged = conn().OpenRecordset(sql, 2, 3, 3, 7);
+    ASSERT_TRUE(whole && paged);
+    QList<int> a = walk(*whole), b = walk(*paged);
+    ASSERT_EQ(b.size(), 3000);
+    std::sort(b.begin(), b.end());
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(b[i], i + 1) << "a row seen twice or never";
+    // Nulls first, as on the original engines.
+    whole->MoveFirst();
+    EXPECT_TRUE(whole->Value(1).isNull());
+}
+
+TEST_P(RecordsetEdgeTest, AddNewOnAnEmptySetThenMovingBack) {
+    makeTable(1);
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete * From T")));
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Grp From T"));
+    ASSERT_TRUE(rs && rs->IsEmpty());
+    rs->AddNew();
+    rs->SetValue(QStringLiteral("ID"), 7);
+    rs->MovePrevious(); // saves the new row, then moves before it
+    EXPECT_TRUE(rs->BOF());
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From T Where ID=7")).toInt(), 1);
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Value(0).toInt(), 7);
+    EXPECT_EQ(rs->RecordCount(), 1);
+}
+
+TEST_P(RecordsetEdgeTest, AClosedConnectionFailsClearlyNotAsTheEnd) {
+    makeTable(100);
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID From T Order By ID"), 2, 3, 3, 10);
+    ASSERT_TRUE(rs);
+    conn().Close();
+    EXPECT_EQ(rs->Value(0).toInt(), 1); // rows already read stay readable
+    int read = 0;
+    EXPECT_THROW(
+        {
+            for (; !rs->EOF_(); rs->MoveNext())
+                ++read;
+        },
+        vb::VbError);
+    EXPECT_EQ(read, 10);
+    EXPECT_THROW(rs->RecordCount(), vb::VbError);
+    rs->SetValue(0, 99);
+    EXPECT_FALSE(rs->Update());
+    EXPECT_FALSE(rs->LastError().isEmpty());
+}
+
+VR_INSTANTIATE_DB_TEST(RecordsetEdgeTest);
+
+} // namespace
