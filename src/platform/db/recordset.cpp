@@ -443,6 +443,10 @@ Criterion parseCriterion(const QString& text) {
         if (!c.value.isValid()) return c;
     } else if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
         c.value = QVariant();
+    } else if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        c.value = -1.0;  // Booleans are kept as -1 and 0
+    } else if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        c.value = 0.0;
     } else {
         bool ok = false;
         const double d = v.toDouble(&ok);

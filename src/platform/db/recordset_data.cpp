@@ -42,6 +42,7 @@ bool RecordsetData::init(QString* error) {
     columns = r.columns;
     for (int i = columns.size() - 1; i >= 0; --i) index.insert(columns[i].name.toLower(), i);
     if (!pageable || r.rows.size() < first) serverTotal = int(r.rows.size());
+    lastFetchStart = 0;
     lastFetchEnd = int(r.rows.size());
     lastFetchSize = first;
     cached = r.rows.size();
@@ -138,6 +139,7 @@ bool RecordsetData::fetch(int start, int size, QString* error) {
             it = blocks.erase(it);
         }
     }
+    lastFetchStart = start;
     lastFetchEnd = start + got;
     lastFetchSize = size;
     if (got > 0) {
@@ -183,21 +185,28 @@ QVector<QVariant>* RecordsetData::lookup(int i) {
 QVector<QVariant>* RecordsetData::row(int i) {
     if (auto* r = lookup(i)) return r;
     if (i < 0 || !driver || (serverTotal >= 0 && i >= serverTotal)) return nullptr;
-    // Reading on from the last block doubles the block, so a walk over every row stays linear.
-    int size = blockSize;
-    int start = i;
+    // Reading on from the last block, or back from it, doubles the block, so a walk over every row
+    // stays linear in either direction.
+    auto endOfBlockBefore = [&](int at) {
+        auto prev = blocks.upper_bound(at);
+        if (prev == blocks.begin()) return 0;
+        --prev;
+        return prev->first + int(prev->second.size());
+    };
+    const int grown = std::min(std::max(lastFetchSize * 2, blockSize), kMaxBlock);
+    int start, count;
     if (i == lastFetchEnd) {
-        size = std::min(std::max(lastFetchSize * 2, blockSize), kMaxBlock);
+        start = i;
+        count = grown;
+    } else if (i == lastFetchStart - 1) {
+        start = std::max({0, i - grown + 1, endOfBlockBefore(i)});
+        count = i - start + 1;
     } else {
-        start = i - i % std::max(blockSize, 1);
-        auto prev = blocks.upper_bound(i);
-        if (prev != blocks.begin()) {
-            --prev;
-            start = std::max(start, prev->first + int(prev->second.size()));
-        }
+        start = std::max(i - i % std::max(blockSize, 1), endOfBlockBefore(i));
+        count = blockSize + (i - start);
     }
     QString err;
-    if (!fetch(start, size + (i - start), &err)) {
+    if (!fetch(start, count, &err)) {
         lastFetchError = err;
         return nullptr;
     }

@@ -44,6 +44,7 @@ private:
     std::map<int, QVector<QVector<QVariant>>> blocks;  // logical start → rows
     std::vector<QVector<QVariant>> added;
     int serverTotal = -1;
+    int lastFetchStart = -1;
     int lastFetchEnd = -1;
     int lastFetchSize = 0;
     long long cached = 0;

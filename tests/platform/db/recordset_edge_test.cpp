@@ -135,6 +135,22 @@ TEST_P(RecordsetEdgeTest, AClosedConnectionFailsClearlyNotAsTheEnd) {
     EXPECT_FALSE(rs->LastError().isEmpty());
 }
 
+TEST_P(RecordsetEdgeTest, WalkingBackFromTheEndPastEvictionSeesEveryRowOnce) {
+    // More rows than are kept in memory: walking back must fetch growing blocks, not one per step.
+    const int n = 450000;
+    ASSERT_NO_FATAL_FAILURE(makeTable(n));
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID From T Order By ID"), 2, 3, 3, 300);
+    ASSERT_TRUE(rs);
+    rs->MoveLast();
+    int expected = n, seen = 0;
+    for (; !rs->BOF(); rs->MovePrevious(), --expected, ++seen)
+        ASSERT_EQ(rs->Value(0).toInt(), expected);
+    EXPECT_EQ(seen, n);
+    // And forwards again from the start.
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Value(0).toInt(), 1);
+}
+
 VR_INSTANTIATE_DB_TEST(RecordsetEdgeTest);
 
 } // namespace

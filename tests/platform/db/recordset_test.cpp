@@ -234,6 +234,11 @@ TEST_P(RecordsetTest, FindClonesAndDetach) {
     EXPECT_EQ(rs->Value(0).toInt(), 1);
     EXPECT_TRUE(rs->Find(QStringLiteral("Name Like 'dr%'"), 1));
     EXPECT_EQ(rs->Value(0).toInt(), 2);
+    rs->MoveFirst();
+    EXPECT_TRUE(rs->Find(QStringLiteral("Flag = True")));
+    EXPECT_EQ(rs->Value(0).toInt(), 1);
+    EXPECT_TRUE(rs->Find(QStringLiteral("Flag = False"), 1));
+    EXPECT_EQ(rs->Value(0).toInt(), 2);
     EXPECT_FALSE(rs->Find(QStringLiteral("ID = 99")));
     EXPECT_TRUE(rs->EOF_());
     EXPECT_THROW(rs->Find(QStringLiteral("no criterion")), vb::VbError);
