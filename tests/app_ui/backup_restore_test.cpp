@@ -81,6 +81,7 @@ protected:
         folder->boxes.Queue({vbYes});
         folder->script.steps.push_back([&](QDialog& d) {
             auto& dlg = static_cast<dlgBackRestore&>(d);
+            EXPECT_FALSE(gSession.DbConn->IsOpen()); // the account set was closed before the dialog
             EXPECT_TRUE(dlg.cmdRestore->isVisible());
             EXPECT_FALSE(dlg.cmdBackup->isVisible());
             EXPECT_TRUE(dlg.txtFileName->text().isEmpty());
@@ -91,8 +92,10 @@ protected:
                 ended = true;
             }
         });
+        const bool wasOpen = gSession.DbConn->IsOpen();
         mdlSystem::ShowBackRestore(1, 1);
-        EXPECT_FALSE(gSession.DbConn->IsOpen()); // the account set was closed before the dialog
+        // A restore that did not end the program leaves the account set open again.
+        if (!ended && wasOpen) EXPECT_TRUE(gSession.DbConn->IsOpen());
         return ended;
     }
 
@@ -108,9 +111,12 @@ protected:
             for (; rs && !rs->EOF_(); rs->MoveNext())
                 found << rs->Value(0).toString();
         } else {
+            // The open account set's own log files belong to it; anything else was left behind.
             const QFileInfo fi(db->dbName);
+            const QStringList own{fi.fileName(), fi.fileName() + QStringLiteral("-wal"),
+                                  fi.fileName() + QStringLiteral("-shm")};
             for (const QString& f : fi.dir().entryList(QDir::Files))
-                if (f != fi.fileName()) found << f;
+                if (!own.contains(f)) found << f;
         }
         return found;
     }

@@ -371,15 +371,25 @@ void ShowBackRestore(int operType, int modal) {
     dlgBackRestore& dlg = *shared;
     if (!gSession.DbConn) gSession.DbConn = std::make_shared<Vollex11Conn>();
     dlg.Init(gSession.DbConn, operType == 1 ? 1 : 0);
+    // A restore closes the account set; when no restore ended the program, it is opened again.
+    std::shared_ptr<Vollex11Conn> closed;
     if (operType == 1) {
         if (MsgBox(QStringLiteral("恢复必须关掉当前窗口,是否继续恢复？"), vbYesNo) != vbYes) return;
+        if (gSession.DbConn->IsOpen()) closed = gSession.DbConn;
         gSession.DbConn->Close();
         if (closeActiveChildHook()) closeActiveChildHook()();
     }
+    const auto reopen = [closed] {
+        if (closed && !closed->IsOpen() && !closed->Open())
+            mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("ShowBackRestore"), closed->DataSource,
+                                   closed->LastError());
+    };
     if (modal == 1) {
         RunModal(dlg);
+        reopen();
     } else {
         dlg.setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(&dlg, &QDialog::finished, &dlg, reopen, Qt::SingleShotConnection);
         dlg.show();
     }
 }
