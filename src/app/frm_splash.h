@@ -14,7 +14,7 @@ public:
     QLabel* lblVersion;
     QLabel* lblStatus;
     QWidget* picSplash;
-    QVector<QLabel*> lblLog;    // 0 "登录", 1 "退出"
+    QVector<QLabel*> lblLog; // 0 "登录", 1 "退出"
     QVector<QLabel*> imgLogin;
 
     // Lays the window out: centred, title and version set, the login box hidden.

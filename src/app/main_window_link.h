@@ -10,7 +10,7 @@ namespace mdlMainWnd {
 class MainWindowLink {
 public:
     virtual ~MainWindowLink() = default;
-    virtual QWidget* Window() = 0;  // owner of modal dialogs
+    virtual QWidget* Window() = 0; // owner of modal dialogs
     virtual void SetProgressOn(const QString& caption) = 0;
     virtual void SetProgressValue(int value) = 0;
     virtual void SetProgressOff(const QString& caption) = 0;
@@ -18,14 +18,14 @@ public:
     virtual bool OpenFile(int kind) = 0;
 };
 
-void Install(MainWindowLink* link);  // nullptr uninstalls
-MainWindowLink* Get();               // nullptr before the main window loads
+void Install(MainWindowLink* link); // nullptr uninstalls
+MainWindowLink* Get();              // nullptr before the main window loads
 
 // Shortcuts that do nothing without a main window.
 void SetProgressOn(const QString& caption);
 void SetProgressValue(int value);
 void SetProgressOff(const QString& caption = QString());
 QWidget* Owner();
-bool OpenFile(int kind);  // false without a main window
+bool OpenFile(int kind); // false without a main window
 
 } // namespace mdlMainWnd

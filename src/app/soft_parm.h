@@ -6,7 +6,7 @@ struct SoftParmRecord {
     QString TableGroup;
     QString StrIndex;
     QString RoleStrIndex;
-    QString StrGridListIndex;  // SoftIDs whose grid layouts belong to the module, as an SQL list
+    QString StrGridListIndex; // SoftIDs whose grid layouts belong to the module, as an SQL list
     QString RptStrIndex;
     QString DftDBMtlFile;
     QString TableColor;

@@ -9,8 +9,12 @@ namespace {
 class Permissions final : public mdlSystem::PermissionSource {
 public:
     int GetGroupPermBase(const QString& table) override { return int(mdlSystem::GetGroupPermBase(table)); }
-    QString GetGroupPermList(int base, int moduleId) override { return mdlSystem::GetGroupPermList(base, moduleId); }
-    bool IsOperDenied(int commandId, int position) override { return mdlSystem::IsOperDenied(commandId, position); }
+    QString GetGroupPermList(int base, int moduleId) override {
+        return mdlSystem::GetGroupPermList(base, moduleId);
+    }
+    bool IsOperDenied(int commandId, int position) override {
+        return mdlSystem::IsOperDenied(commandId, position);
+    }
     bool HasUserOperPerm(int userId, int commandCode, int position) override {
         return mdlSystem::HasUserOperPerm(userId, commandCode, position);
     }
@@ -20,8 +24,9 @@ public:
 void InstallIntoLowerLayers() {
     static Permissions permissions;
     mdlSystem::SetPermissionSource(&permissions);
-    mdlSystem::SetPasswordVerifier(
-        [](const QString& stored, const QString& typed) { return mdlPassword::VerifyPassword(stored, typed); });
+    mdlSystem::SetPasswordVerifier([](const QString& stored, const QString& typed) {
+        return mdlPassword::VerifyPassword(stored, typed);
+    });
 }
 
 } // namespace mdlSecurity

@@ -65,4 +65,3 @@ void AddLogInfoEx() {
 }
 
 } // namespace mdlJxc
-

@@ -12,4 +12,3 @@ void WriteSysLog(const QString& billCode, const QString& operation, const QStrin
 void AddLogInfoEx();
 
 } // namespace mdlJxc
-

@@ -19,9 +19,9 @@ public:
     void SetProgressOn(const QString& caption) override;
     void SetProgressValue(int value) override;
     void SetProgressOff(const QString& caption) override;
-    bool OpenFile(int kind) override;  // frm_main_open.cpp
+    bool OpenFile(int kind) override; // frm_main_open.cpp
 
-    bool mLoggedIn = false;  // the login of this run succeeded
+    bool mLoggedIn = false; // the login of this run succeeded
     QLabel* lblProgress;
     QProgressBar* prgBar;
 };

@@ -59,7 +59,7 @@ bool frmMain::OpenFile(int kind) {
                 }
                 gSession.UserID = login.mlngLoginID.toInt();
                 gSession.UserName = login.mstrUserName;
-                gSession.UserPwd.clear();  // the typed password is not kept past the login
+                gSession.UserPwd.clear(); // the typed password is not kept past the login
                 mdlSystem::InitUserAll(0);
                 mLoggedIn = true;
             }

@@ -314,7 +314,7 @@ TEST_P(CfgImportTest, WithoutAFlagRowTheImportMakesOne) {
     EXPECT_EQ(flag(), 1);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From SysInfo")).toInt(), 1);
     ASSERT_TRUE(file->Execute(QStringLiteral("Update GridDisp Set Width=1")));
-    mdlSystem::DBSysInit();  // done: the changed file is not taken
+    mdlSystem::DBSysInit(); // done: the changed file is not taken
     EXPECT_EQ(gridDisp(), (QStringList{"7|99002|Keep|20", "8|99001|Code|900", "9|99001|Name|1500"}));
 }
 
@@ -328,7 +328,7 @@ TEST_P(CfgImportTest, NoFileToImportSetsTheFlagAMissingFileDoesNot) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update SysInfo Set ValueF=0")));
     gSoftParm.DftCfgFile = QStringLiteral("missing.sys");
     mdlSystem::DBSysInit();
-    EXPECT_EQ(flag(), 0);  // tried again at the next start
+    EXPECT_EQ(flag(), 0); // tried again at the next start
     EXPECT_EQ(configuration(), before);
     EXPECT_FALSE(QFile::exists(programDir.filePath(QStringLiteral("Data/missing.sys"))));
 }
@@ -339,7 +339,7 @@ TEST_P(CfgImportTest, AFailingImportLeavesTheConfigurationAsItWas) {
     const QStringList imported = configuration();
     ASSERT_NE(imported, before);
     int failed = 0;
-    for (int n = 2; n <= 60; ++n) {  // past reading the flag
+    for (int n = 2; n <= 60; ++n) { // past reading the flag
         ASSERT_NO_FATAL_FAILURE(fillConfiguration());
         conn().SetFailAfter(n);
         mdlSystem::DBSysInit();

@@ -20,7 +20,8 @@ void answerNextBox(const QString& text, bool ok) {
         edit->selectAll();
         QTest::keyClicks(edit, text);
         for (auto* b : dlg->findChildren<QPushButton*>())
-            if (b->text() == (ok ? QStringLiteral("确定") : QStringLiteral("取消"))) QTest::mouseClick(b, Qt::LeftButton);
+            if (b->text() == (ok ? QStringLiteral("确定") : QStringLiteral("取消")))
+                QTest::mouseClick(b, Qt::LeftButton);
     });
 }
 } // namespace
@@ -28,7 +29,8 @@ void answerNextBox(const QString& text, bool ok) {
 TEST(InputBoxUi, TypedTextComesBackAndCancelGivesNothing) {
     mdlInputBoxUi::InstallInputBoxUi();
     answerNextBox(QStringLiteral("EQ-123"), true);
-    EXPECT_EQ(InputBox(QStringLiteral("请输入编号"), QString(), QStringLiteral("old")), QStringLiteral("EQ-123"));
+    EXPECT_EQ(InputBox(QStringLiteral("请输入编号"), QString(), QStringLiteral("old")),
+              QStringLiteral("EQ-123"));
     answerNextBox(QStringLiteral("ignored"), false);
     EXPECT_EQ(InputBox(QStringLiteral("请输入编号")), QString());
     SetInputBoxHandler({});

@@ -3,12 +3,12 @@
 #include "app/instance_guard.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
-#include "app/soft_parm.h"
-#include "platform/db/vollex11_conn.h"
 #include "app/soft_const.h"
+#include "app/soft_parm.h"
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "platform/db/vollex11_conn.h"
 #include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
 
@@ -25,7 +25,8 @@ TEST(Startup, CommandFileRule) {
         const char* file;
     } cases[] = {
         {"   ", ""},
-        {"\"/home/u/my data/a.sys\"", ""},  // a path with slashes: the rule keeps what stands before the first "/"
+        {"\"/home/u/my data/a.sys\"",
+         ""}, // a path with slashes: the rule keeps what stands before the first "/"
         {"\"C:\\data\\a.sys\" /x", "C:\\data\\a.sys"},
         {"/switch", ""},
         {"C:\\a.sys\tmore text", "C:\\a.sys"},
@@ -45,8 +46,9 @@ TEST(Startup, NetworkPathsAreRefused) {
     EXPECT_TRUE(mdlMain::IsNetworkPath(QStringLiteral("\\\\server\\share\\folder")));
     EXPECT_TRUE(mdlMain::IsNetworkPath(QStringLiteral("//server/share")));
     EXPECT_FALSE(mdlMain::IsNetworkPath(QDir::tempPath()));
-    EXPECT_FALSE(mdlMain::IsNetworkPath(QStringLiteral("\\\\")));  // only longer than two characters counts
-    for (unsigned long t : {0x6969UL, 0x517BUL, 0xFF534D42UL, 0xFE534D42UL}) EXPECT_TRUE(mdlMain::IsNetworkFsType(t));
+    EXPECT_FALSE(mdlMain::IsNetworkPath(QStringLiteral("\\\\"))); // only longer than two characters counts
+    for (unsigned long t : {0x6969UL, 0x517BUL, 0xFF534D42UL, 0xFE534D42UL})
+        EXPECT_TRUE(mdlMain::IsNetworkFsType(t));
     for (unsigned long t : {0xEF53UL /* ext4 */, 0x01021994UL /* tmpfs */, 0x58465342UL /* xfs */})
         EXPECT_FALSE(mdlMain::IsNetworkFsType(t));
 }
@@ -74,7 +76,8 @@ TEST(Startup, SplashTitleAndVersion) {
     ASSERT_LE(splash.TextWidth(mdlApp::AppTitle()), 2000);
     EXPECT_EQ(splash.lblTilte->font().pointSize(), designSize);
     EXPECT_EQ(splash.lblVersion->text(), QStringLiteral("版本：") + mdlApp::VersionText());
-    EXPECT_TRUE(splash.lblVersion->text().contains(QRegularExpression(QStringLiteral("^版本：\\d+\\.\\d+\\.\\d+$"))));
+    EXPECT_TRUE(
+        splash.lblVersion->text().contains(QRegularExpression(QStringLiteral("^版本：\\d+\\.\\d+\\.\\d+$"))));
     EXPECT_EQ(splash.lblStatus->text(), QStringLiteral("系统正在初始化，请稍候..."));
     EXPECT_TRUE(splash.picSplash->isHidden());
     EXPECT_TRUE(splash.lblLog[0]->isHidden() && splash.lblLog[1]->isHidden());
@@ -82,7 +85,8 @@ TEST(Startup, SplashTitleAndVersion) {
     // Titles measured wider than 2000 and 2500 twips.
     const QString saved = mdlApp::AppTitle();
     QString mid = QStringLiteral("卓衡");
-    while (splash.TextWidth(mid) <= 2000) mid += QStringLiteral("设");
+    while (splash.TextWidth(mid) <= 2000)
+        mid += QStringLiteral("设");
     if (splash.TextWidth(mid) <= 2500) {
         mdlApp::SetAppTitle(mid);
         splash.Form_Load();
@@ -90,16 +94,19 @@ TEST(Startup, SplashTitleAndVersion) {
         EXPECT_EQ(splash.lblTilte->text(), mid);
     }
     QString wide = mid;
-    while (splash.TextWidth(wide) <= 2500) wide += QStringLiteral("备");
+    while (splash.TextWidth(wide) <= 2500)
+        wide += QStringLiteral("备");
     mdlApp::SetAppTitle(wide);
     frmSplash second;
     second.Form_Load();
     EXPECT_EQ(second.lblTilte->font().pointSize(), 16);
     // The two-line form puts the edition name under the software name, indented by the difference of
     // their widths; a software name narrower than the edition name leaves the one-line caption.
-    const long spaces = std::lround(double(second.TextWidth(gSoftName) - second.TextWidth(gEditionName)) / 360.0);
+    const long spaces =
+        std::lround(double(second.TextWidth(gSoftName) - second.TextWidth(gEditionName)) / 360.0);
     if (spaces >= 0)
-        EXPECT_EQ(second.lblTilte->text(), gSoftName + QLatin1Char('\n') + QString(int(spaces), QLatin1Char(' ')) + gEditionName);
+        EXPECT_EQ(second.lblTilte->text(),
+                  gSoftName + QLatin1Char('\n') + QString(int(spaces), QLatin1Char(' ')) + gEditionName);
     else
         EXPECT_EQ(second.lblTilte->text(), wide);
     gSoftName = QStringLiteral("卓衡软件有限公司出品");
@@ -107,7 +114,8 @@ TEST(Startup, SplashTitleAndVersion) {
     third.Form_Load();
     const long n = std::lround(double(third.TextWidth(gSoftName) - third.TextWidth(gEditionName)) / 360.0);
     ASSERT_GE(n, 0);
-    EXPECT_EQ(third.lblTilte->text(), gSoftName + QLatin1Char('\n') + QString(int(n), QLatin1Char(' ')) + gEditionName);
+    EXPECT_EQ(third.lblTilte->text(),
+              gSoftName + QLatin1Char('\n') + QString(int(n), QLatin1Char(' ')) + gEditionName);
     mdlSoftParm::InitSoftConst();
     mdlApp::SetAppTitle(saved);
 }
@@ -129,13 +137,15 @@ struct StartupFolder {
         root.mkpath(QStringLiteral("Data"));
         bin = root.filePath(QStringLiteral("bin"));
         if (withConfig)
-            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), root.filePath(QStringLiteral("Data/vrcfg.sys")));
+            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"),
+                        root.filePath(QStringLiteral("Data/vrcfg.sys")));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
         QFile ini(QDir(bin).filePath(QStringLiteral("SysInfo.ini")));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write(vb::ToCP936(QStringLiteral("[SysInfo]\r\nRunInfo=1\r\nFirstRun=0\r\n[DBSet]\r\nDBSource=db.example\r\n")));
+            ini.write(vb::ToCP936(QStringLiteral(
+                "[SysInfo]\r\nRunInfo=1\r\nFirstRun=0\r\n[DBSet]\r\nDBSource=db.example\r\n")));
         mdlMain::SetEndProgramHandler([](int code) { throw ProgramEnded{code}; });
     }
     ~StartupFolder() {
@@ -199,10 +209,13 @@ TEST(Startup, AMissingConfigurationDatabaseEndsTheProgram) {
 TEST(Startup, AFailingStageIsLoggedAndEndsTheSequence) {
     StartupFolder folder;
     gSession = SessionRecord();
-    mdlSystem::Stages().InitGridDispFromDB = [] { throw vb::VbError(3078, QStringLiteral("找不到表 GridList")); };
+    mdlSystem::Stages().InitGridDispFromDB = [] {
+        throw vb::VbError(3078, QStringLiteral("找不到表 GridList"));
+    };
     mdlSystem::InitSysInfo();
-    EXPECT_TRUE(gSession.PcName.isEmpty());  // the stages after the failure did not run
+    EXPECT_TRUE(gSession.PcName.isEmpty()); // the stages after the failure did not run
     EXPECT_TRUE(gSession.LoginTime.isEmpty());
     const QString log = vb::FromCP936(folder.errorLog());
-    EXPECT_TRUE(log.contains(QStringLiteral(" mdlSystemInitSysInfo() Err(3078):找不到表 GridList\"\r\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" mdlSystemInitSysInfo() Err(3078):找不到表 GridList\"\r\n")))
+        << log.toStdString();
 }

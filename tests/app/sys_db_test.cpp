@@ -5,8 +5,8 @@
 #include "app/sys_db.h"
 #include "core/app_info.h"
 #include "core/msg_box.h"
-#include "platform/vb/vb_error.h"
 #include "platform/db/schema_def.h"
+#include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
 
 #include <QDir>
@@ -40,7 +40,8 @@ protected:
         RecordsetPtr rs = conn().OpenRecordset(sql);
         for (; rs && !rs->EOF_(); rs->MoveNext()) {
             QStringList cells;
-            for (int i = 0; i < rs->FieldCount(); ++i) cells << rs->Value(i).toString();
+            for (int i = 0; i < rs->FieldCount(); ++i)
+                cells << rs->Value(i).toString();
             rows << cells.join(u'|');
         }
         return rows;
@@ -48,11 +49,14 @@ protected:
     // A configuration database as an older version left it.
     void makeVersion(int version) {
         ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table GridDisp Drop Column Name")));
-        if (version < 1) ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table AnlyList Drop Column IsHide")));
+        if (version < 1)
+            ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table AnlyList Drop Column IsHide")));
         if (version > 0)
-            ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into DBInfo (DBVer, DBSysVer) Values (5, ?)"), {version}));
-        ASSERT_TRUE(conn().Execute(QStringLiteral(
-            "Insert Into GridDisp (ID, GridType, [Key], Caption) Values (1, 10, 'Code', '编号'), (2, 10, 'Name', '名称')")));
+            ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into DBInfo (DBVer, DBSysVer) Values (5, ?)"),
+                                        {version}));
+        ASSERT_TRUE(
+            conn().Execute(QStringLiteral("Insert Into GridDisp (ID, GridType, [Key], Caption) Values (1, "
+                                          "10, 'Code', '编号'), (2, 10, 'Name', '名称')")));
         ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into AnlyList (ID, Name) Values (1, '设备统计')")));
     }
     QStringList state() {
@@ -73,13 +77,15 @@ TEST_P(SysDbTest, OlderConfigurationsReachVersionTwoInOneStartAndStayThere) {
                   (QStringList{QStringLiteral("1|编号"), QStringLiteral("2|名称")}));
         EXPECT_EQ(dump(QStringLiteral("Select IsHide From AnlyList")), QStringList{QStringLiteral("0")});
         const QStringList upgraded = state();
-        mdlSystem::UpgradeSysDb(conn());  // a second start changes nothing
+        mdlSystem::UpgradeSysDb(conn()); // a second start changes nothing
         EXPECT_EQ(state(), upgraded);
         // Back to a fresh database for the next version.
-        ASSERT_TRUE(conn().ExecuteScript(QStringLiteral("DROP TABLE GridDisp; DROP TABLE AnlyList; DROP TABLE DBInfo;")));
+        ASSERT_TRUE(conn().ExecuteScript(
+            QStringLiteral("DROP TABLE GridDisp; DROP TABLE AnlyList; DROP TABLE DBInfo;")));
         vdb::SchemaDef schema;
         QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err));
+        ASSERT_TRUE(
+            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err));
         for (const char* t : {"GridDisp", "AnlyList", "DBInfo"})
             for (const QString& sql : vdb::CreateTableSql(*schema.table(QString::fromLatin1(t)), GetParam()))
                 ASSERT_TRUE(conn().ExecuteScript(sql)) << conn().LastError().toStdString();
@@ -89,7 +95,7 @@ TEST_P(SysDbTest, OlderConfigurationsReachVersionTwoInOneStartAndStayThere) {
 TEST_P(SysDbTest, AFailedUpgradeStepLeavesItsVersionAndTheNextStartFinishes) {
     ASSERT_NO_FATAL_FAILURE(makeVersion(1));
     int failures = 0;
-    for (int n = 2; n <= 8; ++n) {  // the version query itself reads a failure as version 0
+    for (int n = 2; n <= 8; ++n) { // the version query itself reads a failure as version 0
         conn().SetFailAfter(n);
         try {
             mdlSystem::UpgradeSysDb(conn());
@@ -110,10 +116,13 @@ TEST_P(SysDbTest, AFailedUpgradeStepLeavesItsVersionAndTheNextStartFinishes) {
 
 TEST_P(SysDbTest, AccountSetHelpers) {
     gSession.DbConn = db->conn;
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into GridList (GridType, ChineseName) Values (1, 'O''Brien的设备'), (2, 'x')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Insert Into GridList (GridType, ChineseName) Values (1, 'O''Brien的设备'), (2, 'x')")));
     // A value with an apostrophe finds its row.
-    EXPECT_TRUE(mdlSystem::IsExistRs(QStringLiteral("GridList"), QStringLiteral("O'Brien的设备"), QStringLiteral("ChineseName")));
-    EXPECT_FALSE(mdlSystem::IsExistRs(QStringLiteral("GridList"), QStringLiteral("' Or 1=1 --"), QStringLiteral("ChineseName")));
+    EXPECT_TRUE(mdlSystem::IsExistRs(QStringLiteral("GridList"), QStringLiteral("O'Brien的设备"),
+                                     QStringLiteral("ChineseName")));
+    EXPECT_FALSE(mdlSystem::IsExistRs(QStringLiteral("GridList"), QStringLiteral("' Or 1=1 --"),
+                                      QStringLiteral("ChineseName")));
     EXPECT_EQ(mdlSystem::GetRsCount(QStringLiteral("GridList")), 2);
     EXPECT_EQ(mdlSystem::GetRsCount(QStringLiteral("GridList Where GridType=2")), 1);
     EXPECT_EQ(mdlSystem::GetRsCount(QStringLiteral("NoSuchTable")), 0);
@@ -133,7 +142,7 @@ TEST_P(SysDbTest, AccountSetHelpers) {
         EXPECT_EQ(got, QString::fromLatin1(u.copy));
         EXPECT_EQ(mdlSystem::GetRsCount(got), 2);
         ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From ") + got));
-        EXPECT_EQ(mdlSystem::MakeUserTable(QStringLiteral("GridList")), got);  // made again, whole
+        EXPECT_EQ(mdlSystem::MakeUserTable(QStringLiteral("GridList")), got); // made again, whole
         EXPECT_EQ(mdlSystem::GetRsCount(got), 2);
     }
 
@@ -151,14 +160,14 @@ TEST_P(SysDbTest, AccountSetHelpers) {
 
 TEST_P(SysDbTest, ModuleRowIsReadOrTheProgramEnds) {
     gDbSys = db->conn;
-    ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into SoftParm (SoftID, StrGridListIndex, ColorObjID, DBIDIndex) Values (106, '0,106', Null, '6003')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into SoftParm (SoftID, StrGridListIndex, ColorObjID, "
+                                              "DBIDIndex) Values (106, '0,106', Null, '6003')")));
     gSoftParm = SoftParmRecord();
-    gSoftID = 0;  // no module: nothing read
+    gSoftID = 0; // no module: nothing read
     mdlSoftParm::InitSoftParm();
     EXPECT_TRUE(gSoftParm.StrGridListIndex.isEmpty());
     gSoftID = 106;
-    gSession.SysVer = 2;  // too old for the record-kind list
+    gSession.SysVer = 2; // too old for the record-kind list
     mdlSoftParm::InitSoftParm();
     EXPECT_EQ(gSoftParm.StrGridListIndex, QStringLiteral("0,106"));
     EXPECT_EQ(gSoftParm.ColorObjID, 0);
@@ -179,7 +188,8 @@ TEST_P(SysDbTest, ModuleRowIsReadOrTheProgramEnds) {
 TEST_P(SysDbTest, AFileAccountSetThatDoesNotOpenIsToldAServerOneIsNot) {
     MsgBoxCapture boxes;
     gSession.DBType = isPg() ? 1 : 0;
-    gSession.DBSource = isPg() ? QStringLiteral("127.0.0.1:1") : programDir.filePath(QStringLiteral("none.sys"));
+    gSession.DBSource =
+        isPg() ? QStringLiteral("127.0.0.1:1") : programDir.filePath(QStringLiteral("none.sys"));
     gSession.DBName = QStringLiteral("nothing");
     std::shared_ptr<Vollex11Conn> c;
     EXPECT_FALSE(mdlSystem::DBAdoConnect(c));

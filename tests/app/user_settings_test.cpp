@@ -3,9 +3,9 @@
 #include "app/session.h"
 #include "app/soft_const.h"
 #include "app/user_settings.h"
-#include "core/file_dialogs.h"
 #include "app/wow64.h"
 #include "core/app_info.h"
+#include "core/file_dialogs.h"
 #include "core/settings_store.h"
 
 #include <QDir>

@@ -146,7 +146,6 @@ TEST_P(ImportAccountSetTest, CancelledOrUnsafeCodeImportsNothing) {
     EXPECT_EQ(listTotal(), 0);
 }
 
-
 } // namespace
 
 VR_INSTANTIATE_DB_TEST(ImportAccountSetTest);

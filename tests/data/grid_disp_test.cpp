@@ -21,7 +21,8 @@ protected:
         QString err;
         ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
         ASSERT_TRUE(conn().Execute(QStringLiteral(
-            "Insert Into GridList (GridType, SoftID, FixRows, FrozenCols, RowHeight, WordWrap, FuncList) Values "
+            "Insert Into GridList (GridType, SoftID, FixRows, FrozenCols, RowHeight, WordWrap, FuncList) "
+            "Values "
             "(5101, 106, 2, 3, 0, 1, 'sum'), (5102, 0, 1, 0, 450, 0, ''), (7001, 99, 1, 1, 300, 0, 'x')")));
         gDbSys = db->conn;
         gGridDispCache.Clear();
@@ -44,12 +45,12 @@ protected:
 TEST_P(GridDispCacheTest, LoadsTheVariantsGridTypes) {
     mdlGridEx::InitGridDispFromDB();
     EXPECT_FALSE(logged());
-    ASSERT_EQ(gGridDispCache.Count(), 2);  // 7001 belongs to another variant
+    ASSERT_EQ(gGridDispCache.Count(), 2); // 7001 belongs to another variant
     auto a = gGridDispCache.Item(QStringLiteral("5101K"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->GetFixRows(), 2);
     EXPECT_EQ(a->GetFrozeCols(), 3);
-    EXPECT_EQ(a->GetRowHeightMin(), 300);  // 0 stands for the smallest height
+    EXPECT_EQ(a->GetRowHeightMin(), 300); // 0 stands for the smallest height
     EXPECT_EQ(a->GetWordWrap(), 1);
     EXPECT_EQ(a->GetFuncList(), QStringLiteral("sum"));
     EXPECT_EQ(gGridDispCache.Item(QStringLiteral("5102K"))->GetRowHeightMin(), 450);
@@ -72,7 +73,7 @@ TEST_P(GridDispCacheTest, OlderConfigurationVersionsLeaveTheirColumnsUnread) {
 }
 
 TEST_P(GridDispCacheTest, WithoutAVariantListOrDatabaseTheCacheStaysEmpty) {
-    gSoftParm.StrGridListIndex.clear();  // PostgreSQL refuses "In ()", SQLite finds nothing
+    gSoftParm.StrGridListIndex.clear(); // PostgreSQL refuses "In ()", SQLite finds nothing
     mdlGridEx::InitGridDispFromDB();
     EXPECT_EQ(gGridDispCache.Count(), 0);
     EXPECT_EQ(logged(), isPg());

@@ -11,7 +11,8 @@ class LowerLayerLinksTest : public vrtest::DbTest {};
 
 TEST_P(LowerLayerLinksTest, PasswordsOfTheShippedAdministratorAreVerifiedThroughSecurity) {
     QString err;
-    ASSERT_TRUE(vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
+    ASSERT_TRUE(
+        vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
         << err.toStdString();
     gSession.DbConn = db->conn;
     MsgBoxCapture boxes;

@@ -10,7 +10,7 @@
 TEST(FrmMain, TitleAndProgressAsTheLowerLayersDriveThem) {
     mdlSoftParm::InitSoftConst();
     EXPECT_EQ(mdlMainWnd::Get(), nullptr);
-    mdlMainWnd::SetProgressOn(QStringLiteral("before"));  // nothing to drive yet, nothing breaks
+    mdlMainWnd::SetProgressOn(QStringLiteral("before")); // nothing to drive yet, nothing breaks
     {
         frmMain w;
         w.show();
@@ -34,5 +34,5 @@ TEST(FrmMain, TitleAndProgressAsTheLowerLayersDriveThem) {
         EXPECT_FALSE(bar->isVisible());
         EXPECT_TRUE(caption->text().isEmpty());
     }
-    EXPECT_EQ(mdlMainWnd::Get(), nullptr);  // gone with the window
+    EXPECT_EQ(mdlMainWnd::Get(), nullptr); // gone with the window
 }

@@ -20,7 +20,8 @@ bool PgConfigured() {
 }
 
 std::vector<vdb::Engine> TestEngines() {
-    const QString which = env("VR_TEST_ENGINES").isEmpty() ? QStringLiteral("sqlite") : env("VR_TEST_ENGINES");
+    const QString which =
+        env("VR_TEST_ENGINES").isEmpty() ? QStringLiteral("sqlite") : env("VR_TEST_ENGINES");
     std::vector<vdb::Engine> engines;
     for (const QString& e : which.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (e.trimmed() == QLatin1String("sqlite")) engines.push_back(vdb::Engine::SQLite);
@@ -102,7 +103,8 @@ std::shared_ptr<Vollex11Conn> TempDatabase::OpenAnother() const {
 }
 
 void DbTest::SetUp() {
-    if (GetParam() == vdb::Engine::PostgreSQL && !PgConfigured()) GTEST_SKIP() << "no PostgreSQL server configured";
+    if (GetParam() == vdb::Engine::PostgreSQL && !PgConfigured())
+        GTEST_SKIP() << "no PostgreSQL server configured";
     db = std::make_unique<TempDatabase>(GetParam());
     ASSERT_TRUE(db->ok()) << db->error.toStdString();
 }

@@ -23,13 +23,13 @@ public:
     explicit TempDatabase(vdb::Engine engine);
     ~TempDatabase();
     vdb::Engine engine;
-    std::shared_ptr<Vollex11Conn> conn;  // open on the database
-    QString error;                       // why it could not be made
+    std::shared_ptr<Vollex11Conn> conn; // open on the database
+    QString error;                      // why it could not be made
     bool ok() const { return conn && conn->IsOpen(); }
     // The settings for another connection to the same database.
     void Configure(Vollex11Conn& c) const;
     std::shared_ptr<Vollex11Conn> OpenAnother() const;
-    QString dbName;  // server database name, or the file path
+    QString dbName; // server database name, or the file path
 
 private:
     QTemporaryDir m_dir;
@@ -52,7 +52,7 @@ protected:
     bool isPg() const { return GetParam() == vdb::Engine::PostgreSQL; }
 };
 
-#define VR_INSTANTIATE_DB_TEST(Fixture) \
+#define VR_INSTANTIATE_DB_TEST(Fixture)                                                                      \
     INSTANTIATE_TEST_SUITE_P(Engines, Fixture, testing::ValuesIn(vrtest::TestEngines()), vrtest::EngineName)
 
 } // namespace vrtest

@@ -13,5 +13,4 @@ namespace mdlAccountSet {
 // Asks for the file and imports it; the new DBList row, nullopt when nothing was listed.
 std::optional<DbListRow> ImportAccountSet(const QString& listTitle);
 
-
 } // namespace mdlAccountSet

@@ -15,8 +15,8 @@ namespace vdb {
 struct ColumnMeta {
     QString name;
     int adoType = 202;
-    QString baseTable;   // the engine's name of the base table, empty for an expression
-    QString baseColumn;  // the engine's name of the base column
+    QString baseTable;  // the engine's name of the base table, empty for an expression
+    QString baseColumn; // the engine's name of the base column
     bool isKey = false;
 };
 
@@ -51,7 +51,7 @@ public:
     virtual QStringList primaryKey(const QString& table) = 0;
     // Quotes an identifier for this engine.
     virtual QString quoteName(const QString& name) const = 0;
-    virtual QString placeholder(int index) const = 0;  // 1-based
+    virtual QString placeholder(int index) const = 0; // 1-based
 
     // Test hook: the Nth statement from now fails (0: off).
     int failAfter = 0;
@@ -69,6 +69,5 @@ protected:
 
 std::shared_ptr<DbDriver> MakeSqliteDriver();
 std::shared_ptr<DbDriver> MakePgDriver();
-
 
 } // namespace vdb

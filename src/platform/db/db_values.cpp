@@ -14,7 +14,8 @@ QVariant DateFromText(const QString& text) {
     const int n = t.size();
     auto number = [&](int maxDigits, int* out) {
         int start = i, v = 0;
-        while (i < n && i - start < maxDigits && t[i].isDigit()) v = v * 10 + t[i++].digitValue();
+        while (i < n && i - start < maxDigits && t[i].isDigit())
+            v = v * 10 + t[i++].digitValue();
         *out = v;
         return i > start;
     };
@@ -26,16 +27,18 @@ QVariant DateFromText(const QString& text) {
     if (!number(2, &d)) return {};
     if (i < n) {
         if (t[i] != ' ' && t[i] != 'T') return {};
-        while (i < n && (t[i] == ' ' || t[i] == 'T')) ++i;
+        while (i < n && (t[i] == ' ' || t[i] == 'T'))
+            ++i;
         if (!number(2, &h) || i >= n || t[i] != ':') return {};
         ++i;
         if (!number(2, &mi)) return {};
         if (i < n && t[i] == ':') {
             ++i;
             if (!number(2, &s)) return {};
-            if (i < n && t[i] == '.') {  // fractions of a second are dropped
+            if (i < n && t[i] == '.') { // fractions of a second are dropped
                 ++i;
-                while (i < n && t[i].isDigit()) ++i;
+                while (i < n && t[i].isDigit())
+                    ++i;
             }
         }
         if (i != n) return {};

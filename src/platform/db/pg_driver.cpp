@@ -3,9 +3,9 @@
 #include "db_driver.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QHash>
 #include <QStringList>
+#include <QTimeZone>
 #include <array>
 #include <libpq-fe.h>
 #include <vector>
@@ -15,9 +15,21 @@ namespace {
 
 // Built-in type OIDs.
 enum : Oid {
-    BOOLOID = 16, BYTEAOID = 17, INT8OID = 20, INT2OID = 21, INT4OID = 23, TEXTOID = 25, FLOAT4OID = 700,
-    FLOAT8OID = 701, BPCHAROID = 1042, VARCHAROID = 1043, DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114,
-    TIMESTAMPTZOID = 1184, NUMERICOID = 1700
+    BOOLOID = 16,
+    BYTEAOID = 17,
+    INT8OID = 20,
+    INT2OID = 21,
+    INT4OID = 23,
+    TEXTOID = 25,
+    FLOAT4OID = 700,
+    FLOAT8OID = 701,
+    BPCHAROID = 1042,
+    VARCHAROID = 1043,
+    DATEOID = 1082,
+    TIMEOID = 1083,
+    TIMESTAMPOID = 1114,
+    TIMESTAMPTZOID = 1184,
+    NUMERICOID = 1700
 };
 
 int adoTypeFromName(const QString& typname, int typmod) {
@@ -43,14 +55,14 @@ int adoTypeFromName(const QString& typname, int typmod) {
 }
 
 struct TableInfo {
-    QString name;      // relname
-    QString declared;  // the table's declared name (comment), else relname
+    QString name;     // relname
+    QString declared; // the table's declared name (comment), else relname
     struct Col {
         QString name, declared;
         int adoType = 202;
         bool key = false;
     };
-    QHash<int, Col> cols;  // by attnum
+    QHash<int, Col> cols; // by attnum
     QStringList keys;
 };
 
@@ -68,16 +80,17 @@ public:
             port = host.mid(sep + 1).trimmed();
             host = host.left(sep).trimmed();
         }
-        if (host.isEmpty() || host == QLatin1String("(local)") || host == QLatin1String(".")) host = "127.0.0.1";
+        if (host.isEmpty() || host == QLatin1String("(local)") || host == QLatin1String("."))
+            host = "127.0.0.1";
         QString db = s.database;
         if (db.isEmpty() || db.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0) db = "postgres";
         // Given as separate keywords, so no value can add settings of its own to the connection.
         const QByteArray h = host.toUtf8(), p = port.toUtf8(), d = db.toUtf8(), u = s.user.toUtf8(),
                          pw = s.password.toUtf8();
-        std::vector<const char*> keys{"host", "dbname", "user", "password", "client_encoding", "connect_timeout",
-                                      "application_name"};
-        std::vector<const char*> vals{h.constData(), d.constData(), u.constData(), pw.constData(), "UTF8", "10",
-                                      "vrequip"};
+        std::vector<const char*> keys{
+            "host", "dbname", "user", "password", "client_encoding", "connect_timeout", "application_name"};
+        std::vector<const char*> vals{h.constData(), d.constData(), u.constData(), pw.constData(),
+                                      "UTF8",        "10",          "vrequip"};
         if (!p.isEmpty()) {
             keys.push_back("port");
             vals.push_back(p.constData());
@@ -91,7 +104,8 @@ public:
             m_conn = nullptr;
             return false;
         }
-        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
         // Stable row order for paging without Order By; ISO dates.
         // Now() and Date() give the local time of this computer, as they did on the file engine.
         QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
@@ -127,7 +141,8 @@ public:
         if (injectFailure(error)) return false;
         if (timeoutSeconds != m_timeout) {
             QString e;
-            const QString set = QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000);
+            const QString set =
+                QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000);
             if (!simple(set, &e)) {
                 if (error) *error = e;
                 return false;
@@ -145,16 +160,23 @@ public:
                 continue;
             }
             switch (v.typeId()) {
-            case QMetaType::Bool: store[i] = v.toBool() ? "-1" : "0"; break;
+            case QMetaType::Bool:
+                store[i] = v.toBool() ? "-1" : "0";
+                break;
             case QMetaType::Double:
-            case QMetaType::Float: store[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
+            case QMetaType::Float:
+                store[i] = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
             case QMetaType::QDateTime:
-            case QMetaType::QDate: store[i] = DateToText(v).toUtf8(); break;
+            case QMetaType::QDate:
+                store[i] = DateToText(v).toUtf8();
+                break;
             case QMetaType::QByteArray:
                 store[i] = v.toByteArray();
                 formats[i] = 1;
                 break;
-            default: store[i] = v.toString().toUtf8();
+            default:
+                store[i] = v.toString().toUtf8();
             }
             // Text parameters never carry NUL bytes into the server.
             if (formats[i] == 0 && store[i].contains('\0')) store[i].replace('\0', "");
@@ -210,7 +232,8 @@ public:
             QVector<QVariant> row(ncol);
             for (int c = 0; c < ncol; ++c) {
                 if (PQgetisnull(res, r, c)) continue;
-                row[c] = value(PQgetvalue(res, r, c), PQgetlength(res, r, c), types[c], out->columns[c].adoType);
+                row[c] =
+                    value(PQgetvalue(res, r, c), PQgetlength(res, r, c), types[c], out->columns[c].adoType);
             }
             out->rows[r] = std::move(row);
         }
@@ -230,17 +253,21 @@ public:
     QStringList primaryKey(const QString& table) override {
         QueryResult r;
         QString e;
-        const bool ok = exec(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
-                                            "AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND i.indrelid = to_regclass($1)"),
-                             {table.toLower()}, &r, &e, m_timeout < 0 ? 0 : m_timeout);
+        const bool ok =
+            exec(QStringLiteral(
+                     "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                     "AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND i.indrelid = to_regclass($1)"),
+                 {table.toLower()}, &r, &e, m_timeout < 0 ? 0 : m_timeout);
         QStringList keys;
         if (ok)
-            for (const auto& row : r.rows) keys << row[0].toString();
+            for (const auto& row : r.rows)
+                keys << row[0].toString();
         return keys;
     }
 
     QString quoteName(const QString& name) const override {
-        return QLatin1Char('"') + name.toLower().replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        return QLatin1Char('"') + name.toLower().replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+               QLatin1Char('"');
     }
     QString placeholder(int index) const override { return QStringLiteral("$%1").arg(index); }
 
@@ -269,29 +296,43 @@ private:
 
     QString typeName(Oid oid) {
         switch (oid) {
-        case BOOLOID: return "bool";
-        case BYTEAOID: return "bytea";
-        case INT8OID: return "int8";
-        case INT2OID: return "int2";
-        case INT4OID: return "int4";
+        case BOOLOID:
+            return "bool";
+        case BYTEAOID:
+            return "bytea";
+        case INT8OID:
+            return "int8";
+        case INT2OID:
+            return "int2";
+        case INT4OID:
+            return "int4";
         case TEXTOID:
         case BPCHAROID:
-        case VARCHAROID: return "text";
-        case FLOAT4OID: return "float4";
-        case FLOAT8OID: return "float8";
-        case DATEOID: return "date";
-        case TIMEOID: return "time";
-        case TIMESTAMPOID: return "timestamp";
-        case TIMESTAMPTZOID: return "timestamptz";
-        case NUMERICOID: return "numeric";
+        case VARCHAROID:
+            return "text";
+        case FLOAT4OID:
+            return "float4";
+        case FLOAT8OID:
+            return "float8";
+        case DATEOID:
+            return "date";
+        case TIMEOID:
+            return "time";
+        case TIMESTAMPOID:
+            return "timestamp";
+        case TIMESTAMPTZOID:
+            return "timestamptz";
+        case NUMERICOID:
+            return "numeric";
         }
         auto it = m_typeNames.constFind(oid);
         if (it != m_typeNames.constEnd()) return *it;
         QString name;
         PGresult* res = PQexecParams(m_conn, "SELECT typname FROM pg_type WHERE oid = $1::oid", 1, nullptr,
-                                     std::array<const char*, 1>{QByteArray::number(oid).constData()}.data(), nullptr,
-                                     nullptr, 0);
-        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1) name = QString::fromUtf8(PQgetvalue(res, 0, 0));
+                                     std::array<const char*, 1>{QByteArray::number(oid).constData()}.data(),
+                                     nullptr, nullptr, 0);
+        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
+            name = QString::fromUtf8(PQgetvalue(res, 0, 0));
         PQclear(res);
         m_typeNames.insert(oid, name);
         return name;
@@ -306,7 +347,8 @@ private:
             m_conn,
             "SELECT c.relname, coalesce(obj_description(c.oid, 'pg_class'), ''), a.attnum, a.attname, "
             "coalesce(col_description(c.oid, a.attnum), ''), t.typname, a.atttypmod, "
-            "coalesce(a.attnum = ANY((SELECT i.indkey FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary)::int2[]), false) "
+            "coalesce(a.attnum = ANY((SELECT i.indkey FROM pg_index i WHERE i.indrelid = c.oid AND "
+            "i.indisprimary)::int2[]), false) "
             "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid "
             "WHERE c.oid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
             1, nullptr, vals, nullptr, nullptr, 0);
@@ -322,7 +364,8 @@ private:
                 col.name = QString::fromUtf8(PQgetvalue(res, r, 3));
                 col.declared = QString::fromUtf8(PQgetvalue(res, r, 4));
                 if (col.declared.compare(col.name, Qt::CaseInsensitive) != 0) col.declared = col.name;
-                col.adoType = adoTypeFromName(QString::fromUtf8(PQgetvalue(res, r, 5)), atoi(PQgetvalue(res, r, 6)));
+                col.adoType =
+                    adoTypeFromName(QString::fromUtf8(PQgetvalue(res, r, 5)), atoi(PQgetvalue(res, r, 6)));
                 col.key = PQgetvalue(res, r, 7)[0] == 't';
                 if (col.key) ti.keys << col.name;
                 ti.cols.insert(atoi(PQgetvalue(res, r, 2)), col);
@@ -334,9 +377,11 @@ private:
 
     static QVariant value(const char* v, int len, Oid type, int adoType) {
         switch (type) {
-        case BOOLOID: return v[0] == 't' ? -1 : 0;
+        case BOOLOID:
+            return v[0] == 't' ? -1 : 0;
         case INT2OID:
-        case INT4OID: return QByteArray::fromRawData(v, len).toInt();
+        case INT4OID:
+            return QByteArray::fromRawData(v, len).toInt();
         case INT8OID: {
             const qlonglong x = QByteArray::fromRawData(v, len).toLongLong();
             if (x >= INT32_MIN && x <= INT32_MAX) return int(x);
@@ -344,10 +389,12 @@ private:
         }
         case FLOAT4OID:
         case FLOAT8OID:
-        case NUMERICOID: return QByteArray::fromRawData(v, len).toDouble();
+        case NUMERICOID:
+            return QByteArray::fromRawData(v, len).toDouble();
         case TIMESTAMPOID:
         case TIMESTAMPTZOID:
-        case DATEOID: return QString::fromUtf8(v, std::min(len, 19));  // made a date when read
+        case DATEOID:
+            return QString::fromUtf8(v, std::min(len, 19)); // made a date when read
         case BYTEAOID: {
             size_t n = 0;
             unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
@@ -357,7 +404,8 @@ private:
         }
         default:
             if (adoType == 3 || adoType == 2 || adoType == 11) return QByteArray::fromRawData(v, len).toInt();
-            if (adoType == 6 || adoType == 131 || adoType == 5) return QByteArray::fromRawData(v, len).toDouble();
+            if (adoType == 6 || adoType == 131 || adoType == 5)
+                return QByteArray::fromRawData(v, len).toDouble();
             return QString::fromUtf8(v, len);
         }
     }

@@ -1,7 +1,7 @@
 #include "recordset.h"
 
-#include "recordset_data.h"
 #include "platform/vb/vb_error.h"
+#include "recordset_data.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -30,7 +30,8 @@ namespace {
     throw vb::VbError(number, text);
 }
 
-const QString kNoCurrent = QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前记录已被删除，所需的操作要求一个当前的记录。");
+const QString kNoCurrent =
+    QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前记录已被删除，所需的操作要求一个当前的记录。");
 
 // The value as it is stored for a field of the given type; false when it cannot be.
 bool convertForField(const QVariant& in, int type, QVariant* out) {
@@ -64,9 +65,12 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
         const double d = in.toString().trimmed().toDouble(&ok);
         if (!ok) {
             const QString t = in.toString().trimmed();
-            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) *out = -1;
-            else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) *out = 0;
-            else return false;
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                *out = -1;
+            else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                *out = 0;
+            else
+                return false;
             return true;
         }
         *out = d != 0 ? -1 : 0;
@@ -80,8 +84,11 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
         case QMetaType::Double:
         case QMetaType::Float:
         case QMetaType::Short:
-        case QMetaType::Long: break;
-        case QMetaType::Bool: *out = in.toBool() ? -1 : 0; return true;
+        case QMetaType::Long:
+            break;
+        case QMetaType::Bool:
+            *out = in.toBool() ? -1 : 0;
+            return true;
         default: {
             const QString t = in.toString().trimmed();
             if (t.isEmpty()) {
@@ -188,7 +195,8 @@ int Recordset::FieldIndex(const QString& name) const {
 
 int Recordset::fieldIndexOrRaise(const QString& name) const {
     const int i = FieldIndex(name);
-    if (i < 0) raise(ItemNotFound, QStringLiteral("在对应所需名称或序数的集合中，未找到项目。(%1)").arg(name));
+    if (i < 0)
+        raise(ItemNotFound, QStringLiteral("在对应所需名称或序数的集合中，未找到项目。(%1)").arg(name));
     return i;
 }
 
@@ -305,7 +313,8 @@ void Recordset::MoveLast() {
     finishEditBeforeMove();
     const int n = countRows(*d, false);
     int i = n - 1;
-    while (i >= 0 && d->deleted.count(i)) --i;
+    while (i >= 0 && d->deleted.count(i))
+        --i;
     if (i < 0 || !haveRow(*d, i)) {
         m_bof = m_eof = true;
         m_pos = -1;
@@ -334,7 +343,8 @@ void Recordset::MovePrevious() {
     finishEditBeforeMove();
     if (m_bof) raise(NoCurrentRecord, kNoCurrent);
     int i = m_pos - 1;
-    while (i >= 0 && d->deleted.count(i)) --i;
+    while (i >= 0 && d->deleted.count(i))
+        --i;
     if (i < 0) {
         m_pos = -1;
         m_bof = true;
@@ -444,7 +454,7 @@ Criterion parseCriterion(const QString& text) {
     } else if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
         c.value = QVariant();
     } else if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-        c.value = -1.0;  // Booleans are kept as -1 and 0
+        c.value = -1.0; // Booleans are kept as -1 and 0
     } else if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
         c.value = 0.0;
     } else {
@@ -461,20 +471,26 @@ Criterion parseCriterion(const QString& text) {
 bool likeMatch(const QString& s, const QString& pattern) {
     QString rx;
     for (QChar ch : pattern) {
-        if (ch == '%' || ch == '*') rx += QLatin1String(".*");
-        else if (ch == '_' || ch == '?') rx += QLatin1Char('.');
-        else rx += QRegularExpression::escape(QString(ch));
+        if (ch == '%' || ch == '*')
+            rx += QLatin1String(".*");
+        else if (ch == '_' || ch == '?')
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(ch));
     }
     return QRegularExpression(QLatin1Char('^') + rx + QLatin1Char('$'),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption)
+                              QRegularExpression::CaseInsensitiveOption |
+                                  QRegularExpression::DotMatchesEverythingOption)
         .match(s)
         .hasMatch();
 }
 
 int compareValues(const QVariant& a, const QVariant& b) {
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
-        const QDateTime x = a.typeId() == QMetaType::QDateTime ? a.toDateTime() : DateFromText(a.toString()).toDateTime();
-        const QDateTime y = b.typeId() == QMetaType::QDateTime ? b.toDateTime() : DateFromText(b.toString()).toDateTime();
+        const QDateTime x =
+            a.typeId() == QMetaType::QDateTime ? a.toDateTime() : DateFromText(a.toString()).toDateTime();
+        const QDateTime y =
+            b.typeId() == QMetaType::QDateTime ? b.toDateTime() : DateFromText(b.toString()).toDateTime();
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     if (b.typeId() == QMetaType::Double) {
@@ -508,7 +524,10 @@ bool meets(const QVariant& v, const Criterion& c) {
 bool Recordset::Find(const QString& criteria, int skipRecords, bool forward) {
     ensureOpen();
     const Criterion c = parseCriterion(criteria);
-    if (!c.ok) raise(3001, QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。(%1)").arg(criteria));
+    if (!c.ok)
+        raise(
+            3001,
+            QStringLiteral("参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。(%1)").arg(criteria));
     const int f = fieldIndexOrRaise(c.field);
     finishEditBeforeMove();
     const int step = forward ? 1 : -1;
@@ -517,7 +536,8 @@ bool Recordset::Find(const QString& criteria, int skipRecords, bool forward) {
         i = m_bof ? 0 : (m_eof ? countRows(*d, false) : m_pos);
     else
         i = m_eof ? countRows(*d, false) - 1 : m_pos;
-    for (int s = 0; s < skipRecords && i >= 0; ++s) i = nextVisible(i + step, step);
+    for (int s = 0; s < skipRecords && i >= 0; ++s)
+        i = nextVisible(i + step, step);
     for (i = i < 0 ? -1 : nextVisible(i, step); i >= 0; i = nextVisible(i + step, step)) {
         if (meets((*d->row(i))[f], c)) {
             settle(i, forward);
@@ -573,7 +593,8 @@ bool Recordset::Update() {
     for (int i = 0; i < values.size(); ++i) {
         if (!m_changed[i]) continue;
         if (!convertForField(m_buffer[i], d->columns[i].adoType, &values[i]))
-            return writeFailed(QStringLiteral("字段“%1”的值“%2”类型不符").arg(d->columns[i].name, m_buffer[i].toString()));
+            return writeFailed(
+                QStringLiteral("字段“%1”的值“%2”类型不符").arg(d->columns[i].name, m_buffer[i].toString()));
     }
     if (d->driver) {
         if (d->writeTable.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：它不来自一张表"));
@@ -600,7 +621,8 @@ bool Recordset::Update() {
     return true;
 }
 
-bool Recordset::keyCondition(const QVector<QVariant>& original, QString* where, QVariantList* params, int* next) const {
+bool Recordset::keyCondition(const QVector<QVariant>& original, QString* where, QVariantList* params,
+                             int* next) const {
     DbDriver& drv = *d->driver;
     QStringList parts;
     QVector<int> fields = d->keyFields;
@@ -675,17 +697,19 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
         marks << drv.placeholder(int(params.size()) + 1);
         params << values[i];
     }
-    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(drv.quoteName(d->writeTable))
-                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")),
-                                            marks.join(QStringLiteral(", ")));
+    QString sql = cols.isEmpty()
+                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(drv.quoteName(d->writeTable))
+                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")),
+                                 marks.join(QStringLiteral(", ")));
     // The row as the table made it, defaults included.
     sql += QStringLiteral(" RETURNING ") + back.join(QStringLiteral(", "));
     QueryResult r;
     QString err;
     if (!drv.exec(sql, params, &r, &err, d->timeout)) return writeFailed(err);
     if (r.rows.size() == 1)
-        for (int k = 0; k < backFields.size(); ++k) values[backFields[k]] = r.rows[0][k];
+        for (int k = 0; k < backFields.size(); ++k)
+            values[backFields[k]] = r.rows[0][k];
     return true;
 }
 
@@ -705,8 +729,9 @@ bool Recordset::Delete() {
         int next = 1;
         if (!keyCondition(*d->row(m_pos), &where, &params, &next))
             return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));
-        if (!runRowStatement(QStringLiteral("DELETE FROM %1 WHERE %2").arg(d->driver->quoteName(d->writeTable), where),
-                             params))
+        if (!runRowStatement(
+                QStringLiteral("DELETE FROM %1 WHERE %2").arg(d->driver->quoteName(d->writeTable), where),
+                params))
             return false;
     }
     d->deleted.insert(m_pos);

@@ -25,11 +25,11 @@ bool IsText(int type);
 } // namespace FieldType
 
 struct FieldInfo {
-    QString Name;          // as the engine names the result column (declared case where known)
+    QString Name; // as the engine names the result column (declared case where known)
     int Type = FieldType::VarWChar;
-    QString BaseTable;     // the table the column comes from, empty for an expression
+    QString BaseTable; // the table the column comes from, empty for an expression
     QString BaseColumn;
-    bool IsKey = false;    // part of the base table's primary key
+    bool IsKey = false; // part of the base table's primary key
 };
 
 // Edit mode of the current record.
@@ -64,7 +64,7 @@ public:
     // Fields. A missing name or index raises error 3265; reading with no current record raises 3021.
     int FieldCount() const;
     FieldInfo FieldAt(int index) const;
-    int FieldIndex(const QString& name) const;  // -1 when missing
+    int FieldIndex(const QString& name) const; // -1 when missing
     bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
     Field Fields(int index);
     Field Fields(const QString& name);
@@ -78,20 +78,20 @@ public:
     bool EOF_() const;
     bool BOF() const;
     bool IsEmpty() const { return BOF() && EOF_(); }
-    int RecordCount() const;  // the true number of records (deleted ones left out)
-    int AbsolutePosition() const;  // 1-based; -2 at BOF, -3 at EOF
+    int RecordCount() const;      // the true number of records (deleted ones left out)
+    int AbsolutePosition() const; // 1-based; -2 at BOF, -3 at EOF
     void MoveFirst();
     void MoveLast();
     void MoveNext();
     void MovePrevious();
-    void Move(int n);  // relative to the current record
+    void Move(int n); // relative to the current record
     void SetAbsolutePosition(int pos);
 
     // Paging.
     int PageSize() const;
     void SetPageSize(int n);
     int PageCount() const;
-    int AbsolutePage() const;  // the page of the current record
+    int AbsolutePage() const; // the page of the current record
     void SetAbsolutePage(int page);
 
     // Finds the first record from the current one on (or backwards) that meets a criterion of the
@@ -101,9 +101,9 @@ public:
 
     // Changes.
     void AddNew();
-    bool Update();  // writes the current record's changes; false and LastError on failure
+    bool Update(); // writes the current record's changes; false and LastError on failure
     void CancelUpdate();
-    bool Delete();  // deletes the current record from the base table
+    bool Delete(); // deletes the current record from the base table
     EditMode GetEditMode() const;
     QString LastError() const;
 
@@ -121,11 +121,11 @@ public:
 private:
     friend class Field;
     std::shared_ptr<RecordsetData> d;
-    int m_pos = -1;  // logical row index
+    int m_pos = -1; // logical row index
     bool m_bof = true, m_eof = true;
     int m_pageSize = 300;
     EditMode m_edit = EditMode::None;
-    QVector<QVariant> m_buffer;  // the values being edited
+    QVector<QVariant> m_buffer; // the values being edited
     QVector<bool> m_changed;
     QString m_lastError;
     bool m_open = true;
@@ -133,11 +133,12 @@ private:
     void ensureOpen() const;
     void ensureCurrent() const;
     int fieldIndexOrRaise(const QString& name) const;
-    int nextVisible(int from, int step) const;  // first row from `from` on that is not deleted, -1 none
+    int nextVisible(int from, int step) const; // first row from `from` on that is not deleted, -1 none
     void settle(int logical, bool forward);
     void finishEditBeforeMove();
     bool writeFailed(const QString& message);
-    bool keyCondition(const QVector<QVariant>& original, QString* where, QVariantList* params, int* next) const;
+    bool keyCondition(const QVector<QVariant>& original, QString* where, QVariantList* params,
+                      int* next) const;
     bool updateRow(QVector<QVariant>& values);
     bool insertRow(QVector<QVariant>& values);
     bool runRowStatement(const QString& sql, const QVariantList& params);

@@ -7,7 +7,7 @@
 namespace vdb {
 namespace {
 constexpr int kMaxBlock = 50000;
-constexpr long long kMaxCached = 400000;  // rows kept in memory before far blocks are dropped
+constexpr long long kMaxCached = 400000; // rows kept in memory before far blocks are dropped
 
 // Where the statement's own top-level ORDER BY starts, -1 when it has none.
 int topLevelOrderBy(const QString& sql) {
@@ -40,7 +40,8 @@ bool RecordsetData::init(QString* error) {
     if (pageable) sql += QStringLiteral(" LIMIT %1 OFFSET 0").arg(first);
     if (!driver->exec(sql, params, &r, error, timeout)) return false;
     columns = r.columns;
-    for (int i = columns.size() - 1; i >= 0; --i) index.insert(columns[i].name.toLower(), i);
+    for (int i = columns.size() - 1; i >= 0; --i)
+        index.insert(columns[i].name.toLower(), i);
     if (!pageable || r.rows.size() < first) serverTotal = int(r.rows.size());
     lastFetchStart = 0;
     lastFetchEnd = int(r.rows.size());
@@ -222,8 +223,8 @@ int RecordsetData::total() {
     if (serverTotal < 0 && driver) {
         QueryResult r;
         QString err;
-        if (driver->exec(QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(engineSql), params, &r, &err,
-                         timeout) &&
+        if (driver->exec(QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(engineSql), params, &r,
+                         &err, timeout) &&
             !r.rows.isEmpty())
             serverTotal = r.rows[0][0].toInt() + int(deleted.size());
         else

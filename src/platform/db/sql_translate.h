@@ -10,13 +10,13 @@ namespace vdb {
 enum class Engine { SQLite, PostgreSQL };
 
 struct SqlTranslation {
-    QString sql;            // the statement to run on the engine
-    bool isQuery = false;   // a top-level SELECT: rows come back
-    bool pageable = false;  // a plain SELECT without LIMIT of its own: LIMIT/OFFSET may be appended
-    int paramCount = 0;     // '?' placeholders found outside literals (PostgreSQL gets $1..$n)
+    QString sql;           // the statement to run on the engine
+    bool isQuery = false;  // a top-level SELECT: rows come back
+    bool pageable = false; // a plain SELECT without LIMIT of its own: LIMIT/OFFSET may be appended
+    int paramCount = 0;    // '?' placeholders found outside literals (PostgreSQL gets $1..$n)
     // Select … Into: sql holds the SELECT without its INTO; the connection makes the table.
     QString intoTable;
-    QString intoSource;     // the one table read by "Select * Into x From t [Where …]", else empty
+    QString intoSource; // the one table read by "Select * Into x From t [Where …]", else empty
     // Drop Database x: the connection removes the database (file or server database).
     QString dropDatabase;
 };

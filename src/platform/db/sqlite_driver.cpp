@@ -27,10 +27,14 @@ int adoTypeFromDecl(const char* decl, int storage) {
         if (d.startsWith("BIGINT")) return 20;
     }
     switch (storage) {
-    case SQLITE_INTEGER: return 3;
-    case SQLITE_FLOAT: return 5;
-    case SQLITE_BLOB: return 205;
-    default: return 202;
+    case SQLITE_INTEGER:
+        return 3;
+    case SQLITE_FLOAT:
+        return 5;
+    case SQLITE_BLOB:
+        return 205;
+    default:
+        return 202;
     }
 }
 
@@ -65,7 +69,8 @@ public:
         sqlite3_busy_timeout(m_db, 10000);
         // A file that is not a database shows itself on the first read.
         QString err;
-        if (!execScript(QStringLiteral("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"),
+        if (!execScript(QStringLiteral(
+                            "PRAGMA foreign_keys=OFF; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"),
                         &err)) {
             if (error) *error = err;
             close();
@@ -105,7 +110,7 @@ public:
             if (error) *error = QStringLiteral("一次只能执行一条语句");
             return false;
         }
-        if (!st) {  // empty text
+        if (!st) { // empty text
             if (out) *out = QueryResult();
             return true;
         }
@@ -120,7 +125,8 @@ public:
                              .arg(params.size());
             return false;
         }
-        for (int i = 0; i < params.size(); ++i) bindValue(st, i + 1, params[i]);
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(st, i + 1, params[i]);
 
         Deadline deadline{timeoutSeconds};
         sqlite3_progress_handler(m_db, 20000, &SqliteDriver::progress, &deadline);
@@ -151,7 +157,8 @@ public:
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (!metaDone) makeMeta(true);
             QVector<QVariant> row(ncol);
-            for (int c = 0; c < ncol; ++c) row[c] = columnValue(st, c, r.columns[c].adoType);
+            for (int c = 0; c < ncol; ++c)
+                row[c] = columnValue(st, c, r.columns[c].adoType);
             r.rows.push_back(std::move(row));
         }
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
@@ -179,7 +186,7 @@ public:
             sqlite3_free(msg);
             return false;
         }
-        m_keys.clear();  // the script may have changed tables
+        m_keys.clear(); // the script may have changed tables
         return true;
     }
 
@@ -201,7 +208,8 @@ public:
     }
 
     QString quoteName(const QString& name) const override {
-        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+               QLatin1Char('"');
     }
     QString placeholder(int) const override { return QStringLiteral("?"); }
 
@@ -230,7 +238,9 @@ private:
             return;
         }
         switch (v.typeId()) {
-        case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? -1 : 0); break;
+        case QMetaType::Bool:
+            sqlite3_bind_int(st, i, v.toBool() ? -1 : 0);
+            break;
         case QMetaType::Int:
         case QMetaType::Short:
         case QMetaType::Char:
@@ -241,9 +251,13 @@ private:
         case QMetaType::Long:
         case QMetaType::LongLong:
         case QMetaType::ULong:
-        case QMetaType::ULongLong: sqlite3_bind_int64(st, i, v.toLongLong()); break;
+        case QMetaType::ULongLong:
+            sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
         case QMetaType::Double:
-        case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); break;
+        case QMetaType::Float:
+            sqlite3_bind_double(st, i, v.toDouble());
+            break;
         case QMetaType::QDateTime:
         case QMetaType::QDate: {
             const QByteArray t = DateToText(v).toUtf8();
@@ -264,16 +278,19 @@ private:
 
     static QVariant columnValue(sqlite3_stmt* st, int c, int adoType) {
         switch (sqlite3_column_type(st, c)) {
-        case SQLITE_NULL: return QVariant();
+        case SQLITE_NULL:
+            return QVariant();
         case SQLITE_INTEGER: {
             const qint64 v = sqlite3_column_int64(st, c);
             if (adoType == 5 || adoType == 4 || adoType == 6 || adoType == 131) return double(v);
             if (v >= INT32_MIN && v <= INT32_MAX) return int(v);
             return QVariant::fromValue<qlonglong>(v);
         }
-        case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st, c);
         case SQLITE_BLOB:
-            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                              sqlite3_column_bytes(st, c));
         default: {
             const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                                 sqlite3_column_bytes(st, c));

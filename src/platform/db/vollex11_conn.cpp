@@ -118,7 +118,8 @@ bool Vollex11Conn::executeTranslated(const SqlTranslation& t, const QVariantList
     if (!t.dropDatabase.isEmpty()) {
         if (DBType != 1) return fail(QStringLiteral("单机版的账套是文件，不能用语句删除"));
         QueryResult r;
-        if (!m_driver->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_driver->quoteName(t.dropDatabase)),
+        if (!m_driver->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                .arg(m_driver->quoteName(t.dropDatabase)),
                             {}, &r, &err, timeout))
             return fail(err);
         return true;
@@ -134,15 +135,19 @@ bool Vollex11Conn::executeTranslated(const SqlTranslation& t, const QVariantList
 bool Vollex11Conn::selectInto(const SqlTranslation& t, const QVariantList& params, int timeout) {
     QString err;
     const QString target = m_driver->quoteName(t.intoTable);
-    QVector<std::pair<QString, bool>> steps;  // statement, takes the caller's parameters
+    QVector<std::pair<QString, bool>> steps; // statement, takes the caller's parameters
     if (!t.intoSource.isEmpty()) {
         if (DBType == 1) {
-            steps << std::pair{QStringLiteral("CREATE TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING COMMENTS)")
-                         .arg(target, m_driver->quoteName(t.intoSource)), false};
+            steps << std::pair{
+                QStringLiteral("CREATE TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING COMMENTS)")
+                    .arg(target, m_driver->quoteName(t.intoSource)),
+                false};
         } else {
             QueryResult r;
-            if (!m_driver->exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                                {t.intoSource}, &r, &err, timeout))
+            if (!m_driver->exec(
+                    QStringLiteral(
+                        "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                    {t.intoSource}, &r, &err, timeout))
                 return fail(err);
             if (r.rows.isEmpty()) return fail(QStringLiteral("找不到表：%1").arg(t.intoSource));
             const QString def = r.rows[0][0].toString();
@@ -184,7 +189,8 @@ bool Vollex11Conn::ClearTable(const QString& name, int timeout) {
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     QueryResult r;
     QString err;
-    if (!m_driver->exec(QStringLiteral("DELETE FROM %1").arg(m_driver->quoteName(name)), {}, &r, &err, timeout))
+    if (!m_driver->exec(QStringLiteral("DELETE FROM %1").arg(m_driver->quoteName(name)), {}, &r, &err,
+                        timeout))
         return fail(err);
     m_rowsAffected = r.rowsAffected;
     return true;
@@ -200,26 +206,31 @@ bool Vollex11Conn::catalogHas(const QString& sqliteSql, const QString& pgSql, co
 }
 
 bool Vollex11Conn::IsExistTable(const QString& name) {
-    return catalogHas(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                      QStringLiteral("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                     "WHERE c.relkind IN ('r', 'p') AND c.relname = lower($1) AND n.nspname = current_schema()"),
-                      name);
+    return catalogHas(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+        QStringLiteral(
+            "SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE c.relkind IN ('r', 'p') AND c.relname = lower($1) AND n.nspname = current_schema()"),
+        name);
 }
 
 bool Vollex11Conn::IsExistTableEx(const QString& name) {
     // Temporary tables count too.
-    return catalogHas(QStringLiteral("SELECT 1 FROM (SELECT name, type FROM sqlite_master UNION ALL "
-                                     "SELECT name, type FROM sqlite_temp_master) WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                      QStringLiteral("SELECT 1 FROM pg_class c WHERE c.relkind IN ('r', 'p') AND c.relname = lower($1) "
-                                     "AND pg_table_is_visible(c.oid)"),
-                      name);
+    return catalogHas(
+        QStringLiteral(
+            "SELECT 1 FROM (SELECT name, type FROM sqlite_master UNION ALL "
+            "SELECT name, type FROM sqlite_temp_master) WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+        QStringLiteral("SELECT 1 FROM pg_class c WHERE c.relkind IN ('r', 'p') AND c.relname = lower($1) "
+                       "AND pg_table_is_visible(c.oid)"),
+        name);
 }
 
 bool Vollex11Conn::IsExistView(const QString& name) {
-    return catalogHas(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE"),
-                      QStringLiteral("SELECT 1 FROM pg_class c WHERE c.relkind IN ('v', 'm') AND c.relname = lower($1) "
-                                     "AND pg_table_is_visible(c.oid)"),
-                      name);
+    return catalogHas(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE"),
+        QStringLiteral("SELECT 1 FROM pg_class c WHERE c.relkind IN ('v', 'm') AND c.relname = lower($1) "
+                       "AND pg_table_is_visible(c.oid)"),
+        name);
 }
 
 bool Vollex11Conn::IsExistDB(const QString& name) {
@@ -230,7 +241,8 @@ bool Vollex11Conn::IsExistDB(const QString& name) {
         if (fi.isRelative() && !DataSource.isEmpty()) fi = QFileInfo(QFileInfo(DataSource).dir(), name);
         return fi.isFile();
     }
-    return catalogHas(QString(), QStringLiteral("SELECT 1 FROM pg_database WHERE lower(datname) = lower($1)"), name);
+    return catalogHas(QString(), QStringLiteral("SELECT 1 FROM pg_database WHERE lower(datname) = lower($1)"),
+                      name);
 }
 
 bool Vollex11Conn::BeginTrans() {
@@ -238,7 +250,8 @@ bool Vollex11Conn::BeginTrans() {
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     if (m_transDepth++ > 0) return true;
     QString err;
-    if (!m_driver->exec(DBType == 1 ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr, &err, 600)) {
+    if (!m_driver->exec(DBType == 1 ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {},
+                        nullptr, &err, 600)) {
         m_transDepth = 0;
         return fail(err);
     }
@@ -293,7 +306,8 @@ DO $vr$ BEGIN CREATE DOMAIN vr_smallint AS integer; EXCEPTION WHEN duplicate_obj
 DO $vr$ BEGIN CREATE DOMAIN vr_memo AS citext; EXCEPTION WHEN duplicate_object THEN NULL; END $vr$;
 DO $vr$ BEGIN CREATE DOMAIN vr_money AS numeric(19,4); EXCEPTION WHEN duplicate_object THEN NULL; END $vr$;
 )";
-    return conn.ExecuteScript(QString::fromUtf8(domains)) && conn.ExecuteScript(QString::fromUtf8(kPgFunctionsSql));
+    return conn.ExecuteScript(QString::fromUtf8(domains)) &&
+           conn.ExecuteScript(QString::fromUtf8(kPgFunctionsSql));
 }
 
 // ---- Vollex11Compact ----

@@ -41,11 +41,11 @@ ErrObject& Err();
 
 // Numbers the program reacts to.
 namespace ErrNo {
-constexpr int ItemNotFound = 3265;      // no field of that name or index in the record set
-constexpr int NoCurrentRecord = 3021;   // BOF or EOF, or the current record was deleted
-constexpr int OperationClosed = 3704;   // operation not allowed when the object is closed
-constexpr int RowNotLocated = -2147217864;  // the row to update or delete is gone
-constexpr int DbFailure = -2147467259;  // the engine refused a statement
+constexpr int ItemNotFound = 3265;         // no field of that name or index in the record set
+constexpr int NoCurrentRecord = 3021;      // BOF or EOF, or the current record was deleted
+constexpr int OperationClosed = 3704;      // operation not allowed when the object is closed
+constexpr int RowNotLocated = -2147217864; // the row to update or delete is gone
+constexpr int DbFailure = -2147467259;     // the engine refused a statement
 constexpr int InvalidArgument = 5;
 constexpr int SubscriptOutOfRange = 9;
 constexpr int TypeMismatch = 13;

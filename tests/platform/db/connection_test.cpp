@@ -15,8 +15,9 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE Note (ID integer PRIMARY KEY, Body citext)")
-                                                : QStringLiteral("CREATE TABLE Note (ID INTEGER PRIMARY KEY, Body TEXT COLLATE NOCASE)")));
+        ASSERT_TRUE(conn().ExecuteScript(
+            isPg() ? QStringLiteral("CREATE TABLE Note (ID integer PRIMARY KEY, Body citext)")
+                   : QStringLiteral("CREATE TABLE Note (ID INTEGER PRIMARY KEY, Body TEXT COLLATE NOCASE)")));
     }
     int count() { return conn().Scalar(QStringLiteral("Select Count(*) From Note")).toInt(); }
 };
@@ -36,16 +37,20 @@ TEST_P(ConnectionTest, AFailedStatementSetsLastErrorAndReturnsFalse) {
 }
 
 TEST_P(ConnectionTest, OutsideValuesNeverChangeWhatAStatementDoes) {
-    const QStringList hostile = {QStringLiteral("x'); Delete From Note; --"), QStringLiteral("it's \"quoted\""),
-                                 QStringLiteral("/* comment */ -- tail"), QStringLiteral("a\\b; c"),
-                                 QStringLiteral("#2024-01-01#"), QStringLiteral("? and ?")};
+    const QStringList hostile = {QStringLiteral("x'); Delete From Note; --"),
+                                 QStringLiteral("it's \"quoted\""),
+                                 QStringLiteral("/* comment */ -- tail"),
+                                 QStringLiteral("a\\b; c"),
+                                 QStringLiteral("#2024-01-01#"),
+                                 QStringLiteral("? and ?")};
     int id = 0;
     for (const QString& v : hostile) {
         ++id;
         ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, ?)"), {id, v}))
             << conn().LastError().toStdString();
         ++id;
-        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (%1, %2)").arg(id).arg(vdb::SqlQuote(v))))
+        ASSERT_TRUE(conn().Execute(
+            QStringLiteral("Insert Into Note (ID, Body) Values (%1, %2)").arg(id).arg(vdb::SqlQuote(v))))
             << conn().LastError().toStdString();
     }
     ASSERT_EQ(count(), hostile.size() * 2);
@@ -107,7 +112,8 @@ TEST_P(ConnectionTest, ASecondConnectionSeesCommittedRows) {
     auto other = db->OpenAnother();
     ASSERT_TRUE(other->IsOpen()) << other->LastError().toStdString();
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (7, 'seen')")));
-    EXPECT_EQ(other->Scalar(QStringLiteral("Select Body From Note Where ID=7")).toString(), QStringLiteral("seen"));
+    EXPECT_EQ(other->Scalar(QStringLiteral("Select Body From Note Where ID=7")).toString(),
+              QStringLiteral("seen"));
     other->Close();
     EXPECT_FALSE(other->IsOpen());
     EXPECT_FALSE(other->Execute(QStringLiteral("Delete From Note")));
@@ -121,7 +127,7 @@ TEST(Connection, OpenFailuresAreReported) {
     missing.DataSource = dir.filePath(QStringLiteral("none.sys"));
     EXPECT_FALSE(missing.Open());
     EXPECT_FALSE(missing.LastError().isEmpty());
-    EXPECT_FALSE(QFile::exists(missing.DataSource));  // nothing made on the way
+    EXPECT_FALSE(QFile::exists(missing.DataSource)); // nothing made on the way
 
     QFile junk(dir.filePath(QStringLiteral("junk.sys")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -181,7 +187,8 @@ TEST_P(LocalTimeTest, NowAndDateAreLocal) {
     const QDateTime now = c->Scalar(QStringLiteral("Select Now()")).toDateTime();
     const QDateTime today = c->Scalar(QStringLiteral("Select Date()")).toDateTime();
     const QDateTime local = QDateTime::currentDateTime();
-    EXPECT_LE(std::llabs(now.secsTo(local)), 5) << now.toString().toStdString() << " vs " << local.toString().toStdString();
+    EXPECT_LE(std::llabs(now.secsTo(local)), 5)
+        << now.toString().toStdString() << " vs " << local.toString().toStdString();
     EXPECT_EQ(today, QDateTime(local.date(), QTime(0, 0)));
     if (savedTz.isNull())
         qunsetenv("TZ");

@@ -1,6 +1,6 @@
 // Record sets over both engines: fields, moves, paging over a large table, changes written back.
-#include "support/db_test_support.h"
 #include "platform/vb/vb_error.h"
+#include "support/db_test_support.h"
 
 #include <QDateTime>
 
@@ -14,21 +14,24 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const QString ddl =
-            isPg() ? QStringLiteral("CREATE TABLE Equip (ID integer PRIMARY KEY, Code citext NOT NULL, Name citext, "
-                                    "Price double precision DEFAULT 0, BuyDate timestamp, Flag vr_bool DEFAULT 0, "
-                                    "Memo vr_memo, Qty vr_smallint);"
-                                    "COMMENT ON TABLE Equip IS 'Equip'; COMMENT ON COLUMN Equip.ID IS 'ID';"
-                                    "COMMENT ON COLUMN Equip.Code IS 'Code'; COMMENT ON COLUMN Equip.BuyDate IS 'BuyDate';"
-                                    "CREATE UNIQUE INDEX equip_code ON Equip (Code);")
-                   : QStringLiteral("CREATE TABLE Equip (ID INTEGER PRIMARY KEY, Code TEXT COLLATE NOCASE NOT NULL, "
-                                    "Name TEXT COLLATE NOCASE, Price DOUBLE DEFAULT 0, BuyDate DATETEXT, "
-                                    "Flag BOOLINT DEFAULT 0, Memo MEMOTEXT COLLATE NOCASE, Qty SMALLINT);"
-                                    "CREATE UNIQUE INDEX equip_code ON Equip (Code);");
+            isPg()
+                ? QStringLiteral(
+                      "CREATE TABLE Equip (ID integer PRIMARY KEY, Code citext NOT NULL, Name citext, "
+                      "Price double precision DEFAULT 0, BuyDate timestamp, Flag vr_bool DEFAULT 0, "
+                      "Memo vr_memo, Qty vr_smallint);"
+                      "COMMENT ON TABLE Equip IS 'Equip'; COMMENT ON COLUMN Equip.ID IS 'ID';"
+                      "COMMENT ON COLUMN Equip.Code IS 'Code'; COMMENT ON COLUMN Equip.BuyDate IS 'BuyDate';"
+                      "CREATE UNIQUE INDEX equip_code ON Equip (Code);")
+                : QStringLiteral(
+                      "CREATE TABLE Equip (ID INTEGER PRIMARY KEY, Code TEXT COLLATE NOCASE NOT NULL, "
+                      "Name TEXT COLLATE NOCASE, Price DOUBLE DEFAULT 0, BuyDate DATETEXT, "
+                      "Flag BOOLINT DEFAULT 0, Memo MEMOTEXT COLLATE NOCASE, Qty SMALLINT);"
+                      "CREATE UNIQUE INDEX equip_code ON Equip (Code);");
         ASSERT_TRUE(conn().ExecuteScript(ddl)) << conn().LastError().toStdString();
-        ASSERT_TRUE(conn().Execute(QStringLiteral(
-            "Insert Into Equip (ID, Code, Name, Price, BuyDate, Flag) Values (1, 'A1', '车床', 10.5, #2024-01-31#, True)")));
-        ASSERT_TRUE(conn().Execute(QStringLiteral(
-            "Insert Into Equip (ID, Code, Name, Price) Values (2, 'B2', 'Drill', 3)")));
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip (ID, Code, Name, Price, BuyDate, Flag) "
+                                                  "Values (1, 'A1', '车床', 10.5, #2024-01-31#, True)")));
+        ASSERT_TRUE(conn().Execute(
+            QStringLiteral("Insert Into Equip (ID, Code, Name, Price) Values (2, 'B2', 'Drill', 3)")));
         ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip (ID, Code) Values (3, 'C3')")));
     }
 
@@ -38,9 +41,10 @@ protected:
             isPg() ? QStringLiteral("CREATE TABLE Big (ID integer PRIMARY KEY, Val integer);"
                                     "INSERT INTO Big SELECT i, i * 2 FROM generate_series(1, %1) AS i;")
                          .arg(n)
-                   : QStringLiteral("CREATE TABLE Big (ID INTEGER PRIMARY KEY, Val INTEGER);"
-                                    "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
-                                    "INSERT INTO Big SELECT i, i * 2 FROM s;")
+                   : QStringLiteral(
+                         "CREATE TABLE Big (ID INTEGER PRIMARY KEY, Val INTEGER);"
+                         "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                         "INSERT INTO Big SELECT i, i * 2 FROM s;")
                          .arg(n);
         ASSERT_TRUE(conn().ExecuteScript(sql)) << conn().LastError().toStdString();
     }
@@ -57,7 +61,8 @@ TEST_P(RecordsetTest, FieldsByNameAndPositionWithTheirTypes) {
     EXPECT_EQ(rs->FieldAt(0).Name, QStringLiteral("ID"));
     EXPECT_EQ(rs->FieldAt(4).Name, QStringLiteral("BuyDate"));
     const int expected[] = {3, 202, 202, 5, 7, 11, 203, 2};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(rs->FieldAt(i).Type, expected[i]) << rs->FieldAt(i).Name.toStdString();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(rs->FieldAt(i).Type, expected[i]) << rs->FieldAt(i).Name.toStdString();
     EXPECT_EQ(rs->Value(QStringLiteral("code")).toString(), QStringLiteral("A1"));
     EXPECT_EQ(rs->Value(QStringLiteral("NAME")).toString(), QStringLiteral("车床"));
     EXPECT_EQ(rs->Value(1), rs->Value(QStringLiteral("Code")));
@@ -85,8 +90,8 @@ TEST_P(RecordsetTest, MovesBofEofAndEmptySets) {
         rs->MoveNext();
     }
     EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
-    EXPECT_THROW(rs->MoveNext(), vb::VbError);  // already at EOF
-    EXPECT_THROW(rs->Value(0), vb::VbError);    // no current record
+    EXPECT_THROW(rs->MoveNext(), vb::VbError); // already at EOF
+    EXPECT_THROW(rs->Value(0), vb::VbError);   // no current record
     rs->MoveLast();
     EXPECT_EQ(rs->Value(0).toInt(), 3);
     rs->MovePrevious();
@@ -103,7 +108,7 @@ TEST_P(RecordsetTest, MovesBofEofAndEmptySets) {
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->BOF() && empty->EOF_());
     EXPECT_EQ(empty->RecordCount(), 0);
-    EXPECT_EQ(empty->FieldCount(), 8);  // the table's fields, without rows
+    EXPECT_EQ(empty->FieldCount(), 8); // the table's fields, without rows
     EXPECT_EQ(empty->FieldAt(1).Name, QStringLiteral("Code"));
 }
 
@@ -114,7 +119,7 @@ TEST_P(RecordsetTest, PagesThroughAMillionRowsBothWays) {
     EXPECT_EQ(rs->Value(QStringLiteral("ID")).toInt(), 1);
     rs->SetPageSize(300);
     EXPECT_EQ(rs->RecordCount(), 1000000);
-    EXPECT_EQ(rs->PageCount(), 3334);  // the last page holds 100 rows
+    EXPECT_EQ(rs->PageCount(), 3334); // the last page holds 100 rows
     struct Step {
         int page, firstId;
     } steps[] = {{2, 301}, {3334, 999901}, {1700, 509701}, {1, 1}, {3, 601}};
@@ -162,9 +167,12 @@ TEST_P(RecordsetTest, AddNewUpdateDeleteLandInTheTable) {
     EXPECT_EQ(rs->Value(QStringLiteral("Flag")).toInt(), 0);
     EXPECT_EQ(rs->Value(QStringLiteral("BuyDate")).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(8, 5)));
     EXPECT_EQ(rs->RecordCount(), 1);
-    EXPECT_EQ(countWhere(QStringLiteral("ID=4 And Code='d4' And Price=12.25 And BuyDate=#2024-02-29 08:05:00#")), 1);
+    EXPECT_EQ(
+        countWhere(QStringLiteral("ID=4 And Code='d4' And Price=12.25 And BuyDate=#2024-02-29 08:05:00#")),
+        1);
 
-    RecordsetPtr one = conn().OpenRecordsetP(QStringLiteral("Select ID, Name From Equip Where Code=?"), {QStringLiteral("b2")});
+    RecordsetPtr one = conn().OpenRecordsetP(QStringLiteral("Select ID, Name From Equip Where Code=?"),
+                                             {QStringLiteral("b2")});
     ASSERT_TRUE(one);
     ASSERT_EQ(one->RecordCount(), 1);
     one->SetValue(QStringLiteral("Name"), QStringLiteral("钻床"));
@@ -220,7 +228,8 @@ TEST_P(RecordsetTest, DeletedRowsAreSkippedAndLaterBlocksStayInStep) {
     EXPECT_EQ(seen[1], 2);
     EXPECT_EQ(seen[2], 5);
     EXPECT_EQ(seen.last(), 1000);
-    for (int i = 3; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[i - 1] + 1);
+    for (int i = 3; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i], seen[i - 1] + 1);
     EXPECT_EQ(rs->RecordCount(), 998);
 }
 
@@ -270,10 +279,11 @@ namespace {
 class AddedColumnTest : public vrtest::DbTest {};
 
 TEST_P(AddedColumnTest, AColumnAddedLaterIsUpdatable) {
-    ASSERT_TRUE(conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
-                                            : QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
+    ASSERT_TRUE(
+        conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
+                                    : QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into T (ID, A) Values (1, 'a')")));
-    ASSERT_TRUE(conn().OpenRecordset(QStringLiteral("Select * From T")));  // the table is read once
+    ASSERT_TRUE(conn().OpenRecordset(QStringLiteral("Select * From T"))); // the table is read once
     ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table T Add B Varchar(50)")));
     RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From T"));
     ASSERT_TRUE(rs);
@@ -292,8 +302,9 @@ namespace {
 class UnwritableFieldTest : public vrtest::DbTest {};
 
 TEST_P(UnwritableFieldTest, ExpressionFieldsAreRefusedNotDropped) {
-    ASSERT_TRUE(conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
-                                            : QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
+    ASSERT_TRUE(
+        conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
+                                    : QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into T (ID, A) Values (1, 'a')")));
     RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, A, A & '!' As Shout From T"));
     ASSERT_TRUE(rs);
@@ -301,7 +312,7 @@ TEST_P(UnwritableFieldTest, ExpressionFieldsAreRefusedNotDropped) {
     EXPECT_FALSE(rs->Update());
     EXPECT_TRUE(rs->LastError().contains(QStringLiteral("Shout"), Qt::CaseInsensitive));
     rs->CancelUpdate();
-    rs->SetValue(QStringLiteral("A"), QStringLiteral("b"));  // a column of the table is written
+    rs->SetValue(QStringLiteral("A"), QStringLiteral("b")); // a column of the table is written
     EXPECT_TRUE(rs->Update()) << rs->LastError().toStdString();
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select A From T")).toString(), QStringLiteral("b"));
 }
