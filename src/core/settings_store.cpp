@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTime>
@@ -229,6 +230,8 @@ void WriteRegValue(RegRoot root, const QString& keyPath, const QString& name, co
                            kDword + QStringLiteral("%1").arg(quint32(*n), 8, 16, QChar(u'0')));
     else if (const auto text = valueText(value))
         iniDoc::WriteValue(file, keyPath, name, kSz + toStoredText(*text));
+    // The user's own settings (a remembered login among them) are for the user's eyes only.
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QVariant GetRegSetting(const QString& name, const QVariant& Default) {

@@ -195,3 +195,14 @@ TEST_F(SettingsStoreTest, FirstRunDeletionsLeaveConfigIni) {
 }
 
 } // namespace
+
+TEST_F(SettingsStoreTest, ThePerUserStoreIsReadableByItsOwnerOnly) {
+    mdlReg::SaveRegSetting(QStringLiteral("UserName"), QStringLiteral("张三"));
+    const QFile::Permissions p = QFile::permissions(mdlReg::UserStorePath());
+    EXPECT_TRUE(p & QFileDevice::ReadOwner);
+    EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                      QFileDevice::WriteOther));
+    // Line breaks of saved lists come back as they went in.
+    mdlReg::SaveRegSetting(QStringLiteral("List"), QStringLiteral("a\rb\r\nc\n"));
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("List")).toString(), QStringLiteral("a\rb\r\nc\n"));
+}
