@@ -12,7 +12,7 @@
 #include <QAction>
 #include <QToolBar>
 
-using acctest::AccountSetTest;
+using acctest::ManagerWindowTest;
 using apptest::ProgramEnded;
 using mdlAccountSet::DbListRow;
 
@@ -20,39 +20,15 @@ namespace {
 
 const QString kRestoreFailed = QStringLiteral("导入数据库失败 失败原因!\r\n");
 
-class AccountSetScenarioTest : public AccountSetTest {
+class AccountSetScenarioTest : public ManagerWindowTest {
 protected:
-    std::shared_ptr<Vollex11Conn> sys;
     QString backupFolder;
 
     void SetUp() override {
-        AccountSetTest::SetUp();
+        ManagerWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The shipped configuration gives the manager window its list layout.
-        const QString cfg = folder->dir.filePath(QStringLiteral("vrcfg.sys"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
-        QFile::setPermissions(cfg, QFile::permissions(cfg) | QFileDevice::WriteOwner);
-        sys = std::make_shared<Vollex11Conn>();
-        sys->DataSource = cfg;
-        ASSERT_TRUE(sys->Open()) << sys->LastError().toStdString();
-        gDbSys = sys;
-        gGridDispCache.Clear();
-        // Run mode 0: each listed account set is opened itself, the template lies in the program's data.
-        gSession.RunInfo = 0;
-        const QString programData = folder->bin + QStringLiteral("/Data");
-        QDir().mkpath(programData);
-        for (const QString& f : QDir(folder->data).entryList(QDir::Files))
-            QFile::copy(folder->data + QLatin1Char('/') + f, programData + QLatin1Char('/') + f);
         backupFolder = QDir(folder->work).filePath(QStringLiteral("Backup"));
         gSettings.DftPathBackup = backupFolder;
-    }
-    void TearDown() override {
-        if (gSession.DbConn) gSession.DbConn->Close();
-        gSession.DbConn.reset();
-        gPermCache.reset();
-        gGridDispCache.Clear();
-        gDbSys.reset();
-        AccountSetTest::TearDown();
     }
 
     // The manager window: the row of code chosen, OK pressed, Admin logged in with no password.

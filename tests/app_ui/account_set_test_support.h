@@ -7,11 +7,15 @@
 #include "app/ui/dlg_input_db.h"
 #include "app_ui_fixture.h"
 #include "core/file_dialogs.h"
+#include "data/grid_disp.h"
 #include "platform/db/schema_def.h"
 #include "security/frm_login.h"
+#include "security/perm_cache.h"
 #include "support/db_test_support.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUuid>
@@ -140,6 +144,40 @@ protected:
         return conn().Scalar(QStringLiteral("Select Count(*) From DBList Where DBName=?"), {code}).toInt();
     }
     int listTotal() { return conn().Scalar(QStringLiteral("Select Count(*) From DBList")).toInt(); }
+};
+
+// For the manager window: a writable copy of the shipped configuration (its list layout) as gDbSys,
+// and run mode 0, where each listed account set is opened itself and the template lies in the
+// program folder's data.
+class ManagerWindowTest : public AccountSetTest {
+protected:
+    std::shared_ptr<Vollex11Conn> sys;
+
+    void SetUp() override {
+        AccountSetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const QString cfg = folder->dir.filePath(QStringLiteral("vrcfg.sys"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
+        QFile::setPermissions(cfg, QFile::permissions(cfg) | QFileDevice::WriteOwner);
+        sys = std::make_shared<Vollex11Conn>();
+        sys->DataSource = cfg;
+        ASSERT_TRUE(sys->Open()) << sys->LastError().toStdString();
+        gDbSys = sys;
+        gGridDispCache.Clear();
+        gSession.RunInfo = 0;
+        const QString programData = folder->bin + QStringLiteral("/Data");
+        QDir().mkpath(programData);
+        for (const QString& f : QDir(folder->data).entryList(QDir::Files))
+            QFile::copy(folder->data + QLatin1Char('/') + f, programData + QLatin1Char('/') + f);
+    }
+    void TearDown() override {
+        if (gSession.DbConn) gSession.DbConn->Close();
+        gSession.DbConn.reset();
+        gPermCache.reset();
+        gGridDispCache.Clear();
+        gDbSys.reset();
+        AccountSetTest::TearDown();
+    }
 };
 
 } // namespace acctest

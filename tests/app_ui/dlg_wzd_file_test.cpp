@@ -18,47 +18,27 @@
 #include <QTimer>
 #include <QToolBar>
 
-using acctest::AccountSetTest;
+using acctest::ManagerWindowTest;
 using mdlAccountSet::DbListRow;
 
 namespace {
 
 const QString kWrongPassword = QStringLiteral("用户Admin不存在或者密码错误，输入错误，请重新输入");
 
-class WzdFileTest : public AccountSetTest {
+class WzdFileTest : public ManagerWindowTest {
 protected:
-    std::shared_ptr<Vollex11Conn> sys;
     std::vector<std::unique_ptr<vrtest::TempDatabase>> serverSets;
     std::vector<DbListRow> rows;
 
     void SetUp() override {
-        AccountSetTest::SetUp();
+        ManagerWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The shipped configuration, with the list's layout, as a writable copy.
-        const QString cfg = folder->dir.filePath(QStringLiteral("vrcfg.sys"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
-        QFile::setPermissions(cfg, QFile::permissions(cfg) | QFileDevice::WriteOwner);
-        sys = std::make_shared<Vollex11Conn>();
-        sys->DataSource = cfg;
-        ASSERT_TRUE(sys->Open()) << sys->LastError().toStdString();
-        gDbSys = sys;
-        gGridDispCache.Clear();
-        // Run mode 0: each row opens its own account set; the template moves to the program's data folder.
-        gSession.RunInfo = 0;
-        const QString programData = folder->bin + QStringLiteral("/Data");
-        QDir().mkpath(programData);
-        for (const QString& f : QDir(folder->data).entryList(QDir::Files))
-            QFile::copy(folder->data + QLatin1Char('/') + f, programData + QLatin1Char('/') + f);
         gSettings.DftPathWork = folder->work;
     }
     void TearDown() override {
         SetInputBoxHandler({});
-        gSession.DbConn.reset();
-        gPermCache.reset();
-        gGridDispCache.Clear();
-        gDbSys.reset();
         serverSets.clear();
-        AccountSetTest::TearDown();
+        ManagerWindowTest::TearDown();
     }
 
     // An account set made from the template and listed in DBList.
