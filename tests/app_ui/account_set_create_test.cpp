@@ -74,8 +74,8 @@ TEST_P(CreateAccountSetTest, RefusesUnsafeCodes) {
     }
     EXPECT_EQ(listTotal(), 0);
     EXPECT_TRUE(QDir(folder->work).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(mdlAccountSet::IsSafeAccountCode(QStringLiteral("_Ab9")));
-    EXPECT_FALSE(mdlAccountSet::IsSafeAccountCode(QString(64, QLatin1Char('a'))));
+    EXPECT_TRUE(vdb::IsSafeDatabaseName(QStringLiteral("_Ab9")));
+    EXPECT_FALSE(vdb::IsSafeDatabaseName(QString(64, QLatin1Char('a'))));
 }
 
 TEST_P(CreateAccountSetTest, CancelOrEmptyCodeMakesNothing) {

@@ -43,17 +43,9 @@ std::function<void()>& backupOffer() {
     vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
 }
 
-// The host of a server setting "host", "host:port" or "host,port".
-QString hostOf(const QString& dataSource) {
-    QString host = dataSource.trimmed();
-    const int cut = host.lastIndexOf(QRegularExpression(QStringLiteral("[:,]")));
-    if (cut > 0) host = host.left(cut);
-    return host.trimmed();
-}
-
 // The server's address for the server-machine rule; a socket folder is this machine.
 QString serverAddress() {
-    const QString host = hostOf(gSession.DBSource);
+    const QString host = vdb::SplitServer(gSession.DBSource).host;
     if (host.startsWith(QLatin1Char('/'))) return QStringLiteral("127.0.0.1");
     return mdlMachine::GetLocalIP(host).trimmed();
 }
@@ -363,13 +355,8 @@ void SetBackupOffer(std::function<void()> offer) {
     backupOffer() = std::move(offer);
 }
 
-bool IsSafeAccountCode(const QString& code) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    return pattern.match(code).hasMatch();
-}
-
 bool CheckAccountCode(const QString& code) {
-    if (IsSafeAccountCode(code)) return true;
+    if (vdb::IsSafeDatabaseName(code)) return true;
     MsgBox(QStringLiteral("帐套代号[") + code +
                QStringLiteral(
                    "]只能由英文字母、数字和下划线组成，并以字母或下划线开头，最长63个字符,请重新输入!"),

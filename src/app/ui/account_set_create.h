@@ -35,9 +35,6 @@ bool DeleteAccountSet(const DbListRow& row);
 // Unset: no offer.
 void SetBackupOffer(std::function<void()> offer);
 
-// A code usable as a file name and as a server database name: ASCII letters, digits and "_",
-// starting with a letter or "_", at most 63 characters.
-bool IsSafeAccountCode(const QString& code);
 // Warns and returns false when the code is not safe.
 bool CheckAccountCode(const QString& code);
 

@@ -87,13 +87,6 @@ Step jetBranch(bool showManager) {
     return {Next::Manager};
 }
 
-// A server database name the program can open again as typed: PostgreSQL folds unquoted names to
-// lower case, and the name is spliced into CREATE DATABASE, so only plain identifiers are taken.
-bool validDatabaseName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    return re.match(name).hasMatch();
-}
-
 // Makes the manager database on the server from the shipped schema text (in place of restoring a
 // backup). An existing database is never replaced: it only gets the tables it lacks. Returns the
 // error text, empty on success.
@@ -167,7 +160,7 @@ Step serverBranch(bool* switched) {
         if (dlg.Modal == 2) return {Next::Finish, false};
         code = dlg.mstrCode;
         name = dlg.mstrName;
-        if (validDatabaseName(code)) break;
+        if (vdb::IsSafeDatabaseName(code)) break; // it is spliced into CREATE DATABASE
         MsgBox(QStringLiteral("项目库名称只能由字母、数字和下划线组成，且不能以数字开头！"), vbExclamation);
     }
     code = code.toLower();

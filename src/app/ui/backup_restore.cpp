@@ -83,24 +83,6 @@ QString verifyDatabase(Vollex11Conn& c) {
 
 // ---- server tools ----
 
-struct ServerAddress {
-    QString host, port;
-};
-
-ServerAddress parseServer(const QString& dataSource) {
-    ServerAddress a;
-    a.host = dataSource.trimmed();
-    int sep = a.host.lastIndexOf(QLatin1Char(':'));
-    if (sep < 0) sep = a.host.lastIndexOf(QLatin1Char(','));
-    if (sep >= 0) {
-        a.port = a.host.mid(sep + 1).trimmed();
-        a.host = a.host.left(sep).trimmed();
-    }
-    if (a.host.isEmpty() || a.host == QLatin1String("(local)") || a.host == QLatin1String("."))
-        a.host = "127.0.0.1";
-    return a;
-}
-
 QString toolPath(const QString& name) {
     const QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty()) return found;
@@ -121,7 +103,7 @@ QString runTool(const QString& name, QStringList args, const QString& source, co
                 const QString& password) {
     const QString program = toolPath(name);
     if (program.isEmpty()) return name + QStringLiteral(" 未安装");
-    const ServerAddress a = parseServer(source);
+    const vdb::ServerAddress a = vdb::SplitServer(source);
     QStringList conn{QStringLiteral("--host=") + a.host};
     if (!a.port.isEmpty()) conn << QStringLiteral("--port=") + a.port;
     if (!user.isEmpty()) conn << QStringLiteral("--username=") + user;
@@ -187,7 +169,7 @@ void dropDatabase(Vollex11Conn& server, const QString& name) {
 }
 
 QString restoreOnServer(const QString& backupFile, const QString& database, bool replace, bool* notOurs) {
-    if (!IsSafeDatabaseName(database) || isServerOwnDatabase(database))
+    if (!vdb::IsSafeDatabaseName(database) || isServerOwnDatabase(database))
         return QStringLiteral("数据库名称无效：") + database;
     if (!QFileInfo(backupFile).isFile())
         return QStringLiteral("文件【") + backupFile + QStringLiteral("】不存在");
@@ -249,7 +231,7 @@ QString restoreOnServer(const QString& backupFile, const QString& database, bool
 }
 
 QString backupOnServer(const QString& backupFile, const QString& database, Vollex11Conn& conn) {
-    if (!IsSafeDatabaseName(database) || isServerOwnDatabase(database))
+    if (!vdb::IsSafeDatabaseName(database) || isServerOwnDatabase(database))
         return QStringLiteral("数据库名称无效：") + database;
     const QFileInfo fi(backupFile);
     if (!QDir().mkpath(fi.absolutePath())) return QStringLiteral("无法创建文件夹：") + fi.absolutePath();
@@ -266,11 +248,6 @@ QString backupOnServer(const QString& backupFile, const QString& database, Volle
 }
 
 } // namespace
-
-bool IsSafeDatabaseName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    return re.match(name).hasMatch();
-}
 
 void SetCloseActiveChild(std::function<void()> closeActiveChild) {
     closeActiveChildHook() = std::move(closeActiveChild);
@@ -341,7 +318,7 @@ QStringList ProgramDatabases(const Vollex11Conn& conn) {
     if (!rs) return names;
     for (; !rs->EOF_(); rs->MoveNext()) {
         const QString name = rs->Value(0).toString();
-        if (isServerOwnDatabase(name) || !IsSafeDatabaseName(name)) continue;
+        if (isServerOwnDatabase(name) || !vdb::IsSafeDatabaseName(name)) continue;
         if (wanted.contains(name, Qt::CaseInsensitive)) names << name;
     }
     return names;

@@ -51,7 +51,4 @@ FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& target
 // manager's DBList (gSession.DbMngConn) and conn's own database, those that exist, never the server's.
 QStringList ProgramDatabases(const vdb::Vollex11Conn& conn);
 
-// A database name the program makes and accepts: letters, digits and "_", not starting with a digit.
-bool IsSafeDatabaseName(const QString& name);
-
 } // namespace mdlSystem

@@ -1,6 +1,7 @@
 // PostgreSQL engine through libpq: text results, parameters sent as text (bytea as binary),
 // column names and types read back from the catalogue so that they come in their declared case.
 #include "db_driver.h"
+#include "vollex11_conn.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -73,15 +74,9 @@ public:
 
     bool open(const ConnSettings& s, QString* error) override {
         close();
-        QString host = s.dataSource.trimmed(), port;
-        int sep = host.lastIndexOf(QLatin1Char(':'));
-        if (sep < 0) sep = host.lastIndexOf(QLatin1Char(','));
-        if (sep > 0) {
-            port = host.mid(sep + 1).trimmed();
-            host = host.left(sep).trimmed();
-        }
-        if (host.isEmpty() || host == QLatin1String("(local)") || host == QLatin1String("."))
-            host = "127.0.0.1";
+        const ServerAddress server = SplitServer(s.dataSource);
+        const QString& host = server.host;
+        const QString& port = server.port;
         QString db = s.database;
         if (db.isEmpty() || db.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0) db = "postgres";
         // Given as separate keywords, so no value can add settings of its own to the connection.

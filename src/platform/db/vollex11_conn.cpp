@@ -17,6 +17,25 @@ Vollex11Conn::~Vollex11Conn() {
     Close();
 }
 
+ServerAddress SplitServer(const QString& dataSource) {
+    ServerAddress a;
+    a.host = dataSource.trimmed();
+    int sep = a.host.lastIndexOf(QLatin1Char(':'));
+    if (sep < 0) sep = a.host.lastIndexOf(QLatin1Char(','));
+    if (sep > 0) {
+        a.port = a.host.mid(sep + 1).trimmed();
+        a.host = a.host.left(sep).trimmed();
+    }
+    if (a.host.isEmpty() || a.host == QLatin1String("(local)") || a.host == QLatin1String("."))
+        a.host = QStringLiteral("127.0.0.1");
+    return a;
+}
+
+bool IsSafeDatabaseName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
 void Vollex11Conn::ConfigureLike(const Vollex11Conn& other, const QString& database) {
     DBType = other.DBType;
     DataSource = other.DataSource;

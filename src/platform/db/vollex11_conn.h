@@ -89,6 +89,18 @@ private:
     bool catalogHas(const QString& sqliteSql, const QString& pgSql, const QString& name);
 };
 
+// The server of a connection's DataSource ("host", "host:port" or "host,port"; empty, "." or
+// "(local)" mean this computer), as the server tools want it.
+struct ServerAddress {
+    QString host;
+    QString port; // empty: the default port
+};
+ServerAddress SplitServer(const QString& dataSource);
+
+// A database or account-set name the program makes and accepts: letters, digits and "_", not starting
+// with a digit, at most 63 characters, so it is a plain identifier on the server and a plain file name.
+bool IsSafeDatabaseName(const QString& name);
+
 // Begins a transaction and rolls it back when it goes out of scope without Commit, so that a
 // save of several rows lands whole or not at all.
 class TransGuard {
