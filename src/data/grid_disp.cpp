@@ -45,12 +45,8 @@ bool booleanOf(const QString& text) {
     return d != 0;
 }
 
-[[noreturn]] void raiseDb(const vdb::Vollex11Conn& conn) {
-    vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-}
-
 void execP(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params) {
-    if (!conn.ExecuteP(sql, params)) raiseDb(conn);
+    if (!conn.ExecuteP(sql, params)) vdb::RaiseDbError(conn);
 }
 
 // One step of a reading: a failure is logged; true when the reading may go on past it.
@@ -156,7 +152,7 @@ bool clsGridDisp::CreatePage(int gridType) {
         return readStep("CreatePage", {457, vb::ErrNo::ItemNotFound}, [&] {
             if (!gDbSys) vb::Err().Raise(91, QStringLiteral("系统配置数据库未打开"));
             rs = gDbSys->OpenRecordsetP(sql, t);
-            if (!rs) raiseDb(*gDbSys);
+            if (!rs) vdb::RaiseDbError(*gDbSys);
         });
     };
     if (!open(QStringLiteral("Select * From GridList Where GridType=? ")) || !rs || rs->EOF_()) return false;
@@ -187,7 +183,7 @@ bool clsGridDisp::CreatePageEx(vdb::Vollex11Conn& conn, int gridType) {
     if (!readStep("CreatePageEx", {}, [&] {
             rs = conn.OpenRecordsetP(
                 QStringLiteral("Select * From GridDisp Where GridType=? Order By OrderNo"), {gridType});
-            if (!rs) raiseDb(conn);
+            if (!rs) vdb::RaiseDbError(conn);
         }))
         return false;
     if (rs->EOF_()) return false;
@@ -210,7 +206,7 @@ void clsGridDisp::writeRows(vdb::Vollex11Conn& conn, int gridType) {
     // The grid as a whole.
     RecordsetPtr rs =
         conn.OpenRecordsetP(QStringLiteral("Select GridType From GridList Where GridType=?"), {gridType});
-    if (!rs) raiseDb(conn);
+    if (!rs) vdb::RaiseDbError(conn);
     const bool listed = !rs->EOF_();
     rs->Close();
     QStringList cols{QStringLiteral("FixRows"), QStringLiteral("FuncList")};
@@ -240,7 +236,7 @@ void clsGridDisp::writeRows(vdb::Vollex11Conn& conn, int gridType) {
     QList<int> drop;
     rs = conn.OpenRecordsetP(
         QStringLiteral("Select ID, [Key] From GridDisp Where GridType=? Order By OrderNo, ID"), {gridType});
-    if (!rs) raiseDb(conn);
+    if (!rs) vdb::RaiseDbError(conn);
     for (; !rs->EOF_(); rs->MoveNext()) {
         const int id = numberOf(rs->Value(0));
         const QString k = textOf(rs->Value(1)).toLower();
@@ -283,14 +279,14 @@ void clsGridDisp::writeRows(vdb::Vollex11Conn& conn, int gridType) {
 
 bool clsGridDisp::WriteToDB(vdb::Vollex11Conn& conn, int gridType) {
     return ErrorBlock(layoutSource(), "WriteToDB", gridType, false, [&] {
-        if (!conn.BeginTrans()) raiseDb(conn);
+        if (!conn.BeginTrans()) vdb::RaiseDbError(conn);
         try {
             writeRows(conn, gridType);
         } catch (...) {
             conn.RollbackTrans();
             throw;
         }
-        if (!conn.CommitTrans()) raiseDb(conn);
+        if (!conn.CommitTrans()) vdb::RaiseDbError(conn);
         return true;
     });
 }

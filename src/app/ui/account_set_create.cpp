@@ -39,10 +39,6 @@ std::function<void()>& backupOffer() {
     return offer;
 }
 
-[[noreturn]] void raiseDb(const vdb::Vollex11Conn& conn) {
-    vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-}
-
 // The server's address for the server-machine rule; a socket folder is this machine.
 QString serverAddress() {
     const QString host = vdb::SplitServer(gSession.DBSource).host;
@@ -210,7 +206,7 @@ void deleteListRow(const DbListRow& row) {
                         ? mng.ExecuteP(QStringLiteral("Delete From DBList Where DBName=?"), {row.DBName})
                         : mng.ExecuteP(QStringLiteral("Delete From DBList Where DBName=? And DBSource=?"),
                                        {row.DBName, row.DBSource});
-    if (!ok) raiseDb(mng);
+    if (!ok) vdb::RaiseDbError(mng);
 }
 
 bool accountSetGone(const DbListRow& row) {
@@ -272,7 +268,7 @@ bool deleteRow(const DbListRow& row) {
         BusyCursor busy;
         vdb::Vollex11Conn& mng = detail::Manager();
         if (serverDbExists(row.DBName) && !mng.Execute(QStringLiteral("Drop Database ") + row.DBName, 600))
-            raiseDb(mng);
+            vdb::RaiseDbError(mng);
     } else {
         removeFile(row.DBSource);
     }
@@ -292,7 +288,7 @@ vdb::Vollex11Conn& Manager() {
 bool IsListed(const QString& code) {
     vdb::Vollex11Conn& mng = Manager();
     vdb::RecordsetPtr rs = mng.OpenRecordsetP(QStringLiteral("Select * From DBList Where DBName=?"), {code});
-    if (!rs) raiseDb(mng);
+    if (!rs) vdb::RaiseDbError(mng);
     return rs->RecordCount() > 0;
 }
 
@@ -309,7 +305,7 @@ void AddListRow(const DbListRow& row) {
             QStringLiteral("Insert Into DBList (DBName, ChineseName, DBSource, CreateTime, IsDft) Values "
                            "(?, ?, ?, ?, 0)"),
             {row.DBName, row.ChineseName, row.DBSource, vdb::DateTimeText(row.CreateTime)}))
-        raiseDb(mng);
+        vdb::RaiseDbError(mng);
 }
 
 bool AskCodeAndName(const QString& caption, QString& code, QString& name) {

@@ -59,10 +59,6 @@ vdb::Vollex11Conn& managerConn() {
     return *gSession.DbMngConn;
 }
 
-[[noreturn]] void raiseDb(const vdb::Vollex11Conn& conn) {
-    vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-}
-
 } // namespace
 
 dlgWzdFile::dlgWzdFile(QWidget* owner) : QDialog(owner) {
@@ -291,7 +287,7 @@ void dlgWzdFile::ProcReNameFile() {
         vdb::Vollex11Conn& mng = managerConn();
         if (!mng.ExecuteP(QStringLiteral("Update DBList Set ChineseName=? Where ") + rowWhere(r),
                           QVariantList{name} + rowKey(r)))
-            raiseDb(mng);
+            vdb::RaiseDbError(mng);
         setCell(r, kChineseName, name);
     });
 }
@@ -310,17 +306,17 @@ void dlgWzdFile::grdPage_AfterEdit(int row, int col) {
             // Both statements land together, so the table never holds two defaults or loses the old one
             // alone.
             vdb::TransGuard trans(mng);
-            if (!trans.Begun()) raiseDb(mng);
+            if (!trans.Begun()) vdb::RaiseDbError(mng);
             if (ticked) {
-                if (!mng.Execute(QStringLiteral("Update DBList Set IsDft= 0"), 600)) raiseDb(mng);
+                if (!mng.Execute(QStringLiteral("Update DBList Set IsDft= 0"), 600)) vdb::RaiseDbError(mng);
                 if (!mng.ExecuteP(QStringLiteral("Update DBList Set IsDft= 1 Where ") + rowWhere(row),
                                   rowKey(row)))
-                    raiseDb(mng);
+                    vdb::RaiseDbError(mng);
             } else if (!mng.ExecuteP(QStringLiteral("Update DBList Set IsDft= 0 Where ") + rowWhere(row),
                                      rowKey(row))) {
-                raiseDb(mng);
+                vdb::RaiseDbError(mng);
             }
-            if (!trans.Commit()) raiseDb(mng);
+            if (!trans.Commit()) vdb::RaiseDbError(mng);
         });
     if (!stored) {
         // The grid shows what the table holds.

@@ -1,6 +1,7 @@
 #include "vollex11_conn.h"
 
 #include "db_driver.h"
+#include "platform/vb/vb_error.h"
 #include "recordset_data.h"
 
 #include <QDir>
@@ -29,6 +30,10 @@ ServerAddress SplitServer(const QString& dataSource) {
     if (a.host.isEmpty() || a.host == QLatin1String("(local)") || a.host == QLatin1String("."))
         a.host = QStringLiteral("127.0.0.1");
     return a;
+}
+
+void RaiseDbError(const Vollex11Conn& conn) {
+    throw vb::VbError(vb::ErrNo::DbFailure, conn.LastError());
 }
 
 bool IsSafeDatabaseName(const QString& name) {

@@ -101,6 +101,10 @@ ServerAddress SplitServer(const QString& dataSource);
 // with a digit, at most 63 characters, so it is a plain identifier on the server and a plain file name.
 bool IsSafeDatabaseName(const QString& name);
 
+// Raises the connection's last failure as the program's database error, for code that runs inside an
+// error block.
+[[noreturn]] void RaiseDbError(const Vollex11Conn& conn);
+
 // Begins a transaction and rolls it back when it goes out of scope without Commit, so that a
 // save of several rows lands whole or not at all.
 class TransGuard {
