@@ -4,7 +4,7 @@
 #include "app/mdl_main.h"
 #include "app/session.h"
 #include "app/sys_db.h"
-#include "app/ui/account_set_open.h"
+#include "accounts/account_set_open.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/error_block.h"

@@ -1,6 +1,6 @@
 #include "app/main_window_link.h"
 #include "app/session.h"
-#include "app_ui/app_ui_fixture.h"
+#include "accounts/accounts_fixture.h"
 #include "security/frm_login.h"
 #include "shell/frm_main.h"
 

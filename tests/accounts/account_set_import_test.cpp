@@ -1,7 +1,7 @@
 // Importing an account set: a file of this program copied into the work folder, or on the server a
 // pg_dump backup restored under a typed code; foreign and damaged sources are refused.
 #include "account_set_test_support.h"
-#include "app/ui/account_set_import.h"
+#include "accounts/account_set_import.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,10 +1,10 @@
-#include "app/ui/dlg_back_restore.h"
+#include "accounts/dlg_back_restore.h"
 
 #include "app/busy_cursor.h"
 
 #include "app/mdl_main.h"
 #include "app/session.h"
-#include "app/ui/backup_restore.h"
+#include "accounts/backup_restore.h"
 #include "app/user_settings.h"
 #include "app/window_placement.h"
 #include "core/error_log.h"

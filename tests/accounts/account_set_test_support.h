@@ -3,9 +3,9 @@
 // creating, deleting and importing account sets.
 #include "app/session.h"
 #include "app/soft_parm.h"
-#include "app/ui/account_set_create.h"
-#include "app/ui/dlg_input_db.h"
-#include "app_ui_fixture.h"
+#include "accounts/account_set_create.h"
+#include "accounts/dlg_input_db.h"
+#include "accounts_fixture.h"
 #include "core/file_dialogs.h"
 #include "data/grid_disp.h"
 #include "platform/db/schema_def.h"

@@ -1,6 +1,6 @@
 #include "app/session.h"
-#include "app/ui/compact_db.h"
-#include "app_ui_fixture.h"
+#include "accounts/compact_db.h"
+#include "accounts_fixture.h"
 #include "support/db_test_support.h"
 
 #include <QFileInfo>

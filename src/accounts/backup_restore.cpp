@@ -1,9 +1,9 @@
-#include "app/ui/backup_restore.h"
+#include "accounts/backup_restore.h"
 
 #include "app/main_window_link.h"
 #include "app/session.h"
-#include "app/ui/account_set_open.h"
-#include "app/ui/dlg_back_restore.h"
+#include "accounts/account_set_open.h"
+#include "accounts/dlg_back_restore.h"
 #include "core/error_log.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"

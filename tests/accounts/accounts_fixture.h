@@ -5,7 +5,7 @@
 #include "app/main_window_link.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
-#include "app/ui/account_set_open.h"
+#include "accounts/account_set_open.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/ini_file.h"

@@ -1,4 +1,4 @@
-#include "app/ui/compact_db.h"
+#include "accounts/compact_db.h"
 
 #include "core/error_log.h"
 #include "core/msg_box.h"

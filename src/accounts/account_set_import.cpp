@@ -1,7 +1,7 @@
-#include "app/ui/account_set_import.h"
+#include "accounts/account_set_import.h"
 
 #include "app/busy_cursor.h"
-#include "app/ui/backup_restore.h"
+#include "accounts/backup_restore.h"
 
 #include "app/session.h"
 #include "app/sys_db.h"

@@ -1,7 +1,7 @@
 #include "app/run_info.h"
-#include "app/ui/dlg_input_db.h"
-#include "app/ui/frm_login_db.h"
-#include "app_ui_fixture.h"
+#include "accounts/dlg_input_db.h"
+#include "accounts/frm_login_db.h"
+#include "accounts_fixture.h"
 #include "core/password_text.h"
 #include "support/db_test_support.h"
 

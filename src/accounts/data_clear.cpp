@@ -1,10 +1,10 @@
-#include "app/ui/data_clear.h"
+#include "accounts/data_clear.h"
 
 #include "app/busy_cursor.h"
 
 #include "app/main_window_link.h"
 #include "app/session.h"
-#include "app/ui/account_set_open.h"
+#include "accounts/account_set_open.h"
 #include "app/user_settings.h"
 #include "app/window_placement.h"
 #include "core/error_log.h"

@@ -2,9 +2,9 @@
 // manager's command, opened in the manager window with a login, a row added, backed up, changed,
 // restored, and a damaged backup refused.
 #include "account_set_test_support.h"
-#include "app/ui/backup_restore.h"
-#include "app/ui/dlg_back_restore.h"
-#include "app/ui/dlg_wzd_file.h"
+#include "accounts/backup_restore.h"
+#include "accounts/dlg_back_restore.h"
+#include "accounts/dlg_wzd_file.h"
 #include "data/grid_disp.h"
 #include "platform/grid/flex_grid.h"
 #include "security/perm_cache.h"

@@ -1,4 +1,4 @@
-#include "app/ui/account_set_create.h"
+#include "accounts/account_set_create.h"
 
 #include "app/busy_cursor.h"
 
@@ -6,8 +6,8 @@
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/sys_db.h"
-#include "app/ui/account_set_open.h"
-#include "app/ui/dlg_input_db.h"
+#include "accounts/account_set_open.h"
+#include "accounts/dlg_input_db.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/machine_identity.h"

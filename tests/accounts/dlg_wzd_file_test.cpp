@@ -2,7 +2,7 @@
 // with a login, renaming, the default mark, the toolbar commands and the saved column widths.
 #include "account_set_test_support.h"
 #include "app/input_box_ui.h"
-#include "app/ui/dlg_wzd_file.h"
+#include "accounts/dlg_wzd_file.h"
 #include "core/input_box.h"
 #include "data/grid_disp.h"
 #include "platform/grid/flex_grid.h"
