@@ -2,12 +2,12 @@
 
 #include "app/busy_cursor.h"
 
+#include "accounts/account_set_open.h"
+#include "accounts/dlg_input_db.h"
 #include "app/account_prepare.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/sys_db.h"
-#include "accounts/account_set_open.h"
-#include "accounts/dlg_input_db.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/machine_identity.h"
@@ -58,7 +58,7 @@ bool serverDbExists(const QString& code) {
 // A new server database made from the template's schema text; false with *error, and then nothing is left.
 bool makeServerDatabase(const QString& code, QString* error) {
     vdb::Vollex11Conn& mng = detail::Manager();
-    if (!mng.Execute(QStringLiteral("CREATE DATABASE ") + code, 600)) {
+    if (!mng.CreateDatabase(code)) {
         *error = mng.LastError();
         return false;
     }
@@ -72,7 +72,7 @@ bool makeServerDatabase(const QString& code, QString* error) {
     db.Close();
     if (!ok) {
         if (error->isEmpty()) *error = QStringLiteral("模板建库失败");
-        mng.Execute(QStringLiteral("Drop Database ") + code, 600);
+        mng.DropDatabase(code);
     }
     return ok;
 }
@@ -189,10 +189,7 @@ void removeFile(const QString& file) {
 // Other sessions on the server database; the drop ends them, so the user is told first.
 bool confirmOtherSessions(const QString& code) {
     vdb::Vollex11Conn& mng = detail::Manager();
-    const int others = mng.Scalar(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? And "
-                                                 "pid<>pg_backend_pid()"),
-                                  {code})
-                           .toInt();
+    const int others = mng.OtherSessions(code);
     if (others <= 0) return true;
     return MsgBox(QStringLiteral("帐套[") + code + QStringLiteral("]还有") + QString::number(others) +
                       QStringLiteral("个其他用户的连接正在使用，删除帐套将断开这些连接！确信要继续吗？"),
@@ -267,8 +264,7 @@ bool deleteRow(const DbListRow& row) {
         if (!confirmOtherSessions(row.DBName)) return false;
         BusyCursor busy;
         vdb::Vollex11Conn& mng = detail::Manager();
-        if (serverDbExists(row.DBName) && !mng.Execute(QStringLiteral("Drop Database ") + row.DBName, 600))
-            vdb::RaiseDbError(mng);
+        if (serverDbExists(row.DBName) && !mng.DropDatabase(row.DBName)) vdb::RaiseDbError(mng);
     } else {
         removeFile(row.DBSource);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Importing an account set into the manager's list: an account-set file of this program (checked by
 // its Sys_DBInfo table) copied into the work folder, or on the server a backup of the custom
-// format of pg_dump restored as a new database under a typed code.
+// format of the server's dump tool restored as a new database under a typed code.
 #include "accounts/account_set_create.h"
 
 #include <QString>

@@ -92,8 +92,7 @@ Step jetBranch(bool showManager) {
 // error text, empty on success.
 QString makeManagerDatabase(vdb::Vollex11Conn& server, const QString& name) {
     const bool existed = server.IsExistDB(name);
-    if (!existed && !server.Execute(QStringLiteral("CREATE DATABASE ") + name, 600))
-        return server.LastError();
+    if (!existed && !server.CreateDatabase(name)) return server.LastError();
     QString error;
     {
         vdb::Vollex11Conn db;
@@ -109,7 +108,7 @@ QString makeManagerDatabase(vdb::Vollex11Conn& server, const QString& name) {
         db.Close();
     }
     // A database made here and left half-made would be taken for a working one on the next start.
-    if (!error.isEmpty() && !existed) server.Execute(QStringLiteral("DROP DATABASE ") + name, 600);
+    if (!error.isEmpty() && !existed) server.DropDatabase(name);
     return error;
 }
 
@@ -160,7 +159,7 @@ Step serverBranch(bool* switched) {
         if (dlg.Modal == 2) return {Next::Finish, false};
         code = dlg.mstrCode;
         name = dlg.mstrName;
-        if (vdb::IsSafeDatabaseName(code)) break; // it is spliced into CREATE DATABASE
+        if (vdb::IsSafeDatabaseName(code)) break; // it names a server database
         MsgBox(QStringLiteral("项目库名称只能由字母、数字和下划线组成，且不能以数字开头！"), vbExclamation);
     }
     code = code.toLower();

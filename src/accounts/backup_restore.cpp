@@ -1,9 +1,9 @@
 #include "accounts/backup_restore.h"
 
-#include "app/main_window_link.h"
-#include "app/session.h"
 #include "accounts/account_set_open.h"
 #include "accounts/dlg_back_restore.h"
+#include "app/main_window_link.h"
+#include "app/session.h"
 #include "core/error_log.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"
@@ -13,14 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QThread>
 #include <QUuid>
-#include <filesystem>
-#include <system_error>
 
 namespace mdlSystem {
 
@@ -33,13 +26,6 @@ std::function<void()>& closeActiveChildHook() {
 
 QString uniqueSuffix() {
     return QUuid::createUuid().toString(QUuid::Id128).left(8);
-}
-
-// Replaces to with from in one step; the old file at to disappears only when the new one is there.
-QString replaceFile(const QString& from, const QString& to) {
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
-    return ec ? QString::fromLocal8Bit(ec.message().c_str()) : QString();
 }
 
 void removeSqliteFiles(const QString& file) {
@@ -57,7 +43,7 @@ bool checkpointFile(const QString& file, QString* error) {
             *error = c.LastError();
             return false;
         }
-        if (!c.ExecuteScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"))) {
+        if (!c.Checkpoint()) {
             *error = c.LastError();
             return false;
         }
@@ -69,11 +55,8 @@ bool checkpointFile(const QString& file, QString* error) {
 // The copy opens as a database of this program: its Sys_DBInfo reads.
 QString verifyDatabase(Vollex11Conn& c) {
     if (!c.Open()) return c.LastError();
-    if (c.DBType == 0) {
-        // A file cut short can still open and read its first pages.
-        const QString check = c.Scalar(QStringLiteral("PRAGMA quick_check")).toString();
-        if (check != QLatin1String("ok")) return check.isEmpty() ? c.LastError() : check;
-    }
+    // A file cut short can still open and read its first pages.
+    if (!c.CheckIntegrity()) return c.LastError();
     RecordsetPtr rs = c.OpenRecordset(QStringLiteral("Select * From Sys_DBInfo"));
     if (!rs) return c.LastError();
     rs.reset();
@@ -81,96 +64,13 @@ QString verifyDatabase(Vollex11Conn& c) {
     return QString();
 }
 
-// ---- server tools ----
-
-QString toolPath(const QString& name) {
-    const QString found = QStandardPaths::findExecutable(name);
-    if (!found.isEmpty()) return found;
-    // Debian keeps the versioned tools outside PATH; the newest can read every older server.
-    QDir base(QStringLiteral("/usr/lib/postgresql"));
-    QStringList versions = base.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(),
-              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
-    for (const QString& v : versions) {
-        const QString p = base.filePath(v + QStringLiteral("/bin/") + name);
-        if (QFileInfo(p).isExecutable()) return p;
-    }
-    return QString();
-}
-
-// Runs a server tool; the password travels in the environment, never on the command line.
-QString runTool(const QString& name, QStringList args, const QString& source, const QString& user,
-                const QString& password) {
-    const QString program = toolPath(name);
-    if (program.isEmpty()) return name + QStringLiteral(" 未安装");
-    const vdb::ServerAddress a = vdb::SplitServer(source);
-    QStringList conn{QStringLiteral("--host=") + a.host};
-    if (!a.port.isEmpty()) conn << QStringLiteral("--port=") + a.port;
-    if (!user.isEmpty()) conn << QStringLiteral("--username=") + user;
-    conn << QStringLiteral("--no-password");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), password);
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
-    p.setProcessEnvironment(env);
-    p.start(program, conn + args);
-    if (!p.waitForStarted(30000)) return name + QStringLiteral(": ") + p.errorString();
-    if (!p.waitForFinished(6 * 3600 * 1000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return name + QStringLiteral(": 超时");
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        return err.isEmpty() ? name + QStringLiteral(" 失败 (%1)").arg(p.exitCode()) : err;
-    }
-    return QString();
-}
-
-bool isServerOwnDatabase(const QString& name) {
-    static const QStringList own{QStringLiteral("postgres"), QStringLiteral("template0"),
-                                 QStringLiteral("template1"), QStringLiteral("master")};
-    return own.contains(name.toLower());
-}
-
-// A name checked by IsSafeDatabaseName, as an identifier.
-QString ident(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-// The name as the server stores it, empty when there is no such database.
-QString serverName(Vollex11Conn& server, const QString& name) {
-    return server
-        .Scalar(QStringLiteral("Select datname From pg_database Where lower(datname)=lower(?)"), {name})
-        .toString();
-}
-
-// Ends the other sessions on a database and keeps new ones out while it is renamed.
-void closeSessions(Vollex11Conn& server, const QString& name) {
-    server.OpenRecordsetP(QStringLiteral("Select pg_terminate_backend(pid) From pg_stat_activity "
-                                         "Where datname=? And pid<>pg_backend_pid()"),
-                          {name});
-}
-
-bool renameDatabase(Vollex11Conn& server, const QString& from, const QString& to) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        closeSessions(server, from);
-        if (server.ExecuteScript(
-                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(ident(from), ident(to))))
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
-}
-
 void dropDatabase(Vollex11Conn& server, const QString& name) {
-    if (!server.ExecuteScript(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(ident(name))))
+    if (!server.DropDatabase(name))
         mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBRestoreDatabase"), name, server.LastError());
 }
 
 QString restoreOnServer(const QString& backupFile, const QString& database, bool replace, bool* notOurs) {
-    if (!vdb::IsSafeDatabaseName(database) || isServerOwnDatabase(database))
-        return QStringLiteral("数据库名称无效：") + database;
+    if (!vdb::IsSafeDatabaseName(database)) return QStringLiteral("数据库名称无效：") + database;
     if (!QFileInfo(backupFile).isFile())
         return QStringLiteral("文件【") + backupFile + QStringLiteral("】不存在");
     Vollex11Conn server;
@@ -180,19 +80,16 @@ QString restoreOnServer(const QString& backupFile, const QString& database, bool
     server.Password = gSession.DBPwd;
     server.Database = QStringLiteral("master");
     if (!server.Open()) return server.LastError();
-    const QString existing = serverName(server, database);
+    if (server.IsSystemDatabase(database)) return QStringLiteral("数据库名称无效：") + database;
+    const QString existing = server.DatabaseName(database);
+    if (existing.isEmpty() && !server.LastError().isEmpty()) return server.LastError();
     if (!existing.isEmpty() && !replace) return QStringLiteral("数据库已经存在!");
     const QString target = existing.isEmpty() ? database.toLower() : existing;
 
     // The dump goes into a database of its own first; the live one is untouched until it has been read.
     const QString staging = target.left(40) + QStringLiteral("_rs_") + uniqueSuffix().toLower();
-    if (!server.ExecuteScript(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(ident(staging))))
-        return server.LastError();
-    QString error = runTool(QStringLiteral("pg_restore"),
-                            {QStringLiteral("--dbname=") + staging, QStringLiteral("--no-owner"),
-                             QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
-                             QStringLiteral("--single-transaction"), backupFile},
-                            server.DataSource, server.User, server.Password);
+    if (!server.CreateDatabase(staging)) return server.LastError();
+    QString error = server.RestoreDatabase(backupFile, staging) ? QString() : server.LastError();
     if (error.isEmpty()) {
         Vollex11Conn check;
         check.ConfigureLike(server, staging);
@@ -206,23 +103,21 @@ QString restoreOnServer(const QString& backupFile, const QString& database, bool
 
     if (!existing.isEmpty()) {
         const QString old = target.left(40) + QStringLiteral("_old_") + uniqueSuffix().toLower();
-        if (!renameDatabase(server, existing, old)) {
+        if (!server.RenameDatabase(existing, old)) {
             error = server.LastError();
             dropDatabase(server, staging);
             return error;
         }
-        if (!server.ExecuteScript(
-                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(ident(staging), ident(target)))) {
+        if (!server.RenameDatabase(staging, target)) {
             error = server.LastError();
-            renameDatabase(server, old, existing);
+            server.RenameDatabase(old, existing);
             dropDatabase(server, staging);
             return error;
         }
         dropDatabase(server, old);
         return QString();
     }
-    if (!server.ExecuteScript(
-            QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(ident(staging), ident(target)))) {
+    if (!server.RenameDatabase(staging, target)) {
         error = server.LastError();
         dropDatabase(server, staging);
         return error;
@@ -231,20 +126,12 @@ QString restoreOnServer(const QString& backupFile, const QString& database, bool
 }
 
 QString backupOnServer(const QString& backupFile, const QString& database, Vollex11Conn& conn) {
-    if (!vdb::IsSafeDatabaseName(database) || isServerOwnDatabase(database))
-        return QStringLiteral("数据库名称无效：") + database;
-    const QFileInfo fi(backupFile);
-    if (!QDir().mkpath(fi.absolutePath())) return QStringLiteral("无法创建文件夹：") + fi.absolutePath();
-    // Written beside the target and renamed: an existing backup stays whole until the new one is.
-    const QString part = backupFile + QStringLiteral(".") + uniqueSuffix() + QStringLiteral(".part");
-    QString error = runTool(QStringLiteral("pg_dump"),
-                            {QStringLiteral("--format=custom"), QStringLiteral("--file=") + part,
-                             QStringLiteral("--dbname=") + database},
-                            conn.DataSource, conn.User, conn.Password);
-    if (error.isEmpty() && QFileInfo(part).size() == 0) error = QStringLiteral("备份文件为空");
-    if (error.isEmpty()) error = replaceFile(part, backupFile);
-    if (!error.isEmpty()) QFile::remove(part);
-    return error;
+    if (!vdb::IsSafeDatabaseName(database)) return QStringLiteral("数据库名称无效：") + database;
+    Vollex11Conn db;
+    db.ConfigureLike(conn, database);
+    if (!db.Open()) return db.LastError();
+    if (db.IsSystemDatabase(database)) return QStringLiteral("数据库名称无效：") + database;
+    return db.DumpDatabase(database, backupFile) ? QString() : db.LastError();
 }
 
 } // namespace
@@ -255,17 +142,11 @@ void SetCloseActiveChild(std::function<void()> closeActiveChild) {
 
 QString BackupDbFile(const QString& sourceFile, const QString& backupFile) {
     if (!QFileInfo(sourceFile).isFile()) return QStringLiteral("所选择的库不存在，请重新选择！");
-    QString error;
-    if (!checkpointFile(sourceFile, &error) && !error.isEmpty()) return error;
-    const QFileInfo fi(backupFile);
-    if (!QDir().mkpath(fi.absolutePath())) return QStringLiteral("无法创建文件夹：") + fi.absolutePath();
-    const QString part = backupFile + QStringLiteral(".") + uniqueSuffix() + QStringLiteral(".part");
-    QFile source(sourceFile);
-    if (!source.copy(part)) return source.errorString();
-    QFile::setPermissions(part, QFile::permissions(part) | QFileDevice::WriteOwner);
-    error = replaceFile(part, backupFile);
-    if (!error.isEmpty()) QFile::remove(part);
-    return error;
+    Vollex11Conn c;
+    c.DBType = 0;
+    c.DataSource = sourceFile;
+    if (!c.Open()) return c.LastError();
+    return c.DumpDatabase(QString(), backupFile) ? QString() : c.LastError();
 }
 
 FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& targetFile) {
@@ -293,7 +174,7 @@ FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& target
             r.error = error.isEmpty() ? QStringLiteral("文件正在使用") : error;
         }
     }
-    if (r.error.isEmpty()) r.error = replaceFile(staging, targetFile);
+    if (r.error.isEmpty()) r.error = vdb::ReplaceFile(staging, targetFile);
     removeSqliteFiles(staging);
     return r;
 }
@@ -313,12 +194,8 @@ QStringList ProgramDatabases(const Vollex11Conn& conn) {
         }
     }
     wanted << conn.Database;
-    RecordsetPtr rs =
-        server.OpenRecordset(QStringLiteral("Select datname From pg_database Order By datname"));
-    if (!rs) return names;
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        const QString name = rs->Value(0).toString();
-        if (isServerOwnDatabase(name) || !vdb::IsSafeDatabaseName(name)) continue;
+    for (const QString& name : server.DatabaseNames()) {
+        if (server.IsSystemDatabase(name) || !vdb::IsSafeDatabaseName(name)) continue;
         if (wanted.contains(name, Qt::CaseInsensitive)) names << name;
     }
     return names;

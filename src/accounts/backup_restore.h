@@ -20,7 +20,7 @@ void ShowBackRestore(int operType, int modal);
 // The main window closes its active child window through this hook before a restore (unset: nothing).
 void SetCloseActiveChild(std::function<void()> closeActiveChild);
 
-// Backs up one database to a file: on a server with pg_dump (custom format), for a file database
+// Backs up one database to a file: on a server with the server's dump tool, for a file database
 // (conn.DBType 0) a copy of conn's file. The file is written whole or left as it was. append is
 // accepted for the callers' sake: a dump file holds one backup, so the file is always replaced.
 // Returns the empty text on success, otherwise why it failed.

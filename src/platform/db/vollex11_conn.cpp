@@ -1,5 +1,6 @@
 #include "vollex11_conn.h"
 
+#include "db_admin.h"
 #include "db_driver.h"
 #include "platform/vb/vb_error.h"
 #include "recordset_data.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <filesystem>
+#include <system_error>
 
 namespace vdb {
 
@@ -39,6 +42,12 @@ void RaiseDbError(const Vollex11Conn& conn) {
 bool IsSafeDatabaseName(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
     return re.match(name).hasMatch();
+}
+
+QString ReplaceFile(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+    return ec ? QString::fromLocal8Bit(ec.message().c_str()) : QString();
 }
 
 void Vollex11Conn::ConfigureLike(const Vollex11Conn& other, const QString& database) {
@@ -80,6 +89,7 @@ bool Vollex11Conn::Open() {
         m_driver.reset();
         return fail(err);
     }
+    m_admin = DBType == 1 ? MakePgAdmin(*m_driver, s) : MakeSqliteAdmin(*m_driver, s);
     return true;
 }
 
@@ -88,6 +98,7 @@ bool Vollex11Conn::IsOpen() const {
 }
 
 void Vollex11Conn::Close() {
+    m_admin.reset();
     if (m_driver) {
         // Record sets keep the driver alive; closing it here cuts them off the database too.
         m_driver->close();
@@ -141,12 +152,7 @@ bool Vollex11Conn::executeTranslated(const SqlTranslation& t, const QVariantList
     QString err;
     if (!t.dropDatabase.isEmpty()) {
         if (DBType != 1) return fail(QStringLiteral("单机版的账套是文件，不能用语句删除"));
-        QueryResult r;
-        if (!m_driver->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
-                                .arg(m_driver->quoteName(t.dropDatabase)),
-                            {}, &r, &err, timeout))
-            return fail(err);
-        return true;
+        return DropDatabase(t.dropDatabase);
     }
     if (!t.intoTable.isEmpty()) return selectInto(t, params, timeout);
     QueryResult r;
@@ -159,42 +165,22 @@ bool Vollex11Conn::executeTranslated(const SqlTranslation& t, const QVariantList
 bool Vollex11Conn::selectInto(const SqlTranslation& t, const QVariantList& params, int timeout) {
     QString err;
     const QString target = m_driver->quoteName(t.intoTable);
-    QVector<std::pair<QString, bool>> steps; // statement, takes the caller's parameters
-    if (!t.intoSource.isEmpty()) {
-        if (DBType == 1) {
-            steps << std::pair{
-                QStringLiteral("CREATE TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING COMMENTS)")
-                    .arg(target, m_driver->quoteName(t.intoSource)),
-                false};
-        } else {
-            QueryResult r;
-            if (!m_driver->exec(
-                    QStringLiteral(
-                        "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                    {t.intoSource}, &r, &err, timeout))
-                return fail(err);
-            if (r.rows.isEmpty()) return fail(QStringLiteral("找不到表：%1").arg(t.intoSource));
-            const QString def = r.rows[0][0].toString();
-            const int paren = def.indexOf(QLatin1Char('('));
-            if (paren < 0) return fail(QStringLiteral("表定义无法读取：%1").arg(t.intoSource));
-            steps << std::pair{QStringLiteral("CREATE TABLE %1 ").arg(target) + def.mid(paren), false};
-        }
-        steps << std::pair{QStringLiteral("INSERT INTO %1 %2").arg(target, t.sql), true};
-    } else {
-        steps << std::pair{QStringLiteral("CREATE TABLE %1 AS %2").arg(target, t.sql), true};
-    }
     if (!BeginTrans()) return false;
-    long long affected = 0;
-    for (const auto& [s, withParams] : steps) {
-        QueryResult r;
-        if (!m_driver->exec(s, withParams ? params : QVariantList(), &r, &err, timeout)) {
+    QString fill = QStringLiteral("CREATE TABLE %1 AS %2").arg(target, t.sql);
+    if (!t.intoSource.isEmpty()) {
+        if (!m_admin->copyTableShape(t.intoSource, t.intoTable, &err)) {
             RollbackTrans();
             return fail(err);
         }
-        affected += r.rowsAffected;
+        fill = QStringLiteral("INSERT INTO %1 %2").arg(target, t.sql);
+    }
+    QueryResult r;
+    if (!m_driver->exec(fill, params, &r, &err, timeout)) {
+        RollbackTrans();
+        return fail(err);
     }
     if (!CommitTrans()) return false;
-    m_rowsAffected = affected;
+    m_rowsAffected = r.rowsAffected;
     return true;
 }
 
@@ -220,41 +206,35 @@ bool Vollex11Conn::ClearTable(const QString& name, int timeout) {
     return true;
 }
 
-bool Vollex11Conn::catalogHas(const QString& sqliteSql, const QString& pgSql, const QString& name) {
+DbAdmin* Vollex11Conn::admin() {
     m_lastError.clear();
-    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
-    QueryResult r;
+    if (!IsOpen() || !m_admin) {
+        fail(QStringLiteral("连接未打开"));
+        return nullptr;
+    }
+    return m_admin.get();
+}
+
+bool Vollex11Conn::catalogHas(int kind, const QString& name) {
+    DbAdmin* a = admin();
+    if (!a) return false;
     QString err;
-    if (!m_driver->exec(DBType == 1 ? pgSql : sqliteSql, {name}, &r, &err, 60)) return fail(err);
-    return !r.rows.isEmpty();
+    const int found = a->exists(DbAdmin::Kind(kind), name, &err);
+    if (found < 0) return fail(err);
+    return found > 0;
 }
 
 bool Vollex11Conn::IsExistTable(const QString& name) {
-    return catalogHas(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-        QStringLiteral(
-            "SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-            "WHERE c.relkind IN ('r', 'p') AND c.relname = lower($1) AND n.nspname = current_schema()"),
-        name);
+    return catalogHas(int(DbAdmin::Kind::Table), name);
 }
 
 bool Vollex11Conn::IsExistTableEx(const QString& name) {
     // Temporary tables count too.
-    return catalogHas(
-        QStringLiteral(
-            "SELECT 1 FROM (SELECT name, type FROM sqlite_master UNION ALL "
-            "SELECT name, type FROM sqlite_temp_master) WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-        QStringLiteral("SELECT 1 FROM pg_class c WHERE c.relkind IN ('r', 'p') AND c.relname = lower($1) "
-                       "AND pg_table_is_visible(c.oid)"),
-        name);
+    return catalogHas(int(DbAdmin::Kind::TableOrTemp), name);
 }
 
 bool Vollex11Conn::IsExistView(const QString& name) {
-    return catalogHas(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE"),
-        QStringLiteral("SELECT 1 FROM pg_class c WHERE c.relkind IN ('v', 'm') AND c.relname = lower($1) "
-                       "AND pg_table_is_visible(c.oid)"),
-        name);
+    return catalogHas(int(DbAdmin::Kind::View), name);
 }
 
 bool Vollex11Conn::IsExistDB(const QString& name) {
@@ -265,8 +245,72 @@ bool Vollex11Conn::IsExistDB(const QString& name) {
         if (fi.isRelative() && !DataSource.isEmpty()) fi = QFileInfo(QFileInfo(DataSource).dir(), name);
         return fi.isFile();
     }
-    return catalogHas(QString(), QStringLiteral("SELECT 1 FROM pg_database WHERE lower(datname) = lower($1)"),
-                      name);
+    return !DatabaseName(name).isEmpty();
+}
+
+// Runs one piece of the engine's work that reports through *error; false sets LastError.
+#define VR_ADMIN(call)                                                                                       \
+    DbAdmin* a = admin();                                                                                    \
+    if (!a) return false;                                                                                    \
+    QString err;                                                                                             \
+    return a->call || fail(err)
+
+bool Vollex11Conn::CreateDatabase(const QString& name) {
+    VR_ADMIN(createDatabase(name, &err));
+}
+bool Vollex11Conn::DropDatabase(const QString& name) {
+    VR_ADMIN(dropDatabase(name, &err));
+}
+bool Vollex11Conn::RenameDatabase(const QString& from, const QString& to) {
+    VR_ADMIN(renameDatabase(from, to, &err));
+}
+bool Vollex11Conn::EndOtherSessions(const QString& name) {
+    VR_ADMIN(endOtherSessions(name, &err));
+}
+bool Vollex11Conn::DumpDatabase(const QString& database, const QString& file) {
+    VR_ADMIN(dumpDatabase(database, file, &err));
+}
+bool Vollex11Conn::RestoreDatabase(const QString& file, const QString& database) {
+    VR_ADMIN(restoreDatabase(file, database, &err));
+}
+bool Vollex11Conn::Checkpoint() {
+    VR_ADMIN(checkpoint(&err));
+}
+bool Vollex11Conn::CheckIntegrity() {
+    VR_ADMIN(checkIntegrity(&err));
+}
+#undef VR_ADMIN
+
+QString Vollex11Conn::DatabaseName(const QString& name) {
+    DbAdmin* a = admin();
+    if (!a) return QString();
+    QString err;
+    const QString stored = a->databaseName(name, &err);
+    if (!err.isEmpty()) fail(err);
+    return stored;
+}
+
+QStringList Vollex11Conn::DatabaseNames() {
+    DbAdmin* a = admin();
+    if (!a) return {};
+    QString err;
+    const QStringList names = a->databaseNames(&err);
+    if (!err.isEmpty()) fail(err);
+    return names;
+}
+
+bool Vollex11Conn::IsSystemDatabase(const QString& name) {
+    DbAdmin* a = admin();
+    return a && a->isSystemDatabase(name);
+}
+
+int Vollex11Conn::OtherSessions(const QString& name) {
+    DbAdmin* a = admin();
+    if (!a) return -1;
+    QString err;
+    const int n = a->otherSessions(name, &err);
+    if (n < 0) fail(err);
+    return n;
 }
 
 bool Vollex11Conn::BeginTrans() {
@@ -274,8 +318,7 @@ bool Vollex11Conn::BeginTrans() {
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     if (m_transDepth++ > 0) return true;
     QString err;
-    if (!m_driver->exec(DBType == 1 ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {},
-                        nullptr, &err, 600)) {
+    if (!m_driver->exec(m_admin->beginSql(), {}, nullptr, &err, 600)) {
         m_transDepth = 0;
         return fail(err);
     }

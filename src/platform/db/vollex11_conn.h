@@ -14,6 +14,7 @@
 namespace vdb {
 
 class DbDriver;
+class DbAdmin;
 
 class Vollex11Conn {
 public:
@@ -69,6 +70,35 @@ public:
     bool RollbackTrans();
     bool InTransaction() const;
 
+    // ---- databases and sessions: on the server this connection reaches, or, for the file engine,
+    // files named absolute or beside this connection's file. Names are checked by IsSafeDatabaseName
+    // on the server. Failures return false (or -1, or nothing) with LastError.
+    bool CreateDatabase(const QString& name);
+    // Ends the sessions on the database as well; a database that is not there is no failure.
+    bool DropDatabase(const QString& name);
+    // Ends the other sessions on from first.
+    bool RenameDatabase(const QString& from, const QString& to);
+    // The name as the engine stores it (case may differ), empty when there is no such database.
+    QString DatabaseName(const QString& name);
+    // Every database of the server (none for the file engine).
+    QStringList DatabaseNames();
+    // The engine's own databases ("postgres", the templates …), never an account set (asked of an open
+    // connection).
+    bool IsSystemDatabase(const QString& name);
+    // Sessions on a database other than this one; -1 when they cannot be counted.
+    int OtherSessions(const QString& name);
+    bool EndOtherSessions(const QString& name);
+    // Writes a whole database to one file (replaced whole or left as it was); the file engine copies
+    // its file (empty database: this connection's own).
+    bool DumpDatabase(const QString& database, const QString& file);
+    // Reads a dump of DumpDatabase into a database: on the server an existing empty one, for the
+    // file engine the file, replaced in one step.
+    bool RestoreDatabase(const QString& file, const QString& database);
+    // Writes what the write-ahead log holds into the database file (nothing to do on the server).
+    bool Checkpoint();
+    // The engine's check that the database is whole; false with LastError naming the fault.
+    bool CheckIntegrity();
+
     // Runs a script of several statements separated by ';' at line ends, untranslated (schema making).
     bool ExecuteScript(const QString& script);
 
@@ -80,13 +110,15 @@ public:
 
 private:
     std::shared_ptr<DbDriver> m_driver;
+    std::unique_ptr<DbAdmin> m_admin;
     QString m_lastError;
     long long m_rowsAffected = 0;
     int m_transDepth = 0;
     bool fail(const QString& message);
     bool executeTranslated(const SqlTranslation& t, const QVariantList& params, int timeout);
     bool selectInto(const SqlTranslation& t, const QVariantList& params, int timeout);
-    bool catalogHas(const QString& sqliteSql, const QString& pgSql, const QString& name);
+    bool catalogHas(int kind, const QString& name);
+    DbAdmin* admin();
 };
 
 // The server of a connection's DataSource ("host", "host:port" or "host,port"; empty, "." or
@@ -100,6 +132,10 @@ ServerAddress SplitServer(const QString& dataSource);
 // A database or account-set name the program makes and accepts: letters, digits and "_", not starting
 // with a digit, at most 63 characters, so it is a plain identifier on the server and a plain file name.
 bool IsSafeDatabaseName(const QString& name);
+
+// Puts the file from in the place of to in one step: the old file disappears only when the new one is
+// there. Returns why it failed, empty on success.
+QString ReplaceFile(const QString& from, const QString& to);
 
 // Raises the connection's last failure as the program's database error, for code that runs inside an
 // error block.

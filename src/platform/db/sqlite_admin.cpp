@@ -1,0 +1,174 @@
+// SQLite's catalogue; its databases are files, named absolute or beside the connection's own file.
+#include "db_admin.h"
+#include "vollex11_conn.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace vdb {
+namespace {
+
+const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
+
+class SqliteAdmin final : public DbAdmin {
+public:
+    SqliteAdmin(DbDriver& d, const ConnSettings& s) : m_d(d), m_s(s) {}
+
+    // Takes the write lock at once: two writers never deadlock upgrading their read locks.
+    QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    int exists(Kind kind, const QString& name, QString* error) override {
+        QString sql;
+        switch (kind) {
+        case Kind::Table:
+            sql = QStringLiteral(
+                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+            break;
+        case Kind::TableOrTemp:
+            sql = QStringLiteral("SELECT 1 FROM (SELECT name, type FROM sqlite_master UNION ALL "
+                                 "SELECT name, type FROM sqlite_temp_master) "
+                                 "WHERE type = 'table' AND name = ? COLLATE NOCASE");
+            break;
+        case Kind::View:
+            sql =
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE");
+            break;
+        }
+        QueryResult r;
+        if (!m_d.exec(sql, {name}, &r, error, 60)) return -1;
+        return r.rows.isEmpty() ? 0 : 1;
+    }
+
+    bool copyTableShape(const QString& source, const QString& target, QString* error) override {
+        QueryResult r;
+        if (!m_d.exec(QStringLiteral(
+                          "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                      {source}, &r, error, 60))
+            return false;
+        if (r.rows.isEmpty()) return fail(error, QStringLiteral("找不到表：%1").arg(source));
+        const QString def = r.rows[0][0].toString();
+        const int paren = def.indexOf(QLatin1Char('('));
+        if (paren < 0) return fail(error, QStringLiteral("表定义无法读取：%1").arg(source));
+        return m_d.exec(QStringLiteral("CREATE TABLE %1 ").arg(m_d.quoteName(target)) + def.mid(paren), {},
+                        nullptr, error, 600);
+    }
+
+    bool createDatabase(const QString& name, QString* error) override {
+        const QString path = file(name);
+        if (QFileInfo::exists(path)) return fail(error, QStringLiteral("数据库已经存在：") + path);
+        auto d = MakeSqliteDriver();
+        ConnSettings s;
+        s.dataSource = path;
+        s.createIfMissing = true;
+        if (!d->open(s, error)) return false;
+        d->close();
+        return true;
+    }
+
+    bool dropDatabase(const QString& name, QString* error) override {
+        const QString path = file(name);
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            return fail(error, QStringLiteral("无法删除文件 ") + path);
+        for (const char* s : kSidecars)
+            QFile::remove(path + QLatin1String(s));
+        return true;
+    }
+
+    bool renameDatabase(const QString& from, const QString& to, QString* error) override {
+        const QString a = file(from), b = file(to);
+        if (!QFileInfo::exists(a)) return fail(error, QStringLiteral("数据库不存在：") + a);
+        if (QFileInfo::exists(b)) return fail(error, QStringLiteral("数据库已经存在：") + b);
+        if (!QFile::rename(a, b)) return fail(error, QStringLiteral("无法改名：") + a);
+        for (const char* s : kSidecars)
+            if (QFileInfo::exists(a + QLatin1String(s)))
+                QFile::rename(a + QLatin1String(s), b + QLatin1String(s));
+        return true;
+    }
+
+    QString databaseName(const QString& name, QString* error) override {
+        if (error) error->clear();
+        const QFileInfo fi(file(name));
+        return fi.isFile() ? fi.absoluteFilePath() : QString();
+    }
+
+    QStringList databaseNames(QString*) override { return {}; } // files are found by their folders
+
+    bool isSystemDatabase(const QString&) const override { return false; }
+
+    int otherSessions(const QString&, QString* error) override {
+        fail(error, QStringLiteral("单机版的账套是文件，不能统计其他连接"));
+        return -1;
+    }
+    bool endOtherSessions(const QString&, QString* error) override {
+        return fail(error, QStringLiteral("单机版的账套是文件，不能断开其他连接"));
+    }
+
+    bool dumpDatabase(const QString& database, const QString& target, QString* error) override {
+        const QString source = database.isEmpty() ? m_s.dataSource : file(database);
+        if (!QFileInfo(source).isFile()) return fail(error, QStringLiteral("所选择的库不存在，请重新选择！"));
+        QString ignored;
+        if (source == m_s.dataSource && !checkpoint(&ignored) && !ignored.isEmpty())
+            return fail(error, ignored);
+        const QFileInfo fi(target);
+        if (!QDir().mkpath(fi.absolutePath()))
+            return fail(error, QStringLiteral("无法创建文件夹：") + fi.absolutePath());
+        const QString part = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(8) +
+                             QStringLiteral(".part");
+        QFile f(source);
+        if (!f.copy(part)) return fail(error, f.errorString());
+        QFile::setPermissions(part, QFile::permissions(part) | QFileDevice::WriteOwner);
+        const QString e = ReplaceFile(part, target);
+        if (!e.isEmpty()) QFile::remove(part);
+        return e.isEmpty() || fail(error, e);
+    }
+
+    bool restoreDatabase(const QString& dump, const QString& database, QString* error) override {
+        if (!QFileInfo(dump).isFile()) return fail(error, QStringLiteral("所选择的库不存在，请重新选择！"));
+        const QString target = file(database);
+        const QString part = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(8) +
+                             QStringLiteral(".part");
+        QFile f(dump);
+        if (!f.copy(part)) return fail(error, f.errorString());
+        QFile::setPermissions(part, QFile::permissions(part) | QFileDevice::WriteOwner);
+        const QString e = ReplaceFile(part, target);
+        if (!e.isEmpty()) QFile::remove(part);
+        return e.isEmpty() || fail(error, e);
+    }
+
+    bool checkpoint(QString* error) override {
+        return m_d.execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"), error);
+    }
+
+    bool checkIntegrity(QString* error) override {
+        QueryResult r;
+        if (!m_d.exec(QStringLiteral("PRAGMA quick_check"), {}, &r, error, 0)) return false;
+        const QString check = r.rows.isEmpty() ? QString() : r.rows[0][0].toString();
+        if (check == QLatin1String("ok")) return true;
+        return fail(error, check.isEmpty() ? QStringLiteral("数据库文件已损坏") : check);
+    }
+
+private:
+    DbDriver& m_d;
+    ConnSettings m_s;
+
+    static bool fail(QString* error, const QString& text) {
+        if (error) *error = text;
+        return false;
+    }
+    QString file(const QString& name) const {
+        QFileInfo fi(name);
+        if (fi.isRelative() && !m_s.dataSource.isEmpty())
+            fi = QFileInfo(QFileInfo(m_s.dataSource).dir(), name);
+        return fi.filePath();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<DbAdmin> MakeSqliteAdmin(DbDriver& driver, const ConnSettings& settings) {
+    return std::make_unique<SqliteAdmin>(driver, settings);
+}
+
+} // namespace vdb
