@@ -1,5 +1,6 @@
 #include "accounts/account_set_create.h"
 
+#include "accounts/accounts_links.h"
 #include "app/busy_cursor.h"
 
 #include "accounts/account_set_open.h"
@@ -33,11 +34,6 @@ namespace mdlAccountSet {
 namespace {
 
 const char kSource[] = "dlgWzdFile";
-
-std::function<void()>& backupOffer() {
-    static std::function<void()> offer;
-    return offer;
-}
 
 // The server's address for the server-machine rule; a socket folder is this machine.
 QString serverAddress() {
@@ -241,7 +237,7 @@ bool deleteRow(const DbListRow& row) {
         }
     }
     MsgBox(notice, vbExclamation);
-    if (backupOffer()) backupOffer()();
+    if (const auto offer = mdlLinks::Accounts().offerBackup) offer();
     if (MsgBox(
             QStringLiteral(
                 "删除帐套需要有该帐套管理员权限才可以删除,如果选择是将会弹出登录对话确认框确认您是否有删除权"
@@ -341,10 +337,6 @@ std::optional<DbListRow> CreateAccountSet(const QString& listTitle) {
 
 bool DeleteAccountSet(const DbListRow& row) {
     return ErrorBlock(kSource, "ProcAddDelFile", 4, false, [&] { return deleteRow(row); });
-}
-
-void SetBackupOffer(std::function<void()> offer) {
-    backupOffer() = std::move(offer);
 }
 
 bool CheckAccountCode(const QString& code) {

@@ -31,10 +31,6 @@ std::optional<DbListRow> CreateAccountSet(const QString& listTitle);
 // then removes its grid row). Leaves gSession pointing at that account set, as the opening does.
 bool DeleteAccountSet(const DbListRow& row);
 
-// The backup dialog offered before a deletion (the window installs ShowBackRestore for a backup).
-// Unset: no offer.
-void SetBackupOffer(std::function<void()> offer);
-
 // Warns and returns false when the code is not safe.
 bool CheckAccountCode(const QString& code);
 

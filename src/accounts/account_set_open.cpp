@@ -1,5 +1,6 @@
 #include "account_set_open.h"
 
+#include "accounts/accounts_links.h"
 #include "app/main_window_link.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
@@ -26,14 +27,6 @@
 namespace mdlSystem {
 namespace {
 
-std::function<int()>& wzdWindow() {
-    static std::function<int()> f;
-    return f;
-}
-std::function<void(QDialog&)>& modalRunner() {
-    static std::function<void(QDialog&)> f;
-    return f;
-}
 QString& schemaDirOverride() {
     static QString s;
     return s;
@@ -187,7 +180,8 @@ Step managerTail() {
                vbOKOnly);
         return {Next::End};
     }
-    const int modalResult = wzdWindow() ? wzdWindow()() : 0;
+    const auto showWindow = mdlLinks::Accounts().showWzdFileWindow;
+    const int modalResult = showWindow ? showWindow() : 0;
     if (modalResult != 2) return {Next::End};
     return {Next::Finish, mdlMainWnd::OpenFile(0)};
 }
@@ -211,17 +205,9 @@ void showError(int, const QString& description) {
 
 } // namespace
 
-void SetWzdFileWindow(std::function<int()> showWindow) {
-    wzdWindow() = std::move(showWindow);
-}
-
-void SetModalRunner(std::function<void(QDialog&)> runner) {
-    modalRunner() = std::move(runner);
-}
-
 void RunModal(QDialog& dialog) {
-    if (modalRunner())
-        modalRunner()(dialog);
+    if (const auto run = mdlLinks::Accounts().runModal)
+        run(dialog);
     else
         dialog.exec();
 }

@@ -18,12 +18,7 @@ bool ShowWzdFile(bool showManager);
 // those typed into the connection settings dialog, against the server's maintenance database.
 bool ConnectDBMng(bool showDialog);
 
-// The manager window lives above this layer: the hook shows it modally and returns its ModalResult
-// (2: an account set was opened and logged in to). Unset, it counts as closed without one.
-void SetWzdFileWindow(std::function<int()> showWindow);
-
-// How the dialogs here are shown modally; tests drive the real dialog instead. Empty: exec().
-void SetModalRunner(std::function<void(QDialog&)> runner);
+// Shows a dialog modally through the runModal link (accounts_links.h); without one, exec().
 void RunModal(QDialog& dialog);
 
 // The schema text the server manager database is made from: the schema folder beside the data

@@ -1,6 +1,7 @@
 #include "accounts/backup_restore.h"
 
 #include "accounts/account_set_open.h"
+#include "accounts/accounts_links.h"
 #include "accounts/dlg_back_restore.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
@@ -18,11 +19,6 @@
 namespace mdlSystem {
 
 namespace {
-
-std::function<void()>& closeActiveChildHook() {
-    static std::function<void()> hook;
-    return hook;
-}
 
 QString uniqueSuffix() {
     return QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -136,10 +132,6 @@ QString backupOnServer(const QString& backupFile, const QString& database, Volle
 
 } // namespace
 
-void SetCloseActiveChild(std::function<void()> closeActiveChild) {
-    closeActiveChildHook() = std::move(closeActiveChild);
-}
-
 QString BackupDbFile(const QString& sourceFile, const QString& backupFile) {
     if (!QFileInfo(sourceFile).isFile()) return QStringLiteral("所选择的库不存在，请重新选择！");
     Vollex11Conn c;
@@ -231,7 +223,7 @@ void ShowBackRestore(int operType, int modal) {
         if (MsgBox(QStringLiteral("恢复必须关掉当前窗口,是否继续恢复？"), vbYesNo) != vbYes) return;
         if (gSession.DbConn->IsOpen()) closed = gSession.DbConn;
         gSession.DbConn->Close();
-        if (closeActiveChildHook()) closeActiveChildHook()();
+        if (const auto close = mdlLinks::Accounts().closeActiveChild) close();
     }
     const auto reopen = [closed] {
         if (closed && !closed->IsOpen() && !closed->Open())

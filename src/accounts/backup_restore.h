@@ -17,9 +17,6 @@ namespace mdlSystem {
 // it modally, 0 modeless. Owned by the main window.
 void ShowBackRestore(int operType, int modal);
 
-// The main window closes its active child window through this hook before a restore (unset: nothing).
-void SetCloseActiveChild(std::function<void()> closeActiveChild);
-
 // Backs up one database to a file: on a server with the server's dump tool, for a file database
 // (conn.DBType 0) a copy of conn's file. The file is written whole or left as it was. append is
 // accepted for the callers' sake: a dump file holds one backup, so the file is always replaced.

@@ -72,7 +72,7 @@ private:
 namespace mdlSystem {
 
 // Builds the manager window, shows it modally owned by the main window and returns its ModalResult.
-// Installed with SetWzdFileWindow at start-up.
+// The showWzdFileWindow link of accounts_links.h.
 int ShowDlgWzdFile();
 
 } // namespace mdlSystem

@@ -92,8 +92,4 @@ QString QtFileDialogProvider::Folder(const mdlFile::FolderDialogRequest& request
     return files.isEmpty() ? QString() : QDir::cleanPath(files.front());
 }
 
-void InstallFileDialogUi() {
-    mdlFile::SetFileDialogProvider(std::make_shared<QtFileDialogProvider>());
-}
-
 } // namespace mdlFileDialogUi

@@ -1,5 +1,5 @@
 #pragma once
-// The file and folder dialogs as windows, owned by the main window. Installed once at start-up.
+// The file and folder dialogs as windows, owned by the main window. The fileDialogs link of core.
 #include "core/file_dialogs.h"
 
 #include <QStringList>
@@ -23,7 +23,5 @@ public:
     QString SaveFile(const mdlFile::FileDialogRequest& request) override;
     QString Folder(const mdlFile::FolderDialogRequest& request) override;
 };
-
-void InstallFileDialogUi();
 
 } // namespace mdlFileDialogUi

@@ -1,8 +1,9 @@
 #pragma once
-// Shows the program's input boxes as windows. Called once at start-up.
+// Shows the program's input boxes as windows (the inputBox link of core).
+#include "core/input_box.h"
 
 namespace mdlInputBoxUi {
 
-void InstallInputBoxUi();
+std::optional<QString> ShowInputBox(const InputBoxRequest& request);
 
 } // namespace mdlInputBoxUi

@@ -1,30 +1,30 @@
 #include "main_window_link.h"
 
+#include "app/app_links.h"
+
 namespace mdlMainWnd {
 namespace {
-MainWindowLink* g_link = nullptr;
+MainWindowLink* link() {
+    return mdlLinks::App().mainWindow;
 }
+} // namespace
 
-void Install(MainWindowLink* link) {
-    g_link = link;
-}
-MainWindowLink* Get() {
-    return g_link;
-}
 void SetProgressOn(const QString& caption) {
-    if (g_link) g_link->SetProgressOn(caption);
+    if (auto* l = link()) l->SetProgressOn(caption);
 }
 void SetProgressValue(int value) {
-    if (g_link) g_link->SetProgressValue(value);
+    if (auto* l = link()) l->SetProgressValue(value);
 }
 void SetProgressOff(const QString& caption) {
-    if (g_link) g_link->SetProgressOff(caption);
+    if (auto* l = link()) l->SetProgressOff(caption);
 }
 bool OpenFile(int kind) {
-    return g_link ? g_link->OpenFile(kind) : false;
+    auto* l = link();
+    return l ? l->OpenFile(kind) : false;
 }
 QWidget* Owner() {
-    return g_link ? g_link->Window() : nullptr;
+    auto* l = link();
+    return l ? l->Window() : nullptr;
 }
 
 } // namespace mdlMainWnd

@@ -1,6 +1,7 @@
 #pragma once
-// What start-up and the lower layers need of the main window, which lives above them: the main
-// window installs itself here when it loads; until then (and in tests) the calls do nothing.
+// What start-up and the lower layers need of the main window, which lives above them. The program
+// links the main window when it makes it (AppLinks::mainWindow); until then, and in tests that link
+// none, the calls do nothing.
 #include <QString>
 
 class QWidget;
@@ -18,10 +19,7 @@ public:
     virtual bool OpenFile(int kind) = 0;
 };
 
-void Install(MainWindowLink* link); // nullptr uninstalls
-MainWindowLink* Get();              // nullptr before the main window loads
-
-// Shortcuts that do nothing without a main window.
+// Shortcuts to the linked main window that do nothing without one.
 void SetProgressOn(const QString& caption);
 void SetProgressValue(int value);
 void SetProgressOff(const QString& caption = QString());

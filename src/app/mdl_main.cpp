@@ -1,12 +1,10 @@
 #include "mdl_main.h"
 
+#include "app/app_links.h"
 #include "app/cfg_import.h"
-#include "app/file_dialogs_ui.h"
 #include "app/frm_splash.h"
-#include "app/input_box_ui.h"
 #include "app/instance_guard.h"
 #include "app/machine_info.h"
-#include "app/msg_box_ui.h"
 #include "app/run_info.h"
 #include "app/session.h"
 #include "app/soft_const.h"
@@ -26,19 +24,6 @@
 
 namespace mdlMain {
 namespace {
-std::function<QMainWindow*()>& factory() {
-    static std::function<QMainWindow*()> f;
-    return f;
-}
-std::function<void(bool)>& wzdFile() {
-    static std::function<void(bool)> f;
-    return f;
-}
-std::function<void(int)>& endHandler() {
-    static std::function<void(int)> f;
-    return f;
-}
-
 // A step of Main: its failure is told to the user and start-up goes on with the next step.
 template <class F> void step(F&& body) {
     try {
@@ -59,18 +44,8 @@ QString ExeName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-void SetMainWindowFactory(std::function<QMainWindow*()> f) {
-    factory() = std::move(f);
-}
-void SetShowWzdFile(std::function<void(bool)> f) {
-    wzdFile() = std::move(f);
-}
-void SetEndProgramHandler(std::function<void(int)> handler) {
-    endHandler() = std::move(handler);
-}
-
 void EndProgram(int code) {
-    if (endHandler()) endHandler()(code);
+    if (const auto end = mdlLinks::App().endProgram) end(code);
     std::exit(code);
 }
 
@@ -95,9 +70,6 @@ QString GetCommandFile(const QString& commandLine) {
 
 int Main(int argc, char** argv) {
     QApplication app(argc, argv);
-    mdlMsgBoxUi::InstallMsgBoxUi();
-    mdlFileDialogUi::InstallFileDialogUi();
-    mdlInputBoxUi::InstallInputBoxUi();
 
     const QString appPath = mdlApp::AppPath();
     if (IsNetworkPath(appPath)) {
@@ -127,7 +99,10 @@ int Main(int argc, char** argv) {
         QCoreApplication::processEvents();
     });
     std::unique_ptr<QMainWindow> main;
-    step([&] { main.reset(factory() ? factory()() : new QMainWindow); });
+    step([&] {
+        const auto& create = mdlLinks::App().createMainWindow;
+        main.reset(create ? create() : new QMainWindow);
+    });
     step([&] {
         splash.reset();
         QCoreApplication::processEvents();
@@ -146,7 +121,7 @@ int Main(int argc, char** argv) {
         w->activateWindow();
     });
     step([&] {
-        if (file.isEmpty() && wzdFile()) wzdFile()(false);
+        if (file.isEmpty() && mdlLinks::App().showWzdFile) mdlLinks::App().showWzdFile(false);
     });
     QCoreApplication::processEvents();
     return app.exec();
@@ -155,11 +130,6 @@ int Main(int argc, char** argv) {
 } // namespace mdlMain
 
 namespace mdlSystem {
-
-StartupStages& Stages() {
-    static StartupStages s;
-    return s;
-}
 
 void InitSysInfo() {
     ErrorBlock("mdlSystem", "InitSysInfo", {}, [] {
@@ -176,7 +146,7 @@ void InitSysInfo() {
         mdlReg::SetRegDB(gDbSys);
         mdlSoftParm::InitSoftParm();
         DBSysInit();
-        if (Stages().InitGridDispFromDB) Stages().InitGridDispFromDB();
+        if (const auto& stage = mdlLinks::App().initGridDispFromDB) stage();
         mdlMachine::FillSessionIdentity();
     });
 }

@@ -1,17 +1,10 @@
 #pragma once
 // The program's entry: the refusals, the splash window, the system's initialisation, the main
 // window and the opening of an account set.
+// The main window and the account-set opening live in layers above start-up: see app_links.h.
 #include <QString>
-#include <functional>
-
-class QMainWindow;
 
 namespace mdlMain {
-
-// The main window and the account-set opening live in layers above start-up; the program
-// installs them before Main.
-void SetMainWindowFactory(std::function<QMainWindow*()> factory);
-void SetShowWzdFile(std::function<void(bool)> showWzdFile);
 
 int Main(int argc, char** argv);
 
@@ -23,22 +16,16 @@ QString GetCommandFile(const QString& commandLine);
 // The command line as one text, as the program received it.
 QString CommandLine(int argc, char** argv);
 
-// Ends the program at once, without the main window's closing question. Tests install their own.
+// Ends the program at once, without the main window's closing question (after the endProgram link).
 [[noreturn]] void EndProgram(int code = 0);
-void SetEndProgramHandler(std::function<void(int)> handler);
 
 } // namespace mdlMain
 
 namespace mdlSystem {
 
-// The initialisation stages of start-up, in order. A stage's failure that the stage does not handle
-// itself is logged and ends the sequence; start-up goes on with the main window.
+// The initialisation stages of start-up, in order (the grid layouts through their link). A stage's
+// failure that the stage does not handle itself is logged and ends the sequence; start-up goes on
+// with the main window.
 void InitSysInfo();
-
-// Stages that live above start-up, installed by the program (none in tests unless set).
-struct StartupStages {
-    std::function<void()> InitGridDispFromDB;
-};
-StartupStages& Stages();
 
 } // namespace mdlSystem

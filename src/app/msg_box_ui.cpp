@@ -71,8 +71,8 @@ int show(const MsgBoxRequest& request) {
 
 } // namespace
 
-void InstallMsgBoxUi() {
-    SetMsgBoxHandler(show);
+int ShowMsgBox(const MsgBoxRequest& request) {
+    return show(request);
 }
 
 } // namespace mdlMsgBoxUi

@@ -1,8 +1,9 @@
 #pragma once
-// Shows the program's message boxes as windows. Called once at start-up.
+// Shows the program's message boxes as windows (the msgBox link of core).
+struct MsgBoxRequest;
 
 namespace mdlMsgBoxUi {
 
-void InstallMsgBoxUi();
+int ShowMsgBox(const MsgBoxRequest& request);
 
 } // namespace mdlMsgBoxUi

@@ -155,18 +155,17 @@ void LoadSysSetting() {
     // Read after the log line: its failure is not reported.
     LoadFailures quiet;
     quiet.Whole(s.ImgBrowMode, QStringLiteral("ImgBrowMode"), QStringLiteral("1"));
+}
 
-    // The file dialogs start in these folders.
-    mdlFile::SetDefaultFolderSource([](const QString& name) -> QString {
-        const UserSettingsRecord& g = gSettings;
-        const std::pair<const char*, const QString*> folders[] = {
-            {"DftPathWork", &g.DftPathWork},     {"DftPathOutput", &g.DftPathOutput},
-            {"DftPathBackup", &g.DftPathBackup}, {"DftPathMtl", &g.DftPathMtl},
-            {"DftPathRpt", &g.DftPathRpt},       {"DftPathPhoto", &g.DftPathPhoto}};
-        for (const auto& [key, value] : folders)
-            if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) return *value;
-        return QString();
-    });
+QString DefaultFolder(const QString& name) {
+    const UserSettingsRecord& g = gSettings;
+    const std::pair<const char*, const QString*> folders[] = {
+        {"DftPathWork", &g.DftPathWork},     {"DftPathOutput", &g.DftPathOutput},
+        {"DftPathBackup", &g.DftPathBackup}, {"DftPathMtl", &g.DftPathMtl},
+        {"DftPathRpt", &g.DftPathRpt},       {"DftPathPhoto", &g.DftPathPhoto}};
+    for (const auto& [key, value] : folders)
+        if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) return *value;
+    return QString();
 }
 
 } // namespace mdlSystem

@@ -54,6 +54,10 @@ namespace mdlSystem {
 // raises nothing: each failed step is skipped, and the last failure goes to the error log.
 void LoadSysSetting();
 
+// The folder of a default-folder setting ("DftPathWork" … "DftPathPhoto", any letter case) from
+// gSettings; empty for another name. The file dialogs start there (the defaultFolder link of core).
+QString DefaultFolder(const QString& name);
+
 // The folder under which the product folder lies: the user's home folder unless set (tests).
 QString ProductRoot();
 void SetProductRoot(const QString& folder);

@@ -1,5 +1,6 @@
 #include "core/dates.h"
 
+#include "core/core_links.h"
 #include "core/error_block.h"
 #include "core/settings_store.h"
 #include "platform/vb/vb_error.h"
@@ -19,16 +20,6 @@ QString FmtDateTime(const QDateTime& dateTime) {
 
 namespace mdlSystem {
 namespace {
-
-std::function<QDateTime()>& NowSource() {
-    static std::function<QDateTime()> source;
-    return source;
-}
-
-std::function<WorkPeriod()>& WorkPeriodSource() {
-    static std::function<WorkPeriod()> source;
-    return source;
-}
 
 [[noreturn]] void RaiseTypeMismatch(const QString& what) {
     vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配: ") + what);
@@ -72,12 +63,8 @@ QDateTime NowToSecond() {
 
 } // namespace
 
-void SetNowFunction(std::function<QDateTime()> now) {
-    NowSource() = std::move(now);
-}
-
 QDateTime Now() {
-    const auto& source = NowSource();
+    const auto& source = mdlLinks::Core().now;
     return source ? source() : QDateTime::currentDateTime();
 }
 
@@ -85,12 +72,8 @@ QDate Today() {
     return Now().date();
 }
 
-void SetWorkPeriodFunction(std::function<WorkPeriod()> period) {
-    WorkPeriodSource() = std::move(period);
-}
-
 WorkPeriod GetWorkPeriod() {
-    if (const auto& source = WorkPeriodSource()) {
+    if (const auto& source = mdlLinks::Core().workPeriod) {
         const WorkPeriod p = source();
         if (p.month >= 1 && p.month <= 12 && QDate(p.year, p.month, 1).isValid()) return p;
     }

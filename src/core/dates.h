@@ -1,7 +1,7 @@
 #pragma once
 // Date texts, month lengths and the date-range presets of query panels and list toolbars.
-// The clock and the working accounting period are installable, so ranges can be computed on a
-// fixed day.
+// The clock and the working accounting period are links (core_links.h), so ranges can be computed
+// on a fixed day.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -17,8 +17,7 @@ QString FmtDateTime(const QDateTime& dateTime);
 
 namespace mdlSystem {
 
-// The clock every range reads; an empty function puts back the system clock.
-void SetNowFunction(std::function<QDateTime()> now);
+// The clock every range reads: the now link, else the system clock.
 QDateTime Now();
 QDate Today();
 
@@ -27,9 +26,7 @@ struct WorkPeriod {
     int year = 0;
     int month = 0; // 1-12
 };
-// An empty function puts back the default: the year and month of Now().
-void SetWorkPeriodFunction(std::function<WorkPeriod()> period);
-// The installed period; a month outside 1-12 falls back to the default.
+// The workPeriod link's period; without one, or for a month outside 1-12, the year and month of Now().
 WorkPeriod GetWorkPeriod();
 
 // The last day of the month, counting months outside 1-12 on from January of the year (month 0 is

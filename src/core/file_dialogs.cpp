@@ -1,12 +1,12 @@
 #include "core/file_dialogs.h"
 
+#include "core/core_links.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"
 #include "platform/vb/vb_error.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <mutex>
 
 namespace mdlFile {
 namespace {
@@ -18,23 +18,15 @@ public:
     QString Folder(const FolderDialogRequest&) override { return {}; }
 };
 
-std::mutex gMutex;
-std::shared_ptr<FileDialogProvider> gProvider;
-DefaultFolderSource gFolderSource;
-
 std::shared_ptr<FileDialogProvider> Provider() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (!gProvider) gProvider = std::make_shared<CancellingProvider>();
-    return gProvider;
+    static const auto cancelling = std::make_shared<CancellingProvider>();
+    const auto& linked = mdlLinks::Core().fileDialogs;
+    return linked ? linked : cancelling;
 }
 
 QString DefaultFolder(const QString& settingName) {
     if (settingName.isEmpty()) return {};
-    DefaultFolderSource source;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        source = gFolderSource;
-    }
+    const DefaultFolderSource source = mdlLinks::Core().defaultFolder;
     return source ? source(settingName) : QString();
 }
 
@@ -133,20 +125,6 @@ bool IsReadOnlyFile(const QString& path) {
 }
 
 } // namespace
-
-std::shared_ptr<FileDialogProvider> SetFileDialogProvider(std::shared_ptr<FileDialogProvider> provider) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    auto previous = std::move(gProvider);
-    gProvider = std::move(provider);
-    return previous;
-}
-
-DefaultFolderSource SetDefaultFolderSource(DefaultFolderSource source) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    auto previous = std::move(gFolderSource);
-    gFolderSource = std::move(source);
-    return previous;
-}
 
 FileKind OpenFileKind(const QString& kind) {
     FileKind k = Lookup(OpenKinds(), kind);

@@ -1,7 +1,6 @@
 #pragma once
 // The one way of asking the user for a file or a folder. Core shows no window: the dialogs go
-// through an installable provider (the application installs one on the main window at start-up;
-// without one every dialog counts as cancelled; tests install their own).
+// through the fileDialogs link (core_links.h); without one every dialog counts as cancelled.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,14 +49,10 @@ public:
     virtual QString Folder(const FolderDialogRequest& request) = 0;
 };
 
-// Installs a provider and returns the one it replaces; nullptr restores the cancelling default.
-std::shared_ptr<FileDialogProvider> SetFileDialogProvider(std::shared_ptr<FileDialogProvider> provider);
-
 // The default folders of the file dialogs ("DftPathWork", "DftPathOutput", "DftPathBackup",
 // "DftPathMtl", "DftPathRpt", "DftPathPhoto") come from the user settings, which live above core:
-// the settings loader installs the lookup. Without one they are empty.
+// the defaultFolder link looks them up. Without one they are empty.
 using DefaultFolderSource = std::function<QString(const QString& settingName)>;
-DefaultFolderSource SetDefaultFolderSource(DefaultFolderSource source);
 
 // The title, filter and default-folder setting of a file kind (compared in lower case).
 struct FileKind {

@@ -1,8 +1,10 @@
 #include "msg_box.h"
 
 #include "core/app_info.h"
+#include "core/core_links.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -10,11 +12,6 @@ int defaultHandler(const MsgBoxRequest& request) {
     const QByteArray text = (request.title + QLatin1String(": ") + request.prompt).toUtf8();
     std::fprintf(stderr, "%s\n", text.constData());
     return request.DefaultAnswer();
-}
-
-MsgBoxHandler& currentHandler() {
-    static MsgBoxHandler handler;
-    return handler;
 }
 
 } // namespace
@@ -45,20 +42,14 @@ int MsgBoxRequest::DefaultAnswer() const {
     return Answers()[DefaultIndex()];
 }
 
-MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler) {
-    MsgBoxHandler previous = std::move(currentHandler());
-    currentHandler() = std::move(handler);
-    return previous;
-}
-
 int MsgBox(const QString& prompt, int style, const QString& title) {
     MsgBoxRequest request{prompt, style, title.isEmpty() ? mdlApp::AppTitle() : title};
-    const MsgBoxHandler handler = currentHandler(); // a copy: the handler may replace itself
+    const MsgBoxHandler handler = mdlLinks::Core().msgBox; // a copy: the handler may replace itself
     return handler ? handler(request) : defaultHandler(request);
 }
 
 MsgBoxCapture::MsgBoxCapture() {
-    m_previous = SetMsgBoxHandler([this](const MsgBoxRequest& r) { return answer(r); });
+    m_previous = std::exchange(mdlLinks::Core().msgBox, [this](const MsgBoxRequest& r) { return answer(r); });
 }
 
 MsgBoxCapture::MsgBoxCapture(int fixedAnswer) : MsgBoxCapture() {
@@ -66,7 +57,7 @@ MsgBoxCapture::MsgBoxCapture(int fixedAnswer) : MsgBoxCapture() {
 }
 
 MsgBoxCapture::~MsgBoxCapture() {
-    SetMsgBoxHandler(std::move(m_previous));
+    mdlLinks::Core().msgBox = std::move(m_previous);
 }
 
 int MsgBoxCapture::answer(const MsgBoxRequest& request) {

@@ -1,6 +1,6 @@
 #pragma once
-// The one message box of the program. Core shows nothing itself: it hands the request to an
-// installable handler. The application installs a window handler at start-up; without one the
+// The one message box of the program. Core shows nothing itself: it hands the request to the
+// msgBox link (core_links.h). The program links a window handler at start-up; without one the
 // text goes to stderr and the default button's answer is returned. Tests install MsgBoxCapture.
 #include <QString>
 #include <deque>
@@ -52,9 +52,6 @@ struct MsgBoxRequest {
 };
 
 using MsgBoxHandler = std::function<int(const MsgBoxRequest&)>;
-
-// Installs a handler and returns the one it replaces; an empty handler restores the default.
-MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler);
 
 // Shows the prompt and returns the answer (a VbMsgBoxResult). An empty title is the application title.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());

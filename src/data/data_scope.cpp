@@ -6,6 +6,7 @@
 #include "core/msg_box.h"
 #include "core/text_convert.h"
 #include "core/text_helpers.h"
+#include "data/data_links.h"
 #include "data/tree_index.h"
 #include "platform/db/sql_functions.h"
 #include "platform/db/vollex11_conn.h"
@@ -18,8 +19,9 @@ QString gUserCKList;
 namespace mdlSystem {
 namespace {
 
-PermissionSource* g_perm = nullptr;
-PasswordVerifier g_verifier;
+PermissionSource* perms() {
+    return mdlLinks::Data().permissions;
+}
 
 vdb::Vollex11Conn& AccountSet() {
     if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
@@ -33,7 +35,7 @@ RecordsetPtr OpenOrRaise(vdb::Vollex11Conn& conn, const QString& sql, const QVar
 }
 
 bool Denied(int commandId, int position) {
-    return g_perm && g_perm->IsOperDenied(commandId, position);
+    return perms() && perms()->IsOperDenied(commandId, position);
 }
 
 // The IDs of a permission list as whole numbers; anything else in it is dropped, so the list
@@ -54,21 +56,12 @@ QString InList(const QString& field, const QString& ids) {
 
 } // namespace
 
-void SetPermissionSource(PermissionSource* source) {
-    g_perm = source;
-}
-PermissionSource* GetPermissionSource() {
-    return g_perm;
-}
-void SetPasswordVerifier(PasswordVerifier verifier) {
-    g_verifier = std::move(verifier);
-}
-
 QString GetGroupFilter(const QString& table, const QString& field, int moduleId, int, int includeAncestors) {
     QString filter;
-    const int base = g_perm ? g_perm->GetGroupPermBase(table) : 0;
+    PermissionSource* const perm = perms();
+    const int base = perm ? perm->GetGroupPermBase(table) : 0;
     if (base != 0) {
-        const QString list = g_perm->GetGroupPermList(base, moduleId).trimmed();
+        const QString list = perm->GetGroupPermList(base, moduleId).trimmed();
         // A user granted no group sees the records without one, never every group's.
         if (list.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0)
             filter = InList(field, CleanIdList(list));
@@ -144,13 +137,14 @@ bool CheckUserPwd(const QString& userName, const QString& password, int rightCod
     auto rs = OpenOrRaise(AccountSet(), QStringLiteral("Select * From Sys_Users Where Name =?"), {userName});
     const QString refused =
         QStringLiteral("用户") + userName + QStringLiteral("不存在或者密码错误！请重新输入");
-    if (rs->IsEmpty() || !g_verifier || !g_verifier(rs->Value(QStringLiteral("Pwd")).toString(), password)) {
+    const PasswordVerifier verify = mdlLinks::Data().verifyPassword;
+    if (rs->IsEmpty() || !verify || !verify(rs->Value(QStringLiteral("Pwd")).toString(), password)) {
         MsgBox(refused, vbExclamation);
         return false;
     }
     if (rightCode != 0)
-        hasRight = g_perm &&
-                   g_perm->HasUserOperPerm(rs->Value(QStringLiteral("ID")).toInt(), rightCode, rightPosition);
+        hasRight = perms() && perms()->HasUserOperPerm(rs->Value(QStringLiteral("ID")).toInt(), rightCode,
+                                                       rightPosition);
     return true;
 }
 

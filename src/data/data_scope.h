@@ -13,8 +13,8 @@ extern QString gUserCKList;
 
 namespace mdlSystem {
 
-// What the permission layer (above this one) answers. The security layer installs the real source
-// when the user's rights are loaded; without one, no table has group rights and nothing is denied.
+// What the permission layer (above this one) answers: the permissions link (data_links.h); without
+// one, no table has group rights and nothing is denied.
 class PermissionSource {
 public:
     virtual ~PermissionSource() = default;
@@ -25,13 +25,10 @@ public:
     virtual bool IsOperDenied(int commandId, int position) = 0;
     virtual bool HasUserOperPerm(int userId, int commandCode, int position) = 0;
 };
-void SetPermissionSource(PermissionSource* source); // nullptr uninstalls
-PermissionSource* GetPermissionSource();
 
-// Whether a typed password matches the stored Pwd of Sys_Users (a salted hash). Installed by the
-// security layer; without one every password check fails, so no stored text is ever compared raw.
+// Whether a typed password matches the stored Pwd of Sys_Users (a salted hash): the verifyPassword
+// link; without one every password check fails, so no stored text is ever compared raw.
 using PasswordVerifier = std::function<bool(const QString& stored, const QString& typed)>;
-void SetPasswordVerifier(PasswordVerifier verifier);
 
 // The condition limiting a query on `field` to the groups the user may see: "" for no restriction,
 // "<field> In (<ids>,0)", or "<field> In (0)" when the user was granted no group of a table with

@@ -4,6 +4,7 @@
 
 #include "app/session.h"
 #include "app/window_placement.h"
+#include "data/data_links.h"
 #include "data/data_scope.h"
 #include "data/grid_disp.h"
 #include "platform/db/vollex11_conn.h"
@@ -28,7 +29,7 @@ template <class F> void step(F&& body) {
 }
 
 bool denied(int commandId, int position) {
-    auto* source = mdlSystem::GetPermissionSource();
+    auto* source = mdlLinks::Data().permissions;
     return source && source->IsOperDenied(commandId, position);
 }
 

@@ -1,5 +1,6 @@
 #include "frm_main.h"
 
+#include "app/app_links.h"
 #include "core/app_info.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     prgBar->hide();
     statusBar()->addWidget(lblProgress, 1);
     statusBar()->addPermanentWidget(prgBar);
-    mdlMainWnd::Install(this);
+    mdlLinks::App().mainWindow = this; // for as long as it lives
 }
 
 frmMain::~frmMain() {
-    if (mdlMainWnd::Get() == this) mdlMainWnd::Install(nullptr);
+    if (mdlLinks::App().mainWindow == this) mdlLinks::App().mainWindow = nullptr;
 }
 
 void frmMain::SetProgressOn(const QString& caption) {

@@ -1,6 +1,7 @@
 // Creating and deleting account sets as the manager window's user meets it: the name dialog, the
 // messages, the login to the account set being deleted.
 #include "account_set_test_support.h"
+#include "accounts/accounts_links.h"
 #include "app/account_prepare.h"
 #include "security/password_hash.h"
 
@@ -170,7 +171,8 @@ TEST_P(DeleteAccountSetTest, RightsDecideAndOnlyTheChosenOneGoes) {
     ASSERT_TRUE(keep && gone);
     addUsers(*gone);
     int offers = 0;
-    mdlAccountSet::SetBackupOffer([&] { ++offers; });
+    mdlLinks::KeepLinks keepLinks(mdlLinks::Accounts());
+    mdlLinks::Accounts().offerBackup = [&] { ++offers; };
 
     for (const char* user : {"nobody", "clerk", "denied"}) {
         SCOPED_TRACE(user);
@@ -206,7 +208,6 @@ TEST_P(DeleteAccountSetTest, RightsDecideAndOnlyTheChosenOneGoes) {
     EXPECT_EQ(listCount(goCode), 0);
     EXPECT_TRUE(accountExists(keepCode, keep->DBSource));
     EXPECT_EQ(listCount(keepCode), 1);
-    mdlAccountSet::SetBackupOffer({});
 }
 
 TEST_P(DeleteAccountSetTest, NoRowOrNoAnswerDeletesNothing) {

@@ -2,6 +2,7 @@
 // pg_dump backup restored under a typed code; foreign and damaged sources are refused.
 #include "account_set_test_support.h"
 #include "accounts/account_set_import.h"
+#include "core/core_links.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         AccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        mdlFile::SetFileDialogProvider(dialog);
+        mdlLinks::Core().fileDialogs = dialog;
     }
     QString notOurs() const {
         return QStringLiteral("数据库 不是") + gSoftName + QStringLiteral("系列的数据库！请检查后再导入！");

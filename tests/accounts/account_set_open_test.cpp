@@ -1,7 +1,7 @@
-#include "app/run_info.h"
 #include "accounts/dlg_input_db.h"
 #include "accounts/frm_login_db.h"
 #include "accounts_fixture.h"
+#include "app/run_info.h"
 #include "core/password_text.h"
 #include "support/db_test_support.h"
 
@@ -100,11 +100,11 @@ TEST(ShowWzdFile, ManagerWindowResultOpensOrEnds) {
         SCOPED_TRACE(modalResult);
         AppFolder folder(1);
         int shown = 0;
-        mdlSystem::SetWzdFileWindow([&] {
+        mdlLinks::Accounts().showWzdFileWindow = [&] {
             ++shown;
             EXPECT_TRUE(gSession.DbMngConn && gSession.DbMngConn->IsOpen()); // the list can be read
             return modalResult;
-        });
+        };
         bool ended = false;
         bool result = false;
         try {
@@ -135,7 +135,7 @@ TEST(ShowWzdFile, UnreadableManagerFileEndsWhenTheManagerIsAsked) {
     // Not a database: with the manager window asked for, the open fails and the program ends; the
     // driver may open the file lazily, in which case the window's list read fails instead.
     bool ended = false;
-    mdlSystem::SetWzdFileWindow([] { return 0; });
+    mdlLinks::Accounts().showWzdFileWindow = [] { return 0; };
     try {
         mdlSystem::ShowWzdFile(true);
     } catch (const ProgramEnded&) {
@@ -309,10 +309,10 @@ TEST(ShowWzdFile, CorrectedSettingsReachAnExistingManagerDatabase) {
     }
     folder.wrongSettings();
     folder.script.steps.push_back(folder.typeRightSettings(name));
-    mdlSystem::SetWzdFileWindow([&] {
+    mdlLinks::Accounts().showWzdFileWindow = [&] {
         EXPECT_EQ(gSession.DbMngConn->Database, name);
         return gSession.DbMngConn->IsOpen() ? 2 : 0;
-    });
+    };
     EXPECT_TRUE(mdlSystem::ShowWzdFile(false));
     EXPECT_EQ(folder.boxes.Count(), 0) << folder.boxes.LastPrompt().toStdString();
     EXPECT_EQ(gSession.DBProj, name);
@@ -341,12 +341,12 @@ TEST(ShowWzdFile, MissingManagerDatabaseIsMadeOnTheServer) {
         QTest::keyClicks(dlg->txtName, QStringLiteral("Manager"));
         QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
     });
-    mdlSystem::SetWzdFileWindow([&] {
+    mdlLinks::Accounts().showWzdFileWindow = [&] {
         // The manager window reads the new, empty list.
         auto rs = gSession.DbMngConn->OpenRecordset(QStringLiteral("Select * From DBList"));
         EXPECT_TRUE(rs && rs->EOF_());
         return 2;
-    });
+    };
     EXPECT_TRUE(mdlSystem::ShowWzdFile(true));
     std::vector<QString> prompts;
     for (const auto& m : folder.boxes.Messages())

@@ -1,11 +1,11 @@
 #pragma once
 // A manager database, a template, a goods library and the session of one edition, for the tests of
 // creating, deleting and importing account sets.
-#include "app/session.h"
-#include "app/soft_parm.h"
 #include "accounts/account_set_create.h"
 #include "accounts/dlg_input_db.h"
 #include "accounts_fixture.h"
+#include "app/session.h"
+#include "app/soft_parm.h"
 #include "core/file_dialogs.h"
 #include "data/grid_disp.h"
 #include "platform/db/schema_def.h"
@@ -70,7 +70,6 @@ protected:
                     s.Execute(QStringLiteral("Drop Database ") + name);
         }
         gSoftParm = SoftParmRecord();
-        mdlFile::SetFileDialogProvider(nullptr);
         folder.reset();
         DbTest::TearDown();
     }

@@ -1,13 +1,16 @@
 #pragma once
 // A program folder of its own for the account-set windows: bin with SysInfo.ini, the shipped
 // manager file in the data folder, a work folder, a settings store that is not the user's, a main
-// window stand-in, captured message boxes and an end of program that throws.
-#include "app/main_window_link.h"
+// window stand-in, captured message boxes and an end of program that throws. Every layer's links
+// are restored when it goes.
+#include "accounts/account_set_open.h"
+#include "accounts/accounts_links.h"
+#include "app/app_links.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
-#include "accounts/account_set_open.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
+#include "core/core_links.h"
 #include "core/ini_file.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
@@ -70,6 +73,9 @@ struct DialogScript {
 };
 
 struct AppFolder {
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::KeepLinks<AppLinks> keepApp{mdlLinks::App()};
+    mdlLinks::KeepLinks<AccountsLinks> keepAccounts{mdlLinks::Accounts()};
     QTemporaryDir dir;
     MsgBoxCapture boxes;
     TestLink link;
@@ -104,17 +110,13 @@ struct AppFolder {
         gSession = SessionRecord();
         gSession.RunInfo = runInfo;
         gSettings.DftPathWork = work;
-        mdlMainWnd::Install(&link);
-        mdlMain::SetEndProgramHandler([](int code) { throw ProgramEnded{code}; });
-        mdlSystem::SetModalRunner([this](QDialog& d) { script.run(d); });
+        mdlLinks::App().mainWindow = &link;
+        mdlLinks::App().endProgram = [](int code) { throw ProgramEnded{code}; };
+        mdlLinks::Accounts().runModal = [this](QDialog& d) { script.run(d); };
         mdlSystem::SetSchemaDir(QStringLiteral(VR_SOURCE_DIR "/schema"));
     }
     ~AppFolder() {
-        mdlSystem::SetModalRunner({});
-        mdlSystem::SetWzdFileWindow({});
         mdlSystem::SetSchemaDir(QString());
-        mdlMain::SetEndProgramHandler({});
-        mdlMainWnd::Install(nullptr);
         mdlApp::SetAppPath(QString());
         mdlReg::ResetForTest();
         gSysIni.reset();

@@ -1,8 +1,9 @@
 // The account-set manager window as its user meets it: the list of DBList, opening an account set
 // with a login, renaming, the default mark, the toolbar commands and the saved column widths.
 #include "account_set_test_support.h"
-#include "app/input_box_ui.h"
 #include "accounts/dlg_wzd_file.h"
+#include "app/input_box_ui.h"
+#include "core/core_links.h"
 #include "core/input_box.h"
 #include "data/grid_disp.h"
 #include "platform/grid/flex_grid.h"
@@ -36,7 +37,6 @@ protected:
         gSettings.DftPathWork = folder->work;
     }
     void TearDown() override {
-        SetInputBoxHandler({});
         serverSets.clear();
         ManagerWindowTest::TearDown();
     }
@@ -363,7 +363,7 @@ TEST_P(WzdFileTest, MissingAccountSetIsReported) {
 // row only; an empty answer or Cancel changes nothing.
 TEST_P(WzdFileTest, RenameStoresTheTypedNameIntact) {
     addThree();
-    mdlInputBoxUi::InstallInputBoxUi();
+    mdlLinks::Core().inputBox = mdlInputBoxUi::ShowInputBox;
     auto w = openWindow();
     const int r = rowOf(*w, rows[1].DBName);
     struct Case {

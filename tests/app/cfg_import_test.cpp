@@ -1,5 +1,6 @@
 // Row copiers with their conversions, the refill of an account-set table and the one-time import of
 // the variant's default configuration.
+#include "app/app_links.h"
 #include "app/cfg_import.h"
 #include "app/field_types.h"
 #include "app/main_window_link.h"
@@ -73,10 +74,10 @@ protected:
         ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
-        mdlMainWnd::Install(&progress);
+        mdlLinks::App().mainWindow = &progress;
     }
     void TearDown() override {
-        mdlMainWnd::Install(nullptr);
+        mdlLinks::App().mainWindow = nullptr;
         mdlApp::SetAppPath(QString());
         gSession.DbConn.reset();
         DbTest::TearDown();

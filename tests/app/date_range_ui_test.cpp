@@ -1,6 +1,7 @@
 // The date presets on real widgets, on a fixed clock.
 #include "app/date_range_ui.h"
 #include "core/app_info.h"
+#include "core/core_links.h"
 #include "core/dates.h"
 #include "platform/vb/vb_error.h"
 
@@ -17,9 +18,9 @@
 namespace {
 struct FixedClock {
     FixedClock() {
-        mdlSystem::SetNowFunction([] { return QDateTime(QDate(2024, 5, 15), QTime(10, 30)); });
+        mdlLinks::Core().now = [] { return QDateTime(QDate(2024, 5, 15), QTime(10, 30)); };
     }
-    ~FixedClock() { mdlSystem::SetNowFunction({}); }
+    ~FixedClock() { mdlLinks::Core().now = {}; }
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "app/file_dialogs_ui.h"
+#include "core/core_links.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,8 @@ void AnswerNextDialog(const QString& name) {
 TEST(FileDialogsUi, RealDialogsReturnTheChoiceOrNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto previous = mdlFile::SetFileDialogProvider(std::make_shared<QtFileDialogProvider>());
+    mdlLinks::KeepLinks keep(mdlLinks::Core());
+    mdlLinks::Core().fileDialogs = std::make_shared<QtFileDialogProvider>();
 
     const QString typed = dir.path() + "/typed-but-missing.xls";
     AnswerNextDialog(typed);
@@ -98,6 +100,4 @@ TEST(FileDialogsUi, RealDialogsReturnTheChoiceOrNothing) {
     const QString target = dir.path() + "/新备份.bak";
     AnswerNextDialog(target);
     EXPECT_EQ(mdlFile::ShowSaveFileDialog(dir.path() + "/", "bak"), target);
-
-    mdlFile::SetFileDialogProvider(previous);
 }

@@ -1,4 +1,5 @@
 #include "app/input_box_ui.h"
+#include "core/core_links.h"
 #include "core/input_box.h"
 
 #include <QApplication>
@@ -27,11 +28,11 @@ void answerNextBox(const QString& text, bool ok) {
 } // namespace
 
 TEST(InputBoxUi, TypedTextComesBackAndCancelGivesNothing) {
-    mdlInputBoxUi::InstallInputBoxUi();
+    mdlLinks::KeepLinks keep(mdlLinks::Core());
+    mdlLinks::Core().inputBox = mdlInputBoxUi::ShowInputBox;
     answerNextBox(QStringLiteral("EQ-123"), true);
     EXPECT_EQ(InputBox(QStringLiteral("请输入编号"), QString(), QStringLiteral("old")),
               QStringLiteral("EQ-123"));
     answerNextBox(QStringLiteral("ignored"), false);
     EXPECT_EQ(InputBox(QStringLiteral("请输入编号")), QString());
-    SetInputBoxHandler({});
 }

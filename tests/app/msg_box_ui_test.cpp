@@ -1,5 +1,6 @@
 // Message boxes as windows: Chinese buttons in order, the default button, and the answers.
 #include "app/msg_box_ui.h"
+#include "core/core_links.h"
 #include "core/msg_box.h"
 
 #include <QApplication>
@@ -13,11 +14,8 @@ namespace {
 
 class MsgBoxUiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = SetMsgBoxHandler({});
-        mdlMsgBoxUi::InstallMsgBoxUi();
-    }
-    void TearDown() override { SetMsgBoxHandler(std::move(previous)); }
+    void SetUp() override { previous = std::exchange(mdlLinks::Core().msgBox, mdlMsgBoxUi::ShowMsgBox); }
+    void TearDown() override { mdlLinks::Core().msgBox = std::move(previous); }
 
     // Runs `act` on the message box once it is shown; records what the box looked like.
     void onBox(std::function<void(QMessageBox*)> act) {

@@ -1,4 +1,5 @@
 // Start-up: the command-line rule, the refusals, the splash window and the order of the stages.
+#include "app/app_links.h"
 #include "app/frm_splash.h"
 #include "app/instance_guard.h"
 #include "app/mdl_main.h"
@@ -146,13 +147,12 @@ struct StartupFolder {
         if (ini.open(QIODevice::WriteOnly))
             ini.write(vb::ToCP936(QStringLiteral(
                 "[SysInfo]\r\nRunInfo=1\r\nFirstRun=0\r\n[DBSet]\r\nDBSource=db.example\r\n")));
-        mdlMain::SetEndProgramHandler([](int code) { throw ProgramEnded{code}; });
+        mdlLinks::App().endProgram = [](int code) { throw ProgramEnded{code}; };
     }
     ~StartupFolder() {
         mdlApp::SetAppPath(QString());
         mdlReg::ResetForTest();
-        mdlSystem::Stages() = {};
-        mdlMain::SetEndProgramHandler({});
+        mdlLinks::App() = {};
         gDbSys.reset();
         gDbLan.reset();
     }
@@ -167,7 +167,7 @@ TEST(Startup, InitSysInfoRunsItsStagesInOrder) {
     StartupFolder folder;
     gSession = SessionRecord();
     bool gridStage = false;
-    mdlSystem::Stages().InitGridDispFromDB = [&] {
+    mdlLinks::App().initGridDispFromDB = [&] {
         // The run information is read before this stage; the machine identity after it.
         EXPECT_EQ(gSession.DBSource, QStringLiteral("db.example"));
         EXPECT_TRUE(gSession.PcName.isEmpty());
@@ -209,9 +209,7 @@ TEST(Startup, AMissingConfigurationDatabaseEndsTheProgram) {
 TEST(Startup, AFailingStageIsLoggedAndEndsTheSequence) {
     StartupFolder folder;
     gSession = SessionRecord();
-    mdlSystem::Stages().InitGridDispFromDB = [] {
-        throw vb::VbError(3078, QStringLiteral("找不到表 GridList"));
-    };
+    mdlLinks::App().initGridDispFromDB = [] { throw vb::VbError(3078, QStringLiteral("找不到表 GridList")); };
     mdlSystem::InitSysInfo();
     EXPECT_TRUE(gSession.PcName.isEmpty()); // the stages after the failure did not run
     EXPECT_TRUE(gSession.LoginTime.isEmpty());

@@ -1,4 +1,5 @@
 // The configuration database's upgrade, the account-set helpers and the module row, on both engines.
+#include "app/app_links.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
 #include "app/soft_parm.h"
@@ -27,10 +28,10 @@ protected:
         ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
-        mdlMain::SetEndProgramHandler([](int) { throw ProgramEnded{}; });
+        mdlLinks::App().endProgram = [](int) { throw ProgramEnded{}; };
     }
     void TearDown() override {
-        mdlMain::SetEndProgramHandler({});
+        mdlLinks::App().endProgram = {};
         mdlApp::SetAppPath(QString());
         gSession = SessionRecord();
         DbTest::TearDown();

@@ -5,6 +5,7 @@
 #include "app/user_settings.h"
 #include "app/wow64.h"
 #include "core/app_info.h"
+#include "core/core_links.h"
 #include "core/file_dialogs.h"
 #include "core/settings_store.h"
 
@@ -248,9 +249,10 @@ public:
 TEST_F(UserSettingsTest, FileDialogsStartInTheLoadedFolders) {
     mdlSystem::LoadSysSetting();
     auto recorder = std::make_shared<FolderRecorder>();
-    auto previous = mdlFile::SetFileDialogProvider(recorder);
+    mdlLinks::KeepLinks keep(mdlLinks::Core());
+    mdlLinks::Core().fileDialogs = recorder;
+    mdlLinks::Core().defaultFolder = mdlSystem::DefaultFolder;
     mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("grd"));
     EXPECT_EQ(QDir::cleanPath(recorder->folder), QDir::cleanPath(gSettings.DftPathWork));
-    mdlFile::SetFileDialogProvider(previous);
 }
 } // namespace

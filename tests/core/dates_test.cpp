@@ -1,5 +1,6 @@
 // Date texts, month lengths and the date-range presets on a fixed clock.
 #include "core/app_info.h"
+#include "core/core_links.h"
 #include "core/dates.h"
 #include "core/settings_store.h"
 #include "platform/vb/codepage.h"
@@ -19,16 +20,16 @@ QDateTime At(const char* text) {
 class FixedClock : public ::testing::Test {
 protected:
     void TearDown() override {
-        mdlSystem::SetNowFunction({});
-        mdlSystem::SetWorkPeriodFunction({});
+        mdlLinks::Core().now = {};
+        mdlLinks::Core().workPeriod = {};
     }
     void SetNow(const char* text) {
         const QDateTime now = At(text);
         ASSERT_TRUE(now.isValid()) << text;
-        mdlSystem::SetNowFunction([now] { return now; });
+        mdlLinks::Core().now = [now] { return now; };
     }
     void SetWork(int year, int month) {
-        mdlSystem::SetWorkPeriodFunction([=] { return mdlSystem::WorkPeriod{year, month}; });
+        mdlLinks::Core().workPeriod = [=] { return mdlSystem::WorkPeriod{year, month}; };
     }
 };
 
@@ -124,7 +125,7 @@ TEST_F(FixedClock, PresetRanges) {
         if (c.workYear)
             SetWork(c.workYear, c.workMonth);
         else
-            mdlSystem::SetWorkPeriodFunction({});
+            mdlLinks::Core().workPeriod = {};
         const mdlSystem::DateRange r = mdlSystem::GetDateRangeOf(QString::fromUtf8(c.preset));
         EXPECT_EQ(r.StartText, c.start);
         EXPECT_EQ(r.EndText, c.end);

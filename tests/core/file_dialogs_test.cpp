@@ -1,3 +1,4 @@
+#include "core/core_links.h"
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
 
@@ -42,18 +43,13 @@ class FileDialogs : public testing::Test {
 protected:
     void SetUp() override {
         provider = std::make_shared<RecordingProvider>();
-        previous = SetFileDialogProvider(provider);
-        previousSource = SetDefaultFolderSource([](const QString& name) { return "/dft/" + name; });
-    }
-    void TearDown() override {
-        SetFileDialogProvider(previous);
-        SetDefaultFolderSource(previousSource);
+        mdlLinks::Core().fileDialogs = provider;
+        mdlLinks::Core().defaultFolder = [](const QString& name) { return "/dft/" + name; };
     }
     static QString AllFiles() { return QStringLiteral("|所有文件(*.*)|*.*"); }
 
     std::shared_ptr<RecordingProvider> provider;
-    std::shared_ptr<FileDialogProvider> previous;
-    DefaultFolderSource previousSource;
+    mdlLinks::KeepLinks<CoreLinks> keep{mdlLinks::Core()};
 };
 
 } // namespace
@@ -261,11 +257,11 @@ TEST_F(FileDialogs, FolderPickersPassTitleAndInitialFolder) {
 }
 
 TEST(FileDialogsDefault, WithoutAProviderEveryDialogIsCancelled) {
-    auto previous = SetFileDialogProvider(nullptr);
+    mdlLinks::KeepLinks keep(mdlLinks::Core());
+    mdlLinks::Core().fileDialogs = nullptr;
     EXPECT_EQ(ShowOpenFileDialog("/x/", "xls"), QString());
     EXPECT_EQ(ShowSaveFileDialog("/x/a.xls", "xls"), QString());
     EXPECT_EQ(BrowseForFolder(nullptr, "t"), QString());
-    SetFileDialogProvider(previous);
 }
 
 TEST(FileDialogsDefault, AFailingProviderGivesAnEmptyResult) {
@@ -274,9 +270,9 @@ TEST(FileDialogsDefault, AFailingProviderGivesAnEmptyResult) {
         QString SaveFile(const FileDialogRequest&) override { throw std::runtime_error("dialog"); }
         QString Folder(const FolderDialogRequest&) override { throw std::runtime_error("dialog"); }
     };
-    auto previous = SetFileDialogProvider(std::make_shared<Throwing>());
+    mdlLinks::KeepLinks keep(mdlLinks::Core());
+    mdlLinks::Core().fileDialogs = std::make_shared<Throwing>();
     EXPECT_EQ(ShowOpenFileDialog("", "xls"), QString());
     EXPECT_EQ(ShowSaveFileDialog("", "xls"), QString());
     EXPECT_EQ(BrowseForFolderEx(nullptr, "/x"), QString());
-    SetFileDialogProvider(previous);
 }

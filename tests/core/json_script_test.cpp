@@ -1,3 +1,4 @@
+#include "core/core_links.h"
 #include "core/input_box.h"
 #include "core/json_script.h"
 #include "core/msg_box.h"
@@ -87,10 +88,11 @@ TEST(JsonScript, AlertAndInputGoThroughTheirBoxes) {
 
     InputBoxRequest seen;
     std::optional<QString> answer = QStringLiteral("typed");
-    const InputBoxHandler previous = SetInputBoxHandler([&](const InputBoxRequest& r) {
+    mdlLinks::KeepLinks keep(mdlLinks::Core());
+    mdlLinks::Core().inputBox = [&](const InputBoxRequest& r) {
         seen = r;
         return answer;
-    });
+    };
     const QString script =
         QStringLiteral(R"(["<", {"input":{"prompt":"P","title":"T","default":"D"}}, ">"])");
     EXPECT_EQ(js.Eval(script), QStringLiteral("<typed>"));
@@ -99,7 +101,7 @@ TEST(JsonScript, AlertAndInputGoThroughTheirBoxes) {
     EXPECT_EQ(seen.defaultText, QStringLiteral("D"));
     answer.reset(); // cancelled
     EXPECT_EQ(js.Eval(script), QStringLiteral("<>"));
-    SetInputBoxHandler(previous);
+    mdlLinks::Core().inputBox = {};
     EXPECT_EQ(js.Eval(script), QStringLiteral("<>")); // no window installed: answers as cancelled
 }
 

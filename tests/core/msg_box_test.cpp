@@ -1,5 +1,6 @@
 // The message-box helper: default answers, titles, and the capturing test handler.
 #include "core/app_info.h"
+#include "core/core_links.h"
 #include "core/msg_box.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,10 @@ TEST(MsgBox, DefaultAnswerFollowsButtonsAndDefaultFlag) {
 }
 
 TEST(MsgBox, WithoutHandlerAnswersTheDefaultButton) {
-    MsgBoxHandler previous = SetMsgBoxHandler({});
+    mdlLinks::KeepLinks keep(mdlLinks::Core());
+    mdlLinks::Core().msgBox = {};
     EXPECT_EQ(MsgBox("确定要退出系统吗？", vbYesNo + vbQuestion + vbDefaultButton2), vbNo);
     EXPECT_EQ(MsgBox("ok", vbOKOnly), vbOK);
-    SetMsgBoxHandler(std::move(previous));
 }
 
 TEST(MsgBox, CaptureRecordsAndAnswersFromQueueThenFixedThenDefault) {

@@ -1,8 +1,10 @@
 // The user's data scope as query conditions, run on both engines, and the query helpers beside it.
+#include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/sys_parms.h"
 #include "core/msg_box.h"
+#include "data/data_links.h"
 #include "data/data_scope.h"
 #include "data/tree_index.h"
 #include "platform/db/schema_def.h"
@@ -55,11 +57,10 @@ protected:
         gSession.DbConn = db->conn;
         gSession.UserDept.clear();
         gSession.UserName.clear();
-        mdlSystem::SetPermissionSource(&perms);
+        mdlLinks::Data().permissions = &perms;
     }
     void TearDown() override {
-        mdlSystem::SetPermissionSource(nullptr);
-        mdlSystem::SetPasswordVerifier({});
+        mdlLinks::Data() = {};
         gSession.DbConn.reset();
         gUserCKList.clear();
         DbTest::TearDown();
@@ -207,8 +208,9 @@ TEST_P(ScopeTest, WarehouseListAndTheWarehousesItLetsThrough) {
 TEST_P(ScopeTest, PasswordCheckGoesThroughTheVerifier) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_Users (ID, Name, Pwd) Values (3, '张三', "
                                               "'h:secret'), (4, 'O''Neil', 'h:Pw'), (5, 'blank', '')")));
-    mdlSystem::SetPasswordVerifier(
-        [](const QString& stored, const QString& typed) { return stored == QStringLiteral("h:") + typed; });
+    mdlLinks::Data().verifyPassword = [](const QString& stored, const QString& typed) {
+        return stored == QStringLiteral("h:") + typed;
+    };
     struct Case {
         const char* user;
         const char* pwd;
@@ -243,7 +245,7 @@ TEST_P(ScopeTest, PasswordCheckGoesThroughTheVerifier) {
     ASSERT_EQ(perms.permAsked.size(), 1);
     EXPECT_EQ(perms.permAsked[0], (QList<int>{4, 1084, 3}));
     // Without a verifier nothing matches.
-    mdlSystem::SetPasswordVerifier({});
+    mdlLinks::Data().verifyPassword = {};
     MsgBoxCapture box;
     EXPECT_FALSE(mdlSystem::CheckUserPwd(QStringLiteral("张三"), QStringLiteral("secret"), 0, 0, right));
 }
@@ -296,7 +298,7 @@ TEST_P(ScopeTest, PinyinCodesOfEveryGridRow) {
         void SetProgressOff(const QString&) override { calls << QStringLiteral("off"); }
         bool OpenFile(int) override { return false; }
     } link;
-    mdlMainWnd::Install(&link);
+    mdlLinks::App().mainWindow = &link;
     MsgBoxCapture box;
     grid.keys = {QStringLiteral(""), QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("SName")};
     grid.cells = {{"", "ID", "Name", "SName"}};
@@ -315,7 +317,7 @@ TEST_P(ScopeTest, PinyinCodesOfEveryGridRow) {
     EXPECT_EQ(grid.cells[3][3], QString()); // an unreadable ID is skipped
     EXPECT_EQ(Through(QStringLiteral("Goods"), QStringLiteral("SName"), QString()),
               QStringLiteral("BS,keep,O*Ring"));
-    mdlMainWnd::Install(nullptr);
+    mdlLinks::App().mainWindow = nullptr;
 }
 
 VR_INSTANTIATE_DB_TEST(ScopeTest);

@@ -1,9 +1,11 @@
 // The grid engine as a window meets it: a real FlexGrid built offscreen, a shipped layout applied,
 // rows loaded, widths saved and restored, columns withheld from users without the right.
+#include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/sys_parms.h"
 #include "core/app_info.h"
+#include "data/data_links.h"
 #include "data/data_scope.h"
 #include "data/grid_apply.h"
 #include "data/grid_disp.h"
@@ -81,14 +83,14 @@ protected:
         gSession.SysVer = 6;
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
-        mdlSystem::SetPermissionSource(&perms);
-        mdlMainWnd::Install(&mainWnd);
+        mdlLinks::Data().permissions = &perms;
+        mdlLinks::App().mainWindow = &mainWnd;
         grid = newGrid();
     }
     void TearDown() override {
         grid.reset();
-        mdlMainWnd::Install(nullptr);
-        mdlSystem::SetPermissionSource(nullptr);
+        mdlLinks::App().mainWindow = nullptr;
+        mdlLinks::Data().permissions = nullptr;
         mdlGridEx::SetVirtualLoadThreshold(5000);
         gDbSys.reset();
         gGridDispCache.Clear();

@@ -1,6 +1,7 @@
+#include "accounts/accounts_fixture.h"
+#include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
-#include "accounts/accounts_fixture.h"
 #include "security/frm_login.h"
 #include "shell/frm_main.h"
 
@@ -28,7 +29,7 @@ void logInAsAdmin(QDialog& d) {
 struct OpenFolder : AppFolder {
     explicit OpenFolder(int runInfo) : AppFolder(runInfo) {
         QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
-        mdlMainWnd::Install(nullptr); // the real main window installs itself
+        mdlLinks::App().mainWindow = nullptr; // the real main window links itself
     }
 };
 

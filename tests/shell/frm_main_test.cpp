@@ -1,3 +1,4 @@
+#include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/soft_const.h"
 #include "shell/frm_main.h"
@@ -9,7 +10,7 @@
 
 TEST(FrmMain, TitleAndProgressAsTheLowerLayersDriveThem) {
     mdlSoftParm::InitSoftConst();
-    EXPECT_EQ(mdlMainWnd::Get(), nullptr);
+    EXPECT_EQ(mdlLinks::App().mainWindow, nullptr);
     mdlMainWnd::SetProgressOn(QStringLiteral("before")); // nothing to drive yet, nothing breaks
     {
         frmMain w;
@@ -34,5 +35,5 @@ TEST(FrmMain, TitleAndProgressAsTheLowerLayersDriveThem) {
         EXPECT_FALSE(bar->isVisible());
         EXPECT_TRUE(caption->text().isEmpty());
     }
-    EXPECT_EQ(mdlMainWnd::Get(), nullptr); // gone with the window
+    EXPECT_EQ(mdlLinks::App().mainWindow, nullptr); // gone with the window
 }

@@ -1,7 +1,5 @@
-#include "lower_layer_links.h"
+#include "security/user_permissions.h"
 
-#include "data/data_scope.h"
-#include "security/password_hash.h"
 #include "security/perm_check.h"
 
 namespace mdlSecurity {
@@ -21,12 +19,9 @@ public:
 };
 } // namespace
 
-void InstallIntoLowerLayers() {
+mdlSystem::PermissionSource* UserPermissions() {
     static Permissions permissions;
-    mdlSystem::SetPermissionSource(&permissions);
-    mdlSystem::SetPasswordVerifier([](const QString& stored, const QString& typed) {
-        return mdlPassword::VerifyPassword(stored, typed);
-    });
+    return &permissions;
 }
 
 } // namespace mdlSecurity

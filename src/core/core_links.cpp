@@ -1,0 +1,10 @@
+#include "core/core_links.h"
+
+namespace mdlLinks {
+
+CoreLinks& Core() {
+    static CoreLinks links;
+    return links;
+}
+
+} // namespace mdlLinks

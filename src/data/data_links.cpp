@@ -1,0 +1,10 @@
+#include "data/data_links.h"
+
+namespace mdlLinks {
+
+DataLinks& Data() {
+    static DataLinks links;
+    return links;
+}
+
+} // namespace mdlLinks

@@ -1,0 +1,40 @@
+#include "program_links.h"
+
+#include "accounts/account_set_open.h"
+#include "accounts/accounts_links.h"
+#include "accounts/backup_restore.h"
+#include "accounts/dlg_wzd_file.h"
+#include "app/app_links.h"
+#include "app/file_dialogs_ui.h"
+#include "app/input_box_ui.h"
+#include "app/msg_box_ui.h"
+#include "app/user_settings.h"
+#include "core/core_links.h"
+#include "data/data_links.h"
+#include "data/grid_disp.h"
+#include "security/password_hash.h"
+#include "security/user_permissions.h"
+#include "shell/frm_main.h"
+
+void InstallProgramLinks() {
+    CoreLinks& core = mdlLinks::Core();
+    core.msgBox = mdlMsgBoxUi::ShowMsgBox;
+    core.inputBox = mdlInputBoxUi::ShowInputBox;
+    core.fileDialogs = std::make_shared<mdlFileDialogUi::QtFileDialogProvider>();
+    core.defaultFolder = mdlSystem::DefaultFolder;
+
+    AppLinks& app = mdlLinks::App();
+    app.createMainWindow = [] { return new frmMain; };
+    app.showWzdFile = [](bool showManager) { mdlSystem::ShowWzdFile(showManager); };
+    app.initGridDispFromDB = mdlGridEx::InitGridDispFromDB;
+
+    DataLinks& data = mdlLinks::Data();
+    data.permissions = mdlSecurity::UserPermissions();
+    data.verifyPassword = [](const QString& stored, const QString& typed) {
+        return mdlPassword::VerifyPassword(stored, typed);
+    };
+
+    AccountsLinks& accounts = mdlLinks::Accounts();
+    accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;
+    accounts.offerBackup = [] { mdlSystem::ShowBackRestore(0, 1); };
+}

@@ -1,0 +1,60 @@
+// The program's one installation of the links: every link a window or service stands behind is
+// filled, and the data layer's password and permission questions reach the security layer.
+#include "accounts/accounts_links.h"
+#include "app/app_links.h"
+#include "app/session.h"
+#include "core/core_links.h"
+#include "core/msg_box.h"
+#include "data/data_links.h"
+#include "platform/db/schema_def.h"
+#include "program_links.h"
+#include "support/db_test_support.h"
+
+namespace {
+class ProgramLinksTest : public vrtest::DbTest {};
+
+TEST(ProgramLinks, EveryWindowAndServiceLinkIsFilled) {
+    mdlLinks::KeepLinks<CoreLinks> core(mdlLinks::Core());
+    mdlLinks::KeepLinks<AppLinks> app(mdlLinks::App());
+    mdlLinks::KeepLinks<DataLinks> data(mdlLinks::Data());
+    mdlLinks::KeepLinks<AccountsLinks> accounts(mdlLinks::Accounts());
+    InstallProgramLinks();
+    const CoreLinks& c = mdlLinks::Core();
+    EXPECT_TRUE(c.msgBox && c.inputBox && c.fileDialogs && c.defaultFolder);
+    EXPECT_FALSE(c.now || c.workPeriod); // the system clock and the default period
+    const AppLinks& a = mdlLinks::App();
+    EXPECT_TRUE(a.createMainWindow && a.showWzdFile && a.initGridDispFromDB);
+    EXPECT_EQ(a.mainWindow, nullptr); // linked by the main window itself once it is made
+    EXPECT_FALSE(a.endProgram);
+    EXPECT_TRUE(mdlLinks::Data().permissions && mdlLinks::Data().verifyPassword);
+    const AccountsLinks& s = mdlLinks::Accounts();
+    EXPECT_TRUE(s.showWzdFileWindow && s.offerBackup);
+    EXPECT_FALSE(s.runModal); // exec()
+}
+
+TEST_P(ProgramLinksTest, PasswordsOfTheShippedAdministratorAreVerifiedThroughSecurity) {
+    QString err;
+    ASSERT_TRUE(
+        vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
+        << err.toStdString();
+    mdlLinks::KeepLinks<CoreLinks> core(mdlLinks::Core());
+    mdlLinks::KeepLinks<AppLinks> app(mdlLinks::App());
+    mdlLinks::KeepLinks<DataLinks> data(mdlLinks::Data());
+    mdlLinks::KeepLinks<AccountsLinks> accounts(mdlLinks::Accounts());
+    gSession.DbConn = db->conn;
+    bool hasRight = false;
+    // Before the links are installed, no password is ever accepted.
+    mdlLinks::Data() = {};
+    {
+        MsgBoxCapture boxes;
+        EXPECT_FALSE(mdlSystem::CheckUserPwd(QStringLiteral("Admin"), QString(), 0, 0, hasRight));
+    }
+    InstallProgramLinks();
+    MsgBoxCapture boxes; // after the installation, which links the window message box
+    EXPECT_TRUE(mdlSystem::CheckUserPwd(QStringLiteral("Admin"), QString(), 0, 0, hasRight));
+    EXPECT_FALSE(mdlSystem::CheckUserPwd(QStringLiteral("Admin"), QStringLiteral("guess"), 0, 0, hasRight));
+    gSession.DbConn.reset();
+}
+
+VR_INSTANTIATE_DB_TEST(ProgramLinksTest);
+} // namespace
