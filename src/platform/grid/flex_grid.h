@@ -124,6 +124,12 @@ public:
     void SetExplorerBar(int mode) { m_explorerBar = mode; }
     int SelectionMode() const { return m_selectionMode; }
     void SetSelectionMode(int mode);
+    // Whether the user may select cells, and whole rows or columns by their headers (kept for the
+    // callers' select-all; on by default).
+    bool AllowSelection() const { return m_allowSelection; }
+    void SetAllowSelection(bool on) { m_allowSelection = on; }
+    bool AllowBigSelection() const { return m_allowBigSelection; }
+    void SetAllowBigSelection(bool on) { m_allowBigSelection = on; }
     // 0 none, 1 columns (dragging a header cell's right edge), 2 rows, 3 both; rows are not
     // resized by the mouse.
     int AllowUserResizing() const { return m_allowUserResizing; }
@@ -241,6 +247,8 @@ private:
     int m_editable = 0;
     int m_explorerBar = 0;
     int m_selectionMode = SelMode::Free;
+    bool m_allowSelection = true;
+    bool m_allowBigSelection = true;
     bool m_redraw = true;
     bool m_mergeDirty = false;
     bool m_mergeQueued = false;

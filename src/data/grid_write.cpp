@@ -1,0 +1,279 @@
+// Writing grid rows back to their table: inserts, confirmed deletes, one row from its record.
+#include "data/grid_write.h"
+
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "core/text_convert.h"
+#include "data/grid_apply.h"
+#include "data/grid_load.h"
+#include "data/grid_order.h"
+#include "data/grid_select.h"
+#include "data/record_ids.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+
+#include <cmath>
+#include <vector>
+
+namespace mdlGridEx {
+namespace {
+
+using vgrid::FlexGrid;
+
+RowWriteLinks gLinks;
+
+constexpr int kListedRows = 8;
+
+template <class F> void quiet(F&& body) {
+    try {
+        body();
+    } catch (const std::exception&) {
+    }
+}
+
+QString tableContext(const QString& table) {
+    return QStringLiteral("strTablName:=") + table;
+}
+
+// A selected row to delete: its grid row, record ID and owner.
+struct DelRow {
+    int row;
+    int id;
+    int objID;
+};
+
+// The rows to delete with their IDs; nothing (after the refusal message) when one of them is a
+// system row. wholeIDs reads an ID that is no number as an error instead of 0.
+bool collectRows(FlexGrid* grid, const QVector<int>& rows, bool skipSys, bool wholeIDs,
+                 std::vector<DelRow>* out) {
+    const int idCol = grid->ColIndex(QStringLiteral("ID"));
+    if (idCol < 0) vb::Err().Raise(vgrid::ErrBadIndex, QStringLiteral("没有 ID 列"));
+    const int sysCol = grid->ColIndex(QStringLiteral("IsSys"));
+    const int objCol = grid->ColIndex(QStringLiteral("ObjID"));
+    for (int r : rows) {
+        if (!skipSys && sysCol > 0) {
+            const QString text = grid->TextMatrix(r, sysCol);
+            bool isSys = false;
+            // An empty cell is a row the system did not make.
+            if (!text.trimmed().isEmpty() && !CellTruth(text, &isSys))
+                vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：IsSys=") + text);
+            if (isSys) {
+                MsgBox(QStringLiteral("不能删除系统初始化数据！"), vbExclamation);
+                return false;
+            }
+        }
+        const QString idText = grid->TextMatrix(r, idCol);
+        int id;
+        if (wholeIDs) {
+            const auto v = mdlConvert::WholeOf(idText);
+            if (!v) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：ID=") + idText);
+            id = *v;
+        } else {
+            id = int(std::nearbyint(mdlIndex::ReadIDNumber(idText)));
+        }
+        const int objID = objCol > 0 ? int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(r, objCol)))) : 0;
+        out->push_back({r, id, objID});
+    }
+    return true;
+}
+
+void exec(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params) {
+    if (!conn.ExecuteP(sql, params, 600)) vdb::RaiseDbError(conn);
+}
+
+// Removes the rows (ascending) from the last to the first and renumbers the rest.
+void removeAndRenumber(FlexGrid* grid, const std::vector<DelRow>& rows, vdb::Vollex11Conn& conn,
+                       const QString& table) {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        grid->RemoveItem(it->row);
+    int first = 0, last = 0;
+    QString t = table;
+    RefreshOrderNo(grid, first, last, true, conn, t);
+}
+
+void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, const QString& detailTable,
+                bool skipSys, bool rebuildTotal, int kind, bool wholeIDs, const char* procedure) {
+    ErrorBlock("mdlGridEx", procedure, tableContext(table), [&] {
+        QString prompt;
+        QVector<int> selected;
+        if (!ShowDelMsg(grid, prompt, 0, selected)) return;
+        std::vector<DelRow> rows;
+        if (!collectRows(grid, selected, skipSys, wholeIDs, &rows)) return;
+        {
+            vdb::TransGuard trans(conn);
+            if (!trans.Begun()) vdb::RaiseDbError(conn);
+            for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+                exec(conn, QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =?"), {it->id});
+                if (!detailTable.isEmpty())
+                    exec(conn, QStringLiteral("Delete From ") + detailTable + QStringLiteral(" Where ObjID =?"),
+                         {it->id});
+                if (kind == kKindEquipFS && gLinks.CalcEquipSBAmount)
+                    gLinks.CalcEquipSBAmount(it->objID, kKindEquipFS, 0);
+            }
+            if (!trans.Commit()) vdb::RaiseDbError(conn);
+        }
+        // The table lost the rows; now the grid does.
+        removeAndRenumber(grid, rows, conn, table);
+        if (rebuildTotal && gLinks.RefreshGridTotalRow) gLinks.RefreshGridTotalRow(grid);
+    });
+}
+
+// The false value of a check-box cell.
+const QString kUnticked = QStringLiteral("False");
+
+} // namespace
+
+void SetRowWriteLinks(RowWriteLinks links) {
+    gLinks = std::move(links);
+}
+
+int GridAddRowToDB(FlexGrid* grid, int relation, vdb::Vollex11Conn& conn, const QString& table,
+                   const QString& extraField, const QVariant& extraValue, int row) {
+    if (!grid) return 0;
+    return ErrorBlock("mdlGridEx", "GridAddRowToDB", tableContext(table), 0, [&] {
+        if (row == 0) row = grid->Row();
+        const int orderNo = row + 1;
+        QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (ID, OrderNo");
+        if (!extraField.isEmpty()) sql += QStringLiteral(", ") + extraField;
+        sql += extraField.isEmpty() ? QStringLiteral(") Values (?, ?)") : QStringLiteral(") Values (?, ?, ?)");
+        const int id = mdlIndex::InsertWithNewID(conn, table, QStringLiteral("ID"), [&](int newID) {
+            QVariantList params{newID, orderNo};
+            if (!extraField.isEmpty()) params << extraValue;
+            return conn.ExecuteP(sql, params, 600);
+        });
+        RecordsetPtr rs =
+            conn.OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
+        if (!rs) vdb::RaiseDbError(conn);
+
+        // The record is stored; only now does the grid get its row.
+        int rel = relation;
+        int added = GridAddNodeRow(grid, rel, row);
+        if (added < 1) {
+            grid->SetRows(grid->Rows() + 1);
+            added = grid->Rows() - 1;
+        }
+        for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+            if (grid->ColDataType(c) == vgrid::DataType::Boolean) grid->SetTextMatrix(added, c, kUnticked);
+        RefreshGridRowByRs(grid, rs.get(), added);
+        rs->Close();
+        grid->SetRowData(added, id);
+        grid->SetTextMatrix(added, 0, QString::number(added));
+        const int idCol = grid->ColIndex(QStringLiteral("ID"));
+        if (idCol > 0) grid->SetTextMatrix(added, idCol, QString::number(id));
+        return added;
+    });
+}
+
+bool GridDelSelRows(FlexGrid* grid, const QString& heading, int col) {
+    if (!grid) return false;
+    bool ok = false;
+    quiet([&] {
+        if (grid->Editable() == 0 || grid->SelectedRows() == 0) return;
+        if (grid->Row() < grid->FixedRows()) {
+            MsgBox(QStringLiteral("请选定要删除的行！"), vbExclamation);
+            return;
+        }
+        // The rows below selected group rows go too, so the list names them as well.
+        mdlFile::GetSelectedRows(grid, true);
+        const int n = grid->SelectedRows();
+        QString list;
+        for (int i = 0; i < n && i < kListedRows; ++i) {
+            const int r = grid->SelectedRow(i);
+            list += (col != 0 ? grid->TextMatrix(r, col)
+                              : grid->Cell(vgrid::CellSetting::Text, r, 1, r, grid->Cols() - 1).toString()) +
+                    QLatin1Char('\r');
+        }
+        if (n > kListedRows) list += QStringLiteral("...\r");
+        const QString head = heading.isEmpty() ? QStringLiteral("删除下列行：") + QString(25, QLatin1Char(' '))
+                                               : heading + QString(9, QLatin1Char(' '));
+        if (MsgBox(head + QStringLiteral("\r\r") + list, vbYesNo + vbQuestion) != vbYes) return;
+        std::vector<int> rows;
+        for (int i = 0; i < n; ++i)
+            rows.push_back(grid->SelectedRow(i));
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            grid->RemoveItem(*it);
+        ok = true;
+    });
+    quiet([&] {
+        if (grid->Rows() > grid->FixedRows()) grid->SetRow(std::min(grid->Row(), grid->Rows() - 1));
+        grid->setFocus();
+    });
+    return ok;
+}
+
+bool ShowDelMsg(FlexGrid* grid, QString& prompt, int col, QVector<int>& rows) {
+    Q_UNUSED(col);
+    return ErrorBlock("mdlGridEx", "ShowDelMsg", QString(), false, [&] {
+        const int n = grid->SelectedRows();
+        if (n == 0) return false;
+        if (grid->Rows() <= grid->FixedRows()) {
+            MsgBox(QStringLiteral("没有选中行，无法删除!"), vbExclamation);
+            return false;
+        }
+        const int lastCol = std::min(grid->Cols() - 1, 10);
+        QString list;
+        for (int i = 0; i < n && i < kListedRows; ++i) {
+            const int r = grid->SelectedRow(i);
+            for (int c = grid->FixedCols(); c <= lastCol; ++c)
+                if (!grid->ColHidden(c)) list += QLatin1Char(' ') + grid->TextMatrix(r, c);
+            list += QLatin1Char('\r');
+        }
+        const QString head = prompt.isEmpty()
+                                 ? QStringLiteral("是否删除下列行？删除后数据将不可恢复：") + QString(25, QLatin1Char(' '))
+                                 : prompt + QString(9, QLatin1Char(' '));
+        prompt = list;
+        if (MsgBox(head + QStringLiteral("\r\r") + list, vbYesNo + vbQuestion) != vbYes) return false;
+        rows.resize(n);
+        for (int i = 0; i < n; ++i)
+            rows[i] = grid->SelectedRow(i);
+        return true;
+    });
+}
+
+void GridDelFromDB(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, bool skipSys, bool rebuildTotal,
+                   int kind) {
+    if (!grid) return;
+    deleteRows(grid, conn, table, QString(), skipSys, rebuildTotal, kind, false, "GridDelFromDB");
+}
+
+void GridDelFromDBEx(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, const QString& detailTable,
+                     bool skipSys) {
+    if (!grid) return;
+    deleteRows(grid, conn, table, detailTable, skipSys, false, 0, true, "GridDelFromDBEx");
+}
+
+void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row) {
+    if (!grid || !rs) return;
+    auto passMissing = [](auto&& body) {
+        try {
+            body();
+        } catch (const vb::VbError& e) {
+            if (e.Number() != vgrid::ErrBadIndex && e.Number() != vb::ErrNo::ItemNotFound) throw;
+        }
+    };
+    ErrorBlock("mdlGridEx", "RefreshGridRowByRs", QString(), [&] {
+        std::vector<std::pair<int, int>> cols; // column, field
+        for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
+            const int f = rs->FieldIndex(grid->ColKey(c));
+            if (f >= 0 && !grid->ColKey(c).isEmpty() && !IsColWithheld(grid, c)) cols.emplace_back(c, f);
+        }
+        if (rs->RecordCount() < 1) return;
+        for (const auto& [c, f] : cols) {
+            passMissing([&] {
+                const QVariant v = rs->Value(f);
+                QString text;
+                if (grid->ColDataType(c) == vgrid::DataType::Boolean) {
+                    const double n = v.typeId() == QMetaType::Bool ? (v.toBool() ? -1 : 0)
+                                                                   : mdlConvert::LeadingValue(GridCellText(v));
+                    text = QString::number(n, 'g', 15);
+                } else {
+                    text = GridCellText(v);
+                }
+                grid->SetTextMatrix(row, c, text);
+            });
+        }
+    });
+}
+
+} // namespace mdlGridEx
