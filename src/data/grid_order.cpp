@@ -94,13 +94,27 @@ void ProcGridMove(FlexGrid* grid, int moveType, bool bStore, vdb::Vollex11Conn& 
             const int row = grid->Row();
             if (row < grid->FixedRows()) return;
             if (moveType == MoveType::Up && row == grid->FixedRows()) return;
-            if (moveType == MoveType::Down && grid->GetNodeRow(row, vgrid::NodeRel::LastSibling) == row) return;
-            vgrid::FlexNode node = grid->GetNode(row);
-            const int count = grid->NodeEnd(row) - row;
-            if (!node.Move(moveType)) return;
-            // The rows between the old and the new place of the subtree, both included.
-            int first = std::min(row, node.Row());
-            int last = std::max(row, node.Row()) + count - 1;
+            int to = row, count = 1;
+            if (grid->IsSubtotal(row)) {
+                // An outline row moves with the rows below it, among its siblings.
+                if (moveType == MoveType::Down && grid->GetNodeRow(row, vgrid::NodeRel::LastSibling) == row)
+                    return;
+                vgrid::FlexNode node = grid->GetNode(row);
+                count = grid->NodeEnd(row) - row;
+                if (!node.Move(moveType)) return;
+                to = node.Row();
+            } else {
+                // A plain row among plain rows.
+                to = moveType == MoveType::Up     ? row - 1
+                     : moveType == MoveType::Down ? row + 1
+                     : moveType == MoveType::Top  ? grid->FixedRows()
+                                                  : grid->Rows() - 1;
+                if (to == row || to >= grid->Rows()) return;
+                grid->SetRowPosition(row, to);
+            }
+            // The rows between the old and the new place (of the subtree), both included.
+            int first = std::min(row, to);
+            int last = std::max(row, to) + count - 1;
             QString t = table;
             RefreshOrderNo(grid, first, last, bStore, conn, t);
         }
@@ -113,37 +127,41 @@ void RefreshOrderNo(FlexGrid* grid, int& first, int& last, bool bStore, vdb::Vol
                     QString& table) {
     if (!grid) return;
     ProgressOff off;
-    ErrorBlock("mdlGridEx", "RefreshOrderNo", [&] { return table; }, [&] {
-        mdlMainWnd::SetProgressOn(QStringLiteral("正在更新 序号"));
-        if (table.isEmpty()) table = grid->Cell(vgrid::CellSetting::Data, 1, 1).toString();
-        if (first == 0) first = grid->FixedRows();
-        if (last == 0) last = grid->Rows() - 1;
-        const int span = last == first ? 1 : last - first;
-        const int idCol = grid->ColIndex(QStringLiteral("ID"));
-        std::unique_ptr<vdb::TransGuard> trans;
-        if (bStore) {
-            trans = std::make_unique<vdb::TransGuard>(conn);
-            if (!trans->Begun()) vdb::RaiseDbError(conn);
-        }
-        for (int i = first; i <= last; ++i) {
-            grid->SetTextMatrix(i, 0, QString::number(i));
+    ErrorBlock(
+        "mdlGridEx", "RefreshOrderNo", [&] { return table; },
+        [&] {
+            mdlMainWnd::SetProgressOn(QStringLiteral("正在更新 序号"));
+            if (table.isEmpty()) table = grid->Cell(vgrid::CellSetting::Data, 1, 1).toString();
+            if (first == 0) first = grid->FixedRows();
+            if (last == 0) last = grid->Rows() - 1;
+            const int span = last == first ? 1 : last - first;
+            const int idCol = grid->ColIndex(QStringLiteral("ID"));
+            std::unique_ptr<vdb::TransGuard> trans;
             if (bStore) {
-                if (RowRecordPtr rec = RowRecordOf(grid, i)) {
-                    rec->OrderNo = i;
-                    exec(conn, QStringLiteral("update ") + table + QStringLiteral(" set OrderNO=? where id=?"),
-                         {i, rec->ID});
-                } else {
-                    int id = grid->RowData(i).toInt();
-                    if (id == 0 && idCol > 0)
-                        id = int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(i, idCol))));
-                    exec(conn, QStringLiteral("Update ") + table + QStringLiteral(" Set OrderNo=? where id=?"),
-                         {i, id});
-                }
+                trans = std::make_unique<vdb::TransGuard>(conn);
+                if (!trans->Begun()) vdb::RaiseDbError(conn);
             }
-            mdlMainWnd::SetProgressValue(int(std::nearbyint(double(i - first + 1) / span * 100)));
-        }
-        if (trans && !trans->Commit()) vdb::RaiseDbError(conn);
-    });
+            for (int i = first; i <= last; ++i) {
+                grid->SetTextMatrix(i, 0, QString::number(i));
+                if (bStore) {
+                    if (RowRecordPtr rec = RowRecordOf(grid, i)) {
+                        rec->OrderNo = i;
+                        exec(conn,
+                             QStringLiteral("update ") + table + QStringLiteral(" set OrderNO=? where id=?"),
+                             {i, rec->ID});
+                    } else {
+                        int id = grid->RowData(i).toInt();
+                        if (id == 0 && idCol > 0)
+                            id = int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(i, idCol))));
+                        exec(conn,
+                             QStringLiteral("Update ") + table + QStringLiteral(" Set OrderNo=? where id=?"),
+                             {i, id});
+                    }
+                }
+                mdlMainWnd::SetProgressValue(int(std::nearbyint(double(i - first + 1) / span * 100)));
+            }
+            if (trans && !trans->Commit()) vdb::RaiseDbError(conn);
+        });
 }
 
 bool GridGotoPos(FlexGrid* grid, const QString& word, vdb::Vollex11Conn& conn, const QString& table) {
@@ -157,7 +175,8 @@ bool GridGotoPos(FlexGrid* grid, const QString& word, vdb::Vollex11Conn& conn, c
         for (int i = grid->FixedRows(); i < grid->Rows(); ++i) {
             const int id = idOfRow(grid, i);
             if (orderCol >= 0) grid->SetTextMatrix(i, orderCol, QString::number(i));
-            exec(conn, QStringLiteral("Update ") + table + QStringLiteral(" Set OrderNo=? Where ID=?"), {i, id});
+            exec(conn, QStringLiteral("Update ") + table + QStringLiteral(" Set OrderNo=? Where ID=?"),
+                 {i, id});
         }
         if (!trans.Commit()) vdb::RaiseDbError(conn);
         return true;

@@ -180,7 +180,8 @@ void GridCopySrcToDst(FlexGrid* src, FlexGrid* dst, int goodsFlag, const QString
         for (int r : rows) {
             QString code;
             if (codeCol > 0)
-                code = src->TextMatrix(r, codeCol).trimmed().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+                code =
+                    src->TextMatrix(r, codeCol).trimmed().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
             if (!mdlMtl::IsExistMtlCode(code)) {
                 src->SetIsSelected(r, false);
                 src->SetCell(vgrid::CellSetting::BackColor, r, src->FixedCols(), r, src->Cols() - 1, 255);
@@ -252,8 +253,7 @@ void GridSelSrcToDst(FlexGrid* src, FlexGrid* pick, bool allRows, bool remove) {
             const int r = *it;
             const int found = pick->FindRow(src->TextMatrix(r, srcCode), pick->FixedRows(), pickCode, false);
             if (found < 1) {
-                const bool leaf =
-                    src->RowOutlineLevel(r) != 0 && src->GetNode(r).Children() == 0;
+                const bool leaf = src->RowOutlineLevel(r) != 0 && src->GetNode(r).Children() == 0;
                 if (!allRows && !leaf) continue;
                 pick->SetRows(pick->Rows() + 1);
                 const int n = pick->Rows() - 1;

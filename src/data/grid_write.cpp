@@ -72,7 +72,8 @@ bool collectRows(FlexGrid* grid, const QVector<int>& rows, bool skipSys, bool wh
         } else {
             id = int(std::nearbyint(mdlIndex::ReadIDNumber(idText)));
         }
-        const int objID = objCol > 0 ? int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(r, objCol)))) : 0;
+        const int objID =
+            objCol > 0 ? int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(r, objCol)))) : 0;
         out->push_back({r, id, objID});
     }
     return true;
@@ -106,7 +107,8 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
             for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
                 exec(conn, QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =?"), {it->id});
                 if (!detailTable.isEmpty())
-                    exec(conn, QStringLiteral("Delete From ") + detailTable + QStringLiteral(" Where ObjID =?"),
+                    exec(conn,
+                         QStringLiteral("Delete From ") + detailTable + QStringLiteral(" Where ObjID =?"),
                          {it->id});
                 if (kind == kKindEquipFS && gLinks.CalcEquipSBAmount)
                     gLinks.CalcEquipSBAmount(it->objID, kKindEquipFS, 0);
@@ -136,14 +138,15 @@ int GridAddRowToDB(FlexGrid* grid, int relation, vdb::Vollex11Conn& conn, const 
         const int orderNo = row + 1;
         QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (ID, OrderNo");
         if (!extraField.isEmpty()) sql += QStringLiteral(", ") + extraField;
-        sql += extraField.isEmpty() ? QStringLiteral(") Values (?, ?)") : QStringLiteral(") Values (?, ?, ?)");
+        sql +=
+            extraField.isEmpty() ? QStringLiteral(") Values (?, ?)") : QStringLiteral(") Values (?, ?, ?)");
         const int id = mdlIndex::InsertWithNewID(conn, table, QStringLiteral("ID"), [&](int newID) {
             QVariantList params{newID, orderNo};
             if (!extraField.isEmpty()) params << extraValue;
             return conn.ExecuteP(sql, params, 600);
         });
-        RecordsetPtr rs =
-            conn.OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
+        RecordsetPtr rs = conn.OpenRecordsetP(
+            QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
         if (!rs) vdb::RaiseDbError(conn);
 
         // The record is stored; only now does the grid get its row.
@@ -185,8 +188,9 @@ bool GridDelSelRows(FlexGrid* grid, const QString& heading, int col) {
                     QLatin1Char('\r');
         }
         if (n > kListedRows) list += QStringLiteral("...\r");
-        const QString head = heading.isEmpty() ? QStringLiteral("删除下列行：") + QString(25, QLatin1Char(' '))
-                                               : heading + QString(9, QLatin1Char(' '));
+        const QString head = heading.isEmpty()
+                                 ? QStringLiteral("删除下列行：") + QString(25, QLatin1Char(' '))
+                                 : heading + QString(9, QLatin1Char(' '));
         if (MsgBox(head + QStringLiteral("\r\r") + list, vbYesNo + vbQuestion) != vbYes) return;
         std::vector<int> rows;
         for (int i = 0; i < n; ++i)
@@ -219,9 +223,9 @@ bool ShowDelMsg(FlexGrid* grid, QString& prompt, int col, QVector<int>& rows) {
                 if (!grid->ColHidden(c)) list += QLatin1Char(' ') + grid->TextMatrix(r, c);
             list += QLatin1Char('\r');
         }
-        const QString head = prompt.isEmpty()
-                                 ? QStringLiteral("是否删除下列行？删除后数据将不可恢复：") + QString(25, QLatin1Char(' '))
-                                 : prompt + QString(9, QLatin1Char(' '));
+        const QString head = prompt.isEmpty() ? QStringLiteral("是否删除下列行？删除后数据将不可恢复：") +
+                                                    QString(25, QLatin1Char(' '))
+                                              : prompt + QString(9, QLatin1Char(' '));
         prompt = list;
         if (MsgBox(head + QStringLiteral("\r\r") + list, vbYesNo + vbQuestion) != vbYes) return false;
         rows.resize(n);
@@ -231,14 +235,14 @@ bool ShowDelMsg(FlexGrid* grid, QString& prompt, int col, QVector<int>& rows) {
     });
 }
 
-void GridDelFromDB(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, bool skipSys, bool rebuildTotal,
-                   int kind) {
+void GridDelFromDB(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, bool skipSys,
+                   bool rebuildTotal, int kind) {
     if (!grid) return;
     deleteRows(grid, conn, table, QString(), skipSys, rebuildTotal, kind, false, "GridDelFromDB");
 }
 
-void GridDelFromDBEx(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, const QString& detailTable,
-                     bool skipSys) {
+void GridDelFromDBEx(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,
+                     const QString& detailTable, bool skipSys) {
     if (!grid) return;
     deleteRows(grid, conn, table, detailTable, skipSys, false, 0, true, "GridDelFromDBEx");
 }
@@ -264,8 +268,9 @@ void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row) {
                 const QVariant v = rs->Value(f);
                 QString text;
                 if (grid->ColDataType(c) == vgrid::DataType::Boolean) {
-                    const double n = v.typeId() == QMetaType::Bool ? (v.toBool() ? -1 : 0)
-                                                                   : mdlConvert::LeadingValue(GridCellText(v));
+                    const double n = v.typeId() == QMetaType::Bool
+                                         ? (v.toBool() ? -1 : 0)
+                                         : mdlConvert::LeadingValue(GridCellText(v));
                     text = QString::number(n, 'g', 15);
                 } else {
                     text = GridCellText(v);

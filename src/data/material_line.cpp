@@ -132,8 +132,9 @@ namespace mdlGridEx {
 
 RowRecordPtr RowRecordOf(const vgrid::FlexGrid* grid, int row) {
     const QVariant v = grid->RowData(row);
-    return v.canConvert<RowRecordPtr>() && v.userType() == qMetaTypeId<RowRecordPtr>() ? v.value<RowRecordPtr>()
-                                                                                       : nullptr;
+    return v.canConvert<RowRecordPtr>() && v.userType() == qMetaTypeId<RowRecordPtr>()
+               ? v.value<RowRecordPtr>()
+               : nullptr;
 }
 
 void SetRowRecord(vgrid::FlexGrid* grid, int row, RowRecordPtr record) {

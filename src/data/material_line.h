@@ -28,8 +28,8 @@ class clsMtl : public clsRowRecord {
 public:
     int ObjID = 0;
     int AgioFlag = 0;
-    QString Code, CLCode, CLName, CodeEx, BarCode, Color, SizeEx, PinPai, PiHao, ExpDate, FCode, PosCode, EmpMan,
-        MoneyType, SName, Name, XHType, Unit, ProductArea, Remark, Memos, UseDate, SJJHDate, XQDate;
+    QString Code, CLCode, CLName, CodeEx, BarCode, Color, SizeEx, PinPai, PiHao, ExpDate, FCode, PosCode,
+        EmpMan, MoneyType, SName, Name, XHType, Unit, ProductArea, Remark, Memos, UseDate, SJJHDate, XQDate;
     QString CusText1, CusText2, CusText3, CusText4, CusText5;
     double CostPrice = 0, SalePrice = 0, Price1 = 0, Price2 = 0, OriginPrice = 0, CJPrice = 0, Cess = 0,
            Amount = 0, JS = 0, Agio = 0, JF = 0, YSFY = 0, CusVal1 = 0, CusVal2 = 0, CusVal3 = 0;

@@ -144,7 +144,8 @@ TEST(GridRowsTest, KeyboardClearsTheCurrentCell) {
         int key, shift;
         bool cleared;
     };
-    const Case cases[] = {{46, 0, true}, {46, 1, false}, {46, 2, false}, {8, 0, true}, {8, 1, true}, {65, 0, false}};
+    const Case cases[] = {{46, 0, true}, {46, 1, false}, {46, 2, false},
+                          {8, 0, true},  {8, 1, true},   {65, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " shift " << c.shift);
         auto g = makeGrid({QStringLiteral("Name")}, 2);
