@@ -10,7 +10,7 @@ struct UserSettingsRecord {
     int ShowRemindMinutesFlag = 0; // 1: show them again every RemindMinutes
     int ShowSysIcon = 0;           // closing leaves the program in the notification area
     int KeyDownAppend = 0;         // 1: Down on the last row of an entry grid adds a blank row
-    int KeyEnter = 0; // Enter in entry grids: 0 stays, 1 next column, 2 code/qty/price, 3 code/qty
+    int KeyEnter = 0; // Enter in entry grids: 0 code/qty, 1 code/qty/price, 2 next column, 3 stays
     int SkinType = 0; // 0 local skins, 1 system skins, 2 no skin
     int SkinFile = 0; // position of the chosen skin in the skin list
     QString SkinColor;

@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "core/error_block.h"
 #include "core/text_convert.h"
+#include "data/grid_select.h"
 #include "data/material_line.h"
 #include "data/record_ids.h"
 #include "platform/db/vollex11_conn.h"
@@ -45,6 +46,7 @@ int positionOf(const FlexGrid* grid, const QString& word) {
 }
 
 void moveToPosition(FlexGrid* grid, const QString& word) {
+    MaterializeKeepingCell(grid);
     const int cur = grid->Row();
     const int pos = positionOf(grid, word);
     if (pos != cur) grid->SetRowPosition(cur, pos);
@@ -74,6 +76,7 @@ void gotoCol(FlexGrid* grid, const char* key) {
 
 void gotoNextRow(FlexGrid* grid) {
     if (grid->Row() == grid->Rows() - 1) {
+        MaterializeKeepingCell(grid);
         grid->SetRows(grid->Rows() + 1);
         SetRowRecord(grid, grid->Rows() - 1, std::make_shared<clsMtl>());
     }
@@ -94,6 +97,7 @@ void ProcGridMove(FlexGrid* grid, int moveType, bool bStore, vdb::Vollex11Conn& 
             const int row = grid->Row();
             if (row < grid->FixedRows()) return;
             if (moveType == MoveType::Up && row == grid->FixedRows()) return;
+            MaterializeKeepingCell(grid);
             int to = row, count = 1;
             if (grid->IsSubtotal(row)) {
                 // An outline row moves with the rows below it, among its siblings.

@@ -28,6 +28,13 @@ bool CellTruth(const QString& text, bool* value) {
     return true;
 }
 
+void MaterializeKeepingCell(vgrid::FlexGrid* grid) {
+    if (!grid || !grid->DataSource()) return;
+    const int row = grid->Row(), col = grid->Col();
+    MaterializeVirtualRows(grid);
+    if (row >= 0 && row < grid->Rows() && col >= 0 && col < grid->Cols()) grid->Select(row, col);
+}
+
 } // namespace mdlGridEx
 
 namespace mdlFile {
@@ -160,6 +167,7 @@ void GridCopySrcToDst(FlexGrid* src, FlexGrid* dst, int goodsFlag, const QString
         const auto map = columnMap(src, dst);
         if (src->SelectedRows() == 0) return;
         const std::vector<int> rows = selectedRows(src);
+        mdlGridEx::MaterializeKeepingCell(dst);
 
         int nextID = -1;
         if (!table.isEmpty()) {
@@ -247,6 +255,8 @@ void GridSelSrcToDst(FlexGrid* src, FlexGrid* pick, bool allRows, bool remove) {
         const auto map = columnMap(src, pick);
         if (src->SelectedRows() == 0) return;
         const std::vector<int> rows = selectedRows(src);
+        mdlGridEx::MaterializeKeepingCell(src);
+        mdlGridEx::MaterializeKeepingCell(pick);
         const int srcCode = src->ColIndex(QStringLiteral("Code"));
         const int pickCode = pick->ColIndex(QStringLiteral("Code"));
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -276,6 +286,8 @@ void GridSelDstToSrc(FlexGrid* pick, FlexGrid* src) {
     ErrorBlock("mdlgGridEx", "GridSelSrcToDst", {}, [&] {
         if (pick->SelectedRows() == 0) return;
         const std::vector<int> rows = selectedRows(pick);
+        mdlGridEx::MaterializeKeepingCell(src);
+        mdlGridEx::MaterializeKeepingCell(pick);
         const int srcCode = src->ColIndex(QStringLiteral("Code"));
         const int pickCode = pick->ColIndex(QStringLiteral("Code"));
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {

@@ -53,4 +53,7 @@ namespace mdlGridEx {
 // A cell's text as a truth value: "True"/"False" in any letter case, or a number (non-zero is
 // true). False when the text is neither.
 bool CellTruth(const QString& text, bool* value);
+// Gives a grid in virtual mode stored rows before rows are added, removed or moved, keeping its
+// current cell; nothing for a grid that is not in virtual mode.
+void MaterializeKeepingCell(vgrid::FlexGrid* grid);
 } // namespace mdlGridEx

@@ -1,6 +1,7 @@
 // Writing grid rows back to their table: inserts, confirmed deletes, one row from its record.
 #include "data/grid_write.h"
 
+#include "app/session.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/text_convert.h"
@@ -86,6 +87,7 @@ void exec(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& param
 // Removes the rows (ascending) from the last to the first and renumbers the rest.
 void removeAndRenumber(FlexGrid* grid, const std::vector<DelRow>& rows, vdb::Vollex11Conn& conn,
                        const QString& table) {
+    MaterializeKeepingCell(grid);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         grid->RemoveItem(it->row);
     int first = 0, last = 0;
@@ -101,6 +103,10 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
         if (!ShowDelMsg(grid, prompt, 0, selected)) return;
         std::vector<DelRow> rows;
         if (!collectRows(grid, selected, skipSys, wholeIDs, &rows)) return;
+        // The recount writes on the account set: inside the delete's transaction when that is the
+        // connection deleting, else (another connection would wait on the open transaction) after it.
+        const bool recount = kind == kKindEquipFS && gLinks.CalcEquipSBAmount;
+        const bool recountInside = recount && gSession.DbConn.get() == &conn;
         {
             vdb::TransGuard trans(conn);
             if (!trans.Begun()) vdb::RaiseDbError(conn);
@@ -110,11 +116,13 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
                     exec(conn,
                          QStringLiteral("Delete From ") + detailTable + QStringLiteral(" Where ObjID =?"),
                          {it->id});
-                if (kind == kKindEquipFS && gLinks.CalcEquipSBAmount)
-                    gLinks.CalcEquipSBAmount(it->objID, kKindEquipFS, 0);
+                if (recountInside) gLinks.CalcEquipSBAmount(it->objID, kKindEquipFS, 0);
             }
             if (!trans.Commit()) vdb::RaiseDbError(conn);
         }
+        if (recount && !recountInside)
+            for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+                gLinks.CalcEquipSBAmount(it->objID, kKindEquipFS, 0);
         // The table lost the rows; now the grid does.
         removeAndRenumber(grid, rows, conn, table);
         if (rebuildTotal && gLinks.RefreshGridTotalRow) gLinks.RefreshGridTotalRow(grid);
@@ -195,6 +203,7 @@ bool GridDelSelRows(FlexGrid* grid, const QString& heading, int col) {
         std::vector<int> rows;
         for (int i = 0; i < n; ++i)
             rows.push_back(grid->SelectedRow(i));
+        MaterializeKeepingCell(grid);
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
             grid->RemoveItem(*it);
         ok = true;

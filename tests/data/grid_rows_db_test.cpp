@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/msg_box.h"
+#include "data/grid_load.h"
 #include "data/grid_order.h"
 #include "data/grid_select.h"
 #include "data/grid_write.h"
@@ -326,11 +327,25 @@ TEST_P(GridRowsDbTest, DeletesAreConfirmedAndRefuseSystemRowsWhole) {
     EXPECT_EQ(grid->TextMatrix(2, 0), QStringLiteral("2"));
 
     // No: nothing goes.
-    MsgBoxCapture no(vbNo);
-    grid->Select(1, 1);
+    {
+        MsgBoxCapture no(vbNo);
+        grid->Select(1, 1);
+        mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"));
+        EXPECT_EQ(count("Item"), 2);
+        EXPECT_EQ(grid->Rows(), 3);
+    }
+
+    // A list shown in virtual mode loses the deleted row and keeps the others.
+    const int threshold = mdlGridEx::SetVirtualLoadThreshold(1);
+    mdlGridEx::LoadGridBySQL(grid.get(), conn(),
+                             QStringLiteral("Select ID, Code, IsSys, ObjID From Item Order By ID"));
+    mdlGridEx::SetVirtualLoadThreshold(threshold);
+    ASSERT_NE(grid->DataSource(), nullptr);
+    grid->Select(1, 2);
     mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"));
-    EXPECT_EQ(count("Item"), 2);
-    EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(count("Item"), 1);
+    EXPECT_EQ(gridIDs(), (QList<int>{5}));
+    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("C5"));
 }
 
 TEST_P(GridRowsDbTest, TheConfirmationListsEightRowsOfVisibleColumns) {
