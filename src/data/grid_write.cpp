@@ -5,6 +5,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/text_convert.h"
+#include "data/data_links.h"
 #include "data/grid_apply.h"
 #include "data/grid_load.h"
 #include "data/grid_order.h"
@@ -21,8 +22,6 @@ namespace mdlGridEx {
 namespace {
 
 using vgrid::FlexGrid;
-
-RowWriteLinks gLinks;
 
 constexpr int kListedRows = 8;
 
@@ -105,7 +104,7 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
         if (!collectRows(grid, selected, skipSys, wholeIDs, &rows)) return;
         // The recount writes on the account set: inside the delete's transaction when that is the
         // connection deleting, else (another connection would wait on the open transaction) after it.
-        const bool recount = kind == kKindEquipFS && gLinks.CalcEquipSBAmount;
+        const bool recount = kind == kKindEquipFS && mdlLinks::Data().calcEquipSBAmount;
         const bool recountInside = recount && gSession.DbConn.get() == &conn;
         {
             vdb::TransGuard trans(conn);
@@ -116,16 +115,16 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
                     exec(conn,
                          QStringLiteral("Delete From ") + detailTable + QStringLiteral(" Where ObjID =?"),
                          {it->id});
-                if (recountInside) gLinks.CalcEquipSBAmount(it->objID, kKindEquipFS, 0);
+                if (recountInside) mdlLinks::Data().calcEquipSBAmount(it->objID, kKindEquipFS, 0);
             }
             if (!trans.Commit()) vdb::RaiseDbError(conn);
         }
         if (recount && !recountInside)
             for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-                gLinks.CalcEquipSBAmount(it->objID, kKindEquipFS, 0);
+                mdlLinks::Data().calcEquipSBAmount(it->objID, kKindEquipFS, 0);
         // The table lost the rows; now the grid does.
         removeAndRenumber(grid, rows, conn, table);
-        if (rebuildTotal && gLinks.RefreshGridTotalRow) gLinks.RefreshGridTotalRow(grid);
+        if (rebuildTotal && mdlLinks::Data().refreshGridTotalRow) mdlLinks::Data().refreshGridTotalRow(grid);
     });
 }
 
@@ -133,10 +132,6 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
 const QString kUnticked = QStringLiteral("False");
 
 } // namespace
-
-void SetRowWriteLinks(RowWriteLinks links) {
-    gLinks = std::move(links);
-}
 
 int GridAddRowToDB(FlexGrid* grid, int relation, vdb::Vollex11Conn& conn, const QString& table,
                    const QString& extraField, const QVariant& extraValue, int row) {

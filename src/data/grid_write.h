@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <functional>
 
 namespace vgrid {
 class FlexGrid;
@@ -17,16 +16,6 @@ class Vollex11Conn;
 } // namespace vdb
 
 namespace mdlGridEx {
-
-// What the row writers need of later layers; installed by them at start-up (tests install their
-// own). Unset members are passed over.
-struct RowWriteLinks {
-    // Recounts the quantities of one equipment record (ID, record kind, row ID left out).
-    std::function<void(int equipID, int kind, int excludeID)> CalcEquipSBAmount;
-    // Rebuilds a grid's total row.
-    std::function<void(vgrid::FlexGrid* grid)> RefreshGridTotalRow;
-};
-void SetRowWriteLinks(RowWriteLinks links);
 
 // The record kind whose rows (table Equip_FS) each name an equipment record in ObjID.
 constexpr int kKindEquipFS = 5106;
@@ -47,7 +36,7 @@ bool ShowDelMsg(vgrid::FlexGrid* grid, QString& prompt, int col, QVector<int>& r
 
 // Deletes the selected rows from the table and then from the grid, renumbering the rest. A
 // selected system row (IsSys, unless skipSys) refuses the whole delete. Kind 5106 recounts each
-// deleted row's equipment.
+// deleted row's equipment (mdlLinks::Data().calcEquipSBAmount).
 void GridDelFromDB(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, bool skipSys = false,
                    bool rebuildTotal = false, int kind = 0);
 // The same, deleting each row's detail rows (ObjID = its ID) of the detail table with it.

@@ -2,7 +2,9 @@
 // confirmed deletes that land whole or not at all, and rows copied into document grids.
 #include "app/session.h"
 #include "core/app_info.h"
+#include "core/core_links.h"
 #include "core/msg_box.h"
+#include "data/data_links.h"
 #include "data/grid_load.h"
 #include "data/grid_order.h"
 #include "data/grid_select.h"
@@ -72,7 +74,6 @@ protected:
     }
     void TearDown() override {
         grid.reset();
-        mdlGridEx::SetRowWriteLinks({});
         gSession.DbConn.reset();
         gMoneyType.clear();
         mdlApp::SetAppPath(QString());
@@ -396,11 +397,11 @@ TEST_P(GridRowsDbTest, AFailingStatementLeavesHeaderAndDetailInPlace) {
 TEST_P(GridRowsDbTest, DeletingEquipmentRowsRecountsTheirEquipment) {
     MsgBoxCapture box(vbYes);
     QList<QPair<int, int>> recounts;
-    mdlGridEx::SetRowWriteLinks({[&](int equip, int kind, int exclude) {
-                                     EXPECT_EQ(exclude, 0);
-                                     recounts << qMakePair(equip, kind);
-                                 },
-                                 {}});
+    mdlLinks::KeepLinks keep(mdlLinks::Data());
+    mdlLinks::Data().calcEquipSBAmount = [&](int equip, int kind, int exclude) {
+        EXPECT_EQ(exclude, 0);
+        recounts << qMakePair(equip, kind);
+    };
     items(4);
     grid->Select(1, 1, 3, 1);
     mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"), false, false,
