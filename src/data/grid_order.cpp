@@ -33,6 +33,36 @@ void exec(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& param
     if (!conn.ExecuteP(sql, params, 600)) vdb::RaiseDbError(conn);
 }
 
+// Order numbers stored a batch of rows at a time, one statement per batch, so that renumbering a
+// long list costs few statements. IDs and numbers are the program's own whole numbers.
+class OrderWriter {
+public:
+    OrderWriter(vdb::Vollex11Conn& conn, const QString& table) : m_conn(conn), m_table(table) {}
+    void Add(int id, int orderNo) {
+        m_rows.push_back({id, orderNo});
+        if (m_rows.size() >= kBatch) Flush();
+    }
+    void Flush() {
+        if (m_rows.isEmpty()) return;
+        QString sql = QStringLiteral("Update ") + m_table + QStringLiteral(" Set OrderNo=Case ID");
+        QStringList ids;
+        // The first matching branch wins: the row stored last for an ID comes first.
+        for (auto it = m_rows.crbegin(); it != m_rows.crend(); ++it) {
+            sql += QStringLiteral(" When %1 Then %2").arg(it->first).arg(it->second);
+            ids << QString::number(it->first);
+        }
+        sql += QStringLiteral(" End Where ID In (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+        m_rows.clear();
+        exec(m_conn, sql, {});
+    }
+
+private:
+    static constexpr qsizetype kBatch = 50;
+    vdb::Vollex11Conn& m_conn;
+    QString m_table;
+    QVector<QPair<int, int>> m_rows;
+};
+
 // The new place of the current row for a position word.
 int positionOf(const FlexGrid* grid, const QString& word) {
     const QString w = word.toLower();
@@ -145,25 +175,23 @@ void RefreshOrderNo(FlexGrid* grid, int& first, int& last, bool bStore, vdb::Vol
                 trans = std::make_unique<vdb::TransGuard>(conn);
                 if (!trans->Begun()) vdb::RaiseDbError(conn);
             }
+            OrderWriter writer(conn, table);
             for (int i = first; i <= last; ++i) {
                 grid->SetTextMatrix(i, 0, QString::number(i));
                 if (bStore) {
                     if (RowRecordPtr rec = RowRecordOf(grid, i)) {
                         rec->OrderNo = i;
-                        exec(conn,
-                             QStringLiteral("update ") + table + QStringLiteral(" set OrderNO=? where id=?"),
-                             {i, rec->ID});
+                        writer.Add(rec->ID, i);
                     } else {
                         int id = grid->RowData(i).toInt();
                         if (id == 0 && idCol > 0)
                             id = int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(i, idCol))));
-                        exec(conn,
-                             QStringLiteral("Update ") + table + QStringLiteral(" Set OrderNo=? where id=?"),
-                             {i, id});
+                        writer.Add(id, i);
                     }
                 }
                 mdlMainWnd::SetProgressValue(int(std::nearbyint(double(i - first + 1) / span * 100)));
             }
+            writer.Flush();
             if (trans && !trans->Commit()) vdb::RaiseDbError(conn);
         });
 }
@@ -176,12 +204,13 @@ bool GridGotoPos(FlexGrid* grid, const QString& word, vdb::Vollex11Conn& conn, c
         const int orderCol = grid->ColIndex(QStringLiteral("OrderNo"));
         vdb::TransGuard trans(conn);
         if (!trans.Begun()) vdb::RaiseDbError(conn);
+        OrderWriter writer(conn, table);
         for (int i = grid->FixedRows(); i < grid->Rows(); ++i) {
             const int id = idOfRow(grid, i);
             if (orderCol >= 0) grid->SetTextMatrix(i, orderCol, QString::number(i));
-            exec(conn, QStringLiteral("Update ") + table + QStringLiteral(" Set OrderNo=? Where ID=?"),
-                 {i, id});
+            writer.Add(id, i);
         }
+        writer.Flush();
         if (!trans.Commit()) vdb::RaiseDbError(conn);
         return true;
     });
@@ -220,11 +249,12 @@ QVariant UpdateOrderByField(FlexGrid* grid, const QString& table, const QString&
         if (!rs) vdb::RaiseDbError(conn);
         vdb::TransGuard trans(conn);
         if (!trans.Begun()) vdb::RaiseDbError(conn);
+        OrderWriter writer(conn, table);
         int n = 0;
         for (; !rs->EOF_(); rs->MoveNext())
-            exec(conn, QStringLiteral("Update ") + table + QStringLiteral(" Set OrderNo= ? Where ID=?"),
-                 {++n, int(std::nearbyint(mdlIndex::ReadIDNumber(rs->Value(0).toString())))});
+            writer.Add(int(std::nearbyint(mdlIndex::ReadIDNumber(rs->Value(0).toString()))), ++n);
         rs->Close();
+        writer.Flush();
         if (!trans.Commit()) vdb::RaiseDbError(conn);
         return QVariant(true);
     });

@@ -257,6 +257,16 @@ TEST_P(GridRowsDbTest, RenumberingUpdatesRowObjectsAndTheTable) {
     EXPECT_EQ(line->OrderNo, 1);
     EXPECT_EQ(orderNos(), (QMap<int, int>{{1, 101}, {2, 2}, {3, 3}})); // row 3 is stored after row 1
     EXPECT_EQ(grid->TextMatrix(2, 0), QStringLiteral("2"));
+
+    // A long list is stored in batches; every row lands, the last row stored for an ID wins.
+    exec(QStringLiteral("Delete From Item"));
+    items(130);
+    grid->SetTextMatrix(125, 1, QStringLiteral("3")); // a second row naming record 3
+    first = last = 0;
+    mdlGridEx::RefreshOrderNo(grid.get(), first, last, true, conn(), table);
+    const QMap<int, int> stored = orderNos();
+    for (int id = 1; id <= 130; ++id)
+        EXPECT_EQ(stored.value(id), id == 3 ? 125 : id == 125 ? 225 : id) << "ID " << id;
 }
 
 TEST_P(GridRowsDbTest, InsertedRowsAreNewRecordsInTheirPlace) {
