@@ -173,7 +173,7 @@ int GridAddRowToDB(FlexGrid* grid, int relation, vdb::Vollex11Conn& conn, const 
 
 bool GridDelSelRows(FlexGrid* grid, const QString& heading, int col) {
     if (!grid) return false;
-    bool ok = false;
+    bool ok = false, asked = false;
     quiet([&] {
         if (grid->Editable() == 0 || grid->SelectedRows() == 0) return;
         if (grid->Row() < grid->FixedRows()) {
@@ -194,6 +194,7 @@ bool GridDelSelRows(FlexGrid* grid, const QString& heading, int col) {
         const QString head = heading.isEmpty()
                                  ? QStringLiteral("删除下列行：") + QString(25, QLatin1Char(' '))
                                  : heading + QString(9, QLatin1Char(' '));
+        asked = true;
         if (MsgBox(head + QStringLiteral("\r\r") + list, vbYesNo + vbQuestion) != vbYes) return;
         std::vector<int> rows;
         for (int i = 0; i < n; ++i)
@@ -203,10 +204,13 @@ bool GridDelSelRows(FlexGrid* grid, const QString& heading, int col) {
             grid->RemoveItem(*it);
         ok = true;
     });
-    quiet([&] {
-        if (grid->Rows() > grid->FixedRows()) grid->SetRow(std::min(grid->Row(), grid->Rows() - 1));
-        grid->setFocus();
-    });
+    if (asked) {
+        // The selection collapses onto the current row, and the grid has the focus again.
+        quiet([&] {
+            if (grid->Rows() > grid->FixedRows()) grid->SetRow(std::min(grid->Row(), grid->Rows() - 1));
+            grid->setFocus();
+        });
+    }
     return ok;
 }
 
