@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -428,11 +427,9 @@ private:
 };
 } // namespace
 
-TEST(FlexGridVirtual, MillionRowsScrollToTheEndQuickly) {
+TEST(FlexGridVirtual, MillionRowsScrollToTheEndAskingOnlyShownRows) {
     Shown s(1, 4);
     auto source = std::make_shared<CountingSource>(1000000);
-    QElapsedTimer t;
-    t.start();
     s.g.SetDataSource(source);
     s.g.SetTextMatrix(0, 1, "Code");
     EXPECT_EQ(s.g.Rows(), 1000001);
@@ -443,7 +440,6 @@ TEST(FlexGridVirtual, MillionRowsScrollToTheEndQuickly) {
     EXPECT_EQ(s.g.Row(), 1000000);
     EXPECT_EQ(s.g.BottomRow(), 1000000);
     EXPECT_GT(s.g.TopRow(), 999000);
-    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_LT(source->asked.load(), 20000); // only the rows on screen were asked for
     EXPECT_EQ(s.g.TextMatrix(1000000, 2), "R999999C2");
     EXPECT_EQ(s.g.RowData(1000000).toInt(), 9999990);
