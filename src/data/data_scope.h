@@ -24,6 +24,11 @@ public:
     virtual QString GetGroupPermList(int base, int moduleId) = 0;
     virtual bool IsOperDenied(int commandId, int position) = 0;
     virtual bool HasUserOperPerm(int userId, int commandCode, int position) = 0;
+    // Reads the user's group rights of the base into the permission cache again (after a save).
+    virtual void InitUserGroupPerm(int base, int userId) {
+        (void)base;
+        (void)userId;
+    }
 };
 
 // Whether a typed password matches the stored Pwd of Sys_Users (a salted hash): the verifyPassword

@@ -84,9 +84,18 @@ public:
     // "GridFormatPDFlag" (exactly so) stands for no format.
     static QString GetColFormat(const QString& format);
 
-    // The sort clause built for the grid type, kept so it is built once.
-    QString SearchSqlString() const { return m_searchSql; }
-    void SetSearchSqlString(const QString& sql) { m_searchSql = sql; }
+    // The sort column list built for the grid type, kept so it is built once: one per table alias
+    // (empty: none), since a list built with "M." must never reach a query without that alias.
+    // Emptying the alias-less one empties them all (the layout was rebuilt).
+    QString SearchSqlString(const QString& alias = QString()) const {
+        return m_searchSql.value(alias.toLower());
+    }
+    void SetSearchSqlString(const QString& sql, const QString& alias = QString()) {
+        if (sql.isEmpty() && alias.isEmpty())
+            m_searchSql.clear();
+        else
+            m_searchSql.insert(alias.toLower(), sql);
+    }
 
     // Position from 1 (error 9 outside 1..Count) or column key in any letter case (error 5 when missing).
     clsGridCol& Item(int position);
@@ -137,7 +146,7 @@ private:
     int m_wordWrap = 0;
     int m_fixColWidth = 0;
     QString m_funcList;
-    QString m_searchSql;
+    QHash<QString, QString> m_searchSql; // lower-case alias -> column list
 
     bool addCol(std::shared_ptr<clsGridCol> col); // false when the key is held
     void AddFromRs(vdb::Recordset& rs);

@@ -1,15 +1,179 @@
 #pragma once
-// Walks of the ID/ParentID trees of the account set (departments, groups, categories).
+// Trees over any table shaped ID / ParentID / OrderNo (Name, Code; group tables also IsHide and
+// RelKey), shown in a QTreeWidget or an indented QComboBox, and the group editing that changes the
+// tree and its table together.
+//
+// Conventions every tree follows: a node's key is its row's ID followed by "K" (the root is "0K");
+// a node not loaded yet has one placeholder child keyed by GetTempChildKey; records hung under a
+// group are keyed group key & ID & "C". The widget's "Tag" property names the table; each node keeps
+// its key, its tag and its picture numbers in item data. "By index" means in tree order (a node, then
+// its subtree, then its next sibling). Table names come from the program; every value a user typed
+// is bound.
 #include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
 
 struct SessionRecord;
+class QComboBox;
+class QPoint;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+namespace vdb {
+class Vollex11Conn;
+class Recordset;
+} // namespace vdb
+namespace vgrid {
+class FlexGrid;
+}
 
 namespace mdlIndex {
 
-// The IDs of the row's ancestors in the table, comma-separated, nearest first; empty for a row at
-// the top of its tree. The walk ends at a ParentID of 0, a missing row, a failed read, or an ID met
-// before (a tree spoilt into a loop), and gives back what it gathered. The table name comes from
-// the program, never from a user.
+// Item data of the nodes and combo items.
+enum NodeRole : int { KeyRole = 0x0100 + 40, TagRole, ImageRole, SelectedImageRole, IndentRole };
+
+// ---- node conventions -----------------------------------------------------------------------
+QString TreeTable(const QWidget* treeOrCombo); // the widget's "Tag"
+void SetTreeTable(QWidget* treeOrCombo, const QString& table);
+QString NodeKey(const QTreeWidgetItem* node);
+void SetNodeKey(QTreeWidgetItem* node, const QString& key);
+QVariant NodeTag(const QTreeWidgetItem* node);
+void SetNodeTag(QTreeWidgetItem* node, const QVariant& tag);
+int NodeID(const QTreeWidgetItem* node); // the leading number of the key
+// Adds a node as the last child of parent (or at the end of the first level) with the pictures.
+QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& key, const QString& text,
+                         int image = 1, int selectedImage = 0);
+// Every node in index order (placeholders left out).
+QList<QTreeWidgetItem*> AllNodes(const QTreeWidget* tree);
+QTreeWidgetItem* NodeByKey(const QTreeWidget* tree, const QString& key);
+// Whether the node's first child is its placeholder (it has not been loaded yet).
+bool IsUnloaded(const QTreeWidgetItem* node);
+
+QString GetTempChildKey(const QString& key);
+bool NodeKeyExists(const QString& key, const QTreeWidget* tree);
+bool IsExistRsField(const vdb::Recordset* rs, const QString& field);
+
+// ---- loaders -----------------------------------------------------------------------------------
+// One level: the first (parent null) or the children of parent, replacing its placeholder; a node
+// whose children are loaded already runs no query. Each loaded node with child rows gets a
+// placeholder. The condition ("IsHide=0" or "And IsHide=0") comes from the program; it is trimmed
+// in the caller's variable. A table without Code clears showCode and shows names.
+void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
+               bool& showCode, const QString& idList, QString& condition);
+// As LoadIndex, with a placeholder under every node (groups that carry records can always open).
+void LoadIndexEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
+                 bool showCode, const QString& idList);
+// The whole tree below at once (first call with parent null); codes on the first level only.
+void LoadIndexAll(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
+                  bool showCode, const QString& idList);
+// The whole tree into an indented combo, every item followed by its descendants.
+void LoadIndexCmb(QComboBox* combo, vdb::Vollex11Conn& conn, int level, int parentID,
+                  const QString& condition, bool showCode);
+// Records of the group node as its children, keyed group key & ID & "C" (a key already there is
+// passed over). `tableOrSql` is a table (rows whose linkField is the group's ID) or a whole query.
+void LoadIndexChild(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& tableOrSql,
+                    const QString& linkField, QTreeWidgetItem* parent, bool showCode,
+                    const QString& textField, const QString& extraField = QString());
+// Expands every node present when it starts (in a lazy tree the expand handler loads children).
+void ExpandNode(QTreeWidget* tree);
+inline void ExpandNodeAll(QTreeWidget* tree) {
+    ExpandNode(tree);
+}
+void ColapseNode(QTreeWidget* tree);
+void ClearTreeNodes(QTreeWidget* tree);
+// IDs of the checked nodes in index order, "3,12,40"; SetSelectNodeIndex checks the listed ones
+// (and clears no mark).
+QString GetSelectNodeIndex(const QTreeWidget* tree);
+void SetSelectNodeIndex(QTreeWidget* tree, const QString& idList);
+
+// ---- permission tree and look-ups ----------------------------------------------------------
+// The granted groups of the user (userID < 1: the selected user node's) as checked group nodes;
+// rights are Sys_Permission rows of RoleID = base + gSoftID, PermString "|3|12|".
+void LoadUserGroupPerm(QTreeWidget* userTree, QTreeWidget* groupTree, int base, int userID);
+void SaveUserGroupPerm(QTreeWidget* userTree, QTreeWidget* groupTree, int base, int userID);
+// The rights text of the checked nodes, and whether a text grants a group.
+QString PermStringOf(const QTreeWidget* groupTree);
+bool PermGrants(const QString& permString, int groupID);
+// "selall", "unselall", "unsel" (any letter case).
+void SelectTree(QTreeWidget* tree, const QString& mode);
+QTreeWidgetItem* FindNode(QTreeWidget* tree, int id);
+// Finds the node of the record, loading its ancestors first in a lazy tree (loader 1: LoadIndexEx).
+QTreeWidgetItem* FindNodeByDB(vdb::Vollex11Conn& conn, QTreeWidget* tree, int id, const QString& condition,
+                              int loader);
+void LoadParentNodes(vdb::Vollex11Conn& conn, QTreeWidget* tree, int id, const QString& condition,
+                     int loader);
+// Ancestor IDs nearest first ("12,3"); empty at the top or for a missing row. Stops at a loop.
+QString GetParentChain(vdb::Vollex11Conn& conn, int id, const QString& table);
 QString GetParentChain(SessionRecord& session, int id, const QString& table);
+// The row's ParentID (invalid when there is no row) and its Name into `name`.
+QVariant GetParentName(vdb::Vollex11Conn& conn, int id, const QString& table, QString& name);
+QString GetParentNodeName(vdb::Vollex11Conn& conn, int id, const QString& table);
+// The ID of the row named like the user's department when "UseDftDept" is 1; invalid otherwise.
+QVariant GetDftDeptID(const QString& table);
+
+// ---- moves -------------------------------------------------------------------------------------
+// Up (direction < 1) or down among the siblings, with the subtree; the siblings' OrderNo is written.
+void IndexMove(QTreeWidget* tree, vdb::Vollex11Conn& conn, int direction);
+// Out (direction > 0, just after the parent) or in (direction <= 0, last child of the previous
+// sibling); ParentID and the OrderNo of both sibling lists are written in one transaction.
+void IndexMoveLevel(QTreeWidget* tree, vdb::Vollex11Conn& conn, int direction);
+void IndexMoveAllToRoot(QTreeWidget* tree, vdb::Vollex11Conn& conn, int listID);
+// OrderNo of the node and its siblings in tree order: 0.. below a parent, 1.. at the top. Only rows
+// whose stored number differs are written. False when a write failed (nothing is written then).
+bool RenumberSiblings(QTreeWidget* tree, QTreeWidgetItem* node, vdb::Vollex11Conn& conn);
+QTreeWidgetItem* CopyChildNodes(QTreeWidgetItem* node, QTreeWidgetItem* newParent, QTreeWidget* tree);
+void ResetNodeKeys(QTreeWidgetItem* node);
+// Whether grid rows dragged over the tree may drop at pos (tree viewport coordinates): the grid's
+// current row is a data row, the target is not the selected group nor "0K". Sets the tree's drop
+// highlight; effect becomes 2 (move) or 0.
+extern QWidget* gDragSource;
+void IndexDragOver(QTreeWidget* tree, const QPoint& pos, int& effect);
+QTreeWidgetItem* DropHighlight(const QTreeWidget* tree);
+// "2,4,3,1": the subtree's IDs, descendants first, the node last.
+QString GetNodeChildIndexS(const QTreeWidgetItem* node);
+// The selected combo item's ID and those indented below it.
+QString GetChildIndex(const QComboBox* combo);
+
+// ---- group editing ---------------------------------------------------------------------------
+// The code-and-name box of the group commands; the window layer installs the real one. Without one
+// every request counts as cancelled.
+struct GroupInput {
+    QString code;
+    QString name;
+};
+using GroupDialogHandler = std::function<std::optional<GroupInput>(QWidget* owner, const QString& caption,
+                                                                   const QString& code, const QString& name)>;
+GroupDialogHandler SetGroupDialogHandler(GroupDialogHandler handler);
+
+// Whether the logged-in user lacks group management (command 1034) at the position; when so the
+// refusal is shown: "用户" & user & `text` & the hint where rights are granted.
+bool GroupRightDenied(int position, const QString& text);
+
+// mode 1: a child of the selected group (the first node when none); else a sibling. On an empty tree
+// the root group "所有" is made instead.
+void IndexAdd(QTreeWidget* tree, vdb::Vollex11Conn& conn, int mode);
+inline void IndexAddEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, int mode) {
+    IndexAdd(tree, conn, mode);
+}
+void AddRootAllNode(QTreeWidget* tree, vdb::Vollex11Conn& conn);
+// Deletes the selected group (refused while it has child rows, hidden ones included); its records
+// in dataTable move to group 0 in the same transaction.
+void IndexDel(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& dataTable, bool allowed,
+              bool topLevelDeletable);
+// hide 1 hides the selected group (its records stay in it), 0 shows it again.
+void IndexHide(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& dataTable, int hide);
+// Renames the selected group; the records of dataTable filed under the old name follow in the same
+// transaction, and a name another group has is refused.
+void IndexReName(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& dataTable);
+void IndexReNameEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& dataTable);
 
 } // namespace mdlIndex
+
+namespace mdlJxc {
+// The rows of the table with that Name (bound); null on failure (logged).
+std::shared_ptr<vdb::Recordset> GetRsByName(const QString& name, const QString& table);
+// The row of the table with that ID; conn null: the account set's connection.
+std::shared_ptr<vdb::Recordset> OpenRsByID(int id, vdb::Vollex11Conn* conn, const QString& table);
+} // namespace mdlJxc

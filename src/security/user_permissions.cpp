@@ -1,5 +1,6 @@
 #include "security/user_permissions.h"
 
+#include "security/perm_cache.h"
 #include "security/perm_check.h"
 
 namespace mdlSecurity {
@@ -16,6 +17,7 @@ public:
     bool HasUserOperPerm(int userId, int commandCode, int position) override {
         return mdlSystem::HasUserOperPerm(userId, commandCode, position);
     }
+    void InitUserGroupPerm(int base, int userId) override { mdlSystem::InitUserGroupPerm(base, userId); }
 };
 } // namespace
 

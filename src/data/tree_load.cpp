@@ -1,0 +1,361 @@
+// The tree loaders: one level at a time with placeholders, a whole tree, an indented combo, and
+// records hung under their group node.
+#include "data/grid_marks.h"
+#include "data/record_ids.h"
+#include "data/tree_index.h"
+
+#include "core/error_block.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHash>
+#include <QPainter>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+namespace mdlIndex {
+namespace {
+
+const char* kModule = "mdlIndex";
+
+QString text(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+int idOf(const QVariant& v) {
+    return int(ReadIDNumber(text(v)));
+}
+
+// The ID list as the program handed it, kept to its numbers, so the text can stand in the query.
+QString cleanIdList(const QString& list) {
+    QStringList ids;
+    for (const QString& part : list.split(u',')) {
+        bool ok = false;
+        const qlonglong n = part.trimmed().toLongLong(&ok);
+        if (ok) ids << QString::number(n);
+    }
+    return ids.isEmpty() ? QStringLiteral("NULL") : ids.join(u',');
+}
+
+vdb::RecordsetPtr openOrRaise(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params = {}) {
+    auto rs = params.isEmpty() ? conn.OpenRecordset(sql, 2, 4, 3, 300) : conn.OpenRecordsetP(sql, params);
+    if (!rs) vdb::RaiseDbError(conn);
+    return rs;
+}
+
+void requireFields(const vdb::Recordset& rs, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (!rs.HasField(QLatin1String(n)))
+            vb::Err().Raise(vb::ErrNo::ItemNotFound, QStringLiteral("记录集中没有字段 ") + QLatin1String(n));
+}
+
+// Removes the node's placeholder; false when it has none (its children are loaded).
+bool takePlaceholder(QTreeWidgetItem* node) {
+    const QString temp = GetTempChildKey(NodeKey(node));
+    for (int i = 0; i < node->childCount(); ++i)
+        if (NodeKey(node->child(i)) == temp) {
+            delete node->takeChild(i);
+            return true;
+        }
+    return false;
+}
+
+void addPlaceholder(QTreeWidget* tree, QTreeWidgetItem* node) {
+    AddNode(tree, node, GetTempChildKey(NodeKey(node)), QString(), 0, 0);
+}
+
+// The IDs among `ids` that are some row's parent: one query per 500 IDs.
+QSet<int> parentsAmong(vdb::Vollex11Conn& conn, const QString& table, const QList<int>& ids) {
+    QSet<int> found;
+    for (int from = 0; from < ids.size(); from += 500) {
+        QStringList part;
+        for (int i = from; i < std::min<int>(ids.size(), from + 500); ++i)
+            part << QString::number(ids[i]);
+        auto rs = conn.OpenRecordset(QStringLiteral("Select Distinct ParentID From ") + table +
+                                         QStringLiteral(" Where ParentID In (") + part.join(u',') + u')',
+                                     2, 3, 3, 300);
+        if (!rs) continue; // no probe: the nodes show no expand sign
+        for (; !rs->EOF_(); rs->MoveNext())
+            found.insert(idOf(rs->Value(0)));
+    }
+    return found;
+}
+
+struct Row {
+    int id = 0;
+    int parent = 0;
+    QString name, code;
+};
+
+// Every row of the table, by parent, each list in OrderNo order.
+QHash<int, QList<Row>> rowsByParent(vdb::Vollex11Conn& conn, const QString& table, bool withCode) {
+    auto rs = openOrRaise(conn, QStringLiteral("Select * From ") + table +
+                                    QStringLiteral(" Order By ParentID, OrderNo"));
+    requireFields(*rs, {"ID", "ParentID", "Name"});
+    if (withCode) requireFields(*rs, {"Code"});
+    const bool hasCode = rs->HasField(QStringLiteral("Code"));
+    QHash<int, QList<Row>> byParent;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        Row r{idOf(rs->Value(QStringLiteral("ID"))), idOf(rs->Value(QStringLiteral("ParentID"))),
+              text(rs->Value(QStringLiteral("Name"))),
+              hasCode ? text(rs->Value(QStringLiteral("Code"))) : QString()};
+        byParent[r.parent] << r;
+    }
+    return byParent;
+}
+
+QList<Row> readRows(vdb::Recordset& rs, bool withCode) {
+    requireFields(rs, {"ID", "Name"});
+    if (withCode) requireFields(rs, {"Code"});
+    QList<Row> rows;
+    for (; !rs.EOF_(); rs.MoveNext())
+        rows << Row{idOf(rs.Value(QStringLiteral("ID"))), 0, text(rs.Value(QStringLiteral("Name"))),
+                    withCode ? text(rs.Value(QStringLiteral("Code"))) : QString()};
+    return rows;
+}
+
+void letEventsThrough() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Indents the combo's items by their level.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        o.rect.setLeft(o.rect.left() + 12 * std::max(0, index.data(IndentRole).toInt() - 1));
+        QStyledItemDelegate::paint(p, o, index);
+    }
+};
+
+} // namespace
+
+void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
+               bool& showCode, const QString& idList, QString& condition) {
+    QString table, sql;
+    ErrorBlock(
+        kModule, "LoadIndex",
+        [&] { return QStringLiteral("ndParent strTableName=") + table + QStringLiteral("strSql: ") + sql; },
+        [&] {
+            table = TreeTable(tree);
+            if (!parent && rootID != 0) {
+                sql = QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID = ") +
+                      QString::number(rootID) + u' ';
+            } else {
+                int parentID = 0;
+                if (parent) {
+                    if (!takePlaceholder(parent)) return; // loaded already
+                    parentID = NodeID(parent);
+                }
+                sql = QStringLiteral("Select * From ") + table + QStringLiteral(" Where ParentID = ") +
+                      QString::number(parentID);
+                if (!idList.isEmpty())
+                    sql += QStringLiteral(" And ID In (") + cleanIdList(idList) + QStringLiteral(") ");
+            }
+            condition = condition.trimmed();
+            if (!condition.isEmpty())
+                sql += condition.left(3).toLower() == QLatin1String("and")
+                           ? u' ' + condition
+                           : QStringLiteral(" And ") + condition;
+            sql += QStringLiteral(" Order By OrderNo");
+            auto rs = openOrRaise(conn, sql);
+            if (showCode && !rs->HasField(QStringLiteral("Code"))) showCode = false;
+            const QList<Row> rows = readRows(*rs, showCode);
+            QList<int> added;
+            QHash<int, QTreeWidgetItem*> nodes;
+            for (const Row& r : rows) {
+                const QString key = QString::number(r.id) + u'K';
+                if (NodeKeyExists(key, tree)) continue; // a row met twice adds no second node
+                const QString label = showCode ? r.code + u'|' + r.name : r.name;
+                QTreeWidgetItem* node = AddNode(tree, parent, key, label, 1, parent ? 2 : 0);
+                SetNodeTag(node, parent ? QVariant(NodeTag(parent).toDouble() + 1) : QVariant(qint16(1)));
+                added << r.id;
+                nodes.insert(r.id, node);
+            }
+            for (int id : parentsAmong(conn, table, added))
+                addPlaceholder(tree, nodes.value(id));
+            if (parent) parent->setExpanded(true);
+        });
+}
+
+void LoadIndexEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
+                 bool showCode, const QString& idList) {
+    ErrorBlock(kModule, "LoadIndexEx", "ndParent", [&] {
+        const QString table = TreeTable(tree);
+        QString sql = QStringLiteral("Select * From ") + table;
+        if (parent) {
+            if (!takePlaceholder(parent)) return;
+            sql += QStringLiteral(" Where ParentID =") + QString::number(NodeID(parent)) +
+                   QStringLiteral(" Order By OrderNo ");
+        } else if (rootID != 0) {
+            sql += QStringLiteral(" Where ID = ") + QString::number(rootID) +
+                   QStringLiteral(" Order By OrderNo");
+        } else {
+            sql += QStringLiteral(" Where ParentID = 0");
+            if (!idList.isEmpty()) sql += QStringLiteral(" And ID In (") + cleanIdList(idList) + u')';
+            sql += QStringLiteral("  Order By OrderNo");
+        }
+        auto rs = openOrRaise(conn, sql);
+        for (const Row& r : readRows(*rs, showCode)) {
+            const QString key = QString::number(r.id) + u'K';
+            if (NodeKeyExists(key, tree)) vb::Err().Raise(35602, QStringLiteral("树中已有节点 ") + key);
+            QTreeWidgetItem* node =
+                AddNode(tree, parent, key, showCode ? r.code + r.name : r.name, 1, parent ? 2 : 0);
+            SetNodeTag(node, parent ? QVariant(double(r.id)) : QVariant(qint16(0)));
+            addPlaceholder(tree, node); // every group can open: records may hang under it
+        }
+        if (parent) parent->setExpanded(true);
+    });
+}
+
+void LoadIndexAll(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
+                  bool showCode, const QString& idList) {
+    ErrorBlock(kModule, "LoadIndexAll", "ndParent", [&] {
+        const QString table = TreeTable(tree);
+        // One query for the whole table; the levels are built from it.
+        const auto byParent = rowsByParent(conn, table, showCode);
+        QList<Row> first;
+        if (parent) {
+            first = byParent.value(NodeID(parent));
+        } else if (rootID != 0) {
+            for (const auto& list : byParent)
+                for (const Row& r : list)
+                    if (r.id == rootID) first << r;
+        } else {
+            const QSet<QString> wanted = idList.isEmpty() ? QSet<QString>() : [&] {
+                const QStringList l = cleanIdList(idList).split(u',');
+                return QSet<QString>(l.begin(), l.end());
+            }();
+            for (const Row& r : byParent.value(0))
+                if (idList.isEmpty() || wanted.contains(QString::number(r.id))) first << r;
+        }
+        QSet<int> placed;
+        std::function<void(QTreeWidgetItem*, const QList<Row>&, bool)> place =
+            [&](QTreeWidgetItem* under, const QList<Row>& rows, bool codes) {
+                for (const Row& r : rows) {
+                    if (placed.contains(r.id)) continue; // a loop in ParentID
+                    placed.insert(r.id);
+                    const QString key = QString::number(r.id) + u'K';
+                    if (NodeKeyExists(key, tree))
+                        vb::Err().Raise(35602, QStringLiteral("树中已有节点 ") + key);
+                    QTreeWidgetItem* node =
+                        AddNode(tree, under, key, codes ? r.code + r.name : r.name, 1, under ? 2 : 0);
+                    SetNodeTag(node, under ? QVariant(double(r.id)) : QVariant(qint16(0)));
+                    letEventsThrough();
+                    place(node, byParent.value(r.id), false);
+                    node->setExpanded(true);
+                }
+            };
+        place(parent, first, showCode);
+        if (parent) parent->setExpanded(true);
+    });
+}
+
+void LoadIndexCmb(QComboBox* combo, vdb::Vollex11Conn& conn, int level, int parentID,
+                  const QString& condition, bool showCode) {
+    ErrorBlock(kModule, "LoadIndexCmb", "ndParent", [&] {
+        if (!dynamic_cast<IndentDelegate*>(combo->itemDelegate()))
+            combo->setItemDelegate(new IndentDelegate(combo));
+        const QString table = TreeTable(combo);
+        QString sql = QStringLiteral("Select * From ") + table;
+        if (condition.trimmed().isEmpty())
+            sql += QStringLiteral(" Where ParentID = ") + QString::number(parentID) +
+                   QStringLiteral(" Order By OrderNo");
+        else
+            sql += QStringLiteral(" Where ") + condition + QStringLiteral(" And ParentID = ") +
+                   QString::number(parentID) + QStringLiteral("  Order By ParentID, OrderNo");
+        auto rs = openOrRaise(conn, sql);
+        const QList<Row> first = readRows(*rs, showCode);
+        rs->Close();
+        const auto byParent = rowsByParent(conn, table, false);
+        QSet<int> placed;
+        std::function<void(const QList<Row>&, int, bool)> place = [&](const QList<Row>& rows, int lvl,
+                                                                      bool codes) {
+            for (const Row& r : rows) {
+                if (placed.contains(r.id)) continue;
+                placed.insert(r.id);
+                const int image = std::min(2 * lvl - 1, 7);
+                combo->addItem(codes ? r.code + r.name : r.name);
+                const int i = combo->count() - 1;
+                combo->setItemData(i, QString::number(r.id) + u'K', KeyRole);
+                combo->setItemData(i, double(r.id), TagRole);
+                combo->setItemData(i, image, ImageRole);
+                combo->setItemData(i, image + 1, SelectedImageRole);
+                combo->setItemData(i, lvl, IndentRole);
+                letEventsThrough();
+                place(byParent.value(r.id), lvl + 1, false);
+            }
+        };
+        place(first, level, showCode);
+    });
+}
+
+void LoadIndexChild(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& tableOrSql,
+                    const QString& linkField, QTreeWidgetItem* parent, bool showCode,
+                    const QString& textField, const QString& extraField) {
+    ErrorBlock(kModule, "LoadIndexChild", "ndParent", [&] {
+        if (!parent) return;
+        const QString lower = tableOrSql.toLower();
+        vdb::RecordsetPtr rs;
+        if (lower.contains(QLatin1String("select")) && lower.contains(QLatin1String("from"))) {
+            rs = openOrRaise(conn, tableOrSql);
+        } else {
+            QString sql = QStringLiteral("Select * From ") + tableOrSql + QStringLiteral(" Where ") +
+                          linkField + QStringLiteral(" =?  ");
+            sql += lower == QLatin1String("pub_cjb") ? mdlGridEx::GetGridSortSQL(4, true, QString())
+                                                     : QStringLiteral("  Order By OrderNo");
+            rs = openOrRaise(conn, sql, {NodeID(parent)});
+        }
+        requireFields(*rs, {"ID"});
+        const QString parentKey = NodeKey(parent);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QString label = showCode ? text(rs->Value(QStringLiteral("Code"))) + u'|' +
+                                           text(rs->Value(QStringLiteral("Name")))
+                                     : text(rs->Value(textField));
+            if (!extraField.isEmpty()) label += u'[' + text(rs->Value(extraField)) + u']';
+            const QString key = parentKey + QString::number(idOf(rs->Value(QStringLiteral("ID")))) + u'C';
+            if (NodeKeyExists(key, tree)) continue;
+            QTreeWidgetItem* node = AddNode(tree, parent, key, label, 1, 2);
+            SetNodeTag(node, rs->HasField(QStringLiteral("Code")) ? text(rs->Value(QStringLiteral("Code")))
+                                                                  : QString());
+        }
+    });
+}
+
+void ExpandNode(QTreeWidget* tree) {
+    ErrorBlock(kModule, "ExpandNode", {}, [&] {
+        const int n = int(AllNodes(tree).size());
+        for (int i = 0; i < n; ++i) {
+            const auto nodes = AllNodes(tree); // expanding may load children and shift the indexes
+            if (i >= nodes.size()) break;
+            nodes[i]->setExpanded(true);
+        }
+    });
+}
+
+void ColapseNode(QTreeWidget* tree) {
+    for (QTreeWidgetItem* node : AllNodes(tree))
+        node->setExpanded(false);
+}
+
+void ClearTreeNodes(QTreeWidget* tree) {
+    if (tree) tree->clear();
+}
+
+QString GetSelectNodeIndex(const QTreeWidget* tree) {
+    QStringList ids;
+    for (QTreeWidgetItem* node : AllNodes(tree))
+        if (node->checkState(0) == Qt::Checked) ids << QString::number(NodeID(node));
+    return ids.join(u',');
+}
+
+void SetSelectNodeIndex(QTreeWidget* tree, const QString& idList) {
+    const QString list = u',' + idList + u',';
+    for (QTreeWidgetItem* node : AllNodes(tree))
+        if (list.contains(u',' + QString::number(NodeID(node)) + u',')) node->setCheckState(0, Qt::Checked);
+}
+
+} // namespace mdlIndex
