@@ -1,6 +1,8 @@
 #include "dlg_input_db.h"
 
+#include "accounts/account_set_open.h"
 #include "core/msg_box.h"
+#include "data/tree_index.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -68,4 +70,15 @@ void dlgInputDB::cmdOK_Click() {
 void dlgInputDB::cmdCancel_Click() {
     Modal = 2;
     reject();
+}
+
+void InstallGroupDialog() {
+    mdlIndex::SetGroupDialogHandler([](QWidget* owner, const QString& caption, const QString& code,
+                                       const QString& name) -> std::optional<mdlIndex::GroupInput> {
+        dlgInputDB box(owner);
+        box.Init(caption, code, name);
+        mdlSystem::RunModal(box);
+        if (box.Modal != 1) return std::nullopt;
+        return mdlIndex::GroupInput{box.mstrCode, box.mstrName};
+    });
 }

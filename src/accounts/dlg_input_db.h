@@ -1,5 +1,6 @@
 #pragma once
-// The small code-and-name dialog: new account sets, the server manager database's name.
+// The small code-and-name dialog: new account sets, the server manager database's name, and the
+// group box of the group trees ("分组维护").
 #include <QDialog>
 
 class QLabel;
@@ -29,3 +30,6 @@ private:
     void cmdOK_Click();
     void cmdCancel_Click();
 };
+
+// Makes the group trees of the layers below ask for a group's code and name with this dialog.
+void InstallGroupDialog();
