@@ -262,6 +262,24 @@ TEST_P(TreeEditTest, RenameKeepsNamesUniqueAndTheLinkedRecordsInStep) {
               QStringLiteral("闸阀"));
 }
 
+TEST_P(TreeEditTest, EntriesOfOneListMoveToTheTopLevel) {
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, ParentID, OrderNo, Name) Values "
+                       "(1, 5, 0, 1, 'a'), (2, 5, 1, 0, 'b'), (3, 6, 1, 0, 'c')")));
+    auto groups = openTree();
+    const QString before = tableState();
+    IndexMoveAllToRoot(groups.get(), conn(), 5); // only the lookup-list entries move so
+    EXPECT_EQ(tableState(), before);
+
+    QTreeWidget tree;
+    SetTreeTable(&tree, QStringLiteral("Pub_TypeDetail"));
+    IndexMoveAllToRoot(&tree, conn(), 5);
+    EXPECT_EQ(topKeys(&tree), QStringLiteral("2K 1K"));
+    EXPECT_EQ(value(QStringLiteral("Select ParentID From Pub_TypeDetail Where ID=2")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("Select ParentID From Pub_TypeDetail Where ID=3")).toInt(),
+              1); // another list
+}
+
 TEST_P(TreeEditTest, SubtreeCopiesGetTheirKeysBack) {
     auto tree = openTree();
     QTreeWidgetItem* copy = CopyChildNodes(node(tree.get(), "2K"), node(tree.get(), "11K"), tree.get());

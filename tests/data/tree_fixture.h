@@ -43,6 +43,13 @@ table NoCode
     ParentID long default 0
     OrderNo long default 0
     Name text
+table Pub_TypeDetail
+    ID long key
+    ObjID long
+    ParentID long default 0
+    OrderNo long default 0
+    Code text
+    Name text
 table Sys_Permission
     ID long key
     UserID long
