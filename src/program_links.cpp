@@ -3,6 +3,7 @@
 #include "accounts/account_set_open.h"
 #include "accounts/accounts_links.h"
 #include "accounts/backup_restore.h"
+#include "accounts/dlg_input_db.h"
 #include "accounts/dlg_wzd_file.h"
 #include "app/app_links.h"
 #include "app/file_dialogs_ui.h"
@@ -33,6 +34,7 @@ void InstallProgramLinks() {
     data.verifyPassword = [](const QString& stored, const QString& typed) {
         return mdlPassword::VerifyPassword(stored, typed);
     };
+    data.groupDialog = AskGroup;
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

@@ -72,13 +72,11 @@ void dlgInputDB::cmdCancel_Click() {
     reject();
 }
 
-void InstallGroupDialog() {
-    mdlIndex::SetGroupDialogHandler([](QWidget* owner, const QString& caption, const QString& code,
-                                       const QString& name) -> std::optional<mdlIndex::GroupInput> {
-        dlgInputDB box(owner);
-        box.Init(caption, code, name);
-        mdlSystem::RunModal(box);
-        if (box.Modal != 1) return std::nullopt;
-        return mdlIndex::GroupInput{box.mstrCode, box.mstrName};
-    });
+std::optional<mdlIndex::GroupInput> AskGroup(QWidget* owner, const QString& caption, const QString& code,
+                                             const QString& name) {
+    dlgInputDB box(owner);
+    box.Init(caption, code, name);
+    mdlSystem::RunModal(box);
+    if (box.Modal != 1) return std::nullopt;
+    return mdlIndex::GroupInput{box.mstrCode, box.mstrName};
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The small code-and-name dialog: new account sets, the server manager database's name, and the
 // group box of the group trees ("分组维护").
+#include "data/tree_index.h"
+
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -31,5 +34,7 @@ private:
     void cmdCancel_Click();
 };
 
-// Makes the group trees of the layers below ask for a group's code and name with this dialog.
-void InstallGroupDialog();
+// Asks for a group's code and name with this dialog (the group trees' groupDialog link): nothing
+// when the user cancelled.
+std::optional<mdlIndex::GroupInput> AskGroup(QWidget* owner, const QString& caption, const QString& code,
+                                             const QString& name);

@@ -2,6 +2,7 @@
 // Every call the data layer makes into the layers above it, in one place. The program fills these
 // links at start-up (src/main.cpp); tests fill them through the same struct (mdlLinks::KeepLinks).
 #include "data/data_scope.h"
+#include "data/tree_index.h"
 
 #include <functional>
 
@@ -20,6 +21,9 @@ struct DataLinks {
     std::function<void(int equipID, int kind, int excludeID)> calcEquipSBAmount;
     // Rebuilds a grid's total row (totals); empty: the total row is left as it is.
     std::function<void(vgrid::FlexGrid* grid)> refreshGridTotalRow;
+    // The code-and-name box the group trees ask with (account-set layer); empty: every request
+    // counts as cancelled.
+    mdlIndex::GroupDialogHandler groupDialog;
 };
 
 namespace mdlLinks {

@@ -4,7 +4,7 @@
 #include "core/error_block.h"
 #include "core/input_box.h"
 #include "core/msg_box.h"
-#include "data/data_scope.h"
+#include "data/data_links.h"
 #include "data/record_ids.h"
 #include "data/tree_index.h"
 #include "platform/db/recordset.h"
@@ -16,11 +16,6 @@ namespace mdlIndex {
 namespace {
 
 const char* kModule = "mdlIndex";
-GroupDialogHandler& dialogHandler() {
-    static GroupDialogHandler handler;
-    return handler;
-}
-
 QString text(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
 }
@@ -71,21 +66,15 @@ bool isTag(const QTreeWidgetItem* node, int value) {
 }
 
 std::optional<GroupInput> askGroup(QTreeWidget* tree, const QString& code, const QString& name) {
-    const GroupDialogHandler& h = dialogHandler();
+    const GroupDialogHandler& h = mdlLinks::Data().groupDialog;
     if (!h) return std::nullopt;
     return h(tree->window(), QStringLiteral("分组维护"), code, name);
 }
 
 } // namespace
 
-GroupDialogHandler SetGroupDialogHandler(GroupDialogHandler handler) {
-    GroupDialogHandler old = std::move(dialogHandler());
-    dialogHandler() = std::move(handler);
-    return old;
-}
-
 bool GroupRightDenied(int position, const QString& reason) {
-    auto* source = mdlSystem::GetPermissionSource();
+    auto* source = mdlLinks::Data().permissions;
     if (!source || !source->IsOperDenied(1034, position)) return false;
     MsgBox(QStringLiteral("用户") + gSession.UserName + reason + QStringLiteral("\n\n") +
                QStringLiteral("您也可以 单击 【文件】再选择【用户设置】或者【操作员管理】进行操作授权！"),

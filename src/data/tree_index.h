@@ -137,7 +137,7 @@ QString GetNodeChildIndexS(const QTreeWidgetItem* node);
 QString GetChildIndex(const QComboBox* combo);
 
 // ---- group editing ---------------------------------------------------------------------------
-// The code-and-name box of the group commands; the window layer installs the real one. Without one
+// The code-and-name box of the group commands: the groupDialog link (data_links.h); without one
 // every request counts as cancelled.
 struct GroupInput {
     QString code;
@@ -145,7 +145,6 @@ struct GroupInput {
 };
 using GroupDialogHandler = std::function<std::optional<GroupInput>(QWidget* owner, const QString& caption,
                                                                    const QString& code, const QString& name)>;
-GroupDialogHandler SetGroupDialogHandler(GroupDialogHandler handler);
 
 // Whether the logged-in user lacks group management (command 1034) at the position; when so the
 // refusal is shown: "用户" & user & `text` & the hint where rights are granted.

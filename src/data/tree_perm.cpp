@@ -2,7 +2,7 @@
 #include "app/session.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
-#include "data/data_scope.h"
+#include "data/data_links.h"
 #include "data/record_ids.h"
 #include "data/tree_index.h"
 #include "platform/db/recordset.h"
@@ -86,7 +86,7 @@ void SaveUserGroupPerm(QTreeWidget* userTree, QTreeWidget* groupTree, int base, 
             vdb::RaiseDbError(conn);
         }
         MsgBox(QStringLiteral("已经成功保存！"), vbInformation);
-        if (auto* source = mdlSystem::GetPermissionSource()) source->InitUserGroupPerm(base, user);
+        if (auto* source = mdlLinks::Data().permissions) source->InitUserGroupPerm(base, user);
     });
 }
 

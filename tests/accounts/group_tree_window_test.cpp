@@ -1,8 +1,11 @@
 // A group tree edited as a user does it: clicks, the context menu and the real group box.
 #include "accounts/account_set_open.h"
+#include "accounts/accounts_links.h"
 #include "accounts/dlg_input_db.h"
 #include "core/app_info.h"
+#include "core/core_links.h"
 #include "core/msg_box.h"
+#include "data/data_links.h"
 #include "data/group_tree_pane.h"
 #include "data/tree_index.h"
 #include "platform/db/recordset.h"
@@ -43,6 +46,8 @@ table Recs
 class GroupTreeWindowTest : public vrtest::DbTest {
 protected:
     QTemporaryDir programDir;
+    mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
+    mdlLinks::KeepLinks<AccountsLinks> keepAccounts{mdlLinks::Accounts()};
     std::function<void(dlgInputDB&)> onBox; // what the user does in the group box
     QStringList boxTitles;
 
@@ -61,18 +66,16 @@ protected:
                                                   "(1, 2, '泵', 'P-1'), (2, 3, '阀', 'V-1')")));
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
-        InstallGroupDialog();
-        mdlSystem::SetModalRunner([this](QDialog& d) {
+        mdlLinks::Data().groupDialog = AskGroup;
+        mdlLinks::Accounts().runModal = [this](QDialog& d) {
             auto& box = dynamic_cast<dlgInputDB&>(d);
             box.show();
             boxTitles << box.windowTitle();
             if (onBox) onBox(box);
             box.close();
-        });
+        };
     }
     void TearDown() override {
-        mdlSystem::SetModalRunner({});
-        mdlIndex::SetGroupDialogHandler({});
         mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }

@@ -212,11 +212,11 @@ TEST_P(TreeEditTest, AddingMakesTheRootFirstThenUniqueBoundNames) {
         bool IsOperDenied(int id, int pos) override { return id == 1034 && pos == 2; }
         bool HasUserOperPerm(int, int, int) override { return true; }
     } deny;
-    mdlSystem::SetPermissionSource(&deny);
+    mdlLinks::Data().permissions = &deny;
     gSession.UserName = QStringLiteral("张工");
     const int asked = int(presets.size());
     IndexAdd(&tree, conn(), 1);
-    mdlSystem::SetPermissionSource(nullptr);
+    mdlLinks::Data().permissions = nullptr;
     EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("用户张工没有对该操作的权限")));
     EXPECT_EQ(presets.size(), asked);
 }
@@ -250,12 +250,12 @@ TEST_P(TreeEditTest, RenameKeepsNamesUniqueAndTheLinkedRecordsInStep) {
     node(tree.get(), "3K")->setText(0, QStringLiteral("2.阀"));
     tree->setCurrentItem(node(tree.get(), "3K"));
     QString offered;
-    auto previous = SetInputBoxHandler([&](const InputBoxRequest& r) -> std::optional<QString> {
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().inputBox = [&](const InputBoxRequest& r) -> std::optional<QString> {
         offered = r.defaultText;
         return QStringLiteral("闸阀");
-    });
+    };
     IndexReNameEx(tree.get(), conn(), QStringLiteral("Recs"));
-    SetInputBoxHandler(previous);
     EXPECT_EQ(offered, QStringLiteral("阀"));
     EXPECT_EQ(node(tree.get(), "3K")->text(0), QStringLiteral("2.闸阀"));
     EXPECT_EQ(value(QStringLiteral("Select GroupName From Recs Where ID=3")).toString(),

@@ -8,7 +8,9 @@
 //     5 管
 #include "app/session.h"
 #include "core/app_info.h"
+#include "core/core_links.h"
 #include "core/msg_box.h"
+#include "data/data_links.h"
 #include "data/tree_index.h"
 #include "platform/db/db_driver.h"
 #include "platform/db/schema_def.h"
@@ -64,7 +66,7 @@ protected:
     QTemporaryDir programDir;
     std::deque<std::optional<mdlIndex::GroupInput>> answers; // what the group box answers, in order
     QStringList presets;                                     // "code|name" the box was opened with
-    mdlIndex::GroupDialogHandler previousDialog;
+    mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
 
     void SetUp() override {
         DbTest::SetUp();
@@ -90,18 +92,16 @@ protected:
         gSession.DbConn = db->conn;
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
-        previousDialog = mdlIndex::SetGroupDialogHandler(
-            [this](QWidget*, const QString&, const QString& code,
-                   const QString& name) -> std::optional<mdlIndex::GroupInput> {
-                presets << code + u'|' + name;
-                if (answers.empty()) return std::nullopt;
-                auto a = answers.front();
-                answers.pop_front();
-                return a;
-            });
+        mdlLinks::Data().groupDialog = [this](QWidget*, const QString&, const QString& code,
+                                              const QString& name) -> std::optional<mdlIndex::GroupInput> {
+            presets << code + u'|' + name;
+            if (answers.empty()) return std::nullopt;
+            auto a = answers.front();
+            answers.pop_front();
+            return a;
+        };
     }
     void TearDown() override {
-        mdlIndex::SetGroupDialogHandler(previousDialog);
         gSession.DbConn.reset();
         gSession.UserID = 0;
         mdlApp::SetAppPath(QString());
