@@ -163,13 +163,21 @@ public:
     }
 
     int otherSessions(const QString& name, QString* error) override {
-        QueryResult r;
-        if (!m_d.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE lower(datname) = lower($1) "
-                                     "AND pid <> pg_backend_pid()"),
-                      {name}, &r, error, 60) ||
-            r.rows.isEmpty())
-            return -1;
-        return r.rows[0][0].toInt();
+        // A connection just closed by this program leaves its server process listed for a moment
+        // while it exits: look again for up to a second before counting it as another user.
+        int count = -1;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            QueryResult r;
+            if (!m_d.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE lower(datname) = "
+                                         "lower($1) AND pid <> pg_backend_pid()"),
+                          {name}, &r, error, 60) ||
+                r.rows.isEmpty())
+                return -1;
+            count = r.rows[0][0].toInt();
+            if (count == 0) break;
+            QThread::msleep(100);
+        }
+        return count;
     }
 
     bool endOtherSessions(const QString& name, QString* error) override {
