@@ -326,8 +326,7 @@ TEST(BackupRestoreFile, ExistingBackupFileAsksBeforeReplacing) {
 }
 
 // The saved folder index: beyond the list selects the last folder; -1 adds the default folder first.
-// The per-user store cannot keep a saved list yet (values with line breaks); enable with it.
-TEST(BackupRestoreDialog, DISABLED_SavedFolderIndexIsApplied) {
+TEST(BackupRestoreDialog, SavedFolderIndexIsApplied) {
     struct Case {
         int saved;
         QString expected;
