@@ -119,7 +119,8 @@ QString EncodeText(const QString& text) {
     }
 }
 
-QString DecodeText(const QString& encoded) {
+QString DecodeText(const QString& encoded, bool* ok) {
+    if (ok) *ok = true;
     if (encoded.isEmpty()) return {};
     QByteArray bytes;
     bytes.reserve(encoded.size() / 2 + 1);
@@ -127,11 +128,13 @@ QString DecodeText(const QString& encoded) {
         const int lo = AlphabetPos(encoded[i]);
         // A last character without a partner pairs with position 0.
         const int m = i + 1 < encoded.size() ? AlphabetPos(encoded[i + 1]) : 0;
-        if (lo < 0 || m < 0) return {};
         const int hi = m / 8;
         const int r = m - 8 * hi;
         const int v = hi * kAlphabetSize + lo;
-        if (v > 255) return {};
+        if (lo < 0 || m < 0 || v > 255) {
+            if (ok) *ok = false;
+            return {};
+        }
         bytes += char(uchar(v ^ r));
     }
     return FromBytes(bytes);

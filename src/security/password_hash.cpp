@@ -54,9 +54,14 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 } // namespace
 
 StoredForm FormOf(const QString& stored) {
-    if (stored.startsWith(kPrefix)) return StoredForm::Hash;
+    if (stored.startsWith(kPrefix)) {
+        ParsedHash h;
+        return parseHash(stored, &h) ? StoredForm::Hash : StoredForm::Damaged;
+    }
     if (stored.startsWith(QLatin1Char('!'))) return StoredForm::Locked;
-    return StoredForm::OldText;
+    bool ok = false;
+    mdlString::DecodeText(stored, &ok);
+    return ok ? StoredForm::OldText : StoredForm::Damaged;
 }
 
 QString HashPassword(const QString& plain, const QByteArray& salt, int iterations) {
@@ -75,6 +80,7 @@ bool VerifyPassword(const QString& stored, const QString& typed, bool* needsReha
     if (needsRehash) *needsRehash = false;
     switch (FormOf(stored)) {
     case StoredForm::Locked:
+    case StoredForm::Damaged:
         return false;
     case StoredForm::Hash: {
         ParsedHash h;
@@ -87,7 +93,9 @@ bool VerifyPassword(const QString& stored, const QString& typed, bool* needsReha
         break;
     }
     // The old form compares the decoded, trimmed text exactly.
-    if (mdlString::DecodeText(stored).trimmed() != typed) return false;
+    bool decoded = false;
+    const QString plain = mdlString::DecodeText(stored, &decoded);
+    if (!decoded || plain.trimmed() != typed) return false;
     if (needsRehash) *needsRehash = true;
     return true;
 }

@@ -13,6 +13,7 @@ enum class StoredForm {
     Hash,    // a salted hash of this program
     Locked,  // never matches
     OldText, // the old reversible transform (empty or Null included)
+    Damaged, // neither a readable hash nor a valid old-form text: never matches
 };
 
 // The cost of new hashes.
@@ -25,7 +26,7 @@ QString HashPassword(const QString& plain);
 // The same with a given salt and cost (tests and the shipped default rows).
 QString HashPassword(const QString& plain, const QByteArray& salt, int iterations);
 
-// True when typed matches the stored text. needsRehash is set when the match came from the old
+// True when typed matches the stored text; a Damaged or Locked text never matches. needsRehash is set when the match came from the old
 // form or a hash cheaper than kIterations, so the caller should store HashPassword(typed).
 bool VerifyPassword(const QString& stored, const QString& typed, bool* needsRehash = nullptr);
 

@@ -50,6 +50,9 @@ TEST(PasswordHash, StoredFormsTable) {
         {"locked row with text", QStringLiteral("!abc"), QStringLiteral("abc"), false, false},
         {"damaged hash", QStringLiteral("pbkdf2-sha256$x$y$z"), QString(), false, false},
         {"hash with a missing part", QStringLiteral("pbkdf2-sha256$1000$c2FsdA=="), QString(), false, false},
+        // A malformed old-form text decodes to nothing; it must not stand for the empty password.
+        {"undecodable old form", QStringLiteral("#%"), QString(), false, false},
+        {"undecodable old form, odd length", QStringLiteral("中"), QString(), false, false},
         {"cheaper hash matches and asks for a new one", cheap, QStringLiteral("pw"), true, true},
         {"cheaper hash wrong", cheap, QStringLiteral("pw2"), false, false},
     };
@@ -61,6 +64,8 @@ TEST(PasswordHash, StoredFormsTable) {
     EXPECT_EQ(mdlPassword::FormOf(QStringLiteral("!")), StoredForm::Locked);
     EXPECT_EQ(mdlPassword::FormOf(QString()), StoredForm::OldText);
     EXPECT_EQ(mdlPassword::FormOf(mdlString::EncodeText(QStringLiteral("abc"))), StoredForm::OldText);
+    EXPECT_EQ(mdlPassword::FormOf(QStringLiteral("#%")), StoredForm::Damaged);
+    EXPECT_EQ(mdlPassword::FormOf(QStringLiteral("pbkdf2-sha256$x$y$z")), StoredForm::Damaged);
 }
 
 } // namespace
