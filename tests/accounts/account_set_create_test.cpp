@@ -77,6 +77,10 @@ TEST_P(CreateAccountSetTest, RefusesUnsafeCodes) {
     EXPECT_TRUE(QDir(folder->work).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(vdb::IsSafeDatabaseName(QStringLiteral("_Ab9")));
     EXPECT_FALSE(vdb::IsSafeDatabaseName(QString(64, QLatin1Char('a'))));
+    // The pattern covers the whole text: a line break at the end is no part of a name.
+    for (const QString& bad : {QStringLiteral("abc\n"), QStringLiteral("abc\r\n"), QStringLiteral("\nabc"),
+                               QStringLiteral("ab") + QChar(0) + QStringLiteral("c")})
+        EXPECT_FALSE(vdb::IsSafeDatabaseName(bad)) << bad.toStdString();
 }
 
 TEST_P(CreateAccountSetTest, CancelOrEmptyCodeMakesNothing) {

@@ -62,4 +62,15 @@ QString DateToText(const QVariant& value) {
     }
 }
 
+bool CheckBoundTexts(const QVariantList& params, QString* error) {
+    for (const QVariant& v : params) {
+        if (v.typeId() != QMetaType::QString) continue;
+        if (v.toString().contains(QChar(0))) {
+            if (error) *error = QStringLiteral("文本中含有空字符(NUL)，不能保存或查询");
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace vdb

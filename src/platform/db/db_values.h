@@ -11,4 +11,9 @@ QVariant DateFromText(const QString& text);
 // The canonical text of a date value (QDateTime, QDate or a date text); empty when it is none.
 QString DateToText(const QVariant& value);
 
+// False (with the message in *error) when a bound text holds a NUL character. PostgreSQL cannot
+// store one and SQLite would keep it, so "a\0b" would mean different rows on the two engines;
+// both refuse it alike.
+bool CheckBoundTexts(const QVariantList& params, QString* error);
+
 } // namespace vdb

@@ -134,6 +134,7 @@ public:
             return false;
         }
         if (injectFailure(error)) return false;
+        if (!CheckBoundTexts(params, error)) return false;
         if (timeoutSeconds != m_timeout) {
             QString e;
             const QString set =

@@ -42,7 +42,7 @@ QString At(const QString& file, int line, const QString& message) {
 }
 
 bool IsIdentifier(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression re(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_]*\\z"));
     return re.match(s).hasMatch();
 }
 

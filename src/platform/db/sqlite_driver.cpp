@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -57,6 +58,7 @@ public:
         // A connection is used by one thread at a time: no per-call locking.
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
         if (s.createIfMissing) flags |= SQLITE_OPEN_CREATE;
+        const bool made = s.createIfMissing && path != QLatin1String(":memory:") && !QFileInfo::exists(path);
         sqlite3* db = nullptr;
         int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
         if (rc != SQLITE_OK) {
@@ -65,6 +67,8 @@ public:
             return false;
         }
         m_db = db;
+        // A new database file is its owner's only; its journal files take the same mode.
+        if (made) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, 10000);
         // A file that is not a database shows itself on the first read.
@@ -96,6 +100,7 @@ public:
             return false;
         }
         if (injectFailure(error)) return false;
+        if (!CheckBoundTexts(params, error)) return false;
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;

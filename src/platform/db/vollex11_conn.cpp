@@ -40,7 +40,7 @@ void RaiseDbError(const Vollex11Conn& conn) {
 }
 
 bool IsSafeDatabaseName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    static const QRegularExpression re(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_]{0,62}\\z"));
     return re.match(name).hasMatch();
 }
 
