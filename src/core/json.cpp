@@ -138,8 +138,9 @@ private:
                 line(QStringLiteral("Missing '}': ") + s.right(20));
                 break;
             }
-            const QString key = readKey();
+            QString key;
             try {
+                key = readKey();
                 dict->Add(key, readValue());
             } catch (const vb::VbError& e) {
                 line(e.Description() + QStringLiteral(": ") + key);
@@ -216,7 +217,7 @@ private:
     }
 
     // After a backslash: the escaped character goes to out. An unknown escape drops the backslash
-    // and leaves the character to be read as it stands.
+    // and leaves the character to be read as it stands; a broken \\u escape throws.
     void readEscape(QString& out) {
         switch (cur()) {
         case '"':
@@ -247,12 +248,22 @@ private:
             ++pos;
             break;
         case 'u': {
+            // Exactly four hex digits; anything else fails here rather than eating what follows.
             const QString hex = midFrom(pos + 1, 4);
             char16_t unit = 0;
+            bool valid = hex.size() == 4;
             for (QChar h : hex) {
                 const int d = QStringLiteral("0123456789abcdef").indexOf(h.toLower());
-                if (d < 0) break;
+                if (d < 0) {
+                    valid = false;
+                    break;
+                }
                 unit = char16_t(unit * 16 + d);
+            }
+            if (!valid) {
+                --pos; // back on the backslash, so the error line shows the escape
+                throw vb::VbError(vb::ErrNo::InvalidArgument,
+                                  QStringLiteral("Invalid Unicode escape at position %1").arg(pos));
             }
             out += QChar(unit);
             pos += 5;

@@ -59,7 +59,11 @@ TEST(JsonParse, LenientInputsGiveTheirTreesAndLines) {
         {"{a:tru}", "{a:false,tru}:~}", "Invalid Boolean at position 4 : tru}\r\nMissing '}': {a:tru}\r\n"},
         {"[\"\\u4e2d\\u6587\"]", "[\"中文\"]", ""},
         {"[\"a\\qb\"]", "[\"aqb\"]", ""},
-        {"[\"\\u4e\"]x\"]", "[\"Nx\"]", ""}, // a short \u swallows the quote and one more
+        // A broken \u escape fails where it stands instead of swallowing the quote and more.
+        {"[\"\\u4e\"]x\"]", "[]", "Invalid Unicode escape at position 3: \\u4e\"]x\"]\r\n"},
+        {"[\"ab\\u12G4\"]", "[]", "Invalid Unicode escape at position 5: \\u12G4\"]\r\n"},
+        {"[\"\\u00", "[]", "Invalid Unicode escape at position 3: \\u00\r\n"},
+        {"{\"k\\uZZZZ\":1}", "{}", "Invalid Unicode escape at position 4: \r\n"},
         {"[\"abc", "[\"abc\"]", "Missing ']': [\"abc\r\n"},
         {"// c\n[1]", "[1]", ""},
         {"/* c */ [1]", "[1]", ""},
