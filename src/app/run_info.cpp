@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/error_block.h"
+#include "core/file_paths.h"
 #include "core/ini_file.h"
 #include "core/msg_box.h"
 #include "core/password_text.h"
@@ -24,8 +25,11 @@ QString readText(const QString& section, const QString& key, const QString& dflt
 }
 
 int readWhole(const QString& key, const QString& dflt) {
-    const auto n = mdlConvert::LeadingOf(readText(kSysInfo, key, dflt));
-    if (!n) vb::Err().Raise(vb::ErrNo::Overflow, QStringLiteral("Overflow: ") + key);
+    const QString raw = readText(kSysInfo, key, dflt);
+    const auto n = mdlConvert::LeadingOf(raw);
+    if (!n)
+        vb::Err().Raise(vb::ErrNo::Overflow, QStringLiteral("[SysInfo] ") + key + QStringLiteral(" 的值“") +
+                                                 raw + QStringLiteral("”超出范围"));
     return *n;
 }
 
@@ -44,8 +48,8 @@ bool readSysInfo() {
         if (!f.open(QIODevice::WriteOnly))
             vb::Err().Raise(75, QStringLiteral("Path/File access error: ") + file);
     }
-    // A read-only file could not take the first-run flag or the connection settings.
-    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // It must take the first-run flag and the connection settings, and it holds the server password.
+    mdlFile::KeepPrivate(file);
 
     gSysIni = std::make_shared<clsIniFile>();
     gSysIni->SpecifyIni(file, true);
@@ -94,7 +98,13 @@ bool readSysInfo() {
 } // namespace
 
 bool InitIniInfo() {
-    return ErrorBlock("mdlSystem", "InitIniInfo", {}, false, [] { return readSysInfo(); });
+    // Start-up ends on a failure: the user is told why instead of seeing the program vanish.
+    return ErrorBlock(
+        "mdlSystem", "InitIniInfo", {}, false, [] { return readSysInfo(); },
+        ErrOptions{0, [](int, const QString& description) {
+                       MsgBox(QStringLiteral("读取系统文件 SysInfo.ini 失败，程序将退出：") + description,
+                              vbCritical);
+                   }});
 }
 
 void ReadDbConfig() {

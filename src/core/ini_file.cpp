@@ -18,7 +18,10 @@ std::optional<Lines> load(const QString& file) {
     if (file.isEmpty()) return std::nullopt;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray data = f.readAll();
+    QByteArray data = f.readAll();
+    // A file saved by an editor as UTF-8 with a byte-order mark: without it the first line would
+    // not read as its section. Its text is kept in the file's usual code page from here on.
+    if (data.startsWith("\xEF\xBB\xBF")) data = vb::ToCP936(QString::fromUtf8(data.mid(3)));
     Lines lines;
     qsizetype start = 0;
     while (start < data.size()) {
@@ -36,6 +39,8 @@ bool save(const QString& file, const Lines& lines) {
     if (file.isEmpty()) return false;
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly)) return false;
+    // Settings files may hold a password: readable by their owner only, whatever the old file had.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray data;
     for (const QByteArray& line : lines) {
         data += line;

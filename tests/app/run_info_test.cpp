@@ -155,16 +155,36 @@ TEST_F(RunInfoTest, FirstRunClearsTheSettingsAndEnds) {
     EXPECT_EQ(box.Count(), 0);
 }
 
-TEST_F(RunInfoTest, NumberBeyondRangeEndsTheProgram) {
-    writeSysInfo("[SysInfo]\nRunInfo=99999999999\n");
-    EXPECT_FALSE(mdlSystem::InitIniInfo());
+TEST_F(RunInfoTest, NumberBeyondRangeEndsTheProgramWithAMessage) {
+    for (const char* key : {"RunInfo", "ShowDebug"}) {
+        SCOPED_TRACE(key);
+        box.Clear();
+        writeSysInfo(QStringLiteral("[SysInfo]\n%1=99999999999\n").arg(QLatin1String(key)));
+        EXPECT_FALSE(mdlSystem::InitIniInfo());
+        ASSERT_EQ(box.Count(), 1);
+        EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("读取系统文件 SysInfo.ini 失败")));
+        EXPECT_TRUE(box.LastPrompt().contains(QLatin1String(key)));
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("99999999999")));
+        EXPECT_EQ(box.Messages().back().Icon(), vbCritical);
+    }
+}
+
+TEST_F(RunInfoTest, AByteOrderMarkKeepsTheFirstSection) {
+    QFile f(sysInfo());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF[SysInfo]\r\nShowDebug=0\r\nRunInfo=0\r\n");
+    f.close();
+    EXPECT_TRUE(mdlSystem::InitIniInfo());
+    EXPECT_EQ(gSession.ShowDebug, 0);
+    EXPECT_EQ(gSession.RunInfo, 0);
     EXPECT_EQ(box.Count(), 0);
 }
 
 TEST_F(RunInfoTest, UnwritableProgramFolderEndsTheProgram) {
     mdlApp::SetAppPath(dir.filePath("no/such/folder"));
     EXPECT_FALSE(mdlSystem::InitIniInfo());
-    EXPECT_EQ(box.Count(), 1); // the missing-file message only
+    ASSERT_EQ(box.Count(), 2); // the missing file, then why the program ends
+    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("读取系统文件 SysInfo.ini 失败")));
     EXPECT_FALSE(gSysIni);
 }
 

@@ -71,6 +71,21 @@ TEST_F(IniFileTest, ReadsValuesByTheFileRules) {
     EXPECT_EQ(ini.ReadStringEx(kSec, "Missing", 5), QVariant(5));
 }
 
+// A file an editor saved as UTF-8 with a byte-order mark keeps its first section and its text.
+TEST_F(IniFileTest, AByteOrderMarkDoesNotHideTheFirstSection) {
+    writeAll(path, QByteArray("\xEF\xBB\xBF") +
+                       QStringLiteral("[SysInfo]\r\nShowDebug=0\r\nName=设备台账\r\n").toUtf8());
+    clsIniFile ini;
+    ini.SpecifyIni(path);
+    EXPECT_EQ(ini.ReadString("SysInfo", "ShowDebug"), "0");
+    EXPECT_EQ(ini.ReadString("SysInfo", "Name"), QStringLiteral("设备台账"));
+    EXPECT_EQ(iniDoc::SectionNames(path).value(0), "SysInfo");
+    // A write keeps the section whole.
+    ASSERT_TRUE(ini.WriteString("SysInfo", "FirstRun", "0"));
+    EXPECT_EQ(ini.ReadString("SysInfo", "ShowDebug"), "0");
+    EXPECT_EQ(ini.ReadString("SysInfo", "FirstRun"), "0");
+}
+
 TEST_F(IniFileTest, MissingFileReadsAsMissingKeys) {
     clsIniFile ini;
     ini.SpecifyIni(dir.filePath("none.ini"), true);
