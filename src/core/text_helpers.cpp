@@ -1,5 +1,7 @@
 #include "core/text_helpers.h"
 
+#include <QStringList>
+
 #include "platform/vb/codepage.h"
 
 #include <QByteArray>
@@ -226,6 +228,16 @@ QString UrlEncodeUtf8(const QString& text) {
         }
     }
     return out;
+}
+
+QString IdList(const QString& text) {
+    QStringList ids;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qlonglong id = part.trimmed().toLongLong(&ok);
+        if (ok) ids << QString::number(id);
+    }
+    return ids.join(QLatin1Char(','));
 }
 
 } // namespace mdlString

@@ -23,4 +23,9 @@ QString GetNextCode(const QString& code);
 // Every character above 127 percent-encoded as UTF-8 with upper-case hex digits; ASCII unchanged.
 QString UrlEncodeUtf8(const QString& text);
 
+// A comma list of IDs from configuration or stored rights, rebuilt from the whole numbers in it
+// ("12, 15,x,3" gives "12,15,3"); anything that is no whole number is dropped, so the list can be
+// put into an In condition without carrying SQL of its own.
+QString IdList(const QString& text);
+
 } // namespace mdlString

@@ -38,18 +38,6 @@ bool Denied(int commandId, int position) {
     return perms() && perms()->IsOperDenied(commandId, position);
 }
 
-// The IDs of a permission list as whole numbers; anything else in it is dropped, so the list
-// can never carry SQL of its own into the filter.
-QString CleanIdList(const QString& list) {
-    QStringList ids;
-    for (const QString& part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qlonglong id = part.trimmed().toLongLong(&ok);
-        if (ok) ids << QString::number(id);
-    }
-    return ids.join(QLatin1Char(','));
-}
-
 QString InList(const QString& field, const QString& ids) {
     return field + QStringLiteral(" In (") + (ids.isEmpty() ? QString() : ids + u',') + QStringLiteral("0)");
 }
@@ -64,7 +52,7 @@ QString GetGroupFilter(const QString& table, const QString& field, int moduleId,
         const QString list = perm->GetGroupPermList(base, moduleId).trimmed();
         // A user granted no group sees the records without one, never every group's.
         if (list.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0)
-            filter = InList(field, CleanIdList(list));
+            filter = InList(field, mdlString::IdList(list));
     }
 
     const QString lower = table.toLower();

@@ -5,6 +5,7 @@
 #include "app/sys_parms.h"
 #include "core/error_block.h"
 #include "core/text_convert.h"
+#include "core/text_helpers.h"
 #include "data/record_ids.h"
 #include "platform/db/vollex11_conn.h"
 
@@ -337,10 +338,12 @@ QString GridDispKey(int gridType) {
 void InitGridDispFromDB() {
     ErrorBlock("mdlGridEx", "InitGridDispFromDB", {}, [] {
         if (!gDbSys) vb::Err().Raise(91, QStringLiteral("系统配置数据库未打开"));
-        const QString sql = gSoftID != 0
-                                ? QStringLiteral("Select * From GridList Where SoftID In (") +
-                                      gSoftParm.StrGridListIndex + QStringLiteral(") Order By GridType")
-                                : QStringLiteral("Select * From GridList   Order By GridType");
+        // The list comes from configuration; only its whole numbers reach the statement.
+        const QString ids = mdlString::IdList(gSoftParm.StrGridListIndex);
+        const QString sql = gSoftID != 0 ? QStringLiteral("Select * From GridList Where SoftID In (") +
+                                               (ids.isEmpty() ? QStringLiteral("Null") : ids) +
+                                               QStringLiteral(") Order By GridType")
+                                         : QStringLiteral("Select * From GridList   Order By GridType");
         RecordsetPtr rs = gDbSys->OpenRecordset(sql, 2, 3, 3, 300);
         if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, gDbSys->LastError());
         for (; !rs->EOF_(); rs->MoveNext()) {
