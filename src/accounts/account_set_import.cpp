@@ -8,6 +8,7 @@
 #include "core/error_block.h"
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
+#include "core/file_paths.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 
@@ -65,7 +66,7 @@ std::optional<DbListRow> importFile(const QString& chosen) {
         QDir().mkpath(QFileInfo(target).absolutePath());
         if (!QFile::copy(chosen, target))
             vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法复制文件到 ") + target);
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+        mdlFile::KeepPrivate(target);
     }
     return DbListRow{code, QString(), target, QDateTime::currentDateTime()};
 }

@@ -153,7 +153,7 @@ FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& target
         r.error = source.errorString();
         return r;
     }
-    QFile::setPermissions(staging, QFile::permissions(staging) | QFileDevice::WriteOwner);
+    mdlFile::KeepPrivate(staging);
     Vollex11Conn check;
     check.DBType = 0;
     check.DataSource = staging;

@@ -4,6 +4,7 @@
 #include "platform/vb/vb_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -86,6 +87,10 @@ SplitPath SplitDialogPath(const QString& path) {
     // A file in a root keeps the root's separator: "C:\x" is in "C:\", "/x" in "/".
     if (folder.isEmpty() || (folder.size() == 2 && folder[1] == u':')) folder += path[i];
     return {folder, path.mid(i + 1)};
+}
+
+bool KeepPrivate(const QString& file) {
+    return QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace mdlFile

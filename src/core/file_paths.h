@@ -28,4 +28,8 @@ struct SplitPath {
 };
 SplitPath SplitDialogPath(const QString& path);
 
+// Makes the file readable and writable by its owner only (account sets, backups, files that hold
+// a password). False when the mode could not be set.
+bool KeepPrivate(const QString& file);
+
 } // namespace mdlFile

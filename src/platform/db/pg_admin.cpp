@@ -194,6 +194,13 @@ public:
         // Written beside the target and renamed: an existing dump stays whole until the new one is.
         const QString part = file + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(8) +
                              QStringLiteral(".part");
+        {
+            // Made private before the dump tool writes into it: a backup is its owner's only.
+            QFile made(part);
+            if (!made.open(QIODevice::WriteOnly) ||
+                !made.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return fail(error, QStringLiteral("无法创建文件：") + part);
+        }
         QString e = runTool(QStringLiteral("pg_dump"),
                             {QStringLiteral("--format=custom"), QStringLiteral("--file=") + part,
                              QStringLiteral("--dbname=") + database},

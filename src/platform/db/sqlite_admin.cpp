@@ -118,7 +118,8 @@ public:
                              QStringLiteral(".part");
         QFile f(source);
         if (!f.copy(part)) return fail(error, f.errorString());
-        QFile::setPermissions(part, QFile::permissions(part) | QFileDevice::WriteOwner);
+        // A backup or a restored account set is its owner's only.
+        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QString e = ReplaceFile(part, target);
         if (!e.isEmpty()) QFile::remove(part);
         return e.isEmpty() || fail(error, e);
@@ -131,7 +132,8 @@ public:
                              QStringLiteral(".part");
         QFile f(dump);
         if (!f.copy(part)) return fail(error, f.errorString());
-        QFile::setPermissions(part, QFile::permissions(part) | QFileDevice::WriteOwner);
+        // A backup or a restored account set is its owner's only.
+        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QString e = ReplaceFile(part, target);
         if (!e.isEmpty()) QFile::remove(part);
         return e.isEmpty() || fail(error, e);
@@ -143,7 +145,8 @@ public:
 
     bool checkIntegrity(QString* error) override {
         QueryResult r;
-        if (!m_d.exec(QStringLiteral("PRAGMA quick_check"), {}, &r, error, 0)) return false;
+        // The full check: a quick one passes a file whose indexes no longer match their tables.
+        if (!m_d.exec(QStringLiteral("PRAGMA integrity_check"), {}, &r, error, 0)) return false;
         const QString check = r.rows.isEmpty() ? QString() : r.rows[0][0].toString();
         if (check == QLatin1String("ok")) return true;
         return fail(error, check.isEmpty() ? QStringLiteral("数据库文件已损坏") : check);
