@@ -13,12 +13,11 @@
 #include "core/error_block.h"
 #include "core/machine_identity.h"
 #include "core/msg_box.h"
+#include "core/file_paths.h"
 #include "platform/db/schema_def.h"
 #include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
-#include "security/frm_login.h"
-#include "security/perm_cache.h"
 #include "security/perm_check.h"
 
 #include <QCoreApplication>
@@ -95,8 +94,8 @@ std::optional<DbListRow> createFile(const QString& listTitle, const QString& tem
     QDir().mkpath(QFileInfo(file).absolutePath());
     if (!QFile::copy(templatePath, file))
         vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法复制模板文件到 ") + file);
-    // The template may be shipped read-only; the account set is written to.
-    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // The template may be shipped read-only; the account set is written to, and read by its owner only.
+    mdlFile::KeepPrivate(file);
     mdlSystem::DBInitMtl(file, QString(), QString());
     return DbListRow{code, name, file, QDateTime::currentDateTime()};
 }
@@ -159,14 +158,7 @@ bool mayDelete() {
 }
 
 bool login() {
-    frmLogin dlg(mdlMainWnd::Owner());
-    mdlSystem::RunModal(dlg);
-    if (dlg.Modal != 1) return false;
-    gSession.UserName = dlg.mstrUserName;
-    gSession.UserPwd.clear(); // the typed password is not kept past the login
-    gSession.UserID = dlg.mlngLoginID.toInt();
-    mdlSystem::InitUserAll(0);
-    return true;
+    return mdlSystem::ShowLogin(mdlMainWnd::Owner()).LoggedIn();
 }
 
 bool confirmDelete(const DbListRow& row) {

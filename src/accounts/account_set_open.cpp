@@ -9,6 +9,7 @@
 #include "core/app_info.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
+#include "core/file_paths.h"
 #include "core/ini_file.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
@@ -16,6 +17,7 @@
 #include "frm_login_db.h"
 #include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
+#include "security/frm_login.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,8 +68,8 @@ Step jetBranch(bool showManager) {
         MsgBox(file + QStringLiteral(" 文件丢失，请修复或重新安装！"), vbCritical);
         return {Next::Finish, false};
     }
-    // A copy may carry the read-only mark of its source.
-    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A copy may carry the read-only mark of its source; the list is its owner's only.
+    mdlFile::KeepPrivate(file);
     mng.DBType = 0;
     mng.DataSource = file;
     mng.Password.clear();
@@ -210,6 +212,12 @@ void RunModal(QDialog& dialog) {
         run(dialog);
     else
         dialog.exec();
+}
+
+LoginResult ShowLogin(QWidget* owner) {
+    frmLogin login(owner);
+    RunModal(login);
+    return login.Modal == 1 ? login.Result : LoginResult{};
 }
 
 QString SchemaDir() {

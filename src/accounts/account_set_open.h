@@ -2,10 +2,13 @@
 // Reaching the account-set manager database (a file in the single-user edition, a server database in
 // the network edition) and bringing the program to an open account set, through the main window or
 // the manager window.
+#include "security/user_login.h"
+
 #include <QString>
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 namespace mdlSystem {
 
@@ -20,6 +23,10 @@ bool ConnectDBMng(bool showDialog);
 
 // Shows a dialog modally through the runModal link (accounts_links.h); without one, exec().
 void RunModal(QDialog& dialog);
+
+// Shows the login dialog over owner with RunModal. The dialog logs in through LogIn (session filled,
+// rights loaded); the result is Cancelled when the user closed it instead.
+LoginResult ShowLogin(QWidget* owner);
 
 // The schema text the server manager database is made from: the schema folder beside the data
 // files unless set (tests).

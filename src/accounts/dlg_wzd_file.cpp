@@ -18,8 +18,6 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
-#include "security/frm_login.h"
-#include "security/perm_cache.h"
 
 #include <QAction>
 #include <QCursor>
@@ -261,13 +259,7 @@ void dlgWzdFile::ProcOpenFile() {
             }
             // The login records itself by the account set's version.
             mdlSystem::LoadDBVer(*gSession.DbConn);
-            frmLogin login(mdlMainWnd::Owner());
-            mdlSystem::RunModal(login);
-            if (login.Modal != 1) return;
-            gSession.UserName = login.mstrUserName;
-            gSession.UserPwd.clear(); // the typed password is not kept past the login
-            gSession.UserID = login.mlngLoginID.toInt();
-            mdlSystem::InitUserAll(0);
+            if (!mdlSystem::ShowLogin(mdlMainWnd::Owner()).LoggedIn()) return;
             ModalResult = 2;
             done(QDialog::Accepted);
         },

@@ -32,6 +32,7 @@ struct SessionRecord {
     int UserID = 0;
     int PermUserID = 0; // user or group whose permissions apply
     QString UserName;
+    bool IsAdmin = false; // the logged-in user is the built-in administrator "Admin"
     QString UserPwd;
     QString CurDept;
     int UserGroupID = 0;

@@ -7,10 +7,8 @@
 #include "core/password_text.h"
 #include "core/settings_store.h"
 #include "platform/db/vollex11_conn.h"
-#include "security/password_hash.h"
 #include "security/sys_log.h"
 
-#include "app/account_log.h"
 #include "app/busy_cursor.h"
 #include "app/window_placement.h"
 #include <QApplication>
@@ -23,10 +21,6 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
-
-QString gAuthGrade;
-
-namespace {} // namespace
 
 frmLogin::frmLogin(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmLogin"));
@@ -175,48 +169,15 @@ void frmLogin::done(int r) {
 
 void frmLogin::cmdOK_Click() {
     const QString name = cmbUserID->currentText().trimmed();
-    const QString typed = txtPwd->text().trimmed();
-    const QString sql = QStringLiteral("Select * From Sys_Users Where Name=?");
-    RecordsetPtr rs;
-    const bool ok = ErrorBlock(this, "cmdOK_Click", sql, [&] {
-        if (!gSession.DbConn)
-            vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("no account set is open"));
-        rs = gSession.DbConn->OpenRecordsetP(sql, {name});
-        if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, gSession.DbConn->LastError());
-    });
-    if (!ok) return;
-    if (rs->EOF_()) {
-        MsgBox(QStringLiteral("用户") + name + QStringLiteral("不存在！请重新输入"), vbExclamation);
+    Result = mdlSystem::LogIn(name, txtPwd->text().trimmed());
+    if (!Result.LoggedIn()) {
+        MsgBox(Result.message, vbExclamation);
         return;
     }
-    const QString stored = rs->Value(QStringLiteral("Pwd")).toString();
-    bool rehash = false;
-    if (!mdlPassword::VerifyPassword(stored, typed, &rehash)) {
-        MsgBox(QStringLiteral("用户") + name + QStringLiteral("不存在或者密码错误，输入错误，请重新输入"),
-               vbExclamation);
-        return;
-    }
-    const QVariant id = rs->Value(QStringLiteral("ID"));
-    mstrUserName = name;
-    mstrUserPwd = typed;
-    mlngLoginID = QString::number(qlonglong(id.toString().trimmed().toDouble()));
-    // An account set without AuthGrade leaves the session's grade as it was.
-    ErrorBlock(
-        this, "cmdOK_Click", sql,
-        [&] {
-            gAuthGrade = QString::number(
-                qlonglong(rs->Value(QStringLiteral("AuthGrade")).toString().trimmed().toDouble()));
-        },
-        kPassMissingField);
-    if (rehash) {
-        // A failed re-store is retried at the next login; the login itself stands.
-        if (!gSession.DbConn->ExecuteP(QStringLiteral("Update Sys_Users Set Pwd=? Where ID=?"),
-                                       {mdlPassword::HashPassword(typed), id}))
-            mdlFile::WriteErrorLog(this, QStringLiteral("cmdOK_Click"),
-                                   QStringLiteral("Update Sys_Users Set Pwd"), gSession.DbConn->LastError());
-    }
+    mstrUserName = Result.userName;
+    mstrUserPwd = txtPwd->text().trimmed();
+    mlngLoginID = QString::number(Result.userID);
     Modal = 1;
-    mdlSystem::UpdateLoginLogResult(cmbUserID->currentText(), 1);
 
     mdlReg::SaveRegSetting(regName(QStringLiteral("UserName")), cmbUserID->currentText());
     mdlReg::SaveRegSetting(regName(QStringLiteral("IsSave")), chkIsSave->isChecked() ? 1 : 0);

@@ -1,6 +1,9 @@
 #pragma once
-// The login dialog: a user name and password checked against Sys_Users of the open account set.
-// The caller shows it modally and reads Modal (1 logged in, 2 cancelled) and the user's variables.
+// The login dialog: edits a user name and password and logs in through mdlSystem::LogIn, which
+// fills the session and loads the rights. The caller shows it modally and acts on Result (Modal
+// is 1 logged in, 2 cancelled).
+#include "security/user_login.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -9,10 +12,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// The logged-in user's authority grade as decimal text, written by the login (the session record
-// has no field for it yet).
-extern QString gAuthGrade;
 
 class frmLogin : public QDialog {
     Q_OBJECT
@@ -25,6 +24,7 @@ public:
     QString mstrUserName; // trimmed
     QString mstrUserPwd;  // the trimmed password that matched
     bool mbReadOnly = false;
+    mdlSystem::LoginResult Result; // Cancelled until a login succeeds
 
     QLabel* lblUser = nullptr;
     QComboBox* cmbUserID = nullptr;

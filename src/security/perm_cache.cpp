@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "app/soft_parm.h"
 #include "core/error_block.h"
+#include "core/text_helpers.h"
 #include "platform/db/vollex11_conn.h"
 
 std::shared_ptr<PermDictionary> gPermCache = std::make_shared<PermDictionary>();
@@ -41,6 +42,13 @@ namespace mdlSystem {
 
 namespace {
 
+// Set by any loader step that failed since InitUserAll began.
+bool s_loadFailed = false;
+
+ErrOptions markFailure() {
+    return ErrOptions{0, [](int, const QString&) { s_loadFailed = true; }};
+}
+
 Vollex11Conn& conn() {
     if (!gSession.DbConn)
         vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("no account set is open"));
@@ -54,12 +62,9 @@ RecordsetPtr openOrRaise(const QString& sql, const QVariantList& params = {}) {
     return rs;
 }
 
-// The product's function-tree roots as an In list: configuration digits and commas only.
+// The product's function-tree roots as an In list of whole numbers.
 QString roleRoots() {
-    QString s;
-    for (const QChar c : gSoftParm.RoleStrIndex)
-        if (c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char('-')) s += c;
-    return s;
+    return mdlString::IdList(gSoftParm.RoleStrIndex);
 }
 
 long numberOf(const QVariant& v) {
@@ -93,7 +98,8 @@ void loadRoleRows(Recordset& rs) {
 
 } // namespace
 
-long GetPermUserID(long userID, long& isTemplate, QString& sourceName) {
+long GetPermUserID(long userID, long& isTemplate, QString& sourceName, bool* failed) {
+    if (failed) *failed = false;
     long result = userID;
     if (gSession.DBVer <= 13) return result;
     try {
@@ -123,7 +129,9 @@ long GetPermUserID(long userID, long& isTemplate, QString& sourceName) {
             isTemplate = numberOf(rs->Value(QStringLiteral("IsTemp")));
         }
     } catch (...) {
-        // Never fails: whatever was found so far stands, else the user's own ID.
+        // Never fails: whatever was found so far stands, else the user's own ID. The cache load
+        // treats this as a failed load, since the user's own rights may be wider than its group's.
+        if (failed) *failed = true;
     }
     return result;
 }
@@ -134,80 +142,109 @@ long GetPermUserID(long userID) {
     return GetPermUserID(userID, isTemplate, sourceName);
 }
 
-void InitUserAll(long parentRoleID) {
+bool InitUserAll(long parentRoleID) {
     gPermCache = std::make_shared<PermDictionary>();
-    gSession.PermUserID = int(GetPermUserID(gSession.UserID));
+    long isTemplate = 0;
+    QString sourceName;
+    bool failed = false;
+    gSession.PermUserID = int(GetPermUserID(gSession.UserID, isTemplate, sourceName, &failed));
+    if (failed) {
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("InitUserAll"), QString::number(gSession.UserID),
+                               QStringLiteral("the permission user could not be read"));
+        return false;
+    }
+    s_loadFailed = false;
     InitUserRoles();
     InitUserPermission(parentRoleID);
     InitUserRptPerm();
+    if (s_loadFailed) {
+        // Half a cache would hand out defaults the user's own rows take away: keep nothing.
+        gPermCache = std::make_shared<PermDictionary>();
+        return false;
+    }
     // The warehouse list refresh (GetUserCKList) belongs to the stock module and is called by it.
+    gPermCache->Loaded = true;
+    return true;
 }
 
 void InitUserRoles() {
-    ErrorBlock("mdlSystem", "InitUserRoles", {}, [&] {
-        const QString roots = roleRoots();
-        QString sql = QStringLiteral("Select * From Sys_Roles");
-        if (!roots.isEmpty()) sql += QStringLiteral(" Where ParentID In (") + roots + QLatin1Char(')');
-        RecordsetPtr rs = openOrRaise(sql);
-        loadRoleRows(*rs);
-    });
+    ErrorBlock(
+        "mdlSystem", "InitUserRoles", {},
+        [&] {
+            const QString roots = roleRoots();
+            QString sql = QStringLiteral("Select * From Sys_Roles");
+            if (!roots.isEmpty()) sql += QStringLiteral(" Where ParentID In (") + roots + QLatin1Char(')');
+            RecordsetPtr rs = openOrRaise(sql);
+            loadRoleRows(*rs);
+        },
+        markFailure());
 }
 
 void InitUserRolesByParent(long parentID) {
-    ErrorBlock("mdlSystem", "InitUserRoles", parentID, [&] {
-        RecordsetPtr rs =
-            openOrRaise(QStringLiteral("Select * From Sys_Roles Where ParentID=?"), {qlonglong(parentID)});
-        loadRoleRows(*rs);
-    });
+    ErrorBlock(
+        "mdlSystem", "InitUserRoles", parentID,
+        [&] {
+            RecordsetPtr rs = openOrRaise(QStringLiteral("Select * From Sys_Roles Where ParentID=?"),
+                                          {qlonglong(parentID)});
+            loadRoleRows(*rs);
+        },
+        markFailure());
 }
 
 void InitUserPermission(long parentID) {
-    ErrorBlock("mdlSystem", "InitUserPermission", parentID, [&] {
-        QString sql = QStringLiteral(
-            "Select Sys_Roles.ParentID, Sys_Roles.ID, Sys_Roles.Code, Sys_Roles.Name, "
-            "Sys_Permission.PermString, "
-            "Sys_Permission.RoleID, Sys_Permission.UserID From Sys_Roles Left Join Sys_Permission On "
-            "Sys_Roles.ID = Sys_Permission.RoleID");
-        QVariantList params;
-        if (parentID == 0) {
-            const QString roots = roleRoots();
-            if (!roots.isEmpty())
-                sql += QStringLiteral(" Where Sys_Roles.ParentID In (") + roots + QLatin1Char(')');
-        } else {
-            sql += QStringLiteral(" Where Sys_Roles.ParentID=? And Sys_Permission.UserID=?");
-            params = {qlonglong(parentID), qlonglong(gSession.PermUserID)};
-        }
-        RecordsetPtr rs = openOrRaise(sql, params);
-        while (!rs->EOF_()) {
-            const long code = numberOf(rs->Value(QStringLiteral("Code")));
-            const long id = numberOf(rs->Value(QStringLiteral("ID")));
-            if (code != 0) {
-                const QString key = QString::number(gSession.PermUserID) + QLatin1Char('K') +
-                                    rs->Value(QStringLiteral("Code")).toString().trimmed();
-                const QVariant rowUser = rs->Value(QStringLiteral("UserID"));
-                if (rowUser.isValid() && !rowUser.isNull() && numberOf(rowUser) == gSession.PermUserID) {
-                    if (clsPermPtr p = gPermCache->Item(key))
-                        p->PermString = rs->Value(QStringLiteral("PermString")).toString();
-                }
-            } else if (id != 0) {
-                InitUserPermission(id);
+    ErrorBlock(
+        "mdlSystem", "InitUserPermission", parentID,
+        [&] {
+            QString sql = QStringLiteral(
+                "Select Sys_Roles.ParentID, Sys_Roles.ID, Sys_Roles.Code, Sys_Roles.Name, "
+                "Sys_Permission.PermString, "
+                "Sys_Permission.RoleID, Sys_Permission.UserID From Sys_Roles Left Join Sys_Permission On "
+                "Sys_Roles.ID = Sys_Permission.RoleID");
+            QVariantList params;
+            if (parentID == 0) {
+                const QString roots = roleRoots();
+                if (!roots.isEmpty())
+                    sql += QStringLiteral(" Where Sys_Roles.ParentID In (") + roots + QLatin1Char(')');
+            } else {
+                sql += QStringLiteral(" Where Sys_Roles.ParentID=? And Sys_Permission.UserID=?");
+                params = {qlonglong(parentID), qlonglong(gSession.PermUserID)};
             }
-            rs->MoveNext();
-        }
-    });
+            RecordsetPtr rs = openOrRaise(sql, params);
+            while (!rs->EOF_()) {
+                const long code = numberOf(rs->Value(QStringLiteral("Code")));
+                const long id = numberOf(rs->Value(QStringLiteral("ID")));
+                if (code != 0) {
+                    const QString key = QString::number(gSession.PermUserID) + QLatin1Char('K') +
+                                        rs->Value(QStringLiteral("Code")).toString().trimmed();
+                    const QVariant rowUser = rs->Value(QStringLiteral("UserID"));
+                    if (rowUser.isValid() && !rowUser.isNull() && numberOf(rowUser) == gSession.PermUserID) {
+                        if (clsPermPtr p = gPermCache->Item(key))
+                            p->PermString = rs->Value(QStringLiteral("PermString")).toString();
+                    }
+                } else if (id != 0) {
+                    InitUserPermission(id);
+                }
+                rs->MoveNext();
+            }
+        },
+        markFailure());
 }
 
 void InitUserRptPerm() {
-    ErrorBlock("mdlSystem", "InitUserRptPerm", {}, [&] {
-        const long roleID = gSoftID + 100000;
-        RecordsetPtr rs =
-            openOrRaise(QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
-                        {qlonglong(gSession.PermUserID), qlonglong(roleID)});
-        if (rs->EOF_()) return;
-        auto p = makePerm(gSession.PermUserID, roleID, rs->Value(QStringLiteral("PermString")).toString());
-        gPermCache->Remove(p->key());
-        gPermCache->Add(p->key(), p);
-    });
+    ErrorBlock(
+        "mdlSystem", "InitUserRptPerm", {},
+        [&] {
+            const long roleID = gSoftID + 100000;
+            RecordsetPtr rs =
+                openOrRaise(QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
+                            {qlonglong(gSession.PermUserID), qlonglong(roleID)});
+            if (rs->EOF_()) return;
+            auto p =
+                makePerm(gSession.PermUserID, roleID, rs->Value(QStringLiteral("PermString")).toString());
+            gPermCache->Remove(p->key());
+            gPermCache->Add(p->key(), p);
+        },
+        markFailure());
 }
 
 void InitUserGroupPerm(long base, long userID) {

@@ -40,6 +40,9 @@ public:
     int Count() const { return int(m_keys.size()); }
     const QStringList& Keys() const { return m_keys; }
 
+    // Set only by a load that read every step; the checks refuse everything while it is false.
+    bool Loaded = false;
+
 private:
     QHash<QString, clsPermPtr> m_items;
     QStringList m_keys;
@@ -50,9 +53,12 @@ extern std::shared_ptr<PermDictionary> gPermCache;
 namespace mdlSystem {
 
 // Rebuilds gPermCache for gSession.UserID and sets gSession.PermUserID. Callers pass 0.
-void InitUserAll(long parentRoleID);
+// False when any step failed (it is logged): the cache is then left empty and not Loaded, so
+// every check refuses.
+bool InitUserAll(long parentRoleID);
 // The ID whose rights apply to the user: its permission group, its template user, or itself.
-long GetPermUserID(long userID, long& isTemplate, QString& sourceName);
+// *failed (when given) is set when the look-up could not be read; the result is then the user's own ID.
+long GetPermUserID(long userID, long& isTemplate, QString& sourceName, bool* failed = nullptr);
 long GetPermUserID(long userID);
 void InitUserRoles();
 void InitUserRolesByParent(long parentID);

@@ -1,6 +1,7 @@
 #include "security/perm_check.h"
 
 #include "app/session.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/perm_cache.h"
@@ -26,8 +27,9 @@ QString refusal(const QString& what) {
 } // namespace
 
 bool IsOperDenied(long id, long n) {
-    const clsPermPtr p = gPermCache ? gPermCache->Item(cacheKey(id)) : nullptr;
-    if (!p) return false;
+    if (!gPermCache || !gPermCache->Loaded) return true;
+    const clsPermPtr p = gPermCache->Item(cacheKey(id));
+    if (!p) return !gSession.IsAdmin;
     return !p->IsValidOper(int(n));
 }
 
@@ -65,16 +67,21 @@ bool CheckRptPerm(long rptID) {
 }
 
 QString GetGroupPermString(long userID, long roleID) {
+    const QString none = QStringLiteral("none");
     QString s;
     try {
-        if (gSession.DbConn) {
-            RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
-                QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
-                {qlonglong(userID), qlonglong(roleID)});
-            if (rs && !rs->EOF_()) s = rs->Value(QStringLiteral("PermString")).toString();
+        if (!gSession.DbConn) return none;
+        RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
+            QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
+            {qlonglong(userID), qlonglong(roleID)});
+        if (!rs) {
+            mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("GetGroupPermString"), QString::number(roleID),
+                                   gSession.DbConn->LastError());
+            return none;
         }
+        if (!rs->EOF_()) s = rs->Value(QStringLiteral("PermString")).toString();
     } catch (...) {
-        s.clear();
+        return none;
     }
     return s.isEmpty() ? QStringLiteral("all") : s;
 }

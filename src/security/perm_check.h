@@ -5,7 +5,8 @@
 
 namespace mdlSystem {
 
-// True = refused. No cache entry for the id: allowed. Shows nothing.
+// True = refused. Everything is refused while the cache is not loaded; an id without a cache entry
+// is allowed to the administrator only. Shows nothing.
 bool IsOperDenied(long id, long n);
 // As IsOperDenied; a refusal is shown to the user.
 bool IsOperDeniedMsg(long id, long n);
@@ -14,10 +15,12 @@ bool IsOperDeniedMsg(long id, long n);
 bool HasUserOperPerm(long userID, long code, long n);
 // True when the report may be run; a refusal is shown.
 bool CheckRptPerm(long rptID);
-// The permitted group IDs of a group table as a comma list, "all", or empty when base is 0.
+// The permitted group IDs of a group table as a comma list, "all", "none" when the rights could not
+// be read, or empty when base is 0.
 // softID 0 stands for gSoftID.
 QString GetGroupPermList(long base, long softID);
-// The stored group-scope string of that permission user and role, or "all".
+// The stored group-scope string of that permission user and role, "all" when there is none, and
+// "none" (no group) when it could not be read.
 QString GetGroupPermString(long userID, long roleID);
 // The base of a group table's group-scope rights (by the lower-case name), 0 for other tables.
 long GetGroupPermBase(const QString& tableName);

@@ -8,9 +8,8 @@
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/error_block.h"
+#include "core/file_paths.h"
 #include "platform/db/vollex11_conn.h"
-#include "security/frm_login.h"
-#include "security/perm_cache.h"
 #include "security/sys_log.h"
 
 #include <QDir>
@@ -31,8 +30,7 @@ QString singleUserAccountSet() {
     if (!QFileInfo::exists(file)) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         if (QFile::copy(tmp, file)) {
-            QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOwner |
-                                            QFileDevice::WriteOwner);
+            mdlFile::KeepPrivate(file);
             mdlSystem::DBInitMtl(file, QStringLiteral("sa"), QString());
         }
     }
@@ -51,16 +49,11 @@ bool frmMain::OpenFile(int kind) {
             gSession.DBName = QFileInfo(gSession.DBSource).completeBaseName();
             if (!mLoggedIn) {
                 if (!mdlSystem::DBAdoConnect(gSession.DbConn)) return; // it has told the user
-                frmLogin login(this);
-                mdlSystem::RunModal(login);
-                if (login.Modal != 1) {
+                // The dialog stays until a login (rights included) succeeds or the user gives up.
+                if (!mdlSystem::ShowLogin(this).LoggedIn()) {
                     cancelled = true;
                     return;
                 }
-                gSession.UserID = login.mlngLoginID.toInt();
-                gSession.UserName = login.mstrUserName;
-                gSession.UserPwd.clear(); // the typed password is not kept past the login
-                mdlSystem::InitUserAll(0);
                 mLoggedIn = true;
             }
         } else {

@@ -26,6 +26,7 @@ void grant(const std::vector<std::pair<long, QString>>& perms) {
         p->PermString = s;
         gPermCache->Add(QString::number(gSession.PermUserID) + QLatin1Char('K') + QString::number(id), p);
     }
+    gPermCache->Loaded = true;
 }
 
 class DataClearTest : public vrtest::DbTest {

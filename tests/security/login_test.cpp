@@ -3,6 +3,7 @@
 #include "core/password_text.h"
 #include "security/frm_login.h"
 #include "security/password_hash.h"
+#include "security/perm_cache.h"
 #include "security/perm_check.h"
 #include "security/sys_log.h"
 #include "security_fixture.h"
@@ -151,6 +152,105 @@ TEST_P(LoginTest, AnOldFormPasswordIsAcceptedOnceAndStoredHashed) {
     const QString wangBefore = storedPwd(12);
     typeAndOK(*dlg, QStringLiteral("wang"), QStringLiteral("guess"));
     EXPECT_EQ(storedPwd(12), wangBefore);
+}
+
+// The one login path fills the session and loads the rights before the dialog closes.
+TEST_P(LoginTest, ALoginFillsTheSessionAndLoadsTheRights) {
+    exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd, AuthGrade, IsGroup) Values "
+                        "(20, 1, 'Admin', '', 0, 0)"));
+    struct {
+        const char* typed;
+        int id;
+        bool admin;
+    } cases[] = {{"zhang", 10, false}, {"admin", 20, true}, {"Admin", 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        gSession.UserID = 0;
+        gSession.IsAdmin = !c.admin;
+        gPermCache = std::make_shared<PermDictionary>();
+        auto dlg = open();
+        MsgBoxCapture box;
+        typeAndOK(*dlg, QString::fromUtf8(c.typed), c.id == 10 ? QStringLiteral("pw 1") : QString());
+        ASSERT_EQ(dlg->Modal, 1) << box.LastPrompt().toStdString();
+        EXPECT_TRUE(dlg->Result.LoggedIn());
+        EXPECT_EQ(dlg->Result.userID, c.id);
+        EXPECT_EQ(gSession.UserID, c.id);
+        EXPECT_EQ(gSession.PermUserID, c.id);
+        EXPECT_EQ(gSession.UserName, QString::fromUtf8(c.typed));
+        EXPECT_EQ(gSession.IsAdmin, c.admin); // the stored name decides, "Admin" only
+        EXPECT_TRUE(gSession.UserPwd.isEmpty());
+        EXPECT_TRUE(gPermCache->Loaded);
+    }
+}
+
+// A stored password that does not decode is no empty password: refused, logged, left as it is.
+TEST_P(LoginTest, AnUndecodableStoredPasswordNeverMatches) {
+    exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd, AuthGrade, IsGroup) Values "
+                        "(13, 1, 'chen', '#%', 0, 0), (14, 1, 'zhao', 'pbkdf2-sha256$x$y$z', 0, 0)"));
+    for (int id : {13, 14}) {
+        const QString name = id == 13 ? QStringLiteral("chen") : QStringLiteral("zhao");
+        SCOPED_TRACE(name.toStdString());
+        const QString before = storedPwd(id);
+        for (const QString& pwd : {QString(), QStringLiteral("#%")}) {
+            auto dlg = open();
+            MsgBoxCapture box;
+            typeAndOK(*dlg, name, pwd);
+            EXPECT_NE(dlg->Modal, 1);
+            EXPECT_EQ(box.LastPrompt(), QStringLiteral("用户") + name +
+                                            QStringLiteral("不存在或者密码错误，输入错误，请重新输入"));
+        }
+        EXPECT_EQ(storedPwd(id), before); // no hash of the empty password was stored
+        EXPECT_TRUE(errorLogged());
+    }
+    EXPECT_EQ(gSession.UserID, 0);
+}
+
+// "zh\0ang" is refused by the login and by both engines alike, never read as "zhang".
+TEST_P(LoginTest, ANulCharacterIsRefusedOnBothEngines) {
+    const QString nulName = QStringLiteral("zh") + QChar(0) + QStringLiteral("ang");
+    struct {
+        QString name, pwd;
+    } cases[] = {{nulName, QStringLiteral("pw 1")},
+                 {QStringLiteral("zhang"), QStringLiteral("pw 1") + QChar(0) + QStringLiteral("x")}};
+    for (const auto& c : cases) {
+        auto dlg = open();
+        MsgBoxCapture box;
+        dlg->cmbUserID->setEditText(c.name);
+        dlg->txtPwd->setText(c.pwd);
+        QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
+        EXPECT_NE(dlg->Modal, 1);
+        EXPECT_EQ(box.LastPrompt(), QStringLiteral("用户名或密码中含有空字符，请重新输入"));
+    }
+    EXPECT_EQ(gSession.UserID, 0);
+    // The engines themselves: a bound text with a NUL neither finds nor writes a row.
+    EXPECT_FALSE(conn().OpenRecordsetP(QStringLiteral("Select * From Sys_Users Where Name=?"), {nulName}));
+    EXPECT_TRUE(conn().LastError().contains(QStringLiteral("空字符"))) << conn().LastError().toStdString();
+    EXPECT_FALSE(conn().ExecuteP(
+        QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name) Values (30, 1, ?)"), {nulName}));
+    EXPECT_FALSE(conn().ExecuteP(QStringLiteral("Update Sys_Users Set Name=? Where ID=10"), {nulName}));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("Select Name From Sys_Users Where ID=10")).toString(),
+              QStringLiteral("zhang"));
+}
+
+// Rights that cannot be loaded fail the login: the dialog stays, the session has no user and every
+// command is refused.
+TEST_P(LoginTest, AFailedRightsLoadFailsTheLogin) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Permission")));
+    auto dlg = open();
+    MsgBoxCapture box;
+    typeAndOK(*dlg, QStringLiteral("zhang"), QStringLiteral("pw 1"));
+    EXPECT_NE(dlg->Modal, 1);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->Result.outcome, mdlSystem::LoginResult::Outcome::RightsFailed);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("用户zhang的权限读取失败，不能登录！请联系管理员检查帐套。"));
+    EXPECT_EQ(gSession.UserID, 0);
+    EXPECT_TRUE(gSession.UserName.isEmpty());
+    EXPECT_FALSE(gPermCache->Loaded);
+    for (long id : {1073L, 1074L, 9999L})
+        EXPECT_TRUE(mdlSystem::IsOperDenied(id, 1)) << id;
+    // The login row of the session is not marked as a success.
+    EXPECT_EQ(scalar(QStringLiteral("Select Resultion From Sys_Log Where ID=1")).toString(), QString());
 }
 
 TEST_P(LoginTest, CancelLeavesModal2AndRemembersOnlyTheListMode) {

@@ -3,6 +3,8 @@
 #include "security/perm_check.h"
 #include "security_fixture.h"
 
+#include <functional>
+
 namespace {
 
 class PermTest : public sectest::SecurityDbTest {
@@ -34,7 +36,8 @@ protected:
     void loginAs(int userID, const QString& name) {
         gSession.UserID = userID;
         gSession.UserName = name;
-        mdlSystem::InitUserAll(0);
+        gSession.IsAdmin = false;
+        EXPECT_TRUE(mdlSystem::InitUserAll(0));
     }
 };
 
@@ -72,8 +75,8 @@ TEST_P(PermTest, IsOperDeniedTable) {
     const CheckCase cases[] = {
         {5, 0, 25, 1073, 1, false}, {5, 0, 25, 1073, 2, true}, {5, 0, 25, 1073, 3, false},
         {5, 0, 25, 1073, 4, true},  {5, 0, 25, 1073, 0, true}, {5, 0, 25, 1074, 1, true},
-        {5, 0, 25, 1074, 2, false}, {5, 0, 25, 1075, 1, true}, {5, 0, 25, 9999, 1, false},
-        {5, 0, 25, 1076, 1, false}, // not in the product's tree: allowed
+        {5, 0, 25, 1074, 2, false}, {5, 0, 25, 1075, 1, true}, {5, 0, 25, 9999, 1, true},
+        {5, 0, 25, 1076, 1, true},  // not in the product's tree: refused to anyone but the administrator
         {6, 0, 25, 1073, 2, false}, // the template's row
         {6, 0, 25, 1074, 1, false}, // the default where the template has none
         {6, 0, 13, 1073, 2, true},  // old account set: own rights only
@@ -185,13 +188,65 @@ TEST_P(PermTest, GroupScopeLists) {
     EXPECT_EQ(gPermCache->Count(), before);
 }
 
-TEST_P(PermTest, AFailingLoaderIsLoggedAndKeepsWhatItLoaded) {
-    gSoftParm.RoleStrIndex = QStringLiteral("1");
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Permission")));
+// A command without an entry is the administrator's only; nothing is open before a load.
+TEST_P(PermTest, MissingEntriesAreForTheAdministratorOnly) {
+    EXPECT_TRUE(mdlSystem::IsOperDenied(1073, 1)); // nothing loaded yet
+    loginAs(5, QStringLiteral("Admin"));
+    gSession.IsAdmin = true;
+    EXPECT_FALSE(mdlSystem::IsOperDenied(9999, 1));
+    EXPECT_TRUE(mdlSystem::IsOperDenied(1073, 2)); // an entry binds the administrator too
+    gSession.IsAdmin = false;
+    EXPECT_TRUE(mdlSystem::IsOperDenied(9999, 1));
+    EXPECT_FALSE(mdlSystem::IsOperDenied(1073, 1));
+}
+
+// Half a cache would hand out the defaults that the user's own rows take away: a load that fails
+// at any step leaves nothing, and every command, report and group is refused.
+TEST_P(PermTest, AFailedLoadDeniesEveryCommand) {
+    struct Fault {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Fault faults[] = {
+        {"rights rows gone",
+         [&] { ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Permission"))); }},
+        {"function tree gone", [&] { ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Roles"))); }},
+        {"users gone", [&] { ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Users"))); }},
+        {"connection gone", [&] { gSession.DbConn.reset(); }},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        TearDown();
+        SetUp();
+        QFile::remove(programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        loginAs(5, QStringLiteral("u5"));
+        ASSERT_TRUE(gPermCache->Loaded);
+        ASSERT_FALSE(mdlSystem::IsOperDenied(1074, 2));
+        f.make();
+        gSession.IsAdmin = true; // not even the administrator gets through a failed load
+        EXPECT_FALSE(mdlSystem::InitUserAll(0));
+        EXPECT_TRUE(errorLogged());
+        EXPECT_FALSE(gPermCache->Loaded);
+        EXPECT_EQ(gPermCache->Count(), 0);
+        for (long id : {1073L, 1074L, 1075L, 1076L, 9999L})
+            for (long n : {1L, 2L, 3L, 4L, 5L, 6L, 7L, 10L, 11L})
+                EXPECT_TRUE(mdlSystem::IsOperDenied(id, n)) << id << " " << n;
+        MsgBoxCapture box;
+        EXPECT_FALSE(mdlSystem::CheckRptPerm(12));
+        gSession.IsAdmin = false;
+    }
+}
+
+// A group-scope look-up that cannot be read gives no group, never every group.
+TEST_P(PermTest, AGroupScopeThatCannotBeReadIsNone) {
     loginAs(5, QStringLiteral("u5"));
-    EXPECT_TRUE(errorLogged());
-    EXPECT_EQ(gPermCache->Item(QStringLiteral("5K1074"))->PermString, QStringLiteral("AAAAAAAXAXXSSSS"));
-    EXPECT_FALSE(mdlSystem::IsOperDenied(1074, 1));
+    ASSERT_EQ(mdlSystem::GetGroupPermList(140000, 0), QStringLiteral("all")); // empty string: every group
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Permission")));
+    EXPECT_EQ(mdlSystem::GetGroupPermString(5, 140106), QStringLiteral("none"));
+    EXPECT_EQ(mdlSystem::GetGroupPermList(140000, 0), QStringLiteral("none"));
+    EXPECT_EQ(mdlSystem::GetGroupPermList(170000, 0), QStringLiteral("none"));
+    gSession.DbConn.reset();
+    EXPECT_EQ(mdlSystem::GetGroupPermString(5, 140106), QStringLiteral("none"));
 }
 
 VR_INSTANTIATE_DB_TEST(PermTest);

@@ -47,6 +47,7 @@ protected:
         gSession.UserID = 0;
         gSession.PermUserID = 0;
         gSession.UserName.clear();
+        gSession.IsAdmin = false;
         gSession.WinUser = QStringLiteral("tester");
         gSession.PcName = QStringLiteral("PC-7");
         gSession.LocalIP = QStringLiteral("10.0.0.7");

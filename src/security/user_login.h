@@ -1,0 +1,38 @@
+#pragma once
+// The one way a user logs in to the open account set: the name and password are checked against
+// Sys_Users, the session is filled and the user's rights are loaded. The login dialog edits the
+// values and calls it; whoever opens an account set acts on the result.
+#include <QString>
+
+// The logged-in user's authority grade as decimal text, written by the login (the session record
+// has no field for it yet).
+extern QString gAuthGrade;
+
+namespace mdlSystem {
+
+struct LoginResult {
+    enum class Outcome {
+        LoggedIn,
+        Cancelled,     // the user closed the dialog
+        BadInput,      // a name or password that no row can hold (a NUL character)
+        NoSuchUser,    // no row of that name
+        WrongPassword, // the password does not match (or the stored one cannot be read)
+        Failed,        // the account set could not be read
+        RightsFailed,  // the rights could not be loaded: no login without them
+    };
+    Outcome outcome = Outcome::Cancelled;
+    QString message; // what the user is told; empty when logged in or cancelled
+    long userID = 0;
+    QString userName; // as typed, trimmed
+    QString authGrade;
+
+    bool LoggedIn() const { return outcome == Outcome::LoggedIn; }
+};
+
+// Checks name and password (both as the dialog trims them). On a match: re-stores an old-form
+// password hashed, fills gSession (UserID, UserName, IsAdmin, the typed password not kept) and
+// gAuthGrade, loads the rights with InitUserAll and marks the session's login row. A failed rights
+// load takes the user out of the session again and fails the login. Nothing is shown here.
+LoginResult LogIn(const QString& name, const QString& password);
+
+} // namespace mdlSystem
