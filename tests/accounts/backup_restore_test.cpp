@@ -1,8 +1,8 @@
-#include "app/session.h"
 #include "accounts/backup_restore.h"
 #include "accounts/dlg_back_restore.h"
-#include "app/window_placement.h"
 #include "accounts_fixture.h"
+#include "app/session.h"
+#include "app/window_placement.h"
 #include "core/settings_store.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
@@ -12,12 +12,16 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using apptest::AppFolder;
 using apptest::ProgramEnded;
 
 namespace {
+
+const QFileDevice::Permissions kOthersOrGroup =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
 
 class BackupRestoreTest : public vrtest::DbTest {
 protected:
@@ -147,6 +151,106 @@ TEST_P(BackupRestoreTest, BackUpChangeRestoreBringsTheRowBack) {
         << folder->boxes.LastPrompt().toStdString();
     EXPECT_EQ(rowName(), QStringLiteral("原值"));
     EXPECT_EQ(leftovers(), QStringList());
+    // The backup, and the restored file, are their owner's only.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    EXPECT_EQ(QFileInfo(file).permissions() & kOthersOrGroup, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(file).permissions() & ownerOnly, ownerOnly);
+    if (!isPg()) {
+        EXPECT_EQ(QFileInfo(db->dbName).permissions() & kOthersOrGroup, QFileDevice::Permissions());
+    } else {
+        // The login has the restored database and its tables back from the restore's own role.
+        Vollex11Conn server;
+        vrtest::ConfigureServer(server);
+        ASSERT_TRUE(server.Open());
+        EXPECT_EQ(
+            server
+                .Scalar(QStringLiteral("Select pg_get_userbyid(datdba) From pg_database Where datname=?"),
+                        {db->dbName})
+                .toString(),
+            server.User);
+        auto c = db->OpenAnother();
+        EXPECT_EQ(c->Scalar(QStringLiteral("Select Count(*) From pg_tables Where schemaname='public' And "
+                                           "tableowner<>current_user"))
+                      .toInt(),
+                  0);
+    }
+}
+
+// A backup is code as much as data: a check that calls a function running a server program must
+// run nothing when it is restored, and the live account set stays as it was.
+TEST_P(BackupRestoreTest, ACraftedServerBackupRunsNothing) {
+    if (!isPg()) GTEST_SKIP() << "server backups only";
+    const QString marker =
+        QDir::temp().filePath(QStringLiteral("vr_probe_") + QUuid::createUuid().toString(QUuid::Id128));
+    QFile::remove(marker);
+    vrtest::TempDatabase crafted(GetParam());
+    ASSERT_TRUE(crafted.ok());
+    // Loaded harmless, then the function is swapped, so only a restore would run the program.
+    ASSERT_TRUE(crafted.conn->ExecuteScript(
+        QStringLiteral("CREATE TABLE sys_dbinfo (dbver integer);"
+                       "CREATE FUNCTION vr_probe(v integer) RETURNS boolean LANGUAGE plpgsql AS "
+                       "$f$ BEGIN RETURN true; END $f$;"
+                       "CREATE TABLE probe (v integer CHECK (vr_probe(v)));"
+                       "INSERT INTO probe VALUES (1), (2);"
+                       "CREATE OR REPLACE FUNCTION vr_probe(v integer) RETURNS boolean LANGUAGE plpgsql AS "
+                       "$f$ BEGIN EXECUTE format('COPY (SELECT 1) TO PROGRAM %L', 'touch %1'); "
+                       "RETURN true; END $f$;")
+            .arg(marker)))
+        << crafted.conn->LastError().toStdString();
+    const QString file = QDir(folder->work).filePath(QStringLiteral("crafted.bak"));
+    ASSERT_EQ(mdlSystem::DBBackupDatabase(file, crafted.dbName, *crafted.conn, false), QString());
+    ASSERT_FALSE(QFileInfo::exists(marker)); // making the backup ran nothing
+    setRowName(QStringLiteral("当前"));
+    db->conn->Open();
+
+    EXPECT_FALSE(restoreThroughDialog(file));
+    EXPECT_FALSE(QFileInfo::exists(marker)) << "the backup ran a program on the server";
+    QFile::remove(marker);
+    ASSERT_EQ(folder->boxes.Count(), 2);
+    EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("导入数据库失败 失败原因!\r\n")))
+        << folder->boxes.LastPrompt().toStdString();
+    EXPECT_EQ(rowName(), QStringLiteral("当前"));
+    EXPECT_EQ(leftovers(), QStringList());
+    // The import path restores through the same call.
+    EXPECT_NE(mdlSystem::DBRestoreDatabase(file, crafted.dbName + QStringLiteral("_imp")), QString());
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    QFile::remove(marker);
+}
+
+// The full check: a file whose index no longer matches its table is refused, the live one kept.
+TEST(BackupRestoreFile, AFileWithADamagedIndexIsNotRestored) {
+    AppFolder folder(1);
+    const QString live = QDir(folder.work).filePath(QStringLiteral("live.sys"));
+    const QString bad = QDir(folder.work).filePath(QStringLiteral("bad.bak"));
+    for (const QString& f : {live, bad}) {
+        Vollex11Conn c;
+        c.DataSource = f;
+        c.CreateIfMissing = true;
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.ExecuteScript(
+            QStringLiteral("Create Table Sys_DBInfo (DBVer integer); Create Table T (A integer, B integer);"
+                           "Create Index IX On T (A); Insert Into T Values (1, 99), (2, 98), (3, 97);")));
+        if (f == bad)
+            ASSERT_TRUE(c.ExecuteScript(QStringLiteral(
+                "PRAGMA writable_schema=ON; Update sqlite_master Set sql='CREATE INDEX IX ON T (B)' "
+                "Where name='IX'; PRAGMA writable_schema=OFF;")))
+                << c.LastError().toStdString();
+        // New database files are their owner's only.
+        EXPECT_EQ(QFileInfo(f).permissions() & kOthersOrGroup, QFileDevice::Permissions());
+    }
+    {
+        Vollex11Conn c;
+        c.DataSource = bad;
+        ASSERT_TRUE(c.Open());
+        ASSERT_EQ(c.Scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    }
+    const mdlSystem::FileRestoreResult r = mdlSystem::RestoreDbFile(bad, live);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("IX"))) << r.error.toStdString();
+    Vollex11Conn c;
+    c.DataSource = live;
+    ASSERT_TRUE(c.Open());
+    EXPECT_TRUE(c.CheckIntegrity()) << c.LastError().toStdString();
 }
 
 // A backup that is no account set of this program never replaces the live one, and the user is told why.

@@ -86,6 +86,23 @@ TEST_F(IniFileTest, AByteOrderMarkDoesNotHideTheFirstSection) {
     EXPECT_EQ(ini.ReadString("SysInfo", "FirstRun"), "0");
 }
 
+// Settings files can hold a password: whatever mode the file had, a write leaves it its owner's only.
+TEST_F(IniFileTest, WrittenFilesAreTheOwnersOnly) {
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    writeLines({"[DBSet]", "DBUser=sa"});
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString fresh = dir.filePath("new.ini");
+    for (const QString& file : {path, fresh}) {
+        clsIniFile ini;
+        ini.SpecifyIni(file);
+        ASSERT_TRUE(ini.WriteString("DBSet", "DBPwd", "secret"));
+        EXPECT_EQ(QFileInfo(file).permissions() & others, QFileDevice::Permissions()) << file.toStdString();
+        EXPECT_EQ(ini.ReadString("DBSet", "DBPwd"), "secret");
+    }
+}
+
 TEST_F(IniFileTest, MissingFileReadsAsMissingKeys) {
     clsIniFile ini;
     ini.SpecifyIni(dir.filePath("none.ini"), true);

@@ -73,14 +73,37 @@ TEST_P(GridDispCacheTest, OlderConfigurationVersionsLeaveTheirColumnsUnread) {
 }
 
 TEST_P(GridDispCacheTest, WithoutAVariantListOrDatabaseTheCacheStaysEmpty) {
-    gSoftParm.StrGridListIndex.clear(); // PostgreSQL refuses "In ()", SQLite finds nothing
+    gSoftParm.StrGridListIndex.clear(); // no IDs: nothing, alike on both engines
     mdlGridEx::InitGridDispFromDB();
     EXPECT_EQ(gGridDispCache.Count(), 0);
-    EXPECT_EQ(logged(), isPg());
+    EXPECT_FALSE(logged());
     gDbSys.reset();
     mdlGridEx::InitGridDispFromDB();
     EXPECT_EQ(gGridDispCache.Count(), 0);
     EXPECT_TRUE(logged());
+}
+
+// The list is configuration text: only its whole numbers reach the statement.
+TEST_P(GridDispCacheTest, TheVariantListIsReadAsWholeNumbers) {
+    struct {
+        const char* list;
+        int count;
+    } cases[] = {
+        {" 106 , 0 ", 2},
+        {"106) Or (1=1", 0},            // "106)" is no number: nothing, never every variant
+        {"106,0) Or SoftID In (99", 1}, // "106" and nothing else
+        {"99;Delete From GridList", 0},
+        {"x,99", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        gGridDispCache.Clear();
+        gSoftParm.StrGridListIndex = QString::fromUtf8(c.list);
+        mdlGridEx::InitGridDispFromDB();
+        EXPECT_EQ(gGridDispCache.Count(), c.count);
+        EXPECT_FALSE(logged());
+    }
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From GridList")).toInt(), 3);
 }
 
 VR_INSTANTIATE_DB_TEST(GridDispCacheTest);

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
+#include <memory>
 
 namespace vdb {
 namespace {
@@ -211,16 +212,42 @@ public:
         return e.isEmpty() || fail(error, e);
     }
 
+    // A dump is code as much as data (functions, checks, defaults run as it loads), so it never runs
+    // with the login's rights: the restore connects as a role made for it, no superuser, that owns
+    // only the target database. Afterwards the login takes the database and its objects back and the
+    // role is dropped.
     bool restoreDatabase(const QString& file, const QString& database, QString* error) override {
         if (!checkName(database, error)) return false;
         if (!QFileInfo(file).isFile())
             return fail(error, QStringLiteral("文件【") + file + QStringLiteral("】不存在"));
-        const QString e = runTool(QStringLiteral("pg_restore"),
-                                  {QStringLiteral("--dbname=") + database, QStringLiteral("--no-owner"),
-                                   QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
-                                   QStringLiteral("--single-transaction"), file},
-                                  m_s);
-        return e.isEmpty() || fail(error, e);
+        const QString stored = databaseName(database, error);
+        if (stored.isEmpty())
+            return fail(error,
+                        error && !error->isEmpty() ? *error : QStringLiteral("数据库不存在：") + database);
+        const QString role =
+            QStringLiteral("vr_restore_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        // Hex digits only, so the literal below cannot be anything else.
+        const QString password =
+            QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+        QString e;
+        if (!run(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT "
+                                "NOREPLICATION NOBYPASSRLS CONNECTION LIMIT 2 PASSWORD '%2'")
+                     .arg(ident(role), password),
+                 &e))
+            return fail(error, QStringLiteral("无法创建恢复用的数据库角色：") + e);
+        if (run(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(ident(stored), ident(role)), &e)) {
+            ConnSettings restricted = m_s;
+            restricted.user = role;
+            restricted.password = password;
+            e = runTool(QStringLiteral("pg_restore"),
+                        {QStringLiteral("--dbname=") + stored, QStringLiteral("--no-owner"),
+                         QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
+                         QStringLiteral("--single-transaction"), file},
+                        restricted);
+        }
+        const QString cleanup = dropRestoreRole(stored, role);
+        if (!e.isEmpty()) return fail(error, e);
+        return cleanup.isEmpty() || fail(error, cleanup);
     }
 
     bool checkpoint(QString*) override { return true; } // the server keeps its own log
@@ -229,6 +256,27 @@ public:
 private:
     DbDriver& m_d;
     ConnSettings m_s;
+
+    // Gives the database and what the restore role made in it to the login, then drops the role.
+    // The empty text when all went well.
+    QString dropRestoreRole(const QString& database, const QString& role) {
+        QString e;
+        run(QStringLiteral("ALTER DATABASE %1 OWNER TO CURRENT_USER").arg(ident(database)), &e);
+        std::shared_ptr<DbDriver> inside = MakePgDriver();
+        ConnSettings s = m_s;
+        s.database = database;
+        QString ignored;
+        if (inside->open(s, &ignored)) {
+            inside->exec(QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER").arg(ident(role)), {}, nullptr,
+                         &ignored, 600);
+            inside->exec(QStringLiteral("DROP OWNED BY %1").arg(ident(role)), {}, nullptr, &ignored, 600);
+            inside->close();
+        }
+        QString dropError;
+        if (!run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(ident(role)), &dropError))
+            return QStringLiteral("无法删除恢复用的数据库角色 ") + role + QStringLiteral("：") + dropError;
+        return e.isEmpty() ? QString() : e;
+    }
 
     static bool fail(QString* error, const QString& text) {
         if (error) *error = text;
