@@ -205,6 +205,10 @@ TEST_P(BackupRestoreTest, ACraftedServerBackupRunsNothing) {
 
     EXPECT_FALSE(restoreThroughDialog(file));
     EXPECT_FALSE(QFileInfo::exists(marker)) << "the backup ran a program on the server";
+    // Refused for what it tried, not for something else on the way.
+    EXPECT_TRUE(folder->boxes.LastPrompt().contains(QStringLiteral("COPY")) ||
+                folder->boxes.LastPrompt().contains(QStringLiteral("program")))
+        << folder->boxes.LastPrompt().toStdString();
     QFile::remove(marker);
     ASSERT_EQ(folder->boxes.Count(), 2);
     EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("导入数据库失败 失败原因!\r\n")))

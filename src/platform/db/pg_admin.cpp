@@ -230,7 +230,8 @@ public:
         const QString password =
             QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
         QString e;
-        if (!run(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT "
+        // INHERIT stays: the owner's right to create in the public schema comes through pg_database_owner.
+        if (!run(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE INHERIT "
                                 "NOREPLICATION NOBYPASSRLS CONNECTION LIMIT 2 PASSWORD '%2'")
                      .arg(ident(role), password),
                  &e))
