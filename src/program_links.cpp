@@ -13,6 +13,7 @@
 #include "core/core_links.h"
 #include "data/data_links.h"
 #include "data/grid_disp.h"
+#include "data/grid_totals.h"
 #include "security/password_hash.h"
 #include "security/user_permissions.h"
 #include "shell/frm_main.h"
@@ -35,6 +36,7 @@ void InstallProgramLinks() {
         return mdlPassword::VerifyPassword(stored, typed);
     };
     data.groupDialog = AskGroup;
+    data.refreshGridTotalRow = mdlGridEx::RefreshGridTotalRow;
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

@@ -1,0 +1,308 @@
+// Totals and subtotals of grids.
+#include "data/grid_totals.h"
+
+#include "core/error_block.h"
+#include "data/grid_load.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+
+#include <QGuiApplication>
+#include <QSet>
+#include <cmath>
+
+namespace mdlGridEx {
+namespace {
+
+const QString kSubtotal = QStringLiteral("小计：");
+const QString kTotal = QStringLiteral("合计：");
+
+bool isSumType(int type) {
+    return type == vgrid::DataType::Long || type == vgrid::DataType::Double;
+}
+
+bool isPriceKey(const QString& key) {
+    static const QSet<QString> prices{QStringLiteral("price"), QStringLiteral("agio"),
+                                      QStringLiteral("cjprice"), QStringLiteral("originprice")};
+    return prices.contains(key.toLower());
+}
+
+// The hourglass for the length of a load, put back however it ends.
+struct WaitCursor {
+    bool on = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    WaitCursor() {
+        if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (on) QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+struct RedrawOff {
+    vgrid::FlexGrid* grid;
+    bool was;
+    explicit RedrawOff(vgrid::FlexGrid* g) : grid(g), was(g->Redraw()) { grid->SetRedraw(false); }
+    ~RedrawOff() { grid->SetRedraw(was); }
+};
+
+void addInto(vgrid::FlexGrid* grid, int r, int c, double v) {
+    grid->SetTextMatrix(r, c, SumText(CellNumber(grid->TextMatrix(r, c)) + v));
+}
+
+// A row that LoadGridByRsSum wrote as a subtotal.
+bool isSubtotalRow(const vgrid::FlexGrid* grid, int r, int labelCol) {
+    return grid->RowData(r).toInt() == 1 && grid->TextMatrix(r, labelCol) == kSubtotal;
+}
+
+// The rows a total counts: only subtotal rows when asked, otherwise every row that is not a
+// subtotal, so nothing is counted twice. A RowData of 1 alone may be a record's ID.
+bool countsForTotal(const vgrid::FlexGrid* grid, int r, int labelCol, bool subtotalOnly) {
+    return isSubtotalRow(grid, r, labelCol) == subtotalOnly;
+}
+
+// A total row at `total` over the rows above it: zeros first where asked, then the label, then the sums.
+void writeTotalRow(vgrid::FlexGrid* grid, int total, bool subtotalOnly, bool skipPrices, bool zeroFirst) {
+    const int label = GridLabelCol(grid);
+    QVector<int> cols;
+    for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+        if (isSumType(grid->ColDataType(c)) && !(skipPrices && isPriceKey(grid->ColKey(c)))) cols << c;
+    if (zeroFirst)
+        for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+            if (isSumType(grid->ColDataType(c))) grid->SetTextMatrix(total, c, QStringLiteral("0"));
+    grid->SetTextMatrix(total, label, kTotal);
+    for (int r = grid->FixedRows(); r < total; ++r) {
+        if (!countsForTotal(grid, r, label, subtotalOnly)) continue;
+        for (int c : cols)
+            addInto(grid, total, c, CellNumber(grid->TextMatrix(r, c)));
+    }
+}
+
+double fieldNumber(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    default:
+        return CellNumber(GridCellText(v));
+    }
+}
+
+// Ratio cells of a total row from its own sums; a base of 0 shows `zeroText`.
+void recomputeRatio(vgrid::FlexGrid* grid, int r, const char* ratio, const char* part, const char* base,
+                    const QString& zeroText) {
+    const int rc = grid->ColIndex(QString::fromLatin1(ratio));
+    const int pc = grid->ColIndex(QString::fromLatin1(part));
+    const int bc = grid->ColIndex(QString::fromLatin1(base));
+    if (rc <= 0 || pc < 0 || bc < 0) return;
+    const double b = CellNumber(grid->TextMatrix(r, bc));
+    grid->SetTextMatrix(r, rc, b == 0 ? zeroText : SumText(100.0 * CellNumber(grid->TextMatrix(r, pc)) / b));
+}
+
+int appendRow(vgrid::FlexGrid* grid) {
+    grid->SetRows(grid->Rows() + 1);
+    return grid->Rows() - 1;
+}
+
+} // namespace
+
+double CellNumber(const QString& text) {
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    QByteArray num;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) num += char(text[i++].unicode());
+    bool digits = false, point = false;
+    while (i < n) {
+        const QChar ch = text[i];
+        if (ch.isDigit() && ch.unicode() < 128) {
+            num += char(ch.unicode());
+            digits = true;
+        } else if (ch == u'.' && !point) {
+            num += '.';
+            point = true;
+        } else if (ch == u',' && digits && !point && i + 1 < n && text[i + 1].isDigit()) {
+            // a thousands separator between digits of the whole part
+        } else {
+            break;
+        }
+        ++i;
+    }
+    if (!digits) return 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        int j = i + 1;
+        QByteArray exp("e");
+        if (j < n && (text[j] == u'+' || text[j] == u'-')) exp += char(text[j++].unicode());
+        const int start = j;
+        while (j < n && text[j].isDigit() && text[j].unicode() < 128)
+            exp += char(text[j++].unicode());
+        if (j > start) num += exp;
+    }
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+QString SumText(double value) {
+    if (value == 0) return QStringLiteral("0"); // no "-0"
+    return QString::number(value, 'g', 15);
+}
+
+int GridLabelCol(const vgrid::FlexGrid* grid) {
+    for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+        if (!grid->ColHidden(c)) return c;
+    return 0;
+}
+
+QVariant LoadGridByRsSum(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bSubtotal, bool bTotal, bool bClear,
+                         int merge, int page, int pageSize) {
+    if (!grid || !rs) return {};
+    WaitCursor wait;
+    return ErrorBlock("mdlGridEx", "LoadGridByRsSum", {}, QVariant(false), [&]() -> QVariant {
+        grid->SetMergeCells(merge == 1 ? vgrid::MergeMode::RestrictColumns : vgrid::MergeMode::FixedOnly);
+        if (bClear) grid->SetRows(grid->FixedRows());
+        MaterializeVirtualRows(grid);
+        const int fixed = grid->FixedRows();
+        const int label = GridLabelCol(grid);
+        const QVector<FieldColumn> bound = MatchFieldColumns(grid, *rs);
+        QVector<FieldColumn> sums;
+        for (const FieldColumn& fc : bound)
+            if (isSumType(grid->ColDataType(fc.col))) sums << fc;
+        const int count = rs->RecordCount();
+        if (count < 1) return {};
+        const int skip = pageSize != 0 ? std::max(0, page - 1) * pageSize : 0;
+        if (skip >= count) return {};
+        rs->SetAbsolutePosition(skip + 1);
+
+        // A grouping field the record set lacks puts every row in one group.
+        const int groupField = bSubtotal && grid->Cols() > 1 ? rs->FieldIndex(grid->ColKey(1)) : -1;
+        RedrawOff hold(grid);
+        int groupStart = grid->Rows();
+        auto closeGroup = [&](bool numbered) {
+            const int r = appendRow(grid);
+            for (int g = groupStart; g < r; ++g)
+                for (const FieldColumn& fc : sums)
+                    addInto(grid, r, fc.col, CellNumber(grid->TextMatrix(g, fc.col)));
+            grid->SetRowData(r, 1);
+            if (numbered) grid->SetTextMatrix(r, 0, QString::number(r));
+            grid->SetTextMatrix(r, label, kSubtotal);
+            groupStart = r + 1;
+        };
+        QString prevKey;
+        bool first = true;
+        int loaded = 0;
+        while (!rs->EOF_() && (loaded < pageSize || pageSize <= 1)) {
+            if (bSubtotal && groupField >= 0) {
+                const QString key = GridCellText(rs->Value(groupField));
+                if (!first && key != prevKey) closeGroup(true);
+                prevKey = key;
+            }
+            first = false;
+            const int r = appendRow(grid);
+            WriteFieldColumns(grid, *rs, bound, r);
+            grid->SetRowData(r, 0);
+            grid->SetTextMatrix(r, 0, QString::number(r - fixed + 1));
+            ++loaded;
+            rs->MoveNext();
+        }
+        if (grid->Rows() == fixed) return {};
+        if (bSubtotal) closeGroup(false);
+        if (bTotal) {
+            // The total covers the whole result, whatever page is shown.
+            QVector<double> totals(sums.size(), 0.0);
+            RecordsetPtr all = rs->Clone();
+            for (all->MoveFirst(); !all->EOF_(); all->MoveNext())
+                for (int i = 0; i < sums.size(); ++i)
+                    totals[i] += fieldNumber(all->Value(sums[i].field));
+            const int t = appendRow(grid);
+            grid->SetTextMatrix(t, label, kTotal);
+            for (int i = 0; i < sums.size(); ++i)
+                grid->SetTextMatrix(t, sums[i].col, SumText(totals[i]));
+            // Without a text of its own for a zero base, a share shows nothing rather than failing.
+            recomputeRatio(grid, t, "PerSumLR", "SumLR", "SumRealPrice", QString());
+            recomputeRatio(grid, t, "PerAmount", "IncAmount", "PreAmount", QStringLiteral("100"));
+            recomputeRatio(grid, t, "PerSumPrice", "IncSumPrice", "PreSumPrice", QStringLiteral("100"));
+        }
+        GridFitRowNoCol(grid);
+        return true;
+    });
+}
+
+void GridAddTotalRowByRs(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bSubtotalOnly) {
+    Q_UNUSED(rs); // the sums come from the grid's own cells
+    if (!grid) return;
+    MaterializeVirtualRows(grid);
+    const int t = appendRow(grid);
+    writeTotalRow(grid, t, bSubtotalOnly, false, false);
+}
+
+void GridAddTotalRow(vgrid::FlexGrid* grid, bool bSubtotalOnly, bool bNewRow) {
+    if (!grid) return;
+    MaterializeVirtualRows(grid);
+    const int last = grid->Rows() - 1;
+    const bool reuse =
+        !bNewRow && last >= grid->FixedRows() && grid->TextMatrix(last, GridLabelCol(grid)) == kTotal;
+    const int t = reuse ? last : appendRow(grid);
+    writeTotalRow(grid, t, bSubtotalOnly, true, true);
+}
+
+void RefreshGridTotalRow(vgrid::FlexGrid* grid) {
+    if (!grid || grid->Rows() <= grid->FixedRows()) return;
+    MaterializeVirtualRows(grid);
+    const int last = grid->Rows() - 1;
+    const int t = grid->TextMatrix(last, GridLabelCol(grid)) == kTotal ? last : appendRow(grid);
+    grid->SetIsSubtotal(t, true);
+    writeTotalRow(grid, t, false, true, true);
+}
+
+void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
+    if (!detail || !sum) return;
+    auto quiet = [](auto&& body) {
+        try {
+            body();
+        } catch (const std::exception&) {
+        }
+    };
+    quiet([&] {
+        if (sum->Rows() < 1) sum->SetRows(1);
+    });
+    const int io = detail->ColIndex(QStringLiteral("StockIO"));
+    const int fromCol = detail->FixedCols(), toCol = std::min(detail->Cols(), sum->Cols());
+    for (int c = fromCol; c < toCol; ++c)
+        quiet([&] { sum->SetTextMatrix(0, c, QStringLiteral("0")); });
+    if (detail->FixedRows() >= detail->Rows()) return;
+    const int label = GridLabelCol(detail);
+    if (label > 0 && label < sum->Cols()) quiet([&] { sum->SetTextMatrix(0, label, kTotal); });
+    QVector<int> cols;
+    for (int c = fromCol; c < toCol; ++c)
+        if (isSumType(detail->ColDataType(c)) && !isPriceKey(detail->ColKey(c))) cols << c;
+    QVector<double> totals(cols.size(), 0.0);
+    for (int r = detail->FixedRows(); r < detail->Rows(); ++r) {
+        quiet([&] {
+            if (detail->RowOutlineLevel(r) != 0) return;
+            const double factor = io > 0 ? CellNumber(detail->TextMatrix(r, io)) : 1.0;
+            for (int i = 0; i < cols.size(); ++i)
+                totals[i] += CellNumber(detail->TextMatrix(r, cols[i])) * factor;
+        });
+    }
+    for (int i = 0; i < cols.size(); ++i)
+        quiet([&] {
+            sum->SetTextMatrix(0, cols[i], SumText(CellNumber(sum->TextMatrix(0, cols[i])) + totals[i]));
+        });
+    quiet([&] {
+        const int rate = sum->ColIndex(QStringLiteral("SumLRRate"));
+        if (rate <= 0) return;
+        const int lr = sum->ColIndex(QStringLiteral("SumLR")),
+                  cost = sum->ColIndex(QStringLiteral("SumCost"));
+        const double lrv = lr >= 0 ? CellNumber(sum->TextMatrix(0, lr)) : 0;
+        const double costv = cost >= 0 ? CellNumber(sum->TextMatrix(0, cost)) : 0;
+        if (costv != 0) sum->SetTextMatrix(0, rate, SumText(100.0 * lrv / costv));
+    });
+    quiet([&] { sum->SetColWidth(0, detail->ColWidth(0)); });
+}
+
+} // namespace mdlGridEx

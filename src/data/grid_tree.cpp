@@ -1,0 +1,335 @@
+// Tree grids: lazily loaded group tables and paged two-level lists.
+#include "data/grid_tree.h"
+
+#include "app/main_window_link.h"
+#include "core/error_block.h"
+#include "data/grid_load.h"
+#include "data/grid_totals.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QStyle>
+#include <cmath>
+#include <optional>
+
+namespace mdlGridEx {
+namespace {
+
+constexpr int kOutlineBar = 4;
+constexpr int kPlaceholderHeight = 2;
+
+// A missing row, column or field skips the one step; anything else ends the operation.
+template <class F> void skipMissing(F&& body) {
+    try {
+        body();
+    } catch (const vb::VbError& e) {
+        if (e.Number() != vgrid::ErrBadIndex && e.Number() != vb::ErrNo::ItemNotFound) throw;
+    }
+}
+
+struct ProgressShown {
+    ProgressShown() { mdlMainWnd::SetProgressOn(QStringLiteral("开始加载数据")); }
+    ~ProgressShown() { mdlMainWnd::SetProgressOff(QString()); }
+};
+
+struct RedrawOff {
+    vgrid::FlexGrid* grid;
+    bool was;
+    explicit RedrawOff(vgrid::FlexGrid* g) : grid(g), was(g->Redraw()) { grid->SetRedraw(false); }
+    ~RedrawOff() { grid->SetRedraw(was); }
+};
+
+RecordsetPtr openOrRaise(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params) {
+    RecordsetPtr rs = conn.OpenRecordsetP(sql, params);
+    if (!rs) throw vb::VbError(vb::ErrNo::DbFailure, conn.LastError().isEmpty() ? sql : conn.LastError());
+    return rs;
+}
+
+// A field read as a number: the leading number of its text.
+double numberOf(const QVariant& v) {
+    return CellNumber(GridCellText(v));
+}
+qint64 idOf(const vdb::Recordset& rs, const QString& field) {
+    return qint64(std::nearbyint(numberOf(rs.Value(field))));
+}
+
+// Inserts n empty rows at `at`: appended in one step at the end, one by one elsewhere.
+void insertRows(vgrid::FlexGrid* grid, int at, int n) {
+    if (at >= grid->Rows()) {
+        grid->SetRows(grid->Rows() + n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        grid->AddItem(QString(), at + i);
+}
+
+// The first child of a node's row: its RowData, or nothing when the node has no child.
+std::optional<int> firstChildData(vgrid::FlexGrid* grid, int row, int* childRow) {
+    const int c = grid->GetNodeRow(row, vgrid::NodeRel::FirstChild);
+    if (c < 0) return std::nullopt;
+    *childRow = c;
+    return grid->RowData(c).toInt();
+}
+
+// Position of a keyword outside string literals, matched without regard to case and as a word; -1.
+int findKeyword(const QString& sql, const QString& keyword, int from = 0) {
+    QChar quote;
+    const int n = int(sql.size()), k = int(keyword.size());
+    for (int i = from; i < n; ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+            continue;
+        }
+        if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+            continue;
+        }
+        if (i + k > n || QStringView(sql).mid(i, k).compare(keyword, Qt::CaseInsensitive) != 0) continue;
+        const bool startOk = i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_');
+        const bool endOk = i + k == n || !(sql[i + k].isLetterOrNumber() || sql[i + k] == u'_');
+        if (startOk && endOk) return i;
+    }
+    return -1;
+}
+
+QVariant treePicture(int level) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return {};
+    return QApplication::style()->standardIcon(level == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+}
+
+} // namespace
+
+void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,
+                   const vgrid::FlexNode& node) {
+    if (!grid) return;
+    ProgressShown progress;
+    ErrorBlock("mdlGridEx", "LoadGridIndex", table, [&] {
+        MaterializeVirtualRows(grid);
+        grid->SetOutlineCol(1);
+        grid->SetOutlineBar(kOutlineBar);
+        qint64 parentId = 0;
+        int level = 0, at = grid->Rows();
+        if (!node.IsNothing()) {
+            const int anchor = node.Row();
+            int child = -1;
+            if (const auto data = firstChildData(grid, anchor, &child)) {
+                if (*data != kPlaceholderGroups && *data != kPlaceholderMembers) return; // already loaded
+                grid->RemoveItem(child);
+            }
+            parentId = qint64(std::nearbyint(CellNumber(grid->RowData(anchor).toString())));
+            level = grid->RowOutlineLevel(anchor) + 1;
+            at = grid->NodeEnd(anchor);
+        }
+        // The level in its stored order.
+        RecordsetPtr rs =
+            openOrRaise(conn, QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo").arg(table),
+                        {parentId});
+        const int n = rs->RecordCount();
+        if (n < 1) return;
+        const QVector<FieldColumn> cols = MatchFieldColumns(grid, *rs);
+        // Which groups of the level have sub-groups, asked once for the whole level.
+        QSet<qint64> withSubGroups;
+        RecordsetPtr probe = conn.OpenRecordsetP(
+            QStringLiteral("Select G.ID From %1 G Where G.ParentID=? And Exists (Select 1 From %1 C Where "
+                           "C.ParentID = G.ID)")
+                .arg(table),
+            {parentId});
+        if (probe)
+            for (; !probe->EOF_(); probe->MoveNext())
+                withSubGroups.insert(qint64(std::nearbyint(numberOf(probe->Value(0)))));
+        const int step = probe ? 2 : 1;
+        RedrawOff hold(grid);
+        insertRows(grid, at, n * step);
+        int r = at;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), r += step) {
+            grid->SetIsSubtotal(r, true);
+            grid->SetRowOutlineLevel(r, level);
+            grid->SetTextMatrix(r, 0, QString::number(r));
+            WriteFieldColumns(grid, *rs, cols, r);
+            qint64 id = 0;
+            skipMissing([&] {
+                id = idOf(*rs, QStringLiteral("ID"));
+                grid->SetRowData(r, id);
+            });
+            if (!probe) continue;
+            const int p = r + 1;
+            grid->SetIsSubtotal(p, true);
+            grid->SetRowOutlineLevel(p, level + 1);
+            grid->SetRowHeight(p, kPlaceholderHeight);
+            grid->SetRowData(p, withSubGroups.contains(id) ? kPlaceholderGroups : kPlaceholderMembers);
+        }
+        for (int g = at; g < r; g += step)
+            grid->SetIsCollapsed(g, vgrid::Collapse::Collapsed);
+    });
+}
+
+void LoadGridChild(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,
+                   const vgrid::FlexNode& node, const QString& linkCol, const QString& extraWhere) {
+    if (!grid) return;
+    ProgressShown progress;
+    if (node.IsNothing()) return;
+    ErrorBlock("mdlGridEx", "LoadGridChild", table, [&] {
+        MaterializeVirtualRows(grid);
+        const int anchor = node.Row();
+        int child = -1;
+        if (const auto data = firstChildData(grid, anchor, &child)) {
+            if (*data != kPlaceholderMembers) return; // already loaded
+            grid->RemoveItem(child);
+        }
+        const qint64 groupId = qint64(std::nearbyint(CellNumber(grid->RowData(anchor).toString())));
+        const int level = grid->RowOutlineLevel(anchor) + 1;
+        QString sql = QStringLiteral("Select * From %1 Where %2=?").arg(table, linkCol);
+        if (!extraWhere.isEmpty()) sql += QStringLiteral(" And ") + extraWhere;
+        sql += QStringLiteral(" Order By OrderNo");
+        RecordsetPtr rs = openOrRaise(conn, sql, {groupId});
+        const int n = rs->RecordCount();
+        if (n < 1) return;
+        const QVector<FieldColumn> cols = MatchFieldColumns(grid, *rs);
+        RedrawOff hold(grid);
+        const int at = grid->NodeEnd(anchor);
+        insertRows(grid, at, n);
+        int r = at;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), ++r) {
+            grid->SetIsSubtotal(r, true);
+            grid->SetRowOutlineLevel(r, level);
+            grid->SetTextMatrix(r, 0, QString::number(r));
+            WriteFieldColumns(grid, *rs, cols, r);
+            skipMissing([&] { grid->SetRowData(r, idOf(*rs, QStringLiteral("ID"))); });
+        }
+    });
+}
+
+QString ChildQuery(const QString& baseSql, const QString& parentField, qint64 id) {
+    const int order = findKeyword(baseSql, QStringLiteral("order by"));
+    const QString main = order < 0 ? baseSql : baseSql.left(order);
+    const QString orderPart = order < 0 ? QString() : QStringLiteral(" ") + baseSql.mid(order);
+    const QString cond = parentField + QStringLiteral(" = ") + QString::number(id) + QStringLiteral(" ");
+    const QString join =
+        findKeyword(main, QStringLiteral("where")) >= 0 ? QStringLiteral(" And ") : QStringLiteral(" Where ");
+    return main + join + cond + orderPart;
+}
+
+void LoadGridIndexEx(const QVariant& collapseMode, const QString& parentTable, vgrid::FlexGrid* grid,
+                     vdb::Vollex11Conn& conn, vdb::Recordset* rs, const QString& baseSql,
+                     const QString& parentField, const QString& idField, int page, int pageSize) {
+    if (!grid) return;
+    ProgressShown progress;
+    ErrorBlock("mdlGridEx", "LoadGridIndexEx", parentTable, [&] {
+        grid->SetOutlineBar(kOutlineBar);
+        grid->SetRows(grid->FixedRows());
+        RedrawOff hold(grid);
+        const int fixed = grid->FixedRows();
+        const int total = rs ? rs->RecordCount() : 0;
+        if (total > 0) {
+            const QVector<FieldColumn> cols = MatchFieldColumns(grid, *rs);
+            const int idCol = grid->ColIndex(QStringLiteral("ID"));
+            const int skip = pageSize != 0 ? std::max(0, page - 1) * pageSize : 0;
+            if (skip < total)
+                rs->SetAbsolutePosition(skip + 1);
+            else {
+                rs->MoveLast();
+                rs->MoveNext();
+            }
+            auto findId = [&](qint64 id) {
+                return idCol < 0 ? -1 : grid->FindRow(QString::number(id), fixed, idCol);
+            };
+            int counter = 0;
+            while (!rs->EOF_()) {
+                int level = 0;
+                qint64 parentId = 0;
+                int hasChild = 0;
+                skipMissing([&] { parentId = idOf(*rs, parentField); });
+                skipMissing([&] { hasChild = int(idOf(*rs, QStringLiteral("HasChild"))); });
+                int parentRow = -1;
+                if (parentId > 0) {
+                    parentRow = findId(parentId);
+                    if (parentRow < 0) {
+                        // The parent is on another page: fetch it and put it above its child.
+                        RecordsetPtr prs = openOrRaise(
+                            conn, QStringLiteral("Select * From %1 Where ID=?").arg(parentTable), {parentId});
+                        if (!prs->EOF_()) {
+                            grid->SetRows(grid->Rows() + 1);
+                            const int pr = grid->Rows() - 1;
+                            grid->SetRowOutlineLevel(pr, 0);
+                            grid->SetTextMatrix(pr, 0, QString::number(pr - fixed + 1));
+                            grid->SetIsSubtotal(pr, true);
+                            WriteFieldColumns(grid, *prs, MatchFieldColumns(grid, *prs), pr);
+                            grid->SetRowData(pr, parentId);
+                        }
+                    }
+                    level = 1;
+                }
+                qint64 id = 0;
+                skipMissing([&] { id = idOf(*rs, idField); });
+                const int already = findId(id);
+                if (already <= 0) {
+                    grid->SetRows(grid->Rows() + 1);
+                    const int r = grid->Rows() - 1;
+                    grid->SetTextMatrix(r, 0, QString::number(r));
+                    grid->SetIsSubtotal(r, true);
+                    grid->SetRowOutlineLevel(r, level);
+                    WriteFieldColumns(grid, *rs, cols, r);
+                    grid->SetRowData(r, id);
+                    if (parentRow > 0) grid->SetRowPosition(r, parentRow + 1);
+                    if (hasChild == 1) {
+                        LoadGridBySQL(grid, conn, ChildQuery(baseSql, parentField, id), false, 1, true);
+                        // Keeps the window painted; the user's input waits for the end of the load.
+                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    }
+                }
+                mdlMainWnd::SetProgressValue(int(std::nearbyint(double(counter) * 100.0 / double(total))));
+                rs->MoveNext();
+                ++counter;
+                if (counter >= pageSize && pageSize > 1) break;
+            }
+        }
+        const int code = grid->ColIndex(QStringLiteral("Code"));
+        grid->SetOutlineCol(std::max(0, code));
+        const bool collapse = collapseMode.toInt() == 1;
+        for (int r = fixed; r < grid->Rows(); ++r) {
+            const int lv = grid->RowOutlineLevel(r);
+            if (code >= 0)
+                skipMissing([&] { grid->SetCell(vgrid::CellSetting::Picture, r, code, treePicture(lv)); });
+            if (lv == 0)
+                grid->SetIsCollapsed(r, collapse ? vgrid::Collapse::Collapsed : vgrid::Collapse::Expanded);
+        }
+    });
+}
+
+void LoadGridIndexBySQL(const QString& parentTable, vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn,
+                        const QString& sql, const QString& baseSql, const QString& parentField,
+                        const QString& idField) {
+    RecordsetPtr rs = openOrRaise(conn, sql, {});
+    LoadGridIndexEx(0, parentTable, grid, conn, rs.get(), baseSql, parentField, idField, 0, 0);
+}
+
+void GridExpandCollapsedGrid(const QVariant& collapseMode, vgrid::FlexGrid* grid) {
+    if (!grid) return;
+    ErrorBlock("mdlGridEx", "GridExpandCollapsedGrid", {}, [&] {
+        RedrawOff hold(grid);
+        const int state = collapseMode.toInt() == 1 ? vgrid::Collapse::Collapsed : vgrid::Collapse::Expanded;
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            if (grid->RowOutlineLevel(r) == 0) grid->SetIsCollapsed(r, state);
+    });
+    grid->SetRedraw(true);
+    mdlMainWnd::SetProgressOff(QString());
+}
+
+void GridDelNoChild(vgrid::FlexGrid* grid) {
+    if (!grid) return;
+    ErrorBlock("mdlGridEx", "GridDelNoChild", {}, [&] {
+        MaterializeVirtualRows(grid);
+        for (int r = grid->Rows() - 1; r >= grid->FixedRows(); --r)
+            if (grid->RowOutlineLevel(r) == 0 && grid->GetNodeRow(r, vgrid::NodeRel::FirstChild) < 0)
+                grid->RemoveItem(r);
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            grid->SetTextMatrix(r, 0, QString::number(r));
+    });
+}
+
+} // namespace mdlGridEx
