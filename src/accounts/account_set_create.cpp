@@ -11,6 +11,7 @@
 #include "app/sys_db.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/machine_identity.h"
 #include "core/msg_box.h"
 #include "core/file_paths.h"
@@ -33,6 +34,7 @@ namespace mdlAccountSet {
 namespace {
 
 const char kSource[] = "dlgWzdFile";
+const QString kWorkingDatabase = QStringLiteral("tmpvr");
 
 // The server's address for the server-machine rule; a socket folder is this machine.
 QString serverAddress() {
@@ -208,7 +210,8 @@ bool deleteRow(const DbListRow& row) {
     if (gSession.DBType != 1 || !row.DBSource.isEmpty()) gSession.DBSource = row.DBSource;
     gSession.DBName = row.DBName;
     if (!mdlSystem::DBAdoConnect(gSession.DbConn)) {
-        MsgBox(QStringLiteral("连接数据库服务器 ") + gSession.DBSource + QStringLiteral(" 失败,无法删除！"),
+        MsgBox(mdlSystem::ConnectFailedText(QStringLiteral("连接数据库服务器 ") + gSession.DBSource +
+                                            QStringLiteral(" 失败,无法删除！")),
                vbExclamation);
         if (!accountSetGone(row) || !confirmDelete(row)) return false;
         deleteListRow(row);
@@ -325,6 +328,24 @@ std::optional<DbListRow> CreateAccountSet(const QString& listTitle) {
                           if (row) detail::AddListRow(*row);
                           return row;
                       });
+}
+
+bool MakeWorkingDatabase(QString* error) {
+    error->clear();
+    return ErrorBlock(kSource, "MakeWorkingDatabase", kWorkingDatabase, false, [&] {
+        if (serverDbExists(kWorkingDatabase)) return true;
+        mdlFile::WriteErrorLog(kSource, QStringLiteral("MakeWorkingDatabase"), kWorkingDatabase,
+                               QStringLiteral("工作库不存在，由模板创建"));
+        bool made = false;
+        {
+            BusyCursor busy;
+            made = makeServerDatabase(kWorkingDatabase, error);
+        }
+        if (!made) return false;
+        vdb::Vollex11Conn& mng = detail::Manager();
+        mdlSystem::DBInitMtl(mng.DataSource, mng.User, kWorkingDatabase);
+        return true;
+    });
 }
 
 bool DeleteAccountSet(const DbListRow& row) {

@@ -31,6 +31,11 @@ std::optional<DbListRow> CreateAccountSet(const QString& listTitle);
 // then removes its grid row). Leaves gSession pointing at that account set, as the opening does.
 bool DeleteAccountSet(const DbListRow& row);
 
+// Run mode 1 of the network edition works in the server database "tmpvr", whatever row is opened:
+// made from the template, like a new account set, when the server lacks it. False with *error.
+bool MakeWorkingDatabase(QString* error);
+
+
 // Warns and returns false when the code is not safe.
 bool CheckAccountCode(const QString& code);
 

@@ -46,6 +46,13 @@ void defaultCursor() {
         QApplication::restoreOverrideCursor();
 }
 
+// One log line for a connection that did not open: where it went and the engine's reason.
+void logConnectFailure(const char* procedure, const vdb::Vollex11Conn& conn) {
+    const QString where =
+        conn.DBType == 1 ? conn.DataSource + QLatin1Char('/') + conn.Database : conn.DataSource;
+    mdlFile::WriteErrorLog("mdlSystem", QString::fromLatin1(procedure), where, conn.LastError());
+}
+
 // What a step of ShowWzdFile leads to: the finish with a result, the program's end, or the common
 // tail (open the manager database, show the manager window).
 enum class Next { Finish, End, Manager };
@@ -76,7 +83,10 @@ Step jetBranch(bool showManager) {
     mng.Open();
     if (!showManager) return {Next::Finish, mdlMainWnd::OpenFile(0)};
     if (!mng.Open()) {
-        MsgBox(QStringLiteral("打开系统文件失败,请确认是否安装好！"), vbExclamation);
+        logConnectFailure("ShowWzdFile", mng);
+        MsgBox(QStringLiteral("打开系统文件失败,请确认是否安装好！") + kNewLine + kNewLine +
+                   QStringLiteral("错误信息：") + mng.LastError(),
+               vbExclamation);
         return {Next::End};
     }
     return {Next::Manager};
@@ -177,6 +187,7 @@ Step managerTail() {
     auto& mng = managerConn();
     mng.Open();
     if (!mng.IsOpen()) {
+        logConnectFailure("ShowWzdFile", mng);
         MsgBox(QStringLiteral("数据库可能处于装载状态中,请先删除") + mng.Database +
                    QStringLiteral("再重新创建项目库！") + kNewLine + mng.LastError(),
                vbOKOnly);
@@ -272,7 +283,9 @@ bool ConnectDBMng(bool showDialog) {
                 mng.User = gSession.DBUser;
                 mng.Password = gSession.DBPwd;
             }
-            return mng.Open();
+            if (mng.Open()) return true;
+            logConnectFailure("ConnectDBMng", mng);
+            return false;
         },
         ErrOptions{0, showError});
     mdlMainWnd::SetProgressOff(QString());

@@ -1,12 +1,12 @@
 #include "accounts/dlg_wzd_file.h"
 
-#include "app/main_window_link.h"
-#include "app/session.h"
-#include "app/sys_db.h"
 #include "accounts/account_set_create.h"
 #include "accounts/account_set_import.h"
 #include "accounts/account_set_open.h"
 #include "accounts/frm_login_db.h"
+#include "app/main_window_link.h"
+#include "app/session.h"
+#include "app/sys_db.h"
 #include "app/window_placement.h"
 #include "core/app_info.h"
 #include "core/dates.h"
@@ -250,10 +250,20 @@ void dlgWzdFile::ProcOpenFile() {
                            vbExclamation);
                     return;
                 }
-                if (gSession.RunInfo == 1) gSession.DBName = QStringLiteral("tmpvr");
+                if (gSession.RunInfo == 1) {
+                    gSession.DBName = QStringLiteral("tmpvr");
+                    QString error;
+                    if (!mdlAccountSet::MakeWorkingDatabase(&error)) {
+                        MsgBox(QStringLiteral("连接数据库 ") + gSession.DBSource + QStringLiteral(" 失败！") +
+                                   QStringLiteral("\r\n\r\n错误信息：") + error,
+                               vbExclamation);
+                        return;
+                    }
+                }
             }
             if (!mdlSystem::DBAdoConnect(gSession.DbConn)) {
-                MsgBox(QStringLiteral("连接数据库 ") + gSession.DBSource + QStringLiteral(" 失败！"),
+                MsgBox(mdlSystem::ConnectFailedText(QStringLiteral("连接数据库 ") + gSession.DBSource +
+                                                    QStringLiteral(" 失败！")),
                        vbExclamation);
                 return;
             }

@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
@@ -204,7 +205,13 @@ int LoadDBVer(vdb::Vollex11Conn& conn) {
     return v;
 }
 
+static QString& lastConnectError() {
+    static QString s;
+    return s;
+}
+
 bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn) {
+    lastConnectError().clear();
     return ErrorBlock("mdlSystem", "DBAdoConnect", {}, false, [&] {
         conn = std::make_shared<vdb::Vollex11Conn>();
         conn->DBType = gSession.DBType;
@@ -213,13 +220,27 @@ bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn) {
         conn->User = gSession.DBUser;
         conn->Password = conn->DBType == 1 ? gSession.DBPwd : DataDbPassword();
         if (conn->Open()) return true;
+        lastConnectError() = conn->LastError();
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBAdoConnect"),
+                               conn->DBType == 1 ? conn->DataSource + QLatin1Char('/') + conn->Database
+                                                 : conn->DataSource,
+                               lastConnectError());
         if (gSession.DBType == 0) {
-            MsgBox(QStringLiteral("连接失败！") + conn->LastError());
+            MsgBox(QStringLiteral("连接失败！") + lastConnectError());
             conn->Close();
             conn.reset();
         }
         return false;
     });
+}
+
+QString DBAdoLastError() {
+    return lastConnectError();
+}
+
+QString ConnectFailedText(const QString& head) {
+    const QString reason = lastConnectError();
+    return reason.isEmpty() ? head : head + QStringLiteral("\r\n\r\n错误信息：") + reason;
 }
 
 void DBAdoDelTable(vdb::Vollex11Conn& conn, const QString& table) {

@@ -34,7 +34,12 @@ int GetSysVer(vdb::Vollex11Conn& conn);
 int LoadDBVer(vdb::Vollex11Conn& conn);
 
 // Replaces conn with a new connection to the account set the session record describes and opens it.
+// A failure is written to the error log; the single-user edition also tells the user.
 bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn);
+// The connection's own reason for the last failure of DBAdoConnect (empty after a success).
+QString DBAdoLastError();
+// A failure message followed by that reason.
+QString ConnectFailedText(const QString& head);
 void DBAdoDelTable(vdb::Vollex11Conn& conn, const QString& table);
 // True when the account set's table has a row whose field equals value (a bound value).
 bool IsExistRs(const QString& table, const QString& value, const QString& fieldName);

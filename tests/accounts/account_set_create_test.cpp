@@ -250,8 +250,8 @@ TEST_P(DeleteAccountSetTest, AGoneAccountSetIsUnlisted) {
     EXPECT_TRUE(mdlAccountSet::DeleteAccountSet(*row));
     bool warned = false;
     for (const auto& m : folder->boxes.Messages())
-        warned |= m.prompt == QStringLiteral("连接数据库服务器 ") + gSession.DBSource +
-                                  QStringLiteral(" 失败,无法删除！");
+        warned |= m.prompt.startsWith(QStringLiteral("连接数据库服务器 ") + gSession.DBSource +
+                                      QStringLiteral(" 失败,无法删除！\r\n\r\n错误信息："));
     EXPECT_TRUE(warned);
     EXPECT_EQ(listCount(code), 0);
 }

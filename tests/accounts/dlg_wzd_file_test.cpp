@@ -359,6 +359,35 @@ TEST_P(WzdFileTest, MissingAccountSetIsReported) {
     EXPECT_TRUE(w->isVisible());
 }
 
+// An account set that is there but does not connect: the message carries the connection's own
+// reason, and the error log gets a line.
+TEST_P(WzdFileTest, ConnectionFailureCarriesItsReason) {
+    addThree();
+    if (isPg()) {
+        gSession.DBPwd = QStringLiteral("not-the-password");
+    } else {
+        QFile f(rows[0].DBSource);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString log = folder->bin + QStringLiteral("/Log/ErrorOper.log");
+    QFile::remove(log);
+    auto w = openWindow();
+    clickCell(*w, rowOf(*w, rows[0].DBName), "DBName");
+    clickButton(*w, "OK");
+    const QString head = QStringLiteral("连接数据库 ") + gSession.DBSource + QStringLiteral(" 失败！");
+    const QString shown = folder->boxes.LastPrompt();
+    EXPECT_TRUE(shown.startsWith(head + QStringLiteral("\r\n\r\n错误信息："))) << shown.toStdString();
+    EXPECT_GT(shown.size(), head.size() + 10) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("not-the-password")));
+    EXPECT_EQ(folder->script.shown, 0); // no login without a connection
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(vb::FromCP936(f.readAll()).contains(QStringLiteral("DBAdoConnect")));
+    EXPECT_EQ(w->ModalResult, 0);
+    EXPECT_TRUE(w->isVisible());
+}
+
 // Renaming through the popup menu: the name is stored exactly as typed (quotes and all) on that
 // row only; an empty answer or Cancel changes nothing.
 TEST_P(WzdFileTest, RenameStoresTheTypedNameIntact) {
