@@ -2,9 +2,9 @@
 
 #include "app/busy_cursor.h"
 
+#include "accounts/backup_restore.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
-#include "accounts/backup_restore.h"
 #include "app/user_settings.h"
 #include "app/window_placement.h"
 #include "core/error_log.h"
@@ -69,6 +69,8 @@ void dlgBackRestore::setupUi() {
     cmdBackup = named(new QPushButton(QStringLiteral("备份(&B)"), this), "cmdBackup");
     cmdRestore = named(new QPushButton(QStringLiteral("恢复(&R)"), this), "cmdRestore");
     cmdClose = named(new QPushButton(QStringLiteral("关闭(&C)"), this), "cmdClose");
+    for (QPushButton* b : {cmdBrowFolder, cmdClose})
+        b->setAutoDefault(false);
     ProgBar = named(new QProgressBar(this), "ProgBar");
     ProgBar->setValue(0);
     Label3->setBuddy(cmbDB);
@@ -149,6 +151,9 @@ void dlgBackRestore::load() {
     cmbBrowFilePath->setVisible(!restore);
     cmdRestore->setVisible(restore);
     cmbBrow->setVisible(restore);
+    // Enter runs the dialog's operation.
+    cmdBackup->setDefault(!restore);
+    cmdRestore->setDefault(restore);
     m_loaded = true;
     FillDBCombo();
 }

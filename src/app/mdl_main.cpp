@@ -10,6 +10,7 @@
 #include "app/soft_const.h"
 #include "app/soft_parm.h"
 #include "app/sys_db.h"
+#include "app/ui_setup.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/error_block.h"
@@ -70,6 +71,7 @@ QString GetCommandFile(const QString& commandLine) {
 
 int Main(int argc, char** argv) {
     QApplication app(argc, argv);
+    mdlUiSetup::SetUpApplication();
 
     const QString appPath = mdlApp::AppPath();
     if (IsNetworkPath(appPath)) {

@@ -43,8 +43,27 @@ QMessageBox::Icon icon(int flags) {
     }
 }
 
+// A long run without a break (a folder path, a server address) would widen the box past the
+// screen: invisible break chances go after its separators and, failing those, every so often.
+QString breakable(const QString& text) {
+    constexpr int kRun = 32;
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    int run = 0;
+    for (QChar ch : text) {
+        out += ch;
+        const bool breaks = ch.isSpace() || ch.unicode() >= 0x2E80; // CJK text breaks anywhere
+        run = breaks ? 0 : run + 1;
+        if (run >= kRun || (run >= 8 && QStringView(u"/\\_-.:,;").contains(ch))) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 int show(const MsgBoxRequest& request) {
-    QMessageBox box(icon(request.Icon()), request.title, request.prompt, QMessageBox::NoButton,
+    QMessageBox box(icon(request.Icon()), request.title, breakable(request.prompt), QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MsgBox"));
     const std::vector<int> answers = request.Answers();

@@ -65,7 +65,32 @@ void EnsureFrame(QWidget& w) {
     if (w.isWindow() && !w.testAttribute(Qt::WA_WState_Created)) w.winId();
 }
 
-Placement Defaults(const QWidget& w, int left, int top, int width, int height, int state) {
+// The top-left corner that centres the window's frame over the owner's window or the screen,
+// kept on that screen.
+QPoint CentredCorner(const QWidget& w, bool onScreen) {
+    const QWidget* owner = onScreen || !w.parentWidget() ? nullptr : w.parentWidget()->window();
+    if (owner && !owner->isVisible()) owner = nullptr;
+    QScreen* screen = owner ? owner->screen() : w.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect over = owner ? owner->frameGeometry() : area;
+    QSize size = w.frameGeometry().size();
+    if (size.width() < w.sizeHint().width() || size.height() < w.sizeHint().height())
+        size = size.expandedTo(w.sizeHint());
+    QPoint p = over.center() - QPoint(size.width() / 2, size.height() / 2);
+    p.setX(qBound(area.left(), p.x(), qMax(area.left(), area.right() - size.width())));
+    p.setY(qBound(area.top(), p.y(), qMax(area.top(), area.bottom() - size.height())));
+    return p;
+}
+
+// A window never moved on purpose has no place of its own yet (a dialog's own centring on show
+// does not count as one).
+bool NotPlaced(const QWidget& w) {
+    return !w.testAttribute(Qt::WA_Moved);
+}
+
+Placement Defaults(QWidget& w, int left, int top, int width, int height, int state) {
+    if (NotPlaced(w) && !left && !top) CentreWindow(w);
     const Placement cur = Current(w);
     return {state ? state : cur.State, left ? left : cur.Left, top ? top : cur.Top, width ? width : cur.Width,
             height ? height : cur.Height};
@@ -107,6 +132,10 @@ bool SwitchOn(const QVariant& v) {
 }
 
 } // namespace
+
+void CentreWindow(QWidget& window, bool onScreen) {
+    window.move(CentredCorner(window, onScreen));
+}
 
 QString FormName(const QWidget& window) {
     const QString name = window.objectName();

@@ -14,7 +14,12 @@ namespace mdlReg {
 // The window's name as keys use it: its objectName, else its class name (frmMain).
 QString FormName(const QWidget& window);
 
-// Restore state, position and size; 0 defaults take the window's current values. keepPosition
+// Where a window goes when it has no remembered place: centred over its owner's window, or on the
+// screen when it has none (or when onScreen). Moves the window there.
+void CentreWindow(QWidget& window, bool onScreen = false);
+
+// Restore state, position and size; 0 defaults take the window's current values (a window not yet
+// placed counts as centred over its owner). keepPosition
 // keeps the current Left and Top. In table mode the caller's defaults are not used.
 void LoadFormPos(QWidget& window, bool keepPosition = false, int dftLeft = 0, int dftTop = 0,
                  int dftWidth = 0, int dftHeight = 0, int dftState = 0);

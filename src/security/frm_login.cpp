@@ -26,6 +26,9 @@ frmLogin::frmLogin(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmLogin"));
     setupUi();
     Form_Load();
+    // The login stands in the middle of the screen, wherever its owner is.
+    adjustSize();
+    mdlReg::CentreWindow(*this, true);
 }
 
 void frmLogin::setupUi() {

@@ -4,6 +4,7 @@
 #include "core/msg_box.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +101,44 @@ TEST_F(MsgBoxUiTest, YesNoCannotBeEscaped) {
         click(box, "是");
     });
     EXPECT_EQ(MsgBox("删除？", vbYesNo + vbDefaultButton2), vbYes);
+}
+
+// A message naming a long file or server stays within the screen: the long name wraps, and the
+// text read is still the message's own.
+TEST_F(MsgBoxUiTest, LongNamesWrapWithinTheScreen) {
+    const QString path = QStringLiteral("/home/user/") + QString(60, u'a') + QStringLiteral("/") +
+                         QString(90, u'b') + QStringLiteral("/account_set_of_the_workshop.sys");
+    const QString prompt =
+        QStringLiteral("文件") + path + QStringLiteral("不存在！请删掉该帐套后新建一个帐套！");
+    QRect boxRect;
+    QRect screen;
+    bool labelFits = false;
+    onBox([&](QMessageBox* box) {
+        boxRect = box->frameGeometry();
+        screen = box->screen()->availableGeometry();
+        // Every piece that cannot be broken fits the label's width.
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            QString piece;
+            int widest = 0;
+            for (QChar ch : label->text() + QLatin1Char(' ')) {
+                if (ch.isSpace() || ch == QChar(0x200B) || ch.unicode() >= 0x2E80) {
+                    widest = std::max(widest, label->fontMetrics().horizontalAdvance(piece));
+                    piece.clear();
+                } else {
+                    piece += ch;
+                }
+            }
+            labelFits = label->wordWrap() && widest <= label->width();
+        }
+        click(box, "确定");
+    });
+    MsgBox(prompt, vbExclamation);
+    ASSERT_FALSE(boxRect.isEmpty());
+    EXPECT_LE(boxRect.width(), screen.width());
+    EXPECT_TRUE(labelFits);
+    QString shown = text;
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, prompt);
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// What every window of the program shares, set once when the application object exists: Qt's own
+// texts in Simplified Chinese (buttons of standard dialogs, file pickers, context menus of text
+// boxes) and the program's icon.
+#include <QIcon>
+#include <QString>
+
+class QWidget;
+
+namespace mdlUiSetup {
+
+// Loads Qt's Simplified Chinese translations from Qt's translations folder; false when the files
+// are missing (the standard texts then stay English; the failure is logged).
+bool InstallQtTranslations();
+
+// The program's icon at the sizes a window frame, a task bar and a launcher ask for.
+QIcon AppIcon();
+
+// The translations, the window icon of every window and the desktop entry's name.
+void SetUpApplication();
+
+} // namespace mdlUiSetup

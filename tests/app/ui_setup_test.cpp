@@ -1,0 +1,46 @@
+// What every window shares: Qt's standard texts in Chinese and the program's own icon.
+#include "app/app_icon.h"
+#include "app/ui_setup.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+TEST(UiSetup, StandardDialogsAndTextBoxesSpeakChinese) {
+    ASSERT_TRUE(mdlUiSetup::InstallQtTranslations());
+    EXPECT_TRUE(mdlUiSetup::InstallQtTranslations()); // once is enough; a second call changes nothing
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open |
+                         QDialogButtonBox::Save);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));
+    // The context menu of a text box.
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) items << a->text();
+    EXPECT_TRUE(items.filter(QStringLiteral("全选")).size() == 1) << items.join(u'|').toStdString();
+    EXPECT_TRUE(items.filter(QStringLiteral("粘贴")).size() == 1) << items.join(u'|').toStdString();
+}
+
+TEST(UiSetup, TheProgramHasAnIconOfItsOwn) {
+    const QImage big = mdlIcon::DrawAppIcon(64);
+    ASSERT_EQ(big.size(), QSize(64, 64));
+    // A tile with transparent corners and the gear in white in the middle band.
+    EXPECT_EQ(qAlpha(big.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(big.pixel(32, 6)), 255);
+    EXPECT_GT(qBlue(big.pixel(32, 6)), qRed(big.pixel(32, 6)));
+    EXPECT_EQ(big.pixelColor(32, 12).lightness() > 230, true);
+    const QIcon icon = mdlUiSetup::AppIcon();
+    EXPECT_GE(icon.availableSizes().size(), 5);
+    mdlUiSetup::SetUpApplication();
+    QDialog d;
+    EXPECT_FALSE(d.windowIcon().isNull());
+    EXPECT_EQ(d.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+}
