@@ -81,6 +81,8 @@ Step jetBranch(bool showManager) {
     mng.DataSource = file;
     mng.Password.clear();
     mng.Open();
+    // The connecting is done; the login that follows is no wait for the program.
+    mdlMainWnd::SetProgressOff(QString());
     if (!showManager) return {Next::Finish, mdlMainWnd::OpenFile(0)};
     if (!mng.Open()) {
         logConnectFailure("ShowWzdFile", mng);
@@ -193,6 +195,7 @@ Step managerTail() {
                vbOKOnly);
         return {Next::End};
     }
+    mdlMainWnd::SetProgressOff(QString());
     const auto showWindow = mdlLinks::Accounts().showWzdFileWindow;
     const int modalResult = showWindow ? showWindow() : 0;
     if (modalResult != 2) return {Next::End};

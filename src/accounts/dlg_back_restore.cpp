@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,6 +30,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -218,7 +221,8 @@ void dlgBackRestore::cmdBackup_Click() {
         // Copied whole while closed, then the program goes on working in it.
         const bool wasOpen = m_conn->IsOpen();
         m_conn->Close();
-        const QString error = mdlSystem::BackupDbFile(source, target);
+        QString error;
+        runWithProgress([&] { error = mdlSystem::BackupDbFile(source, target); });
         if (wasOpen && !m_conn->Open())
             mdlFile::WriteErrorLog(this, QStringLiteral("cmdBackup_Click"), source, m_conn->LastError());
         mblnSuccess = error.isEmpty();
@@ -230,7 +234,8 @@ void dlgBackRestore::cmdBackup_Click() {
         MsgBox(QStringLiteral("数据库") + source + QStringLiteral("备份成功！"), vbInformation);
     } else if (m_conn->DBType == 1) {
         const QString database = m_conn->Database;
-        const QString error = mdlSystem::DBBackupDatabase(target, database, *m_conn, false);
+        QString error;
+        runWithProgress([&] { error = mdlSystem::DBBackupDatabase(target, database, *m_conn, false); });
         mblnSuccess = error.isEmpty();
         if (!mblnSuccess) {
             MsgBox(QStringLiteral("数据库备份失败！") + QStringLiteral("\r\n") + error, vbCritical);
@@ -258,7 +263,8 @@ void dlgBackRestore::cmdRestore_Click() {
                 return;
             }
             m_conn->Close();
-            const mdlSystem::FileRestoreResult r = mdlSystem::RestoreDbFile(file, target);
+            mdlSystem::FileRestoreResult r;
+            runWithProgress([&] { r = mdlSystem::RestoreDbFile(file, target); });
             if (r.inUse) {
                 mblnSuccess = false;
                 mdlFile::WriteErrorLog(this, QStringLiteral("cmdRestore_Click"), target, r.error);
@@ -277,7 +283,8 @@ void dlgBackRestore::cmdRestore_Click() {
                 return;
             }
             m_conn->Close();
-            error = mdlSystem::DBRestoreDatabase(file, database, QString(), 1, true);
+            runWithProgress(
+                [&] { error = mdlSystem::DBRestoreDatabase(file, database, QString(), 1, true); });
         } else {
             return;
         }
@@ -293,6 +300,33 @@ void dlgBackRestore::cmdRestore_Click() {
            vbInformation);
     // The restored data is read at the next start.
     mdlMain::EndProgram(0);
+}
+
+void dlgBackRestore::runWithProgress(const std::function<void()>& work) {
+    // The copy or the server's tool runs beside the window, which keeps drawing itself and its
+    // moving bar; the buttons wait for the end.
+    const QList<QPushButton*> buttons{cmdBackup, cmdRestore, cmdClose, cmdBrowFolder};
+    for (QPushButton* b : buttons)
+        b->setEnabled(false);
+    ProgBar->setRange(0, 0); // how long it takes is not known
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception(); // raised again here, where the handler catches it
+        }
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    ProgBar->setRange(0, 100);
+    ProgBar->setValue(failure ? 0 : 100);
+    for (QPushButton* b : buttons)
+        b->setEnabled(true);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void dlgBackRestore::saveState() {

@@ -2,6 +2,7 @@
 // The backup and restore dialog of the open account set ("备份恢复").
 #include <QDateTime>
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,7 @@ private:
     void browseBackup();
     void browseFolder();
     void openFolder();
+    void runWithProgress(const std::function<void()>& work);
     void saveState();
 
     std::shared_ptr<vdb::Vollex11Conn> m_conn;

@@ -118,7 +118,7 @@ void dlgWzdFile::setDesignLayout() {
     const Col cols[] = {{kChineseName, "帐套名称", 2000},
                         {kDBName, "数据库名", 1500},
                         {kDBSource, "数据文件", 3600},
-                        {kCreateTime, "创建时间", 1800},
+                        {kCreateTime, "创建时间", 2300},
                         {kIsDft, "默认帐套", 900}};
     grdPage->SetRows(1);
     grdPage->SetCols(int(std::size(cols)) + 1);
@@ -398,6 +398,14 @@ void dlgWzdFile::addGridRow(const QString& dbName, const QString& chineseName, c
     setCell(r, kDBSource, dbSource);
     setCell(r, kCreateTime, FmtDateTime(createTime));
     setCell(r, kIsDft, QStringLiteral("0"));
+    numberRows();
+}
+
+// The fixed column numbers the data rows, also those added or removed after the load.
+void dlgWzdFile::numberRows() {
+    if (grdPage->FixedCols() < 1) return;
+    for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
+        grdPage->SetTextMatrix(r, 0, QString::number(r - grdPage->FixedRows() + 1));
 }
 
 void dlgWzdFile::ProcAddDelFile(int operation) {
@@ -415,10 +423,12 @@ void dlgWzdFile::ProcAddDelFile(int operation) {
         row.ChineseName = cell(r, kChineseName);
         row.DBSource = cell(r, kDBSource);
         if (!mdlAccountSet::DeleteAccountSet(row)) return;
-        if (grdPage->DataSource())
+        if (grdPage->DataSource()) {
             LoadDbList();
-        else
+        } else {
             grdPage->RemoveItem(r);
+            numberRows();
+        }
     }
 }
 

@@ -61,6 +61,7 @@ private:
     // (a code may be listed twice when its file was removed by hand).
     QString rowWhere(int row) const;
     QVariantList rowKey(int row) const;
+    void numberRows();
     void addGridRow(const QString& dbName, const QString& chineseName, const QString& dbSource,
                     const QDateTime& createTime);
 

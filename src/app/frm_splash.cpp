@@ -4,11 +4,13 @@
 #include "core/app_info.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -109,6 +111,18 @@ void frmSplash::Form_Load() {
         l->hide();
     for (QLabel* l : imgLogin)
         l->hide();
+}
+
+void frmSplash::ShowNow() {
+    show();
+    raise();
+    // The window system maps the window in its own time; wait a little for it.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    repaint();
+    QCoreApplication::processEvents();
 }
 
 void frmSplash::lblLog_Click(int index) {

@@ -20,6 +20,9 @@ public:
     // Lays the window out: centred, title and version set, the login box hidden.
     void Form_Load();
     void lblLog_Click(int index);
+    // Shows the window and paints it before returning: start-up holds the event loop until the
+    // main window is up, so a paint left for later would never come.
+    void ShowNow();
 
     // Text width as the window measures it, in twips.
     int TextWidth(const QString& text) const;

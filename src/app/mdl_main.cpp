@@ -93,8 +93,7 @@ int Main(int argc, char** argv) {
         splash = std::make_unique<frmSplash>();
         QObject::connect(splash.get(), &frmSplash::quitRequested, [] { EndProgram(0); });
         splash->Form_Load();
-        splash->show();
-        QCoreApplication::processEvents();
+        splash->ShowNow();
     });
     step([] {
         mdlSystem::InitSysInfo();

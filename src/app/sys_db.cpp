@@ -11,8 +11,10 @@
 #include "core/text_convert.h"
 #include "platform/db/vollex11_conn.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 
 namespace mdlSystem {
@@ -115,11 +117,26 @@ bool OpenDbTemp() {
     return opened;
 }
 
+bool FolderWritable(const QString& folder) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".vrwrite_XXXXXX")));
+    return probe.open();
+}
+
 void InitDbSys() {
     const bool ok = ErrorBlock("mdlSystem", "InitDbSys", mdlApp::AppPath(), [] {
         if (!OpenDbSys()) {
-            MsgBox(QStringLiteral("初始化系统文件失败，请修复系统!可以到软件的安装目录点击强制绿化！"),
-                   vbInformation);
+            // The usual cause here is a data folder this user may not write to: say so plainly.
+            const QString folder = QDir::toNativeSeparators(QDir(DataPath()).absolutePath());
+            const QString reason = gDbSys ? gDbSys->LastError() : QString();
+            const QString text =
+                FolderWritable(folder)
+                    ? QStringLiteral("初始化系统文件失败，请修复系统！") +
+                          QStringLiteral("\r\n\r\n错误信息：") + reason
+                    : QStringLiteral("数据文件夹[") + folder +
+                          QStringLiteral(
+                              "]不能写入，系统无法初始化！请让当前用户可以写入该文件夹后重新启动程序。");
+            mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("InitDbSys"), folder, text);
+            MsgBox(text, vbExclamation);
             mdlMain::EndProgram(0);
             return;
         }

@@ -1,13 +1,15 @@
 #include "frm_main.h"
 
+#include "accounts/account_set_open.h"
 #include "app/account_prepare.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
 #include "app/sys_db.h"
-#include "accounts/account_set_open.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
+#include "core/msg_box.h"
 #include "core/file_paths.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/sys_log.h"
@@ -43,10 +45,28 @@ bool frmMain::OpenFile(int kind) {
     if (kind == 0) kind = gSoftID;
     bool opened = false;
     bool cancelled = false;
+    bool toManager = false;
     ErrorBlock(this, "OpenFile", kind, [&] {
-        if (gSession.DBType == 0) {
+        const bool fromManager = gSession.DbConn && gSession.DbConn->IsOpen() &&
+                                 gSession.DbConn->DBType == 0 && !gSession.UserName.isEmpty();
+        if (gSession.DBType == 0 && !mLoggedIn && fromManager) {
+            // The manager window has connected the account set it chose and logged the user in.
+            mLoggedIn = true;
+        } else if (gSession.DBType == 0) {
             gSession.DBSource = singleUserAccountSet();
             gSession.DBName = QFileInfo(gSession.DBSource).completeBaseName();
+            if (!QFileInfo::exists(gSession.DBSource)) {
+                // Nothing to open: say what is missing and offer the way on.
+                mdlFile::WriteErrorLog(this, QStringLiteral("OpenFile"), gSession.DBSource,
+                                       QStringLiteral("帐套文件不存在"));
+                toManager =
+                    MsgBox(QStringLiteral("帐套文件[") + gSession.DBSource +
+                               QStringLiteral("]不存在！\r\n\r\n单击是打开帐套选择窗口，新建或选择一个帐套；"
+                                              "单击否退出程序。"),
+                           vbYesNo | vbExclamation) == vbYes;
+                cancelled = !toManager;
+                return;
+            }
             if (!mLoggedIn) {
                 if (!mdlSystem::DBAdoConnect(gSession.DbConn)) return; // it has told the user
                 // The dialog stays until a login (rights included) succeeds or the user gives up.
@@ -82,5 +102,6 @@ bool frmMain::OpenFile(int kind) {
     });
     // Asked for outside the error block, so that nothing here can catch the end.
     if (cancelled) mdlMain::EndProgram(0);
+    if (toManager) return mdlSystem::ShowWzdFile(true);
     return opened;
 }

@@ -10,6 +10,7 @@
 #include "security/perm_cache.h"
 
 #include <QAction>
+#include <QProgressBar>
 #include <QToolBar>
 
 using acctest::ManagerWindowTest;
@@ -72,6 +73,9 @@ protected:
             file = QDir(dlg.cmbFilePath->currentText()).filePath(dlg.txtFileName->text());
             QTest::mouseClick(dlg.cmdBackup, Qt::LeftButton);
             EXPECT_TRUE(dlg.mblnSuccess) << folder->boxes.LastPrompt().toStdString();
+            // The bar ran to its end and the buttons are back.
+            EXPECT_EQ(dlg.ProgBar->value(), 100);
+            EXPECT_TRUE(dlg.cmdClose->isEnabled());
             QTest::mouseClick(dlg.cmdClose, Qt::LeftButton);
         });
         mdlSystem::ShowBackRestore(0, 1);

@@ -45,11 +45,13 @@ public:
     void SetProgressOff(const QString&) override { progress.clear(); }
     bool OpenFile(int kind) override {
         kinds.push_back(kind);
+        progressAtOpen.push_back(progress);
         return openResult;
     }
     QString progress;
     std::vector<QString> captions;
     std::vector<int> kinds;
+    std::vector<QString> progressAtOpen; // the progress caption while each OpenFile ran
     bool openResult = true;
 };
 

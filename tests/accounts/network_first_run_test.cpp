@@ -2,6 +2,7 @@
 // server, nothing on that server yet. The manager database and an account set are made through the
 // windows, and the account set opens with a login.
 #include "account_set_test_support.h"
+#include "accounts/accounts_links.h"
 #include "accounts/dlg_wzd_file.h"
 #include "app/run_info.h"
 #include "app/sys_db.h"
@@ -69,7 +70,7 @@ TEST(NetworkFirstRun, ShippedSettingsCreateAndOpenAnAccountSet) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrMtl.mtl"),
                             folder.data + QStringLiteral("/vrMtl.mtl")));
     gSoftParm.DftDBMtlFile = QStringLiteral("vrMtl.mtl");
-    mdlSystem::SetWzdFileWindow(mdlSystem::ShowDlgWzdFile);
+    mdlLinks::Accounts().showWzdFileWindow = mdlSystem::ShowDlgWzdFile;
 
     // Questions: make the manager database, its success, make the first account set, its success.
     folder.boxes.Queue({vbOK, vbOK, vbOK, vbOK});

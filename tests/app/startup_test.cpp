@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "app/soft_const.h"
 #include "app/soft_parm.h"
+#include "app/sys_db.h"
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 TEST(Startup, CommandFileRule) {
@@ -204,6 +206,50 @@ TEST(Startup, AMissingConfigurationDatabaseEndsTheProgram) {
     ASSERT_GE(folder.boxes.Count(), 1);
     EXPECT_TRUE(folder.boxes.Messages()[0].prompt.startsWith(QStringLiteral("系统文件丢失【")));
     EXPECT_TRUE(folder.boxes.Messages()[0].prompt.endsWith(QStringLiteral("vrcfg.sys】，请重新安装软件！")));
+}
+
+// A configuration file that does not open: the engine's reason, a log line, no remedy that does
+// not exist here. A data folder that cannot be written is named as such.
+TEST(Startup, AnUnopenableConfigurationDatabaseSaysWhy) {
+    StartupFolder folder(false);
+    const QString data = QDir(folder.dir.path()).filePath(QStringLiteral("Data"));
+    QFile f(data + QStringLiteral("/vrcfg.sys"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'z'));
+    f.close();
+    try {
+        mdlSystem::InitSysInfo();
+    } catch (const ProgramEnded&) {
+    }
+    ASSERT_GE(folder.boxes.Count(), 1);
+    const QString shown = folder.boxes.Messages()[0].prompt;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("初始化系统文件失败，请修复系统！\r\n\r\n错误信息：")))
+        << shown.toStdString();
+    EXPECT_GT(shown.size(), 30);
+    EXPECT_FALSE(shown.contains(QStringLiteral("强制绿化")));
+    EXPECT_TRUE(vb::FromCP936(folder.errorLog()).contains(QStringLiteral("InitDbSys")));
+    // The test for the folder: a file can be made in a folder of ours, not in one that is not there.
+    EXPECT_TRUE(mdlSystem::FolderWritable(data));
+    EXPECT_FALSE(mdlSystem::FolderWritable(data + QStringLiteral("/no/such/folder")));
+}
+
+// The splash is on screen with its texts painted before start-up goes on.
+TEST(Startup, TheSplashIsPaintedBeforeTheStagesRun) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    frmSplash splash;
+    splash.lblStatus->installEventFilter(&counter);
+    splash.Form_Load();
+    splash.ShowNow();
+    EXPECT_TRUE(splash.isVisible());
+    ASSERT_TRUE(splash.windowHandle());
+    EXPECT_TRUE(splash.windowHandle()->isExposed());
+    EXPECT_GE(counter.paints, 1);
 }
 
 TEST(Startup, AFailingStageIsLoggedAndEndsTheSequence) {

@@ -1,4 +1,5 @@
 #include "accounts/accounts_fixture.h"
+#include "accounts/accounts_links.h"
 #include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
@@ -98,4 +99,55 @@ TEST(FrmMainOpenFile, ServerEditionTakesTheManagerWindowsConnection) {
     EXPECT_EQ(info->text(), QStringLiteral("网络版  服务器：db.example  数据库：acct01  用户：Admin"));
     EXPECT_EQ(w.windowTitle(), mdlApp::AppTitle());
     gSession.DbConn.reset();
+}
+
+// The single-user account set is missing: the user is told which file, and chooses between the
+// manager window, whose choice is then opened, and the end of the program.
+TEST(FrmMainOpenFile, MissingAccountSetOffersTheManagerOrTheEnd) {
+    for (int answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer);
+        OpenFolder folder(1);
+        const QString missing = folder.data + QStringLiteral("/tmpvr.sys");
+        ASSERT_TRUE(QFile::remove(missing));
+        frmMain w;
+        folder.boxes.Queue({answer});
+        // The manager window's part: another account set connected and logged in to.
+        const QString chosen = QDir(folder.work).filePath(QStringLiteral("chosen.sys"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), chosen));
+        QFile::setPermissions(chosen, QFile::permissions(chosen) | QFileDevice::WriteOwner);
+        int managerShown = 0;
+        mdlLinks::Accounts().showWzdFileWindow = [&] {
+            ++managerShown;
+            gSession.DBSource = chosen;
+            gSession.DBChineseName = QStringLiteral("选中的帐套");
+            gSession.DbConn = std::make_shared<Vollex11Conn>();
+            gSession.DbConn->DataSource = chosen;
+            EXPECT_TRUE(gSession.DbConn->Open());
+            gSession.UserName = QStringLiteral("Admin");
+            return 2;
+        };
+        bool ended = false;
+        bool opened = false;
+        try {
+            opened = w.OpenFile(0);
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+        ASSERT_GE(folder.boxes.Count(), 1);
+        const auto& m = folder.boxes.Messages()[0];
+        EXPECT_TRUE(m.prompt.contains(missing)) << m.prompt.toStdString();
+        EXPECT_EQ(m.ButtonSet(), vbYesNo);
+        EXPECT_EQ(folder.script.shown, 0); // no login to a file that is not there
+        if (answer == vbNo) {
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(managerShown, 0);
+            continue;
+        }
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(managerShown, 1);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(gSession.DBSource, chosen);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("选中的帐套 - ") + mdlApp::AppTitle());
+        gSession.DbConn.reset();
+    }
 }
