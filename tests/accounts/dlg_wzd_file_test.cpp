@@ -237,7 +237,15 @@ TEST_P(WzdFileTest, EmptyListOffersToCreateOne) {
     const int r = w->grdPage->FixedRows();
     EXPECT_EQ(cellOf(*w, r, "DBName"), code);
     EXPECT_EQ(cellOf(*w, r, "ChineseName"), QStringLiteral("新帐套"));
-    EXPECT_FALSE(cellOf(*w, r, "CreateTime").isEmpty());
+    // The new row is numbered, and its creation time shows whole, seconds and all.
+    EXPECT_EQ(w->grdPage->TextMatrix(r, 0), QStringLiteral("1"));
+    const QString created = cellOf(*w, r, "CreateTime");
+    EXPECT_TRUE(QDateTime::fromString(created, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+        << created.toStdString();
+    const int c = w->grdPage->ColIndex(QStringLiteral("CreateTime"));
+    auto* view = w->grdPage->ViewFor(r, c);
+    EXPECT_GE(view->visualRect(w->grdPage->Model()->index(r, c)).width(),
+              view->fontMetrics().horizontalAdvance(created) + 6);
     EXPECT_EQ(listedName(code), QStringLiteral("新帐套"));
 }
 
