@@ -1,74 +1,464 @@
-// Opening the first 300-row page of a 1,000,000-row table: through Recordset, and by bare
-// sqlite3 stepping of the same rows, side by side.
-#include "bench_support.h"
+// The record set against the bare engine doing the same work in the same run, on SQLite and on
+// PostgreSQL (the server that test.sh starts, named by VR_PG_HOST, VR_PG_PORT, VR_PG_USER,
+// VR_PG_PASSWORD; left out when none is). Each benchmark times both sides in turn and prints
+// `ratio` = record set / bare engine.
+//
+// Table sizes: VR_BENCH_ROWS, a comma list (default 10000; the figures of the README come from
+// "10000,1000000,5000000"). The walk reads every field of 1,000,000 rows (or of the largest table
+// when that is smaller) and prints the peak of the heap during it for both sides.
+#include "platform/db/db_driver.h"
+#include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <malloc.h>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
 
-constexpr int kRows = 1000000;
+using vdb::Engine;
 constexpr int kPage = 300;
+constexpr int kWalkRows = 1000000;
 
-const QString& benchFile() {
-    return vrbench::EquipFile(kRows);
+QString env(const char* name) {
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+bool pgConfigured() {
+    return !env("VR_PG_HOST").isEmpty() && !env("VR_PG_PORT").isEmpty();
+}
+QString pgDatabase() {
+    return QStringLiteral("vrbench_%1").arg(QCoreApplication::applicationPid());
 }
 
-void BM_RecordsetFirstPage(benchmark::State& state) {
-    Vollex11Conn c;
-    c.DataSource = benchFile();
-    c.Open();
-    for (auto _ : state) {
-        RecordsetPtr rs = c.OpenRecordset(QStringLiteral("Select * From Equip Order By ID"), 2, 3, 3, kPage);
-        double sum = 0;
-        for (int i = 0; i < kPage && !rs->EOF_(); ++i) {
-            sum += rs->Value(3).toDouble();
-            rs->MoveNext();
+// The bare engine: sqlite3 or libpq on the same database, no translation, no values kept.
+class Bare {
+public:
+    explicit Bare(Engine e, const QString& file) : m_engine(e) {
+        if (e == Engine::SQLite) {
+            sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        } else {
+            const QByteArray info = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+                                        .arg(env("VR_PG_HOST"), env("VR_PG_PORT"), env("VR_PG_USER"),
+                                             env("VR_PG_PASSWORD"), pgDatabase())
+                                        .toUtf8();
+            m_pg = PQconnectdb(info.constData());
         }
-        benchmark::DoNotOptimize(sum);
     }
-}
-BENCHMARK(BM_RecordsetFirstPage)->Unit(benchmark::kMicrosecond);
-
-void BM_Sqlite3FirstPage(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(benchFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM Equip ORDER BY ID", -1, &st, nullptr);
-        double sum = 0;
-        for (int i = 0; i < kPage && sqlite3_step(st) == SQLITE_ROW; ++i) {
-            // Read every column as the record set does.
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            sum += sqlite3_column_double(st, 3);
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(sum);
+    ~Bare() {
+        for (sqlite3_stmt* s : std::as_const(m_stmts))
+            sqlite3_finalize(s);
+        if (m_db) sqlite3_close(m_db);
+        if (m_pg) PQfinish(m_pg);
     }
-    sqlite3_close(db);
-}
-BENCHMARK(BM_Sqlite3FirstPage)->Unit(benchmark::kMicrosecond);
-
-// Walking every row through the record set: blocks grow, so the walk stays linear.
-void BM_RecordsetWalkAll(benchmark::State& state) {
-    Vollex11Conn c;
-    c.DataSource = benchFile();
-    c.Open();
-    for (auto _ : state) {
-        RecordsetPtr rs = c.OpenRecordset(QStringLiteral("Select ID From Equip"), 2, 3, 3, kPage);
+    // Runs a statement (prepared once, as a careful program would) and reads every field of every row;
+    // `each` is called per row so that a walk can sample memory.
+    template <class F> long long run(const QString& sql, const QVector<QByteArray>& params, F each) {
         long long n = 0;
-        while (!rs->EOF_()) {
-            ++n;
-            rs->MoveNext();
+        if (m_db) {
+            sqlite3_stmt*& st = m_stmts[sql];
+            if (!st)
+                sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st,
+                                   nullptr);
+            for (int i = 0; i < params.size(); ++i)
+                sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
+            const int cols = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < cols; ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                ++n;
+                each(n);
+            }
+            sqlite3_reset(st);
+            return n;
         }
-        benchmark::DoNotOptimize(n);
+        if (params.isEmpty() && !sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+            PQclear(PQexec(m_pg, sql.toUtf8().constData())); // BEGIN, COMMIT
+            return 0;
+        }
+        QByteArray& name = m_pgStmts[sql];
+        if (name.isEmpty()) {
+            name = "b" + QByteArray::number(m_pgStmts.size());
+            PQclear(PQprepare(m_pg, name.constData(), sql.toUtf8().constData(), int(params.size()), nullptr));
+        }
+        std::vector<const char*> values;
+        for (const QByteArray& p : params)
+            values.push_back(p.constData());
+        PGresult* r =
+            PQexecPrepared(m_pg, name.constData(), int(params.size()), values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
+            qFatal("bare: %s", PQresultErrorMessage(r));
+        const int rows = PQntuples(r), cols = PQnfields(r);
+        for (int i = 0; i < rows; ++i) {
+            for (int c = 0; c < cols; ++c)
+                benchmark::DoNotOptimize(PQgetvalue(r, i, c));
+            ++n;
+            each(n);
+        }
+        PQclear(r);
+        return n;
+    }
+    long long run(const QString& sql, const QVector<QByteArray>& params = {}) {
+        return run(sql, params, [](long long) {});
+    }
+    QString placeholder(int i) const { return m_db ? QStringLiteral("?") : QStringLiteral("$%1").arg(i); }
+
+private:
+    Engine m_engine;
+    sqlite3* m_db = nullptr;
+    PGconn* m_pg = nullptr;
+    QHash<QString, sqlite3_stmt*> m_stmts;
+    QHash<QString, QByteArray> m_pgStmts;
+};
+
+// One database per engine with an Equip table of each size: ID the key, Code indexed (Null on every
+// thousandth row), Name and Price without index, BuyDate a date.
+struct Fixture {
+    Engine engine;
+    QTemporaryDir dir;
+    std::unique_ptr<Vollex11Conn> conn;
+    QString file;
+    QHash<int, QString> tables;
+
+    explicit Fixture(Engine e) : engine(e) {
+        conn = std::make_unique<Vollex11Conn>();
+        if (e == Engine::SQLite) {
+            file = dir.filePath(QStringLiteral("bench.sys"));
+            conn->DataSource = file;
+            conn->CreateIfMissing = true;
+        } else {
+            Vollex11Conn server;
+            server.DBType = 1;
+            server.DataSource = env("VR_PG_HOST") + QLatin1Char(':') + env("VR_PG_PORT");
+            server.User = env("VR_PG_USER");
+            server.Password = env("VR_PG_PASSWORD");
+            server.Database = QStringLiteral("postgres");
+            if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1").arg(pgDatabase())))
+                qFatal("bench: no server database: %s", qPrintable(server.LastError()));
+            conn->ConfigureLike(server, pgDatabase());
+        }
+        if (!conn->Open()) qFatal("bench: %s", qPrintable(conn->LastError()));
+        if (e == Engine::PostgreSQL) vdb::InstallPgFunctions(*conn);
+    }
+    ~Fixture() {
+        conn.reset();
+        if (engine == Engine::PostgreSQL) {
+            Vollex11Conn server;
+            server.DBType = 1;
+            server.DataSource = env("VR_PG_HOST") + QLatin1Char(':') + env("VR_PG_PORT");
+            server.User = env("VR_PG_USER");
+            server.Password = env("VR_PG_PASSWORD");
+            server.Database = QStringLiteral("postgres");
+            if (server.Open())
+                server.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase()));
+        }
+    }
+
+    const QString& table(int rows) {
+        auto it = tables.find(rows);
+        if (it != tables.end()) return *it;
+        vdb::TableDef t;
+        t.name = QStringLiteral("Equip%1").arg(rows);
+        t.columns = {{QStringLiteral("ID"), QStringLiteral("long"), 0, {}, true, true},
+                     {QStringLiteral("Code"), QStringLiteral("text"), 0, {}, false, false},
+                     {QStringLiteral("Name"), QStringLiteral("text"), 0, {}, false, false},
+                     {QStringLiteral("Price"), QStringLiteral("double"), 0, {}, false, false},
+                     {QStringLiteral("BuyDate"), QStringLiteral("date"), 0, {}, false, false}};
+        QStringList sql = vdb::CreateTableSql(t, engine);
+        // Rows first, indexes after, as a bulk load would.
+        QStringList indexes;
+        while (sql.last().startsWith(QLatin1String("CREATE INDEX")))
+            indexes.prepend(sql.takeLast());
+        const QString name = vdb::QuoteName(t.name, engine);
+        const QString code =
+            QStringLiteral("CASE WHEN i % 1000 = 0 THEN NULL ELSE 'E' || (i * 7919 % %1) END").arg(rows);
+        if (engine == Engine::PostgreSQL)
+            sql << QStringLiteral("INSERT INTO %1 SELECT i, %2, '设备' || i, i * 1.5, "
+                                  "timestamp '2015-01-01' + (i % 3650) * interval '1 day' + (i % 86400) * "
+                                  "interval '1 second' "
+                                  "FROM generate_series(1, %3) AS i")
+                       .arg(name, code)
+                       .arg(rows);
+        else
+            sql << QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3) "
+                       "INSERT INTO %1 SELECT i, %2, '设备' || i, i * 1.5, "
+                       "datetime('2015-01-01', '+' || (i % 3650) || ' days', '+' || (i % 86400) || ' "
+                       "seconds') FROM n")
+                       .arg(name, code)
+                       .arg(rows);
+        sql << indexes;
+        if (engine == Engine::PostgreSQL)
+            sql << QStringLiteral("ANALYZE %1").arg(name);
+        else
+            sql << QStringLiteral("ANALYZE");
+        if (!conn->ExecuteScript(sql.join(QStringLiteral(";\n"))))
+            qFatal("bench: %s", qPrintable(conn->LastError()));
+        return *tables.insert(rows, t.name);
+    }
+};
+
+Fixture* fixture(Engine e) {
+    static std::unique_ptr<Fixture> f[2];
+    auto& p = f[e == Engine::PostgreSQL];
+    if (!p) p = std::make_unique<Fixture>(e);
+    return p.get();
+}
+
+long long heapNow() {
+    return (long long)mallinfo2().uordblks;
+}
+
+// Times the record set's side and the bare side in turn; the benchmark's time is the record set's.
+template <class Ours, class Bare> void paired(benchmark::State& state, Ours ours, Bare bare) {
+    double oursTotal = 0, bareTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        ours();
+        const double a = t.nsecsElapsed() / 1e9;
+        t.restart();
+        bare();
+        const double b = t.nsecsElapsed() / 1e9;
+        oursTotal += a;
+        bareTotal += b;
+        state.SetIterationTime(a);
+    }
+    state.counters["bare_us"] = benchmark::Counter(bareTotal * 1e6 / state.iterations());
+    state.counters["ratio"] = bareTotal > 0 ? oursTotal / bareTotal : 0;
+}
+
+// The engine's own text for a statement of the program, as the connection would send it.
+QString engineText(Fixture* f, const QString& jet) {
+    const Engine e = f->engine;
+    std::shared_ptr<vdb::DbDriver> d = f->conn->Driver();
+    const vdb::NullableColumn nullable = [d](const QString& t, const QString& c) {
+        return d->nullable(t, c);
+    };
+    return vdb::TranslateSql(jet, e, nullable).sql;
+}
+
+void firstPage(benchmark::State& state, Engine e, const QString& tail) {
+    Fixture* f = fixture(e);
+    const QString sql = QStringLiteral("Select * From %1 %2").arg(f->table(int(state.range(0))), tail);
+    Bare bare(e, f->file);
+    const QString bareSql = engineText(f, sql) + QStringLiteral(" LIMIT %1").arg(kPage);
+    paired(
+        state,
+        [&] {
+            RecordsetPtr rs = f->conn->OpenRecordset(sql, 2, 3, 3, kPage);
+            if (!rs) qFatal("bench: %s", qPrintable(f->conn->LastError()));
+            // The page's rows and no further: moving past the last would read the next block.
+            const int n = rs->FieldCount();
+            for (int i = 0; i < kPage && !rs->EOF_(); ++i) {
+                for (int c = 0; c < n; ++c)
+                    benchmark::DoNotOptimize(rs->Value(c));
+                if (i + 1 < kPage) rs->MoveNext();
+            }
+        },
+        [&] { bare.run(bareSql); });
+}
+
+void saveAddNew(benchmark::State& state, Engine e) {
+    Fixture* f = fixture(e);
+    const QString table = f->table(int(state.range(0)));
+    RecordsetPtr rs =
+        f->conn->OpenRecordset(QStringLiteral("Select * From %1 Order By ID").arg(table), 2, 3, 3, kPage);
+    Bare bare(e, f->file);
+    const QString ins =
+        QStringLiteral("INSERT INTO %1 (id, code, name, price, buydate) VALUES (%2, %3, %4, %5, %6)")
+            .arg(vdb::QuoteName(table, e), bare.placeholder(1), bare.placeholder(2), bare.placeholder(3),
+                 bare.placeholder(4), bare.placeholder(5));
+    int id = 100000000;
+    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+    paired(
+        state,
+        [&] {
+            rs->AddNew();
+            rs->SetValue(0, ++id);
+            rs->SetValue(1, QStringLiteral("N%1").arg(id));
+            rs->SetValue(2, QStringLiteral("新设备"));
+            rs->SetValue(3, 12.5);
+            rs->SetValue(4, when);
+            if (!rs->Update()) qFatal("bench: %s", qPrintable(rs->LastError()));
+        },
+        [&] {
+            ++id;
+            bare.run(ins, {QByteArray::number(id), "N" + QByteArray::number(id),
+                           QStringLiteral("新设备").toUtf8(), "12.5", "2024-05-06 07:08:09"});
+        });
+    f->conn->Execute(QStringLiteral("Delete From %1 Where ID > 100000000").arg(table));
+}
+
+void saveEdit(benchmark::State& state, Engine e) {
+    Fixture* f = fixture(e);
+    const QString table = f->table(int(state.range(0)));
+    RecordsetPtr rs =
+        f->conn->OpenRecordset(QStringLiteral("Select * From %1 Order By ID").arg(table), 2, 3, 3, kPage);
+    rs->Move(150);
+    Bare bare(e, f->file);
+    const QString upd = QStringLiteral("UPDATE %1 SET price = %2 WHERE id = %3")
+                            .arg(vdb::QuoteName(table, e), bare.placeholder(1), bare.placeholder(2));
+    double price = 0;
+    paired(
+        state,
+        [&] {
+            rs->SetValue(3, price += 1);
+            if (!rs->Update()) qFatal("bench: %s", qPrintable(rs->LastError()));
+        },
+        [&] {
+            bare.run(upd, {QByteArray::number(price += 1), "152"});
+        });
+}
+
+// 100,000 rows added in one transaction, into an empty copy of the table.
+void addManyInOneTransaction(benchmark::State& state, Engine e) {
+    Fixture* f = fixture(e);
+    const QString src = f->table(10000);
+    const QString table = QStringLiteral("Bulk");
+    f->conn->Execute(QStringLiteral("Drop Table %1").arg(table));
+    if (!f->conn->Execute(QStringLiteral("Select * Into %1 From %2 Where ID < 0").arg(table, src)))
+        qFatal("bench: %s", qPrintable(f->conn->LastError()));
+    Bare bare(e, f->file);
+    const QString ins =
+        QStringLiteral("INSERT INTO %1 (id, code, name, price, buydate) VALUES (%2, %3, %4, %5, %6)")
+            .arg(vdb::QuoteName(table, e), bare.placeholder(1), bare.placeholder(2), bare.placeholder(3),
+                 bare.placeholder(4), bare.placeholder(5));
+    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+    constexpr int kBulk = 100000;
+    paired(
+        state,
+        [&] {
+            f->conn->Execute(QStringLiteral("Delete From %1").arg(table));
+            RecordsetPtr rs = f->conn->OpenRecordset(QStringLiteral("Select * From %1").arg(table));
+            vdb::TransGuard tx(*f->conn);
+            for (int i = 1; i <= kBulk; ++i) {
+                rs->AddNew();
+                rs->SetValue(0, i);
+                rs->SetValue(1, QStringLiteral("B%1").arg(i));
+                rs->SetValue(2, QStringLiteral("批量"));
+                rs->SetValue(3, i * 0.5);
+                rs->SetValue(4, when);
+                if (!rs->Update()) qFatal("bench: %s", qPrintable(rs->LastError()));
+            }
+            tx.Commit();
+        },
+        [&] {
+            f->conn->Execute(QStringLiteral("Delete From %1").arg(table));
+            bare.run(QStringLiteral("BEGIN"));
+            for (int i = 1; i <= kBulk; ++i)
+                bare.run(ins,
+                         {QByteArray::number(i), "B" + QByteArray::number(i), QStringLiteral("批量").toUtf8(),
+                          QByteArray::number(i * 0.5), "2024-05-06 07:08:09"});
+            bare.run(QStringLiteral("COMMIT"));
+        });
+}
+
+// Every field of every row, moving forward; the heap's peak above where it started, for both sides.
+void walk(benchmark::State& state, Engine e, bool detached) {
+    Fixture* f = fixture(e);
+    const QString sql = QStringLiteral("Select * From %1").arg(f->table(int(state.range(0))));
+    Bare bare(e, f->file);
+    const QString bareSql = engineText(f, sql);
+    long long oursPeak = 0, barePeak = 0, rows = 0;
+    paired(
+        state,
+        [&] {
+            const long long base = heapNow();
+            RecordsetPtr rs = f->conn->OpenRecordset(sql, 2, 3, 3, kPage);
+            if (detached) rs->Detach();
+            const int n = rs->FieldCount();
+            long long k = 0;
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                for (int c = 0; c < n; ++c)
+                    benchmark::DoNotOptimize(rs->Value(c));
+                if ((++k & 4095) == 0) oursPeak = std::max(oursPeak, heapNow() - base);
+            }
+            rows = k;
+        },
+        [&] {
+            const long long base = heapNow();
+            bare.run(bareSql, {}, [&](long long k) {
+                if ((k & 4095) == 0) barePeak = std::max(barePeak, heapNow() - base);
+            });
+        });
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MB"] = oursPeak / 1048576.0;
+    state.counters["bare_peak_MB"] = barePeak / 1048576.0;
+}
+
+QList<int> sizes() {
+    QList<int> out;
+    for (const QString& s : env("VR_BENCH_ROWS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (s.trimmed().toInt() > 0) out << s.trimmed().toInt();
+    if (out.isEmpty()) out << 10000;
+    return out;
+}
+
+void registerAll() {
+    QList<Engine> engines{Engine::SQLite};
+    if (pgConfigured()) engines << Engine::PostgreSQL;
+    const QList<int> rows = sizes();
+    int walkRows = 0;
+    for (int r : rows)
+        if (r <= kWalkRows) walkRows = std::max(walkRows, r);
+    if (walkRows == 0) walkRows = rows.first();
+    const struct {
+        const char* name;
+        const char* tail;
+    } pages[] = {{"NoOrder", ""},
+                 {"ByKey", "Order By ID"},
+                 {"ByIndexed", "Order By Code"},
+                 {"ByUnindexed", "Order By Name"},
+                 {"Like", "Where Name Like '设备12%'"}};
+    for (Engine e : engines) {
+        const std::string tag = e == Engine::SQLite ? "Sqlite" : "Pg";
+        for (const auto& p : pages) {
+            auto* b = benchmark::RegisterBenchmark(
+                ("FirstPage" + std::string(p.name) + "/" + tag).c_str(),
+                [e, tail = QString::fromUtf8(p.tail)](benchmark::State& s) { firstPage(s, e, tail); });
+            for (int r : rows)
+                b->Arg(r);
+            b->UseManualTime()->Unit(benchmark::kMicrosecond);
+        }
+        auto* add = benchmark::RegisterBenchmark(("SaveAddNew/" + tag).c_str(),
+                                                 [e](benchmark::State& s) { saveAddNew(s, e); });
+        auto* edit = benchmark::RegisterBenchmark(("SaveEdit/" + tag).c_str(),
+                                                  [e](benchmark::State& s) { saveEdit(s, e); });
+        for (int r : rows) {
+            add->Arg(r);
+            edit->Arg(r);
+        }
+        add->UseManualTime()->Unit(benchmark::kMicrosecond);
+        edit->UseManualTime()->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Add100000InOneTransaction/" + tag).c_str(),
+                                     [e](benchmark::State& s) { addManyInOneTransaction(s, e); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
+        for (bool detached : {false, true})
+            benchmark::RegisterBenchmark(((detached ? "WalkDetached/" : "Walk/") + tag).c_str(),
+                                         [e, detached](benchmark::State& s) { walk(s, e, detached); })
+                ->Arg(walkRows)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2);
     }
 }
-BENCHMARK(BM_RecordsetWalkAll)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -34,6 +34,16 @@ struct ConnSettings {
     bool createIfMissing = false;
 };
 
+// A query read forward in blocks without running it again from the start. A cursor the engine had
+// to give up (a write on the connection, the end of a transaction) says so and fetches nothing.
+class DbCursor {
+public:
+    virtual ~DbCursor() = default;
+    virtual bool valid() const = 0;
+    // Appends up to n rows; false with *error on failure. Fewer than n rows: the end.
+    virtual bool fetch(int n, QVector<QVector<QVariant>>* rows, QString* error) = 0;
+};
+
 class DbDriver {
 public:
     virtual ~DbDriver() = default;
@@ -45,6 +55,17 @@ public:
     // Rows, when the statement gives any, go to *out (may be null).
     virtual bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
                       int timeoutSeconds) = 0;
+    // The columns a query would give (names, base tables, keys), without running it.
+    virtual bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) = 0;
+    // A cursor over the rows of a query from the given offset on, the values typed by `columns`;
+    // null where the engine keeps none (the caller then reads by LIMIT and OFFSET).
+    virtual std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params,
+                                                 long long offset, const QVector<ColumnMeta>& columns,
+                                                 int timeoutSeconds) {
+        return nullptr;
+    }
+    // Can this column of this table hold Null? (engine names; true when unknown)
+    virtual bool nullable(const QString& table, const QString& column) { return true; }
     // Several statements in one text, untranslated and without parameters.
     virtual bool execScript(const QString& script, QString* error) = 0;
     // The primary-key columns of a table (engine names).

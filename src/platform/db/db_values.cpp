@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <cstdlib>
+#include <ctime>
 
 namespace vdb {
 
@@ -47,6 +49,15 @@ QVariant DateFromText(const QString& text) {
     QTime time(h, mi, s);
     if (!date.isValid() || !time.isValid()) return {};
     return QDateTime(date, time);
+}
+
+void FixLocalZone() {
+    static const bool fixed = [] {
+        if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+        tzset();
+        return true;
+    }();
+    (void)fixed;
 }
 
 QString DateToText(const QVariant& value) {

@@ -16,4 +16,8 @@ QString DateToText(const QVariant& value);
 // both refuse it alike.
 bool CheckBoundTexts(const QVariantList& params, QString* error);
 
+// Dates are local times. The C library looks at the system's zone file again on every conversion
+// unless TZ is set: it is set once to that same file, so the zone is read once, not per value.
+void FixLocalZone();
+
 } // namespace vdb

@@ -5,9 +5,11 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QTimeZone>
 #include <array>
+#include <cstring>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -123,6 +125,11 @@ public:
         }
         m_tables.clear();
         m_typeNames.clear();
+        m_prepared.clear();
+        m_seen.clear();
+        m_described.clear();
+        m_keys.clear();
+        m_nullable.clear();
         m_timeout = -1;
     }
     bool isOpen() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
@@ -179,9 +186,10 @@ public:
             values[i] = store[i].constData();
             lengths[i] = int(store[i].size());
         }
-        const QByteArray text = sql.toUtf8();
-        PGresult* res = PQexecParams(m_conn, text.constData(), int(params.size()), nullptr, values.data(),
-                                     lengths.data(), formats.data(), 0);
+        const bool query = Preparable(sql);
+        // Schema changes make kept plans and descriptions stale.
+        if (!query && ChangesSchema(sql)) forgetStatements();
+        PGresult* res = run(sql, query, int(params.size()), values.data(), lengths.data(), formats.data());
         struct Clear {
             PGresult* r;
             ~Clear() { PQclear(r); }
@@ -198,31 +206,8 @@ public:
             return true;
         }
         const int ncol = PQnfields(res), nrow = PQntuples(res);
-        out->columns.resize(ncol);
-        QVector<Oid> types(ncol);
-        for (int c = 0; c < ncol; ++c) {
-            ColumnMeta& m = out->columns[c];
-            m.name = QString::fromUtf8(PQfname(res, c));
-            types[c] = PQftype(res, c);
-            const Oid table = PQftable(res, c);
-            const int attnum = PQftablecol(res, c);
-            const TableInfo* ti = table != InvalidOid && attnum > 0 ? tableInfo(table) : nullptr;
-            // A column added since the table was first read: read the table again.
-            if (ti && !ti->cols.contains(attnum)) {
-                m_tables.remove(table);
-                ti = tableInfo(table);
-            }
-            auto col = ti ? ti->cols.constFind(attnum) : QHash<int, TableInfo::Col>::const_iterator();
-            if (ti && col != ti->cols.constEnd()) {
-                m.baseTable = ti->name;
-                m.baseColumn = col->name;
-                m.isKey = col->key;
-                m.adoType = col->adoType;
-                if (m.name == col->name) m.name = col->declared;
-            } else {
-                m.adoType = adoTypeFromName(typeName(types[c]), PQfmod(res, c));
-            }
-        }
+        QVector<Oid> types;
+        columnsOf(res, &out->columns, &types);
         out->rows.resize(nrow);
         for (int r = 0; r < nrow; ++r) {
             QVector<QVariant> row(ncol);
@@ -243,10 +228,64 @@ public:
         }
         if (injectFailure(error)) return false;
         m_tables.clear();
+        forgetStatements();
         return simple(script, error);
     }
 
+    std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params, long long offset,
+                                         const QVector<ColumnMeta>& columns, int timeoutSeconds) override;
+
+    bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) override {
+        if (!m_conn) {
+            if (error) *error = QStringLiteral("连接未打开");
+            return false;
+        }
+        auto it = m_described.constFind(sql);
+        if (it != m_described.constEnd()) {
+            *out = *it;
+            return true;
+        }
+        const QByteArray text = sql.toUtf8();
+        PGresult* prep = PQprepare(m_conn, "", text.constData(), 0, nullptr);
+        const bool prepared = PQresultStatus(prep) == PGRES_COMMAND_OK;
+        if (!prepared && error) *error = errorText(prep);
+        PQclear(prep);
+        if (!prepared) return false;
+        PGresult* res = PQdescribePrepared(m_conn, "");
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        if (ok) {
+            QVector<Oid> types;
+            columnsOf(res, out, &types);
+            if (m_described.size() > 256) m_described.clear();
+            m_described.insert(sql, *out);
+        } else if (error) {
+            *error = errorText(res);
+        }
+        PQclear(res);
+        return ok;
+    }
+
+    bool nullable(const QString& table, const QString& column) override {
+        const QString key = table.toLower() + QLatin1Char('.') + column.toLower();
+        auto it = m_nullable.constFind(key);
+        if (it != m_nullable.constEnd()) return *it;
+        QueryResult r;
+        QString e;
+        bool result = true;
+        if (exec(QStringLiteral("SELECT a.attnotnull FROM pg_attribute a WHERE a.attrelid = to_regclass($1) "
+                                "AND a.attname = $2 AND NOT a.attisdropped"),
+                 {QuoteName(table, Engine::PostgreSQL), column.toLower()}, &r, &e,
+                 m_timeout < 0 ? 0 : m_timeout) &&
+            r.rows.size() == 1) {
+            result = r.rows[0][0].toInt() == 0;
+            m_nullable.insert(key, result);
+        }
+        return result;
+    }
+
     QStringList primaryKey(const QString& table) override {
+        auto cached = m_keys.constFind(table.toLower());
+        if (cached != m_keys.constEnd()) return *cached;
         QueryResult r;
         QString e;
         const bool ok =
@@ -258,6 +297,7 @@ public:
         if (ok)
             for (const auto& row : r.rows)
                 keys << row[0].toString();
+        if (ok) m_keys.insert(table.toLower(), keys);
         return keys;
     }
 
@@ -268,10 +308,108 @@ public:
     QString placeholder(int index) const override { return QStringLiteral("$%1").arg(index); }
 
 private:
+    struct Prepared {
+        QByteArray name;
+        quint64 used = 0;
+    };
+    static constexpr int kKeptStatements = 64;
     PGconn* m_conn = nullptr;
     int m_timeout = -1;
     QHash<Oid, TableInfo> m_tables;
     QHash<Oid, QString> m_typeNames;
+    QHash<QString, Prepared> m_prepared; // statements run more than once, parsed and planned once
+    QSet<QString> m_seen;                // statements run once so far
+    QHash<QString, QVector<ColumnMeta>> m_described;
+    QHash<QString, QStringList> m_keys;
+    QHash<QString, bool> m_nullable;
+    quint64 m_tick = 0, m_names = 0;
+
+    static bool Preparable(const QString& sql) {
+        QStringView t = QStringView(sql).trimmed();
+        for (const char* w : {"select", "insert", "update", "delete", "with", "values"})
+            if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive) &&
+                (t.size() == qsizetype(strlen(w)) || !t[strlen(w)].isLetterOrNumber()))
+                return true;
+        return false;
+    }
+
+    static bool ChangesSchema(const QString& sql) {
+        QStringView t = QStringView(sql).trimmed();
+        for (const char* w : {"create", "alter", "drop"})
+            if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive)) return true;
+        return false;
+    }
+
+    // Runs a statement: a text seen before goes through a kept prepared statement.
+    PGresult* run(const QString& sql, bool query, int n, const char* const* values, const int* lengths,
+                  const int* formats) {
+        auto it = query ? m_prepared.find(sql) : m_prepared.end();
+        if (it == m_prepared.end() && query && m_seen.contains(sql)) {
+            if (m_prepared.size() >= kKeptStatements) {
+                auto oldest = m_prepared.begin();
+                for (auto i = m_prepared.begin(); i != m_prepared.end(); ++i)
+                    if (i->used < oldest->used) oldest = i;
+                PQclear(PQexec(m_conn, ("DEALLOCATE " + oldest->name).constData()));
+                m_prepared.erase(oldest);
+            }
+            const QByteArray name = "vr_s" + QByteArray::number(++m_names);
+            PGresult* prep = PQprepare(m_conn, name.constData(), sql.toUtf8().constData(), n, nullptr);
+            if (PQresultStatus(prep) == PGRES_COMMAND_OK) it = m_prepared.insert(sql, Prepared{name, 0});
+            PQclear(prep);
+        }
+        if (it != m_prepared.end()) {
+            it->used = ++m_tick;
+            PGresult* res = PQexecPrepared(m_conn, it->name.constData(), n, values, lengths, formats, 0);
+            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            // A table changed under the kept plan: prepared again, or run plainly outside a transaction.
+            if (!state || QByteArray(state) != "0A000") return res;
+            m_prepared.erase(it);
+            if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) return res;
+            PQclear(res);
+        }
+        if (query) {
+            if (m_seen.size() > 4096) m_seen.clear();
+            m_seen.insert(sql);
+        }
+        return PQexecParams(m_conn, sql.toUtf8().constData(), n, nullptr, values, lengths, formats, 0);
+    }
+
+    void forgetStatements() {
+        if (!m_prepared.isEmpty() && m_conn) PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_prepared.clear();
+        m_described.clear();
+        m_keys.clear();
+        m_nullable.clear();
+    }
+
+    void columnsOf(PGresult* res, QVector<ColumnMeta>* columns, QVector<Oid>* types) {
+        const int ncol = PQnfields(res);
+        columns->resize(ncol);
+        types->resize(ncol);
+        for (int c = 0; c < ncol; ++c) {
+            ColumnMeta& m = (*columns)[c];
+            m.name = QString::fromUtf8(PQfname(res, c));
+            (*types)[c] = PQftype(res, c);
+            const Oid table = PQftable(res, c);
+            const int attnum = PQftablecol(res, c);
+            const TableInfo* ti = table != InvalidOid && attnum > 0 ? tableInfo(table) : nullptr;
+            // A column added since the table was first read: read the table again.
+            if (ti && !ti->cols.contains(attnum)) {
+                m_tables.remove(table);
+                ti = tableInfo(table);
+            }
+            auto col = ti ? ti->cols.constFind(attnum) : QHash<int, TableInfo::Col>::const_iterator();
+            if (ti && col != ti->cols.constEnd()) {
+                m.baseTable = ti->name;
+                m.baseColumn = col->name;
+                m.isKey = col->key;
+                m.adoType = col->adoType;
+                if (m.name == col->name) m.name = col->declared;
+            } else {
+                m.adoType = adoTypeFromName(typeName((*types)[c]), PQfmod(res, c));
+            }
+        }
+    }
 
     static QString errorText(PGresult* res) {
         QString msg = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
@@ -371,6 +509,8 @@ private:
         return &*m_tables.insert(table, ti);
     }
 
+    friend class PgCursor;
+
     static QVariant value(const char* v, int len, Oid type, int adoType) {
         switch (type) {
         case BOOLOID:
@@ -406,6 +546,67 @@ private:
         }
     }
 };
+
+// A long read goes on through a cursor kept on the server: the rest of the rows are worked out once,
+// not skipped again by OFFSET for every block. Short reads (a grid's next pages) stay with OFFSET,
+// since the cursor works out every row before its first one comes.
+class PgCursor final : public DbCursor {
+public:
+    PgCursor(PgDriver* driver, QByteArray name, QVector<ColumnMeta> columns)
+        : m_driver(driver), m_name(std::move(name)), m_columns(std::move(columns)) {}
+    ~PgCursor() override {
+        if (m_live && m_driver->m_conn) PQclear(PQexec(m_driver->m_conn, ("CLOSE " + m_name).constData()));
+    }
+    bool valid() const override { return m_live; }
+    bool fetch(int n, QVector<QVector<QVariant>>* rows, QString* error) override {
+        if (!m_live) return true;
+        PGresult* res = PQexec(m_driver->m_conn,
+                               ("FETCH FORWARD " + QByteArray::number(n) + " FROM " + m_name).constData());
+        if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+            if (error) *error = PgDriver::errorText(res);
+            PQclear(res);
+            m_live = false;
+            return false;
+        }
+        const int nrow = PQntuples(res), ncol = std::min(PQnfields(res), int(m_columns.size()));
+        rows->reserve(rows->size() + nrow);
+        for (int r = 0; r < nrow; ++r) {
+            QVector<QVariant> row(ncol);
+            for (int c = 0; c < ncol; ++c)
+                if (!PQgetisnull(res, r, c))
+                    row[c] = PgDriver::value(PQgetvalue(res, r, c), PQgetlength(res, r, c), PQftype(res, c),
+                                             m_columns[c].adoType);
+            rows->push_back(std::move(row));
+        }
+        PQclear(res);
+        return true;
+    }
+
+private:
+    PgDriver* m_driver;
+    QByteArray m_name;
+    QVector<ColumnMeta> m_columns;
+    bool m_live = true;
+};
+
+std::unique_ptr<DbCursor> PgDriver::openCursor(const QString& sql, const QVariantList& params,
+                                               long long offset, const QVector<ColumnMeta>& columns,
+                                               int timeoutSeconds) {
+    constexpr long long kLongRead = 20000;
+    if (!m_conn || failAfter > 0 || offset < kLongRead) return nullptr;
+    const QByteArray name = "vr_c" + QByteArray::number(++m_names);
+    QueryResult r;
+    QString err;
+    // WITH HOLD: it outlives the statement, and the transaction it is made in.
+    if (!exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2")
+                  .arg(QString::fromLatin1(name), sql),
+              params, &r, &err, timeoutSeconds))
+        return nullptr;
+    auto c = std::make_unique<PgCursor>(this, name, columns);
+    if (!simple(QStringLiteral("MOVE FORWARD %1 IN %2").arg(offset).arg(QString::fromLatin1(name)), &err))
+        return nullptr;
+    return c;
+}
 
 } // namespace
 

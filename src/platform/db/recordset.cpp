@@ -215,7 +215,8 @@ void Recordset::ensureCurrent() const {
 }
 
 QVariant Recordset::Value(int index) const {
-    FieldAt(index);
+    ensureOpen();
+    if (index < 0 || index >= d->columns.size()) FieldAt(index); // raises
     if (m_edit != EditMode::None) return m_buffer[index];
     ensureCurrent();
     QVariant& v = (*d->row(m_pos))[index];
@@ -268,6 +269,9 @@ int Recordset::RecordCount() const {
 
 int Recordset::nextVisible(int from, int step) const {
     for (int i = from; i >= 0; i += step) {
+        // Back from the rows added before the end was known: on to the last of the others.
+        if (step < 0 && i == RecordsetData::kPending - 1) i = countRows(*d, false) - 1;
+        if (i < 0) return -1;
         if (d->deleted.count(i)) continue;
         return haveRow(*d, i) ? i : -1;
     }
@@ -343,6 +347,14 @@ void Recordset::MovePrevious() {
     finishEditBeforeMove();
     if (m_bof) raise(NoCurrentRecord, kNoCurrent);
     int i = m_pos - 1;
+    if (i == RecordsetData::kPending - 1) {
+        // From the first row added before the end was known: the engine has it among its rows
+        // too, most likely last, so that copy is passed over.
+        i = countRows(*d, false) - 1;
+        while (i >= 0 && d->deleted.count(i))
+            --i;
+        if (i >= 0 && haveRow(*d, i) && sameRow(*d->row(i), *d->row(m_pos))) --i;
+    }
     while (i >= 0 && d->deleted.count(i))
         --i;
     if (i < 0) {
@@ -358,6 +370,7 @@ int Recordset::AbsolutePosition() const {
     ensureOpen();
     if (m_bof) return -2;
     if (m_eof) return -3;
+    if (d->isPending(m_pos)) return -1; // added where the engine sorts it: the place is unknown
     return d->visibleFromLogical(m_pos) + 1;
 }
 
@@ -381,7 +394,7 @@ void Recordset::Move(int n) {
     int from;
     if (m_bof)
         from = 0;
-    else if (m_eof)
+    else if (m_eof || d->isPending(m_pos))
         from = countRows(*d, true) + 1;
     else
         from = d->visibleFromLogical(m_pos) + 1;
@@ -599,18 +612,13 @@ bool Recordset::Update() {
     if (d->driver) {
         if (d->writeTable.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：它不来自一张表"));
         if (m_edit == EditMode::Add) {
-            // Counted before the insert: the new row is held apart from the engine's rows.
-            d->lastFetchError.clear();
-            d->total();
-            if (!d->lastFetchError.isEmpty()) return writeFailed(d->lastFetchError);
             if (!insertRow(values)) return false;
         } else if (!updateRow(values)) {
             return false;
         }
     }
     if (m_edit == EditMode::Add) {
-        d->appendRow(values);
-        m_pos = countRows(*d, false) - 1;
+        m_pos = d->appendRow(values);
         m_bof = m_eof = false;
     } else {
         *d->row(m_pos) = values;
@@ -618,6 +626,13 @@ bool Recordset::Update() {
     m_edit = EditMode::None;
     m_buffer.clear();
     m_changed.clear();
+    return true;
+}
+
+bool Recordset::sameRow(const QVector<QVariant>& a, const QVector<QVariant>& b) const {
+    if (d->keyFields.isEmpty()) return a == b;
+    for (int i : d->keyFields)
+        if (a[i] != b[i]) return false;
     return true;
 }
 

@@ -137,6 +137,7 @@ private:
     void settle(int logical, bool forward);
     void finishEditBeforeMove();
     bool writeFailed(const QString& message);
+    bool sameRow(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
     bool keyCondition(const QVector<QVariant>& original, QString* where, QVariantList* params,
                       int* next) const;
     bool updateRow(QVector<QVariant>& values);

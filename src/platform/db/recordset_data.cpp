@@ -7,7 +7,7 @@
 namespace vdb {
 namespace {
 constexpr int kMaxBlock = 50000;
-constexpr long long kMaxCached = 400000; // rows kept in memory before far blocks are dropped
+constexpr long long kMaxCached = 2 * kMaxBlock; // rows kept in memory before far blocks are dropped
 
 // Where the statement's own top-level ORDER BY starts, -1 when it has none.
 int topLevelOrderBy(const QString& sql) {
@@ -34,12 +34,27 @@ int topLevelOrderBy(const QString& sql) {
 } // namespace
 
 bool RecordsetData::init(QString* error) {
+    // Rows that tie on the caller's order may come back in another order at another offset (the
+    // engine sorts each LIMIT afresh), so blocks would repeat some rows and miss others: the key, or
+    // failing that every field, breaks the ties. The columns are known before the query runs, so the
+    // first block is read once, already in the order the later ones follow.
+    const bool ordered = pageable && topLevelOrderBy(engineSql) >= 0;
+    if (ordered) {
+        if (!driver->describe(engineSql, &columns, error)) return false;
+        findWriteTable();
+        const QString tieBreak = tieBreaker();
+        if (!tieBreak.isEmpty()) engineSql += QStringLiteral(", ") + tieBreak;
+    }
     QueryResult r;
-    QString sql = engineSql;
     const int first = std::max(blockSize, 1);
-    if (pageable) sql += QStringLiteral(" LIMIT %1 OFFSET 0").arg(first);
-    if (!driver->exec(sql, params, &r, error, timeout)) return false;
+    if (pageable) {
+        if (!driver->exec(engineSql + limitClause(), params + QVariantList{first, 0}, &r, error, timeout))
+            return false;
+    } else if (!driver->exec(engineSql, params, &r, error, timeout)) {
+        return false;
+    }
     columns = r.columns;
+    index.clear();
     for (int i = columns.size() - 1; i >= 0; --i)
         index.insert(columns[i].name.toLower(), i);
     if (!pageable || r.rows.size() < first) serverTotal = int(r.rows.size());
@@ -48,56 +63,48 @@ bool RecordsetData::init(QString* error) {
     lastFetchSize = first;
     cached = r.rows.size();
     if (!r.rows.isEmpty()) blocks.emplace(0, std::move(r.rows));
+    if (!ordered) findWriteTable();
+    return true;
+}
 
+QString RecordsetData::limitClause() const {
+    return QStringLiteral(" LIMIT %1 OFFSET %2")
+        .arg(driver->placeholder(int(params.size()) + 1), driver->placeholder(int(params.size()) + 2));
+}
+
+void RecordsetData::findWriteTable() {
     // Changes go to the table of the first field that has one, identified by its key.
+    writeTable.clear();
+    keyFields.clear();
     for (const ColumnMeta& c : columns) {
         if (!c.baseTable.isEmpty()) {
             writeTable = c.baseTable;
             break;
         }
     }
-    if (!writeTable.isEmpty()) {
+    if (writeTable.isEmpty()) return;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].baseTable == writeTable && columns[i].isKey) keyFields << i;
+    if (keyFields.isEmpty())
         for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].baseTable == writeTable && columns[i].isKey) keyFields << i;
-        if (keyFields.isEmpty())
-            for (int i = 0; i < columns.size(); ++i)
-                if (columns[i].baseTable == writeTable &&
-                    columns[i].baseColumn.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-                    keyFields << i;
-    }
+            if (columns[i].baseTable == writeTable &&
+                columns[i].baseColumn.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                keyFields << i;
+}
 
-    // Rows that tie on the caller's order may come back in another order at another offset (the
-    // engine sorts each LIMIT afresh), so blocks would repeat some rows and miss others: the key, or
-    // failing that every field, breaks the ties.
-    if (pageable && topLevelOrderBy(engineSql) >= 0) {
-        // A key identifies a row only when no other table is joined in.
-        bool oneTable = true;
-        for (const ColumnMeta& c : columns)
-            oneTable = oneTable && (c.baseTable.isEmpty() || c.baseTable == writeTable);
-        QStringList tieBreak;
-        if (oneTable)
-            for (int i : keyFields)
-                tieBreak << QString::number(i + 1);
-        if (tieBreak.isEmpty())
-            for (int i = 0; i < columns.size(); ++i)
-                if (columns[i].adoType != 205) tieBreak << QString::number(i + 1);
-        if (!tieBreak.isEmpty()) {
-            engineSql += QStringLiteral(", ") + tieBreak.join(QStringLiteral(", "));
-            if (serverTotal < 0) {
-                // The first block again, in the order the later ones will follow.
-                QueryResult again;
-                if (!driver->exec(engineSql + QStringLiteral(" LIMIT %1 OFFSET 0").arg(first), params, &again,
-                                  error, timeout))
-                    return false;
-                if (again.rows.size() < first) serverTotal = int(again.rows.size());
-                lastFetchEnd = int(again.rows.size());
-                cached = again.rows.size();
-                blocks.clear();
-                if (!again.rows.isEmpty()) blocks.emplace(0, std::move(again.rows));
-            }
-        }
-    }
-    return true;
+QString RecordsetData::tieBreaker() const {
+    // A key identifies a row only when no other table is joined in.
+    bool oneTable = true;
+    for (const ColumnMeta& c : columns)
+        oneTable = oneTable && (c.baseTable.isEmpty() || c.baseTable == writeTable);
+    QStringList tieBreak;
+    if (oneTable)
+        for (int i : keyFields)
+            tieBreak << QString::number(i + 1);
+    if (tieBreak.isEmpty())
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].adoType != 205) tieBreak << QString::number(i + 1);
+    return tieBreak.join(QStringLiteral(", "));
 }
 
 int RecordsetData::deletedBefore(int l) const {
@@ -119,6 +126,31 @@ int RecordsetData::visibleFromLogical(int l) const {
     return l - deletedBefore(l);
 }
 
+bool RecordsetData::fetchRows(int start, int size, QVector<QVector<QVariant>>* rows, QString* error) {
+    // Deleted rows are gone from the engine, so its offsets run behind ours by their number.
+    const long long offset = start - deletedBefore(start);
+    if (cursor && (!cursor->valid() || cursorAt != offset)) cursor.reset();
+    // Reading on from where the last read stopped: a cursor goes on from there, so later blocks do
+    // not make the engine skip every row before them again.
+    if (!cursor && start > 0 && start == lastFetchEnd) {
+        cursor = driver->openCursor(engineSql, params, offset, columns, timeout);
+        cursorAt = offset;
+    }
+    if (cursor) {
+        if (!cursor->fetch(size, rows, error)) {
+            cursor.reset();
+            return false;
+        }
+        cursorAt += rows->size();
+        return true;
+    }
+    QueryResult r;
+    if (!driver->exec(engineSql + limitClause(), params + QVariantList{size, offset}, &r, error, timeout))
+        return false;
+    *rows = std::move(r.rows);
+    return true;
+}
+
 bool RecordsetData::fetch(int start, int size, QString* error) {
     // Rows already held are not fetched again.
     auto next = blocks.upper_bound(start);
@@ -126,12 +158,9 @@ bool RecordsetData::fetch(int start, int size, QString* error) {
     // Rows this record set added lie past the known end and are held apart, not read again.
     if (serverTotal >= 0) size = std::min(size, serverTotal - start);
     if (size <= 0) return true;
-    QueryResult r;
-    // Deleted rows are gone from the engine, so its offsets run behind ours by their number.
-    const int offset = start - deletedBefore(start);
-    const QString sql = engineSql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(size).arg(offset);
-    if (!driver->exec(sql, params, &r, error, timeout)) return false;
-    const int got = int(r.rows.size());
+    QVector<QVector<QVariant>> rows;
+    if (!fetchRows(start, size, &rows, error)) return false;
+    const int got = int(rows.size());
     if (got < size && (next == blocks.end() || start + got < next->first)) {
         // The end of the rows: what lies beyond was counted when there were more.
         serverTotal = start + got;
@@ -145,7 +174,7 @@ bool RecordsetData::fetch(int start, int size, QString* error) {
     lastFetchSize = size;
     if (got > 0) {
         cached += got;
-        blocks.emplace(start, std::move(r.rows));
+        blocks.emplace(start, std::move(rows));
     }
     return true;
 }
@@ -173,6 +202,10 @@ void RecordsetData::evict(int keepNear) {
 
 QVector<QVariant>* RecordsetData::lookup(int i) {
     if (i < 0) return nullptr;
+    if (isPending(i)) {
+        const size_t p = size_t(i - kPending);
+        return p < pending.size() ? &pending[p] : nullptr;
+    }
     if (serverTotal >= 0 && i >= serverTotal) {
         const size_t a = size_t(i - serverTotal);
         return a < added.size() ? &added[a] : nullptr;
@@ -185,7 +218,7 @@ QVector<QVariant>* RecordsetData::lookup(int i) {
 
 QVector<QVariant>* RecordsetData::row(int i) {
     if (auto* r = lookup(i)) return r;
-    if (i < 0 || !driver || (serverTotal >= 0 && i >= serverTotal)) return nullptr;
+    if (i < 0 || isPending(i) || !driver || (serverTotal >= 0 && i >= serverTotal)) return nullptr;
     // Reading on from the last block, or back from it, doubles the block, so a walk over every row
     // stays linear in either direction.
     auto endOfBlockBefore = [&](int at) {
@@ -226,20 +259,34 @@ int RecordsetData::total() {
         if (driver->exec(QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(engineSql), params, &r,
                          &err, timeout) &&
             !r.rows.isEmpty())
-            serverTotal = r.rows[0][0].toInt() + int(deleted.size());
+            serverTotal = r.rows[0][0].toInt() + deletedBefore(kPending);
         else
             lastFetchError = err;
     }
     return std::max(serverTotal, 0) + int(added.size());
 }
 
-void RecordsetData::appendRow(QVector<QVariant> values) {
-    total();
+int RecordsetData::appendRow(QVector<QVariant> values) {
+    // Counting the engine's rows to place the new one would cost a save as much as reading them all.
+    if (serverTotal < 0 && driver) {
+        // The engine's rows from the new one on have moved up by one: what was read is read again,
+        // rows deleted here are gone from the engine like the others.
+        blocks.clear();
+        cached = 0;
+        lastFetchStart = lastFetchEnd = -1;
+        lastFetchSize = 0;
+        deleted.erase(deleted.begin(), deleted.lower_bound(kPending));
+        cursor.reset();
+        pending.push_back(std::move(values));
+        return kPending + int(pending.size()) - 1;
+    }
     added.push_back(std::move(values));
+    return total() - 1;
 }
 
 bool RecordsetData::loadAll(QString* error) {
     if (!driver) return true;
+    cursor.reset();
     QueryResult r;
     if (!driver->exec(engineSql, params, &r, error, timeout)) return false;
     // Deleted rows keep their places; the engine's rows fill the others.

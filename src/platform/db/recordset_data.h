@@ -10,6 +10,8 @@ namespace vdb {
 class RecordsetData {
 public:
     std::shared_ptr<DbDriver> driver; // null once detached
+    std::unique_ptr<DbCursor> cursor; // where a forward read goes on from, when the engine keeps one
+    long long cursorAt = -1;          // the engine offset of the cursor's next row
     QString source;                   // the caller's text
     QString engineSql;                // translated
     QVariantList params;
@@ -28,12 +30,18 @@ public:
     bool totalKnown() const { return serverTotal >= 0; }
 
     std::set<int> deleted; // logical indexes of deleted rows
-    int visibleCount() { return total() - int(deleted.size()); }
+    int visibleCount() { return total() - deletedBefore(kPending); }
     int logicalFromVisible(int v) const;
     int visibleFromLogical(int l) const;
 
-    void appendRow(QVector<QVariant> values); // a row added through the record set
-    bool loadAll(QString* error);             // every row into memory
+    // A row added through the record set; gives its logical index. Rows added before the end of the
+    // engine's rows is known are in those rows already, wherever the engine sorts them: they are
+    // held apart only for the cursor standing on them, at kPending and after, and are not counted.
+    int appendRow(QVector<QVariant> values);
+    static constexpr int kPending = 1 << 30;
+    bool isPending(int i) const { return i >= kPending; }
+    int pendingCount() const { return int(pending.size()); }
+    bool loadAll(QString* error); // every row into memory
 
     bool init(QString* error); // first block and the field list
     QString lastFetchError;
@@ -43,6 +51,7 @@ public:
 private:
     std::map<int, QVector<QVector<QVariant>>> blocks; // logical start → rows
     std::vector<QVector<QVariant>> added;
+    std::vector<QVector<QVariant>> pending;
     int serverTotal = -1;
     int lastFetchStart = -1;
     int lastFetchEnd = -1;
@@ -50,8 +59,14 @@ private:
     long long cached = 0;
 
     QVector<QVariant>* lookup(int i); // without fetching
+    QString limitClause() const;
+    void findWriteTable();
+    QString tieBreaker() const;
     bool fetch(int start, int size, QString* error);
+    bool fetchRows(int start, int size, QVector<QVector<QVariant>>* rows, QString* error);
     void evict(int keepNear);
+
+public:
     int deletedBefore(int l) const;
 };
 

@@ -482,8 +482,14 @@ QStringList CreateTableSql(const TableDef& table, Engine engine) {
     for (const QString& index : table.indexes) {
         const QStringList cols = index.split(QLatin1Char(','));
         QStringList quoted;
-        for (const QString& c : cols)
+        for (const QString& c : cols) {
             quoted.append(QuoteName(c, engine));
+            // Jet puts Nulls first going up; an index in that order serves "Order By" as translated.
+            if (pg)
+                for (const ColumnDef& def : table.columns)
+                    if (def.name.compare(c, Qt::CaseInsensitive) == 0 && !def.key && !def.notNull)
+                        quoted.last() += QStringLiteral(" NULLS FIRST");
+        }
         const QString name = QStringLiteral("ix_%1_%2").arg(table.name, cols.join(QLatin1Char('_')));
         statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                               .arg(QuoteName(name, engine), tableName, quoted.join(QStringLiteral(", "))));

@@ -404,7 +404,7 @@ void Translator::Select(const Nodes& kids, int i, int e, bool top) {
                 bool hasNulls = false;
                 for (int n = kb; n < ke; ++n)
                     hasNulls = hasNulls || kw(n, K_NULLS);
-                if (hasNulls) continue;
+                if (hasNulls || !NeedsNullOrder(kids, j, branchEnd, kb, ke)) continue;
                 Post(kids[ke - 1].last(),
                      kw(ke - 1, K_DESC) ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
             }
@@ -436,6 +436,46 @@ void Translator::Select(const Nodes& kids, int i, int e, bool top) {
                 m_res.intoSource = NameOf(kids[from + 1]);
         }
     }
+}
+
+// False for a key that is a column of the one table read, which the connection knows holds no Null.
+bool Translator::NeedsNullOrder(const Nodes& kids, int j, int branchEnd, int kb, int ke) const {
+    if (!m_nullable) return true;
+    auto kw = [&](int k, Id id) { return k < branchEnd && IsKw(kids[k], id); };
+    int from = j;
+    while (from < branchEnd && !kw(from, K_FROM))
+        ++from;
+    if (from + 1 >= branchEnd || !IsName(kids[from + 1])) return true;
+    const QString table = NameOf(kids[from + 1]);
+    QString alias;
+    int after = from + 2;
+    if (kw(after, K_AS)) ++after;
+    if (after < branchEnd && IsName(kids[after])) alias = NameOf(kids[after++]);
+    if (after < branchEnd && !kw(after, K_WHERE) && !kw(after, K_ORDER) && !kw(after, K_GROUP) &&
+        !kw(after, K_HAVING))
+        return true; // joins: an outer one may bring Nulls into any column
+    int end = ke;
+    if (kw(end - 1, K_ASC) || kw(end - 1, K_DESC)) --end;
+    QString column;
+    if (end - kb == 1 && IsName(kids[kb])) {
+        column = NameOf(kids[kb]);
+    } else if (end - kb == 3 && IsName(kids[kb]) && IsLeaf(kids[kb + 1], Tk::Dot) && IsName(kids[kb + 2])) {
+        const QString q = NameOf(kids[kb]);
+        if (q.compare(table, Qt::CaseInsensitive) != 0 && q.compare(alias, Qt::CaseInsensitive) != 0)
+            return true;
+        column = NameOf(kids[kb + 2]);
+    } else {
+        return true;
+    }
+    // A name given to an expression of the select list is that expression, not the column.
+    for (const auto& [ib, ie] : SplitCommas(kids, j, from)) {
+        if (ie - ib < 2 || !IsName(kids[ie - 1]) ||
+            NameOf(kids[ie - 1]).compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        const bool plainColumn = ie - ib == 3 && IsLeaf(kids[ib + 1], Tk::Dot);
+        if (!plainColumn) return true;
+    }
+    return m_nullable(table, column);
 }
 
 SqlTranslation Translator::Run() {
@@ -532,8 +572,8 @@ SqlTranslation Translator::Run() {
 
 } // namespace sqlx
 
-SqlTranslation TranslateSql(const QString& jetSql, Engine engine) {
-    return sqlx::Translator(jetSql, engine).Run();
+SqlTranslation TranslateSql(const QString& jetSql, Engine engine, const NullableColumn& nullable) {
+    return sqlx::Translator(jetSql, engine, nullable).Run();
 }
 
 QString SqlQuote(const QString& text) {

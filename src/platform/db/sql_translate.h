@@ -2,6 +2,7 @@
 // Translation of the program's SQL texts (the Jet dialect) into the dialect of the engine that runs them.
 // The finished statement is tokenized once; text inside string literals is never changed.
 #include <QString>
+#include <functional>
 
 class QDateTime;
 
@@ -21,7 +22,12 @@ struct SqlTranslation {
     QString dropDatabase;
 };
 
-SqlTranslation TranslateSql(const QString& jetSql, Engine engine);
+// Can a column of a table (as the statement names them) hold Null? Known only to a connection.
+using NullableColumn = std::function<bool(const QString& table, const QString& column)>;
+
+// Order By keys keep the original engine's null order (Nulls first going up); a key that is a column
+// `nullable` says can hold no Null is left as it is, so that its index serves the order.
+SqlTranslation TranslateSql(const QString& jetSql, Engine engine, const NullableColumn& nullable = {});
 
 // The one quoting helper for text that must be joined into a statement: 'it''s'.
 // NUL characters are dropped (no engine keeps them in text).

@@ -203,13 +203,15 @@ constexpr int kMaxDepth = 200;
 
 class Translator {
 public:
-    Translator(const QString& src, Engine engine) : m_src(src), m_pg(engine == Engine::PostgreSQL) {}
+    Translator(const QString& src, Engine engine, const NullableColumn& nullable = {})
+        : m_src(src), m_pg(engine == Engine::PostgreSQL), m_nullable(nullable) {}
 
     SqlTranslation Run();
 
 private:
     const QString& m_src;
     const bool m_pg;
+    const NullableColumn& m_nullable;
     std::vector<Token> m_t;
     Nodes m_root;
     int m_depth = 0;
@@ -285,6 +287,7 @@ private:
     void AlterTableAdd(int e);
     void ColumnDef(const Nodes& kids, int b, int e);
     void Select(const Nodes& kids, int i, int e, bool top);
+    bool NeedsNullOrder(const Nodes& kids, int j, int branchEnd, int kb, int ke) const;
 
     // ---- expressions ----
     void Range(const Nodes& kids, int b, int e, bool top = false);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace vdb {
@@ -85,6 +86,8 @@ public:
     }
 
     void close() override {
+        dropCursors();
+        clearStatements();
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
@@ -101,66 +104,37 @@ public:
         }
         if (injectFailure(error)) return false;
         if (!CheckBoundTexts(params, error)) return false;
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt* st = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, &tail);
-        if (rc != SQLITE_OK) {
-            if (error) *error = QString::fromUtf8(sqlite3_errmsg(m_db));
-            return false;
-        }
-        if (tail && QByteArray(tail).trimmed().size() > 0) {
-            // One statement per call: a second one joined to the text never runs.
-            sqlite3_finalize(st);
-            if (error) *error = QStringLiteral("一次只能执行一条语句");
-            return false;
-        }
-        if (!st) { // empty text
+        bool empty = false;
+        sqlite3_stmt* st = acquire(sql, error, &empty);
+        if (empty) {
             if (out) *out = QueryResult();
             return true;
         }
-        struct Finalizer {
+        if (!st) return false;
+        const int ncol = sqlite3_column_count(st);
+        // A write or a transaction's end must not wait behind a kept reader: SQLite commits an
+        // implicit transaction only once every statement of the connection is done.
+        if (ncol == 0 || !sqlite3_stmt_readonly(st)) dropCursors();
+        struct Release {
+            SqliteDriver* d;
+            const QString& sql;
             sqlite3_stmt* s;
-            ~Finalizer() { sqlite3_finalize(s); }
-        } fin{st};
-        if (sqlite3_bind_parameter_count(st) != params.size()) {
-            if (error)
-                *error = QStringLiteral("参数个数不符：语句需要 %1 个，给了 %2 个")
-                             .arg(sqlite3_bind_parameter_count(st))
-                             .arg(params.size());
-            return false;
-        }
-        for (int i = 0; i < params.size(); ++i)
-            bindValue(st, i + 1, params[i]);
+            ~Release() { d->release(sql, s); }
+        } rel{this, sql, st};
+        if (!bindAll(st, params, error)) return false;
 
         Deadline deadline{timeoutSeconds};
         sqlite3_progress_handler(m_db, 20000, &SqliteDriver::progress, &deadline);
         QueryResult local;
         QueryResult& r = out ? *out : local;
         r = QueryResult();
-        const int ncol = sqlite3_column_count(st);
+        int rc;
         bool metaDone = false;
-        auto makeMeta = [&](bool haveRow) {
-            r.columns.resize(ncol);
-            for (int c = 0; c < ncol; ++c) {
-                ColumnMeta& m = r.columns[c];
-                m.name = QString::fromUtf8(sqlite3_column_name(st, c));
-                const char* table = sqlite3_column_table_name(st, c);
-                const char* origin = sqlite3_column_origin_name(st, c);
-                m.adoType = adoTypeFromDecl(sqlite3_column_decltype(st, c),
-                                            haveRow ? sqlite3_column_type(st, c) : SQLITE_NULL);
-                if (table && origin) {
-                    m.baseTable = QString::fromUtf8(table);
-                    m.baseColumn = QString::fromUtf8(origin);
-                    m.isKey = primaryKey(m.baseTable).contains(m.baseColumn, Qt::CaseInsensitive);
-                    // The declared case of a column named as declared.
-                    if (m.name.compare(m.baseColumn, Qt::CaseInsensitive) == 0) m.name = m.baseColumn;
-                }
-            }
-            metaDone = true;
-        };
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!metaDone) makeMeta(true);
+            if (!metaDone) {
+                makeMeta(st, true, &r.columns);
+                metaDone = true;
+            }
             QVector<QVariant> row(ncol);
             for (int c = 0; c < ncol; ++c)
                 row[c] = columnValue(st, c, r.columns[c].adoType);
@@ -174,9 +148,41 @@ public:
             }
             return false;
         }
-        if (!metaDone && ncol > 0) makeMeta(false);
+        if (!metaDone && ncol > 0) makeMeta(st, false, &r.columns);
         r.rowsAffected = ncol > 0 ? 0 : sqlite3_changes64(m_db);
         return true;
+    }
+
+    bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) override {
+        if (!m_db) {
+            if (error) *error = QStringLiteral("连接未打开");
+            return false;
+        }
+        bool empty = false;
+        sqlite3_stmt* st = acquire(sql, error, &empty);
+        if (!st) return empty;
+        makeMeta(st, false, out);
+        release(sql, st);
+        return true;
+    }
+
+    std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params, long long offset,
+                                         const QVector<ColumnMeta>& columns, int timeoutSeconds) override {
+        if (!m_db || failAfter > 0) return nullptr;
+        const QString text = sql + QStringLiteral(" LIMIT -1 OFFSET ?");
+        bool empty = false;
+        QString err;
+        sqlite3_stmt* st = acquire(text, &err, &empty);
+        if (!st) return nullptr;
+        QVariantList all = params;
+        all << offset;
+        if (!sqlite3_stmt_readonly(st) || sqlite3_column_count(st) != columns.size() ||
+            !bindAll(st, all, &err)) {
+            release(text, st);
+            return nullptr;
+        }
+        // The statement belongs to the cursor until it ends.
+        return makeCursor(text, st, columns, timeoutSeconds);
     }
 
     bool execScript(const QString& script, QString* error) override {
@@ -185,6 +191,8 @@ public:
             return false;
         }
         if (injectFailure(error)) return false;
+        dropCursors();
+        clearStatements();
         char* msg = nullptr;
         if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
             if (error) *error = QString::fromUtf8(msg ? msg : sqlite3_errmsg(m_db));
@@ -219,8 +227,103 @@ public:
     QString placeholder(int) const override { return QStringLiteral("?"); }
 
 private:
+    class Cursor;
+    struct Cached {
+        sqlite3_stmt* stmt;
+        quint64 used;
+    };
+    static constexpr int kKeptStatements = 64;
     sqlite3* m_db = nullptr;
     QHash<QString, QStringList> m_keys;
+    QHash<QString, Cached> m_statements; // prepared once, reused while they are not running
+    quint64 m_tick = 0;
+    std::vector<Cursor*> m_cursors;
+
+    // A prepared statement for the text: a kept one when it is free, else a new one.
+    sqlite3_stmt* acquire(const QString& sql, QString* error, bool* empty) {
+        auto it = m_statements.find(sql);
+        if (it != m_statements.end()) {
+            sqlite3_stmt* st = it->stmt;
+            m_statements.erase(it);
+            return st;
+        }
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                               &tail) != SQLITE_OK) {
+            if (error) *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return nullptr;
+        }
+        if (tail && QByteArray(tail).trimmed().size() > 0) {
+            // One statement per call: a second one joined to the text never runs.
+            sqlite3_finalize(st);
+            if (error) *error = QStringLiteral("一次只能执行一条语句");
+            return nullptr;
+        }
+        if (!st) *empty = true;
+        return st;
+    }
+
+    void release(const QString& sql, sqlite3_stmt* st) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (m_statements.contains(sql)) {
+            sqlite3_finalize(st);
+            return;
+        }
+        if (m_statements.size() >= kKeptStatements) {
+            auto oldest = m_statements.begin();
+            for (auto i = m_statements.begin(); i != m_statements.end(); ++i)
+                if (i->used < oldest->used) oldest = i;
+            sqlite3_finalize(oldest->stmt);
+            m_statements.erase(oldest);
+        }
+        m_statements.insert(sql, Cached{st, ++m_tick});
+    }
+
+    void clearStatements() {
+        for (const Cached& c : std::as_const(m_statements))
+            sqlite3_finalize(c.stmt);
+        m_statements.clear();
+    }
+
+    void dropCursors();
+    std::unique_ptr<DbCursor> makeCursor(const QString& sql, sqlite3_stmt* st,
+                                         const QVector<ColumnMeta>& columns, int timeout);
+
+    bool bindAll(sqlite3_stmt* st, const QVariantList& params, QString* error) {
+        if (sqlite3_bind_parameter_count(st) != params.size()) {
+            if (error)
+                *error = QStringLiteral("参数个数不符：语句需要 %1 个，给了 %2 个")
+                             .arg(sqlite3_bind_parameter_count(st))
+                             .arg(params.size());
+            return false;
+        }
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(st, i + 1, params[i]);
+        return true;
+    }
+
+    void makeMeta(sqlite3_stmt* st, bool haveRow, QVector<ColumnMeta>* columns) {
+        const int ncol = sqlite3_column_count(st);
+        columns->resize(ncol);
+        for (int c = 0; c < ncol; ++c) {
+            ColumnMeta& m = (*columns)[c];
+            m.name = QString::fromUtf8(sqlite3_column_name(st, c));
+            const char* table = sqlite3_column_table_name(st, c);
+            const char* origin = sqlite3_column_origin_name(st, c);
+            m.adoType = adoTypeFromDecl(sqlite3_column_decltype(st, c),
+                                        haveRow ? sqlite3_column_type(st, c) : SQLITE_NULL);
+            if (table && origin) {
+                m.baseTable = QString::fromUtf8(table);
+                m.baseColumn = QString::fromUtf8(origin);
+                m.isKey = primaryKey(m.baseTable).contains(m.baseColumn, Qt::CaseInsensitive);
+                // The declared case of a column named as declared.
+                if (m.name.compare(m.baseColumn, Qt::CaseInsensitive) == 0) m.name = m.baseColumn;
+            }
+        }
+    }
 
     struct Deadline {
         int seconds;
@@ -305,6 +408,65 @@ private:
         }
     }
 };
+
+class SqliteDriver::Cursor final : public DbCursor {
+public:
+    Cursor(SqliteDriver* driver, QString sql, sqlite3_stmt* st, QVector<ColumnMeta> columns, int timeout)
+        : m_driver(driver), m_sql(std::move(sql)), m_st(st), m_columns(std::move(columns)),
+          m_timeout(timeout) {}
+    ~Cursor() override {
+        end();
+        auto& list = m_driver->m_cursors;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    bool valid() const override { return m_st != nullptr; }
+    void end() {
+        if (m_st) m_driver->release(m_sql, m_st); // kept for the next long read of the same query
+        m_st = nullptr;
+    }
+    bool fetch(int n, QVector<QVector<QVariant>>* rows, QString* error) override {
+        if (!m_st) return true;
+        sqlite3* db = m_driver->m_db;
+        Deadline deadline{m_timeout};
+        sqlite3_progress_handler(db, 20000, &SqliteDriver::progress, &deadline);
+        const int ncol = m_columns.size();
+        rows->reserve(rows->size() + n);
+        int rc = SQLITE_ROW;
+        for (int k = 0; k < n && (rc = sqlite3_step(m_st)) == SQLITE_ROW; ++k) {
+            QVector<QVariant> row(ncol);
+            for (int c = 0; c < ncol; ++c)
+                row[c] = columnValue(m_st, c, m_columns[c].adoType);
+            rows->push_back(std::move(row));
+        }
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        if (rc == SQLITE_ROW) return true;
+        const bool ok = rc == SQLITE_DONE;
+        if (!ok && error)
+            *error = deadline.expired ? QStringLiteral("执行超时（%1 秒）").arg(m_timeout)
+                                      : QString::fromUtf8(sqlite3_errmsg(db));
+        end();
+        return ok;
+    }
+
+private:
+    SqliteDriver* m_driver;
+    QString m_sql;
+    sqlite3_stmt* m_st;
+    QVector<ColumnMeta> m_columns;
+    int m_timeout;
+};
+
+std::unique_ptr<DbCursor> SqliteDriver::makeCursor(const QString& sql, sqlite3_stmt* st,
+                                                   const QVector<ColumnMeta>& columns, int timeout) {
+    auto c = std::make_unique<Cursor>(this, sql, st, columns, timeout);
+    m_cursors.push_back(c.get());
+    return c;
+}
+
+void SqliteDriver::dropCursors() {
+    for (Cursor* c : m_cursors)
+        c->end();
+}
 
 } // namespace
 

@@ -77,6 +77,7 @@ bool Vollex11Conn::fail(const QString& message) {
 bool Vollex11Conn::Open() {
     Close();
     m_lastError.clear();
+    FixLocalZone();
     m_driver = DBType == 1 ? MakePgDriver() : MakeSqliteDriver();
     ConnSettings s;
     s.dataSource = DataSource;
@@ -107,6 +108,11 @@ void Vollex11Conn::Close() {
     m_transDepth = 0;
 }
 
+NullableColumn Vollex11Conn::nullableColumn() const {
+    std::shared_ptr<DbDriver> driver = m_driver;
+    return [driver](const QString& table, const QString& column) { return driver->nullable(table, column); };
+}
+
 RecordsetPtr Vollex11Conn::OpenRecordset(const QString& sql, int, int, int, int pageSize) {
     return OpenRecordsetP(sql, {}, pageSize);
 }
@@ -117,7 +123,7 @@ RecordsetPtr Vollex11Conn::OpenRecordsetP(const QString& sql, const QVariantList
         fail(QStringLiteral("连接未打开"));
         return nullptr;
     }
-    const SqlTranslation t = TranslateSql(sql, GetEngine());
+    const SqlTranslation t = TranslateSql(sql, GetEngine(), nullableColumn());
     if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) {
         fail(QStringLiteral("该语句不返回记录"));
         return nullptr;
@@ -145,7 +151,7 @@ bool Vollex11Conn::ExecuteP(const QString& sql, const QVariantList& params, int 
     m_lastError.clear();
     m_rowsAffected = 0;
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
-    return executeTranslated(TranslateSql(sql, GetEngine()), params, timeout);
+    return executeTranslated(TranslateSql(sql, GetEngine(), nullableColumn()), params, timeout);
 }
 
 bool Vollex11Conn::executeTranslated(const SqlTranslation& t, const QVariantList& params, int timeout) {

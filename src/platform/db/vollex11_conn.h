@@ -117,6 +117,7 @@ private:
     bool fail(const QString& message);
     bool executeTranslated(const SqlTranslation& t, const QVariantList& params, int timeout);
     bool selectInto(const SqlTranslation& t, const QVariantList& params, int timeout);
+    NullableColumn nullableColumn() const;
     bool catalogHas(int kind, const QString& name);
     DbAdmin* admin();
 };

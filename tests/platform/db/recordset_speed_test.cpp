@@ -1,0 +1,174 @@
+// What keeps record sets at the engine's speed without changing what they give: Jet's null order
+// served by indexes, saves that send only their own statement, walks that read on where they stopped.
+#include "platform/db/schema_def.h"
+#include "support/db_test_support.h"
+
+using vrtest::DbTest;
+
+namespace {
+
+class RecordsetSpeedTest : public DbTest {
+protected:
+    // T as the schema maker makes it: ID the key, Grp indexed and Null on every third row, Code never
+    // Null, Note with no index.
+    void makeTable(int n) {
+        vdb::TableDef t;
+        t.name = QStringLiteral("T");
+        t.columns = {{QStringLiteral("ID"), QStringLiteral("long"), 0, {}, true, true},
+                     {QStringLiteral("Grp"), QStringLiteral("long"), 0, {}, false, false},
+                     {QStringLiteral("Code"), QStringLiteral("text"), 0, {}, false, true},
+                     {QStringLiteral("Note"), QStringLiteral("text"), 0, {}, false, false}};
+        t.indexes = {QStringLiteral("Grp"), QStringLiteral("Code")};
+        ASSERT_TRUE(conn().ExecuteScript(vdb::CreateTableSql(t, GetParam()).join(QStringLiteral(";\n"))))
+            << conn().LastError().toStdString();
+        const QString rows =
+            isPg() ? QStringLiteral("INSERT INTO T SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE i % 4 END, "
+                                    "'C' || (i % 7), CASE WHEN i % 5 = 0 THEN NULL ELSE 'n' || i END "
+                                    "FROM generate_series(1, %1) AS i")
+                         .arg(n)
+                   : QStringLiteral(
+                         "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                         "INSERT INTO T SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE i % 4 END, "
+                         "'C' || (i % 7), CASE WHEN i % 5 = 0 THEN NULL ELSE 'n' || i END FROM s")
+                         .arg(n);
+        ASSERT_TRUE(conn().ExecuteScript(rows)) << conn().LastError().toStdString();
+    }
+
+    static QList<QVariant> column(Recordset& rs, int field) {
+        QList<QVariant> out;
+        for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext())
+            out << rs.Value(field);
+        return out;
+    }
+};
+
+TEST_P(RecordsetSpeedTest, NullsComeFirstGoingUpAndLastGoingDownAcrossBlocks) {
+    makeTable(200);
+    struct Case {
+        const char* sql;
+        int field;
+        bool descending;
+    } cases[] = {{"Select ID, Grp From T Order By Grp", 1, false},
+                 {"Select ID, Grp From T Order By Grp Desc", 1, true},
+                 {"Select ID, Note From T Order By Note", 1, false},
+                 {"Select ID, Note From T Order By T.Note Desc, ID", 1, true},
+                 {"Select ID, Grp * 1 As G From T Order By G", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        RecordsetPtr rs = conn().OpenRecordset(QString::fromLatin1(c.sql), 2, 3, 3, 7);
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        const QList<QVariant> values = column(*rs, c.field);
+        ASSERT_EQ(values.size(), 200);
+        const int nulls =
+            int(std::count_if(values.begin(), values.end(), [](const QVariant& v) { return v.isNull(); }));
+        ASSERT_GT(nulls, 0);
+        for (int i = 0; i < values.size(); ++i) {
+            const bool nullHere = c.descending ? i >= values.size() - nulls : i < nulls;
+            EXPECT_EQ(values[i].isNull(), nullHere) << "row " << i;
+        }
+    }
+}
+
+// On the server the order must come from the index, not from sorting every row: the first page of a
+// large table is then read at once.
+TEST_P(RecordsetSpeedTest, IndexesServeTheOrderOnTheServer) {
+    if (!isPg()) GTEST_SKIP() << "SQLite's own null order is Jet's";
+    makeTable(200);
+    ASSERT_TRUE(conn().Execute(QStringLiteral("SET enable_sort = off")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("SET enable_seqscan = off")));
+    for (const char* order : {"ID", "ID Desc", "Grp", "Grp Desc", "Code", "T.Code Desc"}) {
+        SCOPED_TRACE(order);
+        RecordsetPtr plan = conn().OpenRecordset(
+            QStringLiteral("Explain Select * From T Order By %1").arg(QString::fromLatin1(order)));
+        ASSERT_TRUE(plan) << conn().LastError().toStdString();
+        QString text;
+        for (; !plan->EOF_(); plan->MoveNext())
+            text += plan->Value(0).toString() + QLatin1Char('\n');
+        EXPECT_FALSE(text.contains(QLatin1String("Sort"))) << text.toStdString();
+    }
+}
+
+TEST_P(RecordsetSpeedTest, ASaveSendsOnlyItsOwnStatement) {
+    makeTable(500);
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From T Order By Code"), 2, 3, 3, 20);
+    ASSERT_TRUE(rs);
+    // The statement after the save's own one fails: a count of the rows first would make the save fail.
+    conn().SetFailAfter(2);
+    rs->AddNew();
+    rs->SetValue(QStringLiteral("ID"), 501);
+    rs->SetValue(QStringLiteral("Code"), QStringLiteral("A"));
+    EXPECT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    conn().SetFailAfter(0);
+    rs->MoveFirst();
+    rs->SetValue(QStringLiteral("Note"), QStringLiteral("edited"));
+    conn().SetFailAfter(2);
+    EXPECT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    conn().SetFailAfter(0);
+
+    // The added row is current, then where the engine sorts it; every row is there once.
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 501);
+    QList<QVariant> ids = column(*rs, 0);
+    ASSERT_EQ(ids.size(), 501);
+    EXPECT_EQ(ids[0].toInt(), 501); // "A" sorts before every "C…"
+    std::sort(ids.begin(), ids.end(),
+              [](const QVariant& a, const QVariant& b) { return a.toInt() < b.toInt(); });
+    for (int i = 0; i < 501; ++i)
+        ASSERT_EQ(ids[i].toInt(), i + 1);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Note From T Where ID = 501")).toString(),
+              QStringLiteral("edited"));
+}
+
+TEST_P(RecordsetSpeedTest, TheAddedRowStaysCurrentAndMovesOnFromIt) {
+    makeTable(100);
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Code From T Order By ID"), 2, 3, 3, 10);
+    ASSERT_TRUE(rs);
+    rs->MoveNext();
+    rs->AddNew();
+    rs->SetValue(0, 101);
+    rs->SetValue(1, QStringLiteral("X"));
+    ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    EXPECT_EQ(rs->Value(0).toInt(), 101);
+    rs->SetValue(1, QStringLiteral("Y")); // edited again in place
+    ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    EXPECT_EQ(rs->Value(1).toString(), QStringLiteral("Y"));
+    rs->MovePrevious(); // the engine's copy of the new row is passed over
+    EXPECT_EQ(rs->Value(0).toInt(), 100);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Value(0).toInt(), 101);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF_());
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Value(1).toString(), QStringLiteral("Y"));
+    ASSERT_TRUE(rs->Delete());
+    EXPECT_EQ(rs->RecordCount(), 100);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 100);
+}
+
+// A walk reads on where the last block stopped; a write in between makes it read from the right
+// place again.
+TEST_P(RecordsetSpeedTest, AWalkWithWritesBetweenBlocksSeesEveryRowOnce) {
+    makeTable(3000);
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Note From T Order By ID"), 2, 3, 3, 50);
+    ASSERT_TRUE(rs);
+    QList<int> seen;
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+        const int id = rs->Value(0).toInt();
+        seen << id;
+        if (id % 700 == 0) {
+            rs->SetValue(1, QStringLiteral("w"));
+            ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+            ASSERT_TRUE(conn().Execute(QStringLiteral("Update T Set Note = 'x' Where ID = 1")));
+        }
+        if (id == 1500) ASSERT_TRUE(rs->Delete());
+    }
+    ASSERT_EQ(seen.size(), 3000);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(seen[i], i + 1);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From T Where Note = 'w'")).toInt(), 4);
+    EXPECT_EQ(rs->RecordCount(), 2999);
+}
+
+VR_INSTANTIATE_DB_TEST(RecordsetSpeedTest);
+
+} // namespace
