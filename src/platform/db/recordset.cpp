@@ -696,35 +696,45 @@ bool Recordset::runRowStatement(const QString& sql, const QVariantList& params) 
 
 bool Recordset::insertRow(QVector<QVariant>& values) {
     DbDriver& drv = *d->driver;
-    QStringList cols, marks, back;
+    QByteArray shape(values.size(), '0'); // which fields go in: one text of the statement for each
     QVariantList params;
-    QVector<int> backFields;
     for (int i = 0; i < values.size(); ++i) {
         if (d->columns[i].baseTable != d->writeTable) {
             if (m_changed[i] && values[i].isValid())
                 return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns[i].name));
             continue;
         }
-        back << drv.quoteName(d->columns[i].baseColumn);
-        backFields << i;
         if (!m_changed[i]) continue;
-        cols << drv.quoteName(d->columns[i].baseColumn);
-        marks << drv.placeholder(int(params.size()) + 1);
+        shape[i] = '1';
         params << values[i];
     }
-    QString sql = cols.isEmpty()
-                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(drv.quoteName(d->writeTable))
-                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")),
-                                 marks.join(QStringLiteral(", ")));
-    // The row as the table made it, defaults included.
-    sql += QStringLiteral(" RETURNING ") + back.join(QStringLiteral(", "));
+    auto plan = d->inserts.find(shape);
+    if (plan == d->inserts.end()) {
+        QStringList cols, marks, back;
+        RecordsetData::InsertPlan p;
+        for (int i = 0; i < values.size(); ++i) {
+            if (d->columns[i].baseTable != d->writeTable) continue;
+            back << drv.quoteName(d->columns[i].baseColumn);
+            p.backFields << i;
+            if (shape[i] != '1') continue;
+            cols << drv.quoteName(d->columns[i].baseColumn);
+            marks << drv.placeholder(int(marks.size()) + 1);
+        }
+        p.sql = cols.isEmpty()
+                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(drv.quoteName(d->writeTable))
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")),
+                               marks.join(QStringLiteral(", ")));
+        // The row as the table made it, defaults included.
+        p.sql += QStringLiteral(" RETURNING ") + back.join(QStringLiteral(", "));
+        plan = d->inserts.insert(shape, p);
+    }
     QueryResult r;
     QString err;
-    if (!drv.exec(sql, params, &r, &err, d->timeout)) return writeFailed(err);
+    if (!drv.exec(plan->sql, params, &r, &err, d->timeout)) return writeFailed(err);
     if (r.rows.size() == 1)
-        for (int k = 0; k < backFields.size(); ++k)
-            values[backFields[k]] = r.rows[0][k];
+        for (int k = 0; k < plan->backFields.size(); ++k)
+            values[plan->backFields[k]] = r.rows[0][k];
     return true;
 }
 

@@ -23,6 +23,11 @@ public:
 
     QString writeTable;     // the base table changes go to
     QVector<int> keyFields; // fields that identify a row of writeTable
+    struct InsertPlan {
+        QString sql;
+        QVector<int> backFields; // the fields RETURNING gives back, in its order
+    };
+    QHash<QByteArray, InsertPlan> inserts; // by the fields given a value
 
     bool hasRow(int i); // fetches as needed; false past the end
     QVector<QVariant>* row(int i);

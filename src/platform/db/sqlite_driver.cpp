@@ -115,6 +115,10 @@ public:
         // A write or a transaction's end must not wait behind a kept reader: SQLite commits an
         // implicit transaction only once every statement of the connection is done.
         if (ncol == 0 || !sqlite3_stmt_readonly(st)) dropCursors();
+        if (ncol == 0 && ChangesSchema(sql)) {
+            m_meta.clear();
+            m_keys.clear();
+        }
         struct Release {
             SqliteDriver* d;
             const QString& sql;
@@ -132,9 +136,11 @@ public:
         bool metaDone = false;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (!metaDone) {
-                makeMeta(st, true, &r.columns);
+                // Counted again: a kept statement is made anew on its first step after a schema change.
+                columnsOf(st, true, &r.columns);
                 metaDone = true;
             }
+            const int ncol = int(r.columns.size());
             QVector<QVariant> row(ncol);
             for (int c = 0; c < ncol; ++c)
                 row[c] = columnValue(st, c, r.columns[c].adoType);
@@ -148,7 +154,7 @@ public:
             }
             return false;
         }
-        if (!metaDone && ncol > 0) makeMeta(st, false, &r.columns);
+        if (!metaDone && ncol > 0) columnsOf(st, false, &r.columns);
         r.rowsAffected = ncol > 0 ? 0 : sqlite3_changes64(m_db);
         return true;
     }
@@ -236,6 +242,7 @@ private:
     sqlite3* m_db = nullptr;
     QHash<QString, QStringList> m_keys;
     QHash<QString, Cached> m_statements; // prepared once, reused while they are not running
+    QHash<sqlite3_stmt*, QVector<ColumnMeta>> m_meta;
     quint64 m_tick = 0;
     std::vector<Cursor*> m_cursors;
 
@@ -269,14 +276,14 @@ private:
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         if (m_statements.contains(sql)) {
-            sqlite3_finalize(st);
+            finalize(st);
             return;
         }
         if (m_statements.size() >= kKeptStatements) {
             auto oldest = m_statements.begin();
             for (auto i = m_statements.begin(); i != m_statements.end(); ++i)
                 if (i->used < oldest->used) oldest = i;
-            sqlite3_finalize(oldest->stmt);
+            finalize(oldest->stmt);
             m_statements.erase(oldest);
         }
         m_statements.insert(sql, Cached{st, ++m_tick});
@@ -286,6 +293,33 @@ private:
         for (const Cached& c : std::as_const(m_statements))
             sqlite3_finalize(c.stmt);
         m_statements.clear();
+        m_meta.clear();
+    }
+
+    static bool ChangesSchema(const QString& sql) {
+        const QStringView t = QStringView(sql).trimmed();
+        for (const char* w : {"create", "alter", "drop"})
+            if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive)) return true;
+        return false;
+    }
+
+    void finalize(sqlite3_stmt* st) {
+        m_meta.remove(st);
+        sqlite3_finalize(st);
+    }
+
+    // The columns of a statement; kept with it when every column has a declared type, since the
+    // others take their type from the first row's value.
+    void columnsOf(sqlite3_stmt* st, bool haveRow, QVector<ColumnMeta>* columns) {
+        auto it = m_meta.constFind(st);
+        if (it != m_meta.constEnd() && it->size() == sqlite3_column_count(st)) {
+            *columns = *it;
+            return;
+        }
+        makeMeta(st, haveRow, columns);
+        for (int c = 0; c < columns->size(); ++c)
+            if (!sqlite3_column_decltype(st, c)) return;
+        m_meta.insert(st, *columns);
     }
 
     void dropCursors();
@@ -429,12 +463,12 @@ public:
         sqlite3* db = m_driver->m_db;
         Deadline deadline{m_timeout};
         sqlite3_progress_handler(db, 20000, &SqliteDriver::progress, &deadline);
-        const int ncol = m_columns.size();
         rows->reserve(rows->size() + n);
         int rc = SQLITE_ROW;
         for (int k = 0; k < n && (rc = sqlite3_step(m_st)) == SQLITE_ROW; ++k) {
+            const int ncol = m_columns.size();
             QVector<QVariant> row(ncol);
-            for (int c = 0; c < ncol; ++c)
+            for (int c = std::min(ncol, sqlite3_column_count(m_st)) - 1; c >= 0; --c)
                 row[c] = columnValue(m_st, c, m_columns[c].adoType);
             rows->push_back(std::move(row));
         }
