@@ -11,10 +11,10 @@
 #include "platform/db/vollex11_conn.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <libpq-fe.h>
 #include <malloc.h>
 #include <memory>
@@ -215,17 +215,24 @@ long long heapNow() {
     return (long long)mallinfo2().uordblks;
 }
 
+// Seconds of this thread's processor time on SQLite, where the engine works in this thread (a busy
+// machine then does not blur the ratio); wall-clock seconds on the server, which works elsewhere.
+double clockNow(Engine e) {
+    timespec ts;
+    clock_gettime(e == Engine::SQLite ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
 // Times the record set's side and the bare side in turn; the benchmark's time is the record set's.
-template <class Ours, class Bare> void paired(benchmark::State& state, Ours ours, Bare bare) {
+template <class Ours, class Bare> void paired(benchmark::State& state, Engine e, Ours ours, Bare bare) {
     double oursTotal = 0, bareTotal = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+        double t = clockNow(e);
         ours();
-        const double a = t.nsecsElapsed() / 1e9;
-        t.restart();
+        const double a = clockNow(e) - t;
+        t = clockNow(e);
         bare();
-        const double b = t.nsecsElapsed() / 1e9;
+        const double b = clockNow(e) - t;
         oursTotal += a;
         bareTotal += b;
         state.SetIterationTime(a);
@@ -250,7 +257,7 @@ void firstPage(benchmark::State& state, Engine e, const QString& tail) {
     Bare bare(e, f->file);
     const QString bareSql = engineText(f, sql) + QStringLiteral(" LIMIT %1").arg(kPage);
     paired(
-        state,
+        state, e,
         [&] {
             RecordsetPtr rs = f->conn->OpenRecordset(sql, 2, 3, 3, kPage);
             if (!rs) qFatal("bench: %s", qPrintable(f->conn->LastError()));
@@ -278,7 +285,7 @@ void saveAddNew(benchmark::State& state, Engine e) {
     int id = 100000000;
     const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
     paired(
-        state,
+        state, e,
         [&] {
             rs->AddNew();
             rs->SetValue(0, ++id);
@@ -307,7 +314,7 @@ void saveEdit(benchmark::State& state, Engine e) {
                             .arg(vdb::QuoteName(table, e), bare.placeholder(1), bare.placeholder(2));
     double price = 0;
     paired(
-        state,
+        state, e,
         [&] {
             rs->SetValue(3, price += 1);
             if (!rs->Update()) qFatal("bench: %s", qPrintable(rs->LastError()));
@@ -333,7 +340,7 @@ void addManyInOneTransaction(benchmark::State& state, Engine e) {
     const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
     constexpr int kBulk = 100000;
     paired(
-        state,
+        state, e,
         [&] {
             f->conn->Execute(QStringLiteral("Delete From %1").arg(table));
             RecordsetPtr rs = f->conn->OpenRecordset(QStringLiteral("Select * From %1").arg(table));
@@ -368,7 +375,7 @@ void walk(benchmark::State& state, Engine e, bool detached) {
     const QString bareSql = engineText(f, sql);
     long long oursPeak = 0, barePeak = 0, rows = 0;
     paired(
-        state,
+        state, e,
         [&] {
             const long long base = heapNow();
             RecordsetPtr rs = f->conn->OpenRecordset(sql, 2, 3, 3, kPage);
@@ -378,14 +385,15 @@ void walk(benchmark::State& state, Engine e, bool detached) {
             for (; !rs->EOF_(); rs->MoveNext()) {
                 for (int c = 0; c < n; ++c)
                     benchmark::DoNotOptimize(rs->Value(c));
-                if ((++k & 4095) == 0) oursPeak = std::max(oursPeak, heapNow() - base);
+                if ((++k & 8191) == 0) oursPeak = std::max(oursPeak, heapNow() - base);
             }
+            oursPeak = std::max(oursPeak, heapNow() - base);
             rows = k;
         },
         [&] {
             const long long base = heapNow();
             bare.run(bareSql, {}, [&](long long k) {
-                if ((k & 4095) == 0) barePeak = std::max(barePeak, heapNow() - base);
+                if ((k & 8191) == 0) barePeak = std::max(barePeak, heapNow() - base);
             });
         });
     state.counters["rows"] = double(rows);

@@ -269,17 +269,21 @@ public:
         const QString key = table.toLower() + QLatin1Char('.') + column.toLower();
         auto it = m_nullable.constFind(key);
         if (it != m_nullable.constEnd()) return *it;
-        QueryResult r;
-        QString e;
+        if (!m_conn) return true;
+        // A look-up of the catalogue, not one of the caller's statements: sent as the table reads are.
+        const QByteArray t = QuoteName(table, Engine::PostgreSQL).toUtf8(), c = column.toLower().toUtf8();
+        const char* vals[2] = {t.constData(), c.constData()};
+        PGresult* res =
+            PQexecParams(m_conn,
+                         "SELECT a.attnotnull FROM pg_attribute a WHERE a.attrelid = to_regclass($1) "
+                         "AND a.attname = $2 AND NOT a.attisdropped",
+                         2, nullptr, vals, nullptr, nullptr, 0);
         bool result = true;
-        if (exec(QStringLiteral("SELECT a.attnotnull FROM pg_attribute a WHERE a.attrelid = to_regclass($1) "
-                                "AND a.attname = $2 AND NOT a.attisdropped"),
-                 {QuoteName(table, Engine::PostgreSQL), column.toLower()}, &r, &e,
-                 m_timeout < 0 ? 0 : m_timeout) &&
-            r.rows.size() == 1) {
-            result = r.rows[0][0].toInt() == 0;
+        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1) {
+            result = PQgetvalue(res, 0, 0)[0] != 't';
             m_nullable.insert(key, result);
         }
+        PQclear(res);
         return result;
     }
 
