@@ -177,7 +177,9 @@ struct Fixture {
             indexes.prepend(sql.takeLast());
         const QString name = vdb::QuoteName(t.name, engine);
         const QString code =
-            QStringLiteral("CASE WHEN i % 1000 = 0 THEN NULL ELSE 'E' || (i * 7919 % %1) END").arg(rows);
+            QStringLiteral("CASE WHEN i % 1000 = 0 THEN NULL ELSE 'E' || (%1 * 7919 % %2) END")
+                .arg(engine == Engine::PostgreSQL ? QStringLiteral("i::bigint") : QStringLiteral("i"))
+                .arg(rows);
         if (engine == Engine::PostgreSQL)
             sql << QStringLiteral("INSERT INTO %1 SELECT i, %2, '设备' || i, i * 1.5, "
                                   "timestamp '2015-01-01' + (i % 3650) * interval '1 day' + (i % 86400) * "
