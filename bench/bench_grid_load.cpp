@@ -7,6 +7,7 @@
 #include "platform/grid/flex_grid.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -40,9 +41,17 @@ void loadToLastRow(benchmark::State& state, int virtualThreshold) {
         FlexGrid g;
         prepareGrid(g);
         mdlGridEx::LoadGridBySQL(&g, c, kQuery);
+        // A large list learns its count and pages while the window goes on.
+        QElapsedTimer waited;
+        waited.start();
+        while (g.Rows() != kRows + 1 && waited.elapsed() < 60000)
+            QCoreApplication::processEvents();
         g.ShowCell(g.Rows() - 1, 1);
+        while (g.TextMatrix(g.Rows() - 1, 1).isEmpty() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents();
         g.repaint();
-        if (g.Rows() != kRows + 1) state.SkipWithError("rows missing");
+        if (g.Rows() != kRows + 1 || g.TextMatrix(g.Rows() - 1, 1).isEmpty())
+            state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(g.TextMatrix(g.Rows() - 1, 2));
     }
     mdlGridEx::SetVirtualLoadThreshold(old);

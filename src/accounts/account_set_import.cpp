@@ -1,7 +1,8 @@
 #include "accounts/account_set_import.h"
 
-#include "app/busy_cursor.h"
 #include "accounts/backup_restore.h"
+#include "app/busy_cursor.h"
+#include "app/long_work.h"
 
 #include "app/session.h"
 #include "app/sys_db.h"
@@ -98,7 +99,9 @@ std::optional<DbListRow> importBackup(const QString& listTitle, const QString& b
         BusyCursor busy;
         // Restored into a copy of its own and checked before it takes the code's name.
         bool foreign = false;
-        error = mdlSystem::DBRestoreDatabase(backup, code, QString(), 1, false, &foreign);
+        error = mdlLongWork::Run(QStringLiteral("正在导入帐套"), [&] {
+            return mdlSystem::DBRestoreDatabase(backup, code, QString(), 1, false, &foreign);
+        });
         restored = error.isEmpty() || foreign;
         valid = error.isEmpty();
     }

@@ -5,6 +5,7 @@
 #include "core/dates.h"
 #include "core/error_block.h"
 #include "data/grid_apply.h"
+#include "data/grid_source.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -162,6 +163,8 @@ void WriteFieldColumns(vgrid::FlexGrid* grid, const vdb::Recordset& rs, const QV
 
 void MaterializeVirtualRows(vgrid::FlexGrid* grid) {
     if (!grid || !grid->DataSource()) return;
+    // Rows of a large list that have not arrived are read now: the grid is about to store them all.
+    if (auto* query = dynamic_cast<QueryRows*>(grid->DataSource())) query->FetchAll();
     const int fixed = grid->FixedRows(), rows = grid->Rows(), cols = grid->Cols();
     QVector<QStringList> texts;
     texts.reserve(rows - fixed);
@@ -237,6 +240,25 @@ void LoadGridByRs(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bClear, int le
 
 void LoadGridBySQL(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& sql, bool bClear, int level,
                    bool bSubtotal) {
+    if (grid && gVirtualThreshold > 0 && bClear && level == 0 && !bSubtotal) {
+        // A plain load: the first page at once, the rest as the grid shows it (see grid_source.h).
+        QString error;
+        std::shared_ptr<QueryRows> rows;
+        ErrorBlock("mdlGridEx", "LoadGridBySQL", {}, [&] {
+            rows = QueryRows::Open(conn, sql, &error, std::min(gVirtualThreshold, QueryRows::kPageSize));
+        });
+        if (!rows) {
+            mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("LoadGridBySQL"),
+                                   QStringLiteral("[数据库应该升级]") + sql,
+                                   error.isEmpty() ? conn.LastError() : error);
+            return;
+        }
+        mdlMainWnd::SetProgressOn(QStringLiteral("开始加载数据"));
+        ShowQueryRows(grid, rows);
+        mdlMainWnd::SetProgressValue(100);
+        mdlMainWnd::SetProgressOff();
+        return;
+    }
     RecordsetPtr rs;
     ErrorBlock("mdlGridEx", "LoadGridBySQL", {}, [&] { rs = conn.OpenRecordset(sql); });
     if (!rs) {
@@ -246,6 +268,41 @@ void LoadGridBySQL(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
     }
     LoadGridByRs(grid, rs.get(), bClear, level, bSubtotal, 0, 0, 0);
     rs->Close();
+}
+
+void ShowQueryRows(vgrid::FlexGrid* grid, const std::shared_ptr<QueryRows>& rows) {
+    if (!grid || !rows) return;
+    ErrorBlock("mdlGridEx", "ShowQueryRows", {}, [&] {
+        grid->SetRows(grid->FixedRows());
+        rows->SetGrid(grid);
+        if (rows->CountKnown() && rows->RowCount() < gVirtualThreshold) {
+            // Every row is here and the list is short: stored rows, which callers may change.
+            QVector<FieldColumn> cols;
+            for (int i = grid->FixedCols(); i < grid->Cols(); ++i) {
+                const QString key = grid->ColKey(i);
+                if (key.isEmpty() || IsColWithheld(grid, i)) continue;
+                const int f = rows->FieldIndex(key);
+                if (f >= 0) cols.push_back({i, f});
+            }
+            RedrawHold hold(grid);
+            const int first = grid->FixedRows();
+            grid->SetRows(first + rows->RowCount());
+            for (int r = 0; r < rows->RowCount(); ++r) {
+                passMissing([&] { grid->SetTextMatrix(first + r, 0, QString::number(r + 1)); });
+                for (const FieldColumn& fc : cols)
+                    passMissing([&] {
+                        grid->SetTextMatrix(first + r, fc.col, GridCellText(rows->Value(r, fc.field)));
+                    });
+            }
+        } else {
+            grid->SetDataSource(rows);
+            // The row-number column widens when the count arrives.
+            rows->whenCounted = [g = QPointer<vgrid::FlexGrid>(grid)] {
+                if (g) GridFitRowNoCol(g);
+            };
+        }
+        GridFitRowNoCol(grid);
+    });
 }
 
 void LoadGridByRsEx(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bClear) {

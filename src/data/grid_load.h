@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 namespace vgrid {
 class FlexGrid;
@@ -15,6 +16,8 @@ class Vollex11Conn;
 } // namespace vdb
 
 namespace mdlGridEx {
+
+class QueryRows;
 
 // The cell text of a field value: "" for null, plain decimal numbers, dates as yyyy-MM-dd (with the
 // time when it is not midnight), True/False for Booleans.
@@ -39,10 +42,17 @@ void WriteFieldColumns(vgrid::FlexGrid* grid, const vdb::Recordset& rs, const QV
 void LoadGridByRs(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bClear = true, int level = 0,
                   bool bSubtotal = false, int insertMode = 0, int page = 0, int pageSize = 0);
 
-// Opens the query on the connection and loads it as LoadGridByRs does. A query that fails is
-// logged and leaves the grid as it was.
+// Loads the query into the grid. A plain load (bClear, not outline rows) goes through QueryRows: the
+// first page is shown at once, and a list longer than that (or than the virtual-load threshold)
+// is shown in virtual mode, its count and pages read without holding the window (grid_source.h).
+// Other loads open the query and load it as LoadGridByRs does. A query that fails is logged and
+// leaves the grid as it was.
 void LoadGridBySQL(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& sql, bool bClear = true,
                    int level = 0, bool bSubtotal = false);
+
+// Shows the rows of a large list in the grid: stored rows when every row is already there and
+// they are fewer than the virtual-load threshold, else the grid's virtual mode over them.
+void ShowQueryRows(vgrid::FlexGrid* grid, const std::shared_ptr<QueryRows>& rows);
 
 // One row per distinct value of the first data column's field, from the current record on; the
 // record set is moved back to its first record.

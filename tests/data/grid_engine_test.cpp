@@ -400,14 +400,17 @@ TEST_P(GridEngineTest, AThousandRowsNumberAndWidenTheRowNumberColumn) {
         mainWnd.maxValue = -1;
         mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Order By ID"));
         EXPECT_EQ(grid->DataSource() != nullptr, threshold > 0);
-        ASSERT_EQ(grid->Rows(), 1001);
+        // A virtual list shows its first page at once and learns its count on the side.
+        if (threshold > 0) EXPECT_EQ(grid->Rows(), 1 + threshold);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == 1001; }, 20000));
         EXPECT_EQ(grid->ColWidth(0), 625);
         EXPECT_EQ(mainWnd.maxValue, 100);
         grid->ShowCell(1000, 2);
         QApplication::processEvents();
         EXPECT_GE(grid->BottomRow(), 1000);
         EXPECT_EQ(grid->TextMatrix(1000, 0), "1000");
-        EXPECT_EQ(cell(1000, "Code"), "C1000");
+        // A page not read yet arrives while the window goes on.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cell(1000, "Code") == QStringLiteral("C1000"); }, 20000));
         EXPECT_EQ(cell(500, "Name"), "N500");
         // Appending after it keeps the rows and numbering.
         mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Where ID=7"), false);

@@ -308,6 +308,11 @@ void FlexGrid::SetTextMatrix(int r, int c, const QString& text) {
 }
 
 double FlexGrid::ValueMatrix(int r, int c) const {
+    if (m_model->IsVirtualRow(r) && r < Rows() && c >= 0 && c < Cols()) {
+        const QVariant v = m_model->Value(r, c);
+        if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
+        if (v.typeId() != QMetaType::QString) return v.toDouble(); // typed, as it came
+    }
     const QString t = TextMatrix(r, c).trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return -1;
     QString digits = t;

@@ -11,9 +11,13 @@ namespace vgrid {
 
 FlexModel::FlexModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+FlexModel::~FlexModel() {
+    unhook(); // the source may outlive the grid
+}
+
 int FlexModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    if (m_source) return int(m_rows.size()) + m_source->RowCount();
+    if (m_source) return int(m_rows.size()) + m_sourceRows;
     return int(m_rows.size());
 }
 
@@ -31,6 +35,7 @@ void FlexModel::SetRowCount(int n) {
     n = std::max(0, n);
     if (m_source) {
         beginResetModel();
+        unhook();
         m_source.reset();
         m_virtualEdits.clear();
         m_rows.resize(size_t(n), NewRow());
@@ -194,10 +199,46 @@ void FlexModel::SortRows(int col, bool ascending) {
 
 void FlexModel::SetSource(std::shared_ptr<FlexDataSource> source) {
     beginResetModel();
+    unhook();
     m_source = std::move(source);
     m_virtualEdits.clear();
-    if (m_source) m_rows.resize(size_t(fixedRows), NewRow());
+    m_sourceRows = 0;
+    if (m_source) {
+        m_rows.resize(size_t(fixedRows), NewRow());
+        m_sourceRows = std::max(0, m_source->RowCount());
+        m_source->onRowCountChanged = [this] { SourceRowCountChanged(); };
+        m_source->onRowsChanged = [this](int first, int last) {
+            if (Cols() == 0 || last < first) return;
+            emit dataChanged(index(fixedRows + first, 0), index(fixedRows + last, Cols() - 1));
+        };
+    }
     endResetModel();
+}
+
+void FlexModel::unhook() {
+    if (!m_source) return;
+    m_source->onRowCountChanged = nullptr;
+    m_source->onRowsChanged = nullptr;
+}
+
+void FlexModel::SourceRowCountChanged() {
+    if (!m_source) return;
+    const int now = std::max(0, m_source->RowCount());
+    const int base = int(m_rows.size());
+    if (now > m_sourceRows) {
+        beginInsertRows({}, base + m_sourceRows, base + now - 1);
+        m_sourceRows = now;
+        endInsertRows();
+    } else if (now < m_sourceRows) {
+        beginRemoveRows({}, base + now, base + m_sourceRows - 1);
+        m_sourceRows = now;
+        endRemoveRows();
+    }
+}
+
+QVariant FlexModel::Value(int r, int c) const {
+    if (IsVirtualRow(r) && !m_virtualEdits.contains(Key(r, c))) return m_source->CellValue(r - fixedRows, c);
+    return Text(r, c);
 }
 
 QString FlexModel::Text(int r, int c) const {

@@ -65,6 +65,7 @@ public:
     };
 
     explicit FlexModel(QObject* parent = nullptr);
+    ~FlexModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -88,9 +89,13 @@ public:
     FlexDataSource* Source() const { return m_source.get(); }
     std::shared_ptr<FlexDataSource> SourcePtr() const { return m_source; }
     bool IsVirtualRow(int r) const { return m_source && r >= fixedRows; }
+    // The source's row count changed (it learns its rows later): rows are added or removed.
+    void SourceRowCountChanged();
 
     // Cells. Virtual rows give a temporary cell with their text only.
     QString Text(int r, int c) const;
+    // The typed value of a virtual row's cell (as the source keeps it), else the text.
+    QVariant Value(int r, int c) const;
     void SetText(int r, int c, const QString& text, bool notify = true);
     const Cell* CellAt(int r, int c) const; // null for a virtual row
     Cell* MutableCell(int r, int c);        // null for a virtual row
@@ -115,10 +120,12 @@ private:
     std::vector<Row> m_rows;
     std::vector<Col> m_cols;
     std::shared_ptr<FlexDataSource> m_source;
+    int m_sourceRows = 0; // the source's rows as the views know them
     QHash<quint64, QString> m_virtualEdits;
 
     static quint64 Key(int r, int c) { return (quint64(quint32(r)) << 32) | quint32(c); }
     Row NewRow() const;
+    void unhook();
 };
 
 } // namespace vgrid

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace vgrid {
 
@@ -46,11 +47,15 @@ quint32 QColorToOleColor(const QColor& c);
 
 // Rows of a virtual grid: asked for only the rows being shown. Rows are numbered from 0 (the first
 // row below the fixed rows); columns are the grid's own numbers, fixed columns included.
+// A source may learn its rows later (from another thread): it then tells the grid, on the grid's
+// thread, through the two notifications the grid installs.
 class FlexDataSource {
 public:
     virtual ~FlexDataSource() = default;
     virtual int RowCount() const = 0;
     virtual QString CellText(int row, int col) const = 0;
+    // The value behind a cell as it came (number, date, text); the text when the source keeps none.
+    virtual QVariant CellValue(int row, int col) const { return CellText(row, col); }
     // Accepts an edited value; false leaves the value to the grid's own overlay.
     virtual bool SetCellText(int row, int col, const QString& text) {
         Q_UNUSED(row);
@@ -62,6 +67,11 @@ public:
         Q_UNUSED(row);
         return {};
     }
+
+    // Installed by the grid while the source is shown: the row count changed, rows first..last
+    // (inclusive) got their values.
+    std::function<void()> onRowCountChanged;
+    std::function<void(int first, int last)> onRowsChanged;
 };
 
 } // namespace vgrid

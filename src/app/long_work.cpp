@@ -1,0 +1,50 @@
+#include "app/long_work.h"
+
+#include "app/main_window_link.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+namespace mdlLongWork {
+
+QString Run(const QString& caption, const std::function<QString()>& work) {
+    QString result;
+    QThread* thread = QThread::create([&] {
+        try {
+            result = work();
+        } catch (const std::exception& e) {
+            result = QString::fromUtf8(e.what());
+        }
+    });
+    QProgressDialog progress(mdlMainWnd::Owner());
+    progress.setObjectName(QStringLiteral("dlgLongWork"));
+    progress.setWindowTitle(caption);
+    progress.setLabelText(caption);
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, 0); // a moving bar: the server tells no share done
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.hide();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.setInterval(250);
+    QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
+        if (!progress.isVisible()) progress.show();
+        progress.setLabelText(caption + QStringLiteral("（已用 %1 秒）").arg(clock.elapsed() / 1000));
+    });
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    tick.start();
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+    return result;
+}
+
+} // namespace mdlLongWork

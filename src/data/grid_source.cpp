@@ -1,0 +1,386 @@
+#include "data/grid_source.h"
+
+#include "core/error_log.h"
+#include "data/grid_apply.h"
+#include "data/grid_load.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace mdlGridEx {
+namespace {
+
+constexpr int kQueuedPages = 3; // page reads waiting at most; older ones are stale
+constexpr int kAheadPages = 2;  // pages read ahead of the last one asked for
+constexpr int kKeptPages = 64;  // pages kept in memory (some 19,200 rows)
+
+// Workers still running; the program's end waits a little for them to finish their statement.
+std::atomic<int> gLiveWorkers{0};
+struct WorkerWait {
+    ~WorkerWait() {
+        for (int i = 0; i < 200 && gLiveWorkers.load() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+} gWorkerWait;
+
+// Runs f on the application's thread, later, if there still is an application.
+template <class F> void post(F&& f) {
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
+// What the list and its worker share; everything but the settings is guarded by the mutex.
+struct QueryRows::Shared {
+    int dbType = 0;
+    QString dataSource, database, user, password;
+    QString sql;
+    int pageSize = kPageSize;
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool stop = false;
+    int generation = 0;     // the read the worker serves; a new one restarts it
+    std::deque<int> wanted; // pages asked for, the newest first
+    std::deque<int> ahead;  // pages to read when nothing is wanted
+    int dropped = 0;
+
+    void configure(vdb::Vollex11Conn& c) const {
+        c.DBType = dbType;
+        c.DataSource = dataSource;
+        c.Database = database;
+        c.User = user;
+        c.Password = password;
+    }
+};
+
+namespace {
+
+using Page = QVector<QVector<QVariant>>;
+
+Page readPage(vdb::Recordset& rs, int first, int size) {
+    Page rows;
+    if (rs.IsEmpty() || first >= rs.RecordCount()) return rows;
+    rs.SetAbsolutePosition(first + 1);
+    const int n = rs.FieldCount();
+    while (!rs.EOF_() && rows.size() < size) {
+        QVector<QVariant> row;
+        row.reserve(n);
+        for (int f = 0; f < n; ++f)
+            row.push_back(rs.Value(f));
+        rows.push_back(std::move(row));
+        rs.MoveNext();
+    }
+    return rows;
+}
+
+// The worker: its own connection; the count first, then the pages asked for, newest first, then
+// the pages ahead of them.
+void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
+          void (*count)(const std::weak_ptr<QueryRows>&, int, int),
+          void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
+          void (*error)(const std::weak_ptr<QueryRows>&, int, QString)) {
+    vdb::Vollex11Conn conn;
+    s->configure(conn);
+    int generation = -1;
+    vdb::RecordsetPtr rs;
+    std::set<int> served;
+    // Waits until the list is read again or closed.
+    const auto holdOn = [&] {
+        std::unique_lock<std::mutex> lock(s->m);
+        s->cv.wait(lock, [&] { return s->stop || s->generation != generation; });
+    };
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(s->m);
+            if (s->stop) break;
+            if (s->generation != generation) {
+                generation = s->generation;
+                rs.reset();
+                served.clear();
+            }
+        }
+        try {
+            if (!rs) {
+                if (!conn.IsOpen() && !conn.Open()) {
+                    error(list, generation, conn.LastError());
+                    holdOn();
+                    continue;
+                }
+                rs = conn.OpenRecordset(s->sql, 2, 3, 3, s->pageSize);
+                if (!rs) {
+                    error(list, generation, conn.LastError());
+                    holdOn();
+                    continue;
+                }
+                count(list, generation, rs->RecordCount());
+                // The first page again, in the order every later page follows.
+                std::lock_guard<std::mutex> lock(s->m);
+                s->wanted.push_back(0);
+            }
+            int want = -1;
+            bool asked = false; // by the window, not read ahead
+            {
+                std::unique_lock<std::mutex> lock(s->m);
+                s->cv.wait(lock, [&] {
+                    return s->stop || s->generation != generation || !s->wanted.empty() || !s->ahead.empty();
+                });
+                if (s->stop) break;
+                if (s->generation != generation) continue;
+                if (!s->wanted.empty()) {
+                    want = s->wanted.front();
+                    s->wanted.pop_front();
+                    asked = true;
+                } else {
+                    want = s->ahead.front();
+                    s->ahead.pop_front();
+                    if (served.count(want)) continue;
+                }
+            }
+            Page rows = readPage(*rs, want * s->pageSize, s->pageSize);
+            page(list, generation, want, std::move(rows));
+            served.insert(want);
+            // The pages after one the window asked for are likely next; none past the end.
+            const int total = rs->RecordCount();
+            std::lock_guard<std::mutex> lock(s->m);
+            for (int i = 1; asked && i <= kAheadPages && (want + i) * s->pageSize < total; ++i)
+                s->ahead.push_back(want + i);
+        } catch (const std::exception& e) {
+            error(list, generation, QString::fromUtf8(e.what()));
+            holdOn();
+        }
+    }
+    --gLiveWorkers;
+}
+
+} // namespace
+
+std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QString& sql, QString* error,
+                                           int firstRows) {
+    std::shared_ptr<QueryRows> list(new QueryRows);
+    QString text = sql.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    list->m_sql = text;
+    firstRows = std::clamp(firstRows, 1, kPageSize);
+    // One row past the first read tells whether there are more.
+    vdb::RecordsetPtr rs = conn.OpenRecordset(text + QStringLiteral(" Limit %1").arg(firstRows + 1));
+    if (!rs) {
+        if (error) *error = conn.LastError();
+        return nullptr;
+    }
+    for (int f = 0; f < rs->FieldCount(); ++f) {
+        const QString name = rs->FieldAt(f).Name;
+        list->m_fields << name;
+        if (!list->m_fieldIndex.contains(name.toLower())) list->m_fieldIndex.insert(name.toLower(), f);
+    }
+    Page first = readPage(*rs, 0, firstRows + 1);
+    rs->Close();
+    const bool more = first.size() > firstRows;
+    if (more) first.resize(firstRows);
+    list->m_count = int(first.size());
+    if (!first.isEmpty()) list->m_pages.insert(0, std::move(first));
+    if (!more) {
+        list->m_countKnown = true; // every row is here: no worker
+        return list;
+    }
+    auto s = std::make_shared<Shared>();
+    s->dbType = conn.DBType;
+    s->dataSource = conn.DataSource;
+    s->database = conn.Database;
+    s->user = conn.User;
+    s->password = conn.Password;
+    s->sql = text;
+    list->m_shared = std::move(s);
+    list->start();
+    return list;
+}
+
+void QueryRows::start() {
+    ++gLiveWorkers;
+    std::thread(
+        work, m_shared, weak_from_this(),
+        [](const std::weak_ptr<QueryRows>& w, int g, int n) {
+            post([w, g, n] {
+                if (auto l = w.lock()) l->deliverCount(g, n);
+            });
+        },
+        [](const std::weak_ptr<QueryRows>& w, int g, int p, Page rows) {
+            post([w, g, p, rows = std::move(rows)]() mutable {
+                if (auto l = w.lock()) l->deliverPage(g, p, std::move(rows));
+            });
+        },
+        [](const std::weak_ptr<QueryRows>& w, int g, QString e) {
+            post([w, g, e] {
+                if (auto l = w.lock()) l->deliverError(g, e);
+            });
+        })
+        .detach();
+}
+
+QueryRows::~QueryRows() {
+    if (!m_shared) return;
+    // The worker ends after its statement; nothing here waits for it.
+    std::lock_guard<std::mutex> lock(m_shared->m);
+    m_shared->stop = true;
+    m_shared->cv.notify_all();
+}
+
+int QueryRows::RowCount() const {
+    return m_count;
+}
+
+void QueryRows::want(int page) const {
+    if (!m_shared || m_asked.contains(page)) return;
+    m_asked.insert(page, true);
+    std::lock_guard<std::mutex> lock(m_shared->m);
+    auto& w = m_shared->wanted;
+    w.erase(std::remove(w.begin(), w.end(), page), w.end());
+    w.push_front(page);
+    while (int(w.size()) > kQueuedPages) {
+        m_asked.remove(w.back()); // stale: the user has moved on
+        w.pop_back();
+        ++m_shared->dropped;
+    }
+    m_shared->ahead.clear();
+    m_shared->cv.notify_all();
+}
+
+const QVector<QVariant>* QueryRows::rowAt(int row) const {
+    if (row < 0 || row >= m_count) return nullptr;
+    const int page = row / m_pageSize;
+    auto it = m_pages.constFind(page);
+    if (it == m_pages.constEnd()) {
+        want(page);
+        return nullptr;
+    }
+    const int i = row % m_pageSize;
+    return i < it->size() ? &it->at(i) : nullptr;
+}
+
+bool QueryRows::HasRow(int row) const {
+    const int page = row / m_pageSize;
+    auto it = m_pages.constFind(page);
+    return row >= 0 && row < m_count && it != m_pages.constEnd() && row % m_pageSize < it->size();
+}
+
+QVariant QueryRows::Value(int row, int field) const {
+    const QVector<QVariant>* r = rowAt(row);
+    return r && field >= 0 && field < r->size() ? r->at(field) : QVariant();
+}
+
+int QueryRows::FieldIndex(const QString& name) const {
+    return m_fieldIndex.value(name.toLower(), -1);
+}
+
+int QueryRows::fieldOfCol(int col) const {
+    if (!m_grid || col < 1 || col >= m_grid->Cols() || IsColWithheld(m_grid, col)) return -1;
+    const QString key = m_grid->ColKey(col);
+    if (key.isEmpty()) return -1;
+    return FieldIndex(key);
+}
+
+QString QueryRows::CellText(int row, int col) const {
+    if (col == 0) return QString::number(row + 1);
+    const int f = fieldOfCol(col);
+    return f < 0 ? QString() : GridCellText(Value(row, f));
+}
+
+QVariant QueryRows::CellValue(int row, int col) const {
+    if (col == 0) return row + 1;
+    const int f = fieldOfCol(col);
+    return f < 0 ? QVariant() : Value(row, f);
+}
+
+void QueryRows::deliverCount(int generation, int count) {
+    if (generation != m_generation) return; // a result of an earlier read
+    m_count = count;
+    m_countKnown = true;
+    if (onRowCountChanged) onRowCountChanged();
+    if (whenCounted) whenCounted();
+}
+
+void QueryRows::deliverPage(int generation, int page, Page rows) {
+    if (generation != m_generation) return;
+    m_asked.remove(page);
+    if (m_pages.size() >= kKeptPages) {
+        // The pages farthest from this one go first.
+        for (auto it = m_pages.begin(); it != m_pages.end();)
+            it = std::abs(it.key() - page) > kKeptPages / 2 ? m_pages.erase(it) : std::next(it);
+    }
+    const int n = int(rows.size());
+    m_pages.insert(page, std::move(rows));
+    if (n > 0 && onRowsChanged) onRowsChanged(page * m_pageSize, page * m_pageSize + n - 1);
+}
+
+void QueryRows::deliverError(int generation, const QString& error) {
+    if (generation != m_generation) return;
+    m_error = error;
+    mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("QueryRows"), m_sql, error);
+}
+
+void QueryRows::Refresh() {
+    if (!m_shared) return;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->m);
+        m_generation = ++m_shared->generation;
+        m_shared->wanted.clear();
+        m_shared->ahead.clear();
+        m_shared->cv.notify_all();
+    }
+    m_asked.clear();
+    m_pages.clear();
+    m_countKnown = false;
+    if (m_count > 0 && onRowsChanged) onRowsChanged(0, m_count - 1);
+}
+
+bool QueryRows::FetchAll() {
+    if (!m_shared) return true; // every row is here
+    vdb::Vollex11Conn conn;
+    m_shared->configure(conn);
+    vdb::RecordsetPtr rs = conn.Open() ? conn.OpenRecordset(m_sql) : nullptr;
+    if (!rs) {
+        m_error = conn.LastError();
+        return false;
+    }
+    Page all = readPage(*rs, 0, INT_MAX);
+    const int before = m_count;
+    m_pages.clear();
+    m_asked.clear();
+    m_count = int(all.size());
+    for (int p = 0; p * m_pageSize < m_count; ++p)
+        m_pages.insert(p, all.mid(p * m_pageSize, m_pageSize));
+    {
+        // Nothing the worker still reads is needed now.
+        std::lock_guard<std::mutex> lock(m_shared->m);
+        m_generation = ++m_shared->generation;
+        m_shared->wanted.clear();
+        m_shared->ahead.clear();
+        m_shared->cv.notify_all();
+    }
+    m_countKnown = true;
+    if (before != m_count && onRowCountChanged) onRowCountChanged();
+    if (m_count > 0 && onRowsChanged) onRowsChanged(0, m_count - 1);
+    return true;
+}
+
+int QueryRows::DroppedRequests() const {
+    if (!m_shared) return 0;
+    std::lock_guard<std::mutex> lock(m_shared->m);
+    return m_shared->dropped;
+}
+
+} // namespace mdlGridEx

@@ -1,0 +1,101 @@
+#pragma once
+// The rows of a large list, shown in a grid without ever making the window wait for the server.
+// The first page is read at once on the window's connection (one bare query with a limit); the
+// record count and every other page are read on a second connection to the same database, in a
+// worker thread of the list's own, and handed back to the window's thread as they arrive. A cell
+// whose page has not arrived yet shows empty and asks for its page; the page asked for last goes
+// first, and requests that fall too far behind the user's jumps are dropped unread. Every result
+// carries the list's generation, so a result of a list that was read again is thrown away.
+// Values are kept as the engine gave them (numbers, dates, texts); text is made for painted cells.
+#include "platform/grid/flex_types.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace vdb {
+class Vollex11Conn;
+}
+namespace vgrid {
+class FlexGrid;
+}
+
+namespace mdlGridEx {
+
+class QueryRows final : public vgrid::FlexDataSource, public std::enable_shared_from_this<QueryRows> {
+public:
+    static constexpr int kPageSize = 300;
+
+    // Reads the first page of sql on conn and starts the worker; null with *error when the first
+    // read fails. firstRows: how many rows the first read takes (at most kPageSize).
+    static std::shared_ptr<QueryRows> Open(vdb::Vollex11Conn& conn, const QString& sql,
+                                           QString* error = nullptr, int firstRows = kPageSize);
+    ~QueryRows() override;
+    QueryRows(const QueryRows&) = delete;
+    QueryRows& operator=(const QueryRows&) = delete;
+
+    // The record count once learned; until then the rows of the first read.
+    int RowCount() const override;
+    bool CountKnown() const { return m_countKnown; }
+    // Cells by the grid's column keys: column 0 the row number, a withheld or unknown column empty.
+    QString CellText(int row, int col) const override;
+    QVariant CellValue(int row, int col) const override;
+
+    // Whether the row's values have arrived.
+    bool HasRow(int row) const;
+    // The row's value of a field (by index), invalid when the row has not arrived.
+    QVariant Value(int row, int field) const;
+    int FieldCount() const { return m_fields.size(); }
+    int FieldIndex(const QString& name) const; // -1 when missing
+    QString FieldName(int field) const { return m_fields.value(field); }
+
+    // The grid whose column keys name the fields (set by the loader before showing the rows).
+    void SetGrid(vgrid::FlexGrid* grid) { m_grid = grid; }
+    // Reads the list again: the count and the pages come anew, results of the old read are dropped.
+    void Refresh();
+    // The last failure of the worker (its connection or a read), empty when none.
+    QString LastError() const { return m_error; }
+
+    // Every row at once, read here on a connection of its own: for callers that store the rows
+    // (editing a large list). Blocks until the read ends; false with LastError on failure.
+    bool FetchAll();
+
+    // Called on the window's thread after the count arrived and the grid was told.
+    std::function<void()> whenCounted;
+
+    // Test and benchmark hook: the number of page reads the worker left unread as stale.
+    int DroppedRequests() const;
+
+    struct Shared; // what the list and its worker share
+
+private:
+    using Page = QVector<QVector<QVariant>>;
+    QueryRows() = default;
+    void start();
+    void want(int page) const;
+    const QVector<QVariant>* rowAt(int row) const;
+    int fieldOfCol(int col) const;
+    void deliverCount(int generation, int count);
+    void deliverPage(int generation, int page, Page rows);
+    void deliverError(int generation, const QString& error);
+
+    std::shared_ptr<Shared> m_shared;
+    QString m_sql;
+    int m_pageSize = kPageSize;
+    int m_generation = 0;
+    QStringList m_fields;
+    QHash<QString, int> m_fieldIndex; // lower-case name -> field
+    int m_count = 0;
+    bool m_countKnown = false;
+    mutable QHash<int, Page> m_pages;
+    mutable QHash<int, bool> m_asked; // pages asked for and not arrived
+    mutable QHash<QString, int> m_colFields;
+    QPointer<vgrid::FlexGrid> m_grid;
+    QString m_error;
+};
+
+} // namespace mdlGridEx

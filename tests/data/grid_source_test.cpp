@@ -1,0 +1,170 @@
+// Large lists as a window meets them: the first page before the count, the rest read on a worker
+// and handed back, stale results thrown away, values kept as the engine gave them; and a real grid
+// built offscreen showing such a list.
+#include "data/grid_load.h"
+#include "data/grid_source.h"
+#include "platform/grid/flex_grid.h"
+#include "support/db_test_support.h"
+
+#include <QTest>
+
+namespace {
+
+using mdlGridEx::QueryRows;
+
+constexpr int kRows = 2000;
+const QString kQuery = QStringLiteral("Select * From Items Order By ID");
+
+class GridSourceTest : public vrtest::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        fill(kRows);
+    }
+    void fill(int n) {
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Items (ID integer primary key, Code text, "
+                                                  "Price double precision, Made timestamp)")));
+        const QString rows =
+            isPg() ? QStringLiteral("INSERT INTO Items SELECT i, 'E' || i, i * 1.5, "
+                                    "timestamp '2024-01-02 03:04:05' FROM generate_series(1, %1) i;")
+                   : QStringLiteral(
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                         "INSERT INTO Items SELECT i, 'E' || i, i * 1.5, '2024-01-02 03:04:05' FROM n;");
+        ASSERT_TRUE(conn().ExecuteScript(rows.arg(n))) << conn().LastError().toStdString();
+    }
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+};
+
+TEST_P(GridSourceTest, FirstPageBeforeTheCountThenEveryRowWithItsType) {
+    QString err;
+    auto rows = QueryRows::Open(conn(), kQuery, &err);
+    ASSERT_TRUE(rows) << err.toStdString();
+    // Nothing has been handed back yet: the first page is all there is.
+    EXPECT_FALSE(rows->CountKnown());
+    EXPECT_EQ(rows->RowCount(), QueryRows::kPageSize);
+    EXPECT_TRUE(rows->HasRow(QueryRows::kPageSize - 1));
+    EXPECT_FALSE(rows->HasRow(QueryRows::kPageSize));
+    ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+    EXPECT_EQ(rows->RowCount(), kRows);
+    EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
+
+    const int id = rows->FieldIndex(QStringLiteral("id")), code = rows->FieldIndex(QStringLiteral("CODE")),
+              price = rows->FieldIndex(QStringLiteral("Price")),
+              made = rows->FieldIndex(QStringLiteral("Made"));
+    ASSERT_TRUE(id >= 0 && code >= 0 && price >= 0 && made >= 0);
+    EXPECT_EQ(rows->FieldIndex(QStringLiteral("missing")), -1);
+    for (int r : {0, 299, 300, 1234, kRows - 1}) {
+        SCOPED_TRACE(r);
+        rows->Value(r, id); // asks for the page
+        ASSERT_TRUE(waitFor([&] { return rows->HasRow(r); }));
+        const QVariant v = rows->Value(r, id);
+        EXPECT_TRUE(v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) << v.typeName();
+        EXPECT_EQ(v.toInt(), r + 1);
+        EXPECT_EQ(rows->Value(r, code).toString(), QStringLiteral("E%1").arg(r + 1));
+        EXPECT_EQ(rows->Value(r, price).typeId(), QMetaType::Double);
+        EXPECT_DOUBLE_EQ(rows->Value(r, price).toDouble(), (r + 1) * 1.5);
+        EXPECT_EQ(rows->Value(r, made).typeId(), QMetaType::QDateTime);
+        EXPECT_EQ(rows->Value(r, made).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+    }
+    EXPECT_FALSE(rows->Value(kRows, id).isValid()); // past the end
+    EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
+}
+
+TEST_P(GridSourceTest, AShortListIsWholeAtOnceWithoutAWorker) {
+    auto rows = QueryRows::Open(conn(), QStringLiteral("Select * From Items Where ID <= 7 Order By ID"));
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->CountKnown());
+    EXPECT_EQ(rows->RowCount(), 7);
+    EXPECT_EQ(rows->Value(6, rows->FieldIndex(QStringLiteral("Code"))).toString(), QStringLiteral("E7"));
+    QString err;
+    EXPECT_FALSE(QueryRows::Open(conn(), QStringLiteral("Select * From NoSuchTable"), &err));
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST_P(GridSourceTest, ResultsOfAnEarlierReadAndStaleRequestsAreDropped) {
+    auto rows = QueryRows::Open(conn(), kQuery);
+    ASSERT_TRUE(rows);
+    std::vector<int> counts;
+    rows->onRowCountChanged = [&] { counts.push_back(rows->RowCount()); };
+    // Half the rows go before anything of the first read was handed back; the list is read again.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Items Where ID > 1000")));
+    rows->Refresh();
+    ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+    QTest::qWait(200); // late results of the first read come in, and are thrown away
+    EXPECT_EQ(rows->RowCount(), 1000);
+    EXPECT_EQ(counts, std::vector<int>{1000}); // the first read's count never showed
+
+    const int code = rows->FieldIndex(QStringLiteral("Code"));
+    rows->Value(999, code);
+    ASSERT_TRUE(waitFor([&] { return rows->HasRow(999); }));
+    EXPECT_EQ(rows->Value(999, code).toString(), QStringLiteral("E1000"));
+}
+
+TEST_P(GridSourceTest, ManyJumpsLeaveAllButTheLastPagesUnread) {
+    auto rows = QueryRows::Open(conn(), kQuery);
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+    const int code = rows->FieldIndex(QStringLiteral("Code"));
+    const int pages = kRows / QueryRows::kPageSize; // 6 full pages after the first
+    // Asked for in one go, faster than any server answers: the oldest requests are stale.
+    for (int p = 1; p <= pages; ++p)
+        rows->Value(p * QueryRows::kPageSize, code);
+    EXPECT_GT(rows->DroppedRequests(), 0);
+    ASSERT_TRUE(waitFor([&] { return rows->HasRow(pages * QueryRows::kPageSize); }));
+    EXPECT_EQ(rows->Value(pages * QueryRows::kPageSize, code).toString(),
+              QStringLiteral("E%1").arg(pages * QueryRows::kPageSize + 1));
+}
+
+// The grid with columns keyed by field, in another order than the query's.
+std::unique_ptr<vgrid::FlexGrid> newGrid() {
+    auto g = std::make_unique<vgrid::FlexGrid>();
+    g->resize(600, 400);
+    g->SetCols(4);
+    g->SetRows(1);
+    g->SetColKey(1, QStringLiteral("Code"));
+    g->SetColKey(2, QStringLiteral("Price"));
+    g->SetColKey(3, QStringLiteral("ID"));
+    g->show();
+    return g;
+}
+
+TEST_P(GridSourceTest, AGridShowsTheFirstPageAtOnceAndTheEndAfterAJump) {
+    auto g = newGrid();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    mdlGridEx::LoadGridBySQL(g.get(), conn(), kQuery);
+    ASSERT_NE(g->DataSource(), nullptr);
+    EXPECT_EQ(g->Rows(), 1 + QueryRows::kPageSize); // the first page, before the count
+    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("E1"));
+    EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("1"));
+    ASSERT_TRUE(waitFor([&] { return g->Rows() == 1 + kRows; }));
+    const int last = g->Rows() - 1;
+    g->ShowCell(last, 1);
+    ASSERT_TRUE(waitFor([&] { return g->TextMatrix(last, 1) == QStringLiteral("E2000"); }));
+    EXPECT_EQ(g->TextMatrix(last, 2), QStringLiteral("3000"));
+    EXPECT_DOUBLE_EQ(g->ValueMatrix(last, 2), 3000.0);
+    EXPECT_EQ(g->TextMatrix(last, 3), QStringLiteral("2000"));
+
+    // Adding a row stores every row first: none but the new one may come out empty.
+    const int added = mdlFile::GetGridCurRow(g.get(), true);
+    EXPECT_EQ(g->DataSource(), nullptr);
+    EXPECT_EQ(g->Rows(), 2 + kRows);
+    EXPECT_GT(added, 0);
+    QStringList empty;
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 1).isEmpty()) empty << QString::number(r);
+    EXPECT_EQ(empty, QStringList{QString::number(added)});
+}
+
+TEST_P(GridSourceTest, AShortListIsStoredInTheGrid) {
+    auto g = newGrid();
+    mdlGridEx::LoadGridBySQL(g.get(), conn(),
+                             QStringLiteral("Select * From Items Where ID <= 3 Order By ID Desc"));
+    EXPECT_EQ(g->DataSource(), nullptr);
+    ASSERT_EQ(g->Rows(), 4);
+    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("E3"));
+    EXPECT_EQ(g->TextMatrix(3, 2), QStringLiteral("1.5"));
+}
+
+VR_INSTANTIATE_DB_TEST(GridSourceTest);
+} // namespace
