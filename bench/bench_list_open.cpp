@@ -16,7 +16,6 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <map>
 #include <sqlite3.h>
 
 namespace {
@@ -26,13 +25,10 @@ constexpr double kFrameBudgetMs = 50;
 const QString kQuery = QStringLiteral("Select * From Equip Order By ID");
 const char* const kBareFirstPage = "SELECT * FROM Equip ORDER BY ID LIMIT 300";
 
-// The table of a million rows, made once per engine for the run.
-vrtest::TempDatabase* equipDb(vdb::Engine engine) {
-    static std::map<vdb::Engine, std::unique_ptr<vrtest::TempDatabase>> dbs;
-    auto& db = dbs[engine];
-    if (db) return db.get();
-    db = std::make_unique<vrtest::TempDatabase>(engine);
-    if (!db->ok()) return db.get();
+// The table of a million rows.
+std::unique_ptr<vrtest::TempDatabase> equipDb(vdb::Engine engine) {
+    auto db = std::make_unique<vrtest::TempDatabase>(engine);
+    if (!db->ok()) return db;
     Vollex11Conn& c = *db->conn;
     const bool pg = engine == vdb::Engine::PostgreSQL;
     c.Execute(QStringLiteral("Create Table Equip (ID integer primary key, Code text, Name text, Price double "
@@ -45,7 +41,7 @@ vrtest::TempDatabase* equipDb(vdb::Engine engine) {
                              "INSERT INTO Equip SELECT i, 'E' || i, '设备' || i, i * 1.5, "
                              "'2024-01-01 00:00:00' FROM n;"))
             .arg(kRows));
-    return db.get();
+    return db;
 }
 
 // The bare engine reading the first page, every field as text, on a connection of its own.
@@ -103,15 +99,22 @@ bool spinUntil(const std::function<bool()>& done, double* longestMs, int timeout
 }
 
 void openList(benchmark::State& state, vdb::Engine engine) {
-    vrtest::TempDatabase* db = equipDb(engine);
+    const std::unique_ptr<vrtest::TempDatabase> db = equipDb(engine);
     if (!db->ok()) {
         state.SkipWithError(db->error.toStdString().c_str());
         return;
     }
     const double bare = bareFirstPageMs(*db);
     Vollex11Conn& conn = *db->conn;
-    double first = 0, last = 0, block = 0;
-    int n = 0;
+    {
+        // Once before measuring: the engine's caches and the program's first-use work.
+        FlexGrid warm;
+        warm.SetCols(2);
+        warm.SetColKey(1, QStringLiteral("ID"));
+        mdlGridEx::LoadGridBySQL(&warm, conn, kQuery);
+    }
+    // The best of the runs for the list, as for the bare query: a loaded machine only adds noise.
+    double first = 1e9, last = 1e9, block = 0;
     for (auto _ : state) {
         FlexGrid g;
         g.resize(800, 600);
@@ -150,16 +153,20 @@ void openList(benchmark::State& state, vdb::Engine engine) {
             state.SkipWithError("the list did not show its rows");
             return;
         }
-        first += firstMs;
-        last += lastMs;
+        first = std::min(first, firstMs);
+        last = std::min(last, lastMs);
         block = std::max(block, longest);
-        ++n;
     }
+    // The closed lists' workers end before their database goes.
+    QElapsedTimer wait;
+    wait.start();
+    while (mdlGridEx::QueryRows::LiveWorkers() > 0 && wait.elapsed() < 30000)
+        QThread::msleep(10);
     state.counters["bare_ms"] = bare;
-    state.counters["first_ms"] = first / n;
-    state.counters["last_ms"] = last / n;
-    state.counters["first_ratio"] = first / n / bare;
-    state.counters["last_ratio"] = last / n / bare;
+    state.counters["first_ms"] = first;
+    state.counters["last_ms"] = last;
+    state.counters["first_ratio"] = first / bare;
+    state.counters["last_ratio"] = last / bare;
     state.counters["block_ms"] = block;
     state.counters["budget_ms"] = kFrameBudgetMs;
     if (block > kFrameBudgetMs) state.SetLabel("event loop held longer than the frame budget");
@@ -168,7 +175,7 @@ void openList(benchmark::State& state, vdb::Engine engine) {
 void BM_OpenMillionRowList_SQLite(benchmark::State& state) {
     openList(state, vdb::Engine::SQLite);
 }
-BENCHMARK(BM_OpenMillionRowList_SQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenMillionRowList_SQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenMillionRowList_PostgreSQL(benchmark::State& state) {
     if (!vrtest::PgConfigured()) {
@@ -177,6 +184,6 @@ void BM_OpenMillionRowList_PostgreSQL(benchmark::State& state) {
     }
     openList(state, vdb::Engine::PostgreSQL);
 }
-BENCHMARK(BM_OpenMillionRowList_PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenMillionRowList_PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

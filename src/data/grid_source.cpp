@@ -35,10 +35,25 @@ struct WorkerWait {
     }
 } gWorkerWait;
 
+// The application results are handed to; cleared first thing when it ends, under the lock, so a
+// worker never posts to an application that is going.
+std::mutex gAppMutex;
+QCoreApplication* gApp = nullptr;
+
+void watchApp() {
+    std::lock_guard<std::mutex> lock(gAppMutex);
+    if (gApp || !QCoreApplication::instance()) return;
+    gApp = QCoreApplication::instance();
+    qAddPostRoutine([] {
+        std::lock_guard<std::mutex> lock(gAppMutex);
+        gApp = nullptr;
+    });
+}
+
 // Runs f on the application's thread, later, if there still is an application.
 template <class F> void post(F&& f) {
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::QueuedConnection);
+    std::lock_guard<std::mutex> lock(gAppMutex);
+    if (gApp) QMetaObject::invokeMethod(gApp, std::forward<F>(f), Qt::QueuedConnection);
 }
 
 } // namespace
@@ -209,7 +224,12 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     return list;
 }
 
+int QueryRows::LiveWorkers() {
+    return gLiveWorkers.load();
+}
+
 void QueryRows::start() {
+    watchApp();
     ++gLiveWorkers;
     std::thread(
         work, m_shared, weak_from_this(),

@@ -67,6 +67,9 @@ public:
     // Called on the window's thread after the count arrived and the grid was told.
     std::function<void()> whenCounted;
 
+    // Workers of all lists still running (a closed list's worker ends after its statement).
+    static int LiveWorkers();
+
     // Test and benchmark hook: the number of page reads the worker left unread as stale.
     int DroppedRequests() const;
 

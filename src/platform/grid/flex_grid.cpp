@@ -281,8 +281,10 @@ void FlexGrid::onModelReset() {
 void FlexGrid::onRowsInserted(int first, int last) {
     m_mergeRows.insert(m_mergeRows.begin() + std::min<size_t>(size_t(first), m_mergeRows.size()),
                        size_t(last - first + 1), false);
-    for (int r = first; r <= last; ++r)
-        applyRowVisibility(r);
+    // Rows of a data source are never hidden: a million of them arrive at once when it learns its count.
+    if (!m_model->IsVirtualRow(first))
+        for (int r = first; r <= last; ++r)
+            applyRowVisibility(r);
     markMergeDirty();
 }
 

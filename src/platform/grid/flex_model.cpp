@@ -6,8 +6,12 @@
 #include <QFont>
 #include <QPalette>
 #include <algorithm>
+#include <cstdlib>
 
 namespace vgrid {
+namespace {
+constexpr int kResetRows = 10000; // a larger change of a source's row count resets the views
+}
 
 FlexModel::FlexModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -225,7 +229,12 @@ void FlexModel::SourceRowCountChanged() {
     if (!m_source) return;
     const int now = std::max(0, m_source->RowCount());
     const int base = int(m_rows.size());
-    if (now > m_sourceRows) {
+    if (std::abs(now - m_sourceRows) > kResetRows) {
+        // Views take a reset of a million rows in one step, but an insertion row by row.
+        beginResetModel();
+        m_sourceRows = now;
+        endResetModel();
+    } else if (now > m_sourceRows) {
         beginInsertRows({}, base + m_sourceRows, base + now - 1);
         m_sourceRows = now;
         endInsertRows();
