@@ -14,6 +14,7 @@
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -352,6 +353,8 @@ TEST_P(GridRowsDbTest, DeletesAreConfirmedAndRefuseSystemRowsWhole) {
                              QStringLiteral("Select ID, Code, IsSys, ObjID From Item Order By ID"));
     mdlGridEx::SetVirtualLoadThreshold(threshold);
     ASSERT_NE(grid->DataSource(), nullptr);
+    // The count of a virtual list arrives while the window goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == grid->FixedRows() + 2; }, 20000));
     grid->Select(1, 2);
     mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"));
     EXPECT_EQ(count("Item"), 1);
