@@ -369,6 +369,13 @@ void QueryRows::Refresh() {
 
 bool QueryRows::FetchAll() {
     if (!m_shared) return true; // every row is here
+    if (m_countKnown) {
+        bool whole = true;
+        for (int p = 0; whole && p * m_pageSize < m_count; ++p)
+            whole = m_pages.contains(p) &&
+                    m_pages.value(p).size() == std::min(m_pageSize, m_count - p * m_pageSize);
+        if (whole) return true; // the rows shown are the rows kept
+    }
     vdb::Vollex11Conn conn;
     m_shared->configure(conn);
     vdb::RecordsetPtr rs = conn.Open() ? conn.OpenRecordset(m_sql) : nullptr;

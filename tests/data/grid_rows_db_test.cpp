@@ -14,11 +14,11 @@
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -354,7 +354,8 @@ TEST_P(GridRowsDbTest, DeletesAreConfirmedAndRefuseSystemRowsWhole) {
     mdlGridEx::SetVirtualLoadThreshold(threshold);
     ASSERT_NE(grid->DataSource(), nullptr);
     // The count of a virtual list arrives while the window goes on.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == grid->FixedRows() + 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return grid->Rows() == grid->FixedRows() + 2 && !grid->TextMatrix(2, 1).isEmpty(); }, 20000));
     grid->Select(1, 2);
     mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"));
     EXPECT_EQ(count("Item"), 1);
