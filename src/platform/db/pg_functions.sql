@@ -600,3 +600,17 @@ BEGIN
     END IF;
     RETURN t;
 END $$;
+
+-- ---- keys ----
+
+-- Fills a key left out of an insert with maximum + 1, as SQLite does for a lone integer key. A row
+-- trigger sees the rows inserted before it by the same statement, so Insert … Select numbers on.
+CREATE OR REPLACE FUNCTION vr_next_id() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    next integer;
+BEGIN
+    EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I.%I', TG_ARGV[0], TG_TABLE_SCHEMA, TG_TABLE_NAME)
+        INTO next;
+    NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], next));
+    RETURN NEW;
+END $$;

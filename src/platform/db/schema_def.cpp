@@ -293,6 +293,16 @@ private:
             TableDef& t = m_out->tables.last();
             if (t.columns.isEmpty())
                 return fail(m_blockLine, QStringLiteral("table %1 has no columns").arg(t.name));
+            int keys = 0;
+            bool autoId = false;
+            for (const ColumnDef& c : t.columns) {
+                keys += c.key ? 1 : 0;
+                autoId = autoId || c.autoId;
+            }
+            for (const ColumnDef& c : t.columns)
+                if (c.autoId && (!c.key || keys != 1))
+                    return fail(m_blockLine,
+                                QStringLiteral("auto is for the one key column of %1").arg(t.name));
             for (const PendingIndex& ix : m_indexes) {
                 QStringList names;
                 for (const QString& c : ix.columns) {
@@ -350,6 +360,10 @@ private:
                 if (c.type == QLatin1String("memo") || c.type == QLatin1String("blob"))
                     return fail(no, QStringLiteral("a %1 column cannot be a key").arg(c.type));
                 c.key = true;
+            } else if (w == QLatin1String("auto")) {
+                if (c.type != QLatin1String("long"))
+                    return fail(no, QStringLiteral("auto needs a long column"));
+                c.autoId = true;
             } else if (w == QLatin1String("notnull")) {
                 c.notNull = true;
             } else if (w == QLatin1String("default")) {
@@ -357,9 +371,8 @@ private:
                 QString why;
                 if (!DefaultLiteral(c, words[i], &c.defaultValue, &why)) return fail(no, why);
             } else {
-                return fail(
-                    no,
-                    QStringLiteral("unknown word \"%1\" (expected key, notnull or default)").arg(words[i]));
+                return fail(no, QStringLiteral("unknown word \"%1\" (expected key, auto, notnull or default)")
+                                    .arg(words[i]));
             }
         }
         t.columns.append(c);
@@ -479,6 +492,16 @@ QStringList CreateTableSql(const TableDef& table, Engine engine) {
             statements.append(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
                                   .arg(tableName, QuoteName(c.name, engine), SqlQuote(c.name)));
     }
+    for (const ColumnDef& c : table.columns) {
+        // SQLite fills a lone INTEGER key left out of an insert with maximum + 1 by itself; PostgreSQL
+        // needs a trigger for it.
+        if (c.autoId && pg)
+            statements.append(
+                QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW WHEN (NEW.%3 IS "
+                               "NULL) EXECUTE FUNCTION vr_next_id(%4)")
+                    .arg(QuoteName(QStringLiteral("tr_%1_%2").arg(table.name, c.name), engine), tableName,
+                         QuoteName(c.name, engine), SqlQuote(c.name.toLower())));
+    }
     for (const QString& index : table.indexes) {
         const QStringList cols = index.split(QLatin1Char(','));
         QStringList quoted;
@@ -508,9 +531,13 @@ bool CreateSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error) {
         conn.RollbackTrans();
         return false;
     };
+    // The tables go to the engine in one script: one round trip for all of them. The engine's
+    // message names the table that failed.
+    QStringList script;
     for (const TableDef& t : schema.tables)
-        if (!conn.ExecuteScript(CreateTableSql(t, engine).join(QStringLiteral(";\n"))))
-            return fail(QStringLiteral("table %1").arg(t.name));
+        script += CreateTableSql(t, engine);
+    if (!script.isEmpty() && !conn.ExecuteScript(script.join(QStringLiteral(";\n"))))
+        return fail(QStringLiteral("tables"));
     for (const ViewDef& v : schema.views) {
         // The SELECT is Jet text like any other statement of the program: the connection translates it.
         if (!conn.Execute(QStringLiteral("Create View %1 As %2").arg(v.name, v.sql)))

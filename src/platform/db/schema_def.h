@@ -20,6 +20,7 @@ struct ColumnDef {
     QString defaultValue; // SQL literal, empty for none
     bool key = false;     // primary key (IDs are max + 1, never a serial)
     bool notNull = false;
+    bool autoId = false; // a key the database fills with maximum + 1 when an insert leaves it out
 };
 
 struct TableDef {
