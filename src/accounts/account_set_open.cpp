@@ -29,11 +29,6 @@
 namespace mdlSystem {
 namespace {
 
-QString& schemaDirOverride() {
-    static QString s;
-    return s;
-}
-
 const QString kNewLine = QStringLiteral("\r\n");
 
 vdb::Vollex11Conn& managerConn() {
@@ -232,14 +227,6 @@ LoginResult ShowLogin(QWidget* owner) {
     frmLogin login(owner);
     RunModal(login);
     return login.Modal == 1 ? login.Result : LoginResult{};
-}
-
-QString SchemaDir() {
-    return schemaDirOverride().isEmpty() ? DataPath() + QStringLiteral("schema") : schemaDirOverride();
-}
-
-void SetSchemaDir(const QString& folder) {
-    schemaDirOverride() = folder;
 }
 
 QString DbMngSourceFile() {

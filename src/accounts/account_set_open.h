@@ -2,6 +2,7 @@
 // Reaching the account-set manager database (a file in the single-user edition, a server database in
 // the network edition) and bringing the program to an open account set, through the main window or
 // the manager window.
+#include "app/sys_db.h"
 #include "security/user_login.h"
 
 #include <QString>
@@ -27,11 +28,6 @@ void RunModal(QDialog& dialog);
 // Shows the login dialog over owner with RunModal. The dialog logs in through LogIn (session filled,
 // rights loaded); the result is Cancelled when the user closed it instead.
 LoginResult ShowLogin(QWidget* owner);
-
-// The schema text the server manager database is made from: the schema folder beside the data
-// files unless set (tests).
-QString SchemaDir();
-void SetSchemaDir(const QString& folder);
 
 // The manager files of the single-user edition in the current run mode: the shipped one and the
 // working copy that is opened.

@@ -9,6 +9,7 @@
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "core/text_convert.h"
+#include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QDir>
@@ -54,7 +55,33 @@ int versionOf(vdb::Vollex11Conn& conn, const QString& sql, const QString& field)
     }
 }
 
+QString& schemaDirOverride() {
+    static QString s;
+    return s;
+}
+
 } // namespace
+
+QString SchemaDir() {
+    return schemaDirOverride().isEmpty() ? DataPath() + QStringLiteral("schema") : schemaDirOverride();
+}
+
+void SetSchemaDir(const QString& folder) {
+    schemaDirOverride() = folder;
+}
+
+bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db) {
+    const QString file = QDir(SchemaDir()).filePath(db + QStringLiteral(".schema"));
+    if (!conn.IsOpen() || !QFileInfo::exists(file)) return false;
+    vdb::SchemaDef schema;
+    QString error;
+    bool changed = false;
+    if (!vdb::ParseSchemaFile(file, &schema, &error) || !vdb::UpgradeSchema(conn, schema, &error, &changed)) {
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("UpgradeDataDb"), conn.DataSource, error);
+        return false;
+    }
+    return changed;
+}
 
 QString DataPath() {
     const QString base =
@@ -143,6 +170,7 @@ void InitDbSys() {
         gSession.SysDBVer = GetSysDBVer(*gDbSys);
         gSession.SysVer = GetSysVer(*gDbSys);
         UpgradeSysDb(*gDbSys);
+        UpgradeDataDb(*gDbSys, QStringLiteral("vrcfg"));
         gSession.SysDBVer = std::max(gSession.SysDBVer, GetSysDBVer(*gDbSys));
     });
     if (!ok) mdlMain::EndProgram(0);
@@ -236,7 +264,11 @@ bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn) {
         conn->Database = gSession.DBName;
         conn->User = gSession.DBUser;
         conn->Password = conn->DBType == 1 ? gSession.DBPwd : DataDbPassword();
-        if (conn->Open()) return true;
+        if (conn->Open()) {
+            // An account set made by an earlier build gains the tables and columns of this one.
+            UpgradeDataDb(*conn, QStringLiteral("tmpvr"));
+            return true;
+        }
         lastConnectError() = conn->LastError();
         mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBAdoConnect"),
                                conn->DBType == 1 ? conn->DataSource + QLatin1Char('/') + conn->Database

@@ -13,6 +13,16 @@ namespace mdlSystem {
 // The data folder, with a trailing separator: beside the program folder in run mode 1, inside it otherwise.
 QString DataPath();
 
+// The schema text the databases are made and upgraded from: the schema folder beside the data files
+// unless set (tests).
+QString SchemaDir();
+void SetSchemaDir(const QString& folder);
+
+// Brings a database made by an earlier build up to the schema text of database db ("tmpvr" for an
+// account set, "vrcfg"), in one transaction; nothing happens when it is current. A failure is
+// logged and leaves the database as it was: it still opens. True when the schema was upgraded.
+bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db);
+
 // The file passwords of the shipped databases. SQLite files have none, so they are only carried to the
 // connection; they are settings, with the values the shipped files were made with as defaults.
 QString CfgDbPassword();

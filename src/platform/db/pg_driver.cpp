@@ -142,7 +142,9 @@ public:
         }
         if (injectFailure(error)) return false;
         if (!CheckBoundTexts(params, error)) return false;
-        if (timeoutSeconds != m_timeout) {
+        // In a failed transaction the server takes nothing but its end: the time-out waits, or the
+        // ROLLBACK would never be sent.
+        if (timeoutSeconds != m_timeout && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
             QString e;
             const QString set =
                 QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000);

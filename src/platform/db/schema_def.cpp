@@ -1,6 +1,7 @@
 // The schema and rows text formats (schema/README.md) and what each engine makes of a table.
 #include "schema_def.h"
 
+#include "recordset.h"
 #include "vollex11_conn.h"
 
 #include <QDate>
@@ -262,10 +263,11 @@ private:
     bool startBlock(const QStringList& words, int no) {
         if (!finishBlock()) return false;
         const QString kind = words[0].toLower();
+        if (kind == QLatin1String("version")) return setVersion(words, no);
         if (kind != QLatin1String("table") && kind != QLatin1String("view"))
-            return fail(
-                no,
-                QStringLiteral("expected \"table <name>\" or \"view <name>\", found \"%1\"").arg(words[0]));
+            return fail(no, QStringLiteral(
+                                "expected \"table <name>\", \"view <name>\" or \"version …\", found \"%1\"")
+                                .arg(words[0]));
         if (words.size() != 2 || !IsIdentifier(words[1]))
             return fail(no, QStringLiteral("%1 needs one name of letters, digits and _").arg(kind));
         const QString& name = words[1];
@@ -322,6 +324,36 @@ private:
         m_indexes.clear();
         return true;
     }
+
+    bool setVersion(const QStringList& words, int no) {
+        bool ok = false;
+        const int v = words.size() == 3 ? words[1].toInt(&ok) : 0;
+        const QStringList where = words.size() == 3 ? words[2].split(QLatin1Char('.')) : QStringList();
+        if (!ok || v < 1 || where.size() != 2 || !IsIdentifier(where[0]) || !IsIdentifier(where[1]))
+            return fail(no, QStringLiteral("expected \"version <number> <Table>.<Column>\""));
+        if (m_out->version > 0) return fail(no, QStringLiteral("the version is declared twice"));
+        m_out->version = v;
+        m_out->versionTable = where[0];
+        m_out->versionColumn = where[1];
+        m_versionLine = no;
+        return true;
+    }
+
+public:
+    // The version column must be a long column of a table of the schema.
+    bool checkVersion(QString* error) {
+        if (m_out->version == 0) return true;
+        const TableDef* t = m_out->table(m_out->versionTable);
+        const ColumnDef* c = t ? t->column(m_out->versionColumn) : nullptr;
+        if (c && c->type == QLatin1String("long")) return true;
+        *error = At(m_file, m_versionLine,
+                    QStringLiteral("the version is kept in %1.%2, which is no long column of the schema")
+                        .arg(m_out->versionTable, m_out->versionColumn));
+        return false;
+    }
+
+private:
+    int m_versionLine = 0;
 
     bool addIndex(const QStringList& words, int no) {
         const QString list = words.mid(1).join(QString());
@@ -438,7 +470,7 @@ bool Unescape(const QString& field, QString* out, bool* isNull, QString* why) {
 bool ParseSchema(const QString& text, SchemaDef* out, QString* error, const QString& fileName) {
     *out = SchemaDef();
     SchemaParser parser(out, fileName);
-    return parser.parse(text, error);
+    return parser.parse(text, error) && parser.checkVersion(error);
 }
 
 bool ParseSchemaFile(const QString& path, SchemaDef* out, QString* error) {
@@ -514,11 +546,32 @@ QStringList CreateTableSql(const TableDef& table, Engine engine) {
                         quoted.last() += QStringLiteral(" NULLS FIRST");
         }
         const QString name = QStringLiteral("ix_%1_%2").arg(table.name, cols.join(QLatin1Char('_')));
-        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                               .arg(QuoteName(name, engine), tableName, quoted.join(QStringLiteral(", "))));
     }
     return statements;
 }
+
+namespace {
+
+bool CreateView(Vollex11Conn& conn, const ViewDef& v) {
+    // The SELECT is Jet text like any other statement of the program: the connection translates it.
+    if (!conn.Execute(QStringLiteral("Create View %1 As %2").arg(v.name, v.sql))) return false;
+    const Engine engine = conn.GetEngine();
+    return engine != Engine::PostgreSQL ||
+           conn.ExecuteScript(
+               QStringLiteral("COMMENT ON VIEW %1 IS %2").arg(QuoteName(v.name, engine), SqlQuote(v.name)));
+}
+
+// Sets the version column of every row of the version table.
+bool StampVersion(Vollex11Conn& conn, const SchemaDef& schema) {
+    if (schema.version == 0) return true;
+    return conn.Execute(QStringLiteral("Update %1 Set %2=%3")
+                            .arg(schema.versionTable, schema.versionColumn)
+                            .arg(schema.version));
+}
+
+} // namespace
 
 bool CreateSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error) {
     const Engine engine = conn.GetEngine();
@@ -538,16 +591,74 @@ bool CreateSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error) {
         script += CreateTableSql(t, engine);
     if (!script.isEmpty() && !conn.ExecuteScript(script.join(QStringLiteral(";\n"))))
         return fail(QStringLiteral("tables"));
-    for (const ViewDef& v : schema.views) {
-        // The SELECT is Jet text like any other statement of the program: the connection translates it.
-        if (!conn.Execute(QStringLiteral("Create View %1 As %2").arg(v.name, v.sql)))
-            return fail(QStringLiteral("view %1").arg(v.name));
-        if (engine == Engine::PostgreSQL &&
-            !conn.ExecuteScript(
-                QStringLiteral("COMMENT ON VIEW %1 IS %2").arg(QuoteName(v.name, engine), SqlQuote(v.name))))
-            return fail(QStringLiteral("view %1").arg(v.name));
-    }
+    for (const ViewDef& v : schema.views)
+        if (!CreateView(conn, v)) return fail(QStringLiteral("view %1").arg(v.name));
     if (!conn.CommitTrans()) return fail(QStringLiteral("commit"));
+    return true;
+}
+
+int StoredSchemaVersion(Vollex11Conn& conn, const SchemaDef& schema) {
+    if (schema.version == 0 || !conn.IsExistTable(schema.versionTable)) return -1;
+    RecordsetPtr rs = conn.OpenRecordset(QStringLiteral("Select * From %1").arg(schema.versionTable));
+    if (!rs || rs->EOF_()) return -1;
+    if (!rs->HasField(schema.versionColumn)) return 0;
+    int version = 0;
+    for (; !rs->EOF_(); rs->MoveNext())
+        version = std::max(version, rs->Value(schema.versionColumn).toInt());
+    return version;
+}
+
+bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, bool* changed) {
+    if (changed) *changed = false;
+    const int stored = StoredSchemaVersion(conn, schema);
+    if (stored < 0 || stored >= schema.version) return true;
+    const Engine engine = conn.GetEngine();
+    const bool pg = engine == Engine::PostgreSQL;
+    if (!conn.BeginTrans()) {
+        *error = QStringLiteral("cannot begin a transaction: %1").arg(conn.LastError());
+        return false;
+    }
+    auto fail = [&](const QString& what) {
+        *error = QStringLiteral("%1: %2").arg(what, conn.LastError());
+        conn.RollbackTrans();
+        return false;
+    };
+    QStringList script;
+    for (const TableDef& t : schema.tables) {
+        const QStringList create = CreateTableSql(t, engine);
+        if (!conn.IsExistTable(t.name)) {
+            script += create;
+            continue;
+        }
+        RecordsetPtr rs = conn.OpenRecordset(QStringLiteral("Select * From %1 Where 1=-1").arg(t.name));
+        if (!rs) return fail(QStringLiteral("table %1").arg(t.name));
+        const QString table = QuoteName(t.name, engine);
+        for (const ColumnDef& c : t.columns) {
+            if (rs->HasField(c.name)) continue;
+            // A key or notnull column added to rows that exist is a plain column.
+            QString add = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                              .arg(table, QuoteName(c.name, engine), EngineType(c, engine));
+            if (!c.defaultValue.isEmpty()) add += QStringLiteral(" DEFAULT ") + c.defaultValue;
+            script += add;
+            if (pg)
+                script += QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+                              .arg(table, QuoteName(c.name, engine), SqlQuote(c.name));
+        }
+        for (const QString& statement : create)
+            if (statement.startsWith(QLatin1String("CREATE INDEX"))) script += statement;
+    }
+    if (!script.isEmpty() && !conn.ExecuteScript(script.join(QStringLiteral(";\n"))))
+        return fail(QStringLiteral("tables"));
+    // Views are made again, later ones first out: a view of "M.*" takes the new columns on PostgreSQL
+    // only when it is made anew.
+    for (auto v = schema.views.crbegin(); v != schema.views.crend(); ++v)
+        if (conn.IsExistView(v->name) && !conn.Execute(QStringLiteral("Drop View %1").arg(v->name)))
+            return fail(QStringLiteral("view %1").arg(v->name));
+    for (const ViewDef& v : schema.views)
+        if (!CreateView(conn, v)) return fail(QStringLiteral("view %1").arg(v.name));
+    if (!StampVersion(conn, schema)) return fail(QStringLiteral("version"));
+    if (!conn.CommitTrans()) return fail(QStringLiteral("commit"));
+    if (changed) *changed = true;
     return true;
 }
 
@@ -655,6 +766,10 @@ bool MakeDatabase(Vollex11Conn& conn, const QString& schemaDir, const QString& d
     bool ok = CreateSchema(conn, schema, error);
     for (int i = 0; ok && i < rowsFiles.size(); ++i)
         ok = LoadRowsFile(conn, *rowsFiles[i].first, rowsFiles[i].second, error);
+    if (ok && !StampVersion(conn, schema)) {
+        *error = QStringLiteral("version: %1").arg(conn.LastError());
+        ok = false;
+    }
     if (ok && !conn.CommitTrans()) {
         *error = QStringLiteral("commit: %1").arg(conn.LastError());
         ok = false;

@@ -39,6 +39,10 @@ struct SchemaDef {
     QString database; // e.g. "vrcfg"
     QVector<TableDef> tables;
     QVector<ViewDef> views;
+    // "version <n> <Table>.<Column>": the schema's version and where a database keeps the version it
+    // was made or upgraded to (0 and empty when the schema declares none).
+    int version = 0;
+    QString versionTable, versionColumn;
     const TableDef* table(const QString& name) const;
 };
 
@@ -53,6 +57,18 @@ QString EngineType(const ColumnDef& column, Engine engine);
 
 // Creates every table and view of the schema on an open connection, in one transaction.
 bool CreateSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error);
+
+// The schema version a database holds: the largest value of the schema's version column, 0 when
+// that column is missing (a database made before versions), -1 when the version table is missing or
+// has no row (a database that was not made from this schema).
+int StoredSchemaVersion(Vollex11Conn& conn, const SchemaDef& schema);
+
+// Brings a database made from an earlier text of the schema up to this one, in one transaction: adds
+// the missing tables (with their indexes), the missing columns of the other tables (existing columns
+// keep their types), the missing indexes, makes every view again and records the version. Nothing is
+// done when the stored version is current or the database is not one of the schema's (see
+// StoredSchemaVersion). *changed tells whether the upgrade ran.
+bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, bool* changed = nullptr);
 
 // The rows of one rows file, each value converted to its column's type (an invalid QVariant is Null).
 struct RowsData {

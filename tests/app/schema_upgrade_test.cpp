@@ -1,0 +1,179 @@
+// An account set or configuration database made by the build before schema versions is brought up
+// to the shipped schema when it is opened, in one transaction, keeping its rows; a second opening
+// changes nothing.
+#include "app/session.h"
+#include "app/sys_db.h"
+#include "core/app_info.h"
+#include "platform/db/schema_def.h"
+#include "support/db_test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+QString ShippedDir() {
+    return QStringLiteral(VR_SOURCE_DIR "/schema");
+}
+
+vdb::SchemaDef Shipped(const QString& db) {
+    vdb::SchemaDef schema;
+    QString err;
+    EXPECT_TRUE(
+        vdb::ParseSchemaFile(ShippedDir() + QLatin1Char('/') + db + QStringLiteral(".schema"), &schema, &err))
+        << err.toStdString();
+    return schema;
+}
+
+class SchemaUpgradeTest : public vrtest::DbTest {
+protected:
+    QTemporaryDir programDir;
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
+        mdlApp::SetAppPath(programDir.path());
+        mdlSystem::SetSchemaDir(ShippedDir());
+    }
+    void TearDown() override {
+        mdlSystem::SetSchemaDir(QString());
+        mdlApp::SetAppPath(QString());
+        DbTest::TearDown();
+    }
+    // The database as the earlier build made it from its schema text, with rows of its own.
+    void makePrevious(const QString& db) {
+        vdb::SchemaDef prev;
+        QString err;
+        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/tests/app/data/schema_prev/") + db +
+                                             QStringLiteral(".schema"),
+                                         &prev, &err))
+            << err.toStdString();
+        ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
+    }
+    void run(const QStringList& statements) {
+        for (const QString& s : statements)
+            ASSERT_TRUE(conn().Execute(s)) << s.toStdString() << ": " << conn().LastError().toStdString();
+    }
+    // Every table of the shipped schema with every column, every view answering.
+    void expectWhole(const QString& db) {
+        const vdb::SchemaDef schema = Shipped(db);
+        for (const vdb::TableDef& t : schema.tables) {
+            RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From ") + t.name +
+                                                   QStringLiteral(" Where 1=-1"));
+            ASSERT_TRUE(rs) << t.name.toStdString() << ": " << conn().LastError().toStdString();
+            for (const vdb::ColumnDef& c : t.columns)
+                EXPECT_TRUE(rs->HasField(c.name)) << t.name.toStdString() << "." << c.name.toStdString();
+        }
+        for (const vdb::ViewDef& v : schema.views)
+            EXPECT_TRUE(conn().OpenRecordset(QStringLiteral("Select * From ") + v.name))
+                << v.name.toStdString() << ": " << conn().LastError().toStdString();
+        EXPECT_EQ(vdb::StoredSchemaVersion(conn(), schema), schema.version);
+    }
+};
+
+TEST_P(SchemaUpgradeTest, AnAccountSetOfTheEarlierBuildGainsTheSchemaAndKeepsItsRows) {
+    makePrevious(QStringLiteral("tmpvr"));
+    run({QStringLiteral("Insert Into Sys_DBInfo (DBVer) Values (25)"),
+         QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (1, 0, '管理员', 'x')"),
+         QStringLiteral(
+             "Insert Into Pub_CJB (ID, GroupID, Code, Name, SalePrice) Values (7, 1, 'A-1', '水泵', 12.5)"),
+         QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, Code, Name) Values (1, 0, '01', '泵类')"),
+         // A group view the earlier build made at run time, over the goods as they were.
+         QStringLiteral("Create View v_Pub_CJB As Select G.Code As GroupCode, M.* From Pub_CJGroup As G "
+                        "Right Join Pub_CJB As M On G.ID=M.GroupID")});
+    EXPECT_EQ(vdb::StoredSchemaVersion(conn(), Shipped(QStringLiteral("tmpvr"))), 0);
+
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    expectWhole(QStringLiteral("tmpvr"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From Sys_Users Where ID=1")).toString(),
+              QStringLiteral("管理员"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Max(DBVer) From Sys_DBInfo")).toInt(), 25);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Sys_DBInfo")).toInt(), 1);
+    // The view is made again over the goods as they are now, with the group name.
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select GroupName From v_Pub_CJB Where Code='A-1'")).toString(),
+              QStringLiteral("泵类"));
+    EXPECT_DOUBLE_EQ(conn().Scalar(QStringLiteral("Select SalePrice From v_Pub_CJB Where ID=7")).toDouble(),
+                     12.5);
+    // New tables take rows, and new columns of old tables take values.
+    run({QStringLiteral(
+             "Insert Into EquipMent (ID, Code, Name, OriginValue) Values (1, 'E1', '车床', 1234.5678)"),
+         QStringLiteral("Update Sys_UGroup Set IsHide=0")});
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where ID=1")).toString(),
+              QStringLiteral("1234.5678"));
+
+    // A second opening finds the version current and changes nothing.
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 1);
+}
+
+TEST_P(SchemaUpgradeTest, AConfigurationDatabaseOfTheEarlierBuildIsUpgradedAtStartUp) {
+    makePrevious(QStringLiteral("vrcfg"));
+    run({QStringLiteral("Insert Into DBInfo (DBVer, DBSysVer) Values (13, 13)"),
+         QStringLiteral("Insert Into GridList (GridType, SoftID, TblName) Values (6020, 106, 'EquipMent')")});
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    expectWhole(QStringLiteral("vrcfg"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select TblName From GridList Where GridType=6020")).toString(),
+              QStringLiteral("EquipMent"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Max(DBSysVer) From DBInfo")).toInt(), 13);
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+}
+
+// The upgrade lands whole or not at all: a failing statement leaves the earlier schema and its rows,
+// and the next opening tries again.
+TEST_P(SchemaUpgradeTest, AFailedUpgradeLeavesTheDatabaseAsItWas) {
+    makePrevious(QStringLiteral("tmpvr"));
+    run({QStringLiteral("Insert Into Sys_DBInfo (DBVer) Values (25)"),
+         QStringLiteral("Insert Into Sys_Users (ID, Name) Values (1, '管理员')")});
+    const vdb::SchemaDef schema = Shipped(QStringLiteral("tmpvr"));
+    // The Nth statement fails, for growing N: until the upgrade gets through, each try leaves the
+    // earlier schema (a failing look-up that only says "not there" may not stop it).
+    int failures = 0;
+    bool upgraded = false;
+    for (int n : {2, 3, 5, 20, 60, 150, 250, 300, 400, 1000000}) {
+        SCOPED_TRACE(n);
+        conn().SetFailAfter(n);
+        QString err;
+        bool changed = false;
+        const bool ok = vdb::UpgradeSchema(conn(), schema, &err, &changed);
+        conn().SetFailAfter(0);
+        EXPECT_FALSE(conn().InTransaction());
+        if (ok && changed) {
+            upgraded = true;
+            break;
+        }
+        failures += ok ? 0 : 1;
+        EXPECT_TRUE(ok || !err.isEmpty());
+        EXPECT_FALSE(conn().IsExistTable(QStringLiteral("EquipMent")));
+        EXPECT_FALSE(conn().IsExistView(QStringLiteral("v_EquipMent")));
+        EXPECT_EQ(vdb::StoredSchemaVersion(conn(), schema), 0);
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From Sys_Users Where ID=1")).toString(),
+                  QStringLiteral("管理员"));
+    }
+    EXPECT_GE(failures, 3);
+    ASSERT_TRUE(upgraded);
+    expectWhole(QStringLiteral("tmpvr"));
+}
+
+// Opening an account set is where the upgrade happens.
+TEST_P(SchemaUpgradeTest, OpeningTheAccountSetUpgradesIt) {
+    makePrevious(QStringLiteral("tmpvr"));
+    run({QStringLiteral("Insert Into Sys_DBInfo (DBVer) Values (25)")});
+    gSession.DBType = isPg() ? 1 : 0;
+    vdb::Vollex11Conn probe;
+    db->Configure(probe);
+    gSession.DBSource = probe.DataSource;
+    gSession.DBName = probe.Database;
+    gSession.DBUser = probe.User;
+    gSession.DBPwd = probe.Password;
+    std::shared_ptr<vdb::Vollex11Conn> opened;
+    ASSERT_TRUE(mdlSystem::DBAdoConnect(opened));
+    EXPECT_TRUE(opened->IsExistTable(QStringLiteral("EquipMent")));
+    EXPECT_EQ(vdb::StoredSchemaVersion(*opened, Shipped(QStringLiteral("tmpvr"))),
+              Shipped(QStringLiteral("tmpvr")).version);
+    opened->Close();
+    gSession = SessionRecord();
+}
+
+VR_INSTANTIATE_DB_TEST(SchemaUpgradeTest);
+
+} // namespace
