@@ -134,10 +134,9 @@ TEST_P(ScopeTest, GroupFiltersAndTheRowsTheyLetThrough) {
 }
 
 TEST_P(ScopeTest, EquipmentViewUsesItsOwnRowsForTheDepartment) {
-    ASSERT_TRUE(conn().Execute(
-        QStringLiteral("Create Table v_EquipmentEx (ID integer, ParentID integer, Name text)")));
+    // The view shows the equipment tree.
     ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into v_EquipmentEx (ID, ParentID, Name) Values (50, 51, '装配车间'), (51, 0, 'x')")));
+        "Insert Into EquipMent (ID, ParentID, Name) Values (50, 51, '装配车间'), (51, 0, 'x')")));
     perms.denied1811 = true;
     gSession.UserDept = QStringLiteral("装配车间");
     EXPECT_EQ(mdlSystem::GetGroupFilter(QStringLiteral("v_EquipmentEx"), QStringLiteral("DeptID"), 0, 0, 1),
@@ -145,6 +144,7 @@ TEST_P(ScopeTest, EquipmentViewUsesItsOwnRowsForTheDepartment) {
 }
 
 TEST_P(ScopeTest, AFailedDepartmentQueryReachesTheCaller) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Drop View v_EquipmentEx")));
     perms.denied1811 = true;
     gSession.UserDept = QStringLiteral("x");
     EXPECT_THROW(mdlSystem::GetGroupFilter(QStringLiteral("v_EquipmentEx"), QStringLiteral("ID")),
