@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "core/app_info.h"
+#include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
 
@@ -172,6 +173,62 @@ TEST_P(SchemaUpgradeTest, OpeningTheAccountSetUpgradesIt) {
               Shipped(QStringLiteral("tmpvr")).version);
     opened->Close();
     gSession = SessionRecord();
+}
+
+// The per-user scratch copies of the account set's work tables keep every column and its type.
+TEST_P(SchemaUpgradeTest, ScratchCopiesKeepTheColumnsOfTheirTables) {
+    QString err;
+    ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &err)) << err.toStdString();
+    gSession.DbConn = db->conn;
+    gSession.UserID = 12;
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Anly_YSFMX (ID, Customer, TotalPrice, BillDate) "
+                                              "Values (1, '甲', 12.34, #2024-05-06#)")));
+    int copies = 0;
+    for (const vdb::TableDef& t : Shipped(QStringLiteral("tmpvr")).tables) {
+        if (!t.name.startsWith(QLatin1String("Anly_"))) continue;
+        SCOPED_TRACE(t.name.toStdString());
+        const QString copy = mdlSystem::MakeUserTable(t.name, true);
+        EXPECT_EQ(copy, t.name + QStringLiteral("012"));
+        RecordsetPtr base =
+            conn().OpenRecordset(QStringLiteral("Select * From ") + t.name + QStringLiteral(" Where 1=-1"));
+        RecordsetPtr mine =
+            conn().OpenRecordset(QStringLiteral("Select * From ") + copy + QStringLiteral(" Where 1=-1"));
+        ASSERT_TRUE(base && mine) << conn().LastError().toStdString();
+        ASSERT_EQ(mine->FieldCount(), base->FieldCount());
+        for (int i = 0; i < base->FieldCount(); ++i) {
+            EXPECT_EQ(mine->FieldAt(i).Name, base->FieldAt(i).Name);
+            EXPECT_EQ(mine->FieldAt(i).Type, base->FieldAt(i).Type) << base->FieldAt(i).Name.toStdString();
+        }
+        ++copies;
+    }
+    EXPECT_GE(copies, 19);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select TotalPrice From Anly_YSFMX012 Where ID=1")).toString(),
+              QStringLiteral("12.34"));
+    gSession = SessionRecord();
+}
+
+// Money keeps four decimals on both engines: sums of binary fractions read back as the decimals they
+// are, and a record set writes the nearest four-decimal value.
+TEST_P(SchemaUpgradeTest, MoneyKeepsItsDecimals) {
+    QString err;
+    ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &err)) << err.toStdString();
+    ASSERT_TRUE(
+        conn().Execute(QStringLiteral("Insert Into EquipMent (ID, OriginValue, SumP) Values (1, 0.1, 0.2)")));
+    ASSERT_TRUE(
+        conn().Execute(QStringLiteral("Update EquipMent Set OriginValue=OriginValue+SumP Where ID=1")));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where ID=1")).toDouble(), 0.3);
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From EquipMent Where ID=1"));
+    ASSERT_TRUE(rs && !rs->EOF_());
+    for (const auto& [in, out] : {std::pair{123456789.12344, 123456789.1234},
+                                  {98765432109.8765, 98765432109.8765},
+                                  {-0.00004, 0.0},
+                                  {1.0 / 3.0, 0.3333}}) {
+        rs->SetValue(QStringLiteral("OriginValue"), in);
+        rs->Update();
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where ID=1")).toDouble(),
+                  out)
+            << in;
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(SchemaUpgradeTest);

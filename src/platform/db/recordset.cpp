@@ -111,6 +111,12 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
             const double r = std::nearbyint(d);
             if (std::fabs(r) > 9.2e18) return false;
             *out = (r >= INT32_MIN && r <= INT32_MAX) ? QVariant(int(r)) : QVariant(qlonglong(r));
+        } else if (type == FieldType::Currency) {
+            // Money keeps four decimals on both engines: the nearest value with four, as numeric(19,4)
+            // stores it.
+            const double d = out->toDouble();
+            if (!std::isfinite(d) || std::fabs(d) >= 1e15) return false;
+            *out = QString::number(d, 'f', 4).toDouble();
         } else {
             *out = out->toDouble();
         }

@@ -428,8 +428,12 @@ private:
             if (v >= INT32_MIN && v <= INT32_MAX) return int(v);
             return QVariant::fromValue<qlonglong>(v);
         }
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(st, c);
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(st, c);
+            // A money column holds four decimals: what arithmetic in binary left beyond them goes.
+            if (adoType == 6) return QString::number(v, 'f', 4).toDouble();
+            return v;
+        }
         case SQLITE_BLOB:
             return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
                               sqlite3_column_bytes(st, c));
