@@ -211,7 +211,12 @@ TEST_P(PermTest, AFailedLoadDeniesEveryCommand) {
         {"rights rows gone",
          [&] { ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Permission"))); }},
         {"function tree gone", [&] { ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Roles"))); }},
-        {"users gone", [&] { ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Users"))); }},
+        {"users gone",
+         [&] {
+             // The users view stands on the table: it goes first.
+             ASSERT_TRUE(conn().Execute(QStringLiteral("Drop View v_Sys_users")));
+             ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Users")));
+         }},
         {"connection gone", [&] { gSession.DbConn.reset(); }},
     };
     for (const Fault& f : faults) {
