@@ -1,0 +1,240 @@
+#include "data/grid_value_lists.h"
+#include "app/session.h"
+#include "core/error_log.h"
+#include "platform/db/db_values.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace mdlGridEx {
+
+using vgrid::FlexGrid;
+
+QString FixedComboList(const QString& key, QString* listKey, bool* skip, bool* final) {
+    static const QHash<QString, QString> fixed{
+        {QStringLiteral("sex"), QStringLiteral("男|女")},
+        {QStringLiteral("checkflag"), QStringLiteral("#1;已审核|#0;未审核")},
+        {QStringLiteral("useflag"), QStringLiteral("可用|不可用")},
+        {QStringLiteral("zzstate"), QStringLiteral("#1;离职|#0;在职")},
+        {QStringLiteral("ygstyle"), QStringLiteral("#0;临时工|#1;正式员工|#2;离休|#3;退休|")},
+        {QStringLiteral("htsftype"), QStringLiteral("#1;收款|#-1;付款")},
+        {QStringLiteral("htsftypeex"), QStringLiteral("收款|付款")},
+        {QStringLiteral("state"),
+         QStringLiteral("|#0;可供|#1;开单|#2;预订|#3;整理清洁|#4;维修|#5;保留|#6;停用")},
+        {QStringLiteral("jhtype"), QStringLiteral("#0;固定时间循环|#1;按运转时间循环|#2;单次计划")},
+        {QStringLiteral("jhstate"), QStringLiteral("#0;结束|#1;有效|#2;已过期计划|#3;今日计划|#4;明日计划|#5;"
+                                                   "30日内计划|#6;更长时间计划|#7;超过运转小时")},
+        {QStringLiteral("szflag"), QStringLiteral("#1;收款|#-1;付款")},
+    };
+    const QString k = key.toLower();
+    *listKey = k;
+    *skip = k == QLatin1String("clcode") || k == QLatin1String("customer") || k == QLatin1String("vender");
+    *final = k == QLatin1String("mtltype");
+    if (*final)
+        return QStringLiteral("|#0;一般商品类|#1;人工服务类|#2;房间包房类|#3;菜品类(经营性)|#7;费用杂费类");
+    if (k == QLatin1String("olddepartment") || k == QLatin1String("newdepartment"))
+        *listKey = QStringLiteral("department");
+    else if (k == QLatin1String("idclass"))
+        *listKey = QStringLiteral("certtype");
+    return fixed.value(k);
+}
+
+namespace {
+
+struct LookupEntry {
+    QString table, field, text;
+    bool built = false;
+};
+
+struct LookupMap {
+    QHash<QString, LookupEntry> entries;
+    bool loaded = false;
+    vdb::Vollex11Conn* conn = nullptr;
+};
+
+LookupMap& lookupMap() {
+    static LookupMap map;
+    return map;
+}
+
+bool isIdentifier(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+void loadLookupMap(LookupMap& map) {
+    vdb::Vollex11Conn* conn = gSession.DbConn.get();
+    if (map.loaded && map.conn == conn) return;
+    map = LookupMap{};
+    map.conn = conn;
+    map.loaded = true;
+    if (!conn) return;
+    vdb::RecordsetPtr rs =
+        conn->OpenRecordset(QStringLiteral("Select Code, tblName, DataField From Pub_TypeList"));
+    if (!rs) return;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const QString code = rs->Value(QStringLiteral("Code")).toString().toLower();
+        if (code.isEmpty() || map.entries.contains(code)) continue;
+        LookupEntry e;
+        e.table = rs->Value(QStringLiteral("tblName")).toString().trimmed();
+        e.field = rs->Value(QStringLiteral("DataField")).toString().trimmed();
+        if (e.field.isEmpty()) e.field = QStringLiteral("ID");
+        map.entries.insert(code, e);
+    }
+}
+
+QString buildList(vdb::Vollex11Conn* conn, const QString& code, const LookupEntry& e) {
+    vdb::RecordsetPtr rs;
+    if (!e.table.isEmpty()) {
+        if (!isIdentifier(e.table))
+            return QString(); // a list table name from configuration must be a plain name
+        rs = conn->OpenRecordset(QStringLiteral("Select * From ") + e.table +
+                                 QStringLiteral(" Order By OrderNo"));
+    } else {
+        rs = conn->OpenRecordsetP(
+            QStringLiteral("Select Pub_TypeDetail.Name From Pub_TypeDetail Inner Join Pub_TypeList"
+                           " On Pub_TypeDetail.ObjID = Pub_TypeList.ID"
+                           " Where Pub_TypeList.Code = ? Order By Pub_TypeDetail.OrderNo"),
+            {code});
+    }
+    if (!rs) return QString();
+    QString text = QStringLiteral("|");
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const QString name = rs->Value(QStringLiteral("Name")).toString();
+        if (!name.isEmpty()) text += QLatin1Char('|') + name;
+    }
+    return text;
+}
+
+} // namespace
+
+QString LookupComboList(const QString& code) {
+    LookupMap& map = lookupMap();
+    loadLookupMap(map);
+    auto it = map.entries.find(code.toLower());
+    if (it == map.entries.end()) return QString();
+    if (!it->built) {
+        it->text = buildList(map.conn, code.toLower(), *it);
+        it->built = true;
+    }
+    return it->text.isNull() ? QString(QLatin1String("")) : it->text;
+}
+
+void ResetLookupComboLists() {
+    lookupMap() = LookupMap{};
+}
+
+void InitGridComboList(FlexGrid* grid, int /*gridType*/, bool withEdit) {
+    try {
+        for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
+            QString listKey;
+            bool skip = false, final = false;
+            QString list = FixedComboList(grid->ColKey(c), &listKey, &skip, &final);
+            if (skip) continue;
+            if (final) {
+                grid->SetColComboList(c, list);
+                continue;
+            }
+            const QString lookup = LookupComboList(listKey);
+            if (!lookup.isNull()) list = lookup;
+            if (list.isEmpty()) continue;
+            if (!list.startsWith(QLatin1Char('|'))) list.prepend(QLatin1Char('|'));
+            if (list == QLatin1String("|")) list.clear();
+            if (withEdit) list += QStringLiteral("|      编辑...|");
+            grid->SetColComboList(c, list);
+        }
+    } catch (const vb::VbError& e) {
+        mdlFile::WriteErrorLog(mdlFile::LogSource(QStringLiteral("mdlGridEx")),
+                               QStringLiteral("InitGridComboList"), QString(), e.Description());
+    }
+}
+
+namespace {
+
+// The leading number of a cell, as the list grids keep record IDs.
+qint64 leadingId(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)"));
+    const auto m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+} // namespace
+
+int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, const QString& display,
+                      const QString& stored, QString* message) {
+    auto refuse = [&](const QString& text) {
+        if (message) *message = text;
+        return -1;
+    };
+    vdb::Vollex11Conn* conn = gSession.DbConn.get();
+    if (!conn || !isIdentifier(table) || !isIdentifier(key))
+        return refuse(QStringLiteral("无法批量修改：表或字段名无效。"));
+    vdb::RecordsetPtr rs =
+        conn->OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+    if (!rs) return refuse(QStringLiteral("无法批量修改：") + conn->LastError());
+    const int fieldIndex = rs->FieldIndex(key);
+    if (fieldIndex < 0) return refuse(QStringLiteral("字段[%1]不在表中，无法批量修改。").arg(key));
+    const vdb::FieldInfo field = rs->FieldAt(fieldIndex);
+    const int col = grid->ColIndex(key);
+
+    QVariant value;
+    if (vdb::FieldType::IsDate(field.Type)) {
+        if (!display.trimmed().isEmpty()) {
+            value = vdb::DateFromText(display.trimmed());
+            if (!value.isValid()) return refuse(QStringLiteral("[%1]不是有效的日期。").arg(display));
+        }
+        // an empty text clears the date: value stays null
+    } else if (vdb::FieldType::IsNumeric(field.Type)) {
+        bool ok = false;
+        const double n = stored.trimmed().toDouble(&ok);
+        if (!ok) return refuse(QStringLiteral("[%1]不是有效的数字。").arg(display));
+        // whole numbers go as integers so that integer columns take them on every engine
+        if (std::floor(n) == n && std::fabs(n) < 9e15)
+            value = qint64(n);
+        else
+            value = n;
+    } else {
+        value = display;
+    }
+
+    QList<int> rows;
+    QVariantList ids;
+    const int idCol = grid->ColIndex(QStringLiteral("ID"));
+    for (int i = 0; i < grid->SelectedRows(); ++i) {
+        const int r = grid->SelectedRow(i);
+        const qint64 id = idCol >= 0 ? leadingId(grid->TextMatrix(r, idCol)) : 0;
+        if (id == 0) continue; // not a stored record
+        rows << r;
+        ids << id;
+    }
+    if (rows.isEmpty()) return 0;
+
+    const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + key +
+                        QStringLiteral(" = ? Where ID = ?");
+    vdb::TransGuard trans(*conn);
+    if (!trans.Begun()) return refuse(QStringLiteral("批量修改失败，未做任何修改：") + conn->LastError());
+    for (const QVariant& id : ids) {
+        if (!conn->ExecuteP(sql, {value, id})) {
+            const QString err = conn->LastError();
+            mdlFile::WriteErrorLog(mdlFile::LogSource(QStringLiteral("mdlGridEx")),
+                                   QStringLiteral("GridBatchEdit"), sql, err);
+            return refuse(QStringLiteral("批量修改失败，未做任何修改：") + err);
+        }
+    }
+    if (!trans.Commit()) {
+        const QString err = conn->LastError();
+        conn->RollbackTrans();
+        return refuse(QStringLiteral("批量修改失败，未做任何修改：") + err);
+    }
+    if (col >= 0)
+        for (int r : rows)
+            grid->SetTextMatrix(r, col, display);
+    return int(rows.size());
+}
+
+} // namespace mdlGridEx

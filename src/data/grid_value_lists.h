@@ -1,0 +1,35 @@
+#pragma once
+// Drop-down value lists of grid columns by column key, and setting one column of the selected
+// rows at once (in the table and in the grid).
+#include <QString>
+
+namespace vgrid {
+class FlexGrid;
+}
+
+namespace mdlGridEx {
+
+// The fixed list of a column key (any letter case). listKey receives the lookup-list code to use
+// instead of the key itself; skip is set for keys whose columns keep their list; final is set for a
+// list that takes no lookup list and no edit entry.
+QString FixedComboList(const QString& key, QString* listKey, bool* skip, bool* final);
+
+// The lookup-list text of a code ("|" then "|Name" per entry, "|" alone for a list without names);
+// a null text when the account set has no such list. Built from the database once per code and run.
+QString LookupComboList(const QString& code);
+// Forgets the lists read so far (a different account set was opened).
+void ResetLookupComboLists();
+
+// Gives every data column its value list: the lookup list of its code, else its fixed list; with
+// withEdit an "编辑..." entry follows. A column with no list keeps the one it had.
+void InitGridComboList(vgrid::FlexGrid* grid, int gridType, bool withEdit);
+
+// Writes one value into the field of the table for every selected row (by the row's "ID" cell),
+// bound, in one transaction, and shows the display text in the rows only when the update went
+// through. stored is what the field gets (an ID for list fields), display what the grid shows. A
+// number or date the field cannot take is refused with a message in *message and nothing changes;
+// an empty text clears a date field. Returns the number of rows updated, -1 on refusal or failure.
+int GridBatchEditRows(vgrid::FlexGrid* grid, const QString& table, const QString& key, const QString& display,
+                      const QString& stored, QString* message);
+
+} // namespace mdlGridEx
