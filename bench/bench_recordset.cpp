@@ -250,7 +250,7 @@ QString engineText(Fixture* f, const QString& jet) {
     const vdb::NullableColumn nullable = [d](const QString& t, const QString& c) {
         return d->nullable(t, c);
     };
-    return vdb::TranslateSql(jet, e, nullable).sql;
+    return vdb::TranslateSql(jet, e, nullptr, nullable).sql;
 }
 
 void firstPage(benchmark::State& state, Engine e, const QString& tail) {

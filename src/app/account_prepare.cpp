@@ -18,25 +18,6 @@ namespace mdlSystem {
 
 namespace {
 
-// Rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(vdb::Vollex11Conn& conn) : m_conn(conn) {
-        if (!m_conn.BeginTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, m_conn.LastError());
-    }
-    ~Transaction() {
-        if (!m_done) m_conn.RollbackTrans();
-    }
-    void Commit() {
-        m_done = true;
-        if (!m_conn.CommitTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, m_conn.LastError());
-    }
-
-private:
-    vdb::Vollex11Conn& m_conn;
-    bool m_done = false;
-};
-
 void openAccountSet(vdb::Vollex11Conn& conn, const QString& dataSource, const QString& user,
                     const QString& database) {
     if (gSession.DBType != 0) {
@@ -53,22 +34,12 @@ void openAccountSet(vdb::Vollex11Conn& conn, const QString& dataSource, const QS
     conn.Open();
 }
 
-void execOrRaise(vdb::Vollex11Conn& conn, const QString& sql) {
-    if (!conn.Execute(sql, 600)) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-}
-
-vdb::RecordsetPtr openOrRaise(vdb::Vollex11Conn& conn, const QString& sql) {
-    vdb::RecordsetPtr rs = conn.OpenRecordset(sql, 2, 3, 3, 300);
-    if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-    return rs;
-}
-
 void copyTable(vdb::Vollex11Conn& library, vdb::Vollex11Conn& target, const QString& table,
                const QString& caption) {
-    vdb::RecordsetPtr source = openOrRaise(library, QStringLiteral("Select * From ") + table);
-    execOrRaise(target, QStringLiteral("Delete From ") + table + QStringLiteral(" Where 1=1"));
+    vdb::RecordsetPtr source = library.OpenOrRaise(QStringLiteral("Select * From ") + table);
+    target.ExecuteOrRaise(QStringLiteral("Delete From ") + table + QStringLiteral(" Where 1=1"));
     vdb::RecordsetPtr dest =
-        openOrRaise(target, QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+        target.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
     mdlMainWnd::SetProgressOn(caption);
     const CopyStats stats = CopyRs(source, dest, QString());
     mdlMainWnd::SetProgressOff();
@@ -89,7 +60,7 @@ void DBInitMtl(const QString& dataSource, const QString& user, const QString& da
         vdb::Vollex11Conn conn;
         openAccountSet(conn, dataSource, user, database);
         if (!conn.IsOpen()) return;
-        execOrRaise(conn, QStringLiteral("Update Sys_Info Set Cont='' Where Code='Mobile'"));
+        conn.ExecuteOrRaise(QStringLiteral("Update Sys_Info Set Cont='' Where Code='Mobile'"));
         conn.Close();
         ImportDftMtl(dataSource, user, database);
     });
@@ -114,10 +85,10 @@ bool ImportDftMtl(const QString& dataSource, const QString& user, const QString&
                                    library.LastError());
             return false;
         }
-        Transaction trans(target);
-        copyTable(library, target, QStringLiteral("Pub_CJGroup"), QStringLiteral("开始导入分组信息"));
-        copyTable(library, target, QStringLiteral("Pub_CJB"), QStringLiteral("开始导入商品资料信息"));
-        trans.Commit();
+        vdb::RunInTransaction(target, [&] {
+            copyTable(library, target, QStringLiteral("Pub_CJGroup"), QStringLiteral("开始导入分组信息"));
+            copyTable(library, target, QStringLiteral("Pub_CJB"), QStringLiteral("开始导入商品资料信息"));
+        });
         return true;
     });
 }

@@ -11,15 +11,6 @@ SoftParmRecord gSoftParm;
 
 namespace mdlSoftParm {
 namespace {
-// A failing read leaves the field as it was.
-template <class F> void tryStep(F&& body) {
-    try {
-        body();
-    } catch (const std::exception&) {
-        vb::Err().Clear();
-    }
-}
-
 void endWith(const QString& message) {
     mdlFile::WriteErrorLog(QStringLiteral("mdlSoftPram"), QStringLiteral("InitSoftParm"), QString(), message);
     mdlMain::EndProgram(0);
@@ -43,7 +34,7 @@ void InitSoftParm() {
         return;
     }
     auto text = [&](const char* name, QString& field) {
-        tryStep([&] {
+        vdb::SkipFailure([&] {
             const QVariant v = rs->Value(QString::fromLatin1(name));
             field = v.isNull() ? QString() : v.toString();
         });
@@ -56,7 +47,7 @@ void InitSoftParm() {
     text("DftDBMtlFile", gSoftParm.DftDBMtlFile);
     text("TableColor", gSoftParm.TableColor);
     text("DftCfgFile", gSoftParm.DftCfgFile);
-    tryStep([&] {
+    vdb::SkipFailure([&] {
         gSoftParm.ColorObjID =
             mdlConvert::LeadingOf(rs->Value(QStringLiteral("ColorObjID")).toString()).value_or(0);
     });

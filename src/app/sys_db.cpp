@@ -183,17 +183,14 @@ bool hasColumn(vdb::Vollex11Conn& conn, const QString& table, const QString& col
     return rs && rs->HasField(column);
 }
 
-void runOrRaise(vdb::Vollex11Conn& conn, const QString& sql) {
-    if (!conn.Execute(sql, 600)) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-}
-
 // Records a configuration version reached: on the newest DBInfo row, or a first row when there is none.
 void raiseVersion(vdb::Vollex11Conn& conn, int version) {
-    runOrRaise(conn,
-               QStringLiteral("Update DBInfo Set DBSysVer=%1 Where DBVer=(select Max(DBVer) From DBInfo)")
-                   .arg(version));
+    conn.ExecuteOrRaise(
+        QStringLiteral("Update DBInfo Set DBSysVer=%1 Where DBVer=(select Max(DBVer) From DBInfo)")
+            .arg(version));
     if (conn.RowsAffected() == 0)
-        runOrRaise(conn, QStringLiteral("Insert Into DBInfo (DBVer, DBSysVer) Values (0, %1)").arg(version));
+        conn.ExecuteOrRaise(
+            QStringLiteral("Insert Into DBInfo (DBVer, DBSysVer) Values (0, %1)").arg(version));
 }
 } // namespace
 
@@ -202,29 +199,19 @@ void UpgradeSysDb(vdb::Vollex11Conn& conn) {
     // Each step tests before it changes and raises the version in the same transaction, so an
     // upgrade completes in one start and a second start changes nothing.
     if (version < 1) {
-        if (!conn.BeginTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-        try {
+        vdb::RunInTransaction(conn, [&] {
             if (!hasColumn(conn, QStringLiteral("AnlyList"), QStringLiteral("IsHide")))
-                runOrRaise(conn, QStringLiteral("Alter Table AnlyList Add IsHide int "));
+                conn.ExecuteOrRaise(QStringLiteral("Alter Table AnlyList Add IsHide int "));
             raiseVersion(conn, 1);
-            if (!conn.CommitTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-        } catch (...) {
-            conn.RollbackTrans();
-            throw;
-        }
+        });
     }
     if (version < 2) {
-        if (!conn.BeginTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-        try {
+        vdb::RunInTransaction(conn, [&] {
             if (!hasColumn(conn, QStringLiteral("GridDisp"), QStringLiteral("Name")))
-                runOrRaise(conn, QStringLiteral("Alter Table GridDisp Add Name Varchar(250) "));
-            runOrRaise(conn, QStringLiteral("Update GridDisp Set Name=Caption Where Name Is Null"));
+                conn.ExecuteOrRaise(QStringLiteral("Alter Table GridDisp Add Name Varchar(250) "));
+            conn.ExecuteOrRaise(QStringLiteral("Update GridDisp Set Name=Caption Where Name Is Null"));
             raiseVersion(conn, 2);
-            if (!conn.CommitTrans()) vb::Err().Raise(vb::ErrNo::DbFailure, conn.LastError());
-        } catch (...) {
-            conn.RollbackTrans();
-            throw;
-        }
+        });
     }
     conn.Execute(QStringLiteral("Update AnlyList Set IsHide=0 Where IsHide Is Null"), 600);
 }

@@ -38,15 +38,6 @@ QString ValueText(const QVariant& v) {
     return v.toString();
 }
 
-// Runs one database step; its failure is passed over, as every step of the parameters is.
-template <class F> void Quietly(F&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-        vb::Err().Clear();
-    }
-}
-
 bool ParmRowFor(const QString& code, RecordsetPtr* rs) {
     if (!gSession.DbConn) return false;
     *rs = gSession.DbConn->OpenRecordsetP(QStringLiteral("Select * From Pub_ParmSet  Where Code=?"), {code});
@@ -133,11 +124,11 @@ void LoadSysParms() {
             return;
         }
         bool empty = true;
-        Quietly([&] { empty = rs->EOF_(); });
+        vdb::SkipFailure([&] { empty = rs->EOF_(); });
         if (empty) {
             if (attempts > 1) return;
             QVariant copied;
-            Quietly([&] {
+            vdb::SkipFailure([&] {
                 if (!gDbTemp || !gDbTemp->IsOpen()) OpenDbTemp();
                 if (gDbTemp && gDbTemp->IsOpen())
                     copied = DBUpdateTableSysToAdo(*gDbTemp, QStringLiteral("Pub_ParmSet"));
@@ -151,7 +142,7 @@ void LoadSysParms() {
             ++attempts;
             continue;
         }
-        Quietly([&] {
+        vdb::SkipFailure([&] {
             for (; !rs->EOF_(); rs->MoveNext()) {
                 const QString code = ValueText(rs->Value(QStringLiteral("Code")));
                 // The first row of a code (lowest ID) wins.
@@ -171,7 +162,7 @@ QString GetParmStr(const QString& code, const QString& dft) {
     RecordsetPtr rs;
     bool found = false;
     QString stored;
-    Quietly([&] {
+    vdb::SkipFailure([&] {
         if (ParmRowFor(code, &rs) && !rs->EOF_()) {
             stored = ValueText(rs->Value(QStringLiteral("Value")));
             found = true;
@@ -187,7 +178,7 @@ QString GetParmStr(const QString& code, const QString& dft) {
 
 QVariant GetParmValue(const QString& code, const QString& dft) {
     QVariant result;
-    Quietly([&] {
+    vdb::SkipFailure([&] {
         RecordsetPtr rs;
         if (!ParmRowFor(code, &rs)) return;
         result = rs->EOF_() ? QVariant(dft) : QVariant(ValueText(rs->Value(QStringLiteral("Value"))));
@@ -197,7 +188,7 @@ QVariant GetParmValue(const QString& code, const QString& dft) {
 
 void SetParmValue(const QString& code, const QString& value) {
     bool written = false;
-    Quietly([&] {
+    vdb::SkipFailure([&] {
         RecordsetPtr rs;
         if (!ParmRowFor(code, &rs)) return;
         if (rs->EOF_()) {
@@ -219,7 +210,7 @@ void InitParmTable() {
     if (!gSession.DbConn) return;
     vdb::Vollex11Conn& conn = *gSession.DbConn;
     bool exists = false;
-    Quietly([&] { exists = conn.IsExistTable(QStringLiteral("Pub_ParmSet")); });
+    vdb::SkipFailure([&] { exists = conn.IsExistTable(QStringLiteral("Pub_ParmSet")); });
     if (!exists) {
         conn.Execute(QString::fromLatin1(kCreateParmTable), 600);
         MsgBox(QStringLiteral("系统参数表不存在，请联系开发商索取最新版本数据库！"), vbOKOnly);
@@ -227,7 +218,7 @@ void InitParmTable() {
     }
     // The nine rows land together or not at all.
     bool begun = false, ok = false;
-    Quietly([&] {
+    vdb::SkipFailure([&] {
         RecordsetPtr rs =
             conn.OpenRecordset(QStringLiteral("Select * From Pub_ParmSet Where 1=-1"), 2, 3, 3, 300);
         if (!rs || !(begun = conn.BeginTrans())) return;
@@ -241,7 +232,7 @@ void InitParmTable() {
 
 bool AddParmRow(vdb::Recordset& rs, int parentID, const QString& code, const QVariant& value) {
     bool saved = false;
-    Quietly([&] {
+    vdb::SkipFailure([&] {
         rs.AddNew();
         rs.SetValue(QStringLiteral("Code"), code);
         rs.SetValue(QStringLiteral("ParentID"), parentID);

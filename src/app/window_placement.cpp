@@ -115,14 +115,6 @@ QString PostionKey(const QString& key) {
     return RegPostionPath() + u'\\' + key;
 }
 
-// Runs a step of the table forms; a failing step is skipped.
-template <class F> void Trap(F&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
-
 int LeadingWhole(const QVariant& v) {
     return int(mdlConvert::LeadingValue(v.isNull() ? QString() : v.toString()));
 }
@@ -170,10 +162,10 @@ void LoadFormPosEx(QWidget& window, const QString& suffix, bool keepPosition, in
 
 void LoadFormPosDB(QWidget& window, const QString& suffix, bool keepPosition, int dftLeft, int dftTop,
                    int dftWidth, int dftHeight, int dftState) {
-    Trap([&] { EnsureFrame(window); });
+    vdb::SkipFailure([&] { EnsureFrame(window); });
     Placement p = Defaults(window, dftLeft, dftTop, dftWidth, dftHeight, dftState);
     const QString key = FormName(window) + suffix;
-    Trap([&] {
+    vdb::SkipFailure([&] {
         auto db = RegDB();
         if (!db) return;
         auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
@@ -197,10 +189,10 @@ void LoadFormPosDB(QWidget& window, const QString& suffix, bool keepPosition, in
     });
     if (p.Width < 500) p.Width = 3000;
     if (p.Height < 500) p.Height = 3000;
-    Trap([&] { MoveAndSize(window, p, keepPosition); });
-    Trap([&] { SetState(window, p.State == 1 ? 0 : p.State); });
-    Trap([&] { ApplyFormLan(window, key, window.windowTitle()); });
-    Trap([&] { LoadCtrlFont(window); });
+    vdb::SkipFailure([&] { MoveAndSize(window, p, keepPosition); });
+    vdb::SkipFailure([&] { SetState(window, p.State == 1 ? 0 : p.State); });
+    vdb::SkipFailure([&] { ApplyFormLan(window, key, window.windowTitle()); });
+    vdb::SkipFailure([&] { LoadCtrlFont(window); });
 }
 
 void SaveFormPos(QWidget& window) {
@@ -223,7 +215,7 @@ void SaveFormPosEx(QWidget& window, const QString& suffix) {
 }
 
 void SaveFormPosDB(QWidget& window, const QString& suffix) {
-    Trap([&] {
+    vdb::SkipFailure([&] {
         const Placement p = Current(window);
         const QString key = FormName(window) + suffix;
         auto db = RegDB();
@@ -254,7 +246,7 @@ void SaveComboList(QWidget& window, QComboBox& combo) {
 }
 
 void LoadComboList(QWidget& window, QComboBox& combo) {
-    Trap([&] {
+    vdb::SkipFailure([&] {
         const QString text =
             ReadRegValue(HKEY_CURRENT_USER, PostionKey(FormName(window)), combo.objectName(), 0, true)
                 .toString();

@@ -21,13 +21,6 @@ constexpr const char* kPermissionProp = "vrPermissionId";
 constexpr int kCostCommand = 1245, kCostPosition = 6;
 constexpr int kConfidentialPosition = 11;
 
-template <class F> void step(F&& body) {
-    try {
-        body();
-    } catch (const std::exception&) {
-    }
-}
-
 bool denied(int commandId, int position) {
     auto* source = mdlLinks::Data().permissions;
     return source && source->IsOperDenied(commandId, position);
@@ -81,19 +74,19 @@ void WithholdCol(vgrid::FlexGrid* grid, int col) {
 void GridApplyDisp(vgrid::FlexGrid* grid, int gridType, bool bCaption, int permissionId) {
     if (gridType == 0 || !grid) return;
     std::shared_ptr<clsGridDisp> disp;
-    step([&] { disp = GetGridDisp(gridType); });
+    vdb::SkipFailure([&] { disp = GetGridDisp(gridType); });
     if (!disp) return;
-    step([&] { disp->SetFixColWidth(0); });
+    vdb::SkipFailure([&] { disp->SetFixColWidth(0); });
     grid->setProperty(kPermissionProp, permissionId);
     clearWithheld(grid);
-    step([&] { disp->LoadToGrid(grid, bCaption); });
+    vdb::SkipFailure([&] { disp->LoadToGrid(grid, bCaption); });
     grid->SetTag(QString::number(gridType));
-    step([&] {
+    vdb::SkipFailure([&] {
         const QString code = grid->objectName() + QString::number(gridType);
         mdlReg::ApplyFormLan(*grid, code, QStringLiteral("网格设置") + QString::number(gridType));
     });
-    step([&] { HideCostCols(grid, QStringLiteral("CostPrice")); });
-    step([&] { HideConfidentialCols(grid, gridType, permissionId); });
+    vdb::SkipFailure([&] { HideCostCols(grid, QStringLiteral("CostPrice")); });
+    vdb::SkipFailure([&] { HideConfidentialCols(grid, gridType, permissionId); });
 }
 
 void SaveGridColWidth(vgrid::FlexGrid* grid, int gridType) {
@@ -113,24 +106,24 @@ void SaveGridDisp(vgrid::FlexGrid* grid, int gridType, int permissionId) {
     if (gridType == 0 || !grid) return;
     if (permissionId == 0) permissionId = rememberedPermission(grid);
     std::shared_ptr<clsGridDisp> disp;
-    step([&] {
+    vdb::SkipFailure([&] {
         gGridDispCache.Remove(GridDispKey(gridType));
         disp = std::make_shared<clsGridDisp>();
         disp->CreatePage(gridType);
     });
     if (!disp) return;
-    step([&] {
+    vdb::SkipFailure([&] {
         disp->SetRowHeightMin(grid->RowHeightMin());
         disp->SetWordWrap(grid->WordWrap() ? 1 : 0);
     });
-    step([&] { disp->UpdateGridDispEx(grid); });
-    step([&] {
+    vdb::SkipFailure([&] { disp->UpdateGridDispEx(grid); });
+    vdb::SkipFailure([&] {
         gGridDispCache.Add(GridDispKey(gridType), disp);
         disp->SetSearchSqlString(QString());
     });
     grid->setProperty(kPermissionProp, permissionId);
-    step([&] { HideCostCols(grid, QStringLiteral("CostPrice")); });
-    step([&] { HideConfidentialCols(grid, gridType, permissionId); });
+    vdb::SkipFailure([&] { HideCostCols(grid, QStringLiteral("CostPrice")); });
+    vdb::SkipFailure([&] { HideConfidentialCols(grid, gridType, permissionId); });
 }
 
 void HideCostCols(vgrid::FlexGrid* grid, const QString& key) {
@@ -147,7 +140,7 @@ void HideConfidentialCols(vgrid::FlexGrid* grid, int gridType, int permissionId)
 
 void SetColHiddenByKey(vgrid::FlexGrid* grid, const QString& key, bool hidden) {
     if (!grid) return;
-    step([&] {
+    vdb::SkipFailure([&] {
         const int i = grid->ColIndex(key);
         if (i > 0) grid->SetColHidden(i, hidden || IsColWithheld(grid, i));
     });

@@ -46,10 +46,6 @@ bool booleanOf(const QString& text) {
     return d != 0;
 }
 
-void execP(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params) {
-    if (!conn.ExecuteP(sql, params)) vdb::RaiseDbError(conn);
-}
-
 // One step of a reading: a failure is logged; true when the reading may go on past it.
 template <class F> bool readStep(const char* procedure, std::initializer_list<int> passable, F&& body) {
     int number = 0;
@@ -59,14 +55,6 @@ template <class F> bool readStep(const char* procedure, std::initializer_list<in
     for (int p : passable)
         if (p == number) return true;
     return false;
-}
-
-// A step whose failure leaves the default without a word.
-template <class F> void quietStep(F&& body) {
-    try {
-        body();
-    } catch (const vb::VbError&) {
-    }
 }
 
 } // namespace
@@ -133,16 +121,17 @@ void clsGridDisp::Add(const QString& key, const QString& caption, int width, int
 
 void clsGridDisp::AddFromRs(vdb::Recordset& rs) {
     auto c = std::make_shared<clsGridCol>();
-    quietStep([&] { c->key = textOf(rs.Value(QStringLiteral("Key"))); });
-    quietStep([&] { c->Caption = textOf(rs.Value(QStringLiteral("Caption"))); });
-    quietStep([&] { c->Width = numberOf(rs.Value(QStringLiteral("Width"))); });
-    quietStep([&] { c->DataType = numberOf(rs.Value(QStringLiteral("DataType"))); });
-    quietStep([&] { c->Format = GetColFormat(textOf(rs.Value(QStringLiteral("Format")))); });
-    quietStep([&] { c->Hidden = booleanOf(textOf(rs.Value(QStringLiteral("IsHidden")))); });
-    quietStep([&] { c->Alignment = numberOf(rs.Value(QStringLiteral("Alignment"))); });
-    quietStep([&] { c->SqlNo = numberOf(rs.Value(QStringLiteral("SqlNo"))); });
-    quietStep([&] { c->SQLFlag = numberOf(rs.Value(QStringLiteral("SQLFlag"))); });
-    if (gSession.SysVer > 5) quietStep([&] { c->TotalFunc = textOf(rs.Value(QStringLiteral("TotalFunc"))); });
+    vdb::SkipFailure([&] { c->key = textOf(rs.Value(QStringLiteral("Key"))); });
+    vdb::SkipFailure([&] { c->Caption = textOf(rs.Value(QStringLiteral("Caption"))); });
+    vdb::SkipFailure([&] { c->Width = numberOf(rs.Value(QStringLiteral("Width"))); });
+    vdb::SkipFailure([&] { c->DataType = numberOf(rs.Value(QStringLiteral("DataType"))); });
+    vdb::SkipFailure([&] { c->Format = GetColFormat(textOf(rs.Value(QStringLiteral("Format")))); });
+    vdb::SkipFailure([&] { c->Hidden = booleanOf(textOf(rs.Value(QStringLiteral("IsHidden")))); });
+    vdb::SkipFailure([&] { c->Alignment = numberOf(rs.Value(QStringLiteral("Alignment"))); });
+    vdb::SkipFailure([&] { c->SqlNo = numberOf(rs.Value(QStringLiteral("SqlNo"))); });
+    vdb::SkipFailure([&] { c->SQLFlag = numberOf(rs.Value(QStringLiteral("SQLFlag"))); });
+    if (gSession.SysVer > 5)
+        vdb::SkipFailure([&] { c->TotalFunc = textOf(rs.Value(QStringLiteral("TotalFunc"))); });
     addCol(std::move(c)); // a key held already is dropped
 }
 
@@ -221,15 +210,14 @@ void clsGridDisp::writeRows(vdb::Vollex11Conn& conn, int gridType) {
         values << m_rowHeight << m_wordWrap;
     }
     if (listed) {
-        execP(conn,
-              QStringLiteral("Update GridList Set ") + cols.join(QStringLiteral("=?, ")) +
-                  QStringLiteral("=? Where GridType=?"),
-              values << gridType);
+        conn.ExecuteOrRaise(QStringLiteral("Update GridList Set ") + cols.join(QStringLiteral("=?, ")) +
+                                QStringLiteral("=? Where GridType=?"),
+                            values << gridType);
     } else {
-        execP(conn,
-              QStringLiteral("Insert Into GridList (GridType, ") + cols.join(QStringLiteral(", ")) +
-                  QStringLiteral(") Values (?") + QStringLiteral(", ?").repeated(cols.size()) + u')',
-              QVariantList{gridType} + values);
+        conn.ExecuteOrRaise(QStringLiteral("Insert Into GridList (GridType, ") +
+                                cols.join(QStringLiteral(", ")) + QStringLiteral(") Values (?") +
+                                QStringLiteral(", ?").repeated(cols.size()) + u')',
+                            QVariantList{gridType} + values);
     }
 
     // The columns: rows kept by key, the rest deleted.
@@ -248,7 +236,7 @@ void clsGridDisp::writeRows(vdb::Vollex11Conn& conn, int gridType) {
     }
     rs->Close();
     for (int id : drop)
-        execP(conn, QStringLiteral("Delete From GridDisp Where ID=?"), {id});
+        conn.ExecuteOrRaise(QStringLiteral("Delete From GridDisp Where ID=?"), {id});
 
     const bool withTotals = gSession.SysVer > 5;
     for (int i = 0; i < m_cols.size(); ++i) {
@@ -264,7 +252,7 @@ void clsGridDisp::writeRows(vdb::Vollex11Conn& conn, int gridType) {
                 sql += QStringLiteral(", TotalFunc=?");
                 v << c.TotalFunc;
             }
-            execP(conn, sql + QStringLiteral(" Where ID=?"), v << *row);
+            conn.ExecuteOrRaise(sql + QStringLiteral(" Where ID=?"), v << *row);
         } else {
             v << c.TotalFunc << (c.name.isEmpty() ? c.Caption : c.name) << gridType;
             mdlIndex::InsertWithNewID(conn, QStringLiteral("GridDisp"), QStringLiteral("ID"), [&](int id) {
@@ -280,14 +268,7 @@ void clsGridDisp::writeRows(vdb::Vollex11Conn& conn, int gridType) {
 
 bool clsGridDisp::WriteToDB(vdb::Vollex11Conn& conn, int gridType) {
     return ErrorBlock(layoutSource(), "WriteToDB", gridType, false, [&] {
-        if (!conn.BeginTrans()) vdb::RaiseDbError(conn);
-        try {
-            writeRows(conn, gridType);
-        } catch (...) {
-            conn.RollbackTrans();
-            throw;
-        }
-        if (!conn.CommitTrans()) vdb::RaiseDbError(conn);
+        vdb::RunInTransaction(conn, [&] { writeRows(conn, gridType); });
         return true;
     });
 }
@@ -320,15 +301,6 @@ int leadingWhole(const QVariant& v) {
     return v.isNull() ? 0 : mdlConvert::LeadingOf(v.toString()).value_or(0);
 }
 
-// Errors 381 and 3265 (a field the configuration version does not have) skip the one step.
-template <class F> void fieldStep(F&& body) {
-    try {
-        body();
-    } catch (const vb::VbError& e) {
-        if (e.Number() != 381 && e.Number() != vb::ErrNo::ItemNotFound) throw;
-    }
-}
-
 } // namespace
 
 QString GridDispKey(int gridType) {
@@ -348,13 +320,21 @@ void InitGridDispFromDB() {
         if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, gDbSys->LastError());
         for (; !rs->EOF_(); rs->MoveNext()) {
             auto disp = std::make_shared<clsGridDisp>();
-            fieldStep([&] { disp->SetFixRows(leadingWhole(rs->Value(QStringLiteral("FixRows")))); });
+            vdb::SkipFailure({381, vb::ErrNo::ItemNotFound},
+                             [&] { disp->SetFixRows(leadingWhole(rs->Value(QStringLiteral("FixRows")))); });
             if (gSession.SysDBVer > 2)
-                fieldStep([&] { disp->SetFrozeCols(leadingWhole(rs->Value(QStringLiteral("FrozenCols")))); });
-            fieldStep([&] { disp->SetWordWrap(leadingWhole(rs->Value(QStringLiteral("WordWrap")))); });
-            fieldStep([&] { disp->SetRowHeightMin(leadingWhole(rs->Value(QStringLiteral("RowHeight")))); });
+                vdb::SkipFailure({381, vb::ErrNo::ItemNotFound}, [&] {
+                    disp->SetFrozeCols(leadingWhole(rs->Value(QStringLiteral("FrozenCols"))));
+                });
+            vdb::SkipFailure({381, vb::ErrNo::ItemNotFound},
+                             [&] { disp->SetWordWrap(leadingWhole(rs->Value(QStringLiteral("WordWrap")))); });
+            vdb::SkipFailure({381, vb::ErrNo::ItemNotFound}, [&] {
+                disp->SetRowHeightMin(leadingWhole(rs->Value(QStringLiteral("RowHeight"))));
+            });
             if (gSession.SysVer > 4)
-                fieldStep([&] { disp->SetFuncList(rs->Value(QStringLiteral("FuncList")).toString()); });
+                vdb::SkipFailure({381, vb::ErrNo::ItemNotFound}, [&] {
+                    disp->SetFuncList(rs->Value(QStringLiteral("FuncList")).toString());
+                });
             const QString key = GridDispKey(leadingWhole(rs->Value(QStringLiteral("GridType"))));
             if (!gGridDispCache.Add(key, disp))
                 vb::Err().Raise(457, QStringLiteral("此键已与该集合中的一个元素相关联。(%1)").arg(key));

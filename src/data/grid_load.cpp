@@ -6,6 +6,7 @@
 #include "core/error_block.h"
 #include "data/grid_apply.h"
 #include "data/grid_source.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -19,15 +20,6 @@ namespace {
 int gVirtualThreshold = 5000;
 
 constexpr int kErrBadIndex = 381;
-
-// A missing item or field passes over the one step; anything else ends the load.
-template <class F> void passMissing(F&& body) {
-    try {
-        body();
-    } catch (const vb::VbError& e) {
-        if (e.Number() != kErrBadIndex && e.Number() != vb::ErrNo::ItemNotFound) throw;
-    }
-}
 
 // Drawing off while rows are written, back as it was however the load ends.
 struct RedrawHold {
@@ -158,7 +150,8 @@ QVector<FieldColumn> MatchFieldColumns(const vgrid::FlexGrid* grid, const vdb::R
 void WriteFieldColumns(vgrid::FlexGrid* grid, const vdb::Recordset& rs, const QVector<FieldColumn>& cols,
                        int r) {
     for (const FieldColumn& fc : cols)
-        passMissing([&] { grid->SetTextMatrix(r, fc.col, GridCellText(rs.Value(fc.field))); });
+        vdb::SkipFailure({kErrBadIndex, vb::ErrNo::ItemNotFound},
+                         [&] { grid->SetTextMatrix(r, fc.col, GridCellText(rs.Value(fc.field))); });
 }
 
 void MaterializeVirtualRows(vgrid::FlexGrid* grid) {
@@ -219,9 +212,11 @@ void LoadGridByRs(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bClear, int le
                 } else {
                     r = mdlFile::GetGridCurRow(grid, true);
                 }
-                passMissing([&] { grid->SetTextMatrix(r, 0, QString::number(r - grid->FixedRows() + 1)); });
+                vdb::SkipFailure({kErrBadIndex, vb::ErrNo::ItemNotFound}, [&] {
+                    grid->SetTextMatrix(r, 0, QString::number(r - grid->FixedRows() + 1));
+                });
                 WriteFieldColumns(grid, *rs, cols, r);
-                passMissing([&] {
+                vdb::SkipFailure({kErrBadIndex, vb::ErrNo::ItemNotFound}, [&] {
                     grid->SetIsSubtotal(r, bSubtotal);
                     grid->SetRowOutlineLevel(r, level);
                 });
@@ -288,9 +283,9 @@ void ShowQueryRows(vgrid::FlexGrid* grid, const std::shared_ptr<QueryRows>& rows
             const int first = grid->FixedRows();
             grid->SetRows(first + rows->RowCount());
             for (int r = 0; r < rows->RowCount(); ++r) {
-                passMissing([&] { grid->SetTextMatrix(first + r, 0, QString::number(r + 1)); });
+                vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound}, [&] { grid->SetTextMatrix(first + r, 0, QString::number(r + 1)); });
                 for (const FieldColumn& fc : cols)
-                    passMissing([&] {
+                    vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound}, [&] {
                         grid->SetTextMatrix(first + r, fc.col, GridCellText(rows->Value(r, fc.field)));
                     });
             }

@@ -11,6 +11,7 @@
 #include "data/grid_order.h"
 #include "data/grid_select.h"
 #include "data/record_ids.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -257,13 +258,6 @@ void GridDelFromDBEx(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& tab
 
 void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row) {
     if (!grid || !rs) return;
-    auto passMissing = [](auto&& body) {
-        try {
-            body();
-        } catch (const vb::VbError& e) {
-            if (e.Number() != vgrid::ErrBadIndex && e.Number() != vb::ErrNo::ItemNotFound) throw;
-        }
-    };
     ErrorBlock("mdlGridEx", "RefreshGridRowByRs", QString(), [&] {
         std::vector<std::pair<int, int>> cols; // column, field
         for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
@@ -272,7 +266,7 @@ void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row) {
         }
         if (rs->RecordCount() < 1) return;
         for (const auto& [c, f] : cols) {
-            passMissing([&] {
+            vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound}, [&] {
                 const QVariant v = rs->Value(f);
                 QString text;
                 if (grid->ColDataType(c) == vgrid::DataType::Boolean) {

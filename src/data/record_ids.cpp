@@ -6,8 +6,11 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 
+#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 int gAcctYear = 0;
 int gAcctMonth = 0;
@@ -107,33 +110,20 @@ bool IsExistID(const QString& table, int id) {
 int InsertWithNewID(vdb::Vollex11Conn& conn, const QString& table, const QString& field,
                     const std::function<bool(int id)>& insert, int attempts) {
     const QString f = fieldOrID(field);
-    // PostgreSQL aborts a transaction at its first failed statement; a savepoint keeps the caller's.
-    const bool guarded = conn.InTransaction();
-    auto script = [&](const char* sql) {
-        if (!conn.ExecuteScript(QString::fromLatin1(sql))) raiseDb(conn, QString::fromLatin1(sql));
-    };
+    std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        // A level of its own: inside the caller's transaction a collision undoes this attempt only.
+        // Writers through here wait for each other on the table's lock, which lasts to the outermost
+        // commit, so the key read after it is free; only writers that go around it can collide.
+        vdb::TransGuard level(conn);
+        if (!level.Begun() || !conn.LockForNewID(table)) vdb::RaiseDbError(conn);
         const int id = GetNewID(conn, table, f);
-        if (guarded) script("SAVEPOINT vr_new_id");
-        bool written = false;
-        try {
-            written = insert(id);
-        } catch (...) {
-            if (guarded) {
-                conn.ExecuteScript(QStringLiteral("ROLLBACK TO SAVEPOINT vr_new_id"));
-                conn.ExecuteScript(QStringLiteral("RELEASE SAVEPOINT vr_new_id"));
-            }
-            throw;
-        }
-        if (written) {
-            if (guarded) script("RELEASE SAVEPOINT vr_new_id");
+        if (insert(id)) {
+            if (!level.Commit()) vdb::RaiseDbError(conn);
             return id;
         }
         const QString failure = conn.LastError();
-        if (guarded) {
-            script("ROLLBACK TO SAVEPOINT vr_new_id");
-            script("RELEASE SAVEPOINT vr_new_id");
-        }
+        level.Rollback();
         // Only a key that someone else holds now is worth another try.
         const QString check = QStringLiteral("Select ") + f + QStringLiteral(" From ") + table +
                               QStringLiteral(" Where ") + f + QStringLiteral("=?");
@@ -142,6 +132,9 @@ int InsertWithNewID(vdb::Vollex11Conn& conn, const QString& table, const QString
         const bool taken = rs->RecordCount() > 0;
         rs->Close();
         if (!taken) vb::Err().Raise(vb::ErrNo::DbFailure, failure);
+        // Writers that collided once would collide again in step: each waits a little, at random.
+        const int ceiling = std::min(400, 10 << std::min(attempt, 5));
+        QThread::msleep(std::uniform_int_distribution<int>(1, ceiling)(random));
     }
     vb::Err().Raise(vb::ErrNo::DbFailure,
                     QStringLiteral("%1 的新编号连续 %2 次被他人占用，请稍后再试").arg(table).arg(attempts));

@@ -27,10 +27,11 @@ int GetNewIDByMonth(vdb::Vollex11Conn& conn, const QString& table, const QString
 bool IsExistID(const QString& table, int id);
 
 // Takes a new key and calls insert(id), which writes the row (or rows) with it and returns false on
-// failure. When the write fails because another user took the key in the meantime, it tries again
-// with the next key, up to `attempts` times. Returns the key written; raises when the write failed
-// for another reason or every attempt collided. Inside a transaction the attempts are guarded by a
-// savepoint, so a collision does not spoil the caller's transaction.
+// failure. The key is read under a lock on the table's new keys that lasts until the outermost
+// transaction ends, so writers that all come through here never collide; a collision with a writer
+// that went around it is tried again with the next key (after a short random wait), up to `attempts`
+// times. Returns the key written; raises when the write failed for another reason or every attempt
+// collided. Each attempt is a nested transaction: a collision never spoils the caller's transaction.
 int InsertWithNewID(vdb::Vollex11Conn& conn, const QString& table, const QString& field,
                     const std::function<bool(int id)>& insert, int attempts = 20);
 

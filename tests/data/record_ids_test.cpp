@@ -144,10 +144,10 @@ TEST_P(RecordIdTest, AKeyTakenMeanwhileIsTakenAgainWithTheNextOne) {
     auto other = db->OpenAnother();
     ASSERT_TRUE(other && other->IsOpen());
     insert(1);
-    // SQLite's write lock keeps other writers out of a transaction altogether; only the server races inside
-    // one.
+    // On SQLite the helper's transaction holds the file's write lock, so no other writer gets in between;
+    // only the server lets a writer that goes around the helper race with it.
+    if (!isPg()) GTEST_SKIP() << "no writer gets between the key and the row on a file";
     for (bool inTransaction : {false, true}) {
-        if (inTransaction && !isPg()) continue;
         SCOPED_TRACE(inTransaction ? "in a transaction" : "single statements");
         if (inTransaction) {
             ASSERT_TRUE(conn().BeginTrans());
@@ -242,6 +242,73 @@ TEST_P(RecordIdTest, TwoConnectionsRacingGetDistinctKeys) {
                     conn().Scalar(QStringLiteral("Select CertOrderNo From IdCase Where ID=?"), {id}).toInt(),
                     w);
     }
+}
+
+// Twenty users save at once through the helper, each on a connection of its own: single rows, and
+// transactions of twenty rows. No save fails, no key is given twice, nothing is lost, and the keys
+// stay "largest plus one": together they are 1..N without a gap.
+TEST_P(RecordIdTest, TwentyWritersNeverFailASave) {
+    constexpr int kWriters = 20, kSingles = 10, kTransactions = 3, kRowsEach = 20;
+    std::vector<std::shared_ptr<Vollex11Conn>> conns;
+    for (int w = 0; w < kWriters; ++w) {
+        conns.push_back(db->OpenAnother());
+        ASSERT_TRUE(conns.back()->IsOpen()) << conns.back()->LastError().toStdString();
+    }
+    std::vector<std::vector<int>> ids(kWriters);
+    std::vector<QString> failures(kWriters);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&, w] {
+            Vollex11Conn& c = *conns[w];
+            auto save = [&](int seq) {
+                ids[w].push_back(
+                    mdlIndex::InsertWithNewID(c, QStringLiteral("IdCase"), QString(), [&](int id) {
+                        return c.ExecuteP(
+                            QStringLiteral("Insert Into IdCase (ID, CertOrderNo, Num) Values (?, ?, ?)"),
+                            {id, w, seq});
+                    }));
+            };
+            try {
+                int seq = 0;
+                for (int t = 0; t < kTransactions; ++t) {
+                    for (int i = 0; i < kSingles / kTransactions + 1; ++i)
+                        save(seq++);
+                    vdb::TransGuard order(c);
+                    if (!order.Begun()) vdb::RaiseDbError(c);
+                    for (int i = 0; i < kRowsEach; ++i)
+                        save(seq++);
+                    if (!order.Commit()) vdb::RaiseDbError(c);
+                }
+            } catch (const vb::VbError& e) {
+                failures[w] = e.Description();
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_TRUE(failures[w].isEmpty()) << "writer " << w << ": " << failures[w].toStdString();
+    std::set<int> all;
+    size_t given = 0;
+    for (const auto& list : ids) {
+        all.insert(list.begin(), list.end());
+        given += list.size();
+    }
+    const int expected = kWriters * kTransactions * (kSingles / kTransactions + 1 + kRowsEach);
+    EXPECT_EQ(given, size_t(expected));
+    EXPECT_EQ(all.size(), given) << "a key given twice";
+    EXPECT_EQ(rowCount(), expected);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Max(ID) From IdCase")).toInt(), expected);
+    // Each writer's rows are all there, each once, under the keys it was given.
+    EXPECT_EQ(conn()
+                  .Scalar(QStringLiteral("Select Count(*) From (Select CertOrderNo, Num From IdCase "
+                                         "Group By CertOrderNo, Num) As g"))
+                  .toInt(),
+              expected);
+    for (int w = 0; w < kWriters; ++w)
+        for (int id : ids[w])
+            ASSERT_EQ(
+                conn().Scalar(QStringLiteral("Select CertOrderNo From IdCase Where ID=?"), {id}).toInt(), w);
 }
 
 VR_INSTANTIATE_DB_TEST(RecordIdTest);

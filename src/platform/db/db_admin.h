@@ -3,6 +3,7 @@
 // dumps and restores. The connection asks these and never holds the engine's own SQL itself.
 #include "db_driver.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -18,6 +19,10 @@ public:
     enum class Kind { Table, TableOrTemp, View };
     // 1 found, 0 not found, -1 failed (*error says why).
     virtual int exists(Kind kind, const QString& name, QString* error) = 0;
+    // The kinds of a table's columns by lower-case name (empty when there is no such table).
+    virtual QHash<QString, ColumnTypes::Kind> columnKinds(const QString& table, QString* error) = 0;
+    // Inside a transaction: other writers that ask the same for the table wait until it ends.
+    virtual bool lockForNewId(const QString& table, QString* error) = 0;
     // Makes target with the columns, types and defaults of source, empty.
     virtual bool copyTableShape(const QString& source, const QString& target, QString* error) = 0;
 

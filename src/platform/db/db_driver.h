@@ -73,6 +73,13 @@ public:
     // Quotes an identifier for this engine.
     virtual QString quoteName(const QString& name) const = 0;
     virtual QString placeholder(int index) const = 0; // 1-based
+    // Stops the statement running now; may be called from another thread.
+    virtual void cancel() {}
+    // The engine's code of the last failure (SQLSTATE, or SQLite's extended result code); set by exec
+    // and execScript when they fail.
+    QString lastCode;
+    // True when a failed statement has spoilt the open transaction, so that only a rollback is left.
+    virtual bool transactionFailed() const { return false; }
 
     // Test hook: the Nth statement from now fails (0: off).
     int failAfter = 0;

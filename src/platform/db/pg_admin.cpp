@@ -97,6 +97,36 @@ public:
         return rows(sql, {name}, error);
     }
 
+    QHash<QString, ColumnTypes::Kind> columnKinds(const QString& table, QString* error) override {
+        QHash<QString, ColumnTypes::Kind> kinds;
+        QueryResult r;
+        if (!m_d.exec(QStringLiteral(
+                          "SELECT a.attname, coalesce(b.typname, t.typname) FROM pg_attribute a "
+                          "JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_type b ON b.oid = t.typbasetype "
+                          "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped"),
+                      {m_d.quoteName(table)}, &r, error, 60))
+            return kinds;
+        for (const auto& row : r.rows) {
+            const QString type = row[1].toString();
+            ColumnTypes::Kind k = ColumnTypes::Number;
+            if (type.startsWith(QLatin1String("timestamp")) || type == QLatin1String("date"))
+                k = ColumnTypes::Date;
+            else if (type == QLatin1String("citext") || type == QLatin1String("text") ||
+                     type == QLatin1String("varchar") || type == QLatin1String("bpchar"))
+                k = ColumnTypes::Text;
+            else if (type == QLatin1String("bytea"))
+                k = ColumnTypes::Unknown;
+            kinds.insert(row[0].toString().toLower(), k);
+        }
+        return kinds;
+    }
+
+    bool lockForNewId(const QString& table, QString* error) override {
+        // Held to the end of the transaction, so the key max+1 gave is written before the next writer reads.
+        return m_d.exec(QStringLiteral("SELECT pg_advisory_xact_lock(20417, hashtext(lower($1)))"), {table},
+                        nullptr, error, 600);
+    }
+
     bool copyTableShape(const QString& source, const QString& target, QString* error) override {
         return run(QStringLiteral("CREATE TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING COMMENTS)")
                        .arg(m_d.quoteName(target), m_d.quoteName(source)),

@@ -101,6 +101,7 @@ public:
             m_conn = nullptr;
             return false;
         }
+        m_cancel = PQgetCancel(m_conn);
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
         // Stable row order for paging without Order By; ISO dates.
@@ -118,7 +119,17 @@ public:
                           error);
     }
 
+    void cancel() override {
+        if (!m_cancel) return;
+        char buffer[256];
+        PQcancel(m_cancel, buffer, sizeof buffer);
+    }
+
     void close() override {
+        if (m_cancel) {
+            PQfreeCancel(m_cancel);
+            m_cancel = nullptr;
+        }
         if (m_conn) {
             PQfinish(m_conn);
             m_conn = nullptr;
@@ -198,6 +209,7 @@ public:
         } clr{res};
         const ExecStatusType status = PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            lastCode = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
             if (error) *error = errorText(res);
             return false;
         }
@@ -312,6 +324,9 @@ public:
                QLatin1Char('"');
     }
     QString placeholder(int index) const override { return QStringLiteral("$%1").arg(index); }
+    bool transactionFailed() const override {
+        return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+    }
 
 private:
     struct Prepared {
@@ -320,6 +335,7 @@ private:
     };
     static constexpr int kKeptStatements = 64;
     PGconn* m_conn = nullptr;
+    PGcancel* m_cancel = nullptr;
     int m_timeout = -1;
     QHash<Oid, TableInfo> m_tables;
     QHash<Oid, QString> m_typeNames;
@@ -429,6 +445,7 @@ private:
         PGresult* res = PQexec(m_conn, sql.toUtf8().constData());
         const ExecStatusType st = PQresultStatus(res);
         const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY;
+        if (!ok) lastCode = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
         if (!ok && error) *error = errorText(res);
         PQclear(res);
         return ok;

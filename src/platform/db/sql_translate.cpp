@@ -522,6 +522,7 @@ SqlTranslation Translator::Run() {
         break;
     }
 
+    CollectTables();
     Range(m_root, 0, e, true);
     if (m_failed) {
         SqlTranslation r;
@@ -572,8 +573,9 @@ SqlTranslation Translator::Run() {
 
 } // namespace sqlx
 
-SqlTranslation TranslateSql(const QString& jetSql, Engine engine, const NullableColumn& nullable) {
-    return sqlx::Translator(jetSql, engine, nullable).Run();
+SqlTranslation TranslateSql(const QString& jetSql, Engine engine, ColumnTypes* types,
+                            const NullableColumn& nullable) {
+    return sqlx::Translator(jetSql, engine, types, nullable).Run();
 }
 
 QString SqlQuote(const QString& text) {

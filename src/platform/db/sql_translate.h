@@ -2,6 +2,7 @@
 // Translation of the program's SQL texts (the Jet dialect) into the dialect of the engine that runs them.
 // The finished statement is tokenized once; text inside string literals is never changed.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDateTime;
@@ -22,12 +23,23 @@ struct SqlTranslation {
     QString dropDatabase;
 };
 
+// What the translator may ask about the columns of the tables a statement names, so that it can
+// tell date arithmetic and text joins from sums.
+class ColumnTypes {
+public:
+    enum Kind { Unknown, Date, Text, Number };
+    virtual ~ColumnTypes() = default;
+    // The kind of a column of one of the tables (Unknown when none has it, or they disagree).
+    virtual Kind KindOf(const QStringList& tables, const QString& column) = 0;
+};
+
 // Can a column of a table (as the statement names them) hold Null? Known only to a connection.
 using NullableColumn = std::function<bool(const QString& table, const QString& column)>;
 
 // Order By keys keep the original engine's null order (Nulls first going up); a key that is a column
 // `nullable` says can hold no Null is left as it is, so that its index serves the order.
-SqlTranslation TranslateSql(const QString& jetSql, Engine engine, const NullableColumn& nullable = {});
+SqlTranslation TranslateSql(const QString& jetSql, Engine engine, ColumnTypes* types = nullptr,
+                            const NullableColumn& nullable = {});
 
 // The one quoting helper for text that must be joined into a statement: 'it''s'.
 // NUL characters are dropped (no engine keeps them in text).

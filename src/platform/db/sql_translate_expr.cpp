@@ -150,7 +150,10 @@ bool Translator::IsTextExpr(const Nodes& kids, const std::vector<Ex>& ex, int x)
     const Ex& X = ex[x];
     if (X.kind == Ex::Bin) return IsOp(kids[X.op], QLatin1String("&"));
     if (X.kind != Ex::Atom) return false;
-    if (X.e - X.b == 1) return IsLeaf(kids[X.b], Tk::String);
+    if (X.e - X.b == 1 && IsLeaf(kids[X.b], Tk::String)) return true;
+    // A text column: "a + b" of two text columns joins them, as it did on the original engine.
+    if (m_types && KindOf(kids, ex, x) == ColumnTypes::Text) return true;
+    if (X.e - X.b == 1) return false;
     if (X.e - X.b == 2 && kids[X.b + 1].group() && IsLeaf(kids[X.b], Tk::Word)) {
         Id id = T(kids[X.b]).id;
         if (id == K_LEFT) id = F_LEFT;
@@ -189,6 +192,7 @@ void Translator::ApplyExpr(const Nodes& kids, const std::vector<Ex>& ex, int x) 
         ApplyExpr(kids, ex, X.r);
         return;
     }
+    if ((op == u'+' || op == u'-') && DateArithmetic(kids, ex, x)) return;
     if (op == u'+') {
         // A chain of + with a text operand joins texts.
         std::vector<int> operands, ops;
@@ -222,6 +226,141 @@ void Translator::ApplyExpr(const Nodes& kids, const std::vector<Ex>& ex, int x) 
     }
     ApplyExpr(kids, ex, X.l);
     ApplyExpr(kids, ex, X.r);
+}
+
+// ---- date arithmetic ----
+
+// The tables the statement names after From, Join, Update and Into (with the lists after From).
+void Translator::CollectTables() {
+    bool list = false, expect = false;
+    int depth = 0, listDepth = 0;
+    for (int i = 0; i < static_cast<int>(m_t.size()); ++i) {
+        const Token& tk = m_t[i];
+        if (tk.type == Tk::LParen) ++depth;
+        if (tk.type == Tk::RParen) {
+            --depth;
+            if (depth < listDepth) list = false;
+        }
+        if (tk.type == Tk::Word &&
+            (tk.id == K_FROM || tk.id == K_JOIN || tk.id == K_UPDATE || tk.id == K_INTO)) {
+            expect = true;
+            list = tk.id == K_FROM;
+            listDepth = depth;
+            continue;
+        }
+        if (tk.type == Tk::Comma && list && depth == listDepth) {
+            expect = true;
+            continue;
+        }
+        if (tk.type == Tk::Word && IsKeywordId(tk.id) && tk.id != K_AS) list = false;
+        if (!expect) continue;
+        expect = false;
+        const bool name =
+            tk.type == Tk::Bracket || tk.type == Tk::DQuoted || (tk.type == Tk::Word && !IsKeywordId(tk.id));
+        if (!name) continue;
+        const QStringView s = Text(i);
+        m_tables << (tk.type == Tk::Word ? s.toString() : s.mid(1, s.size() - 2).toString());
+    }
+}
+
+// What an operand is: a date (a date column or literal, Now, Date, DateAdd, a date plus days), a
+// text, a number, or not known.
+ColumnTypes::Kind Translator::KindOf(const Nodes& kids, const std::vector<Ex>& ex, int x) const {
+    const Ex& X = ex[x];
+    if (X.kind == Ex::Unary) {
+        const ColumnTypes::Kind k = KindOf(kids, ex, X.l);
+        return k == ColumnTypes::Date ? ColumnTypes::Unknown : k;
+    }
+    if (X.kind == Ex::Bin) {
+        if (IsOp(kids[X.op], QLatin1String("&"))) return ColumnTypes::Text;
+        const ColumnTypes::Kind l = KindOf(kids, ex, X.l), r = KindOf(kids, ex, X.r);
+        const bool plus = IsOp(kids[X.op], QLatin1String("+")), minus = IsOp(kids[X.op], QLatin1String("-"));
+        if (plus || minus) {
+            if (l == ColumnTypes::Date && r == ColumnTypes::Date)
+                return minus ? ColumnTypes::Number : ColumnTypes::Unknown;
+            if (l == ColumnTypes::Date && r != ColumnTypes::Text) return ColumnTypes::Date;
+            if (plus && r == ColumnTypes::Date && l != ColumnTypes::Text) return ColumnTypes::Date;
+            if (plus && (l == ColumnTypes::Text || r == ColumnTypes::Text)) return ColumnTypes::Text;
+        }
+        return l == ColumnTypes::Number && r == ColumnTypes::Number ? ColumnTypes::Number
+                                                                    : ColumnTypes::Unknown;
+    }
+    const Node& n = kids[X.b];
+    if (X.e - X.b == 1 && n.group()) {
+        // (expression): its kind, when the group holds one expression.
+        std::vector<Ex> inner;
+        int pos = 0;
+        const int end = static_cast<int>(n.kids.size());
+        const int y = ParseExprConst(n.kids, pos, end, inner);
+        return y >= 0 && pos == end ? KindOf(n.kids, inner, y) : ColumnTypes::Unknown;
+    }
+    if (X.e - X.b == 1 && !n.group()) {
+        switch (T(n).type) {
+        case Tk::Date:
+            return ColumnTypes::Date;
+        case Tk::String:
+            return ColumnTypes::Text;
+        case Tk::Number:
+            return ColumnTypes::Number;
+        default:
+            break;
+        }
+    }
+    if (X.e - X.b == 2 && kids[X.b + 1].group() && IsLeaf(n, Tk::Word)) {
+        const Id id = T(n).id;
+        if (id == F_NOW || id == F_GETDATE || id == F_DATE || id == F_DATEADD) return ColumnTypes::Date;
+        if (IsTextFunction(id == K_LEFT ? F_LEFT : id == K_RIGHT ? F_RIGHT : id)) return ColumnTypes::Text;
+        if (RenamedFn(id)) return ColumnTypes::Number;
+        return ColumnTypes::Unknown;
+    }
+    // A column, perhaps qualified: its last name.
+    const Node& last = kids[X.e - 1];
+    if (!m_types || !IsName(last) || m_tables.isEmpty()) return ColumnTypes::Unknown;
+    for (int k = X.b; k < X.e; ++k)
+        if (!IsName(kids[k]) && !IsLeaf(kids[k], Tk::Dot)) return ColumnTypes::Unknown;
+    return m_types->KindOf(m_tables, NameOf(last));
+}
+
+// date ± days and date − date, as the original engine counted them: in days, fractions of a day
+// being the time. True when the expression was one of them (and is rewritten).
+bool Translator::DateArithmetic(const Nodes& kids, const std::vector<Ex>& ex, int x) {
+    const Ex X = ex[x];
+    const bool minus = IsOp(kids[X.op], QLatin1String("-"));
+    const ColumnTypes::Kind l = KindOf(kids, ex, X.l), r = KindOf(kids, ex, X.r);
+    const Ex L = ex[X.l], R = ex[X.r];
+    if (l == ColumnTypes::Date && r == ColumnTypes::Date) {
+        if (!minus) return false;
+        if (m_pg) {
+            Wrap(kids, X.b, X.e, QStringLiteral("(EXTRACT(EPOCH FROM ("), QStringLiteral(")) / 86400.0)"));
+        } else {
+            Wrap(kids, X.b, X.e, QStringLiteral("("), QStringLiteral(")"));
+            Wrap(kids, L.b, L.e, QStringLiteral("julianday("), QStringLiteral(")"));
+            Wrap(kids, R.b, R.e, QStringLiteral("julianday("), QStringLiteral(")"));
+        }
+    } else if (l == ColumnTypes::Date && r != ColumnTypes::Text) {
+        if (m_pg) {
+            Wrap(kids, X.b, X.e, QStringLiteral("("), QStringLiteral(")"));
+            Wrap(kids, R.b, R.e, QStringLiteral("("), QStringLiteral(") * INTERVAL '1 day'"));
+        } else {
+            Wrap(kids, X.b, X.e, QStringLiteral("datetime("), QStringLiteral(")"));
+            Wrap(kids, L.b, L.e, QStringLiteral("julianday("), QStringLiteral(")"));
+            Wrap(kids, R.b, R.e, QStringLiteral("("), QStringLiteral(")"));
+        }
+    } else if (!minus && r == ColumnTypes::Date && l != ColumnTypes::Text) {
+        if (m_pg) {
+            Wrap(kids, X.b, X.e, QStringLiteral("("), QStringLiteral(")"));
+            Wrap(kids, L.b, L.e, QStringLiteral("("), QStringLiteral(") * INTERVAL '1 day'"));
+        } else {
+            Wrap(kids, X.b, X.e, QStringLiteral("datetime("), QStringLiteral(")"));
+            Wrap(kids, L.b, L.e, QStringLiteral("("), QStringLiteral(")"));
+            Wrap(kids, R.b, R.e, QStringLiteral("julianday("), QStringLiteral(")"));
+        }
+    } else {
+        return false;
+    }
+    ApplyExpr(kids, ex, X.l);
+    ApplyExpr(kids, ex, X.r);
+    return true;
 }
 
 void Translator::LeafName(const Node& n, bool alone) {

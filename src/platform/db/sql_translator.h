@@ -203,8 +203,9 @@ constexpr int kMaxDepth = 200;
 
 class Translator {
 public:
-    Translator(const QString& src, Engine engine, const NullableColumn& nullable = {})
-        : m_src(src), m_pg(engine == Engine::PostgreSQL), m_nullable(nullable) {}
+    Translator(const QString& src, Engine engine, ColumnTypes* types = nullptr,
+               const NullableColumn& nullable = {})
+        : m_src(src), m_pg(engine == Engine::PostgreSQL), m_nullable(nullable), m_types(types) {}
 
     SqlTranslation Run();
 
@@ -212,6 +213,8 @@ private:
     const QString& m_src;
     const bool m_pg;
     const NullableColumn& m_nullable;
+    ColumnTypes* m_types;
+    QStringList m_tables; // the tables the statement names, for m_types
     std::vector<Token> m_t;
     Nodes m_root;
     int m_depth = 0;
@@ -292,6 +295,9 @@ private:
     // ---- expressions ----
     void Range(const Nodes& kids, int b, int e, bool top = false);
     int ParseExpr(const Nodes& kids, int& pos, int e, std::vector<Ex>& ex, int minPrec);
+    int ParseExprConst(const Nodes& kids, int& pos, int e, std::vector<Ex>& ex) const {
+        return const_cast<Translator*>(this)->ParseExpr(kids, pos, e, ex, 0);
+    }
     int ParseAtom(const Nodes& kids, int& pos, int e, std::vector<Ex>& ex);
     int BinaryPrec(const Node& n) const;
     void ApplyExpr(const Nodes& kids, const std::vector<Ex>& ex, int x);
@@ -299,6 +305,10 @@ private:
     void ApplyCall(const Nodes& kids, int i);
     void LeafName(const Node& n, bool alone);
     bool IsTextExpr(const Nodes& kids, const std::vector<Ex>& ex, int x) const;
+    // ---- date arithmetic ----
+    void CollectTables();
+    ColumnTypes::Kind KindOf(const Nodes& kids, const std::vector<Ex>& ex, int x) const;
+    bool DateArithmetic(const Nodes& kids, const std::vector<Ex>& ex, int x);
     bool IsBoolean(const Nodes& kids, int b, int e) const;
     void Wrap(const Nodes& kids, int b, int e, const QString& before, const QString& after) {
         Pre(kids[b].first(), before);

@@ -41,6 +41,30 @@ public:
         return r.rows.isEmpty() ? 0 : 1;
     }
 
+    QHash<QString, ColumnTypes::Kind> columnKinds(const QString& table, QString* error) override {
+        QHash<QString, ColumnTypes::Kind> kinds;
+        QueryResult r;
+        if (!m_d.exec(QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?)"), {table}, &r,
+                      error, 60))
+            return kinds;
+        for (const auto& row : r.rows) {
+            const QString type = row[1].toString();
+            ColumnTypes::Kind k = ColumnTypes::Number;
+            if (type.startsWith(QLatin1String("DATE")) || type.startsWith(QLatin1String("TIMESTAMP")))
+                k = ColumnTypes::Date;
+            else if (type.startsWith(QLatin1String("TEXT")) || type.startsWith(QLatin1String("MEMO")) ||
+                     type.contains(QLatin1String("CHAR")) || type.isEmpty())
+                k = type.isEmpty() ? ColumnTypes::Unknown : ColumnTypes::Text;
+            else if (type.startsWith(QLatin1String("BLOB")))
+                k = ColumnTypes::Unknown;
+            kinds.insert(row[0].toString().toLower(), k);
+        }
+        return kinds;
+    }
+
+    // The transaction began IMMEDIATE and holds the file's only write lock already.
+    bool lockForNewId(const QString&, QString*) override { return true; }
+
     bool copyTableShape(const QString& source, const QString& target, QString* error) override {
         QueryResult r;
         if (!m_d.exec(QStringLiteral(

@@ -95,6 +95,9 @@ public:
         m_keys.clear();
     }
     bool isOpen() const override { return m_db != nullptr; }
+    void cancel() override {
+        if (m_db) sqlite3_interrupt(m_db);
+    }
 
     bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
               int timeoutSeconds) override {
@@ -148,6 +151,7 @@ public:
         }
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         if (rc != SQLITE_DONE) {
+            lastCode = QString::number(sqlite3_extended_errcode(m_db));
             if (error) {
                 *error = deadline.expired ? QStringLiteral("执行超时（%1 秒）").arg(timeoutSeconds)
                                           : QString::fromUtf8(sqlite3_errmsg(m_db));
@@ -201,6 +205,7 @@ public:
         clearStatements();
         char* msg = nullptr;
         if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            lastCode = QString::number(sqlite3_extended_errcode(m_db));
             if (error) *error = QString::fromUtf8(msg ? msg : sqlite3_errmsg(m_db));
             sqlite3_free(msg);
             return false;
@@ -259,6 +264,7 @@ private:
         const char* tail = nullptr;
         if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st,
                                &tail) != SQLITE_OK) {
+            lastCode = QString::number(sqlite3_extended_errcode(m_db));
             if (error) *error = QString::fromUtf8(sqlite3_errmsg(m_db));
             return nullptr;
         }

@@ -16,6 +16,35 @@ namespace vdb {
 
 extern const char* const kPgFunctionsSql;
 
+// The kinds of the columns of the tables statements name, read from the engine's catalogue once per
+// table and forgotten when the tables may have changed.
+class Vollex11Conn::Catalog final : public ColumnTypes {
+public:
+    explicit Catalog(DbAdmin& admin) : m_admin(admin) {}
+    Kind KindOf(const QStringList& tables, const QString& column) override {
+        Kind found = Unknown;
+        bool seen = false;
+        for (const QString& t : tables) {
+            auto it = m_tables.find(t.toLower());
+            if (it == m_tables.end()) {
+                QString ignored;
+                it = m_tables.insert(t.toLower(), m_admin.columnKinds(t, &ignored));
+            }
+            auto c = it->constFind(column.toLower());
+            if (c == it->constEnd()) continue;
+            if (seen && *c != found) return Unknown; // the tables disagree
+            found = *c;
+            seen = true;
+        }
+        return found;
+    }
+    void Forget() { m_tables.clear(); }
+
+private:
+    DbAdmin& m_admin;
+    QHash<QString, QHash<QString, Kind>> m_tables;
+};
+
 Vollex11Conn::Vollex11Conn() = default;
 Vollex11Conn::~Vollex11Conn() {
     Close();
@@ -36,7 +65,10 @@ ServerAddress SplitServer(const QString& dataSource) {
 }
 
 void RaiseDbError(const Vollex11Conn& conn) {
-    throw vb::VbError(vb::ErrNo::DbFailure, conn.LastError());
+    DbFailure f = conn.LastFailure();
+    if (f.message.isEmpty())
+        f.message = conn.LastError().isEmpty() ? QStringLiteral("未知错误") : conn.LastError();
+    throw DbError(std::move(f));
 }
 
 bool IsSafeDatabaseName(const QString& name) {
@@ -69,14 +101,42 @@ QString Vollex11Conn::LastError() const {
     return m_lastError;
 }
 
+void Vollex11Conn::reset(const QString& statement) {
+    m_lastError.clear();
+    m_failure = DbFailure();
+    m_statement = statement;
+    if (m_driver) m_driver->lastCode.clear();
+}
+
 bool Vollex11Conn::fail(const QString& message) {
     m_lastError = message.isEmpty() ? QStringLiteral("未知错误") : message;
+    m_failure.message = m_lastError;
+    m_failure.code = m_driver ? m_driver->lastCode : QString();
+    m_failure.statement = m_statement;
+    // Both engines report a stopped statement as interrupted; only a Cancel makes it the user's doing.
+    const bool interrupted = m_failure.code == QLatin1String("57014") || m_failure.code == QLatin1String("9");
+    m_failure.cancelled = m_cancelAsked.exchange(false) && interrupted;
     return false;
+}
+
+void Vollex11Conn::Cancel() {
+    m_cancelAsked = true;
+    if (const std::shared_ptr<DbDriver> d = m_driver) d->cancel();
+}
+
+RecordsetPtr Vollex11Conn::OpenOrRaise(const QString& sql, const QVariantList& params, int pageSize) {
+    RecordsetPtr rs = OpenRecordsetP(sql, params, pageSize);
+    if (!rs) RaiseDbError(*this);
+    return rs;
+}
+
+void Vollex11Conn::ExecuteOrRaise(const QString& sql, const QVariantList& params, int timeout) {
+    if (!ExecuteP(sql, params, timeout)) RaiseDbError(*this);
 }
 
 bool Vollex11Conn::Open() {
     Close();
-    m_lastError.clear();
+    reset(QString());
     FixLocalZone();
     m_driver = DBType == 1 ? MakePgDriver() : MakeSqliteDriver();
     ConnSettings s;
@@ -91,6 +151,7 @@ bool Vollex11Conn::Open() {
         return fail(err);
     }
     m_admin = DBType == 1 ? MakePgAdmin(*m_driver, s) : MakeSqliteAdmin(*m_driver, s);
+    m_catalog = std::make_unique<Catalog>(*m_admin);
     return true;
 }
 
@@ -99,6 +160,7 @@ bool Vollex11Conn::IsOpen() const {
 }
 
 void Vollex11Conn::Close() {
+    m_catalog.reset();
     m_admin.reset();
     if (m_driver) {
         // Record sets keep the driver alive; closing it here cuts them off the database too.
@@ -118,12 +180,12 @@ RecordsetPtr Vollex11Conn::OpenRecordset(const QString& sql, int, int, int, int 
 }
 
 RecordsetPtr Vollex11Conn::OpenRecordsetP(const QString& sql, const QVariantList& params, int pageSize) {
-    m_lastError.clear();
+    reset(sql);
     if (!IsOpen()) {
         fail(QStringLiteral("连接未打开"));
         return nullptr;
     }
-    const SqlTranslation t = TranslateSql(sql, GetEngine(), nullableColumn());
+    const SqlTranslation t = translate(sql);
     if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) {
         fail(QStringLiteral("该语句不返回记录"));
         return nullptr;
@@ -148,10 +210,22 @@ bool Vollex11Conn::Execute(const QString& sql, int timeout) {
 }
 
 bool Vollex11Conn::ExecuteP(const QString& sql, const QVariantList& params, int timeout) {
-    m_lastError.clear();
+    reset(sql);
     m_rowsAffected = 0;
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
-    return executeTranslated(TranslateSql(sql, GetEngine(), nullableColumn()), params, timeout);
+    return executeTranslated(translate(sql), params, timeout);
+}
+
+SqlTranslation Vollex11Conn::translate(const QString& sql) {
+    // A statement that may change a table's columns makes the kinds read so far stale.
+    const QStringView head = QStringView(sql).trimmed().left(6);
+    if (head.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 ||
+        head.left(5).compare(QLatin1String("alter"), Qt::CaseInsensitive) == 0 ||
+        head.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) == 0 ||
+        head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 &&
+            sql.contains(QLatin1String("into"), Qt::CaseInsensitive))
+        m_catalog->Forget();
+    return TranslateSql(sql, GetEngine(), m_catalog.get(), nullableColumn());
 }
 
 bool Vollex11Conn::executeTranslated(const SqlTranslation& t, const QVariantList& params, int timeout) {
@@ -171,7 +245,9 @@ bool Vollex11Conn::executeTranslated(const SqlTranslation& t, const QVariantList
 bool Vollex11Conn::selectInto(const SqlTranslation& t, const QVariantList& params, int timeout) {
     QString err;
     const QString target = m_driver->quoteName(t.intoTable);
+    const QString statement = m_statement;
     if (!BeginTrans()) return false;
+    m_statement = statement;
     QString fill = QStringLiteral("CREATE TABLE %1 AS %2").arg(target, t.sql);
     if (!t.intoSource.isEmpty()) {
         if (!m_admin->copyTableShape(t.intoSource, t.intoTable, &err)) {
@@ -201,7 +277,7 @@ QVariant Vollex11Conn::Scalar(const QString& sql, const QVariantList& params) {
 }
 
 bool Vollex11Conn::ClearTable(const QString& name, int timeout) {
-    m_lastError.clear();
+    reset(QString());
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     QueryResult r;
     QString err;
@@ -213,7 +289,7 @@ bool Vollex11Conn::ClearTable(const QString& name, int timeout) {
 }
 
 DbAdmin* Vollex11Conn::admin() {
-    m_lastError.clear();
+    reset(QString());
     if (!IsOpen() || !m_admin) {
         fail(QStringLiteral("连接未打开"));
         return nullptr;
@@ -244,7 +320,7 @@ bool Vollex11Conn::IsExistView(const QString& name) {
 }
 
 bool Vollex11Conn::IsExistDB(const QString& name) {
-    m_lastError.clear();
+    reset(QString());
     if (DBType != 1) {
         // A file database: the name is a file, absolute or beside this connection's file.
         QFileInfo fi(name);
@@ -319,24 +395,42 @@ int Vollex11Conn::OtherSessions(const QString& name) {
     return n;
 }
 
-bool Vollex11Conn::BeginTrans() {
-    m_lastError.clear();
-    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
-    if (m_transDepth++ > 0) return true;
+// A nested level is a savepoint: its rollback undoes its own work only, and whatever follows still
+// runs inside the outer transaction.
+static QString savepointName(int level) {
+    return QStringLiteral("vr_level_%1").arg(level);
+}
+
+bool Vollex11Conn::transStep(const QString& sql) {
     QString err;
-    if (!m_driver->exec(m_admin->beginSql(), {}, nullptr, &err, 600)) {
-        m_transDepth = 0;
-        return fail(err);
-    }
-    return true;
+    return m_driver->exec(sql, {}, nullptr, &err, 600) || fail(err);
+}
+
+bool Vollex11Conn::BeginTrans() {
+    reset(QString());
+    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    const bool ok = m_transDepth == 0 ? transStep(m_admin->beginSql())
+                                      : transStep(QStringLiteral("SAVEPOINT ") + savepointName(m_transDepth));
+    if (ok) ++m_transDepth;
+    return ok;
 }
 
 bool Vollex11Conn::CommitTrans() {
-    m_lastError.clear();
+    reset(QString());
     if (m_transDepth == 0) return fail(QStringLiteral("没有进行中的事务"));
-    if (--m_transDepth > 0) return true;
-    QString err;
-    if (!m_driver->exec(QStringLiteral("COMMIT"), {}, nullptr, &err, 600)) {
+    if (!IsOpen()) {
+        m_transDepth = 0;
+        return fail(QStringLiteral("连接未打开"));
+    }
+    if (--m_transDepth > 0)
+        return transStep(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_transDepth));
+    // The server turns the commit of a transaction that a failed statement spoilt into a rollback.
+    if (m_driver->transactionFailed()) {
+        transStep(QStringLiteral("ROLLBACK"));
+        return fail(QStringLiteral("事务中有语句失败，已全部撤销"));
+    }
+    if (!transStep(QStringLiteral("COMMIT"))) {
+        const QString err = m_lastError;
         QString ignored;
         m_driver->exec(QStringLiteral("ROLLBACK"), {}, nullptr, &ignored, 600);
         return fail(err);
@@ -345,12 +439,30 @@ bool Vollex11Conn::CommitTrans() {
 }
 
 bool Vollex11Conn::RollbackTrans() {
-    m_lastError.clear();
+    reset(QString());
     if (m_transDepth == 0) return fail(QStringLiteral("没有进行中的事务"));
-    m_transDepth = 0;
+    if (!IsOpen()) {
+        m_transDepth = 0;
+        return fail(QStringLiteral("连接未打开"));
+    }
+    if (--m_transDepth > 0) {
+        const QString name = savepointName(m_transDepth);
+        return transStep(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name) &&
+               transStep(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    }
+    return transStep(QStringLiteral("ROLLBACK"));
+}
+
+bool Vollex11Conn::LockForNewID(const QString& table) {
+    DbAdmin* a = admin();
+    if (!a) return false;
+    if (m_transDepth == 0) return fail(QStringLiteral("新编号的锁只在事务中有效"));
     QString err;
-    if (!m_driver->exec(QStringLiteral("ROLLBACK"), {}, nullptr, &err, 600)) return fail(err);
-    return true;
+    return a->lockForNewId(table, &err) || fail(err);
+}
+
+int Vollex11Conn::TransLevel() const {
+    return m_transDepth;
 }
 
 bool Vollex11Conn::InTransaction() const {
@@ -358,9 +470,10 @@ bool Vollex11Conn::InTransaction() const {
 }
 
 bool Vollex11Conn::ExecuteScript(const QString& script) {
-    m_lastError.clear();
+    reset(script.left(200));
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     QString err;
+    m_catalog->Forget();
     if (!m_driver->execScript(script, &err)) return fail(err);
     return true;
 }

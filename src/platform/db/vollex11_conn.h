@@ -5,11 +5,17 @@
 #include "recordset.h"
 #include "sql_translate.h"
 
+#include "db_error.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <type_traits>
 
 namespace vdb {
 
@@ -37,6 +43,10 @@ public:
 
     QString ConnectionString() const; // never holds the password
     QString LastError() const;
+    const DbFailure& LastFailure() const { return m_failure; }
+    // Stops the statement this connection runs now, from another thread (a Cancel button); the
+    // statement fails with LastFailure().cancelled set.
+    void Cancel();
     Engine GetEngine() const { return DBType == 1 ? Engine::PostgreSQL : Engine::SQLite; }
 
     bool Open();
@@ -49,6 +59,10 @@ public:
                                int cursorLocation = 3, int pageSize = 300);
     // The same with values bound to the '?' placeholders of the text.
     RecordsetPtr OpenRecordsetP(const QString& sql, const QVariantList& params, int pageSize = 300);
+
+    // The same, raising the failure (DbError) instead of returning it: for code inside an error block.
+    RecordsetPtr OpenOrRaise(const QString& sql, const QVariantList& params = {}, int pageSize = 300);
+    void ExecuteOrRaise(const QString& sql, const QVariantList& params = {}, int timeout = 600);
 
     // Runs one statement; the time-out is in seconds (0: none).
     bool Execute(const QString& sql, int timeout = 600);
@@ -64,11 +78,17 @@ public:
     bool IsExistView(const QString& name);
     bool IsExistDB(const QString& name);
 
-    // Several rows that must land together. Nested calls are counted; only the outermost commits.
+    // Several rows that must land together. A nested BeginTrans opens a savepoint inside the open
+    // transaction: its RollbackTrans undoes the work since that BeginTrans only, its CommitTrans keeps
+    // it for the outer level to commit or roll back; only the outermost CommitTrans makes it lasting.
     bool BeginTrans();
     bool CommitTrans();
     bool RollbackTrans();
     bool InTransaction() const;
+    int TransLevel() const; // 0 outside a transaction
+    // Inside a transaction: until it ends, other connections that lock the same table for new IDs wait,
+    // so that "largest ID plus one" read after the lock is still free when it is written.
+    bool LockForNewID(const QString& table);
 
     // ---- databases and sessions: on the server this connection reaches, or, for the file engine,
     // files named absolute or beside this connection's file. Names are checked by IsSafeDatabaseName
@@ -111,14 +131,22 @@ public:
 private:
     std::shared_ptr<DbDriver> m_driver;
     std::unique_ptr<DbAdmin> m_admin;
+    class Catalog;
+    std::unique_ptr<Catalog> m_catalog; // column kinds for the translator, read once per table
+    SqlTranslation translate(const QString& sql);
     QString m_lastError;
+    DbFailure m_failure;
+    QString m_statement; // the caller's statement now running
+    std::atomic<bool> m_cancelAsked{false};
     long long m_rowsAffected = 0;
     int m_transDepth = 0;
     bool fail(const QString& message);
+    void reset(const QString& statement);
     bool executeTranslated(const SqlTranslation& t, const QVariantList& params, int timeout);
     bool selectInto(const SqlTranslation& t, const QVariantList& params, int timeout);
     NullableColumn nullableColumn() const;
     bool catalogHas(int kind, const QString& name);
+    bool transStep(const QString& sql);
     DbAdmin* admin();
 };
 
@@ -138,8 +166,7 @@ bool IsSafeDatabaseName(const QString& name);
 // there. Returns why it failed, empty on success.
 QString ReplaceFile(const QString& from, const QString& to);
 
-// Raises the connection's last failure as the program's database error, for code that runs inside an
-// error block.
+// Raises the connection's last failure as a DbError, for code that runs inside an error block.
 [[noreturn]] void RaiseDbError(const Vollex11Conn& conn);
 
 // Begins a transaction and rolls it back when it goes out of scope without Commit, so that a
@@ -154,8 +181,15 @@ public:
     TransGuard& operator=(const TransGuard&) = delete;
     bool Begun() const { return m_begun; }
     bool Commit() {
+        if (m_done) return false;
         m_done = true;
         return m_begun && m_conn.CommitTrans();
+    }
+    // Undoes the work since the guard began, now rather than when it goes.
+    bool Rollback() {
+        if (m_done) return false;
+        m_done = true;
+        return m_begun && m_conn.RollbackTrans();
     }
 
 private:
@@ -163,6 +197,21 @@ private:
     bool m_begun;
     bool m_done = false;
 };
+
+// Runs body inside a transaction (a savepoint when one is open already) and commits it; a failure
+// to begin or commit raises DbError, and anything body throws rolls the transaction back and goes on.
+template <class F> decltype(auto) RunInTransaction(Vollex11Conn& conn, F&& body) {
+    TransGuard guard(conn);
+    if (!guard.Begun()) RaiseDbError(conn);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        if (!guard.Commit()) RaiseDbError(conn);
+    } else {
+        auto result = body();
+        if (!guard.Commit()) RaiseDbError(conn);
+        return result;
+    }
+}
 
 // Makes the functions, domains and extensions the program's SQL needs in a PostgreSQL database
 // (does nothing for SQLite, whose functions are registered on every connection).

@@ -46,6 +46,7 @@ constexpr int NoCurrentRecord = 3021;      // BOF or EOF, or the current record 
 constexpr int OperationClosed = 3704;      // operation not allowed when the object is closed
 constexpr int RowNotLocated = -2147217864; // the row to update or delete is gone
 constexpr int DbFailure = -2147467259;     // the engine refused a statement
+constexpr int Cancelled = 18;              // the user stopped it: not a failure to report
 constexpr int InvalidArgument = 5;
 constexpr int SubscriptOutOfRange = 9;
 constexpr int TypeMismatch = 13;

@@ -2,9 +2,12 @@
 // questions, transactions and the fault hook.
 #include "support/db_test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <ctime>
+#include <thread>
 
 using vrtest::DbTest;
 
@@ -106,6 +109,150 @@ TEST_P(ConnectionTest, TransactionsLandWholeOrNotAtAll) {
     ASSERT_TRUE(conn().RollbackTrans());
     conn().SetFailAfter(0);
     EXPECT_EQ(count(), 1);
+}
+
+// Nested levels are savepoints. Steps: B begin, C commit, R rollback, a number inserts that ID,
+// !n inserts an ID that is there already (the statement fails). Another connection must see none of
+// the rows while the outer transaction is open.
+TEST_P(ConnectionTest, NestedTransactionsAreSavepoints) {
+    struct Case {
+        const char* steps;
+        QList<int> kept;
+    };
+    const Case cases[] = {
+        {"B 1 B 2 R C", {1}},            // inner rollback, outer commit: the outer rows only
+        {"B 1 B 2 C R", {}},             // inner commit, outer rollback: nothing
+        {"B 1 B 2 R 3 C", {1, 3}},       // a statement after an inner rollback is inside the outer
+        {"B 1 B 2 R 3 R", {}},           // … and goes with the outer rollback
+        {"B 1 B 2 B 3 R C C", {1, 2}},   // three levels
+        {"B 1 B 2 B 3 C R 4 C", {1, 4}}, // a committed innermost level goes with its parent's rollback
+        {"B 1 B !1 R 2 C", {1, 2}},      // a failed statement undone by its level's rollback
+        {"B 1 C B 2 B 3 R C", {1, 2}},   // one transaction after another
+    };
+    auto other = db->OpenAnother();
+    ASSERT_TRUE(other->IsOpen());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Note")));
+        for (const QString& step : QString::fromLatin1(c.steps).split(QLatin1Char(' '))) {
+            if (step == QLatin1String("B")) {
+                ASSERT_TRUE(conn().BeginTrans()) << conn().LastError().toStdString();
+            } else if (step == QLatin1String("C")) {
+                ASSERT_TRUE(conn().CommitTrans()) << conn().LastError().toStdString();
+            } else if (step == QLatin1String("R")) {
+                ASSERT_TRUE(conn().RollbackTrans()) << conn().LastError().toStdString();
+            } else {
+                const bool clash = step.startsWith(QLatin1Char('!'));
+                const int id = step.mid(clash ? 1 : 0).toInt();
+                EXPECT_EQ(
+                    conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, 'x')"), {id}),
+                    !clash);
+                if (conn().InTransaction() && !clash)
+                    EXPECT_EQ(
+                        other->Scalar(QStringLiteral("Select Count(*) From Note Where ID=?"), {id}).toInt(),
+                        0)
+                        << "seen outside the open transaction";
+            }
+        }
+        EXPECT_FALSE(conn().InTransaction());
+        QList<int> kept;
+        RecordsetPtr rs = other->OpenRecordset(QStringLiteral("Select ID From Note Order By ID"));
+        ASSERT_TRUE(rs);
+        for (; !rs->EOF_(); rs->MoveNext())
+            kept << rs->Value(0).toInt();
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+// A statement that fails at the outer level: the engine either keeps the transaction (the file) or
+// spoils it (the server); the commit then says so and nothing lands, never half of it.
+TEST_P(ConnectionTest, ACommitNeverReportsASpoiltTransactionAsDone) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (2, 'b')")));
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'c')")));
+    const bool committed = conn().CommitTrans();
+    if (!committed) EXPECT_FALSE(conn().LastError().isEmpty());
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(count(), committed ? 2 : 1);
+    if (isPg()) EXPECT_FALSE(committed);
+}
+
+// A failure carries the engine's code, the caller's statement and the engine's message; a statement
+// the user stops is cancelled, one that runs out of time failed.
+TEST_P(ConnectionTest, FailuresCarryCodeStatementAndMessage) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
+    const QString dup = QStringLiteral("Insert Into Note (ID, Body) Values (1, 'b')");
+    EXPECT_FALSE(conn().Execute(dup));
+    const vdb::DbFailure f = conn().LastFailure();
+    EXPECT_EQ(f.code, isPg() ? QStringLiteral("23505") : QStringLiteral("1555")); // unique key
+    EXPECT_EQ(f.statement, dup);
+    EXPECT_EQ(f.message, conn().LastError());
+    EXPECT_FALSE(f.cancelled);
+    try {
+        conn().ExecuteOrRaise(dup);
+        ADD_FAILURE() << "no error raised";
+    } catch (const vdb::DbError& e) {
+        EXPECT_EQ(e.Number(), vb::ErrNo::DbFailure);
+        EXPECT_EQ(e.Failure().code, f.code);
+        EXPECT_EQ(e.Failure().statement, dup);
+    }
+    EXPECT_EQ(
+        conn().OpenOrRaise(QStringLiteral("Select Body From Note Where ID=?"), {1})->Value(0).toString(),
+        QStringLiteral("a"));
+    EXPECT_TRUE(conn().LastFailure().message.isEmpty());
+
+    // Long enough to be stopped, short enough to end by itself should the stop not work.
+    const QString slow =
+        isPg() ? QStringLiteral("Select pg_sleep(8)")
+               : QStringLiteral("Select Count(*) From (With Recursive c(x) As (Select 1 Union All "
+                                "Select x+1 From c Where x < 300000000) Select x From c) As t");
+    std::thread stopper([&] {
+        QThread::msleep(300);
+        conn().Cancel();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(conn().Execute(slow));
+    stopper.join();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(conn().LastFailure().cancelled) << conn().LastError().toStdString();
+    try {
+        conn().ExecuteOrRaise(slow, {}, 1); // a time-out is a failure, not the user's doing
+    } catch (const vdb::DbError& e) {
+        EXPECT_FALSE(e.Failure().cancelled);
+        EXPECT_EQ(e.Number(), vb::ErrNo::DbFailure);
+    }
+    EXPECT_TRUE(conn().Execute(QStringLiteral("Delete From Note Where ID=1")));
+}
+
+// One transaction helper: what the body throws undoes its level and goes on; and one helper that
+// passes over the failures a step may have.
+TEST_P(ConnectionTest, RunInTransactionAndSkipFailure) {
+    auto insert = [&](int id) {
+        conn().ExecuteOrRaise(QStringLiteral("Insert Into Note (ID, Body) Values (?, 'x')"), {id});
+    };
+    EXPECT_THROW(vdb::RunInTransaction(conn(),
+                                       [&] {
+                                           insert(1);
+                                           insert(1);
+                                       }),
+                 vdb::DbError);
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(conn().InTransaction());
+    const int kept = vdb::RunInTransaction(conn(), [&] {
+        insert(2);
+        // A step that fails is passed over inside the transaction: its own level is undone only.
+        EXPECT_FALSE(vdb::SkipFailure([&] { vdb::RunInTransaction(conn(), [&] { insert(3), insert(2); }); }));
+        EXPECT_EQ(vb::Err().Number, 0);
+        return count();
+    });
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(vdb::SkipFailure([] {}));
+    EXPECT_FALSE(vdb::SkipFailure({3265, 381}, [] { throw vb::VbError(3265, QStringLiteral("x")); }));
+    EXPECT_THROW(vdb::SkipFailure({3265, 381}, [] { throw vb::VbError(5, QStringLiteral("x")); }),
+                 vb::VbError);
 }
 
 TEST_P(ConnectionTest, ASecondConnectionSeesCommittedRows) {
