@@ -288,7 +288,11 @@ QVariant DBUpdateTableSysToAdo(vdb::Vollex11Conn& sourceConn, const QString& tab
 void ImportConfigKey(vdb::Vollex11Conn& source, int key, const QString& mainTable, const QString& detailTable,
                      const QString& keyColumn) {
     if (!gDbSys) vb::Err().Raise(91, QStringLiteral("gDbSys"));
-    vdb::Vollex11Conn& sys = *gDbSys;
+    CopyConfigKey(source, *gDbSys, key, mainTable, detailTable, keyColumn, false);
+}
+
+void CopyConfigKey(vdb::Vollex11Conn& source, vdb::Vollex11Conn& dest, int key, const QString& mainTable,
+                   const QString& detailTable, const QString& keyColumn, bool keepIDs) {
     // Detail rows point at their main row's ID through ObjID.
     const QString mainWhere = keyColumn.compare(QLatin1String("ObjID"), Qt::CaseInsensitive) == 0
                                   ? QStringLiteral(" Where ID= ?")
@@ -301,8 +305,8 @@ void ImportConfigKey(vdb::Vollex11Conn& source, int key, const QString& mainTabl
     if (!from) RaiseDb(source.LastError());
     if (!from->EOF_()) {
         RecordsetPtr to =
-            sys.OpenRecordsetP(QStringLiteral("Select * From ") + mainTable + mainWhere, keyParam);
-        if (!to) RaiseDb(sys.LastError());
+            dest.OpenRecordsetP(QStringLiteral("Select * From ") + mainTable + mainWhere, keyParam);
+        if (!to) RaiseDb(dest.LastError());
         if (to->EOF_()) to->AddNew();
         for (int f = 0; f < from->FieldCount(); ++f) {
             const int target = to->FieldIndex(from->FieldAt(f).Name);
@@ -314,20 +318,25 @@ void ImportConfigKey(vdb::Vollex11Conn& source, int key, const QString& mainTabl
         if (!to->Update()) RaiseDb(to->LastError());
     }
 
-    if (!sys.ExecuteP(QStringLiteral("Delete From ") + detailTable + detailWhere, keyParam, 600))
-        RaiseDb(sys.LastError());
+    if (!dest.ExecuteP(QStringLiteral("Delete From ") + detailTable + detailWhere, keyParam, 600))
+        RaiseDb(dest.LastError());
     RecordsetPtr rows =
         source.OpenRecordsetP(QStringLiteral("Select * From ") + detailTable + detailWhere, keyParam);
     if (!rows) RaiseDb(source.LastError());
-    RecordsetPtr dest =
-        sys.OpenRecordset(QStringLiteral("Select * From ") + detailTable + QStringLiteral(" Where 1=0"));
-    if (!dest) RaiseDb(sys.LastError());
-    int nextID = 0;
-    if (!NextFreeID(sys, detailTable, &nextID)) RaiseDb(sys.LastError());
-    // Grid columns keep their values as they are; IDs are ours to give, never the database's.
-    const CopyStats stats = detailTable.compare(QLatin1String("GridDisp"), Qt::CaseInsensitive) == 0
-                                ? CopyRows(rows, dest, Convert::AsIs, QStringLiteral("ID"), &nextID)
-                                : CopyRsByTypeEx(rows, dest, nextID);
+    RecordsetPtr to =
+        dest.OpenRecordset(QStringLiteral("Select * From ") + detailTable + QStringLiteral(" Where 1=0"));
+    if (!to) RaiseDb(dest.LastError());
+    CopyStats stats;
+    if (keepIDs) {
+        stats = CopyRows(rows, to, Convert::AsIs, QString(), nullptr);
+    } else {
+        int nextID = 0;
+        if (!NextFreeID(dest, detailTable, &nextID)) RaiseDb(dest.LastError());
+        // Grid columns keep their values as they are; IDs are ours to give, never the database's.
+        stats = detailTable.compare(QLatin1String("GridDisp"), Qt::CaseInsensitive) == 0
+                    ? CopyRows(rows, to, Convert::AsIs, QStringLiteral("ID"), &nextID)
+                    : CopyRsByTypeEx(rows, to, nextID);
+    }
     if (!stats.Ok())
         RaiseDb(
             QStringLiteral("%1: %2 failures copying key %3").arg(detailTable).arg(stats.failures).arg(key));

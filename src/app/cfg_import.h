@@ -46,6 +46,11 @@ void DBSysInit();
 // failed; the caller's transaction then rolls it back.
 void ImportConfigKey(vdb::Vollex11Conn& source, int key, const QString& mainTable, const QString& detailTable,
                      const QString& keyColumn);
+// The same between any two databases. With keepIDs the detail rows arrive as they are, IDs
+// included (a copy out of the configuration); without, they get new IDs of dest's table and, except
+// grid columns, values converted by type (a copy into it).
+void CopyConfigKey(vdb::Vollex11Conn& source, vdb::Vollex11Conn& dest, int key, const QString& mainTable,
+                   const QString& detailTable, const QString& keyColumn, bool keepIDs);
 
 // A view listing every row of mainTable with the Code and Name of its group as GroupCode and GroupName.
 void CreateGroupView(vdb::Vollex11Conn& conn, const QString& groupTable, const QString& mainTable,

@@ -1,5 +1,6 @@
 // vrdbmaker: makes a database from the schema text and default rows in schema/.
-//   vrdbmaker sqlite <schema-dir> <db> <out-file>
+//   vrdbmaker sqlite <schema-dir> <db> <out-file> [<Table>,<Table>…]
+//     (with a table list: only those tables of the schema, empty, without views or rows)
 //   vrdbmaker pg <schema-dir> <db> <host[:port]> <user> <dbname>   (password from VR_PG_PASSWORD)
 #include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
@@ -24,7 +25,28 @@ void RemoveSqliteFiles(const QString& path) {
         QFile::remove(path + QLatin1String(suffix));
 }
 
-int MakeSqlite(const QString& schemaDir, const QString& db, const QString& outFile) {
+// Only the named tables of the schema, empty: the template of the files that carry some of a
+// database's rows elsewhere.
+bool MakeTables(Vollex11Conn& conn, const QString& schemaDir, const QString& db, const QString& tableList,
+                QString* error) {
+    vdb::SchemaDef schema;
+    if (!vdb::ParseSchemaFile(QDir(schemaDir).filePath(db + QStringLiteral(".schema")), &schema, error))
+        return false;
+    vdb::SchemaDef part;
+    part.database = schema.database;
+    for (const QString& name : tableList.split(u',', Qt::SkipEmptyParts)) {
+        const vdb::TableDef* t = schema.table(name.trimmed());
+        if (!t) {
+            *error = QStringLiteral("no table %1 in %2.schema").arg(name.trimmed(), db);
+            return false;
+        }
+        part.tables.append(*t);
+    }
+    return vdb::CreateSchema(conn, part, error);
+}
+
+int MakeSqlite(const QString& schemaDir, const QString& db, const QString& outFile,
+               const QString& tableList = QString()) {
     const QFileInfo out(outFile);
     if (!QDir().mkpath(out.absolutePath()))
         return Fail(QStringLiteral("cannot make folder %1").arg(out.absolutePath()));
@@ -40,7 +62,8 @@ int MakeSqlite(const QString& schemaDir, const QString& db, const QString& outFi
         conn.CreateIfMissing = true;
         if (!conn.Open()) {
             error = QStringLiteral("cannot open %1: %2").arg(temp, conn.LastError());
-        } else if (vdb::MakeDatabase(conn, schemaDir, db, &error)) {
+        } else if (tableList.isEmpty() ? vdb::MakeDatabase(conn, schemaDir, db, &error)
+                                       : MakeTables(conn, schemaDir, db, tableList, &error)) {
             // A shipped file stands alone: no write-ahead log beside it.
             ok = conn.ExecuteScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
             if (!ok) error = conn.LastError();
@@ -115,7 +138,7 @@ int MakePg(const QString& schemaDir, const QString& db, const QString& server, c
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: vrdbmaker sqlite <schema-dir> <db> <out-file>\n"
+    std::fprintf(stderr, "usage: vrdbmaker sqlite <schema-dir> <db> <out-file> [<Table>,<Table>...]\n"
                          "       vrdbmaker pg <schema-dir> <db> <host[:port]> <user> <dbname>\n"
                          "       (the PostgreSQL password is read from VR_PG_PASSWORD)\n");
     return 2;
@@ -126,7 +149,8 @@ int Usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == QLatin1String("sqlite")) return MakeSqlite(args[2], args[3], args[4]);
+    if ((args.size() == 5 || args.size() == 6) && args[1] == QLatin1String("sqlite"))
+        return MakeSqlite(args[2], args[3], args[4], args.size() == 6 ? args[5] : QString());
     if (args.size() == 7 && args[1] == QLatin1String("pg"))
         return MakePg(args[2], args[3], args[4], args[5], args[6]);
     return Usage();
