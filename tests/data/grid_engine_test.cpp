@@ -64,8 +64,9 @@ protected:
         ASSERT_TRUE(
             vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err));
         for (const char* t : {"GridList", "GridDisp"})
-            ASSERT_TRUE(vdb::LoadRowsFile(conn(), *schema.table(QString::fromLatin1(t)),
-                                          QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg/%1.rows").arg(t), &err))
+            ASSERT_TRUE(vdb::LoadTableRows(conn(), schema, QString::fromLatin1(t),
+                                           QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("vrcfg"),
+                                           &err))
                 << err.toStdString();
         ASSERT_TRUE(conn().Execute(
             QStringLiteral("Create Table Equip (ID integer, Code text, Name text, BeginDate timestamp, "

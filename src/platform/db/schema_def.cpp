@@ -739,25 +739,66 @@ bool LoadRowsFile(Vollex11Conn& conn, const TableDef& table, const QString& path
     return true;
 }
 
+bool ListRowsFiles(const SchemaDef& schema, const QString& schemaDir, const QString& db,
+                   QVector<RowsFile>* out, QString* error) {
+    // Every rows file must belong to a table: a misspelt file name would otherwise drop its rows unseen.
+    struct Found {
+        RowsFile file;
+        int part; // 0 the table's own file, 1 a file of its folder
+    };
+    QVector<Found> found;
+    const QDir rowsDir(QDir(schemaDir).filePath(db));
+    const auto filters = QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot;
+    for (const QFileInfo& fi : rowsDir.entryInfoList(filters, QDir::Name)) {
+        if (!fi.isDir() && fi.suffix() != QLatin1String("rows")) continue;
+        const QString name = fi.isDir() ? fi.fileName() : fi.completeBaseName();
+        const TableDef* t = schema.table(name);
+        if (!t) {
+            *error = QStringLiteral("%1: no table %2 in %3.schema").arg(fi.filePath(), name, db);
+            return false;
+        }
+        if (!fi.isDir()) {
+            found.append({{t, fi.filePath()}, 0});
+            continue;
+        }
+        for (const QFileInfo& part : QDir(fi.filePath()).entryInfoList(filters, QDir::Name)) {
+            if (part.isDir() || part.suffix() != QLatin1String("rows")) {
+                *error = QStringLiteral("%1: a table's folder holds only .rows files").arg(part.filePath());
+                return false;
+            }
+            found.append({{t, part.filePath()}, 1});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.file.table != b.file.table ? a.file.table < b.file.table : a.part < b.part; // schema order
+    });
+    out->clear();
+    for (const Found& f : found)
+        out->append(f.file);
+    return true;
+}
+
+bool LoadTableRows(Vollex11Conn& conn, const SchemaDef& schema, const QString& table,
+                   const QString& schemaDir, const QString& db, QString* error) {
+    const TableDef* t = schema.table(table);
+    if (!t) {
+        *error = QStringLiteral("no table %1 in %2.schema").arg(table, db);
+        return false;
+    }
+    QVector<RowsFile> files;
+    if (!ListRowsFiles(schema, schemaDir, db, &files, error)) return false;
+    for (const RowsFile& f : files)
+        if (f.table == t && !LoadRowsFile(conn, *t, f.path, error)) return false;
+    return true;
+}
+
 bool MakeDatabase(Vollex11Conn& conn, const QString& schemaDir, const QString& db, QString* error) {
     const QDir dir(schemaDir);
     SchemaDef schema;
     if (!ParseSchemaFile(dir.filePath(db + QStringLiteral(".schema")), &schema, error)) return false;
 
-    // Every rows file must belong to a table: a misspelt file name would otherwise drop its rows unseen.
-    QVector<QPair<const TableDef*, QString>> rowsFiles;
-    const QDir rowsDir(dir.filePath(db));
-    for (const QFileInfo& fi : rowsDir.entryInfoList({QStringLiteral("*.rows")}, QDir::Files, QDir::Name)) {
-        const TableDef* t = schema.table(fi.completeBaseName());
-        if (!t) {
-            *error =
-                QStringLiteral("%1: no table %2 in %3.schema").arg(fi.filePath(), fi.completeBaseName(), db);
-            return false;
-        }
-        rowsFiles.append({t, fi.filePath()});
-    }
-    std::sort(rowsFiles.begin(), rowsFiles.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; }); // schema order
+    QVector<RowsFile> rowsFiles;
+    if (!ListRowsFiles(schema, schemaDir, db, &rowsFiles, error)) return false;
 
     if (!conn.BeginTrans()) {
         *error = QStringLiteral("cannot begin a transaction: %1").arg(conn.LastError());
@@ -765,7 +806,7 @@ bool MakeDatabase(Vollex11Conn& conn, const QString& schemaDir, const QString& d
     }
     bool ok = CreateSchema(conn, schema, error);
     for (int i = 0; ok && i < rowsFiles.size(); ++i)
-        ok = LoadRowsFile(conn, *rowsFiles[i].first, rowsFiles[i].second, error);
+        ok = LoadRowsFile(conn, *rowsFiles[i].table, rowsFiles[i].path, error);
     if (ok && !StampVersion(conn, schema)) {
         *error = QStringLiteral("version: %1").arg(conn.LastError());
         ok = false;

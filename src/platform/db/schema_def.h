@@ -82,8 +82,21 @@ bool ParseRows(const QString& text, const TableDef& table, RowsData* out, QStrin
 // Loads the default rows of a table from a rows file; in the caller's transaction.
 bool LoadRowsFile(Vollex11Conn& conn, const TableDef& table, const QString& path, QString* error);
 
-// Makes database db on an open, empty connection from schemaDir/db.schema and the rows files
-// schemaDir/db/<Table>.rows: tables, indexes, views and rows in one transaction, so a failure
+// The default rows of a database's tables: schemaDir/db/<Table>.rows, then the .rows files of a folder
+// schemaDir/db/<Table>/ in name order (one per record kind or grid type, say); tables in schema order.
+// False with *error for a file or folder that names no table of the schema.
+struct RowsFile {
+    const TableDef* table;
+    QString path;
+};
+bool ListRowsFiles(const SchemaDef& schema, const QString& schemaDir, const QString& db,
+                   QVector<RowsFile>* out, QString* error);
+// Loads every default row of one table (its file, then its folder's files); in the caller's transaction.
+bool LoadTableRows(Vollex11Conn& conn, const SchemaDef& schema, const QString& table,
+                   const QString& schemaDir, const QString& db, QString* error);
+
+// Makes database db on an open, empty connection from schemaDir/db.schema and the rows files of
+// ListRowsFiles: tables, indexes, views and rows in one transaction, so a failure
 // leaves nothing behind. On PostgreSQL the caller installs the functions first (InstallPgFunctions).
 bool MakeDatabase(Vollex11Conn& conn, const QString& schemaDir, const QString& db, QString* error);
 

@@ -343,13 +343,41 @@ TEST_P(MakeDatabaseTest, MakesTablesViewsAndRows) {
     EXPECT_FALSE(conn().InTransaction());
 }
 
+// A table's rows may also lie in a folder of its name, one file per part: the table's own file first,
+// then the folder's files in name order, each taking the next automatic IDs.
+TEST_P(MakeDatabaseTest, ATablesFolderAddsItsFilesInNameOrder) {
+    WriteFile(dir.filePath(QStringLiteral("mini.schema")),
+              QStringLiteral("table Ver\n    V long\ntable Items\n    ID long key auto\n    Name text\n"));
+    WriteFile(dir.filePath(QStringLiteral("mini/Items/20.rows")), QStringLiteral("Name\nthird\nfourth\n"));
+    WriteFile(dir.filePath(QStringLiteral("mini/Items/10.rows")), QStringLiteral("Name\nsecond\n"));
+    WriteFile(dir.filePath(QStringLiteral("mini/Items.rows")), QStringLiteral("Name\nfirst\n"));
+    QString error;
+    ASSERT_TRUE(vdb::MakeDatabase(conn(), dir.path(), QStringLiteral("mini"), &error)) << error.toStdString();
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Name From Items Order By ID"));
+    ASSERT_TRUE(rs);
+    QStringList got;
+    for (; !rs->EOF_(); rs->MoveNext())
+        got << rs->Value(0).toString() + rs->Value(1).toString();
+    EXPECT_EQ(got, QStringList({QStringLiteral("1first"), QStringLiteral("2second"), QStringLiteral("3third"),
+                                QStringLiteral("4fourth")}));
+    vdb::SchemaDef schema;
+    ASSERT_TRUE(vdb::ParseSchemaFile(dir.filePath(QStringLiteral("mini.schema")), &schema, &error));
+    QVector<vdb::RowsFile> files;
+    ASSERT_TRUE(vdb::ListRowsFiles(schema, dir.path(), QStringLiteral("mini"), &files, &error));
+    ASSERT_EQ(files.size(), 4); // Ver.rows, Items.rows, Items/10.rows, Items/20.rows
+    EXPECT_TRUE(files[3].path.endsWith(QLatin1String("Items/20.rows")));
+}
+
 TEST_P(MakeDatabaseTest, FailureLeavesNothing) {
     struct Case {
         const char* file;
         const char* text;
         const char* message;
     } cases[] = {{"mini/Items.rows", "ID\tName\n1\tx\n1\ty\n", "Items.rows:3: "},
-                 {"mini/Itemz.rows", "ID\n1\n", "no table Itemz"}};
+                 {"mini/Itemz.rows", "ID\n1\n", "no table Itemz"},
+                 {"mini/Itemz/1.rows", "ID\n1\n", "no table Itemz"},
+                 {"mini/Items/1.rows", "ID\tName\n1\tx\nx\ty\n", "1.rows:3: "},
+                 {"mini/Items/notes.txt", "", "holds only .rows files"}};
     for (const Case& c : cases) {
         QTemporaryDir d;
         for (const QString& f : {QStringLiteral("mini.schema"), QStringLiteral("mini/Ver.rows")}) {
@@ -448,16 +476,20 @@ TEST_P(DbMakerTest, MakesTheShippedDatabasesWithTheirTablesAndRows) {
         Vollex11Conn c;
         configure(c, target);
         ASSERT_TRUE(c.Open()) << c.LastError().toStdString();
+        QVector<vdb::RowsFile> files;
+        ASSERT_TRUE(vdb::ListRowsFiles(schema, schemaDir, db, &files, &error)) << error.toStdString();
         for (const vdb::TableDef& t : schema.tables) {
             EXPECT_TRUE(c.IsExistTable(t.name)) << t.name.toStdString();
-            // As many rows as its rows file holds (none without a file).
+            // As many rows as its rows files hold (none without a file).
             int expected = 0;
-            QFile f(schemaDir + QLatin1Char('/') + db + QLatin1Char('/') + t.name + QStringLiteral(".rows"));
-            if (f.open(QIODevice::ReadOnly)) {
+            for (const vdb::RowsFile& rf : files) {
+                if (rf.table->name != t.name) continue;
+                QFile f(rf.path);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << rf.path.toStdString();
                 vdb::RowsData rows;
                 ASSERT_TRUE(vdb::ParseRows(QString::fromUtf8(f.readAll()), t, &rows, &error))
                     << error.toStdString();
-                expected = rows.rows.size();
+                expected += rows.rows.size();
             }
             EXPECT_EQ(c.Scalar(QStringLiteral("Select Count(*) From ") + t.name).toInt(), expected)
                 << t.name.toStdString();
