@@ -47,6 +47,26 @@ private:
     FlexGrid* m_grid;
 };
 
+// The rows the fixed-row panes keep sections for. They show the fixed rows only; over the grid's own
+// model each pane would build a section per row, which for a million rows holds the window.
+class FixedRowsModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    bool Update(int n) {
+        if (n == m_rows) return false;
+        beginResetModel();
+        m_rows = n;
+        endResetModel();
+        return true;
+    }
+
+private:
+    int m_rows = 0;
+};
+
 } // namespace
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(this)) {
@@ -70,6 +90,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
     setWordWrap(false);
     for (QTableView*& p : m_panes)
         p = new FlexPane(this, new FlexDelegate(this));
+    m_paneRows = new FixedRowsModel(this);
+    for (QTableView* p : {m_panes[0], m_panes[2]})
+        p->verticalHeader()->setModel(m_paneRows);
     // Fixed rows never scroll down, fixed columns never scroll sideways.
     auto pin = [this](QScrollBar* bar, std::function<int()> target) {
         connect(bar, &QScrollBar::valueChanged, this, [bar, target](int v) {
@@ -153,6 +176,7 @@ void FlexGrid::SetRows(int n) {
     m_model->SetRowCount(n);
     if (FixedRows() > n) m_model->fixedRows = n;
     m_mergeRows.resize(size_t(n), false);
+    syncPaneRows();
 }
 
 void FlexGrid::SetCols(int n) {
@@ -173,6 +197,7 @@ void FlexGrid::SetFixedRows(int n) {
     const int old = FixedRows();
     m_model->fixedRows = n;
     if (m_model->Source()) m_model->SetSource(m_model->SourcePtr()); // stores the new fixed rows
+    syncPaneRows();
     for (int r = 0; r < std::max(old, n) && r < Rows(); ++r)
         applyRowVisibility(r);
     const int last = std::min(Rows(), std::max(old, n)) - 1;
@@ -270,7 +295,20 @@ void FlexGrid::updateGeometries() {
     m_panes[1]->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
 
+void FlexGrid::syncPaneRows() {
+    const int n = std::min(FixedRows(), Rows());
+    if (!static_cast<FixedRowsModel*>(m_paneRows)->Update(n)) return;
+    // A reset of the pane rows forgets their heights and hidden marks.
+    for (QTableView* p : {m_panes[0], m_panes[2]})
+        p->verticalHeader()->setDefaultSectionSize(defaultRowPx());
+    for (int r = 0; r < n; ++r) {
+        applyRowVisibility(r);
+        applyRowHeight(r);
+    }
+}
+
 void FlexGrid::onModelReset() {
+    syncPaneRows();
     // Views forget their sections on a reset: give them back.
     forEachView([&](QTableView* v) { v->verticalHeader()->setDefaultSectionSize(defaultRowPx()); });
     applyAllCols();
@@ -279,6 +317,7 @@ void FlexGrid::onModelReset() {
 }
 
 void FlexGrid::onRowsInserted(int first, int last) {
+    syncPaneRows();
     m_mergeRows.insert(m_mergeRows.begin() + std::min<size_t>(size_t(first), m_mergeRows.size()),
                        size_t(last - first + 1), false);
     // Rows of a data source are never hidden: a million of them arrive at once when it learns its count.
@@ -289,6 +328,7 @@ void FlexGrid::onRowsInserted(int first, int last) {
 }
 
 void FlexGrid::onRowsRemoved(int first, int last) {
+    syncPaneRows();
     if (size_t(first) < m_mergeRows.size())
         m_mergeRows.erase(m_mergeRows.begin() + first,
                           m_mergeRows.begin() + std::min<size_t>(size_t(last + 1), m_mergeRows.size()));

@@ -239,6 +239,7 @@ private:
     FlexHeader* m_hHeader;
     FlexHeader* m_vHeader;
     std::array<QTableView*, 3> m_panes{}; // fixed rows, fixed + frozen columns, corner
+    QAbstractItemModel* m_paneRows = nullptr; // the rows of the fixed-row panes and the corner
     int m_frozenCols = 0;
     int m_rowHeightMin = 0;
     int m_outlineCol = 0;
@@ -293,6 +294,7 @@ private:
     void recomputeMerges();
     void refreshOutline(int from, int to);
     void onModelReset();
+    void syncPaneRows();
     void onRowsInserted(int first, int last);
     void onRowsRemoved(int first, int last);
     // Runs the edit events around a new value for a cell; false when refused.
