@@ -447,6 +447,24 @@ TEST(FlexGridVirtual, MillionRowsScrollToTheEndAskingOnlyShownRows) {
     s.g.SetTextMatrix(5, 1, "edited"); // kept beside the source
     EXPECT_EQ(s.g.TextMatrix(5, 1), "edited");
     EXPECT_EQ(raisedNumber([&] { s.g.TextMatrix(1000001, 1); }), 381);
+    // The fixed-row pane keeps no section per data row.
+    EXPECT_EQ(s.g.ViewFor(0, 1)->verticalHeader()->count(), 1);
+}
+
+TEST(FlexGridPanes, FixedRowsKeepTheirHeightsAndHiddenMarksInTheirPane) {
+    Shown s(6, 3);
+    s.g.SetRowHeight(0, 600);
+    s.g.SetRowHeight(1, 450);
+    s.g.SetRowHidden(2, true);
+    s.g.SetFixedRows(3);
+    QTableView* pane = s.g.ViewFor(0, 1);
+    EXPECT_EQ(pane->verticalHeader()->count(), 3);
+    EXPECT_EQ(pane->rowHeight(0), s.g.TwipsToPx(600));
+    EXPECT_EQ(pane->rowHeight(1), s.g.TwipsToPx(450));
+    EXPECT_TRUE(pane->isRowHidden(2));
+    s.g.SetRows(2); // fewer rows than fixed rows
+    EXPECT_EQ(pane->verticalHeader()->count(), 2);
+    EXPECT_EQ(pane->rowHeight(0), s.g.TwipsToPx(600));
 }
 
 TEST(FlexGridKeys, KeyDownCanSwallowAKey) {
