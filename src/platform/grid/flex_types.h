@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <functional>
 
+class QKeyEvent;
+
 namespace vgrid {
 
 // Numbered settings of Cell().
@@ -73,5 +75,10 @@ public:
     std::function<void()> onRowCountChanged;
     std::function<void(int first, int last)> onRowsChanged;
 };
+
+// Key codes as the program's handlers know them (Windows virtual keys), and the shift state
+// (1 Shift, 2 Ctrl, 4 Alt).
+int VirtualKey(const QKeyEvent* e);
+int ShiftState(Qt::KeyboardModifiers m);
 
 } // namespace vgrid

@@ -1,0 +1,196 @@
+#include "field_widgets.h"
+
+#include "data/tree_index.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace mdlControl {
+
+QDate NoDate() {
+    return QDate(1901, 1, 1);
+}
+
+namespace {
+
+int dpiOf(const QWidget* w) {
+    const int dpi = w ? w->logicalDpiX() : 96;
+    return dpi > 0 ? dpi : 96;
+}
+
+int twipsProperty(const QWidget* w, const char* name, int px) {
+    const QVariant v = w->property(name);
+    return v.isValid() ? v.toInt() : qRound(px * 1440.0 / dpiOf(w));
+}
+
+// Indents the tree drop-down's items by their level.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        o.rect.setLeft(o.rect.left() + 12 * std::max(0, index.data(mdlIndex::IndentRole).toInt() - 1));
+        QStyledItemDelegate::paint(p, o, index);
+    }
+};
+
+} // namespace
+
+int TwipsToPx(const QWidget* w, int twips) {
+    return qRound(twips * dpiOf(w) / 1440.0);
+}
+
+void PlaceTwips(QWidget* w, int left, int top, int width, int height) {
+    w->setProperty("vbLeft", left);
+    w->setProperty("vbTop", top);
+    w->setProperty("vbWidth", width);
+    w->setProperty("vbHeight", height);
+    w->setGeometry(TwipsToPx(w, left), TwipsToPx(w, top), std::max(0, TwipsToPx(w, width)),
+                   std::max(0, TwipsToPx(w, height)));
+}
+
+int TwipsLeft(const QWidget* w) {
+    return twipsProperty(w, "vbLeft", w->x());
+}
+int TwipsTop(const QWidget* w) {
+    return twipsProperty(w, "vbTop", w->y());
+}
+int TwipsWidth(const QWidget* w) {
+    return twipsProperty(w, "vbWidth", w->width());
+}
+int TwipsHeight(const QWidget* w) {
+    return twipsProperty(w, "vbHeight", w->height());
+}
+
+// ---- combo boxes ------------------------------------------------------------------------------
+
+VbComboBox::VbComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // Entries are matched by the caller; Qt's completion would change the text while typing.
+    setCompleter(nullptr);
+}
+
+void VbComboBox::SetLocked(bool locked) {
+    m_locked = locked;
+    if (lineEdit()) lineEdit()->setReadOnly(locked);
+}
+
+void VbComboBox::AddItemKeep(const QString& text, const QVariant& data) {
+    const QSignalBlocker block(this);
+    const int index = currentIndex();
+    const QString shown = currentText();
+    addItem(text, data);
+    if (currentIndex() != index) setCurrentIndex(index);
+    if (isEditable() && currentText() != shown) setEditText(shown);
+}
+
+void VbComboBox::showPopup() {
+    if (!m_locked) QComboBox::showPopup();
+}
+
+void VbComboBox::keyPressEvent(QKeyEvent* e) {
+    if (m_locked) {
+        // Leaving the field still works.
+        if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) QComboBox::keyPressEvent(e);
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void VbComboBox::wheelEvent(QWheelEvent* e) {
+    if (m_locked) return;
+    QComboBox::wheelEvent(e);
+}
+
+VbTreeCombo::VbTreeCombo(QWidget* parent) : VbComboBox(parent) {
+    setItemDelegate(new IndentDelegate(this));
+}
+
+// ---- date picker ------------------------------------------------------------------------------
+
+VbDatePicker::VbDatePicker(QWidget* parent) : QDateTimeEdit(parent) {
+    setCalendarPopup(true);
+    setMinimumDate(NoDate());
+    // The marker date is the lowest value; it shows as an empty field.
+    setSpecialValueText(QStringLiteral(" "));
+    SetDataType(0);
+}
+
+void VbDatePicker::SetDataType(int dataType) {
+    setDisplayFormat(dataType == 1 ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
+}
+
+void VbDatePicker::mousePressEvent(QMouseEvent* e) {
+    QDateTimeEdit::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) emit Clicked();
+}
+
+// ---- picture box ------------------------------------------------------------------------------
+
+VbPictureBox::VbPictureBox(QWidget* parent) : QLabel(parent) {
+    setFrameShape(QFrame::StyledPanel);
+    setAlignment(Qt::AlignCenter);
+}
+
+void VbPictureBox::SetPicture(const QImage& image) {
+    m_image = image;
+    refresh();
+}
+
+void VbPictureBox::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    refresh();
+}
+
+void VbPictureBox::refresh() {
+    if (m_image.isNull()) {
+        clear();
+        return;
+    }
+    setPixmap(QPixmap::fromImage(
+        m_image.scaled(contentsRect().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+// ---- spinner ----------------------------------------------------------------------------------
+
+VbUpDown::VbUpDown(QWidget* parent)
+    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {m_up, m_down}) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    m_up->setObjectName(QStringLiteral("up"));
+    m_down->setObjectName(QStringLiteral("down"));
+    connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });
+}
+
+void VbUpDown::SetValue(int v) {
+    v = std::clamp(v, 0, m_max);
+    if (v == m_value) return;
+    m_value = v;
+    emit Change();
+}
+
+void VbUpDown::stepBy(int steps) {
+    SetValue(m_value + steps);
+    if (steps > 0) emit UpClick();
+    if (steps < 0) emit DownClick();
+}
+
+void VbUpDown::resizeEvent(QResizeEvent*) {
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
+
+} // namespace mdlControl

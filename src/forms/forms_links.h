@@ -1,0 +1,34 @@
+#pragma once
+// Every call the field controls make into parts of the program that come with later work or live
+// in later layers, in one place. The program fills these links at start-up; tests fill them through
+// the same struct (mdlLinks::KeepLinks restores them). An empty link has the default named here.
+#include <QImage>
+#include <QString>
+#include <functional>
+
+class QComboBox;
+
+struct FormsLinks {
+    // Fills a combo box with the value list of a field code (clearFirst empties it first); empty:
+    // the combo box keeps what it has.
+    std::function<void(QComboBox& combo, const QString& fieldCode, bool clearFirst, int context)> loadCmbList;
+    // The lookup family of a lower-cased field name ("usedepartment" → "department"); empty: every
+    // name is its own family.
+    std::function<QString(const QString& lowerField)> getBaseField;
+    // The attachment server's address of a relative picture path; empty: pictures stored as server
+    // addresses are not shown.
+    std::function<QString(const QString& relativePath)> httpUrl;
+    // Reads a picture from a web address; empty: no picture.
+    std::function<QImage(const QString& url, bool* loaded)> loadPicFromUrl;
+};
+
+namespace mdlLinks {
+
+FormsLinks& Forms();
+
+} // namespace mdlLinks
+
+namespace mdlControl {
+// The lookup family of a field name through the getBaseField link, lower case.
+QString GetBaseField(const QString& fieldName);
+} // namespace mdlControl

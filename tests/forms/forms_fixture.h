@@ -1,0 +1,102 @@
+#pragma once
+// A host window for field controls (with its pools of multi-line boxes and grids) and layout rows
+// of a test kind written into DBTblList and DBTblField.
+#include "core/core_links.h"
+#include "core/msg_box.h"
+#include "forms/control_items.h"
+#include "forms/field_widgets.h"
+#include "forms/form_builder.h"
+#include "forms/forms_links.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "support/db_test_support.h"
+
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+namespace formstest {
+
+// The window of a form: hidden pools as a record window carries them.
+class FormHost : public QWidget {
+public:
+    explicit FormHost(int remarks = 3, int grids = 2) {
+        setObjectName(QStringLiteral("frmTest"));
+        resize(1000, 700);
+        for (int i = 0; i < remarks; ++i) {
+            auto* box = new QPlainTextEdit(this);
+            box->setObjectName(QStringLiteral("txtRemark"));
+            box->setProperty("Index", i);
+            box->hide();
+            txtRemark.push_back(box);
+        }
+        for (int i = 0; i < grids; ++i) {
+            auto* grid = new vgrid::FlexGrid(this);
+            grid->setObjectName(QStringLiteral("GridMain"));
+            grid->setProperty("Index", i);
+            grid->hide();
+            GridMain.push_back(grid);
+        }
+        items.SetForm(this);
+        items.SetRemarkTextBox(this, remarks);
+    }
+    ControlItems items;
+    std::vector<QPlainTextEdit*> txtRemark;
+    std::vector<vgrid::FlexGrid*> GridMain;
+};
+
+// One layout cell: Row, Col, Code, Title, Style, then the optional columns.
+struct Cell {
+    int row, col;
+    const char* code;
+    const char* title;
+    int style;
+    int notNull = 0;
+    int hasButton = 0;
+    int rowCount = 1;
+    int colCount = 1;
+    int isLocked = 0;
+    int dataFormat = 0;
+    int cmbStyle = 0;
+};
+
+struct Geometry {
+    int lblWidth = 1200, colWidth = 2400, spaceColWidth = 200, rowHeight = 300, spaceRowHeight = 100;
+};
+
+// Writes the kind row and its cells (bound values) into conn's DBTblList and DBTblField.
+inline void WriteLayout(Vollex11Conn& conn, int kind, const Geometry& g, const std::vector<Cell>& cells) {
+    ASSERT_TRUE(
+        conn.ExecuteP(QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption, lblWidth, "
+                                     "ColWidth, SpaceColWidth, RowHeight, SpaceRowHeight) Values "
+                                     "(?, ?, 'TestRec', '测试', ?, ?, ?, ?, ?)"),
+                      {kind, kind, g.lblWidth, g.colWidth, g.spaceColWidth, g.rowHeight, g.spaceRowHeight}))
+        << conn.LastError().toStdString();
+    int id = kind * 100;
+    for (const Cell& c : cells)
+        ASSERT_TRUE(conn.ExecuteP(
+            QStringLiteral(
+                "Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, Title, Style, NotNull, "
+                "HasButton, RowCount, ColCount, IsLocked, DataFormat, CmbStyle, DataType) Values "
+                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+            {++id, kind, kind, c.row, c.col, QString::fromUtf8(c.code), QString::fromUtf8(c.title), c.style,
+             c.notNull, c.hasButton, c.rowCount, c.colCount, c.isLocked, c.dataFormat, c.cmbStyle}))
+            << conn.LastError().toStdString();
+}
+
+inline RecordsetPtr OpenLayout(Vollex11Conn& conn, int kind) {
+    return conn.OpenRecordset(mdlControl::LayoutSql(kind));
+}
+
+// Twips rectangle of a widget as "left,top,width,height".
+inline QString TwipsRect(const QWidget* w) {
+    if (!w) return QStringLiteral("(none)");
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(mdlControl::TwipsLeft(w))
+        .arg(mdlControl::TwipsTop(w))
+        .arg(mdlControl::TwipsWidth(w))
+        .arg(mdlControl::TwipsHeight(w));
+}
+
+} // namespace formstest

@@ -1,0 +1,280 @@
+// A record through the field controls and back: the conversions by field type, values that do not
+// fit their column refused with the field's caption and the record left whole, list fields that
+// store IDs, and a round trip through the database.
+#include "forms_fixture.h"
+
+#include "data/tree_index.h"
+#include "forms/record_transfer.h"
+#include "platform/db/schema_def.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace formstest;
+using mdlControl::SerialAdoRs;
+
+namespace {
+
+const char* kRecSchema = R"(
+table TestRec
+    ID long key
+    Code text
+    Name text
+    Memo memo
+    Amount double
+    Qty long
+    Small int
+    Price money
+    BuyDate date
+    BeginDate date
+    IsMain bool
+    GroupID long
+    UseState text
+    ZJMethod text
+    zjtype long
+    ObjName text
+)";
+
+const std::vector<Cell> kRecLayout = {
+    {1, 2, "Code", "编号", 0, 1},       {1, 4, "Name", "名称", 0},
+    {2, 2, "Amount", "数量", 0},        {2, 4, "Qty", "台数", 0},
+    {3, 2, "Small", "序号", 0},         {3, 4, "Price", "单价", 0},
+    {4, 2, "BuyDate", "购置日期", 2},   {4, 4, "BeginDate", "启用日期", 2, 1},
+    {5, 2, "IsMain", "主设备", 3},      {5, 4, "GroupID", "设备分组", 11},
+    {6, 2, "UseState", "使用状态", 1},  {6, 4, "ZJMethod", "折旧方法", 1},
+    {7, 2, "ObjName", "设备名称", 0},   {7, 4, "Missing", "不存在", 0},
+    {8, 2, "Memo", "说明", 0, 0, 0, 2},
+};
+
+class RecordTransferTest : public vrtest::DbTest {
+protected:
+    mdlLinks::KeepLinks<FormsLinks> keepForms{mdlLinks::Forms()};
+    FormHost host;
+
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QString err;
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
+        vdb::SchemaDef schema;
+        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kRecSchema), &schema, &err)) << err.toStdString();
+        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_TRUE(conn().Execute(
+            QStringLiteral("Insert Into TestRec (ID, Code, Name, Memo, Amount, Qty, Small, Price, BuyDate, "
+                           "BeginDate, IsMain, "
+                           "GroupID, UseState, ZJMethod, zjtype, ObjName) Values (1, 'E-001', '离心泵', "
+                           "Null, 2.5, 3, 4, 1234.5, "
+                           "#2024-01-05#, #2024-02-01#, -1, 12, '在用', '工作量法', 2, '旧名')")));
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into TestRec (ID) Values (2)")));
+        // The depreciation methods, as the field-code lists give them.
+        mdlLinks::Forms().loadCmbList = [](QComboBox& combo, const QString& code, bool clear, int) {
+            if (clear) combo.clear();
+            if (code.compare(QStringLiteral("ZJMethod"), Qt::CaseInsensitive) != 0) return;
+            combo.addItem(QStringLiteral("直线法"), 1);
+            combo.addItem(QStringLiteral("工作量法"), 2);
+            combo.setCurrentIndex(-1);
+        };
+        WriteLayout(conn(), 9100, Geometry{}, kRecLayout);
+        auto layout = OpenLayout(conn(), 9100);
+        ASSERT_TRUE(layout);
+        mdlControl::InitControls(host.items, *layout);
+        ControlItem* tree = item("GroupID");
+        ASSERT_TRUE(tree && tree->cmbTree);
+        for (auto [id, name] : {std::pair{3, "泵类"}, std::pair{12, "阀类"}}) {
+            tree->cmbTree->addItem(QString::fromUtf8(name));
+            tree->cmbTree->setItemData(tree->cmbTree->count() - 1, QString::number(id) + u'K',
+                                       mdlIndex::KeyRole);
+        }
+        tree->cmbTree->setCurrentIndex(-1);
+    }
+    ControlItem* item(const char* field) { return host.items.GetItem(QString::fromLatin1(field)); }
+    RecordsetPtr open(int id) {
+        auto rs = conn().OpenRecordset(QStringLiteral("Select * From TestRec Where ID=%1").arg(id));
+        EXPECT_TRUE(rs && !rs->EOF_()) << conn().LastError().toStdString();
+        return rs;
+    }
+};
+
+} // namespace
+
+TEST_P(RecordTransferTest, RecordIntoTheControls) {
+    auto rs = open(1);
+    item("Missing")->SetText(QStringLiteral("旧"));
+    item("ObjName")->SetText(QStringLiteral("留着"));
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), true));
+    EXPECT_EQ(item("Code")->Text(), QStringLiteral("E-001"));
+    EXPECT_EQ(item("Amount")->Text(), QStringLiteral("2.5"));
+    EXPECT_EQ(item("Price")->Text(), QStringLiteral("1234.5"));
+    EXPECT_EQ(item("BuyDate")->Text(), QStringLiteral("2024-01-05")); // an optional date: a text box
+    EXPECT_EQ(item("BeginDate")->Text(), QStringLiteral("2024-02-01"));
+    EXPECT_EQ(item("IsMain")->Text(), QStringLiteral("1"));
+    EXPECT_EQ(item("GroupID")->Value().toDouble(), 12.0);
+    EXPECT_EQ(item("GroupID")->Text(), QStringLiteral("阀类"));
+    EXPECT_EQ(item("UseState")->Text(), QStringLiteral("在用"));
+    EXPECT_EQ(item("ZJMethod")->cmbBox->currentIndex(), 1); // found by its text in the loaded list
+    EXPECT_TRUE(item("ZJMethod")->IsLoadList);
+    EXPECT_TRUE(item("Memo")->Text().isEmpty());
+    EXPECT_TRUE(item("Missing")->Text().isEmpty()); // the record has no such field
+    EXPECT_EQ(item("ObjName")->Text(), QStringLiteral("留着"));
+
+    // A record of Nulls: empty boxes, the picker without a date, the box unchecked.
+    auto blank = open(2);
+    ASSERT_TRUE(SerialAdoRs(&host.items, blank.get(), true));
+    EXPECT_TRUE(item("Code")->Text().isEmpty());
+    EXPECT_TRUE(item("BuyDate")->Text().isEmpty());
+    EXPECT_TRUE(item("BeginDate")->dtp->IsEmpty());
+    EXPECT_EQ(item("IsMain")->Text(), QStringLiteral("0"));
+
+    // At the end of the record set nothing moves.
+    blank->MoveNext();
+    item("Code")->SetText(QStringLiteral("不动"));
+    EXPECT_FALSE(SerialAdoRs(&host.items, blank.get(), true));
+    EXPECT_FALSE(SerialAdoRs(&host.items, nullptr, false));
+    EXPECT_EQ(item("Code")->Text(), QStringLiteral("不动"));
+}
+
+TEST_P(RecordTransferTest, ControlsIntoTheRecordByFieldType) {
+    auto rs = open(1);
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), true));
+    const QString longText(256, QChar(u'字'));
+    struct Case {
+        const char* field;
+        QString typed;
+        QVariant stored;               // invalid: Null
+        const char* refusal = nullptr; // a part of the message when the value is refused
+    } cases[] = {
+        {"Name", QStringLiteral("  新泵  "), QStringLiteral("新泵")},
+        {"Name", QString(), QString(QLatin1String(""))},
+        {"Name", longText, {}, "【名称】最多能存255个字"},
+        {"Memo", QString(1000, QChar(u'备')), QString(1000, QChar(u'备'))},
+        {"Amount", QString(), 0.0},
+        {"Amount", QStringLiteral("1,234.5"), 1234.5},
+        {"Amount", QStringLiteral("12abc"), {}, "【数量】应填数字"},
+        {"Qty", QStringLiteral("-7"), -7},
+        {"Qty", QStringLiteral("1.5"), {}, "【台数】应填整数"},
+        {"Small", QStringLiteral("40000"), {}, "【序号】的数值“40000”超出了允许的范围"},
+        {"Price", QStringLiteral("922337203685478"), {}, "【单价】的数值"},
+        {"BuyDate", QString(), QVariant()},
+        {"BuyDate", QStringLiteral("2024-2-3"), QDateTime(QDate(2024, 2, 3), QTime(0, 0))},
+        {"BuyDate", QStringLiteral("2024-02-30"), {}, "【购置日期】的日期“2024-02-30”无效"},
+        {"ObjName", QStringLiteral("改过"), QStringLiteral("旧名")}, // never transferred
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + std::string(" ") + c.typed.left(20).toStdString());
+        ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), true));
+        item("Code")->SetText(QStringLiteral("E-999")); // read before the field: must not land on a refusal
+        item(c.field)->SetText(c.typed);
+        MsgBoxCapture box;
+        const bool ok = SerialAdoRs(&host.items, rs.get(), false);
+        if (c.refusal) {
+            EXPECT_FALSE(ok);
+            ASSERT_EQ(box.Count(), 1);
+            EXPECT_TRUE(box.LastPrompt().contains(QString::fromUtf8(c.refusal)))
+                << box.LastPrompt().toStdString();
+            EXPECT_EQ(rs->Value(QStringLiteral("Code")).toString(), QStringLiteral("E-001"));
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString();
+            const QVariant v = rs->Value(QString::fromLatin1(c.field));
+            if (!c.stored.isValid()) {
+                EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+            } else if (c.stored.metaType().id() == QMetaType::QString) {
+                EXPECT_FALSE(v.isNull());
+                EXPECT_EQ(v.toString(), c.stored.toString());
+            } else if (c.stored.metaType().id() == QMetaType::QDateTime) {
+                EXPECT_EQ(v.toDateTime(), c.stored.toDateTime());
+            } else {
+                EXPECT_DOUBLE_EQ(v.toDouble(), c.stored.toDouble());
+            }
+            EXPECT_EQ(rs->Value(QStringLiteral("Code")).toString(), QStringLiteral("E-999"));
+        }
+        rs->CancelUpdate();
+    }
+}
+
+TEST_P(RecordTransferTest, AnEmptyPickerStoresNullAndListsStoreTheirIDs) {
+    auto rs = open(1);
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), true));
+    host.show();
+    // The clear button of the optional date, and the required date picker cleared to no date.
+    QTest::mouseClick(host.findChild<QPushButton*>(QStringLiteral("cmdBuyDate")), Qt::LeftButton);
+    item("BeginDate")->dtp->Clear();
+    item("IsMain")->chkBox->click();
+    item("ZJMethod")->cmbBox->setCurrentIndex(0);
+    item("GroupID")->SetSelect(3);
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), false));
+    EXPECT_TRUE(rs->Value(QStringLiteral("BuyDate")).isNull());
+    EXPECT_TRUE(rs->Value(QStringLiteral("BeginDate")).isNull());
+    EXPECT_EQ(rs->Value(QStringLiteral("IsMain")).toInt(), 0);
+    EXPECT_EQ(rs->Value(QStringLiteral("ZJMethod")).toString(), QStringLiteral("直线法"));
+    EXPECT_EQ(rs->Value(QStringLiteral("zjtype")).toInt(), 1);
+    EXPECT_EQ(rs->Value(QStringLiteral("GroupID")).toInt(), 3);
+    ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+
+    auto again = open(1);
+    EXPECT_TRUE(again->Value(QStringLiteral("BeginDate")).isNull());
+    EXPECT_EQ(again->Value(QStringLiteral("GroupID")).toInt(), 3);
+    EXPECT_EQ(again->Value(QStringLiteral("IsMain")).toInt(), 0);
+}
+
+TEST_P(RecordTransferTest, ACheckBoxOnAFieldOfNoBooleanStopsWithTheStyleWarning) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update TestRec Set UseState='abc' Where ID=1")));
+    FormHost other;
+    other.items.AddCtrl(CtrlType::TextBox, QStringLiteral("Code"), QStringLiteral("编号"), 0, 0, 1000, 300);
+    other.items.AddCtrl(CtrlType::CheckBox, QStringLiteral("UseState"), QStringLiteral("状态"), 0, 400, 1000,
+                        300);
+    other.items.AddCtrl(CtrlType::TextBox, QStringLiteral("Name"), QStringLiteral("名称"), 0, 800, 1000, 300);
+    MsgBoxCapture box;
+    auto rs = open(1);
+    EXPECT_FALSE(SerialAdoRs(&other.items, rs.get(), true));
+    ASSERT_EQ(box.Count(), 1);
+    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("字段【UseState】设计数据类型设置可能有问题")));
+    EXPECT_EQ(other.items.GetItem(QStringLiteral("Code"))->Text(), QStringLiteral("E-001")); // before it
+    EXPECT_TRUE(other.items.GetItem(QStringLiteral("Name"))->Text().isEmpty());              // not reached
+}
+
+TEST_P(RecordTransferTest, ARecordRoundTripsThroughTheControls) {
+    // A new record typed into the form, saved, and read back into a second form.
+    auto rs = conn().OpenRecordset(QStringLiteral("Select * From TestRec Where ID=0"));
+    ASSERT_TRUE(rs);
+    rs->AddNew();
+    rs->SetValue(QStringLiteral("ID"), 3);
+    const std::pair<const char*, QString> typed[] = {
+        {"Code", QStringLiteral("E-003")},         {"Name", QStringLiteral("齿轮泵")},
+        {"Amount", QStringLiteral("0.1")},         {"Qty", QStringLiteral("2")},
+        {"Small", QStringLiteral("-3")},           {"Price", QStringLiteral("99.95")},
+        {"BuyDate", QStringLiteral("2023-12-31")}, {"BeginDate", QStringLiteral("2024-01-01")},
+        {"UseState", QStringLiteral("备用")},      {"Memo", QStringLiteral("第一行\n第二行")},
+    };
+    for (const auto& [field, text] : typed)
+        item(field)->SetText(text);
+    item("IsMain")->SetText(QStringLiteral("1"));
+    // The list a field loads when it first gets the focus.
+    mdlLinks::Forms().loadCmbList(*item("ZJMethod")->cmbBox, QStringLiteral("ZJMethod"), true, 0);
+    item("ZJMethod")->cmbBox->setCurrentIndex(1);
+    item("GroupID")->SetSelect(12);
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), false));
+    ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+
+    FormHost second;
+    auto layout = OpenLayout(conn(), 9100);
+    mdlControl::InitControls(second.items, *layout);
+    ControlItem* tree = second.items.GetItem(QStringLiteral("GroupID"));
+    for (int i = 0; i < host.items.GetItem(QStringLiteral("GroupID"))->cmbTree->count(); ++i) {
+        tree->cmbTree->addItem(item("GroupID")->cmbTree->itemText(i));
+        tree->cmbTree->setItemData(i, item("GroupID")->cmbTree->itemData(i, mdlIndex::KeyRole),
+                                   mdlIndex::KeyRole);
+    }
+    auto back = open(3);
+    ASSERT_TRUE(SerialAdoRs(&second.items, back.get(), true));
+    for (const auto& [field, text] : typed)
+        EXPECT_EQ(second.items.GetItem(QString::fromLatin1(field))->Text(), text) << field;
+    EXPECT_EQ(second.items.GetItem(QStringLiteral("IsMain"))->Text(), QStringLiteral("1"));
+    EXPECT_EQ(second.items.GetItem(QStringLiteral("ZJMethod"))->Text(), QStringLiteral("工作量法"));
+    EXPECT_EQ(back->Value(QStringLiteral("zjtype")).toInt(), 2);
+    EXPECT_EQ(second.items.GetItem(QStringLiteral("GroupID"))->Value().toDouble(), 12.0);
+}
+
+VR_INSTANTIATE_DB_TEST(RecordTransferTest);
