@@ -34,6 +34,7 @@ struct SessionRecord {
     QString UserName;
     bool IsAdmin = false; // the logged-in user is the built-in administrator "Admin"
     QString UserPwd;
+    QString AuthGrade; // the user's authority grade as decimal text; above 0 leads its group
     QString CurDept;
     int UserGroupID = 0;
     QString UserDeptCode;

@@ -4,6 +4,7 @@
 #include "app/soft_parm.h"
 #include "core/error_block.h"
 #include "core/text_helpers.h"
+#include "data/data_scope.h"
 #include "platform/db/vollex11_conn.h"
 
 std::shared_ptr<PermDictionary> gPermCache = std::make_shared<PermDictionary>();
@@ -144,6 +145,8 @@ long GetPermUserID(long userID) {
 
 bool InitUserAll(long parentRoleID) {
     gPermCache = std::make_shared<PermDictionary>();
+    // No warehouse until the new rights say which: never the previous user's list.
+    gUserCKList = QStringLiteral("NULL");
     long isTemplate = 0;
     QString sourceName;
     bool failed = false;
@@ -162,8 +165,10 @@ bool InitUserAll(long parentRoleID) {
         gPermCache = std::make_shared<PermDictionary>();
         return false;
     }
-    // The warehouse list refresh (GetUserCKList) belongs to the stock module and is called by it.
     gPermCache->Loaded = true;
+    // A warehouse list that cannot be read leaves the user none.
+    if (!ErrorBlock("mdlSystem", "GetUserCKList", {}, [] { GetUserCKList(); }))
+        gUserCKList = QStringLiteral("NULL");
     return true;
 }
 

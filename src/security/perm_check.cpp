@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/shared_records.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/perm_cache.h"
 
@@ -110,6 +111,10 @@ long GetGroupPermBase(const QString& tableName) {
     for (const auto& [table, n] : kFactors)
         if (name == QLatin1String(table)) return long(std::lround((n / 10 + 1) * 100000));
     return 0;
+}
+
+long GetPropPermID(const clsProp& tab) {
+    return tab.ControlType == 5 || tab.ControlType == 6 ? tab.GridType + 10000L : 0L;
 }
 
 long GetDocPermID(long kindID) {

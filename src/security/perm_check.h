@@ -3,6 +3,8 @@
 // 2 add, 3 edit, 4 delete, 5 approve, 6 execute, 7 print, 10 strict control, 11 confidential.
 #include <QString>
 
+class clsProp;
+
 namespace mdlSystem {
 
 // True = refused. Everything is refused while the cache is not loaded; an id without a cache entry
@@ -24,6 +26,9 @@ QString GetGroupPermList(long base, long softID);
 QString GetGroupPermString(long userID, long roleID);
 // The base of a group table's group-scope rights (by the lower-case name), 0 for other tables.
 long GetGroupPermBase(const QString& tableName);
+// The permission id of a property tab that shows a grid of its own (control type 5 or 6): its grid
+// type + 10000; 0 (no check) for other tabs.
+long GetPropPermID(const clsProp& tab);
 // The permission id of a user-defined record kind's list window.
 long GetDocPermID(long kindID);
 

@@ -7,8 +7,6 @@
 #include "security/password_hash.h"
 #include "security/perm_cache.h"
 
-QString gAuthGrade;
-
 namespace mdlSystem {
 
 namespace {
@@ -61,7 +59,7 @@ LoginResult LogIn(const QString& name, const QString& password) {
     r.userID = long(id.toString().trimmed().toDouble());
     r.userName = name;
     // An account set without AuthGrade leaves the grade as it was.
-    r.authGrade = gAuthGrade;
+    r.authGrade = gSession.AuthGrade;
     ErrorBlock(
         "mdlSystem", "LogIn", sql,
         [&] {
@@ -93,7 +91,7 @@ LoginResult LogIn(const QString& name, const QString& password) {
                     QStringLiteral("的权限读取失败，不能登录！请联系管理员检查帐套。");
         return r;
     }
-    gAuthGrade = r.authGrade;
+    gSession.AuthGrade = r.authGrade;
     UpdateLoginLogResult(name, 1);
     r.outcome = Outcome::LoggedIn;
     return r;

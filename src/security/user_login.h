@@ -4,10 +4,6 @@
 // values and calls it; whoever opens an account set acts on the result.
 #include <QString>
 
-// The logged-in user's authority grade as decimal text, written by the login (the session record
-// has no field for it yet).
-extern QString gAuthGrade;
-
 namespace mdlSystem {
 
 struct LoginResult {
@@ -31,7 +27,7 @@ struct LoginResult {
 
 // Checks name and password (both as the dialog trims them). On a match: re-stores an old-form
 // password hashed, fills gSession (UserID, UserName, IsAdmin, the typed password not kept) and
-// gAuthGrade, loads the rights with InitUserAll and marks the session's login row. A failed rights
+// AuthGrade, loads the rights with InitUserAll and marks the session's login row. A failed rights
 // load takes the user out of the session again and fails the login. Nothing is shown here.
 LoginResult LogIn(const QString& name, const QString& password);
 

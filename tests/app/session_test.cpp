@@ -23,11 +23,13 @@ TEST(SessionRecord, StartsEmpty) {
                   s->MergeDeptGroup, s->UseSysUGruopDept, s->UseDftDept, s->OnlySeeDept, s->OnlyOperMe,
                   s->UseGroup, s->UsePermGroup, s->RunInfo, s->ShowDebug, s->FirstRun})
         EXPECT_EQ(n, 0);
-    for (const QString* t :
-         {&s->DBSource,      &s->DBName,  &s->DBProj,  &s->DBUser,       &s->DBPwd,     &s->DBChineseName,
-          &s->UserName,      &s->UserPwd, &s->CurDept, &s->UserDeptCode, &s->UserDept,  &s->UserGroupName,
-          &s->GroupAuthUser, &s->PcName,  &s->LocalIP, &s->WinUser,      &s->LoginTime, &s->TelePhone,
-          &s->Email,         &s->URL,     &s->URLBuy,  &s->URLAdv,       &s->QQ,        &s->Mobile})
+    for (const QString* t : {&s->DBSource,      &s->DBName,        &s->DBProj,       &s->DBUser,
+                             &s->DBPwd,         &s->DBChineseName, &s->UserName,     &s->UserPwd,
+                             &s->AuthGrade,     &s->CurDept,       &s->UserDeptCode, &s->UserDept,
+                             &s->UserGroupName, &s->GroupAuthUser, &s->PcName,       &s->LocalIP,
+                             &s->WinUser,       &s->LoginTime,     &s->TelePhone,    &s->Email,
+                             &s->URL,           &s->URLBuy,        &s->URLAdv,       &s->QQ,
+                             &s->Mobile})
         EXPECT_TRUE(t->isEmpty());
     s->~SessionRecord();
 }

@@ -67,7 +67,7 @@ TEST_P(LoginTest, ARightPasswordLogsInAndMarksTheLoginRow) {
     EXPECT_EQ(dlg->mlngLoginID, QStringLiteral("10"));
     EXPECT_EQ(dlg->mstrUserName, QStringLiteral("zhang"));
     EXPECT_EQ(dlg->mstrUserPwd, QStringLiteral("pw 1"));
-    EXPECT_EQ(gAuthGrade, QStringLiteral("3"));
+    EXPECT_EQ(gSession.AuthGrade, QStringLiteral("3"));
     EXPECT_EQ(scalar(QStringLiteral("Select Resultion From Sys_Log Where ID=1")).toString(),
               QStringLiteral("1"));
     EXPECT_FALSE(errorLogged());

@@ -1,5 +1,7 @@
 // The permission cache and the checks, against a small rights tree.
 #include "core/msg_box.h"
+#include "core/shared_records.h"
+#include "data/data_scope.h"
 #include "security/perm_check.h"
 #include "security_fixture.h"
 
@@ -94,6 +96,17 @@ TEST_P(PermTest, IsOperDeniedTable) {
             << c.dbVer;
         EXPECT_EQ(box.Count(), 0);
     }
+}
+
+// Each load sets the warehouse list afresh: never the previous user's.
+TEST_P(PermTest, ALoadRefreshesTheWarehouseList) {
+    gUserCKList = QStringLiteral("'stale'");
+    loginAs(5, QStringLiteral("u5"));
+    EXPECT_TRUE(gUserCKList.isEmpty()); // no warehouse limit for a table without group rights here
+    gUserCKList = QStringLiteral("'stale'");
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Permission")));
+    EXPECT_FALSE(mdlSystem::InitUserAll(0));
+    EXPECT_EQ(gUserCKList, QStringLiteral("NULL"));
 }
 
 TEST_P(PermTest, PermissionUserChoice) {
@@ -284,6 +297,25 @@ TEST(PermCalc, GroupPermBaseTable) {
     for (const auto& c : cases)
         EXPECT_EQ(mdlSystem::GetGroupPermBase(QString::fromUtf8(c.table)), c.base) << c.table;
     EXPECT_EQ(mdlSystem::GetDocPermID(6020), 16020);
+    clsProp tab;
+    tab.GridType = 2021;
+    for (auto [controlType, id] : {std::pair{6, 12021L}, {5, 12021L}, {1, 0L}, {0, 0L}, {7, 0L}}) {
+        tab.ControlType = controlType;
+        EXPECT_EQ(mdlSystem::GetPropPermID(tab), id) << controlType;
+    }
+}
+
+// The fifteen positions the editor writes: "A" allows, "X" and "S" refuse, beyond the end refuses.
+TEST(PermCalc, OperationPositions) {
+    clsPerm p;
+    p.PermString = QStringLiteral("AAAAAAAXAXXSSSS");
+    const bool allowed[] = {false, true,  true,  true,  true,  true,  true,  true, false,
+                            true,  false, false, false, false, false, false, false};
+    for (int n = 0; n <= 16; ++n)
+        EXPECT_EQ(p.IsValidOper(n), allowed[n]) << n;
+    p.PermString = QStringLiteral("aAA"); // exact letter
+    EXPECT_FALSE(p.IsValidOper(1));
+    EXPECT_FALSE(p.IsValidOper(-1));
 }
 
 TEST(PermCalc, PermRecord) {
