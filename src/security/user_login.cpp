@@ -6,6 +6,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "security/password_hash.h"
 #include "security/perm_cache.h"
+#include "security/session_user.h"
 
 namespace mdlSystem {
 
@@ -92,6 +93,7 @@ LoginResult LogIn(const QString& name, const QString& password) {
         return r;
     }
     gSession.AuthGrade = r.authGrade;
+    LoadUserInfo(name);
     UpdateLoginLogResult(name, 1);
     r.outcome = Outcome::LoggedIn;
     return r;

@@ -27,8 +27,8 @@ struct LoginResult {
 
 // Checks name and password (both as the dialog trims them). On a match: re-stores an old-form
 // password hashed, fills gSession (UserID, UserName, IsAdmin, the typed password not kept) and
-// AuthGrade, loads the rights with InitUserAll and marks the session's login row. A failed rights
-// load takes the user out of the session again and fails the login. Nothing is shown here.
+// AuthGrade, loads the rights with InitUserAll and the department, and marks the session's login row. A
+// failed rights load takes the user out of the session again and fails the login. Nothing is shown here.
 LoginResult LogIn(const QString& name, const QString& password);
 
 } // namespace mdlSystem

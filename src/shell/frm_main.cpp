@@ -22,6 +22,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addWidget(lblProgress, 1);
     statusBar()->addPermanentWidget(prgBar);
     mdlLinks::App().mainWindow = this; // for as long as it lives
+    setupSessionTimer();
 }
 
 frmMain::~frmMain() {

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 
 class frmMain : public QMainWindow, public mdlMainWnd::MainWindowLink {
     Q_OBJECT
@@ -24,4 +25,15 @@ public:
     bool mLoggedIn = false; // the login of this run succeeded
     QLabel* lblProgress;
     QProgressBar* prgBar;
+
+    // The forced-offline check of a server account set, every minute (frm_main_session.cpp).
+    QTimer* timDog = nullptr;
+    void timDog_Timer();
+
+private:
+    void setupSessionTimer();
+    // Closes every other window, the top first; false when one stays open (its work unsaved).
+    bool closeOtherWindows();
+    bool m_inSessionCheck = false; // a tick's question is still open
+    bool m_forcedOffline = false;  // the session has been taken over; the windows are closing
 };

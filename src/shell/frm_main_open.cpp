@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "accounts/account_set_open.h"
+#include "app/account_log.h"
 #include "app/account_prepare.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
@@ -9,8 +10,8 @@
 #include "core/app_info.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
-#include "core/msg_box.h"
 #include "core/file_paths.h"
+#include "core/msg_box.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/sys_log.h"
 
@@ -98,6 +99,9 @@ bool frmMain::OpenFile(int kind) {
                                server ? gSession.DBName : gSession.DBSource, gSession.UserName));
         mdlSystem::LoadDBVer(*gSession.DbConn);
         mdlJxc::AddLogInfoEx();
+        // The login marked its row before the row was written: mark it now, so that other
+        // computers' forced-offline checks see this login.
+        mdlSystem::UpdateLoginLogResult(gSession.UserName, 1);
         opened = true;
     });
     // Asked for outside the error block, so that nothing here can catch the end.

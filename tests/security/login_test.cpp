@@ -158,6 +158,9 @@ TEST_P(LoginTest, AnOldFormPasswordIsAcceptedOnceAndStoredHashed) {
 TEST_P(LoginTest, ALoginFillsTheSessionAndLoadsTheRights) {
     exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd, AuthGrade, IsGroup) Values "
                         "(20, 1, 'Admin', '', 0, 0)"));
+    exec(QStringLiteral(
+        "Insert Into RS_Employee (ID, Code, Name, NewDepartMent) Values (1, 'E1', 'zhang', '维修部')"));
+    exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, Code, Name, ObjID) Values (1, '03', '维修部', 51)"));
     struct {
         const char* typed;
         int id;
@@ -180,6 +183,10 @@ TEST_P(LoginTest, ALoginFillsTheSessionAndLoadsTheRights) {
         EXPECT_EQ(gSession.IsAdmin, c.admin); // the stored name decides, "Admin" only
         EXPECT_TRUE(gSession.UserPwd.isEmpty());
         EXPECT_TRUE(gPermCache->Loaded);
+        // The department is the employee's of that name; a user without one keeps the last.
+        EXPECT_EQ(gSession.UserDept, QStringLiteral("维修部"));
+        EXPECT_EQ(gSession.UserDeptCode, QStringLiteral("03"));
+        EXPECT_EQ(gSession.CurDept, QStringLiteral("维修部"));
     }
 }
 

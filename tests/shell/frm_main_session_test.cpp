@@ -1,0 +1,126 @@
+// The main window's forced-offline check: a server session taken over by another computer is told,
+// its windows close the top first, and the program ends only when none of them is left open.
+#include "accounts/accounts_fixture.h"
+#include "app/session.h"
+#include "app/user_settings.h"
+#include "security/frm_login.h"
+#include "shell/frm_main.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using apptest::AppFolder;
+using apptest::ProgramEnded;
+
+namespace {
+
+// A window with work that is not saved yet refuses to close.
+class WorkWindow : public QWidget {
+public:
+    bool unsaved = false;
+    int closeAsked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        ++closeAsked;
+        if (unsaved)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+
+struct SessionFolder : AppFolder {
+    SessionFolder() : AppFolder(1) {
+        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        mdlLinks::App().mainWindow = nullptr;
+        gSession.LoginTime = QStringLiteral("2024-05-06 07:08:09");
+        gSession.LocalIP = QStringLiteral("10.0.0.7");
+        gSettings.AutoLog = 1;
+        script.steps.push_back([](QDialog& d) {
+            auto* login = qobject_cast<frmLogin*>(&d);
+            ASSERT_TRUE(login);
+            login->cmbUserID->setEditText(QStringLiteral("Admin"));
+            login->txtPwd->clear();
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        });
+    }
+    ~SessionFolder() { gSession.DbConn.reset(); }
+    QString ownResult() const {
+        return gSession.DbConn
+            ->Scalar(QStringLiteral("Select Resultion From Sys_Log Where BillCode=?"), {gSession.LoginTime})
+            .toString();
+    }
+};
+
+TEST(FrmMainSession, TheCheckTicksEveryMinuteOnServerSessionsOnly) {
+    SessionFolder folder;
+    frmMain w;
+    ASSERT_TRUE(w.timDog);
+    EXPECT_EQ(w.timDog->objectName(), QStringLiteral("timDog"));
+    EXPECT_EQ(w.timDog->interval(), 60000);
+    EXPECT_TRUE(w.timDog->isActive());
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    ASSERT_EQ(folder.ownResult(), QStringLiteral("1"));
+    ASSERT_TRUE(gSession.DbConn->ExecuteP(
+        QStringLiteral("Insert Into Sys_Log (ID, BillCode, LoginUserName, ComputerIP, Resultion, Action) "
+                       "Values (9001, '2024-05-06 09:00:00', 'Admin', '10.0.0.9', '1', 'Login')"),
+        {}));
+    const int before = folder.boxes.Count();
+    w.timDog_Timer(); // a single-user account set is never checked
+    EXPECT_EQ(folder.boxes.Count(), before);
+    EXPECT_EQ(folder.ownResult(), QStringLiteral("1"));
+
+    gSession.DBType = 1;
+    w.mLoggedIn = false; // nobody logged in yet: nothing to check
+    w.timDog_Timer();
+    EXPECT_EQ(folder.boxes.Count(), before);
+    gSession.DBType = 0;
+}
+
+TEST(FrmMainSession, ATakenOverSessionClosesItsWindowsInOrderAndEndsWhenNoneIsLeft) {
+    SessionFolder folder;
+    frmMain w;
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    w.show();
+    gSession.DBType = 1; // the rule is the server's; the account set here is a file
+    const int before = folder.boxes.Count();
+    w.timDog_Timer(); // nobody else has logged in
+    EXPECT_EQ(folder.boxes.Count(), before);
+
+    ASSERT_TRUE(gSession.DbConn->ExecuteP(
+        QStringLiteral("Insert Into Sys_Log (ID, BillCode, LoginUserName, ComputerIP, Resultion, Action) "
+                       "Values (9001, '2024-05-06 09:00:00', 'Admin', '10.0.0.9', '1', 'Login')"),
+        {}));
+    WorkWindow list, editor;
+    list.show();
+    editor.show();
+    editor.unsaved = true;
+    w.timDog_Timer(); // told, marked ended; the editor keeps its work and the program goes on
+    ASSERT_EQ(folder.boxes.Count(), before + 1);
+    EXPECT_EQ(folder.boxes.LastPrompt(),
+              QStringLiteral("系统检测到用户名【Admin】,在IP=[10.0.0.9]上登录！您将被迫下线！"));
+    EXPECT_EQ(folder.ownResult(), QStringLiteral("0"));
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.closeAsked, 1);
+    EXPECT_TRUE(w.isVisible());
+
+    editor.unsaved = false; // saved: the next tick closes it and ends, without a second message
+    try {
+        w.timDog_Timer();
+        ADD_FAILURE() << "the program did not end";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.closeAsked, 2);
+    EXPECT_EQ(folder.boxes.Count(), before + 1);
+    gSession.DBType = 0;
+}
+
+} // namespace
