@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QWidget;
 namespace vgrid {
 class FlexGrid;
 }
@@ -24,6 +25,9 @@ struct DataLinks {
     // The code-and-name box the group trees ask with (account-set layer); empty: every request
     // counts as cancelled.
     mdlIndex::GroupDialogHandler groupDialog;
+    // Writes a grid into a spreadsheet file the user names, as the window's export command does
+    // (import and export); empty: the windows do not offer the export.
+    std::function<void(QWidget* window, vgrid::FlexGrid* grid)> procExportExcel;
 };
 
 namespace mdlLinks {
