@@ -27,6 +27,74 @@ std::string S(const QString& s) {
 const QSet<QString> kComputedKeys = {QStringLiteral("operexec"), QStringLiteral("opergcjd"),
                                      QStringLiteral("operpass"), QStringLiteral("opernopass")};
 
+// How a combo field finds its values: its lookup family (lower case, the shared families gathered),
+// then a fixed list, a query, or the user-maintained list whose code the family names.
+QString Family(const QString& code) {
+    static const QHash<QString, QString> gathered = [] {
+        QHash<QString, QString> h;
+        for (const char* f : {"wxdepartment", "bydepartment", "jsdepartment", "indepartment", "outdepartment",
+                              "usedepartment", "fkdepartment", "newdepartment", "olddepartment"})
+            h.insert(QString::fromLatin1(f), QStringLiteral("department"));
+        for (const char* f : {"lrman", "reqman", "bxman", "lyman", "wxman", "pzman"})
+            h.insert(QString::fromLatin1(f), QStringLiteral("empman"));
+        for (const char* f : {"j_corpname", "kpcorp"})
+            h.insert(QString::fromLatin1(f), QStringLiteral("customer"));
+        for (const char* f : {"jsdw", "fbvender", "factory", "skcorp", "y_corpname"})
+            h.insert(QString::fromLatin1(f), QStringLiteral("vender"));
+        for (const char* f : {"newprojname", "oldprojname"})
+            h.insert(QString::fromLatin1(f), QStringLiteral("projname"));
+        return h;
+    }();
+    const QString f = code.toLower();
+    return gathered.value(f, f);
+}
+
+// Families whose values are fixed in the program or come from a query of their own: no list needed.
+const QSet<QString> kListFreeFamilies = [] {
+    QSet<QString> s;
+    for (const char* f :
+         {"clgy",         "authstatus",  "jffrom",       "checkflag",  "action",      "jcstate",
+          "dftpricetype", "jsstate",     "periodunit",   "tjyear",     "tjmonth",     "lxmonth",
+          "yxstate",      "jhtype",      "jhstate",      "fttype",     "rzstate",     "sex",
+          "mtltype",      "useflag",     "jstype",       "jcflag",     "jctype",      "jcexecflag",
+          "execflag",     "sktype",      "fktype",       "zjtype",     "zjmethod",    "inouttype",
+          "stockio",      "invoicetype", "agiotype",     "agioflag",   "zzcxtype",    "tktype",
+          "htsftype",     "marrystate",  "zzstate",      "gzmonth",    "pointtimea",  "pointtimeb",
+          "pointtimec",   "clcode",      "flowcurstep",  "billman",    "inck",        "outck",
+          "ckname",       "ckset",       "color",        "sizeex",     "memcardtype", "inaccount",
+          "outaccount",   "accountcode", "accountname",  "pzempman",   "oldempman",   "newempman",
+          "empman",       "customer",    "vender",       "ztid",       "yhtype",      "memgrade",
+          "ratetype",     "sizegroupid", "colorgroupid", "changetype", "flowid",      "dbid",
+          "department",   "deptfirst",   "permid",       "sccj"})
+        s.insert(QString::fromLatin1(f));
+    return s;
+}();
+
+// The list code a family looks up when it goes the general way.
+QString ListCode(const QString& code) {
+    static const QHash<QString, QString> renamed = {
+        {QStringLiteral("headship"), QStringLiteral("HeadShip")},
+        {QStringLiteral("oldheadship"), QStringLiteral("HeadShip")},
+        {QStringLiteral("newheadship"), QStringLiteral("HeadShip")},
+        {QStringLiteral("tech"), QStringLiteral("Tech")},
+        {QStringLiteral("zcname"), QStringLiteral("Tech")},
+        {QStringLiteral("pyzw"), QStringLiteral("headship")},
+        {QStringLiteral("zzmm"), QStringLiteral("Visage")},
+        {QStringLiteral("skmode"), QStringLiteral("SFKMode")},
+        {QStringLiteral("fkmode"), QStringLiteral("SFKMode")},
+        {QStringLiteral("certtype"), QStringLiteral("certtype")},
+        {QStringLiteral("idclass"), QStringLiteral("certtype")}};
+    return renamed.value(Family(code), code);
+}
+
+// Numbers of a comma-separated index list ("1,2,3," and the like).
+QList<int> Numbers(const QString& list) {
+    QList<int> out;
+    for (const QString& p : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out.append(p.trimmed().toInt());
+    return out;
+}
+
 class VariantConfigTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
@@ -65,7 +133,8 @@ protected:
         return row.value(QString::fromLatin1(column).toLower()).toInt();
     }
 
-    // The fields (lower case) of a table or view of the account set; empty when there is none.
+    // The fields (lower case) of a table or view of the account set, else of the configuration
+    // database; empty when there is none.
     const QSet<QString>& Fields(const QString& table) {
         const QString key = table.toLower();
         auto it = m_fields.find(key);
@@ -73,14 +142,51 @@ protected:
         QSet<QString> names;
         static const QRegularExpression nameRe(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         if (nameRe.match(table).hasMatch()) {
-            if (RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From ") + table +
-                                                       QStringLiteral(" Where 1=-1")))
+            // A few type sets and grids stand on tables of the configuration database.
+            for (Vollex11Conn* c : {&conn(), &sys()}) {
+                RecordsetPtr rs = c->OpenRecordset(QStringLiteral("Select * From ") + table +
+                                                   QStringLiteral(" Where 1=-1"));
+                if (!rs) continue;
                 for (int i = 0; i < rs->FieldCount(); ++i)
                     names.insert(rs->FieldAt(i).Name.toLower());
+                break;
+            }
         }
         return *m_fields.insert(key, names);
     }
     bool Exists(const QString& table) { return !Fields(table).isEmpty(); }
+
+    // The entry texts of the list with this code: its Pub_TypeDetail rows, or the rows of its own table.
+    QStringList Entries(const QString& listCode) {
+        const QVector<QVariantMap> lists = Rows(
+            conn(),
+            QStringLiteral("Select ID, tblName From Pub_TypeList Where Code='%1' Order By ID").arg(listCode));
+        QStringList out;
+        for (const QVariantMap& l : lists) {
+            const QString own = Text(l, "tblName");
+            const QString sql = own.isEmpty()
+                                    ? QStringLiteral("Select Name From Pub_TypeDetail Where ObjID=%1 "
+                                                     "Order By OrderNo")
+                                          .arg(Number(l, "ID"))
+                                    : QStringLiteral("Select Name From %1 Order By OrderNo").arg(own);
+            for (const QVariantMap& e : Rows(conn(), sql))
+                out << Text(e, "Name");
+        }
+        return out;
+    }
+    QSet<int> RoleCodes() {
+        QSet<int> out;
+        for (const QVariantMap& r :
+             Rows(conn(), QStringLiteral("Select Code From Sys_Roles Where ParentID<>0")))
+            out.insert(Number(r, "Code"));
+        return out;
+    }
+    QSet<int> Ids(Vollex11Conn& c, const QString& sql) {
+        QSet<int> out;
+        for (const QVariantMap& r : Rows(c, sql))
+            out.insert(r.first().toInt());
+        return out;
+    }
 
     std::unique_ptr<vrtest::TempDatabase> cfg;
 
@@ -204,6 +310,211 @@ TEST_P(VariantConfigTest, EveryGridColumnIsAFieldOrAComputedKey) {
                 EXPECT_TRUE(Fields(t).contains(key.toLower()))
                     << "key " << S(key) << " is no field of " << S(t);
         }
+    }
+}
+
+// A combo field finds its values: a fixed or query family, or a list of its code with entries (or a
+// table of its own with the columns the list loaders read).
+TEST_P(VariantConfigTest, EveryComboFieldFindsItsList) {
+    QHash<QString, QString> lists; // lower-cased code -> own table
+    for (const QVariantMap& l : Rows(conn(), QStringLiteral("Select Code, tblName From Pub_TypeList")))
+        lists.insert(Text(l, "Code").toLower(), Text(l, "tblName"));
+    const QVector<QVariantMap> combos = Rows(
+        sys(), QStringLiteral("Select ObjID, Code From DBTblField Where Style=1 Order By ObjID, Row, Col"));
+    ASSERT_GE(combos.size(), 150);
+    for (const QVariantMap& c : combos) {
+        const QString code = Text(c, "Code");
+        if (kListFreeFamilies.contains(Family(code))) continue;
+        const QString list = ListCode(code).toLower();
+        EXPECT_TRUE(lists.contains(list))
+            << "kind " << Number(c, "ObjID") << " field " << S(code) << ": no list " << S(list);
+    }
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
+        if (it.value().isEmpty()) continue;
+        const QSet<QString>& f = Fields(it.value());
+        for (const char* col : {"id", "name", "orderno"})
+            EXPECT_TRUE(f.contains(QString::fromLatin1(col)))
+                << "list " << S(it.key()) << ": " << S(it.value()) << " has no " << col;
+    }
+}
+
+// The list IDs and codes the program opens by number or code, and the entry texts it compares.
+TEST_P(VariantConfigTest, TheFixedListsHoldTheEntriesTheProgramCompares) {
+    const QSet<int> ids = Ids(conn(), QStringLiteral("Select ID From Pub_TypeList"));
+    for (int id :
+         {1, 41, 42, 51, 71, 72, 81, 82, 83, 86, 123, 124, 131, 141, 142, 191, 193, 197, 202, 203, 227, 308})
+        EXPECT_TRUE(ids.contains(id)) << "no list " << id;
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select tblName From Pub_TypeList Where ID=191")).toString(),
+              QStringLiteral("CW_SubjectNew"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select tblName From Pub_TypeList Where ID=131")).toString(),
+              QStringLiteral("GZ_GZSZ"));
+    // Change types carry their direction; the plain list and the directed one both read list 72.
+    EXPECT_EQ(
+        conn()
+            .Scalar(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=72 And InOutType=1"))
+            .toInt(),
+        2);
+    EXPECT_EQ(
+        conn()
+            .Scalar(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=72 And InOutType=-1"))
+            .toInt(),
+        2);
+    struct Case {
+        const char* list;
+        QStringList texts;
+    } cases[] = {
+        {"ZCIOType", {"入库", "出库", "直接领用", "借出"}},
+        {"UseState", {"完好", "正在维修或检验", "待报废", "已报废", "出库", "借出", "正常"}},
+        {"IOState", {"完好", "在修"}},
+        {"WXState", {"在修", "已结束"}},
+        {"JYState", {"在检"}},
+        {"WXType", {"保养"}},
+        {"BYType", {"一保", "二保"}},
+        {"DBState", {"调拨中", "已完成", "完成"}},
+        {"LYType", {"入库", "调拨出库", "供应部队"}},
+        {"EquipType", {"固定资产", "库存物资"}},
+        {"Address", {"基地"}},
+        {"ProjName", {"基地"}},
+        {"SFKMode", {"储值卡扣除", "现金", "挂账", "免费"}},
+        {"CkSet", {"配件仓库"}},
+        {"Department", {"设备部"}},
+    };
+    for (const Case& c : cases) {
+        const QStringList got = Entries(QString::fromLatin1(c.list));
+        for (const QString& t : c.texts)
+            EXPECT_TRUE(got.contains(t)) << c.list << " lacks " << S(t);
+    }
+    // The departments of the login (list 51) and of the user groups are the same names.
+    QStringList groups;
+    for (const QVariantMap& g : Rows(conn(), QStringLiteral("Select Name From Sys_UGroup Order By ID")))
+        groups << Text(g, "Name");
+    EXPECT_EQ(Entries(QStringLiteral("Department")), groups);
+    // Flow steps of the transfer approval are read under flow 1 and under the kind's own number.
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From OA_FLowDetail Where ObjID=1")).toInt(),
+              conn().Scalar(QStringLiteral("Select Count(*) From OA_FLowDetail Where ObjID=6085")).toInt());
+}
+
+// Modules, property tabs, type lists, order kinds, reports and the command centre name only rows that
+// exist; every command the navigation dispatcher opens and every kind's list has its right.
+TEST_P(VariantConfigTest, ModulesTabsReportsRightsAndNavigationResolve) {
+    const QSet<int> kinds = Ids(sys(), QStringLiteral("Select ID From DBTblList"));
+    const QSet<int> grids = Ids(sys(), QStringLiteral("Select GridType From GridList"));
+    const QSet<int> lists = Ids(conn(), QStringLiteral("Select ID From Pub_TypeList"));
+    const QSet<int> roots = Ids(conn(), QStringLiteral("Select ID From Sys_Roles Where ParentID=0"));
+    const QSet<int> reportGroups = Ids(sys(), QStringLiteral("Select ID From AnlyList Where ParentID=0"));
+    const QSet<int> roles = RoleCodes();
+
+    const QVector<QVariantMap> modules = Rows(sys(), QStringLiteral("Select * From SoftParm"));
+    ASSERT_GE(modules.size(), 16);
+    for (const QVariantMap& m : modules) {
+        const int soft = Number(m, "SoftID");
+        SCOPED_TRACE(soft);
+        const QString table = Text(m, "TableName");
+        ASSERT_TRUE(Exists(table)) << S(table);
+        if (!Text(m, "ViewName").isEmpty()) EXPECT_TRUE(Exists(Text(m, "ViewName")));
+        if (!Text(m, "TableGroup").isEmpty()) {
+            EXPECT_TRUE(Exists(Text(m, "TableGroup")));
+            EXPECT_TRUE(Fields(table).contains(Text(m, "ParentKey").toLower()))
+                << "group key " << S(Text(m, "ParentKey"));
+        }
+        EXPECT_TRUE(grids.contains(Number(m, "GridType")));
+        for (int k : Numbers(Text(m, "DBIDIndex")) + Numbers(Text(m, "CheckList")))
+            EXPECT_TRUE(kinds.contains(k)) << k;
+        for (int r : Numbers(Text(m, "RoleStrIndex")))
+            EXPECT_TRUE(roots.contains(r)) << "role root " << r;
+        for (int r : Numbers(Text(m, "RptStrIndex")))
+            EXPECT_TRUE(reportGroups.contains(r)) << "report group " << r;
+        for (int l : Numbers(Text(m, "StrNavIndex")) + Numbers(Text(m, "StrIndex")))
+            EXPECT_TRUE(lists.contains(l)) << "list " << l;
+    }
+
+    for (const QVariantMap& t : Rows(sys(), QStringLiteral("Select * From TabPropInfo Order By OrderNo"))) {
+        const int control = Number(t, "ControlType");
+        if (control != 5 && control != 6) continue;
+        SCOPED_TRACE(S(Text(t, "TabCaption")));
+        EXPECT_TRUE(Exists(Text(t, "TableName")));
+        if (!Text(t, "ViewName").isEmpty()) EXPECT_TRUE(Exists(Text(t, "ViewName")));
+        EXPECT_TRUE(grids.contains(Number(t, "GridType")));
+        EXPECT_TRUE(roles.contains(Number(t, "GridType") + 10000)) << "tab right";
+    }
+
+    for (const QVariantMap& t : Rows(sys(), QStringLiteral("Select * From TypeList"))) {
+        SCOPED_TRACE(Number(t, "ID"));
+        EXPECT_TRUE(Exists(Text(t, "TableName"))) << S(Text(t, "TableName"));
+        if (!Text(t, "TableGroup").isEmpty()) {
+            EXPECT_TRUE(Exists(Text(t, "TableGroup")));
+            EXPECT_TRUE(Fields(Text(t, "TableName")).contains(Text(t, "ParentKey").toLower()));
+        }
+        EXPECT_TRUE(grids.contains(Number(t, "GridType")));
+    }
+
+    // Reports: a tree under the groups; a report with a grid of its own finds it; the administrator's
+    // report rights hold every report.
+    const QString rights =
+        conn().Scalar(QStringLiteral("Select PermString From Sys_Permission Where RoleID=100106")).toString();
+    for (const QVariantMap& r : Rows(sys(), QStringLiteral("Select * From AnlyList Where ParentID<>0"))) {
+        const int id = Number(r, "ID");
+        EXPECT_TRUE(reportGroups.contains(Number(r, "ParentID"))) << id;
+        if (Number(r, "BuildType") == 0 && Number(r, "GridType"))
+            EXPECT_TRUE(grids.contains(Number(r, "GridType"))) << id;
+        EXPECT_TRUE(rights.contains(QStringLiteral("|%1|").arg(id)))
+            << "report " << id << " refused to the administrator";
+    }
+
+    // What the navigation dispatcher opens by number.
+    for (int k : {122,  4139, 7016, 7018, 7019, 7020, 7021, 8164, 4213, 4088, 4072, 4073, 4074,
+                  4076, 4078, 4080, 4081, 4048, 4087, 4104, 6027, 6073, 6003, 6026, 6042, 6045,
+                  6104, 7082, 5036, 604,  1021, 4018, 5011, 5121, 523,  533,  534})
+        EXPECT_TRUE(kinds.contains(k)) << "kind " << k;
+    const QSet<int> typeLists = Ids(sys(), QStringLiteral("Select ID From TypeList"));
+    for (int t : {21,  27,  28,  30,  71,  78,  79,  401, 402, 403, 404, 406, 407,
+                  408, 409, 410, 411, 412, 413, 414, 415, 416, 417, 610, 8111})
+        EXPECT_TRUE(typeLists.contains(t)) << "type list " << t;
+    const QSet<int> softs = Ids(sys(), QStringLiteral("Select SoftID From SoftParm"));
+    for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 34, 82, 106})
+        EXPECT_TRUE(softs.contains(m)) << "module " << m;
+    const QSet<int> orders = Ids(sys(), QStringLiteral("Select ID From OrderList"));
+    for (int o :
+         {1,  2,  3,  5,  6,  7,  8,  9,  10, 31, 32, 33, 35, 41, 42,  43,   45,   51,   52,   53,   54,
+          55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 71, 72, 81, 82, 101, 2451, 2453, 4831, 4841, 4871, 4881})
+        EXPECT_TRUE(orders.contains(o)) << "order kind " << o;
+    const QSet<int> reports = Ids(sys(), QStringLiteral("Select ID From AnlyList"));
+    for (int r : {2, 74, 583, 584, 315})
+        EXPECT_TRUE(reports.contains(r)) << "report " << r;
+    const QSet<int> reportsEx = Ids(sys(), QStringLiteral("Select ID From AnlyListEx Where ParentID=0"));
+    for (int r : {1, 2, 3, 5})
+        EXPECT_TRUE(reportsEx.contains(r)) << "report group " << r;
+
+    // Rights: the commands the dispatcher checks, the command centre's items and every listed kind.
+    for (int c :
+         {1047, 1049, 1051,  1056,  1063,  1064,   1079,   1080,   1081,   1082, 1083, 1084, 1085, 1086, 1087,
+          1088, 1089, 1090,  1091,  1092,  1094,   1095,   1221,   1268,   1381, 1382, 1400, 1401, 1402, 1403,
+          1474, 1475, 1485,  1601,  1602,  1603,   1604,   1605,   1611,   1612, 1613, 1076, 1473, 1606, 1607,
+          1608, 1609, 1054,  1220,  1310,  1311,   1313,   1314,   1315,   1316, 1470, 1476, 1477, 1479, 1493,
+          1495, 8111, 1206,  1497,  1503,  1504,   1506,   1507,   1508,   1509, 1510, 1511, 1513, 1514, 1610,
+          1806, 1244, 1312,  1491,  1704,  1714,   1242,   1243,   1432,   1431, 1434, 1435, 1067, 1406, 1071,
+          1295, 1296, 1297,  1298,  1317,  1409,   1410,   1416,   1417,   1500, 1516, 1517, 1518, 1246, 1218,
+          1303, 1355, 1357,  1237,  1238,  1239,   1240,   1309,   1418,   1404, 1405, 1656, 1077, 1478, 1486,
+          1487, 1488, 1492,  1494,  1498,  1499,   1501,   1502,   1505,   1512, 1804, 1805, 1031, 1293, 1073,
+          1249, 1266, 1292,  1294,  1308,  1245,   1906,   1186,   1247,   1187, 1248, 1419, 2,    3,    1711,
+          1712, 1713, 16003, 16104, 17072, 217338, 221338, 218138, 218038, 1811, 1813, 1814})
+        EXPECT_TRUE(roles.contains(c)) << "no right for command " << c;
+    for (const char* t : {"ListViewPos", "ListRelViewPos"}) {
+        const QVector<QVariantMap> items =
+            Rows(sys(), QStringLiteral("Select * From ") + QString::fromLatin1(t));
+        EXPECT_FALSE(items.isEmpty()) << t;
+        for (const QVariantMap& i : items)
+            EXPECT_TRUE(roles.contains(Text(i, "Key").toInt())) << t << " " << S(Text(i, "Key"));
+    }
+    for (const QVariantMap& k : Rows(sys(), QStringLiteral("Select ID, MsgID, GridTypeC From DBTblList"))) {
+        const int id = Number(k, "ID");
+        bool isPage = false;
+        for (const QVariantMap& o :
+             Rows(sys(), QStringLiteral("Select ID From DBTblList Where GridTypeC=%1").arg(id)))
+            isPage = isPage || Number(o, "ID") != id;
+        if (!isPage)
+            EXPECT_TRUE(roles.contains(Number(k, "MsgID")))
+                << "kind " << id << " list right " << Number(k, "MsgID");
     }
 }
 
