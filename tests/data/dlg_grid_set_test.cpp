@@ -4,6 +4,7 @@
 #include "core/app_info.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
+#include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_apply.h"
@@ -65,6 +66,11 @@ protected:
         ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
+        // Settings and placements in a store of the test's own.
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
         gDbSys = db->conn;
         gSession.DbConn = db->conn;
         gSession.SysDBVer = 3;
@@ -92,6 +98,8 @@ protected:
         gDbSys.reset();
         gSession.DbConn.reset();
         gGridDispCache.Clear();
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
         mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
@@ -121,6 +129,8 @@ protected:
         QTableView* v = g->ViewFor(r, c);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(g->Model()->index(r, c)).center());
     }
+    // A check box is ticked on its box, not on the empty space beside its text.
+    void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
     void press(const char* button) {
         QAction* a = dlg->Button(QString::fromLatin1(button));
         ASSERT_TRUE(a);
@@ -373,12 +383,12 @@ TEST_P(GridSetTest, TheSortViewSwapsColumnsAndSystemRowsCanOnlyBeHidden) {
         EXPECT_FALSE(hidden(k)) << k;
     for (const char* k : {"SqlNo", "SortMode", "ID", "Name", "EditType"})
         EXPECT_TRUE(hidden(k)) << k;
-    QTest::mouseClick(dlg->chkSqlNo, Qt::LeftButton);
+    tick(dlg->chkSqlNo);
     for (const char* k : {"Width", "DataType", "Alignment", "Format", "SortMode"})
         EXPECT_TRUE(hidden(k)) << k;
     EXPECT_FALSE(hidden("SqlNo"));
     EXPECT_FALSE(hidden("SQLFlag"));
-    QTest::mouseClick(dlg->chkSqlNo, Qt::LeftButton);
+    tick(dlg->chkSqlNo);
     EXPECT_TRUE(hidden("SQLFlag"));
     EXPECT_FALSE(hidden("Width"));
     // Deleting a row keyed OrderNo in any letter case is refused.
@@ -388,6 +398,24 @@ TEST_P(GridSetTest, TheSortViewSwapsColumnsAndSystemRowsCanOnlyBeHidden) {
     press("Delete");
     EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("系统字段")));
     EXPECT_EQ(g->Rows(), 6);
+}
+
+TEST_P(GridSetTest, HidingUntickedRowsIsRememberedPerGridType) {
+    const QString name = QStringLiteral("chkShow5101");
+    MsgBoxCapture box;
+    exec(QStringLiteral("Update GridDisp Set IsHidden=-1 Where [Key]='Price'"));
+    open();
+    EXPECT_FALSE(dlg->chkShow->isChecked());
+    tick(dlg->chkShow);
+    EXPECT_TRUE(dlg->grdCols->RowHidden(rowOf(QStringLiteral("Price"))));
+    EXPECT_FALSE(dlg->grdCols->RowHidden(rowOf(QStringLiteral("Code"))));
+    tick(dlg->chkShow);
+    EXPECT_FALSE(dlg->grdCols->RowHidden(rowOf(QStringLiteral("Price"))));
+    tick(dlg->chkShow);
+    press("Cancel");
+    EXPECT_EQ(mdlReg::GetRegSetting(name, 0).toInt(), 1);
+    open();
+    EXPECT_TRUE(dlg->chkShow->isChecked());
 }
 
 VR_INSTANTIATE_DB_TEST(GridSetTest);
