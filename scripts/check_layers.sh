@@ -3,30 +3,27 @@
 # The order of building, lowest first; a folder may include its own headers and those of earlier ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-layers=(platform/vb platform/db platform/grid core app data forms security accounts shell records media
-        stock reports io design)
-rank() {
-  local i
-  for i in "${!layers[@]}"; do
-    case "$1/" in "${layers[$i]}/"*) echo "$i"; return ;; esac
-  done
-  echo -1
+layers="platform/vb platform/db platform/grid core app data forms security accounts shell records media
+        stock reports io design"
+# One awk over every file (a process per include took a minute under load).
+find src -name '*.h' -o -name '*.cpp' | sort | xargs awk -v layers="$layers" '
+function rank(path,   i) {
+    for (i = 1; i <= n; ++i)
+        if (index(path "/", L[i] "/") == 1) return i
+    return 0
 }
-bad=0
-while IFS= read -r f; do
-  rel=${f#src/}
-  own=$(rank "$(dirname "$rel")")
-  [ "$own" -lt 0 ] && continue
-  while IFS= read -r inc; do
-    r=$(rank "$(dirname "$inc")")
-    if [ "$r" -gt "$own" ]; then
-      echo "$f includes $inc, a later layer (${layers[$r]} after ${layers[$own]})"
-      bad=1
-    fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
-done < <(find src -name '*.h' -o -name '*.cpp' | sort)
-if [ "$bad" -ne 0 ]; then
-  echo "layer check failed"
-  exit 1
-fi
-echo "layer check: every include reaches its own or an earlier layer"
+BEGIN { n = split(layers, L, /[[:space:]]+/); bad = 0 }
+FNR == 1 { rel = FILENAME; sub(/^src\//, "", rel); own = rank(rel) }
+own > 0 && /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ {
+    inc = $0
+    sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+    r = rank(inc)
+    if (r > own) {
+        printf "%s includes %s, a later layer (%s after %s)\n", FILENAME, inc, L[r], L[own]
+        bad = 1
+    }
+}
+END {
+    if (bad) { print "layer check failed"; exit 1 }
+    print "layer check: every include reaches its own or an earlier layer"
+}'
