@@ -150,6 +150,7 @@ struct StartupFolder {
             ini.write(vb::ToCP936(QStringLiteral(
                 "[SysInfo]\r\nRunInfo=1\r\nFirstRun=0\r\n[DBSet]\r\nDBSource=db.example\r\n")));
         mdlLinks::App().endProgram = [](int code) { throw ProgramEnded{code}; };
+        mdlSoftParm::InitSoftConst(); // as the program's start does before these stages
     }
     ~StartupFolder() {
         mdlApp::SetAppPath(QString());
