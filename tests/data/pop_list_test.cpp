@@ -8,6 +8,7 @@
 #include "data/pop_code_list.h"
 #include "data/pop_parms.h"
 #include "data/pop_place.h"
+#include "modal_script.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
@@ -27,47 +28,7 @@ namespace {
 
 using vgrid::FlexGrid;
 
-// Acts on the pop-up with the object name once the modal run shows it. A pop-up that stays open
-// too long is cancelled so a failing test cannot hang.
-class PopScript {
-public:
-    PopScript(const char* name, std::function<void(QWidget*)> act) : m_name(name), m_act(std::move(act)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start(5);
-    }
-    int shown = 0;
-    void stop() { m_timer.stop(); }
-
-private:
-    void poll() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() != m_name || !w->isVisible()) continue;
-            ++m_ticks;
-            if (m_seen == w && m_ticks < 400) return;
-            if (m_seen == w) {
-                ADD_FAILURE() << "pop-up left open";
-                w->close();
-                return;
-            }
-            m_seen = w;
-            m_ticks = 0;
-            ++shown;
-            try {
-                m_act(w);
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << e.what();
-                w->close();
-            }
-            return;
-        }
-        m_seen = nullptr;
-    }
-    QString m_name;
-    std::function<void(QWidget*)> m_act;
-    QTimer m_timer;
-    QWidget* m_seen = nullptr;
-    int m_ticks = 0;
-};
+using PopScript = vrtest::ModalScript;
 
 FlexGrid* popGrid(QWidget* pop) {
     return pop->findChild<FlexGrid*>(QStringLiteral("grdPage"));

@@ -1,0 +1,53 @@
+#pragma once
+// Acts on a window with the object name once a modal run shows it, as a user would. A window that
+// stays open too long is closed so a failing test cannot hang.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace vrtest {
+
+class ModalScript {
+public:
+    ModalScript(const char* name, std::function<void(QWidget*)> act)
+        : m_name(QString::fromUtf8(name)), m_act(std::move(act)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(5);
+    }
+    int shown = 0;
+    void stop() { m_timer.stop(); }
+
+private:
+    void poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != m_name || !w->isVisible()) continue;
+            if (m_seen == w) {
+                if (++m_ticks > 400) {
+                    ADD_FAILURE() << "window left open: " << m_name.toStdString();
+                    w->close();
+                }
+                return;
+            }
+            m_seen = w;
+            m_ticks = 0;
+            ++shown;
+            try {
+                m_act(w);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+                w->close();
+            }
+            return;
+        }
+        m_seen = nullptr;
+    }
+    QString m_name;
+    std::function<void(QWidget*)> m_act;
+    QTimer m_timer;
+    QWidget* m_seen = nullptr;
+    int m_ticks = 0;
+};
+
+} // namespace vrtest
