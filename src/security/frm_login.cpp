@@ -130,6 +130,8 @@ void frmLogin::Form_Load() {
     imgBanner->hide();
     lblNote->show();
     m_loaded = true;
+    mdlReg::ApplyFormLan(*this, objectName(), windowTitle());
+    mdlReg::LoadCtrlFont(*this);
 }
 
 void frmLogin::chkLoadDB_Click() {

@@ -26,8 +26,9 @@ QString HashPassword(const QString& plain);
 // The same with a given salt and cost (tests and the shipped default rows).
 QString HashPassword(const QString& plain, const QByteArray& salt, int iterations);
 
-// True when typed matches the stored text; a Damaged or Locked text never matches. needsRehash is set when the match came from the old
-// form or a hash cheaper than kIterations, so the caller should store HashPassword(typed).
+// True when typed matches the stored text; a Damaged or Locked text never matches. needsRehash is set when
+// the match came from the old form or a hash cheaper than kIterations, so the caller should store
+// HashPassword(typed).
 bool VerifyPassword(const QString& stored, const QString& typed, bool* needsRehash = nullptr);
 
 } // namespace mdlPassword
