@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+class ControlItem;
+class ControlItems;
 class QComboBox;
 
 struct FormsLinks {
@@ -20,6 +22,18 @@ struct FormsLinks {
     std::function<QString(const QString& relativePath)> httpUrl;
     // Reads a picture from a web address; empty: no picture.
     std::function<QImage(const QString& url, bool* loaded)> loadPicFromUrl;
+    // Whether the lookup-list registry holds a list of that code (lower case); empty: none does.
+    std::function<bool(const QString& listCode)> isTypeListKey;
+    // The "..." and attachment buttons of field controls by click key (pickers, files); empty:
+    // a button click does nothing.
+    std::function<void(ControlItems& items, ControlItem& item, const QString& clickKey)> buttonClick;
+    // The discount rate of a member discount type by ID; false when the dictionary lacks it; empty:
+    // no type is known.
+    std::function<bool(int id, double* rate)> memberDiscountRate;
+    // Fills the fields of a record picked by name or ID from the table (a contract: "htcode",
+    // "projname", "Custom1" to "Custom3"); empty: nothing is filled.
+    std::function<void(const QString& table, ControlItems& items, const QString& name, int id)>
+        setObjCtrlText;
 };
 
 namespace mdlLinks {

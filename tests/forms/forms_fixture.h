@@ -8,6 +8,7 @@
 #include "forms/form_builder.h"
 #include "forms/forms_links.h"
 #include "platform/db/recordset.h"
+#include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 
@@ -97,6 +98,28 @@ inline QString TwipsRect(const QWidget* w) {
         .arg(mdlControl::TwipsTop(w))
         .arg(mdlControl::TwipsWidth(w))
         .arg(mdlControl::TwipsHeight(w));
+}
+
+inline QString SchemaDir() {
+    return QStringLiteral(VR_SOURCE_DIR "/schema");
+}
+
+// Some tables of a shipped database, with their default rows when asked.
+inline void MakeTables(Vollex11Conn& c, const char* db, const QStringList& tables,
+                       const QStringList& withRows) {
+    vdb::SchemaDef all, part;
+    QString err;
+    ASSERT_TRUE(vdb::ParseSchemaFile(SchemaDir() + u'/' + QString::fromLatin1(db) + QStringLiteral(".schema"),
+                                     &all, &err))
+        << err.toStdString();
+    part.database = all.database;
+    for (const vdb::TableDef& t : all.tables)
+        if (tables.contains(t.name, Qt::CaseInsensitive)) part.tables << t;
+    ASSERT_EQ(part.tables.size(), tables.size());
+    ASSERT_TRUE(vdb::CreateSchema(c, part, &err)) << err.toStdString();
+    for (const QString& t : withRows)
+        ASSERT_TRUE(vdb::LoadTableRows(c, all, t, SchemaDir(), QString::fromLatin1(db), &err))
+            << err.toStdString();
 }
 
 } // namespace formstest
