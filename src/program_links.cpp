@@ -41,4 +41,7 @@ void InstallProgramLinks() {
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;
     accounts.offerBackup = [] { mdlSystem::ShowBackRestore(0, 1); };
+    accounts.closeActiveChild = [] {
+        if (auto* main = dynamic_cast<frmMain*>(mdlLinks::App().mainWindow)) main->CloseActiveChild();
+    };
 }

@@ -1,26 +1,34 @@
 #include "frm_main.h"
 
 #include "app/app_links.h"
+#include "app/session.h"
+#include "app/window_placement.h"
 #include "core/app_info.h"
+#include "platform/cmdbars/command_bars.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDateTime>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(mdlApp::AppTitle());
     resize(1024, 700);
-    lblProgress = new QLabel(this);
-    lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    prgBar = new QProgressBar(this);
-    prgBar->setObjectName(QStringLiteral("prgBar"));
-    prgBar->setRange(0, 100);
-    prgBar->setMaximumWidth(240);
-    prgBar->hide();
-    statusBar()->addWidget(lblProgress, 1);
-    statusBar()->addPermanentWidget(prgBar);
+    MDIClient = new QMdiArea(this);
+    MDIClient->setObjectName(QStringLiteral("MDIClient"));
+    MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(MDIClient);
+    setupStatusBar();
+    setupCommandBars();
+    // The command bars' refresh: the user-switch caption follows the child windows.
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, [this] { CmdBars_Update(nullptr); });
+    mdlReg::LoadFormPos(*this, false, 1000, 1000, 10000, 7000, 2);
     mdlLinks::App().mainWindow = this; // for as long as it lives
     setupSessionTimer();
 }
@@ -29,18 +37,91 @@ frmMain::~frmMain() {
     if (mdlLinks::App().mainWindow == this) mdlLinks::App().mainWindow = nullptr;
 }
 
+void frmMain::setupStatusBar() {
+    statusBar()->setObjectName(QStringLiteral("sbStatusBar"));
+    for (int i = 1; i <= 7; ++i) {
+        auto* panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("sbPanel%1").arg(i));
+        sbPanels.push_back(panel);
+    }
+    lblProgress = sbPanels[0];
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setText(QStringLiteral("就绪..."));
+    QString support = QStringLiteral("技术支持电话：") + gSession.Mobile;
+    if (!gSession.QQ.isEmpty()) support += QStringLiteral(" QQ:") + gSession.QQ;
+    sbPanels[1]->setText(support);
+    sbPanels[4]->setText(QStringLiteral("当前用户：") + gSession.UserName);
+    prgBar = new QProgressBar(this);
+    prgBar->setObjectName(QStringLiteral("prgBar"));
+    prgBar->setRange(0, 100);
+    prgBar->setMaximumWidth(240);
+    prgBar->hide();
+    statusBar()->addWidget(lblProgress, 1);
+    statusBar()->addWidget(sbPanels[1]);
+    statusBar()->addWidget(prgBar); // takes the support panel's place while it is shown
+    for (int i = 2; i < 7; ++i)
+        statusBar()->addPermanentWidget(sbPanels[size_t(i)]);
+    auto* clock = new QTimer(this);
+    clock->setObjectName(QStringLiteral("timClock"));
+    auto tick = [this] {
+        const QDateTime now = QDateTime::currentDateTime();
+        sbPanels[5]->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
+        sbPanels[6]->setText(now.toString(QStringLiteral("HH:mm")));
+    };
+    connect(clock, &QTimer::timeout, this, tick);
+    tick();
+    clock->start(10000);
+}
+
 void frmMain::SetProgressOn(const QString& caption) {
     lblProgress->setText(caption);
+    statusBar()->show();
     prgBar->setValue(0);
+    sbPanels[1]->hide();
     prgBar->show();
     QCoreApplication::processEvents();
 }
 
 void frmMain::SetProgressValue(int value) {
-    prgBar->setValue(value > 99 ? 100 : std::max(0, value));
+    if (value < 0) return; // leaves the bar as it was
+    prgBar->setValue(value > 99 ? 100 : value);
+}
+
+void frmMain::SetProgressStep(int step) {
+    const int value = prgBar->value() + step;
+    if (value < 0) return;
+    prgBar->setValue(value >= 100 ? 100 : value);
+}
+
+int frmMain::GetProgressValue() const {
+    return std::max(0, prgBar->value());
 }
 
 void frmMain::SetProgressOff(const QString&) {
     lblProgress->clear();
     prgBar->hide();
+    sbPanels[1]->show();
+}
+
+mdlMainWnd::DocWindow* frmMain::GetActiveDoc() const {
+    QMdiSubWindow* sub = MDIClient->currentSubWindow();
+    QWidget* w = sub ? sub->widget() : nullptr;
+    if (!w || w->objectName() != QLatin1String("frmDocument")) return nullptr;
+    return dynamic_cast<mdlMainWnd::DocWindow*>(w);
+}
+
+QWidget* frmMain::GetActiveFormByName(const QString& name) const {
+    for (QMdiSubWindow* sub : MDIClient->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == name) return sub->widget();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->objectName() == name) return w;
+    return nullptr;
+}
+
+void frmMain::AddChildWindow(QWidget* window) {
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = MDIClient->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    MDIClient->setActiveSubWindow(sub);
 }

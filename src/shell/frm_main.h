@@ -1,12 +1,20 @@
 #pragma once
-// The main window. For now: the application title, the status bar with its progress bar, and the
-// services the lower layers ask of it (owner of dialogs, progress). Command bars, the navigation
-// pane and the status panels come with the main-window work.
+// The main window: the command bars built from the stored design (frm_main_bars.cpp), the dispatch
+// of their command ids (frm_main_commands.cpp), the area of child windows, the status bar with its
+// progress bar, the account-set opening (frm_main_open.cpp) and the session checks
+// (frm_main_session.cpp). Lower layers reach it through MainWindowLink.
 #include "app/main_window_link.h"
+#include "shell/doc_window.h"
 
 #include <QMainWindow>
+#include <functional>
+#include <vector>
 
+class CommandBar;
+class CommandBarControl;
+class CommandBars;
 class QLabel;
+class QMdiArea;
 class QProgressBar;
 class QTimer;
 
@@ -20,20 +28,71 @@ public:
     void SetProgressOn(const QString& caption) override;
     void SetProgressValue(int value) override;
     void SetProgressOff(const QString& caption) override;
+    void SetProgressStep(int step);
+    int GetProgressValue() const;
     bool OpenFile(int kind) override; // frm_main_open.cpp
 
+    // The record list window that is the current child window, or null.
+    mdlMainWnd::DocWindow* GetActiveDoc() const;
+    // The first open window (child or top-level) whose object name is exactly name.
+    QWidget* GetActiveFormByName(const QString& name) const;
+    // Shows a window as a child window of the main window; the window is deleted when it closes.
+    void AddChildWindow(QWidget* window);
+
     bool mLoggedIn = false; // the login of this run succeeded
-    QLabel* lblProgress;
+    QLabel* lblProgress;    // status panel 1
     QProgressBar* prgBar;
+    std::vector<QLabel*> sbPanels; // the status panels 1 to 7 (panel 1 is lblProgress)
+    QMdiArea* MDIClient;
+    CommandBars* CmdBars;
+
+    // The command bars (frm_main_bars.cpp): the start-up adjustments of the menu bar, the rebuilt
+    // standard toolbar, and its layout in section ToolBar of the run-information file.
+    void InitMenuTheme(CommandBars& bars);
+    void InitToolBarTherme(CommandBars& bars, int& size);
+    void SaveToolBarLayout(CommandBars& bars);
+    void LoadToolBarLayout(CommandBars& bars);
+
+    // The command dispatch (frm_main_commands.cpp).
+    void CmdBars_Execute(CommandBarControl* control);
+    void CmdBars_Update(CommandBarControl* control);
+    // Runs the id as a click on its control would (the standard toolbar's first, then the menus');
+    // an id on no bar runs with no control.
+    void ExecuteCommand(int id);
+    void CloseActiveChild();
 
     // The forced-offline check of a server account set, every minute (frm_main_session.cpp).
     QTimer* timDog = nullptr;
     void timDog_Timer();
+    // The reminder timer, on once an account set is open.
+    QTimer* timUpdate = nullptr;
+    int mMinutes = 0;
+    void timUpdate_Timer();
+    // Reminders are due at this minute of the session (the settings ShowRemind,
+    // ShowRemindMinutesFlag and RemindMinutes).
+    static bool RemindDue(int minutes);
+    // Shows the reminders (the reports' window); empty: nothing.
+    std::function<void()> showRemind;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void dispatch(int id, CommandBarControl* control);
+    // Child windows: 0 cascaded, 1 one above the other, 2 side by side.
+    void arrangeChildren(int mode);
+    void setupStatusBar();
+    void setupCommandBars();
+    void loadStoredDesign(CommandBars& bars);
     void setupSessionTimer();
+    void showSessionPanels();
     // Closes every other window, the top first; false when one stays open (its work unsaved).
     bool closeOtherWindows();
+    // The user switch: the open windows close, the login runs again and the session is renewed.
+    void switchUser();
+    // What an opened account set loads for its user, and the status bar and caption it shows.
+    void loadSessionData();
     bool m_inSessionCheck = false; // a tick's question is still open
     bool m_forcedOffline = false;  // the session has been taken over; the windows are closing
+    bool m_closeAsked = false;     // the exit question has been answered with OK
 };

@@ -19,7 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
@@ -83,29 +83,35 @@ bool frmMain::OpenFile(int kind) {
             mLoggedIn = true;
         }
 
-        setWindowTitle(gSession.DBChineseName.isEmpty()
-                           ? mdlApp::AppTitle()
-                           : gSession.DBChineseName + QStringLiteral(" - ") + mdlApp::AppTitle());
-        auto* info = findChild<QLabel*>(QStringLiteral("lblDBInfo"));
-        if (!info) {
-            info = new QLabel(this);
-            info->setObjectName(QStringLiteral("lblDBInfo"));
-            statusBar()->addPermanentWidget(info);
-        }
-        const bool server = gSession.DBType == 1;
-        info->setText(QStringLiteral("%1  服务器：%2  数据库：%3  用户：%4")
-                          .arg(server ? QStringLiteral("网络版") : QStringLiteral("单机版"),
-                               server ? gSession.DBSource : QStringLiteral("本机"),
-                               server ? gSession.DBName : gSession.DBSource, gSession.UserName));
-        mdlSystem::LoadDBVer(*gSession.DbConn);
-        mdlJxc::AddLogInfoEx();
-        // The login marked its row before the row was written: mark it now, so that other
-        // computers' forced-offline checks see this login.
-        mdlSystem::UpdateLoginLogResult(gSession.UserName, 1);
+        loadSessionData();
         opened = true;
     });
     // Asked for outside the error block, so that nothing here can catch the end.
     if (cancelled) mdlMain::EndProgram(0);
     if (toManager) return mdlSystem::ShowWzdFile(true);
     return opened;
+}
+
+void frmMain::loadSessionData() {
+    setWindowTitle(gSession.DBChineseName.isEmpty()
+                       ? mdlApp::AppTitle()
+                       : gSession.DBChineseName + QStringLiteral(" - ") + mdlApp::AppTitle());
+    showSessionPanels();
+    mdlSystem::LoadDBVer(*gSession.DbConn);
+    mdlJxc::AddLogInfoEx();
+    // The login marked its row before the row was written: mark it now, so that other
+    // computers' forced-offline checks see this login.
+    mdlSystem::UpdateLoginLogResult(gSession.UserName, 1);
+    if (timUpdate && !timUpdate->isActive()) timUpdate->start();
+}
+
+void frmMain::showSessionPanels() {
+    const bool server = gSession.DBType == 1;
+    sbPanels[2]->setText(server ? QStringLiteral("网络版") : QStringLiteral("单机版"));
+    // A file account set is named by the connection itself: the file that is really open.
+    const vdb::Vollex11Conn* conn = gSession.DbConn.get();
+    sbPanels[3]->setText(server ? QStringLiteral("数据库服务器:") + gSession.DBSource +
+                                      QStringLiteral("数据库:") + gSession.DBName
+                                : (conn ? conn->DataSource : gSession.DBSource));
+    sbPanels[4]->setText(QStringLiteral("当前用户：") + gSession.UserName);
 }

@@ -1,11 +1,18 @@
 #include "frm_main.h"
 
+#include "accounts/account_set_open.h"
 #include "app/account_log.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
+#include "app/user_settings.h"
+#include "app/window_placement.h"
+#include "core/msg_box.h"
+#include "platform/db/vollex11_conn.h"
 #include "security/session_user.h"
+#include "security/sys_log.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +23,55 @@ void frmMain::setupSessionTimer() {
     timDog->setInterval(60000);
     connect(timDog, &QTimer::timeout, this, [this] { timDog_Timer(); });
     timDog->start();
+    timUpdate = new QTimer(this);
+    timUpdate->setObjectName(QStringLiteral("timUpdate"));
+    timUpdate->setInterval(60000); // started by the opening of an account set
+    connect(timUpdate, &QTimer::timeout, this, [this] { timUpdate_Timer(); });
+}
+
+bool frmMain::RemindDue(int minutes) {
+    if (gSettings.ShowRemind == 1 && minutes == 1) return true;
+    return gSettings.ShowRemindMinutesFlag == 1 && gSettings.RemindMinutes != 0 &&
+           minutes % gSettings.RemindMinutes == 0 && minutes > 1;
+}
+
+void frmMain::timUpdate_Timer() {
+    ++mMinutes;
+    // The reminders only: no web page is opened that the user did not ask for.
+    if (RemindDue(mMinutes) && showRemind) showRemind();
+}
+
+void frmMain::switchUser() {
+    // The old user's windows close first; one that keeps unsaved work stops the switch.
+    if (!closeOtherWindows()) return;
+    const QString oldUser = gSession.UserName;
+    // The login fills the session with the new user, its rights and its department; a cancelled
+    // login leaves the session as it was.
+    if (!mdlSystem::ShowLogin(this).LoggedIn()) return;
+    if (!oldUser.isEmpty()) mdlSystem::UpdateLoginLogResult(oldUser, 0);
+    mLoggedIn = true;
+    loadSessionData();
+    CmdBars_Update(nullptr);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (MsgBox(QStringLiteral("确定要退出系统吗？"), vbOKCancel | vbQuestion) != vbOK) {
+        event->ignore();
+        return;
+    }
+    // A window that keeps unsaved work keeps the program open.
+    if (!closeOtherWindows()) {
+        event->ignore();
+        return;
+    }
+    if (mLoggedIn && gSession.DbConn && gSession.DbConn->IsOpen()) {
+        mdlSystem::UpdateLoginLogResult(gSession.UserName, 0);
+        mdlJxc::WriteSysLog(QStringLiteral("LoginOut"), QStringLiteral("退出登陆"), QStringLiteral("退出"),
+                            0);
+    }
+    mdlReg::SaveFormPos(*this);
+    SaveToolBarLayout(*CmdBars);
+    event->accept();
 }
 
 bool frmMain::closeOtherWindows() {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using apptest::AppFolder;
@@ -56,10 +57,10 @@ TEST(FrmMainOpenFile, SingleUserConnectsAndLogsInOnceARun) {
         EXPECT_EQ(gSession.UserName, QStringLiteral("Admin"));
         EXPECT_EQ(gSession.UserID, 2);
         EXPECT_EQ(w.windowTitle(), QStringLiteral("测试帐套 - ") + mdlApp::AppTitle());
-        auto* info = w.findChild<QLabel*>(QStringLiteral("lblDBInfo"));
-        ASSERT_TRUE(info);
-        EXPECT_TRUE(info->text().startsWith(QStringLiteral("单机版")));
-        EXPECT_TRUE(info->text().endsWith(QStringLiteral("用户：Admin")));
+        EXPECT_EQ(w.sbPanels[2]->text(), QStringLiteral("单机版"));
+        EXPECT_EQ(w.sbPanels[3]->text(), gSession.DbConn->DataSource);
+        EXPECT_EQ(w.sbPanels[4]->text(), QStringLiteral("当前用户：Admin"));
+        EXPECT_TRUE(w.timUpdate->isActive());
         // Again in the same run: no second login.
         EXPECT_TRUE(w.OpenFile(0));
         EXPECT_EQ(folder.script.shown, 1);
@@ -94,9 +95,9 @@ TEST(FrmMainOpenFile, ServerEditionTakesTheManagerWindowsConnection) {
     gSession.UserName = QStringLiteral("Admin");
     EXPECT_TRUE(w.OpenFile(0));
     EXPECT_EQ(folder.script.shown, 0);
-    auto* info = w.findChild<QLabel*>(QStringLiteral("lblDBInfo"));
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->text(), QStringLiteral("网络版  服务器：db.example  数据库：acct01  用户：Admin"));
+    EXPECT_EQ(w.sbPanels[2]->text(), QStringLiteral("网络版"));
+    EXPECT_EQ(w.sbPanels[3]->text(), QStringLiteral("数据库服务器:db.example数据库:acct01"));
+    EXPECT_EQ(w.sbPanels[4]->text(), QStringLiteral("当前用户：Admin"));
     EXPECT_EQ(w.windowTitle(), mdlApp::AppTitle());
     gSession.DbConn.reset();
 }

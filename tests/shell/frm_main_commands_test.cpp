@@ -1,0 +1,246 @@
+// The main window's command dispatch: the right to each id, the ids handed on to the active record
+// list window, the states the bars show, the exit question and the user switch.
+#include "shell_fixture.h"
+
+#include "accounts/data_clear.h"
+#include "accounts/dlg_back_restore.h"
+#include "core/ini_file.h"
+#include "security/frm_login.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using apptest::AppFolder;
+using namespace shelltest;
+
+namespace {
+
+template <class Dialog> bool dialogShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && dynamic_cast<Dialog*>(w)) return true;
+    return false;
+}
+
+struct OpenFolder : AppFolder {
+    OpenFolder() : AppFolder(1) {
+        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        mdlLinks::App().mainWindow = nullptr; // the real main window links itself
+    }
+    ~OpenFolder() {
+        gSession.DbConn.reset();
+        gPermCache.reset();
+    }
+    void logInAs(const QString& name) {
+        script.steps.push_back([name](QDialog& d) {
+            auto* login = qobject_cast<frmLogin*>(&d);
+            ASSERT_TRUE(login);
+            login->cmbUserID->setEditText(name);
+            login->txtPwd->clear();
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        });
+    }
+};
+
+} // namespace
+
+TEST(FrmMainCommands, ADeniedIdShowsTheMessageOnly) {
+    AppFolder folder;
+    gSession.UserName = QStringLiteral("李四");
+    SetRights(false, {{1186, QStringLiteral("NAAA")},
+                      {1134, QStringLiteral("N")},
+                      {1073, QStringLiteral("A")},
+                      {1249, QStringLiteral("N")},
+                      {1187, QStringLiteral("A")},
+                      {1184, QStringLiteral("AN")}});
+    frmMain w;
+    auto* doc = new TestDoc;
+    w.AddChildWindow(doc);
+    for (int id : {1186, 1134, 4242}) { // refused, refused, and no right at all for a plain user
+        SCOPED_TRACE(id);
+        const int before = folder.boxes.Count();
+        w.ExecuteCommand(id);
+        ASSERT_EQ(folder.boxes.Count(), before + 1);
+        EXPECT_TRUE(folder.boxes.LastPrompt().contains(QStringLiteral("没有对该操作的权限")));
+        EXPECT_FALSE(dialogShown<dlgBackRestore>());
+        EXPECT_TRUE(doc->ids.empty());
+    }
+    // Data clearing needs position 2 as well.
+    w.ExecuteCommand(1184);
+    EXPECT_TRUE(folder.boxes.LastPrompt().contains(QStringLiteral("没有对该操作的权限")));
+    EXPECT_FALSE(dialogShown<dlgDBClear>());
+    EXPECT_TRUE(doc->ids.empty());
+    // The user settings need the operator right too; the refusal names the user.
+    w.ExecuteCommand(1073);
+    EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("用户李四没有对该操作的权限")));
+    EXPECT_TRUE(folder.boxes.LastPrompt().contains(QStringLiteral("【文件】再选择【用户设置】")));
+    EXPECT_TRUE(doc->ids.empty());
+    // The user switch is never refused: the login comes (and is cancelled here).
+    const int boxes = folder.boxes.Count();
+    w.ExecuteCommand(1078);
+    EXPECT_EQ(folder.script.shown, 1);
+    EXPECT_EQ(folder.boxes.Count(), boxes);
+    gPermCache.reset();
+}
+
+TEST(FrmMainCommands, IdsTheMainWindowDoesNotFinishReachTheActiveListWindow) {
+    AppFolder folder;
+    SetRights(true, {});
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // No child window: an unknown id goes nowhere and breaks nothing.
+    w.ExecuteCommand(99999);
+    w.ExecuteCommand(1134);
+    EXPECT_EQ(folder.boxes.Count(), 0);
+
+    auto* doc = new TestDoc;
+    w.AddChildWindow(doc);
+    ASSERT_EQ(w.GetActiveDoc(), doc);
+    w.ExecuteCommand(1134);                             // a record command
+    w.ExecuteCommand(99999);                            // one nobody knows
+    w.ExecuteCommand(mdlCmdLayout::ID_VIEW_STATUS_BAR); // the main window's, then handed on
+    QTest::mouseClick(w.CmdBars->ToolBarWidget(2)->findChild<QToolButton*>("cmd1136"), Qt::LeftButton);
+    EXPECT_EQ(doc->ids, (std::vector<long>{1134, 99999, mdlCmdLayout::ID_VIEW_STATUS_BAR, 1136}));
+    EXPECT_TRUE(w.statusBar()->isHidden());
+    // A command that ends in the main window is not handed on; a missing window is reported.
+    w.ExecuteCommand(1077);
+    EXPECT_TRUE(folder.boxes.LastPrompt().contains(QStringLiteral("暂未提供")));
+    EXPECT_EQ(doc->ids.size(), 4u);
+
+    // Another kind of child window is active: nothing is handed on.
+    auto* other = new TestDoc(QStringLiteral("dlgCustomer"));
+    w.AddChildWindow(other);
+    EXPECT_EQ(w.GetActiveDoc(), nullptr);
+    w.ExecuteCommand(1134);
+    EXPECT_TRUE(other->ids.empty());
+    EXPECT_EQ(doc->ids.size(), 4u);
+    EXPECT_EQ(w.GetActiveFormByName(QStringLiteral("dlgCustomer")), other);
+    EXPECT_EQ(w.GetActiveFormByName(QStringLiteral("dlgcustomer")), nullptr);
+
+    // Command 3 closes the active child window and ends there.
+    QPointer<TestDoc> gone = other;
+    w.ExecuteCommand(3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST(FrmMainCommands, TheBarsShowTheSessionsState) {
+    AppFolder folder;
+    SetRights(true, {});
+    frmMain w;
+    CommandBar& menu = *w.CmdBars->ActiveMenuBar();
+    auto state = [&](int id) {
+        CommandBarControl* c = menu.FindControl(id, true);
+        w.CmdBars_Update(c);
+        return c;
+    };
+    EXPECT_EQ(state(1078)->Caption, QStringLiteral("用户登录"));
+    w.AddChildWindow(new TestDoc);
+    EXPECT_EQ(state(1078)->Caption, QStringLiteral("切换用户"));
+    EXPECT_FALSE(state(1023)->Visible);
+    gSession.DBType = 0;
+    EXPECT_TRUE(state(1188)->Visible);
+    gSession.DBType = 1;
+    EXPECT_FALSE(state(1188)->Visible);
+    gSession.ShowDebug = 0;
+    EXPECT_FALSE(state(1193)->Visible);
+    gSession.ShowDebug = 1;
+    EXPECT_TRUE(state(1193)->Visible);
+    EXPECT_TRUE(state(mdlCmdLayout::ID_VIEW_STATUS_BAR)->Checked);
+    EXPECT_EQ(state(1186)->DescriptionText, QStringLiteral("备份数据"));
+    // The workbench button switches its caption at every click.
+    CommandBarControl* work = w.CmdBars->Item(2)->Add(xtpControlButton, 1906, QStringLiteral("显示工作台"));
+    w.CmdBars->Click(work);
+    EXPECT_EQ(work->Caption, QStringLiteral("隐藏工作台"));
+    w.CmdBars->Click(work);
+    EXPECT_EQ(work->Caption, QStringLiteral("显示工作台"));
+    gSession.DBType = 0;
+    gPermCache.reset();
+}
+
+TEST(FrmMainCommands, ExitAsksAndSavesTheToolbarOnOk) {
+    AppFolder folder;
+    SetRights(true, {});
+    frmMain w;
+    w.show();
+    folder.boxes.Queue({vbCancel});
+    w.ExecuteCommand(57602);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("确定要退出系统吗？"));
+    EXPECT_TRUE(gSysIni->ReadString("ToolBar", "ToolBarCount").isEmpty());
+    // A child window with unsaved work keeps the program open.
+    class Busy : public TestDoc {
+    protected:
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    };
+    auto* busy = new Busy;
+    w.AddChildWindow(busy);
+    folder.boxes.Queue({vbOK});
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    delete busy->parentWidget();
+    folder.boxes.Queue({vbOK});
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBarCount"), QStringLiteral("13"));
+    gPermCache.reset();
+}
+
+TEST(FrmMainCommands, SwitchingUsersClosesTheWindowsAndRenewsTheSession) {
+    OpenFolder folder;
+    frmMain w;
+    folder.logInAs(QStringLiteral("Admin"));
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    ASSERT_TRUE(gSession.DbConn->ExecuteP(
+        QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, AuthGrade, IsGroup, IsTemp, "
+                       "PermID, UserAuthID) Select 3, 1, 2, ?, Pwd, 0, 0, 0, 0, 0 From Sys_Users Where ID=2"),
+        {QStringLiteral("张三")}));
+    EXPECT_EQ(w.sbPanels[4]->text(), QStringLiteral("当前用户：Admin"));
+    EXPECT_EQ(w.sbPanels[2]->text(), QStringLiteral("单机版"));
+    EXPECT_EQ(w.sbPanels[3]->text(), gSession.DbConn->DataSource);
+
+    // A window with unsaved work stops the switch before the login.
+    class Busy : public TestDoc {
+    public:
+        bool unsaved = true;
+
+    protected:
+        void closeEvent(QCloseEvent* e) override {
+            if (unsaved)
+                e->ignore();
+            else
+                e->accept();
+        }
+    };
+    auto* busy = new Busy;
+    w.AddChildWindow(busy);
+    QPointer<QWidget> child = busy;
+    w.ExecuteCommand(1078);
+    EXPECT_EQ(folder.script.shown, 1); // only the first login
+    EXPECT_EQ(gSession.UserName, QStringLiteral("Admin"));
+
+    busy->unsaved = false;
+    folder.logInAs(QStringLiteral("张三"));
+    w.ExecuteCommand(1078);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(child.isNull());
+    EXPECT_EQ(folder.script.shown, 2);
+    EXPECT_EQ(gSession.UserName, QStringLiteral("张三"));
+    EXPECT_EQ(gSession.UserID, 3);
+    EXPECT_FALSE(gSession.IsAdmin);
+    ASSERT_TRUE(gPermCache);
+    EXPECT_TRUE(gPermCache->Loaded);
+    EXPECT_EQ(w.sbPanels[4]->text(), QStringLiteral("当前用户：张三"));
+    // A cancelled login keeps the user.
+    w.ExecuteCommand(1078);
+    EXPECT_EQ(folder.script.shown, 3);
+    EXPECT_EQ(gSession.UserName, QStringLiteral("张三"));
+}

@@ -1,0 +1,55 @@
+// The main window as the user first sees it after the login, painted offscreen into a picture in
+// the build folder (frmMain.png): menus, the standard toolbar with an icon on every button, the
+// status bar with the session.
+#include "shell_fixture.h"
+
+#include "security/frm_login.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using apptest::AppFolder;
+
+TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
+    AppFolder folder(1);
+    QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
+    mdlLinks::App().mainWindow = nullptr;
+    gSession.Mobile = QStringLiteral("13800000000");
+    gSettings.ShowIconSize = 1;
+    frmMain w;
+    folder.script.steps.push_back([](QDialog& d) {
+        auto* login = qobject_cast<frmLogin*>(&d);
+        ASSERT_TRUE(login);
+        login->cmbUserID->setEditText(QStringLiteral("Admin"));
+        login->txtPwd->clear();
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+    });
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    w.resize(1280, 720);
+    w.showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QToolBar* tb = w.CmdBars->ToolBarWidget(2);
+    ASSERT_TRUE(tb && tb->isVisible());
+    int buttons = 0;
+    for (QAction* a : tb->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        ++buttons;
+        auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(a));
+        ASSERT_TRUE(button) << a->text().toStdString();
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_FALSE(button->icon().pixmap(button->iconSize()).isNull()) << a->text().toStdString();
+        EXPECT_EQ(button->iconSize(), QSize(24, 24));
+    }
+    EXPECT_EQ(buttons, 13);
+    EXPECT_TRUE(w.menuBar()->isVisible());
+    EXPECT_EQ(w.sbPanels[1]->text(), QStringLiteral("技术支持电话：13800000000"));
+    const QImage shot = w.grab().toImage();
+    EXPECT_EQ(shot.size(), w.size() * w.devicePixelRatio());
+    EXPECT_TRUE(shot.save(QStringLiteral(VR_BINARY_DIR "/frmMain.png")));
+    gSession.DbConn.reset();
+    gPermCache.reset();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The main window's tests: a program folder of their own (accounts_fixture.h), rights set by hand
+// in the permission cache, and a record list window that writes down the ids it receives.
+#include "accounts/accounts_fixture.h"
+#include "platform/cmdbars/command_bars.h"
+#include "security/perm_cache.h"
+#include "shell/command_layout.h"
+#include "shell/doc_window.h"
+#include "shell/frm_main.h"
+
+#include <QLabel>
+#include <QToolBar>
+#include <map>
+
+namespace shelltest {
+
+// The rights of the session's user: each id with its permission string; any other id is allowed
+// only to the administrator.
+inline void SetRights(bool admin, const std::map<long, QString>& rights) {
+    gSession.IsAdmin = admin;
+    gSession.PermUserID = gSession.UserID;
+    gPermCache = std::make_shared<PermDictionary>();
+    for (const auto& [id, perm] : rights) {
+        auto p = std::make_shared<clsPerm>();
+        p->UserID = gSession.PermUserID;
+        p->PermID = id;
+        p->PermString = perm;
+        gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
+    }
+    gPermCache->Loaded = true;
+}
+
+class TestDoc : public QWidget, public mdlMainWnd::DocWindow {
+public:
+    explicit TestDoc(const QString& name = QStringLiteral("frmDocument")) {
+        setObjectName(name);
+        setWindowTitle(name);
+    }
+    std::vector<long> ids;
+    void WinCmdMsg(long id, const QVariant&, const QVariant&) override { ids.push_back(id); }
+    long SoftID() const override { return 106; }
+    long GetMsgID() const override { return 0; }
+    long GetAuthState() const override { return 0; }
+};
+
+// The captions of the standard toolbar's controls, a "|" before each that begins a group.
+inline QStringList ToolBarCaptions(CommandBars& bars) {
+    QStringList out;
+    CommandBar* bar = bars.Item(2);
+    for (int i = 1; bar && i <= bar->Count(); ++i)
+        out << (bar->Item(i)->BeginGroup ? QStringLiteral("|") : QString()) + bar->Item(i)->Caption;
+    return out;
+}
+
+// The texts of a Qt toolbar as shown: "|" for a separator, the visible buttons' texts.
+inline QStringList ShownToolBar(QToolBar* tb) {
+    QStringList out;
+    for (QAction* a : tb->actions()) {
+        if (a->isSeparator())
+            out << QStringLiteral("|");
+        else if (a->isVisible())
+            out << a->text();
+    }
+    return out;
+}
+
+} // namespace shelltest
