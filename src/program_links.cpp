@@ -14,6 +14,8 @@
 #include "data/data_links.h"
 #include "data/grid_disp.h"
 #include "data/grid_totals.h"
+#include "forms/field_pickers.h"
+#include "forms/forms_links.h"
 #include "security/password_hash.h"
 #include "security/user_permissions.h"
 #include "shell/frm_main.h"
@@ -37,6 +39,11 @@ void InstallProgramLinks() {
     };
     data.groupDialog = AskGroup;
     data.refreshGridTotalRow = mdlGridEx::RefreshGridTotalRow;
+
+    FormsLinks& forms = mdlLinks::Forms();
+    forms.buttonClick = [](ControlItems& items, ControlItem& item, const QString&) {
+        mdlControl::ClickFieldButton(items, &item);
+    };
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

@@ -6,7 +6,11 @@
 
 #include <functional>
 
+class QTreeWidget;
 class QWidget;
+namespace vdb {
+class Vollex11Conn;
+}
 namespace vgrid {
 class FlexGrid;
 }
@@ -28,6 +32,22 @@ struct DataLinks {
     // Writes a grid into a spreadsheet file the user names, as the window's export command does
     // (import and export); empty: the windows do not offer the export.
     std::function<void(QWidget* window, vgrid::FlexGrid* grid)> procExportExcel;
+    // Enters a new entry of a lookup list kept as a tree in the record input window laid out by the
+    // grid type (record windows): owner, connection, table, grid type, parent entry ID. The new
+    // row's ID, 0 when cancelled. Empty: the code-and-name box (groupDialog) asks instead.
+    std::function<int(QWidget* owner, vdb::Vollex11Conn& conn, const QString& table, int gridType,
+                      int parentID)>
+        inputTreeEntry;
+    // Imports entries of a lookup list into its table and into the grid or the tree that shows them
+    // (import and export): window, list ID, grid type, group table, entries table. Empty: no import.
+    std::function<void(QWidget* window, int listID, int gridType, const QString& groupTable,
+                       const QString& table, vgrid::FlexGrid* grid, QTreeWidget* tree)>
+        importEntries;
+    // Reloads the dictionaries lookup lists feed (lookup lists): true the units and currencies,
+    // false the member discount types. Empty: nothing is reloaded.
+    std::function<void(bool unitsAndCurrencies)> reloadDictionaries;
+    // The users' warehouse rights window for a warehouse table (users and rights). Empty: nothing.
+    std::function<void(QWidget* owner, const QString& table)> showWarehouseRights;
 };
 
 namespace mdlLinks {

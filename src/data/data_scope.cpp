@@ -44,6 +44,22 @@ QString InList(const QString& field, const QString& ids) {
 
 } // namespace
 
+bool RightDenied(int commandId, int position) {
+    return Denied(commandId, position);
+}
+
+void ShowRightRefusal(const QString& reason) {
+    MsgBox(QStringLiteral("用户") + gSession.UserName + reason + QStringLiteral("\n\n") +
+               QStringLiteral("您也可以 单击 【文件】再选择【用户设置】或者【操作员管理】进行操作授权！"),
+           vbExclamation);
+}
+
+bool RightDeniedMsg(int commandId, int position, const QString& reason) {
+    if (!Denied(commandId, position)) return false;
+    ShowRightRefusal(reason);
+    return true;
+}
+
 QString GetGroupFilter(const QString& table, const QString& field, int moduleId, int, int includeAncestors) {
     QString filter;
     PermissionSource* const perm = perms();

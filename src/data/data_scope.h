@@ -31,6 +31,13 @@ public:
     }
 };
 
+// The logged-in user's rights through the permissions link (no link: nothing is denied).
+bool RightDenied(int commandId, int position);
+// As RightDenied; a refusal is shown: "用户" & user & reason & the hint where rights are granted.
+bool RightDeniedMsg(int commandId, int position,
+                    const QString& reason = QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！"));
+void ShowRightRefusal(const QString& reason);
+
 // Whether a typed password matches the stored Pwd of Sys_Users (a salted hash): the verifyPassword
 // link; without one every password check fails, so no stored text is ever compared raw.
 using PasswordVerifier = std::function<bool(const QString& stored, const QString& typed)>;

@@ -5,6 +5,7 @@
 #include "core/input_box.h"
 #include "core/msg_box.h"
 #include "data/data_links.h"
+#include "data/data_scope.h"
 #include "data/record_ids.h"
 #include "data/tree_index.h"
 #include "platform/db/recordset.h"
@@ -74,12 +75,7 @@ std::optional<GroupInput> askGroup(QTreeWidget* tree, const QString& code, const
 } // namespace
 
 bool GroupRightDenied(int position, const QString& reason) {
-    auto* source = mdlLinks::Data().permissions;
-    if (!source || !source->IsOperDenied(1034, position)) return false;
-    MsgBox(QStringLiteral("用户") + gSession.UserName + reason + QStringLiteral("\n\n") +
-               QStringLiteral("您也可以 单击 【文件】再选择【用户设置】或者【操作员管理】进行操作授权！"),
-           vbExclamation);
-    return true;
+    return mdlSystem::RightDeniedMsg(1034, position, reason);
 }
 
 void AddRootAllNode(QTreeWidget* tree, vdb::Vollex11Conn& conn) {

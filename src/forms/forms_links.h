@@ -9,6 +9,7 @@
 class ControlItem;
 class ControlItems;
 class QComboBox;
+class QWidget;
 
 struct FormsLinks {
     // Fills a combo box with the value list of a field code (clearFirst empties it first); empty:
@@ -25,7 +26,7 @@ struct FormsLinks {
     // Whether the lookup-list registry holds a list of that code (lower case); empty: none does.
     std::function<bool(const QString& listCode)> isTypeListKey;
     // The "..." and attachment buttons of field controls by click key (pickers, files); empty:
-    // a button click does nothing.
+    // a button click does nothing. The program links mdlControl::ClickFieldButton.
     std::function<void(ControlItems& items, ControlItem& item, const QString& clickKey)> buttonClick;
     // The discount rate of a member discount type by ID; false when the dictionary lacks it; empty:
     // no type is known.
@@ -34,6 +35,19 @@ struct FormsLinks {
     // "projname", "Custom1" to "Custom3"); empty: nothing is filled.
     std::function<void(const QString& table, ControlItems& items, const QString& name, int id)>
         setObjCtrlText;
+    // Opens the record picker of a lookup family ("customer", "vender", "clcode", "clname", "htcode",
+    // "projname", "xmname", "zlcode", "zlname", "empman", "userlistsee") for the clicked button of a
+    // field (record windows and the goods catalogue); the picker hands the pick to the host window.
+    // caption: the caption of the family's label, where the picker shows one. Empty: nothing opens.
+    std::function<void(const QString& family, QWidget* host, ControlItems& items, ControlItem* item,
+                       const QString& caption)>
+        showSelRecord;
+    // The ID of the lookup list that serves a field (lookup lists); empty: the list whose code is
+    // the field name.
+    std::function<int(const QString& fieldName)> getTypeListIDByField;
+    // Fills the code fields that go with a picked entry of a field (field fill after a pick); false
+    // refuses the pick and the field keeps its text. Empty: every pick is taken.
+    std::function<bool(ControlItems& items, const QString& fieldName, int id)> updateCtrlCodeByName;
 };
 
 namespace mdlLinks {

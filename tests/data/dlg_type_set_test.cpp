@@ -1,0 +1,276 @@
+// The category maintenance window on both engines, driven as a user drives it: entries edited in
+// the grid and read back from their table, lists switched, refused rights, read mode, the custodian
+// check, tree entries added and moved, and the navigation pane's width kept.
+#include "type_set_fixture.h"
+
+#include "app/pane_sizes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace typesettest;
+
+class TypeSetTest : public TypeSetFixture {
+protected:
+    std::unique_ptr<dlgTypeSet> dlg;
+    void TearDown() override {
+        dlg.reset();
+        TypeSetFixture::TearDown();
+    }
+
+    // The window as the navigation opens it on a list (msgID 0: no command right is checked).
+    bool open(const QString& key, int msgID = 0, bool readMode = false, bool showNav = true) {
+        dlg = std::make_unique<dlgTypeSet>();
+        dlg->Init(key, db->conn, QStringLiteral("Pub_TypeDetail"), showNav);
+        dlg->SetMsgID(msgID);
+        if (readMode) dlg->SetReadMode();
+        if (!dlg->Form_Load()) return false;
+        dlg->show();
+        return QTest::qWaitForWindowExposed(dlg.get());
+    }
+    vgrid::FlexGrid* grid() { return dlg->grdPage; }
+    int rowOf(const QString& name) {
+        const int c = grid()->ColIndex(QStringLiteral("Name"));
+        for (int r = grid()->FixedRows(); r < grid()->Rows(); ++r)
+            if (grid()->TextMatrix(r, c) == name) return r;
+        return -1;
+    }
+    // Types the text into the cell and presses Enter; false when the cell would not open.
+    bool typeInto(int row, const char* key, const QString& text) {
+        vgrid::FlexGrid* g = grid();
+        g->SetRow(row);
+        g->SetCol(g->ColIndex(QString::fromLatin1(key)));
+        g->EditCell();
+        auto* editor = qobject_cast<QLineEdit*>(g->EditWindow());
+        if (!editor) return false;
+        // Typed as an input method delivers it (key clicks carry Latin-1 only).
+        editor->selectAll();
+        editor->insert(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the editor commits on a queued call
+        return true;
+    }
+    QString cell(int row, const char* key) {
+        return grid()->TextMatrix(row, grid()->ColIndex(QString::fromLatin1(key)));
+    }
+    void clickNav(const char* key) {
+        QTreeWidgetItem* node = mdlIndex::NodeByKey(dlg->treeNavigate, QString::fromLatin1(key));
+        ASSERT_TRUE(node) << key;
+        dlg->treeNavigate->setCurrentItem(node);
+        dlg->treeNavigate_NodeClick(node);
+    }
+    QList<int> menuIDs(QWidget* control) {
+        QList<int> ids;
+        auto menu = dlg->PopupMenu(control);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) ids << a->data().toInt();
+        return ids;
+    }
+};
+
+TEST_P(TypeSetTest, EditsInTheGridReachTheTableBoundAndAsNumbers) {
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("部门"));
+    ASSERT_EQ(grid()->Rows() - grid()->FixedRows(), 3);
+    const int r = rowOf(QStringLiteral("设备部"));
+    ASSERT_GT(r, 0);
+    // A quote and a statement in the text are just characters.
+    const QString hostile = QStringLiteral("设备'部; Delete From Pub_TypeDetail; --");
+    ASSERT_TRUE(typeInto(r, "Name", hostile));
+    EXPECT_EQ(cell(r, "Name"), hostile);
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=2")), hostile);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail")), QStringLiteral("8"));
+    // A numeric column takes the leading number of what was typed.
+    ASSERT_TRUE(typeInto(r, "Data", QStringLiteral("12abc")));
+    EXPECT_EQ(cell(r, "Data"), QStringLiteral("12"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Data From Pub_TypeDetail Where ID=2")).toDouble(), 12.0);
+    ASSERT_TRUE(typeInto(r, "Data", QStringLiteral("abc")));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Data From Pub_TypeDetail Where ID=2")).toDouble(), 0.0);
+    // The same text again writes nothing.
+    auto driver = conn().Driver();
+    driver->failAfter = 1;
+    ASSERT_TRUE(typeInto(r, "Code", QStringLiteral("02")));
+    EXPECT_EQ(driver->failAfter, 1);
+    driver->failAfter = 0;
+}
+
+TEST_P(TypeSetTest, SwitchingListsWritesEachListsOwnTable) {
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    clickNav("601K");
+    EXPECT_EQ(dlg->TableName(), QStringLiteral("OwnT"));
+    ASSERT_EQ(grid()->Rows() - grid()->FixedRows(), 2);
+    ASSERT_TRUE(typeInto(rowOf(QStringLiteral("类二")), "Name", QStringLiteral("类二改")));
+    EXPECT_EQ(value(QStringLiteral("Select Name From OwnT Where ID=2")), QStringLiteral("类二改"));
+    // ID 2 of the entries table is another list's entry: untouched.
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=2")), QStringLiteral("设备部"));
+    clickNav("51K");
+    EXPECT_EQ(dlg->TableName(), QStringLiteral("Pub_TypeDetail"));
+    ASSERT_TRUE(typeInto(rowOf(QStringLiteral("公司")), "Name", QStringLiteral("总公司")));
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=1")), QStringLiteral("总公司"));
+    EXPECT_EQ(value(QStringLiteral("Select Name From OwnT Where ID=1")), QStringLiteral("类一"));
+}
+
+TEST_P(TypeSetTest, AFailedWriteRevertsTheCellAndSaysSo) {
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    MsgBoxCapture box;
+    const int r = rowOf(QStringLiteral("公司"));
+    conn().Driver()->failAfter = 1;
+    ASSERT_TRUE(typeInto(r, "Name", QStringLiteral("新名")));
+    conn().Driver()->failAfter = 0;
+    EXPECT_EQ(cell(r, "Name"), QStringLiteral("公司"));
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=1")), QStringLiteral("公司"));
+    ASSERT_EQ(box.Messages().size(), 1u);
+    EXPECT_TRUE(box.Messages()[0].prompt.contains(QStringLiteral("保存失败")))
+        << box.Messages()[0].prompt.toStdString();
+}
+
+TEST_P(TypeSetTest, RightsRefuseEditsAddsDeletesAndMoves) {
+    rights.denied = {{1001, 2}, {1001, 3}, {1001, 4}};
+    ASSERT_TRUE(open(QStringLiteral("51K"), 1001));
+    MsgBoxCapture box(vbYes);
+    const int r = rowOf(QStringLiteral("公司"));
+    EXPECT_FALSE(typeInto(r, "Name", QStringLiteral("改名")));
+    dlg->tbrTop_ButtonClick(QStringLiteral("Add"));
+    grid()->SetRow(r);
+    grid()->SetIsSelected(r, true);
+    dlg->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    dlg->tbrTop_ButtonClick(QStringLiteral("Bottom"));
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=51")),
+              QStringLiteral("3"));
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=1")), QStringLiteral("公司"));
+    EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=1")), QStringLiteral("1"));
+    ASSERT_EQ(box.Messages().size(), 3u);
+    for (const auto& m : box.Messages())
+        EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("用户张工没有对该操作的权限")))
+            << m.prompt.toStdString();
+
+    // Opening itself needs the rights of the category settings.
+    rights.denied = {{1246, 1}};
+    EXPECT_FALSE(open(QStringLiteral("51K")));
+}
+
+TEST_P(TypeSetTest, AddedAndDeletedEntriesWithTheRights) {
+    ASSERT_TRUE(open(QStringLiteral("51K"), 1001));
+    grid()->SetRow(rowOf(QStringLiteral("设备部")));
+    dlg->WinCmdMsg(1);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=51")),
+              QStringLiteral("4"));
+    ASSERT_EQ(grid()->Rows() - grid()->FixedRows(), 4);
+    MsgBoxCapture box(vbYes);
+    const int r = rowOf(QStringLiteral("生产部"));
+    grid()->Select(r, 1);
+    dlg->WinCmdMsg(3);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ID=3")), QStringLiteral("0"));
+    EXPECT_EQ(rowOf(QStringLiteral("生产部")), -1);
+}
+
+TEST_P(TypeSetTest, ACustodianHoldingEquipmentIsNotDeleted) {
+    ASSERT_TRUE(open(QStringLiteral("86K")));
+    MsgBoxCapture box(vbYes);
+    grid()->Select(rowOf(QStringLiteral("张三")), 1);
+    dlg->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ID=10")), QStringLiteral("1"));
+    ASSERT_EQ(box.Messages().size(), 1u);
+    EXPECT_TRUE(box.Messages()[0].prompt.startsWith(QStringLiteral("保管员【张三】还有在保管的资产")));
+    grid()->Select(rowOf(QStringLiteral("李四")), 1);
+    dlg->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ID=11")), QStringLiteral("0"));
+}
+
+TEST_P(TypeSetTest, ReadModeHasNoWayToAddOrDelete) {
+    ASSERT_TRUE(open(QStringLiteral("51K"), 0, true));
+    for (const char* key : {"Add", "Edit", "Delete"})
+        EXPECT_FALSE(dlg->Button(QString::fromLatin1(key))->isVisible()) << key;
+    const QList<int> gridIDs = menuIDs(dlg->grdPage);
+    EXPECT_FALSE(gridIDs.contains(1));
+    EXPECT_FALSE(gridIDs.contains(3));
+    MsgBoxCapture box(vbYes);
+    grid()->Select(rowOf(QStringLiteral("公司")), 1);
+    dlg->WinCmdMsg(1);
+    dlg->WinCmdMsg(3);
+    dlg->tbrTop_ButtonClick(QStringLiteral("Add"));
+    dlg->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    EXPECT_FALSE(typeInto(rowOf(QStringLiteral("公司")), "Name", QStringLiteral("x")));
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=51")),
+              QStringLiteral("3"));
+    // The tree of a tree list offers no add, edit or delete either.
+    clickNav("611K");
+    const QList<int> treeIDs = menuIDs(dlg->treeRight);
+    for (int id : {9, 10, 13, 14, 17})
+        EXPECT_FALSE(treeIDs.contains(id)) << id;
+    answers.push_back(mdlIndex::GroupInput{QStringLiteral("C"), QStringLiteral("三号楼")});
+    dlg->treeRight->setCurrentItem(mdlIndex::NodeByKey(dlg->treeRight, QStringLiteral("21K")));
+    for (int id : {9, 10, 14})
+        dlg->WinCmdMsg(id);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=611")),
+              QStringLiteral("3"));
+    EXPECT_TRUE(box.Messages().empty());
+}
+
+TEST_P(TypeSetTest, TreeEntriesAreAddedAndMoved) {
+    ASSERT_TRUE(open(QStringLiteral("611K")));
+    ASSERT_TRUE(dlg->treeRight->isVisible());
+    EXPECT_FALSE(dlg->grdPage->isVisible());
+    EXPECT_TRUE(dlg->Button(QStringLiteral("Right"))->isVisible());
+    EXPECT_FALSE(dlg->Button(QStringLiteral("Import"))->isVisible());
+    QTreeWidget* tree = dlg->treeRight;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    // 二号楼 goes in, below 一号楼, after its first floor.
+    tree->setCurrentItem(mdlIndex::NodeByKey(tree, QStringLiteral("21K")));
+    dlg->tbrTop_ButtonClick(QStringLiteral("Right"));
+    EXPECT_EQ(value(QStringLiteral("Select ParentID From Pub_TypeDetail Where ID=21")), QStringLiteral("20"));
+    QTreeWidgetItem* moved = mdlIndex::NodeByKey(tree, QStringLiteral("21K"));
+    ASSERT_TRUE(moved && moved->parent());
+    EXPECT_EQ(mdlIndex::NodeKey(moved->parent()), QStringLiteral("20K"));
+    // Then up, before 一层.
+    tree->setCurrentItem(moved);
+    dlg->tbrTop_ButtonClick(QStringLiteral("Up"));
+    EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=21")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=22")), QStringLiteral("1"));
+    // A child entry of 一号楼 through the code-and-name box: it belongs to the list.
+    tree->setCurrentItem(mdlIndex::NodeByKey(tree, QStringLiteral("20K")));
+    answers.push_back(mdlIndex::GroupInput{QStringLiteral("A2"), QStringLiteral("二层")});
+    dlg->AddMenuItem(QStringLiteral("AddChild"))->trigger();
+    EXPECT_EQ(
+        value(QStringLiteral("Select ParentID From Pub_TypeDetail Where Name=?"), {QStringLiteral("二层")}),
+        QStringLiteral("20"));
+    EXPECT_EQ(
+        value(QStringLiteral("Select ObjID From Pub_TypeDetail Where Name=?"), {QStringLiteral("二层")}),
+        QStringLiteral("611"));
+    ASSERT_TRUE(tree->currentItem());
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("A2|二层"));
+    // Renaming the selected entry.
+    answers.push_back(mdlIndex::GroupInput{QStringLiteral("A2"), QStringLiteral("二层东")});
+    dlg->tbrTop_ButtonClick(QStringLiteral("Edit"));
+    EXPECT_EQ(
+        value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where Name=?"), {QStringLiteral("二层东")}),
+        QStringLiteral("1"));
+}
+
+TEST_P(TypeSetTest, TheNavigationWidthIsKeptPerList) {
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    QSplitter* pane = dlg->elcMain;
+    mdlControl::SetPaneSize(*pane, 0, 3000);
+    const int width = mdlControl::PaneSize(*pane, 0);
+    dlg->close();
+    EXPECT_NEAR(value(QStringLiteral("Select Width From RegPostion Where Name=?"),
+                      {QStringLiteral("dlgTypeSetelcMain51K")})
+                    .toInt(),
+                width, 20);
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ObjID")).toString(), QStringLiteral("51K"));
+    // Opened again on the list shown last, with that width.
+    ASSERT_TRUE(open(QString()));
+    EXPECT_EQ(dlg->CurrentKey(), QStringLiteral("51K"));
+    EXPECT_NEAR(mdlControl::PaneSize(*dlg->elcMain, 0), width, 20);
+}
+
+VR_INSTANTIATE_DB_TEST(TypeSetTest);
+
+} // namespace

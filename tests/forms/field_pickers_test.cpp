@@ -1,0 +1,241 @@
+// The buttons beside field controls as a user clicks them: the category picker writes the picked
+// entry into its field (from the grid and from a tree list), cancelling changes nothing, and a file
+// attached in the record input window is copied into the shared folder only when the record is
+// saved, under a safe name inside that folder, never over another file.
+#include "data/modal_script.h"
+#include "data/type_set_fixture.h"
+
+#include "app/sys_parms.h"
+#include "core/core_links.h"
+#include "core/file_dialogs.h"
+#include "forms/control_items.h"
+#include "forms/field_pickers.h"
+#include "forms/forms_fixture.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+// The record input window as far as the attachment button reaches it by name.
+class dlgInputEx : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString mstrFileName MEMBER mstrFileName)
+public:
+    QString rel;
+    QString mstrFileName;
+    Q_INVOKABLE QString GetRelPath() const { return rel; }
+};
+
+namespace {
+
+using namespace typesettest;
+
+class PickerTest : public TypeSetFixture {
+protected:
+    std::unique_ptr<mdlLinks::KeepLinks<FormsLinks>> keepForms;
+    void SetUp() override {
+        TypeSetFixture::SetUp();
+        keepForms = std::make_unique<mdlLinks::KeepLinks<FormsLinks>>(mdlLinks::Forms());
+    }
+    void TearDown() override {
+        keepForms.reset();
+        TypeSetFixture::TearDown();
+    }
+    // A text field with its "..." button on the host, the button wired as the windows wire it.
+    QPushButton* pickField(formstest::FormHost& host, const char* field) {
+        host.items.AddCtrl(CtrlType::TextBox, QString::fromLatin1(field), QStringLiteral("字段"), 120, 120,
+                           2400, 300);
+        host.items.AddCtrl(CtrlType::CommandButton, QString::fromLatin1(field), QStringLiteral("..."), 2520,
+                           120, 350, 300);
+        QObject::connect(&host.items, &ControlItems::Click, &host.items,
+                         [&host](ControlItem* item) { mdlControl::ClickFieldButton(host.items, item); });
+        host.show();
+        return host.findChild<QPushButton*>(QStringLiteral("cmd") + QString::fromLatin1(field));
+    }
+};
+
+TEST_P(PickerTest, APickFillsItsFieldAndACancelLeavesIt) {
+    formstest::FormHost host;
+    QPushButton* button = pickField(host, "Department");
+    ASSERT_TRUE(button);
+    ControlItem* field = host.items.GetItem(QStringLiteral("Department"));
+    vrtest::ModalScript pick("dlgTypeSet", [](QWidget* w) {
+        auto* dlg = static_cast<dlgTypeSet*>(w);
+        vgrid::FlexGrid* g = dlg->grdPage;
+        const int nameCol = g->ColIndex(QStringLiteral("Name"));
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            if (g->TextMatrix(r, nameCol) == QStringLiteral("设备部")) g->SetRow(r);
+        QAction* select = dlg->Button(QStringLiteral("Select"));
+        ASSERT_TRUE(select->isVisible());
+        QTest::mouseClick(dlg->tbrTop->widgetForAction(select), Qt::LeftButton);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    pick.stop();
+    EXPECT_EQ(pick.shown, 1);
+    EXPECT_EQ(field->Text(), QStringLiteral("设备部"));
+    // The field keeps the list it found for later clicks.
+    EXPECT_EQ(field->Tag().toInt(), 51);
+
+    vrtest::ModalScript cancel("dlgTypeSet", [](QWidget* w) { w->close(); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    cancel.stop();
+    EXPECT_EQ(cancel.shown, 1);
+    EXPECT_EQ(field->Text(), QStringLiteral("设备部"));
+}
+
+TEST_P(PickerTest, ATreeListIsPickedByItsLeaf) {
+    formstest::FormHost host;
+    QPushButton* button = pickField(host, "Address");
+    ASSERT_TRUE(button);
+    vrtest::ModalScript pick("dlgTypeSet", [](QWidget* w) {
+        auto* dlg = static_cast<dlgTypeSet*>(w);
+        QTreeWidget* tree = dlg->treeRight;
+        QTreeWidgetItem* leaf = mdlIndex::NodeByKey(tree, QStringLiteral("21K"));
+        ASSERT_TRUE(leaf);
+        tree->setCurrentItem(leaf);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(leaf).center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(leaf).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    pick.stop();
+    EXPECT_EQ(host.items.GetItem(QStringLiteral("Address"))->Text(), QStringLiteral("二号楼"));
+}
+
+VR_INSTANTIATE_DB_TEST(PickerTest);
+
+// Answers the Open dialog with a fixed file.
+class OneFile : public mdlFile::FileDialogProvider {
+public:
+    QString path;
+    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {path}; }
+    QString SaveFile(const mdlFile::FileDialogRequest&) override { return {}; }
+    QString Folder(const mdlFile::FolderDialogRequest&) override { return {}; }
+};
+
+class AttachmentTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString share;
+    std::shared_ptr<OneFile> dialogs = std::make_shared<OneFile>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    ParmsRecord savedParms = gParms;
+    dlgInputEx window;
+    ControlItems items;
+
+    void SetUp() override {
+        share = dir.filePath(QStringLiteral("share"));
+        QDir().mkpath(share);
+        QDir().mkpath(dir.filePath(QStringLiteral("picked")));
+        mdlLinks::Core().fileDialogs = dialogs;
+        gParms.UseServerShare = QStringLiteral("1");
+        gParms.ServerSharePath = share;
+        items.SetForm(&window);
+        for (const char* f : {"FilePath", "FileExt", "FileName", "RelPath"})
+            items.AddCtrl(CtrlType::TextBox, QString::fromLatin1(f), QString::fromLatin1(f), 120, 120, 2400,
+                          300);
+        items.AddCtrl(CtrlType::CommandButton, QStringLiteral("FilePath"), QStringLiteral("..."), 2520, 120,
+                      350, 300);
+    }
+    void TearDown() override { gParms = savedParms; }
+    QString pickedFile(const QString& name, const QByteArray& content) {
+        const QString path = dir.filePath(QStringLiteral("picked/") + name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    void click() {
+        for (ControlItem* item : items.Items())
+            if (item->ControlType == CtrlType::CommandButton) mdlControl::ClickFieldButton(items, item);
+    }
+    QString text(const char* field) { return items.GetItem(QString::fromLatin1(field))->Text(); }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+    // Every file below the folder, relative to it.
+    static QStringList filesBelow(const QString& folder) {
+        QStringList out;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(folder).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(AttachmentTest, AHostileNameLandsInsideTheShareWhenTheRecordIsSaved) {
+    // A name that means folders on the other system, and a record folder that climbs out.
+    dialogs->path = pickedFile(QStringLiteral("..\\..\\evil.txt"), "first");
+    window.rel = QStringLiteral("../../outside/./rec1");
+    click();
+    EXPECT_EQ(window.mstrFileName, dialogs->path);
+    EXPECT_EQ(text("FilePath"), QStringLiteral("evil.txt"));
+    EXPECT_EQ(text("FileName"), QStringLiteral("evil"));
+    EXPECT_EQ(text("FileExt"), QStringLiteral("txt"));
+    EXPECT_EQ(text("RelPath"), QStringLiteral("outside/rec1"));
+    // Nothing is copied before the record is saved.
+    EXPECT_TRUE(filesBelow(share).isEmpty());
+    EXPECT_TRUE(mdlControl::HasPendingAttachments(items));
+    ASSERT_TRUE(mdlControl::CommitAttachments(items));
+    EXPECT_EQ(filesBelow(share), QStringList{QStringLiteral("outside/rec1/evil.txt")});
+    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil.txt")), "first");
+    EXPECT_EQ(filesBelow(dir.path()).filter(QStringLiteral("evil")).size(),
+              2); // the picked file and its copy
+
+    // Another file of that name: a name of its own, the first file untouched.
+    dialogs->path = pickedFile(QStringLiteral("evil.txt"), "second");
+    click();
+    EXPECT_EQ(text("FilePath"), QStringLiteral("evil(1).txt"));
+    EXPECT_EQ(text("FileName"), QStringLiteral("evil(1)"));
+    ASSERT_TRUE(mdlControl::CommitAttachments(items));
+    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil.txt")), "first");
+    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil(1).txt")), "second");
+
+    // A file that appears under the chosen name before the save: the save takes a free name and the
+    // fields follow.
+    dialogs->path = pickedFile(QStringLiteral("report.doc"), "third");
+    click();
+    EXPECT_EQ(text("FilePath"), QStringLiteral("report.doc"));
+    QFile other(share + QStringLiteral("/outside/rec1/report.doc"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("someone else");
+    other.close();
+    ASSERT_TRUE(mdlControl::CommitAttachments(items));
+    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/report.doc")), "someone else");
+    EXPECT_EQ(text("FilePath"), QStringLiteral("report(1).doc"));
+    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/report(1).doc")), "third");
+}
+
+TEST_F(AttachmentTest, WithoutTheShareTheFieldKeepsThePath) {
+    gParms.UseServerShare = QStringLiteral("0");
+    dialogs->path = pickedFile(QStringLiteral("manual"), "x");
+    click();
+    EXPECT_EQ(text("FilePath"), dialogs->path);
+    EXPECT_EQ(text("FileName"), QStringLiteral("manual"));
+    EXPECT_EQ(text("FileExt"), QString());
+    EXPECT_FALSE(mdlControl::HasPendingAttachments(items));
+    EXPECT_TRUE(filesBelow(share).isEmpty());
+}
+
+TEST(SafeNames, UserTextNeverNamesAFolder) {
+    const std::pair<const char*, const char*> names[] = {{"..\\..\\evil.txt", "evil.txt"},
+                                                         {"../x.doc", "x.doc"},
+                                                         {"..", "_"},
+                                                         {"...doc", "_.doc"},
+                                                         {"a:b*c?.txt", "a_b_c_.txt"},
+                                                         {"  ", "附件"},
+                                                         {"报告.docx", "报告.docx"}};
+    for (const auto& [in, out] : names)
+        EXPECT_EQ(mdlControl::SafeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    EXPECT_EQ(mdlControl::SafeRelPath(QStringLiteral("..\\a/../b/./c")), QStringLiteral("a/b/c"));
+    EXPECT_EQ(mdlControl::SafeRelPath(QStringLiteral("/../..")), QString());
+}
+
+} // namespace
+
+#include "field_pickers_test.moc"
