@@ -8,6 +8,7 @@
 #include "data/tree_index.h"
 #include "field_values.h"
 #include "field_widgets.h"
+#include "field_fill.h"
 #include "forms_links.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -36,6 +37,17 @@ void LoadComboListByTable(QComboBox& combo, vdb::Vollex11Conn* conn, const QStri
                        sRegName, bSelReg);
 }
 
+void AddComboEntry(QComboBox& combo, const QString& text, int itemData) {
+    if (auto* keep = qobject_cast<VbComboBox*>(&combo)) {
+        keep->AddItemKeep(text, itemData);
+    } else {
+        const QSignalBlocker block(combo);
+        const int index = combo.currentIndex();
+        combo.addItem(text, itemData);
+        combo.setCurrentIndex(index);
+    }
+}
+
 void FillComboByRs(QComboBox& combo, vdb::Recordset& rs, const QString& sField, QString& sRegName,
                    bool bSelReg) {
     const int textCol = rs.FieldIndex(sField);
@@ -49,15 +61,7 @@ void FillComboByRs(QComboBox& combo, vdb::Recordset& rs, const QString& sField, 
             } catch (...) {
             }
         }
-        const QString text = ValueText(rs.Value(textCol));
-        if (auto* keep = qobject_cast<VbComboBox*>(&combo)) {
-            keep->AddItemKeep(text, id);
-        } else {
-            const QSignalBlocker block(combo);
-            const int index = combo.currentIndex();
-            combo.addItem(text, id);
-            combo.setCurrentIndex(index);
-        }
+        AddComboEntry(combo, ValueText(rs.Value(textCol)), id);
     }
     if (!bSelReg) return;
     if (sRegName.isEmpty()) {
@@ -76,7 +80,7 @@ void FillComboByRs(QComboBox& combo, vdb::Recordset& rs, const QString& sField, 
 
 void LoadTreeComboList(ControlItem& item) {
     if (item.IsLoadList || item.ControlType != CtrlType::ImageCombo || !item.cmbTree) return;
-    if (GetBaseField(item.FieldName) != QLatin1String("department")) return;
+    if (GetBaseField(item.FieldName).toLower() != QLatin1String("department")) return;
     if (!gSession.DbConn) return;
     mdlIndex::SetTreeTable(item.cmbTree, QStringLiteral("sys_ugroup"));
     mdlIndex::LoadIndexCmb(item.cmbTree, *gSession.DbConn, 1, 0, QString(), false);

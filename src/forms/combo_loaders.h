@@ -20,6 +20,8 @@ void LoadComboListBySql(QComboBox& combo, vdb::Vollex11Conn* conn, const QString
 // "Select * From " + table + " Order By OrderNo".
 void LoadComboListByTable(QComboBox& combo, vdb::Vollex11Conn* conn, const QString& table,
                           const QString& sField, QString& sRegName, bool bSelReg);
+// Adds one entry with its item data, leaving the selection and the text as they were.
+void AddComboEntry(QComboBox& combo, const QString& text, int itemData);
 // The filling step, from the record set's current row to its end; never fails.
 void FillComboByRs(QComboBox& combo, vdb::Recordset& rs, const QString& sField, QString& sRegName,
                    bool bSelReg);

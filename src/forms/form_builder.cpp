@@ -5,6 +5,7 @@
 #include "core/error_block.h"
 #include "field_values.h"
 #include "field_widgets.h"
+#include "field_fill.h"
 #include "forms_links.h"
 #include "platform/db/recordset.h"
 #include "platform/vb/vb_error.h"
@@ -213,9 +214,9 @@ void InitControls(ControlItems& ctrlItems, vdb::Recordset& rs) {
 namespace mdlJxc {
 
 int IsSpecialCmbName(QComboBox& combo, const QString& code) {
-    const QString family = mdlControl::GetBaseField(code);
+    const QString family = mdlControl::GetBaseField(code).toLower();
     if (family == QLatin1String("zzcxtype")) {
-        if (const auto& load = mdlLinks::Forms().loadCmbList) load(combo, code, true, 0);
+        mdlControl::LoadFieldList(combo, code, true, 0);
         return 0;
     }
     if (family == QLatin1String("department")) {

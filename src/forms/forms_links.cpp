@@ -1,5 +1,7 @@
 #include "forms_links.h"
 
+#include "combo_lists.h"
+
 namespace mdlLinks {
 
 FormsLinks& Forms() {
@@ -11,10 +13,11 @@ FormsLinks& Forms() {
 
 namespace mdlControl {
 
-QString GetBaseField(const QString& fieldName) {
-    const QString lower = fieldName.toLower();
-    const auto& link = mdlLinks::Forms().getBaseField;
-    return link ? link(lower).toLower() : lower;
+void LoadFieldList(QComboBox& combo, const QString& fieldCode, bool clearFirst, int context) {
+    if (const auto& load = mdlLinks::Forms().loadCmbList)
+        load(combo, fieldCode, clearFirst, context);
+    else
+        mdlSystem::LoadCmbList(&combo, fieldCode, clearFirst, context);
 }
 
 } // namespace mdlControl

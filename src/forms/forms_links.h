@@ -12,12 +12,8 @@ class QComboBox;
 class QWidget;
 
 struct FormsLinks {
-    // Fills a combo box with the value list of a field code (clearFirst empties it first); empty:
-    // the combo box keeps what it has.
+    // A stand-in for the value lists of field codes; empty: mdlSystem::LoadCmbList.
     std::function<void(QComboBox& combo, const QString& fieldCode, bool clearFirst, int context)> loadCmbList;
-    // The lookup family of a lower-cased field name ("usedepartment" → "department"); empty: every
-    // name is its own family.
-    std::function<QString(const QString& lowerField)> getBaseField;
     // The attachment server's address of a relative picture path; empty: pictures stored as server
     // addresses are not shown.
     std::function<QString(const QString& relativePath)> httpUrl;
@@ -57,6 +53,7 @@ FormsLinks& Forms();
 } // namespace mdlLinks
 
 namespace mdlControl {
-// The lookup family of a field name through the getBaseField link, lower case.
-QString GetBaseField(const QString& fieldName);
+// Fills the combo box with the value list of the field code: through the loadCmbList link when one
+// is set, else mdlSystem::LoadCmbList.
+void LoadFieldList(QComboBox& combo, const QString& fieldCode, bool clearFirst, int context);
 } // namespace mdlControl

@@ -60,7 +60,7 @@ int selectedIndex(const QComboBox* combo) {
 
 void loadListOnce(ControlItem& item, QComboBox* combo) {
     if (item.IsLoadList) return;
-    if (const auto& load = mdlLinks::Forms().loadCmbList) load(*combo, item.FieldName, true, 0);
+    LoadFieldList(*combo, item.FieldName, true, 0);
     item.IsLoadList = true;
 }
 

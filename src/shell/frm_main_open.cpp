@@ -12,6 +12,7 @@
 #include "core/error_log.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"
+#include "data/type_lists.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/sys_log.h"
 
@@ -97,7 +98,9 @@ void frmMain::loadSessionData() {
                        ? mdlApp::AppTitle()
                        : gSession.DBChineseName + QStringLiteral(" - ") + mdlApp::AppTitle());
     showSessionPanels();
-    mdlSystem::LoadDBVer(*gSession.DbConn);
+    // The version, the lookup-list registry, units, currencies and system parameters.
+    mdlSystem::InitSysComboList(gSession);
+    mdlSystem::InitYHType();
     mdlJxc::AddLogInfoEx();
     // The login marked its row before the row was written: mark it now, so that other
     // computers' forced-offline checks see this login.

@@ -135,10 +135,6 @@ TEST_P(ComboLoadersTest, ADepartmentTreeIsLoadedOnceAndOtherTreesWait) {
     ASSERT_TRUE(
         conn().Execute(QStringLiteral("Insert Into Sys_UGroup (ID, ParentID, OrderNo, Code, Name) Values "
                                       "(1, 0, 1, '01', '总公司'), (2, 1, 1, '0101', '设备部')")));
-    mdlLinks::KeepLinks<FormsLinks> keep(mdlLinks::Forms());
-    mdlLinks::Forms().getBaseField = [](const QString& f) {
-        return f == QLatin1String("usedepartment") ? QStringLiteral("department") : f;
-    };
     auto previous = gSession.DbConn;
     gSession.DbConn = db->conn;
     FormHost host;

@@ -3,6 +3,7 @@
 #include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
+#include "data/type_lists.h"
 #include "security/frm_login.h"
 #include "shell/frm_main.h"
 
@@ -61,6 +62,11 @@ TEST(FrmMainOpenFile, SingleUserConnectsAndLogsInOnceARun) {
         EXPECT_EQ(w.sbPanels[3]->text(), gSession.DbConn->DataSource);
         EXPECT_EQ(w.sbPanels[4]->text(), QStringLiteral("当前用户：Admin"));
         EXPECT_TRUE(w.timUpdate->isActive());
+        // Opening read the lookup-list registry, the units and currencies and the parameters.
+        EXPECT_TRUE(gDicTypeList.Exists(QStringLiteral("department")));
+        EXPECT_TRUE(gDicUnit.Exists(QStringLiteral("千米K")));
+        EXPECT_EQ(gCurMoney, QStringLiteral("人民币"));
+        EXPECT_GE(gSession.DBVer, 15);
         // Again in the same run: no second login.
         EXPECT_TRUE(w.OpenFile(0));
         EXPECT_EQ(folder.script.shown, 1);
