@@ -14,6 +14,9 @@
 #include "data/data_links.h"
 #include "data/grid_disp.h"
 #include "data/grid_totals.h"
+#include "data/ref_dicts.h"
+#include "data/type_lists.h"
+#include "forms/field_fill.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
 #include "security/password_hash.h"
@@ -39,10 +42,29 @@ void InstallProgramLinks() {
     };
     data.groupDialog = AskGroup;
     data.refreshGridTotalRow = mdlGridEx::RefreshGridTotalRow;
+    data.reloadDictionaries = [](bool unitsAndCurrencies) {
+        if (unitsAndCurrencies)
+            mdlSystem::InitSysParms();
+        else
+            mdlSystem::InitYHType();
+    };
 
     FormsLinks& forms = mdlLinks::Forms();
     forms.buttonClick = [](ControlItems& items, ControlItem& item, const QString&) {
         mdlControl::ClickFieldButton(items, &item);
+    };
+    forms.isTypeListKey = [](const QString& code) { return gDicTypeList.Exists(code.toLower()); };
+    forms.memberDiscountRate = [](int id, double* rate) {
+        const clsCalcParm* type = gDicYHType.Find(QString::number(id) + QLatin1Char('K'));
+        if (type && rate) *rate = type->Value;
+        return type != nullptr;
+    };
+    forms.setObjCtrlText = [](const QString& table, ControlItems& items, const QString& name, int id) {
+        mdlControl::SetObjCtrlText(table, items, name, id);
+    };
+    forms.getTypeListIDByField = mdlSystem::GetTypeListIDByField;
+    forms.updateCtrlCodeByName = [](ControlItems& items, const QString& fieldName, int id) {
+        return mdlControl::UpdateCtrlCodeByName(items, fieldName, id);
     };
 
     AccountsLinks& accounts = mdlLinks::Accounts();

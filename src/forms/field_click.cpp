@@ -5,6 +5,7 @@
 #include "control_items.h"
 #include "core/error_log.h"
 #include "data/tree_index.h"
+#include "field_fill.h"
 #include "field_lookup.h"
 #include "field_services.h"
 #include "field_values.h"

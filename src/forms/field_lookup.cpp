@@ -5,6 +5,7 @@
 #include "control_items.h"
 #include "data/data_scope.h"
 #include "data/pop_code_list.h"
+#include "field_fill.h"
 #include "field_values.h"
 #include "field_widgets.h"
 #include "forms_links.h"
@@ -42,8 +43,7 @@ void fillBySql(ControlItem& item, vdb::Vollex11Conn* conn, const QString& sql, b
 }
 
 void fillByCode(ControlItem& item, const QString& code, int context) {
-    const auto& load = mdlLinks::Forms().loadCmbList;
-    if (load && item.cmbBox) load(*item.cmbBox, code, true, context);
+    if (item.cmbBox) LoadFieldList(*item.cmbBox, code, true, context);
 }
 
 bool inFamily(const QString& family, std::initializer_list<const char*> names) {
@@ -137,7 +137,7 @@ void LoadItemListOnFocus(ControlItems& items, ControlItem& item, int listContext
     }
     if (item.ControlType != CtrlType::ComboBox || !item.cmbBox) return;
     const QString remembered = item.Text();
-    const QString family = GetBaseField(item.FieldName);
+    const QString family = GetBaseField(item.FieldName).toLower();
     if (family == QLatin1String("corpcity")) return; // filled when a province is chosen
     if (family == QLatin1String("yhtype")) {
         // Refilled at every focus: the card type may have changed since.
@@ -208,7 +208,7 @@ void LookupItemByCode(ControlItems& items, ControlItem& item, int keyCode) {
     } else if (inFamily(name, {"vender", "skcorp", "factory"})) {
         if (vdb::RecordsetPtr rs = lookUp(item, under, QStringLiteral("Pub_Vender"), QStringLiteral("Name"),
                                           groupCondition(QStringLiteral("Pub_VenGroup"))))
-            FillVenderBankCtrls(GetBaseField(item.FieldName), items, *rs);
+            FillVenderBankCtrls(GetBaseField(item.FieldName).toLower(), items, *rs);
     } else if (name == QLatin1String("equiptype")) {
         lookUp(item, under, QStringLiteral("Equip_Type"), QStringLiteral("Name"), QStringLiteral(" 1=1"));
     }

@@ -14,6 +14,7 @@
 #include "data/record_ids.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "forms/field_fill.h"
 #include "forms/field_widgets.h"
 #include "forms/forms_links.h"
 #include "platform/db/vollex11_conn.h"
@@ -142,8 +143,7 @@ void categoryPicker(ControlItems& items, ControlItem* item, ControlItem* field, 
     switch (field->ControlType) {
     case CtrlType::ComboBox: {
         field->IsLoadList = false;
-        if (field->cmbBox && mdlLinks::Forms().loadCmbList)
-            mdlLinks::Forms().loadCmbList(*field->cmbBox, field->FieldName, true, 0);
+        if (field->cmbBox) LoadFieldList(*field->cmbBox, field->FieldName, true, 0);
         if (!rowOk) break;
         const int id = idCol >= 0 ? int(mdlIndex::ReadIDNumber(grid->TextMatrix(row, idCol))) : 0;
         const auto& update = mdlLinks::Forms().updateCtrlCodeByName;
@@ -197,8 +197,7 @@ void departmentTree(ControlItems& items, ControlItem* field) {
     if (!field || !field->cmbBox) vb::Err().Raise(91, QStringLiteral("部门字段没有下拉列表"));
     const QString name = field->Text();
     QComboBox* combo = field->cmbBox;
-    if (combo->currentIndex() < 0 && mdlLinks::Forms().loadCmbList)
-        mdlLinks::Forms().loadCmbList(*combo, QStringLiteral("department"), true, 0);
+    if (combo->currentIndex() < 0) LoadFieldList(*combo, QStringLiteral("department"), true, 0);
     for (int i = 0; i < combo->count(); ++i)
         if (combo->itemText(i) == name) {
             combo->setCurrentIndex(i);
@@ -215,7 +214,7 @@ void departmentTree(ControlItems& items, ControlItem* field) {
 
 void ClickFieldButton(ControlItems& items, ControlItem* item) {
     if (!item) return;
-    if (isFileFamily(GetBaseField(item->FieldName)))
+    if (isFileFamily(GetBaseField(item->FieldName).toLower()))
         ClickFileButton(items, item);
     else
         ClickPickButton(items, item);
@@ -226,7 +225,7 @@ void ClickPickButton(ControlItems& items, ControlItem* item) {
         kModule, "CtrlItems_Click", item ? item->FieldName : QString(),
         [&] {
             if (!item) return;
-            const QString family = GetBaseField(item->FieldName);
+            const QString family = GetBaseField(item->FieldName).toLower();
             ControlItem* field = items.GetItem(item->FieldName);
             static const QStringList recordFamilies{
                 QStringLiteral("customer"), QStringLiteral("vender"),     QStringLiteral("clcode"),

@@ -4,6 +4,7 @@
 #include "control_items.h"
 #include "core/error_block.h"
 #include "data/tree_index.h"
+#include "field_fill.h"
 #include "field_lookup.h"
 #include "field_values.h"
 #include "field_widgets.h"
@@ -94,7 +95,7 @@ void addRangeBox(ControlItems& items, const QString& code, const QString& captio
 }
 
 bool wantsPickButton(const QString& key) {
-    const QString family = GetBaseField(key);
+    const QString family = GetBaseField(key).toLower();
     const auto& hasList = mdlLinks::Forms().isTypeListKey;
     return (hasList && hasList(family)) || IsPickButtonField(family) == 1;
 }

@@ -397,9 +397,6 @@ TEST_P(FieldBehaviourTest, DependentFieldsFollowTheirDecidingField) {
 
 TEST_P(FieldBehaviourTest, TheClickKeyIsTheLookupFamily) {
     FormHost h;
-    mdlLinks::Forms().getBaseField = [](const QString& f) {
-        return f == QLatin1String("wxdepartment") ? QStringLiteral("department") : f;
-    };
     std::vector<QString> buttons;
     mdlLinks::Forms().buttonClick = [&](ControlItems&, ControlItem&, const QString& key) {
         buttons.push_back(key);
