@@ -82,6 +82,9 @@ TEST_P(PermTest, IsOperDeniedTable) {
         {6, 0, 25, 1073, 2, false}, // the template's row
         {6, 0, 25, 1074, 1, false}, // the default where the template has none
         {6, 0, 13, 1073, 2, true},  // old account set: own rights only
+        {6, 0, 14, 1073, 2, false}, // the first version that knows templates
+        {8, 1, 13, 1073, 1, false}, // old account set: the group is not asked either
+        {8, 1, 14, 1073, 1, true},
         {8, 1, 25, 1073, 1, true},  // the permission group's row
         {8, 0, 25, 1073, 2, true},  // groups off: own (default) rights
         {8, 1, 25, 1074, 1, false},

@@ -86,12 +86,33 @@ TEST(FrmMainOpenFile, CancelledLoginEndsTheProgram) {
     gSession.DbConn.reset();
 }
 
+// An account set that cannot be connected shows no login and leaves nobody logged in, in this
+// window or in the session.
+TEST(FrmMainOpenFile, AFailedConnectionLogsNobodyIn) {
+    OpenFolder folder(1);
+    QFile f(folder.data + QStringLiteral("/tmpvr.sys"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x')); // not a database
+    f.close();
+    frmMain w;
+    folder.script.steps.push_back(logInAsAdmin);
+    EXPECT_FALSE(w.OpenFile(0));
+    EXPECT_EQ(folder.script.shown, 0);
+    EXPECT_FALSE(w.mLoggedIn);
+    EXPECT_TRUE(gSession.UserName.isEmpty());
+    EXPECT_EQ(gSession.UserID, 0);
+    EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("连接失败！")))
+        << folder.boxes.LastPrompt().toStdString();
+    gSession.DbConn.reset();
+}
+
 TEST(FrmMainOpenFile, ServerEditionTakesTheManagerWindowsConnection) {
     OpenFolder folder(1);
     gSession.DBType = 1;
     frmMain w;
     EXPECT_FALSE(w.OpenFile(0)); // nothing connected: nothing opened, no login asked here
     EXPECT_EQ(folder.script.shown, 0);
+    EXPECT_FALSE(w.mLoggedIn);
     // A connection the manager window made (a file stands in for the server database here).
     gSession.DbConn = std::make_shared<Vollex11Conn>();
     gSession.DbConn->DataSource = folder.data + QStringLiteral("/tmpvr.sys");
