@@ -1,0 +1,432 @@
+// The list services and the grouped type settings window on both engines: combo texts and key
+// dictionaries from grid layouts and tables; a salary set's items edited in place (number cells
+// refusing text), and its salary items rebuilt in one transaction, only with the rights.
+#include "app/session.h"
+#include "core/app_info.h"
+#include "core/core_links.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "data/data_links.h"
+#include "data/data_scope.h"
+#include "data/dlg_type_set_ex.h"
+#include "data/grid_disp.h"
+#include "data/list_services.h"
+#include "data/salary_items.h"
+#include "platform/db/schema_def.h"
+#include "platform/grid/flex_grid.h"
+#include "support/db_test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class Rights : public mdlSystem::PermissionSource {
+public:
+    QSet<int> deniedPositions;
+    int GetGroupPermBase(const QString&) override { return 0; }
+    QString GetGroupPermList(int, int) override { return QStringLiteral("all"); }
+    bool IsOperDenied(int id, int pos) override {
+        return id == dlgTypeSetEx::kMsgID && deniedPositions.contains(pos);
+    }
+    bool HasUserOperPerm(int, int, int) override { return true; }
+};
+
+const char* kAccountTables = R"(
+table GZ_ZTB
+    ID long key
+    Name text
+    OrderNo long
+    Rate double
+table GZ_ZTDetail
+    ID long key
+    Alignment long
+    Code text
+    DataType long
+    Format text
+    Name text
+    ObjID long
+    OrderNo long
+    TypeF long
+    Width long
+    State long
+    Remark memo
+table T_Store
+    ID long
+    Name text
+    OrderNo long
+    Photo blob
+)";
+
+class TypeSetTest : public vrtest::DbTest {
+protected:
+    QTemporaryDir programDir;
+    Rights rights;
+    std::unique_ptr<mdlLinks::KeepLinks<DataLinks>> keep;
+    std::unique_ptr<dlgTypeSetEx> w;
+
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QString err;
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
+        vdb::SchemaDef schema;
+        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kAccountTables), &schema, &err));
+        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
+        mdlApp::SetAppPath(programDir.path());
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+        gDbSys = db->conn;
+        gSession.DbConn = db->conn;
+        gSession.UserName = QStringLiteral("张三");
+        gGridDispCache.Clear();
+        keep = std::make_unique<mdlLinks::KeepLinks<DataLinks>>(mdlLinks::Data());
+        mdlLinks::Data().permissions = &rights;
+        exec(QStringLiteral(
+            "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, "
+            "GridTypeCmb) Values (27, 'ZTSZ', '工资账套设置', 'GZ_ZTDetail', 'GZ_ZTB', 8003, 8002, "
+            "8010), (28, 'other', '其他设置', 'GZ_ZTDetail', 'GZ_ZTB', 8003, 8002, 8010)"));
+        for (int g : {8002, 8003, 8010})
+            exec(QStringLiteral(
+                     "Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
+                     "FuncList, TblName, ChineseName) Values (?, 106, 1, 300, 0, 0, '', '', '')"),
+                 {g});
+        int id = 1;
+        auto col = [&](int grid, int order, const QString& key, const QString& caption, int type) {
+            exec(QStringLiteral(
+                     "Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, "
+                     "Alignment, IsHidden, SqlNo, SQLFlag, DBNotExist) Values (?, ?, ?, ?, ?, 1000, ?, 1, "
+                     "0, 0, 0, 0)"),
+                 {id++, grid, order, key, caption, type});
+        };
+        col(8002, 1, "ID", "序号", 5);
+        col(8002, 2, "Name", "帐套名称", 8);
+        col(8002, 3, "Rate", "比例", 5);
+        const char* detail[][2] = {{"ID", "序号"},       {"Code", "编码"},  {"Name", "项目名称"},
+                                   {"CodeName", "项目"}, {"Width", "宽度"}, {"TypeF", "项目类型"},
+                                   {"State", "状态"},    {"Format", "格式"}};
+        for (int i = 0; i < int(std::size(detail)); ++i) {
+            const QString key = QString::fromUtf8(detail[i][0]);
+            const bool number = key == "ID" || key == "Width" || key == "TypeF" || key == "State";
+            col(8003, i + 1, key, QString::fromUtf8(detail[i][1]), number ? 5 : 8);
+        }
+        // The salary sheet: its columns become the salary items.
+        col(8010, 1, "ID", "序号", 5);
+        col(8010, 2, "EmpCode", "工号", 8);
+        col(8010, 3, "EmpMan", "姓名", 8);
+        col(8010, 4, "Sum", "应发\r\n合计", 5);
+        col(8010, 5, "EMPMAN", "姓名二", 8); // the same key in other letters: no second item
+        col(8010, 6, "YFGZ", "", 5);         // no caption: a combo entry, no dictionary entry
+        col(8010, 7, "empcode", "工号小写", 8);
+        exec(QStringLiteral("Insert Into GZ_ZTB (ID, Name, OrderNo, Rate) Values (1, '一月帐套', 1, 1.5), "
+                            "(2, '二月帐套', 2, 2)"));
+        exec(QStringLiteral(
+            "Insert Into GZ_ZTDetail (ID, Code, Name, ObjID, OrderNo, Width, TypeF, State) Values "
+            "(1, 'Sum', '合计', 1, 1, 1005, 0, 0), (2, 'Bonus', '奖金', 1, 2, 800, 0, 1), "
+            "(3, 'Sum', '合计', 2, 1, 1005, 0, 0)"));
+    }
+    void TearDown() override {
+        w.reset();
+        keep.reset();
+        gDbSys.reset();
+        gSession.DbConn.reset();
+        gSession.UserName.clear();
+        gGridDispCache.Clear();
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+        mdlApp::SetAppPath(QString());
+        DbTest::TearDown();
+    }
+    void exec(const QString& sql, const QVariantList& params = {}) {
+        ASSERT_TRUE(conn().ExecuteP(sql, params))
+            << conn().LastError().toStdString() << " " << sql.toStdString();
+    }
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) {
+        auto rs = conn().OpenRecordsetP(sql, params);
+        return rs && !rs->EOF_() ? rs->Value(0) : QVariant();
+    }
+    // The items of an account set as "Code:Name:Alignment:Format:DataType" in order.
+    QStringList items(int objID) {
+        QStringList out;
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select * From GZ_ZTDetail Where ObjID=? Order By OrderNo, ID"), {objID});
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << QStringList{rs->Value("Code").toString(), rs->Value("Name").toString(),
+                               rs->Value("Alignment").toString(), rs->Value("Format").toString(),
+                               rs->Value("DataType").toString()}
+                       .join(QLatin1Char(':'));
+        return out;
+    }
+    void open(int typeID = 27) {
+        w = std::make_unique<dlgTypeSetEx>();
+        w->Init(typeID, nullptr, 0);
+        ASSERT_TRUE(w->Form_Load());
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    int rowOfID(vgrid::FlexGrid* g, int id) {
+        const int c = g->ColIndex(QStringLiteral("ID"));
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            if (g->TextMatrix(r, c).toInt() == id) return r;
+        return -1;
+    }
+    // Types into a cell as the user does and confirms with Enter.
+    void typeInto(vgrid::FlexGrid* g, int row, const QString& key, const QString& text) {
+        g->SetRow(row);
+        g->SetCol(g->ColIndex(key));
+        g->EditCell();
+        QWidget* editor = g->EditWindow();
+        ASSERT_NE(editor, nullptr) << key.toStdString();
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(line, nullptr) << key.toStdString();
+        line->setText(text);
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+};
+
+TEST_P(TypeSetTest, ListServicesTable) {
+    CalcParmDic dic;
+    EXPECT_EQ(mdlSystem::GetGridDispColList(9999, dic, QStringLiteral("Key")), QStringLiteral("|"));
+    EXPECT_EQ(dic.Count(), 0);
+    EXPECT_EQ(mdlSystem::GetGridDispColList(8010, dic, QStringLiteral("Key")),
+              QStringLiteral("|ID|EmpCode|EmpMan|Sum|EMPMAN|YFGZ|empcode"));
+    // Keys compare exactly: EMPMAN and empcode are keys of their own; YFGZ has no caption.
+    QStringList keys;
+    for (const auto& p : dic.Items())
+        keys << p->key + QLatin1Char('=') + p->name;
+    EXPECT_EQ(keys, (QStringList{"ID=序号", "EmpCode=工号", "EmpMan=姓名", "Sum=应发\r\n合计",
+                                 "EMPMAN=姓名二", "empcode=工号小写"}));
+    EXPECT_EQ(
+        mdlSystem::GetGridDispColList(8010, dic, QStringLiteral("Caption")),
+        QStringLiteral("|序号|工号|姓名|应发合计|姓名二||工号小写")); // line break out, empty entry kept
+    EXPECT_EQ(dic.Count(), 6);                                        // nothing replaced or added twice
+    EXPECT_EQ(mdlSystem::GetGridDispColList(8010, dic, QStringLiteral("NoSuchColumn")),
+              QStringLiteral("|||||||"));
+    CalcParmDic fresh;
+    EXPECT_EQ(mdlSystem::GetGridDispKeyCaptionList(8010, fresh),
+              QStringLiteral(
+                  "|ID_序号|EmpCode_工号|EmpMan_姓名|Sum_应发合计|EMPMAN_姓名二|YFGZ_|empcode_工号小写"));
+    EXPECT_EQ(fresh.Count(), 6);
+    EXPECT_EQ(mdlSystem::GetGridDispKeyCaptionList(9999, fresh), QStringLiteral("|"));
+
+    // Name to key: the first added wins; empty and unknown names give "".
+    auto same = std::make_shared<clsCalcParm>();
+    same->key = QStringLiteral("X2");
+    same->name = QStringLiteral("姓名");
+    fresh.Add(same->key, same);
+    EXPECT_EQ(mdlSystem::GetCalcParmKey(fresh, QStringLiteral("姓名")), QStringLiteral("EmpMan"));
+    EXPECT_EQ(mdlSystem::GetCalcParmKey(fresh, QString()), QString());
+    EXPECT_EQ(mdlSystem::GetCalcParmKey(fresh, QStringLiteral("姓")), QString());
+
+    // A table's rows by OrderNo, keyed ID + "K"; a row without an ID adds nothing.
+    exec(QStringLiteral("Insert Into T_Store (ID, Name, OrderNo) Values (5, '仓库', 2), (Null, '无号', 1), "
+                        "(3, Null, 3), (5, '重复', 4)"));
+    CalcParmDic stores;
+    EXPECT_EQ(mdlSystem::LoadDicByTable(QStringLiteral("T_Store"), stores), QString());
+    QStringList storeKeys;
+    for (const auto& p : stores.Items())
+        storeKeys << p->key + QLatin1Char('=') + p->name;
+    EXPECT_EQ(storeKeys, (QStringList{"5K=仓库", "3K="}));
+    EXPECT_ANY_THROW(mdlSystem::LoadDicByTable(QStringLiteral("NoSuchTable"), stores));
+
+    EXPECT_EQ(mdlSystem::GetTableFieldList(QStringLiteral("T_Store")), QStringLiteral("ID,Name,OrderNo"));
+    EXPECT_EQ(mdlSystem::GetTableFieldList(QString()), QString());
+    EXPECT_ANY_THROW(mdlSystem::GetTableFieldList(QStringLiteral("NoSuchTable")));
+}
+
+TEST_P(TypeSetTest, ATypeSetIsEditedInPlace) {
+    open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("工资账套设置"));
+    EXPECT_TRUE(w->lblMsg->text().startsWith(QStringLiteral("注意:ID,EmpID")));
+    ASSERT_EQ(w->grdLeft->Rows() - w->grdLeft->FixedRows(), 2);
+    EXPECT_EQ(w->mlngCurTypeID, 1);
+    vgrid::FlexGrid* g = w->grdPage[0];
+    EXPECT_EQ(g->Rows() - g->FixedRows(), 2);
+    EXPECT_EQ(g->TextMatrix(g->FixedRows(), g->ColIndex("CodeName")), QStringLiteral("Sum_合计"));
+    EXPECT_EQ(g->ColComboList(g->ColIndex("CodeName")), w->KeyCaptionList());
+    EXPECT_TRUE(g->ColComboList(g->ColIndex("TypeF")).startsWith(QStringLiteral("|#2;文本项目")));
+
+    // The second item's details follow the current row.
+    w->grdLeft->SetRow(rowOfID(w->grdLeft, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(w->mlngCurTypeID, 2);
+    EXPECT_EQ(g->Rows() - g->FixedRows(), 1);
+    w->grdLeft->SetRow(rowOfID(w->grdLeft, 1));
+    QApplication::processEvents();
+
+    MsgBoxCapture box;
+    struct Edit {
+        int id;
+        const char* key;
+        const char* text;
+        const char* stored; // what the table holds afterwards
+        bool refused;
+    } edits[] = {
+        {1, "Name", "合计 x' Or '1'='1", "合计 x' Or '1'='1", false},
+        {1, "Width", "1200", "1200", false},
+        {1, "Width", "12a", "1200", true},
+        {1, "Width", "1;Delete From GZ_ZTDetail", "1200", true},
+        {1, "Width", " 900 ", "900", false},
+        {2, "Code", "EmpMan", "EmpMan", false}, // a known key brings its caption as the name
+        {2, "Format", "0.00", "0.00", false},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(std::string(e.key) + " " + e.text);
+        box.Clear();
+        typeInto(g, rowOfID(g, e.id), QString::fromLatin1(e.key), QString::fromUtf8(e.text));
+        EXPECT_EQ(
+            scalar(QStringLiteral("Select ") + e.key + QStringLiteral(" From GZ_ZTDetail Where ID=?"), {e.id})
+                .toString(),
+            QString::fromUtf8(e.stored));
+        EXPECT_EQ(box.Count(), e.refused ? 1 : 0);
+        if (e.refused) {
+            EXPECT_EQ(box.LastPrompt(), QStringLiteral("【宽度】只能输入数字，请重新输入！"));
+            EXPECT_EQ(g->TextMatrix(rowOfID(g, e.id), g->ColIndex(e.key)), QString::fromUtf8(e.stored));
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("Select Name From GZ_ZTDetail Where ID=2")).toString(),
+              QStringLiteral("姓名"));
+    EXPECT_EQ(g->TextMatrix(rowOfID(g, 2), g->ColIndex("Name")), QStringLiteral("姓名"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_ZTDetail")).toInt(), 3);
+
+    // The ID column does not open for editing.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last editor goes
+    ASSERT_EQ(g->EditWindow(), nullptr);
+    g->SetRow(rowOfID(g, 1));
+    g->SetCol(g->ColIndex("ID"));
+    g->EditCell();
+    EXPECT_EQ(g->EditWindow(), nullptr);
+
+    // A number cell of the item grid refuses text too; a number is stored.
+    typeInto(w->grdLeft, rowOfID(w->grdLeft, 1), QStringLiteral("Rate"), QStringLiteral("abc"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("Select Rate From GZ_ZTB Where ID=1")).toDouble(), 1.5);
+    typeInto(w->grdLeft, rowOfID(w->grdLeft, 1), QStringLiteral("Rate"), QStringLiteral("2.25"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("Select Rate From GZ_ZTB Where ID=1")).toDouble(), 2.25);
+
+    w->close();
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ObjID")).toInt(), 1);
+}
+
+TEST_P(TypeSetTest, DeletingDetailRowsRespectsOccupiedAndSalaryColumns) {
+    open();
+    vgrid::FlexGrid* g = w->grdPage[0];
+    // A third row between the two: of the last two selected, the second is occupied: neither goes.
+    exec(QStringLiteral("Update GZ_ZTDetail Set OrderNo=5 Where ID=2"));
+    exec(QStringLiteral("Insert Into GZ_ZTDetail (ID, Code, Name, ObjID, OrderNo, State) Values "
+                        "(4, 'Extra', '加班', 1, 3, 0)"));
+    w->LoadDetails(1);
+    ASSERT_EQ(g->Rows() - g->FixedRows(), 3);
+    MsgBoxCapture box;
+    g->Select(rowOfID(g, 4), 1, rowOfID(g, 2), 1);
+    w->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("该项目已处于占用状态，无法删除！"));
+    EXPECT_EQ(items(1).size(), 3);
+    // A protected salary column of the salary set.
+    exec(QStringLiteral("Update GZ_ZTDetail Set State=0"));
+    w->LoadDetails(1);
+    g->Select(rowOfID(g, 1), 1);
+    w->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("字段[Sum]合计不能删除！\r如果不想显示，可以取消显示钩钩!"));
+    EXPECT_EQ(items(1).size(), 3);
+    // Without the delete right nothing is asked.
+    rights.deniedPositions = {4};
+    box.Clear();
+    g->Select(rowOfID(g, 2), 1);
+    w->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    ASSERT_EQ(box.Count(), 1);
+    EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("没有对该操作的权限")));
+    EXPECT_EQ(items(1).size(), 3);
+    // With the right, a row that is neither occupied nor protected goes after the question.
+    rights.deniedPositions.clear();
+    box.Clear();
+    box.Queue({vbYes});
+    g->Select(rowOfID(g, 4), 1);
+    w->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    EXPECT_EQ(box.Count(), 1);
+    EXPECT_EQ(items(1).size(), 2);
+    EXPECT_EQ(g->Rows() - g->FixedRows(), 2);
+}
+
+// Rebuilding the salary items: asked first, both rights needed, one transaction, no item twice,
+// the other account sets untouched.
+TEST_P(TypeSetTest, SalaryItemsAreRebuiltWholeOrNotAtAll) {
+    open();
+    const QStringList before = items(1);
+    const QStringList other = items(2);
+    QMenu* menu = w->PopupMenu(true);
+    QAction* fill = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == 4) fill = a;
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->text(), QStringLiteral("自动填充数据"));
+
+    {
+        MsgBoxCapture box;
+        box.Queue({vbCancel});
+        fill->trigger();
+        ASSERT_EQ(box.Count(), 1);
+        EXPECT_EQ(box.Messages().back().Icon(), vbQuestion);
+        EXPECT_EQ(items(1), before);
+    }
+    for (int position : {2, 4}) {
+        rights.deniedPositions = {position};
+        MsgBoxCapture box;
+        box.Queue({vbOK});
+        w->MenuCommand(4);
+        ASSERT_EQ(box.Count(), 1) << position; // the refusal, no question
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("没有对该操作的权限"))) << position;
+        EXPECT_EQ(items(1), before);
+    }
+    rights.deniedPositions.clear();
+
+    // A failure half way (the third row's insert) keeps the old items and says so.
+    for (int failAt : {1, 3, 6}) {
+        SCOPED_TRACE(failAt);
+        MsgBoxCapture box;
+        box.Queue({vbOK});
+        conn().SetFailAfter(failAt);
+        w->AutoFillGrid();
+        conn().SetFailAfter(0);
+        ASSERT_EQ(box.Count(), 2);
+        EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("重新生成工资项目失败")));
+        EXPECT_EQ(items(1), before);
+        EXPECT_EQ(items(2), other);
+    }
+
+    MsgBoxCapture box;
+    box.Queue({vbOK});
+    w->AutoFillGrid();
+    EXPECT_EQ(box.Count(), 1);
+    const QStringList built{"ID:序号:1::", "EmpCode:工号:1::", "EmpMan:姓名:1::", "Sum:应发\r\n合计:7:0.00:5",
+                            "YFGZ::7:0.00:5"};
+    EXPECT_EQ(items(1), built);
+    EXPECT_EQ(items(2), other);
+    vgrid::FlexGrid* g = w->grdPage[0];
+    EXPECT_EQ(g->Rows() - g->FixedRows(), built.size());
+    // Again: the same items, never twice.
+    box.Queue({vbOK});
+    w->AutoFillGrid();
+    EXPECT_EQ(items(1), built);
+}
+
+TEST(SalaryItems, IdentityKeysCompareWithLetterCase) {
+    for (const char* key : {"ID", "GZDate", "EmpCode", "EmpMan", "IDCard", "HeadShip", "TechPost",
+                            "Department", "Func", "GZBankNumber", "Signer"})
+        EXPECT_TRUE(mdlTypeSet::IsSalaryIdentityKey(QString::fromLatin1(key))) << key;
+    for (const char* key : {"empman", "EMPCODE", "Sum", "", "id"})
+        EXPECT_FALSE(mdlTypeSet::IsSalaryIdentityKey(QString::fromLatin1(key))) << key;
+}
+
+VR_INSTANTIATE_DB_TEST(TypeSetTest);
+
+} // namespace
