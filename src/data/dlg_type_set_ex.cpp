@@ -39,45 +39,25 @@
 
 namespace {
 
+// The buttons of the group toolbar and of the detail toolbars in their order; shown at start: 1,
+// hidden: 0, not on that toolbar: -1.
 struct ToolButton {
     const char* caption;
     const char* key;
     const char* tip;
-    bool shown;
+    int group;
+    int detail;
 };
 
-const ToolButton kGroupButtons[] = {
-    {"增加", "Add", "增加", false},
-    {"下级", "GroupAddChild", "增加子结点", false},
-    {"修改", "Edit", "修改", true},
-    {"删除", "Delete", "删除", true},
-    {"导出", "Export", "导出到Excel", true},
-    {"顶部", "Top", "", true},
-    {"向上", "Up", "", true},
-    {"向下", "Down", "", true},
-    {"底部", "Bottom", "", false},
-    {"保存", "Save", "", false},
-    {"打印", "PrintPreview", "", false},
-    {"取消", "Cancel", "", false},
-    {"设置", "Set", "", true},
-    {"退出", "Exit", "", true},
-};
-
-const ToolButton kDetailButtons[] = {
-    {"增加", "Add", "增加", true},
-    {"类似", "AddSame", "", false},
-    {"修改", "Edit", "修改", true},
-    {"删除", "Delete", "删除", true},
-    {"导出", "Export", "导出到Excel", true},
-    {"顶部", "Top", "", true},
-    {"向上", "Up", "", true},
-    {"向下", "Down", "", true},
-    {"底部", "Bottom", "", false},
-    {"保存", "Save", "", false},
-    {"打印", "PrintPreview", "", false},
-    {"取消", "Cancel", "", false},
-    {"设置", "Set", "", true},
-    {"退出", "Exit", "", true},
+const ToolButton kButtons[] = {
+    {"增加", "Add", "增加", 0, 1},    {"下级", "GroupAddChild", "增加子结点", 0, -1},
+    {"类似", "AddSame", "", -1, 0},   {"修改", "Edit", "修改", 1, 1},
+    {"删除", "Delete", "删除", 1, 1}, {"导出", "Export", "导出到Excel", 1, 1},
+    {"顶部", "Top", "", 1, 1},        {"向上", "Up", "", 1, 1},
+    {"向下", "Down", "", 1, 1},       {"底部", "Bottom", "", 0, 0},
+    {"保存", "Save", "", 0, 0},       {"打印", "PrintPreview", "", 0, 0},
+    {"取消", "Cancel", "", 0, 0},     {"设置", "Set", "", 1, 1},
+    {"退出", "Exit", "", 1, 1},
 };
 
 QStyle::StandardPixmap iconOf(const QString& key) {
@@ -112,26 +92,22 @@ QToolBar* dlgTypeSetEx::makeToolbar(const QString& name, bool detail, int index)
     auto* bar = new QToolBar(this);
     bar->setObjectName(name);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto add = [&](const ToolButton& b) {
+    for (const ToolButton& b : kButtons) {
+        const int shown = detail ? b.detail : b.group;
+        // Tree mode's detail toolbar has no 类似.
+        if (shown < 0 || (detail && index == 1 && qstrcmp(b.key, "AddSame") == 0)) continue;
         const QString key = QString::fromLatin1(b.key);
         QAction* a = bar->addAction(style()->standardIcon(iconOf(key)), QString::fromUtf8(b.caption));
         a->setObjectName(key);
         a->setData(key);
         a->setToolTip(QString::fromUtf8(b.tip));
-        a->setVisible(b.shown);
+        a->setVisible(shown == 1);
         if (detail)
             connect(a, &QAction::triggered, this, [this, key, index] {
                 if (index == m_pageIndex) tbrTop_ButtonClick(key);
             });
         else
             connect(a, &QAction::triggered, this, [this, key] { tbrGroup_ButtonClick(key); });
-    };
-    if (detail) {
-        for (const ToolButton& b : kDetailButtons)
-            if (index == 0 || qstrcmp(b.key, "AddSame") != 0) add(b);
-    } else {
-        for (const ToolButton& b : kGroupButtons)
-            add(b);
     }
     return bar;
 }
@@ -328,7 +304,7 @@ bool dlgTypeSetEx::Form_Load() {
             bool showCode = false;
             QString condition;
             mdlIndex::LoadIndex(treeGroup, *mDbAdo, nullptr, 0, showCode, QString(), condition);
-            treeGroup->expandAll();
+            mdlIndex::ExpandNode(treeGroup);
         });
         m_pageIndex = 1;
     } else {
@@ -386,7 +362,7 @@ void dlgTypeSetEx::treeGroup_Click(QTreeWidgetItem* node) {
 }
 
 void dlgTypeSetEx::treeGroup_Expand(QTreeWidgetItem* node) {
-    if (!mDbAdo || !m_loaded) return;
+    if (!mDbAdo) return;
     ErrorBlock(this, "treeGroup_Expand", {}, [&] {
         bool showCode = false;
         QString condition;

@@ -12,6 +12,7 @@
 #include "data/grid_disp.h"
 #include "data/list_services.h"
 #include "data/salary_items.h"
+#include "data/tree_index.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -57,6 +59,12 @@ table GZ_ZTDetail
     Width long
     State long
     Remark memo
+table T_Group
+    ID long key
+    ParentID long
+    OrderNo long
+    Code text
+    Name text
 table T_Store
     ID long
     Name text
@@ -94,7 +102,8 @@ protected:
         exec(QStringLiteral(
             "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, "
             "GridTypeCmb) Values (27, 'ZTSZ', '工资账套设置', 'GZ_ZTDetail', 'GZ_ZTB', 8003, 8002, "
-            "8010), (28, 'other', '其他设置', 'GZ_ZTDetail', 'GZ_ZTB', 8003, 8002, 8010)"));
+            "8010), (28, 'other', '其他设置', 'GZ_ZTDetail', 'GZ_ZTB', 8003, 8002, 8010), "
+            "(31, 'area', '地区设置', 'GZ_ZTDetail', 'T_Group', 8003, 0, 8010)"));
         for (int g : {8002, 8003, 8010})
             exec(QStringLiteral(
                      "Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
@@ -166,9 +175,10 @@ protected:
                        .join(QLatin1Char(':'));
         return out;
     }
-    void open(int typeID = 27) {
+    void open(int typeID = 27, int showType = 0) {
         w = std::make_unique<dlgTypeSetEx>();
         w->Init(typeID, nullptr, 0);
+        w->SetParm(showType);
         ASSERT_TRUE(w->Form_Load());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -417,6 +427,56 @@ TEST_P(TypeSetTest, SalaryItemsAreRebuiltWholeOrNotAtAll) {
     box.Queue({vbOK});
     w->AutoFillGrid();
     EXPECT_EQ(items(1), built);
+}
+
+// Tree mode: the items are the nodes of a group tree beside the details, loaded on a click.
+TEST_P(TypeSetTest, TreeModeLoadsTheDetailsOfTheClickedNode) {
+    exec(QStringLiteral(
+        "Insert Into T_Group (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '华北'), "
+        "(2, 1, 1, '0101', '北京'), (3, 0, 2, '02', '华南')"));
+    open(31, 2); // any show type but 0 is tree mode
+    EXPECT_EQ(w->PageIndex(), 1);
+    EXPECT_FALSE(w->grdLeft->isVisible());
+    EXPECT_TRUE(w->treeGroup->isVisible());
+    EXPECT_TRUE(w->grdPage[1]->isVisible());
+    EXPECT_FALSE(w->grdPage[0]->isVisible());
+    EXPECT_TRUE(w->GroupButton(QStringLiteral("GroupAddChild"))->isVisible());
+    for (const char* key : {"Top", "Up", "Down", "Bottom", "Export"})
+        EXPECT_FALSE(w->GroupButton(QString::fromLatin1(key))->isVisible()) << key;
+    EXPECT_EQ(w->DetailButton(1, QStringLiteral("AddSame")), nullptr);
+    EXPECT_NE(w->DetailButton(0, QStringLiteral("AddSame")), nullptr);
+    EXPECT_EQ(w->lblMsg->text(), QStringLiteral("注意:ID,Code,Name等系统字段不要删除！"));
+    vgrid::FlexGrid* g = w->grdPage[1];
+    EXPECT_EQ(g->Rows(), g->FixedRows()); // nothing until a node is clicked
+    EXPECT_EQ(w->mlngCurTypeID, 0);
+
+    auto click = [&](const char* key) {
+        QTreeWidgetItem* node = mdlIndex::NodeByKey(w->treeGroup, QString::fromLatin1(key));
+        ASSERT_NE(node, nullptr) << key;
+        w->treeGroup->scrollToItem(node);
+        QTest::mouseClick(w->treeGroup->viewport(), Qt::LeftButton, {},
+                          w->treeGroup->visualItemRect(node).center());
+    };
+    click("1K");
+    EXPECT_EQ(w->mlngCurTypeID, 1);
+    EXPECT_EQ(g->Rows() - g->FixedRows(), 2);
+    // The current node again: no reload.
+    exec(QStringLiteral("Delete From GZ_ZTDetail Where ID=2"));
+    click("1K");
+    EXPECT_EQ(g->Rows() - g->FixedRows(), 2);
+    click("2K"); // a child, shown expanded
+    EXPECT_EQ(w->mlngCurTypeID, 2);
+    EXPECT_EQ(g->Rows() - g->FixedRows(), 1);
+
+    // A detail row added here belongs to the current node.
+    MsgBoxCapture box;
+    w->DetailButton(1, QStringLiteral("Add"))->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_ZTDetail Where ObjID=2")).toInt(), 2);
+    EXPECT_EQ(g->Rows() - g->FixedRows(), 2);
+    // Detail grid 0 belongs to list mode: its toolbar does nothing here.
+    w->DetailButton(0, QStringLiteral("Add"))->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_ZTDetail Where ObjID=2")).toInt(), 2);
+    EXPECT_EQ(box.Count(), 0);
 }
 
 TEST(SalaryItems, IdentityKeysCompareWithLetterCase) {
