@@ -14,6 +14,7 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/grid/flex_model.h"
 #include "support/db_test_support.h"
+#include "window_env.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,9 +51,8 @@ table Equip_WX
 
 class GridSetTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
     AdminRights rights;
-    std::unique_ptr<mdlLinks::KeepLinks<DataLinks>> keep;
+    std::unique_ptr<datatest::WindowEnv> env;
     std::unique_ptr<vgrid::FlexGrid> list; // the open list of the grid type
     std::unique_ptr<dlgGridSet> dlg;
 
@@ -64,20 +64,10 @@ protected:
         vdb::SchemaDef schema;
         ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kAccountTables), &schema, &err));
         ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
         // Settings and placements in a store of the test's own.
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
-        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
-                            QStringLiteral("Setting"));
-        gDbSys = db->conn;
-        gSession.DbConn = db->conn;
+        env = std::make_unique<datatest::WindowEnv>(db->conn, &rights);
         gSession.SysDBVer = 3;
         gSession.SysVer = 14;
-        gGridDispCache.Clear();
-        keep = std::make_unique<mdlLinks::KeepLinks<DataLinks>>(mdlLinks::Data());
-        mdlLinks::Data().permissions = &rights;
         exec(QStringLiteral(
             "Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
             "FuncList, TblName, ChineseName) Values (5101, 106, 1, 300, 0, 0, '', 'Equip_WX', '维修')"));
@@ -94,13 +84,7 @@ protected:
     void TearDown() override {
         dlg.reset();
         list.reset();
-        keep.reset();
-        gDbSys.reset();
-        gSession.DbConn.reset();
-        gGridDispCache.Clear();
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
+        env.reset();
         DbTest::TearDown();
     }
     void exec(const QString& sql, const QVariantList& params = {}) {

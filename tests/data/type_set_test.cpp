@@ -16,6 +16,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "window_env.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,9 +75,8 @@ table T_Store
 
 class TypeSetTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
     Rights rights;
-    std::unique_ptr<mdlLinks::KeepLinks<DataLinks>> keep;
+    std::unique_ptr<datatest::WindowEnv> env;
     std::unique_ptr<dlgTypeSetEx> w;
 
     void SetUp() override {
@@ -87,18 +87,8 @@ protected:
         vdb::SchemaDef schema;
         ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kAccountTables), &schema, &err));
         ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
-        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
-                            QStringLiteral("Setting"));
-        gDbSys = db->conn;
-        gSession.DbConn = db->conn;
+        env = std::make_unique<datatest::WindowEnv>(db->conn, &rights);
         gSession.UserName = QStringLiteral("张三");
-        gGridDispCache.Clear();
-        keep = std::make_unique<mdlLinks::KeepLinks<DataLinks>>(mdlLinks::Data());
-        mdlLinks::Data().permissions = &rights;
         exec(QStringLiteral(
             "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, "
             "GridTypeCmb) Values (27, 'ZTSZ', '工资账套设置', 'GZ_ZTDetail', 'GZ_ZTB', 8003, 8002, "
@@ -145,14 +135,8 @@ protected:
     }
     void TearDown() override {
         w.reset();
-        keep.reset();
-        gDbSys.reset();
-        gSession.DbConn.reset();
+        env.reset();
         gSession.UserName.clear();
-        gGridDispCache.Clear();
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
     void exec(const QString& sql, const QVariantList& params = {}) {
