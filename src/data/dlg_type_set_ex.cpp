@@ -399,10 +399,12 @@ void dlgTypeSetEx::tbrGroup_ButtonClick(const QString& key) {
                 mdlIndex::IndexDel(treeGroup, *mDbAdo, m_detailTable, true, false);
             return;
         }
+        // Items are added and deleted only with the window's add and delete rights.
         if (k == QLatin1String("add")) {
-            mdlGridEx::GridAddRowToDB(grdLeft, 6, *mDbAdo, m_itemTable, QString(), QVariant());
+            if (!denied(2))
+                mdlGridEx::GridAddRowToDB(grdLeft, 6, *mDbAdo, m_itemTable, QString(), QVariant());
         } else if (k == QLatin1String("del") || k == QLatin1String("delete")) {
-            mdlGridEx::GridDelFromDBEx(grdLeft, *mDbAdo, m_itemTable, m_detailTable, false);
+            if (!denied(4)) mdlGridEx::GridDelFromDBEx(grdLeft, *mDbAdo, m_itemTable, m_detailTable, false);
         } else if (const int move = moveTypeOf(k)) {
             mdlGridEx::ProcGridMove(grdLeft, move, true, *mDbAdo, m_itemTable);
         } else if (k == QLatin1String("export") || k == QLatin1String("excel")) {
@@ -449,19 +451,21 @@ void dlgTypeSetEx::MenuCommand(int id) {
     ErrorBlock(this, "MenuCommand", id, [&] {
         switch (id) {
         case 11:
-            if (mDbAdo) mdlGridEx::GridAddRowToDB(grdLeft, 6, *mDbAdo, m_itemTable, QString(), QVariant());
+            if (mDbAdo && !denied(2))
+                mdlGridEx::GridAddRowToDB(grdLeft, 6, *mDbAdo, m_itemTable, QString(), QVariant());
             break;
         case 12:
-            if (mDbAdo) mdlGridEx::GridDelFromDBEx(grdLeft, *mDbAdo, m_itemTable, m_detailTable, false);
+            if (mDbAdo && !denied(4))
+                mdlGridEx::GridDelFromDBEx(grdLeft, *mDbAdo, m_itemTable, m_detailTable, false);
             break;
         case 14:
             columnSettings(grdLeft, m_gridTypeG);
             break;
         case 1:
-            addDetailRow(false, false);
+            addDetailRow(true, false);
             break;
         case 3:
-            deleteDetailRows(false);
+            if (!denied(4)) deleteDetailRows(false);
             break;
         case 5:
             columnSettings(DetailGrid(), m_gridType);

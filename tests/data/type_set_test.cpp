@@ -340,6 +340,20 @@ TEST_P(TypeSetTest, DeletingDetailRowsRespectsOccupiedAndSalaryColumns) {
     ASSERT_EQ(box.Count(), 1);
     EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("没有对该操作的权限")));
     EXPECT_EQ(items(1).size(), 3);
+    // The menu's add and delete and the item side ask the same rights.
+    rights.deniedPositions = {2, 4};
+    for (int id : {1, 3, 11, 12}) {
+        box.Clear();
+        w->MenuCommand(id);
+        EXPECT_EQ(box.Count(), 1) << id;
+    }
+    for (const char* key : {"Add", "Delete"}) {
+        box.Clear();
+        w->tbrGroup_ButtonClick(QString::fromLatin1(key));
+        EXPECT_EQ(box.Count(), 1) << key;
+    }
+    EXPECT_EQ(items(1).size(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_ZTB")).toInt(), 2);
     // With the right, a row that is neither occupied nor protected goes after the question.
     rights.deniedPositions.clear();
     box.Clear();
