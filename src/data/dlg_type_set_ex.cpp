@@ -1,6 +1,6 @@
 // The grouped type settings window: set-up from the TypeList row, the two modes, the item side
 // (item grid, group tree, group toolbar, item menu) and closing. The detail side is in
-// dlg_type_set_detail.cpp.
+// dlg_type_set_ex_detail.cpp.
 #include "data/dlg_type_set_ex.h"
 
 #include "app/main_window_link.h"

@@ -73,7 +73,7 @@ table T_Store
     Photo blob
 )";
 
-class TypeSetTest : public vrtest::DbTest {
+class TypeSetExTest : public vrtest::DbTest {
 protected:
     Rights rights;
     std::unique_ptr<datatest::WindowEnv> env;
@@ -188,7 +188,7 @@ protected:
     }
 };
 
-TEST_P(TypeSetTest, ListServicesTable) {
+TEST_P(TypeSetExTest, ListServicesTable) {
     CalcParmDic dic;
     EXPECT_EQ(mdlSystem::GetGridDispColList(9999, dic, QStringLiteral("Key")), QStringLiteral("|"));
     EXPECT_EQ(dic.Count(), 0);
@@ -238,7 +238,7 @@ TEST_P(TypeSetTest, ListServicesTable) {
     EXPECT_ANY_THROW(mdlSystem::GetTableFieldList(QStringLiteral("NoSuchTable")));
 }
 
-TEST_P(TypeSetTest, ATypeSetIsEditedInPlace) {
+TEST_P(TypeSetExTest, ATypeSetIsEditedInPlace) {
     open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("工资账套设置"));
     EXPECT_TRUE(w->lblMsg->text().startsWith(QStringLiteral("注意:ID,EmpID")));
@@ -311,7 +311,7 @@ TEST_P(TypeSetTest, ATypeSetIsEditedInPlace) {
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ObjID")).toInt(), 1);
 }
 
-TEST_P(TypeSetTest, DeletingDetailRowsRespectsOccupiedAndSalaryColumns) {
+TEST_P(TypeSetExTest, DeletingDetailRowsRespectsOccupiedAndSalaryColumns) {
     open();
     vgrid::FlexGrid* g = w->grdPage[0];
     // A third row between the two: of the last two selected, the second is occupied: neither goes.
@@ -367,7 +367,7 @@ TEST_P(TypeSetTest, DeletingDetailRowsRespectsOccupiedAndSalaryColumns) {
 
 // Rebuilding the salary items: asked first, both rights needed, one transaction, no item twice,
 // the other account sets untouched.
-TEST_P(TypeSetTest, SalaryItemsAreRebuiltWholeOrNotAtAll) {
+TEST_P(TypeSetExTest, SalaryItemsAreRebuiltWholeOrNotAtAll) {
     open();
     const QStringList before = items(1);
     const QStringList other = items(2);
@@ -428,7 +428,7 @@ TEST_P(TypeSetTest, SalaryItemsAreRebuiltWholeOrNotAtAll) {
 }
 
 // Tree mode: the items are the nodes of a group tree beside the details, loaded on a click.
-TEST_P(TypeSetTest, TreeModeLoadsTheDetailsOfTheClickedNode) {
+TEST_P(TypeSetExTest, TreeModeLoadsTheDetailsOfTheClickedNode) {
     exec(QStringLiteral(
         "Insert Into T_Group (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '华北'), "
         "(2, 1, 1, '0101', '北京'), (3, 0, 2, '02', '华南')"));
@@ -485,6 +485,6 @@ TEST(SalaryItems, IdentityKeysCompareWithLetterCase) {
         EXPECT_FALSE(mdlTypeSet::IsSalaryIdentityKey(QString::fromLatin1(key))) << key;
 }
 
-VR_INSTANTIATE_DB_TEST(TypeSetTest);
+VR_INSTANTIATE_DB_TEST(TypeSetExTest);
 
 } // namespace
