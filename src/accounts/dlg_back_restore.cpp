@@ -1,6 +1,7 @@
 #include "accounts/dlg_back_restore.h"
 
 #include "app/busy_cursor.h"
+#include "app/long_work.h"
 
 #include "accounts/backup_restore.h"
 #include "app/mdl_main.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,7 +31,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -309,19 +308,12 @@ void dlgBackRestore::runWithProgress(const std::function<void()>& work) {
     for (QPushButton* b : buttons)
         b->setEnabled(false);
     ProgBar->setRange(0, 0); // how long it takes is not known
-    QEventLoop loop;
     std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception(); // raised again here, where the handler catches it
-        }
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    try {
+        mdlLongWork::RunBeside(work);
+    } catch (...) {
+        failure = std::current_exception(); // raised again once the buttons are back
+    }
     ProgBar->setRange(0, 100);
     ProgBar->setValue(failure ? 0 : 100);
     for (QPushButton* b : buttons)

@@ -10,15 +10,25 @@
 
 namespace mdlLongWork {
 
-QString Run(const QString& caption, const std::function<QString()>& work) {
-    QString result;
+void RunBeside(const std::function<void()>& work) {
+    QEventLoop loop;
+    std::exception_ptr failure;
     QThread* thread = QThread::create([&] {
         try {
-            result = work();
-        } catch (const std::exception& e) {
-            result = QString::fromUtf8(e.what());
+            work();
+        } catch (...) {
+            failure = std::current_exception();
         }
     });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+    if (failure) std::rethrow_exception(failure);
+}
+
+QString Run(const QString& caption, const std::function<QString()>& work) {
     QProgressDialog progress(mdlMainWnd::Owner());
     progress.setObjectName(QStringLiteral("dlgLongWork"));
     progress.setWindowTitle(caption);
@@ -37,13 +47,13 @@ QString Run(const QString& caption, const std::function<QString()>& work) {
         if (!progress.isVisible()) progress.show();
         progress.setLabelText(caption + QStringLiteral("（已用 %1 秒）").arg(clock.elapsed() / 1000));
     });
-    QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     tick.start();
-    thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    delete thread;
+    QString result;
+    try {
+        RunBeside([&] { result = work(); });
+    } catch (const std::exception& e) {
+        result = QString::fromUtf8(e.what());
+    }
     return result;
 }
 

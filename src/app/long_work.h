@@ -11,4 +11,8 @@ namespace mdlLongWork {
 // input waits until the work ends. The work must touch no window and no connection of this thread.
 QString Run(const QString& caption, const std::function<QString()>& work);
 
+// Runs work on a thread of its own while this thread's event loop goes on without user input, and
+// returns when it ends; an exception of the work is raised again here.
+void RunBeside(const std::function<void()>& work);
+
 } // namespace mdlLongWork

@@ -11,6 +11,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -45,7 +46,7 @@ table Recs
 
 class GroupTreeWindowTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
+    vrtest::TestProgramDir programDir;
     mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
     mdlLinks::KeepLinks<AccountsLinks> keepAccounts{mdlLinks::Accounts()};
     std::function<void(dlgInputDB&)> onBox; // what the user does in the group box
@@ -54,18 +55,13 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         ASSERT_TRUE(conn().Execute(QStringLiteral(
             "Insert Into GroupT (ID, ParentID, OrderNo, Code, Name, RelKey) Values "
             "(1, 0, 1, 'A', '设备', ',1'), (2, 1, 0, 'A1', '泵', ',1,2'), (3, 1, 1, 'A2', '阀', ',1,3'), "
             "(11, 0, 2, 'C', '工具', ',11')")));
         ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Recs (ID, GroupID, GroupName, Name) Values "
                                                   "(1, 2, '泵', 'P-1'), (2, 3, '阀', 'V-1')")));
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
         mdlLinks::Data().groupDialog = AskGroup;
         mdlLinks::Accounts().runModal = [this](QDialog& d) {
             auto& box = dynamic_cast<dlgInputDB&>(d);
@@ -76,7 +72,6 @@ protected:
         };
     }
     void TearDown() override {
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
 

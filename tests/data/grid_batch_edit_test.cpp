@@ -12,6 +12,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -72,18 +73,13 @@ std::function<void(QWidget*)> choose(const QString& key, const QString& value, b
 
 class GridBatchEditTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir dir;
+    vrtest::TestProgramDir dir;
     MsgBoxCapture boxes;
 
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(dir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(dir.path());
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         mdlReg::ResetForTest();
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\vrtest"), QStringLiteral("Postion"),
@@ -102,7 +98,6 @@ protected:
     void TearDown() override {
         gSession.DbConn.reset();
         mdlReg::ResetForTest();
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
     void exec(const char* sql) {

@@ -5,6 +5,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -36,17 +37,12 @@ table Pub_TypeDetail
 
 class GridColorsTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
+    vrtest::TestProgramDir programDir;
 
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         gSession.DbConn = db->conn;
         gDbSys = db->conn;
         mdlGridEx::ResetDicColorKeys();
@@ -61,7 +57,6 @@ protected:
         gSession.DbConn.reset();
         gDbSys.reset();
         mdlGridEx::ResetDicColorKeys();
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
     void exec(const QString& sql) { ASSERT_TRUE(conn().Execute(sql)) << conn().LastError().toStdString(); }

@@ -13,6 +13,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,18 +59,13 @@ view v_PubCJB
 
 class GridRowsDbTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
+    vrtest::TestProgramDir programDir;
     std::unique_ptr<FlexGrid> grid;
 
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         gSession.DbConn = db->conn;
         gMoneyType = QStringLiteral("人民币");
     }
@@ -77,13 +73,9 @@ protected:
         grid.reset();
         gSession.DbConn.reset();
         gMoneyType.clear();
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
-    QString errorLog() {
-        QFile f(programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
-    }
+    QString errorLog() { return QString::fromLocal8Bit(programDir.ErrorLog()); }
     void exec(const QString& sql, const QVariantList& params = {}) {
         ASSERT_TRUE(conn().ExecuteP(sql, params))
             << conn().LastError().toStdString() << " " << sql.toStdString();

@@ -9,6 +9,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -81,20 +82,14 @@ QStringList column(FlexGrid* g, int c) {
 
 class GridTotalsDbTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
+    vrtest::TestProgramDir programDir;
 
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
     }
     void TearDown() override {
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
     void exec(const QString& sql, const QVariantList& params = {}) {

@@ -7,6 +7,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,24 +46,18 @@ table Item
 
 class GridValueListsTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
+    vrtest::TestProgramDir programDir;
 
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         gSession.DbConn = db->conn;
         mdlGridEx::ResetLookupComboLists();
     }
     void TearDown() override {
         gSession.DbConn.reset();
         mdlGridEx::ResetLookupComboLists();
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
     void exec(const QString& sql, const QVariantList& params = {}) {

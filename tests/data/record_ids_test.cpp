@@ -5,6 +5,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,21 +26,15 @@ table IdCase
 
 class RecordIdTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
+    vrtest::TestProgramDir programDir;
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
     }
     void TearDown() override {
         gSession.DbConn.reset();
         gAcctYear = gAcctMonth = 0;
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
     bool logged() { return QFile::exists(programDir.filePath(QStringLiteral("Log/ErrorOper.log"))); }

@@ -15,6 +15,7 @@
 #include "platform/db/db_driver.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -63,7 +64,7 @@ table Sys_Permission
 
 class TreeTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
+    vrtest::TestProgramDir programDir;
     std::deque<std::optional<mdlIndex::GroupInput>> answers; // what the group box answers, in order
     QStringList presets;                                     // "code|name" the box was opened with
     mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
@@ -71,10 +72,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         ASSERT_TRUE(conn().Execute(
             QStringLiteral("Insert Into GroupT (ID, ParentID, OrderNo, Code, Name, IsHide, RelKey) Values "
                            "(1, 0, 1, 'A', '设备', 0, ',1'), (2, 1, 0, 'A1', '泵', 0, ',1,2'), (3, 1, 1, "
@@ -90,8 +88,6 @@ protected:
         ASSERT_TRUE(conn().Execute(QStringLiteral(
             "Insert Into NoCode (ID, ParentID, OrderNo, Name) Values (1, 0, 1, 'x'), (2, 1, 0, 'y')")));
         gSession.DbConn = db->conn;
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
         mdlLinks::Data().groupDialog = [this](QWidget*, const QString&, const QString& code,
                                               const QString& name) -> std::optional<mdlIndex::GroupInput> {
             presets << code + u'|' + name;
@@ -104,7 +100,6 @@ protected:
     void TearDown() override {
         gSession.DbConn.reset();
         gSession.UserID = 0;
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
 

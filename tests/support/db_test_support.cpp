@@ -109,4 +109,11 @@ void DbTest::SetUp() {
     ASSERT_TRUE(db->ok()) << db->error.toStdString();
 }
 
+void DbTest::MakeSchema(const char* text) {
+    vdb::SchemaDef schema;
+    QString err;
+    ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(text), &schema, &err)) << err.toStdString();
+    ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+}
+
 } // namespace vrtest

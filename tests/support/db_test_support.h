@@ -50,6 +50,9 @@ protected:
     std::unique_ptr<TempDatabase> db;
     Vollex11Conn& conn() { return *db->conn; }
     bool isPg() const { return GetParam() == vdb::Engine::PostgreSQL; }
+    // Makes the tables of a schema text in the test's database; a fatal failure when it cannot
+    // (call through ASSERT_NO_FATAL_FAILURE).
+    void MakeSchema(const char* text);
 };
 
 #define VR_INSTANTIATE_DB_TEST(Fixture)                                                                      \
