@@ -2,6 +2,7 @@
 
 #include "data/tree_index.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -44,6 +45,26 @@ public:
 
 int TwipsToPx(const QWidget* w, int twips) {
     return qRound(twips * dpiOf(w) / 1440.0);
+}
+
+void FitCaption(QLabel* label, int widthTwips) {
+    if (!label || label->text().isEmpty()) return;
+    const int room = TwipsToPx(label, widthTwips);
+    QFont font = label->font();
+    const bool points = font.pointSizeF() > 0;
+    const qreal size = points ? font.pointSizeF() : font.pixelSize();
+    if (size <= 0) return;
+    for (qreal s = size; s >= size * 0.75; s -= (points ? 0.5 : 1)) {
+        if (points)
+            font.setPointSizeF(s);
+        else
+            font.setPixelSize(int(s));
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= room) {
+            if (s != size) label->setFont(font);
+            return;
+        }
+    }
+    label->setFont(font); // the smallest tried: as much of the text as can be shown
 }
 
 void PlaceTwips(QWidget* w, int left, int top, int width, int height) {

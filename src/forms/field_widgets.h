@@ -25,6 +25,9 @@ int TwipsTop(const QWidget* w);
 int TwipsWidth(const QWidget* w);
 int TwipsHeight(const QWidget* w);
 int TwipsToPx(const QWidget* w, int twips);
+// Shrinks a caption's font, by half points down to three quarters of its size, until the text fits
+// in widthTwips, so that a long caption is not cut off by the field placed after it.
+void FitCaption(QLabel* label, int widthTwips);
 
 // A combo box whose Locked state keeps its text and selection as they are while it stays enabled.
 class VbComboBox : public QComboBox {

@@ -119,7 +119,10 @@ void InitControls(ControlItems& ctrlItems, vdb::Recordset& rs) {
                     label->setPalette(p);
                 }
             } else if (style != 3) {
-                ctrlItems.AddCtrl(CtrlType::Label, fieldCode, caption, x0, y + 50, lblWidth, height);
+                QWidget* lbl =
+                    ctrlItems.AddCtrl(CtrlType::Label, fieldCode, caption, x0, y + 50, lblWidth, height);
+                // The value control starts SpaceColWidth before the label's end.
+                FitCaption(qobject_cast<QLabel*>(lbl), lblWidth - spaceColWidth);
             }
 
             if (style == 7) style = 0;

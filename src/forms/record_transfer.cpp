@@ -11,6 +11,7 @@
 #include "core/text_helpers.h"
 #include "data/grid_apply.h"
 #include "data/grid_marks.h"
+#include "data/grid_oper_cols.h"
 #include "data/tree_index.h"
 #include "field_values.h"
 #include "field_widgets.h"
@@ -170,6 +171,8 @@ bool toControls(ControlItems& items, vdb::Recordset& rs) {
                 if (item->Grid) {
                     mdlGridEx::InitGridStyle(item->Grid);
                     mdlGridEx::GridApplyDisp(item->Grid, 200, true, 0);
+                    mdlGridEx::GridLoadJSON(item->Grid, value);
+                    mdlGridEx::GridAddOperMoveCols(item->Grid);
                 }
                 break;
             case CtrlType::ImageCombo:
@@ -214,6 +217,10 @@ bool toRecord(ControlItems& items, vdb::Recordset& rs) {
                 break;
             case CtrlType::ImageCombo:
                 SerialTreeComboItem(false, rs, *item, value);
+                break;
+            case CtrlType::VSFlexGrid:
+                if (!item->Grid) continue;
+                value = mdlGridEx::GridToJSON(item->Grid);
                 break;
             default:
                 continue; // pictures, buttons, spinners and labels store nothing

@@ -46,7 +46,11 @@ QStringList Overlaps(const ControlItems& items) {
 
 // Shows the form, checks its captions and places, and saves its picture in the build folder.
 void CheckShownForm(FormHost& host, const QString& pictureName) {
-    host.resize(mdlControl::TwipsToPx(&host, 10800), mdlControl::TwipsToPx(&host, 6000));
+    QRect used;
+    for (ControlItem* item : host.items.Items() + host.items.LabelItems())
+        if (item->mCtrl) used |= item->mCtrl->geometry();
+    const int margin = mdlControl::TwipsToPx(&host, 120);
+    host.resize(used.right() + margin, used.bottom() + margin);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     const QStringList overlaps = Overlaps(host.items);

@@ -122,4 +122,10 @@ inline void MakeTables(Vollex11Conn& c, const char* db, const QStringList& table
             << err.toStdString();
 }
 
+// Pixel rectangles of a shown form that overlap, described; empty when none do.
+QStringList Overlaps(const ControlItems& items);
+// Shows the form at the size of its controls, checks that its captions draw in Chinese, stand
+// aligned and overlap nothing, and saves its picture in the build folder under pictureName.
+void CheckShownForm(FormHost& host, const QString& pictureName);
+
 } // namespace formstest

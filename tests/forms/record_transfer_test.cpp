@@ -35,6 +35,8 @@ table TestRec
     ZJMethod text
     zjtype long
     ObjName text
+    FlowID long
+    DBID text
 )";
 
 const std::vector<Cell> kRecLayout = {
@@ -45,13 +47,15 @@ const std::vector<Cell> kRecLayout = {
     {5, 2, "IsMain", "主设备", 3},      {5, 4, "GroupID", "设备分组", 11},
     {6, 2, "UseState", "使用状态", 1},  {6, 4, "ZJMethod", "折旧方法", 1},
     {7, 2, "ObjName", "设备名称", 0},   {7, 4, "Missing", "不存在", 0},
-    {8, 2, "Memo", "说明", 0, 0, 0, 2},
+    {8, 2, "Memo", "说明", 0, 0, 0, 2}, {10, 2, "FlowID", "审批流程", 1},
+    {10, 4, "DBID", "账套", 1},
 };
 
 class RecordTransferTest : public vrtest::DbTest {
 protected:
     mdlLinks::KeepLinks<FormsLinks> keepForms{mdlLinks::Forms()};
     FormHost host;
+    int flowsLoaded = 0;
 
     void SetUp() override {
         DbTest::SetUp();
@@ -74,6 +78,21 @@ protected:
             if (code.compare(QStringLiteral("ZJMethod"), Qt::CaseInsensitive) != 0) return;
             combo.addItem(QStringLiteral("直线法"), 1);
             combo.addItem(QStringLiteral("工作量法"), 2);
+            combo.setCurrentIndex(-1);
+        };
+        // The approval flows: the "none" entry keeps ID 0, two entries share ID 7.
+        flowsLoaded = 0;
+        auto methods = mdlLinks::Forms().loadCmbList;
+        mdlLinks::Forms().loadCmbList = [this, methods](QComboBox& combo, const QString& code, bool clear,
+                                                        int context) {
+            if (code.compare(QStringLiteral("FlowID"), Qt::CaseInsensitive) != 0 &&
+                code.compare(QStringLiteral("DBID"), Qt::CaseInsensitive) != 0)
+                return methods(combo, code, clear, context);
+            ++flowsLoaded;
+            if (clear) combo.clear();
+            for (auto [name, id] : {std::pair{"无", 0}, std::pair{"采购审批", 5}, std::pair{"报废审批", 7},
+                                    std::pair{"报废审批(旧)", 7}})
+                combo.addItem(QString::fromUtf8(name), id);
             combo.setCurrentIndex(-1);
         };
         WriteLayout(conn(), 9100, Geometry{}, kRecLayout);
@@ -275,6 +294,44 @@ TEST_P(RecordTransferTest, ARecordRoundTripsThroughTheControls) {
     EXPECT_EQ(second.items.GetItem(QStringLiteral("ZJMethod"))->Text(), QStringLiteral("工作量法"));
     EXPECT_EQ(back->Value(QStringLiteral("zjtype")).toInt(), 2);
     EXPECT_EQ(second.items.GetItem(QStringLiteral("GroupID"))->Value().toDouble(), 12.0);
+}
+
+TEST_P(RecordTransferTest, IdListsSelectAndStoreTheEntrysID) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update TestRec Set FlowID=7, DBID='7' Where ID=1")));
+    ControlItem* flow = item("FlowID");
+    ControlItem* dbid = item("DBID");
+    // A numeric field loads its list once and selects by ID: of two entries of ID 7 the later one.
+    auto rs = open(1);
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), true));
+    EXPECT_TRUE(flow->IsLoadList);
+    EXPECT_EQ(flow->cmbBox->currentIndex(), 3);
+    // A text field shows its stored text and loads nothing.
+    EXPECT_FALSE(dbid->IsLoadList);
+    EXPECT_EQ(dbid->Text(), QStringLiteral("7"));
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), true));
+    EXPECT_EQ(flowsLoaded, 1);
+
+    // Back: the chosen entry's ID; with no entry chosen, 0 into a number and "" into a text.
+    flow->cmbBox->setCurrentIndex(1);
+    mdlLinks::Forms().loadCmbList(*dbid->cmbBox, QStringLiteral("DBID"), true, 0);
+    dbid->cmbBox->setCurrentIndex(2);
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), false));
+    EXPECT_EQ(rs->Value(QStringLiteral("FlowID")).toInt(), 5);
+    EXPECT_EQ(rs->Value(QStringLiteral("DBID")).toString(), QStringLiteral("7"));
+    flow->cmbBox->setCurrentIndex(-1);
+    dbid->cmbBox->setCurrentIndex(-1);
+    ASSERT_TRUE(SerialAdoRs(&host.items, rs.get(), false));
+    EXPECT_EQ(rs->Value(QStringLiteral("FlowID")).toInt(), 0);
+    EXPECT_FALSE(rs->Value(QStringLiteral("FlowID")).isNull());
+    EXPECT_EQ(rs->Value(QStringLiteral("DBID")).toString(), QString());
+    EXPECT_FALSE(rs->Value(QStringLiteral("DBID")).isNull());
+    rs->CancelUpdate();
+
+    // A record without a flow selects the entry of ID 0.
+    auto blank = open(2);
+    flow->cmbBox->setCurrentIndex(2);
+    ASSERT_TRUE(SerialAdoRs(&host.items, blank.get(), true));
+    EXPECT_EQ(flow->cmbBox->currentIndex(), 0);
 }
 
 VR_INSTANTIATE_DB_TEST(RecordTransferTest);
