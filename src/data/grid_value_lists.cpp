@@ -1,6 +1,7 @@
 #include "data/grid_value_lists.h"
 #include "app/session.h"
 #include "core/error_log.h"
+#include "data/type_lists.h"
 #include "platform/db/db_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -44,89 +45,18 @@ QString FixedComboList(const QString& key, QString* listKey, bool* skip, bool* f
     return fixed.value(k);
 }
 
-namespace {
-
-struct LookupEntry {
-    QString table, field, text;
-    bool built = false;
-};
-
-struct LookupMap {
-    QHash<QString, LookupEntry> entries;
-    bool loaded = false;
-    vdb::Vollex11Conn* conn = nullptr;
-};
-
-LookupMap& lookupMap() {
-    static LookupMap map;
-    return map;
-}
-
-bool isIdentifier(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
-
-void loadLookupMap(LookupMap& map) {
-    vdb::Vollex11Conn* conn = gSession.DbConn.get();
-    if (map.loaded && map.conn == conn) return;
-    map = LookupMap{};
-    map.conn = conn;
-    map.loaded = true;
-    if (!conn) return;
-    vdb::RecordsetPtr rs =
-        conn->OpenRecordset(QStringLiteral("Select Code, tblName, DataField From Pub_TypeList"));
-    if (!rs) return;
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        const QString code = rs->Value(QStringLiteral("Code")).toString().toLower();
-        if (code.isEmpty() || map.entries.contains(code)) continue;
-        LookupEntry e;
-        e.table = rs->Value(QStringLiteral("tblName")).toString().trimmed();
-        e.field = rs->Value(QStringLiteral("DataField")).toString().trimmed();
-        if (e.field.isEmpty()) e.field = QStringLiteral("ID");
-        map.entries.insert(code, e);
-    }
-}
-
-QString buildList(vdb::Vollex11Conn* conn, const QString& code, const LookupEntry& e) {
-    vdb::RecordsetPtr rs;
-    if (!e.table.isEmpty()) {
-        if (!isIdentifier(e.table))
-            return QString(); // a list table name from configuration must be a plain name
-        rs = conn->OpenRecordset(QStringLiteral("Select * From ") + e.table +
-                                 QStringLiteral(" Order By OrderNo"));
-    } else {
-        rs = conn->OpenRecordsetP(
-            QStringLiteral("Select Pub_TypeDetail.Name From Pub_TypeDetail Inner Join Pub_TypeList"
-                           " On Pub_TypeDetail.ObjID = Pub_TypeList.ID"
-                           " Where Pub_TypeList.Code = ? Order By Pub_TypeDetail.OrderNo"),
-            {code});
-    }
-    if (!rs) return QString();
-    QString text = QStringLiteral("|");
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        const QString name = rs->Value(QStringLiteral("Name")).toString();
-        if (!name.isEmpty()) text += QLatin1Char('|') + name;
-    }
-    return text;
-}
-
-} // namespace
-
 QString LookupComboList(const QString& code) {
-    LookupMap& map = lookupMap();
-    loadLookupMap(map);
-    auto it = map.entries.find(code.toLower());
-    if (it == map.entries.end()) return QString();
-    if (!it->built) {
-        it->text = buildList(map.conn, code.toLower(), *it);
-        it->built = true;
-    }
-    return it->text.isNull() ? QString(QLatin1String("")) : it->text;
+    mdlSystem::EnsureTypeListRegistry();
+    clsCalcParm* entry = gDicTypeList.Find(code.toLower());
+    if (!entry) return QString();
+    // Read once per opening of the account set, then served from the registry.
+    if (entry->Func == QLatin1String("null"))
+        entry->Func = mdlSystem::GetTypeDetailList(code, entry->name, entry->key);
+    return entry->Func.isNull() ? QString(QLatin1String("")) : entry->Func;
 }
 
 void ResetLookupComboLists() {
-    lookupMap() = LookupMap{};
+    mdlSystem::ForgetTypeListRegistry();
 }
 
 void InitGridComboList(FlexGrid* grid, int /*gridType*/, bool withEdit) {
@@ -172,7 +102,7 @@ int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, 
         return -1;
     };
     vdb::Vollex11Conn* conn = gSession.DbConn.get();
-    if (!conn || !isIdentifier(table) || !isIdentifier(key))
+    if (!conn || !mdlSystem::IsPlainName(table) || !mdlSystem::IsPlainName(key))
         return refuse(QStringLiteral("无法批量修改：表或字段名无效。"));
     vdb::RecordsetPtr rs =
         conn->OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));

@@ -12,6 +12,7 @@
 #include "record_ids.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 KeyedDict<clsCalcParm> gDicTypeList;
 int gMinorVer = 0;
@@ -23,17 +24,17 @@ namespace {
 
 const char* kModule = "mdlSystem";
 
+// The connection the registry was built from; null when it is not built.
+const vdb::Vollex11Conn* gRegistryConn = nullptr;
+
 vdb::Vollex11Conn& accountSet(const std::shared_ptr<vdb::Vollex11Conn>& conn) {
     if (!conn) throw vb::VbError(91, QStringLiteral("对象变量未设置"));
     return *conn;
 }
 
-} // namespace
-
-void InitSysComboList(SessionRecord& session) {
-    ErrorBlock(kModule, "InitSysComboList", QString(),
-               [&] { session.DBVer = LoadDBVer(accountSet(session.DbConn)); });
+void buildRegistry(SessionRecord& session) {
     gDicTypeList.Clear();
+    gRegistryConn = session.DbConn.get();
     vdb::RecordsetPtr rs;
     ErrorBlock(kModule, "InitSysComboList", QString(), [&] {
         rs = accountSet(session.DbConn).OpenOrRaise(QStringLiteral("Select * From Pub_TypeList Order By ID"));
@@ -63,12 +64,35 @@ void InitSysComboList(SessionRecord& session) {
         });
     }
     if (rs) rs->Close();
+}
+
+} // namespace
+
+void InitSysComboList(SessionRecord& session) {
+    ErrorBlock(kModule, "InitSysComboList", QString(),
+               [&] { session.DBVer = LoadDBVer(accountSet(session.DbConn)); });
+    buildRegistry(session);
     InitSysParms();
     gMinorVer = 6;
 }
 
+void EnsureTypeListRegistry() {
+    if (!gRegistryConn || gRegistryConn != gSession.DbConn.get()) buildRegistry(gSession);
+}
+
+void ForgetTypeListRegistry() {
+    gDicTypeList.Clear();
+    gRegistryConn = nullptr;
+}
+
+bool IsPlainName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
 QString GetTypeDetailList(const QString& code, const QString& table, const QString& dataField) {
     Q_UNUSED(dataField);
+    if (!table.isEmpty() && !IsPlainName(table)) return QString();
     QString text;
     try {
         vdb::Vollex11Conn& conn = accountSet(gSession.DbConn);

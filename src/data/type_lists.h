@@ -31,9 +31,19 @@ namespace mdlSystem {
 // is opened. A failed step is logged and the next one runs.
 void InitSysComboList(SessionRecord& session);
 
+// Builds the registry from the account set of gSession when it was not built for that connection
+// (the grids ask before any account set was opened in tests); ForgetTypeListRegistry empties it so
+// that the next use reads it afresh.
+void EnsureTypeListRegistry();
+void ForgetTypeListRegistry();
+
+// A table or column name that is a plain identifier: names from configuration go into SQL only so.
+bool IsPlainName(const QString& name);
+
 // The grid text of a list: "|" then "|" + name of each entry with a name ("||A|B"; "|" for none).
 // The entries come from the table when one is given, else from the list of that code. dataField is
-// accepted for the callers and changes nothing. "" when the entries cannot be read.
+// accepted for the callers and changes nothing. "" when the entries cannot be read or the table is
+// no plain name.
 QString GetTypeDetailList(const QString& code, const QString& table, const QString& dataField = QString());
 
 // The ID of the list serving the field (the field's list code: department fields "Department", the

@@ -154,6 +154,11 @@ void generalPath(QComboBox& combo, const QString& listCode, const QString& famil
     QString sql;
     if (!ownTable.isEmpty()) {
         sql = QStringLiteral("SELECT * From ") + ownTable + QStringLiteral(" Order By  OrderNo");
+        // A table name from the list row goes into the statement only as a plain name.
+        if (!IsPlainName(ownTable)) {
+            mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("LoadCmbList"), sql, QStringLiteral("表名无效"));
+            return;
+        }
         rs = conn->OpenRecordset(sql);
     } else {
         // Lists whose codes differ only in letter case all match: their entries follow list by list.

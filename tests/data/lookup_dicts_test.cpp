@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/msg_box.h"
+#include "data/grid_value_lists.h"
 #include "data/ref_dicts.h"
 #include "data/type_lists.h"
 #include "platform/db/recordset.h"
@@ -83,6 +84,16 @@ TEST_P(LookupDictsTest, TheRegistryHoldsTheDropDownListsOnceByLowerCasedCode) {
     for (const auto& [key, parm] : gDicTypeList)
         dept += key == QLatin1String("dept");
     EXPECT_EQ(dept, 1);
+
+    // A grid reads a list's text once and keeps it in the registry until the next opening.
+    const QString units = QStringLiteral("||台|套|件|个|米|升");
+    EXPECT_EQ(mdlGridEx::LookupComboList(QStringLiteral("Unit")), units);
+    EXPECT_EQ(gDicTypeList.Find(QStringLiteral("unit"))->Func, units);
+    exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9001, 82, '吨', 9)"));
+    EXPECT_EQ(mdlGridEx::LookupComboList(QStringLiteral("unit")), units);
+    EXPECT_TRUE(mdlGridEx::LookupComboList(QStringLiteral("grp1")).isNull());
+    mdlSystem::InitSysComboList(gSession);
+    EXPECT_EQ(mdlGridEx::LookupComboList(QStringLiteral("unit")), units + QStringLiteral("|吨"));
 
     // An account set of version 12 or below offers every list, NotDropDown or not.
     exec(QStringLiteral("Update Sys_DBInfo Set DBVer=12"));

@@ -212,6 +212,13 @@ TEST_P(ComboListsTest, OldEntriesCodesOfOneSpellingAndOlderAccountSets) {
     mdlSystem::LoadCmbList(&combo, QStringLiteral("Broken"), true, 0);
     EXPECT_EQ(combo.count(), 0);
     EXPECT_TRUE(errorLog().contains("LoadCmbList")) << errorLog().toStdString();
+    // A table name that is no plain name is not run.
+    exec(QStringLiteral("Insert Into Pub_TypeList (ID, Code, Name, GridType, NotDropDown, OrderNo, tblName) "
+                        "Values (9005, 'Evil', '坏', 12, 0, 5, 'JXC_CK; Delete From JXC_CK')"));
+    mdlSystem::LoadCmbList(&combo, QStringLiteral("Evil"), true, 0);
+    EXPECT_EQ(combo.count(), 0);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From JXC_CK")).toInt(), 2);
+    EXPECT_EQ(errorLog().count("LoadCmbList"), 2) << errorLog().toStdString();
 }
 
 TEST(FieldFamilies, FieldNamesMapToTheirLookupFamily) {
