@@ -4,6 +4,7 @@
 #include "forms_fixture.h"
 
 #include "app/session.h"
+#include "app/soft_parm.h"
 #include "core/app_info.h"
 #include "core/core_links.h"
 #include "core/settings_store.h"
@@ -205,6 +206,37 @@ TEST_P(ComboListsTest, OldEntriesCodesOfOneSpellingAndOlderAccountSets) {
         EXPECT_EQ(entries(combo), QStringLiteral("设备仓库=2"));
         EXPECT_EQ(combo.currentIndex(), 0);
     }
+
+    // The record kinds of the variant, from the configuration database; contracts as projects, latest
+    // first, when the run information asks for them.
+    vdb::SchemaDef kinds;
+    QString err;
+    ASSERT_TRUE(vdb::ParseSchema(QStringLiteral("table DBTblList\n    ID long key\n    Caption text\n"),
+                                 &kinds, &err));
+    ASSERT_TRUE(vdb::CreateSchema(conn(), kinds, &err)) << err.toStdString();
+    exec(QStringLiteral(
+        "Insert Into DBTblList (ID, Caption) Values (6001, '设备台账'), (6003, '维修记录'), (7000, '其他')"));
+    exec(QStringLiteral(
+        "Insert Into HTB (ID, Code, Name, BeginDate) Values (1, 'HT-1', '甲工程', #2025-01-01#), "
+        "(2, 'HT-2', '乙工程', #2026-01-01#)"));
+    const auto keepSys = gDbSys;
+    const SoftParmRecord keepParm = gSoftParm;
+    const int keepProj = gHTProjName;
+    gDbSys = db->conn;
+    gSoftParm.DBIDIndex = QStringLiteral("6001,6003");
+    gHTProjName = 1;
+    mdlSystem::LoadCmbList(&combo, QStringLiteral("DBID"), true, 0);
+    EXPECT_EQ(entries(combo), QStringLiteral("设备台账=6001,维修记录=6003"));
+    mdlSystem::LoadCmbList(&combo, QStringLiteral("NewProjName"), true, 0);
+    EXPECT_EQ(entries(combo), QStringLiteral("乙工程=2,甲工程=1"));
+    gHTProjName = 0;
+    mdlSystem::LoadCmbList(&combo, QStringLiteral("ProjName"), true, 0);
+    EXPECT_EQ(entries(combo),
+              QStringLiteral("基地=%1").arg(
+                  conn().Scalar(QStringLiteral("Select ID From Pub_TypeDetail Where ObjID=613")).toInt()));
+    gDbSys = keepSys;
+    gSoftParm = keepParm;
+    gHTProjName = keepProj;
 
     // A list whose own table cannot be read is logged and adds nothing.
     exec(QStringLiteral("Insert Into Pub_TypeList (ID, Code, Name, GridType, NotDropDown, OrderNo, tblName) "
