@@ -4,6 +4,7 @@
 #include "accounts/account_set_import.h"
 #include "accounts/account_set_open.h"
 #include "accounts/frm_login_db.h"
+#include "app/tool_buttons.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/sys_db.h"
@@ -135,9 +136,7 @@ void dlgWzdFile::setDesignLayout() {
 }
 
 QAction* dlgWzdFile::Button(const QString& key) const {
-    for (QAction* a : tbrTop->actions())
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    return nullptr;
+    return mdlControl::ToolButton(tbrTop, key);
 }
 
 void dlgWzdFile::Form_Load() {

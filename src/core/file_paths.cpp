@@ -93,4 +93,28 @@ bool KeepPrivate(const QString& file) {
     return QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+QString SafeFileName(const QString& name) {
+    QString last = name;
+    const int sep = std::max(last.lastIndexOf(u'/'), last.lastIndexOf(u'\\'));
+    if (sep >= 0) last = last.mid(sep + 1);
+    QString out;
+    for (QChar c : last)
+        out += (c.unicode() < 32 || QStringLiteral(":*?\"<>|").contains(c)) ? QChar(u'_') : c;
+    out.replace(QStringLiteral(".."), QStringLiteral("_"));
+    while (out.startsWith(u'.'))
+        out.remove(0, 1);
+    out = out.trimmed();
+    return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+QString SafeRelPath(const QString& rel) {
+    QStringList parts;
+    for (QString part : QString(rel).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts)) {
+        part = part.trimmed();
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) continue;
+        parts << SafeFileName(part);
+    }
+    return parts.join(u'/');
+}
+
 } // namespace mdlFile

@@ -32,4 +32,11 @@ SplitPath SplitDialogPath(const QString& path);
 // a password). False when the mode could not be set.
 bool KeepPrivate(const QString& file);
 
+// A file name safe to store in a folder: the last part of the user's text, with characters no file
+// name may hold replaced, ".." taken out and no leading dot; never empty.
+QString SafeFileName(const QString& name);
+// A relative folder built from the user's text: its parts made safe, "." and ".." dropped, joined
+// by "/".
+QString SafeRelPath(const QString& rel);
+
 } // namespace mdlFile

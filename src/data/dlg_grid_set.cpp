@@ -2,6 +2,7 @@
 // toolbar and closing. Saving and adding rows are in dlg_grid_set_save.cpp.
 #include "data/dlg_grid_set.h"
 
+#include "app/tool_buttons.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/window_placement.h"
@@ -216,9 +217,7 @@ void dlgGridSet::setupGrid() {
 }
 
 QAction* dlgGridSet::Button(const QString& key) const {
-    for (QAction* a : tbrTop->actions())
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
-    return nullptr;
+    return mdlControl::ToolButton(tbrTop, key);
 }
 
 int dlgGridSet::col(const char* key) const {

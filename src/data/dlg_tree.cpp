@@ -2,11 +2,13 @@
 
 #include "app/main_window_link.h"
 #include "app/session.h"
+#include "app/tool_buttons.h"
 #include "app/window_placement.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "data/data_scope.h"
 #include "data/tree_index.h"
+#include "platform/db/db_error.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QAction>
@@ -22,27 +24,14 @@
 
 namespace {
 
-struct ToolButton {
-    const char* caption;
-    const char* key;
-    const char* tip;
-    bool shown;
+const std::initializer_list<mdlControl::ToolButtonDef> kButtons = {
+    {"同级", "GroupAdd", QStyle::SP_CustomBase, "增加同级分组", false},
+    {"下级", "GroupAddChild", QStyle::SP_CustomBase, "增加下级分组", false},
+    {"修改", "GroupEdit", QStyle::SP_CustomBase, "修改分组名称", false},
+    {"删除", "GroupDel", QStyle::SP_CustomBase, "删除分组"},
+    {"选择", "Sel"},
+    {"退出", "Exit"},
 };
-const ToolButton kButtons[] = {
-    {"同级", "GroupAdd", "增加同级分组", false},
-    {"下级", "GroupAddChild", "增加下级分组", false},
-    {"修改", "GroupEdit", "修改分组名称", false},
-    {"删除", "GroupDel", "删除分组", true},
-    {"选择", "Sel", "", true},
-    {"退出", "Exit", "", true},
-};
-
-template <class F> void step(F&& body) {
-    try {
-        body();
-    } catch (const std::exception&) {
-    }
-}
 
 // The IDs of a scope filter "<field> In (3,12,0)"; empty for no restriction.
 QStringList filterIDs(const QString& filter) {
@@ -72,15 +61,7 @@ void dlgTree::setupUi() {
     tbrGroup = new QToolBar(this);
     tbrGroup->setObjectName(QStringLiteral("tbrGroup"));
     tbrGroup->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const ToolButton& b : kButtons) {
-        QAction* a = tbrGroup->addAction(QString::fromUtf8(b.caption));
-        a->setObjectName(QString::fromLatin1(b.key));
-        a->setData(QString::fromLatin1(b.key));
-        a->setToolTip(QString::fromUtf8(b.tip));
-        a->setVisible(b.shown);
-        const QString key = QString::fromLatin1(b.key);
-        connect(a, &QAction::triggered, this, [this, key] { tbrGroup_ButtonClick(key); });
-    }
+    mdlControl::AddToolButtons(tbrGroup, kButtons, [this](const QString& key) { tbrGroup_ButtonClick(key); });
     outer->addWidget(tbrGroup);
     // The search frame carries no behaviour: it is kept hidden.
     frameSerch = new QGroupBox(QStringLiteral("查询条件(输入模糊查询条件)"), this);
@@ -106,9 +87,7 @@ void dlgTree::setupUi() {
 }
 
 QAction* dlgTree::Button(const QString& key) const {
-    for (QAction* a : tbrGroup->actions())
-        if (a->data().toString().compare(key, Qt::CaseInsensitive) == 0) return a;
-    return nullptr;
+    return mdlControl::ToolButton(tbrGroup, key);
 }
 
 void dlgTree::Init(std::shared_ptr<vdb::Vollex11Conn> db, QWidget* caller, const QString& table, int permID,
@@ -141,19 +120,19 @@ QStringList dlgTree::scopeIDs(bool withAncestors) const {
 
 void dlgTree::Form_Load() {
     mdlIndex::SetTreeTable(treeGroup, m_table);
-    step([&] { m_idFilter = scopeIDs(true).join(u','); });
-    step([&] {
+    vdb::SkipFailure([&] { m_idFilter = scopeIDs(true).join(u','); });
+    vdb::SkipFailure([&] {
         if (!m_db) return;
         bool showCode = false;
         QString condition;
         mdlIndex::LoadIndex(treeGroup, *m_db, nullptr, 0, showCode, m_idFilter, condition);
     });
-    step([&] {
+    vdb::SkipFailure([&] {
         if (!m_db || m_id == 0) return;
         if (QTreeWidgetItem* n = mdlIndex::FindNodeByDB(*m_db, treeGroup, m_id, QString(), 0))
             treeGroup->setCurrentItem(n);
     });
-    step([&] {
+    vdb::SkipFailure([&] {
         mdlReg::LoadFormPosEx(*this, QString::number(m_permID));
         m_placed = true;
     });
@@ -161,7 +140,7 @@ void dlgTree::Form_Load() {
 
 void dlgTree::treeGroup_Expand(QTreeWidgetItem* node) {
     if (!m_db) return;
-    step([&] {
+    vdb::SkipFailure([&] {
         const QString ids = scopeIDs(true).join(u',');
         bool showCode = false;
         QString condition;
@@ -176,7 +155,7 @@ bool dlgTree::PickSelected() {
     const QString text = node->text(0);
     if (m_allRight != 1) {
         QStringList allowed;
-        step([&] { allowed = scopeIDs(false); });
+        vdb::SkipFailure([&] { allowed = scopeIDs(false); });
         if (!allowed.isEmpty() && !allowed.contains(QString::number(id))) {
             MsgBox(QStringLiteral("用户无法操作分组[") + text +
                        QStringLiteral("],请选择该分组子节点，重试！"),
@@ -185,7 +164,7 @@ bool dlgTree::PickSelected() {
         }
     }
     m_id = id;
-    step([&] {
+    vdb::SkipFailure([&] {
         if (m_caller)
             QMetaObject::invokeMethod(m_caller, "SetControlText", Q_ARG(QString, QString()),
                                       Q_ARG(QString, text), Q_ARG(int, id));
@@ -205,7 +184,7 @@ void dlgTree::tbrGroup_ButtonClick(const QString& button) {
 }
 
 void dlgTree::closeEvent(QCloseEvent* e) {
-    if (m_placed) step([&] { mdlReg::SaveFormPosEx(*this, QString::number(m_permID)); });
+    if (m_placed) vdb::SkipFailure([&] { mdlReg::SaveFormPosEx(*this, QString::number(m_permID)); });
     QDialog::closeEvent(e);
 }
 

@@ -8,6 +8,7 @@
 #include "app/pane_sizes.h"
 #include "app/session.h"
 #include "app/soft_parm.h"
+#include "app/tool_buttons.h"
 #include "app/window_placement.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
@@ -19,6 +20,7 @@
 #include "data/grid_order.h"
 #include "data/record_ids.h"
 #include "data/tree_index.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -35,40 +37,27 @@
 
 namespace {
 
-struct ToolButton {
-    const char* caption;
-    const char* key;
-    QStyle::StandardPixmap icon;
-};
-const ToolButton kButtons[] = {
+const std::initializer_list<mdlControl::ToolButtonDef> kButtons = {
     {"增加", "Add", QStyle::SP_FileDialogNewFolder},
     {"修改", "Edit", QStyle::SP_FileDialogDetailedView},
     {"删除", "Delete", QStyle::SP_TrashIcon},
     {"导入", "Import", QStyle::SP_DialogOpenButton},
-    {"导出", "Export", QStyle::SP_DialogSaveButton},
+    {"导出", "Export", QStyle::SP_DialogSaveButton, "导出到Excel"},
     {"顶部", "Top", QStyle::SP_ArrowUp},
     {"向左", "Left", QStyle::SP_ArrowLeft},
     {"向右", "Right", QStyle::SP_ArrowRight},
     {"向上", "Up", QStyle::SP_ArrowUp},
     {"向下", "Down", QStyle::SP_ArrowDown},
     {"底部", "Bottom", QStyle::SP_ArrowDown},
-    {"保存", "Save", QStyle::SP_DialogSaveButton},
-    {"打印", "PrintPreview", QStyle::SP_FileIcon},
-    {"取消", "Cancel", QStyle::SP_DialogCancelButton},
-    {"设置", "Set", QStyle::SP_FileDialogListView},
+    // Save, PrintPreview, Cancel and Set have no action: not shown.
+    {"保存", "Save", QStyle::SP_DialogSaveButton, "", false},
+    {"打印", "PrintPreview", QStyle::SP_FileIcon, "", false},
+    {"取消", "Cancel", QStyle::SP_DialogCancelButton, "", false},
+    {"设置", "Set", QStyle::SP_FileDialogListView, "", false},
     {"确定", "OK", QStyle::SP_DialogOkButton},
     {"选择", "Select", QStyle::SP_DialogApplyButton},
     {"退出", "Exit", QStyle::SP_DialogCloseButton},
 };
-// Buttons without an action are not shown.
-const char* const kIdleButtons[] = {"Save", "PrintPreview", "Cancel", "Set"};
-
-template <class F> void step(F&& body) {
-    try {
-        body();
-    } catch (const std::exception&) {
-    }
-}
 
 } // namespace
 
@@ -91,16 +80,7 @@ void dlgTypeSet::setupUi() {
     tbrTop = new QToolBar(this);
     tbrTop->setObjectName(QStringLiteral("tbrTop"));
     tbrTop->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const ToolButton& b : kButtons) {
-        QAction* a = tbrTop->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.caption));
-        a->setObjectName(QString::fromLatin1(b.key));
-        a->setData(QString::fromLatin1(b.key));
-        const QString key = QString::fromLatin1(b.key);
-        connect(a, &QAction::triggered, this, [this, key] { tbrTop_ButtonClick(key); });
-    }
-    Button(QStringLiteral("Export"))->setToolTip(QStringLiteral("导出到Excel"));
-    for (const char* idle : kIdleButtons)
-        Button(QString::fromLatin1(idle))->setVisible(false);
+    mdlControl::AddToolButtons(tbrTop, kButtons, [this](const QString& key) { tbrTop_ButtonClick(key); });
     // The Add button of the tree display: a drop-down of sibling and child.
     m_addMenu = new QMenu(this);
     m_addMenu->setObjectName(QStringLiteral("mnuAdd"));
@@ -162,15 +142,10 @@ void dlgTypeSet::setupUi() {
             [this](int r, int c) { grdPage_CellButtonClick(r, c); });
     connect(grdPage, &vgrid::FlexGrid::AfterUserResize, this,
             [this](int, int) { mblnColWidthChanged = true; });
-    connect(grdPage, &vgrid::FlexGrid::DblClick, this, [this] {
-        if (mlngHasParent == 1 && grdPage->Row() >= grdPage->FixedRows()) hideWithResult();
-    });
 }
 
 QAction* dlgTypeSet::Button(const QString& key) const {
-    for (QAction* a : tbrTop->actions())
-        if (a->data().toString().compare(key, Qt::CaseInsensitive) == 0) return a;
-    return nullptr;
+    return mdlControl::ToolButton(tbrTop, key);
 }
 
 QAction* dlgTypeSet::AddMenuItem(const QString& key) const {
@@ -274,13 +249,13 @@ bool dlgTypeSet::Form_Load() {
         m_editDenied = true;
         grdPage->SetEditable(0);
     }
-    step([&] {
+    vdb::SkipFailure([&] {
         mlngShowCode = mdlReg::GetRegSetting(mdlReg::FormName(*this) + QStringLiteral("ShowCode"), 1).toInt();
     });
-    step([&] { mdlReg::LoadFormPosEx(*this, mstrKey); });
-    step([&] { LoadListMode(listID()); });
+    vdb::SkipFailure([&] { mdlReg::LoadFormPosEx(*this, mstrKey); });
+    vdb::SkipFailure([&] { LoadListMode(listID()); });
     mdlIndex::SetTreeTable(treeNavigate, mstrGroupTable);
-    step([&] {
+    vdb::SkipFailure([&] {
         if (!mDbAdo) return;
         bool showCode = false;
         QString condition;
@@ -292,7 +267,7 @@ bool dlgTypeSet::Form_Load() {
         mdlIndex::LoadIndex(treeNavigate, *mDbAdo, nullptr, 0, showCode, ids, condition);
         if (mblnShowNav) mdlIndex::ExpandNode(treeNavigate);
     });
-    step([&] {
+    vdb::SkipFailure([&] {
         QTreeWidgetItem* node = nullptr;
         for (QTreeWidgetItem* n : mdlIndex::AllNodes(treeNavigate))
             if (mdlIndex::NodeKey(n).compare(mstrKey, Qt::CaseInsensitive) == 0) node = n;
@@ -348,14 +323,15 @@ void dlgTypeSet::closeEvent(QCloseEvent* e) {
 
 void dlgTypeSet::Form_Unload() {
     m_unloaded = true;
-    step([&] { mdlReg::SaveFormPosEx(*this, mstrKey); });
-    step([&] { mdlReg::SaveRegSetting(QStringLiteral("ObjID"), mstrKey); });
-    step([&] { mdlReg::SaveRegSetting(mdlReg::FormName(*this) + QStringLiteral("ShowCode"), mlngShowCode); });
+    vdb::SkipFailure([&] { mdlReg::SaveFormPosEx(*this, mstrKey); });
+    vdb::SkipFailure([&] { mdlReg::SaveRegSetting(QStringLiteral("ObjID"), mstrKey); });
+    vdb::SkipFailure(
+        [&] { mdlReg::SaveRegSetting(mdlReg::FormName(*this) + QStringLiteral("ShowCode"), mlngShowCode); });
     if (mblnShowNav)
         mdlControl::RegSaveElasticPos(paneKey(), elcMain, mdlControl::PaneSetting::ColWidth, 0, 1);
     else if (mblnColWidthChanged)
-        step([&] { mdlGridEx::SaveGridColWidth(grdPage, mlngGridType); });
-    step([&] {
+        vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(grdPage, mlngGridType); });
+    vdb::SkipFailure([&] {
         if (mdlLinks::Data().reloadDictionaries) mdlLinks::Data().reloadDictionaries(false);
     });
 }

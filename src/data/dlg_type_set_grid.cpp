@@ -152,14 +152,16 @@ void dlgTypeSet::grdPage_CellButtonClick(int row, int col) {
         if (lower == QLatin1String("filename")) {
             const QString path = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("tab"));
             QTreeWidgetItem* node = treeNavigate->currentItem();
-            QString group = node ? (node->parent() ? node->parent()->text(0) : node->text(0)) : QString();
-            group.replace(u'/', u'_').replace(u'\\', u'_');
-            if (group == QLatin1String("..") || group == QLatin1String(".")) group = QStringLiteral("_");
+            // The group's folder and the template's name come from user text: made safe, so the
+            // copy stays inside the report folder.
+            const QString group = mdlFile::SafeFileName(
+                node ? (node->parent() ? node->parent()->text(0) : node->text(0)) : QString());
             QString root = mdlReg::GetRegSetting(QStringLiteral("DftPathRpt"), QString()).toString();
             if (root.isEmpty()) root = mdlFile::JoinPath(mdlApp::AppPath(), QStringLiteral("Report"));
             const QString folder = mdlFile::JoinPathCreate(root, group);
             if (path.isEmpty()) return;
-            const QString base = QFileInfo(path).completeBaseName();
+            const QString base =
+                QFileInfo(mdlFile::SafeFileName(QFileInfo(path).fileName())).completeBaseName();
             const QString target = mdlFile::JoinPath(folder, base + QStringLiteral(".tab"));
             if (QFileInfo(target).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
                 if (QFile::exists(target)) {

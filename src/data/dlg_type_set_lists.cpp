@@ -102,11 +102,9 @@ void dlgTypeSet::LoadListMode(int id) {
         if (!mDbAdo) {
             mlngGridShowTree = 0;
         } else {
-            auto rs = mDbAdo->OpenRecordsetP(
-                QStringLiteral("Select IsTree From ") +
-                    (mlngTypeListMode != 0 ? mstrGroupTable : QStringLiteral("Pub_TypeList")) +
-                    QStringLiteral(" Where ID =?"),
-                {id});
+            // Type sets ask the configuration database's list table with the group's ID.
+            auto rs =
+                mDbAdo->OpenRecordsetP(QStringLiteral("Select IsTree From Pub_TypeList Where ID =?"), {id});
             if (!rs)
                 mlngGridShowTree = 0;
             else if (rs->EOF_())

@@ -254,30 +254,6 @@ void ClickPickButton(ControlItems& items, ControlItem* item) {
         kPassMissingField);
 }
 
-QString SafeFileName(const QString& name) {
-    QString last = name;
-    const int sep = std::max(last.lastIndexOf(u'/'), last.lastIndexOf(u'\\'));
-    if (sep >= 0) last = last.mid(sep + 1);
-    QString out;
-    for (QChar c : last)
-        out += (c.unicode() < 32 || QStringLiteral(":*?\"<>|").contains(c)) ? QChar(u'_') : c;
-    out.replace(QStringLiteral(".."), QStringLiteral("_"));
-    while (out.startsWith(u'.'))
-        out.remove(0, 1);
-    out = out.trimmed();
-    return out.isEmpty() ? QStringLiteral("附件") : out;
-}
-
-QString SafeRelPath(const QString& rel) {
-    QStringList parts;
-    for (QString part : QString(rel).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts)) {
-        part = part.trimmed();
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) continue;
-        parts << SafeFileName(part);
-    }
-    return parts.join(u'/');
-}
-
 void ClickFileButton(ControlItems& items, ControlItem* item) {
     ErrorBlock(
         kModule, "CtrlItems_Click", item ? item->FieldName : QString(),
@@ -292,7 +268,7 @@ void ClickFileButton(ControlItems& items, ControlItem* item) {
                 window->setProperty("mstrFileName", path);
             }
             if (path.isEmpty()) return;
-            rel = SafeRelPath(rel);
+            rel = mdlFile::SafeRelPath(rel);
             ControlItem* field = items.GetItem(item->FieldName);
             QString stored = QFileInfo(path).fileName();
             if (int(mdlConvert::LeadingValue(gParms.UseServerShare)) == 1) {
@@ -306,7 +282,7 @@ void ClickFileButton(ControlItems& items, ControlItem* item) {
                 auto& waiting = pendingFor(items);
                 // The same field chosen again replaces what it was waiting for.
                 std::erase_if(waiting, [&](const PendingAttachment& p) { return p.field == field; });
-                stored = freeName(QDir(root).filePath(rel), SafeFileName(stored), waiting, rel);
+                stored = freeName(QDir(root).filePath(rel), mdlFile::SafeFileName(stored), waiting, rel);
                 waiting.push_back({path, rel, stored, field, items.GetItem(QStringLiteral("FileName")),
                                    items.GetItem(QStringLiteral("FileExt"))});
                 if (field) field->SetText(stored);

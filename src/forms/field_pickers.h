@@ -27,10 +27,4 @@ bool CommitAttachments(ControlItems& items);
 // Forgets the attachments chosen since the last save (the record was not saved).
 void DiscardAttachments(ControlItems& items);
 
-// A file name safe to store in a folder: the last part of the user's text with separators, ".."
-// and characters no file name may hold replaced; never empty.
-QString SafeFileName(const QString& name);
-// A relative folder built from the user's text: its parts made safe, "." and ".." dropped.
-QString SafeRelPath(const QString& rel);
-
 } // namespace mdlControl

@@ -4,6 +4,9 @@
 #include "type_set_fixture.h"
 
 #include "app/pane_sizes.h"
+#include "core/file_dialogs.h"
+
+#include <QFile>
 
 #include <QAction>
 #include <QApplication>
@@ -269,6 +272,55 @@ TEST_P(TypeSetTest, TheNavigationWidthIsKeptPerList) {
     ASSERT_TRUE(open(QString()));
     EXPECT_EQ(dlg->CurrentKey(), QStringLiteral("51K"));
     EXPECT_NEAR(mdlControl::PaneSize(*dlg->elcMain, 0), width, 20);
+}
+
+TEST_P(TypeSetTest, TypeSetsKeepTheirEntriesAndTemplatesInsideTheReportFolder) {
+    exec("Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, GridTypeCmb) "
+         "Values "
+         "(28, 'dftrpt', '报表模板', 'AnlyDftRptFile', 'AnlyList', 116, 0, 0)");
+    exec("Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, FuncList, "
+         "TblName, "
+         "ChineseName) Values (116, 106, 1, 300, 0, 0, '', 'AnlyDftRptFile', '报表模板')");
+    exec("Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, IsHidden, "
+         "SqlNo, "
+         "SQLFlag, DBNotExist) Values (101, 116, 1, 'ID', 'ID', 0, 5, 1, -1, 0, 0, 0), (102, 116, 2, "
+         "'FileName', "
+         "'文件', 1500, 8, 1, 0, 0, 0, 0), (103, 116, 3, 'OrderNo', '顺序', 600, 5, 1, 0, 0, 0, 0)");
+    // A group name that would climb out of the report folder.
+    exec("Insert Into AnlyList (ID, ParentID, OrderNo, Name) Values (1, 0, 1, '../../外部'), (2, 1, 0, "
+         "'台账')");
+    exec("Insert Into AnlyDftRptFile (ID, ObjID, FileName, OrderNo) Values (1, 2, '默认报表', 1), (2, 2, "
+         "'年报', 2), "
+         "(3, 99, '别的', 1)");
+    dlg = std::make_unique<dlgTypeSet>();
+    dlg->InitEx(28, QStringLiteral("2K"));
+    ASSERT_TRUE(dlg->Form_Load());
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("报表模板[台账]"));
+    ASSERT_EQ(grid()->Rows() - grid()->FixedRows(), 2);
+    grid()->SetRow(grid()->FixedRows());
+    dlg->WinCmdMsg(1);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From AnlyDftRptFile Where ObjID=2")),
+              QStringLiteral("3"));
+
+    mdlLinks::KeepLinks<CoreLinks> keepCore(mdlLinks::Core());
+    auto dialogs = std::make_shared<OneFile>();
+    mdlLinks::Core().fileDialogs = dialogs;
+    dialogs->path = programDir.filePath(QStringLiteral("..\\tpl.tab"));
+    QFile picked(dialogs->path);
+    ASSERT_TRUE(picked.open(QIODevice::WriteOnly));
+    picked.write("template");
+    picked.close();
+    const int fileCol = grid()->ColIndex(QStringLiteral("FileName"));
+    int row = -1;
+    for (int r = grid()->FixedRows(); r < grid()->Rows(); ++r)
+        if (grid()->TextMatrix(r, fileCol) == QStringLiteral("默认报表")) row = r;
+    ASSERT_GT(row, 0);
+    emit grid()->CellButtonClick(row, fileCol);
+    EXPECT_TRUE(QFile::exists(programDir.filePath(QStringLiteral("Report/外部/tpl.tab"))));
+    EXPECT_EQ(grid()->TextMatrix(row, fileCol), QStringLiteral("tpl"));
+    EXPECT_EQ(value(QStringLiteral("Select FileName From AnlyDftRptFile Where ID=1")), QStringLiteral("tpl"));
 }
 
 VR_INSTANTIATE_DB_TEST(TypeSetTest);

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/core_links.h"
+#include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/data_links.h"
@@ -23,6 +24,15 @@
 #include <set>
 
 namespace typesettest {
+
+// Answers the Open dialog with a fixed file.
+class OneFile : public mdlFile::FileDialogProvider {
+public:
+    QString path;
+    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {path}; }
+    QString SaveFile(const mdlFile::FileDialogRequest&) override { return {}; }
+    QString Folder(const mdlFile::FolderDialogRequest&) override { return {}; }
+};
 
 class Rights : public mdlSystem::PermissionSource {
 public:

@@ -8,6 +8,7 @@
 #include "app/sys_parms.h"
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
+#include "core/file_paths.h"
 #include "forms/control_items.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_fixture.h"
@@ -106,15 +107,6 @@ TEST_P(PickerTest, ATreeListIsPickedByItsLeaf) {
 }
 
 VR_INSTANTIATE_DB_TEST(PickerTest);
-
-// Answers the Open dialog with a fixed file.
-class OneFile : public mdlFile::FileDialogProvider {
-public:
-    QString path;
-    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {path}; }
-    QString SaveFile(const mdlFile::FileDialogRequest&) override { return {}; }
-    QString Folder(const mdlFile::FolderDialogRequest&) override { return {}; }
-};
 
 class AttachmentTest : public testing::Test {
 protected:
@@ -228,12 +220,12 @@ TEST(SafeNames, UserTextNeverNamesAFolder) {
                                                          {"..", "_"},
                                                          {"...doc", "_.doc"},
                                                          {"a:b*c?.txt", "a_b_c_.txt"},
-                                                         {"  ", "附件"},
+                                                         {"  ", "_"},
                                                          {"报告.docx", "报告.docx"}};
     for (const auto& [in, out] : names)
-        EXPECT_EQ(mdlControl::SafeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-    EXPECT_EQ(mdlControl::SafeRelPath(QStringLiteral("..\\a/../b/./c")), QStringLiteral("a/b/c"));
-    EXPECT_EQ(mdlControl::SafeRelPath(QStringLiteral("/../..")), QString());
+        EXPECT_EQ(mdlFile::SafeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    EXPECT_EQ(mdlFile::SafeRelPath(QStringLiteral("..\\a/../b/./c")), QStringLiteral("a/b/c"));
+    EXPECT_EQ(mdlFile::SafeRelPath(QStringLiteral("/../..")), QString());
 }
 
 } // namespace
