@@ -143,7 +143,12 @@ void categoryPicker(ControlItems& items, ControlItem* item, ControlItem* field, 
     switch (field->ControlType) {
     case CtrlType::ComboBox: {
         field->IsLoadList = false;
-        if (field->cmbBox) LoadFieldList(*field->cmbBox, field->FieldName, true, 0);
+        // Refilling the list would drop the choice: a refused pick leaves the field as it was.
+        const QString before = field->Text();
+        if (field->cmbBox) {
+            LoadFieldList(*field->cmbBox, field->FieldName, true, 0);
+            field->SetText(before);
+        }
         if (!rowOk) break;
         const int id = idCol >= 0 ? int(mdlIndex::ReadIDNumber(grid->TextMatrix(row, idCol))) : 0;
         const auto& update = mdlLinks::Forms().updateCtrlCodeByName;
@@ -213,7 +218,8 @@ void departmentTree(ControlItems& items, ControlItem* field) {
 } // namespace
 
 void ClickFieldButton(ControlItems& items, ControlItem* item) {
-    if (!item) return;
+    // Only the buttons beside fields: a combo box raises clicks of its own when its list changes.
+    if (!item || item->ControlType != CtrlType::CommandButton) return;
     if (isFileFamily(GetBaseField(item->FieldName).toLower()))
         ClickFileButton(items, item);
     else

@@ -11,7 +11,8 @@ class ControlItems;
 
 namespace mdlControl {
 
-// The click of a button item: file families attach a file, every other family opens its picker.
+// The click of a button item (other items are passed over): file families attach a file, every
+// other family opens its picker.
 void ClickFieldButton(ControlItems& items, ControlItem* item);
 // The pickers of the "..." buttons by lookup family.
 void ClickPickButton(ControlItems& items, ControlItem* item);

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -321,6 +322,38 @@ TEST_P(TypeSetTest, TypeSetsKeepTheirEntriesAndTemplatesInsideTheReportFolder) {
     EXPECT_TRUE(QFile::exists(programDir.filePath(QStringLiteral("Report/外部/tpl.tab"))));
     EXPECT_EQ(grid()->TextMatrix(row, fileCol), QStringLiteral("tpl"));
     EXPECT_EQ(value(QStringLiteral("Select FileName From AnlyDftRptFile Where ID=1")), QStringLiteral("tpl"));
+}
+
+TEST_P(TypeSetTest, CheckModeAndTheFormOfAList) {
+    dlg = std::make_unique<dlgTypeSet>();
+    dlg->Init(QStringLiteral("51K"), db->conn, QStringLiteral("Pub_TypeDetail"), true);
+    dlg->SetParm(true, QStringLiteral("86"));
+    ASSERT_TRUE(dlg->Form_Load());
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    EXPECT_TRUE(dlg->Button(QStringLiteral("OK"))->isVisible());
+    EXPECT_FALSE(dlg->Button(QStringLiteral("Select"))->isVisible());
+    EXPECT_FALSE(menuIDs(dlg->grdPage).contains(7)); // "选择" only for a picker
+    QTreeWidgetItem* custodians = mdlIndex::NodeByKey(dlg->treeNavigate, QStringLiteral("86K"));
+    ASSERT_TRUE(custodians);
+    EXPECT_EQ(custodians->checkState(0), Qt::Checked);
+    mdlIndex::NodeByKey(dlg->treeNavigate, QStringLiteral("601K"))->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(dlg->tbrTop->widgetForAction(dlg->Button(QStringLiteral("OK"))), Qt::LeftButton);
+    EXPECT_EQ(dlg->mstrNavIndex, QStringLiteral("86,601"));
+    EXPECT_EQ(dlg->ModalResult, 1);
+    EXPECT_FALSE(dlg->isVisible());
+
+    // A flat list made a tree shows as one from its next selection, and back.
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    dlg->WinCmdMsg(15);
+    EXPECT_EQ(value(QStringLiteral("Select IsTree From Pub_TypeList Where ID=51")), QStringLiteral("1"));
+    clickNav("51K");
+    EXPECT_TRUE(dlg->treeRight->isVisible());
+    EXPECT_EQ(dlg->treeRight->topLevelItemCount(), 3);
+    dlg->WinCmdMsg(16);
+    clickNav("51K");
+    EXPECT_EQ(value(QStringLiteral("Select IsTree From Pub_TypeList Where ID=51")), QStringLiteral("0"));
+    EXPECT_TRUE(dlg->grdPage->isVisible());
 }
 
 VR_INSTANTIATE_DB_TEST(TypeSetTest);

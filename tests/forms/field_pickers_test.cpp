@@ -14,6 +14,7 @@
 #include "forms/forms_fixture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
@@ -104,6 +105,84 @@ TEST_P(PickerTest, ATreeListIsPickedByItsLeaf) {
     QTest::mouseClick(button, Qt::LeftButton);
     pick.stop();
     EXPECT_EQ(host.items.GetItem(QStringLiteral("Address"))->Text(), QStringLiteral("二号楼"));
+}
+
+TEST_P(PickerTest, ComboAndGridFieldsTakeWhatTheirKindTakes) {
+    formstest::FormHost host;
+    // A combo field: its list is refilled, and the code fill may refuse the pick.
+    host.items.AddCtrl(CtrlType::ComboBox, QStringLiteral("Department"), QStringLiteral("部门"), 120, 120,
+                       2400, 300);
+    host.items.AddCtrl(CtrlType::CommandButton, QStringLiteral("Department"), QStringLiteral("..."), 2520,
+                       120, 350, 300);
+    // A grid field of lines keyed by name and code.
+    host.items.AddCtrl(CtrlType::VSFlexGrid, QStringLiteral("Lines"), QStringLiteral("明细"), 120, 520, 4000,
+                       1500);
+    host.items.AddCtrl(CtrlType::CommandButton, QStringLiteral("Lines"), QStringLiteral("..."), 4120, 520,
+                       350, 300);
+    QObject::connect(&host.items, &ControlItems::Click, &host.items,
+                     [&host](ControlItem* item) { mdlControl::ClickFieldButton(host.items, item); });
+    host.show();
+    int refills = 0;
+    mdlLinks::Forms().loadCmbList = [&](QComboBox& combo, const QString&, bool clear, int) {
+        ++refills;
+        if (clear) combo.clear();
+        for (const char* name : {"公司", "设备部", "生产部"})
+            combo.addItem(QString::fromUtf8(name));
+    };
+    QList<int> asked;
+    mdlLinks::Forms().updateCtrlCodeByName = [&](ControlItems&, const QString&, int id) {
+        asked << id;
+        return id != 3; // 生产部 is refused
+    };
+    auto pickRows = [](const QStringList& names) {
+        return [names](QWidget* w) {
+            auto* dlg = static_cast<dlgTypeSet*>(w);
+            vgrid::FlexGrid* g = dlg->grdPage;
+            const int nameCol = g->ColIndex(QStringLiteral("Name"));
+            int first = -1, last = -1;
+            for (int r = g->FixedRows(); r < g->Rows(); ++r)
+                if (names.contains(g->TextMatrix(r, nameCol))) {
+                    if (first < 0) first = r;
+                    last = r;
+                }
+            g->Select(first, nameCol, last, nameCol);
+            QTest::mouseClick(dlg->tbrTop->widgetForAction(dlg->Button(QStringLiteral("Select"))),
+                              Qt::LeftButton);
+        };
+    };
+    ControlItem* dept = host.items.GetItem(QStringLiteral("Department"));
+    auto* deptButton = host.findChild<QPushButton*>(QStringLiteral("cmdDepartment"));
+    {
+        vrtest::ModalScript pick("dlgTypeSet", pickRows({QStringLiteral("设备部")}));
+        QTest::mouseClick(deptButton, Qt::LeftButton);
+    }
+    EXPECT_EQ(dept->Text(), QStringLiteral("设备部"));
+    {
+        vrtest::ModalScript pick("dlgTypeSet", pickRows({QStringLiteral("生产部")}));
+        QTest::mouseClick(deptButton, Qt::LeftButton);
+    }
+    EXPECT_EQ(dept->Text(), QStringLiteral("设备部"));
+    EXPECT_EQ(asked, (QList<int>{2, 3}));
+    EXPECT_EQ(refills, 2);
+
+    ControlItem* lines = host.items.GetItem(QStringLiteral("Lines"));
+    ASSERT_TRUE(lines && lines->Grid);
+    vgrid::FlexGrid* g = lines->Grid;
+    g->SetCols(3);
+    g->SetColKey(1, QStringLiteral("Name"));
+    g->SetColKey(2, QStringLiteral("Code"));
+    g->SetRows(2);
+    g->SetTextMatrix(1, 1, QStringLiteral("公司"));
+    lines->SetTag(51);
+    {
+        vrtest::ModalScript pick("dlgTypeSet", pickRows({QStringLiteral("公司"), QStringLiteral("设备部")}));
+        QTest::mouseClick(host.findChild<QPushButton*>(QStringLiteral("cmdLines")), Qt::LeftButton);
+    }
+    // One new row for the name it did not hold, with the columns both grids share.
+    ASSERT_EQ(g->Rows(), 3);
+    EXPECT_EQ(g->TextMatrix(2, g->ColIndex(QStringLiteral("Name"))), QStringLiteral("设备部"));
+    EXPECT_EQ(g->TextMatrix(2, g->ColIndex(QStringLiteral("Code"))), QStringLiteral("02"));
+    EXPECT_GT(g->Cols(), 3); // the row link columns
 }
 
 VR_INSTANTIATE_DB_TEST(PickerTest);
