@@ -3,13 +3,18 @@
 // store IDs, and a round trip through the database.
 #include "forms_fixture.h"
 
+#include "app/sys_parms.h"
+#include "app/user_settings.h"
 #include "data/tree_index.h"
 #include "forms/record_transfer.h"
 #include "platform/db/schema_def.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace formstest;
@@ -332,6 +337,107 @@ TEST_P(RecordTransferTest, IdListsSelectAndStoreTheEntrysID) {
     flow->cmbBox->setCurrentIndex(2);
     ASSERT_TRUE(SerialAdoRs(&host.items, blank.get(), true));
     EXPECT_EQ(flow->cmbBox->currentIndex(), 0);
+}
+
+TEST_P(RecordTransferTest, CompanionFieldsWarehousesAndPictures) {
+    vdb::SchemaDef schema;
+    QString err;
+    ASSERT_TRUE(
+        vdb::ParseSchema(QStringLiteral("table TestMem\n    ID long key\n    ZZState text\n    LZDate date\n"
+                                        "    YHType text\n    YHTypeVal double\n    MemGrade text\n"
+                                        "    YHAgio double\n    InCK text\n    Photo text\n"),
+                         &schema, &err))
+        << err.toStdString();
+    ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+    QTemporaryDir files;
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QString photo = files.filePath(QStringLiteral("照片.png"));
+    ASSERT_TRUE(blue.save(photo));
+    const QString broken = files.filePath(QStringLiteral("坏.png"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture");
+    }
+    ASSERT_TRUE(
+        conn().ExecuteP(QStringLiteral("Insert Into TestMem (ID, ZZState, LZDate, YHType, YHTypeVal, "
+                                       "MemGrade, YHAgio, InCK, Photo) Values (1, '离职', ?, '会员价', "
+                                       "0.85, '金卡', 0.9, '备件库', ?)"),
+                        {QDateTime(QDate(2024, 3, 1), QTime(0, 0)), photo}));
+    ASSERT_TRUE(
+        conn().ExecuteP(QStringLiteral("Insert Into TestMem (ID, ZZState, Photo) Values (2, '在职', ?)"),
+                        {files.filePath(QStringLiteral("没有.png"))}));
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into TestMem (ID, Photo) Values (3, ?)"), {broken}));
+
+    FormHost form;
+    ControlItems& items = form.items;
+    items.AddCtrl(CtrlType::TextBox, QStringLiteral("ZZState"), QStringLiteral("状态"), 0, 0, 1500, 300);
+    items.AddCtrl(CtrlType::DTPicker, QStringLiteral("LZDate"), QStringLiteral("离职日期"), 0, 400, 1500, 300,
+                  0, 0, 1);
+    items.AddCtrl(CtrlType::ComboBox, QStringLiteral("YHType"), QStringLiteral("优惠方式"), 0, 800, 1500,
+                  300);
+    items.AddCtrl(CtrlType::ComboBox, QStringLiteral("MemGrade"), QStringLiteral("会员等级"), 0, 1200, 1500,
+                  300);
+    items.AddCtrl(CtrlType::ComboBox, QStringLiteral("InCK"), QStringLiteral("入库仓库"), 0, 1600, 1500, 300);
+    items.AddCtrl(CtrlType::PictureBox, QStringLiteral("Photo"), QStringLiteral("照片"), 0, 2000, 1500, 900);
+    auto get = [&](const char* field) { return items.GetItem(QString::fromLatin1(field)); };
+    const QString savedCK = gSettings.DftCK;
+    const int savedMode = gParms.ImgSaveMode;
+    gSettings.DftCK = QStringLiteral("主仓库");
+    gParms.ImgSaveMode = 0;
+
+    auto rs = conn().OpenRecordset(QStringLiteral("Select * From TestMem Order By ID"));
+    ASSERT_TRUE(rs && !rs->EOF_());
+    ASSERT_TRUE(SerialAdoRs(&items, rs.get(), true));
+    EXPECT_TRUE(get("LZDate")->Enabled()); // a staff member who left has a leaving date
+    EXPECT_EQ(get("YHType")->cmbBox->property("Tag").toString(), QStringLiteral("0.85"));
+    EXPECT_EQ(get("MemGrade")->cmbBox->property("Tag").toString(), QStringLiteral("0.9"));
+    EXPECT_EQ(get("InCK")->Text(), QStringLiteral("备件库")); // the record's warehouse over the default
+    EXPECT_EQ(get("Photo")->picBox->Picture().pixelColor(2, 2), QColor(Qt::blue));
+
+    // Back: the discount rate from the combo's Tag; the grade's rate is not written back.
+    get("YHType")->SetText(QStringLiteral("折扣"));
+    get("YHType")->cmbBox->setProperty("Tag", QStringLiteral("0.7"));
+    get("MemGrade")->cmbBox->setProperty("Tag", QStringLiteral("0.5"));
+    ASSERT_TRUE(SerialAdoRs(&items, rs.get(), false));
+    EXPECT_EQ(rs->Value(QStringLiteral("YHType")).toString(), QStringLiteral("折扣"));
+    EXPECT_DOUBLE_EQ(rs->Value(QStringLiteral("YHTypeVal")).toDouble(), 0.7);
+    EXPECT_DOUBLE_EQ(rs->Value(QStringLiteral("YHAgio")).toDouble(), 0.9);
+    EXPECT_EQ(rs->Value(QStringLiteral("Photo")).toString(), photo); // a picture box stores nothing
+    rs->CancelUpdate();
+
+    // A missing file and a file that is no picture leave the picture shown before.
+    for (int row = 2; row <= 3; ++row) {
+        rs->MoveNext();
+        ASSERT_TRUE(SerialAdoRs(&items, rs.get(), true)) << row;
+        EXPECT_EQ(get("Photo")->picBox->Picture().pixelColor(2, 2), QColor(Qt::blue)) << row;
+        EXPECT_FALSE(get("LZDate")->Enabled()) << row;
+    }
+
+    // Pictures kept on the attachment server: the address percent-encoded, read through the link.
+    gParms.ImgSaveMode = 1;
+    QStringList asked;
+    mdlLinks::Forms().httpUrl = [](const QString& path) { return QStringLiteral("http://srv/附件/") + path; };
+    mdlLinks::Forms().loadPicFromUrl = [&](const QString& url, bool* loaded) {
+        asked << url;
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        *loaded = true;
+        return red;
+    };
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update TestMem Set Photo='img/泵.jpg' Where ID=1")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update TestMem Set Photo=Null Where ID=2")));
+    auto served = conn().OpenRecordset(QStringLiteral("Select * From TestMem Where ID<3 Order By ID"));
+    ASSERT_TRUE(SerialAdoRs(&items, served.get(), true));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("http://srv/%E9%99%84%E4%BB%B6/img/%E6%B3%B5.jpg")});
+    EXPECT_EQ(get("Photo")->picBox->Picture().pixelColor(2, 2), QColor(Qt::red));
+    served->MoveNext();
+    ASSERT_TRUE(SerialAdoRs(&items, served.get(), true));
+    EXPECT_EQ(asked.size(), 1); // no address for an empty path
+
+    gSettings.DftCK = savedCK;
+    gParms.ImgSaveMode = savedMode;
 }
 
 VR_INSTANTIATE_DB_TEST(RecordTransferTest);
