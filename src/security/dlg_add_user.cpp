@@ -1,0 +1,75 @@
+#include "security/dlg_add_user.h"
+
+#include "app/session.h"
+#include "app/window_placement.h"
+#include "core/msg_box.h"
+#include "security/user_admin.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+dlgAddUser::dlgAddUser(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("dlgAddUser"));
+    setWindowTitle(QStringLiteral("增加用户"));
+    setModal(true);
+    auto edit = [this](const char* name, bool secret) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        if (secret) e->setEchoMode(QLineEdit::Password);
+        return e;
+    };
+    txtUserName = edit("txtUserName", false);
+    txtPwdNew = edit("txtPwdNew", true);
+    txtPwdCheck = edit("txtPwdCheck", true);
+    cmdOk = new QPushButton(QStringLiteral("确定"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("用 户 名"), txtUserName);
+    form->addRow(QStringLiteral("密    码"), txtPwdNew);
+    form->addRow(QStringLiteral("确认密码"), txtPwdCheck);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    buttons->addWidget(cmdCancel);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(form);
+    root->addLayout(buttons);
+    connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        ModalResult = 2;
+        reject();
+    });
+    mdlReg::LoadFormPos(*this, true);
+}
+
+void dlgAddUser::Init(long parentID) {
+    mlngParentID = parentID;
+}
+
+void dlgAddUser::done(int r) {
+    if (r != Accepted) ModalResult = 2;
+    mdlReg::SaveFormPos(*this);
+    QDialog::done(r);
+}
+
+void dlgAddUser::cmdOk_Click() {
+    if (!gSession.DbConn) return;
+    mdlUserAdmin::NewUser added;
+    QString message;
+    if (!mdlUserAdmin::AddUser(*gSession.DbConn, txtUserName->text(), txtPwdNew->text(), txtPwdCheck->text(),
+                               mlngParentID, &added, &message)) {
+        MsgBox(message, vbExclamation);
+        (message.startsWith(QStringLiteral("校验")) ? txtPwdCheck : txtUserName)->setFocus();
+        return;
+    }
+    mlngUserID = added.id;
+    mstrUserName = added.name;
+    ModalResult = 1;
+    accept();
+}

@@ -1,0 +1,229 @@
+// The users-and-rights editor as an administrator meets it: add a user, tick its rights, save, and
+// the user then logs in with exactly those rights.
+#include "app/sys_parms.h"
+#include "core/msg_box.h"
+#include "data/modal_script.h"
+#include "data/tree_index.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/grid/flex_model.h"
+#include "security/dlg_add_user.h"
+#include "security/dlg_perm.h"
+#include "security/password_hash.h"
+#include "security/perm_check.h"
+#include "security/user_login.h"
+#include "security_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+class PermEditorTest : public sectest::SecurityDbTest {
+protected:
+    bool withDefaultRows() const override { return true; }
+    void SetUp() override {
+        SecurityDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        static const QString adminPwd = mdlPassword::HashPassword(QStringLiteral("adm"));
+        exec(QStringLiteral("Update Sys_Users Set Pwd=? Where Name='Admin'"), {adminPwd});
+        mdlSystem::LoadSysParms();
+        ASSERT_TRUE(mdlSystem::LogIn(QStringLiteral("Admin"), QStringLiteral("adm")).LoggedIn());
+    }
+    std::unique_ptr<dlgPerm> open() {
+        auto dlg = std::make_unique<dlgPerm>();
+        dlg->show();
+        return dlg;
+    }
+    void clickButton(QToolBar* bar, const char* key) {
+        for (QAction* a : bar->actions())
+            if (a->data().toString() == QLatin1String(key)) {
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << key;
+    }
+    void clickNode(QTreeWidget* tree, const QString& text) {
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItem* n : mdlIndex::AllNodes(tree))
+            if (n->text(0) == text) node = n;
+        ASSERT_NE(node, nullptr) << text.toStdString();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
+    int rowOf(vgrid::FlexGrid* g, long code) {
+        for (int r = 2; r < g->Rows(); ++r)
+            if (g->TextMatrix(r, 0) == QString::number(code)) return r;
+        return -1;
+    }
+    int colOf(vgrid::FlexGrid* g, const char* key) {
+        for (int c = 0; c < g->Cols(); ++c)
+            if (g->ColKey(c) == QLatin1String(key)) return c;
+        return -1;
+    }
+    void clickCell(vgrid::FlexGrid* g, int r, int c) {
+        g->ShowCell(r, c);
+        QTableView* v = g->ViewFor(r, c);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(g->Model()->index(r, c)).center());
+    }
+    // Adds a user under the selected node through the dialog, as typed.
+    void addUser(dlgPerm& dlg, const QString& name, const QString& pwd) {
+        vrtest::ModalScript script("dlgAddUser", [&](QWidget* w) {
+            auto* add = static_cast<dlgAddUser*>(w);
+            QTest::keyClicks(add->txtUserName, name);
+            QTest::keyClicks(add->txtPwdNew, pwd);
+            QTest::keyClicks(add->txtPwdCheck, pwd);
+            QTest::mouseClick(add->cmdOk, Qt::LeftButton);
+        });
+        clickButton(dlg.tbrTop, "AddUser");
+        EXPECT_EQ(script.shown, 1);
+    }
+};
+
+TEST_P(PermEditorTest, AnAdministratorGrantsANewUserItsRights) {
+    MsgBoxCapture box(vbOK);
+    auto dlg = open();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("用户权限设置"));
+    EXPECT_EQ(mdlIndex::TreeTable(dlg->treeUser), QStringLiteral("Sys_Users"));
+    EXPECT_EQ(dlg->grdPage->Rows(), 1); // header only until a user is clicked
+    clickNode(dlg->treeUser, QStringLiteral("管理员"));
+    addUser(*dlg, QStringLiteral("zhang"), QStringLiteral("pw"));
+    EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString(); // nothing refused
+    ASSERT_EQ(
+        scalar(QStringLiteral("Select Count(*) From Sys_Users Where Name='zhang' And ParentID=1")).toInt(),
+        1);
+
+    clickNode(dlg->treeUser, QStringLiteral("zhang"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[zhang]"));
+    vgrid::FlexGrid* g = dlg->grdPage;
+    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("全选列"));
+    const int logRow = rowOf(g, 1031), userRow = rowOf(g, 1073), lockRow = rowOf(g, 1906);
+    ASSERT_GT(logRow, 1);
+    ASSERT_GT(userRow, 1);
+    ASSERT_GT(lockRow, 1);
+    // A new user has no rows of its own: every box starts empty.
+    EXPECT_TRUE(g->TextMatrix(logRow, colOf(g, "R1")).isEmpty());
+
+    // Ticking "全选" in the select-column row ticks the whole grid; "全清" clears it again.
+    clickCell(g, 1, colOf(g, "R9"));
+    EXPECT_EQ(g->TextMatrix(userRow, colOf(g, "R4")), QStringLiteral("True"));
+    EXPECT_EQ(g->TextMatrix(lockRow, colOf(g, "R11")), QStringLiteral("True"));
+    clickButton(dlg->tblSel, "UnSelAll");
+    EXPECT_EQ(g->TextMatrix(userRow, colOf(g, "R4")), QStringLiteral("False"));
+    // Browse and print of the log, nothing else; the name column is not editable.
+    clickCell(g, logRow, colOf(g, "R1"));
+    clickCell(g, logRow, colOf(g, "R7"));
+    clickCell(g, logRow, colOf(g, "Name"));
+    EXPECT_EQ(g->TextMatrix(logRow, colOf(g, "R1")), QStringLiteral("True"));
+    box.Clear();
+    clickButton(dlg->tblSel, "Save");
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功保存！"));
+    const long zhang = scalar(QStringLiteral("Select ID From Sys_Users Where Name='zhang'")).toLongLong();
+    EXPECT_EQ(scalar(QStringLiteral("Select PermString From Sys_Permission Where UserID=? And "
+                                    "RoleID=(Select ID From Sys_Roles Where Code=1031)"),
+                     {qlonglong(zhang)})
+                  .toString(),
+              QStringLiteral("AXXXXXAXXXXXXXX"));
+
+    // The user logs in and holds exactly what was ticked.
+    dlg.reset();
+    ASSERT_TRUE(mdlSystem::LogIn(QStringLiteral("zhang"), QStringLiteral("pw")).LoggedIn());
+    EXPECT_FALSE(mdlSystem::IsOperDenied(1031, 1));
+    EXPECT_FALSE(mdlSystem::IsOperDenied(1031, 7));
+    EXPECT_TRUE(mdlSystem::IsOperDenied(1031, 4));
+    EXPECT_TRUE(mdlSystem::IsOperDenied(1073, 1));
+    EXPECT_TRUE(mdlSystem::IsOperDenied(1906, 1));
+    EXPECT_TRUE(mdlSystem::IsOperDenied(1249, 1));
+}
+
+TEST_P(PermEditorTest, StoredRightsLoadWithTheirMarksAndDeletionAsks) {
+    MsgBoxCapture box;
+    exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (40000, 1, 'li', '')"));
+    exec(QStringLiteral("Update Sys_Roles Set PermString='AASAAAAXAXXSSSS' Where Code=1031"));
+    exec(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermString) "
+                        "Select 9000, 40000, ID, 'XASXXXXXAXXSSSS' From Sys_Roles Where Code=1031"));
+    auto dlg = open();
+    clickNode(dlg->treeUser, QStringLiteral("li"));
+    vgrid::FlexGrid* g = dlg->grdPage;
+    const int r = rowOf(g, 1031);
+    ASSERT_GT(r, 1);
+    EXPECT_EQ(g->TextMatrix(r, colOf(g, "R1")), QStringLiteral("False"));
+    EXPECT_EQ(g->TextMatrix(r, colOf(g, "R2")), QStringLiteral("True"));
+    EXPECT_EQ(g->TextMatrix(r, colOf(g, "R3")), QStringLiteral("False"));
+    EXPECT_EQ(g->Cell(vgrid::CellSetting::BackColor, r, colOf(g, "R3")).toLongLong(), 255);
+    EXPECT_EQ(g->TextMatrix(r, colOf(g, "R9")), QStringLiteral("True"));
+    // An "S" position stays "S" even when its box is ticked.
+    dlg->SelectPerm(QStringLiteral("selall"));
+    ASSERT_TRUE(dlg->SavePermission());
+    EXPECT_EQ(scalar(QStringLiteral("Select PermString From Sys_Permission Where ID=9000")).toString(),
+              QStringLiteral("AASAAAAXAAAXXXX"));
+
+    // The grid's menu; a row command with no row chosen is refused.
+    std::unique_ptr<QMenu> menu(dlg->BuildPopupMenu(1));
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"全选", "全清", "选中选定行", "全清选定行"}));
+
+    // Deleting: the question, then the row, its rights and the node go.
+    box.Clear();
+    box.Queue({vbCancel});
+    clickNode(dlg->treeUser, QStringLiteral("li"));
+    clickButton(dlg->tbrTop, "DelUser");
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("确实要删除用户：\r\rli"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users Where ID=40000")).toInt(), 1);
+    box.Queue({vbOK});
+    clickButton(dlg->tbrTop, "DelUser");
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users Where ID=40000")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Permission Where UserID=40000")).toInt(), 0);
+    EXPECT_EQ(mdlIndex::NodeByKey(dlg->treeUser, QStringLiteral("40000K")), nullptr);
+    // The built-in administrator is refused before any question.
+    box.Clear();
+    clickNode(dlg->treeUser, QStringLiteral("Admin"));
+    clickButton(dlg->tbrTop, "DelUser");
+    EXPECT_EQ(box.Count(), 1);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("系统管理员不能删除!\r\r"));
+}
+
+TEST_P(PermEditorTest, AUserWhoFollowsATemplateIsNotSavedAndTheModeSwitchAsks) {
+    MsgBoxCapture box;
+    exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd, IsTemp, UserAuthID) Values "
+                        "(30, 1, 'tpl', '', 1, 0), (31, 1, 'wang', '', 0, 30)"));
+    auto dlg = open();
+    clickNode(dlg->treeUser, QStringLiteral("wang"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[wang]-[tpl]"));
+    EXPECT_FALSE(dlg->SavePermission());
+    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("用户[wang]是取了权限模板[tpl]的权限设置")));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Permission Where UserID=31")).toInt(), 0);
+    clickNode(dlg->treeUser, QStringLiteral("tpl"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[tpl]-(权限模板)"));
+
+    // Cancel keeps the mode; OK stores it and shows the permission groups.
+    box.Clear();
+    box.Queue({vbCancel});
+    QTest::mouseClick(dlg->chkUserPermGorup, Qt::LeftButton, {},
+                      QPoint(8, dlg->chkUserPermGorup->height() / 2));
+    EXPECT_EQ(box.Count(), 1);
+    EXPECT_FALSE(dlg->chkUserPermGorup->isChecked());
+    EXPECT_EQ(gSession.UsePermGroup, 0);
+    EXPECT_EQ(mdlIndex::TreeTable(dlg->treeUser), QStringLiteral("Sys_Users"));
+    box.Queue({vbOK});
+    QTest::mouseClick(dlg->chkUserPermGorup, Qt::LeftButton, {},
+                      QPoint(8, dlg->chkUserPermGorup->height() / 2));
+    EXPECT_EQ(gSession.UsePermGroup, 1);
+    EXPECT_EQ(mdlIndex::TreeTable(dlg->treeUser), QStringLiteral("Sys_PermGroup"));
+    EXPECT_EQ(dlg->grdPage->Rows(), 1);
+    EXPECT_EQ(mdlSystem::GetParmValue(QStringLiteral("UsePermGroup"), QString()).toString(),
+              QStringLiteral("1"));
+    EXPECT_TRUE(dlg->Button(QStringLiteral("AddPerm"))->isVisible());
+    EXPECT_FALSE(dlg->Button(QStringLiteral("AddUser"))->isVisible());
+}
+
+VR_INSTANTIATE_DB_TEST(PermEditorTest);
+
+} // namespace
