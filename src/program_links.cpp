@@ -19,6 +19,7 @@
 #include "forms/field_fill.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
+#include "security/dlg_perm.h"
 #include "security/password_hash.h"
 #include "security/user_permissions.h"
 #include "shell/frm_main.h"
@@ -47,6 +48,9 @@ void InstallProgramLinks() {
             mdlSystem::InitSysParms();
         else
             mdlSystem::InitYHType();
+    };
+    data.showWarehouseRights = [](QWidget* owner, const QString& table) {
+        mdlSecurity::ShowGroupScopeEditor(owner, table);
     };
 
     FormsLinks& forms = mdlLinks::Forms();

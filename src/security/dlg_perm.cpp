@@ -389,4 +389,11 @@ void ShowPermEditor(QWidget* owner) {
     dlg.exec();
 }
 
+void ShowGroupScopeEditor(QWidget* owner, const QString& table) {
+    if (!owner) owner = mdlMainWnd::Owner();
+    dlgPerm dlg(owner);
+    dlg.SetGroupSet(table);
+    dlg.exec();
+}
+
 } // namespace mdlSecurity

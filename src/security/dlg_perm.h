@@ -106,4 +106,6 @@ private:
 namespace mdlSecurity {
 // Opens the users-and-rights editor modally over owner (command 1073).
 void ShowPermEditor(QWidget* owner);
+// Opens it on the groups of a data table: which groups each user may see.
+void ShowGroupScopeEditor(QWidget* owner, const QString& table);
 } // namespace mdlSecurity

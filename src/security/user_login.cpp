@@ -7,6 +7,7 @@
 #include "security/password_hash.h"
 #include "security/perm_cache.h"
 #include "security/session_user.h"
+#include "security/sys_lock.h"
 
 namespace mdlSystem {
 
@@ -55,8 +56,13 @@ LoginResult LogIn(const QString& name, const QString& password) {
     if (!mdlPassword::VerifyPassword(stored, password, &rehash))
         return fail(Outcome::WrongPassword, wrongPassword(name));
 
-    LoginResult r;
     const QVariant id = rs->Value(QStringLiteral("ID"));
+    if (IsSysLocked() && !MayEnterLocked(long(id.toString().trimmed().toDouble()),
+                                         rs->Value(QStringLiteral("Name")).toString()))
+        return fail(Outcome::Locked,
+                    QStringLiteral("系统已锁定，只有具有系统锁定功能的用户才能进入帐套！请联系管理员。"));
+
+    LoginResult r;
     r.userID = long(id.toString().trimmed().toDouble());
     r.userName = name;
     // An account set without AuthGrade leaves the grade as it was.

@@ -15,6 +15,7 @@ struct LoginResult {
         WrongPassword, // the password does not match (or the stored one cannot be read)
         Failed,        // the account set could not be read
         RightsFailed,  // the rights could not be loaded: no login without them
+        Locked,        // the account set is locked and the user lacks the system-lock right
     };
     Outcome outcome = Outcome::Cancelled;
     QString message; // what the user is told; empty when logged in or cancelled

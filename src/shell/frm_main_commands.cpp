@@ -18,7 +18,9 @@
 #include "platform/cmdbars/command_bars.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
+#include "security/dlg_perm.h"
 #include "security/dlg_pwd.h"
+#include "security/dlg_sys_log.h"
 #include "security/perm_check.h"
 
 #include <QApplication>
@@ -157,8 +159,11 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
                 showAdminRefusal();
                 stop = true;
             } else {
-                notAvailable(id, control);
+                mdlSecurity::ShowPermEditor(this);
             }
+            break;
+        case 1031:
+            mdlSecurity::ShowSysLog(this);
             break;
         case 1074: {
             dlgPwd dlg(this);
@@ -292,7 +297,6 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
             statusBar()->setVisible(statusBar()->isHidden());
             break;
         case 1029:
-        case 1031:
         case 1043:
         case 1093:
         case 1156:

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -222,6 +223,51 @@ TEST_P(PermEditorTest, AUserWhoFollowsATemplateIsNotSavedAndTheModeSwitchAsks) {
               QStringLiteral("1"));
     EXPECT_TRUE(dlg->Button(QStringLiteral("AddPerm"))->isVisible());
     EXPECT_FALSE(dlg->Button(QStringLiteral("AddUser"))->isVisible());
+}
+
+TEST_P(PermEditorTest, TemplatesAndTheGroupsRightsFromTheTreeMenu) {
+    MsgBoxCapture box;
+    exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (30, 1, 'tpl', ''), "
+                        "(31, 1, 'wang', '')"));
+    exec(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermString) Values "
+                        "(9001, 1, 111, 'AXXXXXXXXXXXXXX'), (9002, 31, 100, 'AAAAAAAXAAAXXXX')"));
+    auto dlg = open();
+    std::unique_ptr<QMenu> menu(dlg->BuildPopupMenu(0));
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"增加分组", "增加用户", "删除", "重命名", "上移", "下移", "复制分组权限",
+                                     "设为权限模板", "取消权限模板", "选择权限模板"}));
+    // A group is no user to grant to.
+    clickNode(dlg->treeUser, QStringLiteral("管理员"));
+    dlg->ExecuteCommand(11);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("请选定要授权的用户"));
+
+    clickNode(dlg->treeUser, QStringLiteral("tpl"));
+    dlg->ExecuteCommand(12);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功设置权限模板,其他用户可以选择该用户作为权限模板！"));
+    EXPECT_EQ(scalar(QStringLiteral("Select IsTemp From Sys_Users Where ID=30")).toInt(), 1);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[tpl]-(权限模板)"));
+
+    clickNode(dlg->treeUser, QStringLiteral("wang"));
+    vrtest::ModalScript choose("dlgInput", [](QWidget* w) {
+        auto* input = static_cast<QInputDialog*>(w);
+        EXPECT_EQ(input->comboBoxItems(), (QStringList{"", "tpl"}));
+        input->setTextValue(QStringLiteral("tpl"));
+        input->accept();
+    });
+    dlg->ExecuteCommand(14);
+    EXPECT_EQ(choose.shown, 1);
+    EXPECT_EQ(scalar(QStringLiteral("Select UserAuthID From Sys_Users Where ID=31")).toInt(), 30);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[wang]-[tpl]"));
+
+    // The group's rights replace the user's own.
+    dlg->ExecuteCommand(11);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功复制了权限！"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Permission Where UserID=31")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("Select PermString From Sys_Permission Where UserID=31 And RoleID=111"))
+                  .toString(),
+              QStringLiteral("AXXXXXXXXXXXXXX"));
 }
 
 VR_INSTANTIATE_DB_TEST(PermEditorTest);

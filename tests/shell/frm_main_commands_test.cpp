@@ -5,6 +5,8 @@
 #include "accounts/data_clear.h"
 #include "accounts/dlg_back_restore.h"
 #include "core/ini_file.h"
+#include "data/modal_script.h"
+#include "security/dlg_sys_log.h"
 #include "security/frm_login.h"
 
 #include <QCloseEvent>
@@ -243,4 +245,23 @@ TEST(FrmMainCommands, SwitchingUsersClosesTheWindowsAndRenewsTheSession) {
     w.ExecuteCommand(1078);
     EXPECT_EQ(folder.script.shown, 3);
     EXPECT_EQ(gSession.UserName, QStringLiteral("张三"));
+}
+
+TEST(FrmMainCommands, TheUserAndLogCommandsOpenTheirWindows) {
+    AppFolder folder;
+    SetRights(true, {});
+    frmMain w;
+    w.ExecuteCommand(1031);
+    EXPECT_TRUE(dialogShown<dlgSysLog>());
+    int editors = 0;
+    vrtest::ModalScript closeEditor("dlgPerm", [&](QWidget* d) {
+        ++editors;
+        d->close();
+    });
+    w.ExecuteCommand(1073);
+    EXPECT_EQ(editors, 1);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<dlgSysLog*>(top)) top->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gPermCache.reset();
 }
