@@ -156,17 +156,13 @@ void dlgSysLog::LoadSysLog() {
 
 bool dlgSysLog::refused(bool deleting) const {
     if (!mdlSystem::IsOperDenied(1249, 1) && !mdlSystem::IsOperDenied(1073, 4)) return false;
-    const QChar cr(13);
-    MsgBox(
-        QStringLiteral("用户") + gSession.UserName +
-            (deleting
-                 ? QStringLiteral(
-                       "没有对该操作的权限，需要具备管理员权限才能删除日志，请联系管理员为您开通权限！")
-                 : QStringLiteral(
-                       "没有对该操作的权限，需要具备管理员权限，才能导出日志，请联系管理员为您开通权限！")) +
-            cr + cr +
-            QStringLiteral("您也可以 单击 【文件】再选择【用户设置】或者【操作员管理】进行操作授权！"),
-        vbExclamation);
+    MsgBox(mdlSystem::RefusalText(
+               deleting
+                   ? QStringLiteral(
+                         "没有对该操作的权限，需要具备管理员权限才能删除日志，请联系管理员为您开通权限！")
+                   : QStringLiteral(
+                         "没有对该操作的权限，需要具备管理员权限，才能导出日志，请联系管理员为您开通权限！")),
+           vbExclamation);
     return true;
 }
 

@@ -20,12 +20,12 @@ QString cacheKey(long id) {
     return QString::number(gSession.PermUserID) + QLatin1Char('K') + QString::number(id);
 }
 
-QString refusal(const QString& what) {
+} // namespace
+
+QString RefusalText(const QString& what) {
     return QStringLiteral("用户") + gSession.UserName + what + CR + CR +
            QStringLiteral("您也可以 单击 【文件】再选择【用户设置】或者【操作员管理】进行操作授权！");
 }
-
-} // namespace
 
 bool IsOperDenied(long id, long n) {
     if (!gPermCache || !gPermCache->Loaded) return true;
@@ -37,7 +37,7 @@ bool IsOperDenied(long id, long n) {
 bool IsOperDeniedMsg(long id, long n) {
     const bool denied = IsOperDenied(id, n);
     if (denied)
-        MsgBox(refusal(QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！")), vbExclamation);
+        MsgBox(RefusalText(QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！")), vbExclamation);
     return denied;
 }
 
@@ -63,7 +63,8 @@ bool CheckRptPerm(long rptID) {
     const clsPermPtr p = gPermCache ? gPermCache->Item(cacheKey(gSoftID + 100000)) : nullptr;
     const bool allowed = p && p->IsValidRpt(rptID);
     if (!allowed)
-        MsgBox(refusal(QStringLiteral("没有对该报表查询的权限，请联系管理员为您开通权限！")), vbExclamation);
+        MsgBox(RefusalText(QStringLiteral("没有对该报表查询的权限，请联系管理员为您开通权限！")),
+               vbExclamation);
     return allowed;
 }
 

@@ -10,6 +10,8 @@ namespace mdlSystem {
 // True = refused. Everything is refused while the cache is not loaded; an id without a cache entry
 // is allowed to the administrator only. Shows nothing.
 bool IsOperDenied(long id, long n);
+// "用户", the session's user, what was refused, and where rights are granted.
+QString RefusalText(const QString& what);
 // As IsOperDenied; a refusal is shown to the user.
 bool IsOperDeniedMsg(long id, long n);
 // True when that user's permission user has its own row for the command with "A" at position n.
