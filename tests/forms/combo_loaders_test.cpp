@@ -37,34 +37,18 @@ table Sys_UGroup
 
 class ComboLoadersTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir dir;
+    ScratchProgram program;
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         ASSERT_TRUE(
             conn().Execute(QStringLiteral("Insert Into Units (ID, Name, OrderNo) Values (7, '台', 2), "
                                           "(3, '套', 1), (Null, '件', 3), (9, Null, 4)")));
         ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into NoOrder (ID, Name) Values (1, '甲')")));
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Log")));
-        mdlApp::SetAppPath(dir.path());
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("UserSettings.ini")));
-        mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
-                            QStringLiteral("Setting"));
     }
-    void TearDown() override {
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
-        DbTest::TearDown();
-    }
-    QByteArray errorLog() const {
-        QFile f(dir.filePath(QStringLiteral("Log/ErrorOper.log")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void TearDown() override { DbTest::TearDown(); }
+    QByteArray errorLog() const { return program.ErrorLog(); }
 };
 
 QStringList entries(const QComboBox& combo) {

@@ -42,7 +42,7 @@ struct GroupPerms : mdlSystem::PermissionSource {
 
 class FieldBehaviourTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir dir;
+    ScratchProgram program;
     GroupPerms perms;
     void SetUp() override {
         DbTest::SetUp();
@@ -52,12 +52,9 @@ protected:
                     "Mem_Grade", "HT_SFJH", "Pub_Bank", "Pub_TypeList", "Pub_TypeDetail"},
                    {});
         MakeTables(conn(), "vrcfg", {"AreaGroup", "AreaCity", "GridDisp", "GridList"}, {});
-        vdb::SchemaDef view;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QStringLiteral("table v_RS_Employee\n    ID long key\n    Name text\n"
-                                                    "    GroupID long\n    AuthGrade long\n"),
-                                     &view, &err));
-        ASSERT_TRUE(vdb::CreateSchema(conn(), view, &err)) << err.toStdString();
+        // The employees with their group, as a table of their own.
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(
+            "table v_RS_Employee\n    ID long key\n    Name text\n    GroupID long\n    AuthGrade long\n"));
         const char* rows[] = {
             "Insert Into RS_Employee (ID, Code, Name, GroupID, NewDepartMent, Tel) Values (1, 'E1', '张三', "
             "1, "
@@ -95,27 +92,16 @@ protected:
         gDbSys = db->conn;
         gSession.UseGroup = 0;
         mdlLinks::Data().permissions = &perms;
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Log")));
-        mdlApp::SetAppPath(dir.path());
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("UserSettings.ini")));
-        mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
-                            QStringLiteral("Setting"));
     }
     void TearDown() override {
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlLinks::Data() = {};
         mdlLinks::Forms() = {};
         gSession.DbConn.reset();
         gDbSys.reset();
         gSession.UseGroup = 0;
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
-    QByteArray errorLog() const {
-        QFile f(dir.filePath(QStringLiteral("Log/ErrorOper.log")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray errorLog() const { return program.ErrorLog(); }
 };
 
 QStringList entries(const QComboBox* combo) {
@@ -245,12 +231,30 @@ TEST_P(FieldBehaviourTest, EnterLooksTypedTextUpAsABoundValue) {
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Value(0).toInt(), 3);
 
+    // Part of a name: the code list of the visible vendors opens; the chosen one fills the field and
+    // its bank details.
+    pop.stop();
+    QStringList listed;
+    vrtest::ModalScript choosePop("popBillCode", [&](QWidget* w) {
+        auto* grid = w->findChild<vgrid::FlexGrid*>(QStringLiteral("grdPage"));
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            listed << grid->TextMatrix(r, grid->ColIndex(QStringLiteral("Code")));
+        grid->SetRow(grid->Rows() - 1);
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    vender->SetText(QStringLiteral("厂"));
+    LookupItemByCode(h.items, *vender, 13);
+    choosePop.stop();
+    EXPECT_EQ(listed.join(u',').toStdString(), "V3");
+    EXPECT_EQ(vender->Text().toStdString(), "甲厂");
+    EXPECT_EQ(skCode->Text().toStdString(), "6333");
+    skCode->SetText(QString());
+
     // Any other key, or a field without a rule: nothing.
     vender->SetText(QStringLiteral("O'Brien 公司"));
     LookupItemByCode(h.items, *vender, 9);
     LookupItemByCode(h.items, *skCode, 13);
     EXPECT_EQ(skCode->Text().toStdString(), "");
-    pop.stop();
 }
 
 TEST_P(FieldBehaviourTest, EnterInAmountOrRateComputesTheTaxIncludedTotal) {
@@ -343,6 +347,73 @@ TEST_P(FieldBehaviourTest, ChoicesRefillDependentListsAndFillRelatedFields) {
     EXPECT_EQ(tel->Text().toStdString(), "5552");
     EXPECT_EQ(newDept->Text().toStdString(), "动力");
     EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+}
+
+TEST_P(FieldBehaviourTest, ChoicesFillPlanAmountsCodesRatesAndCompanions) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into HT_SFJH (ID, HTSFType, YSMoney, WSFMoney, YSDate, "
+                                              "YiShouMoney) Values (5, '2', 1000, 400, #2026-05-01#, 600)")));
+    FormHost h;
+    ControlItem* plan = combo(h, "SFKName");
+    plan->cmbBox->addItem(QStringLiteral("首付款"), 5);
+    plan->cmbBox->addItem(QStringLiteral("已删"), 6);
+    ControlItem* ys = text(h, "YSMoney");
+    ControlItem* wsf = text(h, "WSFMoney", 520);
+    h.items.AddCtrl(CtrlType::DTPicker, QStringLiteral("YSDate"), QString(), 4000, 920, 1500, 300, 0, 0, 1);
+    ControlItem* yishou = text(h, "YiShouMoney", 1320);
+    choose(plan, QStringLiteral("首付款"));
+    CtrlItems_Click(h.items, *plan);
+    EXPECT_EQ(plan->Tag().toString().toStdString(), "2");
+    EXPECT_EQ(ys->Text().toStdString(), "1000");
+    EXPECT_EQ(wsf->Text().toStdString(), "400");
+    EXPECT_EQ(h.items.GetItem(QStringLiteral("YSDate"))->Text().toStdString(), "2026-05-01");
+    EXPECT_EQ(yishou->Text().toStdString(), "600");
+    // A plan line that is gone fills nothing and leaves one log line.
+    choose(plan, QStringLiteral("已删"));
+    ys->SetText(QStringLiteral("旧"));
+    CtrlItems_Click(h.items, *plan);
+    EXPECT_EQ(ys->Text().toStdString(), "旧");
+    EXPECT_TRUE(errorLog().contains("sfkname"));
+
+    // The entry's code, the companion names, the discount rate of the chosen type.
+    ControlItem* gclb = combo(h, "GCLB", 1720);
+    gclb->cmbBox->addItem(QStringLiteral("机修"), 1);
+    choose(gclb, QStringLiteral("机修"));
+    ControlItem* gclbCode = text(h, "GCLBCode", 1720);
+    CtrlItems_Click(h.items, *gclb);
+    EXPECT_EQ(gclbCode->Text().toStdString(), "X9");
+
+    ControlItem* flow = combo(h, "FlowID", 2120);
+    flow->cmbBox->addItem(QStringLiteral("采购审批"), 3);
+    choose(flow, QStringLiteral("采购审批"));
+    ControlItem* flowName = text(h, "FlowName", 2120);
+    CtrlItems_Click(h.items, *flow);
+    EXPECT_EQ(flowName->Text().toStdString(), "采购审批");
+
+    mdlLinks::Forms().memberDiscountRate = [](int id, double* rate) {
+        *rate = 0.9;
+        return id == 1;
+    };
+    ControlItem* yh = combo(h, "YHType", 2520);
+    yh->cmbBox->addItem(QStringLiteral("九折"), 1);
+    yh->cmbBox->addItem(QStringLiteral("未知"), 7);
+    choose(yh, QStringLiteral("九折"));
+    CtrlItems_Click(h.items, *yh);
+    EXPECT_EQ(yh->Tag().toString().toStdString(), "0.9");
+    choose(yh, QStringLiteral("未知"));
+    CtrlItems_Click(h.items, *yh);
+    EXPECT_EQ(yh->Tag().toString().toStdString(), "0.9");
+
+    // A period change recomputes the next date.
+    ControlItem* last = text(h, "DateL", 2920);
+    ControlItem* unit = combo(h, "PeriodUnit", 3320);
+    unit->cmbBox->addItem(QStringLiteral("日"), 3);
+    ControlItem* period = text(h, "Period", 3320);
+    ControlItem* next = text(h, "DateN", 3720);
+    last->SetText(QStringLiteral("2026-01-31"));
+    period->SetText(QStringLiteral("10"));
+    choose(unit, QStringLiteral("日"));
+    CtrlItems_Click(h.items, *unit);
+    EXPECT_EQ(next->Text().left(10).toStdString(), "2026-02-10");
 }
 
 TEST_P(FieldBehaviourTest, DependentFieldsFollowTheirDecidingField) {

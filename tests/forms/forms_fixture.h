@@ -1,8 +1,10 @@
 #pragma once
 // A host window for field controls (with its pools of multi-line boxes and grids) and layout rows
 // of a test kind written into DBTblList and DBTblField.
+#include "core/app_info.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
+#include "core/settings_store.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
 #include "forms/form_builder.h"
@@ -11,13 +13,31 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <vector>
 
 namespace formstest {
+
+// A program folder of the test's own with a settings store in it, let go again when the object goes.
+class ScratchProgram : public vrtest::TestProgramDir {
+public:
+    ScratchProgram() {
+        mdlReg::SetUserStorePath(filePath(QStringLiteral("UserSettings.ini")));
+        mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+    }
+    ~ScratchProgram() {
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+    }
+};
 
 // The window of a form: hidden pools as a record window carries them.
 class FormHost : public QWidget {

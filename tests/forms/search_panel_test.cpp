@@ -22,7 +22,7 @@ namespace {
 
 class SearchPanelTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir dir;
+    ScratchProgram program;
     std::unique_ptr<vrtest::TempDatabase> cfg;
     void SetUp() override {
         DbTest::SetUp();
@@ -33,13 +33,10 @@ protected:
         MakeTables(conn(), "tmpvr", {"EquipMent", "Equip_Group"}, {"Equip_Group"});
         gDbSys = cfg->conn;
         gSession.DbConn = db->conn;
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Log")));
-        mdlApp::SetAppPath(dir.path());
     }
     void TearDown() override {
         gDbSys.reset();
         gSession.DbConn.reset();
-        mdlApp::SetAppPath(QString());
         cfg.reset();
         DbTest::TearDown();
     }

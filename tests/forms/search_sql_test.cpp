@@ -48,14 +48,11 @@ const Row kRows[] = {
 
 class SearchSqlTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir dir;
+    ScratchProgram program;
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         for (const Row& r : kRows)
             ASSERT_TRUE(conn().ExecuteP(
                 QStringLiteral("Insert Into SearchRows (ID, Name, Amount, BuildDate, GroupID, ZTID) "
@@ -64,12 +61,6 @@ protected:
                  *r.date ? QVariant(QDate::fromString(QString::fromLatin1(r.date), Qt::ISODate)) : QVariant(),
                  r.group, r.ztid}))
                 << conn().LastError().toStdString();
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Log")));
-        mdlApp::SetAppPath(dir.path());
-    }
-    void TearDown() override {
-        mdlApp::SetAppPath(QString());
-        DbTest::TearDown();
     }
 
     // The IDs the list query finds with the condition appended, "" when none.
@@ -287,9 +278,7 @@ TEST_P(SearchSqlTest, AConditionThatCannotBeBuiltIsToldAndGivesNoQuery) {
         EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("查询条件有误")))
             << box.LastPrompt().toStdString();
     }
-    QFile log(dir.filePath(QStringLiteral("Log/ErrorOper.log")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("GetSearchSql"));
+    EXPECT_TRUE(program.ErrorLog().contains("GetSearchSql"));
 }
 
 VR_INSTANTIATE_DB_TEST(SearchSqlTest);
