@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -206,6 +207,7 @@ bool dlgTypeSetEx::denied(int position) const {
 }
 
 void dlgTypeSetEx::Init(int typeID, std::shared_ptr<vdb::Vollex11Conn> db, int showType) {
+    m_typeID = typeID;
     ErrorBlock(this, "Init", typeID, [&] {
         if (!gDbSys) vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("系统配置库未打开"));
         RecordsetPtr rs =
@@ -485,3 +487,51 @@ void dlgTypeSetEx::done(int r) {
     savePanes();
     QDialog::done(r);
 }
+
+namespace mdlTypeSet {
+
+namespace {
+
+// The area set lives in the configuration database, where the address pickers read it; it is
+// edited there whichever command opens it.
+const TypeSetCommand kCommands[] = {
+    {1218, 79, false, 0, false}, {1303, 21, false, 0, false}, {1355, 27, false, 0, false},
+    {1357, 30, true, 1, false},  {1199, 261, false, 0, true},
+};
+
+QPointer<dlgTypeSetEx> gShown;
+
+} // namespace
+
+const TypeSetCommand* TypeSetCommandOf(int commandID) {
+    for (const TypeSetCommand& c : kCommands)
+        if (c.commandID == commandID) return &c;
+    return nullptr;
+}
+
+dlgTypeSetEx* ShowTypeSetEx(int commandID, QWidget* owner) {
+    const TypeSetCommand* c = TypeSetCommandOf(commandID);
+    if (!c) return nullptr;
+    if (gShown && gShown->isVisible() && gShown->TypeID() == c->typeID && !c->modal) {
+        gShown->raise();
+        gShown->activateWindow();
+        return gShown;
+    }
+    // A window laid out for another set cannot show this one: it makes way for a new one.
+    if (gShown) gShown->close();
+    auto* w = new dlgTypeSetEx(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->Init(c->typeID, c->configDb ? gDbSys : nullptr, 0);
+    if (c->showType) w->SetParm(c->showType);
+    if (!w->Form_Load()) return nullptr; // refused: the window has closed itself
+    if (c->modal) {
+        w->exec();
+        return nullptr;
+    }
+    gShown = w;
+    w->setModal(false);
+    w->show();
+    return w;
+}
+
+} // namespace mdlTypeSet

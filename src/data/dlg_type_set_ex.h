@@ -65,6 +65,8 @@ public:
     const CalcParmDic& ColumnDic() const { return m_colDic; }
     QString KeyCaptionList() const { return m_keyCaptionList; }
     QString SetCode() const { return m_code; }
+    // The TypeList row given to Init.
+    int TypeID() const { return m_typeID; }
 
     std::shared_ptr<vdb::Vollex11Conn> mDbAdo;
     int mlngCurTypeID = 0;
@@ -108,6 +110,7 @@ private:
     bool writeCell(vgrid::FlexGrid* grid, const QString& table, int row, int col, const QString& text,
                    bool detail);
 
+    int m_typeID = 0;
     QString m_code;
     QString m_caption;
     QString m_detailTable;
@@ -121,3 +124,23 @@ private:
     CalcParmDic m_colDic;
     QString m_keyCaptionList;
 };
+
+namespace mdlTypeSet {
+
+// What a type-setting command opens: its TypeList row, on the configuration database or the account
+// set, in list (0) or tree (1) mode, modeless or modal.
+struct TypeSetCommand {
+    int commandID;
+    int typeID;
+    bool configDb;
+    int showType;
+    bool modal;
+};
+// The command's entry; null for an id that opens no type set.
+const TypeSetCommand* TypeSetCommandOf(int commandID);
+// Opens the window of a type-setting command over owner. One window serves: while it shows the same
+// set it is brought to the front, another set replaces it. Returns the modeless window (null when
+// the id opens none, the user was refused, or the window was modal and is closed again).
+dlgTypeSetEx* ShowTypeSetEx(int commandID, QWidget* owner);
+
+} // namespace mdlTypeSet

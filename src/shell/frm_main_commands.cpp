@@ -14,6 +14,7 @@
 #include "app/user_settings.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "data/dlg_type_set_ex.h"
 #include "data/grid_select.h"
 #include "platform/cmdbars/command_bars.h"
 #include "platform/db/vollex11_conn.h"
@@ -243,6 +244,10 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
             if (answer == vbYes) mdlSystem::ShowBackRestore(0, 1);
             break;
         }
+        case 1199: // hand tags, modal
+        case 1357: // areas, tree mode
+            mdlTypeSet::ShowTypeSetEx(id, this);
+            break;
         case 1212:
             OpenFile(4);
             break;
@@ -302,7 +307,6 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         case 1156:
         case 1161:
         case 1191:
-        case 1199:
         case 1203:
         case 1204:
         case 1205:
@@ -310,7 +314,6 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         case 1208:
         case 1213:
         case 1219:
-        case 1357:
         case 1705:
         case 1802:
         case 1807:

@@ -446,6 +446,9 @@ TEST_P(VariantConfigTest, ModulesTabsReportsRightsAndNavigationResolve) {
             EXPECT_TRUE(Fields(Text(t, "TableName")).contains(Text(t, "ParentKey").toLower()));
         }
         EXPECT_TRUE(grids.contains(Number(t, "GridType")));
+        // The item grid and the look-up columns of a grouped set, when it names them.
+        for (const char* col : {"GridTypeG", "GridTypeCmb"})
+            if (const int g = Number(t, col)) EXPECT_TRUE(grids.contains(g)) << col << " " << g;
     }
 
     // Reports: a tree under the groups; a report with a grid of its own finds it; the administrator's
@@ -467,8 +470,8 @@ TEST_P(VariantConfigTest, ModulesTabsReportsRightsAndNavigationResolve) {
                   6104, 7082, 5036, 604,  1021, 4018, 5011, 5121, 523,  533,  534})
         EXPECT_TRUE(kinds.contains(k)) << "kind " << k;
     const QSet<int> typeLists = Ids(sys(), QStringLiteral("Select ID From TypeList"));
-    for (int t : {21,  27,  28,  30,  71,  78,  79,  401, 402, 403, 404, 406, 407,
-                  408, 409, 410, 411, 412, 413, 414, 415, 416, 417, 610, 8111})
+    for (int t : {21,  27,  28,  30,  71,  78,  79,  261, 401, 402, 403, 404, 406,
+                  407, 408, 409, 410, 411, 412, 413, 414, 415, 416, 417, 610, 8111})
         EXPECT_TRUE(typeLists.contains(t)) << "type list " << t;
     const QSet<int> softs = Ids(sys(), QStringLiteral("Select SoftID From SoftParm"));
     for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 34, 82, 106})
