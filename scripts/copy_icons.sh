@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Copies the icons the program names (src/shell/command_icons.cpp) from the Breeze icon theme into
+# Copies the icons the program names (src/shell/command_icons.cpp, src/app/toolbar_keys.cpp) from the Breeze icon theme into
 # resources/icons, with the theme's licence, and writes the resource file that lists them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,7 +7,7 @@ scripts/deps.sh
 theme=/usr/share/icons/breeze/actions/22
 out=resources/icons
 mkdir -p "$out"
-names=$(grep -o '"[a-z_-]*"' src/shell/command_icons.cpp | tr -d '"' | sort -u)
+names=$( (grep -o '"[a-z_-]*"' src/shell/command_icons.cpp; grep -o '"[a-z][a-z_-]*"}' src/app/toolbar_keys.cpp | tr -d '}') | tr -d '"' | sort -u)
 rm -f "$out"/*.svg
 {
   echo '<!DOCTYPE RCC><RCC version="1.0">'

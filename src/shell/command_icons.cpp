@@ -1,16 +1,9 @@
 #include "command_icons.h"
 
+#include "app/toolbar_keys.h"
+
 #include <QFile>
 #include <QHash>
-
-// The resource file lives in the shell library: its initialiser must be called by hand.
-static void initIconResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(icons);
-        return true;
-    }();
-    (void)done;
-}
 
 namespace mdlCmdIcons {
 
@@ -146,10 +139,9 @@ QString IconName(int id) {
 }
 
 QIcon CommandIcon(int id) {
-    initIconResources();
     QString name = IconName(id);
     if (name.isEmpty()) name = QString::fromLatin1(kCommon);
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    return mdlSystem::ResourceIcon(name);
 }
 
 QStringList IconNames() {

@@ -5,18 +5,23 @@
 #include "app/window_placement.h"
 #include "core/app_info.h"
 #include "platform/cmdbars/command_bars.h"
+#include "shell/frm_option.h"
+#include "shell/skins.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
+    mdlSkin::ApplySavedSkin(*this);
     setWindowTitle(mdlApp::AppTitle());
     resize(1024, 700);
     MDIClient = new QMdiArea(this);
@@ -124,4 +129,26 @@ void frmMain::AddChildWindow(QWidget* window) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     MDIClient->setActiveSubWindow(sub);
+}
+
+void frmMain::SetColorSystemTheme(int colorTheme) {
+    m_colorTheme = colorTheme;
+    if (m_visualTheme >= 0) SetVisualTheme(m_visualTheme);
+}
+
+void frmMain::SetVisualTheme(int theme) {
+    if (theme < 0 || theme > 4) return;
+    m_visualTheme = theme;
+    const QString sheet = mdlSkin::CommandBarsStyleSheet(theme, m_colorTheme);
+    menuBar()->setStyleSheet(sheet);
+    for (int p = 2; p <= CmdBars->Count(); ++p)
+        if (QToolBar* tb = CmdBars->ToolBarWidget(p)) tb->setStyleSheet(sheet);
+}
+
+void frmMain::ShowOption() {
+    auto* dlg = findChild<frmOption*>(QStringLiteral("frmOption"));
+    if (!dlg) dlg = new frmOption(this);
+    dlg->Init();
+    dlg->show();
+    dlg->raise();
 }

@@ -61,6 +61,13 @@ public:
     void ExecuteCommand(int id);
     void CloseActiveChild();
 
+    // The command bars' look (frm_option.cpp): a theme 0 to 4 and a colour theme (1 Blue, 2 Olive,
+    // 3 Metallic, 6 the theme's own).
+    void SetVisualTheme(int theme);
+    void SetColorSystemTheme(int colorTheme);
+    // The appearance dialog, shown without blocking the main window.
+    void ShowOption();
+
     // The forced-offline check of a server account set, every minute (frm_main_session.cpp).
     QTimer* timDog = nullptr;
     void timDog_Timer();
@@ -94,5 +101,6 @@ private:
     void loadSessionData();
     bool m_inSessionCheck = false; // a tick's question is still open
     bool m_forcedOffline = false;  // the session has been taken over; the windows are closing
-    bool m_closeAsked = false;     // the exit question has been answered with OK
+    int m_visualTheme = -1;        // the command bars' look; -1: as designed
+    int m_colorTheme = 6;
 };

@@ -10,6 +10,8 @@
 #include "core/ini_file.h"
 #include "platform/cmdbars/command_bars.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
@@ -59,6 +61,12 @@ void frmMain::setupCommandBars() {
     connect(CmdBars, &CommandBars::Execute, this, &frmMain::CmdBars_Execute);
     connect(CmdBars, &CommandBars::Update, this, &frmMain::CmdBars_Update);
     loadStoredDesign(*CmdBars);
+    // F3 belongs to the record list window: it goes through the dispatch like a bar command.
+    auto* findKey = new QAction(this);
+    findKey->setObjectName(QStringLiteral("cmd%1").arg(ID_FIND_KEY));
+    findKey->setShortcut(QKeySequence(Qt::Key_F3));
+    addAction(findKey);
+    connect(findKey, &QAction::triggered, this, [this] { dispatch(ID_FIND_KEY, nullptr); });
     InitMenuTheme(*CmdBars);
     int size = gSettings.ShowIconSize;
     InitToolBarTherme(*CmdBars, size);

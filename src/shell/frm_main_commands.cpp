@@ -189,6 +189,9 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
             switchUser();
             then = Then::End;
             break;
+        case 1093:
+            ShowOption();
+            break;
         case 1097:
         case 1100:
         case 1103:
@@ -303,7 +306,6 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
             break;
         case 1029:
         case 1043:
-        case 1093:
         case 1156:
         case 1161:
         case 1191:

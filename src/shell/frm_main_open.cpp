@@ -1,5 +1,7 @@
 #include "frm_main.h"
 
+#include "shell/color_settings.h"
+
 #include "accounts/account_set_open.h"
 #include "app/account_log.h"
 #include "app/account_prepare.h"
@@ -100,6 +102,7 @@ void frmMain::loadSessionData() {
     showSessionPanels();
     // The version, the lookup-list registry, units, currencies and system parameters.
     mdlSystem::InitSysComboList(gSession);
+    mdlGridEx::InitGridColorDispFromDB();
     mdlSystem::InitYHType();
     mdlJxc::AddLogInfoEx();
     // The login marked its row before the row was written: mark it now, so that other

@@ -161,9 +161,12 @@ TEST(FrmMainBars, UnreadableLayoutEntriesAddNothing) {
     AppFolder folder;
     gSettings.SkinSaveToolBar = 1;
     const std::pair<const char*, const char*> values[] = {
-        {"ToolBarCount", "5"},      {"ToolBar1", ""},     {"ToolBar2", "abc|1_1{x"},
-        {"ToolBar3", "|1_1{y"},     {"ToolBar4", "1021"}, // no marks: a visible button without caption or
-                                                          // group
+        {"ToolBarCount", "5"},
+        {"ToolBar1", ""},
+        {"ToolBar2", "abc|1_1{x"},
+        {"ToolBar3", "|1_1{y"},
+        {"ToolBar4", "1021"}, // no marks: a visible button without caption or
+                              // group
         {"ToolBar5", "0|1_1{zero"},
     };
     for (const auto& [key, value] : values)

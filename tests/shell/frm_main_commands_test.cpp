@@ -113,6 +113,13 @@ TEST(FrmMainCommands, IdsTheMainWindowDoesNotFinishReachTheActiveListWindow) {
     QTest::mouseClick(w.CmdBars->ToolBarWidget(2)->findChild<QToolButton*>("cmd1136"), Qt::LeftButton);
     EXPECT_EQ(doc->ids, (std::vector<long>{1134, 99999, mdlCmdLayout::ID_VIEW_STATUS_BAR, 1136}));
     EXPECT_TRUE(w.statusBar()->isHidden());
+    // F3 is the record list window's: it goes the same way.
+    auto* findKey = w.findChild<QAction*>(QStringLiteral("cmd65532"));
+    ASSERT_TRUE(findKey);
+    EXPECT_EQ(findKey->shortcut(), QKeySequence(Qt::Key_F3));
+    findKey->trigger();
+    EXPECT_EQ(doc->ids.back(), 65532);
+    doc->ids.pop_back();
     // A command that ends in the main window is not handed on; a missing window is reported.
     w.ExecuteCommand(1077);
     EXPECT_TRUE(folder.boxes.LastPrompt().contains(QStringLiteral("暂未提供")));
