@@ -115,6 +115,33 @@ mdlMainWnd::DocWindow* frmMain::GetActiveDoc() const {
     return dynamic_cast<mdlMainWnd::DocWindow*>(w);
 }
 
+mdlMainWnd::DocWindow* frmMain::GetActiveDocEx(long softID, long msgID, long authState,
+                                               const QVariant& wParam, const QVariant&) const {
+    for (QMdiSubWindow* sub : MDIClient->subWindowList()) {
+        QWidget* w = sub->widget();
+        auto* doc = w && w->objectName() == QLatin1String("frmDocument")
+                        ? dynamic_cast<mdlMainWnd::DocWindow*>(w)
+                        : nullptr;
+        if (!doc) continue;
+        if (doc->SoftID() == softID) return doc;
+        long key = msgID;
+        const long kind = wParam.toString().trimmed().toLong();
+        if (kind > 0 && msgID == 1550) key = kind + 10000;
+        if (msgID != 0 && doc->GetMsgID() == key && doc->GetAuthState() == authState) return doc;
+    }
+    return nullptr;
+}
+
+void frmMain::UnloadDlg(const QString& name) {
+    if (name != QLatin1String("dlgOrder")) return;
+    if (QWidget* w = GetActiveFormByName(name)) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            sub->close();
+        else
+            w->close();
+    }
+}
+
 QWidget* frmMain::GetActiveFormByName(const QString& name) const {
     for (QMdiSubWindow* sub : MDIClient->subWindowList())
         if (sub->widget() && sub->widget()->objectName() == name) return sub->widget();

@@ -34,6 +34,13 @@ public:
 
     // The record list window that is the current child window, or null.
     mdlMainWnd::DocWindow* GetActiveDoc() const;
+    // The first open record list window of the module, or whose command id (for 1550 with a kind in
+    // wParam: the kind's permission id) and authority state match; null when none.
+    mdlMainWnd::DocWindow* GetActiveDocEx(long softID, long msgID, long authState,
+                                          const QVariant& wParam = {}, const QVariant& lParam = {}) const;
+    // Closes the first open "dlgOrder"; any other name changes nothing.
+    void UnloadDlg(const QString& name);
+    void SetProgressCaption(const QString&) {}
     // The first open window (child or top-level) whose object name is exactly name.
     QWidget* GetActiveFormByName(const QString& name) const;
     // Shows a window as a child window of the main window; the window is deleted when it closes.
@@ -78,8 +85,6 @@ public:
     // Reminders are due at this minute of the session (the settings ShowRemind,
     // ShowRemindMinutesFlag and RemindMinutes).
     static bool RemindDue(int minutes);
-    // Shows the reminders (the reports' window); empty: nothing.
-    std::function<void()> showRemind;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +104,8 @@ private:
     void switchUser();
     // What an opened account set loads for its user, and the status bar and caption it shows.
     void loadSessionData();
+    // The module's main record list window, unless one is open or the module has none.
+    void openModuleWindow(int kind);
     bool m_inSessionCheck = false; // a tick's question is still open
     bool m_forcedOffline = false;  // the session has been taken over; the windows are closing
     int m_visualTheme = -1;        // the command bars' look; -1: as designed

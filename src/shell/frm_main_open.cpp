@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "shell/color_settings.h"
+#include "shell/shell_links.h"
 
 #include "accounts/account_set_open.h"
 #include "app/account_log.h"
@@ -22,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 namespace {
@@ -47,6 +50,14 @@ QString singleUserAccountSet() {
 
 bool frmMain::OpenFile(int kind) {
     if (kind == 0) kind = gSoftID;
+    if (gSession.RunInfo == 1) {
+        // The module's window is open already: it only comes to the front.
+        if (auto* doc = dynamic_cast<QWidget*>(GetActiveDocEx(kind, 0, 0))) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(doc->parentWidget()))
+                MDIClient->setActiveSubWindow(sub);
+            return false;
+        }
+    }
     bool opened = false;
     bool cancelled = false;
     bool toManager = false;
@@ -87,6 +98,7 @@ bool frmMain::OpenFile(int kind) {
         }
 
         loadSessionData();
+        openModuleWindow(kind);
         opened = true;
     });
     // Asked for outside the error block, so that nothing here can catch the end.
@@ -120,4 +132,12 @@ void frmMain::showSessionPanels() {
                                       QStringLiteral("数据库:") + gSession.DBName
                                 : (conn ? conn->DataSource : gSession.DBSource));
     sbPanels[4]->setText(QStringLiteral("当前用户：") + gSession.UserName);
+}
+
+void frmMain::openModuleWindow(int kind) {
+    // Modules without a record list window of their own.
+    static const int none[] = {21, 22, 23, 24, 26, 27, 28, 29, 32, 94, 95, 98, 99, 104};
+    if (std::find(std::begin(none), std::end(none), kind) != std::end(none)) return;
+    if (GetActiveDocEx(kind, 0, 0) || !mdlLinks::Shell().newDocument) return;
+    if (QWidget* doc = mdlLinks::Shell().newDocument(kind)) AddChildWindow(doc);
 }

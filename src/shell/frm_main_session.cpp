@@ -10,6 +10,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "security/session_user.h"
 #include "security/sys_log.h"
+#include "shell/shell_links.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,7 +39,7 @@ bool frmMain::RemindDue(int minutes) {
 void frmMain::timUpdate_Timer() {
     ++mMinutes;
     // The reminders only: no web page is opened that the user did not ask for.
-    if (RemindDue(mMinutes) && showRemind) showRemind();
+    if (RemindDue(mMinutes) && mdlLinks::Shell().showRemind) mdlLinks::Shell().showRemind();
 }
 
 void frmMain::switchUser() {

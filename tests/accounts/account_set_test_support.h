@@ -48,16 +48,8 @@ protected:
         QString err;
         ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "dbmng", &err)) << err.toStdString();
         gSession.DbMngConn = db->conn;
-        gSession.DBType = isPg() ? 1 : 0;
-        if (isPg()) {
-            Vollex11Conn s;
-            vrtest::ConfigureServer(s);
-            gSession.DBSource = s.DataSource;
-            gSession.DBUser = s.User;
-            gSession.DBPwd = s.Password;
-        } else {
-            makeFile(folder->data + QStringLiteral("/tmpvr.sys"), QStringLiteral("tmpvr"));
-        }
+        apptest::SessionOnEngine(isPg());
+        if (!isPg()) makeFile(folder->data + QStringLiteral("/tmpvr.sys"), QStringLiteral("tmpvr"));
         makeFile(folder->data + QStringLiteral("/vrMtl.mtl"), QStringLiteral("vrMtl"));
         gSoftParm.DftDBMtlFile = QStringLiteral("vrMtl.mtl");
     }

@@ -16,6 +16,7 @@
 #include "core/settings_store.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/codepage.h"
+#include "support/db_test_support.h"
 
 #include <QDialog>
 #include <QDir>
@@ -129,5 +130,17 @@ struct AppFolder {
         return iniDoc::ReadValue(ini, QStringLiteral("DBSet"), key).value_or(QStringLiteral("<missing>"));
     }
 };
+
+// The session's edition follows the test's engine, with the server login on PostgreSQL (backups,
+// restores and new account sets reach the server with it).
+inline void SessionOnEngine(bool pg) {
+    gSession.DBType = pg ? 1 : 0;
+    if (!pg) return;
+    Vollex11Conn server;
+    vrtest::ConfigureServer(server);
+    gSession.DBSource = server.DataSource;
+    gSession.DBUser = server.User;
+    gSession.DBPwd = server.Password;
+}
 
 } // namespace apptest

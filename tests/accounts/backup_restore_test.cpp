@@ -35,14 +35,7 @@ protected:
             conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (1, 'C1', ?)"),
                             {QStringLiteral("原值")}));
         gSession.DbConn = db->conn;
-        gSession.DBType = isPg() ? 1 : 0;
-        if (isPg()) {
-            Vollex11Conn server;
-            vrtest::ConfigureServer(server);
-            gSession.DBSource = server.DataSource;
-            gSession.DBUser = server.User;
-            gSession.DBPwd = server.Password;
-        }
+        apptest::SessionOnEngine(isPg());
         backupFolder = QDir(folder->work).filePath(QStringLiteral("Backup"));
         gSettings.DftPathBackup = backupFolder;
     }

@@ -15,14 +15,11 @@ using apptest::AppFolder;
 
 namespace {
 
-class ColorSettingsTest : public vrtest::DbTest {
+class ColorSettingsTest : public shelltest::AccountSetTest {
 protected:
     void SetUp() override {
-        vrtest::DbTest::SetUp();
+        AccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        folder = std::make_unique<AppFolder>(1);
-        QString error;
-        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
         // ID, OrderNo, level, Name1, Name, fore, back
         const std::tuple<int, int, int, const char*, const char*, qint64, qint64> rows[] = {
             {0, 2, 1, "单据", "已审核", 255, 65280},
@@ -39,7 +36,6 @@ protected:
             conn().ExecuteP(QStringLiteral("Insert Into Sys_Color (ID, ObjID, OrderNo, ForeColor, BackColor) "
                                            "Values (5, 2, 1, 1, 1)"),
                             {}));
-        gSession.DbConn = db->conn;
         gSoftParm.TableColor = QStringLiteral("Sys_Color");
         gSoftParm.ColorObjID = 1;
         gColorFore.fill(7);
@@ -53,9 +49,7 @@ protected:
     void TearDown() override {
         grid.reset();
         gSoftParm = SoftParmRecord();
-        gSession.DbConn.reset();
-        folder.reset();
-        vrtest::DbTest::TearDown();
+        AccountSetTest::TearDown();
     }
     qint64 stored(int id, const char* column) {
         return conn()
@@ -65,7 +59,6 @@ protected:
             .toLongLong();
     }
     qint64 cell(int setting, int r, int c) { return grid->Cell(setting, r, c).toLongLong(); }
-    std::unique_ptr<AppFolder> folder;
     std::unique_ptr<vgrid::FlexGrid> grid;
 };
 

@@ -15,35 +15,15 @@ using apptest::ProgramEnded;
 
 namespace {
 
-class FrmMainBackupTest : public vrtest::DbTest {
+class FrmMainBackupTest : public shelltest::AccountSetTest {
 protected:
     void SetUp() override {
-        vrtest::DbTest::SetUp();
+        AccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        folder = std::make_unique<AppFolder>(1);
-        QString error;
-        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
         ASSERT_TRUE(
             conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (1, 'C1', ?)"),
                             {QStringLiteral("原值")}));
-        gSession.DbConn = db->conn;
-        gSession.DBType = isPg() ? 1 : 0;
-        if (isPg()) {
-            Vollex11Conn server;
-            vrtest::ConfigureServer(server);
-            gSession.DBSource = server.DataSource;
-            gSession.DBUser = server.User;
-            gSession.DBPwd = server.Password;
-        }
         gSettings.DftPathBackup = QDir(folder->work).filePath(QStringLiteral("Backup"));
-        mdlLinks::App().mainWindow = nullptr; // the real main window links itself
-        shelltest::SetRights(true, {});
-    }
-    void TearDown() override {
-        gPermCache.reset();
-        if (db && db->conn) db->conn->Close();
-        folder.reset();
-        vrtest::DbTest::TearDown();
     }
     QString rowName() {
         auto c = db->OpenAnother();
@@ -61,7 +41,6 @@ protected:
             if (auto* d = dynamic_cast<dlgBackRestore*>(w); d && d->isVisible()) return d;
         return nullptr;
     }
-    std::unique_ptr<AppFolder> folder;
 };
 
 TEST_P(FrmMainBackupTest, BackupAndRestoreFromTheFileMenu) {

@@ -7,6 +7,7 @@
 #include "shell/command_layout.h"
 #include "shell/doc_window.h"
 #include "shell/frm_main.h"
+#include "support/db_test_support.h"
 
 #include <QLabel>
 #include <QToolBar>
@@ -63,5 +64,30 @@ inline QStringList ShownToolBar(QToolBar* tb) {
     }
     return out;
 }
+
+// An account set of the shipped schema on the test's engine as the session's, in a program folder of
+// its own; the user holds every right.
+class AccountSetTest : public vrtest::DbTest {
+protected:
+    void SetUp() override {
+        vrtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        folder = std::make_unique<apptest::AppFolder>(1);
+        QString error;
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
+        gSession.DbConn = db->conn;
+        apptest::SessionOnEngine(isPg());
+        mdlLinks::App().mainWindow = nullptr; // a real main window links itself
+        SetRights(true, {});
+    }
+    void TearDown() override {
+        gPermCache.reset();
+        gSession.DbConn.reset();
+        if (db && db->conn) db->conn->Close();
+        folder.reset();
+        vrtest::DbTest::TearDown();
+    }
+    std::unique_ptr<apptest::AppFolder> folder;
+};
 
 } // namespace shelltest

@@ -1,0 +1,128 @@
+// The main window's child windows: the module's record list window opened with the account set,
+// the look-ups of open windows, and the reminder minutes.
+#include "shell_fixture.h"
+
+#include "app/account_log.h"
+#include "security/frm_login.h"
+#include "shell/shell_links.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using apptest::AppFolder;
+using namespace shelltest;
+
+namespace {
+
+class KindDoc : public TestDoc {
+public:
+    KindDoc(long soft, long msg, long auth) : m_soft(soft), m_msg(msg), m_auth(auth) {}
+    long SoftID() const override { return m_soft; }
+    long GetMsgID() const override { return m_msg; }
+    long GetAuthState() const override { return m_auth; }
+
+private:
+    long m_soft, m_msg, m_auth;
+};
+
+} // namespace
+
+TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
+    AppFolder folder(1);
+    QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
+    mdlLinks::App().mainWindow = nullptr;
+    mdlLinks::KeepLinks<ShellLinks> keep(mdlLinks::Shell());
+    std::vector<int> made;
+    mdlLinks::Shell().newDocument = [&](int soft) -> QWidget* {
+        made.push_back(soft);
+        return new KindDoc(soft, 0, 0);
+    };
+    folder.script.steps.push_back([](QDialog& d) {
+        auto* login = qobject_cast<frmLogin*>(&d);
+        ASSERT_TRUE(login);
+        login->cmbUserID->setEditText(QStringLiteral("Admin"));
+        login->txtPwd->clear();
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+    });
+    gSoftID = 106;
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    EXPECT_EQ(made, std::vector<int>{106});
+    ASSERT_TRUE(w.GetActiveDoc());
+    EXPECT_EQ(w.GetActiveDoc()->SoftID(), 106);
+    const auto logins = [] {
+        return gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From Sys_Log Where Action='Login'"))
+            .toInt();
+    };
+    const int before = logins();
+    // The window is open: it comes to the front, nothing is loaded or logged again.
+    w.AddChildWindow(new TestDoc(QStringLiteral("dlgCustomer")));
+    EXPECT_FALSE(w.OpenFile(106));
+    EXPECT_EQ(w.GetActiveDoc()->SoftID(), 106);
+    EXPECT_EQ(logins(), before);
+    EXPECT_EQ(made.size(), 1u);
+    // A module without a list window of its own opens none.
+    EXPECT_TRUE(w.OpenFile(21));
+    EXPECT_EQ(made.size(), 1u);
+    gSession.DbConn.reset();
+}
+
+TEST(FrmMainWindows, OpenWindowsAreFoundByModuleCommandAndName) {
+    AppFolder folder;
+    frmMain w;
+    w.show();
+    auto* a = new KindDoc(35, 1187, 0);
+    auto* b = new KindDoc(36, 16003, 2);
+    auto* c = new KindDoc(37, 10055, 0); // the list window of record kind 55
+    for (QWidget* d : {static_cast<QWidget*>(a), static_cast<QWidget*>(b), static_cast<QWidget*>(c)})
+        w.AddChildWindow(d);
+    EXPECT_EQ(w.GetActiveDocEx(36, 0, 0), b);
+    EXPECT_EQ(w.GetActiveDocEx(99, 16003, 2), b);
+    EXPECT_EQ(w.GetActiveDocEx(99, 16003, 0), nullptr); // another authority state
+    EXPECT_EQ(w.GetActiveDocEx(99, 0, 0), nullptr);
+    EXPECT_EQ(w.GetActiveDocEx(99, 1550, 0, QStringLiteral("55")), c);
+    EXPECT_EQ(w.GetActiveDocEx(99, 1550, 0, QStringLiteral("0")), nullptr);
+
+    auto* order = new TestDoc(QStringLiteral("dlgOrder"));
+    QPointer<QWidget> alive = order;
+    w.AddChildWindow(order);
+    w.UnloadDlg(QStringLiteral("frmReport"));
+    w.UnloadDlg(QStringLiteral("dlgorder"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive.isNull());
+    w.UnloadDlg(QStringLiteral("dlgOrder"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST(FrmMainWindows, RemindersComeAtTheirMinutes) {
+    AppFolder folder;
+    mdlLinks::KeepLinks<ShellLinks> keep(mdlLinks::Shell());
+    struct Case {
+        int showRemind, flag, every;
+        std::vector<int> minutes; // the minutes 1 to 31 at which reminders come
+    } cases[] = {
+        {0, 1, 10, {10, 20, 30}},
+        {1, 1, 10, {1, 10, 20, 30}},
+        {1, 0, 10, {1}},
+        {0, 1, 0, {}}, // no period: never, and no division by zero
+        {0, 0, 5, {}},
+    };
+    for (const Case& c : cases) {
+        gSettings.ShowRemind = c.showRemind;
+        gSettings.ShowRemindMinutesFlag = c.flag;
+        gSettings.RemindMinutes = c.every;
+        frmMain w;
+        std::vector<int> shown;
+        mdlLinks::Shell().showRemind = [&] { shown.push_back(w.mMinutes); };
+        for (int i = 0; i < 31; ++i)
+            w.timUpdate_Timer();
+        EXPECT_EQ(shown, c.minutes) << c.showRemind << c.flag << c.every;
+    }
+    EXPECT_EQ(folder.boxes.Count(), 0); // and no web page or message of its own
+}
