@@ -41,15 +41,7 @@ struct OpenFolder : AppFolder {
         gSession.DbConn.reset();
         gPermCache.reset();
     }
-    void logInAs(const QString& name) {
-        script.steps.push_back([name](QDialog& d) {
-            auto* login = qobject_cast<frmLogin*>(&d);
-            ASSERT_TRUE(login);
-            login->cmbUserID->setEditText(name);
-            login->txtPwd->clear();
-            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
-        });
-    }
+    void logInAs(const QString& name) { script.steps.push_back(LogInAs(name)); }
 };
 
 } // namespace

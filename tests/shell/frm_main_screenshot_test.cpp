@@ -4,6 +4,7 @@
 #include "shell_fixture.h"
 
 #include "security/frm_login.h"
+#include "shell/skins.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,13 +22,7 @@ TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
     gSession.Mobile = QStringLiteral("13800000000");
     gSettings.ShowIconSize = 1;
     frmMain w;
-    folder.script.steps.push_back([](QDialog& d) {
-        auto* login = qobject_cast<frmLogin*>(&d);
-        ASSERT_TRUE(login);
-        login->cmbUserID->setEditText(QStringLiteral("Admin"));
-        login->txtPwd->clear();
-        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
-    });
+    folder.script.steps.push_back(shelltest::LogInAs(QStringLiteral("Admin")));
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
     w.resize(1280, 720);
     w.showNormal();
@@ -50,6 +45,25 @@ TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
     const QImage shot = w.grab().toImage();
     EXPECT_EQ(shot.size(), w.size() * w.devicePixelRatio());
     EXPECT_TRUE(shot.save(QStringLiteral(VR_BINARY_DIR "/frmMain.png")));
+
+    // The skin shipped in the program folder, as a fresh installation loads it (local skins, the
+    // first one, Blue, NormalSize).
+    QDir(folder.bin).mkpath(QStringLiteral("Skin"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_SOURCE_DIR "/resources/Skin/经典.qss"),
+                            QDir(folder.bin).filePath(QStringLiteral("Skin/经典.qss"))));
+    gSettings.SkinType = 0;
+    gSettings.SkinFile = 0;
+    gSettings.SkinColor = QStringLiteral("Blue");
+    gSettings.SkinFontSize = QStringLiteral("NormalSize");
+    {
+        frmMain skinned;
+        EXPECT_EQ(mdlSkin::LoadedSkin(), QStringLiteral("经典"));
+        skinned.resize(1280, 720);
+        skinned.showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&skinned));
+        EXPECT_TRUE(skinned.grab().toImage().save(QStringLiteral(VR_BINARY_DIR "/frmMain-skin.png")));
+    }
+    mdlSkin::LoadSkin(nullptr, QString());
     gSession.DbConn.reset();
     gPermCache.reset();
 }

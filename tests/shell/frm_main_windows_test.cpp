@@ -41,13 +41,7 @@ TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
         made.push_back(soft);
         return new KindDoc(soft, 0, 0);
     };
-    folder.script.steps.push_back([](QDialog& d) {
-        auto* login = qobject_cast<frmLogin*>(&d);
-        ASSERT_TRUE(login);
-        login->cmbUserID->setEditText(QStringLiteral("Admin"));
-        login->txtPwd->clear();
-        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
-    });
+    folder.script.steps.push_back(LogInAs(QStringLiteral("Admin")));
     gSoftID = 106;
     frmMain w;
     w.show();

@@ -3,13 +3,17 @@
 // in the permission cache, and a record list window that writes down the ids it receives.
 #include "accounts/accounts_fixture.h"
 #include "platform/cmdbars/command_bars.h"
+#include "security/frm_login.h"
 #include "security/perm_cache.h"
 #include "shell/command_layout.h"
 #include "shell/doc_window.h"
 #include "shell/frm_main.h"
 #include "support/db_test_support.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 #include <map>
 
@@ -29,6 +33,17 @@ inline void SetRights(bool admin, const std::map<long, QString>& rights) {
         gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
     }
     gPermCache->Loaded = true;
+}
+
+// The login dialog's part: the user's name, no password, OK.
+inline std::function<void(QDialog&)> LogInAs(const QString& name) {
+    return [name](QDialog& d) {
+        auto* login = qobject_cast<frmLogin*>(&d);
+        ASSERT_TRUE(login);
+        login->cmbUserID->setEditText(name);
+        login->txtPwd->clear();
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+    };
 }
 
 class TestDoc : public QWidget, public mdlMainWnd::DocWindow {
