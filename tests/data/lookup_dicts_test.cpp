@@ -10,6 +10,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/program_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ namespace {
 
 class LookupDictsTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir dir;
+    vrtest::TestProgramDir dir;
     std::shared_ptr<Vollex11Conn> previous;
     void SetUp() override {
         DbTest::SetUp();
@@ -28,23 +29,17 @@ protected:
         ASSERT_TRUE(
             vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
             << err.toStdString();
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Log")));
-        mdlApp::SetAppPath(dir.path());
         previous = gSession.DbConn;
         gSession.DbConn = db->conn;
     }
     void TearDown() override {
         gSession.DbConn = previous;
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
     void exec(const QString& sql) {
         ASSERT_TRUE(conn().Execute(sql)) << sql.toStdString() << conn().LastError().toStdString();
     }
-    QByteArray errorLog() const {
-        QFile f(dir.filePath(QStringLiteral("Log/ErrorOper.log")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray errorLog() const { return dir.ErrorLog(); }
 };
 
 TEST_P(LookupDictsTest, TheRegistryHoldsTheDropDownListsOnceByLowerCasedCode) {

@@ -14,6 +14,7 @@
 #include "forms/combo_lists.h"
 #include "forms/field_fill.h"
 #include "platform/db/schema_def.h"
+#include "support/program_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ namespace {
 
 class ComboListsTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir dir;
+    vrtest::TestProgramDir dir;
     SessionRecord saved;
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     void SetUp() override {
@@ -35,8 +36,6 @@ protected:
         ASSERT_TRUE(
             vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
             << err.toStdString();
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Log")));
-        mdlApp::SetAppPath(dir.path());
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("UserSettings.ini")));
         mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
@@ -50,16 +49,12 @@ protected:
         gSession = saved;
         mdlReg::ResetForTest();
         mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
     void exec(const QString& sql) {
         ASSERT_TRUE(conn().Execute(sql)) << sql.toStdString() << conn().LastError().toStdString();
     }
-    QByteArray errorLog() const {
-        QFile f(dir.filePath(QStringLiteral("Log/ErrorOper.log")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray errorLog() const { return dir.ErrorLog(); }
 };
 
 QString entries(const QComboBox& combo) {
