@@ -11,6 +11,7 @@
 #include "data/tree_index.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "window_env.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,36 +56,24 @@ public:
 
 class TreePickerTest : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
     Scope scope;
-    mdlLinks::KeepLinks<DataLinks> keep{mdlLinks::Data()};
+    std::unique_ptr<datatest::WindowEnv> env;
     PickReceiver caller;
     std::unique_ptr<dlgTree> dlg;
 
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kSchema), &schema, &err));
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         ASSERT_TRUE(
             conn().Execute(QStringLiteral("Insert Into GroupT (ID, ParentID, OrderNo, Code, Name) Values (1, "
                                           "0, 1, 'A', '设备'), (5, 0, 2, 'B', "
                                           "'仪表'), (15, 1, 0, 'A1', '泵'), (25, 1, 1, 'A2', '阀')")));
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
-        gSession.DbConn = db->conn;
-        mdlLinks::Data().permissions = &scope;
+        env = std::make_unique<datatest::WindowEnv>(db->conn, &scope);
     }
     void TearDown() override {
         dlg.reset();
-        gSession.DbConn.reset();
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
+        env.reset();
         DbTest::TearDown();
     }
     void open(int allRight, int id = 0) {

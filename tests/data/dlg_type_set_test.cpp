@@ -308,7 +308,7 @@ TEST_P(TypeSetTest, TypeSetsKeepTheirEntriesAndTemplatesInsideTheReportFolder) {
     mdlLinks::KeepLinks<CoreLinks> keepCore(mdlLinks::Core());
     auto dialogs = std::make_shared<OneFile>();
     mdlLinks::Core().fileDialogs = dialogs;
-    dialogs->path = programDir.filePath(QStringLiteral("..\\tpl.tab"));
+    dialogs->path = env->programDir.filePath(QStringLiteral("..\\tpl.tab"));
     QFile picked(dialogs->path);
     ASSERT_TRUE(picked.open(QIODevice::WriteOnly));
     picked.write("template");
@@ -319,7 +319,7 @@ TEST_P(TypeSetTest, TypeSetsKeepTheirEntriesAndTemplatesInsideTheReportFolder) {
         if (grid()->TextMatrix(r, fileCol) == QStringLiteral("默认报表")) row = r;
     ASSERT_GT(row, 0);
     emit grid()->CellButtonClick(row, fileCol);
-    EXPECT_TRUE(QFile::exists(programDir.filePath(QStringLiteral("Report/外部/tpl.tab"))));
+    EXPECT_TRUE(QFile::exists(env->programDir.filePath(QStringLiteral("Report/外部/tpl.tab"))));
     EXPECT_EQ(grid()->TextMatrix(row, fileCol), QStringLiteral("tpl"));
     EXPECT_EQ(value(QStringLiteral("Select FileName From AnlyDftRptFile Where ID=1")), QStringLiteral("tpl"));
 }

@@ -16,6 +16,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "window_env.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -68,9 +69,8 @@ table EquipMent
 
 class TypeSetFixture : public vrtest::DbTest {
 protected:
-    QTemporaryDir programDir;
     Rights rights;
-    std::unique_ptr<mdlLinks::KeepLinks<DataLinks>> keep;
+    std::unique_ptr<datatest::WindowEnv> env;
     std::deque<std::optional<mdlIndex::GroupInput>> answers;
 
     void SetUp() override {
@@ -78,23 +78,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
         ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
-        vdb::SchemaDef schema;
-        ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(kAccountTables), &schema, &err));
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
-        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
-                            QStringLiteral("Setting"));
-        gDbSys = db->conn;
-        gSession.DbConn = db->conn;
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kAccountTables));
+        env = std::make_unique<datatest::WindowEnv>(db->conn, &rights);
         gSession.SysDBVer = 3;
         gSession.SysVer = 14;
         gSession.UserName = QStringLiteral("张工");
-        gGridDispCache.Clear();
-        keep = std::make_unique<mdlLinks::KeepLinks<DataLinks>>(mdlLinks::Data());
-        mdlLinks::Data().permissions = &rights;
         mdlLinks::Data().groupDialog = [this](QWidget*, const QString&, const QString&,
                                               const QString&) -> std::optional<mdlIndex::GroupInput> {
             if (answers.empty()) return std::nullopt;
@@ -136,13 +124,7 @@ protected:
         exec("Insert Into EquipMent (ID, Name, BGMan) Values (1, '车床', '张三')");
     }
     void TearDown() override {
-        keep.reset();
-        gDbSys.reset();
-        gSession.DbConn.reset();
-        gGridDispCache.Clear();
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
+        env.reset();
         DbTest::TearDown();
     }
     void exec(const QString& sql, const QVariantList& params = {}) {
