@@ -72,6 +72,7 @@ struct QueryRows::Shared {
     std::deque<int> wanted; // pages asked for, the newest first
     std::deque<int> ahead;  // pages to read when nothing is wanted
     int dropped = 0;
+    bool held = false; // no page is taken off the queue while held
 
     void configure(vdb::Vollex11Conn& c) const {
         c.DBType = dbType;
@@ -151,7 +152,8 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
             {
                 std::unique_lock<std::mutex> lock(s->m);
                 s->cv.wait(lock, [&] {
-                    return s->stop || s->generation != generation || !s->wanted.empty() || !s->ahead.empty();
+                    return s->stop || s->generation != generation ||
+                           (!s->held && (!s->wanted.empty() || !s->ahead.empty()));
                 });
                 if (s->stop) break;
                 if (s->generation != generation) continue;
@@ -402,6 +404,13 @@ bool QueryRows::FetchAll() {
     if (before != m_count && onRowCountChanged) onRowCountChanged();
     if (m_count > 0 && onRowsChanged) onRowsChanged(0, m_count - 1);
     return true;
+}
+
+void QueryRows::HoldPages(bool held) {
+    if (!m_shared) return;
+    std::lock_guard<std::mutex> lock(m_shared->m);
+    m_shared->held = held;
+    m_shared->cv.notify_all();
 }
 
 int QueryRows::DroppedRequests() const {

@@ -72,6 +72,9 @@ public:
 
     // Test and benchmark hook: the number of page reads the worker left unread as stale.
     int DroppedRequests() const;
+    // Test and benchmark hook: while held, the worker reads no page (requests queue up as they would
+    // behind a slow server).
+    void HoldPages(bool held);
 
     struct Shared; // what the list and its worker share
 

@@ -107,10 +107,13 @@ TEST_P(GridSourceTest, ManyJumpsLeaveAllButTheLastPagesUnread) {
     ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
     const int code = rows->FieldIndex(QStringLiteral("Code"));
     const int pages = kRows / QueryRows::kPageSize; // 6 full pages after the first
-    // Asked for in one go, faster than any server answers: the oldest requests are stale.
+    // Asked for while the worker is busy elsewhere, as behind a slow server: the oldest are stale.
+    rows->HoldPages(true);
     for (int p = 1; p <= pages; ++p)
         rows->Value(p * QueryRows::kPageSize, code);
     EXPECT_GT(rows->DroppedRequests(), 0);
+    EXPECT_FALSE(rows->HasRow(pages * QueryRows::kPageSize));
+    rows->HoldPages(false);
     ASSERT_TRUE(waitFor([&] { return rows->HasRow(pages * QueryRows::kPageSize); }));
     EXPECT_EQ(rows->Value(pages * QueryRows::kPageSize, code).toString(),
               QStringLiteral("E%1").arg(pages * QueryRows::kPageSize + 1));
