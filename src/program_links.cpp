@@ -19,10 +19,12 @@
 #include "forms/field_fill.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
+#include "records/list/frm_document.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
 #include "security/user_permissions.h"
 #include "shell/frm_main.h"
+#include "shell/shell_links.h"
 
 void InstallProgramLinks() {
     CoreLinks& core = mdlLinks::Core();
@@ -70,6 +72,8 @@ void InstallProgramLinks() {
     forms.updateCtrlCodeByName = [](ControlItems& items, const QString& fieldName, int id) {
         return mdlControl::UpdateCtrlCodeByName(items, fieldName, id);
     };
+
+    mdlLinks::Shell().newDocument = [](int softID) -> QWidget* { return mdlDoc::NewDocument(softID); };
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

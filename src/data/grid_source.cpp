@@ -63,6 +63,7 @@ struct QueryRows::Shared {
     int dbType = 0;
     QString dataSource, database, user, password;
     QString sql;
+    QVariantList params;
     int pageSize = kPageSize;
 
     std::mutex m;
@@ -136,7 +137,7 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
                     holdOn();
                     continue;
                 }
-                rs = conn.OpenRecordset(s->sql, 2, 3, 3, s->pageSize);
+                rs = conn.OpenRecordsetP(s->sql, s->params, s->pageSize);
                 if (!rs) {
                     error(list, generation, conn.LastError());
                     holdOn();
@@ -186,7 +187,7 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
 } // namespace
 
 std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QString& sql, QString* error,
-                                           int firstRows) {
+                                           int firstRows, const QVariantList& params) {
     std::shared_ptr<QueryRows> list(new QueryRows);
     QString text = sql.trimmed();
     while (text.endsWith(QLatin1Char(';')))
@@ -194,7 +195,7 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     list->m_sql = text;
     firstRows = std::clamp(firstRows, 1, kPageSize);
     // One row past the first read tells whether there are more.
-    vdb::RecordsetPtr rs = conn.OpenRecordset(text + QStringLiteral(" Limit %1").arg(firstRows + 1));
+    vdb::RecordsetPtr rs = conn.OpenRecordsetP(text + QStringLiteral(" Limit %1").arg(firstRows + 1), params);
     if (!rs) {
         if (error) *error = conn.LastError();
         return nullptr;
@@ -221,6 +222,7 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     s->user = conn.User;
     s->password = conn.Password;
     s->sql = text;
+    s->params = params;
     list->m_shared = std::move(s);
     list->start();
     return list;
@@ -380,7 +382,7 @@ bool QueryRows::FetchAll() {
     }
     vdb::Vollex11Conn conn;
     m_shared->configure(conn);
-    vdb::RecordsetPtr rs = conn.Open() ? conn.OpenRecordset(m_sql) : nullptr;
+    vdb::RecordsetPtr rs = conn.Open() ? conn.OpenRecordsetP(m_sql, m_shared->params) : nullptr;
     if (!rs) {
         m_error = conn.LastError();
         return false;

@@ -31,9 +31,11 @@ public:
     static constexpr int kPageSize = 300;
 
     // Reads the first page of sql on conn and starts the worker; null with *error when the first
-    // read fails. firstRows: how many rows the first read takes (at most kPageSize).
+    // read fails. firstRows: how many rows the first read takes (at most kPageSize); params: values
+    // bound to the '?' placeholders of sql, on every read.
     static std::shared_ptr<QueryRows> Open(vdb::Vollex11Conn& conn, const QString& sql,
-                                           QString* error = nullptr, int firstRows = kPageSize);
+                                           QString* error = nullptr, int firstRows = kPageSize,
+                                           const QVariantList& params = {});
     ~QueryRows() override;
     QueryRows(const QueryRows&) = delete;
     QueryRows& operator=(const QueryRows&) = delete;

@@ -1,0 +1,437 @@
+// Set-up from the kind's configuration row, the option flags, the life cycle with its saved
+// options and pane sizes, the print-template list and the group layout command.
+#include "records/list/frm_document.h"
+
+#include "app/main_window_link.h"
+#include "app/pane_sizes.h"
+#include "app/session.h"
+#include "app/window_placement.h"
+#include "core/error_block.h"
+#include "core/error_log.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "data/grid_apply.h"
+#include "data/tree_index.h"
+#include "forms/combo_loaders.h"
+#include "platform/db/db_error.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "records/list/list_pages.h"
+#include "security/perm_cache.h"
+#include "security/perm_check.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+QString text(const vdb::Recordset& rs, const char* field) {
+    const QVariant v = rs.Value(QString::fromLatin1(field));
+    return v.isNull() ? QString() : v.toString();
+}
+
+long val(const vdb::Recordset& rs, const char* field) {
+    return long(text(rs, field).trimmed().toDouble());
+}
+
+// The first row of a configuration statement, or null.
+std::shared_ptr<vdb::Recordset> configRow(const QString& sql) {
+    if (!gDbSys) return nullptr;
+    std::shared_ptr<vdb::Recordset> rs;
+    vdb::SkipFailure([&] { rs = gDbSys->OpenRecordset(sql, 2, 3, 3, 300); });
+    return rs && !rs->EOF_() ? rs : nullptr;
+}
+
+// Each setting on its own: a column the row lacks leaves that setting as it was.
+template <class F> void step(F&& f) {
+    vdb::SkipFailure(std::forward<F>(f));
+}
+
+} // namespace
+
+frmDocument::frmDocument(const QString& formName, QWidget* parent) : QWidget(parent) {
+    setObjectName(formName);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setupUi();
+    connectEvents();
+}
+
+frmDocument::~frmDocument() {
+    if (mAdoRsPage) {
+        mAdoRsPage->onCount = nullptr;
+        mAdoRsPage->onRows = nullptr;
+    }
+}
+
+std::vector<frmDocument::CommandHandler>& frmDocument::CommandHandlers() {
+    static std::vector<CommandHandler> handlers;
+    return handlers;
+}
+
+std::vector<frmDocument::ButtonHandler>& frmDocument::ButtonHandlers() {
+    static std::vector<ButtonHandler> handlers;
+    return handlers;
+}
+
+std::vector<std::function<void(frmDocument&)>>& frmDocument::LoadHooks() {
+    static std::vector<std::function<void(frmDocument&)>> hooks;
+    return hooks;
+}
+
+QString frmDocument::key(const char* word) const {
+    return FormName() + QString::fromLatin1(word);
+}
+
+void frmDocument::Init(long lType, QWidget* frm) {
+    mSoftID = lType;
+    mParentForm = frm;
+    if (frm) mGridType = lType + 10;
+    if (lType == 0) return;
+    if (auto rs =
+            configRow(QStringLiteral("select *  From SoftParm where SoftID= ") + QString::number(lType))) {
+        step([&] { mCaption = text(*rs, "Caption"); });
+        step([&] { mstrTableGroup = text(*rs, "TableGroup"); });
+        step([&] { mTableName = text(*rs, "TableName"); });
+        step([&] { mViewName = text(*rs, "ViewName"); });
+        step([&] { mParentKey = text(*rs, "ParentKey"); });
+        step([&] { mGridType = val(*rs, "GridType"); });
+        mTabPropTable = QStringLiteral("TabPropInfo");
+        step([&] { mStrNavIndex = text(*rs, "StrNavIndex"); });
+    }
+    mShowNav = true;
+    mShowProp = true;
+    mSqlCont = {};
+    mHideToolBarTop = 0;
+    InitDBTbl();
+}
+
+void frmDocument::InitEx(long lType, const QString& strTable, QWidget* frm) {
+    mSoftID = lType;
+    mParentForm = frm;
+    if (frm) mGridType = lType + 10;
+    if (lType == 0) return;
+    const QString table = strTable.isEmpty() ? QStringLiteral("TypeList") : strTable;
+    // The table name is the opener's (a configuration table), never typed text.
+    if (auto rs = configRow(QStringLiteral("Select *  From ") + table + QStringLiteral(" where ID= ") +
+                            QString::number(lType))) {
+        step([&] { mCaption = text(*rs, "Name"); });
+        step([&] { mstrTableGroup = text(*rs, "TableGroup"); });
+        mListTable = table;
+        const QString lower = table.toLower();
+        if (lower == QLatin1String("dbtbllist") || lower == QLatin1String("orderlist")) {
+            if (lower == QLatin1String("orderlist"))
+                step([&] { mOrderType = long(rs->Value(QStringLiteral("OrderType")).toLongLong()); });
+            step([&] { mCaption = text(*rs, "Caption"); });
+            step([&] { mParentKey = text(*rs, "TGField"); });
+            step([&] { mTableName = text(*rs, "tblName"); });
+            step([&] { mViewName = text(*rs, "TableView"); });
+            step([&] { mTGField = text(*rs, "TGField"); });
+            if (lower == QLatin1String("orderlist")) step([&] { mStrNavIndex = text(*rs, "StrNavIndex"); });
+        } else {
+            step([&] { mParentKey = text(*rs, "ParentKey"); });
+            step([&] { mTableName = text(*rs, "TableName"); });
+            step([&] { mViewName = text(*rs, "ViewName"); });
+        }
+        step([&] { mGridType = val(*rs, "GridType"); });
+        step([&] { mGridTypeG = val(*rs, "GridTypeG"); });
+        step([&] { mstrPropIDList = text(*rs, "PropIDList"); });
+        mTabPropTable = QStringLiteral("TabPropInfo");
+    }
+    mShowNav = false;
+    mShowProp = true;
+    mSqlCont = {};
+    mHideToolBarTop = 0;
+    InitDBTbl();
+}
+
+QVariant frmDocument::InitDBTbl() {
+    mBaseGridType = mGridType;
+    if (gSession.SysVer < 2) return {};
+    auto rs =
+        configRow(QStringLiteral("select *  From DBTblList where GridType= ") + QString::number(mGridType));
+    if (!rs) return {};
+    step([&] { mStrNavIndex = text(*rs, "StrNavIndex"); });
+    step([&] { mMsgID = val(*rs, "MsgID"); });
+    step([&] { mRptFileName = text(*rs, "RptFileName"); });
+    step([&] { mTGField = text(*rs, "TGField"); });
+    step([&] { mstrPropIDList = text(*rs, "PropIDList"); });
+    return {};
+}
+
+QString frmDocument::GetTablePropList() const {
+    // The property tabs come with the property panes; a window without tabs lists none.
+    return QString();
+}
+
+void frmDocument::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!mLoadStarted) Form_Load();
+}
+
+void frmDocument::closeEvent(QCloseEvent* e) {
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+void frmDocument::Form_Load() {
+    if (mLoadStarted) return;
+    mLoadStarted = true;
+    mFormLoaded = false;
+    ErrorBlock(this, "Form_Load", {}, [&] {
+        DocConn = gSession.DbConn;
+        // A kind without its configuration row would open as an empty shell: say so instead.
+        if (mTableName.isEmpty() && mViewName.isEmpty()) {
+            MsgBox(QStringLiteral("没有找到该类记录的设置，无法打开列表！"), vbExclamation);
+            return;
+        }
+        InitDisp();
+        // F3 goes to the command dispatcher as 65532; inside the main window its own F3 hands the
+        // id over (a second binding of the key would make both silent).
+        if (!qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+            f3->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(f3, &QShortcut::activated, this, [this] { WinCmdMsg(65532); });
+        }
+        // The user's group scope of the kind's group table.
+        step([&] {
+            const long base = mdlSystem::GetGroupPermBase(mstrTableGroup);
+            if (base > 0) mdlSystem::InitUserGroupPerm(base, gSession.UserID);
+        });
+        if (!mShowNav) {
+            mstrNodeIndexs.clear();
+            LoadMainRSToGrid({}, mSqlCont.IsEmpty() ? 50 : 0);
+        }
+        mFormLoaded = true;
+        setWindowTitle(mCaption);
+        for (const auto& hook : LoadHooks())
+            hook(*this);
+    });
+}
+
+void frmDocument::saveOptions() {
+    const QString gt = QString::number(mGridType);
+    mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx"), TabPropEx->currentIndex());
+    mdlReg::SaveRegSetting(QStringLiteral("cmbField") + gt, cmbField->currentIndex());
+    mdlReg::SaveRegSetting(key("CurGroupIndex") + gt, qlonglong(mCurGroupIndex));
+    if (mNeedAuth < 1)
+        mdlControl::RegSaveElasticPos(key("") + gt + QStringLiteral("elcLeft") + QString::number(mNeedAuth) +
+                                          QStringLiteral("N") + QString::number(mAuthState) +
+                                          QStringLiteral("S"),
+                                      elcLeft[0], mdlControl::PaneSetting::RowHeight, 1, 1);
+    mdlReg::SaveRegSetting(key("chkShowSum"), qlonglong(ShowSum));
+    mdlReg::SaveRegSetting(key("") + QString::number(mSoftID) + QStringLiteral("chkShowSelGroup"),
+                           chkShowSelGroup->isChecked() ? 1 : 0);
+    mdlReg::SaveRegSetting(key("chkSqlUnion"), chkSqlUnion->isChecked() ? 1 : 0);
+    mdlReg::SaveRegSetting(QStringLiteral("TabNav") + gt, TabNav->currentIndex());
+    mdlReg::SaveRegSetting(key("chkSelType"), chkSelType->isChecked() ? 1 : 0);
+    mdlReg::SaveRegSetting(key("PageSize"), txtPageSize->text().trimmed().toDouble());
+    mdlReg::SaveRegSetting(key("chkShowPropSum"), qlonglong(ShowPropSum));
+    mdlReg::SaveRegSetting(key("cmbFile") + gt, cmbFile->currentIndex());
+}
+
+void frmDocument::Form_Unload() {
+    if (mUnloaded || !mFormLoaded) return;
+    mUnloaded = true;
+    bool failed = false;
+    QString last;
+    const auto guarded = [&](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            failed = true;
+            last = QString::fromUtf8(e.what());
+        }
+    };
+    const QString gt = QString::number(mGridType);
+    guarded([&] { mdlGridEx::SaveGridColWidth(grdPage, int(mGridType)); });
+    guarded([&] { mdlReg::SaveFormPosEx(*this, mParentForm ? gt + mdlReg::FormName(*mParentForm) : gt); });
+    if (mShowNav)
+        guarded([&] {
+            mdlControl::RegSaveElasticPos(key("") + gt + QStringLiteral("elcMain"), elcMain,
+                                          mdlControl::PaneSetting::ColWidth, 0, 1);
+        });
+    if (mShowProp)
+        guarded([&] {
+            mdlControl::RegSaveElasticPos(key("") + gt + QStringLiteral("elcRight"), elcRight[0],
+                                          mdlControl::PaneSetting::RowHeight, 2, int(mlngElcState));
+        });
+    guarded([&] { saveOptions(); });
+    if (failed) mdlFile::WriteErrorLog(this, QStringLiteral("Form_Unload"), QString(), last);
+}
+
+void frmDocument::InitDftRptList() {
+    step([&] { cmbFile->setEditable(true); });
+    step([&] { cmbFile->setEditText(mRptFileName); });
+    step([&] {
+        QString regKey = key("cmbFile") + QString::number(mGridType);
+        mdlControl::LoadComboListBySql(*cmbFile, gDbSys.get(),
+                                       QStringLiteral("Select * From DBTblDftRpt Where ObjID= ") +
+                                           QString::number(mGridType) + QStringLiteral("  Order By OrderNo"),
+                                       QStringLiteral("FileName"), regKey, true);
+    });
+    step([&] { mRptFileName = cmbFile->currentText(); });
+    QAction* preview = Button(tbrTop[0], QStringLiteral("PrintPreview"));
+    if (mGridType == 4247) {
+        if (preview) preview->setText(QStringLiteral("导出Excel"));
+    } else {
+        if (preview) preview->setVisible(false);
+        cmbFile->setVisible(false);
+    }
+}
+
+void frmDocument::SetGroupGridType(int option) {
+    Q_UNUSED(option);
+    if (mdlSystem::IsOperDenied(1073, 1) || mdlSystem::IsOperDenied(1249, 1)) {
+        MsgBox(QStringLiteral("用户") + gSession.UserName +
+                   QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！") + QChar(13) + QChar(13) +
+                   QStringLiteral("您也可以 单击 【文件】再选择【用户设置】或者【操作员管理】进行操作授权！"),
+               vbExclamation);
+        return;
+    }
+    // The layout picker is the form designer's; it is not part of the program yet.
+    MsgBox(QStringLiteral("【分组记录格式】功能暂未提供。"), vbInformation);
+}
+
+void frmDocument::ToolButtonClick(QToolBar* bar, const QString& k) {
+    if (k == QLatin1String("Exit") && bar == tbrTop[1]) {
+        close();
+        return;
+    }
+    for (const auto& h : ButtonHandlers())
+        if (h && h(*this, bar, k)) return;
+}
+
+void frmDocument::WinCmdMsg(long id, const QVariant& wParam, const QVariant& lParam) {
+    // Each step on its own: a failing command is passed over.
+    vdb::SkipFailure([&] {
+        switch (id) {
+        case 27:
+            GridCollapsed = GridCollapsed == 1 ? 0 : 1;
+            mdlReg::SaveRegSetting(QStringLiteral("GridCollapsed") + QString::number(mGridType),
+                                   qlonglong(GridCollapsed));
+            if (mShowTree == 1) RefreshList();
+            return;
+        case 1158:
+            if (!mShowProp) return;
+            mlngElcState = mlngElcState == 1 ? 0 : 1;
+            if (mlngElcState == 1) {
+                int state = 1;
+                mdlControl::RegLoadSaveElasticPos(key("") + QString::number(mGridType) +
+                                                      QStringLiteral("elcRight"),
+                                                  elcRight[0], mdlControl::PaneSetting::RowHeight, 2, state);
+                if (mdlControl::PaneSize(*elcRight[0], 2) <= 20)
+                    mdlControl::SetPaneSize(*elcRight[0], 2, 3000);
+            } else {
+                mdlControl::SetPaneSize(*elcRight[0], 2, 0);
+            }
+            return;
+        default:
+            break;
+        }
+        for (const auto& h : CommandHandlers())
+            if (h && h(*this, id, wParam, lParam)) return;
+    });
+}
+
+QList<qint64> frmDocument::SelectedRecordIDs() const {
+    QList<qint64> ids;
+    const int col = grdPage->ColIndex(QStringLiteral("ID"));
+    if (col < 0) return ids;
+    const int n = grdPage->SelectedRows();
+    for (int i = 0; i < n; ++i) {
+        const int r = grdPage->SelectedRow(i);
+        if (r < grdPage->FixedRows()) continue;
+        bool ok = false;
+        const qint64 id = grdPage->TextMatrix(r, col).toLongLong(&ok);
+        if (ok) ids << id;
+    }
+    if (ids.isEmpty() && grdPage->Row() >= grdPage->FixedRows()) {
+        bool ok = false;
+        const qint64 id = grdPage->TextMatrix(grdPage->Row(), col).toLongLong(&ok);
+        if (ok) ids << id;
+    }
+    return ids;
+}
+
+int frmDocument::FindRecordRow(qint64 id) const {
+    const int col = grdPage->ColIndex(QStringLiteral("ID"));
+    if (col < 0) return -1;
+    for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
+        if (grdPage->TextMatrix(r, col) == QString::number(id)) return r;
+    return -1;
+}
+
+void frmDocument::treeGroup_NodeClick(QTreeWidgetItem* node) {
+    if (!node) return;
+    const long id = mdlIndex::NodeID(node);
+    if (id == mCurGroupIndex) return;
+    mCurGroupIndex = id;
+    mstrNodeIndexs = groupIndexesOf(node);
+    LoadMainRSToGrid({}, 0);
+}
+
+QString frmDocument::groupIndexesOf(QTreeWidgetItem* node) const {
+    // The tree's only top-level node (or the first when the next one has no text) stands for all.
+    const int tops = treeGroup->topLevelItemCount();
+    if (!node->parent()) {
+        if (tops == 1) return QString();
+        if (treeGroup->indexOfTopLevelItem(node) == 0 && tops > 1 &&
+            treeGroup->topLevelItem(1)->text(0).isEmpty())
+            return QString();
+    }
+    // Every descendant from the table, not only the nodes the lazy tree has loaded so far.
+    QString ids = QString::number(mdlIndex::NodeID(node));
+    if (!DocConn || mstrTableGroup.isEmpty()) return ids;
+    QHash<qint64, QList<qint64>> children;
+    step([&] {
+        auto rs = DocConn->OpenRecordset(QStringLiteral("Select ID,ParentID From ") + mstrTableGroup);
+        if (!rs) return;
+        while (!rs->EOF_()) {
+            children[rs->Value(1).toLongLong()] << rs->Value(0).toLongLong();
+            rs->MoveNext();
+        }
+    });
+    QList<qint64> todo{mdlIndex::NodeID(node)};
+    QSet<qint64> seen{todo.first()};
+    while (!todo.isEmpty()) {
+        const qint64 p = todo.takeFirst();
+        for (qint64 c : children.value(p))
+            if (!seen.contains(c)) {
+                seen.insert(c);
+                todo << c;
+                ids += QLatin1Char(',') + QString::number(c);
+            }
+    }
+    return ids;
+}
+
+namespace mdlDoc {
+
+frmDocument* NewDocument(int softID) {
+    auto* doc = new frmDocument(QStringLiteral("frmDocument"));
+    doc->SetSoftID(softID);
+    doc->Init(softID, nullptr);
+    doc->SetPropID(6);
+    // The module's list shows its records as it opens, whichever group was chosen last.
+    doc->SetLoadAll(1);
+    return doc;
+}
+
+frmDocument* SharedCustomer() {
+    static QPointer<frmDocument> shared;
+    if (!shared) shared = new frmDocument(QStringLiteral("dlgCustomer"));
+    return shared;
+}
+
+} // namespace mdlDoc

@@ -1,0 +1,326 @@
+#pragma once
+// The record list window: the records of one kind with the group and navigation trees, the query
+// panel, the paged list grid and the property panes. One class serves both forms of the window:
+// "frmDocument" (the main window's documents) and "dlgCustomer" (further lists and pickers); the
+// form name picks the saved-option keys. Nothing in it is specific to a kind: the kind's
+// configuration row and the opener's flags decide.
+//
+// Split by topic: set-up, life cycle and saved options (frm_document.cpp), the list query and
+// paging (frm_document_list.cpp), the display set-up (frm_document_disp.cpp), the panes and the
+// command bars' events (frm_document_panes.cpp), the controls (frm_document_ui.cpp).
+#include "records/list/list_query.h"
+#include "shell/doc_window.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class QTextEdit;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vdb {
+class Recordset;
+class Vollex11Conn;
+} // namespace vdb
+namespace vgrid {
+class FlexGrid;
+}
+
+namespace mdlDoc {
+class ListRows;
+class PageRows;
+} // namespace mdlDoc
+
+class frmDocument : public QWidget, public mdlMainWnd::DocWindow {
+    Q_OBJECT
+public:
+    // formName: "frmDocument" or "dlgCustomer".
+    explicit frmDocument(const QString& formName = QStringLiteral("frmDocument"), QWidget* parent = nullptr);
+    ~frmDocument() override;
+
+    QString FormName() const { return objectName(); }
+
+    // ---- set-up (only store values; nothing shows before the form loads) ----
+    void Init(long lType, QWidget* frm);
+    void InitEx(long lType, const QString& strTable, QWidget* frm);
+    void SetCaption(const QString& caption) { mCaption = caption; }
+    QVariant InitDBTbl();
+    QString GetTableGroup() const { return mstrTableGroup; }
+    long GetGridTye() const { return mGridType; }
+    QString GetTableName() const { return mTableName; }
+    QString GetTablePropList() const;
+
+    // `values` are bound to the '?' placeholders of the condition.
+    void SetSqlCont(const QString& strCont, const QVariantList& values = {}) { mSqlCont = {strCont, values}; }
+    void SetAuthState(long v) { mAuthState = v; }
+    void SetAuthStateZH(long v) { mAuthStateZH = v; }
+    void SetAuthAuthBatch(long v) { mAuthBatch = v; }
+    void SetBrowState(long v) { mBrowState = v; }
+    void SetSelState(long v) { mSelState = v; }
+    void SetNeedAuth(long v) { mNeedAuth = v; }
+    void SetHideToolBar(long v) { mHideToolBarTop = v; }
+    void SetHideTreeGroup(long v) { mHideTreeGroup = v; }
+    void SetShowSelObj(long v) { mShowSelObj = v; }
+    QVariant GetShowSelObj() const { return QVariant::fromValue<long long>(mShowSelObj); }
+    void SetPropID(long v) { mPropID = v; }
+    void SetShowToolBar(long v) { mShowToolBarTop = v; }
+    void SetMsgID(long v) { mMsgID = v; }
+    long GetMsgID() const override { return mMsgID; }
+    long GetAuthState() const override { return mAuthState; }
+    void SetShowProp(bool v) { mShowProp = v; }
+    void SetShowNav(bool v) { mShowNav = v; }
+    void SetShowTree(long v) { mShowTree = v; }
+    void SetParm(const QString& sCaption) { mCaption = sCaption; }
+    void SetLoadAll(long v) { mLoadAll = v; }
+    void SetMulInsert(long v) { mIsMulInsert = v; }
+    long SoftID() const override { return mSoftID; }
+    void SetSoftID(long v) { mSoftID = v; }
+
+    // ---- commands ----
+    // The command table of the window comes with the record commands; until then F3 (65532), the
+    // tree-list collapse (27) and the property area (1158) are handled here and every other id is
+    // handed to the installed command handlers (CommandHandlers()), in order, until one takes it.
+    void WinCmdMsg(long id, const QVariant& wParam = QVariant(),
+                   const QVariant& lParam = QVariant()) override;
+    using CommandHandler = std::function<bool(frmDocument&, long id, const QVariant&, const QVariant&)>;
+    static std::vector<CommandHandler>& CommandHandlers();
+    // A toolbar button by key: "Exit" closes the window; every other key goes to the installed
+    // button handlers, in order, until one takes it (the record commands install theirs).
+    void ToolButtonClick(QToolBar* bar, const QString& key);
+    using ButtonHandler = std::function<bool(frmDocument&, QToolBar* bar, const QString& key)>;
+    static std::vector<ButtonHandler>& ButtonHandlers();
+    // Run for every window at the end of its load: where later layers connect grid events.
+    static std::vector<std::function<void(frmDocument&)>>& LoadHooks();
+
+    // ---- state other windows read ----
+    qint64 CurRecordID() const { return mCurRecordID; }
+    // The "ID" values of the selected data rows of the list, in row order (the current row when none
+    // is selected).
+    QList<qint64> SelectedRecordIDs() const;
+    // The data row showing the record, -1 when it is not on the page.
+    int FindRecordRow(qint64 id) const;
+    // Re-reads one record into its row (a row is added when it is new and the page has room).
+    bool RefreshRecordRow(qint64 id);
+    // Loads the list again as the last load did.
+    bool RefreshList();
+    bool IsFormLoaded() const { return mFormLoaded; }
+
+    // ---- the list (frm_document_list.cpp) ----
+    bool LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top);
+    void tbrPage_ButtonClick(const QString& key);
+    // The statement the next load with that condition runs (tests, the tree display).
+    mdlDoc::MainListSql MainListStatement(const mdlDoc::ListCond& strCont, int top) const;
+    int PageSize() const { return mPageSize; }
+    int PageCount() const { return mPageCount; }
+    int CurPageNo() const { return mCurPageNo; }
+    // The record count of the last load; -1 while it is being counted.
+    int RecordCount() const;
+
+    // ---- trees ----
+    void treeGroup_NodeClick(QTreeWidgetItem* node);
+
+    // ---- life cycle (frm_document.cpp) ----
+    void Form_Load();
+    void Form_Unload();
+    void InitDftRptList();
+    void SetGroupGridType(int option);
+
+    // ---- panes and command bars (frm_document_panes.cpp) ----
+    void ApplyPaneLayout();
+    void ApplyLeftPaneLayout(int index = 0);
+    // The context-menu item's id goes to WinCmdMsg.
+    void CommandBars_Execute(QAction* control);
+    // Before an item shows: captions of 27, the state of 1158, browse and approval rules.
+    void CommandBars_Update(QAction* control);
+    // A context menu of the window: its items carry their command ids as data.
+    std::unique_ptr<QMenu> ShowPopupMenu(int menu, bool exec = true);
+    vgrid::FlexGrid* GetActiveGrid() const { return grdPage; }
+    void UpdateUI();
+
+    // ---- public variables ----
+    long mCurGroupIndex = 0;
+    QString mstrNodeIndexs;
+    long mlngElcState = 1;
+    QString mstrPropIDList;
+    QString mstrTableGroup;
+    std::shared_ptr<vdb::Recordset> mAdoRs;
+    std::shared_ptr<mdlDoc::ListRows> mAdoRsPage;
+
+    // ---- option states of the display set-up ----
+    long ShowSum = 0, ShowPropSum = 0, SqlUnion = 0, ShowSelGroup = 0, SelType = 1, GridCollapsed = 0;
+    QString CryptFieldList;
+    long PicGridType = 1002;
+
+    // ---- settings read by tests and later parts ----
+    QString Caption() const { return mCaption; }
+    QString ViewName() const { return mViewName; }
+    QString ListTable() const { return mListTable; }
+    QString ParentKey() const { return mParentKey; }
+    QString TGField() const { return mTGField; }
+    long GridTypeG() const { return mGridTypeG; }
+    long BaseGridType() const { return mBaseGridType; }
+    QString StrNavIndex() const { return mStrNavIndex; }
+    QString RptFileName() const { return mRptFileName; }
+    long OrderType() const { return mOrderType; }
+    bool ShowNav() const { return mShowNav; }
+    bool ShowProp() const { return mShowProp; }
+    long ShowTree() const { return mShowTree; }
+    long HideToolBarTop() const { return mHideToolBarTop; }
+    QWidget* ParentForm() const { return mParentForm; }
+    mdlDoc::ListCond SqlCont() const { return mSqlCont; }
+
+    // ---- controls ----
+    QWidget* elcTop = nullptr; // the toolbar row
+    QSplitter* elcMain = nullptr;
+    QTabWidget* TabNav = nullptr;
+    std::vector<QSplitter*> elcLeft;
+    std::vector<QSplitter*> elcRight;
+    QSplitter* elcGridEx = nullptr;
+    QSplitter* elcPropEx = nullptr;
+    QSplitter* elcGrid = nullptr;
+    QSplitter* elcLstPic = nullptr;
+    QWidget* elcLeftBottom = nullptr;
+    std::vector<QToolBar*> tbrTop;
+    QToolBar* tbrGroup = nullptr;
+    QToolBar* tbrPropEx = nullptr;
+    QToolBar* tbrProp = nullptr;
+    QToolBar* tbrTab = nullptr;
+    QToolBar* tbrPage = nullptr;
+    QComboBox* cmbFile = nullptr;
+    QTreeWidget* treeGroup = nullptr;
+    QTreeWidget* treeNavigate = nullptr;
+    QCheckBox* chkSqlUnion = nullptr;
+    QCheckBox* chkSelType = nullptr;
+    QGroupBox* FrameParent = nullptr;
+    QGroupBox* FrameSqlP = nullptr;
+    QComboBox* cmbField = nullptr;
+    QComboBox* cmbValue = nullptr;
+    QLineEdit* txtValue = nullptr;
+    QPushButton* cmdReadCard = nullptr;
+    std::vector<QDateEdit*> dtpStart;
+    std::vector<QDateEdit*> dtpEnd;
+    QCheckBox* chkShowSum = nullptr;
+    QCheckBox* chkShowSelGroup = nullptr;
+    vgrid::FlexGrid* grdPage = nullptr;
+    vgrid::FlexGrid* grdSum = nullptr;
+    QLineEdit* txtPageSize = nullptr;
+    QLabel* lblPageInfo = nullptr;
+    QTabBar* TabPropEx = nullptr;
+    QTabBar* TabPropM = nullptr;
+    QTabWidget* TabProp = nullptr;
+    QCheckBox* chkShowPropSum = nullptr;
+    vgrid::FlexGrid* grdProp = nullptr;
+    vgrid::FlexGrid* grdPropEx = nullptr;
+    vgrid::FlexGrid* grdPropSum = nullptr;
+    vgrid::FlexGrid* grdPropPic = nullptr;
+    QListWidget* lstProp = nullptr;
+    std::vector<QTextEdit*> txtRemark;
+
+    // The button of a toolbar by key (any letter case); null when the bar has none.
+    static QAction* Button(QToolBar* bar, const QString& key);
+
+signals:
+    // The current list record changed (its "ID"; -1 for none).
+    void CurrentRecordChanged(qint64 id);
+    // A list load ended (true: loaded).
+    void ListLoaded(bool ok);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void setupUi(); // frm_document_ui.cpp
+    void buildToolbars();
+    void connectEvents();
+    void InitDisp(); // frm_document_disp.cpp
+    void restoreSavedOptions();
+    void applyModeRules();
+    void loadGroupTree();
+    void restoreGroup();
+    void LoadNavigate();
+    void showPage(); // frm_document_list.cpp
+    void pageRowsChanged();
+    void afterPageStored();
+    void updatePageLabel();
+    void grdPage_AfterRowColChange(int oldRow, int newRow);
+    void txtPageSize_Change();
+    void saveOptions();
+    QString key(const char* word) const; // form name + word
+    QString groupIndexesOf(QTreeWidgetItem* node) const;
+
+    // Kind settings.
+    long mSoftID = 0;
+    QString mListTable;
+    QString mCaption;
+    QString mTableName;
+    QString mViewName;
+    long mGridType = 0;
+    long mGridTypeG = 0;
+    long mBaseGridType = 0;
+    QString mParentKey;
+    QString mTGField;
+    QString mStrNavIndex;
+    long mMsgID = 0;
+    QString mRptFileName;
+    long mOrderType = 0;
+    QString mTabPropTable;
+    QPointer<QWidget> mParentForm;
+
+    // Option flags.
+    mdlDoc::ListCond mSqlCont;
+    long mAuthState = 0, mAuthStateZH = 0, mAuthBatch = 0, mBrowState = 0, mSelState = 0, mNeedAuth = 0;
+    long mHideToolBarTop = 0, mHideTreeGroup = 0, mShowSelObj = 0, mPropID = 0, mShowToolBarTop = 0;
+    bool mShowProp = false, mShowNav = false;
+    long mShowTree = 0, mLoadAll = 0, mIsMulInsert = 0;
+
+    // State.
+    qint64 mCurRecordID = -1;
+    std::shared_ptr<vdb::Vollex11Conn> DocConn;
+    bool mFormLoaded = false;
+    bool mLoadStarted = false;
+    bool mUnloaded = false;
+    int mPageSize = 600;
+    int mPageCount = 0;
+    int mCurPageNo = 1;
+    QString PageSql;
+    mdlDoc::ListCond mLastCond;
+    int mLastTop = 0;
+    bool mHasLoaded = false;
+    bool mPendingLast = false;
+    QSet<QString> mCryptKeys;
+    std::shared_ptr<mdlDoc::PageRows> mPage;
+    std::shared_ptr<vdb::Recordset> mTreeRs; // the whole result of a list shown as a tree
+    QString mGroupFilter;                    // the groups the user may see, for the group tree
+    mdlDoc::ListCond mNavCond;               // of the last navigation node clicked
+    QString mNavCaption;
+};
+
+namespace mdlDoc {
+
+// A new main record list window of a module, set up as the main window opens it.
+frmDocument* NewDocument(int softID);
+// The shared second form, made on first use; it stays until the program ends.
+frmDocument* SharedCustomer();
+
+} // namespace mdlDoc

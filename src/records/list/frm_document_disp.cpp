@@ -1,0 +1,228 @@
+// The display set-up of the list window: saved options, grids, toolbars by mode, the query field
+// list, the group tree with the group chosen last, the placement and the panes.
+#include "records/list/frm_document.h"
+
+#include "app/pane_sizes.h"
+#include "app/session.h"
+#include "app/soft_parm.h"
+#include "app/sys_parms.h"
+#include "app/toolbar_keys.h"
+#include "app/window_placement.h"
+#include "core/msg_box.h"
+#include "data/data_scope.h"
+#include "data/grid_apply.h"
+#include "data/grid_oper_cols.h"
+#include "data/grid_value_lists.h"
+#include "data/tree_index.h"
+#include "forms/combo_loaders.h"
+#include "platform/grid/flex_grid.h"
+#include "records/list/doc_helpers.h"
+#include "records/list/list_display.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+// Every step of the set-up on its own: a failing one tells its error and the next one runs.
+template <class F> void dispStep(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+QSet<QString> cryptKeysOf(const QString& list) {
+    QSet<QString> keys;
+    const QStringList parts = list.split(QLatin1Char('|'));
+    // Every piece but the last, longer than one character, names a column.
+    for (int i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i].size() > 1) keys.insert(parts[i].toLower());
+    return keys;
+}
+
+} // namespace
+
+void frmDocument::InitDisp() {
+    const QString gt = QString::number(mGridType);
+    dispStep([&] { cmdReadCard->hide(); });
+    dispStep([&] {
+        if (gSession.ShowDebug == 1) mdlSoftParm::InitSoftParm();
+    });
+    dispStep([&] { setWindowTitle(mCaption); });
+    dispStep([&] {
+        CryptFieldList = mdlSystem::GetParmValue(QStringLiteral("fieldcrypt") + gt, QString()).toString();
+        mCryptKeys = cryptKeysOf(CryptFieldList);
+    });
+    dispStep([&] {
+        for (QTextEdit* t : txtRemark)
+            t->hide();
+    });
+    dispStep([&] { restoreSavedOptions(); });
+
+    dispStep([&] {
+        if (mMsgID == 0) mMsgID = 1133;
+    });
+    dispStep([&] {
+        mdlGridEx::GridApplyDisp(grdPage, int(mGridType), true, int(mMsgID));
+        mdlGridEx::GridApplyDisp(grdSum, int(mGridType), false, int(mMsgID));
+        grdSum->SetFixedRows(0);
+        grdSum->SetRows(1);
+    });
+    dispStep([&] {
+        if (mAuthBatch == 1) mdlGridEx::GridAddAuthCols(grdPage, int(mAuthState));
+    });
+    dispStep([&] {
+        if (mGridType == 6042 || mGridType == 6045) mdlGridEx::GridAddOperExecCol(grdPage);
+        if (mGridType == 4247 || mGridType == 4251) mdlGridEx::GridAddOperCostCol(grdPage);
+    });
+    dispStep([&] { mdlGridEx::InitGridComboList(grdPage, int(mGridType), false); });
+    dispStep([&] {
+        if (mShowTree == 1) grdPage->SetOutlineBar(1);
+    });
+    dispStep([&] { grdSum->SetFrozenCols(grdPage->FrozenCols()); });
+    dispStep([&] {
+        PicGridType = 1002;
+        mdlGridEx::GridApplyDisp(grdPropPic, 1002, true, 0);
+    });
+
+    dispStep([&] { mdlSystem::InitModuleToolbar(int(mGridType), tbrTop[0], tbrTop[1]); });
+    dispStep([&] {
+        for (QToolBar* bar :
+             {tbrTop[0], tbrTop[1], tbrTop[2], tbrTop[3], tbrGroup, tbrPropEx, tbrProp, tbrTab, tbrPage})
+            mdlSystem::InitToolbarIcons(bar);
+    });
+    dispStep([&] {
+        if (QAction* a = Button(tbrTop[2], QStringLiteral("FindProjIO"))) a->setVisible(mGridType == 6020);
+    });
+
+    dispStep([&] {
+        QString regName;
+        mdlControl::LoadComboListBySql(*cmbField, gDbSys.get(),
+                                       QStringLiteral("Select * From GridDisp Where GridType=") + gt +
+                                           QStringLiteral("  And SQLFlag = 1    Order By OrderNo"),
+                                       QStringLiteral("Caption"), regName, true);
+        const long saved = mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID).fieldIndex;
+        if (saved >= 0 && saved < cmbField->count()) cmbField->setCurrentIndex(int(saved));
+    });
+    dispStep([&] {
+        dtpStart[0]->setDate(QDate::currentDate().addDays(-365));
+        dtpEnd[0]->setDate(QDate::currentDate());
+    });
+    dispStep([&] {
+        if (mHideTreeGroup == 1) {
+            SqlUnion = 0;
+            chkSqlUnion->setChecked(false);
+        }
+    });
+
+    if (mShowNav) {
+        dispStep([&] { mdlIndex::SetTreeTable(treeGroup, mstrTableGroup); });
+        dispStep([&] { loadGroupTree(); });
+        dispStep([&] { restoreGroup(); });
+        dispStep([&] { LoadNavigate(); });
+    }
+
+    dispStep([&] { TabNav->setCurrentIndex(0); });
+    dispStep(
+        [&] { mdlReg::LoadFormPosEx(*this, mParentForm ? gt + mdlReg::FormName(*mParentForm) : gt, false); });
+    dispStep([&] {
+        ApplyPaneLayout();
+        ApplyLeftPaneLayout(0);
+    });
+    dispStep([&] {
+        const bool mdiChild = FormName() == QLatin1String("frmDocument");
+        if (!mdiChild)
+            mdlControl::SetPaneSize(*elcRight[0], 2, 0);
+        else if (mShowToolBarTop != 1)
+            elcTop->hide();
+        if (mHideToolBarTop == 1) elcTop->hide();
+    });
+
+    dispStep([&] {
+        if (QAction* a = Button(tbrTop[1], QStringLiteral("Design"))) a->setVisible(false);
+        if (QAction* a = Button(tbrPropEx, QStringLiteral("Design"))) a->setVisible(false);
+    });
+    dispStep([&] { applyModeRules(); });
+    dispStep([&] {
+        if (mParentForm && mGridType == 5114)
+            grdPage->setToolTip(QStringLiteral("双击资产记录，自动添加到附属资产列表中"));
+    });
+    dispStep([&] {
+        QAction* preview = Button(tbrTop[0], QStringLiteral("PrintPreview"));
+        cmbField->setVisible(preview && preview->isVisible());
+    });
+    InitDftRptList();
+}
+
+void frmDocument::restoreSavedOptions() {
+    const mdlDoc::ListSavedOptions o = mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID);
+    ShowSum = o.showSum;
+    ShowPropSum = o.showPropSum;
+    SqlUnion = o.sqlUnion;
+    GridCollapsed = o.gridCollapsed;
+    txtPageSize->setText(QString::number(o.pageSize));
+    mPageSize = int(o.pageSize);
+    if (!mdlDoc::IsTreeTable(mTableName)) mShowTree = 0;
+    chkShowSum->setChecked(ShowSum != 0);
+    chkShowPropSum->setChecked(ShowPropSum != 0);
+    chkSqlUnion->setChecked(SqlUnion != 0);
+    ShowSelGroup = o.showSelGroup;
+    SelType = o.selType;
+    chkShowSelGroup->setChecked(ShowSelGroup != 0);
+    chkSelType->setChecked(SelType != 0);
+}
+
+void frmDocument::applyModeRules() {
+    mdlDoc::ApplyListModeRules({tbrTop[0], tbrTop[1], tbrPropEx}, mAuthState, mAuthBatch, mBrowState);
+}
+
+void frmDocument::loadGroupTree() {
+    if (mHideTreeGroup == 1 || mstrTableGroup.isEmpty() || !DocConn) return;
+    mGroupFilter = mdlSystem::GetGroupFilter(mstrTableGroup, QStringLiteral("ID"), 0, int(mMsgID), 1);
+    bool showCode = false;
+    QString condition = mGroupFilter;
+    mdlIndex::LoadIndex(treeGroup, *DocConn, nullptr, 0, showCode, QString(), condition);
+    mdlIndex::ExpandNode(treeGroup);
+    mCurGroupIndex = mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID).curGroupIndex;
+}
+
+void frmDocument::restoreGroup() {
+    const QString nodeKey = QString::number(mCurGroupIndex) + QLatin1Char('K');
+    if (mdlIndex::NodeKeyExists(nodeKey, treeGroup)) {
+        QTreeWidgetItem* node = mdlIndex::NodeByKey(treeGroup, nodeKey);
+        {
+            const QSignalBlocker block(treeGroup);
+            treeGroup->setCurrentItem(node);
+        }
+        mCurGroupIndex = -1;
+        QTreeWidgetItem* root = node;
+        while (root->parent())
+            root = root->parent();
+        if (node->text(0) != root->text(0))
+            treeGroup_NodeClick(node);
+        else if (mLoadAll == 1)
+            LoadMainRSToGrid({}, 0);
+        return;
+    }
+    mCurGroupIndex = -1;
+    if (mLoadAll == 1) LoadMainRSToGrid({}, 0);
+}
+
+void frmDocument::LoadNavigate() {
+    // The navigation tree of the kind's categories comes with the navigation commands.
+}

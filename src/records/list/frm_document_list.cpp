@@ -1,0 +1,298 @@
+// The list of the window: its one statement, the load, the page shown and the page buttons.
+#include "records/list/frm_document.h"
+
+#include "app/busy_cursor.h"
+#include "app/main_window_link.h"
+#include "app/session.h"
+#include "core/error_log.h"
+#include "core/msg_box.h"
+#include "data/grid_colors.h"
+#include "data/grid_load.h"
+#include "data/grid_status.h"
+#include "data/grid_totals.h"
+#include "data/grid_tree.h"
+#include "platform/db/db_error.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "records/list/list_pages.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+
+namespace {
+
+// A statement that limits its own rows is read whole (the row reader adds a limit of its own).
+bool limitsItself(const QString& sql) {
+    static const QRegularExpression top(QStringLiteral("^\\s*select\\s+(distinct\\s+)?top\\s+\\d"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return top.match(sql).hasMatch();
+}
+
+void clearDataRows(vgrid::FlexGrid* g) {
+    vdb::SkipFailure([&] { g->SetRows(g->FixedRows()); });
+}
+
+} // namespace
+
+mdlDoc::MainListSql frmDocument::MainListStatement(const mdlDoc::ListCond& strCont, int top) const {
+    mdlDoc::MainListSource src;
+    src.tableName = mTableName;
+    src.viewName = mViewName;
+    src.tableGroup = mstrTableGroup;
+    src.tgField = mTGField;
+    src.parentKey = mParentKey;
+    src.nodeIndexs = mstrNodeIndexs;
+    src.sqlCont = mSqlCont;
+    src.gridType = int(mGridType);
+    src.msgID = int(mMsgID);
+    src.authState = int(mAuthState);
+    return mdlDoc::BuildMainListSql(src, strCont, top);
+}
+
+int frmDocument::RecordCount() const {
+    if (!mAdoRsPage) return 0;
+    return mAdoRsPage->CountKnown() ? mAdoRsPage->RowCount() : -1;
+}
+
+bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
+    BusyCursor busy;
+    mdlMainWnd::SetProgressOn(QStringLiteral("正在加载数据"));
+    clearDataRows(grdProp);
+    clearDataRows(grdPropPic);
+    lstProp->clear();
+    mCurRecordID = -1;
+    mLastCond = strCont;
+    mLastTop = top;
+    mHasLoaded = true;
+    mPendingLast = false;
+    mPage.reset();
+    if (mAdoRsPage) {
+        mAdoRsPage->onCount = nullptr;
+        mAdoRsPage->onRows = nullptr;
+    }
+    clearDataRows(grdPage);
+
+    const mdlDoc::MainListSql st = MainListStatement(strCont, top);
+    QString error;
+    std::shared_ptr<mdlDoc::ListRows> rows;
+    mTreeRs.reset();
+    mPageSize = std::max(10, int(txtPageSize->text().trimmed().toDouble()));
+    mCurPageNo = 1;
+    if (DocConn && DocConn->IsOpen()) {
+        if (mShowTree == 1 || top > 0 || limitsItself(st.sql)) {
+            // Small or tree-shaped results are read whole.
+            auto rs = DocConn->OpenRecordsetP(st.sql, st.values, mPageSize);
+            if (rs) {
+                rows = mdlDoc::ListRows::Whole(*rs);
+                if (mShowTree == 1) mTreeRs = rs;
+            } else {
+                error = DocConn->LastError();
+            }
+        } else {
+            rows = mdlDoc::ListRows::Query(*DocConn, st.sql, st.values, mPageSize, &error);
+        }
+    } else {
+        error = QStringLiteral("连接未打开");
+    }
+    if (!rows) {
+        mAdoRsPage.reset();
+        MsgBox(QStringLiteral("查询错误，可能是设置自定义排列顺序有错误，长文本字段不能设置为排序字段") +
+                   st.sql + error,
+               vbExclamation);
+        mdlFile::WriteErrorLog(this, QStringLiteral("LoadMainRSToGrid"), st.sql, error);
+        mdlMainWnd::SetProgressOff(QString());
+        emit ListLoaded(false);
+        return false;
+    }
+    mAdoRsPage = rows;
+    PageSql = st.sql;
+    rows->onCount = [this] {
+        updatePageLabel();
+        if (mPendingLast) {
+            mPendingLast = false;
+            mCurPageNo = std::max(1, mPageCount);
+            showPage();
+        } else {
+            pageRowsChanged();
+        }
+    };
+    rows->onRows = [this] { pageRowsChanged(); };
+
+    showPage();
+    updatePageLabel();
+    if (grdPage->Rows() > grdPage->FixedRows()) {
+        vdb::SkipFailure([&] {
+            grdPage->SetRow(grdPage->FixedRows());
+            grdPage->ShowCell(grdPage->FixedRows(), std::min(grdPage->Cols() - 1, grdPage->FixedCols()));
+        });
+    }
+    vdb::SkipFailure([&] { grdSum->SetColWidth(0, grdPage->ColWidth(0)); });
+    mdlMainWnd::SetProgressOff(QString());
+    emit ListLoaded(true);
+    return true;
+}
+
+void frmDocument::showPage() {
+    if (!mAdoRsPage) return;
+    const int first = (mCurPageNo - 1) * mPageSize;
+    if (mShowTree == 1 && mTreeRs && DocConn) {
+        mPage.reset();
+        vdb::SkipFailure([&] {
+            mdlGridEx::LoadGridIndexEx(qlonglong(GridCollapsed), mViewName.isEmpty() ? mTableName : mViewName,
+                                       grdPage, *DocConn, mTreeRs.get(), PageSql, QStringLiteral("ParentID"),
+                                       QStringLiteral("ID"), mCurPageNo, mPageSize);
+        });
+        afterPageStored();
+        return;
+    }
+    mPage = std::make_shared<mdlDoc::PageRows>(mAdoRsPage, grdPage, first, mPageSize, mCryptKeys);
+    if (mPage->Complete()) {
+        const int n = mPage->PageRowCount();
+        mPage.reset();
+        mdlDoc::StorePageRows(grdPage, *mAdoRsPage, first, n, mCryptKeys);
+        afterPageStored();
+        return;
+    }
+    // Shown at once over the rows that are there; the rest arrive as the worker reads them.
+    grdPage->SetRows(grdPage->FixedRows());
+    grdPage->SetDataSource(mPage);
+    mdlGridEx::GridFitRowNoCol(grdPage);
+    mAdoRsPage->Want(first, first + mPageSize - 1);
+}
+
+void frmDocument::pageRowsChanged() {
+    if (!mPage || !mAdoRsPage) return;
+    mPage->Changed();
+    if (mPage->Complete()) {
+        const int first = (mCurPageNo - 1) * mPageSize;
+        const int n = mPage->PageRowCount();
+        const int row = grdPage->Row(), top = grdPage->TopRow();
+        mPage.reset();
+        mdlDoc::StorePageRows(grdPage, *mAdoRsPage, first, n, mCryptKeys);
+        vdb::SkipFailure([&] {
+            if (row >= grdPage->FixedRows() && row < grdPage->Rows()) grdPage->SetRow(row);
+            if (top >= grdPage->FixedRows() && top < grdPage->Rows()) grdPage->SetTopRow(top);
+        });
+        afterPageStored();
+    } else {
+        const int first = (mCurPageNo - 1) * mPageSize;
+        mAdoRsPage->Want(first, first + mPageSize - 1);
+    }
+}
+
+void frmDocument::afterPageStored() {
+    vdb::SkipFailure([&] { mdlGridEx::GridSetColor(grdPage, int(mGridType)); });
+    if (ShowSum != 1) return;
+    // The totals of the rows shown, under their columns.
+    vdb::SkipFailure([&] {
+        if (grdSum->Cols() != grdPage->Cols()) grdSum->SetCols(grdPage->Cols());
+        grdSum->SetRows(1);
+        for (int c = 0; c < grdSum->Cols(); ++c)
+            grdSum->SetTextMatrix(0, c, QString());
+        const int label = mdlGridEx::GridLabelCol(grdPage);
+        for (int c = grdPage->FixedCols(); c < grdPage->Cols(); ++c) {
+            const int type = grdPage->ColDataType(c);
+            if ((type != 3 && type != 5) || grdPage->ColHidden(c) || c == label) continue;
+            double sum = 0;
+            for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
+                sum += mdlGridEx::CellNumber(grdPage->TextMatrix(r, c));
+            grdSum->SetTextMatrix(0, c, mdlGridEx::SumText(sum));
+        }
+        if (label > 0) grdSum->SetTextMatrix(0, label, QStringLiteral("合计："));
+    });
+}
+
+void frmDocument::updatePageLabel() {
+    if (!mAdoRsPage) return;
+    if (!mAdoRsPage->CountKnown()) {
+        // The first rows are shown; the count follows from the worker.
+        lblPageInfo->setText(QStringLiteral("当前页[") + QString::number(mCurPageNo) +
+                             QStringLiteral("]共[…]页：正在统计记录数…"));
+        return;
+    }
+    mdlGridEx::GetPageStatusText(mAdoRsPage->RowCount(), mPageSize, mPageCount, mCurPageNo, lblPageInfo);
+}
+
+void frmDocument::tbrPage_ButtonClick(const QString& k) {
+    try {
+        if (!mAdoRsPage || (mAdoRsPage->CountKnown() && mAdoRsPage->RowCount() == 0))
+            MsgBox(QStringLiteral("无数据库记录"), vbOKOnly);
+        const bool counted = mAdoRsPage && mAdoRsPage->CountKnown();
+        if (k == QLatin1String("First")) {
+            mCurPageNo = 1;
+        } else if (k == QLatin1String("Next")) {
+            // While the count is coming, a next page exists when its first row has been seen or may be.
+            const bool last = counted ? mCurPageNo >= mPageCount
+                                      : !mAdoRsPage || mAdoRsPage->RowCount() <= mCurPageNo * mPageSize &&
+                                                           mAdoRsPage->CountKnown();
+            if (last) {
+                MsgBox(QStringLiteral("已经是最末页了"), vbInformation);
+                return;
+            }
+            ++mCurPageNo;
+        } else if (k == QLatin1String("Pre")) {
+            if (mCurPageNo <= 1) {
+                MsgBox(QStringLiteral("已经是最前页了"), vbInformation);
+                return;
+            }
+            --mCurPageNo;
+        } else if (k == QLatin1String("Last")) {
+            if (!counted && mAdoRsPage) {
+                mPendingLast = true; // shown when the count arrives
+                return;
+            }
+            mCurPageNo = std::max(1, mPageCount);
+        }
+        if (!mAdoRsPage) return;
+        showPage();
+        updatePageLabel();
+    } catch (const std::exception& e) {
+        mdlFile::WriteErrorLog(this, QStringLiteral("tbrPage_ButtonClick"), QString(),
+                               QString::fromUtf8(e.what()));
+    }
+}
+
+void frmDocument::txtPageSize_Change() {
+    mPageSize = int(txtPageSize->text().trimmed().toDouble());
+}
+
+bool frmDocument::RefreshList() {
+    if (!mHasLoaded) return LoadMainRSToGrid({}, 0);
+    return LoadMainRSToGrid(mLastCond, 0);
+}
+
+bool frmDocument::RefreshRecordRow(qint64 id) {
+    if (!DocConn || !DocConn->IsOpen()) return false;
+    const QString source = mViewName.isEmpty() ? mTableName : mViewName;
+    auto rs = DocConn->OpenRecordsetP(
+        QStringLiteral("Select * From ") + source + QStringLiteral(" Where ID=?"), {id});
+    if (!rs || rs->EOF_()) return false;
+    mdlGridEx::MaterializeVirtualRows(grdPage);
+    mPage.reset();
+    int row = FindRecordRow(id);
+    if (row < 0) {
+        if (grdPage->Rows() - grdPage->FixedRows() >= mPageSize) return false;
+        grdPage->SetRows(grdPage->Rows() + 1);
+        row = grdPage->Rows() - 1;
+        grdPage->SetTextMatrix(row, 0, QString::number(row - grdPage->FixedRows() + 1));
+    }
+    mdlGridEx::WriteFieldColumns(grdPage, *rs, mdlGridEx::MatchFieldColumns(grdPage, *rs), row);
+    return true;
+}
+
+void frmDocument::grdPage_AfterRowColChange(int oldRow, int newRow) {
+    if (oldRow == newRow) return;
+    const int col = grdPage->ColIndex(QStringLiteral("ID"));
+    qint64 id = -1;
+    if (col >= 0 && newRow >= grdPage->FixedRows() && newRow < grdPage->Rows()) {
+        bool ok = false;
+        id = grdPage->TextMatrix(newRow, col).toLongLong(&ok);
+        if (!ok) id = -1;
+    }
+    if (id == mCurRecordID) return;
+    mCurRecordID = id;
+    emit CurrentRecordChanged(id);
+}

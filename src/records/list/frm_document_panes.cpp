@@ -1,0 +1,188 @@
+// Panes of the list window (nested splitters, sizes from RegPostion), its context menus and their
+// execute and update events, and the connections of its controls.
+#include "records/list/frm_document.h"
+
+#include "app/pane_sizes.h"
+#include "core/settings_store.h"
+#include "data/tree_index.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kSumRowTwips = 550;
+
+// The items of the list grid's and group tree's context menus: id and caption.
+struct MenuItem {
+    int id;
+    const char* caption;
+};
+
+const MenuItem kGridMenu[] = {
+    {1134, "增加"},         {1135, "修改"},         {1137, "删除"},       {1159, "重新编码"},
+    {0, nullptr},           {27, "自动收缩子节点"}, {1142, "显示隐藏列"}, {1155, "自定义排列顺序"},
+    {1158, "显示隐藏属性"},
+};
+
+const MenuItem kGroupMenu[] = {
+    {1035, "增加分组"}, {1036, "增加子分组"},   {1038, "重命名分组"}, {1037, "删除分组"},
+    {0, nullptr},       {1041, "分组上移"},     {1042, "分组下移"},   {1039, "展开所有"},
+    {1040, "折叠"},     {1034, "查看权限设置"},
+};
+
+// Ids that stay usable in browse and approval lists.
+bool keptInReadModes(int id) {
+    switch (id) {
+    case 1034:
+    case 1035:
+    case 1036:
+    case 1037:
+    case 1038:
+    case 1040:
+    case 1042:
+    case 1127:
+    case 1142:
+    case 1155:
+    case 1158:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void frmDocument::connectEvents() {
+    connect(treeGroup, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { treeGroup_NodeClick(item); });
+    connect(treeGroup, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (!DocConn || !mdlIndex::IsUnloaded(item)) return;
+        bool showCode = false;
+        QString condition = mGroupFilter;
+        mdlIndex::LoadIndex(treeGroup, *DocConn, item, 0, showCode, QString(), condition);
+    });
+    connect(grdPage, &vgrid::FlexGrid::AfterRowColChange, this,
+            [this](int oldRow, int, int newRow, int) { grdPage_AfterRowColChange(oldRow, newRow); });
+    connect(txtPageSize, &QLineEdit::textChanged, this, [this] { txtPageSize_Change(); });
+    connect(chkShowSum, &QCheckBox::toggled, this, [this](bool on) {
+        ShowSum = on ? 1 : 0;
+        if (mFormLoaded) ApplyPaneLayout();
+    });
+    connect(chkShowPropSum, &QCheckBox::toggled, this, [this](bool on) {
+        ShowPropSum = on ? 1 : 0;
+        if (mFormLoaded) ApplyPaneLayout();
+    });
+    connect(chkSqlUnion, &QCheckBox::toggled, this, [this](bool on) { SqlUnion = on ? 1 : 0; });
+    connect(chkShowSelGroup, &QCheckBox::toggled, this, [this](bool on) { ShowSelGroup = on ? 1 : 0; });
+    connect(chkSelType, &QCheckBox::toggled, this, [this](bool on) { SelType = on ? 1 : 0; });
+    for (QWidget* w : {static_cast<QWidget*>(grdPage), static_cast<QWidget*>(treeGroup)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint&) { ShowPopupMenu(w == grdPage ? 1 : 2); });
+    }
+}
+
+void frmDocument::ApplyPaneLayout() {
+    const QString gt = QString::number(mGridType);
+    vdb::SkipFailure([&] {
+        if (mShowProp) {
+            int state = 1;
+            mdlControl::RegLoadSaveElasticPos(FormName() + gt + QStringLiteral("elcRight"), elcRight[0],
+                                              mdlControl::PaneSetting::RowHeight, 2, state);
+            mlngElcState = state;
+        } else {
+            mdlControl::SetPaneSize(*elcRight[0], 2, 0);
+        }
+    });
+    vdb::SkipFailure([&] {
+        if (mShowNav) {
+            int state = 1;
+            mdlControl::RegLoadSaveElasticPos(FormName() + gt + QStringLiteral("elcMain"), elcMain,
+                                              mdlControl::PaneSetting::ColWidth, 0, state);
+        } else {
+            mdlControl::SetPaneSize(*elcMain, 0, 0);
+        }
+    });
+    vdb::SkipFailure([&] { mdlControl::SetPaneSize(*elcGridEx, 1, ShowSum == 1 ? kSumRowTwips : 0); });
+    vdb::SkipFailure([&] { mdlControl::SetPaneSize(*elcGrid, 2, ShowPropSum == 1 ? kSumRowTwips : 0); });
+    vdb::SkipFailure([&] { mdlControl::SetPaneSize(*elcLstPic, 0, 0); });
+}
+
+void frmDocument::ApplyLeftPaneLayout(int index) {
+    if (index < 0 || index >= int(elcLeft.size())) return;
+    QSplitter* left = elcLeft[size_t(index)];
+    const auto hideGroupPart = [&] {
+        vdb::SkipFailure([&] {
+            mdlControl::SetPaneSize(*left, 0, 0);
+            mdlControl::SetPaneSize(*left, 1, 0);
+            treeGroup->hide();
+            chkSqlUnion->hide();
+            tbrGroup->hide();
+        });
+    };
+    if (mNeedAuth == 1) {
+        hideGroupPart();
+    } else {
+        vdb::SkipFailure([&] {
+            int state = 1;
+            mdlControl::RegLoadSaveElasticPos(FormName() + QString::number(mGridType) +
+                                                  QStringLiteral("elcLeft") + QString::number(mNeedAuth) +
+                                                  QStringLiteral("N") + QString::number(mAuthState) +
+                                                  QStringLiteral("S"),
+                                              left, mdlControl::PaneSetting::RowHeight, 1, state);
+        });
+    }
+    if (mHideTreeGroup == 1) hideGroupPart();
+}
+
+void frmDocument::CommandBars_Execute(QAction* control) {
+    if (control) WinCmdMsg(control->data().toInt());
+}
+
+void frmDocument::CommandBars_Update(QAction* control) {
+    if (!control) return;
+    const int id = control->data().toInt();
+    if (id == 27)
+        control->setText(GridCollapsed == 1 ? QStringLiteral("展开节点") : QStringLiteral("收缩节点"));
+    if (id == 1158) control->setEnabled(mShowProp);
+    if ((mBrowState == 1 || mAuthState == 1) && !keptInReadModes(id)) control->setEnabled(false);
+}
+
+std::unique_ptr<QMenu> frmDocument::ShowPopupMenu(int menuNo, bool exec) {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("mnuPopup%1").arg(menuNo));
+    const auto add = [&](const MenuItem* items, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!items[i].caption) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromUtf8(items[i].caption));
+            a->setData(items[i].id);
+        }
+    };
+    if (menuNo == 2)
+        add(kGroupMenu, std::size(kGroupMenu));
+    else
+        add(kGridMenu, std::size(kGridMenu));
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) CommandBars_Update(a);
+    if (exec) {
+        if (QAction* chosen = menu->exec(QCursor::pos())) CommandBars_Execute(chosen);
+    }
+    return menu;
+}
+
+void frmDocument::UpdateUI() {
+    // The approval captions of the navigation come with the approval lists.
+}

@@ -1,0 +1,111 @@
+// The equipment list as the main window opens it after login: shown, paged, closed and opened again
+// with the options the user left.
+#include "shell/shell_fixture.h"
+
+#include "platform/grid/flex_grid.h"
+#include "records/list/frm_document.h"
+#include "shell/shell_links.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using apptest::AppFolder;
+
+namespace {
+
+frmDocument* activeList(frmMain& w) {
+    return dynamic_cast<frmDocument*>(w.GetActiveDoc());
+}
+
+bool settle(frmDocument& d) {
+    for (int i = 0; i < 500 && (d.RecordCount() < 0 || d.grdPage->DataSource()); ++i)
+        QTest::qWait(10);
+    return d.RecordCount() >= 0 && !d.grdPage->DataSource();
+}
+
+} // namespace
+
+TEST(FrmDocumentMain, TheEquipmentListOpensAfterLoginPagesAndComesBack) {
+    AppFolder folder(1);
+    const QString accountSet = folder.data + QStringLiteral("/tmpvr.sys");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), accountSet));
+    QFile::setPermissions(accountSet, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        Vollex11Conn c;
+        c.DataSource = accountSet;
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.ExecuteScript(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                           "INSERT INTO EquipMent (ID,Code,Name,GroupID) SELECT i, 'E' || i, '设备' || i, 1 "
+                           "+ i % 4 FROM n")))
+            << c.LastError().toStdString();
+    }
+    const QString cfg = folder.dir.filePath(QStringLiteral("vrcfg.sys"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
+    QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
+    auto sys = std::make_shared<Vollex11Conn>();
+    sys->DataSource = cfg;
+    ASSERT_TRUE(sys->Open());
+    gDbSys = sys;
+    mdlReg::SetRegDB(sys);
+    gSession.SysVer = 15;
+    gSoftID = 106;
+    mdlLinks::App().mainWindow = nullptr;
+    mdlLinks::KeepLinks<ShellLinks> keep(mdlLinks::Shell());
+    mdlLinks::Shell().newDocument = [](int soft) -> QWidget* { return mdlDoc::NewDocument(soft); };
+    folder.script.steps.push_back(shelltest::LogInAs(QStringLiteral("Admin")));
+
+    frmMain w;
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    frmDocument* doc = activeList(w);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->objectName(), QStringLiteral("frmDocument"));
+    EXPECT_EQ(doc->GetGridTye(), 6020);
+    EXPECT_EQ(doc->windowTitle(), QStringLiteral("设备台账"));
+    EXPECT_EQ(doc->treeGroup->topLevelItemCount(), 4);
+    EXPECT_GE(doc->grdPage->ColIndex(QStringLiteral("Code")), 1);
+    ASSERT_TRUE(settle(*doc));
+    EXPECT_EQ(doc->lblPageInfo->text(), QStringLiteral("当前页[1]共[2]页：共[700]条记录"));
+    EXPECT_EQ(doc->grdPage->Rows() - doc->grdPage->FixedRows(), 600);
+
+    // F3 reaches the list's command dispatcher as 65532.
+    std::vector<long> ids;
+    frmDocument::CommandHandlers().push_back([&](frmDocument&, long id, const QVariant&, const QVariant&) {
+        ids.push_back(id);
+        return true;
+    });
+    QApplication::setActiveWindow(&w);
+    doc->grdPage->setFocus();
+    QTest::keyClick(doc->grdPage, Qt::Key_F3);
+    frmDocument::CommandHandlers().pop_back();
+    EXPECT_EQ(ids, std::vector<long>{65532});
+
+    doc->tbrPage_ButtonClick(QStringLiteral("Next"));
+    ASSERT_TRUE(settle(*doc));
+    EXPECT_EQ(doc->CurPageNo(), 2);
+    EXPECT_EQ(doc->grdPage->Rows() - doc->grdPage->FixedRows(), 100);
+
+    doc->txtPageSize->setText(QStringLiteral("250"));
+    QPointer<frmDocument> gone = doc;
+    w.CloseActiveChild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(w.GetActiveDoc());
+
+    ASSERT_TRUE(w.OpenFile(106));
+    doc = activeList(w);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(settle(*doc));
+    EXPECT_EQ(doc->txtPageSize->text(), QStringLiteral("250"));
+    EXPECT_EQ(doc->lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[700]条记录"));
+    EXPECT_TRUE(folder.boxes.Messages().empty()) << folder.boxes.LastPrompt().toStdString();
+    w.CloseActiveChild();
+    gSession.DbConn.reset();
+    gDbSys.reset();
+}

@@ -1,0 +1,398 @@
+// The record list window as a user meets it: set up from the kind's rows, opened, paged, closed
+// and opened again, on both engines.
+#include "app/pane_sizes.h"
+#include "app/toolbar_keys.h"
+#include "core/settings_store.h"
+#include "platform/grid/flex_grid.h"
+#include "records/list/frm_document.h"
+#include "records/list/list_display.h"
+#include "records/list/list_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FrmDocumentTest : public listtest::ListTest {
+protected:
+    // The equipment list as the main window sets it up, shown.
+    std::unique_ptr<frmDocument> openMain(long loadAll = 1) {
+        auto w = std::make_unique<frmDocument>();
+        w->SetSoftID(106);
+        w->Init(106, nullptr);
+        w->SetPropID(6);
+        w->SetLoadAll(loadAll);
+        w->resize(1000, 700);
+        w->show();
+        return w;
+    }
+    // Runs the event loop until the list's count has arrived.
+    static bool counted(frmDocument& w) {
+        for (int i = 0; i < 500 && w.RecordCount() < 0; ++i)
+            QTest::qWait(10);
+        return w.RecordCount() >= 0;
+    }
+    // Runs the event loop until every row of the page has arrived and is stored in the grid.
+    static bool stored(frmDocument& w) {
+        for (int i = 0; i < 500 && w.grdPage->DataSource(); ++i)
+            QTest::qWait(10);
+        return !w.grdPage->DataSource();
+    }
+    static QString cell(const frmDocument& w, int dataRow, const char* key) {
+        const int c = w.grdPage->ColIndex(QString::fromLatin1(key));
+        return c < 0 ? QStringLiteral("<no column>")
+                     : w.grdPage->TextMatrix(w.grdPage->FixedRows() + dataRow, c);
+    }
+    static int dataRows(const frmDocument& w) { return w.grdPage->Rows() - w.grdPage->FixedRows(); }
+};
+
+} // namespace
+
+TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
+    frmDocument main;
+    main.SetSqlCont(QStringLiteral("ID>5")); // before Init: lost
+    main.Init(106, nullptr);
+    EXPECT_EQ(main.Caption(), QStringLiteral("设备台账"));
+    EXPECT_EQ(main.GetTableName(), QStringLiteral("EquipMent"));
+    EXPECT_EQ(main.ViewName(), QStringLiteral("v_EquipMent"));
+    EXPECT_EQ(main.GetTableGroup(), QStringLiteral("Equip_Group"));
+    EXPECT_EQ(main.ParentKey(), QStringLiteral("GroupID"));
+    EXPECT_EQ(main.GetGridTye(), 6020);
+    EXPECT_EQ(main.BaseGridType(), 6020);
+    EXPECT_EQ(main.GetMsgID(), 16020);
+    EXPECT_EQ(main.TGField(), QStringLiteral("GroupID"));
+    EXPECT_EQ(main.RptFileName(), QStringLiteral("设备卡片"));
+    EXPECT_EQ(main.StrNavIndex(), QStringLiteral("601,602,51"));
+    EXPECT_TRUE(main.ShowNav());
+    EXPECT_TRUE(main.ShowProp());
+    EXPECT_TRUE(main.SqlCont().IsEmpty());
+    EXPECT_EQ(main.GetTablePropList(), QString());
+
+    QWidget parent;
+    parent.setObjectName(QStringLiteral("frmParent"));
+    frmDocument kind(QStringLiteral("dlgCustomer"));
+    kind.InitEx(6020, QStringLiteral("DBTBLLIST"), &parent);
+    EXPECT_EQ(kind.Caption(), QStringLiteral("设备台账"));
+    EXPECT_EQ(kind.ParentKey(), QStringLiteral("GroupID"));
+    EXPECT_EQ(kind.TGField(), QStringLiteral("GroupID"));
+    EXPECT_EQ(kind.GetTableName(), QStringLiteral("EquipMent"));
+    EXPECT_EQ(kind.ListTable(), QStringLiteral("DBTBLLIST"));
+    EXPECT_EQ(kind.GetGridTye(), 6020);
+    EXPECT_FALSE(kind.ShowNav());
+    EXPECT_EQ(kind.ParentForm(), &parent);
+
+    frmDocument none(QStringLiteral("dlgCustomer"));
+    none.Init(0, &parent);
+    EXPECT_EQ(none.SoftID(), 0);
+    EXPECT_EQ(none.GetGridTye(), 10);
+    EXPECT_TRUE(none.GetTableName().isEmpty());
+    frmDocument missing(QStringLiteral("dlgCustomer"));
+    missing.Init(987654, &parent);
+    EXPECT_EQ(missing.GetGridTye(), 987664);
+
+    gSession.SysVer = 1; // an old configuration: only the base layout is taken
+    frmDocument old;
+    old.InitEx(6020, QStringLiteral("dbtbllist"), nullptr);
+    EXPECT_EQ(old.BaseGridType(), 6020);
+    EXPECT_EQ(old.GetMsgID(), 0);
+}
+
+TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1250));
+    auto w = openMain();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("设备台账"));
+    // Columns of the kind's layout, the group tree, the first page.
+    EXPECT_GE(w->grdPage->ColIndex(QStringLiteral("Code")), 1);
+    EXPECT_GE(w->grdPage->ColIndex(QStringLiteral("Name")), 1);
+    ASSERT_EQ(w->treeGroup->topLevelItemCount(), 4);
+    EXPECT_EQ(w->treeGroup->topLevelItem(1)->text(0), QStringLiteral("动力设备"));
+    EXPECT_EQ(w->treeGroup->currentItem(), w->treeGroup->topLevelItem(1)); // "2K" restored
+    EXPECT_EQ(w->mCurGroupIndex, -1);
+    EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("600"));
+    EXPECT_GT(dataRows(*w), 0);
+    ASSERT_TRUE(counted(*w));
+    ASSERT_TRUE(stored(*w));
+    EXPECT_EQ(w->RecordCount(), 1250);
+    EXPECT_EQ(w->PageCount(), 3);
+    EXPECT_EQ(dataRows(*w), 600);
+    EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[1250]条记录"));
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+
+    // A group that is a child node lists its records and those of its sub-groups.
+    QTreeWidgetItem* powered = w->treeGroup->topLevelItem(1);
+    powered->setExpanded(true);
+    ASSERT_GE(powered->childCount(), 1);
+    QTreeWidgetItem* boilers = powered->child(0);
+    w->treeGroup_NodeClick(boilers);
+    EXPECT_EQ(w->mCurGroupIndex, 5);
+    const QStringList ids = w->mstrNodeIndexs.split(',');
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()),
+              QSet<QString>({QStringLiteral("5"), QStringLiteral("6")}));
+    ASSERT_TRUE(counted(*w));
+    EXPECT_EQ(w->RecordCount(), 416);
+    // The same node again changes nothing.
+    const int loads = boxes.Count();
+    w->treeGroup_NodeClick(boilers);
+    EXPECT_EQ(boxes.Count(), loads);
+}
+
+TEST_P(FrmDocumentTest, PagesThroughTheList) {
+    struct Case {
+        int records;
+        const char* pageSize;
+        int effectivePageSize;
+        int pages;
+        QList<int> rowsPerPage;
+    };
+    const Case cases[] = {
+        {0, "600", 600, 0, {0}},
+        {1, "600", 600, 1, {1}},
+        {25, "5", 10, 3, {10, 10, 5}},
+        {30, "10", 10, 3, {10, 10, 10}},
+        {700, "300", 300, 3, {300, 300, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        conn().Execute(QStringLiteral("Delete From EquipMent"));
+        ASSERT_NO_FATAL_FAILURE(equipment(c.records));
+        frmDocument w;
+        w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+        w.SetSqlCont(QStringLiteral("ID>?"), {0}); // all records, not the 50 newest
+        w.show();
+        w.txtPageSize->setText(QString::fromLatin1(c.pageSize));
+        boxes.Clear();
+        ASSERT_TRUE(w.LoadMainRSToGrid({}, 0));
+        ASSERT_TRUE(counted(w));
+        EXPECT_EQ(w.PageSize(), c.effectivePageSize);
+        EXPECT_EQ(w.PageCount(), c.pages);
+        EXPECT_EQ(w.lblPageInfo->text(),
+                  QStringLiteral("当前页[1]共[%1]页：共[%2]条记录").arg(c.pages).arg(c.records));
+        // Forward to the end; the codes follow the layout's order without a gap.
+        QStringList seen;
+        for (int p = 0; p < c.rowsPerPage.size(); ++p) {
+            if (p > 0) w.tbrPage_ButtonClick(QStringLiteral("Next"));
+            ASSERT_TRUE(stored(w));
+            EXPECT_EQ(dataRows(w), c.rowsPerPage[p]) << "page " << p + 1;
+            EXPECT_EQ(w.CurPageNo(), p + 1);
+            for (int r = 0; r < dataRows(w); ++r)
+                seen << cell(w, r, "Code");
+        }
+        EXPECT_EQ(seen.size(), c.records);
+        EXPECT_EQ(QSet<QString>(seen.begin(), seen.end()).size(), c.records);
+        // The ends say so and stay.
+        boxes.Clear();
+        w.tbrPage_ButtonClick(QStringLiteral("Next"));
+        const int last = w.CurPageNo();
+        if (c.records == 0) {
+            EXPECT_EQ(boxes.Messages().at(0).prompt, QStringLiteral("无数据库记录"));
+            EXPECT_EQ(boxes.Messages().back().prompt, QStringLiteral("已经是最末页了"));
+        } else {
+            ASSERT_EQ(boxes.Count(), 1);
+            EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经是最末页了"));
+        }
+        EXPECT_EQ(w.CurPageNo(), last);
+        w.tbrPage_ButtonClick(QStringLiteral("First"));
+        EXPECT_EQ(w.CurPageNo(), 1);
+        boxes.Clear();
+        w.tbrPage_ButtonClick(QStringLiteral("Pre"));
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经是最前页了"));
+        EXPECT_EQ(w.CurPageNo(), 1);
+        w.tbrPage_ButtonClick(QStringLiteral("Last"));
+        EXPECT_EQ(w.CurPageNo(), std::max(1, c.pages));
+        w.close();
+    }
+}
+
+TEST_P(FrmDocumentTest, FirstLoadOfAKindWindowIsTheNewest50) {
+    ASSERT_NO_FATAL_FAILURE(equipment(80));
+    frmDocument w(QStringLiteral("dlgCustomer"));
+    w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+    w.show();
+    EXPECT_EQ(dataRows(w), 50);
+    EXPECT_EQ(cell(w, 0, "Code"), QStringLiteral("E80"));
+    EXPECT_EQ(cell(w, 49, "Code"), QStringLiteral("E31"));
+    EXPECT_EQ(w.lblPageInfo->text(), QStringLiteral("当前页[1]共[1]页：共[50]条记录"));
+    ASSERT_TRUE(w.RefreshList());
+    ASSERT_TRUE(counted(w));
+    EXPECT_EQ(w.RecordCount(), 80);
+    // The current record follows the grid's row.
+    w.grdPage->SetRow(w.grdPage->FixedRows() + 2);
+    EXPECT_EQ(w.CurRecordID(),
+              w.grdPage->TextMatrix(w.grdPage->FixedRows() + 2, w.grdPage->ColIndex(QStringLiteral("ID")))
+                  .toLongLong());
+    EXPECT_GT(w.CurRecordID(), 0);
+    EXPECT_EQ(w.SelectedRecordIDs(), QList<qint64>{w.CurRecordID()});
+}
+
+TEST_P(FrmDocumentTest, ConfidentialColumnsOnEveryPage) {
+    ASSERT_NO_FATAL_FAILURE(equipment(25));
+    // The parameter lives in the account set.
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Pub_ParmSet (Code,Value) Values (?,?)"),
+                                {QStringLiteral("fieldcrypt6020"), QStringLiteral("Price|Name|")}))
+        << conn().LastError().toStdString();
+    gSession.IsAdmin = false;
+    listtest::SetRights(false, {{16020, QStringLiteral("AAAAAAAAAA")}}); // no position 11
+    frmDocument w;
+    w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+    w.SetSqlCont(QStringLiteral("ID>0"));
+    w.show();
+    w.txtPageSize->setText(QStringLiteral("10"));
+    ASSERT_TRUE(w.LoadMainRSToGrid({}, 0));
+    ASSERT_TRUE(counted(w));
+    for (const char* page : {"First", "Next", "Last"}) {
+        w.tbrPage_ButtonClick(QString::fromLatin1(page));
+        ASSERT_TRUE(stored(w));
+        ASSERT_GT(dataRows(w), 0);
+        for (int r = 0; r < dataRows(w); ++r) {
+            EXPECT_EQ(cell(w, r, "Name"), QStringLiteral("*********")) << page;
+            EXPECT_TRUE(cell(w, r, "Code").startsWith('E'));
+        }
+    }
+}
+
+TEST_P(FrmDocumentTest, AKindWithoutItsRowSaysSo) {
+    frmDocument w(QStringLiteral("dlgCustomer"));
+    w.InitEx(99999, QStringLiteral("DBTblList"), nullptr);
+    w.show();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("没有找到该类记录的设置，无法打开列表！"));
+    EXPECT_FALSE(w.IsFormLoaded());
+}
+
+TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
+    ASSERT_NO_FATAL_FAILURE(equipment(40));
+    for (const char* form : {"frmDocument", "dlgCustomer"}) {
+        SCOPED_TRACE(form);
+        const mdlDoc::ListSavedOptions o = mdlDoc::ReadListOptions(QString::fromLatin1(form), 6020, 106);
+        EXPECT_EQ(o.pageSize, 600);
+        EXPECT_EQ(o.selType, 1);
+        EXPECT_EQ(o.curGroupIndex, 2);
+        EXPECT_EQ(o.showSum, 0);
+    }
+    int navWidth = 0;
+    {
+        auto w = openMain();
+        w->txtPageSize->setText(QStringLiteral("25"));
+        w->chkShowSum->setChecked(true);
+        mdlControl::SetPaneSize(*w->elcMain, 0, 3300);
+        navWidth = mdlControl::PaneSize(*w->elcMain, 0);
+        w->treeGroup_NodeClick(w->treeGroup->topLevelItem(2));
+        w->close();
+    }
+    // The other form keeps its own options.
+    EXPECT_EQ(mdlDoc::ReadListOptions(QStringLiteral("dlgCustomer"), 6020, 106).pageSize, 600);
+    auto w = openMain();
+    EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("25"));
+    EXPECT_EQ(w->ShowSum, 1);
+    EXPECT_TRUE(w->chkShowSum->isChecked());
+    EXPECT_NEAR(mdlControl::PaneSize(*w->elcMain, 0), navWidth, 30);
+    EXPECT_EQ(w->treeGroup->currentItem(), w->treeGroup->topLevelItem(2));
+    // The sum row shows the page's totals.
+    ASSERT_TRUE(w->LoadMainRSToGrid({}, 0));
+    ASSERT_TRUE(counted(*w));
+    EXPECT_GT(mdlControl::PaneSize(*w->elcGridEx, 1), 20);
+}
+
+TEST(FrmDocumentModes, ButtonsShownByMode) {
+    struct Case {
+        const char* name;
+        long gridType, authState, authBatch, browState;
+        QStringList top0, top1;
+    };
+    // Buttons shown after the rules (top0 without the print template's own hiding).
+    const Case cases[] = {
+        {"plain",
+         6020,
+         0,
+         0,
+         0,
+         {"SearchOrder", "ReCode", "PrintPreview"},
+         {"Add", "AddLike", "Edit", "Delete", "DelNull", "Top", "Up", "Down", "Bottom", "impSep", "Import",
+          "Export", "Design", "Exit"}},
+        {"approval", 6020, 1, 0, 0, {}, {"Top", "Up", "Down", "Bottom", "Audit", "Exit"}},
+        {"reminder",
+         6020,
+         2,
+         0,
+         0,
+         {"SearchOrder", "ReCode", "PrintPreview"},
+         {"Add", "AddLike", "Edit", "Delete", "DelNull", "Top", "Up", "Down", "Bottom", "impSep", "Import",
+          "Export", "Audit", "Design", "Exit"}},
+        {"batch approval", 6020, 1, 1, 0, {"BatchSubmit"}, {"Top", "Up", "Down", "Bottom", "Exit"}},
+        {"browse",
+         6020,
+         0,
+         0,
+         1,
+         {"PrintPreview"},
+         {"Delete", "Top", "Up", "Down", "Bottom", "Export", "Exit"}},
+        {"approval then browse",
+         6020,
+         1,
+         0,
+         1,
+         {"PrintPreview"},
+         {"Top", "Up", "Down", "Bottom", "Export", "Exit"}},
+        {"5076 batch browse",
+         5076,
+         1,
+         1,
+         1,
+         {"ZCJT", "PrintPreview"},
+         {"Top", "Up", "Down", "Bottom", "Export", "Exit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmDocument w;
+        mdlSystem::InitModuleToolbar(int(c.gridType), w.tbrTop[0], w.tbrTop[1]);
+        mdlDoc::ApplyListModeRules({w.tbrTop[0], w.tbrTop[1], w.tbrPropEx}, c.authState, c.authBatch,
+                                   c.browState);
+        const auto shown = [](QToolBar* bar) {
+            QStringList keys;
+            for (QAction* a : bar->actions())
+                if (a->isVisible() && !a->objectName().isEmpty()) keys << a->objectName();
+            return keys;
+        };
+        EXPECT_EQ(shown(w.tbrTop[0]), c.top0);
+        EXPECT_EQ(shown(w.tbrTop[1]), c.top1);
+        const bool propOps = c.authState != 1 && c.browState != 1;
+        EXPECT_EQ(frmDocument::Button(w.tbrPropEx, QStringLiteral("Import"))->isVisible(), propOps);
+    }
+}
+
+TEST(FrmDocumentMenus, ReadModesLeaveOnlyViewItems) {
+    frmDocument w;
+    w.SetBrowState(1);
+    w.SetShowProp(false);
+    auto menu = w.ShowPopupMenu(1, false);
+    QMap<int, bool> enabled;
+    QMap<int, QString> text;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) {
+            enabled[a->data().toInt()] = a->isEnabled();
+            text[a->data().toInt()] = a->text();
+        }
+    EXPECT_FALSE(enabled.value(1134, true));
+    EXPECT_FALSE(enabled.value(1137, true));
+    EXPECT_FALSE(enabled.value(1159, true));
+    EXPECT_TRUE(enabled.value(1142, false));
+    EXPECT_FALSE(enabled.value(1158, true)); // no property panes
+    EXPECT_EQ(text.value(27), QStringLiteral("收缩节点"));
+    w.GridCollapsed = 1;
+    menu = w.ShowPopupMenu(2, false);
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == 1035) EXPECT_TRUE(a->isEnabled());
+    menu = w.ShowPopupMenu(1, false);
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == 27) EXPECT_EQ(a->text(), QStringLiteral("展开节点"));
+}
+
+VR_INSTANTIATE_DB_TEST(FrmDocumentTest);

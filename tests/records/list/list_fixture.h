@@ -1,0 +1,121 @@
+#pragma once
+// The record list window's tests: the shipped configuration database (a copy, as the program
+// installs it) as gDbSys, an account set of the shipped schema on the test's engine with equipment
+// groups and records, a settings store and program folder of the test's own, rights set by hand and
+// captured message boxes. Everything is undone when the test ends.
+#include "app/app_links.h"
+#include "app/session.h"
+#include "core/app_info.h"
+#include "core/core_links.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "data/data_links.h"
+#include "data/grid_disp.h"
+#include "platform/db/vollex11_conn.h"
+#include "security/perm_cache.h"
+#include "security/user_permissions.h"
+#include "support/db_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+namespace listtest {
+
+// The user's rights: each id with its permission string; any other id only for the administrator.
+inline void SetRights(bool admin, const std::map<long, QString>& rights) {
+    gSession.IsAdmin = admin;
+    gSession.PermUserID = gSession.UserID;
+    gPermCache = std::make_shared<PermDictionary>();
+    for (const auto& [id, perm] : rights) {
+        auto p = std::make_shared<clsPerm>();
+        p->UserID = gSession.PermUserID;
+        p->PermID = id;
+        p->PermString = perm;
+        gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
+    }
+    gPermCache->Loaded = true;
+}
+
+class ListTest : public vrtest::DbTest {
+protected:
+    void SetUp() override {
+        vrtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QString error;
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
+        QDir(dir.path()).mkpath(QStringLiteral("bin/Log"));
+        mdlApp::SetAppPath(dir.filePath(QStringLiteral("bin")));
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+        const QString cfg = dir.filePath(QStringLiteral("vrcfg.sys"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
+        QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
+        auto sys = std::make_shared<Vollex11Conn>();
+        sys->DataSource = cfg;
+        ASSERT_TRUE(sys->Open());
+        gDbSys = sys;
+        mdlReg::SetRegDB(sys);
+        gSession = SessionRecord();
+        gSession.SysVer = 15;
+        gSession.DBType = isPg() ? 1 : 0;
+        gSession.DbConn = db->conn;
+        gSession.UserID = 2;
+        gSession.UserName = QStringLiteral("Admin");
+        gGridDispCache.Clear();
+        mdlLinks::Data().permissions = mdlSecurity::UserPermissions();
+        mdlLinks::App().mainWindow = nullptr;
+        SetRights(true, {});
+        groups();
+    }
+    void TearDown() override {
+        gPermCache.reset();
+        gSession = SessionRecord();
+        gDbSys.reset();
+        gGridDispCache.Clear();
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+        mdlApp::SetAppPath(QString());
+        vrtest::DbTest::TearDown();
+    }
+
+    // Four top groups as shipped, and two sub-groups under "动力设备" (2).
+    void groups() {
+        const char* rows[][4] = {{"1", "0", "01", "生产设备"}, {"2", "0", "02", "动力设备"},
+                                 {"3", "0", "03", "检测仪器"}, {"4", "0", "04", "运输车辆"},
+                                 {"5", "2", "0201", "锅炉"},   {"6", "5", "020101", "蒸汽锅炉"}};
+        for (const auto& r : rows)
+            ASSERT_TRUE(conn().ExecuteP(
+                QStringLiteral(
+                    "Insert Into Equip_Group (ID,ParentID,OrderNo,Code,Name,IsHide) Values (?,?,?,?,?,0)"),
+                {QString::fromLatin1(r[0]).toInt(), QString::fromLatin1(r[1]).toInt(),
+                 QString::fromLatin1(r[0]).toInt(), QString::fromUtf8(r[2]), QString::fromUtf8(r[3])}))
+                << conn().LastError().toStdString();
+    }
+
+    // n records, IDs 1..n, codes "E" + ID, group by ID: every third in group 6, others in 1.
+    void equipment(int n) {
+        if (n <= 0) return;
+        const QString sql =
+            isPg() ? QStringLiteral(
+                         "INSERT INTO EquipMent (ID,Code,Name,GroupID,Price,UseState) SELECT i, 'E' || i, "
+                         "'设备' || i, CASE WHEN i % 3 = 0 THEN 6 ELSE 1 END, i * 1.5, '在用' FROM "
+                         "generate_series(1, %1) i")
+                   : QStringLiteral(
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                         "INSERT INTO EquipMent (ID,Code,Name,GroupID,Price,UseState) SELECT i, 'E' || i, "
+                         "'设备' || i, CASE WHEN i % 3 = 0 THEN 6 ELSE 1 END, i * 1.5, '在用' FROM n");
+        ASSERT_TRUE(conn().ExecuteScript(sql.arg(n))) << conn().LastError().toStdString();
+    }
+
+    QTemporaryDir dir;
+    MsgBoxCapture boxes;
+    mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
+    mdlLinks::KeepLinks<AppLinks> keepApp{mdlLinks::App()};
+};
+
+} // namespace listtest
