@@ -23,11 +23,7 @@ namespace {
 
 // Runs one step of a fill; a failing step is passed over.
 template <class F> void step(F&& body) {
-    try {
-        body();
-    } catch (...) {
-        vb::Err().Clear();
-    }
+    PassOver(std::forward<F>(body));
 }
 
 QString columnText(vdb::Recordset& rs, const QString& column) {

@@ -5,7 +5,11 @@
 // caller says so.
 #include <functional>
 
+class QDialog;
+
 struct RecordsLinks {
+    // Runs a record window modally (tests drive it here); empty: the window's own exec().
+    std::function<void(QDialog&)> runModal;
 };
 
 namespace mdlLinks {

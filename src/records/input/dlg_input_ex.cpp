@@ -1,0 +1,401 @@
+// The record input window: its controls, the caller's contract (Init, InitEx, the setters) and the
+// small public services.
+#include "dlg_input_ex.h"
+
+#include "app/app_links.h"
+#include "app/session.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "data/material_line.h"
+#include "forms/control_items.h"
+#include "forms/field_values.h"
+#include "forms/field_widgets.h"
+#include "input_services.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "records/records_links.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using mdlControl::ValueText;
+using mdlControl::VbVal;
+
+namespace {
+
+QAction* addButton(QWidget* bar, const char* caption, const char* key, const char* tip, bool shown) {
+    auto* a = bar->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(key));
+    a->setData(QString::fromLatin1(key));
+    a->setToolTip(QString::fromUtf8(*tip ? tip : caption));
+    a->setVisible(shown);
+    return a;
+}
+
+QAction* findKey(const QToolBar* bar, const QString& key) {
+    if (!bar) return nullptr;
+    for (QAction* a : bar->actions()) {
+        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
+        if (QMenu* m = a->menu())
+            for (QAction* sub : m->actions())
+                if (sub->objectName().compare(key, Qt::CaseInsensitive) == 0) return sub;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+dlgInputEx::dlgInputEx(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("dlgInputEx"));
+    setWindowTitle(QStringLiteral("增加对象窗口"));
+    setupUi();
+}
+
+dlgInputEx::~dlgInputEx() = default;
+
+void dlgInputEx::setupUi() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+
+    tbrTop = new QToolBar(this);
+    tbrTop->setObjectName(QStringLiteral("tbrTop"));
+    tbrTop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction* print = addButton(tbrTop, "打印", "Print", "打印预览单据", true);
+    auto* printMenu = new QMenu(this);
+    printMenu->setObjectName(QStringLiteral("mnuPrint"));
+    addButton(printMenu, "直接打印", "PrintDirect", "", true);
+    print->setMenu(printMenu);
+    addButton(tbrTop, "导出", "Excel", "", false);
+    addButton(tbrTop, "设置", "Set", "报表设置", false);
+    QAction* design = addButton(tbrTop, "设计", "Design", "设计输入表格形式", true);
+    design->setMenu(new QMenu(this));
+    addButton(tbrTop, "审核", "Audit", "", false);
+    addButton(tbrTop, "执行", "Exec", "", false);
+    addButton(tbrTop, "确定", "OK", "确定操作", true);
+    addButton(tbrTop, "提交", "BatchSubmit", "", false);
+    addButton(tbrTop, "取消", "Cancel", "取消操作", true);
+    for (QAction* a : tbrTop->actions())
+        connect(a, &QAction::triggered, this, [this, a] { tbrTop_ButtonClick(a->objectName()); });
+    for (QAction* a : printMenu->actions())
+        connect(a, &QAction::triggered, this, [this, a] { tbrTop_ButtonClick(a->objectName()); });
+    root->addWidget(tbrTop);
+
+    elcTop = new QWidget(this);
+    elcTop->setObjectName(QStringLiteral("elcTop"));
+    auto* top = new QHBoxLayout(elcTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    txtDetail = new QLineEdit(elcTop);
+    txtDetail->setObjectName(QStringLiteral("txtDetail"));
+    txtDetail->setReadOnly(true);
+    cmdSelObj = new QPushButton(QStringLiteral("选择设备"), elcTop);
+    cmdSelObj->setObjectName(QStringLiteral("cmdSelObj"));
+    cmdSelObj->hide();
+    cmdReadCard = new QPushButton(QStringLiteral("读卡"), elcTop);
+    cmdReadCard->setObjectName(QStringLiteral("cmdReadCard"));
+    cmbFile = new QComboBox(elcTop);
+    cmbFile->setObjectName(QStringLiteral("cmbFile"));
+    cmbFile->setEditable(true);
+    chkAddType = new QCheckBox(QStringLiteral("连续增加"), elcTop);
+    chkAddType->setObjectName(QStringLiteral("chkAddType"));
+    chkCheckCode = new QCheckBox(QStringLiteral("编码校验"), elcTop);
+    chkCheckCode->setObjectName(QStringLiteral("chkCheckCode"));
+    cmdAddLike = new QPushButton(QStringLiteral("复制增加"), elcTop);
+    cmdAddLike->setObjectName(QStringLiteral("cmdAddLike"));
+    lblFlag = new QLabel(elcTop);
+    lblFlag->setObjectName(QStringLiteral("lblFlag"));
+    lblExec = new QLabel(elcTop);
+    lblExec->setObjectName(QStringLiteral("lblExec"));
+    lblExec->hide();
+    top->addWidget(txtDetail, 1);
+    top->addWidget(cmdSelObj);
+    top->addWidget(cmdReadCard);
+    top->addWidget(cmbFile);
+    top->addWidget(chkAddType);
+    top->addWidget(chkCheckCode);
+    top->addWidget(cmdAddLike);
+    top->addWidget(lblFlag);
+    top->addWidget(lblExec);
+    root->addWidget(elcTop);
+
+    auto* body = new QHBoxLayout;
+    root->addLayout(body, 1);
+    elcMain = new QWidget(this);
+    elcMain->setObjectName(QStringLiteral("elcMain"));
+    auto* main = new QVBoxLayout(elcMain);
+    main->setContentsMargins(0, 0, 0, 0);
+    auto* fieldRow = new QHBoxLayout;
+    scrFields = new QScrollArea(elcMain);
+    scrFields->setObjectName(QStringLiteral("scrFields"));
+    scrFields->setWidgetResizable(false);
+    scrFields->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrFields->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    frameParent = new QWidget;
+    frameParent->setObjectName(QStringLiteral("frameParent"));
+    frameParent->resize(800, 400);
+    scrFields->setWidget(frameParent);
+    VScrollFrame = new QScrollBar(Qt::Vertical, elcMain);
+    VScrollFrame->setObjectName(QStringLiteral("VScrollFrame"));
+    VScrollFrame->hide();
+    // The bar counts layout rows; the field pane follows it proportionally.
+    connect(VScrollFrame, &QScrollBar::valueChanged, this, [this](int v) {
+        QScrollBar* bar = scrFields->verticalScrollBar();
+        const int rows = qMax(1, VScrollFrame->maximum());
+        bar->setValue(bar->maximum() * v / rows);
+    });
+    fieldRow->addWidget(scrFields, 1);
+    fieldRow->addWidget(VScrollFrame);
+    main->addLayout(fieldRow, 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new QPlainTextEdit(frameParent);
+        box->setObjectName(QStringLiteral("txtRemark"));
+        box->setProperty("Index", i);
+        box->hide();
+        txtRemark.push_back(box);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto* grid = new vgrid::FlexGrid(frameParent);
+        grid->setObjectName(QStringLiteral("GridMain"));
+        grid->setProperty("Index", i);
+        grid->hide();
+    }
+
+    auto* barcodeRow = new QHBoxLayout;
+    lblTXM = new QLabel(QStringLiteral("条码"), elcMain);
+    lblTXM->setObjectName(QStringLiteral("lblTXM"));
+    lblTXM->hide();
+    txtBarCode = new QLineEdit(elcMain);
+    txtBarCode->setObjectName(QStringLiteral("txtBarCode"));
+    txtBarCode->hide();
+    barcodeRow->addWidget(lblTXM);
+    barcodeRow->addWidget(txtBarCode, 1);
+    main->addLayout(barcodeRow);
+
+    tbrProp = new QToolBar(elcMain);
+    tbrProp->setObjectName(QStringLiteral("tbrProp"));
+    tbrProp->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addButton(tbrProp, "增加", "Add", "增加记录", false);
+    addButton(tbrProp, "新增", "AddNew", "", false);
+    addButton(tbrProp, "引用", "Sel", "", true);
+    addButton(tbrProp, "修改", "Edit", "修改记录", false);
+    addButton(tbrProp, "更名", "ReName", "", false);
+    addButton(tbrProp, "删除", "Delete", "删除记录", true);
+    QAction* find = addButton(tbrProp, "查看", "Find", "点击查看大图", false);
+    auto* findMenu = new QMenu(this);
+    findMenu->addAction(QStringLiteral("网页模式浏览"));
+    findMenu->addAction(QStringLiteral("表格式浏览"));
+    find->setMenu(findMenu);
+    addButton(tbrProp, "引用", "Import", "", false);
+    addButton(tbrProp, "导出", "Export", "导出到Excel", false);
+    addButton(tbrProp, "打印", "Print", "设计输入框形式", false);
+    main->addWidget(tbrProp);
+    grdPage = new vgrid::FlexGrid(elcMain);
+    grdPage->setObjectName(QStringLiteral("grdPage"));
+    main->addWidget(grdPage, 2);
+    body->addWidget(elcMain, 1);
+
+    elcRight = new QWidget(this);
+    elcRight->setObjectName(QStringLiteral("elcRight"));
+    auto* right = new QVBoxLayout(elcRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    frameAuth = new QWidget(elcRight);
+    frameAuth->setObjectName(QStringLiteral("frameAuth"));
+    auto* auth = new QVBoxLayout(frameAuth);
+    cmbAuthResult = new QComboBox(frameAuth);
+    cmbAuthResult->setObjectName(QStringLiteral("cmbAuthResult"));
+    grdAuth = new vgrid::FlexGrid(frameAuth);
+    grdAuth->setObjectName(QStringLiteral("grdAuth"));
+    auth->addWidget(cmbAuthResult);
+    auth->addWidget(grdAuth, 1);
+    right->addWidget(frameAuth);
+    elcRight->hide();
+    body->addWidget(elcRight);
+
+    resize(900, 620);
+}
+
+QAction* dlgInputEx::TopButton(const QString& key) const {
+    return findKey(tbrTop, key);
+}
+
+QAction* dlgInputEx::PropButton(const QString& key) const {
+    return findKey(tbrProp, key);
+}
+
+void dlgInputEx::Init(long lngOperType, long lngGridType, long lParentID, vgrid::FlexGrid* Grid,
+                      std::shared_ptr<vdb::Recordset> rs, const QString& strObjDetail,
+                      std::shared_ptr<vdb::Recordset> rsParent, const QString& strTableGroup, long lMsgID) {
+    mlngOperType = lngOperType;
+    mlngGridType = lngGridType;
+    mlngObjID = lParentID;
+    mlngGroupID = lParentID;
+    mstrObjDetail = strObjDetail;
+    mRsParent = std::move(rsParent);
+    mGrid = Grid;
+    PassOver([&] {
+        if (rs) mAdoRs = rs->Clone();
+    });
+    mRet = 2;
+    mblnLayout = false;
+    mblnShowNav = true;
+    TableGroup = strTableGroup;
+    MsgID = lMsgID;
+    mblnSaved = false;
+    mlngSoftID = gSoftID;
+    mlngPropType = 0;
+    switch (lngGridType) {
+    case 4051:
+    case 4082:
+        mlngPropType = 6;
+        break;
+    case 4054:
+        mlngPropType = 7;
+        break;
+    case 6003:
+    case 6028:
+        mlngPropType = 6;
+        if (lngOperType == 3 && rs)
+            PassOver([&] { mlngRelID = long(VbVal(ValueText(rs->Value(QStringLiteral("RelID"))))); });
+        break;
+    case 6022:
+        SetSub(QStringLiteral("Equip_JYJLD"), 6023, QStringLiteral("v_Equip_JYJH"), QStringLiteral("DateN"),
+               false);
+        break;
+    case 6026:
+        mlngPropType = 6;
+        SetSub(QStringLiteral("Equip_SYD"), 6028, QStringLiteral("v_EquipMent"), QStringLiteral("BookInDate"),
+               false);
+        break;
+    case 6027:
+    case 6073:
+        mlngPropType = 6;
+        SetSub(QStringLiteral("Equip_IOD"), 6028, QStringLiteral("v_EquipMent"), QStringLiteral("BookInDate"),
+               false);
+        break;
+    case 6053:
+        mlngPropType = 6;
+        SetSub(QStringLiteral("Equip_DBD"), 6028, QStringLiteral("v_EquipMent"), QStringLiteral("BookInDate"),
+               false);
+        break;
+    default:
+        break;
+    }
+    if (lngOperType == 5) {
+        mlngAuthMode = 1;
+        PassOver([&] {
+            if (mAdoRs && !mAdoRs->EOF_() && !mAdoRs->BOF() &&
+                ValueText(mAdoRs->Value(QStringLiteral("AuthStatus"))) == QStringLiteral("未提交/未通过"))
+                mlngAuthMode = 0;
+        });
+    }
+}
+
+void dlgInputEx::InitEx(long lngOperType, long lngGridType, long lParentID, QTreeWidget* trvView,
+                        std::shared_ptr<vdb::Recordset> rs, long lMsgID) {
+    mlngOperType = lngOperType;
+    mlngGridType = lngGridType;
+    mlngObjID = lParentID;
+    mlngGroupID = lParentID;
+    mTree = trvView;
+    if (rs) mAdoRs = rs->Clone();
+    mRet = 2;
+    mblnLayout = false;
+    mblnShowNav = true;
+    MsgID = lMsgID;
+    mblnSaved = false;
+    mlngSoftID = gSoftID;
+    mlngPropType = 0;
+    mblnTreeMode = true;
+}
+
+void dlgInputEx::SetPID(long lParentID) {
+    mlngPID = lParentID;
+    if (mAdoRs && mAdoRs->RecordCount() > 0)
+        mAdoRs->SetValue(QStringLiteral("ParentID"), QVariant::fromValue<qlonglong>(lParentID));
+}
+
+void dlgInputEx::SetSub(const QString& strTalbeSub, long lGridTypeC, const QString& strTableRel,
+                        const QString& strDateCode, bool lngShowNav) {
+    mstrTableSub = strTalbeSub;
+    mstrTableSubView = QStringLiteral("v_") + strTalbeSub;
+    mlngGridTypeC = lGridTypeC;
+    mstrTableRel = strTableRel;
+    mstrDateCode = strDateCode;
+    mblnShowNav = lngShowNav;
+}
+
+QString dlgInputEx::GetRelPath() const {
+    QString path = ParentPath;
+    PassOver([&] {
+        if (mRsParent && mRsParent->RecordCount() > 0 && !mRsParent->EOF_() && !mRsParent->BOF())
+            path = ParentPath + u'\\' + ValueText(mRsParent->Value(QStringLiteral("Code")));
+    });
+    return path;
+}
+
+void dlgInputEx::SetMtl(const clsMtl& tMtl) {
+    if (!mCtrlItems) return;
+    const std::pair<const char*, QString> fields[] = {
+        {"CLCode", tMtl.Code},
+        {"CLName", tMtl.Name},
+        {"Unit", tMtl.Unit},
+        {"XHType", tMtl.XHType},
+        {"JGAmount", ValueText(tMtl.Amount)},
+        {"Amount", ValueText(tMtl.Amount)},
+        {"ProductArea", tMtl.ProductArea},
+        {"CostPrice", ValueText(tMtl.CostPrice)},
+    };
+    for (const auto& [field, value] : fields)
+        PassOver([&] { mCtrlItems->SetControlText(QString::fromLatin1(field), value); });
+}
+
+bool dlgInputEx::IsHasStartFlow() {
+    if (NeedAuth != 1 || mlngAuthMode != 0) return true;
+    const auto& lookup = mdlDoc::InputServices().getUserFlowID;
+    // Without the flow engine the start right cannot be told; the record is not held back.
+    if (!lookup) return true;
+    mlngFlowID = lookup(gSession.UserName, int(mlngGridType));
+    if (mlngFlowID != 0) return true;
+    MsgBox(QStringLiteral("用户") + gSession.UserName + QStringLiteral("无发起流程权限，请联系管理员开通"),
+           vbExclamation);
+    return false;
+}
+
+void dlgInputEx::tbrTop_ButtonClick(const QString& key) {
+    if (key == QLatin1String("Cancel")) {
+        ProcCancel();
+        return;
+    }
+    emit TopButtonClicked(key);
+}
+
+void dlgInputEx::ProcCancel() {
+    mRet = 2;
+    mblnCancel = true;
+    hide();
+    if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Rejected);
+}
+
+long dlgInputEx::ShowModalOver(QWidget* owner) {
+    if (!owner && mdlLinks::App().mainWindow) owner = mdlLinks::App().mainWindow->Window();
+    if (owner && parentWidget() != owner) setParent(owner, windowFlags() | Qt::Dialog);
+    if (!Load()) return mRet;
+    setWindowModality(Qt::ApplicationModal);
+    if (const auto& run = mdlLinks::Records().runModal)
+        run(*this);
+    else
+        exec();
+    return mRet;
+}

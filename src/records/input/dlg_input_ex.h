@@ -1,0 +1,188 @@
+#pragma once
+// The record input window: adds, edits, views or approves one record of any record kind. Its field
+// controls are built at load from the kind's layout cells; the record travels between them and the
+// record set through SerialControls. The caller calls Init (or InitEx) and the setters, shows the
+// window modally (ShowModalOver), reads mRet and lets the window go.
+//
+// The class is split by topic: set-up and the public services (dlg_input_ex.cpp,
+// dlg_input_ex_setup.cpp), toolbars and field states after load (dlg_input_ex_states.cpp), the record
+// transfer (dlg_input_ex_transfer.cpp) and the special fields (dlg_input_ex_special.cpp).
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class ControlItem;
+class ControlItems;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+class QToolBar;
+class QTreeWidget;
+class clsMtl;
+namespace vdb {
+class Recordset;
+class Vollex11Conn;
+} // namespace vdb
+namespace vgrid {
+class FlexGrid;
+}
+
+class dlgInputEx : public QDialog {
+    Q_OBJECT
+public:
+    explicit dlgInputEx(QWidget* parent = nullptr);
+    ~dlgInputEx() override;
+
+    // ---- the contract with the caller ------------------------------------------------------------
+    long mRet = 2; // 1 saved, 2 nothing saved
+
+    // lngOperType: 2 add, 18 add like the current record, 3 edit, 5 approve, other values view.
+    void Init(long lngOperType, long lngGridType, long lParentID, vgrid::FlexGrid* Grid,
+              std::shared_ptr<vdb::Recordset> rs, const QString& strObjDetail,
+              std::shared_ptr<vdb::Recordset> rsParent, const QString& strTableGroup, long lMsgID);
+    // The variant for a tree caller (adding a tree node); rs must be given.
+    void InitEx(long lngOperType, long lngGridType, long lParentID, QTreeWidget* trvView,
+                std::shared_ptr<vdb::Recordset> rs, long lMsgID);
+    void SetNeedAuth(long lNeedAuth) { NeedAuth = lNeedAuth; }
+    void SetShowSelObj(long lShowSelObj) { mlngShowSelObjCaller = lShowSelObj; }
+    void SetPID(long lParentID);
+    void SetRelID(long lngRelID) { mlngRelID = lngRelID; }
+    Q_INVOKABLE void SetObjID(int lngObjID) { mlngObjID = lngObjID; }
+    void SetSub(const QString& strTalbeSub, long lGridTypeC, const QString& strTableRel,
+                const QString& strDateCode, bool lngShowNav);
+    Q_INVOKABLE int GetMsgID() const { return int(MsgID); }
+    Q_INVOKABLE QString GetRelPath() const;
+    void SetMtl(const clsMtl& tMtl);
+    void SetDbAdo(std::shared_ptr<vdb::Vollex11Conn> db) { mDB = std::move(db); }
+    void SetCaptionFlag(const QVariant& strCaptionFlag) { mstrCaptionFlag = strCaptionFlag.toString(); }
+    bool IsHasStartFlow();
+
+    // Loads the window once (the load handler): builds the fields, loads the record, sets up the
+    // toolbars and field states. False when the window unloaded itself (no right to start the
+    // kind's flow on an add).
+    bool Load();
+    // Loads, then shows the window modally over owner (the main window when null) unless it unloaded
+    // itself; returns mRet.
+    long ShowModalOver(QWidget* owner);
+    bool IsUnloaded() const { return m_unloaded; }
+
+    // ---- state read by the other parts of the window (names as the rest of the window uses them) ----
+    long mlngOperType = 0;
+    long mlngGridType = 0;
+    long mlngSoftID = 0;
+    long mlngObjID = 0;                        // owning record ID; -1, -2, -3 are caller modes
+    long mlngGroupID = 0;                      // the record's group
+    long mlngPID = 0;                          // record parent ID (SetPID)
+    long mlngRelID = 0;                        // related record ID (SetRelID)
+    long mlngID = 0;                           // record ID
+    std::shared_ptr<vdb::Recordset> mAdoRs;    // the record being shown
+    std::shared_ptr<vdb::Recordset> mRsParent; // the owning record
+    QPointer<vgrid::FlexGrid> mGrid;           // the caller's list grid
+    QPointer<QTreeWidget> mTree;
+    bool mblnTreeMode = false;
+    QString mstrObjDetail;
+    std::shared_ptr<vdb::Vollex11Conn> mDB; // the window's second database (SetDbAdo)
+    QString mstrCaptionFlag;
+    long mlngAuthMode = 0; // 1: the window decides an approval step
+    long NeedAuth = 0;
+    long mlngFlowID = 0;
+    long mlngPropType = 0;
+    bool mblnShowNav = true;
+    bool mblnLayout = false;
+    bool mblnSaved = false;
+    bool mblnChanged = false;
+    bool mblnCancel = false;
+    long mlngCheckFlag = 0; // audit state
+    long mlngFlagE = 0;     // execute state
+    QString mstrBillMan;    // maker
+    long MsgID = 0;
+    long mlngShowSelObjCaller = 0;
+
+    // The kind row.
+    QString tblName, TableGroup, Caption, ParentPath, RptFileName, PreCode, DateField, Format;
+    bool AutoCode = false;
+    QString RelField = QStringLiteral("PID");
+    QString TableView, mstrTableSub, mstrTableSubView, mstrDateCode, mstrTableRel, TGField, TableMain;
+    long mlngGridTypeC = 0, mlngGridTypeG = 0, ShowSelObj = 0, ShowExec = 0;
+    QString mstrFieldListCalc, mstrFuncList;
+
+    // Set after load (toolbars and field lists).
+    long mlngCheckCode = 1;
+    QString mstrFieldList, mstrFieldCrypt, mstrFieldStrict;
+    QString mstrFileName; // the file last chosen through a file or picture field
+
+    std::unique_ptr<ControlItems> mCtrlItems;
+
+    // ---- controls (object names as the program addresses them) ---------------------------------
+    QToolBar* tbrTop = nullptr;
+    QToolBar* tbrProp = nullptr;
+    QWidget* elcTop = nullptr;
+    QWidget* elcMain = nullptr;
+    QWidget* elcRight = nullptr;
+    QScrollArea* scrFields = nullptr;
+    QWidget* frameParent = nullptr;
+    QScrollBar* VScrollFrame = nullptr;
+    QLineEdit* txtDetail = nullptr;
+    QComboBox* cmbFile = nullptr;
+    QPushButton* cmdSelObj = nullptr;
+    QPushButton* cmdReadCard = nullptr;
+    QPushButton* cmdAddLike = nullptr;
+    QCheckBox* chkAddType = nullptr;
+    QCheckBox* chkCheckCode = nullptr;
+    QLabel* lblFlag = nullptr;
+    QLabel* lblExec = nullptr;
+    QLabel* lblTXM = nullptr;
+    QLineEdit* txtBarCode = nullptr;
+    vgrid::FlexGrid* grdPage = nullptr;
+    vgrid::FlexGrid* grdAuth = nullptr;
+    QWidget* frameAuth = nullptr;
+    QComboBox* cmbAuthResult = nullptr;
+    std::vector<QPlainTextEdit*> txtRemark;
+
+    // The button or menu entry of a key on a toolbar (any case); null when none.
+    QAction* TopButton(const QString& key) const;
+    QAction* PropButton(const QString& key) const;
+
+    // ---- parts of the load, callable on their own -----------------------------------------------
+    void InitDynamicControl();
+    void LoadRptFileList();
+    // bLoad True: record into the controls (or a new record's presets); False: controls into the
+    // table (a new record gets its ID). False when the work could not be done (told or logged).
+    bool SerialControls(bool bLoad, long lOperType);
+    void LoadPwdControls(vdb::Recordset* rs);
+    void LoadSpecialControls(vdb::Recordset* rs);
+    void SaveSpecialFields(vdb::Recordset& rs);
+    void LoadGroupList(ControlItem* item);
+    void InitToolbarState();
+    void SetControlState();
+
+    // Nothing is saved; the window hides and the caller's modal show returns with mRet 2.
+    void ProcCancel();
+    // The top toolbar's buttons by key; keys the window does not handle itself are signalled.
+    void tbrTop_ButtonClick(const QString& key);
+
+signals:
+    // A top-toolbar button was clicked (the save pipeline and the commands connect here).
+    void TopButtonClicked(const QString& key);
+
+private:
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    QString m_storedPwd; // the stored password of the record being saved, kept when none is typed
+    QString m_kindCaption;
+
+    void setupUi();
+    void readKindRow();
+    // The connection new records and lookups go to: the account set.
+    vdb::Vollex11Conn* accountConn() const;
+    bool saveRecord(long lOperType);
+};

@@ -1,0 +1,156 @@
+// The record and the field controls of the record input window: the load into the controls (with
+// the special fields, add-like renumbering and cleared approval state) and the save into the table
+// (special fields, the relative file path, a new ID tried again on a collision).
+#include "dlg_input_ex.h"
+
+#include "app/session.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "data/record_ids.h"
+#include "forms/control_items.h"
+#include "forms/field_values.h"
+#include "forms/field_widgets.h"
+#include "forms/record_transfer.h"
+#include "input_services.h"
+#include "order_code.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
+
+#include <QDate>
+#include <QDateTime>
+
+using mdlControl::ValueText;
+using mdlControl::VbVal;
+
+namespace {
+
+constexpr int kNewIdAttempts = 5;
+
+QString today() {
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool hasPwdField(vdb::Recordset* rs) {
+    return rs && rs->FieldIndex(QStringLiteral("pwd")) >= 0;
+}
+
+} // namespace
+
+vdb::Vollex11Conn* dlgInputEx::accountConn() const {
+    return gSession.DbConn.get();
+}
+
+bool dlgInputEx::SerialControls(bool bLoad, long lOperType) {
+    if (!bLoad) return saveRecord(lOperType);
+    if (!mCtrlItems) return false;
+    return ErrorBlock(this, "SerialControls", QStringLiteral("|"), false, [&] {
+        PassOver([&] { LoadSpecialControls(mAdoRs.get()); });
+        if (lOperType == 2) {
+            // The presets of a new record come with the list commands; the empty record set leaves the
+            // controls as built.
+        }
+        if (lOperType == 18) {
+            mdlControl::SerialAdoRs(mCtrlItems.get(), mAdoRs.get(), true);
+            auto code = [&](const char* field) {
+                return mdlSystem::GetOrderCodeV(QString::fromLatin1(field), tblName, TableGroup, mlngGroupID,
+                                                PreCode, Format, today());
+            };
+            if (mlngGridType == 6020 || mlngGridType == 6080)
+                PassOver([&] {
+                    if (ControlItem* item = mCtrlItems->GetItem(QStringLiteral("BarCode")))
+                        item->SetText(code("BarCode"));
+                });
+            if (mlngGridType == 6080)
+                PassOver([&] {
+                    if (ControlItem* item = mCtrlItems->GetItem(QStringLiteral("GBCode")))
+                        item->SetText(code("GBCode"));
+                });
+            PassOver([&] {
+                if (ControlItem* item = mCtrlItems->GetItem(QStringLiteral("BookInDate")))
+                    item->SetText(
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            });
+            const std::pair<const char*, const char*> cleared[] = {{"AuthResult", ""},
+                                                                   {"AuthStepNo", "0"},
+                                                                   {"AuthStatus", ""},
+                                                                   {"AuthMan", ""},
+                                                                   {"NextAuthMan", ""}};
+            for (const auto& [field, value] : cleared)
+                PassOver([&] {
+                    if (ControlItem* item = mCtrlItems->GetItem(QString::fromLatin1(field)))
+                        item->SetText(QString::fromLatin1(value));
+                });
+        } else if (mAdoRs && !mAdoRs->EOF_() && !mAdoRs->BOF()) {
+            mdlControl::SerialAdoRs(mCtrlItems.get(), mAdoRs.get(), true);
+        }
+        LoadPwdControls(mAdoRs.get());
+        return true;
+    });
+}
+
+void dlgInputEx::LoadPwdControls(vdb::Recordset* rs) {
+    // A stored password is never shown: its fields open empty, so nothing readable (nor the stored
+    // hash) reaches the screen. An empty field on save keeps the stored password.
+    if (!mCtrlItems || !hasPwdField(rs)) return;
+    for (const char* name : {"Pwd", "PwdEx"})
+        PassOver([&] {
+            if (ControlItem* item = mCtrlItems->GetItem(QString::fromLatin1(name))) item->SetText(QString());
+        });
+}
+
+bool dlgInputEx::saveRecord(long lOperType) {
+    if (!mCtrlItems) return false;
+    vdb::Vollex11Conn* conn = accountConn();
+    if (!conn) return false;
+    const bool adding = lOperType == 2 || lOperType == 18;
+    std::shared_ptr<vdb::Recordset> rs;
+    ErrOptions options;
+    // A row that could not be written is dropped from the record set and the user is told why.
+    options.after = [&](int, const QString& why) {
+        if (adding && rs) PassOver([&] { rs->CancelUpdate(); });
+        MsgBox(QStringLiteral("记录未能保存：") + why, vbExclamation);
+    };
+    return ErrorBlock(
+        this, "SerialControls", QStringLiteral("|"), false,
+        [&] {
+            rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
+                                   {qlonglong(adding ? -1 : mlngID)});
+            mAdoRs = rs;
+            m_storedPwd.clear();
+            if (adding) {
+                rs->AddNew();
+            } else {
+                if (rs->EOF_() || rs->BOF()) {
+                    MsgBox(QStringLiteral("该记录已被其他用户删除，修改未能保存。"), vbExclamation);
+                    return false;
+                }
+                rs->MoveFirst();
+                mlngID = long(VbVal(ValueText(rs->Value(QStringLiteral("ID")))));
+                if (hasPwdField(rs.get())) m_storedPwd = ValueText(rs->Value(QStringLiteral("Pwd")));
+            }
+            if (!mdlControl::SerialAdoRs(mCtrlItems.get(), rs.get(), false)) {
+                if (adding) rs->CancelUpdate();
+                return false;
+            }
+            SaveSpecialFields(*rs);
+            if (adding) {
+                if (mCtrlItems->GetItem(QStringLiteral("FilePath")))
+                    PassOver([&] { rs->SetValue(QStringLiteral("RelPath"), GetRelPath()); });
+                mlngID = mdlIndex::InsertWithNewID(
+                    *conn, tblName, QStringLiteral("ID"),
+                    [&](int id) {
+                        rs->SetValue(QStringLiteral("ID"), id);
+                        return rs->Update();
+                    },
+                    kNewIdAttempts);
+            } else if (!rs->Update()) {
+                vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+            }
+            if (NeedAuth > 0)
+                if (const auto& add = mdlDoc::InputServices().addEditAuthList)
+                    add(int(mlngGridType), Caption, tblName, *rs);
+            return true;
+        },
+        options);
+}
