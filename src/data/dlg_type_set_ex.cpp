@@ -16,6 +16,7 @@
 #include "data/grid_apply.h"
 #include "data/grid_load.h"
 #include "data/grid_order.h"
+#include "data/grid_tree.h"
 #include "data/grid_value_lists.h"
 #include "data/grid_write.h"
 #include "data/tree_index.h"
@@ -169,6 +170,8 @@ void dlgTypeSetEx::setupUi() {
     });
     connect(grdLeft, &vgrid::FlexGrid::ValidateEdit, this,
             [this](int r, int c, bool& cancel) { grdLeft_ValidateEdit(r, c, cancel); });
+    connect(grdLeft, &vgrid::FlexGrid::AfterCollapse, this,
+            [this](int r, int state) { grdLeft_AfterCollapse(r, state); });
     connect(treeGroup, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node) { treeGroup_Click(node); });
     connect(treeGroup, &QTreeWidget::itemExpanded, this,
@@ -369,6 +372,18 @@ void dlgTypeSetEx::treeGroup_Expand(QTreeWidgetItem* node) {
         bool showCode = false;
         QString condition;
         mdlIndex::LoadIndex(treeGroup, *mDbAdo, node, 0, showCode, QString(), condition);
+    });
+}
+
+void dlgTypeSetEx::grdLeft_AfterCollapse(int row, int state) {
+    if (state != vgrid::Collapse::Expanded || row < grdLeft->FixedRows() || row >= grdLeft->Rows() || !mDbAdo)
+        return;
+    ErrorBlock(this, "grdLeft_AfterCollapse", row, [&] {
+        const vgrid::FlexNode node = grdLeft->GetNode(row);
+        const int first = grdLeft->GetNodeRow(row, vgrid::NodeRel::FirstChild);
+        if (first >= 0 && grdLeft->RowData(first).toInt() == mdlGridEx::kPlaceholderMembers)
+            mdlGridEx::LoadGridChild(grdLeft, *mDbAdo, QStringLiteral("RS_Employee"), node, QStringLiteral("GroupID"));
+        mdlGridEx::LoadGridIndex(grdLeft, *mDbAdo, m_itemTable, node);
     });
 }
 

@@ -96,6 +96,9 @@ private:
 
     void grdLeft_RowChange(int newRow);
     void grdLeft_ValidateEdit(int row, int col, bool& cancel);
+    // An item grid laid out as an outline: an expanded group loads its employees (when only members
+    // can be under it) and its sub-groups, each once.
+    void grdLeft_AfterCollapse(int row, int state);
     void treeGroup_Click(QTreeWidgetItem* node);
     void treeGroup_Expand(QTreeWidgetItem* node);
     void grdPage_BeforeEdit(int row, int col, bool& cancel);

@@ -6,6 +6,7 @@
 #include "core/dates.h"
 #include "core/error_log.h"
 #include "data/data_scope.h"
+#include "data/field_families.h"
 #include "data/type_lists.h"
 #include "field_fill.h"
 #include "field_values.h"
@@ -304,19 +305,7 @@ bool queryFamily(QComboBox& combo, const QString& family, QString& listCode, int
     if (is({"permid"}))
         return query(combo, conn, QStringLiteral("Select * From Sys_PermGroup Order By ParentID,ID")), true;
 
-    static const QHash<QString, QString> renamed = {
-        {QStringLiteral("headship"), QStringLiteral("HeadShip")},
-        {QStringLiteral("oldheadship"), QStringLiteral("HeadShip")},
-        {QStringLiteral("newheadship"), QStringLiteral("HeadShip")},
-        {QStringLiteral("tech"), QStringLiteral("Tech")},
-        {QStringLiteral("zcname"), QStringLiteral("Tech")},
-        {QStringLiteral("pyzw"), QStringLiteral("headship")},
-        {QStringLiteral("zzmm"), QStringLiteral("Visage")},
-        {QStringLiteral("skmode"), QStringLiteral("SFKMode")},
-        {QStringLiteral("fkmode"), QStringLiteral("SFKMode")},
-        {QStringLiteral("certtype"), QStringLiteral("certtype")},
-        {QStringLiteral("idclass"), QStringLiteral("certtype")}};
-    if (const auto it = renamed.constFind(family); it != renamed.cend()) listCode = *it;
+    listCode = mdlSystem::ComboListCode(family, listCode);
     return false;
 }
 

@@ -54,30 +54,6 @@ void fillSameNames(ControlItems& ctrls, vdb::Recordset& rs, std::initializer_lis
 
 } // namespace
 
-QString GetBaseField(const QString& fieldName) {
-    static const QHash<QString, QString> families = [] {
-        QHash<QString, QString> h;
-        const auto put = [&](std::initializer_list<const char*> names, const char* family) {
-            for (const char* n : names)
-                h.insert(QString::fromLatin1(n), QString::fromLatin1(family));
-        };
-        put({"oldgwtype", "newgwtype"}, "gwtype");
-        put({"jyknowledge"}, "knowledge");
-        put({"empman", "lrman", "reqman", "bxman", "lyman", "wxman", "pzman"}, "empman");
-        put({"bgman", "newbgman", "linkman"}, "bgman");
-        put({"newaddress", "address", "sgaddress", "syaddress"}, "address");
-        put({"newteam", "oldteam"}, "useteam");
-        put({"jsdw", "vender", "fbvender", "factory", "skcorp", "y_corpname"}, "vender");
-        put({"wxdepartment", "bydepartment", "jsdepartment", "indepartment", "outdepartment", "usedepartment",
-             "fkdepartment", "newdepartment", "olddepartment"},
-            "department");
-        put({"newprojname", "oldprojname"}, "projname");
-        put({"customer", "j_corpname", "kpcorp"}, "customer");
-        return h;
-    }();
-    return families.value(fieldName.toLower(), fieldName);
-}
-
 void SetProjCtrlText(ControlItems& ctrls, const QString& name, int& id) {
     vdb::RecordsetPtr rs;
     step([&] { rs = pickedRow(QStringLiteral("HT_XMB"), name, id); });

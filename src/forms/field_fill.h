@@ -2,16 +2,13 @@
 // What a pick fills in: the lookup family of a field name, the neighbouring fields filled from a
 // picked project or business record, and the checks and code fill after a seal or a department was
 // chosen by name. Fields the form lacks are passed over.
+#include "data/field_families.h"
+
 #include <QString>
 
 class ControlItems;
 
 namespace mdlControl {
-
-// The family whose lists and pickers serve the field: person fields "empman" or "bgman", department
-// fields "department", vendor and customer fields "vender" and "customer" … (lower case); any other
-// name comes back unchanged, capitals kept.
-QString GetBaseField(const QString& fieldName);
 
 // Fills "xmname" (text and Tag) and the project's custom fields from the HT_XMB row of the ID, or,
 // with ID 0 or less, of the name (bound). id becomes the project's ID; nothing changes without a row.

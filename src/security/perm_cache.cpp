@@ -160,6 +160,7 @@ bool InitUserAll(long parentRoleID) {
     InitUserRoles();
     InitUserPermission(parentRoleID);
     InitUserRptPerm();
+    InitGuardedCommands();
     if (s_loadFailed) {
         // Half a cache would hand out defaults the user's own rows take away: keep nothing.
         gPermCache = std::make_shared<PermDictionary>();
@@ -181,6 +182,19 @@ void InitUserRoles() {
             if (!roots.isEmpty()) sql += QStringLiteral(" Where ParentID In (") + roots + QLatin1Char(')');
             RecordsetPtr rs = openOrRaise(sql);
             loadRoleRows(*rs);
+        },
+        markFailure());
+}
+
+void InitGuardedCommands() {
+    ErrorBlock(
+        "mdlSystem", "InitGuardedCommands", {},
+        [&] {
+            RecordsetPtr rs = openOrRaise(QStringLiteral("Select Code From Sys_Roles"));
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                const long code = numberOf(rs->Value(QStringLiteral("Code")));
+                if (code != 0) gPermCache->Guarded.insert(code);
+            }
         },
         markFailure());
 }

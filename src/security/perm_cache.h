@@ -2,6 +2,7 @@
 // The logged-in user's rights, loaded from the account set into gPermCache, keyed by permission
 // user, "K" and permission id (5K1073). The checks (perm_check.h) read it without the database.
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -42,6 +43,9 @@ public:
 
     // Set only by a load that read every step; the checks refuse everything while it is false.
     bool Loaded = false;
+    // Every command id the rights tree (all of Sys_Roles) names: these are guarded even where the
+    // cache holds no entry for them; ids the tree does not name are not.
+    QSet<long> Guarded;
 
 private:
     QHash<QString, clsPermPtr> m_items;
@@ -64,6 +68,8 @@ void InitUserRoles();
 void InitUserRolesByParent(long parentID);
 void InitUserPermission(long parentID);
 void InitUserRptPerm();
+// Fills gPermCache->Guarded from every Sys_Roles row with a command id.
+void InitGuardedCommands();
 // Loads one group-scope right (base from GetGroupPermBase) of the user's permission user.
 void InitUserGroupPerm(long base, long userID);
 

@@ -30,7 +30,9 @@ QString RefusalText(const QString& what) {
 bool IsOperDenied(long id, long n) {
     if (!gPermCache || !gPermCache->Loaded) return true;
     const clsPermPtr p = gPermCache->Item(cacheKey(id));
-    if (!p) return !gSession.IsAdmin;
+    // Ids the rights tree does not name (exit, window arrangement, F3…) guard nothing; a command
+    // of the tree without an entry (another product's branch) is the administrator's only.
+    if (!p) return gPermCache->Guarded.contains(id) && !gSession.IsAdmin;
     return !p->IsValidOper(int(n));
 }
 

@@ -8,7 +8,8 @@ class clsProp;
 namespace mdlSystem {
 
 // True = refused. Everything is refused while the cache is not loaded; an id without a cache entry
-// is allowed to the administrator only. Shows nothing.
+// is allowed when the rights tree (Sys_Roles) does not name it, else to the administrator only.
+// Shows nothing.
 bool IsOperDenied(long id, long n);
 // "用户", the session's user, what was refused, and where rights are granted.
 QString RefusalText(const QString& what);

@@ -136,6 +136,25 @@ TEST_P(LookupDictsTest, UnitsAndCurrenciesByNameWithTheirFactors) {
 }
 
 TEST_P(LookupDictsTest, DiscountTypesGradesAndAMembersGrade) {
+    // A fresh account set ships discount types and grades that load without a log line and grade a
+    // member at once.
+    mdlSystem::InitYHType();
+    EXPECT_EQ(gDicYHType.Count(), 4);
+    EXPECT_DOUBLE_EQ(gDicYHType.Find(QStringLiteral("3K"))->Value, 0.9);
+    EXPECT_EQ(gDicYHType.Find(QStringLiteral("4K"))->Code, QStringLiteral("3")); // a count card
+    exec(QStringLiteral("Insert Into Member (ID, MemGrade, YHAgio) Values (8, '', 1)"));
+    gDicMemGrade.Clear();
+    EXPECT_TRUE(mdlSystem::UpdateMemGrade(8, 6000));
+    {
+        auto rs = conn().OpenRecordset(QStringLiteral("Select MemGrade, YHAgio From Member Where ID=8"));
+        ASSERT_TRUE(rs && !rs->EOF_());
+        EXPECT_EQ(rs->Value(QStringLiteral("MemGrade")).toString(), QStringLiteral("银卡会员"));
+        EXPECT_DOUBLE_EQ(rs->Value(QStringLiteral("YHAgio")).toDouble(), 0.95);
+    }
+    EXPECT_FALSE(errorLog().contains("InitYHType") || errorLog().contains("InitMemGrade"));
+    exec(QStringLiteral("Delete From Mem_YHType"));
+    exec(QStringLiteral("Delete From Mem_Grade"));
+
     exec(QStringLiteral("Insert Into Mem_YHType (ID, Name, Agio, OrderNo, YHType) Values "
                         "(1, '九折', 0.9, 1, 1), (2, Null, 0.8, 2, 1), (3, '次卡', 1, 3, 3)"));
     mdlSystem::InitYHType();

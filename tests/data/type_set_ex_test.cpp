@@ -10,6 +10,7 @@
 #include "data/data_scope.h"
 #include "data/dlg_type_set_ex.h"
 #include "data/grid_disp.h"
+#include "data/grid_tree.h"
 #include "data/list_services.h"
 #include "data/salary_items.h"
 #include "data/tree_index.h"
@@ -21,11 +22,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -65,6 +68,11 @@ table T_Group
     ParentID long
     OrderNo long
     Code text
+    Name text
+table RS_Employee
+    ID long key
+    GroupID long
+    OrderNo long
     Name text
 table T_Store
     ID long
@@ -475,6 +483,60 @@ TEST_P(TypeSetExTest, TreeModeLoadsTheDetailsOfTheClickedNode) {
     w->DetailButton(0, QStringLiteral("Add"))->trigger();
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_ZTDetail Where ObjID=2")).toInt(), 2);
     EXPECT_EQ(box.Count(), 0);
+}
+
+// An item grid laid out as an outline: a group that holds only members shows its employees when
+// opened, a group with sub-groups its sub-groups; closing loads nothing, opening again adds nothing.
+TEST_P(TypeSetExTest, AnOutlineItemGridLoadsEachOpenedGroupOnce) {
+    exec(QStringLiteral(
+        "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, GridTypeCmb) "
+        "Values (32, 'grp', '分组设置', 'GZ_ZTDetail', 'T_Group', 8003, 8004, 8010)"));
+    exec(QStringLiteral("Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
+                        "FuncList, TblName, ChineseName) Values (8004, 106, 1, 300, 0, 0, '', '', '')"));
+    exec(QStringLiteral("Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, "
+                        "IsHidden, SqlNo, SQLFlag, DBNotExist) Values (901, 8004, 1, 'Name', '名称', 2000, 8, 1, 0, "
+                        "0, 0, 0), (902, 8004, 2, 'ID', '序号', 800, 5, 1, 0, 0, 0, 0)"));
+    exec(QStringLiteral("Insert Into T_Group (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '华北'), "
+                        "(2, 1, 1, '0101', '北京'), (3, 0, 2, '02', '华南')"));
+    exec(QStringLiteral("Insert Into RS_Employee (ID, GroupID, OrderNo, Name) Values (1, 3, 2, '张三'), "
+                        "(2, 3, 1, '李四'), (3, 2, 1, '王五'), (4, 1, 1, '赵六')"));
+    open(32, 0);
+    vgrid::FlexGrid* g = w->grdLeft;
+    g->SetRows(g->FixedRows());
+    mdlGridEx::LoadGridIndex(g, conn(), QStringLiteral("T_Group"));
+    const int nameCol = g->ColIndex(QStringLiteral("Name"));
+    ASSERT_EQ(nameCol, 1);
+    auto outline = [&] {
+        QStringList out;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            out << QStringLiteral("%1@%2").arg(g->TextMatrix(r, nameCol)).arg(g->RowOutlineLevel(r));
+        return out.join(u' ');
+    };
+    auto rowOf = [&](const QString& name) { return g->FindRow(name, g->FixedRows(), nameCol); };
+    auto clickBox = [&](const QString& name) {
+        const int r = rowOf(name);
+        ASSERT_GE(r, g->FixedRows()) << name.toStdString();
+        QTableView* view = g->ViewFor(r, nameCol);
+        view->scrollTo(g->Model()->index(r, nameCol));
+        const QRect rect = view->visualRect(g->Model()->index(r, nameCol));
+        const int x = rect.left() + (g->RowOutlineLevel(r) + 1) * 14 - 7;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, rect.center().y()));
+    };
+    EXPECT_EQ(outline(), QStringLiteral("华北@0 @1 华南@0 @1"));
+
+    clickBox(QStringLiteral("华南")); // members only: its employees in their order
+    EXPECT_EQ(outline(), QStringLiteral("华北@0 @1 华南@0 李四@1 张三@1"));
+    clickBox(QStringLiteral("华北")); // sub-groups: the sub-groups, each closed over its placeholder
+    EXPECT_EQ(outline(), QStringLiteral("华北@0 北京@1 @2 华南@0 李四@1 张三@1"));
+    EXPECT_EQ(g->IsCollapsed(rowOf(QStringLiteral("华北"))), vgrid::Collapse::Expanded);
+    clickBox(QStringLiteral("华北")); // closing loads nothing
+    clickBox(QStringLiteral("华北")); // nor does opening again
+    clickBox(QStringLiteral("华南"));
+    clickBox(QStringLiteral("华南"));
+    EXPECT_EQ(outline(), QStringLiteral("华北@0 北京@1 @2 华南@0 李四@1 张三@1"));
+    clickBox(QStringLiteral("北京"));
+    EXPECT_EQ(outline(), QStringLiteral("华北@0 北京@1 王五@2 华南@0 李四@1 张三@1"));
+    EXPECT_FALSE(QFile::exists(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log"))));
 }
 
 TEST(SalaryItems, IdentityKeysCompareWithLetterCase) {

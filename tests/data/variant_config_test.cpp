@@ -2,6 +2,7 @@
 // reference its rows make resolves. Record kind → its table → every layout field is a column; grid
 // type → every column key is a field of the listed table (or a key the grids compute); page, owner
 // and group tables exist.
+#include "data/field_families.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
@@ -30,23 +31,7 @@ const QSet<QString> kComputedKeys = {QStringLiteral("operexec"), QStringLiteral(
 // How a combo field finds its values: its lookup family (lower case, the shared families gathered),
 // then a fixed list, a query, or the user-maintained list whose code the family names.
 QString Family(const QString& code) {
-    static const QHash<QString, QString> gathered = [] {
-        QHash<QString, QString> h;
-        for (const char* f : {"wxdepartment", "bydepartment", "jsdepartment", "indepartment", "outdepartment",
-                              "usedepartment", "fkdepartment", "newdepartment", "olddepartment"})
-            h.insert(QString::fromLatin1(f), QStringLiteral("department"));
-        for (const char* f : {"lrman", "reqman", "bxman", "lyman", "wxman", "pzman"})
-            h.insert(QString::fromLatin1(f), QStringLiteral("empman"));
-        for (const char* f : {"j_corpname", "kpcorp"})
-            h.insert(QString::fromLatin1(f), QStringLiteral("customer"));
-        for (const char* f : {"jsdw", "fbvender", "factory", "skcorp", "y_corpname"})
-            h.insert(QString::fromLatin1(f), QStringLiteral("vender"));
-        for (const char* f : {"newprojname", "oldprojname"})
-            h.insert(QString::fromLatin1(f), QStringLiteral("projname"));
-        return h;
-    }();
-    const QString f = code.toLower();
-    return gathered.value(f, f);
+    return mdlControl::GetBaseField(code).toLower();
 }
 
 // Families whose values are fixed in the program or come from a query of their own: no list needed.
@@ -72,19 +57,7 @@ const QSet<QString> kListFreeFamilies = [] {
 
 // The list code a family looks up when it goes the general way.
 QString ListCode(const QString& code) {
-    static const QHash<QString, QString> renamed = {
-        {QStringLiteral("headship"), QStringLiteral("HeadShip")},
-        {QStringLiteral("oldheadship"), QStringLiteral("HeadShip")},
-        {QStringLiteral("newheadship"), QStringLiteral("HeadShip")},
-        {QStringLiteral("tech"), QStringLiteral("Tech")},
-        {QStringLiteral("zcname"), QStringLiteral("Tech")},
-        {QStringLiteral("pyzw"), QStringLiteral("headship")},
-        {QStringLiteral("zzmm"), QStringLiteral("Visage")},
-        {QStringLiteral("skmode"), QStringLiteral("SFKMode")},
-        {QStringLiteral("fkmode"), QStringLiteral("SFKMode")},
-        {QStringLiteral("certtype"), QStringLiteral("certtype")},
-        {QStringLiteral("idclass"), QStringLiteral("certtype")}};
-    return renamed.value(Family(code), code);
+    return mdlSystem::ComboListCode(Family(code), code);
 }
 
 // Numbers of a comma-separated index list ("1,2,3," and the like).

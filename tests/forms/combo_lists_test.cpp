@@ -132,6 +132,10 @@ TEST_P(ComboListsTest, EachFieldCodeGivesItsList) {
         {"EquipType", 0, QStringLiteral("固定资产=0,库存物资=0"), -1, "0"},
         {"BGMan", 0, QString(), -1, "0"},
         {"LinkMan", 0, QString(), -1},
+        // The member lists a fresh account set ships.
+        {"MemCardType", 0, QStringLiteral("折扣卡=1,储值卡=2,计次卡=3"), 0},
+        {"YHType", 0, QStringLiteral("储值不打折=1,储值九五折=2,储值九折=3,十次卡=4"), 0},
+        {"MemGrade", 0, QStringLiteral("普通会员=1,银卡会员=2,金卡会员=3"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(

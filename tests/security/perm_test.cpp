@@ -77,8 +77,9 @@ TEST_P(PermTest, IsOperDeniedTable) {
     const CheckCase cases[] = {
         {5, 0, 25, 1073, 1, false}, {5, 0, 25, 1073, 2, true}, {5, 0, 25, 1073, 3, false},
         {5, 0, 25, 1073, 4, true},  {5, 0, 25, 1073, 0, true}, {5, 0, 25, 1074, 1, true},
-        {5, 0, 25, 1074, 2, false}, {5, 0, 25, 1075, 1, true}, {5, 0, 25, 9999, 1, true},
-        {5, 0, 25, 1076, 1, true},  // not in the product's tree: refused to anyone but the administrator
+        {5, 0, 25, 1074, 2, false}, {5, 0, 25, 1075, 1, true},
+        {5, 0, 25, 9999, 1, false}, // not in the rights tree: nothing guards it
+        {5, 0, 25, 1076, 1, true},  // in the tree outside the product's roots: the administrator's only
         {6, 0, 25, 1073, 2, false}, // the template's row
         {6, 0, 25, 1074, 1, false}, // the default where the template has none
         {6, 0, 13, 1073, 2, true},  // old account set: own rights only
@@ -205,15 +206,38 @@ TEST_P(PermTest, GroupScopeLists) {
 }
 
 // A command without an entry is the administrator's only; nothing is open before a load.
-TEST_P(PermTest, MissingEntriesAreForTheAdministratorOnly) {
-    EXPECT_TRUE(mdlSystem::IsOperDenied(1073, 1)); // nothing loaded yet
-    loginAs(5, QStringLiteral("Admin"));
-    gSession.IsAdmin = true;
-    EXPECT_FALSE(mdlSystem::IsOperDenied(9999, 1));
-    EXPECT_TRUE(mdlSystem::IsOperDenied(1073, 2)); // an entry binds the administrator too
-    gSession.IsAdmin = false;
+// Ids the rights tree does not name (exit, window arrangement, F3) are open to every user; a tree
+// command without an entry is the administrator's only; nothing passes before the cache is loaded.
+TEST_P(PermTest, MissingEntries) {
+    struct {
+        bool loaded;
+        bool admin;
+        long id;
+        long n;
+        bool denied;
+    } const cases[] = {
+        {false, true, 9999, 1, true},   {false, false, 57602, 1, true}, // nothing loaded yet
+        {true, false, 9999, 1, false},  {true, false, 57602, 1, false}, {true, false, 57649, 1, false},
+        {true, false, 65532, 1, false}, {true, false, 9999, 4, false},  // outside the tree
+        {true, false, 1076, 1, true},   {true, true, 1076, 1, false},   // in the tree, no entry
+        {true, true, 1073, 2, true},    {true, false, 1073, 1, false},  // an entry binds the administrator too
+        {true, false, 0, 1, false},     // folders' code 0 guards nothing
+    };
+    for (const auto& c : cases) {
+        if (c.loaded)
+            loginAs(5, QStringLiteral("u5"));
+        else
+            gPermCache = std::make_shared<PermDictionary>();
+        gSession.IsAdmin = c.admin;
+        EXPECT_EQ(mdlSystem::IsOperDenied(c.id, c.n), c.denied)
+            << "loaded " << c.loaded << " admin " << c.admin << " id " << c.id << " n " << c.n;
+    }
+    // The tree is read whole, whatever the product's roots: a command added later is guarded.
+    exec(QStringLiteral("Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, PermString) Values "
+                        "(301, 3, 1, 9999, 'e', 'AAAA')"));
+    loginAs(5, QStringLiteral("u5"));
     EXPECT_TRUE(mdlSystem::IsOperDenied(9999, 1));
-    EXPECT_FALSE(mdlSystem::IsOperDenied(1073, 1));
+    EXPECT_EQ(gPermCache->Guarded, (QSet<long>{1073, 1074, 1075, 1076, 9999}));
 }
 
 // Half a cache would hand out the defaults that the user's own rows take away: a load that fails

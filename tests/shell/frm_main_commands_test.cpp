@@ -54,11 +54,12 @@ TEST(FrmMainCommands, ADeniedIdShowsTheMessageOnly) {
                       {1073, QStringLiteral("A")},
                       {1249, QStringLiteral("N")},
                       {1187, QStringLiteral("A")},
-                      {1184, QStringLiteral("AN")}});
+                      {1184, QStringLiteral("AN")}},
+              {4242});
     frmMain w;
     auto* doc = new TestDoc;
     w.AddChildWindow(doc);
-    for (int id : {1186, 1134, 4242}) { // refused, refused, and no right at all for a plain user
+    for (int id : {1186, 1134, 4242}) { // refused, refused, and a tree command with no right for a plain user
         SCOPED_TRACE(id);
         const int before = folder.boxes.Count();
         w.ExecuteCommand(id);
@@ -244,6 +245,57 @@ TEST(FrmMainCommands, SwitchingUsersClosesTheWindowsAndRenewsTheSession) {
     w.ExecuteCommand(1078);
     EXPECT_EQ(folder.script.shown, 3);
     EXPECT_EQ(gSession.UserName, QStringLiteral("张三"));
+}
+
+// A plain user logged in on the shipped account set: ids the rights tree does not name (exit,
+// window arrangement, F3) run; a tree command refused by the user's own row or by its default
+// string is refused.
+TEST(FrmMainCommands, APlainUserExitsArrangesAndSearches) {
+    OpenFolder folder;
+    frmMain w;
+    w.show();
+    folder.logInAs(QStringLiteral("Admin"));
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    ASSERT_TRUE(gSession.DbConn->ExecuteP(
+        QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, AuthGrade, IsGroup, IsTemp, "
+                       "PermID, UserAuthID) Select 3, 1, 2, ?, Pwd, 0, 0, 0, 0, 0 From Sys_Users Where ID=2"),
+        {QStringLiteral("张三")}));
+    ASSERT_TRUE(gSession.DbConn->Execute(QStringLiteral(
+        "Insert Into Sys_Permission (ID, UserID, RoleID, PermString) Values (90001, 3, 105, 'XXXXXXXXXXXXXXX')")));
+    ASSERT_TRUE(gSession.DbConn->Execute(QStringLiteral(
+        "Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, PermString) Values (9001, 99, 1, 4243, 'x', 'XXXX')")));
+    folder.logInAs(QStringLiteral("张三"));
+    w.ExecuteCommand(1078);
+    ASSERT_EQ(gSession.UserName, QStringLiteral("张三"));
+    ASSERT_FALSE(gSession.IsAdmin);
+
+    auto* first = new TestDoc;
+    w.AddChildWindow(first);
+    auto* doc = new TestDoc;
+    w.AddChildWindow(doc);
+    const int boxes = folder.boxes.Count();
+    for (int id : {57649, 57650, 57651}) w.ExecuteCommand(id);
+    w.findChild<QAction*>(QStringLiteral("cmd65532"))->trigger();
+    EXPECT_EQ(folder.boxes.Count(), boxes);
+    EXPECT_EQ(doc->ids, (std::vector<long>{57649, 57650, 57651, 65532}));
+    // One above the other: the windows share the height.
+    w.ExecuteCommand(57651);
+    EXPECT_EQ(first->parentWidget()->geometry().top(), 0);
+    EXPECT_GT(doc->parentWidget()->geometry().top(), 0);
+
+    folder.boxes.Queue({vbCancel});
+    w.ExecuteCommand(57602);
+    EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("确定要退出系统吗？"));
+    EXPECT_TRUE(w.isVisible());
+
+    for (int id : {1186, 4243}) {
+        SCOPED_TRACE(id);
+        doc->ids.clear();
+        w.ExecuteCommand(id);
+        EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("用户张三没有对该操作的权限")));
+        EXPECT_TRUE(doc->ids.empty());
+    }
+    for (QWidget* child : {first->parentWidget(), doc->parentWidget()}) delete child;
 }
 
 TEST(FrmMainCommands, TheUserAndLogCommandsOpenTheirWindows) {

@@ -19,9 +19,10 @@
 
 namespace shelltest {
 
-// The rights of the session's user: each id with its permission string; any other id is allowed
-// only to the administrator.
-inline void SetRights(bool admin, const std::map<long, QString>& rights) {
+// The rights of the session's user: each id with its permission string. Those ids and the ids of
+// `treeOnly` are in the rights tree; a tree id without a string is allowed only to the
+// administrator, and an id outside the tree to everyone.
+inline void SetRights(bool admin, const std::map<long, QString>& rights, std::initializer_list<long> treeOnly = {}) {
     gSession.IsAdmin = admin;
     gSession.PermUserID = gSession.UserID;
     gPermCache = std::make_shared<PermDictionary>();
@@ -31,7 +32,9 @@ inline void SetRights(bool admin, const std::map<long, QString>& rights) {
         p->PermID = id;
         p->PermString = perm;
         gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
+        gPermCache->Guarded.insert(id);
     }
+    for (long id : treeOnly) gPermCache->Guarded.insert(id);
     gPermCache->Loaded = true;
 }
 
