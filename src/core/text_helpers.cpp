@@ -240,4 +240,18 @@ QString IdList(const QString& text) {
     return ids.join(QLatin1Char(','));
 }
 
+QStringList NameListItems(const QString& list) {
+    QStringList names;
+    for (const QString& part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty()) names << name;
+    }
+    return names;
+}
+
+bool NameListHas(const QString& list, const QString& name) {
+    const QString wanted = name.trimmed();
+    return !wanted.isEmpty() && NameListItems(list).contains(wanted, Qt::CaseSensitive);
+}
+
 } // namespace mdlString

@@ -2,6 +2,7 @@
 // Stateless text helpers used by windows all over the program: search codes of pinyin initials,
 // line-break removal, amounts in Chinese capital numerals, next codes and percent-encoding.
 #include <QString>
+#include <QStringList>
 
 namespace mdlString {
 
@@ -27,5 +28,11 @@ QString UrlEncodeUtf8(const QString& text);
 // ("12, 15,x,3" gives "12,15,3"); anything that is no whole number is dropped, so the list can be
 // put into an In condition without carrying SQL of its own.
 QString IdList(const QString& text);
+
+// The names of a comma list of user names ("a,b," gives a and b), each trimmed, empty ones left out.
+QStringList NameListItems(const QString& list);
+// Whether a comma list of user names holds the name as one whole entry (exact, with letter case), so
+// that "Li" is not found in "Lili,"; an empty name is never found.
+bool NameListHas(const QString& list, const QString& name);
 
 } // namespace mdlString

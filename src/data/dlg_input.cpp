@@ -1,8 +1,11 @@
 #include "data/dlg_input.h"
 #include "app/session.h"
+#include "core/error_log.h"
 #include "core/settings_store.h"
+#include "data/user_flows.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -104,12 +107,31 @@ void dlgInput::Init(int mode, const QVariant& message, const QString& tableName)
     m_mode = mode;
     m_table = tableName;
     mRet = 0;
+    if (mode == 21) {
+        const QString prompt = QStringLiteral("请选择审核流程");
+        setWindowTitle(prompt);
+        lblPrompt->setText(prompt);
+        txtInput->setVisible(false);
+        cmbField->setVisible(false);
+        cmbEdit->setVisible(true);
+        cmbEdit->setEditable(false);
+        cmbEdit->clear();
+        try {
+            for (const mdlSystem::FlowItem& flow : mdlSystem::UserFlowItems(m_gridType, gSession.UserName))
+                cmbEdit->addItem(flow.name, flow.id);
+        } catch (const vb::VbError& e) {
+            mdlFile::WriteErrorLog(this, QStringLiteral("Init"), QStringLiteral("21"), e.Description());
+        }
+        cmbEdit->setCurrentIndex(-1);
+        return;
+    }
     const bool batch = mode == 3;
     m_gridType = batch ? message.toString().toInt() : 0;
     lblPrompt->setText(batch ? QStringLiteral("请选择对应的字段信息进行批量修改") : message.toString());
     txtInput->setVisible(!batch);
     cmbField->setVisible(batch);
     cmbEdit->setVisible(batch);
+    cmbEdit->setEditable(true);
 }
 
 QString dlgInput::settingName() const {

@@ -1,7 +1,9 @@
 #pragma once
-// The multi-purpose input box as far as the batch edit of grid rows uses it (mode 3): a choice of
+// The multi-purpose input box in the modes in use: the batch edit of grid rows (mode 3), a choice of
 // field and a value box whose list holds the values of the chosen field, with their record IDs as
-// item data. The box remembers the field chosen last per grid type.
+// item data (the box remembers the field chosen last per grid type); the flow choice (mode 21), the
+// approval flows of the grid type given by SetGridType that the logged-in user may start, each
+// carrying its flow ID as item data, none chosen at first.
 #include <QDialog>
 #include <QVariant>
 
@@ -15,7 +17,9 @@ public:
     explicit dlgInput(QWidget* parent = nullptr);
 
     // Mode 3: message is the grid type, tableName the group table of the field "GroupID".
+    // Mode 21: message and tableName are not used.
     void Init(int mode, const QVariant& message, const QString& tableName);
+    void SetGridType(int gridType) { m_gridType = gridType; }
     // Chooses the field entry chosen last for this grid type, when there is one.
     void RegLoadCmbField();
 

@@ -3,6 +3,7 @@
 // export, the designer). The program fills these links at start-up (program_links.cpp); tests fill
 // them through the same struct. An empty link means the function is not available yet, and the
 // caller says so.
+#include <QString>
 #include <functional>
 
 class QDialog;
@@ -10,6 +11,17 @@ class QDialog;
 struct RecordsLinks {
     // Runs a record window modally (tests drive it here); empty: the window's own exec().
     std::function<void(QDialog&)> runModal;
+    // The contract roll-up of the business rules (mdlControl::UpdateHTLR): recomputes the payment,
+    // receipt, balance and profit figures of the contract parentID of parentTable ("HTB") after a
+    // change of the row childID of childTable ("HT_FKB"). Runs inside the caller's transaction and
+    // raises a failure. Empty until the contract rules are built: the approval of a contract payment
+    // then writes an information-log line and leaves the contract's figures as they are.
+    std::function<void(const QString& parentTable, int parentID, const QString& childTable, int childID)>
+        updateHTLR;
+    // The table that holds the lines of orders of a kind (mdlJxc::GetOrderDetailTblName of the order
+    // model). Empty until the order model is built: deleting a record then leaves the lines of the
+    // orders listed in its property tabs (an information-log line says so).
+    std::function<QString(int orderType)> orderDetailTable;
 };
 
 namespace mdlLinks {

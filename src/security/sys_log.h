@@ -8,6 +8,9 @@ namespace mdlJxc {
 // Appends a row for the session's user and computer when force is not 0 or the AutoLog setting is on.
 // Failures go to the error log; the caller is not told.
 void WriteSysLog(const QString& billCode, const QString& operation, const QString& action, int force);
+// Appends the row whatever the setting, raising a failure (vb::VbError): for a change whose log line
+// must land with it in one transaction.
+void AppendSysLog(const QString& billCode, const QString& operation, const QString& action);
 // The login row: bill code gSession.LoginTime, operation "登陆", action "Login", not forced.
 void AddLogInfoEx();
 

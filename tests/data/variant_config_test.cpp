@@ -269,6 +269,7 @@ TEST_P(VariantConfigTest, EveryGridColumnIsAFieldOrAComputedKey) {
             sys(), QStringLiteral("Select * From GridDisp Where GridType=%1 Order By OrderNo").arg(type));
         ASSERT_FALSE(cols.isEmpty()) << "grid type without columns";
         if (table == QLatin1String("wzdFile")) continue; // the account-set list of the manager window
+        if (type == 199) continue;                       // the items of a JSON cell (execution dialog)
         ASSERT_TRUE(Exists(table)) << "no table " << S(table);
         QStringList from = sources.value(type);
         from.prepend(table);

@@ -1,0 +1,56 @@
+#pragma once
+// Small helpers of the approval and deletion code: the open account set, record fields that a kind's
+// table may lack, and names from configuration checked before they go into a statement.
+#include "app/session.h"
+#include "data/type_lists.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace mdlDoc::detail {
+
+// The open account set; raises when there is none.
+inline vdb::Vollex11Conn& AccountSet() {
+    if (!gSession.DbConn || !gSession.DbConn->IsOpen())
+        vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("没有打开的账套"));
+    return *gSession.DbConn;
+}
+
+// A table or column name from configuration or a caller; raises unless it is a plain name, so that
+// no text of a user ever becomes part of a statement.
+inline const QString& PlainName(const QString& name) {
+    if (!mdlSystem::IsPlainName(name))
+        vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无效的表名或字段名：") + name);
+    return name;
+}
+
+// A field's value, text or number; a field the record lacks counts as empty (Null, "" or 0).
+inline QVariant FieldValue(const vdb::Recordset& rs, const QString& name) {
+    return rs.HasField(name) ? rs.Value(name) : QVariant();
+}
+inline QString FieldText(const vdb::Recordset& rs, const QString& name) {
+    const QVariant v = FieldValue(rs, name);
+    if (!v.isValid() || v.isNull()) return QString();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return v.toString();
+}
+inline double FieldNumber(const vdb::Recordset& rs, const QString& name) {
+    return FieldValue(rs, name).toDouble();
+}
+// Writes a field the record has; the others are passed over.
+inline void SetIfPresent(vdb::Recordset& rs, const QString& name, const QVariant& value) {
+    if (rs.HasField(name)) rs.SetValue(name, value);
+}
+
+// The current date and time to the second, as the records keep it.
+inline QDateTime Now() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec());
+}
+
+} // namespace mdlDoc::detail

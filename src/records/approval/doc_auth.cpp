@@ -1,0 +1,290 @@
+#include "records/approval/doc_auth.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "core/text_helpers.h"
+#include "data/record_ids.h"
+#include "records/approval/approval_support.h"
+#include "records/approval/doc_auth_after.h"
+#include "records/approval/doc_auth_list.h"
+#include "records/approval/doc_flow.h"
+#include "security/perm_check.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace mdlDoc {
+
+namespace detail {
+// doc_flow.cpp: the look-ups raising their failures, for the approval action.
+QString ReadAuthEdManList(int recordID, int kind);
+bool ReadFlowStep(int flowID, int stepNo, QString* name, QString* approvers);
+QString ResolveLeaders(QString list, const QString& maker);
+} // namespace detail
+
+using detail::AccountSet;
+using detail::FieldNumber;
+using detail::FieldText;
+using detail::FieldValue;
+using detail::PlainName;
+using detail::SetIfPresent;
+
+namespace {
+
+const QString kCr = QStringLiteral("\r");
+const QString kSubmitStart = QStringLiteral("发起申请");
+const QString kRestart = QStringLiteral("提交");
+
+vdb::RecordsetPtr readRecord(vdb::Vollex11Conn& conn, const QString& table, int recordID) {
+    return conn.OpenOrRaise(
+        QStringLiteral("Select * From ") + PlainName(table) + QStringLiteral(" Where ID=?"), {recordID});
+}
+
+// The look-ups of the action: a failure ends it rather than recording an empty name or list.
+QString stepName(int flowID, int stepNo) {
+    QString name;
+    detail::ReadFlowStep(flowID, stepNo, &name, nullptr);
+    return name;
+}
+QString stepApprovers(int flowID, int stepNo, const QString& maker) {
+    QString list;
+    detail::ReadFlowStep(flowID, stepNo, nullptr, &list);
+    return detail::ResolveLeaders(list, maker);
+}
+
+// Where the record stands after the action, as worked out before anything is written.
+struct ActionPlan {
+    int stepNo = 0;
+    QString stepName;
+    QString state = kStateWaiting;
+    QString rowStatus;
+    QString actor;
+    QString result;
+    QString note;
+    QString nextAuthMan;
+};
+
+} // namespace
+
+bool IsNextApprover(const QString& nextAuthMan, int kind) {
+    if (!mdlString::NameListItems(nextAuthMan).isEmpty())
+        return mdlString::NameListHas(nextAuthMan, gSession.UserName);
+    return !mdlSystem::IsOperDenied(mdlSystem::GetDocPermID(kind), 5);
+}
+
+AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, const QString& tableName,
+                              int recordID, const QString& result, const QString& note,
+                              const QString& chosenNext) {
+    if (flowID < 1) return AuthOutcome::NoFlow;
+    const auto context = [&] { return tableName + QLatin1Char(' ') + QString::number(recordID); };
+    return ErrorBlock("mdlDoc", "SaveAuthInfoOne", context, AuthOutcome::Failed, [&] {
+        vdb::Vollex11Conn& conn = AccountSet();
+        const int finalStep = GetFlowMaxStep(flowID);
+        vdb::RecordsetPtr record = readRecord(conn, tableName, recordID);
+        if (record->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("记录不存在"));
+        const QString maker = FieldText(*record, QStringLiteral("BillMan"));
+
+        ActionPlan plan;
+        plan.result = result;
+        plan.note = note;
+        plan.nextAuthMan = FieldText(*record, QStringLiteral("NextAuthMan"));
+        QString historyNext;
+        plan.stepNo = GetLastAuthStep(recordID, kind, flowID, plan.stepName, historyNext);
+
+        if (result == kAuthPass || result == kAuthReject) {
+            // Only the approvers the previous action named may decide, whoever calls; a table without
+            // the column (an order) keeps them in its newest history row.
+            const QString approvers = record->HasField(QStringLiteral("NextAuthMan"))
+                                          ? plan.nextAuthMan
+                                          : detail::ResolveLeaders(historyNext, maker);
+            if (!IsNextApprover(approvers, kind)) return AuthOutcome::NotApprover;
+        }
+        if (result == kAuthPass) {
+            ++plan.stepNo;
+            plan.stepName = stepName(flowID, plan.stepNo);
+            plan.rowStatus = QStringLiteral("审结");
+            if (plan.stepNo >= finalStep) {
+                plan.state = kStateConcluded;
+                plan.nextAuthMan.clear();
+                if (!IsValidFinalAuth(kind, *record)) return AuthOutcome::Refused;
+            } else {
+                plan.nextAuthMan = stepApprovers(flowID, plan.stepNo + 1, maker);
+            }
+            plan.actor = gSession.UserName;
+            // The approver's opinion is kept; only an empty one reads as plain consent.
+            if (plan.note.trimmed().isEmpty()) plan.note = QStringLiteral("同意");
+        } else if (result == kAuthReject) {
+            plan.stepName = stepName(flowID, plan.stepNo + 1);
+            plan.actor = gSession.UserName;
+            plan.stepNo = 0;
+            plan.state = kStateOpen;
+            plan.rowStatus = kAuthReject;
+            plan.nextAuthMan = maker + QLatin1Char(',');
+            if (plan.note.isEmpty()) plan.note = QStringLiteral("不同意");
+        } else if (result.isEmpty()) {
+            if (!IsValidSubmit(kind, *record)) return AuthOutcome::Refused;
+            if (plan.stepNo > 1 && plan.stepNo == finalStep) {
+                // A concluded flow starts again; its history and the record's own table stay as they are.
+                plan.result = kRestart;
+                plan.stepNo = 0;
+            } else if (plan.stepNo > 1) {
+                return AuthOutcome::Refused;
+            } else {
+                plan.actor = gSession.UserName;
+                plan.result = kAuthPass;
+                plan.note = QStringLiteral("同意");
+                plan.rowStatus = kRestart;
+            }
+            plan.stepName = plan.stepNo == 0 ? kSubmitStart : stepName(flowID, plan.stepNo);
+            plan.nextAuthMan = stepApprovers(flowID, plan.stepNo + 1, maker);
+        }
+        if (plan.result != kAuthReject)
+            plan.nextAuthMan = FilterAuthManList(plan.nextAuthMan, chosenNext) + QLatin1Char(',');
+
+        const QDateTime now = detail::Now();
+        vdb::RunInTransaction(conn, [&] {
+            if (plan.stepNo == 0 && plan.result == kRestart) {
+                // An untouched submission (its newest row) is replaced, not stacked.
+                vdb::RecordsetPtr last = conn.OpenOrRaise(
+                    QStringLiteral(
+                        "Select Top 1 StepNo, AuthResult From OA_AuthStep Where DBID=? And FlowID=? "
+                        "And ObjID=? Order By ID Desc"),
+                    {kind, flowID, recordID});
+                if (!last->EOF_() && last->Value(0).toInt() == 0 && last->Value(1).toString() == kRestart)
+                    conn.ExecuteOrRaise(
+                        QStringLiteral("Delete From OA_AuthStep Where DBID=? And FlowID=? And ObjID=?"),
+                        {kind, flowID, recordID});
+            }
+            mdlIndex::InsertWithNewID(conn, QStringLiteral("OA_AuthStep"), QStringLiteral("ID"), [&](int id) {
+                vdb::RecordsetPtr row =
+                    conn.OpenOrRaise(QStringLiteral("Select * From OA_AuthStep Where 1=-1"));
+                row->AddNew();
+                row->SetValue(QStringLiteral("ID"), id);
+                row->SetValue(QStringLiteral("DBID"), kind);
+                row->SetValue(QStringLiteral("FlowID"), flowID);
+                row->SetValue(QStringLiteral("ObjID"), recordID);
+                row->SetValue(QStringLiteral("StepName"), plan.stepName);
+                row->SetValue(QStringLiteral("StepNo"), plan.stepNo);
+                row->SetValue(QStringLiteral("AuthTime"), now);
+                row->SetValue(QStringLiteral("AuthMan"), plan.actor);
+                row->SetValue(QStringLiteral("AuthResult"), plan.result);
+                row->SetValue(QStringLiteral("AuthNote"), plan.note);
+                row->SetValue(QStringLiteral("NextAuthMan"), plan.nextAuthMan);
+                row->SetValue(QStringLiteral("AuthStatus"), plan.rowStatus);
+                return row->Update();
+            });
+            const QString acted = detail::ReadAuthEdManList(recordID, kind) + QLatin1Char(',');
+
+            vdb::RecordsetPtr rec = readRecord(conn, tableName, recordID);
+            if (rec->EOF_()) vb::Err().Raise(vb::ErrNo::RowNotLocated, QStringLiteral("记录已被删除"));
+            SetIfPresent(*rec, QStringLiteral("AuthStepName"), plan.stepName);
+            SetIfPresent(*rec, QStringLiteral("AuthStepNo"), plan.stepNo);
+            SetIfPresent(*rec, QStringLiteral("AuthTime"), now);
+            SetIfPresent(*rec, QStringLiteral("AuthMan"), gSession.UserName);
+            SetIfPresent(*rec, QStringLiteral("AuthResult"), plan.result);
+            SetIfPresent(*rec, QStringLiteral("AuthNote"), plan.note);
+            SetIfPresent(*rec, QStringLiteral("AuthStatus"), plan.state);
+            SetIfPresent(*rec, QStringLiteral("NextAuthMan"), plan.nextAuthMan);
+            SetIfPresent(*rec, QStringLiteral("AuthEdManList"), acted);
+            SetIfPresent(*rec, QStringLiteral("FlowID"), flowID);
+            if (plan.stepNo == 1) SetIfPresent(*rec, QStringLiteral("FlowSDate"), now);
+            SetIfPresent(*rec, QStringLiteral("FlowEDate"),
+                         plan.state == kStateConcluded ? QVariant(now) : QVariant());
+            if (!rec->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rec->LastError());
+
+            if (!AddEditOAAuth(*rec, caption, kind, flowID, tableName, acted))
+                vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("审批概况未能写入"));
+            if (plan.state == kStateConcluded && !SaveAuthInfoOneAfter(kind, tableName, recordID))
+                vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("终审结果未能生效"));
+        });
+        return AuthOutcome::Recorded;
+    });
+}
+
+bool SaveAuthInfoOne(const QString& caption, int flowID, int kind, const QString& tableName, int recordID,
+                     const QString& result, const QString& note, const QString& chosenNext) {
+    return SaveAuthInfoOneEx(caption, flowID, kind, tableName, recordID, result, note, chosenNext) ==
+           AuthOutcome::Recorded;
+}
+
+bool IsValidSubmit(int kind, vdb::Recordset& record) {
+    if (kind == 5101) {
+        const double amount = FieldNumber(record, QStringLiteral("Amount"));
+        const double price = FieldNumber(record, QStringLiteral("Price"));
+        const double sum = FieldNumber(record, QStringLiteral("SumP"));
+        QString question =
+            QStringLiteral("请确认提交审核部门是否正确，数量 单价 金额 是否吻合，单击确定继续提交！");
+        if (std::abs(sum - amount * price) > sum * 0.001)
+            question = QStringLiteral("数量 * 单价 <> 金额 ,相差太大") + question;
+        return MsgBox(question, vbOKCancel + vbQuestion) != vbCancel;
+    }
+    QString message;
+    if (kind == 5301) {
+        int count = -1;
+        try {
+            count = AccountSet()
+                        .OpenOrRaise(QStringLiteral("Select Count(*) From Equip_MX Where ObjID=?"),
+                                     {FieldValue(record, QStringLiteral("ID")).toInt()})
+                        ->Value(0)
+                        .toInt();
+        } catch (const vb::VbError&) {
+            vb::Err().Clear(); // an unreadable count refuses the submission
+        }
+        if (count != int(std::lround(FieldNumber(record, QStringLiteral("AmountDJ")))))
+            message = QStringLiteral(
+                "登记入库数量跟资产明细数量不一致，请检查确保生产的资产明细数量跟登记数量一致！");
+    } else if (kind == 5303) {
+        const QString incomplete = QStringLiteral("不能提交审核，请完善这些字段信息，再重新提交审批！");
+        if (FieldNumber(record, QStringLiteral("AmountEx")) < 1)
+            message = QStringLiteral("出库数量必须大于0！ ") + kCr + incomplete;
+        const QString inCK = FieldText(record, QStringLiteral("InCK"));
+        if (inCK.isEmpty())
+            message += QStringLiteral("做出库时候，转入仓库等字段不能为空！ ") + kCr + incomplete;
+        if (FieldText(record, QStringLiteral("LYType")) == QStringLiteral("调拨出库") &&
+            inCK == FieldText(record, QStringLiteral("OutCK")))
+            message += QStringLiteral("转入仓库不能跟转出仓库是同一个仓库，请重新选择转入仓库！");
+    }
+    if (message.isEmpty()) return true;
+    MsgBox(message, vbExclamation);
+    return false;
+}
+
+bool IsValidFinalAuth(int kind, vdb::Recordset& record) {
+    const QString finalText =
+        QStringLiteral("等字段不能为空，不能通过终审，请完善这些字段信息，再重新审批通过！");
+    QString message;
+    if (kind == 5101 || kind == 5106) {
+        QString missing;
+        const bool read = ErrorBlock("mdlDoc", "IsValidFinalAuth", kind, [&] {
+            if (!gDbSys || !gDbSys->IsOpen())
+                vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("系统配置库未打开"));
+            vdb::RecordsetPtr cells = gDbSys->OpenOrRaise(
+                QStringLiteral("Select * From DBTblField Where ObjID=? Order By ID"), {kind});
+            static const QStringList exempt{QStringLiteral("equiptype1"), QStringLiteral("equiptype2"),
+                                            QStringLiteral("remark2"), QStringLiteral("emcust1")};
+            for (; !cells->EOF_(); cells->MoveNext()) {
+                if (FieldText(*cells, QStringLiteral("Field")) == QStringLiteral("@备注说明行")) continue;
+                const QString code = FieldText(*cells, QStringLiteral("Code"));
+                if (exempt.contains(code.toLower())) continue;
+                if (FieldText(record, code).isEmpty())
+                    missing += kCr + FieldText(*cells, QStringLiteral("Title")) + QLatin1Char(',');
+            }
+        });
+        if (!read) {
+            MsgBox(QStringLiteral("无法读取录入格式，不能通过终审！"), vbExclamation);
+            return false;
+        }
+        if (missing.isEmpty()) return true;
+        message = QStringLiteral("资产编码[") + FieldText(record, QStringLiteral("Code")) +
+                  QStringLiteral("]名称[") + FieldText(record, QStringLiteral("Name")) +
+                  QStringLiteral("]  ") + missing + kCr + finalText;
+    } else if (kind == 5303) {
+        if (!FieldText(record, QStringLiteral("InCK")).isEmpty()) return true;
+        message = QStringLiteral("转入仓库") + kCr + finalText;
+    } else {
+        return true;
+    }
+    MsgBox(message, vbExclamation);
+    return false;
+}
+
+} // namespace mdlDoc

@@ -1,0 +1,194 @@
+#include "records/approval/doc_auth_batch.h"
+#include "app/main_window_link.h"
+#include "core/error_block.h"
+#include "core/error_log.h"
+#include "core/msg_box.h"
+#include "data/dlg_input.h"
+#include "data/grid_oper_cols.h"
+#include "data/record_ids.h"
+#include "platform/grid/flex_grid.h"
+#include "records/approval/approval_support.h"
+#include "records/approval/doc_auth.h"
+#include "records/approval/doc_flow.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <cmath>
+
+namespace mdlDoc {
+
+namespace {
+
+const QChar kCr(13);
+constexpr qint64 kMarksRowColour = 0x80000018; // the system's tooltip background
+
+// A tick cell: "True" or a non-zero number; anything else is not ticked.
+bool ticked(vgrid::FlexGrid* grid, int row, int col) {
+    if (col < 0) return false;
+    const QString text = grid->TextMatrix(row, col).trimmed();
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+    bool number = false;
+    const double value = text.toDouble(&number);
+    return number && value != 0;
+}
+
+int cellNumber(vgrid::FlexGrid* grid, int row, int col) {
+    return col < 0 ? 0 : int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(row, col))));
+}
+
+// The table of a record kind from its DBTblList row; empty when there is none.
+QString kindTable(int kind) {
+    if (!gDbSys || !gDbSys->IsOpen()) return QString();
+    return gDbSys->Scalar(QStringLiteral("Select tblName From DBTblList Where ID=?"), {kind})
+        .toString()
+        .trimmed();
+}
+
+// Asks for the flow of an ordinary list; 0 when the box was cancelled or nothing was chosen (told).
+int chooseFlow(vgrid::FlexGrid* grid, int gridType) {
+    dlgInput box(grid ? grid->window() : mdlMainWnd::Owner());
+    box.SetGridType(gridType);
+    box.Init(21, QVariant(), QString());
+    box.exec();
+    if (box.mRet != 1) return 0;
+    if (box.cmbEdit->currentIndex() < 0) {
+        MsgBox(QStringLiteral("还未选定审核流程!"), vbExclamation);
+        return 0;
+    }
+    return box.cmbEdit->itemData(box.cmbEdit->currentIndex()).toInt();
+}
+
+} // namespace
+
+void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* grid, int gridType,
+                     const QString& tableName) {
+    if (!grid) return;
+    int chosenFlow = 0;
+    if (authState == 0) {
+        chosenFlow = chooseFlow(grid, gridType);
+        if (chosenFlow == 0) return;
+    }
+    int passed = 0, rejected = 0, failed = 0, notApprover = 0, unclear = 0;
+    const bool finished = ErrorBlock(
+        "mdlDoc", "SaveAuthInfoAll", {},
+        [&] {
+            const int colCaption = grid->ColIndex(QStringLiteral("OrderCaption"));
+            const int colKind = grid->ColIndex(QStringLiteral("DBID"));
+            const int colObj = grid->ColIndex(QStringLiteral("ObjID"));
+            const int colID = grid->ColIndex(QStringLiteral("ID"));
+            const int colMaker = grid->ColIndex(QStringLiteral("BillMan"));
+            const int colFlow = grid->ColIndex(QStringLiteral("FLowID"));
+            const int colPass = grid->ColIndex(QStringLiteral("@AuthPass"));
+            const int colReject = grid->ColIndex(QStringLiteral("@AuthNoPass"));
+            const int colNote = grid->ColIndex(QStringLiteral("@AuthNote"));
+            const int colSubmit = grid->ColIndex(QStringLiteral("@AuthSubmit"));
+            const int colLock = grid->ColIndex(QStringLiteral("@IsLock"));
+            if (colMaker < 1)
+                mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("SaveAuthInfoAll"),
+                                       QStringLiteral("缺少BillMan字段"), QString());
+            QString rowCaption = caption;
+            QHash<int, QString> tables;
+            for (int r = grid->FixedRows() + 1; r < grid->Rows(); ++r) {
+                if (colCaption > 0) rowCaption = grid->TextMatrix(r, colCaption);
+                int kind = gridType;
+                int recordID = 0;
+                if (colKind > 0) {
+                    kind = cellNumber(grid, r, colKind);
+                    recordID = cellNumber(grid, r, colObj);
+                } else {
+                    recordID = cellNumber(grid, r, colID);
+                }
+                const QString maker = colMaker > 0 ? grid->TextMatrix(r, colMaker) : QString();
+                QString result, note;
+                if (authState == 1) {
+                    const bool pass = ticked(grid, r, colPass), reject = ticked(grid, r, colReject);
+                    if (!pass && !reject) continue;
+                    if (pass && reject) {
+                        ++unclear; // a row cannot be both passed and rejected
+                        continue;
+                    }
+                    result = pass ? kAuthPass : kAuthReject;
+                    ++(pass ? passed : rejected);
+                    if (colNote >= 0) note = grid->TextMatrix(r, colNote);
+                } else {
+                    if (!ticked(grid, r, colSubmit)) continue;
+                    ++passed;
+                }
+                if (colFlow < 0) {
+                    MsgBox(
+                        QStringLiteral(
+                            "缺少流程ID 【FlowID】字段将无法正确保存,请在显示隐藏列操作中增加FlowID字段！ "),
+                        vbInformation);
+                    vb::Err().Raise(vb::ErrNo::Cancelled, QString());
+                }
+                int flow = chosenFlow;
+                if (flow > 0) {
+                    grid->SetTextMatrix(r, colFlow, QString::number(flow));
+                } else {
+                    flow = cellNumber(grid, r, colFlow);
+                    if (flow == 0) flow = GetUserFlowID(maker, kind);
+                }
+                QString table = tableName;
+                if (colKind > 0) {
+                    if (!tables.contains(kind)) tables.insert(kind, kindTable(kind));
+                    table = tables.value(kind);
+                }
+                const AuthOutcome outcome =
+                    table.isEmpty()
+                        ? AuthOutcome::Failed
+                        : SaveAuthInfoOneEx(rowCaption, flow, kind, table, recordID, result, note, QString());
+                if (outcome == AuthOutcome::Recorded) {
+                    if (colLock >= 0) grid->SetTextMatrix(r, colLock, QStringLiteral("True"));
+                } else {
+                    ++failed;
+                    if (outcome == AuthOutcome::NotApprover) ++notApprover;
+                }
+            }
+        },
+        ErrOptions{vb::ErrNo::Cancelled, {}});
+    if (!finished) return;
+    QString summary =
+        passed + rejected > 0
+            ? QStringLiteral("已经提交[") + QString::number(passed + rejected) + QStringLiteral("]条记录")
+            : QStringLiteral("没有明确审核意见，不能批量提交,请至少选定一条记录进行审核!");
+    if (failed > 0)
+        summary += kCr + QStringLiteral("[") + QString::number(failed) +
+                   QStringLiteral("]条记录信息不全不能通过审批!");
+    if (notApprover > 0)
+        summary += kCr + QStringLiteral("其中[") + QString::number(notApprover) +
+                   QStringLiteral("]条记录您不是当前审批人，不能审批!");
+    if (unclear > 0)
+        summary += kCr + QStringLiteral("[") + QString::number(unclear) +
+                   QStringLiteral("]条记录同时勾选了通过和不通过，审核意见不明确，未处理!");
+    MsgBox(summary, vbInformation);
+}
+
+void InitGridAuthCols(int authState, vgrid::FlexGrid* grid, int gridType, const QString& tableName,
+                      const QString& navCondition) {
+    Q_UNUSED(gridType);
+    Q_UNUSED(tableName);
+    if (!grid) return;
+    ErrorBlock("mdlDoc", "InitGridAuthCols", {}, [&] {
+        if (authState == 1 || navCondition == kStateOpen) {
+            const int current = grid->Row();
+            grid->SetRows(grid->Rows() + 1);
+            const int marks = grid->FixedRows();
+            grid->SetRowPosition(grid->Rows() - 1, marks);
+            if (current >= marks) grid->SetRow(current + 1);
+            if (grid->Cols() > 1)
+                grid->SetCell(vgrid::CellSetting::BackColor, marks, 1, marks, grid->Cols() - 1,
+                              kMarksRowColour);
+            mdlGridEx::ShowAuthSubmitCol(grid, false);
+        } else {
+            mdlGridEx::ShowAuthSubmitCol(grid, true);
+        }
+        for (const char* key : {"@AuthSubmit", "@AuthPass", "@AuthNoPass"}) {
+            const int c = grid->ColIndex(QString::fromLatin1(key));
+            if (c <= 0) continue;
+            for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+                grid->SetTextMatrix(r, c, QStringLiteral("False"));
+        }
+    });
+}
+
+} // namespace mdlDoc

@@ -1,0 +1,240 @@
+#include "records/approval/doc_delete.h"
+#include "app/busy_cursor.h"
+#include "core/error_block.h"
+#include "core/error_log.h"
+#include "core/msg_box.h"
+#include "core/shared_records.h"
+#include "data/grid_order.h"
+#include "data/grid_write.h"
+#include "data/record_ids.h"
+#include "platform/grid/flex_grid.h"
+#include "records/approval/approval_support.h"
+#include "records/records_links.h"
+#include "security/perm_check.h"
+#include "security/sys_log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mdlDoc {
+
+using detail::AccountSet;
+using detail::FieldText;
+using detail::PlainName;
+
+namespace {
+
+const QChar kCr(13);
+
+int commandOrList(int commandID) {
+    return commandID == 0 ? kListCommand : commandID;
+}
+
+int rowID(vgrid::FlexGrid* grid, int row) {
+    const int c = grid->ColIndex(QStringLiteral("ID"));
+    return c < 0 ? 0 : int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(row, c))));
+}
+
+QString rowText(vgrid::FlexGrid* grid, int row, const char* key) {
+    const int c = grid->ColIndex(QString::fromLatin1(key));
+    return c > 0 ? grid->TextMatrix(row, c) : QString();
+}
+
+struct DelRow {
+    int row;
+    int id;
+    QString code, name;
+};
+
+} // namespace
+
+bool IsCanEditDelRs(int commandID, int recordID, const QString& table) {
+    const int cmd = commandOrList(commandID);
+    vdb::RecordsetPtr rs;
+    try {
+        rs = AccountSet().OpenOrRaise(
+            QStringLiteral("Select * From ") + PlainName(table) + QStringLiteral(" Where ID=?"), {recordID});
+    } catch (const vb::VbError& e) {
+        // The rule cannot be applied to a record that cannot be read, so it is not given away.
+        mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("IsCanEditDelRs"), table, e.Description());
+        MsgBox(QStringLiteral("无法读取该记录，不能修改或删除！"), vbExclamation);
+        return false;
+    }
+    if (rs->EOF_()) return true;
+    const QString shown = rs->HasField(QStringLiteral("Title")) ? FieldText(*rs, QStringLiteral("Title"))
+                                                                : FieldText(*rs, QStringLiteral("Name"));
+    const QString maker = FieldText(*rs, QStringLiteral("BillMan"));
+    if (table.toLower() == QLatin1String("sys_users") && shown.toLower() == QLatin1String("admin")) {
+        MsgBox(QStringLiteral("用户Admin为系统管理员不能删除，请勿修改或删除！"), vbExclamation);
+        return false;
+    }
+    if (!mdlSystem::IsOperDenied(cmd, 5)) return true;
+    const QString result = FieldText(*rs, QStringLiteral("AuthResult"));
+    if (rs->HasField(QStringLiteral("AuthStatus")) && !result.isEmpty() &&
+        result != QStringLiteral("未通过")) {
+        MsgBox(shown + QStringLiteral("已提交审核，不能修改或删除！") + kCr +
+                   QStringLiteral("如果想要删除该记录，除非取得相应的审核权限") + kCr +
+                   QStringLiteral("或请下阶段审核不通过退回，修改后重新提交！"),
+               vbExclamation);
+        return false;
+    }
+    if (gSession.OnlyOperMe == 1 && !maker.isEmpty() && maker != gSession.UserName) {
+        MsgBox(
+            QStringLiteral("该单据由[") + maker +
+                QStringLiteral("]制作，只有具有审核权限能够修改其他人的信息，无审核权限只能修改自己的信息！"),
+            vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+bool IsCanDelSelRows(int commandID, vgrid::FlexGrid* grid, const QString& table) {
+    if (!grid || grid->SelectedRows() == 0) return false;
+    for (int i = 0; i < grid->SelectedRows(); ++i) {
+        const int r = grid->SelectedRow(i);
+        if (r < grid->FixedRows()) continue;
+        if (!IsCanEditDelRs(commandID, rowID(grid, r), table)) return false;
+    }
+    return true;
+}
+
+void ObjectDelRel(int kind, const QString& table, int recordID) {
+    vdb::Vollex11Conn& conn = AccountSet();
+    if (gDbSys && gDbSys->IsOpen()) {
+        vdb::RecordsetPtr rel = gDbSys->OpenOrRaise(
+            QStringLiteral("Select RelKey, RelKey2, TableRel From SysTblRelD Where TableName=?"), {table});
+        for (; !rel->EOF_(); rel->MoveNext()) {
+            const QString key = rel->Value(0).toString().trimmed();
+            const QString key2 = rel->Value(1).toString().trimmed();
+            for (const QString& part : rel->Value(2).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+                const QString dependant = part.trimmed();
+                if (dependant.isEmpty()) continue;
+                QString sql = QStringLiteral("Delete From ") + PlainName(dependant) +
+                              QStringLiteral(" Where ") + PlainName(key) + QStringLiteral("=?");
+                QVariantList params{recordID};
+                if (!key2.isEmpty()) {
+                    sql += QStringLiteral(" And ") + PlainName(key2) + QStringLiteral("=?");
+                    params << kind;
+                }
+                conn.ExecuteOrRaise(sql, params);
+            }
+        }
+    }
+    // The approval rows go with the record whether or not relations are configured, so that no
+    // approval list offers a record that is gone.
+    conn.ExecuteOrRaise(QStringLiteral("Delete From OA_AuthStep Where DBID=? And ObjID=?"), {kind, recordID});
+    conn.ExecuteOrRaise(QStringLiteral("Delete From OA_FlowAuthList Where DBID=? And ObjID=?"),
+                        {kind, recordID});
+    conn.ExecuteOrRaise(QStringLiteral("Delete From HT_Auth Where OrderType=? And OrderID=?"),
+                        {kind, recordID});
+}
+
+void ObjectDelPropRows(const clsProp& tab, int recordID) {
+    if (tab.OrderType == 0) return;
+    const auto& detailOf = mdlLinks::Records().orderDetailTable;
+    const QString detail = detailOf ? detailOf(tab.OrderType) : QString();
+    if (detail.isEmpty()) {
+        mdlFile::WriteInfoLog("mdlDoc", QStringLiteral("ObjectDelPropRows"), QString::number(tab.OrderType),
+                              QStringLiteral("订单明细表暂未提供，属性页订单的明细未删除"));
+        return;
+    }
+    AccountSet().ExecuteOrRaise(QStringLiteral("Delete From ") + PlainName(detail) +
+                                    QStringLiteral(" Where BillCode In (Select Code From ") +
+                                    PlainName(tab.TableName) + QStringLiteral(" Where ObjID=?)"),
+                                {recordID});
+}
+
+void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& table, bool withDependants,
+               const QList<clsProp>& tabs, const QString& childTable) {
+    if (!grid) return;
+    const int cmd = commandOrList(commandID);
+    if (mdlSystem::IsOperDeniedMsg(cmd, 4)) return;
+    if (!IsCanDelSelRows(cmd, grid, table)) return;
+    QString prompt;
+    QVector<int> selected;
+    if (!mdlGridEx::ShowDelMsg(grid, prompt, 0, selected)) return;
+    BusyCursor busy;
+    QList<DelRow> rows;
+    for (int r : selected)
+        if (r >= grid->FixedRows())
+            rows.append({r, rowID(grid, r), rowText(grid, r, "Code"), rowText(grid, r, "Name")});
+    std::sort(rows.begin(), rows.end(), [](const DelRow& a, const DelRow& b) { return a.row > b.row; });
+    const bool hasCode = grid->ColIndex(QStringLiteral("Code")) > 0;
+    const bool hasID = grid->ColIndex(QStringLiteral("ID")) > 0;
+    QString failure;
+    const bool done = ErrorBlock(
+        "mdlDoc", "ObjectDel", table,
+        [&] {
+            vdb::Vollex11Conn& conn = AccountSet();
+            vdb::RunInTransaction(conn, [&] {
+                for (const DelRow& d : rows) {
+                    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + PlainName(table) +
+                                            QStringLiteral(" Where ID=?"),
+                                        {d.id});
+                    mdlJxc::AppendSysLog(d.code, QStringLiteral("删除"),
+                                         QStringLiteral("删除") + d.code + d.name);
+                    ObjectDelRel(kind, table, d.id);
+                    if (!withDependants) continue;
+                    for (const clsProp& tab : tabs) {
+                        ObjectDelPropRows(tab, d.id);
+                        if (!tab.TableName.isEmpty() && tab.TableName.toLower() != table.toLower())
+                            conn.ExecuteOrRaise(QStringLiteral("Delete From ") + PlainName(tab.TableName) +
+                                                    QStringLiteral(" Where ObjID=?"),
+                                                {d.id});
+                    }
+                    if (childTable.isEmpty()) continue;
+                    if (hasCode)
+                        conn.ExecuteOrRaise(QStringLiteral("Delete From ") + PlainName(childTable) +
+                                                QStringLiteral(" Where BillCode=?"),
+                                            {d.code});
+                    if (hasID)
+                        conn.ExecuteOrRaise(QStringLiteral("Delete From ") + PlainName(childTable) +
+                                                QStringLiteral(" Where PID=?"),
+                                            {d.id});
+                }
+            });
+        },
+        ErrOptions{0, [&](int, const QString& description) { failure = description; }});
+    if (!done) {
+        MsgBox(QStringLiteral("删除失败，记录未作任何改动！") + kCr + failure, vbExclamation);
+        return;
+    }
+    // The records are gone; now their rows go.
+    for (const DelRow& d : rows)
+        grid->RemoveItem(d.row);
+}
+
+void ObjectDelNull(vgrid::FlexGrid* grid, const QString& table, const QString& field, int commandID) {
+    if (!grid) return;
+    if (mdlSystem::IsOperDeniedMsg(commandOrList(commandID), 4)) return;
+    const int col = grid->ColIndex(field);
+    if (col < 0) return;
+    QList<DelRow> rows;
+    for (int r = grid->Rows() - 1; r >= grid->FixedRows(); --r)
+        if (grid->TextMatrix(r, col).isEmpty()) rows.append({r, rowID(grid, r), {}, {}});
+    if (rows.isEmpty()) return;
+    if (MsgBox(QStringLiteral("共有") + QString::number(rows.size()) + QStringLiteral("条记录的[") + field +
+                   QStringLiteral("]为空，是否全部删除？删除后数据将不可恢复！"),
+               vbYesNo + vbQuestion + vbDefaultButton2) != vbYes)
+        return;
+    const bool done = ErrorBlock("mdlDoc", "ObjectDelNull", table, [&] {
+        vdb::Vollex11Conn& conn = AccountSet();
+        vdb::RunInTransaction(conn, [&] {
+            for (const DelRow& d : rows)
+                conn.ExecuteOrRaise(QStringLiteral("Delete From ") + PlainName(table) +
+                                        QStringLiteral(" Where ID=?"),
+                                    {d.id});
+        });
+    });
+    if (!done) {
+        MsgBox(QStringLiteral("删除失败，记录未作任何改动！"), vbExclamation);
+        return;
+    }
+    for (const DelRow& d : rows)
+        grid->RemoveItem(d.row);
+    int first = 0, last = 0;
+    QString name = table;
+    mdlGridEx::RefreshOrderNo(grid, first, last, true, AccountSet(), name);
+}
+
+} // namespace mdlDoc

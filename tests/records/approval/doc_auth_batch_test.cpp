@@ -1,0 +1,228 @@
+// Batch approval from a list grid: the flow box of ordinary lists, one action per marked row, the
+// summary, lists mixing kinds, and the marks row.
+#include "approval_fixture.h"
+#include "data/grid_oper_cols.h"
+#include "data/modal_script.h"
+#include "platform/grid/flex_grid.h"
+#include "records/approval/doc_auth_batch.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace approvaltest;
+using vrtest::ModalScript;
+
+namespace {
+
+// A list grid: one column per key, then the tick columns of the approval state.
+std::unique_ptr<FlexGrid> authGrid(const QStringList& keys, const QList<QStringList>& rows, int state) {
+    auto g = std::make_unique<FlexGrid>();
+    g->SetFixedRows(1);
+    g->SetFixedCols(1);
+    g->SetCols(keys.size() + 1);
+    g->SetRows(1);
+    for (int c = 0; c < keys.size(); ++c)
+        g->SetColKey(c + 1, keys[c]);
+    for (const QStringList& row : rows)
+        g->AddItem(QLatin1Char('\t') + row.join(QLatin1Char('\t')));
+    mdlGridEx::GridAddAuthCols(g.get(), state);
+    return g;
+}
+
+void mark(FlexGrid* g, int row, const char* key, const QString& value = QStringLiteral("True")) {
+    g->SetTextMatrix(row, g->ColIndex(QString::fromLatin1(key)), value);
+}
+
+} // namespace
+
+class BatchAuth : public ApprovalDbTest {
+protected:
+    void SetUp() override {
+        ApprovalDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        addFlow(1, 5102, QStringLiteral("[所有人]"),
+                {{QStringLiteral("部门审核"), QStringLiteral("甲")},
+                 {QStringLiteral("领导审批"), QStringLiteral("乙")}});
+        addFlow(2, 5102, QStringLiteral("张三"), {{QStringLiteral("快审"), QStringLiteral("甲")}},
+                QStringLiteral("0"));
+        addFlow(3, 5102, QStringLiteral("李四"), {{QStringLiteral("别人的"), QStringLiteral("甲")}});
+        exec(QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption) Values "
+                            "(5102,5102,'Equip_ZCIO','资产入库'),"
+                            "(5105,5105,'Equip_ZCCZ','资产处置')"));
+    }
+    QString status(const char* table, int id) {
+        return scalar(QStringLiteral("Select AuthStatus From %1 Where ID=?").arg(QLatin1String(table)), {id})
+            .toString();
+    }
+};
+
+TEST_P(BatchAuth, AnApprovalListActsOnEachMarkedRowAndSumsUp) {
+    exec(QStringLiteral(
+        "Insert Into Equip_ZCIO (ID, BillMan, FlowID, NextAuthMan, AuthStatus) Values "
+        "(1,'张三',1,'甲,','等待办理'),(2,'张三',1,'乙,','等待办理'),(3,'张三',1,'甲,','等待办理'),"
+        "(4,'张三',1,'甲,','等待办理'),(5,'张三',1,'甲,','等待办理')"));
+    auto g = authGrid({"ID", "BillMan", "FLowID"},
+                      {{"", "", ""},
+                       {"1", "张三", "1"},
+                       {"2", "张三", "1"},
+                       {"3", "张三", "1"},
+                       {"4", "张三", "1"},
+                       {"5", "张三", "1"}},
+                      1);
+    mark(g.get(), 1, "@AuthPass"); // the marks row is no record
+    mark(g.get(), 2, "@AuthPass");
+    mark(g.get(), 3, "@AuthPass");
+    mark(g.get(), 4, "@AuthPass");
+    mark(g.get(), 4, "@AuthNoPass");
+    mark(g.get(), 5, "@AuthNoPass", QStringLiteral("-1"));
+    mark(g.get(), 5, "@AuthNote", QStringLiteral("金额不符"));
+    login(QStringLiteral("甲"));
+    MsgBoxCapture box;
+    mdlDoc::SaveAuthInfoAll(1, QStringLiteral("资产入库"), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    ASSERT_EQ(box.Count(), 1);
+    EXPECT_EQ(
+        box.Messages()[0].prompt,
+        QStringLiteral(
+            "已经提交[3]条记录\r[1]条记录信息不全不能通过审批!\r其中[1]条记录您不是当前审批人，不能审批!"
+            "\r[1]条记录同时勾选了通过和不通过，审核意见不明确，未处理!"));
+    EXPECT_EQ(box.Messages()[0].style, vbInformation);
+    EXPECT_EQ(scalar(QStringLiteral("Select AuthStepNo From Equip_ZCIO Where ID=1")).toInt(), 1);
+    EXPECT_EQ(status("Equip_ZCIO", 2), QStringLiteral("等待办理")); // not 甲's to decide
+    EXPECT_EQ(status("Equip_ZCIO", 3), QStringLiteral("等待办理")); // unclear
+    EXPECT_EQ(status("Equip_ZCIO", 4), QStringLiteral("未提交/未通过"));
+    EXPECT_EQ(scalar(QStringLiteral("Select AuthNote From Equip_ZCIO Where ID=4")).toString(),
+              QStringLiteral("金额不符"));
+    const int lock = g->ColIndex(QStringLiteral("@IsLock"));
+    EXPECT_EQ(g->TextMatrix(2, lock), QStringLiteral("True"));
+    EXPECT_EQ(g->TextMatrix(3, lock), QString());
+    EXPECT_EQ(g->TextMatrix(5, lock), QStringLiteral("True"));
+    EXPECT_EQ(g->TextMatrix(6, lock), QString());
+    EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 2);
+}
+
+TEST_P(BatchAuth, AnOrdinaryListAsksForTheFlowFirst) {
+    exec(QStringLiteral("Insert Into Equip_ZCIO (ID, BillMan) Values (1,'张三'),(2,'张三'),(3,'张三')"));
+    auto g = authGrid({"ID", "BillMan", "FLowID"},
+                      {{"", "", ""}, {"1", "张三", "3"}, {"2", "张三", "0"}, {"3", "张三", ""}}, 0);
+    mark(g.get(), 3, "@AuthSubmit");
+    mark(g.get(), 4, "@AuthSubmit");
+    login(QStringLiteral("张三"));
+    QStringList offered;
+    // cancelled: nothing happens, nothing is said
+    {
+        MsgBoxCapture box;
+        ModalScript script("dlgInput", [&](QWidget* w) {
+            auto* combo = w->findChild<QComboBox*>(QStringLiteral("cmbEdit"));
+            for (int i = 0; i < combo->count(); ++i)
+                offered << combo->itemText(i);
+            EXPECT_EQ(combo->currentIndex(), -1);
+            EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblPrompt"))->text(),
+                      QStringLiteral("请选择审核流程"));
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        });
+        mdlDoc::SaveAuthInfoAll(0, QStringLiteral("资产入库"), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+        EXPECT_EQ(script.shown, 1);
+        EXPECT_EQ(box.Count(), 0);
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("流程2"), QStringLiteral("流程1")}));
+    // confirmed without a choice
+    {
+        MsgBoxCapture box;
+        ModalScript script("dlgInput", [&](QWidget* w) {
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        });
+        mdlDoc::SaveAuthInfoAll(0, QStringLiteral("资产入库"), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+        EXPECT_EQ(box.LastPrompt(), QStringLiteral("还未选定审核流程!"));
+        EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 0);
+    }
+    MsgBoxCapture box;
+    ModalScript script("dlgInput", [&](QWidget* w) {
+        w->findChild<QComboBox*>(QStringLiteral("cmbEdit"))->setCurrentIndex(1);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    mdlDoc::SaveAuthInfoAll(0, QStringLiteral("资产入库"), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[2]条记录"));
+    const int flow = g->ColIndex(QStringLiteral("FLowID"));
+    EXPECT_EQ(g->TextMatrix(2, flow), QStringLiteral("3")); // the unmarked row keeps its flow
+    EXPECT_EQ(g->TextMatrix(3, flow), QStringLiteral("1"));
+    EXPECT_EQ(g->TextMatrix(4, flow), QStringLiteral("1"));
+    EXPECT_EQ(status("Equip_ZCIO", 2), QStringLiteral("等待办理"));
+    EXPECT_EQ(status("Equip_ZCIO", 3), QStringLiteral("等待办理"));
+    EXPECT_EQ(scalar(QStringLiteral("Select FlowID From Equip_ZCIO Where ID=3")).toInt(), 1);
+    EXPECT_TRUE(status("Equip_ZCIO", 1).isEmpty());
+}
+
+TEST_P(BatchAuth, AListMixingKindsTakesEachRowsTableAndTheMakersFlow) {
+    exec(QStringLiteral("Insert Into Equip_ZCIO (ID, BillMan) Values (7,'张三')"));
+    exec(QStringLiteral("Insert Into Equip_ZCCZ (ID, BillMan) Values (7,'李四'),(8,'赵六')"));
+    addFlow(4, 5105, QStringLiteral("[所有人]"), {{QStringLiteral("处置审核"), QStringLiteral("甲")}});
+    auto g = authGrid({"ID", "DBID", "ObjID", "OrderCaption", "BillMan", "FLowID"},
+                      {{"", "", "", "", "", ""},
+                       {"1", "5102", "7", "资产入库", "张三", "0"},
+                       {"2", "5105", "7", "资产处置", "李四", "0"},
+                       {"3", "5999", "8", "未知", "赵六", "4"}},
+                      2);
+    for (int r : {2, 3, 4})
+        mark(g.get(), r, "@AuthSubmit");
+    login(QStringLiteral("张三"));
+    MsgBoxCapture box;
+    mdlDoc::SaveAuthInfoAll(2, QStringLiteral("提醒"), g.get(), 4213, QStringLiteral("OA_FlowAuthList"));
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[3]条记录\r[1]条记录信息不全不能通过审批!"));
+    EXPECT_EQ(scalar(QStringLiteral("Select FlowID From Equip_ZCIO Where ID=7")).toInt(),
+              2); // 张三's first flow
+    EXPECT_EQ(scalar(QStringLiteral("Select FlowID From Equip_ZCCZ Where ID=7")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("Select OrderCaption From OA_FlowAuthList Where DBID=5105 And ObjID=7"))
+                  .toString(),
+              QStringLiteral("资产处置"));
+    EXPECT_TRUE(status("Equip_ZCCZ", 8).isEmpty()); // kind 5999 has no table
+}
+
+TEST_P(BatchAuth, AListWithoutTheFlowColumnStopsWithItsHint) {
+    exec(QStringLiteral("Insert Into Equip_ZCIO (ID, BillMan, NextAuthMan) Values (1,'张三','甲,')"));
+    auto g = authGrid({"ID", "BillMan"}, {{"", ""}, {"1", "张三"}}, 1);
+    mark(g.get(), 2, "@AuthPass");
+    login(QStringLiteral("甲"));
+    MsgBoxCapture box;
+    mdlDoc::SaveAuthInfoAll(1, QString(), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    ASSERT_EQ(box.Count(), 1);
+    EXPECT_EQ(
+        box.LastPrompt(),
+        QStringLiteral("缺少流程ID 【FlowID】字段将无法正确保存,请在显示隐藏列操作中增加FlowID字段！ "));
+    EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 0);
+    // no marked row
+    auto plain = authGrid({"ID", "BillMan", "FLowID"}, {{"", "", ""}, {"1", "张三", "1"}}, 1);
+    mdlDoc::SaveAuthInfoAll(1, QString(), plain.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("没有明确审核意见，不能批量提交,请至少选定一条记录进行审核!"));
+}
+
+TEST(BatchAuthMarks, TheMarksRowGoesOnTopOfApprovalAndOpenLists) {
+    for (const auto& [state, nav, marksRow] :
+         {std::tuple{1, QString(), true}, std::tuple{0, QStringLiteral("未提交/未通过"), true},
+          std::tuple{0, QStringLiteral("等待办理"), false},
+          std::tuple{2, QStringLiteral("办理审结"), false}}) {
+        auto g = authGrid({"ID", "Name"}, {{"1", "甲"}, {"2", "乙"}, {"3", "丙"}}, state == 1 ? 1 : 0);
+        for (int r = 1; r < g->Rows(); ++r)
+            for (const char* key : {"@AuthPass", "@AuthNoPass", "@AuthSubmit"})
+                if (g->ColIndex(QString::fromLatin1(key)) > 0) mark(g.get(), r, key);
+        g->SetRow(2);
+        mdlDoc::InitGridAuthCols(state, g.get(), 5102, QString(), nav);
+        const int id = g->ColIndex(QStringLiteral("ID"));
+        EXPECT_EQ(g->Rows(), marksRow ? 5 : 4) << state << nav.toStdString();
+        EXPECT_EQ(g->TextMatrix(g->Row(), id), QStringLiteral("2")); // still on the same record
+        EXPECT_EQ(g->TextMatrix(1, id), marksRow ? QString() : QStringLiteral("1"));
+        const int submit = g->ColIndex(QStringLiteral("@AuthSubmit"));
+        if (submit > 0) EXPECT_EQ(g->ColHidden(submit), !marksRow);
+        for (int r = 1; r < g->Rows(); ++r)
+            for (const char* key : {"@AuthPass", "@AuthNoPass", "@AuthSubmit"}) {
+                const int c = g->ColIndex(QString::fromLatin1(key));
+                if (c > 0) EXPECT_EQ(g->TextMatrix(r, c), QStringLiteral("False"));
+            }
+        if (marksRow)
+            EXPECT_EQ(g->Cell(vgrid::CellSetting::BackColor, 1, g->Cols() - 1).toLongLong(), 0x80000018LL);
+    }
+}
+
+VR_INSTANTIATE_DB_TEST(BatchAuth);
