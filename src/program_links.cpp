@@ -19,6 +19,7 @@
 #include "forms/field_fill.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
+#include "records/equip/equip_amounts.h"
 #include "records/list/frm_document.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
@@ -45,6 +46,7 @@ void InstallProgramLinks() {
     };
     data.groupDialog = AskGroup;
     data.refreshGridTotalRow = mdlGridEx::RefreshGridTotalRow;
+    data.calcEquipSBAmount = [](int id, int kind, int excludeID) { mdlDoc::CalcEquipSBAmount(id, kind, excludeID); };
     data.reloadDictionaries = [](bool unitsAndCurrencies) {
         if (unitsAndCurrencies)
             mdlSystem::InitSysParms();

@@ -42,6 +42,13 @@ struct OpenFolder : AppFolder {
         gPermCache.reset();
     }
     void logInAs(const QString& name) { script.steps.push_back(LogInAs(name)); }
+    // 张三 (ID 3), a user without rights of its own, with the administrator's (empty) password.
+    bool addPlainUser() {
+        return gSession.DbConn->ExecuteP(
+            QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, AuthGrade, IsGroup, IsTemp, "
+                           "PermID, UserAuthID) Select 3, 1, 2, ?, Pwd, 0, 0, 0, 0, 0 From Sys_Users Where ID=2"),
+            {QStringLiteral("张三")});
+    }
 };
 
 } // namespace
@@ -201,10 +208,7 @@ TEST(FrmMainCommands, SwitchingUsersClosesTheWindowsAndRenewsTheSession) {
     frmMain w;
     folder.logInAs(QStringLiteral("Admin"));
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
-    ASSERT_TRUE(gSession.DbConn->ExecuteP(
-        QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, AuthGrade, IsGroup, IsTemp, "
-                       "PermID, UserAuthID) Select 3, 1, 2, ?, Pwd, 0, 0, 0, 0, 0 From Sys_Users Where ID=2"),
-        {QStringLiteral("张三")}));
+    ASSERT_TRUE(folder.addPlainUser());
     EXPECT_EQ(w.sbPanels[4]->text(), QStringLiteral("当前用户：Admin"));
     EXPECT_EQ(w.sbPanels[2]->text(), QStringLiteral("单机版"));
     EXPECT_EQ(w.sbPanels[3]->text(), gSession.DbConn->DataSource);
@@ -256,10 +260,7 @@ TEST(FrmMainCommands, APlainUserExitsArrangesAndSearches) {
     w.show();
     folder.logInAs(QStringLiteral("Admin"));
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
-    ASSERT_TRUE(gSession.DbConn->ExecuteP(
-        QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, AuthGrade, IsGroup, IsTemp, "
-                       "PermID, UserAuthID) Select 3, 1, 2, ?, Pwd, 0, 0, 0, 0, 0 From Sys_Users Where ID=2"),
-        {QStringLiteral("张三")}));
+    ASSERT_TRUE(folder.addPlainUser());
     ASSERT_TRUE(gSession.DbConn->Execute(QStringLiteral(
         "Insert Into Sys_Permission (ID, UserID, RoleID, PermString) Values (90001, 3, 105, 'XXXXXXXXXXXXXXX')")));
     ASSERT_TRUE(gSession.DbConn->Execute(QStringLiteral(

@@ -1,27 +1,19 @@
 // The batch list operations on both engines: renumbering by its three rules in one transaction, the
 // detail text of a record by its layout, departments from groups, and parent links.
-#include "app/session.h"
 #include "core/msg_box.h"
 #include "data/data_scope.h"
 #include "data/grid_disp.h"
-#include "platform/db/recordset.h"
 #include "records/equip/batch_edits.h"
 #include "security/perm_cache.h"
-#include "support/db_test_support.h"
-#include "support/program_dir.h"
+#include "equip_fixture.h"
 
 namespace {
 
-class BatchEditsTest : public vrtest::DbTest {
+class BatchEditsTest : public equiptest::AccountSetTest {
 protected:
-    vrtest::TestProgramDir dir;
-    SessionRecord saved;
-
     void SetUp() override {
-        DbTest::SetUp();
+        AccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        QString err;
-        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &err)) << err.toStdString();
         ASSERT_NO_FATAL_FAILURE(MakeSchema(R"(
 table RecT
     ID long key
@@ -30,29 +22,13 @@ table RecT
     CodeEx text
     BarCode text
 )"));
-        saved = gSession;
-        gSession.DbConn = db->conn;
         gSession.UserName = QStringLiteral("李四");
         exec(QStringLiteral("Insert Into RecT (ID, Code, CodeEx, BarCode) Values (42, 'OLD1', 'X9', ''), "
                             "(43, 'OLD''2', 'Y''8', 'B43'), (44, 'OLD3', '', ''), (45, 'KEEP', 'Z', 'B45')"));
     }
     void TearDown() override {
         gPermCache.reset();
-        gSession = saved;
-        DbTest::TearDown();
-    }
-    void exec(const QString& sql, const QVariantList& params = {}) {
-        ASSERT_TRUE(conn().ExecuteP(sql, params)) << sql.toStdString() << conn().LastError().toStdString();
-    }
-    QStringList rows(const QString& sql) {
-        QStringList out;
-        auto rs = conn().OpenRecordset(sql);
-        for (; rs && !rs->EOF_(); rs->MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs->FieldCount(); ++i) cells << rs->Value(i).toString();
-            out << cells.join(u'|');
-        }
-        return out;
+        AccountSetTest::TearDown();
     }
     QStringList table() { return rows(QStringLiteral("Select ID, Code, CodeEx, BarCode From RecT Order By ID")); }
     std::vector<mdlDoc::ReCodeRow> selected(std::initializer_list<long> ids) {

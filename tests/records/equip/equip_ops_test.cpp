@@ -1,13 +1,14 @@
 // The equipment record operations on both engines: quantities recomputed from the rows that move an
 // asset (with the exclusion that only computes), and plans executed into records at the current time.
-#include "app/session.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
-#include "platform/db/recordset.h"
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_plan.h"
-#include "support/db_test_support.h"
-#include "support/program_dir.h"
+#include "data/data_links.h"
+#include "data/grid_write.h"
+#include "equip_fixture.h"
+#include "platform/grid/flex_grid.h"
+#include "program_links.h"
 
 #include <QDateTime>
 
@@ -15,38 +16,14 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 1, 31), QTime(10, 20, 30));
 
-class EquipOpsTest : public vrtest::DbTest {
+class EquipOpsTest : public equiptest::AccountSetTest {
 protected:
-    vrtest::TestProgramDir dir;
-    SessionRecord saved;
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
 
     void SetUp() override {
-        DbTest::SetUp();
+        AccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        QString err;
-        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &err)) << err.toStdString();
-        saved = gSession;
-        gSession.DbConn = db->conn;
         mdlLinks::Core().now = [] { return kNow; };
-    }
-    void TearDown() override {
-        gSession = saved;
-        DbTest::TearDown();
-    }
-    void exec(const QString& sql, const QVariantList& params = {}) {
-        ASSERT_TRUE(conn().ExecuteP(sql, params)) << sql.toStdString() << conn().LastError().toStdString();
-    }
-    QVariant scalar(const QString& sql, const QVariantList& params = {}) { return conn().Scalar(sql, params); }
-    QStringList rows(const QString& sql) {
-        QStringList out;
-        auto rs = conn().OpenRecordset(sql);
-        for (; rs && !rs->EOF_(); rs->MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs->FieldCount(); ++i) cells << rs->Value(i).toString();
-            out << cells.join(u'|');
-        }
-        return out;
     }
 };
 
@@ -127,6 +104,28 @@ TEST_P(EquipAmountsTest, AFailedSumWritesNothing) {
         EXPECT_DOUBLE_EQ(q.in, 8.5); // computed before the failure
         EXPECT_TRUE(dir.ErrorLog().contains("CalcEquipSBAmount"));
     }
+}
+
+// The grid engine's deletion of acceptance rows recounts their equipment through the program's links.
+TEST_P(EquipAmountsTest, DeletedAcceptanceRowsRecountTheirEquipment) {
+    mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
+    InstallProgramLinks();
+    untouched();
+    vgrid::FlexGrid grid;
+    grid.SetCols(3);
+    grid.SetRows(3);
+    grid.SetColKey(1, QStringLiteral("ID"));
+    grid.SetColKey(2, QStringLiteral("ObjID"));
+    for (int r = 1; r <= 2; ++r) {
+        grid.SetTextMatrix(r, 1, QString::number(r));
+        grid.SetTextMatrix(r, 2, QStringLiteral("1"));
+    }
+    grid.Select(1, 1, 1, 2); // acceptance row 1 (3 of the 4)
+    MsgBoxCapture boxes(vbYes);
+    mdlGridEx::GridDelFromDB(&grid, conn(), QStringLiteral("Equip_FS"), false, false, 5106);
+    EXPECT_EQ(rows(QStringLiteral("Select ID From Equip_FS")), QStringList{"2"});
+    EXPECT_EQ(stored(1), (std::vector<double>{8.5, 3.5, 4, 1, 0.5, 1.25, 2, 1, 5.75, 17.25}));
+    EXPECT_EQ(stored(2), std::vector<double>(10, 99));
 }
 
 // Plans: maintenance 1 (fixed-time, monthly, two items, one with quotes), 2 (single, no date move),

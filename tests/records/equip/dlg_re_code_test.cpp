@@ -1,0 +1,143 @@
+// Renumbering from a list grid as the user does it: the options dialog answered, the selected rows
+// renumbered in the table and the grid, the old codes shown while the grid is exported.
+#include "app/session.h"
+#include "core/core_links.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "data/data_links.h"
+#include "data/modal_script.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "records/equip/dlg_re_code.h"
+#include "support/db_test_support.h"
+#include "support/program_dir.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+class ReCodeWindowTest : public vrtest::DbTest {
+protected:
+    vrtest::TestProgramDir dir;
+    SessionRecord saved;
+    mdlLinks::KeepLinks<DataLinks> keep{mdlLinks::Data()};
+    std::unique_ptr<vgrid::FlexGrid> grid;
+
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(R"(
+table RecT
+    ID long key
+    Code text
+    CodeEx text
+    BarCode text
+)"));
+        ASSERT_TRUE(conn().Execute(QStringLiteral(
+            "Insert Into RecT (ID, Code, CodeEx) Values (11, 'a', 'X1'), (12, 'b', 'X2'), (13, 'c', 'X3')")));
+        saved = gSession;
+        gSession.DbConn = db->conn;
+        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+        grid = std::make_unique<vgrid::FlexGrid>();
+        grid->SetCols(4);
+        grid->SetRows(4);
+        const char* keys[] = {"", "ID", "Code", "CodeEx"};
+        for (int c = 1; c < 4; ++c) {
+            grid->SetColKey(c, QString::fromLatin1(keys[c]));
+            grid->SetTextMatrix(0, c, QString::fromLatin1(keys[c]));
+        }
+        const char* cells[][3] = {{"11", "a", "X1"}, {"12", "b", "X2"}, {"13", "c", "X3"}};
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c < 4; ++c) grid->SetTextMatrix(r, c, QString::fromLatin1(cells[r - 1][c - 1]));
+        grid->show();
+    }
+    void TearDown() override {
+        grid.reset();
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+        gSession = saved;
+        DbTest::TearDown();
+    }
+    QStringList table() {
+        QStringList out;
+        auto rs = conn().OpenRecordset(QStringLiteral("Select ID, Code, CodeEx From RecT Order By ID"));
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << QStringLiteral("%1|%2|%3").arg(rs->Value(0).toString(), rs->Value(1).toString(), rs->Value(2).toString());
+        return out;
+    }
+    QStringList shownCodes() {
+        QStringList out;
+        for (int r = 1; r < grid->Rows(); ++r) out << grid->TextMatrix(r, grid->ColIndex(QStringLiteral("Code")));
+        return out;
+    }
+};
+
+TEST_P(ReCodeWindowTest, TheUserRenumbersTwoSelectedRows) {
+    grid->Select(1, 1, 2, 3); // rows 11 and 12
+    bool firstUse = false;
+    vrtest::ModalScript answer("dlgReCode", [&](QWidget* w) {
+        auto* d = qobject_cast<dlgReCode*>(w);
+        ASSERT_TRUE(d);
+        // First use: all rows, Code, rule 1 with prefix A and length 6, no start number.
+        firstUse = d->optRange[0]->isChecked() && d->optType[0]->isChecked() && d->optReCodeType[0]->isChecked() &&
+                   d->txtPreCode->text() == "A" && d->txtCodeLen->text() == "6" && !d->chkStartNo->isChecked();
+        QTest::mouseClick(d->optRange[1], Qt::LeftButton);
+        d->txtPreCode->setText(QStringLiteral("设"));
+        d->txtCodeLen->setText(QStringLiteral("3"));
+        d->chkStartNo->setChecked(true);
+        d->txtStartNo->setText(QStringLiteral("998"));
+        QTest::mouseClick(d->cmdOk, Qt::LeftButton);
+    });
+    mdlDoc::ObjectReCode(grid.get(), QStringLiteral("RecT"));
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(firstUse);
+    EXPECT_EQ(table(), (QStringList{"11|设998|X1", "12|设999|X2", "13|c|X3"}));
+    EXPECT_EQ(shownCodes(), (QStringList{"设998", "设999", "c"}));
+
+    // The next opening starts from the stored choices; Cancel renumbers nothing.
+    bool remembered = false;
+    vrtest::ModalScript cancel("dlgReCode", [&](QWidget* w) {
+        auto* d = qobject_cast<dlgReCode*>(w);
+        remembered = d->optRange[1]->isChecked() && d->txtPreCode->text() == QStringLiteral("设") &&
+                     d->chkStartNo->isChecked() && d->txtStartNo->text() == "998";
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    answer.stop();
+    mdlDoc::ObjectReCode(grid.get(), QStringLiteral("RecT"));
+    EXPECT_TRUE(remembered);
+    EXPECT_EQ(table(), (QStringList{"11|设998|X1", "12|设999|X2", "13|c|X3"}));
+}
+
+TEST_P(ReCodeWindowTest, AllRowsFromCodeExWithTheOldCodesExported) {
+    QStringList exported;
+    mdlLinks::Data().procExportExcel = [&](QWidget*, vgrid::FlexGrid* g) {
+        const int old = g->ColIndex(QStringLiteral("OldCode_1_1_1"));
+        ASSERT_EQ(old, g->ColIndex(QStringLiteral("Code")) - 1); // just before Code
+        for (int r = 0; r < g->Rows(); ++r)
+            exported << g->TextMatrix(r, old) + QLatin1Char('>') + g->TextMatrix(r, old + 1);
+    };
+    vrtest::ModalScript answer("dlgReCode", [&](QWidget* w) {
+        auto* d = qobject_cast<dlgReCode*>(w);
+        d->optReCodeType[1]->setChecked(true);
+        d->chkAddTpye[0]->setChecked(true);
+        d->chkRecodeAutoExport->setChecked(true);
+        QTest::mouseClick(d->cmdOk, Qt::LeftButton);
+    });
+    mdlDoc::ObjectReCode(grid.get(), QStringLiteral("RecT"));
+    EXPECT_EQ(table(), (QStringList{"11|X1_11|X1", "12|X2_12|X2", "13|X3_13|X3"}));
+    EXPECT_EQ(exported, (QStringList{"旧编码>Code", "a>X1_11", "b>X2_12", "c>X3_13"}));
+    EXPECT_EQ(grid->Cols(), 4); // the old-code column is gone again
+    EXPECT_EQ(grid->ColIndex(QStringLiteral("OldCode_1_1_1")), -1);
+    EXPECT_EQ(shownCodes(), (QStringList{"X1_11", "X2_12", "X3_13"}));
+    EXPECT_EQ(grid->SelectedRows(), 3); // "all" leaves every row selected
+}
+
+VR_INSTANTIATE_DB_TEST(ReCodeWindowTest);
+
+} // namespace
