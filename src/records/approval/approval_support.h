@@ -2,6 +2,7 @@
 // Small helpers of the approval and deletion code: the open account set, record fields that a kind's
 // table may lack, and names from configuration checked before they go into a statement.
 #include "app/session.h"
+#include "data/record_ids.h"
 #include "data/type_lists.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace mdlDoc::detail {
 
@@ -45,6 +47,20 @@ inline double FieldNumber(const vdb::Recordset& rs, const QString& name) {
 // Writes a field the record has; the others are passed over.
 inline void SetIfPresent(vdb::Recordset& rs, const QString& name, const QVariant& value) {
     if (rs.HasField(name)) rs.SetValue(name, value);
+}
+
+// Adds a row to the table keyed by a new ID (the largest plus one, taken under the table's key lock
+// and tried again on a collision) and filled by fill; raises a failure.
+inline int AddRowWithNewID(vdb::Vollex11Conn& conn, const QString& table,
+                           const std::function<void(vdb::Recordset&)>& fill) {
+    return mdlIndex::InsertWithNewID(conn, PlainName(table), QStringLiteral("ID"), [&](int id) {
+        vdb::RecordsetPtr row =
+            conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+        row->AddNew();
+        row->SetValue(QStringLiteral("ID"), id);
+        fill(*row);
+        return row->Update();
+    });
 }
 
 // The current date and time to the second, as the records keep it.

@@ -2,7 +2,6 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/text_helpers.h"
-#include "data/record_ids.h"
 #include "records/approval/approval_support.h"
 #include "records/approval/doc_auth_after.h"
 #include "records/approval/doc_auth_list.h"
@@ -154,23 +153,18 @@ AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, cons
                         QStringLiteral("Delete From OA_AuthStep Where DBID=? And FlowID=? And ObjID=?"),
                         {kind, flowID, recordID});
             }
-            mdlIndex::InsertWithNewID(conn, QStringLiteral("OA_AuthStep"), QStringLiteral("ID"), [&](int id) {
-                vdb::RecordsetPtr row =
-                    conn.OpenOrRaise(QStringLiteral("Select * From OA_AuthStep Where 1=-1"));
-                row->AddNew();
-                row->SetValue(QStringLiteral("ID"), id);
-                row->SetValue(QStringLiteral("DBID"), kind);
-                row->SetValue(QStringLiteral("FlowID"), flowID);
-                row->SetValue(QStringLiteral("ObjID"), recordID);
-                row->SetValue(QStringLiteral("StepName"), plan.stepName);
-                row->SetValue(QStringLiteral("StepNo"), plan.stepNo);
-                row->SetValue(QStringLiteral("AuthTime"), now);
-                row->SetValue(QStringLiteral("AuthMan"), plan.actor);
-                row->SetValue(QStringLiteral("AuthResult"), plan.result);
-                row->SetValue(QStringLiteral("AuthNote"), plan.note);
-                row->SetValue(QStringLiteral("NextAuthMan"), plan.nextAuthMan);
-                row->SetValue(QStringLiteral("AuthStatus"), plan.rowStatus);
-                return row->Update();
+            detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"), [&](vdb::Recordset& row) {
+                row.SetValue(QStringLiteral("DBID"), kind);
+                row.SetValue(QStringLiteral("FlowID"), flowID);
+                row.SetValue(QStringLiteral("ObjID"), recordID);
+                row.SetValue(QStringLiteral("StepName"), plan.stepName);
+                row.SetValue(QStringLiteral("StepNo"), plan.stepNo);
+                row.SetValue(QStringLiteral("AuthTime"), now);
+                row.SetValue(QStringLiteral("AuthMan"), plan.actor);
+                row.SetValue(QStringLiteral("AuthResult"), plan.result);
+                row.SetValue(QStringLiteral("AuthNote"), plan.note);
+                row.SetValue(QStringLiteral("NextAuthMan"), plan.nextAuthMan);
+                row.SetValue(QStringLiteral("AuthStatus"), plan.rowStatus);
             });
             const QString acted = detail::ReadAuthEdManList(recordID, kind) + QLatin1Char(',');
 

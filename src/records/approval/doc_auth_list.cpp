@@ -1,6 +1,5 @@
 #include "records/approval/doc_auth_list.h"
 #include "core/error_block.h"
-#include "data/record_ids.h"
 #include "records/approval/approval_support.h"
 
 namespace mdlDoc {
@@ -60,19 +59,13 @@ bool AddEditOAAuth(vdb::Recordset& record, const QString& caption, int kind, int
             fillOverview(*row, record, caption, authEdManList);
             raiseUpdate(*row);
         } else {
-            mdlIndex::InsertWithNewID(
-                conn, QStringLiteral("OA_FlowAuthList"), QStringLiteral("ID"), [&](int id) {
-                    vdb::RecordsetPtr fresh =
-                        conn.OpenOrRaise(QStringLiteral("Select * From OA_FlowAuthList Where 1=-1"));
-                    fresh->AddNew();
-                    fresh->SetValue(QStringLiteral("ID"), id);
-                    fresh->SetValue(QStringLiteral("ObjID"), objID);
-                    fresh->SetValue(QStringLiteral("DBID"), kind);
-                    fresh->SetValue(QStringLiteral("FlowID"), flowID);
-                    fresh->SetValue(QStringLiteral("FlowSDate"), detail::Now());
-                    fillOverview(*fresh, record, caption, authEdManList);
-                    return fresh->Update();
-                });
+            detail::AddRowWithNewID(conn, QStringLiteral("OA_FlowAuthList"), [&](vdb::Recordset& fresh) {
+                fresh.SetValue(QStringLiteral("ObjID"), objID);
+                fresh.SetValue(QStringLiteral("DBID"), kind);
+                fresh.SetValue(QStringLiteral("FlowID"), flowID);
+                fresh.SetValue(QStringLiteral("FlowSDate"), detail::Now());
+                fillOverview(fresh, record, caption, authEdManList);
+            });
         }
         if (!unit.Commit()) vdb::RaiseDbError(conn);
         return true;
@@ -123,14 +116,7 @@ bool AddEditAuthList(int kind, const QString& caption, const QString& tableName,
                 fill(*row);
                 raiseUpdate(*row);
             } else {
-                mdlIndex::InsertWithNewID(conn, QStringLiteral("HT_Auth"), QStringLiteral("ID"), [&](int id) {
-                    vdb::RecordsetPtr fresh =
-                        conn.OpenOrRaise(QStringLiteral("Select * From HT_Auth Where 1=-1"));
-                    fresh->AddNew();
-                    fresh->SetValue(QStringLiteral("ID"), id);
-                    fill(*fresh);
-                    return fresh->Update();
-                });
+                detail::AddRowWithNewID(conn, QStringLiteral("HT_Auth"), fill);
             }
             if (!unit.Commit()) vdb::RaiseDbError(conn);
             return true;

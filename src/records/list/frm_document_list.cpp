@@ -15,6 +15,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/approval/doc_auth_batch.h"
 #include "records/list/list_pages.h"
 
 #include <QLabel>
@@ -185,6 +186,9 @@ void frmDocument::pageRowsChanged() {
 
 void frmDocument::afterPageStored() {
     vdb::SkipFailure([&] { mdlGridEx::GridSetColor(grdPage, int(mGridType)); });
+    // A batch list gets its ticks cleared and, where they can be set, the row that sets them all.
+    if (mAuthBatch == 1)
+        mdlDoc::InitGridAuthCols(int(mAuthState), grdPage, int(mGridType), mTableName, mNavCaption);
     if (ShowSum != 1) return;
     // The totals of the rows shown, under their columns.
     vdb::SkipFailure([&] {

@@ -8,6 +8,7 @@
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "platform/db/schema_def.h"
+#include "platform/grid/flex_grid.h"
 #include "platform/vb/codepage.h"
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
@@ -16,8 +17,23 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace approvaltest {
+
+// A list grid with one fixed row and column, a column per key and a row per list of cell texts.
+inline std::unique_ptr<FlexGrid> MakeGrid(const QStringList& keys, const QList<QStringList>& rows) {
+    auto g = std::make_unique<FlexGrid>();
+    g->SetFixedRows(1);
+    g->SetFixedCols(1);
+    g->SetCols(keys.size() + 1);
+    g->SetRows(1);
+    for (int c = 0; c < keys.size(); ++c)
+        g->SetColKey(c + 1, keys[c]);
+    for (const QStringList& row : rows)
+        g->AddItem(QLatin1Char('\t') + row.join(QLatin1Char('\t')));
+    return g;
+}
 
 class ApprovalDbTest : public vrtest::DbTest {
 protected:

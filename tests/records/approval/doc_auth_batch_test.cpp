@@ -19,15 +19,7 @@ namespace {
 
 // A list grid: one column per key, then the tick columns of the approval state.
 std::unique_ptr<FlexGrid> authGrid(const QStringList& keys, const QList<QStringList>& rows, int state) {
-    auto g = std::make_unique<FlexGrid>();
-    g->SetFixedRows(1);
-    g->SetFixedCols(1);
-    g->SetCols(keys.size() + 1);
-    g->SetRows(1);
-    for (int c = 0; c < keys.size(); ++c)
-        g->SetColKey(c + 1, keys[c]);
-    for (const QStringList& row : rows)
-        g->AddItem(QLatin1Char('\t') + row.join(QLatin1Char('\t')));
+    auto g = MakeGrid(keys, rows);
     mdlGridEx::GridAddAuthCols(g.get(), state);
     return g;
 }

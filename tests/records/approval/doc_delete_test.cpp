@@ -11,18 +11,10 @@ using namespace approvaltest;
 
 namespace {
 
-// A list grid with ID, Code and Name columns and one row per record.
+// A list grid with ID, Code and Name columns and one row per record, rows selectable one by one.
 std::unique_ptr<FlexGrid> listGrid(const QList<QStringList>& rows,
                                    const QStringList& keys = {"ID", "Code", "Name"}) {
-    auto g = std::make_unique<FlexGrid>();
-    g->SetFixedRows(1);
-    g->SetFixedCols(1);
-    g->SetCols(keys.size() + 1);
-    g->SetRows(1);
-    for (int c = 0; c < keys.size(); ++c)
-        g->SetColKey(c + 1, keys[c]);
-    for (const QStringList& row : rows)
-        g->AddItem(QLatin1Char('\t') + row.join(QLatin1Char('\t')));
+    auto g = MakeGrid(keys, rows);
     g->SetSelectionMode(vgrid::SelMode::ListBox);
     return g;
 }
