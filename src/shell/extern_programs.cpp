@@ -23,19 +23,19 @@ ExternLinks& Extern() {
     return links;
 }
 
-namespace {
-
-bool startProgram(const QString& program, const QStringList& arguments) {
+bool StartProgram(const QString& program, const QStringList& arguments) {
     if (Extern().startProgram) return Extern().startProgram(program, arguments);
     return QProcess::startDetached(program, arguments);
 }
 
-bool openTarget(const QString& target) {
+bool OpenTarget(const QString& target) {
     if (Extern().openTarget) return Extern().openTarget(target);
     const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath())
                                                : QUrl::fromUserInput(target);
     return url.isValid() && QDesktopServices::openUrl(url);
 }
+
+namespace {
 
 // The run-information file may name programs only while nobody but its owner can change it.
 bool runInfoIsGuarded() {
@@ -58,7 +58,7 @@ void RunToolExe(int id) {
                vbExclamation);
         return;
     }
-    if (number) startProgram(path, {QString::number(number)});
+    if (number) StartProgram(path, {QString::number(number)});
 }
 
 void RunExternExe(int id) {
@@ -78,15 +78,15 @@ void RunExternExe(int id) {
     const QFileInfo fi(program);
     const QString found = fi.isAbsolute() ? program : QStandardPaths::findExecutable(program);
     if (!found.isEmpty() && QFileInfo(found).isExecutable() && QFileInfo(found).isFile())
-        startProgram(found, {});
+        StartProgram(found, {});
     else
-        openTarget(program);
+        OpenTarget(program);
 }
 
 void GoWebURL(QString& address) {
     address = address.trimmed();
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    const bool opened = !address.isEmpty() && openTarget(address);
+    const bool opened = !address.isEmpty() && OpenTarget(address);
     QGuiApplication::restoreOverrideCursor();
     if (!opened)
         mdlFile::WriteErrorLog(QStringLiteral("mdlSystem"), QStringLiteral("GoWebURL"), address,
@@ -103,7 +103,7 @@ bool RunDesktopTool(int id) {
                           QStringLiteral("leafpad")};
     for (const QString& name : candidates) {
         const QString path = QStandardPaths::findExecutable(name);
-        if (!path.isEmpty()) return startProgram(path, {});
+        if (!path.isEmpty()) return StartProgram(path, {});
     }
     MsgBox(id == 1026 ? QStringLiteral("本机没有安装计算器程序。")
                       : QStringLiteral("本机没有安装文本编辑程序。"),

@@ -17,6 +17,9 @@ struct ExternLinks {
     std::function<bool(const QString& target)> openTarget;
 };
 ExternLinks& Extern();
+// Starts a program (no shell between) and opens a document, folder or address, through those links.
+bool StartProgram(const QString& program, const QStringList& arguments);
+bool OpenTarget(const QString& target);
 
 // The tool program ("ReRade.exe" in the program folder) for 1104, 1027, 1030, 1028 and 1160, with the
 // tool numbers 1 to 5; a missing program is named in a message; other ids do nothing.

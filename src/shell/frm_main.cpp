@@ -6,10 +6,12 @@
 #include "core/app_info.h"
 #include "platform/cmdbars/command_bars.h"
 #include "shell/frm_option.h"
+#include "shell/nav_pane.h"
 #include "shell/skins.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,6 +33,15 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(MDIClient);
     setupStatusBar();
     setupCommandBars();
+    // Docking pane 2: the navigation pane with the module bar, docked on the left.
+    dockNav = new QDockWidget(QStringLiteral("导航"), this);
+    dockNav->setObjectName(QStringLiteral("dockNav"));
+    dockNav->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
+    NavPane = new paneDoc(dockNav);
+    dockNav->setWidget(NavPane);
+    dockNav->setMinimumWidth(150);
+    addDockWidget(Qt::LeftDockWidgetArea, dockNav);
+    resizeDocks({dockNav}, {180}, Qt::Horizontal);
     // The command bars' refresh: the user-switch caption follows the child windows.
     connect(MDIClient, &QMdiArea::subWindowActivated, this, [this] { CmdBars_Update(nullptr); });
     mdlReg::LoadFormPos(*this, false, 1000, 1000, 10000, 7000, 2);

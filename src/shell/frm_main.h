@@ -13,6 +13,8 @@
 class CommandBar;
 class CommandBarControl;
 class CommandBars;
+class paneDoc;
+class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
@@ -52,6 +54,8 @@ public:
     std::vector<QLabel*> sbPanels; // the status panels 1 to 7 (panel 1 is lblProgress)
     QMdiArea* MDIClient;
     CommandBars* CmdBars;
+    QDockWidget* dockNav = nullptr; // docking pane 2
+    paneDoc* NavPane = nullptr;      // the navigation pane inside it
 
     // The command bars (frm_main_bars.cpp): the start-up adjustments of the menu bar, the rebuilt
     // standard toolbar, and its layout in section ToolBar of the run-information file.
@@ -67,6 +71,9 @@ public:
     // an id on no bar runs with no control.
     void ExecuteCommand(int id);
     void CloseActiveChild();
+    // The command centre in navigation mode as a child window: opened when none shows, closed
+    // otherwise; true when it shows afterwards.
+    bool ToggleCommandCentre();
 
     // The command bars' look (frm_option.cpp): a theme 0 to 4 and a colour theme (1 Blue, 2 Olive,
     // 3 Metallic, 6 the theme's own).

@@ -1,8 +1,10 @@
 // The main window's command dispatch: the right of each command id is checked, the main window's
 // own commands are carried out, and the ids go on to the active record list window.
+#include "cmd_centre.h"
 #include "command_layout.h"
 #include "extern_programs.h"
 #include "frm_main.h"
+#include "nav_dispatch.h"
 #include "toolbar_icons.h"
 
 #include "accounts/account_set_open.h"
@@ -20,7 +22,6 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 #include "security/dlg_perm.h"
-#include "security/dlg_pwd.h"
 #include "security/dlg_sys_log.h"
 #include "security/perm_check.h"
 
@@ -33,18 +34,6 @@
 namespace {
 
 enum class Then { Forward, End };
-
-// The refusal of the user and rights commands, naming the user.
-void showAdminRefusal() {
-    MsgBox(QStringLiteral("用户") + gSession.UserName +
-               QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！\r\r"
-                              "您也可以 单击 【文件】再选择【用户设置】或者【操作员管理】进行操作授权！"),
-           vbExclamation);
-}
-
-bool adminDenied() {
-    return mdlSystem::IsOperDenied(1073, 1) || mdlSystem::IsOperDenied(1249, 1);
-}
 
 QString captionOf(int id, const CommandBarControl* control) {
     if (control && !control->Caption.isEmpty()) return control->Caption;
@@ -79,6 +68,20 @@ void frmMain::ExecuteCommand(int id) {
     if (CommandBar* bar = CmdBars->Item(2)) control = bar->FindControl(id);
     if (!control) control = CmdBars->ActiveMenuBar()->FindControl(id, true);
     dispatch(id, control);
+}
+
+bool frmMain::ToggleCommandCentre() {
+    if (QWidget* open = GetActiveFormByName(QStringLiteral("dlgCommand")); open && !open->isHidden()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget()))
+            sub->close();
+        else
+            open->close();
+        return false;
+    }
+    auto* centre = new dlgCommand;
+    centre->Init(0, 0, QString());
+    AddChildWindow(centre);
+    return true;
 }
 
 void frmMain::CloseActiveChild() {
@@ -156,8 +159,8 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
             mdlFile::SelectAllText(QApplication::focusWidget());
             break;
         case 1073:
-            if (adminDenied()) {
-                showAdminRefusal();
+            if (mdlNav::UserAdminDenied()) {
+                mdlNav::ShowUserAdminRefusal();
                 stop = true;
             } else {
                 mdlSecurity::ShowPermEditor(this);
@@ -166,12 +169,9 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         case 1031:
             mdlSecurity::ShowSysLog(this);
             break;
-        case 1074: {
-            dlgPwd dlg(this);
-            dlg.Init(gSession.DbConn, gSession.UserName, 0, gSession.UserID);
-            mdlSystem::RunModal(dlg);
+        case 1074:
+            mdlNav::ShowOwnPassword(this);
             break;
-        }
         case 1077:
         case 1175:
         case 1189:
@@ -231,8 +231,8 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
             then = Then::End;
             break;
         case 1193: {
-            if (adminDenied()) {
-                showAdminRefusal();
+            if (mdlNav::UserAdminDenied()) {
+                mdlNav::ShowUserAdminRefusal();
                 stop = true;
                 break;
             }
@@ -260,13 +260,12 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         case 1302:
             OpenFile(gSoftID);
             break;
-        case 1906:
-            if (control)
-                control->Caption = control->Caption == QStringLiteral("显示工作台")
-                                       ? QStringLiteral("隐藏工作台")
-                                       : QStringLiteral("显示工作台");
+        case 1906: {
+            const bool shown = ToggleCommandCentre();
+            if (control) control->Caption = shown ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
             CmdBars->RefreshToolBars();
             break;
+        }
         case 57601:
             if (doc) {
                 if (MsgBox(QStringLiteral("打开新的帐套必须关闭当前帐套？单击是关闭"),
@@ -369,6 +368,12 @@ void frmMain::CmdBars_Update(CommandBarControl* control) {
     case 1100:
     case 1103:
         control->Checked = gSettings.ShowIconSize == (control->Id == 1097 ? 2 : control->Id == 1100 ? 1 : 0);
+        break;
+    case 1906:
+    {
+        const QWidget* centre = GetActiveFormByName(QStringLiteral("dlgCommand"));
+        control->Caption = centre && !centre->isHidden() ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
+    }
         break;
     case 1188:
         control->Visible = gSession.DBType == 0;

@@ -166,12 +166,16 @@ TEST(FrmMainCommands, TheBarsShowTheSessionsState) {
     EXPECT_TRUE(state(1193)->Visible);
     EXPECT_TRUE(state(mdlCmdLayout::ID_VIEW_STATUS_BAR)->Checked);
     EXPECT_EQ(state(1186)->DescriptionText, QStringLiteral("备份数据"));
-    // The workbench button switches its caption at every click.
+    // The workbench button opens and closes the command centre; its caption follows.
     CommandBarControl* work = w.CmdBars->Item(2)->Add(xtpControlButton, 1906, QStringLiteral("显示工作台"));
     w.CmdBars->Click(work);
     EXPECT_EQ(work->Caption, QStringLiteral("隐藏工作台"));
+    QWidget* centre = w.GetActiveFormByName(QStringLiteral("dlgCommand"));
+    ASSERT_TRUE(centre); // the command centre, as a child window
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(centre->parentWidget()));
     w.CmdBars->Click(work);
     EXPECT_EQ(work->Caption, QStringLiteral("显示工作台"));
+    EXPECT_TRUE(centre->isHidden());
     gSession.DBType = 0;
     gPermCache.reset();
 }
