@@ -55,7 +55,7 @@ public:
     QMdiArea* MDIClient;
     CommandBars* CmdBars;
     QDockWidget* dockNav = nullptr; // docking pane 2
-    paneDoc* NavPane = nullptr;      // the navigation pane inside it
+    paneDoc* NavPane = nullptr;     // the navigation pane inside it
 
     // The command bars (frm_main_bars.cpp): the start-up adjustments of the menu bar, the rebuilt
     // standard toolbar, and its layout in section ToolBar of the run-information file.

@@ -262,7 +262,8 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
             break;
         case 1906: {
             const bool shown = ToggleCommandCentre();
-            if (control) control->Caption = shown ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
+            if (control)
+                control->Caption = shown ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
             CmdBars->RefreshToolBars();
             break;
         }
@@ -369,12 +370,11 @@ void frmMain::CmdBars_Update(CommandBarControl* control) {
     case 1103:
         control->Checked = gSettings.ShowIconSize == (control->Id == 1097 ? 2 : control->Id == 1100 ? 1 : 0);
         break;
-    case 1906:
-    {
+    case 1906: {
         const QWidget* centre = GetActiveFormByName(QStringLiteral("dlgCommand"));
-        control->Caption = centre && !centre->isHidden() ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
-    }
-        break;
+        control->Caption =
+            centre && !centre->isHidden() ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
+    } break;
     case 1188:
         control->Visible = gSession.DBType == 0;
         break;

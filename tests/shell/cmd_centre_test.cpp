@@ -6,7 +6,6 @@
 #include "app/user_settings.h"
 #include "core/settings_store.h"
 #include "platform/db/recordset.h"
-#include "platform/db/schema_def.h"
 #include "shell/cmd_centre.h"
 #include "shell/extern_programs.h"
 #include "shell/nav_pane.h"
@@ -41,18 +40,11 @@ void clickItem(QListWidget* list, QListWidgetItem* item) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-class CmdCentreTest : public AccountSetTest {
+class CmdCentreTest : public ConfiguredAccountSetTest {
 protected:
     void SetUp() override {
-        AccountSetTest::SetUp();
+        ConfiguredAccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
-        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
-        QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
-                                      QStringLiteral("vrcfg"), &err))
-            << err.toStdString();
-        gDbSys = cfg->conn;
         gSession.UserName = QStringLiteral("Admin");
         mdlLinks::Shell().navWindows.clear();
         for (const char* name : {"dlgCustomer", "ShowReport", "dlgOrder"})
@@ -63,9 +55,8 @@ protected:
             };
     }
     void TearDown() override {
-        gDbSys.reset();
         gSettings.ShowHideRpt = 0;
-        AccountSetTest::TearDown();
+        ConfiguredAccountSetTest::TearDown();
     }
     // The window as a user opens it, shown.
     std::unique_ptr<dlgCommand> open(long page = 0, long single = 0) {
@@ -81,7 +72,6 @@ protected:
             ->Scalar(QStringLiteral("Select Count(*) From %1 Where CurPage=?").arg(table), {qlonglong(page)})
             .toInt();
     }
-    std::unique_ptr<vrtest::TempDatabase> cfg;
     mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
     std::vector<mdlNav::NavRecipe> asked;
 };

@@ -10,7 +10,6 @@
 #include "data/dlg_type_set.h"
 #include "data/dlg_type_set_ex.h"
 #include "data/modal_script.h"
-#include "platform/db/schema_def.h"
 #include "platform/vb/codepage.h"
 #include "security/dlg_perm.h"
 #include "security/dlg_sys_log.h"
@@ -41,18 +40,11 @@ void closeTopLevels() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-class NavDispatchTest : public AccountSetTest {
+class NavDispatchTest : public ConfiguredAccountSetTest {
 protected:
     void SetUp() override {
-        AccountSetTest::SetUp();
+        ConfiguredAccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
-        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
-        QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
-                                      QStringLiteral("vrcfg"), &err))
-            << err.toStdString();
-        gDbSys = cfg->conn;
         gSession.SysVer = 7;
         gSession.DBVer = 25;
         gSession.UserName = QStringLiteral("Admin");
@@ -69,8 +61,7 @@ protected:
     }
     void TearDown() override {
         closeTopLevels();
-        gDbSys.reset();
-        AccountSetTest::TearDown();
+        ConfiguredAccountSetTest::TearDown();
     }
     // An opener that writes down what it was asked, and answers with failure.
     void registerWindow(const QString& name, const QString& failure = QString()) {
@@ -84,7 +75,6 @@ protected:
         QFile f(QDir(folder->bin).filePath(QStringLiteral("Log/ErrorOper.log")));
         return f.open(QIODevice::ReadOnly) ? vb::FromCP936(f.readAll()) : QString();
     }
-    std::unique_ptr<vrtest::TempDatabase> cfg;
     mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
     mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
     mdlLinks::KeepLinks<mdlSystem::ExternLinks> keepExtern{mdlSystem::Extern()};
@@ -147,14 +137,17 @@ TEST_P(NavDispatchTest, RightsComeFirstAndARefusalEndsTheCommand) {
     registerWindow(QStringLiteral("dlgFindOrder"));
     registerWindow(QStringLiteral("dlgCustomer"));
     gSession.UserName = QStringLiteral("李四");
-    SetRights(false, {{1221, QStringLiteral("N")},
-                      {1607, QStringLiteral("A")},
-                      {1474, QStringLiteral("N")},
-                      {1054, QStringLiteral("A")},
-                      {1246, QStringLiteral("N")},
-                      {1829, QStringLiteral("A")}});
+    SetRights(false,
+              {{1221, QStringLiteral("N")},
+               {1607, QStringLiteral("A")},
+               {1474, QStringLiteral("N")},
+               {1054, QStringLiteral("A")},
+               {1246, QStringLiteral("N")},
+               {1829, QStringLiteral("A")}},
+              {1431});
     mdlReg::SaveRegSetting(QStringLiteral("OrderListIndex"), QStringLiteral("32"));
-    for (long id : {1221L, 1607L, 1054L, 1431L}) { // own right, extra right, extra right, no entry at all
+    for (long id :
+         {1221L, 1607L, 1054L, 1431L}) { // own right, extra right, extra right, a tree id without entry
         SCOPED_TRACE(id);
         folder->boxes.Clear();
         mdlNav::WinCmdMsg(id);
@@ -163,6 +156,12 @@ TEST_P(NavDispatchTest, RightsComeFirstAndARefusalEndsTheCommand) {
     }
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("OrderListIndex")).toString(), QStringLiteral("32"));
+    // An id the rights tree does not name guards nothing.
+    folder->boxes.Clear();
+    mdlNav::WinCmdMsg(1434);
+    EXPECT_EQ(folder->boxes.Count(), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    asked.clear();
     // An id no table holds passes its right and does nothing; so do the ids without effect.
     folder->boxes.Clear();
     SetRights(true, {});

@@ -3,7 +3,6 @@
 #include "shell_fixture.h"
 
 #include "app/soft_parm.h"
-#include "platform/db/schema_def.h"
 #include "shell/nav_pane.h"
 
 #include <QMenu>
@@ -37,28 +36,19 @@ QStringList enabledEntries(QMenu& menu) {
     return out;
 }
 
-class NavPaneTest : public AccountSetTest {
+class NavPaneTest : public ConfiguredAccountSetTest {
 protected:
     void SetUp() override {
-        AccountSetTest::SetUp();
+        ConfiguredAccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
-        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
-        QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
-                                      QStringLiteral("vrcfg"), &err))
-            << err.toStdString();
-        gDbSys = cfg->conn;
         gSoftID = 106;
         mdlLinks::App().mainWindow = &link;
     }
     void TearDown() override {
         mdlLinks::App().mainWindow = nullptr;
-        gDbSys.reset();
         gSoftID = 106;
-        AccountSetTest::TearDown();
+        ConfiguredAccountSetTest::TearDown();
     }
-    std::unique_ptr<vrtest::TempDatabase> cfg;
     ProgressLink link;
 };
 

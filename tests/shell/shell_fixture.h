@@ -3,6 +3,7 @@
 // in the permission cache, and a record list window that writes down the ids it receives.
 #include "accounts/accounts_fixture.h"
 #include "platform/cmdbars/command_bars.h"
+#include "platform/db/schema_def.h"
 #include "security/frm_login.h"
 #include "security/perm_cache.h"
 #include "shell/command_layout.h"
@@ -22,7 +23,8 @@ namespace shelltest {
 // The rights of the session's user: each id with its permission string. Those ids and the ids of
 // `treeOnly` are in the rights tree; a tree id without a string is allowed only to the
 // administrator, and an id outside the tree to everyone.
-inline void SetRights(bool admin, const std::map<long, QString>& rights, std::initializer_list<long> treeOnly = {}) {
+inline void SetRights(bool admin, const std::map<long, QString>& rights,
+                      std::initializer_list<long> treeOnly = {}) {
     gSession.IsAdmin = admin;
     gSession.PermUserID = gSession.UserID;
     gPermCache = std::make_shared<PermDictionary>();
@@ -34,7 +36,8 @@ inline void SetRights(bool admin, const std::map<long, QString>& rights, std::in
         gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
         gPermCache->Guarded.insert(id);
     }
-    for (long id : treeOnly) gPermCache->Guarded.insert(id);
+    for (long id : treeOnly)
+        gPermCache->Guarded.insert(id);
     gPermCache->Loaded = true;
 }
 
@@ -106,6 +109,27 @@ protected:
         vrtest::DbTest::TearDown();
     }
     std::unique_ptr<apptest::AppFolder> folder;
+};
+
+// The same with the shipped configuration database on the test's engine as gDbSys.
+class ConfiguredAccountSetTest : public AccountSetTest {
+protected:
+    void SetUp() override {
+        AccountSetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
+        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
+        QString err;
+        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
+                                      QStringLiteral("vrcfg"), &err))
+            << err.toStdString();
+        gDbSys = cfg->conn;
+    }
+    void TearDown() override {
+        gDbSys.reset();
+        AccountSetTest::TearDown();
+    }
+    std::unique_ptr<vrtest::TempDatabase> cfg;
 };
 
 } // namespace shelltest
