@@ -20,6 +20,7 @@
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
 #include "records/equip/equip_amounts.h"
+#include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
@@ -76,6 +77,7 @@ void InstallProgramLinks() {
     };
 
     mdlLinks::Shell().newDocument = [](int softID) -> QWidget* { return mdlDoc::NewDocument(softID); };
+    mdlDoc::InstallListGridEvents();
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

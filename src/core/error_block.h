@@ -130,15 +130,3 @@ R ErrorBlock(const mdlFile::LogSource& source, QAnyStringView procedure, const E
         return failValue;
     }
 }
-
-// A statement whose failure is passed over: the failure is cleared and the caller goes on with its
-// next statement. True when the body ran through.
-template <errblock_detail::VoidBody F> bool PassOver(F&& body) noexcept {
-    try {
-        body();
-        return true;
-    } catch (...) {
-        vb::Err().Clear();
-        return false;
-    }
-}

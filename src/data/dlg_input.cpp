@@ -129,6 +129,9 @@ void dlgInput::Init(int mode, const QVariant& message, const QString& tableName)
     m_gridType = batch ? message.toString().toInt() : 0;
     lblPrompt->setText(batch ? QStringLiteral("请选择对应的字段信息进行批量修改") : message.toString());
     txtInput->setVisible(!batch);
+    // Mode 2 asks for a password: what is typed is not shown.
+    txtInput->setEchoMode(mode == 2 ? QLineEdit::Password : QLineEdit::Normal);
+    if (mode == 2) setWindowTitle(QStringLiteral("输入密码"));
     cmbField->setVisible(batch);
     cmbEdit->setVisible(batch);
     cmbEdit->setEditable(true);

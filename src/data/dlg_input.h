@@ -17,7 +17,7 @@ public:
     explicit dlgInput(QWidget* parent = nullptr);
 
     // Mode 3: message is the grid type, tableName the group table of the field "GroupID".
-    // Mode 21: message and tableName are not used.
+    // Mode 21: message and tableName are not used. Mode 2: a password box with message as its prompt.
     void Init(int mode, const QVariant& message, const QString& tableName);
     void SetGridType(int gridType) { m_gridType = gridType; }
     // Chooses the field entry chosen last for this grid type, when there is one.

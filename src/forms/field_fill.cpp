@@ -23,7 +23,7 @@ namespace {
 
 // Runs one step of a fill; a failing step is passed over.
 template <class F> void step(F&& body) {
-    PassOver(std::forward<F>(body));
+    vdb::SkipFailure(std::forward<F>(body));
 }
 
 QString columnText(vdb::Recordset& rs, const QString& column) {

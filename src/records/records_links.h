@@ -7,8 +7,14 @@
 #include <functional>
 
 class QDialog;
+namespace vgrid {
+class FlexGrid;
+}
 
 struct RecordsLinks {
+    // Opens the order behind the current row of an order list in the order window (operation 3 edit,
+    // 5 approve, 1 view); empty: orders cannot be opened yet.
+    std::function<void(long operation, long orderType, vgrid::FlexGrid* grid)> openOrderRow;
     // Runs a record window modally (tests drive it here); empty: the window's own exec().
     std::function<void(QDialog&)> runModal;
     // The contract roll-up of the business rules (mdlControl::UpdateHTLR): recomputes the payment,

@@ -11,6 +11,7 @@
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "input_services.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "records/records_links.h"
@@ -244,7 +245,7 @@ void dlgInputEx::Init(long lngOperType, long lngGridType, long lParentID, vgrid:
     mstrObjDetail = strObjDetail;
     mRsParent = std::move(rsParent);
     mGrid = Grid;
-    PassOver([&] {
+    vdb::SkipFailure([&] {
         if (rs) mAdoRs = rs->Clone();
     });
     mRet = 2;
@@ -267,7 +268,7 @@ void dlgInputEx::Init(long lngOperType, long lngGridType, long lParentID, vgrid:
     case 6028:
         mlngPropType = 6;
         if (lngOperType == 3 && rs)
-            PassOver([&] { mlngRelID = long(VbVal(ValueText(rs->Value(QStringLiteral("RelID"))))); });
+            vdb::SkipFailure([&] { mlngRelID = long(VbVal(ValueText(rs->Value(QStringLiteral("RelID"))))); });
         break;
     case 6022:
         SetSub(QStringLiteral("Equip_JYJLD"), 6023, QStringLiteral("v_Equip_JYJH"), QStringLiteral("DateN"),
@@ -294,7 +295,7 @@ void dlgInputEx::Init(long lngOperType, long lngGridType, long lParentID, vgrid:
     }
     if (lngOperType == 5) {
         mlngAuthMode = 1;
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             if (mAdoRs && !mAdoRs->EOF_() && !mAdoRs->BOF() &&
                 ValueText(mAdoRs->Value(QStringLiteral("AuthStatus"))) == QStringLiteral("未提交/未通过"))
                 mlngAuthMode = 0;
@@ -338,7 +339,7 @@ void dlgInputEx::SetSub(const QString& strTalbeSub, long lGridTypeC, const QStri
 
 QString dlgInputEx::GetRelPath() const {
     QString path = ParentPath;
-    PassOver([&] {
+    vdb::SkipFailure([&] {
         if (mRsParent && mRsParent->RecordCount() > 0 && !mRsParent->EOF_() && !mRsParent->BOF())
             path = ParentPath + u'\\' + ValueText(mRsParent->Value(QStringLiteral("Code")));
     });
@@ -358,7 +359,7 @@ void dlgInputEx::SetMtl(const clsMtl& tMtl) {
         {"CostPrice", ValueText(tMtl.CostPrice)},
     };
     for (const auto& [field, value] : fields)
-        PassOver([&] { mCtrlItems->SetControlText(QString::fromLatin1(field), value); });
+        vdb::SkipFailure([&] { mCtrlItems->SetControlText(QString::fromLatin1(field), value); });
 }
 
 bool dlgInputEx::IsHasStartFlow() {

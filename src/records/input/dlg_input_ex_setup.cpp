@@ -13,6 +13,7 @@
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "forms/form_builder.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -152,15 +153,15 @@ void dlgInputEx::InitDynamicControl() {
 }
 
 void dlgInputEx::LoadRptFileList() {
-    PassOver([&] { cmbFile->setEditText(RptFileName); });
-    PassOver([&] {
+    vdb::SkipFailure([&] { cmbFile->setEditText(RptFileName); });
+    vdb::SkipFailure([&] {
         QString reg = objectName() + QStringLiteral("cmbFile") + QString::number(mlngGridType);
         mdlControl::LoadComboListBySql(
             *cmbFile, gDbSys.get(),
             QStringLiteral("Select * From DBTblDftRpt Where ObjID= %1 Order By OrderNo").arg(mlngGridType),
             QStringLiteral("FileName"), reg, true);
     });
-    PassOver([&] { RptFileName = cmbFile->currentText(); });
+    vdb::SkipFailure([&] { RptFileName = cmbFile->currentText(); });
 }
 
 bool dlgInputEx::Load() {
@@ -174,11 +175,11 @@ bool dlgInputEx::Load() {
     if (!mstrObjDetail.isEmpty()) txtDetail->setText(mstrObjDetail);
     InitDynamicControl();
     LoadRptFileList();
-    PassOver([&] {
+    vdb::SkipFailure([&] {
         mdlSystem::InitToolbarIcons(tbrTop);
         mdlSystem::InitToolbarIcons(tbrProp);
     });
-    PassOver([&] { mdlReg::LoadFormPosEx(*this, tblName + QString::number(mlngGridType)); });
+    vdb::SkipFailure([&] { mdlReg::LoadFormPosEx(*this, tblName + QString::number(mlngGridType)); });
     if (mlngObjID == -1 || mlngObjID == -2 || mlngObjID == -3 || ShowSelObj == 1) {
         const QString caption = selObjCaption(TableMain);
         cmdSelObj->setVisible(!caption.isEmpty());
@@ -192,7 +193,7 @@ bool dlgInputEx::Load() {
         return false;
     }
     if (!SerialControls(true, mlngOperType)) return true;
-    PassOver([&] { InitToolbarState(); });
-    PassOver([&] { SetControlState(); });
+    vdb::SkipFailure([&] { InitToolbarState(); });
+    vdb::SkipFailure([&] { SetControlState(); });
     return true;
 }

@@ -17,6 +17,7 @@
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "order_code.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "record_text.h"
@@ -87,9 +88,9 @@ void dlgInputEx::LoadSpecialControls(vdb::Recordset* rs) {
         }
     // The stored password is never decoded into the controls (LoadPwdControls leaves them empty).
     for (const char* group : {"groupid", "oldgroupid", "newgroupid"})
-        PassOver([&] { LoadGroupList(mCtrlItems->GetItem(QString::fromLatin1(group))); });
+        vdb::SkipFailure([&] { LoadGroupList(mCtrlItems->GetItem(QString::fromLatin1(group))); });
     const bool rows = hasRows(rs);
-    PassOver([&] {
+    vdb::SkipFailure([&] {
         ControlItem* objName = mCtrlItems->GetItem(QStringLiteral("ObjName"));
         if (!objName || !rows) return;
         mlngObjID = numberOf(*rs, QStringLiteral("ObjID"));
@@ -97,20 +98,20 @@ void dlgInputEx::LoadSpecialControls(vdb::Recordset* rs) {
         mRsParent = mdlJxc::OpenRsByID(int(mlngObjID), nullptr, TableGroup);
         if (hasRows(mRsParent.get())) objName->SetText(ValueText(mRsParent->Value(QStringLiteral("Name"))));
     });
-    PassOver([&] {
+    vdb::SkipFailure([&] {
         if (!hasXMID) return;
         if (ControlItem* xm = mCtrlItems->GetItem(QStringLiteral("XMName")))
             xm->SetTag(QString::number(rows ? numberOf(*rs, QStringLiteral("XMID")) : 0));
     });
     if (hasObjID && rows) {
-        PassOver([&] { mlngObjID = numberOf(*rs, QStringLiteral("ObjID")); });
-        PassOver([&] {
+        vdb::SkipFailure([&] { mlngObjID = numberOf(*rs, QStringLiteral("ObjID")); });
+        vdb::SkipFailure([&] {
             if (TableMain.isEmpty()) return;
             mRsParent = mdlJxc::OpenRsByID(int(mlngObjID), nullptr, TableMain);
             if (hasRows(mRsParent.get()) && mlngGridType >= 5101 && mlngGridType <= 5107)
                 txtDetail->setText(mdlJxc::GetTextFromRs(5101, mRsParent.get(), 0));
         });
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             if (ShowSelObj == 1 || (mlngObjID > 0 && mlngGridTypeG > 0)) {
                 txtDetail->setProperty("Tag", QString::number(mlngObjID));
                 txtDetail->setText(mdlJxc::GetTextFromRs(int(mlngGridTypeG), mRsParent.get(), 0));
@@ -119,7 +120,7 @@ void dlgInputEx::LoadSpecialControls(vdb::Recordset* rs) {
     }
     if (!rows) return;
     for (int i = 0; i < rs->FieldCount(); ++i)
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             const QString name = rs->FieldAt(i).Name.toLower();
             const QVariant v = rs->Value(i);
             if (name == QLatin1String("objid")) {
@@ -133,16 +134,16 @@ void dlgInputEx::LoadSpecialControls(vdb::Recordset* rs) {
                     sfk->SetTag(QString::number(long(VbVal(ValueText(v)))));
             }
         });
-    PassOver([&] { mlngID = numberOf(*rs, QStringLiteral("ID")); });
-    if (hasCheckFlag) PassOver([&] { mlngCheckFlag = numberOf(*rs, QStringLiteral("CheckFlag")); });
-    if (ShowExec == 1) PassOver([&] { mlngFlagE = numberOf(*rs, QStringLiteral("FlagE")); });
+    vdb::SkipFailure([&] { mlngID = numberOf(*rs, QStringLiteral("ID")); });
+    if (hasCheckFlag) vdb::SkipFailure([&] { mlngCheckFlag = numberOf(*rs, QStringLiteral("CheckFlag")); });
+    if (ShowExec == 1) vdb::SkipFailure([&] { mlngFlagE = numberOf(*rs, QStringLiteral("FlagE")); });
 }
 
 void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
     if (!mCtrlItems) return;
     QSet<QString> noted;
     for (int i = 0; i < rs.FieldCount(); ++i)
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             const vdb::FieldInfo info = rs.FieldAt(i);
             const QString name = info.Name.toLower();
             if (name == QLatin1String("objid")) {
@@ -171,7 +172,7 @@ void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
             }
         });
     if (noted.contains(QStringLiteral("sname")))
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             if (ControlItem* sname = mCtrlItems->GetItem(QStringLiteral("SName")))
                 rs.SetValue(QStringLiteral("SName"), sname->Text());
             else
@@ -179,7 +180,7 @@ void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
                             mdlString::GetPYFirstLetters(ValueText(rs.Value(QStringLiteral("Name")))));
         });
     if (noted.contains(QStringLiteral("pwd")))
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             // A typed password is stored as a salted hash; an empty field keeps what was stored.
             ControlItem* pwd = mCtrlItems->GetItem(QStringLiteral("Pwd"));
             const QString typed = pwd ? pwd->Text() : QString();
@@ -188,23 +189,23 @@ void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
                                         : QVariant(mdlPassword::HashPassword(typed)));
         });
     if (noted.contains(QStringLiteral("authstatus")))
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             if (!ValueText(rs.Value(QStringLiteral("AuthStatus"))).isEmpty()) return;
             ControlItem* st = mCtrlItems->GetItem(QStringLiteral("AuthStatus"));
             rs.SetValue(QStringLiteral("AuthStatus"), st ? st->Text() : QStringLiteral("未提交/未通过"));
         });
     if (mlngPID != 0 && mlngOperType != 3)
-        PassOver([&] { rs.SetValue(QStringLiteral("ParentID"), qlonglong(mlngPID)); });
+        vdb::SkipFailure([&] { rs.SetValue(QStringLiteral("ParentID"), qlonglong(mlngPID)); });
     if (mlngRelID != 0 && noted.contains(QStringLiteral("relid")))
-        PassOver([&] { rs.SetValue(QStringLiteral("RelID"), qlonglong(mlngRelID)); });
+        vdb::SkipFailure([&] { rs.SetValue(QStringLiteral("RelID"), qlonglong(mlngRelID)); });
     if (noted.contains(QStringLiteral("billman")))
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             if (ValueText(rs.Value(QStringLiteral("BillMan"))).isEmpty() &&
                 !mCtrlItems->GetItem(QStringLiteral("BillMan")))
                 rs.SetValue(QStringLiteral("BillMan"), gSession.UserName);
         });
     if (noted.contains(QStringLiteral("billcode")))
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             if (ValueText(rs.Value(QStringLiteral("BillCode"))).isEmpty() &&
                 !mCtrlItems->GetItem(QStringLiteral("BillCode")))
                 rs.SetValue(QStringLiteral("BillCode"),
@@ -213,20 +214,20 @@ void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
                                 QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         });
     if (noted.contains(QStringLiteral("ismain")) && mlngGridType == 5106)
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             rs.SetValue(QStringLiteral("AmountDJ"), ValueText(rs.Value(QStringLiteral("Amount"))));
             rs.SetValue(QStringLiteral("IsMain"), 1);
         });
     if (mlngGridType == 5101 || mlngGridType == 5301)
-        PassOver(
+        vdb::SkipFailure(
             [&] { rs.SetValue(QStringLiteral("AmountDJ"), ValueText(rs.Value(QStringLiteral("Amount")))); });
     if (mlngGridType == 5115)
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             rs.SetValue(QStringLiteral("AuthMan"), gSession.UserName);
             rs.SetValue(QStringLiteral("AuthTime"), nowText());
         });
     if (ShowSelObj == 1)
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             rs.SetValue(QStringLiteral("ObjID"), qlonglong(VbVal(txtDetail->property("Tag").toString())));
         });
     // Pictures stored in the record itself come with the picture services.

@@ -16,6 +16,7 @@
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "input_rules.h"
+#include "platform/db/db_error.h"
 #include "platform/grid/flex_grid.h"
 #include "security/perm_check.h"
 
@@ -136,12 +137,13 @@ void dlgInputEx::InitToolbarState() {
     showAction(TopButton(QStringLiteral("PrintWord")), false);
     showAction(TopButton(QStringLiteral("Design")), false);
     if (mlngAuthMode > 0 || NeedAuth == 1) {
-        PassOver([&] { mdlGridEx::GridApplyDisp(grdAuth, 95, true, 0); });
+        vdb::SkipFailure([&] { mdlGridEx::GridApplyDisp(grdAuth, 95, true, 0); });
         if (mlngAuthMode == 1 || gParms.PrintFlagAuth == 1) {
             showAction(TopButton(QStringLiteral("Print")), false);
             cmbFile->hide();
         }
-        PassOver([&] { mdlSystem::LoadCmbList(cmbAuthResult, QStringLiteral("AuthResult"), true, 0); });
+        vdb::SkipFailure(
+            [&] { mdlSystem::LoadCmbList(cmbAuthResult, QStringLiteral("AuthResult"), true, 0); });
         if (mlngAuthMode == 1) tbrProp->setEnabled(false);
         elcRight->setVisible(NeedAuth == 1 || mlngAuthMode == 1);
     } else {
@@ -152,7 +154,7 @@ void dlgInputEx::InitToolbarState() {
 
 void dlgInputEx::SetControlState() {
     if (!mCtrlItems || mCtrlItems->Count() == 0) return;
-    PassOver([&] {
+    vdb::SkipFailure([&] {
         ControlItem* pwd = mCtrlItems->GetItem(QStringLiteral("Pwd"));
         ControlItem* pwdEx = mCtrlItems->GetItem(QStringLiteral("PwdEx"));
         if (pwd && pwdEx) pwdEx->SetText(pwd->Text());
@@ -162,12 +164,12 @@ void dlgInputEx::SetControlState() {
     if (mlngOperType != 2 && mlngOperType != 18 && !mstrFieldStrict.isEmpty() &&
         mdlSystem::IsOperDenied(MsgID, 10))
         for (const QString& name : mdlDoc::FieldListNames(mstrFieldStrict))
-            PassOver([&] {
+            vdb::SkipFailure([&] {
                 if (ControlItem* item = mCtrlItems->GetItem(name)) item->SetEnabled(false);
             });
     if (!mstrFieldCrypt.isEmpty() && mdlSystem::IsOperDenied(MsgID, 11))
         for (const QString& name : mdlDoc::FieldListNames(mstrFieldCrypt))
-            PassOver([&] {
+            vdb::SkipFailure([&] {
                 ControlItem* item = mCtrlItems->GetItem(name);
                 if (!item) return;
                 item->SetEnabled(false);
@@ -178,12 +180,12 @@ void dlgInputEx::SetControlState() {
             });
     if (mlngGridType == 4108)
         for (const char* name : {"ZCIOType", "JCState"})
-            PassOver([&] {
+            vdb::SkipFailure([&] {
                 if (ControlItem* item = mCtrlItems->GetItem(QString::fromLatin1(name)))
                     item->SetEnabled(false);
             });
     if ((mlngGridType == 5101 || mlngGridType == 5106) && mCtrlItems->Enalble())
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             ControlItem* type = mCtrlItems->GetItem(QStringLiteral("EquipType"));
             if (!type) return;
             ControlItem* t1 = mCtrlItems->GetItem(QStringLiteral("EquipType1"));

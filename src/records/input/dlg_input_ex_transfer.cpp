@@ -13,6 +13,7 @@
 #include "forms/record_transfer.h"
 #include "input_services.h"
 #include "order_code.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
@@ -45,7 +46,7 @@ bool dlgInputEx::SerialControls(bool bLoad, long lOperType) {
     if (!bLoad) return saveRecord(lOperType);
     if (!mCtrlItems) return false;
     return ErrorBlock(this, "SerialControls", QStringLiteral("|"), false, [&] {
-        PassOver([&] { LoadSpecialControls(mAdoRs.get()); });
+        vdb::SkipFailure([&] { LoadSpecialControls(mAdoRs.get()); });
         if (lOperType == 2) {
             // The presets of a new record come with the list commands; the empty record set leaves the
             // controls as built.
@@ -57,16 +58,16 @@ bool dlgInputEx::SerialControls(bool bLoad, long lOperType) {
                                                 PreCode, Format, today());
             };
             if (mlngGridType == 6020 || mlngGridType == 6080)
-                PassOver([&] {
+                vdb::SkipFailure([&] {
                     if (ControlItem* item = mCtrlItems->GetItem(QStringLiteral("BarCode")))
                         item->SetText(code("BarCode"));
                 });
             if (mlngGridType == 6080)
-                PassOver([&] {
+                vdb::SkipFailure([&] {
                     if (ControlItem* item = mCtrlItems->GetItem(QStringLiteral("GBCode")))
                         item->SetText(code("GBCode"));
                 });
-            PassOver([&] {
+            vdb::SkipFailure([&] {
                 if (ControlItem* item = mCtrlItems->GetItem(QStringLiteral("BookInDate")))
                     item->SetText(
                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -77,7 +78,7 @@ bool dlgInputEx::SerialControls(bool bLoad, long lOperType) {
                                                                    {"AuthMan", ""},
                                                                    {"NextAuthMan", ""}};
             for (const auto& [field, value] : cleared)
-                PassOver([&] {
+                vdb::SkipFailure([&] {
                     if (ControlItem* item = mCtrlItems->GetItem(QString::fromLatin1(field)))
                         item->SetText(QString::fromLatin1(value));
                 });
@@ -94,7 +95,7 @@ void dlgInputEx::LoadPwdControls(vdb::Recordset* rs) {
     // hash) reaches the screen. An empty field on save keeps the stored password.
     if (!mCtrlItems || !hasPwdField(rs)) return;
     for (const char* name : {"Pwd", "PwdEx"})
-        PassOver([&] {
+        vdb::SkipFailure([&] {
             if (ControlItem* item = mCtrlItems->GetItem(QString::fromLatin1(name))) item->SetText(QString());
         });
 }
@@ -108,7 +109,7 @@ bool dlgInputEx::saveRecord(long lOperType) {
     ErrOptions options;
     // A row that could not be written is dropped from the record set and the user is told why.
     options.after = [&](int, const QString& why) {
-        if (adding && rs) PassOver([&] { rs->CancelUpdate(); });
+        if (adding && rs) vdb::SkipFailure([&] { rs->CancelUpdate(); });
         MsgBox(QStringLiteral("记录未能保存：") + why, vbExclamation);
     };
     return ErrorBlock(
@@ -136,7 +137,7 @@ bool dlgInputEx::saveRecord(long lOperType) {
             SaveSpecialFields(*rs);
             if (adding) {
                 if (mCtrlItems->GetItem(QStringLiteral("FilePath")))
-                    PassOver([&] { rs->SetValue(QStringLiteral("RelPath"), GetRelPath()); });
+                    vdb::SkipFailure([&] { rs->SetValue(QStringLiteral("RelPath"), GetRelPath()); });
                 mlngID = mdlIndex::InsertWithNewID(
                     *conn, tblName, QStringLiteral("ID"),
                     [&](int id) {

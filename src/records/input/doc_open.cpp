@@ -12,11 +12,11 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
+#include "records/list/frm_document.h"
 #include "security/perm_check.h"
 #include "security/sys_log.h"
 
 #include <QMdiSubWindow>
-#include <QMetaObject>
 
 namespace mdlDoc {
 
@@ -112,9 +112,8 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
         QWidget* form = formOf(grid);
         QWidget* owner = nullptr;
         if (isListWindow(form)) {
-            int showSelObj = 0;
-            QMetaObject::invokeMethod(form, "GetShowSelObj", Q_RETURN_ARG(int, showSelObj));
-            dlg.SetShowSelObj(showSelObj);
+            if (auto* list = qobject_cast<frmDocument*>(form))
+                dlg.SetShowSelObj(list->GetShowSelObj().toInt());
         } else if (form && !isMdiChild(form)) {
             owner = form;
         }

@@ -95,6 +95,11 @@ public:
     void SetMulInsert(long v) { mIsMulInsert = v; }
     long SoftID() const override { return mSoftID; }
     void SetSoftID(long v) { mSoftID = v; }
+    long SelState() const { return mSelState; }
+    long BrowState() const { return mBrowState; }
+    long AuthBatch() const { return mAuthBatch; }
+    long AuthStateZH() const { return mAuthStateZH; }
+    long IsMulInsert() const { return mIsMulInsert; }
 
     // ---- commands ----
     // The command table of the window comes with the record commands; until then F3 (65532), the

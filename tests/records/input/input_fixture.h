@@ -9,6 +9,7 @@
 #include "data/grid_disp.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"

@@ -1,0 +1,45 @@
+#pragma once
+// What the record list window's grid does on its own: a double-click opens the row's record (or
+// hands the row to the window that asked for it), only the approval marks are edited in place, the
+// totals grid follows the column widths, Backspace and Enter have their routines, and rows are
+// dragged onto the group tree. Installed into every list window at its load.
+#include <QString>
+
+class frmDocument;
+class QWidget;
+namespace vgrid {
+class FlexGrid;
+}
+
+namespace mdlDoc {
+
+// A window that asks a list window for records (an input window, an order window, a report…): the
+// picked rows reach it through here, never by the name of a method.
+class PickTarget {
+public:
+    virtual ~PickTarget() = default;
+    // One picked row: its Code, Name and ID.
+    virtual void SetControlText(const QString& code, const QString& name, qint64 id) = 0;
+    // A picked technician or room (the order window of those variants); default: as SetControlText.
+    virtual void InsertMtlEx(const QString& code, const QString& name, const QString& orderNo);
+    // The group chosen in the list window's group tree; default: nothing.
+    virtual void SetSelGroup(qint64 groupID, const QString& groupText, const QString& groupTable);
+};
+
+// Connects the list grid's events of every list window that loads from now on (once).
+void InstallListGridEvents();
+
+// The handlers, callable on their own.
+void grdPage_DblClick(frmDocument& doc);
+// True when the cell may not be edited (only the approval marks are, on rows that are not locked).
+bool grdPage_BeforeEdit(frmDocument& doc, int row, int col);
+void grdPage_AfterEdit(frmDocument& doc, int row, int col);
+void grdPage_AfterUserResize(frmDocument& doc, int row, int col);
+// Hands the chosen rows to the window that asked (mode 0) or the chosen group (mode 1).
+void ProcSelObj(frmDocument& doc, long mode);
+// Opens the record behind the current row of a list that mixes record kinds (columns ObjID, DBID).
+void ProcAuthZH(frmDocument& doc, long eOper, vgrid::FlexGrid* grid);
+// Asks for the current member card's password; true when it matches.
+bool CheckMemberPwd(frmDocument& doc);
+
+} // namespace mdlDoc
