@@ -47,7 +47,9 @@ void InstallProgramLinks() {
     };
     data.groupDialog = AskGroup;
     data.refreshGridTotalRow = mdlGridEx::RefreshGridTotalRow;
-    data.calcEquipSBAmount = [](int id, int kind, int excludeID) { mdlDoc::CalcEquipSBAmount(id, kind, excludeID); };
+    data.calcEquipSBAmount = [](int id, int kind, int excludeID) {
+        mdlDoc::CalcEquipSBAmount(id, kind, excludeID);
+    };
     data.reloadDictionaries = [](bool unitsAndCurrencies) {
         if (unitsAndCurrencies)
             mdlSystem::InitSysParms();

@@ -10,10 +10,10 @@
 #include "forms/control_items.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
-#include "input_services.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
+#include "records/approval/doc_flow.h"
 #include "records/records_links.h"
 
 #include <QAction>
@@ -364,10 +364,7 @@ void dlgInputEx::SetMtl(const clsMtl& tMtl) {
 
 bool dlgInputEx::IsHasStartFlow() {
     if (NeedAuth != 1 || mlngAuthMode != 0) return true;
-    const auto& lookup = mdlDoc::InputServices().getUserFlowID;
-    // Without the flow engine the start right cannot be told; the record is not held back.
-    if (!lookup) return true;
-    mlngFlowID = lookup(gSession.UserName, int(mlngGridType));
+    mlngFlowID = mdlDoc::GetUserFlowID(gSession.UserName, int(mlngGridType));
     if (mlngFlowID != 0) return true;
     MsgBox(QStringLiteral("用户") + gSession.UserName + QStringLiteral("无发起流程权限，请联系管理员开通"),
            vbExclamation);

@@ -11,12 +11,12 @@
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "forms/record_transfer.h"
-#include "input_services.h"
 #include "order_code.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
+#include "records/approval/doc_auth_list.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -148,9 +148,7 @@ bool dlgInputEx::saveRecord(long lOperType) {
             } else if (!rs->Update()) {
                 vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
             }
-            if (NeedAuth > 0)
-                if (const auto& add = mdlDoc::InputServices().addEditAuthList)
-                    add(int(mlngGridType), Caption, tblName, *rs);
+            if (NeedAuth > 0) mdlDoc::AddEditAuthList(int(mlngGridType), Caption, tblName, *rs);
             return true;
         },
         options);

@@ -170,20 +170,30 @@ TEST_P(DocOpenTest, TheWorklistOpensTheRecordBehindTheRow) {
     EXPECT_EQ(mdlDoc::ObjectEditFind(other, nullptr, 0), 0);
 }
 
-TEST_P(DocOpenTest, APlanRowMakesAMaintenanceRecordAndOtherTablesNothing) {
+TEST_P(DocOpenTest, APlanRowMakesAMaintenanceRecordWhenTheUserMayStartItsFlow) {
     auto* plans = listGrid({QStringLiteral("ID")}, {{QStringLiteral("31")}});
-    long relID = -1, kind = 0, owner = 0;
+    // Maintenance records need approval: a user who may start no flow of the kind gets no window.
+    exec(QStringLiteral("Delete From OA_FlowList Where DBID=6003"));
+    EXPECT_EQ(mdlDoc::ObjectAddExec(plans, QStringLiteral("EQUIP_WXJH"), 7, QString()), 2);
+    EXPECT_EQ(script().shown, 0);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("用户张三无发起流程权限，请联系管理员开通"));
+
+    exec(QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) "
+                        "Values (9001, 6003, '维修审批', '1', '李四,张三', 1)"));
+    long relID = -1, kind = 0, owner = 0, flow = 0;
     script().steps.push_back([&](QDialog& d) {
         auto& w = dynamic_cast<dlgInputEx&>(d);
         relID = w.mlngRelID;
         kind = w.mlngGridType;
         owner = w.mlngObjID;
+        flow = w.mlngFlowID;
         ClickTop(w, "Cancel");
     });
     EXPECT_EQ(mdlDoc::ObjectAddExec(plans, QStringLiteral("EQUIP_WXJH"), 7, QString()), 2);
     EXPECT_EQ(relID, 31);
     EXPECT_EQ(kind, 6003);
     EXPECT_EQ(owner, 7);
+    EXPECT_EQ(flow, 9001);
     script().shown = 0;
     EXPECT_EQ(mdlDoc::ObjectAddExec(plans, QStringLiteral("EquipMent"), 7, QString()), 0);
     EXPECT_EQ(script().shown, 0);

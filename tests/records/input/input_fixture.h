@@ -14,7 +14,6 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "records/input/dlg_input_ex.h"
-#include "records/input/input_services.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
 #include "shell/shell_fixture.h"
@@ -34,13 +33,11 @@ protected:
     std::unique_ptr<vrtest::TempDatabase> cfg;
     std::unique_ptr<apptest::AppFolder> folder;
     mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
-    mdlDoc::InputServicesRecord savedServices;
     std::vector<vgrid::FlexGrid*> grids;
 
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        savedServices = mdlDoc::InputServices();
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
@@ -66,7 +63,6 @@ protected:
     void TearDown() override {
         for (auto* g : grids)
             delete g;
-        mdlDoc::InputServices() = savedServices;
         gPermCache.reset();
         gGridDispCache.Clear();
         gParmCache.clear();
