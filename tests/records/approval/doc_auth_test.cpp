@@ -211,6 +211,34 @@ TEST_P(AuthAction, AFailureAtAnyStatementLeavesNothingWritten) {
     EXPECT_EQ(rec("AuthStepNo"), QStringLiteral("1"));
 }
 
+TEST_P(AuthAction, AFailureInAConcludingPassUndoesItsEffectsToo) {
+    addFlow(5, 5101, QStringLiteral("[所有人]"), {{QStringLiteral("终审"), QStringLiteral("甲")}});
+    exec(QStringLiteral(
+        "Insert Into EquipMent (ID, BillMan, Amount, AmountDJ, NextAuthMan) Values (1,'张三',4,0,'甲,')"));
+    login(QStringLiteral("甲"));
+    int failures = 0;
+    bool recorded = false;
+    for (int n = 1; n < 60 && !recorded; ++n) {
+        conn().SetFailAfter(n);
+        const AuthOutcome outcome =
+            mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产登记"), 5, 5101, QStringLiteral("EquipMent"), 1,
+                                      QStringLiteral("通过"), QString(), QString());
+        conn().SetFailAfter(0);
+        recorded = outcome == AuthOutcome::Recorded;
+        if (recorded) break;
+        ++failures;
+        EXPECT_EQ(scalar(QStringLiteral("Select AmountDJ From EquipMent Where ID=1")).toInt(), 0) << n;
+        EXPECT_TRUE(scalar(QStringLiteral("Select AuthStatus From EquipMent Where ID=1")).isNull()) << n;
+        EXPECT_EQ(history(), 0) << n;
+        EXPECT_EQ(count(QStringLiteral("OA_FlowAuthList")), 0) << n;
+    }
+    ASSERT_TRUE(recorded);
+    EXPECT_GT(failures, 8);
+    EXPECT_EQ(scalar(QStringLiteral("Select AmountDJ From EquipMent Where ID=1")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("Select AuthStatus From EquipMent Where ID=1")).toString(),
+              QStringLiteral("办理审结"));
+}
+
 TEST_P(AuthAction, TheOverviewTakesBillCodeAndTitleAndKeepsItsKeys) {
     exec(QStringLiteral("Insert Into Equip_ZCCZ (ID, BillMan, BillCode) Values (5,'张三','C-5')"));
     ASSERT_EQ(mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产处置"), 1, 5105, QStringLiteral("Equip_ZCCZ"), 5,
