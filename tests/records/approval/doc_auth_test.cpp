@@ -298,6 +298,25 @@ TEST_P(AuthAction, TheApprovedRecordRowKeepsItsIDAcrossSaves) {
     EXPECT_EQ(scalar(QStringLiteral("Select ID From HT_Auth Where OrderID=9 And OrderType=77")).toInt(), 41);
 }
 
+TEST_P(AuthAction, AFailedApprovedRecordRowLeavesTheSaveAroundItUsable) {
+    // the input window writes the row inside the transaction of its save
+    exec(QStringLiteral("Insert Into HT_FKB (ID, ObjID, BillMan) Values (3, 12, '张三')"));
+    vdb::RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From HT_FKB Where ID=3"));
+    ASSERT_TRUE(rs);
+    ASSERT_TRUE(conn().BeginTrans());
+    exec(QStringLiteral("Update HT_FKB Set BillMan='李四' Where ID=3"));
+    conn().SetFailAfter(2); // the row's write
+    EXPECT_FALSE(mdlDoc::AddEditAuthList(4249, QStringLiteral("合同付款"), QStringLiteral("HT_FKB"), *rs));
+    conn().SetFailAfter(0);
+    EXPECT_TRUE(errorLogged());
+    exec(QStringLiteral("Update HT_FKB Set ObjID=13 Where ID=3"));
+    ASSERT_TRUE(conn().CommitTrans()) << conn().LastError().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("Select BillMan From HT_FKB Where ID=3")).toString(),
+              QStringLiteral("李四"));
+    EXPECT_EQ(scalar(QStringLiteral("Select ObjID From HT_FKB Where ID=3")).toInt(), 13);
+    EXPECT_EQ(count(QStringLiteral("HT_Auth")), 0);
+}
+
 TEST_P(AuthAction, KindChecksAskOrRefuseBeforeAnythingIsWritten) {
     addFlow(5, 5101, QStringLiteral("[所有人]"), {{QStringLiteral("部门审核"), QStringLiteral("甲")}});
     addFlow(6, 5303, QStringLiteral("[所有人]"), {{QStringLiteral("审核"), QStringLiteral("甲")}});
