@@ -4,6 +4,7 @@
 
 #include "app/app_links.h"
 #include "app/session.h"
+#include "app/tool_buttons.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "data/material_line.h"
@@ -37,23 +38,21 @@ using mdlControl::VbVal;
 
 namespace {
 
-QAction* addButton(QWidget* bar, const char* caption, const char* key, const char* tip, bool shown) {
-    auto* a = bar->addAction(QString::fromUtf8(caption));
+// A menu entry addressed by key, like the toolbar buttons.
+QAction* addEntry(QMenu* menu, const char* caption, const char* key) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
     a->setObjectName(QString::fromLatin1(key));
-    a->setData(QString::fromLatin1(key));
-    a->setToolTip(QString::fromUtf8(*tip ? tip : caption));
-    a->setVisible(shown);
     return a;
 }
 
+// The button of a key on the bar, else the entry of that key in one of its buttons' menus.
 QAction* findKey(const QToolBar* bar, const QString& key) {
     if (!bar) return nullptr;
-    for (QAction* a : bar->actions()) {
-        if (a->objectName().compare(key, Qt::CaseInsensitive) == 0) return a;
+    if (QAction* a = mdlControl::ToolButton(bar, key)) return a;
+    for (QAction* a : bar->actions())
         if (QMenu* m = a->menu())
             for (QAction* sub : m->actions())
                 if (sub->objectName().compare(key, Qt::CaseInsensitive) == 0) return sub;
-    }
     return nullptr;
 }
 
@@ -74,24 +73,28 @@ void dlgInputEx::setupUi() {
     tbrTop = new QToolBar(this);
     tbrTop->setObjectName(QStringLiteral("tbrTop"));
     tbrTop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* print = addButton(tbrTop, "打印", "Print", "打印预览单据", true);
+    using mdlControl::ToolButtonDef;
+    const auto onTop = [this](const QString& key) { tbrTop_ButtonClick(key); };
+    mdlControl::AddToolButtons(tbrTop,
+                               {ToolButtonDef{"打印", "Print", QStyle::SP_CustomBase, "打印预览单据"},
+                                ToolButtonDef{"导出", "Excel", QStyle::SP_CustomBase, "", false},
+                                ToolButtonDef{"设置", "Set", QStyle::SP_CustomBase, "报表设置", false},
+                                ToolButtonDef{"设计", "Design", QStyle::SP_CustomBase, "设计输入表格形式"},
+                                ToolButtonDef{"审核", "Audit", QStyle::SP_CustomBase, "", false},
+                                ToolButtonDef{"执行", "Exec", QStyle::SP_CustomBase, "", false},
+                                ToolButtonDef{"确定", "OK", QStyle::SP_CustomBase, "确定操作"},
+                                ToolButtonDef{"提交", "BatchSubmit", QStyle::SP_CustomBase, "", false},
+                                ToolButtonDef{"取消", "Cancel", QStyle::SP_CustomBase, "取消操作"}},
+                               onTop);
     auto* printMenu = new QMenu(this);
     printMenu->setObjectName(QStringLiteral("mnuPrint"));
-    addButton(printMenu, "直接打印", "PrintDirect", "", true);
-    print->setMenu(printMenu);
-    addButton(tbrTop, "导出", "Excel", "", false);
-    addButton(tbrTop, "设置", "Set", "报表设置", false);
-    QAction* design = addButton(tbrTop, "设计", "Design", "设计输入表格形式", true);
-    design->setMenu(new QMenu(this));
-    addButton(tbrTop, "审核", "Audit", "", false);
-    addButton(tbrTop, "执行", "Exec", "", false);
-    addButton(tbrTop, "确定", "OK", "确定操作", true);
-    addButton(tbrTop, "提交", "BatchSubmit", "", false);
-    addButton(tbrTop, "取消", "Cancel", "取消操作", true);
-    for (QAction* a : tbrTop->actions())
-        connect(a, &QAction::triggered, this, [this, a] { tbrTop_ButtonClick(a->objectName()); });
-    for (QAction* a : printMenu->actions())
-        connect(a, &QAction::triggered, this, [this, a] { tbrTop_ButtonClick(a->objectName()); });
+    for (auto [caption, key] : {std::pair{"直接打印", "PrintDirect"}, std::pair{"报表设置", "PrintSet"},
+                                std::pair{"打印Word", "PrintWord"}}) {
+        QAction* entry = addEntry(printMenu, caption, key);
+        connect(entry, &QAction::triggered, this, [this, entry] { tbrTop_ButtonClick(entry->objectName()); });
+    }
+    TopButton(QStringLiteral("Print"))->setMenu(printMenu);
+    TopButton(QStringLiteral("Design"))->setMenu(new QMenu(this));
     root->addWidget(tbrTop);
 
     elcTop = new QWidget(this);
@@ -187,20 +190,23 @@ void dlgInputEx::setupUi() {
     tbrProp = new QToolBar(elcMain);
     tbrProp->setObjectName(QStringLiteral("tbrProp"));
     tbrProp->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addButton(tbrProp, "增加", "Add", "增加记录", false);
-    addButton(tbrProp, "新增", "AddNew", "", false);
-    addButton(tbrProp, "引用", "Sel", "", true);
-    addButton(tbrProp, "修改", "Edit", "修改记录", false);
-    addButton(tbrProp, "更名", "ReName", "", false);
-    addButton(tbrProp, "删除", "Delete", "删除记录", true);
-    QAction* find = addButton(tbrProp, "查看", "Find", "点击查看大图", false);
+    // The page toolbar's buttons act with the property pages; their clicks are signalled.
+    mdlControl::AddToolButtons(
+        tbrProp,
+        {ToolButtonDef{"增加", "Add", QStyle::SP_CustomBase, "增加记录", false},
+         ToolButtonDef{"新增", "AddNew", QStyle::SP_CustomBase, "", false}, ToolButtonDef{"引用", "Sel"},
+         ToolButtonDef{"修改", "Edit", QStyle::SP_CustomBase, "修改记录", false},
+         ToolButtonDef{"更名", "ReName", QStyle::SP_CustomBase, "", false},
+         ToolButtonDef{"删除", "Delete", QStyle::SP_CustomBase, "删除记录"},
+         ToolButtonDef{"查看", "Find", QStyle::SP_CustomBase, "点击查看大图", false},
+         ToolButtonDef{"引用", "Import", QStyle::SP_CustomBase, "", false},
+         ToolButtonDef{"导出", "Export", QStyle::SP_CustomBase, "导出到Excel", false},
+         ToolButtonDef{"打印", "Print", QStyle::SP_CustomBase, "设计输入框形式", false}},
+        [this](const QString& key) { emit PropButtonClicked(key); });
     auto* findMenu = new QMenu(this);
     findMenu->addAction(QStringLiteral("网页模式浏览"));
     findMenu->addAction(QStringLiteral("表格式浏览"));
-    find->setMenu(findMenu);
-    addButton(tbrProp, "引用", "Import", "", false);
-    addButton(tbrProp, "导出", "Export", "导出到Excel", false);
-    addButton(tbrProp, "打印", "Print", "设计输入框形式", false);
+    PropButton(QStringLiteral("Find"))->setMenu(findMenu);
     main->addWidget(tbrProp);
     grdPage = new vgrid::FlexGrid(elcMain);
     grdPage->setObjectName(QStringLiteral("grdPage"));
@@ -238,24 +244,14 @@ QAction* dlgInputEx::PropButton(const QString& key) const {
 void dlgInputEx::Init(long lngOperType, long lngGridType, long lParentID, vgrid::FlexGrid* Grid,
                       std::shared_ptr<vdb::Recordset> rs, const QString& strObjDetail,
                       std::shared_ptr<vdb::Recordset> rsParent, const QString& strTableGroup, long lMsgID) {
-    mlngOperType = lngOperType;
-    mlngGridType = lngGridType;
-    mlngObjID = lParentID;
-    mlngGroupID = lParentID;
+    resetFor(lngOperType, lngGridType, lParentID, lMsgID);
     mstrObjDetail = strObjDetail;
     mRsParent = std::move(rsParent);
     mGrid = Grid;
     vdb::SkipFailure([&] {
         if (rs) mAdoRs = rs->Clone();
     });
-    mRet = 2;
-    mblnLayout = false;
-    mblnShowNav = true;
     TableGroup = strTableGroup;
-    MsgID = lMsgID;
-    mblnSaved = false;
-    mlngSoftID = gSoftID;
-    mlngPropType = 0;
     switch (lngGridType) {
     case 4051:
     case 4082:
@@ -303,14 +299,11 @@ void dlgInputEx::Init(long lngOperType, long lngGridType, long lParentID, vgrid:
     }
 }
 
-void dlgInputEx::InitEx(long lngOperType, long lngGridType, long lParentID, QTreeWidget* trvView,
-                        std::shared_ptr<vdb::Recordset> rs, long lMsgID) {
+void dlgInputEx::resetFor(long lngOperType, long lngGridType, long lParentID, long lMsgID) {
     mlngOperType = lngOperType;
     mlngGridType = lngGridType;
     mlngObjID = lParentID;
     mlngGroupID = lParentID;
-    mTree = trvView;
-    if (rs) mAdoRs = rs->Clone();
     mRet = 2;
     mblnLayout = false;
     mblnShowNav = true;
@@ -318,6 +311,13 @@ void dlgInputEx::InitEx(long lngOperType, long lngGridType, long lParentID, QTre
     mblnSaved = false;
     mlngSoftID = gSoftID;
     mlngPropType = 0;
+}
+
+void dlgInputEx::InitEx(long lngOperType, long lngGridType, long lParentID, QTreeWidget* trvView,
+                        std::shared_ptr<vdb::Recordset> rs, long lMsgID) {
+    resetFor(lngOperType, lngGridType, lParentID, lMsgID);
+    mTree = trvView;
+    if (rs) mAdoRs = rs->Clone();
     mblnTreeMode = true;
 }
 

@@ -173,6 +173,8 @@ public:
 signals:
     // A top-toolbar button was clicked (the save pipeline and the commands connect here).
     void TopButtonClicked(const QString& key);
+    // A page-toolbar button was clicked (the property pages connect here).
+    void PropButtonClicked(const QString& key);
 
 private:
     bool m_loaded = false;
@@ -181,6 +183,8 @@ private:
     QString m_kindCaption;
 
     void setupUi();
+    // What Init and InitEx both set: the operation, kind, owner and group, rights id and fresh flags.
+    void resetFor(long lngOperType, long lngGridType, long lParentID, long lMsgID);
     void readKindRow();
     // The connection new records and lookups go to: the account set.
     vdb::Vollex11Conn* accountConn() const;

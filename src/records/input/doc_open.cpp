@@ -15,6 +15,7 @@
 #include "records/list/frm_document.h"
 #include "security/perm_check.h"
 #include "security/sys_log.h"
+#include "shell/nav_recipe.h"
 
 #include <QMdiSubWindow>
 
@@ -181,6 +182,16 @@ long ObjectEditFind(vgrid::FlexGrid* grid, std::shared_ptr<vdb::Vollex11Conn> co
         result = dlg.ShowModalOver(nullptr);
     });
     return result;
+}
+
+QString NavObjectAddEdit(const mdlNav::NavRecipe& recipe, QWidget*) {
+    const mdlNav::NavCall* call = recipe.Call(QStringLiteral("ObjectAddEdit"));
+    if (!call || call->args.size() < 9) return QStringLiteral("没有新增记录的参数");
+    const QVariantList& a = call->args;
+    auto number = [&](int i) { return i < a.size() && a[i].isValid() ? long(a[i].toLongLong()) : 0L; };
+    ObjectAddEdit(number(0), number(1), nullptr, number(3), a[4].toString(), a[5].toString(), nullptr,
+                  a[7].toString(), number(8), nullptr, number(10), number(11), number(12), 0);
+    return QString();
 }
 
 } // namespace mdlDoc

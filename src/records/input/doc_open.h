@@ -14,6 +14,11 @@ namespace vgrid {
 class FlexGrid;
 }
 
+namespace mdlNav {
+struct NavRecipe;
+}
+class QWidget;
+
 namespace mdlDoc {
 
 // operation: 2 add, 18 add like, 3 edit, 5 approve, other values view. The right is checked against
@@ -34,5 +39,9 @@ long ObjectAddExec(vgrid::FlexGrid* grid, const QString& planTable, long objID, 
 // The record behind the current row of an approval list (columns OrderID, OrderType, ObjID,
 // TableName), opened for editing; 0 when nothing was opened.
 long ObjectEditFind(vgrid::FlexGrid* grid, std::shared_ptr<vdb::Vollex11Conn> conn, long msgID);
+
+// The navigation's opener of new records: runs the recipe's "ObjectAddEdit" call. The description of
+// a failure, empty when none.
+QString NavObjectAddEdit(const mdlNav::NavRecipe& recipe, QWidget* owner);
 
 } // namespace mdlDoc

@@ -153,6 +153,13 @@ void grdPage_DblClick(frmDocument& doc) {
     if (doc.GetMsgID() == 0) doc.SetMsgID(1133);
     if (doc.mCurGroupIndex == -1) doc.mCurGroupIndex = 0;
     const long operation = doc.GetAuthState() == 1 ? 5 : 3;
+    // A list that mixes record kinds (the approval worklists) opens the record behind the row, never
+    // the list's own row.
+    if (grid->ColIndex(QStringLiteral("DBID")) >= 0 && grid->ColIndex(QStringLiteral("ObjID")) >= 0) {
+        ProcAuthZH(doc, doc.AuthStateZH() == 1 ? 5 : operation, grid);
+        if (doc.GetAuthState() == 1) doc.LoadMainRSToGrid(ListCond(), 0);
+        return;
+    }
     if (doc.ShowNav()) {
         if (doc.ListTable() == QLatin1String("OrderList"))
             openOrderRow(doc, operation);
@@ -277,6 +284,7 @@ void ProcAuthZH(frmDocument& doc, long eOper, vgrid::FlexGrid* grid) {
     if (row < list->FixedRows()) return;
     const long objID = long(VbVal(cell(list, row, QStringLiteral("ObjID"))));
     const long kind = long(VbVal(cell(list, row, QStringLiteral("DBID"))));
+    if (objID < 1 || kind == 0) return; // no record behind the row
     QString table, groupTable;
     long rightID = 0;
     if (gDbSys) {

@@ -4,6 +4,7 @@
 
 #include "forms/field_widgets.h"
 #include "records/input/doc_open.h"
+#include "shell/nav_recipe.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -197,6 +198,24 @@ TEST_P(DocOpenTest, APlanRowMakesAMaintenanceRecordWhenTheUserMayStartItsFlow) {
     script().shown = 0;
     EXPECT_EQ(mdlDoc::ObjectAddExec(plans, QStringLiteral("EquipMent"), 7, QString()), 0);
     EXPECT_EQ(script().shown, 0);
+}
+
+TEST_P(DocOpenTest, TheNavigationsNewRecordCommandOpensAnEmptyRecord) {
+    mdlNav::NavRecipe recipe;
+    recipe.window = QStringLiteral("ObjectAddEdit");
+    recipe.calls << mdlNav::NavCall{QStringLiteral("ObjectAddEdit"),
+                                    {2, 0, QVariant(), 6020, QStringLiteral("EquipMent"), QString(),
+                                     QVariant(), QStringLiteral("Equip_Group"), 16020, QVariant(), 0, 0, 0,
+                                     0}};
+    QString title;
+    script().steps.push_back([&](QDialog& d) {
+        auto& w = dynamic_cast<dlgInputEx&>(d);
+        title = w.windowTitle();
+        ClickTop(w, "Cancel");
+    });
+    EXPECT_EQ(mdlDoc::NavObjectAddEdit(recipe, nullptr), QString());
+    EXPECT_EQ(title, QStringLiteral("设备台账_增加"));
+    EXPECT_FALSE(mdlDoc::NavObjectAddEdit(mdlNav::NavRecipe(), nullptr).isEmpty());
 }
 
 VR_INSTANTIATE_DB_TEST(DocOpenTest);

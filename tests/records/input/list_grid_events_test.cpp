@@ -119,7 +119,7 @@ TEST_P(ListGridEventsTest, ABrowseListOpensNothingEvenForTheAdministrator) {
 
 TEST_P(ListGridEventsTest, TheWorklistOpensTheRecordBehindTheRowUnderItsKindsRight) {
     frmDocument w;
-    w.SetAuthStateZH(1);
+    w.SetAuthState(1); // the approval worklist: its rows name the record kind and the record
     fill(w.grdPage,
          {QStringLiteral("ID"), QStringLiteral("ObjID"), QStringLiteral("DBID"), QStringLiteral("Code")},
          {{QStringLiteral("501"), QStringLiteral("4"), QStringLiteral("6020"), QStringLiteral("W-1")}});
@@ -140,6 +140,10 @@ TEST_P(ListGridEventsTest, TheWorklistOpensTheRecordBehindTheRowUnderItsKindsRig
         });
         mdlDoc::grdPage_DblClick(w);
         EXPECT_EQ(script().shown, c.opens ? 1 : 0) << c.perm;
+        fill(w.grdPage,
+             {QStringLiteral("ID"), QStringLiteral("ObjID"), QStringLiteral("DBID"), QStringLiteral("Code")},
+             {{QStringLiteral("501"), QStringLiteral("4"), QStringLiteral("6020"), QStringLiteral("W-1")}});
+        w.grdPage->SetRow(1);
         if (c.opens) {
             // The record (equipment 4), not the worklist row 501.
             EXPECT_EQ(code, QStringLiteral("SB-004"));
