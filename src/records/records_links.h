@@ -5,8 +5,10 @@
 // caller says so.
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QDialog;
+class QWidget;
 namespace vgrid {
 class FlexGrid;
 }
@@ -28,6 +30,12 @@ struct RecordsLinks {
     // model). Empty until the order model is built: deleting a record then leaves the lines of the
     // orders listed in its property tabs (an information-log line says so).
     std::function<QString(int orderType)> orderDetailTable;
+    // The layout designer's choice of another record layout (GridType) for groups of a group
+    // table: the list's kind, module and base kind, the group's current layout and its name;
+    // nothing when the user cancels. Empty: the designer is not available yet.
+    std::function<std::optional<int>(QWidget* owner, int gridType, int softID, int baseGridType, int current,
+                                     const QString& groupName)>
+        pickGroupGridType;
 };
 
 namespace mdlLinks {

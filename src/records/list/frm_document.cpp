@@ -2,6 +2,7 @@
 // options and pane sizes, the print-template list and the group layout command.
 #include "records/list/frm_document.h"
 
+#include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/pane_sizes.h"
 #include "app/session.h"
@@ -11,6 +12,7 @@
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/grid_apply.h"
+#include "data/ref_dicts.h"
 #include "data/tree_index.h"
 #include "forms/combo_loaders.h"
 #include "platform/db/db_error.h"
@@ -18,6 +20,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/list_pages.h"
+#include "records/records_links.h"
 #include "security/perm_cache.h"
 #include "security/perm_check.h"
 
@@ -33,6 +36,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <stdexcept>
 
 namespace {
 
@@ -291,7 +295,8 @@ void frmDocument::InitDftRptList() {
 }
 
 void frmDocument::SetGroupGridType(int option) {
-    Q_UNUSED(option);
+    QString name;
+    if (QTreeWidgetItem* node = treeGroup->currentItem()) name = node->text(0);
     if (mdlSystem::IsOperDenied(1073, 1) || mdlSystem::IsOperDenied(1249, 1)) {
         MsgBox(QStringLiteral("用户") + gSession.UserName +
                    QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！") + QChar(13) + QChar(13) +
@@ -299,8 +304,47 @@ void frmDocument::SetGroupGridType(int option) {
                vbExclamation);
         return;
     }
-    // The layout picker is the form designer's; it is not part of the program yet.
-    MsgBox(QStringLiteral("【分组记录格式】功能暂未提供。"), vbInformation);
+    const auto& pick = mdlLinks::Records().pickGroupGridType;
+    if (!pick) {
+        MsgBox(QStringLiteral("【分组记录格式】功能暂未提供。"), vbInformation);
+        return;
+    }
+    // Each step tells its failure and the command goes on, as the display set-up does.
+    const auto shown = [](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            MsgBox(QString::fromUtf8(e.what()), vbExclamation);
+        }
+    };
+    int current = 0;
+    shown([&] { current = mdlSystem::GetGridTypeByID(mstrTableGroup, int(mCurGroupIndex)); });
+    std::optional<int> chosen;
+    shown([&] {
+        chosen = pick(mdlLinks::App().mainWindow ? mdlLinks::App().mainWindow->Window() : this,
+                      int(mGridType), int(mSoftID), int(mBaseGridType), current, name);
+    });
+    if (!chosen || !DocConn) return;
+    shown([&] {
+        bool ok = true;
+        const QString head = QStringLiteral("Update ") + mstrTableGroup + QStringLiteral(" set GridType =? ");
+        if (option == 0) {
+            ok = DocConn->ExecuteP(head + QStringLiteral(" Where ID=?"), {*chosen, qlonglong(mCurGroupIndex)},
+                                   600);
+        } else if (!mstrNodeIndexs.isEmpty()) {
+            // The list is the group tree's own IDs, numbers only.
+            ok = DocConn->ExecuteP(head + QStringLiteral(" Where  ID In (") + mstrNodeIndexs +
+                                       QStringLiteral(" )"),
+                                   {*chosen}, 600);
+        } else {
+            // No group chosen: every group of the table changes, so the user confirms it first.
+            if (MsgBox(QStringLiteral("没有选定分组，确定要将所有分组的记录格式都改为所选的格式吗？"),
+                       vbYesNo | vbQuestion | vbDefaultButton2) != vbYes)
+                return;
+            ok = DocConn->ExecuteP(head, {*chosen}, 600);
+        }
+        if (!ok) throw std::runtime_error(DocConn->LastError().toStdString());
+    });
 }
 
 void frmDocument::ToolButtonClick(QToolBar* bar, const QString& k) {
@@ -321,6 +365,10 @@ void frmDocument::WinCmdMsg(long id, const QVariant& wParam, const QVariant& lPa
             mdlReg::SaveRegSetting(QStringLiteral("GridCollapsed") + QString::number(mGridType),
                                    qlonglong(GridCollapsed));
             if (mShowTree == 1) RefreshList();
+            return;
+        case 1903:
+        case 1904:
+            SetGroupGridType(id == 1903 ? 0 : 1);
             return;
         case 1158:
             if (!mShowProp) return;

@@ -267,6 +267,7 @@ private:
     void showPage(); // frm_document_list.cpp
     void pageRowsChanged();
     void afterPageStored();
+    void fillSumRow();
     void updatePageLabel();
     void grdPage_AfterRowColChange(int oldRow, int newRow);
     void txtPageSize_Change();

@@ -189,8 +189,12 @@ void frmDocument::afterPageStored() {
     // A batch list gets its ticks cleared and, where they can be set, the row that sets them all.
     if (mAuthBatch == 1)
         mdlDoc::InitGridAuthCols(int(mAuthState), grdPage, int(mGridType), mTableName, mNavCaption);
-    if (ShowSum != 1) return;
-    // The totals of the rows shown, under their columns.
+    if (ShowSum == 1) fillSumRow();
+}
+
+void frmDocument::fillSumRow() {
+    // The totals of the rows shown, under their columns; rows still arriving are added when stored.
+    if (grdPage->DataSource()) return;
     vdb::SkipFailure([&] {
         if (grdSum->Cols() != grdPage->Cols()) grdSum->SetCols(grdPage->Cols());
         grdSum->SetRows(1);

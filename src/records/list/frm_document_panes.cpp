@@ -76,7 +76,9 @@ void frmDocument::connectEvents() {
     connect(txtPageSize, &QLineEdit::textChanged, this, [this] { txtPageSize_Change(); });
     connect(chkShowSum, &QCheckBox::toggled, this, [this](bool on) {
         ShowSum = on ? 1 : 0;
-        if (mFormLoaded) ApplyPaneLayout();
+        if (!mFormLoaded) return;
+        ApplyPaneLayout();
+        if (on) fillSumRow();
     });
     connect(chkShowPropSum, &QCheckBox::toggled, this, [this](bool on) {
         ShowPropSum = on ? 1 : 0;

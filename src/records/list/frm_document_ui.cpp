@@ -179,6 +179,7 @@ void frmDocument::setupUi() {
     grdPage = grid("grdPage");
     grdSum = grid("grdSum");
     grdSum->SetFixedRows(0);
+    grdSum->setMinimumHeight(1); // one row high when shown
     auto* pageRow = named(new QWidget, "elcPage");
     {
         auto* l = new QHBoxLayout(pageRow);
@@ -232,6 +233,7 @@ void frmDocument::setupUi() {
         grdPropEx = grid("grdPropEx");
         grdPropSum = grid("grdPropSum");
         grdPropSum->SetFixedRows(0);
+        grdPropSum->setMinimumHeight(1);
         elcGrid->addWidget(grdProp);
         elcGrid->addWidget(grdPropEx);
         elcGrid->addWidget(grdPropSum);

@@ -3,6 +3,7 @@
 #include "app/pane_sizes.h"
 #include "app/toolbar_keys.h"
 #include "core/settings_store.h"
+#include "data/grid_totals.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_display.h"
@@ -230,6 +231,45 @@ TEST_P(FrmDocumentTest, FirstLoadOfAKindWindowIsTheNewest50) {
                   .toLongLong());
     EXPECT_GT(w.CurRecordID(), 0);
     EXPECT_EQ(w.SelectedRecordIDs(), QList<qint64>{w.CurRecordID()});
+}
+
+TEST_P(FrmDocumentTest, SumRowAndTreeDisplay) {
+    ASSERT_NO_FATAL_FAILURE(equipment(12));
+    // Records 4 to 6 are parts of record 1, 8 of record 7.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set ParentID=1 Where ID In (4,5,6)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set ParentID=7 Where ID=8")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set ParentID=0 Where ParentID Is Null")));
+    frmDocument w(QStringLiteral("dlgCustomer"));
+    w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+    w.SetSqlCont(QStringLiteral("ID>0"));
+    w.show();
+    ASSERT_TRUE(stored(w));
+    // The sum row adds up the page's numeric columns when it is switched on.
+    w.chkShowSum->setChecked(true);
+    const int price = w.grdPage->ColIndex(QStringLiteral("Price"));
+    if (price > 0 && !w.grdPage->ColHidden(price))
+        EXPECT_EQ(w.grdSum->TextMatrix(0, price), QStringLiteral("117"));
+    EXPECT_EQ(w.grdSum->TextMatrix(0, mdlGridEx::GridLabelCol(w.grdPage)), QStringLiteral("合计："));
+
+    // Shown as a tree: parts under their equipment.
+    frmDocument t(QStringLiteral("dlgCustomer"));
+    t.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+    t.SetSqlCont(QStringLiteral("ID>0"));
+    t.SetShowTree(1);
+    t.show();
+    ASSERT_EQ(t.ShowTree(), 1);
+    QStringList shape;
+    for (int r = t.grdPage->FixedRows(); r < t.grdPage->Rows(); ++r)
+        shape << QString(t.grdPage->RowOutlineLevel(r) * 2, u' ') +
+                     cell(t, r - t.grdPage->FixedRows(), "Code");
+    EXPECT_TRUE(shape.contains(QStringLiteral("  E4"))) << shape.join(u'|').toStdString();
+    EXPECT_TRUE(shape.contains(QStringLiteral("  E8"))) << shape.join(u'|').toStdString();
+    // A kind on another table cannot be a tree.
+    frmDocument other(QStringLiteral("dlgCustomer"));
+    other.InitEx(1011, QStringLiteral("DBTblList"), nullptr);
+    other.SetShowTree(1);
+    other.show();
+    EXPECT_EQ(other.ShowTree(), 0);
 }
 
 TEST_P(FrmDocumentTest, ConfidentialColumnsOnEveryPage) {

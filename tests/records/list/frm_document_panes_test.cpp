@@ -1,0 +1,212 @@
+// Panes, saved pane layouts, the print-template list, the query-field list and the group layout
+// command of the record list window.
+#include "app/pane_sizes.h"
+#include "core/settings_store.h"
+#include "platform/grid/flex_grid.h"
+#include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
+#include "records/records_links.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FrmDocumentPanesTest : public listtest::ListTest {
+protected:
+    void savePane(const QString& name, int state, int height, int width) {
+        ASSERT_TRUE(gDbSys->ExecuteP(
+            QStringLiteral("Insert Into RegPostion (Name,State,Left,Top,Width,Height) Values (?,?,0,0,?,?)"),
+            {name, state, width, height}))
+            << gDbSys->LastError().toStdString();
+    }
+    static bool collapsed(QSplitter* s, int index) { return mdlControl::PaneSize(*s, index) <= 20; }
+};
+
+} // namespace
+
+TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
+    // A property area saved as hidden comes back hidden.
+    savePane(QStringLiteral("frmDocument6020elcRight"), 0, 2000, 0);
+    {
+        frmDocument w;
+        w.Init(106, nullptr);
+        w.resize(1000, 700);
+        w.show();
+        EXPECT_EQ(w.mlngElcState, 0);
+        EXPECT_TRUE(collapsed(w.elcRight[0], 2));
+        EXPECT_FALSE(collapsed(w.elcMain, 0)); // navigation shown, no saved width: the design width
+        EXPECT_TRUE(w.elcTop->isHidden());     // a main-window list shows its toolbars only when asked
+        EXPECT_TRUE(collapsed(w.elcGridEx, 1));
+        // 1158 toggles from the saved state.
+        w.WinCmdMsg(1158);
+        EXPECT_EQ(w.mlngElcState, 1);
+        EXPECT_FALSE(collapsed(w.elcRight[0], 2));
+        w.chkShowSum->setChecked(true);
+        EXPECT_NEAR(mdlControl::PaneSize(*w.elcGridEx, 1), 550, 30);
+        w.chkShowSum->setChecked(false);
+        EXPECT_TRUE(collapsed(w.elcGridEx, 1));
+    }
+    {
+        frmDocument w(QStringLiteral("dlgCustomer"));
+        w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+        w.SetShowProp(false);
+        w.resize(1000, 700);
+        w.show();
+        EXPECT_TRUE(collapsed(w.elcMain, 0)); // InitEx: no navigation pane
+        EXPECT_TRUE(collapsed(w.elcRight[0], 2));
+        EXPECT_FALSE(w.elcTop->isHidden()); // the second form shows its toolbars
+        auto menu = w.ShowPopupMenu(1, false);
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == 1158) EXPECT_FALSE(a->isEnabled());
+    }
+    {
+        frmDocument w(QStringLiteral("dlgCustomer"));
+        w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+        w.SetHideToolBar(1);
+        w.show();
+        EXPECT_TRUE(w.elcTop->isHidden());
+    }
+}
+
+TEST_P(FrmDocumentPanesTest, GroupTreeHeightIsKeptPerApprovalState) {
+    savePane(QStringLiteral("frmDocument6020elcLeft0N0S"), 1, 1500, 0);
+    savePane(QStringLiteral("frmDocument6020elcLeft0N1S"), 1, 3000, 0);
+    int plain = 0, approval = 0;
+    for (long state : {0L, 1L}) {
+        frmDocument w;
+        w.Init(106, nullptr);
+        w.SetAuthState(state);
+        w.resize(1000, 900);
+        w.show();
+        (state == 0 ? plain : approval) = mdlControl::PaneSize(*w.elcLeft[0], 1);
+        EXPECT_FALSE(w.treeGroup->isHidden());
+    }
+    EXPECT_NEAR(plain, 1500, 30);
+    EXPECT_NEAR(approval, 3000, 30);
+    // Approval flows and a hidden group tree hide the group part, also over a saved height.
+    for (int mode : {0, 1}) {
+        frmDocument w;
+        w.Init(106, nullptr);
+        if (mode == 0)
+            w.SetNeedAuth(1);
+        else
+            w.SetHideTreeGroup(1);
+        w.show();
+        EXPECT_TRUE(w.treeGroup->isHidden());
+        EXPECT_TRUE(w.tbrGroup->isHidden());
+        EXPECT_TRUE(w.chkSqlUnion->isHidden());
+        EXPECT_TRUE(collapsed(w.elcLeft[0], 1));
+        if (mode == 1) {
+            EXPECT_EQ(w.treeGroup->topLevelItemCount(), 0);
+            EXPECT_EQ(w.SqlUnion, 0);
+        }
+    }
+}
+
+TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
+    for (const char* file : {"设备卡片", "设备标签"})
+        ASSERT_TRUE(gDbSys->ExecuteP(
+            QStringLiteral("Insert Into DBTblDftRpt (ID,ObjID,FileName,OrderNo) Values (?,?,?,?)"),
+            {QString::fromUtf8(file) == QStringLiteral("设备卡片") ? 901 : 902, 4247, QString::fromUtf8(file),
+             QString::fromUtf8(file) == QStringLiteral("设备卡片") ? 2 : 1}));
+    mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), 1);
+    {
+        frmDocument w(QStringLiteral("dlgCustomer"));
+        w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+        w.show();
+        // The query fields are the layout's search columns, the saved one chosen.
+        ASSERT_GT(w.cmbField->count(), 2);
+        EXPECT_EQ(w.cmbField->itemText(0), QStringLiteral("设备编号"));
+        EXPECT_EQ(w.cmbField->currentIndex(), 1);
+        EXPECT_FALSE(w.cmbField->isHidden());
+        // Not the contract kind: no print button, no template box.
+        EXPECT_FALSE(frmDocument::Button(w.tbrTop[0], QStringLiteral("PrintPreview"))->isVisible());
+        EXPECT_TRUE(w.cmbFile->isHidden());
+        EXPECT_TRUE(frmDocument::Button(w.tbrTop[2], QStringLiteral("FindProjIO"))->isVisible());
+    }
+    mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), 99); // beyond the list: left as loaded
+    {
+        frmDocument w(QStringLiteral("dlgCustomer"));
+        w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+        w.show();
+        EXPECT_EQ(w.cmbField->currentIndex(), 0);
+    }
+    frmDocument w(QStringLiteral("dlgCustomer"));
+    w.InitEx(4247, QStringLiteral("DBTblList"), nullptr);
+    w.show();
+    EXPECT_EQ(frmDocument::Button(w.tbrTop[0], QStringLiteral("PrintPreview"))->text(),
+              QStringLiteral("导出Excel"));
+    ASSERT_EQ(w.cmbFile->count(), 2);
+    EXPECT_EQ(w.cmbFile->itemText(0), QStringLiteral("设备标签"));
+    EXPECT_FALSE(frmDocument::Button(w.tbrTop[2], QStringLiteral("FindProjIO"))->isVisible());
+}
+
+TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_Group Add Column GridType integer")));
+    frmDocument w;
+    w.Init(106, nullptr);
+    w.show();
+    // Without the designer the command says so.
+    w.WinCmdMsg(1903);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【分组记录格式】功能暂未提供。"));
+
+    mdlLinks::KeepLinks<RecordsLinks> keep(mdlLinks::Records());
+    std::optional<int> answer = 6080;
+    QString askedFor;
+    mdlLinks::Records().pickGroupGridType = [&](QWidget*, int gridType, int, int base, int,
+                                                const QString& name) {
+        EXPECT_EQ(gridType, 6020);
+        EXPECT_EQ(base, 6020);
+        askedFor = name;
+        return answer;
+    };
+    const auto layouts = [&] {
+        QStringList out;
+        auto rs = conn().OpenRecordset(QStringLiteral("Select ID, GridType From Equip_Group Order By ID"));
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << rs->Value(0).toString() + u'=' + rs->Value(1).toString();
+        return out.join(u' ');
+    };
+    // One group.
+    w.treeGroup->setCurrentItem(w.treeGroup->topLevelItem(2));
+    w.treeGroup_NodeClick(w.treeGroup->topLevelItem(2));
+    w.WinCmdMsg(1903);
+    EXPECT_EQ(askedFor, QStringLiteral("检测仪器"));
+    EXPECT_EQ(layouts(), QStringLiteral("1= 2= 3=6080 4= 5= 6="));
+    // The chosen groups.
+    w.mstrNodeIndexs = QStringLiteral("5,6");
+    answer = 6107;
+    w.WinCmdMsg(1904);
+    EXPECT_EQ(layouts(), QStringLiteral("1= 2= 3=6080 4= 5=6107 6=6107"));
+    // No group chosen: asked first; No changes nothing, Yes every group.
+    w.mstrNodeIndexs.clear();
+    answer = 5101;
+    boxes.Clear();
+    boxes.Queue({vbNo});
+    w.WinCmdMsg(1904);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(layouts(), QStringLiteral("1= 2= 3=6080 4= 5=6107 6=6107"));
+    boxes.Queue({vbYes});
+    w.WinCmdMsg(1904);
+    EXPECT_EQ(layouts(), QStringLiteral("1=5101 2=5101 3=5101 4=5101 5=5101 6=5101"));
+    // Cancelled in the designer: nothing.
+    answer.reset();
+    w.WinCmdMsg(1903);
+    EXPECT_EQ(layouts(), QStringLiteral("1=5101 2=5101 3=5101 4=5101 5=5101 6=5101"));
+    // Without the group rights: refused.
+    listtest::SetRights(false, {});
+    boxes.Clear();
+    w.WinCmdMsg(1903);
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("没有对该操作的权限")))
+        << boxes.LastPrompt().toStdString();
+}
+
+VR_INSTANTIATE_DB_TEST(FrmDocumentPanesTest);
