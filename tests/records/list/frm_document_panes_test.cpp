@@ -203,6 +203,7 @@ TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
     EXPECT_EQ(layouts(), QStringLiteral("1=5101 2=5101 3=5101 4=5101 5=5101 6=5101"));
     // Without the group rights: refused.
     listtest::SetRights(false, {});
+    gPermCache->Guarded.insert(1073); // a command of the rights tree the user has no entry for
     boxes.Clear();
     w.WinCmdMsg(1903);
     EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("没有对该操作的权限")))
