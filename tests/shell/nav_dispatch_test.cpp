@@ -20,6 +20,7 @@
 #include "shell/shell_links.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -240,10 +241,17 @@ TEST_P(NavDispatchTest, UserAdministrationNeedsBothRights) {
     gSession.UserName = QStringLiteral("李四");
     SetRights(false, {{1073, QStringLiteral("A")}, {1249, QStringLiteral("N")}});
     int editors = 0;
-    // Closed once its loading (which lets events through) is over and the modal loop runs.
+    // Closed only once its modal loop runs: its loading lets events through while it is already
+    // shown, and a close then would leave exec waiting on a hidden dialog.
     vrtest::ModalScript closeEditor("dlgPerm", [&](QWidget* d) {
         ++editors;
-        QTimer::singleShot(300, d, [d] { d->close(); });
+        auto* closer = new QTimer(d);
+        QObject::connect(closer, &QTimer::timeout, d, [d, closer] {
+            if (QThread::currentThread()->loopLevel() == 0) return;
+            closer->stop();
+            d->close();
+        });
+        closer->start(20);
     });
     mdlNav::WinCmdMsg(1073);
     ASSERT_EQ(folder->boxes.Count(), 1);
