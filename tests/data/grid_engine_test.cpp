@@ -412,13 +412,14 @@ TEST_P(GridEngineTest, AThousandRowsNumberAndWidenTheRowNumberColumn) {
         EXPECT_EQ(grid->TextMatrix(1000, 0), "1000");
         // A page not read yet arrives while the window goes on.
         EXPECT_TRUE(QTest::qWaitFor([&] { return cell(1000, "Code") == QStringLiteral("C1000"); }, 20000));
-        EXPECT_EQ(cell(500, "Name"), "N500");
+        // Pages in the middle may still be on their way on a busy machine.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cell(500, "Name") == QStringLiteral("N500"); }, 20000));
         // Appending after it keeps the rows and numbering.
         mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Where ID=7"), false);
         EXPECT_EQ(grid->Rows(), 1002);
         EXPECT_EQ(grid->TextMatrix(1001, 0), "1001");
         EXPECT_EQ(cell(1001, "Code"), "C7");
-        EXPECT_EQ(cell(999, "Code"), "C999");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cell(999, "Code") == QStringLiteral("C999"); }, 20000));
     }
 }
 
