@@ -20,6 +20,7 @@
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
 #include "records/equip/equip_amounts.h"
+#include "records/equip/equip_commands.h"
 #include "records/input/doc_open.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
@@ -82,6 +83,7 @@ void InstallProgramLinks() {
     mdlLinks::Shell().newDocument = [](int softID) -> QWidget* { return mdlDoc::NewDocument(softID); };
     mdlDoc::InstallListGridEvents();
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
+    mdlDoc::InstallEquipCommands();
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

@@ -96,13 +96,13 @@ int findKeyword(const QString& sql, const QString& keyword, int from = 0) {
     return -1;
 }
 
-QVariant treePicture(int level) {
+} // namespace
+
+QVariant TreePicture(int level) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return {};
     return QApplication::style()->standardIcon(level == 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
 }
-
-} // namespace
 
 void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,
                    const vgrid::FlexNode& node) {
@@ -294,7 +294,7 @@ void LoadGridIndexEx(const QVariant& collapseMode, const QString& parentTable, v
         for (int r = fixed; r < grid->Rows(); ++r) {
             const int lv = grid->RowOutlineLevel(r);
             if (code >= 0)
-                skipMissing([&] { grid->SetCell(vgrid::CellSetting::Picture, r, code, treePicture(lv)); });
+                skipMissing([&] { grid->SetCell(vgrid::CellSetting::Picture, r, code, TreePicture(lv)); });
             if (lv == 0)
                 grid->SetIsCollapsed(r, collapse ? vgrid::Collapse::Collapsed : vgrid::Collapse::Expanded);
         }

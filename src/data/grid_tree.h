@@ -21,6 +21,9 @@ namespace mdlGridEx {
 constexpr int kPlaceholderGroups = -2;  // the group has sub-groups
 constexpr int kPlaceholderMembers = -1; // only member records can be under it
 
+// The tree icon of a row's Code cell: a folder for a top-level row, a leaf below it.
+QVariant TreePicture(int level);
+
 // One level of the group table: the top level (node IsNothing) in stored order, or the sub-groups
 // of a node whose placeholder is still there; a node already loaded loads nothing.
 void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,

@@ -5,10 +5,14 @@
 // caller says so.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
 class QWidget;
+namespace vdb {
+class Recordset;
+}
 namespace vgrid {
 class FlexGrid;
 }
@@ -36,6 +40,10 @@ struct RecordsLinks {
     std::function<std::optional<int>(QWidget* owner, int gridType, int softID, int baseGridType, int current,
                                      const QString& groupName)>
         pickGroupGridType;
+    // The asset split dialog (dlgSplit of the equipment plans): splits the asset record of the
+    // record set (of the list's kind gridType) into pieces and saves them; 1 when a split was saved.
+    // Empty until that dialog is built: the list's "资产拆分" says so after its checks.
+    std::function<int(std::shared_ptr<vdb::Recordset> asset, long gridType, QWidget* owner)> splitEquip;
 };
 
 namespace mdlLinks {

@@ -1,0 +1,151 @@
+#include "records/equip/equip_commands.h"
+
+#include "app/session.h"
+#include "core/error_log.h"
+#include "core/msg_box.h"
+#include "core/period_dates.h"
+#include "data/grid_tree.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "records/equip/batch_edits.h"
+#include "records/equip/dlg_re_code.h"
+#include "records/list/frm_document.h"
+#include "records/records_links.h"
+#include "security/perm_check.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace mdlDoc {
+namespace {
+
+// The record-command id that stands in for a window opened without a command id of its own.
+constexpr long kRecordCommandID = 1133;
+
+long rightID(const frmDocument& w) { return w.GetMsgID() != 0 ? w.GetMsgID() : kRecordCommandID; }
+
+std::vector<int> selectedDataRows(const vgrid::FlexGrid& g) {
+    std::vector<int> rows;
+    const int n = g.SelectedRows();
+    for (int i = 0; i < n; ++i)
+        if (const int r = g.SelectedRow(i); r >= g.FixedRows() && r < g.Rows()) rows.push_back(r);
+    return rows;
+}
+
+} // namespace
+
+std::function<long(frmDocument&)>& ParentPicker() {
+    static std::function<long(frmDocument&)> picker;
+    return picker;
+}
+
+void ProcSetParent(frmDocument& w, int mode) {
+    vgrid::FlexGrid* g = w.grdPage;
+    if (!g || !gSession.DbConn || g->SelectedRows() == 0) return;
+    const std::vector<int> rows = selectedDataRows(*g);
+    if (rows.empty()) {
+        MsgBox(QStringLiteral("没有选中行，无法设置或取消父节点!"), vbExclamation);
+        return;
+    }
+    const int idCol = g->ColIndex(QStringLiteral("ID"));
+    if (idCol < 0) {
+        mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("ProcSetParent"), w.GetTableName(),
+                               QStringLiteral("the list has no ID column"));
+        return;
+    }
+    long parent = 0;
+    if (mode == 1) {
+        if (!ParentPicker()) {
+            MsgBox(QStringLiteral("【选择父节点】功能暂未提供。"), vbInformation);
+            return;
+        }
+        parent = ParentPicker()(w);
+        if (parent == 0) return; // nothing picked
+    }
+    std::vector<long> ids;
+    for (int r : rows) ids.push_back(long(g->TextMatrix(r, idCol).trimmed().toDouble()));
+    // A record under itself would leave it outside every tree.
+    if (parent != 0 && std::find(ids.begin(), ids.end(), parent) != ids.end()) {
+        MsgBox(QStringLiteral("选中的记录不能做自己的父节点，没有改动任何记录！"), vbExclamation);
+        return;
+    }
+    if (!ProcSetParent(*gSession.DbConn, w.GetTableName(), ids, parent)) return;
+    const int parentCol = g->ColIndex(QStringLiteral("ParentID"));
+    const int codeCol = g->ColIndex(QStringLiteral("Code"));
+    const int level = mode == 1 ? 1 : 0;
+    for (int r : rows) {
+        if (mode == 1 && parentCol >= 0) g->SetTextMatrix(r, parentCol, QString::number(parent));
+        g->SetRowOutlineLevel(r, level);
+        if (codeCol >= 0) g->SetCell(vgrid::CellSetting::Picture, r, codeCol, mdlGridEx::TreePicture(level));
+    }
+}
+
+void ProcEquipSplit(frmDocument& w) {
+    const auto fail = [&](const QString& what) {
+        mdlFile::WriteErrorLog(&w, QStringLiteral("ProcEquipSplit"), w.GetTableName(), what);
+    };
+    vgrid::FlexGrid* g = w.grdPage;
+    if (!g || !gSession.DbConn) return;
+    const int row = g->Row();
+    const int idCol = g->ColIndex(QStringLiteral("ID"));
+    if (row < g->FixedRows() || row >= g->Rows() || idCol < 0) return fail(QStringLiteral("no current record"));
+    bool isNumber = false;
+    const long id = long(g->TextMatrix(row, idCol).trimmed().toDouble(&isNumber));
+    if (!isNumber) return fail(QStringLiteral("the current row has no record ID"));
+    auto rs = gSession.DbConn->OpenRecordsetP(
+        QStringLiteral("Select * From %1 Where ID=?").arg(w.GetTableName()), {qlonglong(id)});
+    if (!rs) return fail(gSession.DbConn->LastError());
+    w.mAdoRs = rs;
+    if (rs->EOF_()) return fail(QStringLiteral("the record %1 is gone").arg(id));
+    if (!rs->HasField(QStringLiteral("Amount")) || !rs->HasField(QStringLiteral("DelFlag")))
+        return fail(QStringLiteral("the table has no Amount or DelFlag"));
+    if (mdlSystem::LeadingNumber(rs->Value(QStringLiteral("Amount")).toString()) < 2) {
+        MsgBox(QStringLiteral("资产拆分资产数量必须大于1"), vbExclamation);
+        return;
+    }
+    if (mdlSystem::LeadingNumber(rs->Value(QStringLiteral("DelFlag")).toString()) == 1) {
+        MsgBox(QStringLiteral("已经报废资产不能再拆分"), vbExclamation);
+        return;
+    }
+    const auto split = mdlLinks::Records().splitEquip;
+    if (!split) {
+        MsgBox(QStringLiteral("【资产拆分】功能暂未提供。"), vbInformation);
+        return;
+    }
+    if (split(rs, w.GetGridTye(), w.window()) == 1) w.LoadMainRSToGrid({}, 0);
+}
+
+bool RunEquipCommand(frmDocument& w, long id) {
+    switch (id) {
+    case 1159:
+        if (mdlSystem::IsOperDeniedMsg(kRecordCommandID, 6)) return true;
+        if (w.GetMsgID() != 0 && mdlSystem::IsOperDeniedMsg(w.GetMsgID(), 6)) return true;
+        ObjectReCode(w.grdPage, w.GetTableName(), &w);
+        return true;
+    case -4:
+        if (gSession.DbConn) UpdateDeptByGroup(*gSession.DbConn, rightID(w), w.windowTitle(), w.GetTableName());
+        return true;
+    case 25:
+        ProcSetParent(w, 1);
+        return true;
+    case 26:
+        ProcSetParent(w, 0);
+        return true;
+    case 1855:
+        ProcEquipSplit(w);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void InstallEquipCommands() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    frmDocument::CommandHandlers().push_back(
+        [](frmDocument& w, long id, const QVariant&, const QVariant&) { return RunEquipCommand(w, id); });
+}
+
+} // namespace mdlDoc

@@ -1,0 +1,258 @@
+// The equipment list's commands as a user gives them: renumbering the selected rows, departments
+// from the groups, parents set and cleared, the asset split's checks, each under its right; and the
+// page-size box.
+#include "data/modal_script.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "records/equip/dlg_re_code.h"
+#include "records/equip/equip_commands.h"
+#include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
+#include "records/records_links.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+class EquipCommandsTest : public listtest::ListTest {
+protected:
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+    std::function<long(frmDocument&)> keptPicker = mdlDoc::ParentPicker();
+
+    void SetUp() override {
+        ListTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mdlDoc::InstallEquipCommands();
+        mdlDoc::InstallEquipCommands(); // installed once only
+    }
+    void TearDown() override {
+        mdlDoc::ParentPicker() = keptPicker;
+        ListTest::TearDown();
+    }
+    // The equipment ledger as the main window opens it, every row on the grid.
+    std::unique_ptr<frmDocument> openLedger() {
+        auto w = std::make_unique<frmDocument>();
+        w->SetSoftID(106);
+        w->Init(106, nullptr);
+        w->SetLoadAll(1);
+        w->resize(1000, 700);
+        w->show();
+        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i) QTest::qWait(10);
+        return w;
+    }
+    // Selects the data rows showing the records, as a user's row selection.
+    static void selectRecords(frmDocument& w, const QList<qint64>& ids) {
+        vgrid::FlexGrid* g = w.grdPage;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r) g->SetIsSelected(r, false);
+        for (qint64 id : ids) {
+            const int r = w.FindRecordRow(id);
+            ASSERT_GE(r, g->FixedRows()) << id;
+            g->SetIsSelected(r, true);
+        }
+        ASSERT_EQ(w.SelectedRecordIDs().size(), ids.size());
+    }
+    static QString cell(frmDocument& w, qint64 id, const char* key) {
+        const int c = w.grdPage->ColIndex(QString::fromLatin1(key));
+        return c < 0 ? QStringLiteral("<no column>") : w.grdPage->TextMatrix(w.FindRecordRow(id), c);
+    }
+    QStringList column(const char* col) {
+        QStringList out;
+        auto rs = conn().OpenRecordset(QStringLiteral("Select %1 From EquipMent Order By ID").arg(QLatin1String(col)));
+        for (; rs && !rs->EOF_(); rs->MoveNext()) out << rs->Value(0).toString();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_P(EquipCommandsTest, TheUserRenumbersTwoSelectedRows) {
+    ASSERT_NO_FATAL_FAILURE(equipment(4));
+    auto w = openLedger();
+    ASSERT_EQ(w->RecordCount(), 4);
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {2, 3}));
+    vrtest::ModalScript answer("dlgReCode", [](QWidget* d) {
+        auto* dlg = qobject_cast<dlgReCode*>(d);
+        ASSERT_TRUE(dlg);
+        QTest::mouseClick(dlg->optRange[1], Qt::LeftButton); // 选定行
+        dlg->txtPreCode->setText(QStringLiteral("设"));
+        dlg->txtCodeLen->setText(QStringLiteral("3"));
+        dlg->chkStartNo->setChecked(true);
+        dlg->txtStartNo->setText(QStringLiteral("41"));
+        QTest::mouseClick(dlg->cmdOk, Qt::LeftButton);
+    });
+    w->WinCmdMsg(1159);
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(column("Code"), (QStringList{"E1", "设041", "设042", "E4"}));
+    EXPECT_EQ(cell(*w, 2, "Code"), QStringLiteral("设041"));
+    EXPECT_EQ(cell(*w, 3, "Code"), QStringLiteral("设042"));
+    EXPECT_EQ(cell(*w, 4, "Code"), QStringLiteral("E4"));
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+}
+
+TEST_P(EquipCommandsTest, CommandsWithoutTheExecuteRightChangeNothing) {
+    ASSERT_NO_FATAL_FAILURE(equipment(3));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1, 2}));
+    const long own = 1801; // the ledger opened by a menu item of its own
+    w->SetMsgID(own);
+    struct Case {
+        const char* what;
+        std::map<long, QString> rights;
+        long command;
+        const char* says; // part of the refusal
+    };
+    const Case cases[] = {
+        {"renumbering, record commands refused", {{1133, "AAAAA0A"}, {own, "AAAAAAA"}}, 1159, "没有对该操作的权限"},
+        {"renumbering, the window's command refused", {{1133, "AAAAAAA"}, {own, "AAAAA0A"}}, 1159,
+         "没有对该操作的权限"},
+        {"departments", {{1133, "AAAAAAA"}, {own, "AAAAA0A"}}, -4, "需要有设备台账操作【执行】权限"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listtest::SetRights(false, c.rights);
+        boxes.Clear();
+        vrtest::ModalScript never("dlgReCode", [](QWidget* d) {
+            ADD_FAILURE() << "the renumbering dialog opened";
+            d->close();
+        });
+        w->WinCmdMsg(c.command);
+        QTest::qWait(20);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_TRUE(boxes.LastPrompt().contains(QString::fromUtf8(c.says))) << boxes.LastPrompt().toStdString();
+        EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("Admin")));
+        EXPECT_EQ(column("Code"), (QStringList{"E1", "E2", "E3"}));
+        EXPECT_EQ(column("UseDepartment"), (QStringList{"", "", ""}));
+    }
+}
+
+TEST_P(EquipCommandsTest, DepartmentsFollowTheGroups) {
+    ASSERT_NO_FATAL_FAILURE(equipment(3)); // 1, 2 in 生产设备, 3 in 蒸汽锅炉
+    auto w = openLedger();
+    w->WinCmdMsg(-4);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("批量修改成功！"));
+    EXPECT_EQ(column("UseDepartment"), (QStringList{"生产设备", "生产设备", "蒸汽锅炉"}));
+}
+
+TEST_P(EquipCommandsTest, ParentsAreSetAndClearedOnTheSelectedRows) {
+    ASSERT_NO_FATAL_FAILURE(equipment(4));
+    auto w = openLedger();
+    const int codeCol = w->grdPage->ColIndex(QStringLiteral("Code"));
+    ASSERT_GE(codeCol, 1);
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {2, 4}));
+    const QStringList before = column("ParentID");
+
+    // Without the record picker the command says so and changes nothing.
+    mdlDoc::ParentPicker() = nullptr;
+    w->WinCmdMsg(25);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【选择父节点】功能暂未提供。"));
+    // A record picked as its own parent is refused; nothing picked does nothing.
+    for (long picked : {4L, 0L}) {
+        boxes.Clear();
+        mdlDoc::ParentPicker() = [picked](frmDocument&) { return picked; };
+        w->WinCmdMsg(25);
+        EXPECT_EQ(boxes.Count(), picked ? 1 : 0);
+    }
+    EXPECT_EQ(column("ParentID"), before);
+
+    int picks = 0;
+    mdlDoc::ParentPicker() = [&](frmDocument& from) {
+        ++picks;
+        EXPECT_EQ(&from, w.get());
+        return 1L;
+    };
+    boxes.Clear();
+    w->WinCmdMsg(25);
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经重新设置父节点，请重新打开后查看！"));
+    EXPECT_EQ(column("ParentID"), (QStringList{before[0], "1", before[2], "1"}));
+    for (qint64 id : {2, 4}) {
+        const int r = w->FindRecordRow(id);
+        EXPECT_EQ(w->grdPage->RowOutlineLevel(r), 1) << id;
+        EXPECT_TRUE(w->grdPage->Cell(vgrid::CellSetting::Picture, r, codeCol).isValid()) << id;
+    }
+    EXPECT_EQ(w->grdPage->RowOutlineLevel(w->FindRecordRow(3)), 0);
+
+    boxes.Clear();
+    w->WinCmdMsg(26);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经清除选中行的父节点了！"));
+    EXPECT_EQ(column("ParentID"), (QStringList{before[0], "0", before[2], "0"}));
+    for (qint64 id : {2, 4}) EXPECT_EQ(w->grdPage->RowOutlineLevel(w->FindRecordRow(id)), 0) << id;
+}
+
+TEST_P(EquipCommandsTest, AnAssetIsSplitOnlyWhenItHasPiecesAndIsNotScrapped) {
+    ASSERT_NO_FATAL_FAILURE(equipment(7));
+    struct Case {
+        qint64 id;
+        QVariant amount, delFlag;
+        const char* says;
+    };
+    const Case cases[] = {
+        {1, 1, 0, "资产拆分资产数量必须大于1"},
+        {2, 0, 0, "资产拆分资产数量必须大于1"},
+        {3, QVariant(), 0, "资产拆分资产数量必须大于1"},
+        {4, 1.5, 1, "资产拆分资产数量必须大于1"}, // the quantity is checked first
+        {5, 3, 1, "已经报废资产不能再拆分"},
+        {6, 2, QVariant(), "【资产拆分】功能暂未提供。"},
+        {7, 2, 0, "【资产拆分】功能暂未提供。"},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update EquipMent Set Amount=?, DelFlag=? Where ID=?"),
+                                    {c.amount, c.delFlag, c.id}))
+            << conn().LastError().toStdString();
+    auto w = openLedger();
+    const int idCol = w->grdPage->ColIndex(QStringLiteral("ID"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        boxes.Clear();
+        w->grdPage->Select(w->FindRecordRow(c.id), idCol);
+        w->WinCmdMsg(1855);
+        EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(c.says));
+        ASSERT_TRUE(w->mAdoRs);
+        EXPECT_EQ(w->mAdoRs->Value(QStringLiteral("ID")).toLongLong(), c.id);
+    }
+
+    // With the split dialog: a saved split loads the list again, a cancelled one does not.
+    int loads = 0;
+    QObject::connect(w.get(), &frmDocument::ListLoaded, [&](bool) { ++loads; });
+    for (int answer : {2, 1}) {
+        SCOPED_TRACE(answer);
+        boxes.Clear();
+        loads = 0;
+        qint64 handed = 0;
+        long kind = 0;
+        mdlLinks::Records().splitEquip = [&](std::shared_ptr<vdb::Recordset> rs, long gridType, QWidget*) {
+            handed = rs->Value(QStringLiteral("ID")).toLongLong();
+            kind = gridType;
+            return answer;
+        };
+        w->grdPage->Select(w->FindRecordRow(7), idCol);
+        w->WinCmdMsg(1855);
+        EXPECT_EQ(handed, 7);
+        EXPECT_EQ(kind, w->GetGridTye());
+        EXPECT_EQ(loads, answer == 1 ? 1 : 0);
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+    }
+}
+
+TEST_P(EquipCommandsTest, APageSizeThatIsNoNumberShowsTenRows) {
+    ASSERT_NO_FATAL_FAILURE(equipment(25));
+    auto w = openLedger();
+    for (const char* text : {"abc", "0"}) {
+        SCOPED_TRACE(text);
+        w->txtPageSize->setText(QString::fromLatin1(text));
+        EXPECT_EQ(w->PageSize(), 0); // taken as typed, the list stays
+        ASSERT_TRUE(w->LoadMainRSToGrid({}, 0));
+        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i) QTest::qWait(10);
+        EXPECT_EQ(w->PageSize(), 10);
+        EXPECT_EQ(w->PageCount(), 3);
+        EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), 10);
+    }
+}
+
+VR_INSTANTIATE_DB_TEST(EquipCommandsTest);
