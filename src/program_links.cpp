@@ -24,6 +24,7 @@
 #include "records/input/doc_open.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_opener.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
 #include "security/user_permissions.h"
@@ -81,6 +82,7 @@ void InstallProgramLinks() {
     };
 
     mdlLinks::Shell().newDocument = [](int softID) -> QWidget* { return mdlDoc::NewDocument(softID); };
+    mdlLinks::Shell().navWindows[QStringLiteral("dlgCustomer")] = mdlDoc::OpenListByRecipe;
     mdlDoc::InstallListGridEvents();
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();

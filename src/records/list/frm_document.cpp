@@ -476,9 +476,9 @@ frmDocument* NewDocument(int softID) {
     return doc;
 }
 
-frmDocument* SharedCustomer() {
+frmDocument* SharedCustomer(QWidget* owner, bool make) {
     static QPointer<frmDocument> shared;
-    if (!shared) shared = new frmDocument(QStringLiteral("dlgCustomer"));
+    if (!shared && make) shared = new frmDocument(QStringLiteral("dlgCustomer"), owner);
     return shared;
 }
 

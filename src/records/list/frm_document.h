@@ -326,7 +326,8 @@ namespace mdlDoc {
 
 // A new main record list window of a module, set up as the main window opens it.
 frmDocument* NewDocument(int softID);
-// The shared second form, made on first use; it stays until the program ends.
-frmDocument* SharedCustomer();
+// The shared second form: made on first use (owned by owner) when make is set; null when there is
+// none and make is not set. It is gone once the user closed it.
+frmDocument* SharedCustomer(QWidget* owner = nullptr, bool make = true);
 
 } // namespace mdlDoc

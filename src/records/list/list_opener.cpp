@@ -1,0 +1,110 @@
+#include "records/list/list_opener.h"
+
+#include "records/list/frm_document.h"
+
+#include <QEventLoop>
+#include <QPointer>
+
+namespace mdlDoc {
+namespace {
+
+long num(const QVariant& v) {
+    return long(v.toLongLong());
+}
+
+QWidget* formArg(const QVariant& v) {
+    return v.isValid() ? v.value<QWidget*>() : nullptr;
+}
+
+} // namespace
+
+bool RunListCall(frmDocument& w, const mdlNav::NavCall& c, QString* error) {
+    const QVariantList& a = c.args;
+    const auto arg = [&](int i) { return i < a.size() ? a[i] : QVariant(); };
+    const QString& n = c.name;
+    if (n == QLatin1String("Init"))
+        w.Init(num(arg(0)), formArg(arg(1)));
+    else if (n == QLatin1String("InitEx"))
+        w.InitEx(num(arg(0)), arg(1).toString(), formArg(arg(2)));
+    else if (n == QLatin1String("SetSqlCont"))
+        w.SetSqlCont(arg(0).toString(), arg(1).toList());
+    else if (n == QLatin1String("SetMsgID"))
+        w.SetMsgID(num(arg(0)));
+    else if (n == QLatin1String("SetShowProp"))
+        w.SetShowProp(arg(0).toBool());
+    else if (n == QLatin1String("SetShowNav"))
+        w.SetShowNav(arg(0).toBool());
+    else if (n == QLatin1String("SetShowTree"))
+        w.SetShowTree(num(arg(0)));
+    else if (n == QLatin1String("SetAuthState"))
+        w.SetAuthState(num(arg(0)));
+    else if (n == QLatin1String("SetAuthStateZH"))
+        w.SetAuthStateZH(num(arg(0)));
+    else if (n == QLatin1String("SetAuthAuthBatch"))
+        w.SetAuthAuthBatch(num(arg(0)));
+    else if (n == QLatin1String("SetBrowState"))
+        w.SetBrowState(num(arg(0)));
+    else if (n == QLatin1String("SetSelState"))
+        w.SetSelState(num(arg(0)));
+    else if (n == QLatin1String("SetNeedAuth"))
+        w.SetNeedAuth(num(arg(0)));
+    else if (n == QLatin1String("SetHideToolBar"))
+        w.SetHideToolBar(num(arg(0)));
+    else if (n == QLatin1String("SetHideTreeGroup"))
+        w.SetHideTreeGroup(num(arg(0)));
+    else if (n == QLatin1String("SetShowSelObj"))
+        w.SetShowSelObj(num(arg(0)));
+    else if (n == QLatin1String("SetPropID"))
+        w.SetPropID(num(arg(0)));
+    else if (n == QLatin1String("SetShowToolBar"))
+        w.SetShowToolBar(num(arg(0)));
+    else if (n == QLatin1String("SetParm"))
+        w.SetParm(arg(0).toString());
+    else if (n == QLatin1String("SetCaption"))
+        w.SetCaption(arg(0).toString());
+    else if (n == QLatin1String("SetLoadAll"))
+        w.SetLoadAll(num(arg(0)));
+    else if (n == QLatin1String("SetMulInsert"))
+        w.SetMulInsert(num(arg(0)));
+    else {
+        if (error) *error = QStringLiteral("列表窗口没有成员 ") + n;
+        return false;
+    }
+    return true;
+}
+
+QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
+    frmDocument* w = nullptr;
+    if (recipe.newInstance) {
+        w = new frmDocument(QStringLiteral("dlgCustomer"), owner);
+    } else {
+        // The shared window is made again: a loaded list does not set itself up a second time.
+        if (frmDocument* old = SharedCustomer(nullptr, false)) {
+            old->close();
+            delete old;
+        }
+        w = SharedCustomer(owner, true);
+    }
+    w->setWindowFlag(Qt::Window, true);
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    QString last;
+    for (const mdlNav::NavCall& c : recipe.calls) {
+        QString error;
+        if (!RunListCall(*w, c, &error)) last = error;
+    }
+    if (recipe.modal) {
+        QPointer<frmDocument> alive = w;
+        w->setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+        w->show();
+        if (alive) loop.exec();
+    } else {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+    return last;
+}
+
+} // namespace mdlDoc

@@ -1,0 +1,21 @@
+#pragma once
+// The record list windows the navigation opens by recipe: the shared second form (made again for
+// each command, so the list always shows what the command asked for) or a new one per command, set
+// up by the recipe's calls in order and shown over the main window.
+#include "shell/nav_recipe.h"
+
+#include <QString>
+
+class QWidget;
+class frmDocument;
+
+namespace mdlDoc {
+
+// Runs one call of a recipe on the window ("Init", "InitEx", "SetMsgID", "SetSqlCont" …); false
+// with *error for a member the window does not have or arguments it cannot take.
+bool RunListCall(frmDocument& w, const mdlNav::NavCall& call, QString* error);
+
+// Opens the list of the recipe; the description of the last failing call, empty when none failed.
+QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner);
+
+} // namespace mdlDoc

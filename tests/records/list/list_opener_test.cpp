@@ -1,0 +1,88 @@
+// The lists the navigation opens by recipe: the shared second form made again per command, new
+// windows per command, the recipe's calls in order.
+#include "platform/grid/flex_grid.h"
+#include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
+#include "records/list/list_opener.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ListOpenerTest : public listtest::ListTest {
+protected:
+    static mdlNav::NavRecipe listRecipe(long id, bool newInstance) {
+        mdlNav::NavRecipe r;
+        r.kind = mdlNav::NavRecipe::Window;
+        r.id = id;
+        r.window = QStringLiteral("dlgCustomer");
+        r.newInstance = newInstance;
+        r.calls << mdlNav::NavCall{QStringLiteral("InitEx"), {6020, QStringLiteral("DBTblList"), QVariant()}}
+                << mdlNav::NavCall{QStringLiteral("SetMsgID"), {QVariant::fromValue(id)}}
+                << mdlNav::NavCall{QStringLiteral("SetShowProp"), {false}};
+        return r;
+    }
+    static int lists() {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("dlgCustomer") && w->isVisible()) ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_P(ListOpenerTest, TheSharedListIsMadeAgainForEachCommand) {
+    ASSERT_NO_FATAL_FAILURE(equipment(12));
+    QWidget owner;
+    owner.show();
+    mdlNav::NavRecipe r = listRecipe(1804, false);
+    r.calls << mdlNav::NavCall{QStringLiteral("SetSqlCont"), {QStringLiteral("ID>5")}};
+    EXPECT_EQ(mdlDoc::OpenListByRecipe(r, &owner), QString());
+    QPointer<frmDocument> first = mdlDoc::SharedCustomer(nullptr, false);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_EQ(first->parentWidget(), &owner);
+    EXPECT_EQ(first->GetMsgID(), 1804);
+    EXPECT_FALSE(first->ShowProp());
+    for (int i = 0; i < 200 && first->RecordCount() != 7; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(first->RecordCount(), 7);
+
+    // Another command: the shared list shows what it asked for, and only it is open.
+    r = listRecipe(1805, false);
+    EXPECT_EQ(mdlDoc::OpenListByRecipe(r, &owner), QString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    frmDocument* second = mdlDoc::SharedCustomer(nullptr, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetMsgID(), 1805);
+    EXPECT_EQ(second->grdPage->Rows() - second->grdPage->FixedRows(), 12); // the newest 50 at most
+    EXPECT_EQ(lists(), 1);
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(mdlDoc::SharedCustomer(nullptr, false));
+}
+
+TEST_P(ListOpenerTest, NewWindowsPerCommandAndFailingCalls) {
+    QWidget owner;
+    owner.show();
+    mdlNav::NavRecipe r = listRecipe(1242, true);
+    EXPECT_EQ(mdlDoc::OpenListByRecipe(r, &owner), QString());
+    r.calls.insert(1, mdlNav::NavCall{QStringLiteral("SetNothing"), {1}});
+    // A member the window lacks is reported; the calls after it still run.
+    EXPECT_EQ(mdlDoc::OpenListByRecipe(r, &owner), QStringLiteral("列表窗口没有成员 SetNothing"));
+    EXPECT_EQ(lists(), 2);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<frmDocument*>(w)) {
+            EXPECT_EQ(d->GetMsgID(), 1242);
+            d->close();
+        }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(lists(), 0);
+}
+
+VR_INSTANTIATE_DB_TEST(ListOpenerTest);
