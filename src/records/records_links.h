@@ -4,6 +4,7 @@
 // them through the same struct. An empty link means the function is not available yet, and the
 // caller says so.
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,12 @@ struct RecordsLinks {
     // record set (of the list's kind gridType) into pieces and saves them; 1 when a split was saved.
     // Empty until that dialog is built: the list's "资产拆分" says so after its checks.
     std::function<int(std::shared_ptr<vdb::Recordset> asset, long gridType, QWidget* owner)> splitEquip;
+    // The advanced query window over a kind's search columns (grid type, message id, the current
+    // record, the group table). True after OK with the condition and its bound values; false when
+    // cancelled. Empty: "【高级查询】功能暂未提供。"
+    std::function<bool(QWidget* owner, int gridType, int msgID, vdb::Recordset* current,
+                       const QString& tableGroup, QString& cond, QVariantList& values)>
+        advancedSearch;
 };
 
 namespace mdlLinks {

@@ -18,8 +18,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class ControlItems;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -162,6 +164,29 @@ public:
     vgrid::FlexGrid* GetActiveGrid() const { return grdPage; }
     void UpdateUI();
 
+    // ---- query panel and searches (frm_document_query.cpp) ----
+    void cmbField_Click();
+    // The panel's condition (empty: nothing to filter); nullopt when it could not be built: the
+    // user was told, and the list must not be loaded in its place.
+    std::optional<mdlDoc::ListCond> GetSqlContent();
+    // Enter (13) in the value boxes reloads the list with the panel's condition.
+    void cmbValue_KeyPress(int keyAscii);
+    void cmbFile_Click();
+    // The "Find" button, or one of its date-range items by key: the panel's condition or all.
+    void FindClick(const QString& dateKey = QString());
+    // 0: the advanced query window; otherwise the search fields of the "查询条件" page.
+    void ProcAdvSearch(long lType);
+    void FindSameRecords(const QString& field);
+    long QueryMode() const { return mQueryMode; }
+    ControlItems* SearchItems() const { return mCtrlItems; }
+
+    // ---- navigation tree and approval marks (frm_document_nav.cpp) ----
+    void SelectNavigate();
+    void treeNavigate_NodeClick(QTreeWidgetItem* node);
+    void treeNavigate_Expand(QTreeWidgetItem* node);
+    void GridAuthSel(vgrid::FlexGrid* grid, const QString& sColKey, int lRow);
+    QString NavText() const { return mstrNavText; }
+
     // ---- public variables ----
     long mCurGroupIndex = 0;
     QString mstrNodeIndexs;
@@ -264,6 +289,8 @@ private:
     void loadGroupTree();
     void restoreGroup();
     void LoadNavigate();
+    void connectQueryEvents(); // frm_document_query.cpp
+    void buildSearchItems();
     void showPage(); // frm_document_list.cpp
     void pageRowsChanged();
     void afterPageStored();
@@ -319,6 +346,9 @@ private:
     std::shared_ptr<vdb::Recordset> mTreeRs; // the whole result of a list shown as a tree
     QString mGroupFilter;                    // the groups the user may see, for the group tree
     mdlDoc::ListCond mNavCond;               // of the last navigation node clicked
+    long mQueryMode = 0;                     // of the query panel: 0 date range, 1 value
+    QString mstrNavText;                     // the navigation node clicked last
+    ControlItems* mCtrlItems = nullptr;      // the search fields of the "查询条件" page
     QString mNavCaption;
 };
 

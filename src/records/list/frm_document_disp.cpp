@@ -118,6 +118,7 @@ void frmDocument::InitDisp() {
                                        QStringLiteral("Caption"), regName, true);
         const long saved = mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID).fieldIndex;
         if (saved >= 0 && saved < cmbField->count()) cmbField->setCurrentIndex(int(saved));
+        cmbField_Click();
     });
     dispStep([&] {
         dtpStart[0]->setDate(QDate::currentDate().addDays(-365));
@@ -221,8 +222,4 @@ void frmDocument::restoreGroup() {
     }
     mCurGroupIndex = -1;
     if (mLoadAll == 1) LoadMainRSToGrid({}, 0);
-}
-
-void frmDocument::LoadNavigate() {
-    // The navigation tree of the kind's categories comes with the navigation commands.
 }

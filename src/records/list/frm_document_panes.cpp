@@ -87,6 +87,7 @@ void frmDocument::connectEvents() {
     connect(chkSqlUnion, &QCheckBox::toggled, this, [this](bool on) { SqlUnion = on ? 1 : 0; });
     connect(chkShowSelGroup, &QCheckBox::toggled, this, [this](bool on) { ShowSelGroup = on ? 1 : 0; });
     connect(chkSelType, &QCheckBox::toggled, this, [this](bool on) { SelType = on ? 1 : 0; });
+    connectQueryEvents();
     for (QWidget* w : {static_cast<QWidget*>(grdPage), static_cast<QWidget*>(treeGroup)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
@@ -183,8 +184,4 @@ std::unique_ptr<QMenu> frmDocument::ShowPopupMenu(int menuNo, bool exec) {
         if (QAction* chosen = menu->exec(QCursor::pos())) CommandBars_Execute(chosen);
     }
     return menu;
-}
-
-void frmDocument::UpdateUI() {
-    // The approval captions of the navigation come with the approval lists.
 }
