@@ -108,29 +108,6 @@ private:
     QPoint m_start;
 };
 
-// The approval marks stay consistent: a mark set on the marks row (the first data row) goes to every
-// row, and pass and reject exclude each other on a row.
-void gridAuthSel(vgrid::FlexGrid* grid, const QString& key, int row) {
-    const int col = grid->ColIndex(key);
-    if (col < 0) return;
-    const bool set = isTrue(grid->TextMatrix(row, col));
-    QString other;
-    if (key.compare(QLatin1String("@AuthPass"), Qt::CaseInsensitive) == 0)
-        other = QStringLiteral("@AuthNoPass");
-    if (key.compare(QLatin1String("@AuthNoPass"), Qt::CaseInsensitive) == 0)
-        other = QStringLiteral("@AuthPass");
-    const int otherCol = other.isEmpty() ? -1 : grid->ColIndex(other);
-    const QString on = QStringLiteral("True"), off = QStringLiteral("False");
-    if (row == grid->FixedRows()) {
-        for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
-            grid->SetTextMatrix(r, col, set ? on : off);
-            if (set && otherCol >= 0) grid->SetTextMatrix(r, otherCol, off);
-        }
-    } else if (set && otherCol >= 0) {
-        grid->SetTextMatrix(row, otherCol, off);
-    }
-}
-
 } // namespace
 
 void grdPage_DblClick(frmDocument& doc) {
@@ -214,7 +191,7 @@ void grdPage_AfterEdit(frmDocument& doc, int row, int col) {
     const QString lower = key.toLower();
     if (lower == QLatin1String("@authpass") || lower == QLatin1String("@authnopass") ||
         lower == QLatin1String("@authsubmit"))
-        gridAuthSel(doc.grdPage, key, row);
+        doc.GridAuthSel(doc.grdPage, key, row);
 }
 
 void grdPage_AfterUserResize(frmDocument& doc, int row, int col) {

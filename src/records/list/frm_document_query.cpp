@@ -79,12 +79,6 @@ void frmDocument::connectQueryEvents() {
             [this](QTreeWidgetItem* item) { treeNavigate_NodeClick(item); });
     connect(treeNavigate, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { treeNavigate_Expand(item); });
-    connect(grdPage, &vgrid::FlexGrid::AfterEdit, this, [this](int row, int col) {
-        const QString key = grdPage->ColKey(col).toLower();
-        if (key == QLatin1String("@authpass") || key == QLatin1String("@authnopass") ||
-            key == QLatin1String("@authsubmit"))
-            vdb::SkipFailure([&] { GridAuthSel(grdPage, key, row); });
-    });
     connect(TabNav, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1) buildSearchItems();
     });

@@ -5,6 +5,9 @@
 #include "core/settings_store.h"
 #include "data/dlg_type_set.h"
 #include "data/tree_index.h"
+#include "forms/control_item.h"
+#include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "records/list/search_fixture.h"
 #include "records/records_links.h"
 
@@ -301,6 +304,60 @@ TEST_P(FrmDocumentQueryTest, ApprovalStateAndMarks) {
         mdlIndex::AddNode(w->treeNavigate, nullptr, QStringLiteral("99K"), QStringLiteral("等待办理"));
     w->treeNavigate_NodeClick(node);
     EXPECT_FALSE(g->ColHidden(submit));
+}
+
+TEST_P(FrmDocumentQueryTest, AdvancedDuplicateAndFieldSearches) {
+    auto w = openMain();
+    ASSERT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    mdlLinks::KeepLinks<RecordsLinks> keep{mdlLinks::Records()};
+
+    // Without the advanced query window the user is told and the list stays.
+    boxes.Clear();
+    w->WinCmdMsg(1144);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【高级查询】功能暂未提供。"));
+    EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+
+    // The window's condition after OK, with its bound value; a cancel reloads nothing.
+    int asked = 0;
+    bool ok = true;
+    mdlLinks::Records().advancedSearch = [&](QWidget*, int gridType, int msgID, vdb::Recordset* current,
+                                             const QString& tableGroup, QString& cond, QVariantList& values) {
+        ++asked;
+        EXPECT_EQ(gridType, 6020);
+        EXPECT_EQ(msgID, 16020);
+        EXPECT_EQ(tableGroup, QStringLiteral("Equip_Group"));
+        EXPECT_TRUE(current); // the list's current record
+        cond = QStringLiteral("UseDepartMent=?");
+        values = {QStringLiteral("车间")};
+        return ok;
+    };
+    QAction* adv = frmDocument::Button(w->tbrTop[2], QStringLiteral("AdvSql"));
+    ASSERT_TRUE(adv);
+    adv->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(listed(*w), (QList<qint64>{5, 6}));
+    ok = false;
+    w->WinCmdMsg(1152); // codes alike: none
+    EXPECT_EQ(listed(*w), QList<qint64>{});
+    w->ProcAdvSearch(0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(listed(*w), QList<qint64>{});
+
+    // Names alike: every copy.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set Name='A_B' Where ID=5")));
+    w->WinCmdMsg(1146);
+    EXPECT_EQ(listed(*w), (QList<qint64>{4, 5}));
+
+    // The search fields of the "查询条件" page, built from the kind's search columns.
+    w->TabNav->setCurrentIndex(1);
+    ASSERT_TRUE(w->SearchItems());
+    ControlItem* dept = w->SearchItems()->GetItem(QStringLiteral("UseDepartMent"));
+    ASSERT_TRUE(dept);
+    dept->SetText(QStringLiteral("设备部"));
+    QAction* byFields = frmDocument::Button(w->tbrTop[3], QStringLiteral("AdvSqlFind"));
+    ASSERT_TRUE(byFields);
+    byFields->trigger();
+    EXPECT_EQ(listed(*w), (QList<qint64>{1, 3}));
 }
 
 VR_INSTANTIATE_DB_TEST(FrmDocumentQueryTest);
