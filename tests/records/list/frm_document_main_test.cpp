@@ -1,5 +1,6 @@
 // The equipment list as the main window opens it after login: shown, paged, closed and opened again
 // with the options the user left.
+#include "records/list/list_fixture.h"
 #include "shell/shell_fixture.h"
 
 #include "platform/grid/flex_grid.h"
@@ -44,14 +45,7 @@ TEST(FrmDocumentMain, TheEquipmentListOpensAfterLoginPagesAndComesBack) {
                            "+ i % 4 FROM n")))
             << c.LastError().toStdString();
     }
-    const QString cfg = folder.dir.filePath(QStringLiteral("vrcfg.sys"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
-    QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
-    auto sys = std::make_shared<Vollex11Conn>();
-    sys->DataSource = cfg;
-    ASSERT_TRUE(sys->Open());
-    gDbSys = sys;
-    mdlReg::SetRegDB(sys);
+    ASSERT_TRUE(listtest::UseShippedConfig(folder.dir));
     gSession.SysVer = 15;
     gSoftID = 106;
     mdlLinks::App().mainWindow = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
+#include "shell/shell_fixture.h"
 #include "support/db_test_support.h"
 
 #include <QDir>
@@ -24,19 +25,22 @@
 
 namespace listtest {
 
-// The user's rights: each id with its permission string; any other id only for the administrator.
-inline void SetRights(bool admin, const std::map<long, QString>& rights) {
-    gSession.IsAdmin = admin;
-    gSession.PermUserID = gSession.UserID;
-    gPermCache = std::make_shared<PermDictionary>();
-    for (const auto& [id, perm] : rights) {
-        auto p = std::make_shared<clsPerm>();
-        p->UserID = gSession.PermUserID;
-        p->PermID = id;
-        p->PermString = perm;
-        gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
-    }
-    gPermCache->Loaded = true;
+// The user's rights, as the main window's tests give them.
+using shelltest::SetRights;
+
+// The shipped configuration database copied into dir, opened and made the session's (placements
+// and pane sizes included).
+inline std::shared_ptr<Vollex11Conn> UseShippedConfig(const QTemporaryDir& dir) {
+    const QString cfg = dir.filePath(QStringLiteral("vrcfg.sys"));
+    if (!QFile::exists(cfg) && !QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg))
+        return nullptr;
+    QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
+    auto sys = std::make_shared<Vollex11Conn>();
+    sys->DataSource = cfg;
+    if (!sys->Open()) return nullptr;
+    gDbSys = sys;
+    mdlReg::SetRegDB(sys);
+    return sys;
 }
 
 class ListTest : public vrtest::DbTest {
@@ -52,14 +56,7 @@ protected:
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
-        const QString cfg = dir.filePath(QStringLiteral("vrcfg.sys"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
-        QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
-        auto sys = std::make_shared<Vollex11Conn>();
-        sys->DataSource = cfg;
-        ASSERT_TRUE(sys->Open());
-        gDbSys = sys;
-        mdlReg::SetRegDB(sys);
+        ASSERT_TRUE(UseShippedConfig(dir));
         gSession = SessionRecord();
         gSession.SysVer = 15;
         gSession.DBType = isPg() ? 1 : 0;
