@@ -25,6 +25,7 @@
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_opener.h"
+#include "records/prop/prop_pane.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
 #include "security/user_permissions.h"
@@ -86,6 +87,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallListGridEvents();
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();
+    mdlDoc::InstallPropPane();
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

@@ -6,6 +6,7 @@
 #include "platform/vb/vb_error.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QStyle>
 
@@ -94,6 +95,30 @@ const QString kOperHeader = QStringLiteral("操作");
 
 bool IsOperColKey(const QString& key) {
     return operKeys().contains(key, Qt::CaseInsensitive);
+}
+
+bool OperLinkAt(const FlexGrid* grid, const QPoint& pos, const QStringList& keys, int* row, int* col) {
+    constexpr int kTextMargin = 6; // pixels on each side of a link's text that still count as the link
+    if (!grid) return false;
+    const QModelIndex idx = grid->indexAt(pos);
+    if (!idx.isValid()) return false;
+    const int r = idx.row(), c = idx.column();
+    if (r < grid->FixedRows() || !keys.contains(grid->ColKey(c), Qt::CaseInsensitive)) return false;
+    const QRect cell = grid->visualRect(idx);
+    const int textEnd =
+        cell.left() + kTextMargin * 2 + QFontMetrics(grid->font()).horizontalAdvance(grid->TextMatrix(r, c));
+    if (pos.x() > textEnd) return false;
+    *row = r;
+    *col = c;
+    return true;
+}
+
+std::optional<QString> OperLinkTip(const FlexGrid* grid, int row, int col) {
+    const QString data = grid->Cell(CellSetting::Data, row, col).toString();
+    const int first = data.indexOf(QLatin1Char('#'));
+    const int second = first < 0 ? -1 : data.indexOf(QLatin1Char('#'), first + 1);
+    if (second < 0) return std::nullopt;
+    return data.mid(second + 1);
 }
 
 // Links go only into the columns of their own keys, so a grid that has other link columns or data

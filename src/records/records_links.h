@@ -10,7 +10,11 @@
 #include <optional>
 
 class QDialog;
+class QListWidget;
 class QWidget;
+namespace mdlDoc {
+struct TabOrder;
+}
 namespace vdb {
 class Recordset;
 }
@@ -51,6 +55,38 @@ struct RecordsLinks {
     std::function<bool(QWidget* owner, int gridType, int msgID, vdb::Recordset* current,
                        const QString& tableGroup, QString& cond, QVariantList& values)>
         advancedSearch;
+
+    // ---- the property tabs of the list window ----
+    // Fills the thumbnail list with the picture rows of a record (empty: the list stays empty and
+    // the tab shows its file table).
+    std::function<void(QListWidget* list, vdb::Recordset* rows)> loadPictureList;
+    // A picture or file command of a record's picture tab: action "add" (addMode 1: from the
+    // document camera), "rename", "delete", "editFile", "deleteFiles", "setPhoto", "open",
+    // "setImgUrl", "preview"; the thumbnail list, the file table, the picture table, the owning
+    // record, the record kind's table and the picture group. True when it changed something.
+    // Empty: "【图片】功能暂未提供。"
+    std::function<bool(const QString& action, QWidget* owner, QListWidget* list, vgrid::FlexGrid* files,
+                       const QString& table, qint64 ownerID, const QString& mainTable, long groupID, int addMode)>
+        pictureCommand;
+    // The order window for an order row of a tab (modal): 1 when the order was saved, else 2.
+    // Empty: "【单据】功能暂未提供。"
+    std::function<long(mdlDoc::TabOrder& header, long msgID, QWidget* owner)> showTabOrder;
+    // The after-save rules of a table for the owning record (UpdateRelData), the column formulas
+    // of a grid type for one record (ApplyGridFunc) and the partner totals of an order. Empty:
+    // nothing is recomputed (the business rules are not built yet).
+    std::function<void(const QString& table, qint64 masterID)> updateRelData;
+    std::function<void(const QString& table, qint64 id, long gridType)> applyGridFunc;
+    std::function<void(const mdlDoc::TabOrder& order)> updateCrmInfoByOrder;
+    // Imports rows into a tab's table for the record (the import dialog); empty: "【导入】功能暂未提供。"
+    std::function<void(QWidget* owner, qint64 recordID, int gridType, const QString& mainTable,
+                       const QString& tabTable, vgrid::FlexGrid* grid, const QString& caption)>
+        importPropRows;
+    // Exports a grid (the export dialog); empty: "【导出】功能暂未提供。"
+    std::function<void(QWidget* owner, vgrid::FlexGrid* grid, const QString& caption)> exportGrid;
+    // The property-tab settings dialog of a tab set (modeless); empty: "【属性页显示设置】功能暂未提供。"
+    std::function<void(QWidget* owner, long kind, long propID)> propTabSettings;
+    // The form layout designer for a grid type (modal); empty: "【设计】功能暂未提供。"
+    std::function<void(QWidget* owner, int gridType, long softID)> designLayout;
 };
 
 namespace mdlLinks {

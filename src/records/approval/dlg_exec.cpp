@@ -14,14 +14,6 @@
 namespace {
 
 constexpr int kListLayout = 199;
-constexpr int kTextMargin = 6; // pixels on each side of a button's text that still count as the button
-
-bool isButtonKey(const QString& key) {
-    return key.compare(QLatin1String("operpass"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("opernopass"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("operexec"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 dlgExec::dlgExec(QWidget* parent) : QDialog(parent) {
@@ -68,17 +60,9 @@ void dlgExec::LoadEx(int type, const QString& json) {
 }
 
 bool dlgExec::buttonAt(const QPoint& pos, int* row, int* col) const {
-    const QModelIndex idx = grdPage->indexAt(pos);
-    if (!idx.isValid()) return false;
-    const int r = idx.row(), c = idx.column();
-    if (r < grdPage->FixedRows() || !isButtonKey(grdPage->ColKey(c))) return false;
-    const QRect cell = grdPage->visualRect(idx);
-    const int textEnd = cell.left() + kTextMargin * 2 +
-                        QFontMetrics(grdPage->font()).horizontalAdvance(grdPage->TextMatrix(r, c));
-    if (pos.x() > textEnd) return false;
-    *row = r;
-    *col = c;
-    return true;
+    static const QStringList keys{QStringLiteral("operpass"), QStringLiteral("opernopass"),
+                                  QStringLiteral("operexec")};
+    return mdlGridEx::OperLinkAt(grdPage, pos, keys, row, col);
 }
 
 bool dlgExec::eventFilter(QObject* watched, QEvent* e) {
@@ -89,11 +73,7 @@ bool dlgExec::eventFilter(QObject* watched, QEvent* e) {
         if (buttonAt(pos, &r, &c)) {
             if (grdPage->viewport()->cursor().shape() != Qt::PointingHandCursor)
                 grdPage->viewport()->setCursor(Qt::PointingHandCursor);
-            // a cell's data "…#…#tip" carries its tooltip after the second "#"
-            const QString data = grdPage->Cell(vgrid::CellSetting::Data, r, c).toString();
-            const int first = data.indexOf(QLatin1Char('#'));
-            const int second = first < 0 ? -1 : data.indexOf(QLatin1Char('#'), first + 1);
-            if (second >= 0) grdPage->setToolTip(data.mid(second + 1));
+            if (const auto tip = mdlGridEx::OperLinkTip(grdPage, r, c)) grdPage->setToolTip(*tip);
         } else {
             if (grdPage->viewport()->cursor().shape() != Qt::ArrowCursor) grdPage->viewport()->unsetCursor();
             if (!grdPage->toolTip().isEmpty()) grdPage->setToolTip(QString());

@@ -20,6 +20,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/list_pages.h"
+#include "records/prop/prop_pane.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
 #include "security/perm_check.h"
@@ -174,8 +175,9 @@ QVariant frmDocument::InitDBTbl() {
 }
 
 QString frmDocument::GetTablePropList() const {
-    // The property tabs come with the property panes; a window without tabs lists none.
-    return QString();
+    // A window without property tabs lists none.
+    auto* pane = findChild<mdlDoc::PropPane*>(QStringLiteral("PropPane"), Qt::FindDirectChildrenOnly);
+    return pane ? pane->TablePropList() : QString();
 }
 
 void frmDocument::showEvent(QShowEvent* e) {
@@ -225,7 +227,8 @@ void frmDocument::Form_Load() {
 
 void frmDocument::saveOptions() {
     const QString gt = QString::number(mGridType);
-    mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx"), TabPropEx->currentIndex());
+    // The opening tab is read under the same key (with the module).
+    mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx") + QString::number(mSoftID), TabPropEx->currentIndex());
     mdlReg::SaveRegSetting(QStringLiteral("cmbField") + gt, cmbField->currentIndex());
     mdlReg::SaveRegSetting(key("CurGroupIndex") + gt, qlonglong(mCurGroupIndex));
     if (mNeedAuth < 1)

@@ -85,6 +85,7 @@ public:
     void SetShowSelObj(long v) { mShowSelObj = v; }
     QVariant GetShowSelObj() const { return QVariant::fromValue<long long>(mShowSelObj); }
     void SetPropID(long v) { mPropID = v; }
+    long PropID() const { return mPropID; }
     void SetShowToolBar(long v) { mShowToolBarTop = v; }
     void SetMsgID(long v) { mMsgID = v; }
     long GetMsgID() const override { return mMsgID; }

@@ -1,0 +1,273 @@
+// What the property area and the list grid do when the user works in them: switching tabs, a new
+// list row, link cells that run a plan, the mark column, the tab grid's child rows and its
+// double-click, the remark box and the two tab toolbars.
+#include "app/session.h"
+#include "app/user_settings.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "data/grid_load.h"
+#include "data/grid_marks.h"
+#include "data/grid_oper_cols.h"
+#include "platform/db/db_error.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "records/equip/equip_plan.h"
+#include "records/list/doc_helpers.h"
+#include "records/list/frm_document.h"
+#include "records/prop/prop_commands.h"
+#include "records/prop/prop_pane.h"
+#include "records/records_links.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
+
+namespace mdlDoc {
+
+namespace {
+
+const QStringList& linkKeys() {
+    static const QStringList keys{QStringLiteral("operpass"), QStringLiteral("opernopass"),
+                                  QStringLiteral("operexec"), QStringLiteral("opergcjd")};
+    return keys;
+}
+
+// The hand pointer and tooltip over link text, and the click on it (the press decides where).
+class LinkCells : public QObject {
+public:
+    LinkCells(vgrid::FlexGrid* grid, std::function<void(int, int)> click)
+        : QObject(grid), m_grid(grid), m_click(std::move(click)) {
+        grid->viewport()->setMouseTracking(true);
+        grid->viewport()->installEventFilter(this);
+    }
+    bool overLink() const { return m_hand; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress) {
+            const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+            int r = 0, c = 0;
+            if (OperLinkAtSafe(pos, &r, &c)) {
+                if (!m_hand) m_grid->viewport()->setCursor(Qt::PointingHandCursor);
+                m_hand = true;
+                m_row = r, m_col = c;
+                if (const auto tip = mdlGridEx::OperLinkTip(m_grid, r, c)) m_grid->setToolTip(*tip);
+            } else {
+                if (m_hand) m_grid->viewport()->unsetCursor();
+                m_hand = false;
+                if (!m_grid->toolTip().isEmpty()) m_grid->setToolTip(QString());
+            }
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::LeftButton && m_hand) m_click(m_row, m_col);
+        }
+        return false;
+    }
+
+private:
+    bool OperLinkAtSafe(const QPoint& pos, int* r, int* c) const {
+        bool hit = false;
+        vdb::SkipFailure([&] { hit = mdlGridEx::OperLinkAt(m_grid, pos, linkKeys(), r, c); });
+        return hit;
+    }
+    vgrid::FlexGrid* m_grid;
+    std::function<void(int, int)> m_click;
+    bool m_hand = false;
+    int m_row = -1, m_col = -1;
+};
+
+} // namespace
+
+std::function<void(frmDocument&, QWidget* page)>& PropFieldsLoader() {
+    static std::function<void(frmDocument&, QWidget*)> loader;
+    return loader;
+}
+
+void PropPane::connectEvents() {
+    frmDocument& d = m_doc;
+    connect(d.TabPropEx, &QTabBar::currentChanged, this, [this](int i) { TabPropEx_Switch(i); });
+    connect(d.TabPropM, &QTabBar::currentChanged, this, [this](int i) { TabPropM_Switch(i); });
+    connect(&d, &frmDocument::CurrentRecordChanged, this, [this](qint64 id) { ListRowChanged(id); });
+    connect(d.grdProp, &vgrid::FlexGrid::AfterRowColChange, this,
+            [this](int oldRow, int, int newRow, int) { grdProp_AfterRowColChange(oldRow, newRow); });
+    // The tab grid is never edited in place.
+    connect(d.grdProp, &vgrid::FlexGrid::BeforeEdit, this, [](int, int, bool& cancel) { cancel = true; });
+    connect(d.grdProp, &vgrid::FlexGrid::DblClick, this, [this] { ProcProp(*this, 3, QVariant()); });
+    connect(d.grdProp, &vgrid::FlexGrid::AfterUserResize, this, [this](int, int col) {
+        if (col >= 1)
+            vdb::SkipFailure([&] { m_doc.grdPropSum->SetColWidth(col, m_doc.grdProp->ColWidth(col)); });
+    });
+    connect(d.grdPropSum, &vgrid::FlexGrid::AfterScroll, this, [this](int, int, int, int newLeft) {
+        vdb::SkipFailure([&] { m_doc.grdProp->SetLeftCol(newLeft); });
+    });
+    connect(d.grdPropPic, &vgrid::FlexGrid::DblClick, this, [this] { m_doc.WinCmdMsg(1131); });
+    new LinkCells(d.grdPage, [this](int row, int col) { LinkClick(m_doc.grdPage, row, col); });
+    new LinkCells(d.grdProp, [this](int row, int col) { LinkClick(m_doc.grdProp, row, col); });
+    // The mark column toggles the marks of the selected rows.
+    connect(d.grdPage, &vgrid::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
+        if (button == 2 || m_doc.grdPage->MouseCol() != 0 ||
+            m_doc.grdPage->MouseRow() < m_doc.grdPage->FixedRows())
+            return;
+        vdb::SkipFailure(
+            [&] { mdlGridEx::GridMarkRow(m_doc.grdPage, *gSession.DbConn, m_doc.GetTableName()); });
+    });
+    // The list's plan links and every new page.
+    connect(&d, &frmDocument::ListLoaded, this, [this](bool ok) {
+        if (ok && m_doc.grdPage->ColIndex(QStringLiteral("operexec")) >= 0 && !m_doc.grdPage->DataSource())
+            vdb::SkipFailure([&] { mdlGridEx::GridAddOperExecCol(m_doc.grdPage); });
+    });
+    rtfProp->installEventFilter(this);
+}
+
+void PropPane::TabPropEx_Switch(int newIndex) {
+    ErrorBlock(&m_doc, "TabPropEx_Switch", {}, [&] {
+        if (newIndex == mcurPropPage) return;
+        saveLeavingTab();
+        mcurPropPage = newIndex;
+        mdlReg::SaveRegSetting(tabKey(), newIndex);
+        if (mcurPropPage >= 0) LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
+    });
+}
+
+void PropPane::TabPropM_Switch(int newIndex) {
+    if (mlngHasPropM <= 0 || newIndex < 0) return;
+    ErrorBlock(&m_doc, "TabPropM_Switch", {}, [&] {
+        const long data = long(m_doc.TabPropM->tabData(newIndex).toDouble());
+        if (data > 0) {
+            InitTabPropEx(data);
+        } else {
+            const QSignalBlocker block(m_doc.TabPropEx);
+            while (m_doc.TabPropEx->count() > 0)
+                m_doc.TabPropEx->removeTab(0);
+        }
+    });
+}
+
+void PropPane::ListRowChanged(qint64 id) {
+    // A row without a numeric ID leaves the tab as it was.
+    if (id <= 0) return;
+    ErrorBlock(&m_doc, "grdPage_AfterRowColChange", {}, [&] { LoadProp(mcurPropPage, id, true); });
+}
+
+void PropPane::grdProp_AfterRowColChange(int oldRow, int newRow) {
+    if (oldRow == newRow || newRow < 0) return;
+    clsProp* tab = CurProp();
+    if (!tab) return;
+    ErrorBlock(&m_doc, "grdProp_AfterRowColChange", {}, [&] {
+        vgrid::FlexGrid* grid = m_doc.grdProp;
+        if (newRow < grid->FixedRows() || newRow >= grid->Rows()) return;
+        const auto cellOf = [&](const char* key) {
+            const int c = grid->ColIndex(QString::fromLatin1(key));
+            return c < 0 ? QString() : grid->TextMatrix(newRow, c);
+        };
+        QString lines;
+        if (tab->OrderType != 0)
+            if (const auto& table = mdlLinks::Records().orderDetailTable)
+                lines = table(tab->OrderType == 3651 ? 51 : tab->OrderType);
+        const auto q = ChildRowsStatement(*tab, cellOf("Code"), cellOf("ID"), lines);
+        if (!q) {
+            m_doc.grdPropEx->SetRows(m_doc.grdPropEx->FixedRows());
+            return;
+        }
+        vdb::RecordsetPtr rs = gSession.DbConn->OpenOrRaise(q->sql, q->values);
+        mdlGridEx::LoadGridByRs(m_doc.grdPropEx, rs.get(), true);
+    });
+}
+
+void PropPane::LinkClick(vgrid::FlexGrid* grid, int row, int col) {
+    if (row < grid->FixedRows() ||
+        grid->ColKey(col).compare(QLatin1String("opergcjd"), Qt::CaseInsensitive) == 0)
+        return;
+    vdb::SkipFailure([&] {
+        long kind = m_doc.GetGridTye();
+        qint64 planID = m_doc.CurRecordID();
+        if (grid == m_doc.grdProp) {
+            // A link in a tab runs the clicked plan row under the tab's kind.
+            clsProp* tab = CurProp();
+            if (!tab) return;
+            kind = tab->GridType;
+            const int idCol = grid->ColIndex(QStringLiteral("ID"));
+            planID = idCol < 0 ? 0 : qint64(grid->TextMatrix(row, idCol).trimmed().toDouble());
+        }
+        if (planID < 1) return;
+        if (mdlDoc::ExecEquipPlan(*gSession.DbConn, kind, long(planID))) {
+            ReloadCurrent();
+            if (grid == m_doc.grdPage) m_doc.RefreshRecordRow(planID);
+        }
+    });
+}
+
+void PropPane::rtfProp_Validate() {
+    vgrid::FlexGrid* list = m_doc.grdPage;
+    if (list->Row() < list->FixedRows() || m_doc.CurRecordID() <= 0) return;
+    SaveRemark(*this);
+}
+
+bool PropPane::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == rtfProp && e->type() == QEvent::FocusOut && rtfProp->document()->isModified()) {
+        rtfProp_Validate();
+        rtfProp->document()->setModified(false);
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+void PropPane::tbrPropEx_ButtonClick(const QString& key) {
+    ErrorBlock(&m_doc, "tbrPropEx_ButtonClick", {}, [&] {
+        const QString k = key.toLower();
+        clsProp* tab = CurProp();
+        if (k == QLatin1String("add")) {
+            m_doc.WinCmdMsg(1124);
+        } else if (k == QLatin1String("addgpy")) {
+            m_doc.WinCmdMsg(1124, 1);
+        } else if (k == QLatin1String("edit")) {
+            m_doc.WinCmdMsg(1125);
+        } else if (k == QLatin1String("delete")) {
+            m_doc.WinCmdMsg(1126);
+        } else if (k == QLatin1String("rename")) {
+            if (tab) PictureCommand(*this, QStringLiteral("rename"), 0);
+        } else if (k == QLatin1String("find")) {
+            if (gSettings.ImgBrowMode == 2)
+                m_doc.WinCmdMsg(1131);
+            else if (tab)
+                PictureCommand(*this, QStringLiteral("open"), 0);
+        } else if (k == QLatin1String("export")) {
+            m_doc.WinCmdMsg(1129);
+        } else if (k == QLatin1String("import")) {
+            if (!tab) return;
+            if (const auto& import = mdlLinks::Records().importPropRows)
+                import(&m_doc, m_doc.CurRecordID(), tab->GridType, m_doc.GetTableName(), tab->TableName,
+                       m_doc.grdPage, tab->TabCaption);
+            else
+                MsgBox(QStringLiteral("【导入】功能暂未提供。"), vbInformation);
+        } else if (k == QLatin1String("design")) {
+            if (!tab) return;
+            if (const auto& design = mdlLinks::Records().designLayout)
+                design(&m_doc, tab->GridType, m_doc.SoftID());
+            else
+                MsgBox(QStringLiteral("【设计】功能暂未提供。"), vbInformation);
+        }
+    });
+}
+
+void PropPane::tbrProp_ButtonClick(const QString& key) {
+    vgrid::FlexGrid* list = m_doc.grdPage;
+    if (list->Row() < list->FixedRows() || list->Row() >= list->Rows()) return;
+    if (key == QLatin1String("Open")) {
+        PictureCommand(*this, QStringLiteral("setPhoto"), 0);
+    } else if (key == QLatin1String("Preview")) {
+        if (gSettings.ImgBrowMode == 2)
+            OpenFileUrl(m_doc.grdPropPic);
+        else
+            PictureCommand(*this, QStringLiteral("preview"), 0);
+    }
+}
+
+} // namespace mdlDoc

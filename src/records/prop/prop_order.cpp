@@ -1,0 +1,87 @@
+// Order rows reported back by the order window, the refresh of the selected record's list row
+// after its related rows changed, and the installation of the pane into every list window.
+#include "app/session.h"
+#include "core/error_block.h"
+#include "data/grid_load.h"
+#include "data/grid_write.h"
+#include "data/tree_index.h"
+#include "platform/db/db_error.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "records/list/frm_document.h"
+#include "records/prop/prop_commands.h"
+#include "records/prop/prop_pane.h"
+#include "records/records_links.h"
+
+#include <QToolBar>
+
+namespace mdlDoc {
+
+void PropPane::LoadOrderToGridByRow(TabOrder& cOrder, long iMsgID) {
+    ErrorBlock(&m_doc, "LoadOrderToGridByRow", {}, [&] {
+        vgrid::FlexGrid* grid = m_doc.grdProp;
+        clsProp* tab = CurProp();
+        mdlGridEx::MaterializeVirtualRows(grid);
+        const int row = iMsgID == 2 ? mdlFile::GetGridCurRow(grid, false) : grid->Row();
+        // The saved header, read from the tab's table by its kind and code.
+        if (tab && !cOrder.Code.isEmpty()) {
+            vdb::RecordsetPtr rs = gSession.DbConn->OpenOrRaise(
+                QStringLiteral("Select * From ") + tab->TableName +
+                    QStringLiteral(" Where OrderType=? And Code=?"),
+                {qlonglong(cOrder.ReadType != 0 ? cOrder.ReadType : cOrder.OrderType), cOrder.Code});
+            if (!rs->EOF_() && row >= grid->FixedRows()) mdlGridEx::RefreshGridRowByRs(grid, rs.get(), row);
+        }
+        RefreshMainRow(QStringLiteral("jxc_iock"), &cOrder);
+    });
+}
+
+void PropPane::RefreshMainRow(const QString& tableName, const TabOrder* cOrder) {
+    const qint64 id = m_doc.CurRecordID();
+    const RecordsLinks& links = mdlLinks::Records();
+    if (tableName.toLower() == QLatin1String("jxc_iock")) {
+        if (cOrder && links.updateCrmInfoByOrder)
+            vdb::SkipFailure([&] { links.updateCrmInfoByOrder(*cOrder); });
+        if (links.updateRelData) vdb::SkipFailure([&] { links.updateRelData(tableName, id); });
+    }
+    if (links.applyGridFunc)
+        vdb::SkipFailure([&] { links.applyGridFunc(m_doc.GetTableName(), id, m_doc.GetGridTye()); });
+    if (id <= 0) return;
+    vdb::SkipFailure([&] { m_doc.mAdoRs = mdlJxc::OpenRsByID(int(id), nullptr, m_doc.GetTableName()); });
+    vdb::SkipFailure([&] { m_doc.RefreshRecordRow(id); });
+}
+
+OrderRowTarget* OrderRowTargetOf(QWidget* window) {
+    auto* doc = qobject_cast<frmDocument*>(window);
+    if (!doc) return nullptr;
+    return doc->findChild<PropPane*>(QStringLiteral("PropPane"), Qt::FindDirectChildrenOnly);
+}
+
+void InstallPropPane() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    frmDocument::LoadHooks().push_back([](frmDocument& doc) {
+        PropPane* pane = PropPane::Of(doc);
+        pane->InitTabProp();
+        // The list may have chosen its row before the tabs existed.
+        if (doc.CurRecordID() > 0 && pane->CurProp() == nullptr) pane->ReloadCurrent();
+    });
+    frmDocument::ButtonHandlers().push_back([](frmDocument& doc, QToolBar* bar, const QString& key) {
+        if (bar != doc.tbrPropEx && bar != doc.tbrProp) return false;
+        PropPane* pane = doc.findChild<PropPane*>(QStringLiteral("PropPane"), Qt::FindDirectChildrenOnly);
+        if (!pane) return false;
+        if (bar == doc.tbrProp) {
+            pane->tbrProp_ButtonClick(key);
+            return true;
+        }
+        const QString k = key.toLower();
+        if (k == QLatin1String("findhttp") || k == QLatin1String("findgrid")) return false;
+        pane->tbrPropEx_ButtonClick(key);
+        return true;
+    });
+    frmDocument::CommandHandlers().push_back([](frmDocument& doc, long id, const QVariant& wParam,
+                                                const QVariant&) { return RunPropCommand(doc, id, wParam); });
+}
+
+} // namespace mdlDoc

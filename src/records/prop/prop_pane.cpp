@@ -1,0 +1,467 @@
+// The property area of the list window: the two tab strips from configuration and the loading of
+// the current tab for the selected record.
+#include "records/prop/prop_pane.h"
+
+#include "app/pane_sizes.h"
+#include "app/session.h"
+#include "app/sys_parms.h"
+#include "app/user_settings.h"
+#include "core/error_block.h"
+#include "core/error_log.h"
+#include "core/settings_store.h"
+#include "data/grid_apply.h"
+#include "data/grid_colors.h"
+#include "data/grid_load.h"
+#include "data/grid_marks.h"
+#include "data/grid_oper_cols.h"
+#include "data/grid_source.h"
+#include "data/grid_totals.h"
+#include "data/grid_value_lists.h"
+#include "data/list_services.h"
+#include "data/tree_index.h"
+#include "data/type_lists.h"
+#include "platform/db/db_error.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "records/equip/batch_edits.h"
+#include "records/list/frm_document.h"
+#include "records/records_links.h"
+#include "security/perm_check.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace mdlDoc {
+
+namespace {
+
+constexpr int kStripTwips = 350;
+
+QString valueText(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+
+// The text of a field of the record, "" when the record or the field is not there.
+QString recordText(vdb::Recordset* rs, const QString& field) {
+    if (!rs || rs->EOF_() || rs->BOF() || !rs->HasField(field)) return QString();
+    return valueText(rs->Value(field));
+}
+
+void setVisible(QToolBar* bar, const char* key, const std::optional<bool>& on) {
+    if (!on) return;
+    if (QAction* a = frmDocument::Button(bar, QString::fromLatin1(key))) a->setVisible(*on);
+}
+
+} // namespace
+
+PropPane::PropPane(frmDocument& doc) : QObject(&doc), m_doc(doc) {
+    setObjectName(QStringLiteral("PropPane"));
+    setupPages();
+    connectEvents();
+}
+
+PropPane* PropPane::Of(frmDocument& doc) {
+    if (auto* p = doc.findChild<PropPane*>(QStringLiteral("PropPane"), Qt::FindDirectChildrenOnly)) return p;
+    return new PropPane(doc);
+}
+
+clsProp* PropPane::PropAt(int page) {
+    if (!mColProp || page < 0 || page >= mColProp->size()) return nullptr;
+    return &(*mColProp)[page];
+}
+
+clsProp* PropPane::CurProp() {
+    return PropAt(mcurPropIndex);
+}
+
+QString PropPane::TablePropList() const {
+    QStringList tables;
+    if (mColProp)
+        for (const clsProp& p : *mColProp)
+            tables << p.TableName;
+    return tables.join(QLatin1Char('|'));
+}
+
+bool PropPane::GridPaged() const {
+    return m_doc.grdProp && m_doc.grdProp->DataSource();
+}
+
+QString PropPane::tabKey() const {
+    return QStringLiteral("CurTabPropEx") + QString::number(m_doc.SoftID());
+}
+
+void PropPane::setupPages() {
+    QTabWidget* pages = m_doc.TabProp;
+    if (!pages) return;
+    pageFields = new QWidget;
+    pageFields->setObjectName(QStringLiteral("FrameFields"));
+    {
+        auto* l = new QVBoxLayout(pageFields);
+        lblFields = new QLabel;
+        lblFields->setObjectName(QStringLiteral("lblFields"));
+        lblFields->setWordWrap(true);
+        l->addWidget(lblFields, 1);
+    }
+    pages->addTab(pageFields, QStringLiteral("字段"));
+    pageDetail = new QWidget;
+    pageDetail->setObjectName(QStringLiteral("FrameDetail"));
+    {
+        auto* l = new QHBoxLayout(pageDetail);
+        txtDetail = new QTextEdit;
+        txtDetail->setObjectName(QStringLiteral("txtDetail"));
+        txtDetailEx = new QTextEdit;
+        txtDetailEx->setObjectName(QStringLiteral("txtDetailEx"));
+        for (QTextEdit* t : {txtDetail, txtDetailEx}) {
+            t->setReadOnly(true);
+            l->addWidget(t);
+        }
+    }
+    pages->addTab(pageDetail, QStringLiteral("详细"));
+    rtfProp = new QTextEdit;
+    rtfProp->setObjectName(QStringLiteral("rtfProp"));
+    rtfProp->setAcceptRichText(false);
+    pages->addTab(rtfProp, QStringLiteral("备注"));
+    pageNone = new QWidget;
+    pageNone->setObjectName(QStringLiteral("FrameNone"));
+    pages->addTab(pageNone, QString());
+}
+
+void PropPane::showPage(int controlType) {
+    QTabWidget* pages = m_doc.TabProp;
+    if (!pages) return;
+    QWidget* page = pageNone;
+    switch (controlType) {
+    case 0:
+        page = pageFields;
+        break;
+    case 4:
+        page = pageDetail;
+        break;
+    case 5:
+        page = m_doc.elcGrid;
+        break;
+    case 6:
+        page = m_doc.grdPropPic ? m_doc.grdPropPic->parentWidget() : pageNone;
+        break;
+    case 7:
+        page = rtfProp;
+        break;
+    default:
+        break;
+    }
+    pages->setCurrentWidget(page);
+}
+
+// ---- set-up ----
+
+void PropPane::InitTabProp() {
+    ErrorBlock("mdlControl", "InitTabProp", {}, [&] {
+        mlngPropID = EffectivePropID(m_doc.PropID(), m_doc.SoftID());
+        mlngHasPropM = 0;
+        vdb::RecordsetPtr rs;
+        if (gDbSys) rs = gDbSys->OpenRecordset(ModuleTabStatement(mlngPropID), 2, 3, 3, 300);
+        QWidget* head = m_doc.TabPropM ? m_doc.TabPropM->parentWidget() : nullptr;
+        if (!rs || rs->EOF_()) {
+            if (m_doc.TabPropM) m_doc.TabPropM->hide();
+            InitTabPropEx(0);
+            if (head) head->setMinimumHeight(0);
+            return;
+        }
+        mlngHasPropM = 1;
+        mColPropM.clear();
+        for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i)
+            mColPropM << ReadTabRow(*rs, TabSource::Module, i);
+        QTabBar* strip = m_doc.TabPropM;
+        {
+            const QSignalBlocker block(strip);
+            while (strip->count() > 0)
+                strip->removeTab(0);
+            for (const clsProp& p : mColPropM) {
+                const int i = strip->addTab(p.TabCaption);
+                strip->setTabVisible(i, p.TabVisible);
+                strip->setTabData(i, p.TabData);
+            }
+        }
+        strip->show();
+        int open =
+            mdlReg::GetRegSetting(QStringLiteral("CurTabPropM") + QString::number(m_doc.SoftID()), 0).toInt();
+        if (open < 0 || open >= strip->count()) open = 0;
+        if (!strip->isTabVisible(open) && open + 1 < strip->count()) ++open;
+        {
+            const QSignalBlocker block(strip);
+            strip->setCurrentIndex(open);
+        }
+        // The strip reports nothing when the same position is set again: build its tabs here.
+        TabPropM_Switch(open);
+    });
+}
+
+void PropPane::InitTabPropEx(long lObjID) {
+    ErrorBlock("mdlControl", "InitTabPropEx", {}, [&] {
+        mColProp.reset();
+        mcurPropIndex = -1;
+        const auto st = KindTabStatement(mstrPropTable, mlngPropID, lObjID, m_doc.mstrPropIDList);
+        if (!st)
+            vb::Err().Raise(vb::ErrNo::InvalidArgument,
+                            QStringLiteral("记录类型列表无效：") + m_doc.mstrPropIDList);
+        if (!gDbSys) return;
+        vdb::RecordsetPtr rs = gDbSys->OpenOrRaise(st->sql, st->values);
+        if (rs->EOF_()) return;
+        QList<clsProp> tabs;
+        for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i)
+            tabs << ReadTabRow(*rs, st->source, i);
+        if (st->source == TabSource::Kind && m_doc.tbrTab) m_doc.tbrTab->hide();
+        mColProp = tabs;
+        QTabBar* strip = m_doc.TabPropEx;
+        int open = mdlReg::GetRegSetting(tabKey(), 0).toInt();
+        {
+            const QSignalBlocker block(strip);
+            while (strip->count() > 0)
+                strip->removeTab(0);
+            for (const clsProp& p : tabs) {
+                const int i = strip->addTab(p.TabCaption);
+                strip->setTabVisible(i, p.TabVisible);
+            }
+            if (open < 0 || open >= strip->count()) open = 0;
+            if (!strip->isTabVisible(open) && open + 1 < strip->count()) ++open;
+            strip->setCurrentIndex(open);
+        }
+        mcurPropPage = open;
+        LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
+    });
+}
+
+// ---- loading ----
+
+void PropPane::ReloadCurrent() {
+    LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
+}
+
+void PropPane::LoadProp(int page, qint64 recordID, bool show) {
+    ErrorBlock(&m_doc, "LoadProp", {}, [&] {
+        const QString source = m_doc.ViewName().isEmpty() ? m_doc.GetTableName() : m_doc.ViewName();
+        vdb::SkipFailure(
+            [&] { m_doc.mAdoRs = mdlJxc::OpenRsByID(int(std::max<qint64>(recordID, 0)), nullptr, source); });
+        clsProp* prop = PropAt(page);
+        if (!prop) return;
+        mcurPropType = prop->TabData;
+        mcurPropIndex = page;
+        if (show) LoadPropDisp(*prop);
+        if (mdlSystem::IsOperDenied(mdlSystem::GetPropPermID(*prop), 1)) return;
+        switch (prop->ControlType) {
+        case 0:
+            if (const auto& fields = PropFieldsLoader()) {
+                fields(m_doc, pageFields);
+            } else {
+                lblFields->setText(QStringLiteral("【记录字段】功能暂未提供。"));
+            }
+            break;
+        case 4: {
+            vdb::Recordset* rs = m_doc.mAdoRs.get();
+            int gridType = int(m_doc.GetGridTye());
+            vdb::RecordsetPtr named;
+            if (!prop->ViewName.isEmpty()) {
+                if (!rs) return;
+                // The field names another record: read it by that name (bound).
+                const QString name = recordText(rs, prop->ViewName);
+                named = gSession.DbConn->OpenOrRaise(QStringLiteral("Select * From ") + prop->TableName +
+                                                         QStringLiteral("  Where Name=?"),
+                                                     {name});
+                rs = named.get();
+                gridType = prop->GridType;
+            }
+            const auto text = mdlDoc::FillDetailInfo(rs, gridType);
+            txtDetail->setPlainText(text ? text->first : QString());
+            txtDetailEx->setPlainText(text ? text->second : QString());
+            break;
+        }
+        case 5:
+            loadGridTab(*prop, recordID);
+            break;
+        case 6:
+            loadPictureTab(*prop, recordID);
+            break;
+        case 7:
+            rtfProp->setPlainText(recordText(m_doc.mAdoRs.get(), QStringLiteral("Remark")));
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void PropPane::loadGridTab(clsProp& prop, qint64 id) {
+    vgrid::FlexGrid* grid = m_doc.grdProp;
+    if (id <= 0) {
+        grid->SetRows(grid->FixedRows());
+        m_doc.grdPropEx->SetRows(m_doc.grdPropEx->FixedRows());
+        fillPropSums({});
+        return;
+    }
+    if (prop.OrderType == 0 && prop.SqlFieldList.isEmpty()) {
+        const QString source = prop.ViewName.isEmpty() ? prop.TableName : prop.ViewName;
+        vdb::SkipFailure([&] { prop.SqlFieldList = mdlSystem::GetTableFieldList(source); });
+        if (prop.SqlFieldList.isEmpty()) prop.SqlFieldList = QStringLiteral("*");
+    }
+    vdb::Recordset* rec = m_doc.mAdoRs.get();
+    const PropRowsQuery q =
+        PropRowsStatement(prop, id, m_doc.GetGridTye(), recordText(rec, QStringLiteral("Code")),
+                          recordText(rec, QStringLiteral("Name")), prop.SqlFieldList,
+                          mdlGridEx::GetGridSortSQL(prop.GridType, true, QString()));
+    QString error;
+    // The first page at once; a long list is read as the grid shows it.
+    auto rows = mdlGridEx::QueryRows::Open(*gSession.DbConn, q.sql, &error, mdlGridEx::QueryRows::kPageSize,
+                                           q.values);
+    if (!rows) {
+        mdlFile::WriteErrorLog(&m_doc, QStringLiteral("LoadProp"), q.sql,
+                               error.isEmpty() ? gSession.DbConn->LastError() : error);
+        return;
+    }
+    mdlGridEx::ShowQueryRows(grid, rows);
+    m_doc.grdPropEx->SetRows(m_doc.grdPropEx->FixedRows());
+    if (grid->ColIndex(QStringLiteral("operexec")) >= 0 && !grid->DataSource())
+        vdb::SkipFailure([&] { mdlGridEx::GridAddOperExecCol(grid); });
+    fillPropSums(q);
+    if (!grid->DataSource()) vdb::SkipFailure([&] { mdlGridEx::GridSetColor(grid, prop.GridType); });
+}
+
+void PropPane::fillPropSums(const PropRowsQuery& q) {
+    vgrid::FlexGrid* grid = m_doc.grdProp;
+    vgrid::FlexGrid* sum = m_doc.grdPropSum;
+    vdb::SkipFailure([&] {
+        if (sum->Cols() != grid->Cols()) sum->SetCols(grid->Cols());
+        sum->SetRows(1);
+        for (int c = 0; c < sum->Cols(); ++c)
+            sum->SetTextMatrix(0, c, QString());
+        if (q.fromWhere.isEmpty()) return;
+        // The totals of every row of the tab, summed by the database (the grid may hold one page).
+        const int label = mdlGridEx::GridLabelCol(grid);
+        QList<int> cols;
+        QStringList sums;
+        for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
+            const int type = grid->ColDataType(c);
+            const QString key = grid->ColKey(c);
+            if ((type != 3 && type != 5) || grid->ColHidden(c) || c == label || key.isEmpty()) continue;
+            if (!mdlSystem::IsPlainName(key)) continue;
+            cols << c;
+            sums << QStringLiteral("Sum(") + key + QStringLiteral(")");
+        }
+        if (label > 0) sum->SetTextMatrix(0, label, QStringLiteral("合计："));
+        if (cols.isEmpty()) return;
+        vdb::RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
+            QStringLiteral("Select ") + sums.join(QLatin1Char(',')) + QStringLiteral(" From ") + q.fromWhere,
+            q.values);
+        if (!rs || rs->EOF_()) return;
+        for (int i = 0; i < cols.size(); ++i)
+            sum->SetTextMatrix(0, cols[i],
+                               mdlGridEx::SumText(mdlGridEx::CellNumber(valueText(rs->Value(i)))));
+    });
+}
+
+void PropPane::loadPictureTab(clsProp& prop, qint64 id) {
+    // A contract payment shows the files of its contract; the window's record stays the payment.
+    m_picOwner = id;
+    if (m_doc.GetTableName().toUpper() == QLatin1String("HT_FKB"))
+        m_picOwner = qint64(recordText(m_doc.mAdoRs.get(), QStringLiteral("ObjID")).trimmed().toDouble());
+    const QString sort = mdlGridEx::GetGridSortSQL(
+        prop.GridType != 0 ? prop.GridType : int(m_doc.PicGridType), true, QString());
+    const bool table = gSettings.ImgBrowMode == 2;
+    vdb::Vollex11Conn& conn = *gSession.DbConn;
+    QString sql = PictureRowsStatement(prop.TableName, table, false, sort);
+    vdb::RecordsetPtr rs = conn.OpenRecordsetP(sql, {m_picOwner});
+    if (!rs) {
+        sql = PictureRowsStatement(prop.TableName, false, true, sort);
+        rs = conn.OpenRecordsetP(sql, {m_picOwner});
+    }
+    if (!rs) mdlFile::WriteErrorLog(&m_doc, QStringLiteral("LoadProp"), sql, conn.LastError());
+    vgrid::FlexGrid* files = m_doc.grdPropPic;
+    if (gParms.ImgSaveMode == 0) {
+        if (const auto& thumbs = mdlLinks::Records().loadPictureList)
+            thumbs(m_doc.lstProp, rs.get());
+        else
+            m_doc.lstProp->clear();
+    }
+    if (m_picOwner <= 0 || !rs) {
+        if (m_picOwner <= 0) files->SetRows(files->FixedRows());
+        return;
+    }
+    // The file table is shown in every mode: it is what the tab's commands work on.
+    mdlGridEx::LoadGridByRs(files, rs.get(), true);
+}
+
+void PropPane::LoadPropDisp(const clsProp& prop) {
+    ErrorBlock(&m_doc, "LoadPropDisp", {}, [&] {
+        mdlGridEx::GridApplyDisp(m_doc.grdProp, prop.GridType, true, 0);
+        mdlGridEx::GridApplyDisp(m_doc.grdPropSum, prop.GridType, false, 0);
+        m_doc.grdPropSum->SetFixedRows(0);
+        mdlGridEx::InitGridComboList(m_doc.grdProp, prop.GridType, false);
+        m_doc.grdProp->SetTag(QString::number(prop.GridType));
+        // Plan tabs carry the link that runs the clicked plan.
+        if (prop.GridType == 6042 || prop.GridType == 6045) mdlGridEx::GridAddOperExecCol(m_doc.grdProp);
+        if (prop.GridChild != 0) {
+            mdlControl::SetPaneSize(*m_doc.elcGrid, 1, prop.GridChildWidth > 20 ? prop.GridChildWidth : 1500);
+            mdlGridEx::GridApplyDisp(m_doc.grdPropEx, prop.GridChild, true, 0);
+            mdlGridEx::InitGridComboList(m_doc.grdPropEx, prop.GridChild, false);
+            m_doc.grdPropEx->SetTag(QString::number(prop.GridChild));
+        } else {
+            mdlControl::SetPaneSize(*m_doc.elcGrid, 1, 0);
+        }
+        QToolBar* bar = m_doc.tbrPropEx;
+        const bool rowShown = prop.HasToolBar || gSession.RunInfo != 0;
+        bar->setVisible(rowShown);
+        for (const char* k : {"ReName", "AddGPY", "Find"})
+            setVisible(bar, k, false);
+        const PropToolbarState s = ToolbarFor(prop.ControlType, prop.GridType, gSettings.ImgBrowMode);
+        if (QAction* edit = frmDocument::Button(bar, QStringLiteral("Edit"))) edit->setText(s.editCaption);
+        if (QAction* add = frmDocument::Button(bar, QStringLiteral("Add"))) add->setMenu(nullptr);
+        setVisible(bar, "Add", s.add);
+        setVisible(bar, "Edit", s.edit);
+        setVisible(bar, "Delete", s.del);
+        setVisible(bar, "ReName", s.rename);
+        setVisible(bar, "Find", s.find);
+        setVisible(bar, "Import", s.import);
+        setVisible(bar, "Export", s.exportBtn);
+        setVisible(bar, "Design", s.design);
+        if (s.showSum) m_doc.chkShowPropSum->setVisible(*s.showSum);
+        if (s.toolRowTwips) bar->setVisible(*s.toolRowTwips > 1);
+        if (prop.ControlType == 6) m_doc.lstProp->setProperty("Tag", QString::number(prop.ID));
+        // The picture page shows the thumbnails or the file table by the browse mode.
+        if (prop.ControlType == 6) {
+            const bool thumbs = gParms.ImgSaveMode == 0 && gSettings.ImgBrowMode != 2;
+            m_doc.elcLstPic->setVisible(thumbs);
+            m_doc.grdPropPic->setVisible(!thumbs || gSettings.ImgBrowMode == 2);
+        }
+        showPage(prop.ControlType);
+    });
+}
+
+void PropPane::saveLeavingTab() {
+    clsProp* left = PropAt(mcurPropPage);
+    if (!left || left->ControlType != 5 || m_doc.grdProp->Cols() <= 2) return;
+    vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(m_doc.grdProp, left->GridType); });
+    if (left->GridChild != 0) {
+        vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(m_doc.grdPropEx, left->GridChild); });
+        const int size = mdlControl::PaneSize(*m_doc.elcGrid, 1);
+        // The row of the tab left, by its own ID; tabs made from record kinds have no such row.
+        if (size > 20 && mlngPropID != -1 && gDbSys) {
+            left->GridChildWidth = size;
+            vdb::SkipFailure([&] {
+                gDbSys->ExecuteP(QStringLiteral("Update ") + mstrPropTable +
+                                     QStringLiteral(" Set GridChildWidth =? Where ID=?"),
+                                 {size, left->ID}, 600);
+            });
+        }
+    }
+}
+
+} // namespace mdlDoc

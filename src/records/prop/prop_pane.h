@@ -1,0 +1,128 @@
+#pragma once
+// The property area of a record list window: the module strip and the record-kind strip of tabs
+// built from configuration, and the content of the current tab for the record selected in the
+// list (its fields, its detail text, related rows with totals and child rows, its files, its
+// remark). One pane per window, made at the window's load; the list grid's and the tab grid's
+// events and the tab toolbars are connected here.
+#include "core/shared_records.h"
+#include "records/prop/prop_rules.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class frmDocument;
+class QLabel;
+class QTextEdit;
+class QWidget;
+namespace vgrid {
+class FlexGrid;
+}
+
+namespace mdlDoc {
+
+// A window that shows orders in a tab: the order window reports a saved order here (iMsgID 2 adds a
+// row for it, any other value refreshes the current row of the tab grid).
+class OrderRowTarget {
+public:
+    virtual ~OrderRowTarget() = default;
+    virtual void LoadOrderToGridByRow(TabOrder& cOrder, long iMsgID) = 0;
+};
+
+class PropPane : public QObject, public OrderRowTarget {
+    Q_OBJECT
+public:
+    explicit PropPane(frmDocument& doc);
+
+    // The pane of a window (made on first use).
+    static PropPane* Of(frmDocument& doc);
+
+    frmDocument& Doc() const { return m_doc; }
+
+    // ---- set-up ----
+    void InitTabProp();
+    void InitTabPropEx(long lObjID);
+
+    // ---- loading ----
+    // Shows the tab at that position for the record; show: prepare the tab's page first.
+    void LoadProp(int page, qint64 recordID, bool show);
+    void LoadPropDisp(const clsProp& prop);
+    // Loads the current tab again for the window's current record.
+    void ReloadCurrent();
+
+    // ---- state ----
+    QList<clsProp> mColPropM;
+    std::optional<QList<clsProp>> mColProp; // none until a tab set with rows was built
+    long mlngHasPropM = 0;
+    long mlngPropID = 0;
+    QString mstrPropTable = QStringLiteral("TabPropInfo");
+    int mcurPropPage = -1;
+    int mcurPropType = 0;
+    // The tab loaded last (an index into mColProp), -1 for none.
+    int mcurPropIndex = -1;
+    clsProp* CurProp();
+    // The record of the tab at a strip position, null when none.
+    clsProp* PropAt(int page);
+    // "|"-joined tables of the record-kind tabs.
+    QString TablePropList() const;
+    // The record whose files the picture tab shows (the contract of a contract payment).
+    qint64 PictureOwnerID() const { return m_picOwner; }
+    // Rows of the current grid tab are still being read.
+    bool GridPaged() const;
+
+    // ---- the pages the property area shows by content kind ----
+    QWidget* pageFields = nullptr;
+    QLabel* lblFields = nullptr;
+    QWidget* pageDetail = nullptr;
+    QTextEdit* txtDetail = nullptr;
+    QTextEdit* txtDetailEx = nullptr;
+    QTextEdit* rtfProp = nullptr;
+    QWidget* pageNone = nullptr;
+
+    // ---- events ----
+    void TabPropEx_Switch(int newIndex);
+    void TabPropM_Switch(int newIndex);
+    void ListRowChanged(qint64 id);
+    void grdProp_AfterRowColChange(int oldRow, int newRow);
+    // A click on a link cell of a grid (the list grid or the tab grid).
+    void LinkClick(vgrid::FlexGrid* grid, int row, int col);
+    void rtfProp_Validate();
+    void tbrPropEx_ButtonClick(const QString& key);
+    void tbrProp_ButtonClick(const QString& key);
+
+    // OrderRowTarget
+    void LoadOrderToGridByRow(TabOrder& cOrder, long iMsgID) override;
+    // Brings the list row of the selected record up to date after its related rows changed.
+    void RefreshMainRow(const QString& tableName, const TabOrder* cOrder);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    frmDocument& m_doc;
+    bool m_building = false;
+    qint64 m_picOwner = 0;
+    void setupPages();
+    void connectEvents();
+    void showPage(int controlType);
+    void loadGridTab(clsProp& prop, qint64 id);
+    void loadPictureTab(clsProp& prop, qint64 id);
+    void fillPropSums(const PropRowsQuery& q);
+    void setCurrentStripTab(int open);
+    void saveLeavingTab();
+    QString tabKey() const;
+};
+
+// Shows the selected record's own fields on the fields page (the entry controls of the kind); empty:
+// the page says the function is not available yet.
+std::function<void(frmDocument&, QWidget* page)>& PropFieldsLoader();
+
+// Makes the property pane of every list window that loads from now on (once).
+void InstallPropPane();
+
+// The order window's way back to the window that opened it (null when it shows no order tabs).
+OrderRowTarget* OrderRowTargetOf(QWidget* window);
+
+} // namespace mdlDoc

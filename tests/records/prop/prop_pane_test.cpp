@@ -1,0 +1,327 @@
+// The equipment ledger's property tabs as a user meets them: the tabs of the shipped tab set, the
+// rows and totals of the selected equipment, switching rows and tabs, adding and deleting a tab
+// row, the remark, copying rows onto other equipment, the tab toolbar by content kind and the
+// plan link of a plan list.
+#include "data/grid_oper_cols.h"
+#include "data/modal_script.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "records/input/dlg_input_ex.h"
+#include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
+#include "records/prop/prop_pane.h"
+#include "records/records_links.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PropPaneTest : public listtest::ListTest {
+protected:
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+
+    void SetUp() override {
+        ListTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mdlDoc::InstallPropPane();
+        mdlDoc::InstallPropPane(); // once only
+        ASSERT_NO_FATAL_FAILURE(equipment(3));
+        for (auto [obj, code, price] : {std::tuple{1, "WX-1", 100.0}, {1, "WX-2", 50.5}, {2, "WX-3", 7.0}})
+            ASSERT_TRUE(conn().ExecuteP(
+                QStringLiteral("Insert Into Equip_WX (ObjID, BillCode, TotalPrice) Values (?,?,?)"),
+                {obj, QString::fromLatin1(code), price}))
+                << conn().LastError().toStdString();
+    }
+    // The ledger as the main window opens it (tab set 6), every row on the grid.
+    std::unique_ptr<frmDocument> openLedger() {
+        auto w = std::make_unique<frmDocument>();
+        w->SetSoftID(106);
+        w->Init(106, nullptr);
+        w->SetPropID(6);
+        w->SetLoadAll(1);
+        w->resize(1100, 800);
+        w->show();
+        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
+            QTest::qWait(10);
+        return w;
+    }
+    static mdlDoc::PropPane* pane(frmDocument& w) { return mdlDoc::PropPane::Of(w); }
+    static int tabOf(frmDocument& w, const char* caption) {
+        for (int i = 0; i < w.TabPropEx->count(); ++i)
+            if (w.TabPropEx->tabText(i) == QString::fromUtf8(caption)) return i;
+        return -1;
+    }
+    static void selectRecord(frmDocument& w, qint64 id) {
+        const int r = w.FindRecordRow(id);
+        ASSERT_GE(r, w.grdPage->FixedRows());
+        w.grdPage->SetRow(r);
+        ASSERT_EQ(w.CurRecordID(), id);
+    }
+    static QStringList column(vgrid::FlexGrid* g, const char* key) {
+        QStringList out;
+        const int c = g->ColIndex(QString::fromLatin1(key));
+        for (int r = g->FixedRows(); c >= 0 && r < g->Rows(); ++r)
+            out << g->TextMatrix(r, c);
+        return out;
+    }
+    static QString sumOf(frmDocument& w, const char* key) {
+        const int c = w.grdProp->ColIndex(QString::fromLatin1(key));
+        return c < 0 ? QStringLiteral("<no column>") : w.grdPropSum->TextMatrix(0, c);
+    }
+    static bool shown(QToolBar* bar, const char* key) {
+        QAction* a = frmDocument::Button(bar, QString::fromLatin1(key));
+        return a && a->isVisible();
+    }
+};
+
+TEST_P(PropPaneTest, TheLedgerShowsItsTabsAndTheSelectedEquipmentsRowsAndTotals) {
+    auto w = openLedger();
+    ASSERT_EQ(w->TabPropEx->count(), 20);
+    EXPECT_EQ(w->TabPropEx->tabText(1), QStringLiteral("维修记录"));
+    EXPECT_EQ(w->TabPropEx->tabText(16), QStringLiteral("附属设备"));
+    EXPECT_FALSE(w->TabPropM->isVisible()); // no module tabs
+    EXPECT_TRUE(w->GetTablePropList().contains(QStringLiteral("|Equip_WX|Equip_WXJH|")));
+
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    EXPECT_EQ(w->TabProp->currentWidget(), w->elcGrid);
+    EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    EXPECT_EQ(sumOf(*w, "TotalPrice"), QStringLiteral("150.5"));
+    EXPECT_TRUE(shown(w->tbrPropEx, "Add"));
+    EXPECT_TRUE(shown(w->tbrPropEx, "Delete"));
+    EXPECT_FALSE(shown(w->tbrPropEx, "Design"));
+
+    // Another row reloads the tab; a column change in the same row does not.
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    EXPECT_EQ(column(w->grdProp, "BillCode"), QStringList{"WX-3"});
+    EXPECT_EQ(sumOf(*w, "TotalPrice"), QStringLiteral("7"));
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 3));
+    EXPECT_TRUE(column(w->grdProp, "BillCode").isEmpty());
+
+    // The detail text and the remark tabs.
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "详细信息"));
+    auto* detail = w->findChild<QTextEdit*>(QStringLiteral("txtDetail"));
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->toPlainText().contains(QStringLiteral("E3"))) << detail->toPlainText().toStdString();
+    EXPECT_FALSE(w->tbrPropEx->isVisible());
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "备注"));
+    EXPECT_TRUE(w->tbrPropEx->isVisible());
+    EXPECT_EQ(frmDocument::Button(w->tbrPropEx, QStringLiteral("Edit"))->text(), QStringLiteral("保存修改"));
+
+    // The tab chosen last opens again with the window.
+    const int remark = w->TabPropEx->currentIndex();
+    w->close();
+    auto again = openLedger();
+    EXPECT_EQ(again->TabPropEx->currentIndex(), remark);
+}
+
+TEST_P(PropPaneTest, TheRemarkTabSavesWhatTheUserTyped) {
+    auto w = openLedger();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "备注"));
+    auto* box = w->findChild<QTextEdit*>(QStringLiteral("rtfProp"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(w->TabProp->currentWidget(), box);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("It's "));
+    box->insertPlainText(QStringLiteral("检修")); // as the input method commits it
+    w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Edit"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Remark From EquipMent Where ID=2")).toString(),
+              QStringLiteral("It's 检修"));
+    EXPECT_TRUE(conn().Scalar(QStringLiteral("Select Remark From EquipMent Where ID=1")).isNull());
+    // Leaving the box saves too.
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("!"));
+    w->grdPage->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Remark From EquipMent Where ID=2")).toString(),
+              QStringLiteral("It's 检修!"));
+    // Another record shows its own remark.
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    EXPECT_EQ(box->toPlainText(), QString());
+}
+
+TEST_P(PropPaneTest, AddAndDeleteARowOfTheMaintenanceTab) {
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    // Maintenance records need approval: the user may start its flow.
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) "
+                       "Values (9001, 6003, '维修审批', '1', 'Admin', 1)")));
+    // The input window saves a new record of the equipment (as its save pipeline would).
+    long shownKind = 0, shownOper = 0, owner = 0;
+    mdlLinks::Records().runModal = [&](QDialog& d) {
+        auto& input = static_cast<dlgInputEx&>(d);
+        shownKind = input.mlngGridType, shownOper = input.mlngOperType, owner = input.mlngObjID;
+        conn().ExecuteP(QStringLiteral("Insert Into Equip_WX (ObjID, BillCode, TotalPrice) Values (?,?,?)"),
+                        {qlonglong(owner), QStringLiteral("WX-9"), 9.5});
+        input.mRet = 1;
+    };
+    w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Add"));
+    EXPECT_EQ(shownKind, 6003);
+    EXPECT_EQ(shownOper, 2);
+    EXPECT_EQ(owner, 1);
+    EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2", "WX-9"}));
+    EXPECT_EQ(sumOf(*w, "TotalPrice"), QStringLiteral("160"));
+
+    // Delete the first row after the user confirms.
+    w->grdProp->SetRow(w->grdProp->FixedRows());
+    boxes.Queue({vbYes});
+    w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Delete"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_WX Where BillCode='WX-1'")).toInt(),
+              0);
+    EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-2", "WX-9"}));
+    EXPECT_EQ(sumOf(*w, "TotalPrice"), QStringLiteral("60"));
+
+    // No list row: every tab command says so and changes nothing.
+    w->grdPage->SetRow(0);
+    boxes.Clear();
+    w->WinCmdMsg(1126);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("没有选择主表内容！"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_WX")).toInt(), 3);
+}
+
+TEST_P(PropPaneTest, CopyingParameterRowsToTheSelectedEquipment) {
+    for (auto [id, name] : {std::pair{1, "电压"}, {2, "功率"}})
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_CS (ID, ObjID, CSName) Values (?,1,?)"),
+                                    {id, QString::fromUtf8(name)}));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "技术参数"));
+    ASSERT_EQ(column(w->grdProp, "CSName"), (QStringList{"电压", "功率"}));
+    // Both parameter rows, onto equipment 1 (the master itself), 2 and 3.
+    w->grdProp->Select(w->grdProp->FixedRows(), 1, w->grdProp->Rows() - 1, 1);
+    for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r)
+        w->grdPage->SetIsSelected(r, true);
+    w->WinCmdMsg(14);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("拷贝成功!"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_CS Where ObjID=1")).toInt(), 2);
+    auto rs = conn().OpenRecordset(
+        QStringLiteral("Select ID, ObjID, CSName From Equip_CS Where ObjID<>1 Order By ID"));
+    QStringList got;
+    for (; rs && !rs->EOF_(); rs->MoveNext())
+        got << rs->Value(0).toString() + u':' + rs->Value(1).toString() + u':' + rs->Value(2).toString();
+    EXPECT_EQ(got, (QStringList{"3:2:电压", "4:2:功率", "5:3:电压", "6:3:功率"}));
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 3));
+    EXPECT_EQ(column(w->grdProp, "CSName"), (QStringList{"电压", "功率"}));
+}
+
+TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
+    // Module tabs for tab set 77: the first names tab set 900, the second none.
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Insert Into TabPropM (ID, SoftID, OrderNo, TabCaption, "
+                                               "TabVisible, TabData) Values (501, 77, 1, '设备', -1, 900)")));
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Insert Into TabPropM (ID, SoftID, OrderNo, TabCaption, "
+                                               "TabVisible, TabData) Values (502, 77, 2, '空', -1, 0)")));
+    ASSERT_TRUE(gDbSys->Execute(
+        QStringLiteral("Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, TabVisible, "
+                       "GridType, HasToolBar, TableName, "
+                       "ControlType) Values (901, 77, 900, 2, '维修', -1, 6003, -1, 'Equip_WX', 5)")));
+    ASSERT_TRUE(
+        gDbSys->Execute(QStringLiteral("Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, "
+                                       "TabVisible, GridType, HasToolBar, TableName, "
+                                       "ControlType) Values (902, 77, 900, 1, '隐藏', 0, 0, 0, '', 7)")));
+    auto w = std::make_unique<frmDocument>();
+    w->SetSoftID(106);
+    w->Init(106, nullptr);
+    w->SetPropID(77);
+    w->SetLoadAll(1);
+    w->show();
+    for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(w->TabPropM->isVisible());
+    ASSERT_EQ(w->TabPropM->count(), 2);
+    // Ordered by OrderNo; the first is hidden, so the strip opens on the second.
+    ASSERT_EQ(w->TabPropEx->count(), 2);
+    EXPECT_EQ(w->TabPropEx->tabText(0), QStringLiteral("隐藏"));
+    EXPECT_FALSE(w->TabPropEx->isTabVisible(0));
+    EXPECT_EQ(w->TabPropEx->currentIndex(), 1);
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    // A module tab without a tab set clears the titles and keeps the tabs.
+    w->TabPropM->setCurrentIndex(1);
+    EXPECT_EQ(w->TabPropEx->count(), 0);
+    EXPECT_EQ(pane(*w)->mColProp->size(), 2);
+
+    // A window of record kinds (tab set -1): the kinds of its list, in ID order, all visible.
+    auto k = std::make_unique<frmDocument>();
+    k->SetSoftID(106);
+    k->Init(106, nullptr);
+    k->SetPropID(-1);
+    k->mstrPropIDList = QStringLiteral("6021,6003");
+    k->show();
+    QTest::qWait(20);
+    ASSERT_EQ(k->TabPropEx->count(), 2);
+    EXPECT_EQ(pane(*k)->mColProp->at(0).GridType, 6003);
+    EXPECT_EQ(pane(*k)->mColProp->at(0).TableName, QStringLiteral("Equip_WX"));
+    EXPECT_TRUE(k->TabPropEx->isTabVisible(1));
+    EXPECT_FALSE(k->tbrTab->isVisible());
+    // A kind list that is not a list of numbers gives no tabs and writes nothing.
+    auto bad = std::make_unique<frmDocument>();
+    bad->SetSoftID(106);
+    bad->Init(106, nullptr);
+    bad->SetPropID(-1);
+    bad->mstrPropIDList = QStringLiteral("6003) Or (1=1");
+    bad->show();
+    QTest::qWait(20);
+    EXPECT_FALSE(pane(*bad)->mColProp.has_value());
+}
+
+TEST_P(PropPaneTest, TheChildGridSizeIsStoredInTheRowOfTheTabLeft) {
+    ASSERT_TRUE(gDbSys->Execute(
+        QStringLiteral("Update TabPropInfo Set GridChild=6051, ChildTableName='Equip_WXMX' Where ID=2")));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    w->elcGrid->setSizes({200, 150, 1});
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修计划"));
+    const int stored =
+        gDbSys->Scalar(QStringLiteral("Select GridChildWidth From TabPropInfo Where ID=2")).toInt();
+    EXPECT_GT(stored, 20);
+    // Only that row: the other tabs (by OrderNo or not) keep their value.
+    EXPECT_EQ(
+        gDbSys->Scalar(QStringLiteral("Select Count(*) From TabPropInfo Where GridChildWidth<>0")).toInt(),
+        1);
+}
+
+TEST_P(PropPaneTest, ThePlanLinkOfAPlanListRunsThePlan) {
+    ASSERT_TRUE(
+        conn().ExecuteP(QStringLiteral("Insert Into Equip_BYJH (ID, BYName, JHType, Period, PeriodUnit) "
+                                       "Values (1, ?, '1', 1, ?)"),
+                        {QStringLiteral("月保养"), QStringLiteral("月")}));
+    auto w = std::make_unique<frmDocument>(QStringLiteral("dlgCustomer"));
+    w->InitEx(6042, QStringLiteral("DBTblList"), nullptr);
+    w->resize(900, 600);
+    w->show();
+    for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
+        QTest::qWait(10);
+    const int c = w->grdPage->ColIndex(QStringLiteral("operexec"));
+    ASSERT_GE(c, 0);
+    const int r = w->FindRecordRow(1);
+    ASSERT_GE(r, w->grdPage->FixedRows());
+    EXPECT_EQ(w->grdPage->TextMatrix(r, c), QStringLiteral("执行"));
+    w->grdPage->SetRow(r);
+    w->grdPage->ShowCell(r, c);
+    const QRect cell = w->grdPage->visualRect(w->grdPage->Model()->index(r, c));
+    // Beside the link text nothing happens; on it the plan runs.
+    QTest::mouseClick(w->grdPage->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.right() - 1, cell.center().y()));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_BYM")).toInt(), 0);
+    QTest::mouseMove(w->grdPage->viewport(), QPoint(cell.left() + 4, cell.center().y()));
+    QTest::mouseClick(w->grdPage->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_BYM Where ObjID=1")).toInt(), 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("执行成功!"));
+}
+
+VR_INSTANTIATE_DB_TEST(PropPaneTest);
+
+} // namespace
