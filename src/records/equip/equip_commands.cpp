@@ -5,11 +5,15 @@
 #include "core/msg_box.h"
 #include "core/period_dates.h"
 #include "data/grid_tree.h"
+#include "data/tree_index.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/equip/batch_edits.h"
 #include "records/equip/dlg_re_code.h"
+#include "records/equip/equip_scrap.h"
+#include "records/input/doc_open.h"
+#include "records/input/record_text.h"
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
@@ -22,8 +26,22 @@ namespace {
 
 // The record-command id that stands in for a window opened without a command id of its own.
 constexpr long kRecordCommandID = 1133;
+// The record kind whose layout the scrap form shows.
+constexpr long kScrapKind = 5010;
 
 long rightID(const frmDocument& w) { return w.GetMsgID() != 0 ? w.GetMsgID() : kRecordCommandID; }
+
+// The "ID" of the list's current data row; 0 on a header row or a row without a record ID.
+long currentRecordID(const frmDocument& w) {
+    const vgrid::FlexGrid* g = w.grdPage;
+    if (!g) return 0;
+    const int row = g->Row();
+    const int idCol = g->ColIndex(QStringLiteral("ID"));
+    if (row < g->FixedRows() || row >= g->Rows() || idCol < 0) return 0;
+    bool isNumber = false;
+    const long id = long(g->TextMatrix(row, idCol).trimmed().toDouble(&isNumber));
+    return isNumber ? id : 0;
+}
 
 std::vector<int> selectedDataRows(const vgrid::FlexGrid& g) {
     std::vector<int> rows;
@@ -85,14 +103,9 @@ void ProcEquipSplit(frmDocument& w) {
     const auto fail = [&](const QString& what) {
         mdlFile::WriteErrorLog(&w, QStringLiteral("ProcEquipSplit"), w.GetTableName(), what);
     };
-    vgrid::FlexGrid* g = w.grdPage;
-    if (!g || !gSession.DbConn) return;
-    const int row = g->Row();
-    const int idCol = g->ColIndex(QStringLiteral("ID"));
-    if (row < g->FixedRows() || row >= g->Rows() || idCol < 0) return fail(QStringLiteral("no current record"));
-    bool isNumber = false;
-    const long id = long(g->TextMatrix(row, idCol).trimmed().toDouble(&isNumber));
-    if (!isNumber) return fail(QStringLiteral("the current row has no record ID"));
+    if (!w.grdPage || !gSession.DbConn) return;
+    const long id = currentRecordID(w);
+    if (id == 0) return fail(QStringLiteral("no current record"));
     auto rs = gSession.DbConn->OpenRecordsetP(
         QStringLiteral("Select * From %1 Where ID=?").arg(w.GetTableName()), {qlonglong(id)});
     if (!rs) return fail(gSession.DbConn->LastError());
@@ -116,8 +129,37 @@ void ProcEquipSplit(frmDocument& w) {
     if (split(rs, w.GetGridTye(), w.window()) == 1) w.LoadMainRSToGrid({}, 0);
 }
 
+QString GetDocDetailInfo(frmDocument& w) {
+    const long id = currentRecordID(w);
+    if (id == 0) return {};
+    w.mAdoRs = mdlJxc::OpenRsByID(int(id), gSession.DbConn.get(), w.GetTableName());
+    if (!w.mAdoRs || w.mAdoRs->EOF_()) return {};
+    return mdlJxc::GetTextFromRs(int(w.GetGridTye()), w.mAdoRs.get(), 0);
+}
+
+void ProcEquipScrap(frmDocument& w) {
+    if (!gSession.DbConn) return;
+    // The list does not keep the selected record read: the current row's is read now, and a record
+    // read for an earlier row never stands in for it.
+    const long id = currentRecordID(w);
+    const QString detail = id != 0 ? GetDocDetailInfo(w) : QString();
+    if (id == 0 || !w.mAdoRs || w.mAdoRs->EOF_()) {
+        MsgBox(QStringLiteral("请选定要报废的资产设备！"), vbExclamation);
+        return;
+    }
+    if (mdlSystem::IsOperDeniedMsg(rightID(w), 4)) return;
+    if (w.mCurGroupIndex == -1) w.mCurGroupIndex = 0;
+    const long result = ObjectAddEdit(3, w.mCurGroupIndex, w.grdPage, kScrapKind, w.GetTableName(), detail,
+                                      nullptr, w.mstrTableGroup, 0);
+    // Only a saved scrap is filed.
+    if (result == 1) FileEquipScrapCopy(*gSession.DbConn, id);
+}
+
 bool RunEquipCommand(frmDocument& w, long id) {
     switch (id) {
+    case 1151:
+        ProcEquipScrap(w);
+        return true;
     case 1159:
         if (mdlSystem::IsOperDeniedMsg(kRecordCommandID, 6)) return true;
         if (w.GetMsgID() != 0 && mdlSystem::IsOperDeniedMsg(w.GetMsgID(), 6)) return true;

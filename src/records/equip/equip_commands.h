@@ -1,7 +1,9 @@
 #pragma once
 // The record list window's commands over the selected records and the current asset: renumbering
-// (1159), departments from groups (-4), parents set and cleared (25, 26) and the asset split (1855).
+// (1159), departments from groups (-4), parents set and cleared (25, 26), the asset scrap (1151) and
+// the asset split (1855).
 // They join the window's command dispatcher when the program installs them.
+#include <QString>
 #include <functional>
 
 class frmDocument;
@@ -21,6 +23,14 @@ std::function<long(frmDocument&)>& ParentPicker();
 // mode 1 gives the selected rows a picked parent, any other mode clears it: the table in one
 // transaction, then the rows' outline level and tree icon.
 void ProcSetParent(frmDocument& w, int mode);
+
+// The detail text of the list's current record, read afresh into the window's mAdoRs; empty (mAdoRs
+// kept) on a header row or a row without a record ID.
+QString GetDocDetailInfo(frmDocument& w);
+
+// Opens the current asset in the scrap form (under the delete right) and, once it was saved, files
+// the asset's row in the scrap table.
+void ProcEquipScrap(frmDocument& w);
 
 // Checks the current asset (quantity above 1, not scrapped) and hands it to the split dialog; the
 // list is loaded again when the dialog saved a split.

@@ -35,6 +35,7 @@ class QPushButton;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
+class QTextBrowser;
 class QTextEdit;
 class QToolBar;
 class QTreeWidget;
@@ -180,6 +181,10 @@ public:
     void FindSameRecords(const QString& field);
     long QueryMode() const { return mQueryMode; }
     ControlItems* SearchItems() const { return mCtrlItems; }
+    // The answer of a record picker opened from a search field (called by name; only the picked
+    // text is used): a project restricts the list to the equipment issued to it, a department
+    // fills its field, other families change nothing.
+    Q_INVOKABLE void SetControlText(const QString& sCode, const QString& sText, int lID);
 
     // ---- navigation tree and approval marks (frm_document_nav.cpp) ----
     void SelectNavigate();
@@ -191,6 +196,7 @@ public:
     // ---- public variables ----
     long mCurGroupIndex = 0;
     QString mstrNodeIndexs;
+    QString mstrPickField; // the search field whose picker was opened last
     long mlngElcState = 1;
     QString mstrPropIDList;
     QString mstrTableGroup;
@@ -266,6 +272,7 @@ public:
     vgrid::FlexGrid* grdPropPic = nullptr;
     QListWidget* lstProp = nullptr;
     std::vector<QTextEdit*> txtRemark;
+    QTextBrowser* WebBrowser1 = nullptr; // the picture page's web view
 
     // The button of a toolbar by key (any letter case); null when the bar has none.
     static QAction* Button(QToolBar* bar, const QString& key);
@@ -299,6 +306,8 @@ private:
     void updatePageLabel();
     void grdPage_AfterRowColChange(int oldRow, int newRow);
     void txtPageSize_Change();
+    void WebBrowser1_DocumentComplete();
+    void chkShowSum_Click(bool on);
     void saveOptions();
     QString key(const char* word) const; // form name + word
     QString groupIndexesOf(QTreeWidgetItem* node) const;
@@ -351,6 +360,8 @@ private:
     QString mstrNavText;                     // the navigation node clicked last
     ControlItems* mCtrlItems = nullptr;      // the search fields of the "查询条件" page
     QString mNavCaption;
+    bool mWebRefreshQueued = false; // the web view's refresh after a page is on its way
+    bool mWebReloading = false;     // while the web view refreshes
 };
 
 namespace mdlDoc {

@@ -5,6 +5,7 @@
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "core/error_log.h"
+#include "core/period_dates.h"
 #include "core/msg_box.h"
 #include "data/grid_colors.h"
 #include "data/grid_load.h"
@@ -22,6 +23,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -34,6 +38,13 @@ bool limitsItself(const QString& sql) {
 
 void clearDataRows(vgrid::FlexGrid* g) {
     vdb::SkipFailure([&] { g->SetRows(g->FixedRows()); });
+}
+
+// The page size typed: the number the text starts with, to the nearest whole number ("abc" gives
+// 0); a number beyond the whole-number range is taken as the nearest it holds.
+int pageSizeOf(const QString& text) {
+    const double v = std::nearbyint(mdlSystem::LeadingNumber(text));
+    return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -80,7 +91,7 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     QString error;
     std::shared_ptr<mdlDoc::ListRows> rows;
     mTreeRs.reset();
-    mPageSize = std::max(10, int(txtPageSize->text().trimmed().toDouble()));
+    mPageSize = std::max(10, pageSizeOf(txtPageSize->text()));
     mCurPageNo = 1;
     if (DocConn && DocConn->IsOpen()) {
         if (mShowTree == 1 || top > 0 || limitsItself(st.sql)) {
@@ -264,7 +275,7 @@ void frmDocument::tbrPage_ButtonClick(const QString& k) {
 }
 
 void frmDocument::txtPageSize_Change() {
-    mPageSize = int(txtPageSize->text().trimmed().toDouble());
+    mPageSize = pageSizeOf(txtPageSize->text());
 }
 
 bool frmDocument::RefreshList() {

@@ -14,7 +14,10 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -74,12 +77,15 @@ void frmDocument::connectEvents() {
     connect(grdPage, &vgrid::FlexGrid::AfterRowColChange, this,
             [this](int oldRow, int, int newRow, int) { grdPage_AfterRowColChange(oldRow, newRow); });
     connect(txtPageSize, &QLineEdit::textChanged, this, [this] { txtPageSize_Change(); });
-    connect(chkShowSum, &QCheckBox::toggled, this, [this](bool on) {
-        ShowSum = on ? 1 : 0;
-        if (!mFormLoaded) return;
-        ApplyPaneLayout();
-        if (on) fillSumRow();
+    connect(chkShowSum, &QCheckBox::toggled, this, [this](bool on) { chkShowSum_Click(on); });
+    // The sum row scrolls the list sideways while it is shown, and follows the list.
+    connect(grdSum->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (ShowSum == 1) grdPage->horizontalScrollBar()->setValue(v);
     });
+    connect(grdPage->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (ShowSum == 1) grdSum->horizontalScrollBar()->setValue(v);
+    });
+    connect(WebBrowser1, &QTextBrowser::sourceChanged, this, [this] { WebBrowser1_DocumentComplete(); });
     connect(chkShowPropSum, &QCheckBox::toggled, this, [this](bool on) {
         ShowPropSum = on ? 1 : 0;
         if (mFormLoaded) ApplyPaneLayout();
@@ -93,6 +99,30 @@ void frmDocument::connectEvents() {
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint&) { ShowPopupMenu(w == grdPage ? 1 : 2); });
     }
+}
+
+void frmDocument::chkShowSum_Click(bool on) {
+    ShowSum = on ? 1 : 0;
+    // With the sum row the list scrolls sideways through it: the list keeps its vertical bar only.
+    grdPage->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    grdSum->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (on) grdSum->horizontalScrollBar()->setValue(grdPage->horizontalScrollBar()->value());
+    if (!mFormLoaded) return;
+    ApplyPaneLayout();
+    if (on) fillSumRow();
+}
+
+void frmDocument::WebBrowser1_DocumentComplete() {
+    // A page that arrived after the window's load is shown once more, fresh; the refresh itself is
+    // not refreshed again. Nothing happens while the window loads.
+    if (!mFormLoaded || mWebReloading || mWebRefreshQueued) return;
+    mWebRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        mWebRefreshQueued = false;
+        mWebReloading = true;
+        WebBrowser1->reload();
+        mWebReloading = false;
+    });
 }
 
 void frmDocument::ApplyPaneLayout() {

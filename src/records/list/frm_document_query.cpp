@@ -8,10 +8,13 @@
 #include "core/dates.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "data/field_families.h"
 #include "data/grid_disp.h"
 #include "data/tree_index.h"
 #include "forms/combo_lists.h"
+#include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "forms/field_click.h"
 #include "forms/field_widgets.h"
 #include "forms/search_panel.h"
 #include "forms/search_sql.h"
@@ -19,6 +22,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/equip/equip_scrap.h"
 #include "records/list/list_search.h"
 #include "records/records_links.h"
 
@@ -228,6 +232,25 @@ void frmDocument::buildSearchItems() {
     if (mCtrlItems) return;
     mCtrlItems = new ControlItems(this);
     mdlControl::InitDynamicControlSql(mCtrlItems, this, FrameParent, int(mGridType), 1);
+    // A field's button opens its picker, which answers through SetControlText.
+    connect(mCtrlItems, &ControlItems::Click, this, [this](ControlItem* item) {
+        if (!item || !mCtrlItems) return;
+        mstrPickField = item->FieldName;
+        mdlControl::CtrlItems_Click(*mCtrlItems, *item);
+    });
+}
+
+void frmDocument::SetControlText(const QString&, const QString& sText, int) {
+    const QString kind = mdlControl::GetBaseField(mstrPickField).toLower();
+    if (kind == QLatin1String("htcode") || kind == QLatin1String("projname")) {
+        if (!DocConn) return;
+        // A project without issued equipment lists nothing.
+        const QList<long> ids = mdlDoc::GetProjIODOutIDs(*DocConn, sText);
+        LoadMainRSToGrid(mdlDoc::IDInCondition(ids), 0);
+    } else if (kind == QLatin1String("department")) {
+        if (ControlItem* field = mCtrlItems ? mCtrlItems->GetItem(mstrPickField) : nullptr)
+            vdb::SkipFailure([&] { field->SetText(sText); });
+    }
 }
 
 void frmDocument::ProcAdvSearch(long lType) {

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -247,7 +248,10 @@ void frmDocument::setupUi() {
         elcLstPic->addWidget(tabLstPic);
         elcLstPic->addWidget(lstProp);
         grdPropPic = grid("grdPropPic");
+        WebBrowser1 = named(new QTextBrowser, "WebBrowser1");
+        WebBrowser1->hide(); // shown in the web browse mode of the pictures
         pl->addWidget(elcLstPic);
+        pl->addWidget(WebBrowser1);
         pl->addWidget(grdPropPic);
         tbrProp = toolbar("tbrProp");
         pl->addWidget(tbrProp);

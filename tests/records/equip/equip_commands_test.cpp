@@ -6,6 +6,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/equip/dlg_re_code.h"
 #include "records/equip/equip_commands.h"
+#include "records/input/dlg_input_ex.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
 #include "records/records_links.h"
@@ -238,6 +239,68 @@ TEST_P(EquipCommandsTest, AnAssetIsSplitOnlyWhenItHasPiecesAndIsNotScrapped) {
         EXPECT_EQ(loads, answer == 1 ? 1 : 0);
         EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
     }
+}
+
+TEST_P(EquipCommandsTest, ScrapOpensTheFormAndFilesTheAssetOnlyOnceSaved) {
+    ASSERT_NO_FATAL_FAILURE(equipment(3));
+    auto w = openLedger();
+    vgrid::FlexGrid* g = w->grdPage;
+    const int idCol = g->ColIndex(QStringLiteral("ID"));
+    const auto filed = [&] {
+        QStringList out;
+        auto rs = conn().OpenRecordset(QStringLiteral("Select ID, Code, UseState From Equip_BF Order By ID"));
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << rs->Value(0).toString() + u'|' + rs->Value(1).toString() + u'|' + rs->Value(2).toString();
+        return out;
+    };
+    // The scrap form: how the user leaves it (1 saved, 2 cancelled) and what the save writes.
+    int shown = 0;
+    long answer = 2;
+    mdlLinks::Records().runModal = [&](QDialog& d) {
+        ++shown;
+        auto* dlg = qobject_cast<dlgInputEx*>(&d);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->mlngGridType, 5010);
+        EXPECT_EQ(dlg->mlngOperType, 3);
+        if (answer == 1) {
+            ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set UseState='报废' Where ID=2")));
+            dlg->mRet = 1;
+        } else {
+            dlg->ProcCancel();
+        }
+    };
+
+    // No current record: told, no form, nothing filed.
+    g->Select(0, idCol);
+    w->WinCmdMsg(1151);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请选定要报废的资产设备！"));
+    EXPECT_EQ(shown, 0);
+
+    g->Select(w->FindRecordRow(2), idCol);
+    // Without the delete right: refused, no form.
+    listtest::SetRights(false, {{1133, "AAA0AAA"}, {w->GetMsgID(), "AAA0AAA"}});
+    boxes.Clear();
+    w->WinCmdMsg(1151);
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(shown, 0);
+    listtest::SetRights(true, {});
+
+    // Cancelled: nothing filed.
+    boxes.Clear();
+    w->WinCmdMsg(1151);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(filed(), QStringList{});
+    // Saved: the asset's row as saved; saved again: one copy, the latest.
+    answer = 1;
+    w->WinCmdMsg(1151);
+    EXPECT_EQ(filed(), QStringList{"2|E2|报废"});
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set Code='E2-旧' Where ID=2")));
+    w->WinCmdMsg(1151);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(filed(), QStringList{"2|E2-旧|报废"});
+    ASSERT_TRUE(w->mAdoRs);
+    EXPECT_EQ(w->mAdoRs->Value(QStringLiteral("ID")).toLongLong(), 2);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
 
 TEST_P(EquipCommandsTest, APageSizeThatIsNoNumberShowsTenRows) {
