@@ -64,7 +64,10 @@ dlgInputEx::dlgInputEx(QWidget* parent) : QDialog(parent) {
     setupUi();
 }
 
-dlgInputEx::~dlgInputEx() = default;
+dlgInputEx::~dlgInputEx() {
+    // The caller lets the window go once it has read mRet: that is when its settings are kept.
+    if (m_loaded && !m_unloaded) Form_Unload();
+}
 
 void dlgInputEx::setupUi() {
     auto* root = new QVBoxLayout(this);
@@ -230,6 +233,7 @@ void dlgInputEx::setupUi() {
     elcRight->hide();
     body->addWidget(elcRight);
 
+    connectFieldPanel();
     resize(900, 620);
 }
 
@@ -369,14 +373,6 @@ bool dlgInputEx::IsHasStartFlow() {
     MsgBox(QStringLiteral("用户") + gSession.UserName + QStringLiteral("无发起流程权限，请联系管理员开通"),
            vbExclamation);
     return false;
-}
-
-void dlgInputEx::tbrTop_ButtonClick(const QString& key) {
-    if (key == QLatin1String("Cancel")) {
-        ProcCancel();
-        return;
-    }
-    emit TopButtonClicked(key);
 }
 
 void dlgInputEx::ProcCancel() {

@@ -170,11 +170,49 @@ public:
     // The top toolbar's buttons by key; keys the window does not handle itself are signalled.
     void tbrTop_ButtonClick(const QString& key);
 
+    // ---- saving (dlg_input_ex_save.cpp, dlg_input_ex_checks.cpp, dlg_input_ex_audit.cpp) ----------
+    // Checks and writes the record, its pages and its after-save rules in one transaction, refreshes
+    // the caller's row; bClose closes the window after a successful save. True when saved (or, in
+    // look-only mode, when there was nothing to do).
+    bool ProcSave(bool bClose);
+    bool IsCanSaveRecord();
+    bool IsValidTblData();
+    // lForce 1: a duplicate refuses the save; 0: the user may go on.
+    bool IsValidCrm(ControlItems* items, const QString& TableName, long lForce);
+    bool IsValidHTFK();
+    // New automatic codes into Code, BillCode and BarCode; the BillCode text, "" when none.
+    QString SetAutoCode();
+    // Re-reads the record as stored into the window and the caller's row (0: the current row, which
+    // is written back).
+    void SaveData(int& row);
+    // The caller's row that shows the saved record: a new one after the current row for an add; 0
+    // without a grid.
+    int RefreshCallerGrid(long lOperType, vgrid::FlexGrid* grid);
+    // 1 audits (executes), 0 takes it back; the flag, labels, captions and log follow only a write
+    // that landed.
+    void ProcAudit(long state);
+    void ProcExec(long state);
+    // The settings the window keeps for its next opening (continuous adding, placement, code check).
+    void Form_Unload();
+    // The field panel's own controls and the commands of the grids' context menus (3 and 4 the
+    // columns of the page and approval grids, 5 deleting the selected rows of the detail grid).
+    void chkCheckCode_Click();
+    void cmbFile_Click();
+    void cmdAddLike_Click();
+    void cmdReadCard_Click();
+    void CmdBars_Execute(long id, vgrid::FlexGrid* grid = nullptr);
+
 signals:
-    // A top-toolbar button was clicked (the save pipeline and the commands connect here).
+    // A top-toolbar button the window does not handle itself was clicked.
     void TopButtonClicked(const QString& key);
     // A page-toolbar button was clicked (the property pages connect here).
     void PropButtonClicked(const QString& key);
+    // A save landed; id is the record's ID.
+    void RecordSaved(long id);
+
+protected:
+    // The close box and Esc: a window whose fields changed asks whether to save first.
+    void reject() override;
 
 private:
     bool m_loaded = false;
@@ -189,4 +227,12 @@ private:
     // The connection new records and lookups go to: the account set.
     vdb::Vollex11Conn* accountConn() const;
     bool saveRecord(long lOperType);
+    // Save support: the record written with the after-save steps in one transaction; the window
+    // closed by the save; the settings stored once.
+    bool writeInTransaction(long lOperType);
+    void closeBySave();
+    bool m_unloadStored = false;
+    void connectFieldPanel();
+    // A record not yet written by this window is added; once written, a save writes the same record.
+    bool addsNewRecord() const { return (mlngOperType == 2 || mlngOperType == 18) && !mblnSaved; }
 };

@@ -195,5 +195,8 @@ bool dlgInputEx::Load() {
     if (!SerialControls(true, mlngOperType)) return true;
     vdb::SkipFailure([&] { InitToolbarState(); });
     vdb::SkipFailure([&] { SetControlState(); });
+    // From here on a field the user (or a rule) changes makes the record one to save.
+    mblnChanged = false;
+    if (mCtrlItems) connect(mCtrlItems.get(), &ControlItems::Change, this, [this] { mblnChanged = true; });
     return true;
 }

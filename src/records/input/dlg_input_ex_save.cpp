@@ -1,0 +1,388 @@
+// The record input window's save: the checks in order, the record with its pages and after-save
+// rules written in one transaction, the caller's row refreshed, continuous adding, the automatic
+// codes, the close question and the settings kept at unload; the top toolbar's dispatch.
+#include "dlg_input_ex.h"
+
+#include "app/session.h"
+#include "app/sys_db.h"
+#include "app/window_placement.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "data/grid_apply.h"
+#include "data/grid_load.h"
+#include "data/grid_tree.h"
+#include "data/grid_write.h"
+#include "forms/control_item.h"
+#include "forms/control_items.h"
+#include "forms/field_services.h"
+#include "forms/field_values.h"
+#include "forms/field_widgets.h"
+#include "order_code.h"
+#include "platform/db/db_error.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/grid/flex_types.h"
+#include "records/approval/doc_delete.h"
+#include "save_checks.h"
+#include "save_steps.h"
+#include "security/perm_check.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+
+using mdlControl::ValueText;
+using mdlControl::VbVal;
+
+namespace mdlDoc {
+
+InputSaveSteps& InputSave() {
+    static InputSaveSteps steps;
+    return steps;
+}
+
+} // namespace mdlDoc
+
+namespace {
+
+QString today() {
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The hourglass while the save writes; the default pointer again however the save ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// A check that fails inside refuses the save: its failure is logged, nothing is written.
+template <class F> bool check(QObject* source, const char* name, F&& body) {
+    return ErrorBlock(source, name, QString(), false, [&] { return bool(body()); });
+}
+
+bool numericText(const QString& text) {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+bool dlgInputEx::ProcSave(bool bClose) {
+    if (mlngGridType == 5101) MsgBox(QStringLiteral("注意：流程选择不能保存！"), vbExclamation);
+    if (!lblFlag->isHidden() && mlngCheckFlag == 1) {
+        MsgBox(QStringLiteral("单据记录已审核，不能再修改！"), vbExclamation);
+        return false;
+    }
+    if (mdlSystem::IsOperDeniedMsg(MsgID, mdlDoc::SaveRightPosition(mlngOperType))) return false;
+    if (mlngObjID == -3) return true;
+    if (!mCtrlItems) return false;
+    if (!check(this, "IsValidData", [&] { return mdlControl::IsValidData(*mCtrlItems); })) return false;
+    if (const auto& equipIO = mdlDoc::InputSave().checkEquipIO)
+        if (!check(this, "CheckEquipIO", [&] { return equipIO(*this); })) return false;
+    if (!check(this, "IsCanSaveRecord", [&] { return IsCanSaveRecord(); })) return false;
+
+    // A record this window wrote already is written again only when its fields changed since; it is
+    // then the same record, never a second one.
+    if (!mblnSaved || mblnChanged) {
+        const bool adding = addsNewRecord();
+        ControlItem* pwd = mCtrlItems->GetItem(QStringLiteral("Pwd"));
+        ControlItem* pwdEx = mCtrlItems->GetItem(QStringLiteral("PwdEx"));
+        if (pwd && pwdEx && pwd->Text() != pwdEx->Text()) {
+            MsgBox(QStringLiteral("两次密码输入不一致！"), vbExclamation);
+            return false;
+        }
+        if (ControlItem* group = mCtrlItems->GetItem(QStringLiteral("GroupID"))) {
+            const bool unset = (group->ControlType == CtrlType::ComboBox && group->cmbBox &&
+                                group->cmbBox->currentIndex() < 0) ||
+                               (group->ControlType == CtrlType::ImageCombo && group->cmbTree &&
+                                group->cmbTree->currentIndex() < 0);
+            if (unset) {
+                MsgBox(QStringLiteral("请选定分组！"), vbExclamation);
+                group->SetFocus();
+                return false;
+            }
+        }
+        if (!check(this, "IsValidTblData", [&] { return IsValidTblData(); })) return false;
+        if (adding) {
+            if (AutoCode)
+                for (const char* field : {"Code", "BillCode"}) {
+                    ControlItem* item = mCtrlItems->GetItem(QString::fromLatin1(field));
+                    if (item && mdlSystem::IsExistRs(tblName, item->Text(), QString::fromLatin1(field)))
+                        item->SetText(mdlSystem::GetOrderCodeV(QString::fromLatin1(field), tblName,
+                                                               TableGroup, mlngGroupID, PreCode, Format,
+                                                               today()));
+                }
+            ControlItem* code = mCtrlItems->GetItem(QStringLiteral("Code"));
+            if (mlngCheckCode == 1 && code &&
+                mdlSystem::IsExistRs(tblName, code->Text(), QStringLiteral("Code")) &&
+                MsgBox(QStringLiteral("编码[") + code->Text() + QStringLiteral("]已存在，是否继续增加？"),
+                       vbYesNo + vbQuestion) != vbYes)
+                return false;
+        }
+        WaitCursor wait;
+        const long writeOp = adding ? mlngOperType : 3;
+        // A failed write keeps the window open with what the user typed, also when closing was asked.
+        if (!writeInTransaction(writeOp)) return false;
+        int row = 0;
+        if (!mblnTreeMode) row = RefreshCallerGrid(writeOp, mGrid);
+        SaveData(row);
+        emit RecordSaved(mlngID);
+    }
+    mRet = 1;
+    mblnSaved = true;
+    if (!chkAddType->isChecked() || mlngOperType == 3) {
+        if (bClose) closeBySave();
+    } else {
+        mblnSaved = false;
+        SetAutoCode();
+    }
+    mblnChanged = false;
+    return true;
+}
+
+bool dlgInputEx::writeInTransaction(long lOperType) {
+    vdb::Vollex11Conn* conn = accountConn();
+    if (!conn || !conn->IsOpen()) {
+        MsgBox(QStringLiteral("记录未能保存：没有打开的账套"), vbExclamation);
+        return false;
+    }
+    const long idBefore = mlngID;
+    vdb::TransGuard trans(*conn);
+    if (!trans.Begun()) {
+        MsgBox(QStringLiteral("记录未能保存：") + conn->LastError(), vbExclamation);
+        return false;
+    }
+    // The transfer tells its own failures.
+    if (!SerialControls(false, lOperType)) {
+        mlngID = idBefore;
+        return false;
+    }
+    ErrOptions options;
+    options.after = [](int, const QString& why) {
+        MsgBox(QStringLiteral("记录未能保存：") + why, vbExclamation);
+    };
+    const bool ok = ErrorBlock(
+        this, "ProcSave", [this] { return tblName + QStringLiteral(" ID=") + QString::number(mlngID); },
+        false,
+        [&] {
+            const mdlDoc::InputSaveSteps& steps = mdlDoc::InputSave();
+            if (mlngGridTypeC > 0 && steps.saveProp) steps.saveProp(*this);
+            if (steps.updateRelData) {
+                if (mlngGridType == 4077 || mlngGridType == 4106)
+                    steps.updateRelData(mCtrlItems.get(), tblName, mlngObjID, 0, nullptr);
+                else
+                    steps.updateRelData(mCtrlItems.get(), tblName, mlngObjID, mlngID, grdPage);
+            }
+            if (steps.applyGridFunc) {
+                const QString table = tblName.toUpper();
+                if (table == QLatin1String("HTB") || table == QLatin1String("HT_GCB") ||
+                    table == QLatin1String("HT_SKB") || table == QLatin1String("HT_FKMX") ||
+                    table == QLatin1String("PUB_CUSTOMER"))
+                    steps.applyGridFunc(tblName, mlngID, mlngGridType, QString(), 0);
+                else if (table == QLatin1String("CRM_STOCK"))
+                    steps.applyGridFunc(tblName, mlngID, mlngGridType, TableGroup, mlngObjID);
+            }
+            if (steps.calcProp) steps.calcProp(*this);
+            if (!trans.Commit()) vdb::RaiseDbError(*conn);
+            return true;
+        },
+        options);
+    if (!ok) mlngID = idBefore;
+    return ok;
+}
+
+bool dlgInputEx::IsCanSaveRecord() {
+    bool result = true;
+    vdb::SkipFailure([&] {
+        if (mlngOperType != 3) return;
+        if (mAdoRs && mAdoRs->RecordCount() > 0) {
+            mAdoRs->MoveFirst();
+            mlngID = long(VbVal(ValueText(mAdoRs->Value(QStringLiteral("ID")))));
+        }
+        if (NeedAuth == 1 && !mdlDoc::IsCanEditDelRs(int(MsgID), int(mlngID), tblName)) result = false;
+    });
+    if (!result) return false;
+    vdb::SkipFailure([&] {
+        if (mlngGridType == 4 || mlngGridType == 5122) return;
+        if (mlngGridType == 4048) {
+            QStringList managers;
+            for (const char* name : {"PrjManager", "FZMan", "JSMan"})
+                if (ControlItem* item = mCtrlItems->GetItem(QString::fromLatin1(name)))
+                    managers << item->Text();
+            if (mlngOperType == 3 && mdlSystem::IsOperDenied(MsgID, 5) &&
+                !managers.contains(gSession.UserName)) {
+                MsgBox(
+                    QStringLiteral(
+                        "只有具有项目管理审核权限能够修改项目信息，或者自己建立的项目能够修改自己的项目！ "),
+                    vbExclamation);
+                result = false;
+            }
+            return;
+        }
+        if (mstrBillMan != gSession.UserName && !mstrBillMan.isEmpty() && mdlSystem::IsOperDenied(MsgID, 5)) {
+            MsgBox(QStringLiteral("只有具审核权限能够修改其他人的信息，无审核权限只能修改自己的信息！ "),
+                   vbExclamation);
+            result = false;
+        }
+    });
+    if (!result) return false;
+    vdb::SkipFailure([&] {
+        if (mlngGridTypeC > 0 && mlngPropType == 6 && grdPage->Rows() <= grdPage->FixedRows()) {
+            MsgBox(QStringLiteral("还未引用资产，请先引用再保存！"), vbExclamation);
+            result = false;
+        }
+    });
+    return result;
+}
+
+int dlgInputEx::RefreshCallerGrid(long lOperType, vgrid::FlexGrid* grid) {
+    if (!grid) return 0;
+    int row = 0;
+    vdb::SkipFailure([&] {
+        if (lOperType == 2 || lOperType == 18) {
+            row = mdlFile::GetGridCurRow(grid, true);
+            SetAutoCode();
+        } else {
+            mdlGridEx::MaterializeVirtualRows(grid);
+            row = grid->Row();
+        }
+    });
+    if (row < grid->FixedRows() || row >= grid->Rows()) return 0;
+    vdb::SkipFailure([&] { mdlGridEx::RefreshGridRowByRs(grid, mAdoRs.get(), row); });
+    vdb::SkipFailure([&] {
+        const int col = grid->ColIndex(QStringLiteral("GroupName"));
+        if (col <= 0 || !mCtrlItems) return;
+        if (ControlItem* group = mCtrlItems->GetItem(QStringLiteral("GroupID")))
+            grid->SetTextMatrix(row, col, group->Text());
+    });
+    if (mlngPID != 0)
+        vdb::SkipFailure([&] {
+            grid->SetIsSubtotal(row, true);
+            grid->SetRowOutlineLevel(row, 1);
+            const int code = grid->ColIndex(QStringLiteral("Code"));
+            if (code >= 0) grid->SetCell(vgrid::CellSetting::Picture, row, code, mdlGridEx::TreePicture(1));
+        });
+    return row;
+}
+
+void dlgInputEx::SaveData(int& row) {
+    if (!mGrid) return;
+    ErrorBlock(this, "SaveData", QString(), [&] {
+        if (row == 0) row = mGrid->Row();
+        vdb::Vollex11Conn* conn = accountConn();
+        if (!conn) return;
+        QString sql;
+        if (!TableView.isEmpty()) {
+            sql = QStringLiteral("Select * From ") + TableView + QStringLiteral(" Where ID=?");
+        } else if (!TGField.isEmpty() && !TableGroup.isEmpty() &&
+                   (TGField == QLatin1String("ObjID") || TGField == QLatin1String("GroupID") ||
+                    TGField == QLatin1String("PermID"))) {
+            const QString as =
+                TGField == QLatin1String("ObjID") ? QStringLiteral("Obj") : QStringLiteral("Group");
+            sql = QStringLiteral("Select G.Code As ") + as + QStringLiteral("Code,G.Name As ") + as +
+                  QStringLiteral("Name, M.* From ") + tblName + QStringLiteral(" As M Left Join ") +
+                  TableGroup + QStringLiteral(" As G On G.ID=M.") + TGField + QStringLiteral(" Where M.ID=?");
+        } else {
+            // A group field of another name: the record as its table holds it.
+            sql = QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?");
+        }
+        vdb::RecordsetPtr rs = conn->OpenOrRaise(sql, {qlonglong(mlngID)});
+        if (rs->EOF_()) return;
+        mAdoRs = rs;
+        if (row >= mGrid->FixedRows() && row < mGrid->Rows())
+            mdlGridEx::RefreshGridRowByRs(mGrid, rs.get(), row);
+    });
+}
+
+QString dlgInputEx::SetAutoCode() {
+    QString result;
+    if (!mCtrlItems) return result;
+    auto next = [&](const char* field, const QString& format) {
+        return mdlSystem::GetOrderCodeV(QString::fromLatin1(field), tblName, TableGroup, mlngGroupID, PreCode,
+                                        format, today());
+    };
+    if (AutoCode) {
+        vdb::SkipFailure([&] {
+            ControlItem* code = mCtrlItems->GetItem(QStringLiteral("Code"));
+            if (code && mlngGridType != 6020) code->SetText(next("Code", Format));
+        });
+        vdb::SkipFailure([&] {
+            if (ControlItem* bill = mCtrlItems->GetItem(QStringLiteral("BillCode"))) {
+                bill->SetText(next("BillCode", Format));
+                result = bill->Text();
+            }
+        });
+    }
+    vdb::SkipFailure([&] {
+        if (ControlItem* bar = mCtrlItems->GetItem(QStringLiteral("BarCode")))
+            bar->SetText(next("BarCode", numericText(Format) ? Format : QStringLiteral("00000000")));
+    });
+    return result;
+}
+
+void dlgInputEx::closeBySave() {
+    hide();
+    if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Accepted);
+}
+
+void dlgInputEx::reject() {
+    if (mblnChanged && !mblnCancel) {
+        raise();
+        activateWindow();
+        const bool save =
+            MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNo + vbQuestion) == vbYes;
+        if (save) {
+            // A save that landed closes the window itself; a refused one leaves it open.
+            ProcSave(true);
+            mblnChanged = false;
+            return;
+        }
+        mblnChanged = false;
+    }
+    QDialog::reject();
+}
+
+void dlgInputEx::Form_Unload() {
+    if (m_unloadStored) return;
+    m_unloadStored = true;
+    const QString kind = QString::number(mlngGridType);
+    vdb::SkipFailure(
+        [&] { mdlReg::SaveRegSetting(QStringLiteral("AddType") + kind, chkAddType->isChecked() ? 1 : 0); });
+    vdb::SkipFailure([&] { mdlReg::SaveFormPosEx(*this, tblName + kind); });
+    vdb::SkipFailure([&] {
+        mdlReg::SaveRegSetting(objectName() + QStringLiteral("CheckCode") + kind,
+                               chkCheckCode->isChecked() ? 1 : 0);
+    });
+    // The page grid's column widths, for the page grid's layout.
+    if (mlngGridTypeC > 0)
+        vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(grdPage, int(mlngGridTypeC)); });
+}
+
+void dlgInputEx::tbrTop_ButtonClick(const QString& key) {
+    vdb::SkipFailure([&] {
+        if (key == QLatin1String("OK")) {
+            ProcSave(true);
+        } else if (key == QLatin1String("Cancel")) {
+            ProcCancel();
+        } else if (key == QLatin1String("Audit")) {
+            QAction* audit = TopButton(key);
+            ProcAudit(audit && audit->text() == gAuditCaption ? 1 : 0);
+        } else if (key == QLatin1String("Exec")) {
+            QAction* exec = TopButton(key);
+            ProcExec(exec && exec->text() == QStringLiteral("执行") ? 1 : 0);
+        } else if (key == QLatin1String("Print")) {
+            // Printing follows a save that landed; the printing code answers the signal.
+            if (ProcSave(false)) emit TopButtonClicked(key);
+        } else {
+            emit TopButtonClicked(key);
+        }
+    });
+}
