@@ -68,8 +68,9 @@ struct RecordsLinks {
     std::function<bool(const QString& action, QWidget* owner, QListWidget* list, vgrid::FlexGrid* files,
                        const QString& table, qint64 ownerID, const QString& mainTable, long groupID, int addMode)>
         pictureCommand;
-    // The order window for an order row of a tab (modal): 1 when the order was saved, else 2.
-    // Empty: "【单据】功能暂未提供。"
+    // The order window for an order row of a tab (modal): 1 when the order was saved, else 2; the
+    // header then holds the saved order's Code (the tab adds or refreshes its row itself, so the
+    // window does not report back through OrderRowTarget in this case). Empty: "【单据】功能暂未提供。"
     std::function<long(mdlDoc::TabOrder& header, long msgID, QWidget* owner)> showTabOrder;
     // The after-save rules of a table for the owning record (UpdateRelData), the column formulas
     // of a grid type for one record (ApplyGridFunc) and the partner totals of an order. Empty:
@@ -83,6 +84,8 @@ struct RecordsLinks {
         importPropRows;
     // Exports a grid (the export dialog); empty: "【导出】功能暂未提供。"
     std::function<void(QWidget* owner, vgrid::FlexGrid* grid, const QString& caption)> exportGrid;
+    // The stock of a material per warehouse, as the tip over a material line shows it (empty: no tip).
+    std::function<QString(const QString& materialCode)> stockTip;
     // The property-tab settings dialog of a tab set (modeless); empty: "【属性页显示设置】功能暂未提供。"
     std::function<void(QWidget* owner, long kind, long propID)> propTabSettings;
     // The form layout designer for a grid type (modal); empty: "【设计】功能暂未提供。"

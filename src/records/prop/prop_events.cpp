@@ -22,9 +22,11 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolBar>
@@ -125,6 +127,47 @@ void PropPane::connectEvents() {
             vdb::SkipFailure([&] { mdlGridEx::GridAddOperExecCol(m_doc.grdPage); });
     });
     rtfProp->installEventFilter(this);
+    if (TabPropPic)
+        connect(TabPropPic, &QTabBar::currentChanged, this, [this](int i) { TabPropPic_Switch(i); });
+    connect(d.grdProp, &vgrid::FlexGrid::AfterSelChange, this,
+            [this](int, int, int row, int col) { grdProp_AfterSelChange(row, col); });
+}
+
+void PropPane::TabPropPic_Switch(int newIndex) {
+    if (newIndex < 0 || newIndex == m_picPage) return;
+    m_picPage = newIndex;
+    gSettings.ImgBrowMode = newIndex;
+    vdb::SkipFailure([&] { mdlReg::SaveRegSetting(QStringLiteral("ImgBrowMode"), newIndex); });
+    showPicturePage(newIndex);
+    // The preview page is filled at once; the other modes take effect at the next load of the tab.
+    if (newIndex == 1) LoadProp(mcurPropPage, m_doc.CurRecordID(), false);
+}
+
+void PropPane::grdProp_AfterSelChange(int row, int col) {
+    vgrid::FlexGrid* grid = m_doc.grdProp;
+    if (col < 0 || col >= grid->Cols()) return;
+    if (grid->ColKey(col).compare(QLatin1String("CLName"), Qt::CaseInsensitive) != 0) {
+        lblTip->hide();
+        return;
+    }
+    if (row < grid->FixedRows() || row >= grid->Rows()) return;
+    const auto& tip = mdlLinks::Records().stockTip;
+    if (!tip) return; // the stock comes with the materials
+    vdb::SkipFailure([&] {
+        const int codeCol = grid->ColIndex(QStringLiteral("CLCode"));
+        const QString text = tip(codeCol < 0 ? QString() : grid->TextMatrix(row, codeCol));
+        lblTip->setText(text);
+        lblTip->adjustSize();
+        // At the cell's right edge, below it, or ending at its bottom when there is no room.
+        const QRect cell = grid->CellRect(row, col);
+        const QPoint topLeft = grid->mapTo(m_doc.elcGrid, cell.topRight());
+        int top = topLeft.y() + cell.height();
+        if (top + lblTip->height() > m_doc.elcGrid->height())
+            top = topLeft.y() + cell.height() - lblTip->height();
+        lblTip->move(topLeft.x(), top);
+        lblTip->raise();
+        lblTip->show();
+    });
 }
 
 void PropPane::TabPropEx_Switch(int newIndex) {

@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -131,6 +132,18 @@ void PropPane::setupPages() {
     rtfProp->setObjectName(QStringLiteral("rtfProp"));
     rtfProp->setAcceptRichText(false);
     pages->addTab(rtfProp, QStringLiteral("备注"));
+    if (auto* layout = m_doc.grdPropPic ? m_doc.grdPropPic->parentWidget()->layout() : nullptr) {
+        TabPropPic = new QTabBar;
+        TabPropPic->setObjectName(QStringLiteral("TabPropPic"));
+        for (const char* mode : {"传统模式", "预览模式", "列表模式"})
+            TabPropPic->addTab(QString::fromUtf8(mode));
+        static_cast<QVBoxLayout*>(layout)->insertWidget(0, TabPropPic);
+    }
+    lblTip = new QLabel(m_doc.elcGrid);
+    lblTip->setObjectName(QStringLiteral("lblTip"));
+    lblTip->setFrameShape(QFrame::Box);
+    lblTip->setAutoFillBackground(true);
+    lblTip->hide();
     pageNone = new QWidget;
     pageNone->setObjectName(QStringLiteral("FrameNone"));
     pages->addTab(pageNone, QString());
@@ -435,14 +448,24 @@ void PropPane::LoadPropDisp(const clsProp& prop) {
         if (s.showSum) m_doc.chkShowPropSum->setVisible(*s.showSum);
         if (s.toolRowTwips) bar->setVisible(*s.toolRowTwips > 1);
         if (prop.ControlType == 6) m_doc.lstProp->setProperty("Tag", QString::number(prop.ID));
-        // The picture page shows the thumbnails or the file table by the browse mode.
-        if (prop.ControlType == 6) {
-            const bool thumbs = gParms.ImgSaveMode == 0 && gSettings.ImgBrowMode != 2;
-            m_doc.elcLstPic->setVisible(thumbs);
-            m_doc.grdPropPic->setVisible(!thumbs || gSettings.ImgBrowMode == 2);
+        // The picture page: thumbnails, or the file table, by the saving and browse modes.
+        if (prop.ControlType == 6 && prop.HasToolBar && TabPropPic) {
+            if (gParms.ImgSaveMode == 0) {
+                TabPropPic->setTabVisible(0, true);
+                TabPropPic->setCurrentIndex(0);
+            } else {
+                TabPropPic->setTabVisible(0, false);
+                TabPropPic->setCurrentIndex(gSettings.ImgBrowMode == 1 ? 1 : 2);
+            }
         }
+        if (prop.ControlType == 6) showPicturePage(TabPropPic ? TabPropPic->currentIndex() : 2);
         showPage(prop.ControlType);
     });
+}
+
+void PropPane::showPicturePage(int page) {
+    m_doc.elcLstPic->setVisible(page == 0);
+    m_doc.grdPropPic->setVisible(page != 0);
 }
 
 void PropPane::saveLeavingTab() {

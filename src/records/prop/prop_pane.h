@@ -15,6 +15,7 @@
 
 class frmDocument;
 class QLabel;
+class QTabBar;
 class QTextEdit;
 class QWidget;
 namespace vgrid {
@@ -80,6 +81,10 @@ public:
     QTextEdit* txtDetailEx = nullptr;
     QTextEdit* rtfProp = nullptr;
     QWidget* pageNone = nullptr;
+    // The browse mode of the picture tab: "传统模式" (thumbnails), "预览模式", "列表模式" (file table).
+    QTabBar* TabPropPic = nullptr;
+    // The stock of the material under the selected "CLName" cell of the tab grid.
+    QLabel* lblTip = nullptr;
 
     // ---- events ----
     void TabPropEx_Switch(int newIndex);
@@ -89,6 +94,8 @@ public:
     // A click on a link cell of a grid (the list grid or the tab grid).
     void LinkClick(vgrid::FlexGrid* grid, int row, int col);
     void rtfProp_Validate();
+    void TabPropPic_Switch(int newIndex);
+    void grdProp_AfterSelChange(int row, int col);
     void tbrPropEx_ButtonClick(const QString& key);
     void tbrProp_ButtonClick(const QString& key);
 
@@ -104,9 +111,11 @@ private:
     frmDocument& m_doc;
     bool m_building = false;
     qint64 m_picOwner = 0;
+    int m_picPage = -1;
     void setupPages();
     void connectEvents();
     void showPage(int controlType);
+    void showPicturePage(int page);
     void loadGridTab(clsProp& prop, qint64 id);
     void loadPictureTab(clsProp& prop, qint64 id);
     void fillPropSums(const PropRowsQuery& q);

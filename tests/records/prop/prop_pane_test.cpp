@@ -2,6 +2,8 @@
 // rows and totals of the selected equipment, switching rows and tabs, adding and deleting a tab
 // row, the remark, copying rows onto other equipment, the tab toolbar by content kind and the
 // plan link of a plan list.
+#include "app/user_settings.h"
+#include "core/settings_store.h"
 #include "data/grid_oper_cols.h"
 #include "data/modal_script.h"
 #include "platform/db/recordset.h"
@@ -14,12 +16,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -322,6 +326,143 @@ TEST_P(PropPaneTest, ThePlanLinkOfAPlanListRunsThePlan) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("执行成功!"));
 }
 
+TEST_P(PropPaneTest, APlanLinkInATabRunsTheClickedPlanUnderTheTabsKind) {
+    for (int id : {1, 2})
+        ASSERT_TRUE(
+            conn().ExecuteP(QStringLiteral("Insert Into Equip_BYJH (ID, BYName, JHType, Period, PeriodUnit) "
+                                           "Values (?, ?, '1', 1, ?)"),
+                            {id, QStringLiteral("保养") + QString::number(id), QStringLiteral("月")}));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    mdlDoc::PropPane* p = pane(*w);
+    // A tab of maintenance plans (kind 6042) showing plans 1 and 2.
+    clsProp plans;
+    plans.GridType = 6042;
+    plans.ControlType = 5;
+    plans.TableName = QStringLiteral("Equip_BYJH");
+    p->mColProp->append(plans);
+    p->mcurPropIndex = p->mcurPropPage = p->mColProp->size() - 1;
+    p->LoadPropDisp(plans);
+    vgrid::FlexGrid* g = w->grdProp;
+    g->SetRows(g->FixedRows() + 2);
+    g->SetTextMatrix(g->FixedRows(), g->ColIndex(QStringLiteral("ID")), QStringLiteral("1"));
+    g->SetTextMatrix(g->FixedRows() + 1, g->ColIndex(QStringLiteral("ID")), QStringLiteral("2"));
+    const int link = g->ColIndex(QStringLiteral("operexec"));
+    ASSERT_GE(link, 0);
+    p->LinkClick(g, g->FixedRows() + 1, link);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select ObjID From Equip_BYM")).toInt(), 2);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_BYM")).toInt(), 1);
+    // The cost link does nothing.
+    g->SetColKey(link, QStringLiteral("opergcjd"));
+    p->LinkClick(g, g->FixedRows(), link);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_BYM")).toInt(), 1);
+}
+
+TEST_P(PropPaneTest, AnOrderSavedFromATabBecomesANewRowOrRefreshesItsOwn) {
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral(
+        "Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, TabVisible, GridType, HasToolBar, "
+        "TableName, "
+        "ControlType, OrderType) Values (950, 6, 0, 30, '销售单', -1, 4058, -1, 'JXC_IOCK', 5, 3)")));
+    ASSERT_TRUE(conn().ExecuteP(
+        QStringLiteral("Insert Into JXC_IOCK (ID, ObjID, Code, OrderType) Values (1, 1, 'S-1', 3)"), {}));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "销售单"));
+    ASSERT_EQ(column(w->grdProp, "Code"), QStringList{"S-1"});
+    // The order window saves a new order of the equipment.
+    mdlDoc::TabOrder seen;
+    mdlLinks::Records().showTabOrder = [&](mdlDoc::TabOrder& h, long, QWidget*) -> long {
+        seen = h;
+        if (h.Code.isEmpty()) {
+            conn().ExecuteP(
+                QStringLiteral(
+                    "Insert Into JXC_IOCK (ID, ObjID, Code, OrderType, Customer) Values (2, ?, 'S-2', 3, ?)"),
+                {h.ObjID, h.Customer});
+            h.Code = QStringLiteral("S-2");
+        } else {
+            conn().ExecuteP(QStringLiteral("Update JXC_IOCK Set TotalPrice=12.5 Where Code=?"), {h.Code});
+        }
+        return 1;
+    };
+    w->WinCmdMsg(1124);
+    EXPECT_EQ(seen.ObjID, 1);
+    EXPECT_EQ(seen.Customer, QStringLiteral("设备1"));
+    EXPECT_EQ(seen.CustomerCode, QStringLiteral("E1"));
+    EXPECT_EQ(column(w->grdProp, "Code"), (QStringList{"S-2", "S-1"}));
+    // An edit refreshes its own row in place.
+    w->grdProp->SetRow(w->grdProp->FixedRows() + 1);
+    w->WinCmdMsg(1125);
+    EXPECT_EQ(seen.Code, QStringLiteral("S-1"));
+    EXPECT_EQ(column(w->grdProp, "Code"), (QStringList{"S-2", "S-1"}));
+    EXPECT_EQ(column(w->grdProp, "TotalPrice").value(1), QStringLiteral("12.5"));
+}
+
+// Receives the addresses the desktop would open.
+class MailCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_P(PropPaneTest, MailGoesToTheEmailsOfTheSelectedRows) {
+    auto w = openLedger();
+    vgrid::FlexGrid* g = w->grdPage;
+    // A list with an Email column: rows 1 and 3 have addresses, row 2 none.
+    g->SetCols(g->Cols() + 1);
+    const int c = g->Cols() - 1;
+    g->SetColKey(c, QStringLiteral("Email"));
+    const QStringList mails{QString(), QStringLiteral("a@x.cn"), QString(), QStringLiteral("b c@x.cn")};
+    MailCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        g->SetTextMatrix(r, c, mails.value(r - g->FixedRows() + 1));
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        g->SetIsSelected(r, true);
+    w->WinCmdMsg(1149);
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toString(QUrl::FullyEncoded), QStringLiteral("mailto:a@x.cn;;b%20c@x.cn"));
+    // Only the row without an address: nothing opens and the user is told.
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        g->SetIsSelected(r, r == g->FixedRows() + 1);
+    w->WinCmdMsg(1149);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    EXPECT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("在选定的用户中没有Email，请重新选择！"));
+}
+
+TEST_P(PropPaneTest, ThePictureTabListsTheFilesOfTheRecordByBrowseMode) {
+    for (auto [id, obj, name] : {std::tuple{1, 1, "铭牌"}, {2, 1, "外观"}, {3, 2, "其它"}})
+        ASSERT_TRUE(
+            conn().ExecuteP(QStringLiteral("Insert Into Equip_Img (ID, ObjID, OrderNo, FileName, FileExt) "
+                                           "Values (?,?,?,?,'jpg')"),
+                            {id, obj, id, QString::fromUtf8(name)}));
+    gSettings.ImgBrowMode = 0;
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "图片附件"));
+    auto* modes = w->findChild<QTabBar*>(QStringLiteral("TabPropPic"));
+    ASSERT_TRUE(modes);
+    EXPECT_EQ(modes->currentIndex(), 0); // thumbnails
+    EXPECT_TRUE(shown(w->tbrPropEx, "ReName"));
+    EXPECT_FALSE(shown(w->tbrPropEx, "Export"));
+    // The table mode is kept for the next start and shows the record's files.
+    modes->setCurrentIndex(2);
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ImgBrowMode"), -1).toInt(), 2);
+    EXPECT_TRUE(w->grdPropPic->isVisible());
+    EXPECT_EQ(column(w->grdPropPic, "FileName"), (QStringList{"铭牌", "外观"}));
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    EXPECT_EQ(column(w->grdPropPic, "FileName"), QStringList{"其它"});
+    // The picture commands wait for the pictures: the user is told.
+    boxes.Clear();
+    w->WinCmdMsg(1124);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【图片】功能暂未提供。"));
+    gSettings.ImgBrowMode = 0;
+}
+
 VR_INSTANTIATE_DB_TEST(PropPaneTest);
 
 } // namespace
+
+#include "prop_pane_test.moc"
