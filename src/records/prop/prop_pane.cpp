@@ -63,6 +63,25 @@ void setVisible(QToolBar* bar, const char* key, const std::optional<bool>& on) {
     if (QAction* a = frmDocument::Button(bar, QString::fromLatin1(key))) a->setVisible(*on);
 }
 
+// Gives the strip one tab per record (title, visibility, data) and selects the tab to open: the
+// stored position, or the next one when that is hidden (one step only), kept within the strip.
+// The strip reports none of this.
+int fillStrip(QTabBar* strip, const QList<clsProp>& tabs, const QString& openKey) {
+    const QSignalBlocker block(strip);
+    while (strip->count() > 0)
+        strip->removeTab(0);
+    for (const clsProp& p : tabs) {
+        const int i = strip->addTab(p.TabCaption);
+        strip->setTabVisible(i, p.TabVisible);
+        strip->setTabData(i, p.TabData);
+    }
+    int open = mdlReg::GetRegSetting(openKey, 0).toInt();
+    if (open < 0 || open >= strip->count()) open = 0;
+    if (!strip->isTabVisible(open) && open + 1 < strip->count()) ++open;
+    strip->setCurrentIndex(open);
+    return open;
+}
+
 } // namespace
 
 PropPane::PropPane(frmDocument& doc) : QObject(&doc), m_doc(doc) {
@@ -195,25 +214,9 @@ void PropPane::InitTabProp() {
         for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i)
             mColPropM << ReadTabRow(*rs, TabSource::Module, i);
         QTabBar* strip = m_doc.TabPropM;
-        {
-            const QSignalBlocker block(strip);
-            while (strip->count() > 0)
-                strip->removeTab(0);
-            for (const clsProp& p : mColPropM) {
-                const int i = strip->addTab(p.TabCaption);
-                strip->setTabVisible(i, p.TabVisible);
-                strip->setTabData(i, p.TabData);
-            }
-        }
+        const int open =
+            fillStrip(strip, mColPropM, QStringLiteral("CurTabPropM") + QString::number(m_doc.SoftID()));
         strip->show();
-        int open =
-            mdlReg::GetRegSetting(QStringLiteral("CurTabPropM") + QString::number(m_doc.SoftID()), 0).toInt();
-        if (open < 0 || open >= strip->count()) open = 0;
-        if (!strip->isTabVisible(open) && open + 1 < strip->count()) ++open;
-        {
-            const QSignalBlocker block(strip);
-            strip->setCurrentIndex(open);
-        }
         // The strip reports nothing when the same position is set again: build its tabs here.
         TabPropM_Switch(open);
     });
@@ -235,20 +238,7 @@ void PropPane::InitTabPropEx(long lObjID) {
             tabs << ReadTabRow(*rs, st->source, i);
         if (st->source == TabSource::Kind && m_doc.tbrTab) m_doc.tbrTab->hide();
         mColProp = tabs;
-        QTabBar* strip = m_doc.TabPropEx;
-        int open = mdlReg::GetRegSetting(tabKey(), 0).toInt();
-        {
-            const QSignalBlocker block(strip);
-            while (strip->count() > 0)
-                strip->removeTab(0);
-            for (const clsProp& p : tabs) {
-                const int i = strip->addTab(p.TabCaption);
-                strip->setTabVisible(i, p.TabVisible);
-            }
-            if (open < 0 || open >= strip->count()) open = 0;
-            if (!strip->isTabVisible(open) && open + 1 < strip->count()) ++open;
-            strip->setCurrentIndex(open);
-        }
+        const int open = fillStrip(m_doc.TabPropEx, tabs, tabKey());
         mcurPropPage = open;
         LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
     });

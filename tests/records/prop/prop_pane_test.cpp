@@ -45,11 +45,12 @@ protected:
                 << conn().LastError().toStdString();
     }
     // The ledger as the main window opens it (tab set 6), every row on the grid.
-    std::unique_ptr<frmDocument> openLedger() {
+    std::unique_ptr<frmDocument> openLedger(long propID = 6, const QString& kinds = QString()) {
         auto w = std::make_unique<frmDocument>();
         w->SetSoftID(106);
         w->Init(106, nullptr);
-        w->SetPropID(6);
+        w->SetPropID(propID);
+        if (!kinds.isEmpty()) w->mstrPropIDList = kinds;
         w->SetLoadAll(1);
         w->resize(1100, 800);
         w->show();
@@ -257,26 +258,14 @@ TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
     EXPECT_EQ(pane(*w)->mColProp->size(), 2);
 
     // A window of record kinds (tab set -1): the kinds of its list, in ID order, all visible.
-    auto k = std::make_unique<frmDocument>();
-    k->SetSoftID(106);
-    k->Init(106, nullptr);
-    k->SetPropID(-1);
-    k->mstrPropIDList = QStringLiteral("6021,6003");
-    k->show();
-    QTest::qWait(20);
+    auto k = openLedger(-1, QStringLiteral("6021,6003"));
     ASSERT_EQ(k->TabPropEx->count(), 2);
     EXPECT_EQ(pane(*k)->mColProp->at(0).GridType, 6003);
     EXPECT_EQ(pane(*k)->mColProp->at(0).TableName, QStringLiteral("Equip_WX"));
     EXPECT_TRUE(k->TabPropEx->isTabVisible(1));
     EXPECT_FALSE(k->tbrTab->isVisible());
     // A kind list that is not a list of numbers gives no tabs and writes nothing.
-    auto bad = std::make_unique<frmDocument>();
-    bad->SetSoftID(106);
-    bad->Init(106, nullptr);
-    bad->SetPropID(-1);
-    bad->mstrPropIDList = QStringLiteral("6003) Or (1=1");
-    bad->show();
-    QTest::qWait(20);
+    auto bad = openLedger(-1, QStringLiteral("6003) Or (1=1"));
     EXPECT_FALSE(pane(*bad)->mColProp.has_value());
 }
 
