@@ -3,7 +3,8 @@
 //   first_ratio  time until the grid has painted its first page / the bare first page;
 //   last_ratio   time from a jump to the end until the last rows are painted / the bare first page;
 //   block_ms     the longest the window's event loop was held by any one step (the load, a paint,
-//                the handing over of the count or of a page), against the frame budget of 50 ms.
+//                the handing over of the count or of a page), against the frame budget of 50 ms;
+//   block_cpu_ms the same in the window thread's processor time, which a busy machine lengthens less.
 // PostgreSQL runs where the test server is configured (VR_PG_HOST, VR_PG_PORT), else it is skipped.
 #include "data/grid_load.h"
 #include "data/grid_source.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <time.h>
 
 namespace {
 
@@ -84,15 +86,25 @@ double bareFirstPageMs(vrtest::TempDatabase& db) {
     return best;
 }
 
-// Runs the event loop until done, keeping the longest single turn.
-bool spinUntil(const std::function<bool()>& done, double* longestMs, int timeoutMs = 60000) {
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Runs the event loop until done, keeping the longest single turn in wall time and in the window
+// thread's own processor time (which the other work of a busy machine does not lengthen).
+bool spinUntil(const std::function<bool()>& done, double* longestMs, double* longestCpuMs,
+               int timeoutMs = 60000) {
     QElapsedTimer all, turn;
     all.start();
     while (!done()) {
         if (all.elapsed() > timeoutMs) return false;
         turn.start();
+        const double cpu = threadCpuMs();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         *longestMs = std::max(*longestMs, turn.nsecsElapsed() / 1e6);
+        *longestCpuMs = std::max(*longestCpuMs, threadCpuMs() - cpu);
         QThread::usleep(200);
     }
     return true;
@@ -107,14 +119,18 @@ void openList(benchmark::State& state, vdb::Engine engine) {
     const double bare = bareFirstPageMs(*db);
     Vollex11Conn& conn = *db->conn;
     {
-        // Once before measuring: the engine's caches and the program's first-use work.
+        // Once before measuring: the engine's caches and the program's first-use work (the first
+        // paint of a window fills the caches of fonts and glyphs).
         FlexGrid warm;
+        warm.resize(800, 600);
         warm.SetCols(2);
         warm.SetColKey(1, QStringLiteral("ID"));
+        warm.show();
         mdlGridEx::LoadGridBySQL(&warm, conn, kQuery);
+        warm.repaint();
     }
     // The best of the runs for the list, as for the bare query: a loaded machine only adds noise.
-    double first = 1e9, last = 1e9, block = 0;
+    double first = 1e9, last = 1e9, block = 0, blockCpu = 0;
     for (auto _ : state) {
         FlexGrid g;
         g.resize(800, 600);
@@ -128,17 +144,20 @@ void openList(benchmark::State& state, vdb::Engine engine) {
 
         QElapsedTimer t;
         t.start();
+        double cpu = threadCpuMs();
         mdlGridEx::LoadGridBySQL(&g, conn, kQuery);
         g.repaint();
         const double firstMs = t.nsecsElapsed() / 1e6;
-        double longest = firstMs;
+        double longest = firstMs, longestCpu = threadCpuMs() - cpu;
         const bool firstShown = g.TextMatrix(1, 4) == QStringLiteral("E1");
         // The count arrives while the window goes on; then the jump to the end.
-        const bool counted = spinUntil([&] { return g.Rows() == kRows + 1; }, &longest);
+        const bool counted = spinUntil([&] { return g.Rows() == kRows + 1; }, &longest, &longestCpu);
         t.start();
+        cpu = threadCpuMs();
         g.ShowCell(g.Rows() - 1, 1);
         g.repaint();
         longest = std::max(longest, t.nsecsElapsed() / 1e6);
+        longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
         const QString lastCode = QStringLiteral("E%1").arg(kRows);
         const bool lastShown = spinUntil(
             [&] {
@@ -146,7 +165,7 @@ void openList(benchmark::State& state, vdb::Engine engine) {
                 g.repaint();
                 return true;
             },
-            &longest);
+            &longest, &longestCpu);
         const double lastMs = t.nsecsElapsed() / 1e6;
         state.SetIterationTime(firstMs / 1000);
         if (!firstShown || !counted || !lastShown) {
@@ -156,6 +175,7 @@ void openList(benchmark::State& state, vdb::Engine engine) {
         first = std::min(first, firstMs);
         last = std::min(last, lastMs);
         block = std::max(block, longest);
+        blockCpu = std::max(blockCpu, longestCpu);
     }
     // The closed lists' workers end before their database goes.
     QElapsedTimer wait;
@@ -168,6 +188,7 @@ void openList(benchmark::State& state, vdb::Engine engine) {
     state.counters["first_ratio"] = first / bare;
     state.counters["last_ratio"] = last / bare;
     state.counters["block_ms"] = block;
+    state.counters["block_cpu_ms"] = blockCpu;
     state.counters["budget_ms"] = kFrameBudgetMs;
     if (block > kFrameBudgetMs) state.SetLabel("event loop held longer than the frame budget");
 }

@@ -330,7 +330,9 @@ void LoadGridByRsEx(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bClear) {
 }
 
 void GridFitRowNoCol(vgrid::FlexGrid* grid) {
-    const int digits = int(QString::number(grid->Rows()).size());
+    // A source's count, as the grid may still be taking its rows in.
+    const int rows = grid->DataSource() ? grid->FixedRows() + grid->DataSource()->RowCount() : grid->Rows();
+    const int digits = int(QString::number(rows).size());
     grid->SetColWidth(0, 250 + 125 * (digits - 1));
 }
 

@@ -10,6 +10,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vgrid {
 
@@ -48,11 +51,13 @@ private:
 };
 
 // The rows the fixed-row panes keep sections for. They show the fixed rows only; over the grid's own
-// model each pane would build a section per row, which for a million rows holds the window.
+// model each pane would build a section per row, which for a million rows holds the window. One
+// section more lies below the pane's bottom edge: a view paints down to the row found at that edge,
+// and finding none there it would walk every row of the grid at each paint.
 class FixedRowsModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : m_rows; }
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : m_rows + 1; }
     int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex&, int) const override { return {}; }
     bool Update(int n) {
@@ -67,9 +72,21 @@ private:
     int m_rows = 0;
 };
 
+// The views keep a header section per row in one array that doubles as the rows of a large list
+// arrive. Blocks of a megabyte and more stay mapped, so that growing one moves no memory; the C
+// library would otherwise serve them from its heap once the first large list closed, and copy the
+// whole array at every doubling while the window waits.
+void KeepLargeBlocksMapped() {
+#ifdef __GLIBC__
+    static const bool done = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    Q_UNUSED(done);
+#endif
+}
+
 } // namespace
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(this)) {
+    KeepLargeBlocksMapped();
     m_hHeader = new FlexHeader(Qt::Horizontal, this);
     m_vHeader = new FlexHeader(Qt::Vertical, this);
     setHorizontalHeader(m_hHeader);

@@ -5,13 +5,17 @@
 #include <QDateTime>
 #include <QFont>
 #include <QPalette>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
 namespace vgrid {
 namespace {
-constexpr int kResetRows = 10000; // a larger change of a source's row count resets the views
-}
+constexpr int kResetRows = 10000; // a larger fall of a source's row count resets the views
+// Views keep a header section per row and make them when told of new rows: a large count is told
+// in steps of this many rows, one step per turn of the event loop, so that no turn holds the window.
+constexpr int kRowsPerStep = 32768;
+} // namespace
 
 FlexModel::FlexModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -229,15 +233,23 @@ void FlexModel::SourceRowCountChanged() {
     if (!m_source) return;
     const int now = std::max(0, m_source->RowCount());
     const int base = int(m_rows.size());
-    if (std::abs(now - m_sourceRows) > kResetRows) {
-        // Views take a reset of a million rows in one step, but an insertion row by row.
+    if (now > m_sourceRows) {
+        const int to = std::min(now, m_sourceRows + kRowsPerStep);
+        beginInsertRows({}, base + m_sourceRows, base + to - 1);
+        m_sourceRows = to;
+        endInsertRows();
+        if (to < now && !m_growQueued) {
+            m_growQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_growQueued = false;
+                SourceRowCountChanged();
+            });
+        }
+    } else if (m_sourceRows - now > kResetRows) {
+        // Views drop a million sections at once on a reset, but one by one on a removal.
         beginResetModel();
         m_sourceRows = now;
         endResetModel();
-    } else if (now > m_sourceRows) {
-        beginInsertRows({}, base + m_sourceRows, base + now - 1);
-        m_sourceRows = now;
-        endInsertRows();
     } else if (now < m_sourceRows) {
         beginRemoveRows({}, base + now, base + m_sourceRows - 1);
         m_sourceRows = now;

@@ -89,7 +89,8 @@ public:
     FlexDataSource* Source() const { return m_source.get(); }
     std::shared_ptr<FlexDataSource> SourcePtr() const { return m_source; }
     bool IsVirtualRow(int r) const { return m_source && r >= fixedRows; }
-    // The source's row count changed (it learns its rows later): rows are added or removed.
+    // The source's row count changed (it learns its rows later): rows are added or removed. A large
+    // growth reaches the views in steps over the next turns of the event loop.
     void SourceRowCountChanged();
 
     // Cells. Virtual rows give a temporary cell with their text only.
@@ -121,6 +122,7 @@ private:
     std::vector<Col> m_cols;
     std::shared_ptr<FlexDataSource> m_source;
     int m_sourceRows = 0; // the source's rows as the views know them
+    bool m_growQueued = false;
     QHash<quint64, QString> m_virtualEdits;
 
     static quint64 Key(int r, int c) { return (quint64(quint32(r)) << 32) | quint32(c); }

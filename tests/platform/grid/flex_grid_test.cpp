@@ -420,6 +420,11 @@ public:
         return col == 0 ? QString::number(row + 1) : QStringLiteral("R%1C%2").arg(row).arg(col);
     }
     QVariant RowData(int row) const override { return row * 10; }
+    // The source learns a new count, as a list does when its count arrives.
+    void SetRowCount(int n) {
+        m_rows = n;
+        if (onRowCountChanged) onRowCountChanged();
+    }
     mutable std::atomic<long> asked{0};
 
 private:
@@ -447,8 +452,31 @@ TEST(FlexGridVirtual, MillionRowsScrollToTheEndAskingOnlyShownRows) {
     s.g.SetTextMatrix(5, 1, "edited"); // kept beside the source
     EXPECT_EQ(s.g.TextMatrix(5, 1), "edited");
     EXPECT_EQ(raisedNumber([&] { s.g.TextMatrix(1000001, 1); }), 381);
-    // The fixed-row pane keeps no section per data row.
-    EXPECT_EQ(s.g.ViewFor(0, 1)->verticalHeader()->count(), 1);
+    // The fixed-row pane keeps no section per data row: its fixed row and one below its edge.
+    EXPECT_EQ(s.g.ViewFor(0, 1)->verticalHeader()->count(), 2);
+}
+
+TEST(FlexGridVirtual, ALargeCountReachesTheViewsInStepsKeepingTheCurrentCell) {
+    Shown s(1, 3);
+    auto source = std::make_shared<CountingSource>(300);
+    s.g.SetDataSource(source);
+    s.click(5, 1);
+    ASSERT_EQ(s.g.Row(), 5);
+    source->SetRowCount(200000);
+    // The window goes on between the steps; the rows it knows stay where they were.
+    EXPECT_GT(s.g.Rows(), 301);
+    EXPECT_LT(s.g.Rows(), 200001);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.g.Rows() == 200001; }, 20000));
+    EXPECT_EQ(s.g.Row(), 5);
+    EXPECT_EQ(s.g.TextMatrix(200000, 2), "R199999C2");
+    s.g.ShowCell(200000, 1);
+    s.g.repaint();
+    EXPECT_EQ(s.g.BottomRow(), 200000);
+    // A count that falls far is taken at once; one that grows again starts from there.
+    source->SetRowCount(10);
+    EXPECT_EQ(s.g.Rows(), 11);
+    source->SetRowCount(40);
+    EXPECT_EQ(s.g.Rows(), 41);
 }
 
 TEST(FlexGridPanes, FixedRowsKeepTheirHeightsAndHiddenMarksInTheirPane) {
@@ -458,12 +486,12 @@ TEST(FlexGridPanes, FixedRowsKeepTheirHeightsAndHiddenMarksInTheirPane) {
     s.g.SetRowHidden(2, true);
     s.g.SetFixedRows(3);
     QTableView* pane = s.g.ViewFor(0, 1);
-    EXPECT_EQ(pane->verticalHeader()->count(), 3);
+    EXPECT_EQ(pane->verticalHeader()->count(), 3 + 1); // and one below its edge
     EXPECT_EQ(pane->rowHeight(0), s.g.TwipsToPx(600));
     EXPECT_EQ(pane->rowHeight(1), s.g.TwipsToPx(450));
     EXPECT_TRUE(pane->isRowHidden(2));
     s.g.SetRows(2); // fewer rows than fixed rows
-    EXPECT_EQ(pane->verticalHeader()->count(), 2);
+    EXPECT_EQ(pane->verticalHeader()->count(), 2 + 1);
     EXPECT_EQ(pane->rowHeight(0), s.g.TwipsToPx(600));
 }
 
