@@ -1,11 +1,13 @@
 // Saving a record from the input window: the checks in the order the user meets them, the record
 // written with its after-save steps in one transaction, the caller's list row, continuous adding,
-// saving again after a print, and the close question.
-#include "input_fixture.h"
+// saving again after a print, the close question and the settings kept for the next opening.
+#include "save_fixture.h"
 
+#include "core/settings_store.h"
 #include "forms/field_widgets.h"
-#include "records/input/save_steps.h"
+#include "records/input/doc_open.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -15,7 +17,6 @@ using namespace inputtest;
 namespace {
 
 constexpr int kKind = 9911;
-constexpr long kMsg = 19911;
 
 const char* kSchema = R"(
 table SaveRec
@@ -27,78 +28,25 @@ table SaveRec
     BillMan text
     BillCode text
     BarCode text
-    CheckFlag long
-    AuthDate date
-    AuthMan text
-    FlagE long
-    FKDate date
-    ExecMan text
 table SaveLog
     ID long key
     RecID long
     Note text
 )";
 
-struct FieldDef {
-    const char* code;
-    int style;
-    int notNull;
-};
-
-class InputSaveTest : public InputTest {
+class InputSaveTest : public SaveTestBase {
 protected:
-    std::unique_ptr<dlgInputEx> w;
-    mdlLinks::KeepLinks<mdlDoc::InputSaveSteps> keepSteps{mdlDoc::InputSave()};
-
     void SetUp() override {
-        InputTest::SetUp();
+        SaveTestBase::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
-        mdlDoc::InputSave() = {};
-        ASSERT_NO_FATAL_FAILURE(addKind(kKind, "SaveRec", {{"Code", 0, 0}, {"Name", 0, 1}}));
+        ASSERT_NO_FATAL_FAILURE(addKind(kKind, "SaveRec", {{"Code"}, {"Name", 0, 1}}));
+        exec(QStringLiteral("Insert Into SaveRec (ID, Code, Name) Values (5, 'A5', '甲')"));
     }
-    void TearDown() override {
-        w.reset();
-        InputTest::TearDown();
+    dlgInputEx& open(long operation, int id, vgrid::FlexGrid* grid = nullptr, int kind = kKind) {
+        return SaveTestBase::open(kind, "SaveRec", operation, id, grid);
     }
-
-    void addKind(int kind, const char* table, std::initializer_list<FieldDef> fields, bool autoCode = false) {
-        auto& c = *cfg->conn;
-        ASSERT_TRUE(
-            c.ExecuteP(QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption, ParentPath, "
-                                      "PreCode, Format, AutoCode, lblWidth, ColWidth, SpaceColWidth, "
-                                      "RowHeight, SpaceRowHeight) Values (?, ?, ?, '保存测试', '测试', "
-                                      "'S', '0000', ?, 1100, 2000, 150, 300, 80)"),
-                       {kind, kind, QString::fromLatin1(table), autoCode ? 1 : 0}))
-            << c.LastError().toStdString();
-        int col = 0;
-        for (const FieldDef& f : fields) {
-            ASSERT_TRUE(
-                c.ExecuteP(QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, "
-                                          "Title, Style, NotNull, RowCount, ColCount) Values "
-                                          "(?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)"),
-                           {kind * 100 + col, kind, kind, 1 + col / 3, 2 + 2 * (col % 3),
-                            QString::fromLatin1(f.code), QString::fromLatin1(f.code), f.style, f.notNull}))
-                << c.LastError().toStdString();
-            ++col;
-        }
-    }
-
-    // A window of the kind loaded for the operation on the record of that ID (-1: none), with an
-    // optional caller grid.
-    dlgInputEx& open(long operation, int id, vgrid::FlexGrid* grid = nullptr, int kind = kKind,
-                     const char* table = "SaveRec") {
-        w = std::make_unique<dlgInputEx>();
-        auto rs = conn().OpenRecordset(
-            QStringLiteral("Select * From %1 Where ID=%2").arg(QString::fromLatin1(table)).arg(id));
-        EXPECT_TRUE(rs);
-        w->Init(operation, kind, 0, grid, rs, QString(), nullptr, QString(), kMsg);
-        EXPECT_TRUE(w->Load());
-        return *w;
-    }
-    int count(const char* table = "SaveRec") {
-        return scalar(QStringLiteral("Select Count(*) From %1").arg(QString::fromLatin1(table))).toInt();
-    }
+    int count(const char* table = "SaveRec") { return SaveTestBase::count(table); }
     QString stored(const char* field, int id) {
         return scalar(QStringLiteral("Select %1 From SaveRec Where ID=?").arg(QString::fromLatin1(field)),
                       {id})
@@ -107,11 +55,10 @@ protected:
 };
 
 TEST_P(InputSaveTest, OkSavesAnEditIntoTheCallersRowAndClosesTheWindow) {
-    exec(QStringLiteral("Insert Into SaveRec (ID, Code, Name) Values (5, 'A5', '旧名')"));
     exec(QStringLiteral("Insert Into SaveRec (ID, Code, Name) Values (6, 'A6', '别的')"));
     auto* grid = listGrid({QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name")},
                           {{QStringLiteral("6"), QStringLiteral("A6"), QStringLiteral("别的")},
-                           {QStringLiteral("5"), QStringLiteral("A5"), QStringLiteral("旧名")}});
+                           {QStringLiteral("5"), QStringLiteral("A5"), QStringLiteral("甲")}});
     grid->SetRow(2);
     dlgInputEx& d = open(3, 5, grid);
     QSignalSpy saved(&d, &dlgInputEx::RecordSaved);
@@ -135,7 +82,6 @@ TEST_P(InputSaveTest, OkSavesAnEditIntoTheCallersRowAndClosesTheWindow) {
 }
 
 TEST_P(InputSaveTest, AnAddPutsTheNewRecordInARowAfterTheCurrentOne) {
-    exec(QStringLiteral("Insert Into SaveRec (ID, Code, Name) Values (5, 'A5', '甲')"));
     auto* grid = listGrid({QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name")},
                           {{QStringLiteral("5"), QStringLiteral("A5"), QStringLiteral("甲")}});
     dlgInputEx& d = open(2, -1, grid);
@@ -153,18 +99,15 @@ TEST_P(InputSaveTest, AnAddPutsTheNewRecordInARowAfterTheCurrentOne) {
 }
 
 TEST_P(InputSaveTest, TheChecksRefuseInTheirOrderAndWriteNothing) {
-    // Kind with a password pair and a group list beside the required name.
+    // A kind with a password pair and a group list beside the required name.
     ASSERT_NO_FATAL_FAILURE(
-        addKind(9912, "SaveRec",
-                {{"Code", 0, 0}, {"Name", 0, 1}, {"Pwd", 0, 0}, {"PwdEx", 0, 0}, {"GroupID", 1, 0}}));
-    exec(QStringLiteral("Insert Into SaveRec (ID, Code, Name) Values (5, 'A5', '甲')"));
-    SetRights(false, {{kMsg, QStringLiteral("AAAAA")}});
+        addKind(9912, "SaveRec", {{"Code"}, {"Name", 0, 1}, {"Pwd"}, {"PwdEx"}, {"GroupID", 1, 0}}));
+    SetRights(false, {{kMsg, QStringLiteral("ANAAA")}}); // edit allowed, add not: add-like is an add
     dlgInputEx& d = open(18, 5, nullptr, 9912);
     ASSERT_TRUE(Field(d, "GroupID")->cmbBox);
     // Everything wrong at once; each step mends the fault the last refusal named.
     d.lblFlag->show();
     d.mlngCheckFlag = 1;
-    SetRights(false, {{kMsg, QStringLiteral("ANAAA")}}); // edit allowed, add not: add-like is an add
     Field(d, "Name")->SetText(QString());
     Field(d, "Pwd")->SetText(QStringLiteral("一"));
     Field(d, "PwdEx")->SetText(QStringLiteral("二"));
@@ -207,8 +150,45 @@ TEST_P(InputSaveTest, TheChecksRefuseInTheirOrderAndWriteNothing) {
     EXPECT_EQ(stored("Name", 6), QStringLiteral("乙"));
 }
 
+TEST_P(InputSaveTest, TheMakerRuleAndLookOnlyModeDecideBeforeAnythingIsWritten) {
+    exec(QStringLiteral("Update SaveRec Set BillMan='李四' Where ID=5"));
+    struct Case {
+        const char* perm;
+        const char* maker;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"NNANN", "李四", false}, // another user's record without right 5
+        {"NNANA", "李四", true},  // with right 5
+        {"NNANN", "张三", true},  // the user's own record
+        {"NNANN", "", true},      // a record without a maker is anybody's
+    };
+    for (const Case& c : cases) {
+        exec(QStringLiteral("Update SaveRec Set BillMan=?, Name='甲' Where ID=5"),
+             {QString::fromUtf8(c.maker)});
+        SetRights(false, {{kMsg, QString::fromLatin1(c.perm)}});
+        dlgInputEx& d = open(3, 5);
+        Field(d, "Name")->SetText(QStringLiteral("乙"));
+        boxes().Clear();
+        EXPECT_EQ(d.ProcSave(false), c.saves) << c.perm << c.maker;
+        EXPECT_EQ(stored("Name", 5), c.saves ? QStringLiteral("乙") : QStringLiteral("甲"))
+            << c.perm << c.maker;
+        if (!c.saves)
+            EXPECT_EQ(boxes().LastPrompt(),
+                      QStringLiteral("只有具审核权限能够修改其他人的信息，无审核权限只能修改自己的信息！ "));
+    }
+    // Look-only mode: nothing to do, nothing written.
+    w = std::make_unique<dlgInputEx>();
+    w->Init(3, kKind, -3, nullptr, conn().OpenRecordset(QStringLiteral("Select * From SaveRec Where ID=5")),
+            QString(), nullptr, QString(), kMsg);
+    SetRights(false, {{kMsg, QStringLiteral("NNANN")}});
+    ASSERT_TRUE(w->Load());
+    Field(*w, "Name")->SetText(QStringLiteral("丙"));
+    EXPECT_TRUE(w->ProcSave(false));
+    EXPECT_NE(stored("Name", 5), QStringLiteral("丙"));
+}
+
 TEST_P(InputSaveTest, TheRecordAndItsAfterSaveStepsLandWholeOrNotAtAll) {
-    exec(QStringLiteral("Insert Into SaveRec (ID, Code, Name) Values (5, 'A5', '甲')"));
     // An after-save rule that writes a row of its own.
     mdlDoc::InputSave().updateRelData = [this](ControlItems*, const QString& table, long, long id,
                                                vgrid::FlexGrid*) {
@@ -245,7 +225,6 @@ TEST_P(InputSaveTest, TheRecordAndItsAfterSaveStepsLandWholeOrNotAtAll) {
 }
 
 TEST_P(InputSaveTest, AFailingAfterSaveStepUndoesTheRecordAndSaysWhy) {
-    exec(QStringLiteral("Insert Into SaveRec (ID, Code, Name) Values (5, 'A5', '甲')"));
     mdlDoc::InputSave().calcProp = [](dlgInputEx&) {
         vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("设备数量无法更新"));
     };
@@ -263,6 +242,148 @@ TEST_P(InputSaveTest, AFailingAfterSaveStepUndoesTheRecordAndSaysWhy) {
     }
 }
 
+TEST_P(InputSaveTest, ContinuousAddingWritesANewRecordOnEveryOkButAnEditStillCloses) {
+    dlgInputEx& d = open(2, -1);
+    d.show();
+    d.chkAddType->setChecked(true);
+    for (const char* name : {"乙", "丙"}) {
+        Field(d, "Code")->SetText(QString::fromUtf8(name));
+        Field(d, "Name")->SetText(QString::fromUtf8(name));
+        ClickTop(d, "OK");
+        EXPECT_TRUE(d.isVisible()) << name;
+    }
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(stored("Name", 7), QStringLiteral("丙"));
+    EXPECT_EQ(d.mRet, 1);
+    // Cancelling afterwards leaves the caller with nothing saved, as the window was left.
+    ClickTop(d, "Cancel");
+    EXPECT_EQ(d.mRet, 2);
+
+    dlgInputEx& e = open(3, 5);
+    e.show();
+    e.chkAddType->setChecked(true);
+    Field(e, "Name")->SetText(QStringLiteral("丁"));
+    ClickTop(e, "OK");
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(stored("Name", 5), QStringLiteral("丁"));
+}
+
+TEST_P(InputSaveTest, AfterASaveByPrintOkWritesTheSameRecordAgainOnlyWhenItChanged) {
+    dlgInputEx& d = open(2, -1);
+    QSignalSpy saved(&d, &dlgInputEx::RecordSaved);
+    QSignalSpy clicked(&d, &dlgInputEx::TopButtonClicked);
+    d.show();
+    Field(d, "Code")->SetText(QStringLiteral("P1"));
+    Field(d, "Name")->SetText(QStringLiteral("乙"));
+    ClickTop(d, "Print");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(count(), 2);
+    ASSERT_EQ(clicked.count(), 1); // printing follows the save
+    EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("Print"));
+    // Changed after the print: OK writes the change into the record just added, not a new one.
+    Field(d, "Name")->SetText(QStringLiteral("丙"));
+    ClickTop(d, "OK");
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(stored("Name", 6), QStringLiteral("丙"));
+    EXPECT_EQ(saved.count(), 2);
+    // Unchanged since the last save: OK writes nothing.
+    d.show();
+    ClickTop(d, "OK");
+    EXPECT_EQ(saved.count(), 2);
+    EXPECT_EQ(d.mRet, 1);
+    // A print whose save is refused prints nothing.
+    dlgInputEx& e = open(2, -1);
+    QSignalSpy none(&e, &dlgInputEx::TopButtonClicked);
+    ClickTop(e, "Print");
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("Name*不能为空"));
+}
+
+TEST_P(InputSaveTest, ClosingAChangedWindowAsksWhetherToSave) {
+    struct Case {
+        const char* typed; // the name typed before closing ("": cleared, which the save refuses)
+        int answer;        // to the close question; 0: no change, so no question
+        bool closes;
+        const char* stored; // the name stored afterwards
+    };
+    const Case cases[] = {
+        {nullptr, 0, true, "甲"},
+        {"乙", vbNo, true, "甲"},
+        {"乙", vbYes, true, "乙"},
+        {"", vbYes, false, "甲"},
+    };
+    for (const Case& c : cases) {
+        exec(QStringLiteral("Update SaveRec Set Name='甲' Where ID=5"));
+        dlgInputEx& d = open(3, 5);
+        d.show();
+        if (c.typed) Field(d, "Name")->SetText(QString::fromUtf8(c.typed));
+        boxes().Clear();
+        if (c.answer) boxes().Queue({c.answer});
+        d.close();
+        if (c.answer) {
+            ASSERT_GE(boxes().Count(), 1);
+            EXPECT_EQ(boxes().Messages().front().prompt, QStringLiteral("单据已经改变，是否保存当前单据?"));
+        } else {
+            EXPECT_EQ(boxes().Count(), 0);
+        }
+        EXPECT_EQ(d.isVisible(), !c.closes) << c.typed;
+        EXPECT_EQ(stored("Name", 5), QString::fromUtf8(c.stored)) << c.typed;
+        if (!c.closes) {
+            // Asked once: closing again closes without a question.
+            boxes().Clear();
+            d.close();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(boxes().Count(), 0);
+        }
+    }
+}
+
+TEST_P(InputSaveTest, TheWindowKeepsItsAddingAndCodeCheckSettingsForTheNextOpening) {
+    dlgInputEx& d = open(2, -1);
+    EXPECT_FALSE(d.chkAddType->isChecked());
+    d.chkAddType->setChecked(true);
+    d.chkCheckCode->setChecked(false);
+    EXPECT_EQ(d.mlngCheckCode, 0);
+    w.reset();
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("AddType%1").arg(kKind), 0).toInt(), 1);
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("dlgInputExCheckCode%1").arg(kKind), 1).toInt(), 0);
+    dlgInputEx& again = open(2, -1);
+    EXPECT_TRUE(again.chkAddType->isChecked());
+}
+
 VR_INSTANTIATE_DB_TEST(InputSaveTest);
+
+// The shipped equipment kind as the user meets it: the list's row, the window, typing, OK.
+class EquipSaveTest : public InputTest {};
+
+TEST_P(EquipSaveTest, EditingAnEquipmentRecordShowsTheChangeInTheListRow) {
+    const auto [groupID, groupName] = firstGroup();
+    addEquipment(7, QStringLiteral("SB-007"), QStringLiteral("车床"), groupID);
+    exec(QStringLiteral(
+             "Update EquipMent Set EquipType=?, BeginDate=?, UseDepartMent=?, UseState=? Where ID=7"),
+         {QStringLiteral("固定资产"), QStringLiteral("2024-03-05"), QStringLiteral("设备科"),
+          QStringLiteral("在用")});
+    auto* grid = listGrid({QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name")},
+                          {{QStringLiteral("7"), QStringLiteral("SB-007"), QStringLiteral("车床")}});
+    script().steps.push_back([&](QDialog& dlg) {
+        auto& d = dynamic_cast<dlgInputEx&>(dlg);
+        QLineEdit* name = Field(d, "Name")->txtBox;
+        ASSERT_TRUE(name);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Lathe CK6140"));
+        ClickTop(d, "OK");
+    });
+    const long ret = mdlDoc::ObjectAddEdit(3, 0, grid, 6020, QStringLiteral("EquipMent"), QString(), nullptr,
+                                           QStringLiteral("Equip_Group"), 16020);
+    EXPECT_EQ(ret, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(grid->TextMatrix(1, 3), QStringLiteral("Lathe CK6140"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Name From EquipMent Where ID=7")).toString(),
+              QStringLiteral("Lathe CK6140"));
+    EXPECT_EQ(grid->Rows(), 2);
+}
+
+VR_INSTANTIATE_DB_TEST(EquipSaveTest);
 
 } // namespace
