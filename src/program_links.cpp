@@ -28,6 +28,7 @@
 #include "records/prop/prop_pane.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
+#include "security/security_links.h"
 #include "security/user_permissions.h"
 #include "shell/frm_main.h"
 #include "shell/shell_links.h"
@@ -88,6 +89,8 @@ void InstallProgramLinks() {
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallPropPane();
+
+    mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

@@ -4,23 +4,29 @@
 #include "app/user_settings.h"
 #include "core/combo_list.h"
 #include "core/error_log.h"
+#include "core/item_roles.h"
 #include "core/settings_store.h"
 #include "core/text_convert.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 #include <exception>
 
@@ -268,10 +274,12 @@ void ApplyFormLan(QWidget& window, const QString& key, const QString& caption) {
 
 namespace {
 
-// The caption-bearing elements of a window: code, current text, default title, setter.
+// A caption-bearing element: code, current text, default title, setter, and whether applied texts
+// carry the owner's number while captions are being collected.
 struct LanElement {
     QString code, text, title;
     std::function<void(const QString&)> set;
+    bool marked = false;
 };
 
 QString StripAll(QString s, std::initializer_list<const char*> parts) {
@@ -280,7 +288,55 @@ QString StripAll(QString s, std::initializer_list<const char*> parts) {
     return s;
 }
 
-QList<LanElement> LanElements(QWidget& window) {
+// A toolbar button's key: its data, else its object name.
+QString ActionKey(const QAction* a) {
+    const QString key = a->data().toString();
+    return key.isEmpty() ? a->objectName() : key;
+}
+
+// Each keyed button; a drop-down button's menu items first, coded by the button's key and theirs.
+QList<LanElement> ToolbarElements(QToolBar& bar) {
+    QList<LanElement> out;
+    for (QAction* a : bar.actions()) {
+        const QString key = ActionKey(a);
+        if (a->isSeparator() || key.isEmpty()) continue;
+        if (QMenu* menu = a->menu())
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator()) continue;
+                const QString code = key + ActionKey(item);
+                out.append({code, item->text(), code, [item](const QString& t) { item->setText(t); }});
+            }
+        out.append({key, a->text(), key, [a](const QString& t) { a->setText(t); }});
+    }
+    return out;
+}
+
+// Every keyed node, parents before their children.
+QList<LanElement> TreeElements(QTreeWidget& tree) {
+    QList<LanElement> out;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        QTreeWidgetItem* node = *it;
+        const QString key = node->data(0, vb::kNodeKeyRole).toString();
+        if (key.isEmpty()) continue; // a placeholder of a branch not loaded yet
+        out.append({key, node->text(0), key, [node](const QString& t) { node->setText(0, t); }, true});
+    }
+    return out;
+}
+
+// Every keyed item of a list; the default title keeps the text after the key.
+QList<LanElement> ListElements(QListWidget& list) {
+    QList<LanElement> out;
+    for (int i = 0; i < list.count(); ++i) {
+        QListWidgetItem* item = list.item(i);
+        const QString key = item->data(vb::kListKeyRole).toString();
+        if (key.isEmpty()) continue;
+        out.append({key, item->text(), key + QLatin1Char('|') + item->text(),
+                    [item](const QString& t) { item->setText(t); }, true});
+    }
+    return out;
+}
+
+QList<LanElement> WindowElements(QWidget& window) {
     QList<LanElement> out;
     const QString name = FormName(window);
     out.append({name, window.windowTitle(), StripAll(name, {"frm"}),
@@ -300,6 +356,14 @@ QList<LanElement> LanElements(QWidget& window) {
             out.append({code, g->title(), title, [g](const QString& t) { g->setTitle(t); }});
     }
     return out;
+}
+
+// The elements of the registered target by its kind: a toolbar, a tree, a list, else a window.
+QList<LanElement> LanElements(QWidget& target) {
+    if (auto* bar = qobject_cast<QToolBar*>(&target)) return ToolbarElements(*bar);
+    if (auto* tree = qobject_cast<QTreeWidget*>(&target)) return TreeElements(*tree);
+    if (auto* list = qobject_cast<QListWidget*>(&target)) return ListElements(*list);
+    return WindowElements(target);
 }
 
 int NewID(vdb::Vollex11Conn& db, const QString& table) {
@@ -339,8 +403,12 @@ void SerialLan(QWidget& window, const QString& key, const QString& caption, bool
                 if (!titles.contains(code))
                     titles.insert(code, rows->Value(QStringLiteral("Title")).toString());
             }
-            for (const LanElement& e : elements)
-                if (titles.contains(e.code)) e.set(titles.value(e.code));
+            const QString mark = QStringLiteral("[%1]").arg(ownerId);
+            for (const LanElement& e : elements) {
+                if (!titles.contains(e.code)) continue;
+                const QString title = titles.value(e.code);
+                e.set(e.marked && SwitchOn(gSession.LanDebug) ? title + mark : title);
+            }
             return;
         }
         for (const LanElement& e : elements) {

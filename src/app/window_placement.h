@@ -41,8 +41,9 @@ void ClearComboList(QWidget& window, QComboBox& combo);
 
 // Collects (LanDebug 1) and then applies (LanMul 1) the window's captions, only with LanKind 1.
 void ApplyFormLan(QWidget& window, const QString& key, const QString& caption);
-// The caption tables FrmList/FrmDetail of gDbLan for a window: its caption and the texts of its
-// labels, check boxes, buttons and group boxes. apply false collects missing rows.
+// The caption tables FrmList/FrmDetail of gDbLan for a window (its caption and the texts of its
+// labels, check boxes, buttons and group boxes), a toolbar (its keyed buttons and their drop-down
+// items), a tree (its keyed nodes) or a list (its keyed items). apply false collects missing rows.
 void SerialLan(QWidget& window, const QString& key, const QString& caption, bool apply);
 // The user's font size class (SysFontSize): 11 or 13 points for the window's text-bearing
 // controls, lists and tabs; text boxes and toolbars keep their fonts.

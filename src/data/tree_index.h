@@ -9,6 +9,7 @@
 // its key, its tag and its picture numbers in item data. "By index" means in tree order (a node, then
 // its subtree, then its next sibling). Table names come from the program; every value a user typed
 // is bound.
+#include "core/item_roles.h"
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -32,7 +33,7 @@ class FlexGrid;
 namespace mdlIndex {
 
 // Item data of the nodes and combo items.
-enum NodeRole : int { KeyRole = 0x0100 + 40, TagRole, ImageRole, SelectedImageRole, IndentRole };
+enum NodeRole : int { KeyRole = vb::kNodeKeyRole, TagRole, ImageRole, SelectedImageRole, IndentRole };
 
 // ---- node conventions -----------------------------------------------------------------------
 QString TreeTable(const QWidget* treeOrCombo); // the widget's "Tag"

@@ -70,6 +70,12 @@ void dlgPerm::setupUi() {
     addButton(tbrTop, "DelPerm", "删除权限组", nullptr, false);
     addButton(tbrTop, "DelUser", "删除用户", "删除用户", true);
     addButton(tbrTop, "EditPwd", "修改密码", nullptr, true);
+    addButton(tbrTop, "UserSet", "用户设置", nullptr, false);
+    // Designed into the bar but never shown.
+    addButton(tbrTop, "Cancel", "取消", nullptr, false);
+    tbrTop->addSeparator()->setVisible(false);
+    addButton(tbrTop, "Set", "设置", nullptr, false);
+    addButton(tbrTop, "Exit", "退出", nullptr, false);
     connect(tbrTop, &QToolBar::actionTriggered, this,
             [this](QAction* a) { tbrTop_ButtonClick(a->data().toString()); });
 
@@ -193,7 +199,8 @@ QString dlgPerm::userTable() const {
 }
 
 QAction* dlgPerm::Button(const QString& key) const {
-    for (QToolBar* bar : {tbrTop, tblSel})
+    // tblSel first: its Exit is the one shown.
+    for (QToolBar* bar : {tblSel, tbrTop})
         for (QAction* a : bar->actions())
             if (a->data().toString() == key) return a;
     return nullptr;
@@ -225,6 +232,7 @@ void dlgPerm::loadUserTree() {
     mdlIndex::SetTreeTable(treeUser, userTable());
     Button(QStringLiteral("AddPerm"))->setVisible(groups);
     Button(QStringLiteral("DelPerm"))->setVisible(groups);
+    Button(QStringLiteral("UserSet"))->setVisible(groups);
     Button(QStringLiteral("AddUser"))->setVisible(!groups);
     Button(QStringLiteral("DelUser"))->setVisible(!groups);
     Button(QStringLiteral("EditPwd"))->setVisible(!groups);
@@ -263,6 +271,11 @@ void dlgPerm::Form_Load() {
         }
         for (QTreeWidgetItem* node : mdlIndex::AllNodes(treeRpt))
             node->setCheckState(0, Qt::Unchecked);
+        mdlReg::ApplyFormLan(*tbrTop, QStringLiteral("ToolBar"), QStringLiteral("ToolBar"));
+        mdlReg::ApplyFormLan(*tblSel, QStringLiteral("ToolBar"), QStringLiteral("ToolBar"));
+        // The groups of a data table are data, not captions: their keys would meet the reports' keys.
+        if (mlngGroupSet != 1)
+            mdlReg::ApplyFormLan(*treeRpt, QStringLiteral("AnlyList"), QStringLiteral("报表"));
         mlngCurUserID = -1;
         for (int c = 0; c < grdPage->Cols(); ++c)
             if (grdPage->ColKey(c).startsWith(QLatin1Char('R')))

@@ -10,6 +10,7 @@
 #include "security/dlg_perm.h"
 #include "security/dlg_pwd.h"
 #include "security/perm_cache.h"
+#include "security/security_links.h"
 #include "security/user_admin.h"
 
 #include <QAction>
@@ -43,6 +44,11 @@ void dlgPerm::tbrTop_ButtonClick(const QString& keyArg) {
             dlgPwd dlg(this);
             dlg.Init(gSession.DbConn, node->text(0), 1, mdlIndex::NodeID(node));
             dlg.exec();
+        } else if (key == QLatin1String("userset")) {
+            if (mdlLinks::Security().showUserRecords)
+                mdlLinks::Security().showUserRecords(this);
+            else
+                MsgBox(QStringLiteral("【用户设置】功能暂未提供。"), vbInformation);
         } else if (key == QLatin1String("exit")) {
             close();
         }

@@ -9,6 +9,7 @@
 
 #include "app/session.h"
 #include "app/user_settings.h"
+#include "app/window_placement.h"
 #include "core/error_log.h"
 #include "core/text_convert.h"
 #include "data/type_lists.h"
@@ -159,6 +160,8 @@ void LoadNavLayout(QListWidget* list, long page) {
             nav->SetItemPos(item, QPoint(int(rs->Value(QStringLiteral("Left")).toDouble() / kTwipsPerPixel),
                                          int(rs->Value(QStringLiteral("Top")).toDouble() / kTwipsPerPixel)));
     }
+    mdlReg::ApplyFormLan(*list, QStringLiteral("lstView") + QString::number(page),
+                         QStringLiteral("列表设置") + QString::number(page));
 }
 
 long RptGroupOfPage(long page) {
@@ -197,6 +200,8 @@ void LoadRptList(QListWidget* list, long page) {
         item->setData(Qt::UserRole, id.toString() + QLatin1Char('K'));
         item->setData(Qt::UserRole + 1, id.toLongLong());
     }
+    mdlReg::ApplyFormLan(*list, QStringLiteral("lstRpt") + QString::number(page),
+                         QStringLiteral("报表设置") + QString::number(page));
 }
 
 } // namespace mdlSystem

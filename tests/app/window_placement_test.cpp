@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "app/window_placement.h"
+#include "core/item_roles.h"
 #include "core/settings_store.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
@@ -12,9 +13,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace {
@@ -224,6 +229,84 @@ TEST_P(PlacementTest, CaptionTablesCollectThenApply) {
     EXPECT_EQ(ok->text(), QStringLiteral("OK!"));
     EXPECT_EQ(lbl->text(), QStringLiteral("Name")); // its collected default title
     EXPECT_EQ(edit->text(), QStringLiteral("text"));
+    gDbLan.reset();
+}
+
+TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
+    QString err;
+    ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrLan", &err)) << err.toStdString();
+    gDbLan = db->conn;
+    QToolBar bar;
+    auto button = [&bar](const char* key, const char* caption) {
+        QAction* a = bar.addAction(QString::fromUtf8(caption));
+        a->setData(QString::fromLatin1(key));
+        return a;
+    };
+    QAction* add = button("Add", "增加");
+    bar.addSeparator();
+    QAction* unkeyed = bar.addAction(QStringLiteral("无键"));
+    QAction* print = button("Print", "打印");
+    QMenu menu;
+    QAction* preview = menu.addAction(QStringLiteral("预览"));
+    preview->setData(QStringLiteral("Pre"));
+    print->setMenu(&menu);
+    QTreeWidget tree;
+    auto* top = new QTreeWidgetItem(&tree, {QStringLiteral("报表")});
+    top->setData(0, vb::kNodeKeyRole, QStringLiteral("1K"));
+    auto* child = new QTreeWidgetItem(top, {QStringLiteral("日报")});
+    child->setData(0, vb::kNodeKeyRole, QStringLiteral("5K"));
+    new QTreeWidgetItem(child, {QStringLiteral("...")}); // a placeholder has no key
+    QListWidget list;
+    auto* item = new QListWidgetItem(QStringLiteral("采购单"), &list);
+    item->setData(vb::kListKeyRole, QStringLiteral("1801K"));
+
+    gSession.LanKind = 1;
+    gSession.LanDebug = 1;
+    gSession.LanMul = 0;
+    mdlReg::ApplyFormLan(bar, QStringLiteral("ToolBar"), QStringLiteral("ToolBar"));
+    mdlReg::ApplyFormLan(tree, QStringLiteral("AnlyList"), QStringLiteral("报表"));
+    mdlReg::ApplyFormLan(list, QStringLiteral("lstView3"), QStringLiteral("列表设置3"));
+    auto titles = [&] {
+        QStringList out;
+        auto rs = conn().OpenRecordset(
+            QStringLiteral("Select L.Code, D.Code, D.Name, D.Title From FrmDetail D Inner Join FrmList L On "
+                           "L.ID=D.ObjID Order By D.ID"));
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << QStringList{rs->Value(0).toString(), rs->Value(1).toString(), rs->Value(2).toString(),
+                               rs->Value(3).toString()}
+                       .join(u'/');
+        return out;
+    };
+    // Menu items before their button; separators, unkeyed buttons and unkeyed nodes get no row.
+    EXPECT_EQ(titles(), (QStringList{"ToolBar/Add/增加/Add", "ToolBar/PrintPre/预览/PrintPre",
+                                     "ToolBar/Print/打印/Print", "AnlyList/1K/报表/1K", "AnlyList/5K/日报/5K",
+                                     "lstView3/1801K/采购单/1801K|采购单"}));
+
+    // Applied: toolbars plain, tree nodes and list items marked with the owner's number while
+    // captions are still being collected.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update FrmDetail Set Title='Reports' Where Code='1K'")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update FrmDetail Set Title='Orders' Where Code='1801K'")));
+    const QString treeOwner =
+        conn().Scalar(QStringLiteral("Select ID From FrmList Where Code='AnlyList'")).toString();
+    const QString listOwner =
+        conn().Scalar(QStringLiteral("Select ID From FrmList Where Code='lstView3'")).toString();
+    gSession.LanMul = 1;
+    for (int pass = 0; pass < 2; ++pass) { // marks do not pile up
+        mdlReg::ApplyFormLan(bar, QStringLiteral("ToolBar"), QStringLiteral("ToolBar"));
+        mdlReg::ApplyFormLan(tree, QStringLiteral("AnlyList"), QStringLiteral("报表"));
+        mdlReg::ApplyFormLan(list, QStringLiteral("lstView3"), QStringLiteral("列表设置3"));
+    }
+    EXPECT_EQ(add->text(), QStringLiteral("Add"));
+    EXPECT_EQ(preview->text(), QStringLiteral("PrintPre"));
+    EXPECT_EQ(unkeyed->text(), QStringLiteral("无键"));
+    EXPECT_EQ(top->text(0), QStringLiteral("Reports[%1]").arg(treeOwner));
+    EXPECT_EQ(item->text(), QStringLiteral("Orders[%1]").arg(listOwner));
+    gSession.LanDebug = 0;
+    mdlReg::ApplyFormLan(tree, QStringLiteral("AnlyList"), QStringLiteral("报表"));
+    EXPECT_EQ(top->text(0), QStringLiteral("Reports"));
+    EXPECT_EQ(child->text(0), QStringLiteral("5K"));
+    EXPECT_EQ(titles().size(), 6);
+    gSession.LanKind = 0;
     gDbLan.reset();
 }
 

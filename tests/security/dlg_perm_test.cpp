@@ -1,6 +1,7 @@
 // The users-and-rights editor as an administrator meets it: add a user, tick its rights, save, and
 // the user then logs in with exactly those rights.
 #include "app/sys_parms.h"
+#include "core/core_links.h"
 #include "core/msg_box.h"
 #include "data/modal_script.h"
 #include "data/tree_index.h"
@@ -10,6 +11,7 @@
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
 #include "security/perm_check.h"
+#include "security/security_links.h"
 #include "security/user_login.h"
 #include "security_fixture.h"
 
@@ -223,6 +225,22 @@ TEST_P(PermEditorTest, AUserWhoFollowsATemplateIsNotSavedAndTheModeSwitchAsks) {
               QStringLiteral("1"));
     EXPECT_TRUE(dlg->Button(QStringLiteral("AddPerm"))->isVisible());
     EXPECT_FALSE(dlg->Button(QStringLiteral("AddUser"))->isVisible());
+
+    // The user records open over the editor from the group mode's 用户设置.
+    mdlLinks::KeepLinks<SecurityLinks> keep(mdlLinks::Security());
+    mdlLinks::Security() = {};
+    box.Clear();
+    clickButton(dlg->tbrTop, "UserSet");
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("【用户设置】功能暂未提供。"));
+    QWidget* owner = nullptr;
+    mdlLinks::Security().showUserRecords = [&](QWidget* w) { owner = w; };
+    clickButton(dlg->tbrTop, "UserSet");
+    EXPECT_EQ(owner, dlg.get());
+    // Cancel, 设置 and the top bar's 退出 are never shown.
+    for (QAction* a : dlg->tbrTop->actions())
+        if (a->isVisible())
+            EXPECT_TRUE(QStringList({"AddPerm", "DelPerm", "UserSet"}).contains(a->data().toString()))
+                << a->text().toStdString();
 }
 
 TEST_P(PermEditorTest, TemplatesAndTheGroupsRightsFromTheTreeMenu) {

@@ -8,6 +8,7 @@
 #include "data/data_links.h"
 #include "platform/db/schema_def.h"
 #include "program_links.h"
+#include "security/security_links.h"
 #include "support/db_test_support.h"
 
 namespace {
@@ -18,6 +19,7 @@ TEST(ProgramLinks, EveryWindowAndServiceLinkIsFilled) {
     mdlLinks::KeepLinks<AppLinks> app(mdlLinks::App());
     mdlLinks::KeepLinks<DataLinks> data(mdlLinks::Data());
     mdlLinks::KeepLinks<AccountsLinks> accounts(mdlLinks::Accounts());
+    mdlLinks::KeepLinks<SecurityLinks> security(mdlLinks::Security());
     InstallProgramLinks();
     const CoreLinks& c = mdlLinks::Core();
     EXPECT_TRUE(c.msgBox && c.inputBox && c.fileDialogs && c.defaultFolder);
@@ -30,6 +32,7 @@ TEST(ProgramLinks, EveryWindowAndServiceLinkIsFilled) {
     const AccountsLinks& s = mdlLinks::Accounts();
     EXPECT_TRUE(s.showWzdFileWindow && s.offerBackup);
     EXPECT_FALSE(s.runModal); // exec()
+    EXPECT_TRUE(mdlLinks::Security().showUserRecords);
 }
 
 TEST_P(ProgramLinksTest, PasswordsOfTheShippedAdministratorAreVerifiedThroughSecurity) {

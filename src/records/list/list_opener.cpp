@@ -1,5 +1,6 @@
 #include "records/list/list_opener.h"
 
+#include "core/error_log.h"
 #include "records/list/frm_document.h"
 
 #include <QEventLoop>
@@ -105,6 +106,19 @@ QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
         w->activateWindow();
     }
     return last;
+}
+
+void ShowUserRecords(QWidget* owner) {
+    mdlNav::NavRecipe r;
+    r.kind = mdlNav::NavRecipe::Window;
+    r.window = QStringLiteral("dlgCustomer");
+    r.modal = true;
+    r.calls = {{QStringLiteral("InitEx"), {534, QStringLiteral("DBTblList"), QVariant()}},
+               {QStringLiteral("SetShowProp"), {false}},
+               {QStringLiteral("SetShowNav"), {true}}};
+    const QString failure = OpenListByRecipe(r, owner);
+    if (!failure.isEmpty())
+        mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("ShowUserRecords"), QString(), failure);
 }
 
 } // namespace mdlDoc

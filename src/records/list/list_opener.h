@@ -18,4 +18,8 @@ bool RunListCall(frmDocument& w, const mdlNav::NavCall& call, QString* error);
 // Opens the list of the recipe; the description of the last failing call, empty when none failed.
 QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner);
 
+// The user records (kind 534) in the shared list, navigation pane shown and no property panes,
+// modal over owner: the users-and-rights editor's user list.
+void ShowUserRecords(QWidget* owner);
+
 } // namespace mdlDoc

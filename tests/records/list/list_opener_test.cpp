@@ -1,11 +1,13 @@
 // The lists the navigation opens by recipe: the shared second form made again per command, new
 // windows per command, the recipe's calls in order.
+#include "data/modal_script.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
 #include "records/list/list_opener.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,6 +85,27 @@ TEST_P(ListOpenerTest, NewWindowsPerCommandAndFailingCalls) {
         }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(lists(), 0);
+}
+
+TEST_P(ListOpenerTest, TheUserRecordsOpenModallyWithTheNavigationPane) {
+    QWidget owner;
+    owner.show();
+    int shown = 0;
+    vrtest::ModalScript script("dlgCustomer", [&](QWidget* w) {
+        auto* d = qobject_cast<frmDocument*>(w);
+        ASSERT_TRUE(d);
+        ++shown;
+        EXPECT_TRUE(d->isModal());
+        EXPECT_EQ(d->parentWidget(), &owner);
+        EXPECT_EQ(d->GetTableName(), QStringLiteral("Sys_Users"));
+        EXPECT_TRUE(d->ShowNav());
+        EXPECT_FALSE(d->ShowProp());
+        EXPECT_EQ(d->GetGridTye(), 534);
+        d->close();
+    });
+    mdlDoc::ShowUserRecords(&owner);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"))));
 }
 
 VR_INSTANTIATE_DB_TEST(ListOpenerTest);

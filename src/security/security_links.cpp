@@ -1,0 +1,10 @@
+#include "security/security_links.h"
+
+namespace mdlLinks {
+
+SecurityLinks& Security() {
+    static SecurityLinks links;
+    return links;
+}
+
+} // namespace mdlLinks
