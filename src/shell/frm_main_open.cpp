@@ -15,6 +15,7 @@
 #include "core/error_log.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"
+#include "data/color_size_dicts.h"
 #include "data/type_lists.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/sys_log.h"
@@ -114,6 +115,7 @@ void frmMain::loadSessionData() {
     showSessionPanels();
     // The version, the lookup-list registry, units, currencies and system parameters.
     mdlSystem::InitSysComboList(gSession);
+    mdlJxc::InitColorSizeDicts();
     mdlGridEx::InitGridColorDispFromDB();
     mdlSystem::InitYHType();
     mdlJxc::AddLogInfoEx();
