@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -30,12 +32,16 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     MDIClient->setObjectName(QStringLiteral("MDIClient"));
     MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MDIClient->setViewMode(QMdiArea::TabbedView);
+    MDIClient->setTabsClosable(true);
+    MDIClient->setDocumentMode(true);
     setCentralWidget(MDIClient);
     setupStatusBar();
     setupCommandBars();
     // Docking pane 2: the navigation pane with the module bar, docked on the left.
     dockNav = new QDockWidget(QStringLiteral("导航"), this);
     dockNav->setObjectName(QStringLiteral("dockNav"));
+    dockNav->setProperty("PaneID", 2);
     dockNav->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
     NavPane = new paneDoc(dockNav);
     dockNav->setWidget(NavPane);
@@ -167,6 +173,28 @@ void frmMain::AddChildWindow(QWidget* window) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     MDIClient->setActiveSubWindow(sub);
+    SetWorkSpaceClose();
+}
+
+void frmMain::SetWorkSpaceClose() {
+    auto* bar = MDIClient->findChild<QTabBar*>();
+    if (!bar || bar->count() == 0) return;
+    const auto side =
+        QTabBar::ButtonPosition(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+    if (QWidget* button = bar->tabButton(0, side)) {
+        bar->setTabButton(0, side, nullptr);
+        button->deleteLater();
+    }
+}
+
+QDockWidget* frmMain::Pane(int id) const {
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        if (dock->property("PaneID").toInt() == id) return dock;
+    return nullptr;
+}
+
+void frmMain::HideTip() {
+    if (QDockWidget* tip = Pane(4)) tip->close();
 }
 
 void frmMain::SetColorSystemTheme(int colorTheme) {

@@ -45,8 +45,17 @@ public:
     void SetProgressCaption(const QString&) {}
     // The first open window (child or top-level) whose object name is exactly name.
     QWidget* GetActiveFormByName(const QString& name) const;
-    // Shows a window as a child window of the main window; the window is deleted when it closes.
+    // Shows a window as a child window of the main window, on a tab of its own; the window is deleted
+    // when it closes.
     void AddChildWindow(QWidget* window);
+    // The tab workspace: the first tab loses its close button, so the window opened first (the
+    // module's list) is not closed from its tab. Run for every new tab.
+    void SetWorkSpaceClose();
+    // The docking pane with that id (2 the navigation, 4 the tip pane), or null.
+    QDockWidget* Pane(int id) const;
+    // Closes the tip pane when there is one.
+    void HideTip();
+    void LoadTip() {}
 
     bool mLoggedIn = false; // the login of this run succeeded
     QLabel* lblProgress;    // status panel 1

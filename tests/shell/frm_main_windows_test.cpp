@@ -7,10 +7,14 @@
 #include "shell/shell_links.h"
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using apptest::AppFolder;
@@ -92,6 +96,44 @@ TEST(FrmMainWindows, OpenWindowsAreFoundByModuleCommandAndName) {
     w.UnloadDlg(QStringLiteral("dlgOrder"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST(FrmMainWindows, ChildWindowsAreTabsAndTheFirstCannotBeClosedFromItsTab) {
+    AppFolder folder;
+    frmMain w;
+    w.show();
+    auto* first = new TestDoc(QStringLiteral("frmDocument"));
+    auto* second = new TestDoc(QStringLiteral("dlgCustomer"));
+    QPointer<QWidget> firstAlive = first, secondAlive = second;
+    w.AddChildWindow(first);
+    w.AddChildWindow(second);
+    EXPECT_EQ(w.MDIClient->viewMode(), QMdiArea::TabbedView);
+    auto* bar = w.MDIClient->findChild<QTabBar*>();
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->count(), 2);
+    const auto side =
+        QTabBar::ButtonPosition(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+    EXPECT_EQ(bar->tabButton(0, side), nullptr);
+    QWidget* close = bar->tabButton(1, side);
+    ASSERT_TRUE(close);
+    // The second tab closes from its button; the first keeps its tab.
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(secondAlive.isNull());
+    EXPECT_FALSE(firstAlive.isNull());
+    EXPECT_EQ(bar->count(), 1);
+    EXPECT_EQ(bar->tabButton(0, side), nullptr);
+
+    // Docking panes by id: 2 the navigation; the tip pane (4) closes on request, when there is one.
+    EXPECT_EQ(w.Pane(2), w.dockNav);
+    w.HideTip(); // none: nothing happens
+    auto* tip = new QDockWidget(QStringLiteral("提示"), &w);
+    tip->setProperty("PaneID", 4);
+    w.addDockWidget(Qt::RightDockWidgetArea, tip);
+    tip->show();
+    w.HideTip();
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_TRUE(w.dockNav->isVisible());
 }
 
 TEST(FrmMainWindows, RemindersComeAtTheirMinutes) {
