@@ -8,6 +8,7 @@
 #include "core/settings_store.h"
 #include "core/text_convert.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 
 namespace mdlReg {
@@ -323,6 +325,21 @@ QList<LanElement> TreeElements(QTreeWidget& tree) {
     return out;
 }
 
+// Each column after the fixed ones, by key, with its top heading; applied to every fixed heading
+// row of the column.
+QList<LanElement> GridElements(vgrid::FlexGrid& grid) {
+    QList<LanElement> out;
+    for (int c = grid.FixedCols(); c < grid.Cols(); ++c) {
+        const QString key = grid.ColKey(c);
+        if (key.isEmpty()) continue;
+        out.append({key, grid.TextMatrix(0, c), key, [&grid, c](const QString& t) {
+                        for (int r = 0; r < std::max(1, grid.FixedRows()); ++r)
+                            grid.SetTextMatrix(r, c, t);
+                    }});
+    }
+    return out;
+}
+
 // Every keyed item of a list; the default title keeps the text after the key.
 QList<LanElement> ListElements(QListWidget& list) {
     QList<LanElement> out;
@@ -358,9 +375,11 @@ QList<LanElement> WindowElements(QWidget& window) {
     return out;
 }
 
-// The elements of the registered target by its kind: a toolbar, a tree, a list, else a window.
+// The elements of the registered target by its kind: a toolbar, a grid, a tree, a list, else a
+// window.
 QList<LanElement> LanElements(QWidget& target) {
     if (auto* bar = qobject_cast<QToolBar*>(&target)) return ToolbarElements(*bar);
+    if (auto* grid = qobject_cast<vgrid::FlexGrid*>(&target)) return GridElements(*grid);
     if (auto* tree = qobject_cast<QTreeWidget*>(&target)) return TreeElements(*tree);
     if (auto* list = qobject_cast<QListWidget*>(&target)) return ListElements(*list);
     return WindowElements(target);

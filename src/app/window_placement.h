@@ -43,7 +43,8 @@ void ClearComboList(QWidget& window, QComboBox& combo);
 void ApplyFormLan(QWidget& window, const QString& key, const QString& caption);
 // The caption tables FrmList/FrmDetail of gDbLan for a window (its caption and the texts of its
 // labels, check boxes, buttons and group boxes), a toolbar (its keyed buttons and their drop-down
-// items), a tree (its keyed nodes) or a list (its keyed items). apply false collects missing rows.
+// items), a grid (its column headings by column key), a tree (its keyed nodes) or a list (its keyed
+// items). apply false collects missing rows.
 void SerialLan(QWidget& window, const QString& key, const QString& caption, bool apply);
 // The user's font size class (SysFontSize): 11 or 13 points for the window's text-bearing
 // controls, lists and tabs; text boxes and toolbars keep their fonts.

@@ -6,6 +6,7 @@
 #include "core/item_roles.h"
 #include "core/settings_store.h"
 #include "platform/db/schema_def.h"
+#include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 
 #include <QCheckBox>
@@ -256,6 +257,15 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     auto* child = new QTreeWidgetItem(top, {QStringLiteral("日报")});
     child->setData(0, vb::kNodeKeyRole, QStringLiteral("5K"));
     new QTreeWidgetItem(child, {QStringLiteral("...")}); // a placeholder has no key
+    vgrid::FlexGrid grid;
+    grid.SetCols(3);
+    grid.SetRows(2);
+    grid.SetFixedRows(2);
+    grid.SetFixedCols(1);
+    grid.SetColKey(1, QStringLiteral("Code"));
+    grid.SetTextMatrix(0, 1, QStringLiteral("编号"));
+    grid.SetTextMatrix(1, 1, QStringLiteral("编号"));
+    grid.SetTextMatrix(0, 2, QStringLiteral("无键列"));
     QListWidget list;
     auto* item = new QListWidgetItem(QStringLiteral("采购单"), &list);
     item->setData(vb::kListKeyRole, QStringLiteral("1801K"));
@@ -266,6 +276,7 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     mdlReg::ApplyFormLan(bar, QStringLiteral("ToolBar"), QStringLiteral("ToolBar"));
     mdlReg::ApplyFormLan(tree, QStringLiteral("AnlyList"), QStringLiteral("报表"));
     mdlReg::ApplyFormLan(list, QStringLiteral("lstView3"), QStringLiteral("列表设置3"));
+    mdlReg::ApplyFormLan(grid, QStringLiteral("grdMain12"), QStringLiteral("网格设置12"));
     auto titles = [&] {
         QStringList out;
         auto rs = conn().OpenRecordset(
@@ -280,12 +291,13 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     // Menu items before their button; separators, unkeyed buttons and unkeyed nodes get no row.
     EXPECT_EQ(titles(), (QStringList{"ToolBar/Add/增加/Add", "ToolBar/PrintPre/预览/PrintPre",
                                      "ToolBar/Print/打印/Print", "AnlyList/1K/报表/1K", "AnlyList/5K/日报/5K",
-                                     "lstView3/1801K/采购单/1801K|采购单"}));
+                                     "lstView3/1801K/采购单/1801K|采购单", "grdMain12/Code/编号/Code"}));
 
     // Applied: toolbars plain, tree nodes and list items marked with the owner's number while
     // captions are still being collected.
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update FrmDetail Set Title='Reports' Where Code='1K'")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update FrmDetail Set Title='Orders' Where Code='1801K'")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update FrmDetail Set Title='No.' Where Code='Code'")));
     const QString treeOwner =
         conn().Scalar(QStringLiteral("Select ID From FrmList Where Code='AnlyList'")).toString();
     const QString listOwner =
@@ -295,7 +307,12 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
         mdlReg::ApplyFormLan(bar, QStringLiteral("ToolBar"), QStringLiteral("ToolBar"));
         mdlReg::ApplyFormLan(tree, QStringLiteral("AnlyList"), QStringLiteral("报表"));
         mdlReg::ApplyFormLan(list, QStringLiteral("lstView3"), QStringLiteral("列表设置3"));
+        mdlReg::ApplyFormLan(grid, QStringLiteral("grdMain12"), QStringLiteral("网格设置12"));
     }
+    // Every heading row of the column, no mark; a column without key keeps its heading.
+    EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("No."));
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("No."));
+    EXPECT_EQ(grid.TextMatrix(0, 2), QStringLiteral("无键列"));
     EXPECT_EQ(add->text(), QStringLiteral("Add"));
     EXPECT_EQ(preview->text(), QStringLiteral("PrintPre"));
     EXPECT_EQ(unkeyed->text(), QStringLiteral("无键"));
@@ -305,7 +322,7 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     mdlReg::ApplyFormLan(tree, QStringLiteral("AnlyList"), QStringLiteral("报表"));
     EXPECT_EQ(top->text(0), QStringLiteral("Reports"));
     EXPECT_EQ(child->text(0), QStringLiteral("5K"));
-    EXPECT_EQ(titles().size(), 6);
+    EXPECT_EQ(titles().size(), 7);
     gSession.LanKind = 0;
     gDbLan.reset();
 }
