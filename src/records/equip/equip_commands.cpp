@@ -12,6 +12,7 @@
 #include "records/equip/batch_edits.h"
 #include "records/equip/dlg_re_code.h"
 #include "records/equip/equip_scrap.h"
+#include "records/input/dlg_input_ex.h"
 #include "records/input/doc_open.h"
 #include "records/input/record_text.h"
 #include "records/list/frm_document.h"
@@ -149,10 +150,13 @@ void ProcEquipScrap(frmDocument& w) {
     }
     if (mdlSystem::IsOperDeniedMsg(rightID(w), 4)) return;
     if (w.mCurGroupIndex == -1) w.mCurGroupIndex = 0;
-    const long result = ObjectAddEdit(3, w.mCurGroupIndex, w.grdPage, kScrapKind, w.GetTableName(), detail,
-                                      nullptr, w.mstrTableGroup, 0);
-    // Only a saved scrap is filed.
-    if (result == 1) FileEquipScrapCopy(*gSession.DbConn, id);
+    // Each save of the form files the asset's row as saved; a form left without saving files nothing.
+    std::shared_ptr<vdb::Vollex11Conn> conn = gSession.DbConn;
+    ObjectAddEdit(3, w.mCurGroupIndex, w.grdPage, kScrapKind, w.GetTableName(), detail, nullptr, w.mstrTableGroup,
+                  0, nullptr, 0, 0, 0, 0, [conn, id](dlgInputEx& form) {
+                      QObject::connect(&form, &dlgInputEx::RecordSaved, &form,
+                                       [conn, id](long) { FileEquipScrapCopy(*conn, id); });
+                  });
 }
 
 bool RunEquipCommand(frmDocument& w, long id) {

@@ -64,7 +64,7 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
                    const QString& tableName, const QString& objDetail,
                    std::shared_ptr<vdb::Recordset> rsParent, const QString& tableGroup, long msgID,
                    std::shared_ptr<vdb::Vollex11Conn> conn, long addChild, long relID, long needAuth,
-                   long recordID) {
+                   long recordID, const std::function<void(dlgInputEx&)>& prepare) {
     if (msgID > 0 && mdlSystem::IsOperDeniedMsg(msgID, OperRightPosition(operation))) return 0;
     long result = 0;
     ErrorBlock("mdlDoc", "ObjectAddEdit", QString(), [&] {
@@ -118,6 +118,7 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
         } else if (form && !isMdiChild(form)) {
             owner = form;
         }
+        if (prepare) prepare(dlg);
         result = dlg.ShowModalOver(owner);
         if (result == 1) mdlJxc::WriteSysLog(code, QString(), action, 0);
     });

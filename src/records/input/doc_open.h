@@ -4,6 +4,7 @@
 // inspection record made from a plan row, and the record behind a row of an approval list. Each
 // checks what it must, opens the record set, shows a new window modally and returns its result.
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace vdb {
@@ -18,6 +19,7 @@ namespace mdlNav {
 struct NavRecipe;
 }
 class QWidget;
+class dlgInputEx;
 
 namespace mdlDoc {
 
@@ -25,12 +27,14 @@ namespace mdlDoc {
 // msgID (when > 0) at the operation's position. The current row of grid is the record (recordID > 0
 // with a grid opens that record instead); addChild 1 makes the new record a child of it. Returns the
 // window's mRet (1 saved, 2 cancelled), or 0 when no window was shown. The operation log gets an
-// entry when the window saved.
+// entry when the window saved. prepare, when given, sees the window before it shows (callers that
+// act on each save connect to it).
 long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gridType,
                    const QString& tableName, const QString& objDetail,
                    std::shared_ptr<vdb::Recordset> rsParent, const QString& tableGroup, long msgID,
                    std::shared_ptr<vdb::Vollex11Conn> conn = nullptr, long addChild = 0, long relID = 0,
-                   long needAuth = 0, long recordID = 0);
+                   long needAuth = 0, long recordID = 0,
+                   const std::function<void(dlgInputEx&)>& prepare = {});
 
 // A maintenance ("Equip_WXJH") or inspection ("Equip_JYJH") record made from the current plan row of
 // grid for the owning record objID; 0 for any other plan table or on failure.

@@ -2,6 +2,9 @@
 // from the groups, parents set and cleared, the asset split's checks, each under its right; and the
 // page-size box.
 #include "data/modal_script.h"
+#include "forms/control_item.h"
+#include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "records/equip/dlg_re_code.h"
@@ -17,6 +20,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <QPlainTextEdit>
 #include <map>
 
 namespace {
@@ -248,26 +252,32 @@ TEST_P(EquipCommandsTest, ScrapOpensTheFormAndFilesTheAssetOnlyOnceSaved) {
     const int idCol = g->ColIndex(QStringLiteral("ID"));
     const auto filed = [&] {
         QStringList out;
-        auto rs = conn().OpenRecordset(QStringLiteral("Select ID, Code, UseState From Equip_BF Order By ID"));
+        auto rs = conn().OpenRecordset(QStringLiteral("Select ID, Code, Remark From Equip_BF Order By ID"));
         for (; rs && !rs->EOF_(); rs->MoveNext())
             out << rs->Value(0).toString() + u'|' + rs->Value(1).toString() + u'|' + rs->Value(2).toString();
         return out;
     };
-    // The scrap form: how the user leaves it (1 saved, 2 cancelled) and what the save writes.
+    // The scrap form as the user fills it: each remark typed is saved, then the form is left with
+    // 取消 (with no remark, at once).
     int shown = 0;
-    long answer = 2;
+    QStringList remarks;
+    QStringList filedAtSave;
     mdlLinks::Records().runModal = [&](QDialog& d) {
         ++shown;
         auto* dlg = qobject_cast<dlgInputEx*>(&d);
         ASSERT_TRUE(dlg);
         EXPECT_EQ(dlg->mlngGridType, 5010);
         EXPECT_EQ(dlg->mlngOperType, 3);
-        if (answer == 1) {
-            ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set UseState='报废' Where ID=2")));
-            dlg->mRet = 1;
-        } else {
-            dlg->ProcCancel();
+        ControlItem* remark = dlg->mCtrlItems->GetItem(QStringLiteral("Remark"));
+        ASSERT_TRUE(remark && remark->txtBoxMul);
+        dlg->show();
+        for (const QString& r : remarks) {
+            remark->txtBoxMul->selectAll();
+            QTest::keyClicks(remark->txtBoxMul, r); // typed as the user types
+            ASSERT_TRUE(dlg->ProcSave(false));
+            filedAtSave << filed().join(u',');
         }
+        dlg->ProcCancel();
     };
 
     // No current record: told, no form, nothing filed.
@@ -285,19 +295,22 @@ TEST_P(EquipCommandsTest, ScrapOpensTheFormAndFilesTheAssetOnlyOnceSaved) {
     EXPECT_EQ(shown, 0);
     listtest::SetRights(true, {});
 
-    // Cancelled: nothing filed.
+    // Left without saving: nothing filed.
     boxes.Clear();
     w->WinCmdMsg(1151);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(filed(), QStringList{});
-    // Saved: the asset's row as saved; saved again: one copy, the latest.
-    answer = 1;
+    // A save files the row as saved at once, and the copy stays when the form is then left with
+    // 取消; a later scrap of the same asset replaces it.
+    remarks = {QStringLiteral("broken")};
     w->WinCmdMsg(1151);
-    EXPECT_EQ(filed(), QStringList{"2|E2|报废"});
+    EXPECT_EQ(filedAtSave, QStringList{"2|E2|broken"});
+    EXPECT_EQ(filed(), QStringList{"2|E2|broken"});
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set Code='E2-旧' Where ID=2")));
+    remarks = {QStringLiteral("sold")};
     w->WinCmdMsg(1151);
     EXPECT_EQ(shown, 3);
-    EXPECT_EQ(filed(), QStringList{"2|E2-旧|报废"});
+    EXPECT_EQ(filed(), QStringList{"2|E2-旧|sold"});
     ASSERT_TRUE(w->mAdoRs);
     EXPECT_EQ(w->mAdoRs->Value(QStringLiteral("ID")).toLongLong(), 2);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();

@@ -32,26 +32,12 @@ bool settle(frmDocument& d) {
 
 TEST(FrmDocumentMain, TheEquipmentListOpensAfterLoginPagesAndComesBack) {
     AppFolder folder(1);
-    const QString accountSet = folder.data + QStringLiteral("/tmpvr.sys");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), accountSet));
-    QFile::setPermissions(accountSet, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        Vollex11Conn c;
-        c.DataSource = accountSet;
-        ASSERT_TRUE(c.Open());
-        ASSERT_TRUE(c.ExecuteScript(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
-                           "INSERT INTO EquipMent (ID,Code,Name,GroupID) SELECT i, 'E' || i, '设备' || i, 1 "
-                           "+ i % 4 FROM n")))
-            << c.LastError().toStdString();
-    }
-    ASSERT_TRUE(listtest::UseShippedConfig(folder.dir));
-    gSession.SysVer = 15;
-    gSoftID = 106;
-    mdlLinks::App().mainWindow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(listtest::ShippedAccountSetForMainWindow(
+        folder, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                               "INSERT INTO EquipMent (ID,Code,Name,GroupID) SELECT i, 'E' || i, '设备' || i, 1 "
+                               "+ i % 4 FROM n")));
     mdlLinks::KeepLinks<ShellLinks> keep(mdlLinks::Shell());
     mdlLinks::Shell().newDocument = [](int soft) -> QWidget* { return mdlDoc::NewDocument(soft); };
-    folder.script.steps.push_back(shelltest::LogInAs(QStringLiteral("Admin")));
 
     frmMain w;
     w.resize(1200, 800);

@@ -43,6 +43,25 @@ inline std::shared_ptr<Vollex11Conn> UseShippedConfig(const QTemporaryDir& dir) 
     return sys;
 }
 
+// For tests of the main window: a copy of the shipped account set in the folder's data folder with
+// the rows the script adds, the shipped configuration, the equipment variant and a login as Admin.
+inline void ShippedAccountSetForMainWindow(apptest::AppFolder& folder, const QString& rowsScript) {
+    const QString accountSet = folder.data + QStringLiteral("/tmpvr.sys");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), accountSet));
+    QFile::setPermissions(accountSet, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        Vollex11Conn c;
+        c.DataSource = accountSet;
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.ExecuteScript(rowsScript)) << c.LastError().toStdString();
+    }
+    ASSERT_TRUE(UseShippedConfig(folder.dir));
+    gSession.SysVer = 15;
+    gSoftID = 106;
+    mdlLinks::App().mainWindow = nullptr;
+    folder.script.steps.push_back(shelltest::LogInAs(QStringLiteral("Admin")));
+}
+
 class ListTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
