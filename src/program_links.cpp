@@ -19,6 +19,7 @@
 #include "forms/field_fill.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
+#include "records/commands/doc_commands.h"
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_commands.h"
 #include "records/input/doc_open.h"
@@ -89,6 +90,7 @@ void InstallProgramLinks() {
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallPropPane();
+    mdlDoc::InstallDocCommands();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

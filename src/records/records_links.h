@@ -24,7 +24,8 @@ class FlexGrid;
 
 struct RecordsLinks {
     // Opens the order behind the current row of an order list in the order window (operation 3 edit,
-    // 5 approve, 1 view); empty: orders cannot be opened yet.
+    // 5 approve, 1 view), or a new order of the type (2 add, 18 add like); empty: orders cannot be
+    // opened yet.
     std::function<void(long operation, long orderType, vgrid::FlexGrid* grid)> openOrderRow;
     // Runs a record window modally (tests drive it here); empty: the window's own exec().
     std::function<void(QDialog&)> runModal;
@@ -90,6 +91,30 @@ struct RecordsLinks {
     std::function<void(QWidget* owner, long kind, long propID)> propTabSettings;
     // The form layout designer for a grid type (modal); empty: "【设计】功能暂未提供。"
     std::function<void(QWidget* owner, int gridType, long softID)> designLayout;
+
+    // ---- what the list window's commands hand to later layers; each empty link is told as
+    // "【…】功能暂未提供。" by the command that needs it ----
+    // The export of one chosen column of a grid (exportGrid exports them all).
+    std::function<void(QWidget* owner, vgrid::FlexGrid* grid, const QString& caption)> exportField;
+    // The import dialog of a kind's records (group, grid type, group table, table, list grid, caption).
+    std::function<void(QWidget* owner, long groupID, long gridType, const QString& tableGroup,
+                       const QString& table, vgrid::FlexGrid* grid, const QString& caption)>
+        importRecords;
+    // The import of a group table (may be empty) and a table from an exported file.
+    std::function<void(const QString& tableGroup, const QString& table, const QString& propTables)> importTable;
+    // The report browser (-1: every report).
+    std::function<void(int reportType)> showReport;
+    // The depreciation summary of an asset record; the monthly depreciation run.
+    std::function<QString(std::shared_ptr<vdb::Recordset> asset)> depreciationText;
+    std::function<void()> monthlyDepreciation;
+    // Opens the attached file of the grid's current row (folder may be empty).
+    std::function<void(vgrid::FlexGrid* grid, const QString& folder, const QString& table)> openAttachment;
+    // The business rules' runs: the forced recalculation of a table, the automatic scrapping, the
+    // daily rent and the detail records of registered assets.
+    std::function<void(const QString& table)> autoCalc;
+    std::function<void()> equipAutoScrap;
+    std::function<void()> equipAutoRent;
+    std::function<void(vgrid::FlexGrid* grid, long gridType)> equipAutoDetails;
 };
 
 namespace mdlLinks {

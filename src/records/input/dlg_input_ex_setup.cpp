@@ -192,7 +192,12 @@ bool dlgInputEx::Load() {
         mRet = 2;
         return false;
     }
-    if (!SerialControls(true, mlngOperType)) return true;
+    if (!SerialControls(true, mlngOperType)) {
+        if (!mblnCancel) return true;
+        m_unloaded = true; // the new record was refused
+        mRet = 2;
+        return false;
+    }
     vdb::SkipFailure([&] { InitToolbarState(); });
     vdb::SkipFailure([&] { SetControlState(); });
     // From here on a field the user (or a rule) changes makes the record one to save.

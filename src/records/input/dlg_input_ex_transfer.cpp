@@ -11,6 +11,7 @@
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "forms/record_transfer.h"
+#include "new_record_presets.h"
 #include "order_code.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
@@ -47,9 +48,10 @@ bool dlgInputEx::SerialControls(bool bLoad, long lOperType) {
     if (!mCtrlItems) return false;
     return ErrorBlock(this, "SerialControls", QStringLiteral("|"), false, [&] {
         vdb::SkipFailure([&] { LoadSpecialControls(mAdoRs.get()); });
-        if (lOperType == 2) {
-            // The presets of a new record come with the list commands; the empty record set leaves the
-            // controls as built.
+        // The presets of a new record; a refused one closes the window.
+        if (lOperType == 2 && !mdlDoc::PreLoadSerialControl(*this)) {
+            mblnCancel = true;
+            return false;
         }
         if (lOperType == 18) {
             mdlControl::SerialAdoRs(mCtrlItems.get(), mAdoRs.get(), true);

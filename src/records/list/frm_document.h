@@ -130,6 +130,9 @@ public:
     int FindRecordRow(qint64 id) const;
     // Re-reads one record into its row (a row is added when it is new and the page has room).
     bool RefreshRecordRow(qint64 id);
+    // The page's rows become the grid's own (no longer read from the page source), so that rows can
+    // be inserted and removed.
+    void MaterializeRows();
     // Loads the list again as the last load did.
     bool RefreshList();
     bool IsFormLoaded() const { return mFormLoaded; }
@@ -187,11 +190,14 @@ public:
     Q_INVOKABLE void SetControlText(const QString& sCode, const QString& sText, int lID);
 
     // ---- navigation tree and approval marks (frm_document_nav.cpp) ----
+    void LoadNavigate();
     void SelectNavigate();
     void treeNavigate_NodeClick(QTreeWidgetItem* node);
     void treeNavigate_Expand(QTreeWidgetItem* node);
     void GridAuthSel(vgrid::FlexGrid* grid, const QString& sColKey, int lRow);
     QString NavText() const { return mstrNavText; }
+    // The condition of the navigation node clicked last.
+    mdlDoc::ListCond NavCond() const { return mNavCond; }
 
     // ---- public variables ----
     long mCurGroupIndex = 0;
@@ -296,7 +302,6 @@ private:
     void applyModeRules();
     void loadGroupTree();
     void restoreGroup();
-    void LoadNavigate();
     void connectQueryEvents(); // frm_document_query.cpp
     void buildSearchItems();
     void showPage(); // frm_document_list.cpp

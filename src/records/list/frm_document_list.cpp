@@ -283,14 +283,18 @@ bool frmDocument::RefreshList() {
     return LoadMainRSToGrid(mLastCond, 0);
 }
 
+void frmDocument::MaterializeRows() {
+    mdlGridEx::MaterializeVirtualRows(grdPage);
+    mPage.reset();
+}
+
 bool frmDocument::RefreshRecordRow(qint64 id) {
     if (!DocConn || !DocConn->IsOpen()) return false;
     const QString source = mViewName.isEmpty() ? mTableName : mViewName;
     auto rs = DocConn->OpenRecordsetP(
         QStringLiteral("Select * From ") + source + QStringLiteral(" Where ID=?"), {id});
     if (!rs || rs->EOF_()) return false;
-    mdlGridEx::MaterializeVirtualRows(grdPage);
-    mPage.reset();
+    MaterializeRows();
     int row = FindRecordRow(id);
     if (row < 0) {
         if (grdPage->Rows() - grdPage->FixedRows() >= mPageSize) return false;

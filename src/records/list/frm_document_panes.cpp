@@ -3,13 +3,17 @@
 #include "records/list/frm_document.h"
 
 #include "app/pane_sizes.h"
+#include "core/error_block.h"
 #include "core/settings_store.h"
 #include "data/tree_index.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/commands/popup_menus.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QListWidget>
+#include <QTabBar>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QLineEdit>
@@ -24,24 +28,6 @@
 namespace {
 
 constexpr int kSumRowTwips = 550;
-
-// The items of the list grid's and group tree's context menus: id and caption.
-struct MenuItem {
-    int id;
-    const char* caption;
-};
-
-const MenuItem kGridMenu[] = {
-    {1134, "增加"},         {1135, "修改"},         {1137, "删除"},       {1159, "重新编码"},
-    {0, nullptr},           {27, "自动收缩子节点"}, {1142, "显示隐藏列"}, {1155, "自定义排列顺序"},
-    {1158, "显示隐藏属性"},
-};
-
-const MenuItem kGroupMenu[] = {
-    {1035, "增加分组"}, {1036, "增加子分组"},   {1038, "重命名分组"}, {1037, "删除分组"},
-    {0, nullptr},       {1041, "分组上移"},     {1042, "分组下移"},   {1039, "展开所有"},
-    {1040, "折叠"},     {1034, "查看权限设置"},
-};
 
 // Ids that stay usable in browse and approval lists.
 bool keptInReadModes(int id) {
@@ -94,10 +80,21 @@ void frmDocument::connectEvents() {
     connect(chkShowSelGroup, &QCheckBox::toggled, this, [this](bool on) { ShowSelGroup = on ? 1 : 0; });
     connect(chkSelType, &QCheckBox::toggled, this, [this](bool on) { SelType = on ? 1 : 0; });
     connectQueryEvents();
-    for (QWidget* w : {static_cast<QWidget*>(grdPage), static_cast<QWidget*>(treeGroup)}) {
+    // The right button of each pane; a picker's list and group tree have their own menus.
+    const std::pair<QWidget*, std::function<int()>> panes[] = {
+        {treeGroup, [this] { return mParentForm ? 11 : 0; }},
+        {grdPage, [this] { return mParentForm ? 5 : 1; }},
+        {grdProp, [] { return 2; }},
+        {grdPropEx, [] { return 9; }},
+        {grdPropPic, [] { return 10; }},
+        {lstProp, [] { return 7; }},
+        {TabPropEx, [] { return 6; }},
+        {treeNavigate, [] { return 8; }},
+    };
+    for (const auto& [w, type] : panes) {
+        if (!w) continue;
         w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this,
-                [this, w](const QPoint&) { ShowPopupMenu(w == grdPage ? 1 : 2); });
+        connect(w, &QWidget::customContextMenuRequested, this, [this, type](const QPoint&) { ShowPopupMenu(type()); });
     }
 }
 
@@ -187,31 +184,25 @@ void frmDocument::CommandBars_Update(QAction* control) {
     const int id = control->data().toInt();
     if (id == 27)
         control->setText(GridCollapsed == 1 ? QStringLiteral("展开节点") : QStringLiteral("收缩节点"));
-    if (id == 1158) control->setEnabled(mShowProp);
-    if ((mBrowState == 1 || mAuthState == 1) && !keptInReadModes(id)) control->setEnabled(false);
+    if (id == 1158) control->setVisible(mShowProp);
+    if ((mBrowState == 1 || mAuthState == 1) && !keptInReadModes(id)) control->setVisible(false);
 }
 
 std::unique_ptr<QMenu> frmDocument::ShowPopupMenu(int menuNo, bool exec) {
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("mnuPopup%1").arg(menuNo));
-    const auto add = [&](const MenuItem* items, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            if (!items[i].caption) {
-                menu->addSeparator();
-                continue;
+    ErrorBlock(this, "ShowPopupMenu", {}, [&] {
+        mdlDoc::BuildPopupMenu(*this, *menu, menuNo);
+        const std::function<void(QMenu&)> update = [&](QMenu& m) {
+            for (QAction* a : m.actions()) {
+                if (a->isSeparator()) continue;
+                CommandBars_Update(a);
+                if (a->menu()) update(*a->menu());
             }
-            QAction* a = menu->addAction(QString::fromUtf8(items[i].caption));
-            a->setData(items[i].id);
-        }
-    };
-    if (menuNo == 2)
-        add(kGroupMenu, std::size(kGroupMenu));
-    else
-        add(kGridMenu, std::size(kGridMenu));
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator()) CommandBars_Update(a);
-    if (exec) {
-        if (QAction* chosen = menu->exec(QCursor::pos())) CommandBars_Execute(chosen);
-    }
+        };
+        update(*menu);
+        if (exec && !menu->isEmpty())
+            if (QAction* chosen = menu->exec(QCursor::pos())) CommandBars_Execute(chosen);
+    });
     return menu;
 }

@@ -56,14 +56,16 @@ TEST(FrmDocumentMain, TheEquipmentListOpensAfterLoginPagesAndComesBack) {
 
     // F3 reaches the list's command dispatcher as 65532.
     std::vector<long> ids;
-    frmDocument::CommandHandlers().push_back([&](frmDocument&, long id, const QVariant&, const QVariant&) {
+    // First in line, ahead of the window's command table.
+    auto& handlers = frmDocument::CommandHandlers();
+    handlers.insert(handlers.begin(), [&](frmDocument&, long id, const QVariant&, const QVariant&) {
         ids.push_back(id);
         return true;
     });
     QApplication::setActiveWindow(&w);
     doc->grdPage->setFocus();
     QTest::keyClick(doc->grdPage, Qt::Key_F3);
-    frmDocument::CommandHandlers().pop_back();
+    handlers.erase(handlers.begin());
     EXPECT_EQ(ids, std::vector<long>{65532});
 
     doc->tbrPage_ButtonClick(QStringLiteral("Next"));

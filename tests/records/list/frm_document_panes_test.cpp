@@ -65,7 +65,7 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         EXPECT_FALSE(w.elcTop->isHidden()); // the second form shows its toolbars
         auto menu = w.ShowPopupMenu(1, false);
         for (QAction* a : menu->actions())
-            if (a->data().toInt() == 1158) EXPECT_FALSE(a->isEnabled());
+            if (a->data().toInt() == 1158) EXPECT_FALSE(a->isVisible());
     }
     {
         frmDocument w(QStringLiteral("dlgCustomer"));

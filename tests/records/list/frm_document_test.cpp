@@ -410,29 +410,42 @@ TEST(FrmDocumentModes, ButtonsShownByMode) {
 
 TEST(FrmDocumentMenus, ReadModesLeaveOnlyViewItems) {
     frmDocument w;
+    w.SetSoftID(7); // a kind of the generic block
+    w.SetShowTree(1);
     w.SetBrowState(1);
     w.SetShowProp(false);
-    auto menu = w.ShowPopupMenu(1, false);
-    QMap<int, bool> enabled;
-    QMap<int, QString> text;
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator()) {
-            enabled[a->data().toInt()] = a->isEnabled();
-            text[a->data().toInt()] = a->text();
-        }
-    EXPECT_FALSE(enabled.value(1134, true));
-    EXPECT_FALSE(enabled.value(1137, true));
-    EXPECT_FALSE(enabled.value(1159, true));
-    EXPECT_TRUE(enabled.value(1142, false));
-    EXPECT_FALSE(enabled.value(1158, true)); // no property panes
-    EXPECT_EQ(text.value(27), QStringLiteral("收缩节点"));
+    const auto visible = [&](int menuNo) {
+        QMap<int, bool> shown;
+        auto menu = w.ShowPopupMenu(menuNo, false);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) shown[a->data().toInt()] = a->isVisible();
+        return shown;
+    };
+    QMap<int, bool> list = visible(1);
+    ASSERT_TRUE(list.contains(1134));
+    EXPECT_FALSE(list.value(1134));
+    EXPECT_FALSE(list.value(1137));
+    EXPECT_FALSE(list.value(1159));
+    EXPECT_FALSE(list.value(-2));
+    EXPECT_TRUE(list.value(1142));
+    EXPECT_TRUE(list.value(1155));
+    EXPECT_FALSE(list.value(1158)); // no property panes
+    QMap<int, bool> group = visible(0);
+    EXPECT_TRUE(group.value(1035));
+    EXPECT_FALSE(group.value(1041)); // 分组上移 is not among the items kept
+    EXPECT_TRUE(group.value(1042));
+    EXPECT_FALSE(visible(8).value(1123, true)); // the navigation tree's menu shows nothing
+
+    w.SetBrowState(0);
+    const auto caption27 = [&] {
+        auto menu = w.ShowPopupMenu(1, false);
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == 27) return a->text();
+        return QString();
+    };
+    EXPECT_EQ(caption27(), QStringLiteral("收缩节点"));
     w.GridCollapsed = 1;
-    menu = w.ShowPopupMenu(2, false);
-    for (QAction* a : menu->actions())
-        if (a->data().toInt() == 1035) EXPECT_TRUE(a->isEnabled());
-    menu = w.ShowPopupMenu(1, false);
-    for (QAction* a : menu->actions())
-        if (a->data().toInt() == 27) EXPECT_EQ(a->text(), QStringLiteral("展开节点"));
+    EXPECT_EQ(caption27(), QStringLiteral("展开节点"));
 }
 
 VR_INSTANTIATE_DB_TEST(FrmDocumentTest);

@@ -1,0 +1,74 @@
+#pragma once
+// The list window's commands as a user gives them: the equipment ledger on the shipped configuration,
+// the record commands installed, modal windows driven by a script of steps and message boxes
+// captured (answered from a queue).
+#include "accounts/accounts_fixture.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "records/commands/doc_commands.h"
+#include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
+#include "records/records_links.h"
+
+#include <QAction>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace cmdtest {
+
+class CommandsTest : public listtest::ListTest {
+protected:
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+    apptest::DialogScript script;
+
+    void SetUp() override {
+        ListTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mdlDoc::InstallDocCommands();
+        mdlLinks::Records().runModal = [this](QDialog& d) { script.run(d); };
+    }
+
+    // The equipment ledger as the main window opens it (command id 16020), every row on the grid.
+    std::unique_ptr<frmDocument> openLedger() {
+        auto w = std::make_unique<frmDocument>();
+        w->SetSoftID(106);
+        w->Init(106, nullptr);
+        w->SetLoadAll(1);
+        w->resize(1000, 700);
+        w->show();
+        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i) QTest::qWait(10);
+        return w;
+    }
+    // Makes the record's row the current and only selected one.
+    static void selectRecords(frmDocument& w, const QList<qint64>& ids) {
+        vgrid::FlexGrid* g = w.grdPage;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r) g->SetIsSelected(r, false);
+        for (qint64 id : ids) {
+            const int r = w.FindRecordRow(id);
+            ASSERT_GE(r, g->FixedRows()) << id;
+            if (id == ids.first()) g->SetRow(r);
+            g->SetIsSelected(r, true);
+        }
+    }
+    static void click(QToolBar* bar, const char* key) {
+        QAction* a = frmDocument::Button(bar, QString::fromLatin1(key));
+        ASSERT_TRUE(a) << key;
+        a->trigger();
+    }
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return conn().Scalar(sql, values); }
+    int count(const QString& table) { return scalar(QStringLiteral("Select Count(*) From ") + table).toInt(); }
+    // Whether a message box said something containing the text.
+    bool said(const QString& part) const {
+        for (const auto& m : boxes.Messages())
+            if (m.prompt.contains(part)) return true;
+        return false;
+    }
+    QString allSaid() const {
+        QStringList out;
+        for (const auto& m : boxes.Messages()) out << m.prompt;
+        return out.join(QStringLiteral(" | "));
+    }
+};
+
+} // namespace cmdtest

@@ -1,0 +1,133 @@
+// The list window's command table as a user meets it in the equipment ledger: each command's one
+// right check whatever sends it (menu, toolbar), its refusal message, and the commands of later
+// layers saying they are not available yet.
+#include "commands_fixture.h"
+
+#include "records/commands/doc_commands.h"
+
+#include <QMenu>
+#include <QTreeWidget>
+#include <map>
+
+using namespace cmdtest;
+
+namespace {
+
+class DocCommandsTest : public CommandsTest {};
+
+const QString kAll = QStringLiteral("AAAAAAA");
+constexpr long kLedger = 16020; // the ledger's command id
+
+QString at(int position) { // every right but the one at that position (1-based)
+    QString s = kAll;
+    s[position - 1] = u'0';
+    return s;
+}
+
+} // namespace
+
+TEST_P(DocCommandsTest, EachCommandChecksItsOneRightAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(equipment(3));
+    auto w = openLedger();
+    ASSERT_EQ(w->GetMsgID(), kLedger);
+    ASSERT_EQ(w->RecordCount(), 3);
+    const QString grant = QString(QChar(13)) + QChar(13) +
+                          QStringLiteral("您也可以 单击 【文件】再选择【用户设置】或者【操作员管理】进行操作授权！");
+    const QString denied = QStringLiteral("没有对该操作的权限");
+    bool exported = false;
+    mdlLinks::Records().exportGrid = [&](QWidget*, vgrid::FlexGrid* g, const QString&) {
+        exported = g == w->grdPage;
+    };
+    struct Case {
+        const char* what;
+        std::map<long, QString> rights;
+        std::function<void()> send;
+        QString says; // the refusal, or the message of the action; empty: nothing said
+        std::function<bool()> acted;
+    };
+    const auto cmd = [&](long id) { return [&w, id] { w->WinCmdMsg(id); }; };
+    const auto button = [&](int bar, const char* key) { return [&w, bar, key] { click(w->tbrTop[size_t(bar)], key); }; };
+    const auto noRowGone = [&] { return count(QStringLiteral("EquipMent")) == 3; };
+    const Case cases[] = {
+        {"delete, record commands refused", {{1133, at(4)}}, cmd(1137), denied, noRowGone},
+        {"toolbar delete, record commands refused", {{1133, at(4)}}, button(1, "Delete"), denied, noRowGone},
+        {"delete-empty, the window's id refused", {{kLedger, at(4)}}, cmd(1138), denied, noRowGone},
+        {"toolbar delete-empty, the window's id refused", {{kLedger, at(4)}}, button(1, "DelNull"), denied, noRowGone},
+        {"batch edit", {{kLedger, at(6)}}, cmd(-2),
+         QStringLiteral("用户Admin需要有设备台账操作【执行】权限,才能批量修改数据！") + grant, nullptr},
+        {"import", {{kLedger, at(6)}}, cmd(1076),
+         QStringLiteral("用户Admin需要有设备台账操作【执行】权限,才能批量导入数据！") + grant, nullptr},
+        {"toolbar import", {{kLedger, at(6)}}, button(1, "Import"),
+         QStringLiteral("用户Admin需要有设备台账操作【执行】权限,才能批量导入数据！") + grant, nullptr},
+        {"rights settings", {{1073, at(1)}}, cmd(1034),
+         QStringLiteral("用户Admin没有对该操作的权限，请联系管理员为您开通权限！") + grant, nullptr},
+        {"group deletion", {{1249, at(1)}}, cmd(1037),
+         QStringLiteral("您没有权限执行此项操作，请联系管理员为您开通此权限， 只有管理员才有此权限！在【文件】-【操作员管"
+                        "理】或【用户管理】可以设置权限管理！"),
+         [&] { return count(QStringLiteral("Equip_Group")) == 6; }},
+        {"group toolbar deletion", {{1073, at(1)}}, [&] { click(w->tbrGroup, "GroupDel"); },
+         QStringLiteral("您没有权限执行此项操作，请联系管理员为您开通此权限， 只有管理员才有此权限！在【文件】-【操作员管"
+                        "理】或【用户管理】可以设置权限管理！"),
+         [&] { return count(QStringLiteral("Equip_Group")) == 6; }},
+        {"export refused", {{kLedger, at(7)}}, cmd(1094), denied, [&] { return !exported; }},
+        {"toolbar export refused", {{kLedger, at(7)}}, button(1, "Export"), denied, [&] { return !exported; }},
+        {"export field refused", {{kLedger, at(7)}}, cmd(2), denied, [&] { return !exported; }},
+        {"export", {}, cmd(1094), QString(), [&] { return exported; }},
+        {"pinyin codes refused", {{kLedger, at(6)}}, cmd(1092), denied,
+         [&] { return scalar(QStringLiteral("Select Count(*) From EquipMent Where SName Is Not Null")).toInt() == 0; }},
+        {"new order numbers refused", {{kLedger, at(6)}}, cmd(3), denied, nullptr},
+        {"automatic calculation refused", {{kLedger, at(6)}}, cmd(1515), denied, nullptr},
+        {"automatic scrapping refused", {{kLedger, at(6)}}, cmd(1467), denied, nullptr},
+        {"daily rent refused", {{kLedger, at(6)}}, cmd(1468), denied, nullptr},
+        {"asset details refused", {{kLedger, at(6)}}, cmd(1829), denied, nullptr},
+        {"automatic scrapping", {}, cmd(1467), QStringLiteral("【自动报废】功能暂未提供。"), nullptr},
+        {"report browser", {}, cmd(1077), QStringLiteral("【统计查询】功能暂未提供。"), nullptr},
+        {"card exchange, the card kind refused", {{13008, at(1)}}, cmd(20033), denied,
+         [&] { return script.shown == 0; }},
+        {"an id of no command", {}, cmd(4242), QString(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listtest::SetRights(false, c.rights);
+        w->SetMsgID(kLedger);
+        boxes.Clear();
+        exported = false;
+        script.shown = 0;
+        selectRecords(*w, {1});
+        c.send();
+        if (c.says.isEmpty())
+            EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString();
+        else if (c.says == denied)
+            EXPECT_TRUE(said(denied)) << allSaid().toStdString();
+        else
+            EXPECT_EQ(boxes.LastPrompt(), c.says);
+        if (c.acted) EXPECT_TRUE(c.acted());
+    }
+}
+
+TEST_P(DocCommandsTest, AWindowWithoutItsOwnIdChecksTheRecordCommandsAndKeepsThatId) {
+    ASSERT_NO_FATAL_FAILURE(equipment(2));
+    auto w = openLedger();
+    w->SetMsgID(0);
+    listtest::SetRights(false, {{1133, at(6)}});
+    w->WinCmdMsg(-2);
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("批量修改"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(w->GetMsgID(), 1133);
+}
+
+TEST_P(DocCommandsTest, LaterRegistrationsReplaceACommand) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1));
+    auto w = openLedger();
+    constexpr long kTestID = 99901; // an id no command of the program uses
+    int ran = 0;
+    mdlDoc::RegisterDocCommand(kTestID, mdlDoc::WindowRight(6), [&](frmDocument&, const QVariant&) { ran = 1; });
+    mdlDoc::RegisterDocCommand(kTestID, mdlDoc::WindowRight(6), [&](frmDocument&, const QVariant&) { ran = 2; });
+    listtest::SetRights(false, {{kLedger, at(6)}});
+    w->WinCmdMsg(kTestID);
+    EXPECT_EQ(ran, 0);
+    listtest::SetRights(false, {});
+    w->WinCmdMsg(kTestID);
+    EXPECT_EQ(ran, 2);
+}
+
+VR_INSTANTIATE_DB_TEST(DocCommandsTest);

@@ -1,0 +1,139 @@
+// The composition of the list window's context menus by pane, type id, kind and settings; and the
+// menus a user meets in a picker and in a browse list.
+#include "records/commands/popup_menus.h"
+#include "records/list/frm_document.h"
+
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+using mdlDoc::PopupItem;
+using mdlDoc::PopupMenuItems;
+using mdlDoc::PopupState;
+
+namespace {
+
+// "1134 1135 | 1137": ids in order, "|" for a line above the next item, sub-menus in brackets.
+QString render(const std::vector<PopupItem>& items) {
+    QStringList out;
+    for (const PopupItem& i : items) {
+        if (i.separator) out << QStringLiteral("|");
+        QString s = QString::number(i.id);
+        if (!i.submenu.empty()) s += QStringLiteral("[") + render(i.submenu) + QStringLiteral("]");
+        out << s;
+    }
+    return out.join(u' ');
+}
+
+PopupState state(long typeID, long gridType = 0, const char* table = "X", long tree = 0) {
+    PopupState s;
+    s.typeID = typeID;
+    s.gridType = gridType;
+    s.tableName = QString::fromLatin1(table);
+    s.showTree = tree;
+    return s;
+}
+
+const QString kTail = QStringLiteral("1092 2 3 | 9 11 10 | -2");
+
+} // namespace
+
+TEST(PopupMenus, ListGridMenusByTypeID) {
+    PopupState filePath = state(7);
+    filePath.hasFilePath = true;
+    struct Case {
+        const char* what;
+        PopupState s;
+        QString ids;
+    };
+    const Case cases[] = {
+        {"type id 0: the tail alone", state(0), kTail},
+        {"customers", state(2),
+         "1134 1135 | 1137 1138 1155 1156 1159 1149 | 1142 1158 " + kTail},
+        {"member cards", state(3),
+         "20031 20032 20033 | 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 | 1159 | 1149 | 1142 1158 " +
+             kTail},
+        {"contracts", state(4), "1134 1135 | 1137 1138 1155 | 1142 1158 | 1901 " + kTail},
+        {"contracts as a tree", state(82, 0, "X", 1), "1134 1135 12 | 1137 1138 1155 | 1142 1158 | 1901 " + kTail},
+        {"equipment", state(6, 6020, "EquipMent"),
+         "1134 1135 1137 1155 1139[1152 1146] 1151 1159 | 1142 1158 1154 1855 | 1467 " + kTail + " | -4"},
+        {"generic", state(7), "1134 1135 | 1137 1138 1155 1156 1159 1149 | 1142 1158 " + kTail},
+        {"generic tree of 5121", state(7, 5121, "X", 1),
+         "1134 1135 | 12 28 | 25 26 27 | 1137 1138 1155 1156 1159 1149 | 1142 1158 " + kTail + " 12"},
+        {"5121 with another tree flag", state(0, 5121, "X", 2), kTail},
+        {"employees", state(0, 0, "RS_Employee"), "1092 2 3 | 9 11 10 | 1515 | -2 | -4"},
+        {"attachments", filePath, "1134 1135 | 1137 1138 1155 1156 1159 1149 | 1142 1158 " + kTail + " | 13"},
+        {"registered assets", state(0, 5301), kTail + " | 1829"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(render(PopupMenuItems(c.s, 1)), c.ids);
+    }
+    // The equipment block names the add "新增资产", the contracts' child "增加子合同".
+    EXPECT_EQ(PopupMenuItems(state(6), 1).front().caption, QStringLiteral("新增资产"));
+    EXPECT_EQ(PopupMenuItems(state(4, 0, "X", 1), 1)[2].caption, QStringLiteral("增加子合同"));
+}
+
+TEST(PopupMenus, OtherPanes) {
+    PopupState plan = state(7);
+    plan.tabGridType = 6021;
+    PopupState copy = state(7);
+    copy.tabGridType = 6005;
+    struct Case {
+        const char* what;
+        PopupState s;
+        int iType;
+        QString ids;
+    };
+    const Case cases[] = {
+        {"group tree", state(7), 0, "1035 1036 1037 1038 | 1041 1042 | 1034"},
+        {"group tree of a picker", state(7), 11, "15"},
+        {"list of a picker", state(6), 5, "1145 1142"},
+        {"tab grid", state(7), 2, "1124 1126 1131 | 1129 | 1127 | 20"},
+        {"tab grid of a plan", plan, 2, "1124 1126 1131 | 1129 | 1127 | 20 | 1044"},
+        {"tab grid of 6005", copy, 2, "1124 1126 1131 | 1129 | 1127 | 20 14"},
+        {"second tab grid", state(7), 9, "-3"},
+        {"picture grid", state(7), 10, "1124 1126 1131 | 1129 | 7 | 22"},
+        {"picture list", state(7), 7, "1125 | 23"},
+        {"tab strip", state(7), 6, "1150"},
+        {"navigation tree", state(7), 8, "1123"},
+        {"no such pane", state(7), 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(render(PopupMenuItems(c.s, c.iType)), c.ids);
+    }
+}
+
+TEST(PopupMenus, TheWindowsMenusCarryTheirIdsAndHideWhatReadModesDoNotKeep) {
+    QWidget parent;
+    frmDocument picker;
+    picker.Init(0, &parent); // a picker: opened with a parent form
+    const auto ids = [](QMenu& m) {
+        QStringList out;
+        for (QAction* a : m.actions())
+            if (!a->isSeparator() && a->isVisible()) out << QString::number(a->data().toLongLong());
+        return out.join(u' ');
+    };
+    auto menu = picker.ShowPopupMenu(5, false);
+    EXPECT_EQ(ids(*menu), QStringLiteral("1145 1142"));
+
+    frmDocument cards;
+    cards.SetSoftID(3);
+    cards.SetAuthState(1);
+    cards.SetShowProp(true);
+    menu = cards.ShowPopupMenu(1, false);
+    EXPECT_EQ(ids(*menu), QStringLiteral("1155 1142 1158"));
+    cards.SetShowProp(false);
+    menu = cards.ShowPopupMenu(1, false);
+    EXPECT_EQ(ids(*menu), QStringLiteral("1155 1142"));
+    // The check-data item opens its sub-menu.
+    cards.SetAuthState(0);
+    menu = cards.ShowPopupMenu(1, false);
+    QMenu* check = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toLongLong() == 1139) check = a->menu();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(ids(*check), QStringLiteral("1152 1146 1147 1148 1153"));
+    menu.reset(); // before the window that owns it
+}

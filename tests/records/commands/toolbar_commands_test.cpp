@@ -1,0 +1,129 @@
+// Rows of the ledger dragged onto a group of the group tree, only into groups of the user's scope;
+// the record toolbar's keys in any letter case and the batch submission of a worklist.
+#include "commands_fixture.h"
+
+#include "app/session.h"
+#include "data/modal_script.h"
+#include "data/tree_index.h"
+#include "records/commands/toolbar_commands.h"
+#include "security/perm_check.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace cmdtest;
+
+namespace {
+
+class ToolbarCommandsTest : public CommandsTest {
+protected:
+    // The group's node of the ledger's tree (added when the tree does not show it).
+    static QTreeWidgetItem* groupNode(frmDocument& w, int id, const QString& name) {
+        if (QTreeWidgetItem* n = mdlIndex::FindNode(w.treeGroup, id)) return n;
+        auto* n = new QTreeWidgetItem(w.treeGroup, QStringList{name});
+        n->setData(0, mdlIndex::KeyRole, QString::number(id) + QLatin1Char('K'));
+        return n;
+    }
+    int groupOf(int id) {
+        return scalar(QStringLiteral("Select GroupID From EquipMent Where ID=?"), {id}).toInt();
+    }
+};
+
+} // namespace
+
+TEST(GroupScope, TheTargetMustBeOneOfTheListedGroups) {
+    struct Case {
+        const char* scope;
+        long group;
+        bool in;
+    };
+    const Case cases[] = {{"", 2, true},      {"all", 2, true},   {"ALL", 7, true},  {"5,12", 2, false},
+                          {"5,12", 5, true},  {"5,12", 12, true}, {"5,12", 1, false}, {"none", 5, false},
+                          {" 5, 12 ", 12, true}, {"15,25", 5, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mdlDoc::GroupInScope(QString::fromLatin1(c.scope), c.group), c.in) << c.scope << " " << c.group;
+}
+
+TEST_P(ToolbarCommandsTest, RowsDroppedOnAGroupMoveOnlyIntoTheUsersGroups) {
+    ASSERT_NO_FATAL_FAILURE(equipment(3)); // 1, 2 in group 1; 3 in group 6
+    const auto keptSoftID = gSoftID;
+    gSoftID = 106;
+    struct Restore {
+        decltype(gSoftID) v;
+        ~Restore() { gSoftID = v; }
+    } restore{keptSoftID};
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1, 2}));
+    // Every group: both rows move, and the list shows the target group.
+    EXPECT_EQ(mdlDoc::DropRowsOnGroup(*w, w->grdPage, groupNode(*w, 3, QStringLiteral("检测仪器"))), 2);
+    EXPECT_EQ(groupOf(1), 3);
+    EXPECT_EQ(groupOf(2), 3);
+    EXPECT_EQ(groupOf(3), 6);
+    EXPECT_EQ(w->mCurGroupIndex, 3);
+    EXPECT_EQ(w->RecordCount(), 2);
+
+    // The user's scope holds the groups 5 and 12: a drop on group 2 moves nothing, on 5 it moves.
+    const long role = mdlSystem::GetGroupPermBase(QStringLiteral("Equip_Group")) + 106;
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermString) "
+                                               "Values (900, ?, ?, ?)"),
+                                {qlonglong(gSession.PermUserID), qlonglong(role), QStringLiteral("5|12|")}))
+        << conn().LastError().toStdString();
+    ASSERT_EQ(mdlSystem::GetGroupPermList(mdlSystem::GetGroupPermBase(QStringLiteral("Equip_Group")), 0),
+              QStringLiteral("5,12"));
+    // Rows 1 and 3 dragged from another list (this one now shows only the user's groups).
+    vgrid::FlexGrid source;
+    source.SetCols(2);
+    source.SetRows(3);
+    source.SetFixedRows(1);
+    source.SetColKey(1, QStringLiteral("ID"));
+    source.SetTextMatrix(1, 1, QStringLiteral("1"));
+    source.SetTextMatrix(2, 1, QStringLiteral("3"));
+    source.SetIsSelected(1, true);
+    source.SetIsSelected(2, true);
+    boxes.Clear();
+    EXPECT_EQ(mdlDoc::DropRowsOnGroup(*w, &source, groupNode(*w, 2, QStringLiteral("动力设备"))), 0);
+    EXPECT_EQ(groupOf(1), 3);
+    EXPECT_EQ(groupOf(3), 6);
+    EXPECT_TRUE(said(QStringLiteral("动力设备"))) << allSaid().toStdString();
+    EXPECT_EQ(w->mCurGroupIndex, 2); // the list still shows the drop target
+    EXPECT_EQ(mdlDoc::DropRowsOnGroup(*w, &source, groupNode(*w, 5, QStringLiteral("锅炉"))), 2);
+    EXPECT_EQ(groupOf(1), 5);
+    EXPECT_EQ(groupOf(3), 5);
+    // A drop without rows of a list grid moves nothing.
+    EXPECT_EQ(mdlDoc::DropRowsOnGroup(*w, nullptr, groupNode(*w, 5, QStringLiteral("锅炉"))), 0);
+}
+
+TEST_P(ToolbarCommandsTest, ToolbarKeysAreReadInAnyLetterCase) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1}));
+    for (const char* key : {"Edit", "EDIT", "edit"}) {
+        script.shown = 0;
+        EXPECT_TRUE(mdlDoc::tbrTop_ButtonClick(*w, QString::fromLatin1(key)));
+        EXPECT_EQ(script.shown, 1) << key;
+    }
+    EXPECT_FALSE(mdlDoc::tbrTop_ButtonClick(*w, QStringLiteral("Find"))); // the query panel's
+    EXPECT_TRUE(mdlDoc::tbrTop_ButtonClick(*w, QStringLiteral("Audit"))); // nothing to do
+    boxes.Clear();
+    click(w->tbrTop[0], "PrintPreview");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【打印】功能暂未提供。"));
+}
+
+TEST_P(ToolbarCommandsTest, BatchSubmissionRunsTheApprovalOfTheMarkedRows) {
+    ASSERT_NO_FATAL_FAILURE(equipment(2));
+    auto w = openLedger();
+    // An ordinary list asks for the flow first; cancelled, nothing is submitted and the list is
+    // loaded again.
+    bool reloaded = false;
+    QObject::connect(w.get(), &frmDocument::ListLoaded, [&](bool) { reloaded = true; });
+    vrtest::ModalScript flowBox("dlgInput", [](QWidget* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    click(w->tbrTop[0], "BatchSubmit");
+    EXPECT_EQ(flowBox.shown, 1);
+    for (int i = 0; i < 200 && !reloaded; ++i) QTest::qWait(10);
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 0);
+}
+
+VR_INSTANTIATE_DB_TEST(ToolbarCommandsTest);
