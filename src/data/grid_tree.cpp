@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kOutlineBar = 4;
 constexpr int kPlaceholderHeight = 2;
+const QString kSubGroupsField = QStringLiteral("vr_SubGroups");
 
 // A missing row, column or field skips the one step; anything else ends the operation.
 template <class F> void skipMissing(F&& body) {
@@ -53,7 +54,9 @@ double numberOf(const QVariant& v) {
     return CellNumber(GridCellText(v));
 }
 qint64 idOf(const vdb::Recordset& rs, const QString& field) {
-    return qint64(std::nearbyint(numberOf(rs.Value(field))));
+    const QVariant v = rs.Value(field);
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong();
+    return qint64(std::nearbyint(numberOf(v)));
 }
 
 // Inserts n empty rows at `at`: appended in one step at the end, one by one elsewhere.
@@ -125,24 +128,22 @@ void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
             level = grid->RowOutlineLevel(anchor) + 1;
             at = grid->NodeEnd(anchor);
         }
-        // The level in its stored order.
-        RecordsetPtr rs =
-            openOrRaise(conn, QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo").arg(table),
-                        {parentId});
+        // The level in its stored order, each group with whether it has sub-groups, in one query; a
+        // table that cannot answer the second gets its groups without placeholders.
+        RecordsetPtr rs = conn.OpenRecordsetP(
+            QStringLiteral("Select G.*, Exists (Select 1 From %1 C Where C.ParentID = G.ID) As %2 From %1 G "
+                           "Where G.ParentID=? Order By G.OrderNo")
+                .arg(table, kSubGroupsField),
+            {parentId});
+        const bool probed = rs != nullptr;
+        if (!probed)
+            rs = openOrRaise(conn, QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo").arg(table),
+                             {parentId});
         const int n = rs->RecordCount();
         if (n < 1) return;
         const QVector<FieldColumn> cols = MatchFieldColumns(grid, *rs);
-        // Which groups of the level have sub-groups, asked once for the whole level.
-        QSet<qint64> withSubGroups;
-        RecordsetPtr probe = conn.OpenRecordsetP(
-            QStringLiteral("Select G.ID From %1 G Where G.ParentID=? And Exists (Select 1 From %1 C Where "
-                           "C.ParentID = G.ID)")
-                .arg(table),
-            {parentId});
-        if (probe)
-            for (; !probe->EOF_(); probe->MoveNext())
-                withSubGroups.insert(qint64(std::nearbyint(numberOf(probe->Value(0)))));
-        const int step = probe ? 2 : 1;
+        const int subGroups = probed ? rs->FieldIndex(kSubGroupsField) : -1;
+        const int step = probed ? 2 : 1;
         RedrawOff hold(grid);
         insertRows(grid, at, n * step);
         int r = at;
@@ -156,12 +157,12 @@ void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
                 id = idOf(*rs, QStringLiteral("ID"));
                 grid->SetRowData(r, id);
             });
-            if (!probe) continue;
+            if (!probed) continue;
             const int p = r + 1;
             grid->SetIsSubtotal(p, true);
             grid->SetRowOutlineLevel(p, level + 1);
             grid->SetRowHeight(p, kPlaceholderHeight);
-            grid->SetRowData(p, withSubGroups.contains(id) ? kPlaceholderGroups : kPlaceholderMembers);
+            grid->SetRowData(p, rs->Value(subGroups).toBool() ? kPlaceholderGroups : kPlaceholderMembers);
         }
         for (int g = at; g < r; g += step)
             grid->SetIsCollapsed(g, vgrid::Collapse::Collapsed);

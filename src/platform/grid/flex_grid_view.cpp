@@ -49,7 +49,9 @@ void FlexGrid::SetIsCollapsed(int r, int state) {
     FlexModel::Row* row = m_model->RowAt(r);
     if (!row) return;
     row->collapsed = state != Collapse::Expanded;
-    if (m_redraw) refreshOutline(r, NodeEnd(r));
+    // With drawing off, switching it on hides the rows and redraws the cells of the whole grid.
+    if (!m_redraw) return;
+    refreshOutline(r, NodeEnd(r));
     m_model->CellChanged(r, 0, r, std::max(0, Cols() - 1));
 }
 
@@ -148,14 +150,18 @@ void FlexGrid::SetMergeCells(int mode) {
 
 void FlexGrid::SetRedraw(bool on) {
     m_redraw = on;
-    setUpdatesEnabled(on);
-    if (on) {
-        if (Rows() > 0 && Cols() > 0) m_model->CellChanged(0, 0, Rows() - 1, Cols() - 1);
-        refreshOutline(0, Rows());
-        if (m_mergeDirty) recomputeMerges();
-        updatePanes();
-        viewport()->update();
+    if (!on) {
+        setUpdatesEnabled(false);
+        return;
     }
+    // Rows are hidden while the views do not draw: each hidden row then only marks its section, where
+    // a drawing view would work out the place of every row for each one.
+    if (Rows() > 0 && Cols() > 0) m_model->CellChanged(0, 0, Rows() - 1, Cols() - 1);
+    refreshOutline(0, Rows());
+    setUpdatesEnabled(true);
+    if (m_mergeDirty) recomputeMerges();
+    updatePanes();
+    viewport()->update();
 }
 
 void FlexGrid::SetEditable(int mode) {
