@@ -78,6 +78,9 @@ public:
     // The engine's code of the last failure (SQLSTATE, or SQLite's extended result code); set by exec
     // and execScript when they fail.
     QString lastCode;
+    // Counts the statements and scripts that may have changed tables, so that what was learnt about
+    // the tables before can be dropped.
+    unsigned schemaChanges = 0;
     // True when a failed statement has spoilt the open transaction, so that only a rollback is left.
     virtual bool transactionFailed() const { return false; }
 

@@ -397,6 +397,7 @@ private:
     }
 
     void forgetStatements() {
+        ++schemaChanges;
         if (!m_prepared.isEmpty() && m_conn) PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
         m_prepared.clear();
         m_described.clear();

@@ -121,6 +121,7 @@ public:
         if (ncol == 0 && ChangesSchema(sql)) {
             m_meta.clear();
             m_keys.clear();
+            ++schemaChanges;
         }
         struct Release {
             SqliteDriver* d;
@@ -211,6 +212,7 @@ public:
             return false;
         }
         m_keys.clear(); // the script may have changed tables
+        ++schemaChanges;
         return true;
     }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace vdb {
@@ -38,11 +39,33 @@ public:
         }
         return found;
     }
-    void Forget() { m_tables.clear(); }
+    void Forget() {
+        m_tables.clear();
+        m_translations.clear();
+    }
+
+    // A statement's translation, made once while the tables stay as they were: windows open the same
+    // statements again and again.
+    SqlTranslation Translated(const QString& sql, unsigned schemaChanges,
+                              const std::function<SqlTranslation()>& translate) {
+        if (schemaChanges != m_schemaChanges) {
+            Forget();
+            m_schemaChanges = schemaChanges;
+        }
+        auto it = m_translations.constFind(sql);
+        if (it != m_translations.constEnd()) return *it;
+        SqlTranslation t = translate();
+        if (m_translations.size() >= kKeptTranslations) m_translations.clear();
+        m_translations.insert(sql, t);
+        return t;
+    }
 
 private:
+    static constexpr int kKeptTranslations = 512;
     DbAdmin& m_admin;
     QHash<QString, QHash<QString, Kind>> m_tables;
+    QHash<QString, SqlTranslation> m_translations;
+    unsigned m_schemaChanges = 0;
 };
 
 Vollex11Conn::Vollex11Conn() = default;
@@ -223,9 +246,13 @@ SqlTranslation Vollex11Conn::translate(const QString& sql) {
         head.left(5).compare(QLatin1String("alter"), Qt::CaseInsensitive) == 0 ||
         head.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) == 0 ||
         head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 &&
-            sql.contains(QLatin1String("into"), Qt::CaseInsensitive))
+            sql.contains(QLatin1String("into"), Qt::CaseInsensitive)) {
         m_catalog->Forget();
-    return TranslateSql(sql, GetEngine(), m_catalog.get(), nullableColumn());
+        return TranslateSql(sql, GetEngine(), m_catalog.get(), nullableColumn());
+    }
+    return m_catalog->Translated(sql, m_driver->schemaChanges, [&] {
+        return TranslateSql(sql, GetEngine(), m_catalog.get(), nullableColumn());
+    });
 }
 
 bool Vollex11Conn::executeTranslated(const SqlTranslation& t, const QVariantList& params, int timeout) {

@@ -111,6 +111,33 @@ TEST_P(DateArithTest, InSelect) {
     EXPECT_TRUE(rs->Value(1).isNull());
 }
 
+TEST_P(DateArithTest, AStatementRunAgainFollowsItsTableAfterTheTableChanged) {
+    const QString sql = QStringLiteral("Select Name + Code As Label, BeginDate + 1 As Due From Plan Where ID=1");
+    for (int run = 0; run < 2; ++run) { // the second run reuses what the first one learnt
+        RecordsetPtr rs = conn().OpenRecordset(sql);
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        EXPECT_EQ(rs->Value(QStringLiteral("Label")).toString(), QStringLiteral("Ax1"));
+        EXPECT_EQ(text(rs->Value(QStringLiteral("Due"))), QStringLiteral("2020-01-16 00:00:00"));
+    }
+    // The same names now hold numbers: "+" adds, through a statement and through a script.
+    for (bool script : {false, true}) {
+        const QString remake =
+            QStringLiteral("Drop Table Plan; Create Table Plan (ID integer, Name integer, Code integer, "
+                           "BeginDate integer)");
+        if (script) {
+            ASSERT_TRUE(conn().ExecuteScript(remake + u';')) << conn().LastError().toStdString();
+        } else {
+            for (const QString& one : remake.split(QStringLiteral("; ")))
+                ASSERT_TRUE(conn().Execute(one)) << conn().LastError().toStdString();
+        }
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Plan (ID, Name, Code, BeginDate) Values (1, 2, 3, 4)")));
+        RecordsetPtr rs = conn().OpenRecordset(sql);
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        EXPECT_EQ(rs->Value(QStringLiteral("Label")).toInt(), 5);
+        EXPECT_EQ(rs->Value(QStringLiteral("Due")).toInt(), 5);
+    }
+}
+
 TEST_P(DateArithTest, InUpdate) {
     ASSERT_TRUE(conn().Execute(
         QStringLiteral("Update Plan Set EndDate = BeginDate + UseYears * 365 Where ID In (1, 4)")))
