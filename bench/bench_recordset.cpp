@@ -206,9 +206,10 @@ struct Fixture {
     }
 };
 
+std::unique_ptr<Fixture> gFixtures[2];
+
 Fixture* fixture(Engine e) {
-    static std::unique_ptr<Fixture> f[2];
-    auto& p = f[e == Engine::PostgreSQL];
+    auto& p = gFixtures[e == Engine::PostgreSQL];
     if (!p) p = std::make_unique<Fixture>(e);
     return p.get();
 }
@@ -470,5 +471,8 @@ int main(int argc, char** argv) {
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The server's database goes while the client library is still whole (not from a static at exit).
+    for (auto& f : gFixtures)
+        f.reset();
     return 0;
 }
