@@ -3,6 +3,7 @@
 #include "commands_fixture.h"
 
 #include "app/user_settings.h"
+#include "data/tree_index.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
@@ -10,6 +11,7 @@
 #include "records/input/dlg_input_ex.h"
 
 #include <QMenu>
+#include <QTreeWidget>
 #include <map>
 
 using namespace cmdtest;
@@ -196,6 +198,45 @@ TEST_P(RecordCommandsTest, TheInPlaceAddIsRefusedWhereItDoesNotBelong) {
         EXPECT_EQ(w->grdPage->Rows(), rows);
         EXPECT_EQ(count(QStringLiteral("EquipMent")), 1);
     }
+}
+
+TEST_P(RecordCommandsTest, AddFromAGroupPresetsThatGroupAndTheKeysAddInPlace) {
+    ASSERT_NO_FATAL_FAILURE(equipment(2));
+    auto w = openLedger();
+    QTreeWidgetItem* node = mdlIndex::FindNode(w->treeGroup, 3);
+    ASSERT_TRUE(node);
+    w->treeGroup_NodeClick(node);
+    ASSERT_EQ(w->mCurGroupIndex, 3);
+    Shown added;
+    readInputWindow(added, {"GroupID", "ZJMethod"});
+    auto menu = w->ShowPopupMenu(1, false);
+    QAction* add = menuItem(*menu, 1134);
+    ASSERT_TRUE(add);
+    w->CommandBars_Execute(add);
+    EXPECT_EQ(added.title, QStringLiteral("设备台账_增加"));
+    EXPECT_EQ(added.fields[QStringLiteral("GroupID")], QStringLiteral("检测仪器"));
+    EXPECT_EQ(added.fields[QStringLiteral("ZJMethod")], QStringLiteral("平均年限法"));
+
+    // Insert pressed in the list adds a record to the group in place.
+    const int rows = w->grdPage->Rows();
+    w->grdPage->setFocus();
+    QTest::keyClick(w->grdPage, Qt::Key_Insert);
+    EXPECT_EQ(w->grdPage->Rows(), rows + 1);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From EquipMent Where GroupID=3")).toInt(), 1);
+}
+
+TEST_P(RecordCommandsTest, TheDetailTextIsTheCurrentRecordsAndEmptyOnAHeaderRow) {
+    ASSERT_NO_FATAL_FAILURE(equipment(2));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {2}));
+    const QString text = mdlDoc::GetDetailInfo(*w);
+    EXPECT_TRUE(text.contains(QStringLiteral("E2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("设备2"))) << text.toStdString();
+    ASSERT_TRUE(w->mAdoRs);
+    const auto kept = w->mAdoRs;
+    w->grdPage->SetRow(0);
+    EXPECT_TRUE(mdlDoc::GetDetailInfo(*w).isEmpty());
+    EXPECT_EQ(w->mAdoRs, kept);
 }
 
 VR_INSTANTIATE_DB_TEST(RecordCommandsTest);
