@@ -1,36 +1,13 @@
 // The colour and size groups read when an account set opens, both engines: groups in order with
 // their members in order, the combo list text, empty groups, and a second account set replacing
 // the first one's groups.
-#include "app/session.h"
 #include "data/color_size_dicts.h"
-#include "platform/db/schema_def.h"
-#include "support/db_test_support.h"
-#include "support/program_dir.h"
+#include "dict_fixture.h"
 
 namespace {
 
-class ColorSizeDictsTest : public vrtest::DbTest {
+class ColorSizeDictsTest : public datatest::SessionAccountSetTest {
 protected:
-    vrtest::TestProgramDir dir;
-    std::shared_ptr<Vollex11Conn> previous;
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        vdb::SchemaDef schema;
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &err))
-            << err.toStdString();
-        ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
-        previous = gSession.DbConn;
-        gSession.DbConn = db->conn;
-    }
-    void TearDown() override {
-        gSession.DbConn = previous;
-        DbTest::TearDown();
-    }
-    void exec(const QString& sql) {
-        ASSERT_TRUE(conn().Execute(sql)) << sql.toStdString() << conn().LastError().toStdString();
-    }
     // "key=code:name" of each member, in order.
     static QStringList members(const ColorSizeGroups& groups, const char* key) {
         QStringList out;
@@ -68,7 +45,7 @@ TEST_P(ColorSizeDictsTest, GroupsAndMembersInOrderWithTheComboList) {
     ColorSizeMembers one;
     mdlJxc::InitColorSizeDicChild(QStringLiteral("Color"), 1, one);
     EXPECT_EQ(one.Count(), 2);
-    EXPECT_TRUE(dir.ErrorLog().isEmpty());
+    EXPECT_TRUE(errorLog().isEmpty());
 
     // Another account set without groups: nothing of the first one stays.
     exec(QStringLiteral("Delete From FZ_ColorGroup"));
@@ -86,7 +63,7 @@ TEST_P(ColorSizeDictsTest, AnUnreadableTableIsLoggedAndLeavesTheGroupsEmpty) {
     mdlJxc::InitColorSizeDicts();
     EXPECT_EQ(gSizeGroups.Count(), 0);
     EXPECT_TRUE(gSizeGroupList.isEmpty());
-    EXPECT_TRUE(dir.ErrorLog().contains("InitColorSizeDic"));
+    EXPECT_TRUE(errorLog().contains("InitColorSizeDic"));
     // A kind that names no table reads nothing.
     QString list = QStringLiteral("old");
     ColorSizeGroups groups;

@@ -7,10 +7,9 @@
 #include "data/grid_value_lists.h"
 #include "data/ref_dicts.h"
 #include "data/type_lists.h"
+#include "dict_fixture.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
-#include "support/db_test_support.h"
-#include "support/program_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,29 +17,7 @@
 
 namespace {
 
-class LookupDictsTest : public vrtest::DbTest {
-protected:
-    vrtest::TestProgramDir dir;
-    std::shared_ptr<Vollex11Conn> previous;
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        QString err;
-        ASSERT_TRUE(
-            vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
-            << err.toStdString();
-        previous = gSession.DbConn;
-        gSession.DbConn = db->conn;
-    }
-    void TearDown() override {
-        gSession.DbConn = previous;
-        DbTest::TearDown();
-    }
-    void exec(const QString& sql) {
-        ASSERT_TRUE(conn().Execute(sql)) << sql.toStdString() << conn().LastError().toStdString();
-    }
-    QByteArray errorLog() const { return dir.ErrorLog(); }
-};
+using LookupDictsTest = datatest::SessionAccountSetTest;
 
 TEST_P(LookupDictsTest, TheRegistryHoldsTheDropDownListsOnceByLowerCasedCode) {
     // Two lists whose codes differ only in case: the smaller ID is registered, once.

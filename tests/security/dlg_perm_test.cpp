@@ -27,17 +27,8 @@
 
 namespace {
 
-class PermEditorTest : public sectest::SecurityDbTest {
+class PermEditorTest : public sectest::AdminSessionTest {
 protected:
-    bool withDefaultRows() const override { return true; }
-    void SetUp() override {
-        SecurityDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        static const QString adminPwd = mdlPassword::HashPassword(QStringLiteral("adm"));
-        exec(QStringLiteral("Update Sys_Users Set Pwd=? Where Name='Admin'"), {adminPwd});
-        mdlSystem::LoadSysParms();
-        ASSERT_TRUE(mdlSystem::LogIn(QStringLiteral("Admin"), QStringLiteral("adm")).LoggedIn());
-    }
     std::unique_ptr<dlgPerm> open() {
         auto dlg = std::make_unique<dlgPerm>();
         dlg->show();

@@ -20,14 +20,12 @@
 
 namespace {
 
-class UserListTest : public sectest::SecurityDbTest {
+class UserListTest : public sectest::AdminSessionTest {
 protected:
-    bool withDefaultRows() const override { return true; }
     void SetUp() override {
-        SecurityDbTest::SetUp();
+        AdminSessionTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        static const QString adminPwd = mdlPassword::HashPassword(QStringLiteral("adm"));
-        exec(QStringLiteral("Update Sys_Users Set Pwd=?, Grade=0 Where Name='Admin'"), {adminPwd});
+        exec(QStringLiteral("Update Sys_Users Set Grade=0 Where Name='Admin'"));
         // A second group with one user of browse grade.
         exec(QStringLiteral(
             "Insert Into Sys_Users (ID, ParentID, Name, Pwd, IsGroup) Values (7, 0, '仓库', '!', 1)"));
@@ -37,7 +35,6 @@ protected:
         exec(QStringLiteral(
             "Insert Into Sys_Permission (ID, UserID, RoleID, PermString) "
             "Select 9100 + Code, 40000, ID, 'XXXXXXXXXXXXXXX' From Sys_Roles Where Code=1073"));
-        ASSERT_TRUE(mdlSystem::LogIn(QStringLiteral("Admin"), QStringLiteral("adm")).LoggedIn());
     }
     std::unique_ptr<dlgUserSet> open() {
         auto dlg = std::make_unique<dlgUserSet>();

@@ -3,11 +3,14 @@
 // default rows, open as the session's account set, and a private settings store and log folder.
 #include "app/session.h"
 #include "app/soft_parm.h"
+#include "app/sys_parms.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/settings_store.h"
 #include "platform/db/schema_def.h"
+#include "security/password_hash.h"
 #include "security/perm_cache.h"
+#include "security/user_login.h"
 #include "support/db_test_support.h"
 
 #include <QDir>
@@ -75,6 +78,20 @@ protected:
     }
     QVariant scalar(const QString& sql, const QVariantList& params = {}) {
         return conn().Scalar(sql, params);
+    }
+};
+
+// The shipped account set's rows, the Admin user with the password "adm", logged in.
+class AdminSessionTest : public SecurityDbTest {
+protected:
+    bool withDefaultRows() const override { return true; }
+    void SetUp() override {
+        SecurityDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        static const QString adminPwd = mdlPassword::HashPassword(QStringLiteral("adm"));
+        exec(QStringLiteral("Update Sys_Users Set Pwd=? Where Name='Admin'"), {adminPwd});
+        mdlSystem::LoadSysParms();
+        ASSERT_TRUE(mdlSystem::LogIn(QStringLiteral("Admin"), QStringLiteral("adm")).LoggedIn());
     }
 };
 
