@@ -5,16 +5,16 @@
 #include "core/msg_box.h"
 #include "core/period_dates.h"
 #include "data/grid_tree.h"
-#include "data/tree_index.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/commands/doc_commands.h"
+#include "records/commands/record_commands.h"
 #include "records/equip/batch_edits.h"
 #include "records/equip/dlg_re_code.h"
 #include "records/equip/equip_scrap.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/input/doc_open.h"
-#include "records/input/record_text.h"
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
@@ -130,21 +130,14 @@ void ProcEquipSplit(frmDocument& w) {
     if (split(rs, w.GetGridTye(), w.window()) == 1) w.LoadMainRSToGrid({}, 0);
 }
 
-QString GetDocDetailInfo(frmDocument& w) {
-    const long id = currentRecordID(w);
-    if (id == 0) return {};
-    w.mAdoRs = mdlJxc::OpenRsByID(int(id), gSession.DbConn.get(), w.GetTableName());
-    if (!w.mAdoRs || w.mAdoRs->EOF_()) return {};
-    return mdlJxc::GetTextFromRs(int(w.GetGridTye()), w.mAdoRs.get(), 0);
-}
-
 void ProcEquipScrap(frmDocument& w) {
     if (!gSession.DbConn) return;
     // The list does not keep the selected record read: the current row's is read now, and a record
     // read for an earlier row never stands in for it.
     const long id = currentRecordID(w);
-    const QString detail = id != 0 ? GetDocDetailInfo(w) : QString();
-    if (id == 0 || !w.mAdoRs || w.mAdoRs->EOF_()) {
+    const QString detail = id != 0 ? GetDetailInfo(w) : QString();
+    if (id == 0 || !w.mAdoRs || w.mAdoRs->EOF_() ||
+        long(mdlSystem::LeadingNumber(w.mAdoRs->Value(QStringLiteral("ID")).toString())) != id) {
         MsgBox(QStringLiteral("请选定要报废的资产设备！"), vbExclamation);
         return;
     }
@@ -190,6 +183,8 @@ void InstallEquipCommands() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    // Into the window's command table; its right is checked by the command, after its record.
+    RegisterDocCommand(1151, {}, [](frmDocument& w, const QVariant&) { ProcEquipScrap(w); });
     frmDocument::CommandHandlers().push_back(
         [](frmDocument& w, long id, const QVariant&, const QVariant&) { return RunEquipCommand(w, id); });
 }

@@ -24,10 +24,6 @@ std::function<long(frmDocument&)>& ParentPicker();
 // transaction, then the rows' outline level and tree icon.
 void ProcSetParent(frmDocument& w, int mode);
 
-// The detail text of the list's current record, read afresh into the window's mAdoRs; empty (mAdoRs
-// kept) on a header row or a row without a record ID.
-QString GetDocDetailInfo(frmDocument& w);
-
 // Opens the current asset in the scrap form (under the delete right) and, once it was saved, files
 // the asset's row in the scrap table.
 void ProcEquipScrap(frmDocument& w);

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,8 +104,14 @@ TEST(EquipWalk, TheUserRenumbersSetsDepartmentsAndScrapsAnAsset) {
     EXPECT_EQ(recode.shown, 1);
     EXPECT_EQ(rows(db, "Select Code From EquipMent Order By ID"), (QStringList{"E1", "ZC001", "ZC002"}));
 
-    // 自动让部门等于分组.
-    doc->WinCmdMsg(-4);
+    // 自动让部门等于分组 from the list's context menu.
+    std::unique_ptr<QMenu> menu = doc->ShowPopupMenu(1, false);
+    QAction* departments = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == -4) departments = a;
+    ASSERT_TRUE(departments);
+    EXPECT_EQ(departments->text(), QStringLiteral("自动让部门等于分组"));
+    doc->CommandBars_Execute(departments);
     EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("批量修改成功！"));
     const QStringList groups = rows(db, "Select G.Name From EquipMent E, Equip_Group G Where G.ID=E.GroupID Order By E.ID");
     EXPECT_EQ(rows(db, "Select UseDepartMent From EquipMent Order By ID"), groups);
