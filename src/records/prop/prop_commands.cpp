@@ -89,7 +89,7 @@ void ProcProp(PropPane& pane, long operation, const QVariant& wParam) {
         case 1:
         case 2:
         case 3:
-            notAvailable("记录字段");
+            pane.SaveFields();
             return;
         case 5:
             if (operation == 2 || operation == 3) {

@@ -88,11 +88,6 @@ private:
 
 } // namespace
 
-std::function<void(frmDocument&, QWidget* page)>& PropFieldsLoader() {
-    static std::function<void(frmDocument&, QWidget*)> loader;
-    return loader;
-}
-
 void PropPane::connectEvents() {
     frmDocument& d = m_doc;
     connect(d.TabPropEx, &QTabBar::currentChanged, this, [this](int i) { TabPropEx_Switch(i); });

@@ -8,6 +8,7 @@
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
+#include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/grid_apply.h"
 #include "data/grid_colors.h"
@@ -20,6 +21,10 @@
 #include "data/list_services.h"
 #include "data/tree_index.h"
 #include "data/type_lists.h"
+#include "forms/control_items.h"
+#include "forms/field_widgets.h"
+#include "forms/form_builder.h"
+#include "forms/record_transfer.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -34,6 +39,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
@@ -130,7 +136,13 @@ void PropPane::setupPages() {
         lblFields = new QLabel;
         lblFields->setObjectName(QStringLiteral("lblFields"));
         lblFields->setWordWrap(true);
-        l->addWidget(lblFields, 1);
+        l->addWidget(lblFields);
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("scrFields"));
+        frameFields = new QWidget;
+        frameFields->setObjectName(QStringLiteral("frameFields"));
+        scroll->setWidget(frameFields);
+        l->addWidget(scroll, 1);
     }
     pages->addTab(pageFields, QStringLiteral("字段"));
     pageDetail = new QWidget;
@@ -263,11 +275,7 @@ void PropPane::LoadProp(int page, qint64 recordID, bool show) {
         if (mdlSystem::IsOperDenied(mdlSystem::GetPropPermID(*prop), 1)) return;
         switch (prop->ControlType) {
         case 0:
-            if (const auto& fields = PropFieldsLoader()) {
-                fields(m_doc, pageFields);
-            } else {
-                lblFields->setText(QStringLiteral("【记录字段】功能暂未提供。"));
-            }
+            loadFieldsTab();
             break;
         case 4: {
             vdb::Recordset* rs = m_doc.mAdoRs.get();
@@ -301,6 +309,45 @@ void PropPane::LoadProp(int page, qint64 recordID, bool show) {
             break;
         }
     });
+}
+
+PropPane::~PropPane() = default;
+
+void PropPane::loadFieldsTab() {
+    if (!mCtrlItems) {
+        vdb::RecordsetPtr layout;
+        if (gDbSys) layout = gDbSys->OpenRecordset(mdlControl::LayoutSql(int(m_doc.GetGridTye())));
+        if (!layout || layout->EOF_()) {
+            lblFields->setText(QStringLiteral("该类记录没有输入框布局，无法显示字段。"));
+            lblFields->show();
+            return;
+        }
+        mCtrlItems = std::make_unique<ControlItems>();
+        mCtrlItems->SetForm(&m_doc, frameFields);
+        mdlControl::InitControls(*mCtrlItems, *layout);
+        const QRect used = frameFields->childrenRect();
+        frameFields->resize(used.right() + 20, used.bottom() + 20);
+        lblFields->hide();
+    }
+    vdb::Recordset* rs = m_doc.mAdoRs.get();
+    if (rs && !rs->EOF_())
+        mdlControl::SerialAdoRs(mCtrlItems.get(), rs, true);
+    else
+        mCtrlItems->ClearText();
+}
+
+bool PropPane::SaveFields() {
+    if (!mCtrlItems || m_doc.CurRecordID() <= 0) return false;
+    // The record of the kind's own table (the list may read a view).
+    vdb::RecordsetPtr rs = mdlJxc::OpenRsByID(int(m_doc.CurRecordID()), nullptr, m_doc.GetTableName());
+    if (!rs || rs->EOF_()) return false;
+    if (!mdlControl::SerialAdoRs(mCtrlItems.get(), rs.get(), false)) return false;
+    if (!rs->Update()) {
+        MsgBox(QStringLiteral("保存失败：") + rs->LastError(), vbExclamation);
+        return false;
+    }
+    RefreshMainRow(m_doc.GetTableName(), nullptr);
+    return true;
 }
 
 void PropPane::loadGridTab(clsProp& prop, qint64 id) {

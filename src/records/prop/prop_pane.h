@@ -11,8 +11,10 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ControlItems;
 class frmDocument;
 class QLabel;
 class QTabBar;
@@ -36,6 +38,7 @@ class PropPane : public QObject, public OrderRowTarget {
     Q_OBJECT
 public:
     explicit PropPane(frmDocument& doc);
+    ~PropPane() override;
 
     // The pane of a window (made on first use).
     static PropPane* Of(frmDocument& doc);
@@ -76,6 +79,12 @@ public:
     // ---- the pages the property area shows by content kind ----
     QWidget* pageFields = nullptr;
     QLabel* lblFields = nullptr;
+    // The kind's entry controls on the fields page, built on its first showing (null until then or
+    // when the kind has no layout).
+    QWidget* frameFields = nullptr;
+    std::unique_ptr<ControlItems> mCtrlItems;
+    // Writes the fields page into the selected record; false when nothing was written (told).
+    bool SaveFields();
     QWidget* pageDetail = nullptr;
     QTextEdit* txtDetail = nullptr;
     QTextEdit* txtDetailEx = nullptr;
@@ -117,16 +126,13 @@ private:
     void showPage(int controlType);
     void showPicturePage(int page);
     void loadGridTab(clsProp& prop, qint64 id);
+    void loadFieldsTab();
     void loadPictureTab(clsProp& prop, qint64 id);
     void fillPropSums(const PropRowsQuery& q);
     void setCurrentStripTab(int open);
     void saveLeavingTab();
     QString tabKey() const;
 };
-
-// Shows the selected record's own fields on the fields page (the entry controls of the kind); empty:
-// the page says the function is not available yet.
-std::function<void(frmDocument&, QWidget* page)>& PropFieldsLoader();
 
 // Makes the property pane of every list window that loads from now on (once).
 void InstallPropPane();

@@ -6,6 +6,8 @@
 #include "core/settings_store.h"
 #include "data/grid_oper_cols.h"
 #include "data/modal_script.h"
+#include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "records/input/dlg_input_ex.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -448,6 +451,48 @@ TEST_P(PropPaneTest, ThePictureTabListsTheFilesOfTheRecordByBrowseMode) {
     w->WinCmdMsg(1124);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【图片】功能暂未提供。"));
     gSettings.ImgBrowMode = 0;
+}
+
+TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "基本信息"));
+    mdlDoc::PropPane* p = pane(*w);
+    ASSERT_TRUE(p->mCtrlItems);
+    auto* name = qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("设备2"));
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 3));
+    EXPECT_EQ(name->text(), QStringLiteral("设备3"));
+    EXPECT_TRUE(shown(w->tbrPropEx, "Edit"));
+    EXPECT_FALSE(shown(w->tbrPropEx, "Add"));
+    name->setText(QStringLiteral("新名称"));
+    w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Edit"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where ID=3")).toString(),
+              QStringLiteral("新名称"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where ID=2")).toString(),
+              QStringLiteral("设备2"));
+    const int c = w->grdPage->ColIndex(QStringLiteral("Name"));
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(w->grdPage->TextMatrix(w->FindRecordRow(3), c), QStringLiteral("新名称"));
+}
+
+TEST_P(PropPaneTest, APressInTheMarkColumnTogglesTheMarkOfTheRow) {
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    vgrid::FlexGrid* g = w->grdPage;
+    // Column 0 is drawn by the view of the fixed columns.
+    QTableView* view = g->ViewFor(w->FindRecordRow(2), 0);
+    const QRect cell = view->visualRect(g->Model()->index(w->FindRecordRow(2), 0));
+    const auto mark = [&] {
+        return conn().Scalar(QStringLiteral("Select MarkF From EquipMent Where ID=2")).toInt();
+    };
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cell.center());
+    EXPECT_EQ(mark(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_NE(mark(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(mark(), 0);
 }
 
 VR_INSTANTIATE_DB_TEST(PropPaneTest);
