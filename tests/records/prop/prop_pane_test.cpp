@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTabBar>
@@ -493,6 +494,50 @@ TEST_P(PropPaneTest, APressInTheMarkColumnTogglesTheMarkOfTheRow) {
     EXPECT_NE(mark(), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(mark(), 0);
+}
+
+TEST_P(PropPaneTest, ATabRowShowsItsChildRowsAndAMaterialItsStock) {
+    ASSERT_TRUE(gDbSys->Execute(
+        QStringLiteral("Update TabPropInfo Set GridChild=6051, ChildTableName='Equip_WXMX' Where ID=2")));
+    ASSERT_TRUE(gDbSys->Execute(
+        QStringLiteral("Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, TabVisible, "
+                       "GridType, HasToolBar, TableName, "
+                       "ControlType) Values (960, 6, 0, 40, '配件', -1, 6051, -1, 'Equip_WXMX', 5)")));
+    const qint64 wx1 =
+        conn().Scalar(QStringLiteral("Select ID From Equip_WX Where BillCode='WX-1'")).toLongLong();
+    const qint64 wx2 =
+        conn().Scalar(QStringLiteral("Select ID From Equip_WX Where BillCode='WX-2'")).toLongLong();
+    for (auto [id, obj, pid, code, name] :
+         {std::tuple{1, 1, wx1, "M1", "轴承"}, {2, 1, wx1, "M2", "皮带"}, {3, 0, wx2, "M3", "螺栓"}})
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into Equip_WXMX (ID, ObjID, PID, CLCode, CLName) Values (?,?,?,?,?)"),
+            {id, obj, pid, QString::fromLatin1(code), QString::fromUtf8(name)}));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    vgrid::FlexGrid* g = w->grdProp;
+    ASSERT_EQ(column(g, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    g->SetRow(g->FixedRows() + 1);
+    EXPECT_EQ(column(w->grdPropEx, "CLName"), QStringList{"螺栓"});
+    g->SetRow(g->FixedRows());
+    EXPECT_EQ(column(w->grdPropEx, "CLName"), (QStringList{"轴承", "皮带"}));
+
+    // The stock of the material under the selected name; another column hides it.
+    QString asked;
+    mdlLinks::Records().stockTip = [&](const QString& code) {
+        asked = code;
+        return QStringLiteral("配件仓库：5");
+    };
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "配件"));
+    ASSERT_EQ(column(g, "CLName"), (QStringList{"轴承", "皮带"}));
+    auto* tip = w->findChild<QLabel*>(QStringLiteral("lblTip"));
+    ASSERT_TRUE(tip);
+    g->Select(g->FixedRows() + 1, g->ColIndex(QStringLiteral("CLName")));
+    EXPECT_EQ(asked, QStringLiteral("M2"));
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->text(), QStringLiteral("配件仓库：5"));
+    g->Select(g->FixedRows() + 1, g->ColIndex(QStringLiteral("CLCode")));
+    EXPECT_FALSE(tip->isVisible());
 }
 
 VR_INSTANTIATE_DB_TEST(PropPaneTest);
