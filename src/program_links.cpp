@@ -27,6 +27,7 @@
 #include "records/list/frm_document.h"
 #include "records/list/list_opener.h"
 #include "records/prop/prop_pane.h"
+#include "records/pickers/doc_pickers.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
 #include "security/security_links.h"
@@ -91,6 +92,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallPropPane();
     mdlDoc::InstallDocCommands();
+    mdlDoc::InstallRecordPickers();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

@@ -7,6 +7,7 @@ std::shared_ptr<vdb::Vollex11Conn> gDbLan;
 std::shared_ptr<vdb::Vollex11Conn> gDbTemp;
 std::shared_ptr<clsIniFile> gSysIni;
 int gSoftID = 0;
+long gUseMember = 0;
 QString gSoftName;
 QString gEditionName;
 int gHideBOM = 0;

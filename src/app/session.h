@@ -71,6 +71,8 @@ extern std::shared_ptr<vdb::Vollex11Conn> gDbLan;  // language database, open on
 extern std::shared_ptr<vdb::Vollex11Conn> gDbTemp; // template account set
 extern std::shared_ptr<clsIniFile> gSysIni;        // the run-information file
 extern int gSoftID;                                // product variant, also the current module
+// 1 once the customer picker was used from the member module: customers are members from then on.
+extern long gUseMember;
 extern QString gSoftName;
 extern QString gEditionName;
 extern int gHideBOM;

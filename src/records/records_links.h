@@ -22,6 +22,17 @@ namespace vgrid {
 class FlexGrid;
 }
 
+// What the record input window hands to the preview window to print or design one record.
+struct RecordPrintJob {
+    int viewType = 0;     // 0 preview and print, 1 the template in the designer
+    bool direct = false;  // print without showing the preview
+    QString templateFile; // the report template
+    QString connection;   // the account set's connection text (no password)
+    std::shared_ptr<vdb::Recordset> main, detail;
+    std::shared_ptr<vdb::Recordset> detail2; // a further detail list (payment orders: cost rows)
+    QVariantMap parms;                       // the values the template cells read, lower-case keys
+};
+
 struct RecordsLinks {
     // Opens the order behind the current row of an order list in the order window (operation 3 edit,
     // 5 approve, 1 view), or a new order of the type (2 add, 18 add like); empty: orders cannot be
@@ -115,6 +126,12 @@ struct RecordsLinks {
     std::function<void()> equipAutoScrap;
     std::function<void()> equipAutoRent;
     std::function<void(vgrid::FlexGrid* grid, long gridType)> equipAutoDetails;
+    // The preview window: prints, previews or designs the job modally over owner. Empty: printing
+    // says "【打印】功能暂未提供。" after its checks.
+    std::function<void(QWidget* owner, const RecordPrintJob& job)> printPreview;
+    // The goods catalogue as a single-pick picker for parent (its SetMtl gets the goods); modal
+    // waits for it to close. Empty: "【物料选择】功能暂未提供。"
+    std::function<void(QWidget* parent, bool modal)> showGoods;
 };
 
 namespace mdlLinks {

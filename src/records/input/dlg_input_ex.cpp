@@ -94,7 +94,8 @@ void dlgInputEx::setupUi() {
     for (auto [caption, key] : {std::pair{"直接打印", "PrintDirect"}, std::pair{"报表设置", "PrintSet"},
                                 std::pair{"打印Word", "PrintWord"}}) {
         QAction* entry = addEntry(printMenu, caption, key);
-        connect(entry, &QAction::triggered, this, [this, entry] { tbrTop_ButtonClick(entry->objectName()); });
+        connect(entry, &QAction::triggered, this,
+                [this, entry] { tbrTop_ButtonMenuClick(entry->objectName()); });
     }
     TopButton(QStringLiteral("Print"))->setMenu(printMenu);
     TopButton(QStringLiteral("Design"))->setMenu(new QMenu(this));
@@ -220,16 +221,7 @@ void dlgInputEx::setupUi() {
     elcRight->setObjectName(QStringLiteral("elcRight"));
     auto* right = new QVBoxLayout(elcRight);
     right->setContentsMargins(0, 0, 0, 0);
-    frameAuth = new QWidget(elcRight);
-    frameAuth->setObjectName(QStringLiteral("frameAuth"));
-    auto* auth = new QVBoxLayout(frameAuth);
-    cmbAuthResult = new QComboBox(frameAuth);
-    cmbAuthResult->setObjectName(QStringLiteral("cmbAuthResult"));
-    grdAuth = new vgrid::FlexGrid(frameAuth);
-    grdAuth->setObjectName(QStringLiteral("grdAuth"));
-    auth->addWidget(cmbAuthResult);
-    auth->addWidget(grdAuth, 1);
-    right->addWidget(frameAuth);
+    setupAuthPanel(elcRight);
     elcRight->hide();
     body->addWidget(elcRight);
 

@@ -6,7 +6,10 @@
 //
 // The class is split by topic: set-up and the public services (dlg_input_ex.cpp,
 // dlg_input_ex_setup.cpp), toolbars and field states after load (dlg_input_ex_states.cpp), the record
-// transfer (dlg_input_ex_transfer.cpp) and the special fields (dlg_input_ex_special.cpp).
+// transfer (dlg_input_ex_transfer.cpp), the special fields (dlg_input_ex_special.cpp), the approval
+// panel (dlg_input_ex_auth.cpp) and printing (input_print.cpp).
+#include "records/input/list_grid_events.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -36,7 +39,7 @@ namespace vgrid {
 class FlexGrid;
 }
 
-class dlgInputEx : public QDialog {
+class dlgInputEx : public QDialog, public mdlDoc::PickTarget {
     Q_OBJECT
 public:
     explicit dlgInputEx(QWidget* parent = nullptr);
@@ -202,6 +205,49 @@ public:
     void cmdReadCard_Click();
     void CmdBars_Execute(long id, vgrid::FlexGrid* grid = nullptr);
 
+    // ---- the approval panel (dlg_input_ex_auth.cpp) and printing (input_print.cpp) ----------------
+    QLabel* lblAuthStatus = nullptr;
+    QLabel* lblStepNo = nullptr; // its "Tag" property holds the step in question
+    QLabel* lblAuthing = nullptr;
+    QLabel* lblAuthManList = nullptr;
+    QLineEdit* txtAuthManList = nullptr;
+    QLabel* lblAuthResult = nullptr;
+    QLabel* lblAuthsug = nullptr;
+    QLineEdit* cmbAuthNote = nullptr;
+    QLabel* lblAuthManListNext = nullptr;
+    QLineEdit* txtNextAuthManList = nullptr;
+    QPushButton* cmdSelAuth = nullptr;
+    QLabel* lblFlow = nullptr;
+    QComboBox* cmbFlow = nullptr;
+    QLabel* lblFlowInfo = nullptr;
+    vgrid::FlexGrid* grdAuthStep = nullptr;
+    QLabel* lblAuthed = nullptr;
+    long mlngPickTarget = 0; // where a picked user goes: 0 nowhere, 1 the page grid, 2 the next approvers
+    QVariantMap mPrintParms; // the print parameters of the last print (lower-case keys)
+
+    // Loads the panel from the record: its flow, step and state decide which display it shows.
+    void LoadAuthInfo();
+    // Fills the grid with the steps of the window's flow.
+    void LoadAuthStep(vgrid::FlexGrid* grid);
+    // Saves the record, then submits it into the chosen flow or records the decision, and closes the
+    // window. False when nothing was recorded (the user was told; the window stays open).
+    bool SaveAuthInfo();
+    // A payment or receipt request may be submitted only after its contract's flow has concluded.
+    bool IsValidMainAuth();
+    void cmbFlow_Click();
+    void cmbAuthResult_Click();
+    void cmdSelAuth_Click();
+    void grdAuth_BeforeEdit(int row, int col, bool& cancel);
+    void grdAuth_CellButtonClick(int row, int col);
+    // A picked user's name joins the box or cell of the pick target, once.
+    void AppendPickedName(long target, const QString& text);
+    void SetControlText(const QString& code, const QString& name, qint64 id) override;
+    // The print button's menu by entry key (any case).
+    void tbrTop_ButtonMenuClick(const QString& key);
+    // mode 0 prints (through the preview unless direct), 1 opens the template in the designer. False
+    // when refused (the user was told) or failed (logged).
+    bool ProcPrintPreview(int mode, bool direct);
+
 signals:
     // A top-toolbar button the window does not handle itself was clicked.
     void TopButtonClicked(const QString& key);
@@ -235,4 +281,6 @@ private:
     void connectFieldPanel();
     // A record not yet written by this window is added; once written, a save writes the same record.
     bool addsNewRecord() const { return (mlngOperType == 2 || mlngOperType == 18) && !mblnSaved; }
+    void setupAuthPanel(QWidget* right); // dlg_input_ex_auth.cpp
+    bool saveForAuth();
 };

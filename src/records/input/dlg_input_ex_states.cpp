@@ -142,6 +142,7 @@ void dlgInputEx::InitToolbarState() {
             showAction(TopButton(QStringLiteral("Print")), false);
             cmbFile->hide();
         }
+        LoadAuthInfo();
         vdb::SkipFailure(
             [&] { mdlSystem::LoadCmbList(cmbAuthResult, QStringLiteral("AuthResult"), true, 0); });
         if (mlngAuthMode == 1) tbrProp->setEnabled(false);

@@ -1,0 +1,420 @@
+// The approval panel of the record input window: the record's flow state, the step being decided,
+// the flow choice with its steps and the record's approval history; the submission or decision is
+// handed to the flow engine after the record was saved.
+#include "dlg_input_ex.h"
+
+#include "app/session.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "core/text_helpers.h"
+#include "data/grid_apply.h"
+#include "data/grid_load.h"
+#include "data/user_flows.h"
+#include "forms/combo_loaders.h"
+#include "forms/control_items.h"
+#include "forms/field_values.h"
+#include "forms/field_widgets.h"
+#include "platform/db/db_error.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "records/approval/doc_auth.h"
+#include "records/approval/doc_flow.h"
+#include "records/list/frm_document.h"
+#include "records/pickers/doc_pickers.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using mdlControl::ValueText;
+using mdlControl::VbVal;
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const char* caption) {
+    auto* l = new QLabel(QString::fromUtf8(caption), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+void showAction(QAction* a, bool visible) {
+    if (a) a->setVisible(visible);
+}
+void enableAction(QAction* a, bool enabled) {
+    if (a) a->setEnabled(enabled);
+}
+
+// A field of the record as text; "" when the record set has no row or no such column.
+QString recordText(vdb::Recordset* rs, const char* field) {
+    QString text;
+    vdb::SkipFailure([&] {
+        const QString name = QString::fromLatin1(field);
+        if (rs && rs->HasField(name)) text = ValueText(rs->Value(name));
+    });
+    return text;
+}
+
+// The status labels as the concluded display shows them: 500 twips high, in large type.
+void enlarge(QLabel* l) {
+    QFont f = l->font();
+    f.setPointSize(15);
+    l->setFont(f);
+    l->setMinimumHeight(33);
+}
+
+} // namespace
+
+void dlgInputEx::setupAuthPanel(QWidget* right) {
+    auto* column = qobject_cast<QVBoxLayout*>(right->layout());
+    frameAuth = new QWidget(right);
+    frameAuth->setObjectName(QStringLiteral("frameAuth"));
+    auto* form = new QVBoxLayout(frameAuth);
+    form->setContentsMargins(2, 2, 2, 2);
+    lblAuthStatus = label(frameAuth, "lblAuthStatus", "流程状态");
+    lblStepNo = label(frameAuth, "lblStepNo", "流程步骤");
+    lblAuthing = label(frameAuth, "lblAuthing", "当前正在审核 如果不通过会自动返回上一个审核步骤");
+    lblAuthing->setWordWrap(true);
+    lblAuthManList = label(frameAuth, "lblAuthManList", "本阶段审核人");
+    txtAuthManList = new QLineEdit(frameAuth);
+    txtAuthManList->setObjectName(QStringLiteral("txtAuthManList"));
+    // Shown for information: the engine checks the record's own list of approvers.
+    txtAuthManList->setReadOnly(true);
+    lblAuthResult = label(frameAuth, "lblAuthResult", "审核结果");
+    cmbAuthResult = new QComboBox(frameAuth);
+    cmbAuthResult->setObjectName(QStringLiteral("cmbAuthResult"));
+    lblAuthsug = label(frameAuth, "lblAuthsug", "审核意见");
+    cmbAuthNote = new QLineEdit(frameAuth);
+    cmbAuthNote->setObjectName(QStringLiteral("cmbAuthNote"));
+    lblAuthManListNext = label(frameAuth, "lblAuthManListNext", "下阶段审核人");
+    txtNextAuthManList = new QLineEdit(frameAuth);
+    txtNextAuthManList->setObjectName(QStringLiteral("txtNextAuthManList"));
+    cmdSelAuth = new QPushButton(QStringLiteral("..."), frameAuth);
+    cmdSelAuth->setObjectName(QStringLiteral("cmdSelAuth"));
+    cmdSelAuth->setFixedWidth(28);
+    auto* next = new QHBoxLayout;
+    next->addWidget(txtNextAuthManList, 1);
+    next->addWidget(cmdSelAuth);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblAuthStatus, lblStepNo, lblAuthing, lblAuthManList,
+                                                      txtAuthManList, lblAuthResult, cmbAuthResult,
+                                                      lblAuthsug, cmbAuthNote, lblAuthManListNext})
+        form->addWidget(w);
+    form->addLayout(next);
+    column->addWidget(frameAuth);
+
+    lblFlow = label(right, "lblFlow", "流程选择");
+    cmbFlow = new QComboBox(right);
+    cmbFlow->setObjectName(QStringLiteral("cmbFlow"));
+    lblFlowInfo = label(right, "lblFlowInfo", "流程信息");
+    grdAuthStep = new vgrid::FlexGrid(right);
+    grdAuthStep->setObjectName(QStringLiteral("grdAuthStep"));
+    lblAuthed = label(right, "lblAuthed", "已审核步骤");
+    grdAuth = new vgrid::FlexGrid(right);
+    grdAuth->setObjectName(QStringLiteral("grdAuth"));
+    for (QWidget* w : std::initializer_list<QWidget*>{lblFlow, cmbFlow, lblFlowInfo})
+        column->addWidget(w);
+    column->addWidget(grdAuthStep, 1);
+    column->addWidget(lblAuthed);
+    column->addWidget(grdAuth, 1);
+
+    connect(cmbFlow, QOverload<int>::of(&QComboBox::activated), this, [this](int) { cmbFlow_Click(); });
+    connect(cmbAuthResult, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { cmbAuthResult_Click(); });
+    connect(cmdSelAuth, &QPushButton::clicked, this, [this] { cmdSelAuth_Click(); });
+    connect(grdAuth, &vgrid::FlexGrid::BeforeEdit, this,
+            [this](int row, int col, bool& cancel) { grdAuth_BeforeEdit(row, col, cancel); });
+    connect(grdAuth, &vgrid::FlexGrid::CellButtonClick, this,
+            [this](int row, int col) { grdAuth_CellButtonClick(row, col); });
+    // The toolbar's submit button hands the record to the flow; its print button prints the record
+    // once the save pipeline has saved it.
+    connect(this, &dlgInputEx::TopButtonClicked, this, [this](const QString& key) {
+        if (key == QLatin1String("BatchSubmit"))
+            SaveAuthInfo();
+        else if (key == QLatin1String("Print"))
+            ProcPrintPreview(0, false);
+    });
+}
+
+void dlgInputEx::LoadAuthInfo() {
+    QAction* submit = TopButton(QStringLiteral("BatchSubmit"));
+    QAction* ok = TopButton(QStringLiteral("OK"));
+    if (mlngAuthMode == 0 && submit) submit->setText(QStringLiteral("提交"));
+    int step = 0;
+    QString status, approvers, maker;
+    vdb::Recordset* rs = mAdoRs.get();
+    bool hasRow = false;
+    vdb::SkipFailure([&] { hasRow = rs && !rs->EOF_() && !rs->BOF(); });
+    if (hasRow && mlngOperType != 18) {
+        mlngID = long(VbVal(recordText(rs, "ID")));
+        mlngFlowID = long(VbVal(recordText(rs, "FlowID")));
+        step = int(VbVal(recordText(rs, "AuthStepNo")));
+        status = recordText(rs, "AuthStatus");
+        lblAuthStatus->setText(status);
+        approvers = recordText(rs, "NextAuthMan");
+        maker = recordText(rs, "BillMan");
+        txtAuthManList->setText(approvers);
+    } else {
+        lblAuthStatus->setText(QString());
+        mlngID = 0;
+        maker = gSession.UserName;
+    }
+    ErrorBlock(this, "LoadAuthInfo", {}, [&] {
+        if (mlngFlowID == 0) mlngFlowID = mdlDoc::GetUserFlowID(maker, int(mlngGridType));
+        const int max = mdlDoc::GetFlowMaxStep(int(mlngFlowID));
+        if (mlngAuthMode == 1) {
+            enableAction(ok, false);
+        } else {
+            for (QWidget* w : std::initializer_list<QWidget*>{lblAuthed, lblAuthManList, lblAuthResult,
+                                                              cmbAuthNote, lblAuthsug, cmbAuthResult})
+                w->hide();
+            txtAuthManList->setText(approvers);
+        }
+        showAction(submit, true);
+        QString stepName;
+        step = mdlDoc::GetLastAuthStep(int(mlngID), int(mlngGridType), int(mlngFlowID), stepName, approvers);
+        if (mlngID > 0) {
+            grdAuth->SetRows(grdAuth->FixedRows());
+            auto history = gSession.DbConn->OpenOrRaise(
+                QStringLiteral("select * from OA_AuthStep Where DBID=? And FlowID=? and ObjID=? order by ID"),
+                {qlonglong(mlngGridType), qlonglong(mlngFlowID), qlonglong(mlngID)});
+            mdlGridEx::LoadGridByRs(grdAuth, history.get(), true);
+        }
+        // The flows the maker may start, matched by whole names.
+        cmbFlow->clear();
+        for (const mdlSystem::FlowItem& flow : mdlSystem::UserFlowItems(int(mlngGridType), maker))
+            mdlControl::AddComboEntry(*cmbFlow, flow.name, flow.id);
+        cmbFlow->setCurrentIndex(cmbFlow->findData(int(mlngFlowID)));
+        LoadAuthStep(grdAuthStep);
+        cmbFlow->setEnabled(false);
+
+        if (status == mdlDoc::kStateConcluded || step >= max) {
+            lblStepNo->setText(QStringLiteral("审批状态提示："));
+            lblAuthing->setText(QStringLiteral("已经审核通过,请点击取消或者关闭按钮退出审核界面"));
+            enlarge(lblAuthStatus);
+            enlarge(lblStepNo);
+            lblStepNo->setProperty("Tag", step);
+            if (mCtrlItems) mCtrlItems->EnalbleByField(mstrFieldStrict, false);
+            showAction(TopButton(QStringLiteral("Print")), true);
+            showAction(submit, false);
+            tbrProp->setEnabled(false);
+            frameAuth->show();
+            for (QWidget* w : std::initializer_list<QWidget*>{lblAuthResult, lblAuthManList,
+                                                              lblAuthManListNext, cmdSelAuth, cmbAuthNote,
+                                                              lblAuthsug, cmbAuthResult, txtNextAuthManList})
+                w->hide();
+            if (mlngGridTypeC == 6094) {
+                tbrProp->setEnabled(true);
+                showAction(PropButton(QStringLiteral("Print")), true);
+                enableAction(PropButton(QStringLiteral("Sel")), false);
+                enableAction(PropButton(QStringLiteral("Delete")), false);
+            }
+            return;
+        }
+        if (mlngAuthMode == 1) ++step;
+        lblStepNo->setText(mdlDoc::GetFlowStepName(int(mlngFlowID), step));
+        txtAuthManList->setText(approvers);
+        lblAuthManList->setText(QStringLiteral("本阶段审核人:") + approvers);
+        lblStepNo->setProperty("Tag", step);
+        if (step != max) {
+            QString name;
+            txtNextAuthManList->setText(mdlDoc::GetFlowStepAuthMan(int(mlngFlowID), step + 1, maker, name));
+        } else {
+            txtNextAuthManList->hide();
+            lblAuthManListNext->setText(QStringLiteral("终审"));
+            cmdSelAuth->hide();
+            if (mlngAuthMode == 1) {
+                if (submit) submit->setText(QStringLiteral("审核"));
+            } else {
+                showAction(submit, true);
+            }
+        }
+        if (mlngAuthMode == 0) enableAction(submit, status.isEmpty() || status == mdlDoc::kStateOpen);
+        if (step > 1) enableAction(ok, false);
+        if (step != 0) {
+            tbrProp->setEnabled(false);
+        } else if (mlngAuthMode == 0) {
+            txtNextAuthManList->hide();
+            cmdSelAuth->hide();
+            lblAuthManListNext->hide();
+            lblStepNo->setText(QStringLiteral("完善数据"));
+            tbrProp->setEnabled(true);
+            if (ok) ok->setText(QStringLiteral("保存"));
+            cmbFlow->setEnabled(true);
+        }
+    });
+}
+
+void dlgInputEx::LoadAuthStep(vgrid::FlexGrid* grid) {
+    if (!grid) return;
+    if (mlngAuthMode == 0) txtNextAuthManList->setText(QString());
+    mdlGridEx::GridApplyDisp(grid, 8165, true, 0);
+    grid->SetRows(grid->FixedRows());
+    ErrorBlock(this, "LoadAuthStep", mlngFlowID, [&] {
+        auto steps = gSession.DbConn->OpenOrRaise(
+            QStringLiteral("Select * from OA_FlowStep Where ObjID=? order by StepNo"),
+            {qlonglong(mlngFlowID)});
+        mdlGridEx::LoadGridByRs(grid, steps.get(), true);
+    });
+}
+
+void dlgInputEx::cmbFlow_Click() {
+    if (cmbFlow->currentIndex() < 0) return;
+    mlngFlowID = cmbFlow->currentData().toInt();
+    LoadAuthStep(grdAuthStep);
+}
+
+void dlgInputEx::cmbAuthResult_Click() {
+    const QString result = cmbAuthResult->currentText();
+    if (result == mdlDoc::kAuthPass)
+        cmbAuthNote->setText(QStringLiteral("同意"));
+    else if (result == mdlDoc::kAuthReject)
+        cmbAuthNote->setText(QStringLiteral("不同意"));
+}
+
+void dlgInputEx::cmdSelAuth_Click() {
+    mlngPickTarget = 2;
+    mdlDoc::ShowSelUser(this, 1);
+    mlngPickTarget = 0;
+}
+
+void dlgInputEx::AppendPickedName(long target, const QString& text) {
+    if (target == 2) {
+        txtNextAuthManList->setText(mdlDoc::FilterAuthManList(txtNextAuthManList->text(), text));
+        return;
+    }
+    if (target != 1 || !grdPage) return;
+    const int row = grdPage->Row(), col = grdPage->Col();
+    if (row < grdPage->FixedRows() || col < 0) return;
+    const QString key = grdPage->ColKey(col).toLower();
+    if (key == QLatin1String("userlistsee") || key == QLatin1String("authmanlist"))
+        grdPage->SetTextMatrix(row, col, mdlDoc::FilterAuthManList(grdPage->TextMatrix(row, col), text));
+}
+
+void dlgInputEx::SetControlText(const QString& code, const QString& name, qint64 id) {
+    Q_UNUSED(code);
+    Q_UNUSED(id);
+    // The fill-in of field controls comes with the field rules; picks for the approval panel and
+    // the page grid's user cells are taken here.
+    if (mlngPickTarget > 0) AppendPickedName(mlngPickTarget, name);
+}
+
+void dlgInputEx::grdAuth_BeforeEdit(int row, int col, bool& cancel) {
+    Q_UNUSED(row);
+    Q_UNUSED(cancel);
+    const QString key = grdAuth->ColKey(col).toLower();
+    if (key == QLatin1String("authmanlist") || key == QLatin1String("uselist") ||
+        key == QLatin1String("uselistperm"))
+        grdAuth->SetComboList(QStringLiteral("..."));
+}
+
+void dlgInputEx::grdAuth_CellButtonClick(int row, int col) {
+    Q_UNUSED(row);
+    if (grdAuth->ColKey(col) != QLatin1String("authmanlist")) return;
+    ErrorBlock(this, "grdAuth_CellButtonClick", {}, [&] {
+        frmDocument picker(QStringLiteral("dlgCustomer"));
+        picker.Init(7, this);
+        picker.SetShowProp(false);
+        picker.SetMulInsert(1);
+        mdlDoc::ShowListModal(picker);
+    });
+}
+
+bool dlgInputEx::IsValidMainAuth() {
+    bool valid = true;
+    vdb::SkipFailure([&] {
+        if (tblName != QLatin1String("HT_FKB") && tblName != QLatin1String("HT_SKB")) return;
+        if (TableGroup.isEmpty() || mlngObjID < 1 || !mRsParent) return;
+        // A parent record whose state cannot be read counts as not concluded.
+        valid = false;
+        if (!mRsParent->EOF_() && !mRsParent->BOF())
+            valid = ValueText(mRsParent->Value(QStringLiteral("AuthStatus"))) == mdlDoc::kStateConcluded;
+    });
+    if (!valid)
+        MsgBox(QStringLiteral("主表内容还未办理审结，【") + windowTitle() + QStringLiteral("】不能提交申请"),
+               vbExclamation);
+    return valid;
+}
+
+bool dlgInputEx::saveForAuth() {
+    // The record is written through the save pipeline before the flow moves; the window closes only
+    // once the flow took the action, so that a refusal leaves it open.
+    return ProcSave(false);
+}
+
+bool dlgInputEx::SaveAuthInfo() {
+    using mdlDoc::AuthOutcome;
+    return ErrorBlock(
+        this, "SaveAuthInfo", mlngID, false,
+        [&] {
+            if (mlngAuthMode == 1) {
+                if (cmbAuthResult->currentText().isEmpty()) {
+                    MsgBox(QStringLiteral("请选择审核意见！"), vbExclamation);
+                    cmbAuthResult->setFocus();
+                    return false;
+                }
+                // Whoever decides must be among the record's next approvers as stored, whatever a box
+                // shows; nothing is saved for anybody else.
+                auto stored = gSession.DbConn->OpenOrRaise(QStringLiteral("Select * From ") + tblName +
+                                                               QStringLiteral(" Where ID=?"),
+                                                           {qlonglong(mlngID)});
+                if (!stored->EOF_() && stored->HasField(QStringLiteral("NextAuthMan")) &&
+                    !mdlDoc::IsNextApprover(ValueText(stored->Value(QStringLiteral("NextAuthMan"))),
+                                            int(mlngGridType))) {
+                    MsgBox(gSession.UserName +
+                               QStringLiteral("无审批该流程权限,请联系管理员开通此审批流程权限！"),
+                           vbExclamation);
+                    return false;
+                }
+            } else {
+                if (NeedAuth == 1 &&
+                    (!mdlDoc::IsCanSubmitFlow(int(mlngID), int(mlngGridType)) || !IsValidMainAuth()))
+                    return false;
+                mlngFlowID = cmbFlow->currentIndex() >= 0 ? cmbFlow->currentData().toInt() : 0;
+                if (mlngFlowID < 1) {
+                    MsgBox(QStringLiteral("还未选定流程!"), vbExclamation);
+                    return false;
+                }
+            }
+            if (!saveForAuth()) return false;
+            const QString result = cmbAuthResult->isHidden() ? QString() : cmbAuthResult->currentText();
+            const QString note = cmbAuthNote->text();
+            vdb::SkipFailure([&] { mlngID = long(VbVal(ValueText(mAdoRs->Value(QStringLiteral("ID"))))); });
+            const AuthOutcome outcome =
+                mdlDoc::SaveAuthInfoOneEx(Caption, int(mlngFlowID), int(mlngGridType), tblName, int(mlngID),
+                                          result, note, txtNextAuthManList->text());
+            // A refusal keeps the window open: the record was saved, the flow did not move.
+            switch (outcome) {
+            case AuthOutcome::Recorded:
+                break;
+            case AuthOutcome::NoFlow:
+                MsgBox(QStringLiteral("还未选定流程!"), vbExclamation);
+                return false;
+            case AuthOutcome::NotApprover:
+                MsgBox(gSession.UserName +
+                           QStringLiteral("无审批该流程权限,请联系管理员开通此审批流程权限！"),
+                       vbExclamation);
+                return false;
+            case AuthOutcome::Refused:
+                return false; // the check told the user why
+            case AuthOutcome::Failed:
+                MsgBox(QStringLiteral("审批未能保存，记录已保存，流程状态未改变。"), vbExclamation);
+                return false;
+            }
+            // The caller's list row shows the record's new state; a worklist row (a row of another
+            // table naming the record by DBID and ObjID) is not the record and is left to its list.
+            if (mGrid && !(mGrid->ColIndex(QStringLiteral("DBID")) >= 0 &&
+                           mGrid->ColIndex(QStringLiteral("ObjID")) >= 0)) {
+                int row = 0;
+                SaveData(row);
+            }
+            closeBySave();
+            return true;
+        },
+        kPassMissingField);
+}
