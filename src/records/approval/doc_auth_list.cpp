@@ -64,6 +64,8 @@ bool AddEditOAAuth(vdb::Recordset& record, const QString& caption, int kind, int
                 fresh.SetValue(QStringLiteral("DBID"), kind);
                 fresh.SetValue(QStringLiteral("FlowID"), flowID);
                 fresh.SetValue(QStringLiteral("FlowSDate"), detail::Now());
+                // The worklists show the top rows of the overview only.
+                SetIfPresent(fresh, QStringLiteral("ParentID"), 0);
                 fillOverview(fresh, record, caption, authEdManList);
             });
         }

@@ -1,17 +1,21 @@
 // The approval panel of the record input window, on the shipped asset-register kind (5101) and its
 // two-step flow: the display it shows by operation, step and state; a record submitted by its maker
-// and then passed, refused to a stranger and rejected by the approver, each step visible in the
-// history grid; the next approvers picked in the user list.
+// and then passed, refused to a stranger and rejected by the approver from his worklist (待我审批),
+// each step visible in the history grid; the next approvers picked in the user list.
 #include "input_fixture.h"
 
 #include "core/msg_box.h"
 #include "data/modal_script.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_opener.h"
+#include "shell/nav_recipe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -72,6 +76,40 @@ protected:
         emit d.cmbAuthResult->activated(i);
     }
     int dataRows(vgrid::FlexGrid* g) { return g->Rows() - g->FixedRows(); }
+    // The user's 待我审批 list as the navigation opens it: the record's row, double-clicked, opens the
+    // record to approve, and the panel decides. False when the list does not offer the record.
+    bool decideFromWorklist(int id, const QString& result) {
+        mdlDoc::InstallListGridEvents(); // the list grid's double-click, as the program installs it
+        if (!mdlDoc::OpenListByRecipe(mdlNav::RecipeOf(1431), nullptr).isEmpty()) return false;
+        QPointer<frmDocument> list;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frmDocument*>(top); d && d->isVisible()) list = d;
+        if (!list) return false;
+        for (int i = 0; i < 500 && (list->RecordCount() < 0 || list->grdPage->DataSource()); ++i)
+            QTest::qWait(10);
+        vgrid::FlexGrid* g = list->grdPage;
+        const int objCol = g->ColIndex(QStringLiteral("ObjID")),
+                  codeCol = g->ColIndex(QStringLiteral("Code"));
+        int row = -1;
+        for (int r = g->FixedRows(); objCol >= 0 && r < g->Rows(); ++r)
+            if (g->TextMatrix(r, objCol).toInt() == id) row = r;
+        const int shown = script().shown;
+        if (row >= 0) {
+            script().steps.push_back([&](QDialog& dlg) {
+                auto& in = dynamic_cast<dlgInputEx&>(dlg);
+                EXPECT_EQ(in.mlngAuthMode, 1);
+                choose(in, result);
+                ClickTop(in, "BatchSubmit");
+            });
+            g->SetRow(row);
+            const QModelIndex cell = g->model()->index(row, codeCol);
+            g->scrollTo(cell);
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        }
+        list->close();
+        QTest::qWait(10);
+        return script().shown == shown + 1;
+    }
 };
 
 TEST_P(InputAuthTest, ThePanelShowsTheDisplayOfTheOperationStepAndState) {
@@ -170,6 +208,16 @@ TEST_P(InputAuthTest, ARecordIsSubmittedThenPassedRefusedToAStrangerAndRejected)
     dlgInputEx& add = open(2, -1);
     Field(add, "Code")->SetText(QStringLiteral("ZC-100"));
     Field(add, "Name")->SetText(QStringLiteral("车床"));
+    Field(add, "EquipType")->SetText(QStringLiteral("固定资产"));
+    Field(add, "BeginDate")->SetText(QStringLiteral("2024-03-05"));
+    // The required list fields take their first entry, as a user picks one.
+    for (const char* name : {"UseDepartMent", "UseState", "EquipAddType", "AccountType"}) {
+        ControlItem* item = Field(add, name);
+        if (item && item->cmbBox && item->Text().isEmpty())
+            for (int i = 0; i < item->cmbBox->count() && item->Text().isEmpty(); ++i)
+                item->cmbBox->setCurrentIndex(i);
+        if (item && item->Text().isEmpty()) item->SetText(QStringLiteral("在用"));
+    }
     boxes().Queue({vbOK}); // the department and amounts question
     ClickTop(add, "BatchSubmit");
     EXPECT_EQ(add.mRet, 1);
@@ -191,16 +239,16 @@ TEST_P(InputAuthTest, ARecordIsSubmittedThenPassedRefusedToAStrangerAndRejected)
     EXPECT_TRUE(stranger.isVisible());
     EXPECT_EQ(historyRows(id), 1);
 
-    // Admin passes step 1 from the panel; the opinion follows the result.
+    // Admin passes step 1 from his worklist (待我审批); the opinion follows the result.
     gSession.UserName = QStringLiteral("Admin");
     dlgInputEx& first = open(5, id);
     EXPECT_EQ(first.lblStepNo->text(), QStringLiteral("部门审核"));
     choose(first, QStringLiteral("通过"));
     EXPECT_EQ(first.cmbAuthNote->text(), QStringLiteral("同意"));
-    ClickTop(first, "BatchSubmit");
-    EXPECT_EQ(first.mRet, 1);
+    ASSERT_TRUE(decideFromWorklist(id, QStringLiteral("通过")));
     EXPECT_EQ(field(id, "AuthStepNo").toInt(), 1);
     EXPECT_EQ(field(id, "AuthStatus"), QStringLiteral("等待办理"));
+    EXPECT_EQ(field(id, "AuthNote"), QStringLiteral("同意"));
 
     // Deciding without a result is refused; then the final step is rejected back to the maker.
     dlgInputEx& second = open(5, id);
@@ -213,9 +261,10 @@ TEST_P(InputAuthTest, ARecordIsSubmittedThenPassedRefusedToAStrangerAndRejected)
     EXPECT_EQ(historyRows(id), 2);
     choose(second, QStringLiteral("未通过"));
     EXPECT_EQ(second.cmbAuthNote->text(), QStringLiteral("不同意"));
-    ClickTop(second, "BatchSubmit");
+    ASSERT_TRUE(decideFromWorklist(id, QStringLiteral("未通过")));
     EXPECT_EQ(field(id, "AuthStatus"), QStringLiteral("未提交/未通过"));
     EXPECT_EQ(field(id, "NextAuthMan"), QStringLiteral("张三,"));
+    EXPECT_FALSE(decideFromWorklist(id, QStringLiteral("通过"))); // no longer Admin's to decide
 
     // The maker sees the fill-in display again, with every step in the history.
     gSession.UserName = QStringLiteral("张三");

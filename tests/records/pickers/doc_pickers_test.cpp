@@ -157,6 +157,7 @@ TEST_P(PickersTest, EachPickerOpensTheListItAsksFor) {
         SCOPED_TRACE(c.what);
         seen = {};
         c.call();
+        QTest::qWait(20); // the list is gone before the next opens
         EXPECT_EQ(seen.softID, c.softID);
         EXPECT_EQ(seen.nav, c.nav);
         EXPECT_EQ(seen.multi, c.multi);
