@@ -116,17 +116,21 @@ bool dlgInputEx::IsValidHTFK() {
         const QString others = QStringLiteral("ObjID=? And ID<>?");
         // A record not written yet counts every stored row of its owner.
         const qlonglong self = addsNewRecord() ? 0 : mlngID;
-        if (table == QLatin1String("HT_FKB")) {
-            const double sum = mdlDoc::SumWhere(*conn, tblName, QStringLiteral("FKMoneySQ"), others,
+        // The amount typed plus the other rows of the same contract, against the contract's limit.
+        auto withinContract = [&](const char* column, const char* total, const char* against) {
+            const double sum = mdlDoc::SumWhere(*conn, tblName, QString::fromLatin1(column), others,
                                                 {qlonglong(mlngObjID), self});
             const double limit = contractLimit();
-            const auto value = amountOf(mCtrlItems.get(), "FKMoneySQ");
+            const auto value = amountOf(mCtrlItems.get(), column);
             if (value && *value + sum > limit) {
-                MsgBox(QStringLiteral("总付款金额[") + AmountText(*value + sum) +
-                           QStringLiteral("]合同总金额(或结算)[") + AmountText(limit) + u']',
+                MsgBox(QString::fromUtf8(total) + AmountText(*value + sum) + QString::fromUtf8(against) +
+                           AmountText(limit) + u']',
                        vbExclamation);
                 flag = false;
             }
+        };
+        if (table == QLatin1String("HT_FKB")) {
+            withinContract("FKMoneySQ", "总付款金额[", "]合同总金额(或结算)[");
         } else if (table == QLatin1String("HTB")) {
             if (mAdoRs && mAdoRs->RecordCount() > 0 && !mAdoRs->EOF_() && !mAdoRs->BOF())
                 mlngPID = long(VbVal(ValueText(mAdoRs->Value(QStringLiteral("ParentID")))));
@@ -160,16 +164,7 @@ bool dlgInputEx::IsValidHTFK() {
                 flag = false;
             }
         } else if (table == QLatin1String("HT_COST")) {
-            const double sum = mdlDoc::SumWhere(*conn, tblName, QStringLiteral("CBMoney"), others,
-                                                {qlonglong(mlngObjID), self});
-            const double limit = contractLimit();
-            const auto value = amountOf(mCtrlItems.get(), "CBMoney");
-            if (value && *value + sum > limit) {
-                MsgBox(QStringLiteral("成本控制金额[") + AmountText(*value + sum) +
-                           QStringLiteral("]大于合同总金额(或结算)[") + AmountText(limit) + u']',
-                       vbExclamation);
-                flag = false;
-            }
+            withinContract("CBMoney", "成本控制金额[", "]大于合同总金额(或结算)[");
         }
     });
     return flag;

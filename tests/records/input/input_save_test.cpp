@@ -5,12 +5,16 @@
 
 #include "core/settings_store.h"
 #include "forms/field_widgets.h"
+#include "platform/grid/flex_types.h"
 #include "records/input/doc_open.h"
+#include "records/input/list_grid_events.h"
+#include "records/list/frm_document.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTreeWidget>
 
 using namespace inputtest;
 
@@ -32,6 +36,10 @@ table SaveLog
     ID long key
     RecID long
     Note text
+table SaveGroup
+    ID long key
+    Code text
+    Name text
 )";
 
 class InputSaveTest : public SaveTestBase {
@@ -353,6 +361,92 @@ TEST_P(InputSaveTest, TheWindowKeepsItsAddingAndCodeCheckSettingsForTheNextOpeni
     EXPECT_TRUE(again.chkAddType->isChecked());
 }
 
+TEST_P(InputSaveTest, TheCallersRowShowsTheStoredRecordWithItsGroupAndAsATreeNode) {
+    exec(QStringLiteral("Insert Into SaveGroup (ID, Code, Name) Values (3, 'G3', '三组')"));
+    ASSERT_NO_FATAL_FAILURE(addKind(9913, "SaveRec", {{"Code"}, {"Name"}}));
+    ASSERT_TRUE(cfg->conn->Execute(
+        QStringLiteral("Update DBTblList Set TableGroup='SaveGroup', TGField='GroupID' Where ID=9913")));
+    exec(QStringLiteral("Update SaveRec Set GroupID=3 Where ID=5"));
+    auto* grid = listGrid(
+        {QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("GroupName")},
+        {{QStringLiteral("5"), QStringLiteral("A5"), QStringLiteral("甲"), QString()}});
+    // An edit: the row of the record, re-read with its group's name.
+    dlgInputEx& d = open(3, 5, grid, 9913);
+    Field(d, "Name")->SetText(QStringLiteral("乙"));
+    ASSERT_TRUE(d.ProcSave(false));
+    EXPECT_EQ(grid->TextMatrix(1, 3), QStringLiteral("乙"));
+    EXPECT_EQ(grid->TextMatrix(1, 4), QStringLiteral("三组"));
+    EXPECT_EQ(grid->Rows(), 2);
+    EXPECT_FALSE(grid->IsSubtotal(1));
+    // A child added under the current row: a level-1 node after it.
+    dlgInputEx& c = open(2, -1, grid, 9913);
+    c.SetPID(5);
+    Field(c, "Code")->SetText(QStringLiteral("A5-1"));
+    Field(c, "Name")->SetText(QStringLiteral("子"));
+    ASSERT_TRUE(c.ProcSave(false));
+    ASSERT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("A5-1"));
+    EXPECT_TRUE(grid->IsSubtotal(2));
+    EXPECT_EQ(grid->RowOutlineLevel(2), 1);
+    EXPECT_TRUE(grid->Cell(vgrid::CellSetting::Picture, 2, 2, 2, 2).isValid());
+    // Opened from a tree: no list row is touched.
+    w = std::make_unique<dlgInputEx>();
+    QTreeWidget tree;
+    w->InitEx(2, 9913, 0, &tree, conn().OpenRecordset(QStringLiteral("Select * From SaveRec Where ID=-1")),
+              kMsg);
+    ASSERT_TRUE(w->Load());
+    Field(*w, "Code")->SetText(QStringLiteral("T1"));
+    Field(*w, "Name")->SetText(QStringLiteral("树"));
+    ASSERT_TRUE(w->ProcSave(false));
+    EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_P(InputSaveTest, KindRulesOfTheEditRight) {
+    // Projects (4048): one of the three managers may edit without right 5, nobody else.
+    ASSERT_NO_FATAL_FAILURE(
+        addKind(4048, "SaveRec", {{"Code"}, {"Name"}, {"PrjManager"}, {"FZMan"}, {"JSMan"}}));
+    exec(QStringLiteral("Update SaveRec Set BillMan='李四' Where ID=5"));
+    SetRights(false, {{kMsg, QStringLiteral("NNANN")}});
+    for (const char* manager : {"FZMan", "JSMan", ""}) {
+        dlgInputEx& d = open(3, 5, nullptr, 4048);
+        if (*manager) Field(d, manager)->SetText(QStringLiteral("张三"));
+        boxes().Clear();
+        EXPECT_EQ(d.ProcSave(false), *manager != 0) << manager;
+        if (!*manager)
+            EXPECT_EQ(boxes().LastPrompt(),
+                      QStringLiteral("只有具有项目管理审核权限能够修改项目信息，或者自己建立的"
+                                     "项目能够修改自己的项目！ "));
+    }
+    // Page type 6 needs at least one page row.
+    SetRights(true, {});
+    dlgInputEx& p = open(3, 5);
+    p.mlngGridTypeC = 6028;
+    p.mlngPropType = 6;
+    p.grdPage->SetRows(p.grdPage->FixedRows()); // no page rows
+    boxes().Clear();
+    EXPECT_FALSE(p.ProcSave(false));
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("还未引用资产，请先引用再保存！"));
+    p.grdPage->SetRows(p.grdPage->FixedRows() + 1);
+    EXPECT_TRUE(p.ProcSave(false));
+}
+
+TEST_P(InputSaveTest, CopyAddTurnsTheShownRecordIntoANewOne) {
+    dlgInputEx& d = open(3, 5);
+    d.show();
+    d.AutoCode = true;
+    QTest::mouseClick(d.cmdAddLike, Qt::LeftButton);
+    EXPECT_EQ(d.mlngOperType, 2);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("保存测试_增加类似"));
+    EXPECT_EQ(Field(d, "Code")->Text(), QStringLiteral("S0001"));
+    EXPECT_EQ(Field(d, "Name")->Text(), QStringLiteral("甲"));
+    ClickTop(d, "OK");
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(stored("Code", 6), QStringLiteral("S0001"));
+    EXPECT_EQ(stored("Name", 6), QStringLiteral("甲"));
+    EXPECT_EQ(stored("Code", 5), QStringLiteral("A5"));
+}
+
 VR_INSTANTIATE_DB_TEST(InputSaveTest);
 
 // The shipped equipment kind as the user meets it: the list's row, the window, typing, OK.
@@ -382,6 +476,44 @@ TEST_P(EquipSaveTest, EditingAnEquipmentRecordShowsTheChangeInTheListRow) {
     EXPECT_EQ(scalar(QStringLiteral("Select Name From EquipMent Where ID=7")).toString(),
               QStringLiteral("Lathe CK6140"));
     EXPECT_EQ(grid->Rows(), 2);
+}
+
+TEST_P(EquipSaveTest, TheEquipmentListShowsAnEditMadeFromItsRow) {
+    mdlDoc::InstallListGridEvents();
+    const auto [groupID, groupName] = firstGroup();
+    for (int i = 1; i <= 3; ++i)
+        addEquipment(i, QStringLiteral("SB-%1").arg(i), QStringLiteral("设备%1").arg(i), groupID);
+    exec(QStringLiteral("Update EquipMent Set EquipType=?, BeginDate=?, UseDepartMent=?, UseState=?"),
+         {QStringLiteral("固定资产"), QStringLiteral("2024-03-05"), QStringLiteral("设备科"),
+          QStringLiteral("在用")});
+    frmDocument list;
+    list.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+    list.SetSqlCont(QStringLiteral("ID>?"), {0});
+    list.resize(1000, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    for (int i = 0; i < 500 && (list.RecordCount() < 0 || list.grdPage->DataSource()); ++i)
+        QTest::qWait(10);
+    vgrid::FlexGrid* g = list.grdPage;
+    const int row = list.FindRecordRow(2);
+    ASSERT_GT(row, 0);
+    const int nameCol = g->ColIndex(QStringLiteral("Name"));
+    ASSERT_GT(nameCol, 0);
+    script().steps.push_back([&](QDialog& dlg) {
+        auto& d = dynamic_cast<dlgInputEx&>(dlg);
+        QLineEdit* name = Field(d, "Name")->txtBox;
+        ASSERT_TRUE(name);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Boiler 2"));
+        ClickTop(d, "OK");
+    });
+    g->SetRow(row);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {},
+                       g->visualRect(g->model()->index(row, nameCol)).center());
+    EXPECT_EQ(script().shown, 1);
+    EXPECT_EQ(g->TextMatrix(row, nameCol), QStringLiteral("Boiler 2")) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(list.FindRecordRow(2), row);
+    EXPECT_EQ(g->Rows() - g->FixedRows(), 3);
 }
 
 VR_INSTANTIATE_DB_TEST(EquipSaveTest);
