@@ -29,28 +29,8 @@ protected:
         mdlLinks::Records().runModal = [this](QDialog& d) { script.run(d); };
     }
 
-    // The equipment ledger as the main window opens it (command id 16020), every row on the grid.
-    std::unique_ptr<frmDocument> openLedger() {
-        auto w = std::make_unique<frmDocument>();
-        w->SetSoftID(106);
-        w->Init(106, nullptr);
-        w->SetLoadAll(1);
-        w->resize(1000, 700);
-        w->show();
-        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i) QTest::qWait(10);
-        return w;
-    }
     // Makes the record's row the current and only selected one.
-    static void selectRecords(frmDocument& w, const QList<qint64>& ids) {
-        vgrid::FlexGrid* g = w.grdPage;
-        for (int r = g->FixedRows(); r < g->Rows(); ++r) g->SetIsSelected(r, false);
-        for (qint64 id : ids) {
-            const int r = w.FindRecordRow(id);
-            ASSERT_GE(r, g->FixedRows()) << id;
-            if (id == ids.first()) g->SetRow(r);
-            g->SetIsSelected(r, true);
-        }
-    }
+    static void selectRecords(frmDocument& w, const QList<qint64>& ids) { ListTest::selectRecords(w, ids, true); }
     static void click(QToolBar* bar, const char* key) {
         QAction* a = frmDocument::Button(bar, QString::fromLatin1(key));
         ASSERT_TRUE(a) << key;

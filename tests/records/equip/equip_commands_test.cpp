@@ -40,26 +40,9 @@ protected:
         mdlDoc::ParentPicker() = keptPicker;
         ListTest::TearDown();
     }
-    // The equipment ledger as the main window opens it, every row on the grid.
-    std::unique_ptr<frmDocument> openLedger() {
-        auto w = std::make_unique<frmDocument>();
-        w->SetSoftID(106);
-        w->Init(106, nullptr);
-        w->SetLoadAll(1);
-        w->resize(1000, 700);
-        w->show();
-        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i) QTest::qWait(10);
-        return w;
-    }
-    // Selects the data rows showing the records, as a user's row selection.
+    // Selects the records' rows as a user does, and checks the window sees exactly them.
     static void selectRecords(frmDocument& w, const QList<qint64>& ids) {
-        vgrid::FlexGrid* g = w.grdPage;
-        for (int r = g->FixedRows(); r < g->Rows(); ++r) g->SetIsSelected(r, false);
-        for (qint64 id : ids) {
-            const int r = w.FindRecordRow(id);
-            ASSERT_GE(r, g->FixedRows()) << id;
-            g->SetIsSelected(r, true);
-        }
+        ListTest::selectRecords(w, ids);
         ASSERT_EQ(w.SelectedRecordIDs().size(), ids.size());
     }
     static QString cell(frmDocument& w, qint64 id, const char* key) {

@@ -12,6 +12,8 @@
 #include "data/data_links.h"
 #include "data/grid_disp.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "records/list/frm_document.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
 #include "shell/shell_fixture.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <map>
 #include <memory>
 
@@ -126,6 +129,30 @@ protected:
                          "INSERT INTO EquipMent (ID,Code,Name,GroupID,Price,UseState) SELECT i, 'E' || i, "
                          "'设备' || i, CASE WHEN i % 3 = 0 THEN 6 ELSE 1 END, i * 1.5, '在用' FROM n");
         ASSERT_TRUE(conn().ExecuteScript(sql.arg(n))) << conn().LastError().toStdString();
+    }
+
+    // The equipment ledger as the main window opens it (command id 16020), every row on the grid.
+    std::unique_ptr<frmDocument> openLedger() {
+        auto w = std::make_unique<frmDocument>();
+        w->SetSoftID(106);
+        w->Init(106, nullptr);
+        w->SetLoadAll(1);
+        w->resize(1000, 700);
+        w->show();
+        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i) QTest::qWait(10);
+        return w;
+    }
+    // Selects the data rows showing the records, as a user's row selection; with firstCurrent the
+    // first of them also becomes the current row.
+    static void selectRecords(frmDocument& w, const QList<qint64>& ids, bool firstCurrent = false) {
+        vgrid::FlexGrid* g = w.grdPage;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r) g->SetIsSelected(r, false);
+        for (qint64 id : ids) {
+            const int r = w.FindRecordRow(id);
+            ASSERT_GE(r, g->FixedRows()) << id;
+            if (firstCurrent && id == ids.first()) g->SetRow(r);
+            g->SetIsSelected(r, true);
+        }
     }
 
     QTemporaryDir dir;
