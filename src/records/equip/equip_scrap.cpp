@@ -1,40 +1,31 @@
 #include "records/equip/equip_scrap.h"
 
+#include "app/cfg_import.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 
-#include <QSet>
 #include <QStringList>
 
 namespace mdlDoc {
 
-namespace {
-
-QStringList columnsOf(vdb::Vollex11Conn& conn, const QString& table) {
-    vdb::RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From %1 Where 1=0").arg(table));
-    QStringList out;
-    for (int i = 0; i < rs->FieldCount(); ++i) out << rs->FieldAt(i).Name;
-    return out;
-}
-
-} // namespace
-
 bool FileEquipScrapCopy(vdb::Vollex11Conn& conn, long equipID) {
     const bool done = ErrorBlock("mdlDoc", "ProcEquipScrap", equipID, false, [&] {
-        QSet<QString> target;
-        for (const QString& c : columnsOf(conn, QStringLiteral("Equip_BF"))) target.insert(c.toLower());
-        QStringList common;
-        for (const QString& c : columnsOf(conn, QStringLiteral("EquipMent")))
-            if (target.contains(c.toLower())) common << c;
-        const QString list = common.join(QLatin1Char(','));
         vdb::RunInTransaction(conn, [&] {
             conn.ExecuteOrRaise(QStringLiteral("Delete From Equip_BF Where ID=?"), {qlonglong(equipID)});
-            conn.ExecuteOrRaise(QStringLiteral("Insert Into Equip_BF (%1) Select %1 From EquipMent Where ID=?").arg(list),
-                                {qlonglong(equipID)});
-            if (conn.RowsAffected() != 1)
+            vdb::RecordsetPtr source =
+                conn.OpenOrRaise(QStringLiteral("Select * From EquipMent Where ID=?"), {qlonglong(equipID)});
+            if (source->EOF_())
                 vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no equipment %1").arg(equipID));
+            vdb::RecordsetPtr target =
+                conn.OpenOrRaise(QStringLiteral("Select * From Equip_BF Where ID=?"), {qlonglong(equipID)});
+            // Column by column by the class of its type: an empty text stays "", an empty number and
+            // a text that is no date become Null, an empty yes/no False.
+            const mdlSystem::CopyStats stats = mdlSystem::CopyRsByType(source, target);
+            if (!stats.Ok() || stats.rows != 1)
+                vb::Err().Raise(vb::ErrNo::DbFailure,
+                                QStringLiteral("equipment %1: %2 values not copied").arg(equipID).arg(stats.failures));
         });
         return true;
     });

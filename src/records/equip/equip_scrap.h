@@ -11,8 +11,9 @@ class Vollex11Conn;
 namespace mdlDoc {
 
 // Files the equipment row as it is now in Equip_BF under its ID, replacing an earlier copy, in one
-// transaction; the columns both tables have are copied as stored. Call it once the scrap edit was
-// saved. False (told to the user, logged under "ProcEquipScrap", the earlier copy kept) when the
+// transaction; the columns both tables have are copied by the class of their type (an empty text
+// as "", an empty number and a text that is no date as Null, an empty yes/no as False). Call it
+// once the scrap edit was saved. False (told to the user, logged under "ProcEquipScrap", the earlier copy kept) when the
 // equipment row is gone or a write failed.
 bool FileEquipScrapCopy(vdb::Vollex11Conn& conn, long equipID);
 

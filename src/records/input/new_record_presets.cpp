@@ -96,6 +96,8 @@ bool PreLoadSerialControl(dlgInputEx& w) {
     });
     p.selectGroup("GroupID", w.mlngObjID);
     p.text("ObjID", QString::number(w.mlngObjID));
+    // The kind's automatic numbers (Code, BillCode, BarCode), shown before the user types.
+    p.step([&] { w.SetAutoCode(); });
     vdb::Recordset* record = w.mAdoRs.get();
     vdb::Recordset* parent = w.mRsParent.get();
     switch (kind) {

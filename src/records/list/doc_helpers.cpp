@@ -47,7 +47,10 @@ void UpdateImgUrl(qint64 recordID, const vgrid::FlexGrid* grid, const QString& t
 }
 
 void OpenFileUrl(const vgrid::FlexGrid* grid) {
-    QString url = GetHttpUrl(AttachmentPath(grid));
+    // Without a file row there is nothing to open (not the server's bare address).
+    const QString path = AttachmentPath(grid);
+    if (path.isEmpty()) return;
+    QString url = GetHttpUrl(path);
     mdlSystem::GoWebURL(url);
 }
 

@@ -28,7 +28,7 @@ QString AttachmentPath(const vgrid::FlexGrid* grid);
 // Makes the current attachment row's path the record's picture (ImgUrl); the path is bound. Nothing
 // happens without a current data row; a failing statement is passed over.
 void UpdateImgUrl(qint64 recordID, const vgrid::FlexGrid* grid, const QString& table);
-// Opens the current attachment row's address with the desktop's handler.
+// Opens the current attachment row's address with the desktop's handler; nothing without one.
 void OpenFileUrl(const vgrid::FlexGrid* grid);
 // The full address of a relative path on the attachment server (the parameter ServerHTTP).
 QString GetHttpUrl(const QString& path);

@@ -316,6 +316,8 @@ bool RunPropCommand(frmDocument& doc, long id, const QVariant& wParam) {
             break;
         }
         case 1131:
+            // Pictures kept in the thumbnail list open from their folder, whatever the browse mode.
+            if (gParms.ImgSaveMode == 0) gSettings.ImgBrowMode = 0;
             if (gSettings.ImgBrowMode == 2)
                 OpenFileUrl(doc.grdPropPic);
             else if (gSettings.ImgBrowMode != 3)

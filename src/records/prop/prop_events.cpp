@@ -138,6 +138,12 @@ void PropPane::TabPropPic_Switch(int newIndex) {
     if (newIndex == 1) LoadProp(mcurPropPage, m_doc.CurRecordID(), false);
 }
 
+void PropPane::SetImgBrowMode(int mode) {
+    gSettings.ImgBrowMode = mode;
+    vdb::SkipFailure([&] { mdlReg::SaveRegSetting(QStringLiteral("ImgBrowMode"), mode); });
+    LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
+}
+
 void PropPane::grdProp_AfterSelChange(int row, int col) {
     vgrid::FlexGrid* grid = m_doc.grdProp;
     if (col < 0 || col >= grid->Cols()) return;

@@ -1,6 +1,7 @@
 // Order rows reported back by the order window, the refresh of the selected record's list row
 // after its related rows changed, and the installation of the pane into every list window.
 #include "app/session.h"
+#include "app/sys_parms.h"
 #include "core/error_block.h"
 #include "data/grid_load.h"
 #include "data/grid_write.h"
@@ -9,6 +10,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/commands/doc_commands.h"
 #include "records/list/frm_document.h"
 #include "records/prop/prop_commands.h"
 #include "records/prop/prop_pane.h"
@@ -75,11 +77,18 @@ void InstallPropPane() {
             pane->tbrProp_ButtonClick(key);
             return true;
         }
+        // The drop-down items of 查看 answer to their exact keys only.
+        if (key == QLatin1String("FindHttp") || key == QLatin1String("FindGrid")) {
+            pane->SetImgBrowMode(key == QLatin1String("FindHttp") ? 1 : 3);
+            return true;
+        }
         const QString k = key.toLower();
-        if (k == QLatin1String("findhttp") || k == QLatin1String("findgrid")) return false;
+        if (k == QLatin1String("findhttp") || k == QLatin1String("findgrid")) return true;
         pane->tbrPropEx_ButtonClick(key);
         return true;
     });
+    // Pictures are kept as files with paths from now on (in memory; nothing is stored).
+    RegisterDocCommand(21, CommandGate(), [](frmDocument&, const QVariant&) { gParms.ImgSaveMode = 1; });
     frmDocument::CommandHandlers().push_back([](frmDocument& doc, long id, const QVariant& wParam,
                                                 const QVariant&) { return RunPropCommand(doc, id, wParam); });
 }

@@ -104,6 +104,9 @@ public:
     void LinkClick(vgrid::FlexGrid* grid, int row, int col);
     void rtfProp_Validate();
     void TabPropPic_Switch(int newIndex);
+    // The picture browse mode chosen from the 查看 drop-down (1 web page, 3 table): kept, and the
+    // current tab shown again.
+    void SetImgBrowMode(int mode);
     void grdProp_AfterSelChange(int row, int col);
     void tbrPropEx_ButtonClick(const QString& key);
     void tbrProp_ButtonClick(const QString& key);

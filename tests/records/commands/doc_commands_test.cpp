@@ -1,9 +1,15 @@
 // The list window's command table as a user meets it in the equipment ledger: each command's one
 // right check whatever sends it (menu, toolbar), its refusal message, and the commands of later
-// layers saying they are not available yet.
+// layers saying they are not available yet; member cards reported lost and found.
 #include "commands_fixture.h"
 
+#include "data/dlg_input.h"
 #include "records/commands/doc_commands.h"
+#include "security/password_hash.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <QMenu>
 #include <QTreeWidget>
@@ -128,6 +134,61 @@ TEST_P(DocCommandsTest, LaterRegistrationsReplaceACommand) {
     listtest::SetRights(false, {});
     w->WinCmdMsg(kTestID);
     EXPECT_EQ(ran, 2);
+}
+
+TEST_P(DocCommandsTest, AMemberCardIsReportedLostAndFoundAfterItsPassword) {
+    // The shipped member table keeps the card state as its text.
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Member (ID, Code, UseFlag) Values (1, 'M1', ?)"),
+                                {QStringLiteral("不可用")}))
+        << conn().LastError().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("Select UseFlag From Member Where ID=1")).toString(), QStringLiteral("不可用"));
+
+    // The ledger stands in for a card list: its records get a card state and a password.
+    ASSERT_NO_FATAL_FAILURE(equipment(2));
+    for (const char* column : {"UseFlag", "pwd"})
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table EquipMent Add Column %1 text").arg(QLatin1String(column))))
+            << conn().LastError().toStdString();
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update EquipMent Set UseFlag=?, pwd=? Where ID=1"),
+                                {QStringLiteral("可用"), mdlPassword::HashPassword(QStringLiteral("1234"))}));
+    auto w = openLedger();
+    w->SetSoftID(3); // member cards ask for the card's password
+    vgrid::FlexGrid* g = w->grdPage;
+    const int col = g->Cols();
+    g->SetCols(col + 1);
+    g->SetColKey(col, QStringLiteral("UseFlag"));
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1}));
+    g->SetTextMatrix(g->Row(), col, QStringLiteral("可用"));
+    const auto stored = [&] {
+        return scalar(QStringLiteral("Select UseFlag From EquipMent Where ID=1")).toString();
+    };
+    struct Case {
+        long id;
+        const char* typed;
+        const char* says; // empty: nothing said
+        const char* state; // stored and shown after
+    };
+    const Case cases[] = {
+        {20031, "9999", "密码错误，请重新输入！", "可用"},
+        {20031, "1234", "", "不可用"},
+        {20031, "1234", "该卡已经挂失!", "不可用"},
+        {20032, "1234", "", "可用"},
+        {20032, "1234", "该卡还未挂失!", "可用"},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromLatin1(c.typed);
+        script.steps.push_back([typed](QDialog& d) {
+            auto& box = dynamic_cast<dlgInput&>(d);
+            QTest::keyClicks(box.txtInput, typed);
+            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        });
+        boxes.Clear();
+        w->WinCmdMsg(c.id);
+        const std::string label = std::to_string(c.id) + " " + c.typed;
+        EXPECT_EQ(boxes.Count() ? boxes.LastPrompt() : QString(), QString::fromUtf8(c.says)) << label;
+        EXPECT_EQ(stored(), QString::fromUtf8(c.state)) << label;
+        EXPECT_EQ(g->TextMatrix(g->Row(), col), QString::fromUtf8(c.state)) << label;
+    }
+    EXPECT_TRUE(script.steps.empty());
 }
 
 VR_INSTANTIATE_DB_TEST(DocCommandsTest);

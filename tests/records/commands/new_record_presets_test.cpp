@@ -1,11 +1,13 @@
 // What a new record shows before the user types anything, by record kind: the maker, the group of
 // the list, the running hours of its equipment, the previous values of a transfer, and kinds whose
-// owning record is missing still getting the other presets.
+// owning record is missing still getting the other presets; the kind's automatic codes.
 #include "records/input/input_fixture.h"
 
 #include "records/input/doc_open.h"
 #include "records/input/new_record_presets.h"
 
+#include <QDate>
+#include <iterator>
 #include <map>
 
 using namespace inputtest;
@@ -79,6 +81,36 @@ TEST_P(NewRecordPresetsTest, EachKindGetsItsPresets) {
     EXPECT_EQ(script().shown, 6);
     EXPECT_EQ(mdlDoc::EquipRunningHours(7), 6.5);
     EXPECT_EQ(mdlDoc::EquipRunningHours(9), 0);
+}
+
+TEST_P(NewRecordPresetsTest, NewRecordsShowTheirKindsNextAutomaticCodes) {
+    const auto [groupID, groupName] = firstGroup();
+    addEquipment(7, QStringLiteral("SB-007"), QStringLiteral("车床"), groupID); // bar code 690001
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    exec(QStringLiteral("Insert Into Equip_WX (BillCode, ObjID) Values (?, 7)"), {QStringLiteral("WX") + day + QStringLiteral("-003")});
+    exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name) Values (1, 'GYS00004', '甲')"));
+    struct Case {
+        long kind;
+        const char* table;
+        const char* groupTable;
+        long owner;
+        const char* field;
+        QString expected;
+    };
+    const Case cases[] = {
+        // Numbered kinds: the next number after the highest of the prefix (and the day; three digits).
+        {1011, "Pub_Vender", "Pub_VenGroup", 0, "Code", QStringLiteral("GYS00005")},
+        {6003, "Equip_WX", "", 7, "BillCode", QStringLiteral("WX") + day + QStringLiteral("-004")},
+        // The ledger numbers no code of its own, but every new record gets the next bar code.
+        {6020, "EquipMent", "Equip_Group", groupID, "Code", QString()},
+        {6020, "EquipMent", "Equip_Group", groupID, "BarCode", QStringLiteral("00690002")},
+    };
+    for (const Case& c : cases) {
+        auto shown = openNew(c.kind, QString::fromLatin1(c.table), c.owner, nullptr, {c.field},
+                             QString::fromLatin1(c.groupTable));
+        EXPECT_EQ(shown[QString::fromLatin1(c.field)], c.expected) << c.kind << " " << c.field;
+    }
+    EXPECT_EQ(script().shown, int(std::size(cases)));
 }
 
 VR_INSTANTIATE_DB_TEST(NewRecordPresetsTest);

@@ -6,9 +6,15 @@
 #include "data/modal_script.h"
 #include "data/tree_index.h"
 #include "records/commands/toolbar_commands.h"
+#include "records/input/list_grid_events.h"
 #include "security/perm_check.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace cmdtest;
@@ -91,6 +97,72 @@ TEST_P(ToolbarCommandsTest, RowsDroppedOnAGroupMoveOnlyIntoTheUsersGroups) {
     EXPECT_EQ(groupOf(3), 5);
     // A drop without rows of a list grid moves nothing.
     EXPECT_EQ(mdlDoc::DropRowsOnGroup(*w, nullptr, groupNode(*w, 5, QStringLiteral("锅炉"))), 0);
+}
+
+TEST_P(ToolbarCommandsTest, RowsDraggedWithTheMouseOntoAGroupMoveThere) {
+    ASSERT_NO_FATAL_FAILURE(equipment(3)); // 1, 2 in group 1; 3 in group 6
+    mdlDoc::InstallListGridEvents();        // the list's rows start drags, as in the program
+    auto w = openLedger();
+    // The tree shows the list's group and the target group.
+    QTreeWidgetItem* shownGroup = groupNode(*w, 1, QStringLiteral("生产设备"));
+    QTreeWidgetItem* target = groupNode(*w, 4, QStringLiteral("运输车辆"));
+    w->treeGroup->setCurrentItem(shownGroup);
+    for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
+        QTest::qWait(10);
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1, 2}));
+    vgrid::FlexGrid* g = w->grdPage;
+    QWidget* rows = g->viewport();
+    const QPoint from = rows->mapFrom(g, g->CellRect(w->FindRecordRow(1), 1).center());
+    // The drag starts once the pressed mouse moved far enough over the list.
+    mdlIndex::gDragSource = nullptr;
+    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(0, QApplication::startDragDistance() + 5),
+                     rows->mapToGlobal(from), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows, &move);
+    ASSERT_EQ(mdlIndex::gDragSource, g);
+    // (The drag takes the release, over the tree.)
+    QList<qint64> dragged;
+    for (int i = 0; i < g->SelectedRows(); ++i)
+        dragged << g->TextMatrix(g->SelectedRow(i), g->ColIndex(QStringLiteral("ID"))).toLongLong();
+    EXPECT_EQ(dragged, (QList<qint64>{1, 2})); // pressing a selected row keeps the selection
+    ASSERT_FALSE(dragged.isEmpty());
+
+    w->treeGroup->scrollToItem(target);
+    QWidget* tree = w->treeGroup->viewport();
+    const QPoint over = w->treeGroup->visualItemRect(target).center();
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-vr-list-rows"), QByteArray());
+    // A drag that carries no rows of a list: refused.
+    QMimeData other;
+    other.setText(QStringLiteral("x"));
+    QDragEnterEvent foreign(over, Qt::MoveAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &foreign);
+    EXPECT_FALSE(foreign.isAccepted());
+    // Over the group the list shows: refused.
+    QDragMoveEvent home(w->treeGroup->visualItemRect(shownGroup).center(), Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(tree, &home);
+    EXPECT_FALSE(home.isAccepted());
+    // The list's rows over the group: accepted as a move, the group highlighted.
+    QDragEnterEvent enter(over, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent hover(over, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &hover);
+    ASSERT_TRUE(hover.isAccepted());
+    EXPECT_EQ(hover.dropAction(), Qt::MoveAction);
+    EXPECT_EQ(w->treeGroup->property("DropHighlight").toString(), QStringLiteral("4K"));
+    QDropEvent drop(QPointF(over), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &drop);
+    // The source keeps its rows; the records are in the group now and the list shows it.
+    EXPECT_EQ(drop.dropAction(), Qt::IgnoreAction);
+    for (qint64 id : dragged)
+        EXPECT_EQ(groupOf(int(id)), 4) << id;
+    EXPECT_EQ(groupOf(3), 6);
+    EXPECT_EQ(w->mCurGroupIndex, 4);
+    EXPECT_EQ(w->RecordCount(), dragged.size());
+    EXPECT_TRUE(w->treeGroup->property("DropHighlight").toString().isEmpty());
+    mdlIndex::gDragSource = nullptr;
 }
 
 TEST_P(ToolbarCommandsTest, ToolbarKeysAreReadInAnyLetterCase) {

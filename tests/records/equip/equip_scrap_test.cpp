@@ -1,4 +1,5 @@
-// The scrap copy of an equipment row and the equipment issued to a project, on both engines.
+// The scrap copy of an equipment row (by the class of each column's type) and the equipment issued
+// to a project, on both engines.
 #include "core/msg_box.h"
 #include "records/equip/equip_scrap.h"
 #include "equip_fixture.h"
@@ -57,6 +58,92 @@ TEST_P(EquipScrapTest, EquipmentIssuedToAProject) {
     ASSERT_TRUE(rs);
     EXPECT_TRUE(rs->EOF_());
 }
+
+// The copy converts by the class of each column's type, on two small tables of the same names.
+class ScrapTypeRulesTest : public vrtest::DbTest {
+protected:
+    vrtest::TestProgramDir dir;
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(R"(
+table EquipMent
+    ID long key
+    Code text
+    Name text
+    Price money
+    Amount double
+    BuyDate date
+    Retired bool
+    Remark memo
+    OnlyHere text
+table Equip_BF
+    ID long key
+    Code text
+    Name text
+    Price money
+    Amount double
+    BuyDate date
+    Retired bool
+    Remark memo
+    DelReason text
+)"));
+    }
+    void exec(const QString& sql, const QVariantList& params = {}) {
+        ASSERT_TRUE(conn().ExecuteP(sql, params)) << sql.toStdString() << conn().LastError().toStdString();
+    }
+    // The copy's cells: Null as "null", a date as its day, a yes/no as 0/1.
+    QString copyOf(long id) {
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select Code, Name, Price, Amount, BuyDate, Retired, Remark, DelReason From Equip_BF Where ID=?"),
+            {qlonglong(id)});
+        if (!rs || rs->EOF_()) return QStringLiteral("<none>");
+        QStringList cells;
+        for (int i = 0; i < rs->FieldCount(); ++i) {
+            const QVariant v = rs->Value(i);
+            if (v.isNull())
+                cells << QStringLiteral("null");
+            else if (i == 4)
+                cells << v.toDateTime().date().toString(Qt::ISODate);
+            else if (i == 5)
+                cells << QString::number(v.toBool() ? 1 : 0);
+            else
+                cells << v.toString();
+        }
+        return cells.join(u'|');
+    }
+};
+
+TEST_P(ScrapTypeRulesTest, EachColumnIsCopiedByTheClassOfItsType) {
+    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, Price, Amount, BuyDate, Retired, Remark, OnlyHere) "
+                        "Values (1, 'E1', Null, Null, Null, Null, Null, Null, 'x')"));
+    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, Price, Amount, BuyDate, Retired, Remark, OnlyHere) "
+                        "Values (2, 'E2', '车床', 1200.5, 2.5, ?, ?, '旧', 'y')"),
+         {QDateTime(QDate(2024, 3, 1), QTime(0, 0)), true});
+    struct Case {
+        long id;
+        const char* copy;
+    };
+    std::vector<Case> cases = {
+        // Empty texts are "", empty numbers and dates Null, an empty yes/no False; a column the copy's
+        // table lacks is left out.
+        {1, "E1||null|null|null|0||null"},
+        {2, "E2|车床|1200.5|2.5|2024-03-01|1|旧|null"},
+    };
+    if (!isPg()) {
+        // Only SQLite lets a date column hold a text that is no date: the copy takes Null.
+        exec(QStringLiteral("Insert Into EquipMent (ID, Code, BuyDate, Retired) Values (3, 'E3', 'soon', 0)"));
+        cases.push_back({3, "E3||null|null|null|0||null"});
+    }
+    MsgBoxCapture boxes;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(mdlDoc::FileEquipScrapCopy(conn(), c.id)) << c.id;
+        EXPECT_EQ(copyOf(c.id), QString::fromUtf8(c.copy)) << c.id;
+    }
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
+VR_INSTANTIATE_DB_TEST(ScrapTypeRulesTest);
 
 VR_INSTANTIATE_DB_TEST(EquipScrapTest);
 

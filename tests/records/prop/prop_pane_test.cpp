@@ -1,7 +1,8 @@
 // The equipment ledger's property tabs as a user meets them: the tabs of the shipped tab set, the
 // rows and totals of the selected equipment, switching rows and tabs, adding and deleting a tab
 // row, the remark, copying rows onto other equipment, the tab toolbar by content kind and the
-// plan link of a plan list.
+// plan link of a plan list, the picture modes of the 查看 menu and command 21.
+#include "app/sys_parms.h"
 #include "app/user_settings.h"
 #include "core/settings_store.h"
 #include "data/grid_oper_cols.h"
@@ -10,6 +11,7 @@
 #include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
+#include "records/commands/doc_commands.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
@@ -21,6 +23,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -452,6 +455,62 @@ TEST_P(PropPaneTest, ThePictureTabListsTheFilesOfTheRecordByBrowseMode) {
     w->WinCmdMsg(1124);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【图片】功能暂未提供。"));
     gSettings.ImgBrowMode = 0;
+}
+
+TEST_P(PropPaneTest, TheFindMenuKeepsTheBrowseModeAndCommand21KeepsPicturesAsFiles) {
+    struct Restore {
+        ~Restore() { gParms.ImgSaveMode = 0, gSettings.ImgBrowMode = 0; }
+    } restore;
+    gParms.ImgSaveMode = 0;
+    gSettings.ImgBrowMode = 0;
+    mdlDoc::InstallDocCommands();
+    QStringList pictureActions;
+    mdlLinks::Records().pictureCommand = [&](const QString& action, QWidget*, QListWidget*, vgrid::FlexGrid*,
+                                             const QString&, qint64, const QString&, long, int) {
+        pictureActions << action;
+        return false;
+    };
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    auto* menu = w->findChild<QMenu*>(QStringLiteral("FindMenu"));
+    ASSERT_TRUE(menu);
+    auto item = [&](const char* key) {
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(key)) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(item("FindHttp") && item("FindGrid"));
+    // A row written meanwhile shows once a mode is chosen: the tab is loaded again.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_WX (ObjID, BillCode) Values (1, 'WX-8')")));
+    item("FindHttp")->trigger();
+    EXPECT_EQ(gSettings.ImgBrowMode, 1);
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ImgBrowMode"), -1).toInt(), 1);
+    EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2", "WX-8"}));
+    item("FindGrid")->trigger();
+    EXPECT_EQ(gSettings.ImgBrowMode, 3);
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ImgBrowMode"), -1).toInt(), 3);
+    // The items answer to their exact keys only.
+    w->ToolButtonClick(w->tbrPropEx, QStringLiteral("findhttp"));
+    EXPECT_EQ(gSettings.ImgBrowMode, 3);
+
+    // Pictures in the thumbnail list: the view command opens from the folder whatever the mode.
+    gSettings.ImgBrowMode = 2;
+    w->WinCmdMsg(1131);
+    EXPECT_EQ(pictureActions, QStringList{"open"});
+    EXPECT_EQ(gSettings.ImgBrowMode, 0);
+    // Command 21 keeps pictures as files from now on: the table mode opens by address instead,
+    // and with no file row nothing opens.
+    w->WinCmdMsg(21);
+    EXPECT_EQ(gParms.ImgSaveMode, 1);
+    gSettings.ImgBrowMode = 2;
+    MailCatcher web;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &web, "open");
+    w->WinCmdMsg(1131);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    EXPECT_EQ(pictureActions, QStringList{"open"});
+    EXPECT_EQ(gSettings.ImgBrowMode, 2);
+    EXPECT_TRUE(web.urls.isEmpty());
 }
 
 TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
