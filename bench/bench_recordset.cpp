@@ -218,6 +218,11 @@ long long heapNow() {
     return (long long)mallinfo2().uordblks;
 }
 
+// Seconds spent sampling the heap, left out of the timings: mallinfo2 walks every free chunk, which
+// costs a fragmented heap far more than a tidy one and so would be charged to the side that holds
+// more memory.
+double gUntimed = 0;
+
 // Seconds of this thread's processor time on SQLite, where the engine works in this thread (a busy
 // machine then does not blur the ratio); wall-clock seconds on the server, which works elsewhere.
 double clockNow(Engine e) {
@@ -230,12 +235,14 @@ double clockNow(Engine e) {
 template <class Ours, class Bare> void paired(benchmark::State& state, Engine e, Ours ours, Bare bare) {
     double oursTotal = 0, bareTotal = 0;
     for (auto _ : state) {
+        gUntimed = 0;
         double t = clockNow(e);
         ours();
-        const double a = clockNow(e) - t;
+        const double a = clockNow(e) - t - gUntimed;
+        gUntimed = 0;
         t = clockNow(e);
         bare();
-        const double b = clockNow(e) - t;
+        const double b = clockNow(e) - t - gUntimed;
         oursTotal += a;
         bareTotal += b;
         state.SetIterationTime(a);
@@ -370,6 +377,14 @@ void addManyInOneTransaction(benchmark::State& state, Engine e) {
         });
 }
 
+// The heap's size now; its sampling is not timed.
+long long heapSample(Engine e) {
+    const double t = clockNow(e);
+    const long long h = heapNow();
+    gUntimed += clockNow(e) - t;
+    return h;
+}
+
 // Every field of every row, moving forward; the heap's peak above where it started, for both sides.
 void walk(benchmark::State& state, Engine e, bool detached) {
     Fixture* f = fixture(e);
@@ -380,7 +395,7 @@ void walk(benchmark::State& state, Engine e, bool detached) {
     paired(
         state, e,
         [&] {
-            const long long base = heapNow();
+            const long long base = heapSample(e);
             RecordsetPtr rs = f->conn->OpenRecordset(sql, 2, 3, 3, kPage);
             if (detached) rs->Detach();
             const int n = rs->FieldCount();
@@ -388,15 +403,15 @@ void walk(benchmark::State& state, Engine e, bool detached) {
             for (; !rs->EOF_(); rs->MoveNext()) {
                 for (int c = 0; c < n; ++c)
                     benchmark::DoNotOptimize(rs->Value(c));
-                if ((++k & 8191) == 0) oursPeak = std::max(oursPeak, heapNow() - base);
+                if ((++k & 8191) == 0) oursPeak = std::max(oursPeak, heapSample(e) - base);
             }
-            oursPeak = std::max(oursPeak, heapNow() - base);
+            oursPeak = std::max(oursPeak, heapSample(e) - base);
             rows = k;
         },
         [&] {
-            const long long base = heapNow();
+            const long long base = heapSample(e);
             bare.run(bareSql, {}, [&](long long k) {
-                if ((k & 8191) == 0) barePeak = std::max(barePeak, heapNow() - base);
+                if ((k & 8191) == 0) barePeak = std::max(barePeak, heapSample(e) - base);
             });
         });
     state.counters["rows"] = double(rows);

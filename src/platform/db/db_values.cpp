@@ -3,43 +3,129 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <ctime>
 
 namespace vdb {
 
+namespace {
+
+quint64 bitsOf(const QDateTime& d) {
+    quint64 b;
+    std::memcpy(&b, &d, std::min(sizeof b, sizeof d));
+    return b;
+}
+
+// Qt keeps a local date and time in one word: flags in the low byte, the local milliseconds since
+// 1970 above them. True when this Qt does so (checked once on two values it made itself).
+bool shortLocalWords() {
+    static const bool ok = [] {
+        if constexpr (sizeof(QDateTime) != sizeof(quint64)) return false;
+        const QDate d(2001, 2, 3);
+        const QDateTime a(d, QTime(0, 0)), b(d, QTime(13, 14, 15, 16));
+        const quint64 x = bitsOf(a), y = bitsOf(b);
+        return (x & 1) && (x & 0xff) == (y & 0xff) &&
+               (y >> 8) - (x >> 8) == quint64(b.time().msecsSinceStartOfDay());
+    }();
+    return ok;
+}
+
+// Days whose local time runs at one offset from UTC all day, as Qt made their midnight. Qt makes a
+// local date and time through the C library's mktime (several zone look-ups each time); within such a
+// day every time is that midnight plus its milliseconds, so the same value is had by adding them.
+// Days with a change of offset or of summer time go to Qt every time. Per thread, and dropped when
+// the zone changes (tzset sets these globals anew).
+struct DayWords {
+    struct Day {
+        qint64 jd = std::numeric_limits<qint64>::min();
+        quint64 midnight = 0;
+        bool steady = false;
+    };
+    static constexpr int kDays = 4096; // about eleven years before days push each other out
+    Day days[kDays];
+    const char* zone0 = nullptr;
+    const char* zone1 = nullptr;
+    long zoneOffset = 0;
+    int zoneDst = 0;
+};
+
+QDateTime localDateTime(QDate date, QTime time) {
+    if (!shortLocalWords()) return QDateTime(date, time);
+    static thread_local std::unique_ptr<DayWords> cache;
+    if (!cache) cache = std::make_unique<DayWords>();
+    DayWords& c = *cache;
+    if (c.zone0 != tzname[0] || c.zone1 != tzname[1] || c.zoneOffset != timezone || c.zoneDst != daylight) {
+        for (DayWords::Day& d : c.days)
+            d.jd = std::numeric_limits<qint64>::min();
+        c.zone0 = tzname[0];
+        c.zone1 = tzname[1];
+        c.zoneOffset = timezone;
+        c.zoneDst = daylight;
+    }
+    const qint64 jd = date.toJulianDay();
+    DayWords::Day& day = c.days[jd & (DayWords::kDays - 1)];
+    if (day.jd != jd) {
+        const QDateTime a(date, QTime(0, 0)), b(date, QTime(12, 0)), z(date, QTime(23, 59, 59, 999));
+        day.jd = jd;
+        day.midnight = bitsOf(a);
+        day.steady = a.isValid() && a.offsetFromUtc() == b.offsetFromUtc() &&
+                     a.offsetFromUtc() == z.offsetFromUtc() && a.isDaylightTime() == b.isDaylightTime() &&
+                     a.isDaylightTime() == z.isDaylightTime() && (bitsOf(a) & 0xff) == (bitsOf(b) & 0xff) &&
+                     (bitsOf(a) & 0xff) == (bitsOf(z) & 0xff) &&
+                     (bitsOf(z) >> 8) - (bitsOf(a) >> 8) == quint64(z.time().msecsSinceStartOfDay());
+    }
+    if (!day.steady) return QDateTime(date, time);
+    const quint64 word = day.midnight + (quint64(time.msecsSinceStartOfDay()) << 8);
+    QDateTime out; // a one-word value like the one written over it
+    std::memcpy(static_cast<void*>(&out), &word, sizeof word);
+    return out;
+}
+
+} // namespace
+
 // Accepts "yyyy-M-d", "yyyy/M/d", with an optional "h:m[:s]" after a blank or a "T".
 QVariant DateFromText(const QString& text) {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty()) return {};
     int i = 0;
-    const int n = t.size();
+    const int n = int(t.size());
+    auto digit = [&](int at) {
+        const char16_t u = t[at].unicode();
+        if (u >= u'0' && u <= u'9') return int(u - u'0');
+        return u < 128 || !t[at].isDigit() ? -1 : t[at].digitValue();
+    };
     auto number = [&](int maxDigits, int* out) {
-        int start = i, v = 0;
-        while (i < n && i - start < maxDigits && t[i].isDigit())
-            v = v * 10 + t[i++].digitValue();
+        int start = i, v = 0, dv;
+        while (i < n && i - start < maxDigits && (dv = digit(i)) >= 0) {
+            v = v * 10 + dv;
+            ++i;
+        }
         *out = v;
         return i > start;
     };
     int y, mo, d, h = 0, mi = 0, s = 0;
-    if (!number(4, &y) || i >= n || (t[i] != '-' && t[i] != '/')) return {};
+    if (!number(4, &y) || i >= n || (t[i] != u'-' && t[i] != u'/')) return {};
     const QChar sep = t[i++];
     if (!number(2, &mo) || i >= n || t[i] != sep) return {};
     ++i;
     if (!number(2, &d)) return {};
     if (i < n) {
-        if (t[i] != ' ' && t[i] != 'T') return {};
-        while (i < n && (t[i] == ' ' || t[i] == 'T'))
+        if (t[i] != u' ' && t[i] != u'T') return {};
+        while (i < n && (t[i] == u' ' || t[i] == u'T'))
             ++i;
-        if (!number(2, &h) || i >= n || t[i] != ':') return {};
+        if (!number(2, &h) || i >= n || t[i] != u':') return {};
         ++i;
         if (!number(2, &mi)) return {};
-        if (i < n && t[i] == ':') {
+        if (i < n && t[i] == u':') {
             ++i;
             if (!number(2, &s)) return {};
-            if (i < n && t[i] == '.') { // fractions of a second are dropped
+            if (i < n && t[i] == u'.') { // fractions of a second are dropped
                 ++i;
-                while (i < n && t[i].isDigit())
+                while (i < n && digit(i) >= 0)
                     ++i;
             }
         }
@@ -48,7 +134,7 @@ QVariant DateFromText(const QString& text) {
     QDate date(y, mo, d);
     QTime time(h, mi, s);
     if (!date.isValid() || !time.isValid()) return {};
-    return QDateTime(date, time);
+    return localDateTime(date, time);
 }
 
 void FixLocalZone() {

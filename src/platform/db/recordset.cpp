@@ -217,15 +217,22 @@ Field Recordset::Fields(const QString& name) {
 void Recordset::ensureCurrent() const {
     ensureOpen();
     if (m_edit == EditMode::Add) return;
-    if (m_bof || m_eof || d->deleted.count(m_pos) || !haveRow(*d, m_pos)) raise(NoCurrentRecord, kNoCurrent);
+    currentRow();
+}
+
+QVector<QVariant>* Recordset::currentRow() const {
+    if (m_bof || m_eof || d->deleted.count(m_pos)) raise(NoCurrentRecord, kNoCurrent);
+    d->lastFetchError.clear();
+    if (QVector<QVariant>* r = d->row(m_pos)) return r;
+    if (!d->lastFetchError.isEmpty()) raise(vb::ErrNo::DbFailure, d->lastFetchError);
+    raise(NoCurrentRecord, kNoCurrent);
 }
 
 QVariant Recordset::Value(int index) const {
     ensureOpen();
     if (index < 0 || index >= d->columns.size()) FieldAt(index); // raises
     if (m_edit != EditMode::None) return m_buffer[index];
-    ensureCurrent();
-    QVariant& v = (*d->row(m_pos))[index];
+    QVariant& v = (*currentRow())[index];
     // Dates arrive as text; only the ones read are made dates, once.
     if (v.typeId() == QMetaType::QString && FieldType::IsDate(d->columns[index].adoType)) {
         QVariant date = DateFromText(v.toString());

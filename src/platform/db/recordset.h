@@ -132,6 +132,7 @@ private:
 
     void ensureOpen() const;
     void ensureCurrent() const;
+    QVector<QVariant>* currentRow() const; // the current row's values; raises when there is none
     int fieldIndexOrRaise(const QString& name) const;
     int nextVisible(int from, int step) const; // first row from `from` on that is not deleted, -1 none
     void settle(int logical, bool forward);
