@@ -1,6 +1,7 @@
 #include "control_item.h"
 
 #include "control_items.h"
+#include "data/grid_oper_cols.h"
 #include "data/tree_index.h"
 #include "field_values.h"
 #include "field_widgets.h"
@@ -99,6 +100,7 @@ void ControlItem::Init(QWidget* ctl, ControlItems* parnt) {
     }
     m_owner = parnt;
     connectEvents();
+    MarkClean();
 }
 
 void ControlItem::SetContainer(QWidget* frameP) {
@@ -339,6 +341,17 @@ void ControlItem::SetFocus() {
     }
 }
 
+QString ControlItem::StateText() const {
+    switch (ControlType) {
+    case CtrlType::VSFlexGrid:
+        return Grid ? mdlGridEx::GridToJSON(Grid) : QString();
+    case CtrlType::UpDown:
+        return updDown ? QString::number(updDown->Value()) : QString();
+    default:
+        return Text();
+    }
+}
+
 void ControlItem::MoveStep(int lHeight) {
     if (!mCtrl) return;
     PlaceTwips(mCtrl, TwipsLeft(mCtrl), TwipsTop(mCtrl) + lHeight, TwipsWidth(mCtrl), TwipsHeight(mCtrl));
@@ -347,53 +360,60 @@ void ControlItem::MoveStep(int lHeight) {
 // ---- events -----------------------------------------------------------------------------------
 
 void ControlItem::connectEvents() {
-    auto owner = [this] { return Owner(); };
+    // Each change raises the field's own event first, then tells whether the value changed; a
+    // multi-line box raises no event of its own (its rules live elsewhere) but still tells.
+    // A handler may clear the form, and this item with it: checked before telling.
+    auto changed = [this] {
+        QPointer<ControlItem> self(this);
+        if (ControlItems* o = Owner()) o->Notify_Change(this);
+        if (self && Owner()) Owner()->Notify_Edit(this);
+    };
+    auto clicked = [this] {
+        QPointer<ControlItem> self(this);
+        if (ControlItems* o = Owner()) o->Notify_Click(this);
+        if (self && Owner()) Owner()->Notify_Edit(this);
+    };
+    auto edited = [this] {
+        if (ControlItems* o = Owner()) o->Notify_Edit(this);
+    };
     if (txtBox) {
-        connect(txtBox, &QLineEdit::textChanged, this, [this, owner] {
-            if (owner()) owner()->Notify_Change(this);
-        });
+        connect(txtBox, &QLineEdit::textChanged, this, changed);
         txtBox->installEventFilter(this);
     }
-    if (cmbBox) {
-        connect(cmbBox, &QComboBox::currentIndexChanged, this, [this, owner] {
-            if (owner()) owner()->Notify_Click(this);
-        });
-        cmbBox->installEventFilter(this);
-        if (cmbBox->lineEdit()) cmbBox->lineEdit()->installEventFilter(this);
-    }
-    if (cmbTree) {
-        connect(cmbTree, &QComboBox::currentIndexChanged, this, [this, owner] {
-            if (owner()) owner()->Notify_Click(this);
-        });
-        cmbTree->installEventFilter(this);
-        if (cmbTree->lineEdit()) cmbTree->lineEdit()->installEventFilter(this);
+    if (txtBoxMul) connect(txtBoxMul, &QPlainTextEdit::textChanged, this, edited);
+    for (QComboBox* combo :
+         {static_cast<QComboBox*>(cmbBox.data()), static_cast<QComboBox*>(cmbTree.data())}) {
+        if (!combo) continue;
+        connect(combo, &QComboBox::currentIndexChanged, this, clicked);
+        connect(combo, &QComboBox::editTextChanged, this, edited);
+        combo->installEventFilter(this);
+        if (combo->lineEdit()) combo->lineEdit()->installEventFilter(this);
     }
     if (dtp) {
-        connect(dtp, &QDateTimeEdit::dateTimeChanged, this, [this, owner] {
-            if (owner()) owner()->Notify_Change(this);
-        });
-        connect(dtp, &VbDatePicker::Clicked, this, [this, owner] {
-            if (owner()) owner()->Notify_Click(this);
+        connect(dtp, &QDateTimeEdit::dateTimeChanged, this, changed);
+        connect(dtp, &VbDatePicker::Clicked, this, [this] {
+            if (ControlItems* o = Owner()) o->Notify_Click(this);
         });
     }
-    if (chkBox)
-        connect(chkBox, &QCheckBox::stateChanged, this, [this, owner] {
-            if (owner()) owner()->Notify_Click(this);
-        });
+    if (chkBox) connect(chkBox, &QCheckBox::stateChanged, this, clicked);
     if (cmdButton)
-        connect(cmdButton, &QPushButton::clicked, this, [this, owner] {
-            if (owner()) owner()->Notify_Click(this);
+        connect(cmdButton, &QPushButton::clicked, this, [this] {
+            if (ControlItems* o = Owner()) o->Notify_Click(this);
         });
     if (updDown) {
-        connect(updDown, &VbUpDown::Change, this, [this, owner] {
-            if (owner()) owner()->Notify_Change(this);
+        connect(updDown, &VbUpDown::Change, this, changed);
+        connect(updDown, &VbUpDown::UpClick, this, [this] {
+            if (ControlItems* o = Owner()) o->Notify_UpClick(this);
         });
-        connect(updDown, &VbUpDown::UpClick, this, [this, owner] {
-            if (owner()) owner()->Notify_UpClick(this);
+        connect(updDown, &VbUpDown::DownClick, this, [this] {
+            if (ControlItems* o = Owner()) o->Notify_DownClick(this);
         });
-        connect(updDown, &VbUpDown::DownClick, this, [this, owner] {
-            if (owner()) owner()->Notify_DownClick(this);
-        });
+    }
+    if (Grid) {
+        connect(Grid, &vgrid::FlexGrid::AfterEdit, this, edited);
+        connect(Grid->model(), &QAbstractItemModel::rowsInserted, this, edited);
+        connect(Grid->model(), &QAbstractItemModel::rowsRemoved, this, edited);
+        connect(Grid->model(), &QAbstractItemModel::modelReset, this, edited);
     }
 }
 

@@ -93,12 +93,19 @@ public:
     void SetFocus();
     void MoveStep(int lHeight);
 
+    // The value the record would take from the field, in one text for any kind (a field grid: its
+    // rows as JSON). Compared with the value at the last MarkClean to tell whether it changed.
+    QString StateText() const;
+    void MarkClean() { m_clean = StateText(); }
+    bool IsChanged() const { return StateText() != m_clean; }
+
     ControlItems* Owner() const;
 
 private:
     QPointer<QObject> m_owner; // the ControlItems
     int m_gridTag = 0;
     bool m_inKey = false;
+    QString m_clean; // StateText at the last MarkClean (the empty control at Init)
 
     QWidget* textWidget() const; // the single-line box, else the pooled one
     void connectEvents();

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
@@ -524,11 +525,42 @@ void ControlItems::MoveStep(int lStep) {
 void ControlItems::Notify_Change(ControlItem* item) {
     emit Change(item);
 }
+void ControlItems::Notify_Edit(ControlItem* item) {
+    if (!item || m_quiet > 0 || !isSignalConnected(QMetaMethod::fromSignal(&ControlItems::Edited))) return;
+    if (item->IsChanged()) emit Edited(item);
+}
+
+void ControlItems::MarkClean() {
+    for (const auto& item : m_items)
+        item->MarkClean();
+}
+
+bool ControlItems::IsChanged() const {
+    for (const auto& item : m_items)
+        if (item->IsChanged()) return true;
+    return false;
+}
+
+ControlItems::Quiet::Quiet(ControlItems& items, bool markClean) : m_items(&items), m_markClean(markClean) {
+    ++items.m_quiet;
+}
+
+ControlItems::Quiet::~Quiet() {
+    if (!m_items) return;
+    if (--m_items->m_quiet == 0 && m_markClean) m_items->MarkClean();
+}
+
 void ControlItems::Notify_Validate(ControlItem* item, bool& Cancel) {
     emit Validate(item, Cancel);
 }
 void ControlItems::Notify_GotFocus(ControlItem* item) {
-    emit GotFocus(item);
+    // A list filled on entering the field is no change of its value; what the handlers left is.
+    QPointer<ControlItem> held(item);
+    {
+        Quiet filling(*this);
+        emit GotFocus(item);
+    }
+    if (held) Notify_Edit(item);
 }
 void ControlItems::Notify_LostFocus(ControlItem* item) {
     emit LostFocus(item);

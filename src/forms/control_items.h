@@ -90,6 +90,23 @@ public:
     QVector<ControlItem*> Items() const;
     QVector<ControlItem*> LabelItems() const;
 
+    // Takes the fields' present values as the unchanged ones: after a record was loaded or saved.
+    void MarkClean();
+    bool IsChanged() const; // some field differs from its value at the last MarkClean
+    // While one lives, changes raise no Edited (values being loaded, lists being filled); on leaving
+    // the outermost the fields are taken as unchanged (MarkClean) when markClean is set.
+    class Quiet {
+    public:
+        explicit Quiet(ControlItems& items, bool markClean = false);
+        ~Quiet();
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+    private:
+        QPointer<ControlItems> m_items;
+        bool m_markClean;
+    };
+
     // Writes a text into the field's control; false when the window has no such field. The setter
     // of the date presets (GetDateRange) and of pickers that hand back a value.
     bool SetControlText(const QString& sFieldName, const QString& text);
@@ -106,6 +123,8 @@ public:
     void Notify_UpClick(ControlItem* item);
     void Notify_DownClick(ControlItem* item);
     void Notify_CellButtonClick(ControlItem* item, int& Row, int& Col);
+    // Raises Edited when the item's value now differs from its unchanged one.
+    void Notify_Edit(ControlItem* item);
 
 signals:
     // Arguments after the item are the event's own: a handler connected directly may change them.
@@ -120,6 +139,11 @@ signals:
     void UpClick(ControlItem* ctrlItem);
     void DownClick(ControlItem* ctrlItem);
     void CellButtonClick(ControlItem* ctrlItem, int& Row, int& Col);
+    // A field's value differs from its value at the last MarkClean, whatever the kind of control
+    // (text boxes single- or multi-line, combo boxes typed or chosen, tree combos, date pickers,
+    // check boxes, up-downs, field grids) and whether the user or a rule changed it. Raised after
+    // the field's own Change or Click handlers ran, so a handler that undoes a change raises none.
+    void Edited(ControlItem* ctrlItem);
 
 private:
     QPointer<QWidget> m_frame;
@@ -131,6 +155,7 @@ private:
     int m_gridCount = 0;
     QPointer<mdlControl::VbDatePicker> m_dtpMain;
     bool m_enabled = true;
+    int m_quiet = 0; // depth of the living Quiet scopes
 
     QWidget* host() const; // the frame parent, else the window
     QString frameName() const;

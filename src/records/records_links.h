@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class ControlItems;
 class QDialog;
 class QListWidget;
 class QWidget;
@@ -84,11 +85,19 @@ struct RecordsLinks {
     // header then holds the saved order's Code (the tab adds or refreshes its row itself, so the
     // window does not report back through OrderRowTarget in this case). Empty: "【单据】功能暂未提供。"
     std::function<long(mdlDoc::TabOrder& header, long msgID, QWidget* owner)> showTabOrder;
-    // The after-save rules of a table for the owning record (UpdateRelData), the column formulas
-    // of a grid type for one record (ApplyGridFunc) and the partner totals of an order. Empty:
-    // nothing is recomputed (the business rules are not built yet).
-    std::function<void(const QString& table, qint64 masterID)> updateRelData;
-    std::function<void(const QString& table, qint64 id, long gridType)> applyGridFunc;
+    // The after-save rules of the business rules for one saved row (UpdateRelData): the field
+    // controls of the input window that saved it (none from a list), its table, the owning record's
+    // ID, the row's own ID (0 when the caller gives none) and the caller's page grid (or none); then
+    // the column formulas of a grid type applied to one saved row (ApplyGridFunc): table, row ID,
+    // grid type, group table ("" when none) and owning record ID (0 when none). Both run inside the
+    // caller's transaction and raise a failure. Empty: nothing is recomputed (the business rules
+    // are not built yet). And the partner totals of an order.
+    std::function<void(ControlItems* items, const QString& table, qint64 objID, qint64 recordID,
+                       vgrid::FlexGrid* grid)>
+        updateRelData;
+    std::function<void(const QString& table, qint64 id, long gridType, const QString& groupTable,
+                       qint64 objID)>
+        applyGridFunc;
     std::function<void(const mdlDoc::TabOrder& order)> updateCrmInfoByOrder;
     // Imports rows into a tab's table for the record (the import dialog); empty: "【导入】功能暂未提供。"
     std::function<void(QWidget* owner, qint64 recordID, int gridType, const QString& mainTable,

@@ -325,3 +325,105 @@ TEST(ControlItemsTest, GetDateRangeWritesThroughTheFieldSetter) {
     EXPECT_EQ(host.items.GetItem(QStringLiteral("DateE"))->Text(),
               mdlSystem::GetDateRangeOf(QStringLiteral("本月至今")).EndText);
 }
+
+TEST(ControlItemsTest, EveryFieldKindTellsWhenItsValueChanged) {
+    FormHost host;
+    ControlItems& items = host.items;
+    items.AddCtrl(CtrlType::TextBox, QStringLiteral("Name"), QString(), 0, 0, 2000, 300);
+    items.AddCtrl(CtrlType::TextBox, QStringLiteral("Memo"), QString(), 0, 400, 3000, 600, 1);
+    items.AddCtrl(CtrlType::ComboBox, QStringLiteral("UseState"), QString(), 0, 1100, 2000, 300);
+    items.AddCtrl(CtrlType::ImageCombo, QStringLiteral("GroupID"), QString(), 0, 1500, 2000, 300);
+    items.AddCtrl(CtrlType::DTPicker, QStringLiteral("BuyDate"), QString(), 0, 1900, 2000, 300, 0, 0, 1);
+    items.AddCtrl(CtrlType::CheckBox, QStringLiteral("IsMain"), QString(), 0, 2300, 2000, 300);
+    items.AddCtrl(CtrlType::UpDown, QStringLiteral("UseYears"), QString(), 2000, 0, 350, 300);
+    items.AddCtrl(CtrlType::VSFlexGrid, QStringLiteral("Parts"), QString(), 0, 2700, 4000, 1000);
+    ASSERT_EQ(items.Count(), 8);
+    ControlItem* state = items.GetItem(QStringLiteral("UseState"));
+    state->cmbBox->addItems({QStringLiteral("在用"), QStringLiteral("停用")});
+    fillTree(items.GetItem(QStringLiteral("GroupID"))->cmbTree,
+             {{1, QStringLiteral("车间")}, {2, QStringLiteral("仓库")}});
+    vgrid::FlexGrid* parts = items.GetItem(QStringLiteral("Parts"))->Grid;
+    ASSERT_TRUE(parts);
+    parts->SetCols(2);
+    parts->SetFixedRows(1);
+    parts->SetRows(1);
+    parts->SetColKey(1, QStringLiteral("PartName"));
+    items.MarkClean();
+    host.show();
+
+    QStringList edited;
+    QObject::connect(&items, &ControlItems::Edited, &items,
+                     [&](ControlItem* it) { edited << it->FieldName; });
+    auto field = [&](const char* name) { return items.GetItem(QString::fromLatin1(name)); };
+    struct Case {
+        const char* field;
+        std::function<void()> userChange;
+    };
+    const Case cases[] = {
+        {"Name", [&] { QTest::keyClicks(field("Name")->txtBox, QStringLiteral("Lathe")); }},
+        {"Memo", [&] { QTest::keyClicks(field("Memo")->txtBoxMul, QStringLiteral("memo")); }},
+        {"UseState", [&] { state->cmbBox->setCurrentIndex(1); }},
+        {"UseState", [&] { QTest::keyClicks(state->cmbBox, QStringLiteral("x")); }}, // typed, no entry
+        {"GroupID", [&] { field("GroupID")->cmbTree->setCurrentIndex(1); }},
+        {"BuyDate", [&] { field("BuyDate")->dtp->setDate(QDate(2020, 5, 6)); }},
+        {"IsMain",
+         [&] {
+             QTest::mouseClick(field("IsMain")->chkBox, Qt::LeftButton, {},
+                               QPoint(6, field("IsMain")->chkBox->height() / 2));
+         }},
+        {"UseYears", [&] { field("UseYears")->updDown->stepBy(1); }},
+        {"Parts",
+         [&] {
+             parts->SetRows(2);
+             parts->SetTextMatrix(1, 1, QStringLiteral("轴承"));
+         }},
+    };
+    for (const Case& c : cases) {
+        edited.clear();
+        c.userChange();
+        EXPECT_TRUE(edited.contains(QString::fromLatin1(c.field))) << c.field;
+        EXPECT_TRUE(items.IsChanged()) << c.field;
+        items.MarkClean();
+        EXPECT_FALSE(items.IsChanged()) << c.field;
+    }
+
+    // The same value written again, values loaded quietly, and a click handler that undoes the
+    // click are no change.
+    edited.clear();
+    field("Name")->SetText(QStringLiteral("Lathe"));
+    {
+        ControlItems::Quiet loading(items, true);
+        field("Memo")->SetText(QStringLiteral("装载的"));
+        field("IsMain")->SetText(QStringLiteral("0"));
+    }
+    EXPECT_FALSE(items.IsChanged());
+    auto undo = QObject::connect(&items, &ControlItems::Click, &items, [&](ControlItem* it) {
+        if (it->chkBox && it->chkBox->isChecked()) it->chkBox->setChecked(false);
+    });
+    QTest::mouseClick(field("IsMain")->chkBox, Qt::LeftButton, {},
+                      QPoint(6, field("IsMain")->chkBox->height() / 2));
+    QObject::disconnect(undo);
+    EXPECT_FALSE(field("IsMain")->chkBox->isChecked());
+    EXPECT_TRUE(edited.isEmpty()) << edited.join(u',').toStdString();
+
+    // A list filled on entering the field keeps its value: no change; a value the entry itself
+    // changes is one.
+    QObject::connect(&items, &ControlItems::GotFocus, &items, [&](ControlItem* it) {
+        if (it != state) return;
+        const QString kept = state->Text();
+        state->cmbBox->clear();
+        state->cmbBox->addItems({QStringLiteral("在用"), QStringLiteral("停用"), QStringLiteral("报废")});
+        state->SetText(kept);
+    });
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    state->cmbBox->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(state->cmbBox->count(), 3);
+    EXPECT_TRUE(edited.isEmpty()) << edited.join(u',').toStdString();
+    field("Name")->txtBox->setFocus(Qt::OtherFocusReason);
+    QObject::connect(&items, &ControlItems::GotFocus, &items, [&](ControlItem* it) {
+        if (it == state) state->SetText(QStringLiteral("报废"));
+    });
+    state->cmbBox->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(edited, QStringList{QStringLiteral("UseState")});
+}

@@ -23,6 +23,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -204,6 +205,12 @@ public:
     void cmdAddLike_Click();
     void cmdReadCard_Click();
     void CmdBars_Execute(long id, vgrid::FlexGrid* grid = nullptr);
+    // The context menus of the window's grids, each item carrying its command id for
+    // CmdBars_Execute: mode 0 the page grid, 1 the approval grid, 3 the field grid GridMain(index).
+    void BuildPopupMenu(QMenu& menu, int mode, int index = 0);
+    // Builds the menu and shows it at the mouse; it goes when it closes.
+    void ShowPopupMenu(int mode, int index = 0);
+    long mlngGridMainIndex = 0; // the field grid whose menu was shown last
 
     // ---- the approval panel (dlg_input_ex_auth.cpp) and printing (input_print.cpp) ----------------
     QLabel* lblAuthStatus = nullptr;
@@ -277,6 +284,9 @@ private:
     // closed by the save; the settings stored once.
     bool writeInTransaction(long lOperType);
     void closeBySave();
+    // The caller's grid lists rows of another table that name the record (an approval worklist:
+    // DBID and ObjID): its rows are not the record and are never overwritten with it.
+    bool callerIsWorklist(const vgrid::FlexGrid* grid) const;
     bool m_unloadStored = false;
     void connectFieldPanel();
     // A record not yet written by this window is added; once written, a save writes the same record.

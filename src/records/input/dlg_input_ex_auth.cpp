@@ -131,14 +131,6 @@ void dlgInputEx::setupAuthPanel(QWidget* right) {
             [this](int row, int col, bool& cancel) { grdAuth_BeforeEdit(row, col, cancel); });
     connect(grdAuth, &vgrid::FlexGrid::CellButtonClick, this,
             [this](int row, int col) { grdAuth_CellButtonClick(row, col); });
-    // The toolbar's submit button hands the record to the flow; its print button prints the record
-    // once the save pipeline has saved it.
-    connect(this, &dlgInputEx::TopButtonClicked, this, [this](const QString& key) {
-        if (key == QLatin1String("BatchSubmit"))
-            SaveAuthInfo();
-        else if (key == QLatin1String("Print"))
-            ProcPrintPreview(0, false);
-    });
 }
 
 void dlgInputEx::LoadAuthInfo() {
@@ -406,13 +398,9 @@ bool dlgInputEx::SaveAuthInfo() {
                 MsgBox(QStringLiteral("审批未能保存，记录已保存，流程状态未改变。"), vbExclamation);
                 return false;
             }
-            // The caller's list row shows the record's new state; a worklist row (a row of another
-            // table naming the record by DBID and ObjID) is not the record and is left to its list.
-            if (mGrid && !(mGrid->ColIndex(QStringLiteral("DBID")) >= 0 &&
-                           mGrid->ColIndex(QStringLiteral("ObjID")) >= 0)) {
-                int row = 0;
-                SaveData(row);
-            }
+            // The caller's list row shows the record's new state (a worklist row is left to its list).
+            int row = 0;
+            SaveData(row);
             closeBySave();
             return true;
         },

@@ -3,6 +3,7 @@
 #include "dlg_input_ex.h"
 
 #include "core/error_block.h"
+#include "core/msg_box.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_write.h"
 #include "forms/control_item.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QMenu>
 #include <QPushButton>
 
 void dlgInputEx::connectFieldPanel() {
@@ -23,6 +26,59 @@ void dlgInputEx::connectFieldPanel() {
     connect(cmbFile, &QComboBox::currentTextChanged, this, [this] { cmbFile_Click(); });
     connect(cmdAddLike, &QPushButton::clicked, this, [this] { cmdAddLike_Click(); });
     connect(cmdReadCard, &QPushButton::clicked, this, [this] { cmdReadCard_Click(); });
+    // The right button opens each grid's context menu.
+    auto menuOn = [this](vgrid::FlexGrid* grid, int mode, int index) {
+        if (!grid) return;
+        connect(grid, &vgrid::FlexGrid::MouseDown, this, [this, mode, index](int button, int, int, int) {
+            if (button == 2) ShowPopupMenu(mode, index);
+        });
+    };
+    menuOn(grdPage, 0, 0);
+    menuOn(grdAuth, 1, 0);
+    for (auto* grid : findChildren<vgrid::FlexGrid*>(QStringLiteral("GridMain")))
+        menuOn(grid, 3, grid->property("Index").toInt());
+}
+
+void dlgInputEx::BuildPopupMenu(QMenu& menu, int mode, int index) {
+    ErrorBlock("mdlPublic", "ShowPopupMenu", {}, [&] {
+        auto item = [&](const QString& caption, long id) {
+            QAction* a = menu.addAction(caption);
+            a->setData(qlonglong(id));
+            // Run once the menu has closed and gone: a command may open a modal window.
+            connect(
+                a, &QAction::triggered, this, [this, id] { CmdBars_Execute(id); }, Qt::QueuedConnection);
+        };
+        switch (mode) {
+        case 0:
+            item(QStringLiteral("插入"), 1124);
+            item(QStringLiteral("删除"), 1126);
+            item(QStringLiteral("显示隐藏列"), 3);
+            if (mlngGridType == 5036) item(QStringLiteral("自动盘点资产"), -4);
+            break;
+        case 1:
+            item(QStringLiteral("显示隐藏列"), 4);
+            break;
+        case 3:
+            mlngGridMainIndex = index;
+            item(QStringLiteral("删除"), 5);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void dlgInputEx::ShowPopupMenu(int mode, int index) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("Popup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    BuildPopupMenu(*menu, mode, index);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    // Shown without a loop of its own: it closes on a choice, a click elsewhere or Esc.
+    menu->popup(QCursor::pos());
 }
 
 void dlgInputEx::chkCheckCode_Click() {
@@ -70,11 +126,21 @@ void dlgInputEx::CmdBars_Execute(long id, vgrid::FlexGrid* grid) {
             columns(grdAuth, 95);
             break;
         case 5:
+            if (!grid && mCtrlItems) grid = mCtrlItems->Grid(int(mlngGridMainIndex));
             if (grid) mdlGridEx::GridDelSelRows(grid);
             break;
+        // The page lines are neither loaded nor written back by this window yet: a line inserted,
+        // deleted or filled here would not reach the record, so these say so instead.
+        case 1124:
+            MsgBox(QStringLiteral("【插入物料行】功能暂未提供。"), vbInformation);
+            break;
+        case 1126:
+            MsgBox(QStringLiteral("【删除属性页行】功能暂未提供。"), vbInformation);
+            break;
+        case -4:
+            MsgBox(QStringLiteral("【自动盘点资产】功能暂未提供。"), vbInformation);
+            break;
         default:
-            // Insert (1124), delete (1126) and the stock-taking fill (-4) belong to the page grid's
-            // rules, which offer them with their menu.
             break;
         }
     });

@@ -25,6 +25,7 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/grid/flex_types.h"
 #include "records/approval/doc_delete.h"
+#include "records/records_links.h"
 #include "save_checks.h"
 #include "save_steps.h"
 #include "security/perm_check.h"
@@ -144,6 +145,8 @@ bool dlgInputEx::ProcSave(bool bClose) {
         mblnSaved = false;
         SetAutoCode();
     }
+    // What the window shows now is what a further OK compares with.
+    mCtrlItems->MarkClean();
     mblnChanged = false;
     return true;
 }
@@ -174,21 +177,22 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
         false,
         [&] {
             const mdlDoc::InputSaveSteps& steps = mdlDoc::InputSave();
+            const RecordsLinks& rules = mdlLinks::Records();
             if (mlngGridTypeC > 0 && steps.saveProp) steps.saveProp(*this);
-            if (steps.updateRelData) {
+            if (rules.updateRelData) {
                 if (mlngGridType == 4077 || mlngGridType == 4106)
-                    steps.updateRelData(mCtrlItems.get(), tblName, mlngObjID, 0, nullptr);
+                    rules.updateRelData(mCtrlItems.get(), tblName, mlngObjID, 0, nullptr);
                 else
-                    steps.updateRelData(mCtrlItems.get(), tblName, mlngObjID, mlngID, grdPage);
+                    rules.updateRelData(mCtrlItems.get(), tblName, mlngObjID, mlngID, grdPage);
             }
-            if (steps.applyGridFunc) {
+            if (rules.applyGridFunc) {
                 const QString table = tblName.toUpper();
                 if (table == QLatin1String("HTB") || table == QLatin1String("HT_GCB") ||
                     table == QLatin1String("HT_SKB") || table == QLatin1String("HT_FKMX") ||
                     table == QLatin1String("PUB_CUSTOMER"))
-                    steps.applyGridFunc(tblName, mlngID, mlngGridType, QString(), 0);
+                    rules.applyGridFunc(tblName, mlngID, mlngGridType, QString(), 0);
                 else if (table == QLatin1String("CRM_STOCK"))
-                    steps.applyGridFunc(tblName, mlngID, mlngGridType, TableGroup, mlngObjID);
+                    rules.applyGridFunc(tblName, mlngID, mlngGridType, TableGroup, mlngObjID);
             }
             if (steps.calcProp) steps.calcProp(*this);
             if (!trans.Commit()) vdb::RaiseDbError(*conn);
@@ -243,8 +247,15 @@ bool dlgInputEx::IsCanSaveRecord() {
     return result;
 }
 
+bool dlgInputEx::callerIsWorklist(const vgrid::FlexGrid* grid) const {
+    if (!grid || grid->ColIndex(QStringLiteral("DBID")) < 0 || grid->ColIndex(QStringLiteral("ObjID")) < 0)
+        return false;
+    // A record of such a table is itself one of the rows.
+    return !(mAdoRs && mAdoRs->FieldIndex(QStringLiteral("DBID")) >= 0);
+}
+
 int dlgInputEx::RefreshCallerGrid(long lOperType, vgrid::FlexGrid* grid) {
-    if (!grid) return 0;
+    if (!grid || callerIsWorklist(grid)) return 0;
     int row = 0;
     vdb::SkipFailure([&] {
         if (lOperType == 2 || lOperType == 18) {
@@ -294,10 +305,11 @@ void dlgInputEx::SaveData(int& row) {
             // A group field of another name: the record as its table holds it.
             sql = QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?");
         }
+        const bool worklist = callerIsWorklist(mGrid);
         vdb::RecordsetPtr rs = conn->OpenOrRaise(sql, {qlonglong(mlngID)});
         if (rs->EOF_()) return;
         mAdoRs = rs;
-        if (row >= mGrid->FixedRows() && row < mGrid->Rows())
+        if (!worklist && row >= mGrid->FixedRows() && row < mGrid->Rows())
             mdlGridEx::RefreshGridRowByRs(mGrid, rs.get(), row);
     });
 }
@@ -378,9 +390,11 @@ void dlgInputEx::tbrTop_ButtonClick(const QString& key) {
         } else if (key == QLatin1String("Exec")) {
             QAction* exec = TopButton(key);
             ProcExec(exec && exec->text() == QStringLiteral("执行") ? 1 : 0);
+        } else if (key == QLatin1String("BatchSubmit")) {
+            SaveAuthInfo();
         } else if (key == QLatin1String("Print")) {
-            // Printing follows a save that landed; the printing code answers the signal.
-            if (ProcSave(false)) emit TopButtonClicked(key);
+            // Printing follows a save that landed.
+            if (ProcSave(false)) ProcPrintPreview(0, false);
         } else {
             emit TopButtonClicked(key);
         }

@@ -200,8 +200,12 @@ bool dlgInputEx::Load() {
     }
     vdb::SkipFailure([&] { InitToolbarState(); });
     vdb::SkipFailure([&] { SetControlState(); });
-    // From here on a field the user (or a rule) changes makes the record one to save.
+    // From here on a field the user (or a rule) changes, of whatever kind, makes the record one to
+    // save; the values just loaded are the unchanged ones.
     mblnChanged = false;
-    if (mCtrlItems) connect(mCtrlItems.get(), &ControlItems::Change, this, [this] { mblnChanged = true; });
+    if (mCtrlItems) {
+        mCtrlItems->MarkClean();
+        connect(mCtrlItems.get(), &ControlItems::Edited, this, [this] { mblnChanged = true; });
+    }
     return true;
 }

@@ -120,7 +120,8 @@ void ProcProp(PropPane& pane, long operation, const QVariant& wParam) {
                 const int before = grid->Rows();
                 ObjectDel(tab.GridType, int(msgID), grid, tab.TableName, true, {}, child);
                 if (grid->Rows() != before) {
-                    if (const auto& rules = mdlLinks::Records().updateRelData) rules(tab.TableName, master);
+                    if (const auto& rules = mdlLinks::Records().updateRelData)
+                        rules(nullptr, tab.TableName, master, 0, nullptr);
                     pane.RefreshMainRow(tab.TableName, nullptr);
                     pane.ReloadCurrent();
                 }

@@ -44,10 +44,12 @@ void PropPane::RefreshMainRow(const QString& tableName, const TabOrder* cOrder) 
     if (tableName.toLower() == QLatin1String("jxc_iock")) {
         if (cOrder && links.updateCrmInfoByOrder)
             vdb::SkipFailure([&] { links.updateCrmInfoByOrder(*cOrder); });
-        if (links.updateRelData) vdb::SkipFailure([&] { links.updateRelData(tableName, id); });
+        if (links.updateRelData)
+            vdb::SkipFailure([&] { links.updateRelData(nullptr, tableName, id, 0, nullptr); });
     }
     if (links.applyGridFunc)
-        vdb::SkipFailure([&] { links.applyGridFunc(m_doc.GetTableName(), id, m_doc.GetGridTye()); });
+        vdb::SkipFailure(
+            [&] { links.applyGridFunc(m_doc.GetTableName(), id, m_doc.GetGridTye(), QString(), 0); });
     if (id <= 0) return;
     vdb::SkipFailure([&] { m_doc.mAdoRs = mdlJxc::OpenRsByID(int(id), nullptr, m_doc.GetTableName()); });
     vdb::SkipFailure([&] { m_doc.RefreshRecordRow(id); });

@@ -3,6 +3,7 @@
 // saving again after a print, the close question and the settings kept for the next opening.
 #include "save_fixture.h"
 
+#include "app/user_settings.h"
 #include "core/settings_store.h"
 #include "forms/field_widgets.h"
 #include "platform/grid/flex_types.h"
@@ -12,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -86,6 +89,27 @@ TEST_P(InputSaveTest, OkSavesAnEditIntoTheCallersRowAndClosesTheWindow) {
     EXPECT_EQ(saved.at(0).at(0).toLongLong(), 5);
     EXPECT_EQ(d.mRet, 1);
     EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_P(InputSaveTest, AWorklistCallersRowIsNeverOverwrittenWithTheRecord) {
+    // The approval worklist's row names record 5 by its kind and ID; it is not the record.
+    auto* grid = listGrid(
+        {QStringLiteral("ID"), QStringLiteral("DBID"), QStringLiteral("ObjID"), QStringLiteral("Name")},
+        {{QStringLiteral("77"), QString::number(kKind), QStringLiteral("5"), QStringLiteral("待审")}});
+    for (long op : {3L, 2L}) {
+        dlgInputEx& d = open(op, op == 3 ? 5 : -1, grid);
+        QSignalSpy saved(&d, &dlgInputEx::RecordSaved);
+        Field(d, "Code")->SetText(op == 3 ? QStringLiteral("A5") : QStringLiteral("N1"));
+        Field(d, "Name")->SetText(QStringLiteral("改过"));
+        ASSERT_TRUE(d.ProcSave(true)) << op << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(saved.count(), 1) << op;
+        EXPECT_EQ(grid->Rows(), 2) << op;
+        EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("77")) << op;
+        EXPECT_EQ(grid->TextMatrix(1, 3), QStringLiteral("5")) << op;
+        EXPECT_EQ(grid->TextMatrix(1, 4), QStringLiteral("待审")) << op;
+    }
+    EXPECT_EQ(stored("Name", 5), QStringLiteral("改过"));
     EXPECT_EQ(count(), 2);
 }
 
@@ -198,7 +222,7 @@ TEST_P(InputSaveTest, TheMakerRuleAndLookOnlyModeDecideBeforeAnythingIsWritten) 
 
 TEST_P(InputSaveTest, TheRecordAndItsAfterSaveStepsLandWholeOrNotAtAll) {
     // An after-save rule that writes a row of its own.
-    mdlDoc::InputSave().updateRelData = [this](ControlItems*, const QString& table, long, long id,
+    mdlLinks::Records().updateRelData = [this](ControlItems*, const QString& table, qint64, qint64 id,
                                                vgrid::FlexGrid*) {
         conn().ExecuteOrRaise(QStringLiteral("Insert Into SaveLog (ID, RecID, Note) Values (?, ?, ?)"),
                               {int(id), int(id), table});
@@ -250,6 +274,71 @@ TEST_P(InputSaveTest, AFailingAfterSaveStepUndoesTheRecordAndSaysWhy) {
     }
 }
 
+TEST_P(InputSaveTest, PagesRulesFormulasAndEffectsRunInOrderInsideTheSave) {
+    QStringList ran;
+    auto inside = [this] { return conn().InTransaction() ? QString() : QStringLiteral(" OUTSIDE"); };
+    mdlDoc::InputSave().saveProp = [&](dlgInputEx& d) {
+        ran << QStringLiteral("pages %1").arg(d.mlngID) + inside();
+    };
+    mdlLinks::Records().updateRelData = [&](ControlItems* items, const QString& table, qint64 objID,
+                                            qint64 id, vgrid::FlexGrid* grid) {
+        ran << QStringLiteral("rules %1 %2 %3 %4 %5")
+                       .arg(table)
+                       .arg(objID)
+                       .arg(id)
+                       .arg(items ? QStringLiteral("fields") : QStringLiteral("-"),
+                            grid ? grid->objectName() : QStringLiteral("-")) +
+                   inside();
+    };
+    mdlLinks::Records().applyGridFunc = [&](const QString& table, qint64 id, long kind, const QString& group,
+                                            qint64 objID) {
+        ran << QStringLiteral("formulas %1 %2 %3 %4 %5").arg(table).arg(id).arg(kind).arg(group).arg(objID) +
+                   inside();
+    };
+    mdlDoc::InputSave().calcProp = [&](dlgInputEx&) { ran << QStringLiteral("effects") + inside(); };
+
+    // A kind with a page, and the kinds whose rules take no record ID.
+    ASSERT_NO_FATAL_FAILURE(addKind(9913, "SaveRec", {{"Code"}, {"Name", 0, 1}}));
+    ASSERT_TRUE(cfg->conn->Execute(QStringLiteral("Update DBTblList Set GridTypeC=95 Where ID=9913")));
+    ASSERT_NO_FATAL_FAILURE(addKind(4077, "SaveRec", {{"Code"}, {"Name", 0, 1}}));
+    ASSERT_NO_FATAL_FAILURE(addKind(9914, "CRM_STOCK", {{"StockIO"}}));
+    dlgInputEx& paged = open(3, 5, nullptr, 9913);
+    ASSERT_TRUE(paged.ProcSave(true)) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("pages 5"), QStringLiteral("rules SaveRec 0 5 fields grdPage"),
+                                QStringLiteral("effects")}));
+    ran.clear();
+    dlgInputEx& kind4077 = open(3, 5, nullptr, 4077);
+    ASSERT_TRUE(kind4077.ProcSave(true));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("rules SaveRec 0 0 fields -"), QStringLiteral("effects")}));
+
+    // Stock lines of a customer: the formulas get the group table and the owning record; a failing
+    // formula undoes the line and says why.
+    for (bool fail : {false, true}) {
+        ran.clear();
+        if (fail)
+            mdlLinks::Records().applyGridFunc = [](const QString&, qint64, long, const QString&, qint64) {
+                vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("公式无法计算"));
+            };
+        dlgInputEx& stock = SaveTestBase::open(9914, "CRM_STOCK", 2, -1, nullptr, 12, nullptr,
+                                               QStringLiteral("Pub_Customer"));
+        Field(stock, "StockIO")->SetText(QStringLiteral("入库"));
+        boxes().Clear();
+        EXPECT_EQ(stock.ProcSave(true), !fail);
+        if (fail) {
+            EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("记录未能保存：公式无法计算"));
+            ASSERT_EQ(ran.size(), 1) << ran.join(u'|').toStdString(); // no effects after the failure
+            EXPECT_TRUE(ran[0].startsWith(QStringLiteral("rules CRM_STOCK 12 "))) << ran[0].toStdString();
+            EXPECT_EQ(count("CRM_STOCK"), 1); // only the line saved before
+        } else {
+            const QString id = QString::number(stock.mlngID);
+            EXPECT_EQ(ran, (QStringList{QStringLiteral("rules CRM_STOCK 12 %1 fields grdPage").arg(id),
+                                        QStringLiteral("formulas CRM_STOCK %1 9914 Pub_Customer 12").arg(id),
+                                        QStringLiteral("effects")}));
+            EXPECT_EQ(count("CRM_STOCK"), 1);
+        }
+    }
+}
+
 TEST_P(InputSaveTest, ContinuousAddingWritesANewRecordOnEveryOkButAnEditStillCloses) {
     dlgInputEx& d = open(2, -1);
     d.show();
@@ -278,17 +367,26 @@ TEST_P(InputSaveTest, ContinuousAddingWritesANewRecordOnEveryOkButAnEditStillClo
 }
 
 TEST_P(InputSaveTest, AfterASaveByPrintOkWritesTheSameRecordAgainOnlyWhenItChanged) {
+    std::optional<RecordPrintJob> job;
+    mdlLinks::Records().printPreview = [&](QWidget*, const RecordPrintJob& j) { job = j; };
+    gSettings.DftPathRpt = folder->work + QStringLiteral("/Report");
+    ASSERT_TRUE(QDir().mkpath(gSettings.DftPathRpt + QStringLiteral("/测试")));
+    QFile sheet(gSettings.DftPathRpt + QStringLiteral("/测试/单.tab"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
     dlgInputEx& d = open(2, -1);
     QSignalSpy saved(&d, &dlgInputEx::RecordSaved);
-    QSignalSpy clicked(&d, &dlgInputEx::TopButtonClicked);
+    d.cmbFile->setEditText(QStringLiteral("单.tab"));
     d.show();
     Field(d, "Code")->SetText(QStringLiteral("P1"));
     Field(d, "Name")->SetText(QStringLiteral("乙"));
     ClickTop(d, "Print");
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(count(), 2);
-    ASSERT_EQ(clicked.count(), 1); // printing follows the save
-    EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("Print"));
+    // The preview gets the record as saved.
+    ASSERT_TRUE(job.has_value()) << boxes().LastPrompt().toStdString();
+    ASSERT_TRUE(job->main && !job->main->EOF_());
+    EXPECT_EQ(job->main->Value(QStringLiteral("Name")).toString(), QStringLiteral("乙"));
+    EXPECT_EQ(job->templateFile, sheet.fileName());
     // Changed after the print: OK writes the change into the record just added, not a new one.
     Field(d, "Name")->SetText(QStringLiteral("丙"));
     ClickTop(d, "OK");
@@ -302,10 +400,11 @@ TEST_P(InputSaveTest, AfterASaveByPrintOkWritesTheSameRecordAgainOnlyWhenItChang
     EXPECT_EQ(saved.count(), 2);
     EXPECT_EQ(d.mRet, 1);
     // A print whose save is refused prints nothing.
+    job.reset();
     dlgInputEx& e = open(2, -1);
-    QSignalSpy none(&e, &dlgInputEx::TopButtonClicked);
+    e.cmbFile->setEditText(QStringLiteral("单.tab"));
     ClickTop(e, "Print");
-    EXPECT_EQ(none.count(), 0);
+    EXPECT_FALSE(job.has_value());
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("Name*不能为空"));
 }
 

@@ -9,8 +9,9 @@ namespace inputtest {
 
 struct FieldDef {
     const char* code;
-    int style = 0; // 0 text box, 1 combo box
+    int style = 0; // 0 text box, 1 combo box, 2 date picker, 3 check box
     int notNull = 0;
+    int rowCount = 1; // more than one: a multi-line box
 };
 
 class SaveTestBase : public InputTest {
@@ -43,12 +44,12 @@ protected:
             << c.LastError().toStdString();
         int col = 0;
         for (const FieldDef& f : fields) {
-            ASSERT_TRUE(
-                c.ExecuteP(QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, "
-                                          "Title, Style, NotNull, RowCount, ColCount) Values "
-                                          "(?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)"),
-                           {kind * 100 + col, kind, kind, 1 + col / 3, 2 + 2 * (col % 3),
-                            QString::fromLatin1(f.code), QString::fromLatin1(f.code), f.style, f.notNull}))
+            ASSERT_TRUE(c.ExecuteP(
+                QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, "
+                               "Title, Style, NotNull, RowCount, ColCount) Values "
+                               "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                {kind * 100 + col, kind, kind, 1 + col / 3, 2 + 2 * (col % 3), QString::fromLatin1(f.code),
+                 QString::fromLatin1(f.code), f.style, f.notNull, f.rowCount}))
                 << c.LastError().toStdString();
             ++col;
         }
