@@ -3,9 +3,9 @@
 // pane size, a column width (setting 5) or a row height (setting 4) of a splitter's pane, with the
 // pane's state (1 open, anything else collapsed). Sizes are stored in twips. Sizes of 20 twips or
 // less are never stored, so collapsing a pane keeps the size it comes back to.
+#include <QSplitter>
 #include <QString>
-
-class QSplitter;
+#include <functional>
 
 namespace mdlControl {
 
@@ -24,5 +24,19 @@ void SetPaneSize(QSplitter& pane, int index, int twips);
 void RegLoadSaveElasticPos(const QString& key, QSplitter* pane, int setting, int index, int& state);
 // Stores the state and, when it is greater than 20 twips, the pane's current size.
 void RegSaveElasticPos(const QString& key, QSplitter* pane, int setting, int index, int state);
+
+// A splitter that reports each layout of its children, after it has sized them (the layout event of
+// a resizable pane).
+class ElasticPane : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    std::function<void()> onLayout;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QSplitter::resizeEvent(e);
+        if (onLayout) onLayout();
+    }
+};
 
 } // namespace mdlControl

@@ -3,6 +3,7 @@
 #include "dlg_input_ex.h"
 
 #include "app/app_links.h"
+#include "app/pane_sizes.h"
 #include "app/session.h"
 #include "app/tool_buttons.h"
 #include "core/error_block.h"
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -101,51 +104,71 @@ void dlgInputEx::setupUi() {
     TopButton(QStringLiteral("Design"))->setMenu(new QMenu(this));
     root->addWidget(tbrTop);
 
-    elcTop = new QWidget(this);
-    elcTop->setObjectName(QStringLiteral("elcTop"));
-    auto* top = new QHBoxLayout(elcTop);
+    // The main pane: the strip of the window's own controls above the top pane. The top pane has
+    // the navigation column (the chosen object) beside the field panel over the tab area.
+    auto* body = new QHBoxLayout;
+    root->addLayout(body, 1);
+    elcMain = new mdlControl::ElasticPane(Qt::Vertical, this);
+    elcMain->setObjectName(QStringLiteral("elcMain"));
+    elcMain->setChildrenCollapsible(true);
+    auto* strip = new QWidget(elcMain);
+    strip->setObjectName(QStringLiteral("picBar"));
+    auto* top = new QHBoxLayout(strip);
     top->setContentsMargins(0, 0, 0, 0);
-    txtDetail = new QLineEdit(elcTop);
-    txtDetail->setObjectName(QStringLiteral("txtDetail"));
-    txtDetail->setReadOnly(true);
-    cmdSelObj = new QPushButton(QStringLiteral("选择设备"), elcTop);
-    cmdSelObj->setObjectName(QStringLiteral("cmdSelObj"));
-    cmdSelObj->hide();
-    cmdReadCard = new QPushButton(QStringLiteral("读卡"), elcTop);
+    cmdReadCard = new QPushButton(QStringLiteral("读卡"), strip);
     cmdReadCard->setObjectName(QStringLiteral("cmdReadCard"));
-    cmbFile = new QComboBox(elcTop);
+    cmbFile = new QComboBox(strip);
     cmbFile->setObjectName(QStringLiteral("cmbFile"));
     cmbFile->setEditable(true);
-    chkAddType = new QCheckBox(QStringLiteral("连续增加"), elcTop);
+    chkAddType = new QCheckBox(QStringLiteral("连续增加"), strip);
     chkAddType->setObjectName(QStringLiteral("chkAddType"));
-    chkCheckCode = new QCheckBox(QStringLiteral("编码校验"), elcTop);
+    chkCheckCode = new QCheckBox(QStringLiteral("编码校验"), strip);
     chkCheckCode->setObjectName(QStringLiteral("chkCheckCode"));
-    cmdAddLike = new QPushButton(QStringLiteral("复制增加"), elcTop);
+    cmdAddLike = new QPushButton(QStringLiteral("复制增加"), strip);
     cmdAddLike->setObjectName(QStringLiteral("cmdAddLike"));
-    lblFlag = new QLabel(elcTop);
+    lblFlag = new QLabel(strip);
     lblFlag->setObjectName(QStringLiteral("lblFlag"));
-    lblExec = new QLabel(elcTop);
+    lblExec = new QLabel(strip);
     lblExec->setObjectName(QStringLiteral("lblExec"));
     lblExec->hide();
-    top->addWidget(txtDetail, 1);
-    top->addWidget(cmdSelObj);
     top->addWidget(cmdReadCard);
-    top->addWidget(cmbFile);
+    top->addWidget(cmbFile, 1);
     top->addWidget(chkAddType);
     top->addWidget(chkCheckCode);
     top->addWidget(cmdAddLike);
     top->addWidget(lblFlag);
     top->addWidget(lblExec);
-    root->addWidget(elcTop);
+    top->addStretch();
+    elcMain->addWidget(strip);
 
-    auto* body = new QHBoxLayout;
-    root->addLayout(body, 1);
-    elcMain = new QWidget(this);
-    elcMain->setObjectName(QStringLiteral("elcMain"));
-    auto* main = new QVBoxLayout(elcMain);
-    main->setContentsMargins(0, 0, 0, 0);
-    auto* fieldRow = new QHBoxLayout;
-    scrFields = new QScrollArea(elcMain);
+    elcTop = new mdlControl::ElasticPane(Qt::Horizontal, elcMain);
+    elcTop->setObjectName(QStringLiteral("elcTop"));
+    elcMain->addWidget(elcTop);
+    picNav = new QWidget(elcTop);
+    picNav->setObjectName(QStringLiteral("picNav"));
+    auto* nav = new QVBoxLayout(picNav);
+    nav->setContentsMargins(0, 0, 0, 0);
+    txtDetail = new QLineEdit(picNav);
+    txtDetail->setObjectName(QStringLiteral("txtDetail"));
+    txtDetail->setReadOnly(true);
+    cmdSelObj = new QPushButton(QStringLiteral("选择设备"), picNav);
+    cmdSelObj->setObjectName(QStringLiteral("cmdSelObj"));
+    cmdSelObj->hide();
+    nav->addWidget(txtDetail);
+    nav->addWidget(cmdSelObj);
+    nav->addStretch();
+    elcTop->addWidget(picNav);
+    elcTopRows = new QSplitter(Qt::Vertical, elcTop);
+    elcTopRows->setObjectName(QStringLiteral("elcTopRows"));
+    elcTop->addWidget(elcTopRows);
+    elcTop->setStretchFactor(1, 1);
+    elcMain->setStretchFactor(1, 1);
+
+    auto* fieldPane = new QWidget(elcTopRows);
+    fieldPane->setObjectName(QStringLiteral("picFields"));
+    auto* fieldRow = new QHBoxLayout(fieldPane);
+    fieldRow->setContentsMargins(0, 0, 0, 0);
+    scrFields = new QScrollArea(fieldPane);
     scrFields->setObjectName(QStringLiteral("scrFields"));
     scrFields->setWidgetResizable(false);
     scrFields->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -154,7 +177,7 @@ void dlgInputEx::setupUi() {
     frameParent->setObjectName(QStringLiteral("frameParent"));
     frameParent->resize(800, 400);
     scrFields->setWidget(frameParent);
-    VScrollFrame = new QScrollBar(Qt::Vertical, elcMain);
+    VScrollFrame = new QScrollBar(Qt::Vertical, fieldPane);
     VScrollFrame->setObjectName(QStringLiteral("VScrollFrame"));
     VScrollFrame->hide();
     // The bar counts layout rows; the field pane follows it proportionally.
@@ -165,7 +188,7 @@ void dlgInputEx::setupUi() {
     });
     fieldRow->addWidget(scrFields, 1);
     fieldRow->addWidget(VScrollFrame);
-    main->addLayout(fieldRow, 3);
+    elcTopRows->addWidget(fieldPane);
     for (int i = 0; i < 3; ++i) {
         auto* box = new QPlainTextEdit(frameParent);
         box->setObjectName(QStringLiteral("txtRemark"));
@@ -180,18 +203,26 @@ void dlgInputEx::setupUi() {
         grid->hide();
     }
 
+    // The tab area: page 0 the property page, page 1 the approval flow.
+    TabProp = new QTabWidget(elcTopRows);
+    TabProp->setObjectName(QStringLiteral("TabProp"));
+    elcTopRows->addWidget(TabProp);
+    elcTopRows->setStretchFactor(0, 1);
+    auto* propPage = new QWidget;
+    auto* main = new QVBoxLayout(propPage);
+    main->setContentsMargins(0, 0, 0, 0);
     auto* barcodeRow = new QHBoxLayout;
-    lblTXM = new QLabel(QStringLiteral("条码"), elcMain);
+    lblTXM = new QLabel(QStringLiteral("条码"), propPage);
     lblTXM->setObjectName(QStringLiteral("lblTXM"));
     lblTXM->hide();
-    txtBarCode = new QLineEdit(elcMain);
+    txtBarCode = new QLineEdit(propPage);
     txtBarCode->setObjectName(QStringLiteral("txtBarCode"));
     txtBarCode->hide();
     barcodeRow->addWidget(lblTXM);
     barcodeRow->addWidget(txtBarCode, 1);
     main->addLayout(barcodeRow);
 
-    tbrProp = new QToolBar(elcMain);
+    tbrProp = new QToolBar(propPage);
     tbrProp->setObjectName(QStringLiteral("tbrProp"));
     tbrProp->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The page toolbar's buttons act with the property pages; their clicks are signalled.
@@ -212,9 +243,14 @@ void dlgInputEx::setupUi() {
     findMenu->addAction(QStringLiteral("表格式浏览"));
     PropButton(QStringLiteral("Find"))->setMenu(findMenu);
     main->addWidget(tbrProp);
-    grdPage = new vgrid::FlexGrid(elcMain);
+    grdPage = new vgrid::FlexGrid(propPage);
     grdPage->setObjectName(QStringLiteral("grdPage"));
-    main->addWidget(grdPage, 2);
+    main->addWidget(grdPage, 1);
+    TabProp->addTab(propPage, QStringLiteral("明细"));
+    auto* flowPage = new QWidget;
+    flowPage->setObjectName(QStringLiteral("picFlow"));
+    new QVBoxLayout(flowPage);
+    TabProp->addTab(flowPage, QStringLiteral("审批流程"));
     body->addWidget(elcMain, 1);
 
     elcRight = new QWidget(this);
@@ -224,6 +260,7 @@ void dlgInputEx::setupUi() {
     setupAuthPanel(elcRight);
     elcRight->hide();
     body->addWidget(elcRight);
+    setupPanes(flowPage);
 
     connectFieldPanel();
     resize(900, 620);

@@ -7,7 +7,8 @@
 // The class is split by topic: set-up and the public services (dlg_input_ex.cpp,
 // dlg_input_ex_setup.cpp), toolbars and field states after load (dlg_input_ex_states.cpp), the record
 // transfer (dlg_input_ex_transfer.cpp), the special fields (dlg_input_ex_special.cpp), the approval
-// panel (dlg_input_ex_auth.cpp) and printing (input_print.cpp).
+// panel (dlg_input_ex_auth.cpp), printing (input_print.cpp), and the panes, the select-object button,
+// the floating date picker and the page rows (dlg_input_ex_panes.cpp).
 #include "records/input/list_grid_events.h"
 
 #include <QDialog>
@@ -22,6 +23,7 @@ class ControlItems;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
 class QLabel;
 class QMenu;
 class QLineEdit;
@@ -29,6 +31,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
+class QSplitter;
+class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class clsMtl;
@@ -129,8 +133,11 @@ public:
     // ---- controls (object names as the program addresses them) ---------------------------------
     QToolBar* tbrTop = nullptr;
     QToolBar* tbrProp = nullptr;
-    QWidget* elcTop = nullptr;
-    QWidget* elcMain = nullptr;
+    QSplitter* elcTop = nullptr;     // column 0 the navigation column, column 1 the rows below
+    QSplitter* elcTopRows = nullptr; // row 0 the field panel, row 1 the tab area
+    QSplitter* elcMain = nullptr;    // row 0 the strip of the window's own controls, row 1 elcTop
+    QWidget* picNav = nullptr;
+    QTabWidget* TabProp = nullptr; // page 0 the property page, page 1 the approval flow
     QWidget* elcRight = nullptr;
     QScrollArea* scrFields = nullptr;
     QWidget* frameParent = nullptr;
@@ -212,6 +219,29 @@ public:
     void ShowPopupMenu(int mode, int index = 0);
     long mlngGridMainIndex = 0; // the field grid whose menu was shown last
 
+    // ---- panes, the select-object button, the shared date picker and page rows
+    // (dlg_input_ex_panes.cpp) --------------------------------------------------------------------
+    // The layout events of the two panes: the first layout of the main pane restores the navigation
+    // column; the top pane restores its tab area or hides it and shows the pages that apply.
+    void elcMain_Layout();
+    void elcTop_Layout();
+    // The stored sizes of the top pane (at unload).
+    void SavePaneSizes();
+    // The picker of the kind's owning table; the picked record fills the owning-object fields.
+    void cmdSelObj_Click();
+    // The floating date picker over a date field shown in a text box.
+    QDateTimeEdit* dtPickMain = nullptr;
+    QString mstrCurField;                      // the field a picker or the date picker fills
+    std::shared_ptr<vdb::Recordset> mAdoRsObj; // the object picked last
+    void ShowDatePicker(ControlItem* item);
+    void dtPickMain_Change();
+    void dtPickMain_KeyDown(int key);
+    void dtPickMain_LostFocus();
+    // The page rows of the record (edit and approve).
+    void LoadProp();
+    // A page row through a nested input window: 2 add, 18 add like, 3 edit the current row.
+    void ProcProp(long operation);
+
     // ---- the approval panel (dlg_input_ex_auth.cpp) and printing (input_print.cpp) ----------------
     QLabel* lblAuthStatus = nullptr;
     QLabel* lblStepNo = nullptr; // its "Tag" property holds the step in question
@@ -288,9 +318,22 @@ private:
     // DBID and ObjID): its rows are not the record and are never overwritten with it.
     bool callerIsWorklist(const vgrid::FlexGrid* grid) const;
     bool m_unloadStored = false;
+    bool m_tabAreaRestored = false;
+    bool m_navRestored = false;
+    bool m_dtpClosing = false;
+    void hideDatePicker(bool focusField);
     void connectFieldPanel();
     // A record not yet written by this window is added; once written, a save writes the same record.
     bool addsNewRecord() const { return (mlngOperType == 2 || mlngOperType == 18) && !mblnSaved; }
     void setupAuthPanel(QWidget* right); // dlg_input_ex_auth.cpp
+    void setupPanes(QWidget* flowPage);  // dlg_input_ex_panes.cpp
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Picks for the field controls: the owning object, or the waiting field takes the name.
+    void pickIntoFields(const QString& code, const QString& name, qint64 id);
+    QString paneKey() const;
+    // Applies the stored size; a missing pane or a size that collapses one side gets the default.
+    // False when the pane had no room yet (nothing done).
+    bool restorePane(QSplitter* pane, int setting, int index, int defaultTwips);
+    void restorePanes();
     bool saveForAuth();
 };

@@ -289,11 +289,11 @@ void dlgInputEx::AppendPickedName(long target, const QString& text) {
 }
 
 void dlgInputEx::SetControlText(const QString& code, const QString& name, qint64 id) {
-    Q_UNUSED(code);
-    Q_UNUSED(id);
-    // The fill-in of field controls comes with the field rules; picks for the approval panel and
-    // the page grid's user cells are taken here.
-    if (mlngPickTarget > 0) AppendPickedName(mlngPickTarget, name);
+    // Picks for the approval panel and the page grid's user cells; else the waiting field's.
+    if (mlngPickTarget > 0)
+        AppendPickedName(mlngPickTarget, name);
+    else
+        pickIntoFields(code, name, id);
 }
 
 void dlgInputEx::grdAuth_BeforeEdit(int row, int col, bool& cancel) {

@@ -376,6 +376,7 @@ void dlgInputEx::Form_Unload() {
     // The page grid's column widths, for the page grid's layout.
     if (mlngGridTypeC > 0)
         vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(grdPage, int(mlngGridTypeC)); });
+    SavePaneSizes();
 }
 
 void dlgInputEx::tbrTop_ButtonClick(const QString& key) {

@@ -127,6 +127,9 @@ void dlgInputEx::InitDynamicControl() {
         mCtrlItems->SetForm(this, frameParent);
         mCtrlItems->SetRemarkTextBox(this, 3);
         mCtrlItems->SetGrid(this, 3);
+        // A date field shown in a text box gets the floating date picker while it has the focus.
+        connect(mCtrlItems.get(), &ControlItems::GotFocus, this,
+                [this](ControlItem* item) { ShowDatePicker(item); });
         mdlControl::InitControls(*mCtrlItems, *layout);
         // The field pane takes the size of what was built.
         frameParent->resize(frameParent->childrenRect().bottomRight().x() + 20,

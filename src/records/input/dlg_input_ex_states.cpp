@@ -65,7 +65,7 @@ void dlgInputEx::InitToolbarState() {
     if (mlngGridTypeC > 0) {
         mdlGridEx::GridApplyDisp(grdPage, int(mlngGridTypeC), true, 0);
         mdlGridEx::InitGridComboList(grdPage, int(mlngGridTypeC), false);
-        // The page rows of a record come with the property pages.
+        if (mlngOperType == 3 || mlngOperType == 5) LoadProp();
     }
     cmdAddLike->setVisible(mlngGridType == 6027);
     chkAddType->setChecked(
