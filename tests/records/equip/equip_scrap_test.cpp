@@ -66,28 +66,12 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(MakeSchema(R"(
-table EquipMent
-    ID long key
-    Code text
-    Name text
-    Price money
-    Amount double
-    BuyDate date
-    Retired bool
-    Remark memo
-    OnlyHere text
-table Equip_BF
-    ID long key
-    Code text
-    Name text
-    Price money
-    Amount double
-    BuyDate date
-    Retired bool
-    Remark memo
-    DelReason text
-)"));
+        // The copy's table has the columns of the equipment's but one, and one of its own.
+        const QByteArray common = "    ID long key\n    Code text\n    Name text\n    Price money\n    Amount double\n"
+                                  "    BuyDate date\n    Retired bool\n    Remark memo\n";
+        const QByteArray schema =
+            "table EquipMent\n" + common + "    OnlyHere text\ntable Equip_BF\n" + common + "    DelReason text\n";
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(schema.constData()));
     }
     void exec(const QString& sql, const QVariantList& params = {}) {
         ASSERT_TRUE(conn().ExecuteP(sql, params)) << sql.toStdString() << conn().LastError().toStdString();

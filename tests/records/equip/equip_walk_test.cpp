@@ -4,19 +4,15 @@
 #include "records/list/list_fixture.h"
 #include "shell/shell_fixture.h"
 
-#include "accounts/accounts_links.h"
 #include "data/modal_script.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
-#include "forms/forms_links.h"
-#include "program_links.h"
 #include "platform/cmdbars/command_bars.h"
 #include "platform/grid/flex_grid.h"
 #include "records/equip/dlg_re_code.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/list/frm_document.h"
-#include "shell/shell_links.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -29,21 +25,6 @@
 using apptest::AppFolder;
 
 namespace {
-
-bool settle(frmDocument& d) {
-    for (int i = 0; i < 500 && (d.RecordCount() < 0 || d.grdPage->DataSource()); ++i) QTest::qWait(10);
-    return d.RecordCount() >= 0 && !d.grdPage->DataSource();
-}
-
-// A click on the row's ID cell, with Ctrl to add it to the selection.
-void clickRow(frmDocument& d, qint64 id, Qt::KeyboardModifiers keys = {}) {
-    vgrid::FlexGrid* g = d.grdPage;
-    const int row = d.FindRecordRow(id);
-    ASSERT_GE(row, g->FixedRows()) << id;
-    g->ShowCell(row, g->ColIndex(QStringLiteral("Code")));
-    const QRect cell = g->CellRect(row, g->ColIndex(QStringLiteral("Code")));
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, keys, g->viewport()->mapFrom(g, cell.center()));
-}
 
 void toolbar(frmMain& w, int id) {
     CommandBarControl* c = w.CmdBars->Item(2)->FindControl(id);
@@ -65,15 +46,7 @@ QStringList rows(Vollex11Conn& c, const char* sql) {
 } // namespace
 
 TEST(EquipWalk, TheUserRenumbersSetsDepartmentsAndScrapsAnAsset) {
-    // The links as the program fills them at start-up; the test's own message and login answers
-    // (the folder) come after them.
-    mdlLinks::KeepLinks<CoreLinks> keepCore(mdlLinks::Core());
-    mdlLinks::KeepLinks<AppLinks> keepApp(mdlLinks::App());
-    mdlLinks::KeepLinks<DataLinks> keepData(mdlLinks::Data());
-    mdlLinks::KeepLinks<FormsLinks> keepForms(mdlLinks::Forms());
-    mdlLinks::KeepLinks<ShellLinks> keepShell(mdlLinks::Shell());
-    mdlLinks::KeepLinks<AccountsLinks> keepAccounts(mdlLinks::Accounts());
-    InstallProgramLinks();
+    listtest::ProgramLinksForTest links;
     AppFolder folder(1);
     ASSERT_NO_FATAL_FAILURE(listtest::ShippedAccountSetForMainWindow(
         folder, QStringLiteral("Insert Into EquipMent (ID,Code,Name,GroupID,UseState) Values (1,'E1','车床',1,'在用'), "
@@ -85,12 +58,12 @@ TEST(EquipWalk, TheUserRenumbersSetsDepartmentsAndScrapsAnAsset) {
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
     auto* doc = dynamic_cast<frmDocument*>(w.GetActiveDoc());
     ASSERT_TRUE(doc);
-    ASSERT_TRUE(settle(*doc));
+    ASSERT_TRUE(listtest::SettleList(*doc));
     Vollex11Conn& db = *gSession.DbConn;
 
     // 重新编码: two rows picked with the mouse, the selected-rows rule in the dialog.
-    ASSERT_NO_FATAL_FAILURE(clickRow(*doc, 2));
-    ASSERT_NO_FATAL_FAILURE(clickRow(*doc, 3, Qt::ControlModifier));
+    ASSERT_NO_FATAL_FAILURE(listtest::ClickRecordRow(*doc, 2));
+    ASSERT_NO_FATAL_FAILURE(listtest::ClickRecordRow(*doc, 3, Qt::ControlModifier));
     ASSERT_EQ(doc->SelectedRecordIDs(), (QList<qint64>{2, 3}));
     vrtest::ModalScript recode("dlgReCode", [](QWidget* d) {
         auto* dlg = qobject_cast<dlgReCode*>(d);
@@ -118,7 +91,7 @@ TEST(EquipWalk, TheUserRenumbersSetsDepartmentsAndScrapsAnAsset) {
 
     // 资产清理 on the first asset: the scrap form opens on it; 取消 files nothing, a remark typed and
     // 确定 files the asset's row as saved.
-    ASSERT_NO_FATAL_FAILURE(clickRow(*doc, 1));
+    ASSERT_NO_FATAL_FAILURE(listtest::ClickRecordRow(*doc, 1));
     folder.boxes.Clear();
     bool save = false;
     vrtest::ModalScript scrap("dlgInputEx", [&](QWidget* d) {

@@ -3,6 +3,7 @@
 // installs it) as gDbSys, an account set of the shipped schema on the test's engine with equipment
 // groups and records, a settings store and program folder of the test's own, rights set by hand and
 // captured message boxes. Everything is undone when the test ends.
+#include "accounts/accounts_links.h"
 #include "app/app_links.h"
 #include "app/session.h"
 #include "core/app_info.h"
@@ -11,12 +12,15 @@
 #include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/grid_disp.h"
+#include "forms/forms_links.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "program_links.h"
 #include "records/list/frm_document.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
 #include "shell/shell_fixture.h"
+#include "shell/shell_links.h"
 #include "support/db_test_support.h"
 
 #include <QDir>
@@ -44,6 +48,34 @@ inline std::shared_ptr<Vollex11Conn> UseShippedConfig(const QTemporaryDir& dir) 
     gDbSys = sys;
     mdlReg::SetRegDB(sys);
     return sys;
+}
+
+// The links as the program fills them at start-up, put back as they were when the test ends (the
+// test's own message and login answers come after them).
+struct ProgramLinksForTest {
+    mdlLinks::KeepLinks<CoreLinks> core{mdlLinks::Core()};
+    mdlLinks::KeepLinks<AppLinks> app{mdlLinks::App()};
+    mdlLinks::KeepLinks<DataLinks> data{mdlLinks::Data()};
+    mdlLinks::KeepLinks<FormsLinks> forms{mdlLinks::Forms()};
+    mdlLinks::KeepLinks<ShellLinks> shell{mdlLinks::Shell()};
+    mdlLinks::KeepLinks<AccountsLinks> accounts{mdlLinks::Accounts()};
+    ProgramLinksForTest() { InstallProgramLinks(); }
+};
+
+// Waits until the list window has its rows on the grid; false when it did not get there.
+inline bool SettleList(frmDocument& d) {
+    for (int i = 0; i < 500 && (d.RecordCount() < 0 || d.grdPage->DataSource()); ++i) QTest::qWait(10);
+    return d.RecordCount() >= 0 && !d.grdPage->DataSource();
+}
+
+// A click on the record's Code cell in the list, with Ctrl to add it to the selection.
+inline void ClickRecordRow(frmDocument& d, qint64 id, Qt::KeyboardModifiers keys = {}) {
+    vgrid::FlexGrid* g = d.grdPage;
+    const int row = d.FindRecordRow(id);
+    ASSERT_GE(row, g->FixedRows()) << id;
+    g->ShowCell(row, g->ColIndex(QStringLiteral("Code")));
+    const QRect cell = g->CellRect(row, g->ColIndex(QStringLiteral("Code")));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, keys, g->viewport()->mapFrom(g, cell.center()));
 }
 
 // For tests of the main window: a copy of the shipped account set in the folder's data folder with

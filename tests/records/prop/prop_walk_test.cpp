@@ -4,17 +4,13 @@
 #include "records/list/list_fixture.h"
 #include "shell/shell_fixture.h"
 
-#include "accounts/accounts_links.h"
 #include "data/modal_script.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
-#include "forms/forms_links.h"
-#include "program_links.h"
 #include "platform/grid/flex_grid.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/list/frm_document.h"
-#include "shell/shell_links.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -27,11 +23,6 @@ using apptest::AppFolder;
 
 namespace {
 
-bool settle(frmDocument& d) {
-    for (int i = 0; i < 500 && (d.RecordCount() < 0 || d.grdPage->DataSource()); ++i) QTest::qWait(10);
-    return d.RecordCount() >= 0 && !d.grdPage->DataSource();
-}
-
 QStringList column(vgrid::FlexGrid* g, const char* key) {
     QStringList out;
     const int c = g->ColIndex(QString::fromLatin1(key));
@@ -42,13 +33,7 @@ QStringList column(vgrid::FlexGrid* g, const char* key) {
 } // namespace
 
 TEST(PropWalk, AnOrdinaryUserAddsAMaintenanceRecordFromTheTab) {
-    mdlLinks::KeepLinks<CoreLinks> keepCore(mdlLinks::Core());
-    mdlLinks::KeepLinks<AppLinks> keepApp(mdlLinks::App());
-    mdlLinks::KeepLinks<DataLinks> keepData(mdlLinks::Data());
-    mdlLinks::KeepLinks<FormsLinks> keepForms(mdlLinks::Forms());
-    mdlLinks::KeepLinks<ShellLinks> keepShell(mdlLinks::Shell());
-    mdlLinks::KeepLinks<AccountsLinks> keepAccounts(mdlLinks::Accounts());
-    InstallProgramLinks();
+    listtest::ProgramLinksForTest links;
     AppFolder folder(1);
     // 李四: an operator with the administrator's password and rights, but no administrator.
     ASSERT_NO_FATAL_FAILURE(listtest::ShippedAccountSetForMainWindow(
@@ -69,15 +54,12 @@ TEST(PropWalk, AnOrdinaryUserAddsAMaintenanceRecordFromTheTab) {
     ASSERT_EQ(gSession.UserName, QStringLiteral("李四"));
     auto* doc = dynamic_cast<frmDocument*>(w.GetActiveDoc());
     ASSERT_TRUE(doc);
-    ASSERT_TRUE(settle(*doc));
+    ASSERT_TRUE(listtest::SettleList(*doc));
     Vollex11Conn& db = *gSession.DbConn;
 
     // The equipment row, then the 维修记录 tab, as clicked.
     vgrid::FlexGrid* g = doc->grdPage;
-    const int row = doc->FindRecordRow(1);
-    ASSERT_GE(row, g->FixedRows());
-    const QRect cell = g->CellRect(row, g->ColIndex(QStringLiteral("Code")));
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->mapFrom(g, cell.center()));
+    ASSERT_NO_FATAL_FAILURE(listtest::ClickRecordRow(*doc, 1));
     ASSERT_EQ(doc->CurRecordID(), 1);
     QTabBar* tabs = doc->TabPropEx;
     int tab = -1;
