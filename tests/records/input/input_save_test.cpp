@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -575,6 +576,52 @@ TEST_P(EquipSaveTest, EditingAnEquipmentRecordShowsTheChangeInTheListRow) {
     EXPECT_EQ(scalar(QStringLiteral("Select Name From EquipMent Where ID=7")).toString(),
               QStringLiteral("Lathe CK6140"));
     EXPECT_EQ(grid->Rows(), 2);
+}
+
+TEST_P(EquipSaveTest, AnOpenedRecordIsNoChangeAndItsRemarkEditedAfterASaveIsWritten) {
+    const auto [groupID, groupName] = firstGroup();
+    addEquipment(7, QStringLiteral("SB-007"), QStringLiteral("车床"), groupID);
+    exec(QStringLiteral("Update EquipMent Set EquipType=?, BeginDate=?, UseDepartMent=?, UseState=?, "
+                        "Remark=? Where ID=7"),
+         {QStringLiteral("固定资产"), QStringLiteral("2024-03-05"), QStringLiteral("设备科"),
+          QStringLiteral("在用"), QStringLiteral("old")});
+    auto* grid = listGrid({QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name")},
+                          {{QStringLiteral("7"), QStringLiteral("SB-007"), QStringLiteral("车床")}});
+    auto openEquipment = [&] {
+        return mdlDoc::ObjectAddEdit(3, 0, grid, 6020, QStringLiteral("EquipMent"), QString(), nullptr,
+                                     QStringLiteral("Equip_Group"), 16020);
+    };
+    // Walked through every field and closed: no question, nothing written.
+    bool changed = true;
+    script().steps.push_back([&](QDialog& dlg) {
+        auto& d = dynamic_cast<dlgInputEx&>(dlg);
+        for (ControlItem* item : d.mCtrlItems->Items())
+            if (item->mCtrl && item->mCtrl->isVisible()) {
+                item->mCtrl->setFocus(Qt::TabFocusReason);
+                QApplication::processEvents();
+            }
+        changed = d.mblnChanged;
+        boxes().Clear();
+        d.close();
+    });
+    EXPECT_EQ(openEquipment(), 2);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    // Saved (as Print saves), then the remark typed, then OK: the remark is stored.
+    script().steps.push_back([&](QDialog& dlg) {
+        auto& d = dynamic_cast<dlgInputEx&>(dlg);
+        ASSERT_TRUE(d.ProcSave(false)) << boxes().LastPrompt().toStdString();
+        QPlainTextEdit* remark = Field(d, "Remark")->txtBoxMul;
+        ASSERT_TRUE(remark);
+        remark->setFocus();
+        remark->selectAll();
+        QTest::keyClicks(remark, QStringLiteral("belt replaced"));
+        ClickTop(d, "OK");
+    });
+    EXPECT_EQ(openEquipment(), 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("Select Remark From EquipMent Where ID=7")).toString(),
+              QStringLiteral("belt replaced"));
+    EXPECT_EQ(script().shown, 2);
 }
 
 TEST_P(EquipSaveTest, TheEquipmentListShowsAnEditMadeFromItsRow) {
