@@ -96,6 +96,25 @@ TEST_P(InputMenuTest, TheApprovalGridsRightButtonOpensItsColumnSettings) {
     EXPECT_EQ(script().shown, 1);
 }
 
+TEST_P(InputMenuTest, ThePageGridsColumnSettingsAreThoseOfItsGridType) {
+    ASSERT_TRUE(cfg->conn->Execute(QStringLiteral("Update DBTblList Set GridTypeC=8165 Where ID=9931")));
+    dlgInputEx& d = open();
+    int gridType = 0;
+    script().steps.push_back([&](QDialog& dlg) {
+        auto* set = qobject_cast<dlgGridSet*>(&dlg);
+        ASSERT_TRUE(set);
+        gridType = set->GridType();
+        dlg.reject();
+    });
+    QMenu menu;
+    d.BuildPopupMenu(menu, 0);
+    QAction* columns = action(menu, QStringLiteral("显示隐藏列"));
+    ASSERT_TRUE(columns);
+    columns->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script().shown == 1; }, 2000));
+    EXPECT_EQ(gridType, 8165);
+}
+
 TEST_P(InputMenuTest, PageLineCommandsSayTheyAreNotAvailableAndAFieldGridDeletesItsSelectedRows) {
     dlgInputEx& d = open(5036);
     const std::pair<const char*, const char*> notYet[] = {
