@@ -1,18 +1,30 @@
 // The first level of an outline grid over a group table of 100,000 rows (a top level of kTop groups,
-// the rest spread below them) through LoadGridIndex, beside the bare sqlite3 query of that level
-// read field by field. The ratio of the two is printed at the end, in wall time and in the thread's
-// processor time (which the other work of a busy machine does not lengthen).
+// the rest spread below them) shown through LoadGridIndex, beside the bare engine running the same
+// query as the grid does (the level in stored order with, for each group, whether it has
+// sub-groups) and reading every field: sqlite3, and libpq with a prepared statement where the test
+// server is configured (VR_PG_HOST, VR_PG_PORT; skipped otherwise).
+//
+// Both sides are timed right after a grid window was made and shown, as a window loads its first
+// level, and in turn, so that both meet the machine equally busy: the making of a window leaves the
+// processor's caches cold for whatever runs next, and a bare query repeated back to back (the "hot"
+// figure printed beside) runs 2-4 times faster than the same query run after it. Each side prints
+// the median of its runs, in the thread's processor time (which the other work of a busy machine
+// does not lengthen) and in wall time.
 #include "data/grid_tree.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "support/db_test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <libpq-fe.h>
+#include <map>
 #include <sqlite3.h>
 #include <time.h>
+#include <vector>
 
 #ifndef TOP_GROUPS
 #define TOP_GROUPS 200
@@ -22,96 +34,177 @@ namespace {
 
 constexpr int kGroups = 100000;
 constexpr int kTop = TOP_GROUPS;
-double gOutlineMs = 0, gBareMs = 0, gOutlineCpuMs = 0, gBareCpuMs = 0;
+constexpr int kFields = 6; // the table's five and the sub-group test
+// The grid's query of the first level, in each engine's dialect.
+const char* const kSqliteLevel = "SELECT G.*, EXISTS (SELECT 1 FROM Grp C WHERE C.ParentID = G.ID) AS vr_SubGroups "
+                                 "FROM Grp G WHERE G.ParentID = ? ORDER BY G.OrderNo";
+const char* const kPgLevel = "SELECT G.*, EXISTS (SELECT 1 FROM Grp C WHERE C.ParentID = G.ID) AS vr_SubGroups "
+                             "FROM Grp G WHERE G.ParentID = $1 ORDER BY G.OrderNo NULLS FIRST";
 
-double threadCpuNs() {
+double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-const QString& groupFile() {
-    static QTemporaryDir dir;
-    static QString file;
-    if (!file.isEmpty()) return file;
-    file = dir.filePath(QStringLiteral("groups.sys"));
-    Vollex11Conn c;
-    c.DataSource = file;
-    c.CreateIfMissing = true;
-    c.Open();
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs per side: processor and wall time of each.
+struct Runs {
+    std::vector<double> cpu, wall;
+    void add(double c, double w) { cpu.push_back(c), wall.push_back(w); }
+};
+std::map<std::string, Runs> gRuns;
+
+// The group tables, made once per engine and dropped at the end of main.
+std::unique_ptr<vrtest::TempDatabase> gDb[2];
+
+vrtest::TempDatabase* groupDb(vdb::Engine engine) {
+    auto& db = gDb[engine == vdb::Engine::PostgreSQL ? 1 : 0];
+    if (db) return db->ok() ? db.get() : nullptr;
+    db = std::make_unique<vrtest::TempDatabase>(engine);
+    if (!db->ok()) return nullptr;
+    const bool pg = engine == vdb::Engine::PostgreSQL;
     // Top-level groups 1..kTop in reverse OrderNo; the rest hang under them.
-    c.ExecuteScript(
+    const QString rows = pg ? QStringLiteral("generate_series(1, %1) i").arg(kGroups)
+                            : QStringLiteral("n");
+    const QString with = pg ? QString()
+                            : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                             "WHERE i < %1) ")
+                                  .arg(kGroups);
+    const bool made = db->conn->ExecuteScript(
         QStringLiteral("CREATE TABLE Grp (ID INTEGER PRIMARY KEY, ParentID INTEGER, OrderNo INTEGER, "
-                       "Code TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE);"
+                       "Code VARCHAR(50), Name VARCHAR(50));"
                        "CREATE INDEX Grp_Parent ON Grp (ParentID);"
-                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                       "INSERT INTO Grp SELECT i, CASE WHEN i <= %2 THEN 0 ELSE (i - 1) % %2 + 1 END, "
-                       "%1 - i, 'G' || i, '分组' || i FROM n;")
+                       "%1INSERT INTO Grp SELECT i, CASE WHEN i <= %3 THEN 0 ELSE (i - 1) % %3 + 1 END, "
+                       "%2 - i, 'G' || i, '分组' || i FROM %4;%5")
+            .arg(with)
             .arg(kGroups)
-            .arg(kTop));
-    return file;
+            .arg(kTop)
+            .arg(rows, pg ? QStringLiteral("ANALYZE Grp;") : QString()));
+    if (!made) db->error = db->conn->LastError();
+    return made ? db.get() : nullptr;
 }
 
-void BM_OutlineFirstLevel(benchmark::State& state) {
-    Vollex11Conn c;
-    c.DataSource = groupFile();
-    c.Open();
+// A grid as a window makes it, shown: made before each timed run of either side.
+std::unique_ptr<FlexGrid> shownGrid() {
+    auto g = std::make_unique<FlexGrid>();
+    g->resize(800, 600);
+    g->SetCols(4);
+    g->SetFixedCols(1);
+    g->SetRows(1);
+    g->SetFixedRows(1);
+    g->SetColKey(1, QStringLiteral("Code"));
+    g->SetColKey(2, QStringLiteral("Name"));
+    g->SetColKey(3, QStringLiteral("ID"));
+    g->show();
+    QCoreApplication::processEvents();
+    return g;
+}
+
+// Runs of the outline and of the bare query taken in turn, so that both meet the machine as busy.
+template <class Bare> void firstLevel(benchmark::State& state, vdb::Engine engine, const std::string& name, Bare bare) {
+    vrtest::TempDatabase* db = groupDb(engine);
+    Runs& outline = gRuns["outline " + name];
+    Runs& cold = gRuns["bare " + name];
+    Runs& hot = gRuns["bare " + name + " hot"];
     QElapsedTimer t;
-    qint64 ns = 0;
-    double cpuNs = 0;
     for (auto _ : state) {
-        FlexGrid g;
-        g.resize(800, 600);
-        g.SetCols(4);
-        g.SetFixedCols(1);
-        g.SetRows(1);
-        g.SetFixedRows(1);
-        g.SetColKey(1, QStringLiteral("Code"));
-        g.SetColKey(2, QStringLiteral("Name"));
-        g.SetColKey(3, QStringLiteral("ID"));
-        g.show();
+        {
+            auto g = shownGrid();
+            t.start();
+            const double cpu = threadCpuMs();
+            mdlGridEx::LoadGridIndex(g.get(), *db->conn, QStringLiteral("Grp"));
+            g->repaint();
+            const double wall = t.nsecsElapsed() / 1e6;
+            outline.add(threadCpuMs() - cpu, wall);
+            state.SetIterationTime(wall / 1000);
+            if (g->Rows() != 1 + 2 * kTop) state.SkipWithError("rows missing");
+        }
+        auto g = shownGrid();
         t.start();
-        const double cpu = threadCpuNs();
-        mdlGridEx::LoadGridIndex(&g, c, QStringLiteral("Grp"));
-        g.repaint();
-        ns += t.nsecsElapsed();
-        cpuNs += threadCpuNs() - cpu;
-        if (g.Rows() != 1 + 2 * kTop) state.SkipWithError("rows missing");
+        double cpu = threadCpuMs();
+        const int n = bare();
+        cold.add(threadCpuMs() - cpu, t.nsecsElapsed() / 1e6);
+        t.start();
+        cpu = threadCpuMs();
+        bare();
+        hot.add(threadCpuMs() - cpu, t.nsecsElapsed() / 1e6);
+        if (n != kTop) state.SkipWithError("rows missing");
     }
-    gOutlineMs = double(ns) / 1e6 / double(state.iterations());
-    gOutlineCpuMs = cpuNs / 1e6 / double(state.iterations());
-    state.counters["rows"] = kTop;
+    state.counters["cpu_ms"] = median(outline.cpu);
+    state.counters["bare_cpu_ms"] = median(cold.cpu);
+    state.counters["ratio"] = median(outline.cpu) / median(cold.cpu);
 }
-BENCHMARK(BM_OutlineFirstLevel)->Unit(benchmark::kMillisecond);
 
-void BM_Sqlite3FirstLevel(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(groupFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QElapsedTimer t;
-    qint64 ns = 0;
-    double cpuNs = 0;
-    for (auto _ : state) {
-        t.start();
-        const double cpu = threadCpuNs();
+void BM_FirstLevel_SQLite(benchmark::State& state) {
+    vrtest::TempDatabase* db = groupDb(vdb::Engine::SQLite);
+    if (!db) {
+        state.SkipWithError("no database for the groups");
+        return;
+    }
+    sqlite3* s = nullptr;
+    sqlite3_open_v2(db->dbName.toUtf8().constData(), &s, SQLITE_OPEN_READONLY, nullptr);
+    firstLevel(state, vdb::Engine::SQLite, "SQLite", [&] {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM Grp WHERE ParentID = 0 ORDER BY OrderNo", -1, &st, nullptr);
-        long long n = 0;
+        sqlite3_prepare_v2(s, kSqliteLevel, -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, 0);
+        int n = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int f = 0; f < 5; ++f)
+            for (int f = 0; f < kFields; ++f)
                 benchmark::DoNotOptimize(sqlite3_column_text(st, f));
             ++n;
         }
         sqlite3_finalize(st);
-        ns += t.nsecsElapsed();
-        cpuNs += threadCpuNs() - cpu;
-        if (n != kTop) state.SkipWithError("rows missing");
-    }
-    sqlite3_close(db);
-    gBareMs = double(ns) / 1e6 / double(state.iterations());
-    gBareCpuMs = cpuNs / 1e6 / double(state.iterations());
-    state.counters["rows"] = kTop;
+        return n;
+    });
+    sqlite3_close(s);
 }
-BENCHMARK(BM_Sqlite3FirstLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLevel_SQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+
+void BM_FirstLevel_PostgreSQL(benchmark::State& state) {
+    vrtest::TempDatabase* db = vrtest::PgConfigured() ? groupDb(vdb::Engine::PostgreSQL) : nullptr;
+    if (!db) {
+        state.SkipWithError("no PostgreSQL server configured (VR_PG_HOST, VR_PG_PORT)");
+        return;
+    }
+    Vollex11Conn settings;
+    db->Configure(settings);
+    const vdb::ServerAddress a = vdb::SplitServer(settings.DataSource);
+    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                                .arg(a.host, a.port, settings.Database, settings.User, settings.Password)
+                                .toUtf8();
+    PGconn* pg = PQconnectdb(info.constData());
+    PQclear(PQprepare(pg, "level", kPgLevel, 1, nullptr));
+    firstLevel(state, vdb::Engine::PostgreSQL, "PostgreSQL", [&] {
+        const char* parent = "0";
+        PGresult* r = PQexecPrepared(pg, "level", 1, &parent, nullptr, nullptr, 0);
+        const int n = PQntuples(r);
+        for (int row = 0; row < n; ++row)
+            for (int f = 0; f < kFields; ++f)
+                benchmark::DoNotOptimize(PQgetvalue(r, row, f));
+        PQclear(r);
+        return n;
+    });
+    PQfinish(pg);
+}
+BENCHMARK(BM_FirstLevel_PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+
+void printRatio(const char* engine) {
+    const Runs& outline = gRuns[std::string("outline ") + engine];
+    const Runs& bare = gRuns[std::string("bare ") + engine];
+    const Runs& hot = gRuns[std::string("bare ") + engine + " hot"];
+    if (outline.cpu.empty() || bare.cpu.empty()) return;
+    const double oc = median(outline.cpu), bc = median(bare.cpu), hc = median(hot.cpu);
+    const double ow = median(outline.wall), bw = median(bare.wall);
+    std::printf("%s: outline first level %.3f ms, bare query %.3f ms, ratio %.2f (processor time; wall "
+                "time %.3f / %.3f ms, ratio %.2f); bare query hot %.3f ms, ratio %.2f\n",
+                engine, oc, bc, oc / bc, ow, bw, ow / bw, hc, oc / hc);
+}
 
 } // namespace
 
@@ -121,10 +214,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gOutlineMs > 0 && gBareMs > 0)
-        std::printf("outline first level %.2f ms, bare query %.2f ms, ratio %.2f; processor time %.3f ms "
-                    "against %.3f ms, ratio %.2f\n",
-                    gOutlineMs, gBareMs, gOutlineMs / gBareMs, gOutlineCpuMs, gBareCpuMs,
-                    gOutlineCpuMs / gBareCpuMs);
+    printRatio("SQLite");
+    printRatio("PostgreSQL");
+    // The server databases go while the client library is still there.
+    for (auto& db : gDb)
+        db.reset();
     return 0;
 }

@@ -53,20 +53,12 @@ RecordsetPtr openOrRaise(vdb::Vollex11Conn& conn, const QString& sql, const QVar
 double numberOf(const QVariant& v) {
     return CellNumber(GridCellText(v));
 }
-qint64 idOf(const vdb::Recordset& rs, const QString& field) {
-    const QVariant v = rs.Value(field);
+qint64 idOf(const QVariant& v) {
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong();
     return qint64(std::nearbyint(numberOf(v)));
 }
-
-// Inserts n empty rows at `at`: appended in one step at the end, one by one elsewhere.
-void insertRows(vgrid::FlexGrid* grid, int at, int n) {
-    if (at >= grid->Rows()) {
-        grid->SetRows(grid->Rows() + n);
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        grid->AddItem(QString(), at + i);
+qint64 idOf(const vdb::Recordset& rs, const QString& field) {
+    return idOf(rs.Value(field));
 }
 
 // The first child of a node's row: its RowData, or nothing when the node has no child.
@@ -99,6 +91,58 @@ int findKeyword(const QString& sql, const QString& keyword, int from = 0) {
     return -1;
 }
 
+
+// The rows of one level of a tree, made apart from the grid and put under their node in one step.
+class LevelRows {
+public:
+    LevelRows(vgrid::FlexGrid* grid, const vdb::Recordset& rs, int level)
+        : m_grid(grid), m_rs(rs), m_level(level), m_cols(MatchFieldColumns(grid, rs)),
+          m_id(rs.FieldIndex(QStringLiteral("ID"))) {}
+
+    // A node row for the current record: its fields in their columns, its ID as RowData.
+    vgrid::FlexModel::Row& Add() {
+        vgrid::FlexModel::Row& row = next(m_level);
+        for (const FieldColumn& fc : m_cols)
+            row.cells[size_t(fc.col)].text = GridCellText(m_rs.Value(fc.field));
+        if (m_id >= 0) row.data = idOf(m_rs.Value(m_id));
+        return row;
+    }
+    // An empty node row one level down (the placeholder of what is not loaded yet).
+    vgrid::FlexModel::Row& AddPlaceholder(int height) {
+        vgrid::FlexModel::Row& row = next(m_level + 1);
+        row.height = height;
+        return row;
+    }
+    // Below the node at anchor (its placeholder at childRow, when there is one, goes), or at the end.
+    void Insert(int anchor, int childRow) {
+        if (childRow >= 0) m_grid->RemoveItem(childRow);
+        if (m_rows.empty()) return;
+        RedrawOff hold(m_grid);
+        const int at = anchor >= 0 ? m_grid->NodeEnd(anchor) : m_grid->Rows();
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].level == m_level && !m_rows[i].cells.empty())
+                m_rows[i].cells[0].text = QString::number(at + int(i));
+        m_grid->InsertRows(at, std::move(m_rows));
+        m_rows.clear();
+    }
+
+private:
+    vgrid::FlexGrid* m_grid;
+    const vdb::Recordset& m_rs;
+    int m_level;
+    QVector<FieldColumn> m_cols;
+    int m_id;
+    std::vector<vgrid::FlexModel::Row> m_rows;
+
+    vgrid::FlexModel::Row& next(int level) {
+        vgrid::FlexModel::Row& row = m_rows.emplace_back();
+        row.cells.resize(size_t(m_grid->Cols()));
+        row.level = level;
+        row.subtotal = true;
+        return row;
+    }
+};
+
 } // namespace
 
 QVariant TreePicture(int level) {
@@ -116,17 +160,13 @@ void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
         grid->SetOutlineCol(1);
         grid->SetOutlineBar(kOutlineBar);
         qint64 parentId = 0;
-        int level = 0, at = grid->Rows();
+        int level = 0, anchor = -1, child = -1;
         if (!node.IsNothing()) {
-            const int anchor = node.Row();
-            int child = -1;
-            if (const auto data = firstChildData(grid, anchor, &child)) {
+            anchor = node.Row();
+            if (const auto data = firstChildData(grid, anchor, &child))
                 if (*data != kPlaceholderGroups && *data != kPlaceholderMembers) return; // already loaded
-                grid->RemoveItem(child);
-            }
             parentId = qint64(std::nearbyint(CellNumber(grid->RowData(anchor).toString())));
             level = grid->RowOutlineLevel(anchor) + 1;
-            at = grid->NodeEnd(anchor);
         }
         // The level in its stored order, each group with whether it has sub-groups, in one query; a
         // table that cannot answer the second gets its groups without placeholders.
@@ -139,33 +179,15 @@ void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
         if (!probed)
             rs = openOrRaise(conn, QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo").arg(table),
                              {parentId});
-        const int n = rs->RecordCount();
-        if (n < 1) return;
-        const QVector<FieldColumn> cols = MatchFieldColumns(grid, *rs);
+        LevelRows rows{grid, *rs, level};
         const int subGroups = probed ? rs->FieldIndex(kSubGroupsField) : -1;
-        const int step = probed ? 2 : 1;
-        RedrawOff hold(grid);
-        insertRows(grid, at, n * step);
-        int r = at;
-        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), r += step) {
-            grid->SetIsSubtotal(r, true);
-            grid->SetRowOutlineLevel(r, level);
-            grid->SetTextMatrix(r, 0, QString::number(r));
-            WriteFieldColumns(grid, *rs, cols, r);
-            qint64 id = 0;
-            skipMissing([&] {
-                id = idOf(*rs, QStringLiteral("ID"));
-                grid->SetRowData(r, id);
-            });
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+            rows.Add().collapsed = true;
             if (!probed) continue;
-            const int p = r + 1;
-            grid->SetIsSubtotal(p, true);
-            grid->SetRowOutlineLevel(p, level + 1);
-            grid->SetRowHeight(p, kPlaceholderHeight);
-            grid->SetRowData(p, rs->Value(subGroups).toBool() ? kPlaceholderGroups : kPlaceholderMembers);
+            vgrid::FlexModel::Row& placeholder = rows.AddPlaceholder(kPlaceholderHeight);
+            placeholder.data = rs->Value(subGroups).toBool() ? kPlaceholderGroups : kPlaceholderMembers;
         }
-        for (int g = at; g < r; g += step)
-            grid->SetIsCollapsed(g, vgrid::Collapse::Collapsed);
+        rows.Insert(anchor, child);
     });
 }
 
@@ -178,30 +200,17 @@ void LoadGridChild(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
         MaterializeVirtualRows(grid);
         const int anchor = node.Row();
         int child = -1;
-        if (const auto data = firstChildData(grid, anchor, &child)) {
+        if (const auto data = firstChildData(grid, anchor, &child))
             if (*data != kPlaceholderMembers) return; // already loaded
-            grid->RemoveItem(child);
-        }
         const qint64 groupId = qint64(std::nearbyint(CellNumber(grid->RowData(anchor).toString())));
-        const int level = grid->RowOutlineLevel(anchor) + 1;
         QString sql = QStringLiteral("Select * From %1 Where %2=?").arg(table, linkCol);
         if (!extraWhere.isEmpty()) sql += QStringLiteral(" And ") + extraWhere;
         sql += QStringLiteral(" Order By OrderNo");
         RecordsetPtr rs = openOrRaise(conn, sql, {groupId});
-        const int n = rs->RecordCount();
-        if (n < 1) return;
-        const QVector<FieldColumn> cols = MatchFieldColumns(grid, *rs);
-        RedrawOff hold(grid);
-        const int at = grid->NodeEnd(anchor);
-        insertRows(grid, at, n);
-        int r = at;
-        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), ++r) {
-            grid->SetIsSubtotal(r, true);
-            grid->SetRowOutlineLevel(r, level);
-            grid->SetTextMatrix(r, 0, QString::number(r));
-            WriteFieldColumns(grid, *rs, cols, r);
-            skipMissing([&] { grid->SetRowData(r, idOf(*rs, QStringLiteral("ID"))); });
-        }
+        LevelRows members{grid, *rs, grid->RowOutlineLevel(anchor) + 1};
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+            members.Add();
+        members.Insert(anchor, child);
     });
 }
 

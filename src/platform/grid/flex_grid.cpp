@@ -338,9 +338,12 @@ void FlexGrid::onRowsInserted(int first, int last) {
     m_mergeRows.insert(m_mergeRows.begin() + std::min<size_t>(size_t(first), m_mergeRows.size()),
                        size_t(last - first + 1), false);
     // Rows of a data source are never hidden: a million of them arrive at once when it learns its count.
+    // The views show a new row: only fixed and hidden rows need telling.
     if (!m_model->IsVirtualRow(first))
-        for (int r = first; r <= last; ++r)
-            applyRowVisibility(r);
+        for (int r = first; r <= last; ++r) {
+            const FlexModel::Row* row = m_model->RowAt(r);
+            if (r < FixedRows() || row->hidden || row->outlineHidden) applyRowVisibility(r);
+        }
     markMergeDirty();
 }
 
@@ -703,6 +706,32 @@ void FlexGrid::AddItem(const QString& text, int index) {
         const FlexModel::Row* prev = m_model->RowAt(index - 1);
         if (prev && prev->height >= 0) SetRowHeight(index, prev->height);
     }
+}
+
+void FlexGrid::InsertRows(int at, std::vector<FlexModel::Row> rows) {
+    if (m_model->Source()) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
+    if (at != Rows()) checkRow(at);
+    if (rows.empty()) return;
+    const int n = int(rows.size());
+    const int enclosing = enclosingNode(at, rows.front().level, rows.front().subtotal);
+    for (FlexModel::Row& row : rows)
+        row.outlineHidden = false; // worked out below, as the rows lie in the grid
+    m_model->InsertRows(at, std::move(rows));
+    // Hidden first: a hidden section takes a new height without the views laying out again.
+    // The subtree the rows went into, or the whole grid when they reach past it.
+    if (enclosing >= 0 && NodeEnd(enclosing) >= at + n)
+        refreshOutline(enclosing, NodeEnd(enclosing));
+    else
+        refreshOutline(-1, Rows());
+    int lastTwips = -1, lastPx = 0;
+    for (int r = at; r < at + n; ++r) {
+        const int tw = m_model->RowAt(r)->height;
+        if (tw < 0) continue;
+        if (tw != lastTwips) lastTwips = tw, lastPx = TwipsToPx(tw);
+        forEachView([&](QTableView* v) { v->setRowHeight(r, lastPx); });
+    }
+    if (at < FixedRows()) updatePanes();
+    markMergeDirty();
 }
 
 void FlexGrid::RemoveItem(int r) {

@@ -88,6 +88,10 @@ public:
     void SetMergeRow(int r, bool merge);
     void AddItem(const QString& text, int index = -1); // tab-separated cells
     void RemoveItem(int r);
+    // Rows made apart (text, data, outline settings, height), inserted at `at` (Rows() appends) in one
+    // step: the views hear of them once, and only the rows that must hide (under a collapsed node) or
+    // take a height of their own are laid out one by one. Raises 381 in virtual mode.
+    void InsertRows(int at, std::vector<FlexModel::Row> rows);
     void Clear(); // the text and settings of every cell; rows and columns stay
     // First row from `start` (FixedRows when < 0) whose cell in `col` (Col when < 0) equals value; -1 none.
     int FindRow(const QString& value, int start = -1, int col = -1, bool caseSensitive = false,
@@ -293,6 +297,7 @@ private:
     void markMergeDirty();
     void recomputeMerges();
     void refreshOutline(int from, int to);
+    int enclosingNode(int r, int level, bool node) const;
     void onModelReset();
     void syncPaneRows();
     void onRowsInserted(int first, int last);

@@ -78,7 +78,8 @@ int FlexGrid::NodeEnd(int r) const {
     return e;
 }
 
-// Rows from..to-1 hide when a node above them within the range (or `from` itself) is collapsed.
+// Rows from..to-1 hide when a node above them within the range (or `from` itself) is collapsed;
+// from -1: every data row, from the top.
 void FlexGrid::refreshOutline(int from, int to) {
     if (m_model->Source()) return;
     struct Frame {
@@ -109,6 +110,16 @@ void FlexGrid::refreshOutline(int from, int to) {
         }
         if (row->subtotal) stack.push_back({row->level, hide || row->hidden || row->collapsed});
     }
+}
+
+// The node a row at r (of the given level, a node or not) falls under: the nearest node above it
+// of a lower level (any level for a plain row); -1 at the top.
+int FlexGrid::enclosingNode(int r, int level, bool node) const {
+    for (int p = std::min(r, Rows()) - 1; p >= FixedRows(); --p) {
+        const FlexModel::Row* row = m_model->RowAt(p);
+        if (row->subtotal && (!node || row->level < level)) return p;
+    }
+    return -1;
 }
 
 FlexNode FlexGrid::GetNode(int r) {
@@ -157,7 +168,7 @@ void FlexGrid::SetRedraw(bool on) {
     // Rows are hidden while the views do not draw: each hidden row then only marks its section, where
     // a drawing view would work out the place of every row for each one.
     if (Rows() > 0 && Cols() > 0) m_model->CellChanged(0, 0, Rows() - 1, Cols() - 1);
-    refreshOutline(0, Rows());
+    refreshOutline(-1, Rows());
     setUpdatesEnabled(true);
     if (m_mergeDirty) recomputeMerges();
     updatePanes();

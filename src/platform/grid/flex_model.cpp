@@ -85,6 +85,15 @@ void FlexModel::InsertRow(int at) {
     endInsertRows();
 }
 
+void FlexModel::InsertRows(int at, std::vector<Row> rows) {
+    if (rows.empty()) return;
+    for (Row& r : rows)
+        r.cells.resize(m_cols.size());
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    m_rows.insert(m_rows.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
 void FlexModel::RemoveRow(int r) {
     beginRemoveRows({}, r, r);
     m_rows.erase(m_rows.begin() + r);

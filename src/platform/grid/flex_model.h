@@ -79,6 +79,8 @@ public:
     void SetRowCount(int n);
     void SetColCount(int n);
     void InsertRow(int at);
+    // Rows made apart, inserted at `at` in one step (their cells are sized to the columns here).
+    void InsertRows(int at, std::vector<Row> rows);
     void RemoveRow(int r);
     void MoveRow(int from, int to);
     void MoveRows(int from, int count, int to);

@@ -298,6 +298,80 @@ TEST(FlexGridOutline, CollapsingANodeHidesItsChildren) {
     EXPECT_EQ(s.g.Row(), 6);
 }
 
+TEST(FlexGridOutline, RowsInsertedInOneStepTakeTheirPlaceInTheOutline) {
+    // Rows: text, level, node?, collapsed?
+    struct Spec {
+        const char* text;
+        int level;
+        bool node, collapsed;
+    };
+    auto make = [](std::initializer_list<Spec> specs) {
+        std::vector<vgrid::FlexModel::Row> rows;
+        for (const Spec& s : specs) {
+            vgrid::FlexModel::Row& r = rows.emplace_back();
+            r.cells.resize(2);
+            r.cells[1].text = QString::fromUtf8(s.text);
+            r.level = s.level;
+            r.subtotal = s.node;
+            r.collapsed = s.collapsed;
+        }
+        return rows;
+    };
+    auto hidden = [](const FlexGrid& g) {
+        QString out;
+        for (int r = g.FixedRows(); r < g.Rows(); ++r)
+            out += g.TextMatrix(r, 1) + (g.isRowHidden(r) ? "-" : "+") + " ";
+        return out.trimmed();
+    };
+    Shown s(1, 3);
+    s.g.SetOutlineCol(1);
+    // A top level: A collapsed over a1, B open over b1; C collapsed without children.
+    auto top = make({{"A", 0, true, true}, {"a1", 1, true, false}, {"B", 0, true, false}, {"b1", 1, false, false},
+                     {"C", 0, true, true}});
+    top[1].height = 2;
+    s.g.InsertRows(s.g.Rows(), std::move(top));
+    EXPECT_EQ(hidden(s.g), "A+ a1- B+ b1+ C+");
+    // Cells not made (column 2) come empty.
+    EXPECT_EQ(s.g.TextMatrix(1, 0), "");
+    EXPECT_EQ(s.g.TextMatrix(1, 2), "");
+    EXPECT_EQ(s.g.RowHeight(2), 2);
+
+    // Under the collapsed A (below a1): hidden; under the open B, a collapsed node hides its own child.
+    s.g.InsertRows(3, make({{"a2", 1, false, false}}));
+    s.g.InsertRows(6, make({{"B1", 1, true, true}, {"x", 2, false, false}}));
+    EXPECT_EQ(hidden(s.g), "A+ a1- a2- B+ b1+ B1+ x- C+");
+    // Opening the nodes shows what was put under them.
+    s.g.SetIsCollapsed(1, vgrid::Collapse::Expanded);
+    s.g.SetIsCollapsed(6, vgrid::Collapse::Expanded);
+    EXPECT_EQ(hidden(s.g), "A+ a1+ a2+ B+ b1+ B1+ x+ C+");
+    // A block that starts inside A but reaches the top level: the collapsed D hides the rows after it.
+    s.g.SetIsCollapsed(1, vgrid::Collapse::Collapsed);
+    s.g.InsertRows(4, make({{"a3", 1, false, false}, {"D", 0, true, true}, {"d1", 1, false, false}}));
+    EXPECT_EQ(hidden(s.g), "A+ a1- a2- a3- D+ d1- B+ b1+ B1+ x+ C+");
+
+    EXPECT_EQ(raisedNumber([&] { s.g.InsertRows(s.g.Rows() + 1, make({{"?", 0, false, false}})); }),
+              vgrid::ErrBadIndex);
+}
+
+TEST(FlexGridOutline, AGridWithoutFixedRowsLaysOutItsFirstNodeLikeTheOthers) {
+    Shown s(4, 2);
+    s.g.SetFixedRows(0);
+    s.g.SetFixedCols(0);
+    s.g.SetRedraw(false);
+    // 0 A (collapsed) / 1 a1 / 2 B / 3 b1
+    const std::pair<int, bool> rows[] = {{0, true}, {1, false}, {0, true}, {1, false}};
+    for (int r = 0; r < 4; ++r) {
+        s.g.SetRowOutlineLevel(r, rows[r].first);
+        s.g.SetIsSubtotal(r, rows[r].second);
+    }
+    s.g.SetIsCollapsed(0, vgrid::Collapse::Collapsed);
+    s.g.SetRedraw(true);
+    EXPECT_FALSE(s.g.isRowHidden(0));
+    EXPECT_TRUE(s.g.isRowHidden(1));
+    EXPECT_FALSE(s.g.isRowHidden(2)); // B is not under A
+    EXPECT_FALSE(s.g.isRowHidden(3));
+}
+
 TEST(FlexGridSelection, SeveralRowsInListBoxMode) {
     Shown s(8, 3);
     s.g.SetSelectionMode(vgrid::SelMode::ListBox);
