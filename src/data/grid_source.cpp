@@ -8,6 +8,7 @@
 #include "platform/grid/flex_grid.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -104,6 +105,68 @@ Page readPage(vdb::Recordset& rs, int first, int size) {
     return rows;
 }
 
+// The query in the opposite order, for the pages past the middle: read from the end by a small offset
+// instead of skipping nearly every row. Only where the order is a list of plain columns ending in
+// the table's one key field, so that the rows come exactly as the forward order read backwards;
+// empty otherwise.
+QString reversedQuery(const QString& sql, const vdb::Recordset& rs) {
+    QString key;
+    for (int f = 0; f < rs.FieldCount(); ++f) {
+        const vdb::FieldInfo info = rs.FieldAt(f);
+        if (!info.IsKey) continue;
+        if (!key.isEmpty()) return {}; // a key of several fields
+        key = info.BaseColumn.isEmpty() ? info.Name : info.BaseColumn;
+    }
+    if (key.isEmpty()) return {};
+    // Literals blanked, so that nothing inside one is taken for a keyword.
+    QString plain = sql;
+    QChar quote;
+    for (QChar& ch : plain) {
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+            else ch = u' ';
+        } else if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+        }
+    }
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression item(
+        QStringLiteral("^\\s*(?:\\w+\\.)?(\\w+)(?:\\s+(asc|desc))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    int at = -1;
+    for (auto it = orderBy.globalMatch(plain); it.hasNext();)
+        at = int(it.next().capturedStart());
+    if (at < 0) return {};
+    const int keysAt = int(plain.indexOf(QLatin1String("by"), at, Qt::CaseInsensitive)) + 2;
+    QStringList reversed;
+    QString last;
+    for (const QString& part : sql.mid(keysAt).split(u',')) {
+        const QRegularExpressionMatch m = item.match(part);
+        if (!m.hasMatch()) return {}; // an expression, a subquery's order or a limit of its own
+        const bool desc = m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        const QString column = part.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+        reversed << column + (desc ? QStringLiteral(" Asc") : QStringLiteral(" Desc"));
+        last = m.captured(1);
+    }
+    if (last.compare(key, Qt::CaseInsensitive) != 0) return {};
+    return sql.left(at) + QStringLiteral("Order By ") + reversed.join(QStringLiteral(", "));
+}
+
+// Rows first..first+size-1 of a result of total rows, read from its end through the reversed query.
+bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVariantList& params, int total,
+                 int first, int size, Page* rows) {
+    const int n = std::min(size, total - first);
+    rows->clear();
+    if (n <= 0) return true;
+    vdb::RecordsetPtr rs = conn.OpenRecordsetP(
+        reversed + QStringLiteral(" Limit %1 Offset %2").arg(n).arg(total - first - n), params);
+    if (!rs) return false;
+    *rows = readPage(*rs, 0, n);
+    std::reverse(rows->begin(), rows->end());
+    return true;
+}
+
 // The worker: its own connection; the count first, then the pages asked for, newest first, then
 // the pages ahead of them.
 void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
@@ -114,6 +177,7 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
     s->configure(conn);
     int generation = -1;
     vdb::RecordsetPtr rs;
+    QString reversed; // the query read backwards, when its order allows
     std::set<int> served;
     // Waits until the list is read again or closed.
     const auto holdOn = [&] {
@@ -143,6 +207,7 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
                     holdOn();
                     continue;
                 }
+                reversed = reversedQuery(s->sql, *rs);
                 count(list, generation, rs->RecordCount());
                 // The first page again, in the order every later page follows.
                 std::lock_guard<std::mutex> lock(s->m);
@@ -168,11 +233,19 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
                     if (served.count(want)) continue;
                 }
             }
-            Page rows = readPage(*rs, want * s->pageSize, s->pageSize);
+            const int total = rs->RecordCount();
+            const int first = want * s->pageSize;
+            Page rows;
+            // Past the middle, the rows are fewer from the end than from the start.
+            bool fromEnd = !reversed.isEmpty() && first > total / 2;
+            if (fromEnd && !readFromEnd(conn, reversed, s->params, total, first, s->pageSize, &rows)) {
+                reversed.clear(); // not tried again
+                fromEnd = false;
+            }
+            if (!fromEnd) rows = readPage(*rs, first, s->pageSize);
             page(list, generation, want, std::move(rows));
             served.insert(want);
             // The pages after one the window asked for are likely next; none past the end.
-            const int total = rs->RecordCount();
             std::lock_guard<std::mutex> lock(s->m);
             for (int i = 1; asked && i <= kAheadPages && (want + i) * s->pageSize < total; ++i)
                 s->ahead.push_back(want + i);

@@ -7,6 +7,8 @@
 #include "support/db_test_support.h"
 
 #include <QTest>
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -117,6 +119,50 @@ TEST_P(GridSourceTest, ManyJumpsLeaveAllButTheLastPagesUnread) {
     ASSERT_TRUE(waitFor([&] { return rows->HasRow(pages * QueryRows::kPageSize); }));
     EXPECT_EQ(rows->Value(pages * QueryRows::kPageSize, code).toString(),
               QStringLiteral("E%1").arg(pages * QueryRows::kPageSize + 1));
+}
+
+TEST_P(GridSourceTest, PagesPastTheMiddleComeInTheListsOrderWhicheverWayTheyAreRead) {
+    // Codes sorted as text: E1, E10, E100, E1000, E1001, …
+    std::vector<int> byCode(kRows);
+    std::iota(byCode.begin(), byCode.end(), 1);
+    std::sort(byCode.begin(), byCode.end(),
+              [](int a, int b) { return QString::number(a) < QString::number(b); });
+    struct Case {
+        QString sql;
+        QVariantList params;
+        int count;
+        std::function<int(int)> idAt; // the ID of row r
+    };
+    const Case cases[] = {
+        {kQuery, {}, kRows, [](int r) { return r + 1; }},
+        {QStringLiteral("Select * From Items Order By ID Desc"), {}, kRows, [](int r) { return kRows - r; }},
+        {QStringLiteral("Select * From Items Order By Code, ID"), {}, kRows, [&](int r) { return byCode[size_t(r)]; }},
+        // Ties on Made, broken by the key, either way.
+        {QStringLiteral("Select * From Items Order By Made, ID"), {}, kRows, [](int r) { return r + 1; }},
+        {QStringLiteral("Select * From Items I Order By I.Made Desc, I.ID Desc"), {}, kRows,
+         [](int r) { return kRows - r; }},
+        // Ties the order leaves open: read forward only, in the key's order.
+        {QStringLiteral("Select * From Items Order By Made"), {}, kRows, [](int r) { return r + 1; }},
+        // The same values bound on every read.
+        {QStringLiteral("Select * From Items Where ID > ? Order By ID"), {100}, kRows - 100,
+         [](int r) { return r + 101; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        auto rows = QueryRows::Open(conn(), c.sql, nullptr, QueryRows::kPageSize, c.params);
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+        ASSERT_EQ(rows->RowCount(), c.count);
+        const int id = rows->FieldIndex(QStringLiteral("ID"));
+        // The last row, a page's edges past the middle, and rows before the middle.
+        for (int r : {c.count - 1, c.count - 300, 1800, 1799, 1001, 999, 0}) {
+            if (r >= c.count) continue;
+            rows->Value(r, id);
+            ASSERT_TRUE(waitFor([&] { return rows->HasRow(r); })) << r;
+            EXPECT_EQ(rows->Value(r, id).toInt(), c.idAt(r)) << r;
+        }
+        EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
+    }
 }
 
 // The grid with columns keyed by field, in another order than the query's.
