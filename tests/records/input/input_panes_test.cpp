@@ -4,6 +4,7 @@
 // through a nested input window.
 #include "save_fixture.h"
 
+#include "../pickers/pick_list.h"
 #include "app/pane_sizes.h"
 #include "data/modal_script.h"
 #include "records/input/list_grid_events.h"
@@ -179,21 +180,8 @@ TEST_P(InputPanesTest, TheSelectObjectButtonPicksTheOwningEquipmentIntoTheRecord
     vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
         auto* list = qobject_cast<frmDocument*>(win);
         ASSERT_TRUE(list);
-        const auto nodes = list->treeGroup->findItems(groupName, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_FALSE(nodes.isEmpty());
-        list->treeGroup_NodeClick(nodes.first());
-        vgrid::FlexGrid* g = list->grdPage;
-        const int col = g->ColIndex(QStringLiteral("Code"));
-        int row = -1;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (int r = g->FixedRows(); col >= 0 && r < g->Rows(); ++r)
-                    if (g->TextMatrix(r, col) == QLatin1String("SB-22")) row = r;
-                return row >= 0;
-            },
-            1000));
-        g->SetRow(row);
-        mdlDoc::grdPage_DblClick(*list);
+        ASSERT_NO_FATAL_FAILURE(picktest::ChooseGroup(*list, groupName));
+        picktest::PickRow(win, "Code", QStringLiteral("SB-22"));
     });
     QTest::mouseClick(d.cmdSelObj, Qt::LeftButton);
     EXPECT_EQ(pick.shown, 1);

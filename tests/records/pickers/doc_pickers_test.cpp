@@ -3,6 +3,7 @@
 #include "../input/input_fixture.h"
 
 #include "data/modal_script.h"
+#include "pick_list.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 #include "records/pickers/doc_pickers.h"
@@ -24,30 +25,8 @@ public:
     }
 };
 
-// The data row of the list whose column holds the text, -1 when the list does not show it.
-int rowOf(frmDocument& list, const char* column, const QString& text) {
-    vgrid::FlexGrid* g = list.grdPage;
-    const int col = g->ColIndex(QString::fromLatin1(column));
-    int row = -1;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (int r = g->FixedRows(); col >= 0 && r < g->Rows(); ++r)
-                if (g->TextMatrix(r, col) == text) row = r;
-            return row >= 0;
-        },
-        500);
-    return row;
-}
-
-// Double-clicks the row showing the text, as the user picks.
-void pickRow(QWidget* win, const char* column, const QString& text) {
-    auto* list = qobject_cast<frmDocument*>(win);
-    ASSERT_TRUE(list);
-    const int row = rowOf(*list, column, text);
-    ASSERT_GE(row, 0) << text.toStdString();
-    list->grdPage->SetRow(row);
-    mdlDoc::grdPage_DblClick(*list);
-}
+using picktest::PickRow;
+using picktest::RowOf;
 
 class PickersTest : public InputTest {
 protected:
@@ -70,9 +49,9 @@ TEST_P(PickersTest, TheParentPickerOffersTopRecordsAndAnswersThePickedID) {
     vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
         auto* list = qobject_cast<frmDocument*>(win);
         ASSERT_TRUE(list);
-        ASSERT_GE(rowOf(*list, "Code", QStringLiteral("P1")), 0);
-        childShown = rowOf(*list, "Code", QStringLiteral("C1")) >= 0;
-        pickRow(win, "Code", QStringLiteral("P2"));
+        ASSERT_GE(RowOf(*list, "Code", QStringLiteral("P1")), 0);
+        childShown = RowOf(*list, "Code", QStringLiteral("C1")) >= 0;
+        PickRow(win, "Code", QStringLiteral("P2"));
     });
     EXPECT_EQ(mdlDoc::ShowSelParent(5101), 2);
     EXPECT_FALSE(childShown);
@@ -93,12 +72,10 @@ TEST_P(PickersTest, AnEquipmentPickUnderAConditionReachesTheAskingWindow) {
         auto* list = qobject_cast<frmDocument*>(win);
         ASSERT_TRUE(list);
         // The equipment list opens on its groups: the user chooses the group first.
-        const auto nodes = list->treeGroup->findItems(groupName, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_FALSE(nodes.isEmpty());
-        list->treeGroup_NodeClick(nodes.first());
-        ASSERT_GE(rowOf(*list, "Code", QStringLiteral("ZC-1")), 0);
-        otherShown = rowOf(*list, "Code", QStringLiteral("XX-3")) >= 0;
-        pickRow(win, "Code", QStringLiteral("ZC-2")); // a single pick closes the list
+        ASSERT_NO_FATAL_FAILURE(picktest::ChooseGroup(*list, groupName));
+        ASSERT_GE(RowOf(*list, "Code", QStringLiteral("ZC-1")), 0);
+        otherShown = RowOf(*list, "Code", QStringLiteral("XX-3")) >= 0;
+        PickRow(win, "Code", QStringLiteral("ZC-2")); // a single pick closes the list
     });
     mdlDoc::ShowSelEquip(&asking, 0, QStringLiteral("Code Like ?"), {QStringLiteral("ZC%")});
     EXPECT_EQ(pick.shown, 1);

@@ -1,0 +1,46 @@
+#pragma once
+// Picking in a list window opened as a picker, as the user does: choosing a group of its tree and
+// double-clicking the row that shows a text.
+#include "platform/grid/flex_grid.h"
+#include "records/input/list_grid_events.h"
+#include "records/list/frm_document.h"
+
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace picktest {
+
+// The data row of the list whose column holds the text, -1 when the list does not show it.
+inline int RowOf(frmDocument& list, const char* column, const QString& text) {
+    vgrid::FlexGrid* g = list.grdPage;
+    const int col = g->ColIndex(QString::fromLatin1(column));
+    int row = -1;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (int r = g->FixedRows(); col >= 0 && r < g->Rows(); ++r)
+                if (g->TextMatrix(r, col) == text) row = r;
+            return row >= 0;
+        },
+        500);
+    return row;
+}
+
+// Clicks the group node of that name in the list's group tree.
+inline void ChooseGroup(frmDocument& list, const QString& groupName) {
+    const auto nodes = list.treeGroup->findItems(groupName, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(nodes.isEmpty()) << groupName.toStdString();
+    list.treeGroup_NodeClick(nodes.first());
+}
+
+// Double-clicks the row showing the text, as the user picks.
+inline void PickRow(QWidget* win, const char* column, const QString& text) {
+    auto* list = qobject_cast<frmDocument*>(win);
+    ASSERT_TRUE(list);
+    const int row = RowOf(*list, column, text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    list->grdPage->SetRow(row);
+    mdlDoc::grdPage_DblClick(*list);
+}
+
+} // namespace picktest
