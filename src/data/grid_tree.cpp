@@ -117,7 +117,6 @@ public:
     void Insert(int anchor, int childRow) {
         if (childRow >= 0) m_grid->RemoveItem(childRow);
         if (m_rows.empty()) return;
-        RedrawOff hold(m_grid);
         const int at = anchor >= 0 ? m_grid->NodeEnd(anchor) : m_grid->Rows();
         for (size_t i = 0; i < m_rows.size(); ++i)
             if (m_rows[i].level == m_level && !m_rows[i].cells.empty())

@@ -717,6 +717,14 @@ void FlexGrid::InsertRows(int at, std::vector<FlexModel::Row> rows) {
     for (FlexModel::Row& row : rows)
         row.outlineHidden = false; // worked out below, as the rows lie in the grid
     m_model->InsertRows(at, std::move(rows));
+    // The row headers do not draw meanwhile: a drawing header works out the place of every row at
+    // each row hidden or sized.
+    std::vector<QHeaderView*> held;
+    forEachView([&](QTableView* v) {
+        if (v->verticalHeader()->updatesEnabled()) held.push_back(v->verticalHeader());
+    });
+    for (QHeaderView* h : held)
+        h->setUpdatesEnabled(false);
     // Hidden first: a hidden section takes a new height without the views laying out again.
     // The subtree the rows went into, or the whole grid when they reach past it.
     if (enclosing >= 0 && NodeEnd(enclosing) >= at + n)
@@ -730,6 +738,8 @@ void FlexGrid::InsertRows(int at, std::vector<FlexModel::Row> rows) {
         if (tw != lastTwips) lastTwips = tw, lastPx = TwipsToPx(tw);
         forEachView([&](QTableView* v) { v->setRowHeight(r, lastPx); });
     }
+    for (QHeaderView* h : held)
+        h->setUpdatesEnabled(true);
     if (at < FixedRows()) updatePanes();
     markMergeDirty();
 }
