@@ -110,14 +110,20 @@ Page readPage(vdb::Recordset& rs, int first, int size) {
 // the table's one key field, so that the rows come exactly as the forward order read backwards;
 // empty otherwise.
 QString reversedQuery(const QString& sql, const vdb::Recordset& rs) {
-    QString key;
+    QString key, keyTable;
     for (int f = 0; f < rs.FieldCount(); ++f) {
         const vdb::FieldInfo info = rs.FieldAt(f);
         if (!info.IsKey) continue;
         if (!key.isEmpty()) return {}; // a key of several fields
         key = info.BaseColumn.isEmpty() ? info.Name : info.BaseColumn;
+        keyTable = info.BaseTable;
     }
     if (key.isEmpty()) return {};
+    // A key repeats in the rows of a join with another table.
+    for (int f = 0; f < rs.FieldCount(); ++f) {
+        const QString table = rs.FieldAt(f).BaseTable;
+        if (!table.isEmpty() && table != keyTable) return {};
+    }
     // Literals blanked, so that nothing inside one is taken for a keyword.
     QString plain = sql;
     QChar quote;

@@ -143,10 +143,16 @@ TEST_P(GridSourceTest, PagesPastTheMiddleComeInTheListsOrderWhicheverWayTheyAreR
          [](int r) { return kRows - r; }},
         // Ties the order leaves open: read forward only, in the key's order.
         {QStringLiteral("Select * From Items Order By Made"), {}, kRows, [](int r) { return r + 1; }},
+        // A join repeats the key (each item with two tags): read forward, ties broken by every field.
+        {QStringLiteral("Select I.ID, T.N From Items I Inner Join Tags T On T.ItemID = I.ID Order By I.ID"), {},
+         2 * kRows, [](int r) { return r / 2 + 1; }},
         // The same values bound on every read.
         {QStringLiteral("Select * From Items Where ID > ? Order By ID"), {100}, kRows - 100,
          [](int r) { return r + 101; }},
     };
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Tags (ID integer primary key, ItemID integer, N integer)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Tags (ID, ItemID, N) Select ID, ID, 1 From Items")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Tags (ID, ItemID, N) Select ID + 100000, ID, 2 From Items")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
         auto rows = QueryRows::Open(conn(), c.sql, nullptr, QueryRows::kPageSize, c.params);
@@ -160,6 +166,8 @@ TEST_P(GridSourceTest, PagesPastTheMiddleComeInTheListsOrderWhicheverWayTheyAreR
             rows->Value(r, id);
             ASSERT_TRUE(waitFor([&] { return rows->HasRow(r); })) << r;
             EXPECT_EQ(rows->Value(r, id).toInt(), c.idAt(r)) << r;
+            const int n = rows->FieldIndex(QStringLiteral("N"));
+            if (n >= 0) EXPECT_EQ(rows->Value(r, n).toInt(), r % 2 + 1) << r; // the join's ties, in order
         }
         EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
     }
