@@ -64,6 +64,13 @@ public:
                                                  int timeoutSeconds) {
         return nullptr;
     }
+    // Runs an INSERT (engine text without RETURNING) and gives, in out->rows, the row it made as the
+    // table keeps it: the columns of `back` (a quoted list) of that row.
+    virtual bool insertReturning(const QString& table, const QString& insertSql, const QString& back,
+                                 const QVariantList& params, QueryResult* out, QString* error,
+                                 int timeoutSeconds) {
+        return exec(insertSql + QStringLiteral(" RETURNING ") + back, params, out, error, timeoutSeconds);
+    }
     // Can this column of this table hold Null? (engine names; true when unknown)
     virtual bool nullable(const QString& table, const QString& column) { return true; }
     // Several statements in one text, untranslated and without parameters.

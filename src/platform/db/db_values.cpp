@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
-#include <ctime>
 
 namespace vdb {
 
@@ -146,15 +146,45 @@ void FixLocalZone() {
     (void)fixed;
 }
 
+namespace {
+// "yyyy-MM-dd HH:mm:ss" written digit by digit (QDateTime::toString goes through the locale's
+// formatter, a good part of a row's save); other years keep Qt's own form.
+QString canonicalText(QDate d, QTime t) {
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return QDateTime(d, t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char16_t buf[19];
+    auto put = [&buf](int at, int v, int digits) {
+        for (int k = digits - 1; k >= 0; --k, v /= 10)
+            buf[at + k] = char16_t(u'0' + v % 10);
+    };
+    put(0, d.year(), 4);
+    buf[4] = u'-';
+    put(5, d.month(), 2);
+    buf[7] = u'-';
+    put(8, d.day(), 2);
+    buf[10] = u' ';
+    put(11, t.hour(), 2);
+    buf[13] = u':';
+    put(14, t.minute(), 2);
+    buf[16] = u':';
+    put(17, t.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(buf), 19);
+}
+} // namespace
+
 QString DateToText(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? canonicalText(dt.date(), dt.time()) : QString();
+    }
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
     default: {
         QVariant d = DateFromText(value.toString());
-        return d.isValid() ? d.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+        if (!d.isValid()) return QString();
+        const QDateTime dt = d.toDateTime();
+        return dt.isValid() ? canonicalText(dt.date(), dt.time()) : QString();
     }
     }
 }

@@ -180,10 +180,14 @@ int Recordset::FieldCount() const {
     return d->columns.size();
 }
 
-FieldInfo Recordset::FieldAt(int index) const {
+void Recordset::checkIndex(int index) const {
     ensureOpen();
     if (index < 0 || index >= d->columns.size())
         raise(ItemNotFound, QStringLiteral("在对应所需名称或序数的集合中，未找到项目。"));
+}
+
+FieldInfo Recordset::FieldAt(int index) const {
+    checkIndex(index);
     const ColumnMeta& c = d->columns[index];
     FieldInfo f;
     f.Name = c.name;
@@ -207,7 +211,7 @@ int Recordset::fieldIndexOrRaise(const QString& name) const {
 }
 
 Field Recordset::Fields(int index) {
-    FieldAt(index);
+    checkIndex(index);
     return Field(this, index);
 }
 Field Recordset::Fields(const QString& name) {
@@ -229,8 +233,7 @@ QVector<QVariant>* Recordset::currentRow() const {
 }
 
 QVariant Recordset::Value(int index) const {
-    ensureOpen();
-    if (index < 0 || index >= d->columns.size()) FieldAt(index); // raises
+    checkIndex(index);
     if (m_edit != EditMode::None) return m_buffer[index];
     QVariant& v = (*currentRow())[index];
     // Dates arrive as text; only the ones read are made dates, once.
@@ -246,7 +249,7 @@ QVariant Recordset::Value(const QString& name) const {
 }
 
 void Recordset::SetValue(int index, const QVariant& v) {
-    FieldAt(index);
+    checkIndex(index);
     if (m_edit == EditMode::None) {
         ensureCurrent();
         m_buffer = *d->row(m_pos);
@@ -739,12 +742,13 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
                           .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")),
                                marks.join(QStringLiteral(", ")));
         // The row as the table made it, defaults included.
-        p.sql += QStringLiteral(" RETURNING ") + back.join(QStringLiteral(", "));
+        p.back = back.join(QStringLiteral(", "));
         plan = d->inserts.insert(shape, p);
     }
     QueryResult r;
     QString err;
-    if (!drv.exec(plan->sql, params, &r, &err, d->timeout)) return writeFailed(err);
+    if (!drv.insertReturning(d->writeTable, plan->sql, plan->back, params, &r, &err, d->timeout))
+        return writeFailed(err);
     if (r.rows.size() == 1)
         for (int k = 0; k < plan->backFields.size(); ++k)
             values[plan->backFields[k]] = r.rows[0][k];

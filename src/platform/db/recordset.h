@@ -131,6 +131,7 @@ private:
     bool m_open = true;
 
     void ensureOpen() const;
+    void checkIndex(int index) const; // raises 3265 for a field that is not there
     void ensureCurrent() const;
     QVector<QVariant>* currentRow() const; // the current row's values; raises when there is none
     int fieldIndexOrRaise(const QString& name) const;

@@ -24,8 +24,9 @@ public:
     QString writeTable;     // the base table changes go to
     QVector<int> keyFields; // fields that identify a row of writeTable
     struct InsertPlan {
-        QString sql;
-        QVector<int> backFields; // the fields RETURNING gives back, in its order
+        QString sql;             // without RETURNING
+        QString back;            // the columns of the new row read back
+        QVector<int> backFields; // the fields they fill, in their order
     };
     QHash<QByteArray, InsertPlan> inserts; // by the fields given a value
 

@@ -93,6 +93,8 @@ public:
             m_db = nullptr;
         }
         m_keys.clear();
+        m_rowids.clear();
+        m_readBacks.clear();
     }
     bool isOpen() const override { return m_db != nullptr; }
     void cancel() override {
@@ -121,15 +123,18 @@ public:
         if (ncol == 0 && ChangesSchema(sql)) {
             m_meta.clear();
             m_keys.clear();
+            m_rowids.clear();
+            m_readBacks.clear();
             ++schemaChanges;
         }
+        Bound bound; // outlives the statement's use below (released first)
         struct Release {
             SqliteDriver* d;
             const QString& sql;
             sqlite3_stmt* s;
             ~Release() { d->release(sql, s); }
         } rel{this, sql, st};
-        if (!bindAll(st, params, error)) return false;
+        if (!bindAll(st, params, error, &bound)) return false;
 
         Deadline deadline{timeoutSeconds};
         sqlite3_progress_handler(m_db, 20000, &SqliteDriver::progress, &deadline);
@@ -145,9 +150,10 @@ public:
                 metaDone = true;
             }
             const int ncol = int(r.columns.size());
+            const ColumnMeta* meta = r.columns.constData(); // shared with the kept columns: not copied
             QVector<QVariant> row(ncol);
             for (int c = 0; c < ncol; ++c)
-                row[c] = columnValue(st, c, r.columns[c].adoType);
+                row[c] = columnValue(st, c, meta[c].adoType);
             r.rows.push_back(std::move(row));
         }
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
@@ -211,9 +217,31 @@ public:
             sqlite3_free(msg);
             return false;
         }
-        m_keys.clear(); // the script may have changed tables
+        m_keys.clear();
+        m_rowids.clear();
+        m_readBacks.clear(); // the script may have changed tables
         ++schemaChanges;
         return true;
+    }
+
+    bool insertReturning(const QString& table, const QString& insertSql, const QString& back,
+                         const QVariantList& params, QueryResult* out, QString* error,
+                         int timeoutSeconds) override {
+        // SQLite gathers a RETURNING row in a temporary table made and dropped for every statement,
+        // which costs more than the insert itself: within a transaction, a table with a rowid is read
+        // back by it instead. Outside one, the read would be a transaction of its own, dearer still.
+        if (sqlite3_get_autocommit(m_db) || !hasPlainRowid(table))
+            return DbDriver::insertReturning(table, insertSql, back, params, out, error, timeoutSeconds);
+        QueryResult done;
+        if (!exec(insertSql, params, &done, error, timeoutSeconds)) return false;
+        if (done.rowsAffected != 1) {
+            *out = QueryResult();
+            return true;
+        }
+        QString& read = m_readBacks[insertSql];
+        if (read.isEmpty())
+            read = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(back, quoteName(table));
+        return exec(read, {sqlite3_last_insert_rowid(m_db)}, out, error, timeoutSeconds);
     }
 
     QStringList primaryKey(const QString& table) override {
@@ -248,6 +276,8 @@ private:
     static constexpr int kKeptStatements = 64;
     sqlite3* m_db = nullptr;
     QHash<QString, QStringList> m_keys;
+    QHash<QString, bool> m_rowids;       // tables whose rows "rowid" names (no column of that name)
+    QHash<QString, QString> m_readBacks; // an insert's text → the query that reads its row back
     QHash<QString, Cached> m_statements; // prepared once, reused while they are not running
     QHash<sqlite3_stmt*, QVector<ColumnMeta>> m_meta;
     quint64 m_tick = 0;
@@ -330,11 +360,36 @@ private:
         m_meta.insert(st, *columns);
     }
 
+    // A table with a rowid that no column of its own hides.
+    bool hasPlainRowid(const QString& table) {
+        auto it = m_rowids.constFind(table.toLower());
+        if (it != m_rowids.constEnd()) return *it;
+        bool plain = false;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql =
+            "SELECT (SELECT wr = 0 AND type = 'table' FROM pragma_table_list WHERE name = ?1), "
+            "NOT EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE lower(name) = 'rowid')";
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+            const QByteArray t = table.toUtf8();
+            sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                plain = sqlite3_column_int(st, 0) == 1 && sqlite3_column_int(st, 1) == 1;
+        }
+        sqlite3_finalize(st);
+        m_rowids.insert(table.toLower(), plain);
+        return plain;
+    }
+
     void dropCursors();
     std::unique_ptr<DbCursor> makeCursor(const QString& sql, sqlite3_stmt* st,
                                          const QVector<ColumnMeta>& columns, int timeout);
 
-    bool bindAll(sqlite3_stmt* st, const QVariantList& params, QString* error) {
+    // Texts bound for one run of a statement: SQLite reads them in place instead of copying them.
+    using Bound = std::vector<QByteArray>;
+
+    // Binds the parameters; with `keep`, texts and blobs stay there and are not copied by SQLite, so
+    // they must outlive the statement's run.
+    bool bindAll(sqlite3_stmt* st, const QVariantList& params, QString* error, Bound* keep = nullptr) {
         if (sqlite3_bind_parameter_count(st) != params.size()) {
             if (error)
                 *error = QStringLiteral("参数个数不符：语句需要 %1 个，给了 %2 个")
@@ -342,8 +397,9 @@ private:
                              .arg(params.size());
             return false;
         }
+        if (keep) keep->reserve(keep->size() + params.size());
         for (int i = 0; i < params.size(); ++i)
-            bindValue(st, i + 1, params[i]);
+            bindValue(st, i + 1, params[i], keep);
         return true;
     }
 
@@ -382,7 +438,20 @@ private:
         return 0;
     }
 
-    static void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+    static void bindValue(sqlite3_stmt* st, int i, const QVariant& v, Bound* keep) {
+        auto bind = [&](QByteArray b, bool blob) {
+            const char* data = b.constData();
+            const int n = int(b.size());
+            sqlite3_destructor_type how = SQLITE_TRANSIENT;
+            if (keep) {
+                keep->push_back(std::move(b)); // a moved array keeps its bytes where they are
+                how = SQLITE_STATIC;
+            }
+            if (blob)
+                sqlite3_bind_blob(st, i, data, n, how);
+            else
+                sqlite3_bind_text(st, i, data, n, how);
+        };
         if (!v.isValid() || v.isNull()) {
             sqlite3_bind_null(st, i);
             return;
@@ -409,20 +478,14 @@ private:
             sqlite3_bind_double(st, i, v.toDouble());
             break;
         case QMetaType::QDateTime:
-        case QMetaType::QDate: {
-            const QByteArray t = DateToText(v).toUtf8();
-            sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        case QMetaType::QDate:
+            bind(DateToText(v).toUtf8(), false);
             break;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        case QMetaType::QByteArray:
+            bind(v.toByteArray(), true);
             break;
-        }
-        default: {
-            const QByteArray t = v.toString().toUtf8();
-            sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
+        default:
+            bind(v.toString().toUtf8(), false);
         }
     }
 

@@ -28,7 +28,8 @@ private:
 };
 
 QDateTime parsed(QDate d, QTime t) {
-    return vdb::DateFromText(d.toString(QStringLiteral("yyyy-MM-dd ")) + t.toString(QStringLiteral("HH:mm:ss")))
+    return vdb::DateFromText(d.toString(QStringLiteral("yyyy-MM-dd ")) +
+                             t.toString(QStringLiteral("HH:mm:ss")))
         .toDateTime();
 }
 
@@ -50,8 +51,9 @@ TEST(LocalDates, AroundChangesOfSummerTimeTheyAreQtsOwnLocalValues) {
                 for (int secs = 0; secs < 86400; secs += 15 * 60 + 1) {
                     const QTime t = QTime(0, 0).addSecs(secs);
                     const QDateTime want(day, t), got = parsed(day, t);
-                    const std::string where = std::string(z.zone) + " " + day.toString(Qt::ISODate).toStdString() + " " +
-                                            t.toString(Qt::ISODate).toStdString();
+                    const std::string where = std::string(z.zone) + " " +
+                                              day.toString(Qt::ISODate).toStdString() + " " +
+                                              t.toString(Qt::ISODate).toStdString();
                     ASSERT_EQ(got.timeSpec(), Qt::LocalTime) << where;
                     ASSERT_EQ(got.isValid(), want.isValid()) << where; // a skipped hour is no time
                     ASSERT_EQ(got.date(), want.date()) << where;
@@ -81,15 +83,16 @@ TEST(LocalDates, AChangeOfZoneIsFollowedAtOnce) {
 }
 
 TEST(LocalDates, TextsThatAreNoDateStayInvalid) {
-    for (const char* t : {"", "  ", "2021-13-01", "2021-02-30", "2021-01-01 25:00", "2021-01-01x", "2021/01-01",
-                          "2021-01-01 10:00:00 x", "abc"})
+    for (const char* t : {"", "  ", "2021-13-01", "2021-02-30", "2021-01-01 25:00", "2021-01-01x",
+                          "2021/01-01", "2021-01-01 10:00:00 x", "abc"})
         EXPECT_FALSE(vdb::DateFromText(QString::fromUtf8(t)).isValid()) << t;
     EXPECT_EQ(vdb::DateFromText(QStringLiteral(" 2021/1/2 3:04 ")).toDateTime(),
               QDateTime(QDate(2021, 1, 2), QTime(3, 4)));
     EXPECT_EQ(vdb::DateFromText(QStringLiteral("2021-01-02T03:04:05.678")).toDateTime(),
               QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)));
     // Full-width digits are digits too.
-    EXPECT_EQ(vdb::DateFromText(QStringLiteral("２０２１-０１-０２")).toDateTime(), QDateTime(QDate(2021, 1, 2), QTime(0, 0)));
+    EXPECT_EQ(vdb::DateFromText(QStringLiteral("２０２１-０１-０２")).toDateTime(),
+              QDateTime(QDate(2021, 1, 2), QTime(0, 0)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What keeps record sets at the engine's speed without changing what they give: Jet's null order
 // served by indexes, saves that send only their own statement, walks that read on where they stopped.
 #include "platform/db/schema_def.h"
+#include "platform/db/vollex11_conn.h"
 #include "support/db_test_support.h"
 
 using vrtest::DbTest;
@@ -117,6 +118,44 @@ TEST_P(RecordsetSpeedTest, ASaveSendsOnlyItsOwnStatement) {
         ASSERT_EQ(ids[i].toInt(), i + 1);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Note From T Where ID = 501")).toString(),
               QStringLiteral("edited"));
+}
+
+// Within a transaction SQLite reads a new row back by its rowid; tables where "rowid" is no such
+// thing (none, or a column of that name) are read back as the insert itself gives them.
+TEST_P(RecordsetSpeedTest, RowsAddedInATransactionComeBackAsTheTableMadeThem) {
+    QStringList tables{QStringLiteral("Auto")};
+    QString ddl = isPg()
+                      ? QStringLiteral("CREATE TABLE Auto (ID serial PRIMARY KEY, Name citext, Flag integer "
+                                       "DEFAULT 7)")
+                      : QStringLiteral("CREATE TABLE Auto (ID INTEGER PRIMARY KEY, Name TEXT, Flag INTEGER "
+                                       "DEFAULT 7)");
+    if (!isPg()) {
+        ddl +=
+            QStringLiteral(";CREATE TABLE Keyed (ID INTEGER, Name TEXT, Flag INTEGER DEFAULT 7, "
+                           "PRIMARY KEY (ID, Name)) WITHOUT ROWID"
+                           ";CREATE TABLE Shadow (ID INTEGER PRIMARY KEY, Name TEXT, Flag INTEGER DEFAULT 7, "
+                           "rowid INTEGER DEFAULT 99)");
+        tables << QStringLiteral("Keyed") << QStringLiteral("Shadow");
+    }
+    ASSERT_TRUE(conn().ExecuteScript(ddl)) << conn().LastError().toStdString();
+    for (const QString& table : tables) {
+        RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Name, Flag From %1").arg(table));
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        vdb::TransGuard tx(conn());
+        for (int i = 1; i <= 3; ++i) {
+            rs->AddNew();
+            if (table != QLatin1String("Auto")) rs->SetValue(0, i * 10);
+            rs->SetValue(1, QStringLiteral("n%1").arg(i));
+            ASSERT_TRUE(rs->Update()) << table.toStdString() << ": " << rs->LastError().toStdString();
+            EXPECT_EQ(rs->Value(0).toInt(), table == QLatin1String("Auto") ? i : i * 10)
+                << table.toStdString();
+            EXPECT_EQ(rs->Value(1).toString(), QStringLiteral("n%1").arg(i)) << table.toStdString();
+            EXPECT_EQ(rs->Value(2).toInt(), 7) << table.toStdString(); // the default
+        }
+        ASSERT_TRUE(tx.Commit());
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From %1 Where Flag = 7").arg(table)).toInt(),
+                  3);
+    }
 }
 
 TEST_P(RecordsetSpeedTest, TheAddedRowStaysCurrentAndMovesOnFromIt) {
