@@ -57,7 +57,8 @@ public:
                       int timeoutSeconds) = 0;
     // The columns a query would give (names, base tables, keys), without running it.
     virtual bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) = 0;
-    // A cursor over the rows of a query from the given offset on, the values typed by `columns`;
+    // A cursor over the rows of a query from the given offset on, the values typed by `columns` (dates
+    // of date columns as dates, not texts);
     // null where the engine keeps none (the caller then reads by LIMIT and OFFSET).
     virtual std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params,
                                                  long long offset, const QVector<ColumnMeta>& columns,

@@ -85,11 +85,9 @@ QDateTime localDateTime(QDate date, QTime time) {
     return out;
 }
 
-} // namespace
-
 // Accepts "yyyy-M-d", "yyyy/M/d", with an optional "h:m[:s]" after a blank or a "T".
-QVariant DateFromText(const QString& text) {
-    const QStringView t = QStringView(text).trimmed();
+QVariant parseDate(QStringView text) {
+    const QStringView t = text.trimmed();
     if (t.isEmpty()) return {};
     int i = 0;
     const int n = int(t.size());
@@ -135,6 +133,24 @@ QVariant DateFromText(const QString& text) {
     QTime time(h, mi, s);
     if (!date.isValid() || !time.isValid()) return {};
     return localDateTime(date, time);
+}
+
+} // namespace
+
+QVariant DateFromText(const QString& text) {
+    return parseDate(text);
+}
+
+QVariant DateFromUtf8(const char* text, int size) {
+    // The usual short ASCII text is widened on the stack; anything else goes through QString.
+    char16_t wide[40];
+    if (size > int(std::size(wide))) return DateFromText(QString::fromUtf8(text, size));
+    for (int k = 0; k < size; ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[k]);
+        if (b >= 0x80) return DateFromText(QString::fromUtf8(text, size));
+        wide[k] = b;
+    }
+    return parseDate(QStringView(wide, size));
 }
 
 void FixLocalZone() {

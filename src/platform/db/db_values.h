@@ -8,6 +8,8 @@ namespace vdb {
 
 // Accepts "yyyy-M-d" or "yyyy/M/d" with an optional "h:m[:s]"; invalid when the text is no date.
 QVariant DateFromText(const QString& text);
+// The same for UTF-8 text as an engine gives it.
+QVariant DateFromUtf8(const char* text, int size);
 // The canonical text of a date value (QDateTime, QDate or a date text); empty when it is none.
 QString DateToText(const QVariant& value);
 

@@ -535,7 +535,8 @@ private:
 
     friend class PgCursor;
 
-    static QVariant value(const char* v, int len, Oid type, int adoType) {
+    // `typedDates`: a timestamp or date comes as a date (the form a record set keeps), else as text.
+    static QVariant value(const char* v, int len, Oid type, int adoType, bool typedDates = false) {
         switch (type) {
         case BOOLOID:
             return v[0] == 't' ? -1 : 0;
@@ -554,6 +555,10 @@ private:
         case TIMESTAMPOID:
         case TIMESTAMPTZOID:
         case DATEOID:
+            if (typedDates) {
+                QVariant date = DateFromUtf8(v, std::min(len, 19));
+                if (date.isValid()) return date;
+            }
             return QString::fromUtf8(v, std::min(len, 19)); // made a date when read
         case BYTEAOID: {
             size_t n = 0;
@@ -593,13 +598,14 @@ public:
             return false;
         }
         const int nrow = PQntuples(res), ncol = std::min(PQnfields(res), int(m_columns.size()));
-        rows->reserve(rows->size() + nrow);
+        // QList::reserve copies what is there already: only an empty list is made ready.
+        if (rows->isEmpty()) rows->reserve(nrow);
         for (int r = 0; r < nrow; ++r) {
             QVector<QVariant> row(ncol);
             for (int c = 0; c < ncol; ++c)
                 if (!PQgetisnull(res, r, c))
                     row[c] = PgDriver::value(PQgetvalue(res, r, c), PQgetlength(res, r, c), PQftype(res, c),
-                                             m_columns[c].adoType);
+                                             m_columns[c].adoType, true);
             rows->push_back(std::move(row));
         }
         PQclear(res);

@@ -284,11 +284,26 @@ int RecordsetData::appendRow(QVector<QVariant> values) {
     return total() - 1;
 }
 
+bool RecordsetData::readAll(QVector<QVector<QVariant>>* rows, QString* error) {
+    // Through a cursor where the engine keeps one: its values come typed, as blocks read on keep them.
+    if (std::unique_ptr<DbCursor> all = driver->openCursor(engineSql, params, 0, columns, timeout)) {
+        for (;;) {
+            const qsizetype before = rows->size();
+            if (!all->fetch(kMaxBlock, rows, error)) return false;
+            if (rows->size() - before < kMaxBlock) return true;
+        }
+    }
+    QueryResult r;
+    if (!driver->exec(engineSql, params, &r, error, timeout)) return false;
+    *rows = std::move(r.rows);
+    return true;
+}
+
 bool RecordsetData::loadAll(QString* error) {
     if (!driver) return true;
     cursor.reset();
     QueryResult r;
-    if (!driver->exec(engineSql, params, &r, error, timeout)) return false;
+    if (!readAll(&r.rows, error)) return false;
     // Deleted rows keep their places; the engine's rows fill the others.
     // Rows added here are in the engine's result now.
     // Before the end is known every deleted row is one of the engine's.

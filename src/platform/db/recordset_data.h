@@ -69,6 +69,7 @@ private:
     void findWriteTable();
     QString tieBreaker() const;
     bool fetch(int start, int size, QString* error);
+    bool readAll(QVector<QVector<QVariant>>* rows, QString* error); // every row of the query
     bool fetchRows(int start, int size, QVector<QVector<QVariant>>* rows, QString* error);
     void evict(int keepNear);
 

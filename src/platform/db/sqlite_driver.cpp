@@ -489,7 +489,8 @@ private:
         }
     }
 
-    static QVariant columnValue(sqlite3_stmt* st, int c, int adoType) {
+    // `typedDates`: a date text of a date column comes as a date (the form a record set keeps).
+    static QVariant columnValue(sqlite3_stmt* st, int c, int adoType, bool typedDates = false) {
         switch (sqlite3_column_type(st, c)) {
         case SQLITE_NULL:
             return QVariant();
@@ -509,8 +510,12 @@ private:
             return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
                               sqlite3_column_bytes(st, c));
         default: {
-            const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                sqlite3_column_bytes(st, c));
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            if (typedDates && (adoType == 7 || (adoType >= 133 && adoType <= 135))) {
+                QVariant date = DateFromUtf8(text, sqlite3_column_bytes(st, c));
+                if (date.isValid()) return date;
+            }
+            const QString t = QString::fromUtf8(text, sqlite3_column_bytes(st, c));
             // Date texts become dates when a caller reads them (Recordset::Value).
             return t;
         }
@@ -538,13 +543,14 @@ public:
         sqlite3* db = m_driver->m_db;
         Deadline deadline{m_timeout};
         sqlite3_progress_handler(db, 20000, &SqliteDriver::progress, &deadline);
-        rows->reserve(rows->size() + n);
+        // QList::reserve copies what is there already: only an empty list is made ready.
+        if (rows->isEmpty()) rows->reserve(n);
         int rc = SQLITE_ROW;
         for (int k = 0; k < n && (rc = sqlite3_step(m_st)) == SQLITE_ROW; ++k) {
             const int ncol = m_columns.size();
             QVector<QVariant> row(ncol);
             for (int c = std::min(ncol, sqlite3_column_count(m_st)) - 1; c >= 0; --c)
-                row[c] = columnValue(m_st, c, m_columns[c].adoType);
+                row[c] = columnValue(m_st, c, m_columns[c].adoType, true);
             rows->push_back(std::move(row));
         }
         sqlite3_progress_handler(db, 0, nullptr, nullptr);

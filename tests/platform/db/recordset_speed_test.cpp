@@ -4,6 +4,8 @@
 #include "platform/db/vollex11_conn.h"
 #include "support/db_test_support.h"
 
+#include <QDateTime>
+
 using vrtest::DbTest;
 
 namespace {
@@ -155,6 +157,47 @@ TEST_P(RecordsetSpeedTest, RowsAddedInATransactionComeBackAsTheTableMadeThem) {
         ASSERT_TRUE(tx.Commit());
         EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From %1 Where Flag = 7").arg(table)).toInt(),
                   3);
+    }
+}
+
+// Rows read on past the first block, and every row of a detached record set, come through the
+// engine's cursor with their dates already dates: what a caller reads is the same as from the first
+// block, Nulls and (on SQLite) texts that are no date included.
+TEST_P(RecordsetSpeedTest, DatesReadOnAndDetachedAreTheSameValues) {
+    const QString ddl = isPg() ? QStringLiteral("CREATE TABLE D (ID integer PRIMARY KEY, W timestamp)")
+                               : QStringLiteral("CREATE TABLE D (ID INTEGER PRIMARY KEY, W DATETEXT)");
+    ASSERT_TRUE(conn().ExecuteScript(ddl)) << conn().LastError().toStdString();
+    const int n = 1000;
+    auto expected = [](int i) -> QVariant {
+        if (i % 7 == 0) return QVariant();
+        return QDateTime(QDate(2020, 1, 1).addDays(i), QTime(0, 0).addSecs(i * 37));
+    };
+    {
+        vdb::TransGuard tx(conn());
+        for (int i = 1; i <= n; ++i)
+            ASSERT_TRUE(
+                conn().ExecuteP(QStringLiteral("Insert Into D (ID, W) Values (?, ?)"), {i, expected(i)}))
+                << conn().LastError().toStdString();
+        ASSERT_TRUE(tx.Commit());
+    }
+    if (!isPg()) ASSERT_TRUE(conn().Execute(QStringLiteral("Update D Set W = 'not a date' Where ID = 500")));
+    auto want = [&](int i) {
+        return !isPg() && i == 500 ? QVariant(QStringLiteral("not a date")) : expected(i);
+    };
+    for (bool detach : {false, true}) {
+        RecordsetPtr rs =
+            conn().OpenRecordset(QStringLiteral("Select ID, W From D Order By ID"), 2, 3, 3, 100);
+        ASSERT_TRUE(rs);
+        if (detach) rs->Detach();
+        int seen = 0;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const int id = rs->Value(0).toInt();
+            const QVariant got = rs->Value(1), w = want(id);
+            ASSERT_EQ(got.typeId(), w.typeId()) << id << (detach ? " detached" : "");
+            ASSERT_EQ(got, w) << id << (detach ? " detached" : "");
+            ++seen;
+        }
+        EXPECT_EQ(seen, n);
     }
 }
 
