@@ -66,10 +66,12 @@ public:
         return nullptr;
     }
     // Runs an INSERT (engine text without RETURNING) and gives, in out->rows, the row it made as the
-    // table keeps it: the columns of `back` (a quoted list) of that row.
+    // table keeps it: the columns of `back` (a quoted list) of that row. `asGiven`: `back` is the
+    // inserted columns themselves, in the order of `params`, none of them given Null.
     virtual bool insertReturning(const QString& table, const QString& insertSql, const QString& back,
-                                 const QVariantList& params, QueryResult* out, QString* error,
+                                 const QVariantList& params, bool asGiven, QueryResult* out, QString* error,
                                  int timeoutSeconds) {
+        (void)asGiven;
         return exec(insertSql + QStringLiteral(" RETURNING ") + back, params, out, error, timeoutSeconds);
     }
     // Can this column of this table hold Null? (engine names; true when unknown)

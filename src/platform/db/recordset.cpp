@@ -714,15 +714,21 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
     DbDriver& drv = *d->driver;
     QByteArray shape(values.size(), '0'); // which fields go in: one text of the statement for each
     QVariantList params;
+    params.reserve(values.size());
+    bool asGiven = true; // every field of the table given, none Null
     for (int i = 0; i < values.size(); ++i) {
         if (d->columns[i].baseTable != d->writeTable) {
             if (m_changed[i] && values[i].isValid())
                 return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns[i].name));
             continue;
         }
-        if (!m_changed[i]) continue;
+        if (!m_changed[i]) {
+            asGiven = false;
+            continue;
+        }
         shape[i] = '1';
         params << values[i];
+        if (!values[i].isValid() || values[i].isNull()) asGiven = false;
     }
     auto plan = d->inserts.find(shape);
     if (plan == d->inserts.end()) {
@@ -747,7 +753,7 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
     }
     QueryResult r;
     QString err;
-    if (!drv.insertReturning(d->writeTable, plan->sql, plan->back, params, &r, &err, d->timeout))
+    if (!drv.insertReturning(d->writeTable, plan->sql, plan->back, params, asGiven, &r, &err, d->timeout))
         return writeFailed(err);
     if (r.rows.size() == 1)
         for (int k = 0; k < plan->backFields.size(); ++k)

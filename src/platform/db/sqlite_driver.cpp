@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace vdb {
@@ -225,14 +226,28 @@ public:
     }
 
     bool insertReturning(const QString& table, const QString& insertSql, const QString& back,
-                         const QVariantList& params, QueryResult* out, QString* error,
+                         const QVariantList& params, bool asGiven, QueryResult* out, QString* error,
                          int timeoutSeconds) override {
+        QueryResult done;
+        if (asGiven) {
+            // SQLite keeps a value as it was bound (no defaults, no triggers here): the row is the
+            // values given, in the form a read would give them.
+            if (!exec(insertSql, params, &done, error, timeoutSeconds)) return false;
+            *out = QueryResult();
+            if (done.rowsAffected == 1) {
+                QVector<QVariant> row(params.size());
+                for (int i = 0; i < params.size(); ++i)
+                    row[i] = asRead(params[i]);
+                out->rows.push_back(std::move(row));
+            }
+            return true;
+        }
         // SQLite gathers a RETURNING row in a temporary table made and dropped for every statement,
         // which costs more than the insert itself: within a transaction, a table with a rowid is read
         // back by it instead. Outside one, the read would be a transaction of its own, dearer still.
         if (sqlite3_get_autocommit(m_db) || !hasPlainRowid(table))
-            return DbDriver::insertReturning(table, insertSql, back, params, out, error, timeoutSeconds);
-        QueryResult done;
+            return DbDriver::insertReturning(table, insertSql, back, params, false, out, error,
+                                             timeoutSeconds);
         if (!exec(insertSql, params, &done, error, timeoutSeconds)) return false;
         if (done.rowsAffected != 1) {
             *out = QueryResult();
@@ -436,6 +451,28 @@ private:
             return 1;
         }
         return 0;
+    }
+
+    // A bound value as a read of it gives it back: dates as their text, a NaN as Null (SQLite keeps
+    // none), a text as its UTF-8 makes it again, booleans as -1 and 0.
+    static QVariant asRead(const QVariant& v) {
+        if (!v.isValid() || v.isNull()) return QVariant();
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            return v.toBool() ? -1 : 0;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return std::isnan(v.toDouble()) ? QVariant() : QVariant(v.toDouble());
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            return DateToText(v);
+        case QMetaType::QString: {
+            const QString t = v.toString();
+            return t.isValidUtf16() ? t : QString::fromUtf8(t.toUtf8());
+        }
+        default:
+            return v;
+        }
     }
 
     static void bindValue(sqlite3_stmt* st, int i, const QVariant& v, Bound* keep) {

@@ -5,6 +5,8 @@
 #include "support/db_test_support.h"
 
 #include <QDateTime>
+#include <cmath>
+#include <memory>
 
 using vrtest::DbTest;
 
@@ -198,6 +200,50 @@ TEST_P(RecordsetSpeedTest, DatesReadOnAndDetachedAreTheSameValues) {
             ++seen;
         }
         EXPECT_EQ(seen, n);
+    }
+}
+
+// A row added with every field given keeps, in the record set, what a read of the table gives:
+// dates to the second, a text as its UTF-8 makes it again, a NaN as the engine keeps it.
+TEST_P(RecordsetSpeedTest, ARowAddedWithEveryFieldIsWhatAReadGives) {
+    const QString ddl =
+        isPg()
+            ? QStringLiteral("CREATE TABLE G (ID integer PRIMARY KEY, Name citext, Price double precision, "
+                             "W timestamp, Flag vr_bool)")
+            : QStringLiteral("CREATE TABLE G (ID INTEGER PRIMARY KEY, Name TEXT, Price DOUBLE, W DATETEXT, "
+                             "Flag BOOLINT)");
+    ASSERT_TRUE(conn().ExecuteScript(ddl)) << conn().LastError().toStdString();
+    const QVariantList rows[] = {
+        {1, QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), 2.5,
+         QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)), true},
+        {2, QStringLiteral("设备"), std::nan(""), QDate(2024, 1, 2), false},
+        {3, QStringLiteral("c"), 1e300, QStringLiteral("2024/2/3 4:05"), 0},
+    };
+    auto same = [](const QVariant& a, const QVariant& b) {
+        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double && std::isnan(a.toDouble()))
+            return std::isnan(b.toDouble());
+        return a.typeId() == b.typeId() && a == b;
+    };
+    for (bool inTransaction : {false, true}) {
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From G")));
+        RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From G"));
+        ASSERT_TRUE(rs);
+        std::unique_ptr<vdb::TransGuard> tx;
+        if (inTransaction) tx = std::make_unique<vdb::TransGuard>(conn());
+        for (const QVariantList& given : rows) {
+            rs->AddNew();
+            for (int c = 0; c < given.size(); ++c)
+                rs->SetValue(c, given[c]);
+            ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+            RecordsetPtr read =
+                conn().OpenRecordsetP(QStringLiteral("Select * From G Where ID = ?"), {given[0]});
+            ASSERT_TRUE(read && !read->EOF_());
+            for (int c = 0; c < given.size(); ++c)
+                EXPECT_TRUE(same(rs->Value(c), read->Value(c)))
+                    << given[0].toInt() << "/" << c << ": " << rs->Value(c).toString().toStdString() << " vs "
+                    << read->Value(c).toString().toStdString();
+        }
+        if (tx) ASSERT_TRUE(tx->Commit());
     }
 }
 
