@@ -108,7 +108,7 @@ public:
             if (error) *error = QStringLiteral("连接未打开");
             return false;
         }
-        if (injectFailure(error)) return false;
+        if (!m_readingBack && injectFailure(error)) return false;
         if (!CheckBoundTexts(params, error)) return false;
         bool empty = false;
         sqlite3_stmt* st = acquire(sql, error, &empty);
@@ -256,7 +256,22 @@ public:
         QString& read = m_readBacks[insertSql];
         if (read.isEmpty())
             read = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(back, quoteName(table));
-        return exec(read, {sqlite3_last_insert_rowid(m_db)}, out, error, timeoutSeconds);
+        // The read is part of the one insert: counted with it, and should it fail, the row goes again
+        // so that a failed insert leaves nothing behind, as one statement would.
+        const qint64 rowid = sqlite3_last_insert_rowid(m_db);
+        m_readingBack = true;
+        const bool ok = exec(read, {rowid}, out, error, timeoutSeconds);
+        m_readingBack = false;
+        if (!ok) {
+            sqlite3_stmt* undo = nullptr;
+            const QByteArray sql = "DELETE FROM " + quoteName(table).toUtf8() + " WHERE rowid = ?";
+            if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &undo, nullptr) == SQLITE_OK) {
+                sqlite3_bind_int64(undo, 1, rowid);
+                sqlite3_step(undo);
+            }
+            sqlite3_finalize(undo);
+        }
+        return ok;
     }
 
     QStringList primaryKey(const QString& table) override {
@@ -291,6 +306,7 @@ private:
     static constexpr int kKeptStatements = 64;
     sqlite3* m_db = nullptr;
     QHash<QString, QStringList> m_keys;
+    bool m_readingBack = false;          // reading back an inserted row: not a statement of its own
     QHash<QString, bool> m_rowids;       // tables whose rows "rowid" names (no column of that name)
     QHash<QString, QString> m_readBacks; // an insert's text → the query that reads its row back
     QHash<QString, Cached> m_statements; // prepared once, reused while they are not running
