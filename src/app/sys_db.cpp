@@ -70,16 +70,147 @@ void SetSchemaDir(const QString& folder) {
     schemaDirOverride() = folder;
 }
 
+namespace {
+
+// Approval flows the template account set ships from a schema version on: an account set upgraded
+// across that version gains the flow unless it has one of that kind already (an administrator's own
+// flow is kept as it is).
+struct ShippedFlow {
+    int version;
+    int kind; // OA_FlowList.DBID
+};
+const ShippedFlow kShippedFlows[] = {{8, 6003}};
+
+// The rows of a table as the template ships them (its rows file and its folder's files).
+bool shippedRows(const vdb::SchemaDef& schema, const QString& db, const QString& table, vdb::RowsData* out,
+                 QString* error) {
+    QVector<vdb::RowsFile> files;
+    if (!vdb::ListRowsFiles(schema, SchemaDir(), db, &files, error)) return false;
+    *out = vdb::RowsData();
+    for (const vdb::RowsFile& f : files) {
+        if (f.table->name.compare(table, Qt::CaseInsensitive) != 0) continue;
+        QString text;
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = f.path + QStringLiteral(": cannot be read");
+            return false;
+        }
+        vdb::RowsData part;
+        if (!vdb::ParseRows(QString::fromUtf8(file.readAll()), *f.table, &part, error, f.path)) return false;
+        // Rows are read by column name: files may order their columns differently.
+        for (const QVariantList& row : part.rows) {
+            QVariantList named;
+            if (out->columns.isEmpty()) out->columns = part.columns;
+            for (const QString& c : out->columns) {
+                const int i = part.columns.indexOf(c);
+                named.append(i < 0 ? QVariant() : row[i]);
+            }
+            out->rows.append(named);
+        }
+    }
+    return true;
+}
+
+int nextId(vdb::Vollex11Conn& conn, const QString& table, const QString& column) {
+    return conn.Scalar(QStringLiteral("Select Max(%1) From %2").arg(column, table)).toInt() + 1;
+}
+
+// Inserts one shipped row with some of its values replaced.
+bool insertRow(vdb::Vollex11Conn& conn, const QString& table, const vdb::RowsData& data, QVariantList row,
+               const QHash<QString, QVariant>& replace) {
+    QStringList marks;
+    for (int i = 0; i < data.columns.size(); ++i) {
+        marks.append(QStringLiteral("?"));
+        if (replace.contains(data.columns[i])) row[i] = replace.value(data.columns[i]);
+    }
+    return conn.ExecuteP(QStringLiteral("Insert Into %1 (%2) Values (%3)")
+                             .arg(table, data.columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                         row);
+}
+
+bool addShippedFlow(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int kind, QString* error) {
+    if (conn.Scalar(QStringLiteral("Select Count(*) From OA_FlowList Where DBID=?"), {kind}).toInt() > 0)
+        return true;
+    vdb::RowsData flows, steps;
+    if (!shippedRows(schema, QStringLiteral("tmpvr"), QStringLiteral("OA_FlowList"), &flows, error) ||
+        !shippedRows(schema, QStringLiteral("tmpvr"), QStringLiteral("OA_FlowStep"), &steps, error))
+        return false;
+    const int flowId = flows.columns.indexOf(QStringLiteral("ID"));
+    const int flowKind = flows.columns.indexOf(QStringLiteral("DBID"));
+    const int stepFlow = steps.columns.indexOf(QStringLiteral("ObjID"));
+    if (flowId < 0 || flowKind < 0 || (!steps.rows.isEmpty() && stepFlow < 0)) {
+        *error = QStringLiteral("the shipped flows name no ID, DBID or ObjID");
+        return false;
+    }
+    for (const QVariantList& flow : flows.rows) {
+        if (flow[flowKind].toInt() != kind) continue;
+        const int id = nextId(conn, QStringLiteral("OA_FlowList"), QStringLiteral("ID"));
+        QHash<QString, QVariant> replace{{QStringLiteral("ID"), id}};
+        if (flows.columns.contains(QStringLiteral("OrderNo")))
+            replace.insert(QStringLiteral("OrderNo"),
+                           nextId(conn, QStringLiteral("OA_FlowList"), QStringLiteral("OrderNo")));
+        if (!insertRow(conn, QStringLiteral("OA_FlowList"), flows, flow, replace)) {
+            *error = QStringLiteral("OA_FlowList: ") + conn.LastError();
+            return false;
+        }
+        for (const QVariantList& step : steps.rows) {
+            if (step[stepFlow] != flow[flowId]) continue;
+            if (!insertRow(conn, QStringLiteral("OA_FlowStep"), steps, step,
+                           {{QStringLiteral("ID"),
+                             nextId(conn, QStringLiteral("OA_FlowStep"), QStringLiteral("ID"))},
+                            {QStringLiteral("ObjID"), id}})) {
+                *error = QStringLiteral("OA_FlowStep: ") + conn.LastError();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The rows an account set gains going from schema version `from` to the schema's.
+bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
+                 QString* error) {
+    if (db != QLatin1String("tmpvr")) return true;
+    for (const ShippedFlow& f : kShippedFlows)
+        if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db) {
     const QString file = QDir(SchemaDir()).filePath(db + QStringLiteral(".schema"));
     if (!conn.IsOpen() || !QFileInfo::exists(file)) return false;
     vdb::SchemaDef schema;
     QString error;
     bool changed = false;
-    if (!vdb::ParseSchemaFile(file, &schema, &error) || !vdb::UpgradeSchema(conn, schema, &error, &changed)) {
-        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("UpgradeDataDb"), conn.DataSource, error);
+    QStringList notes;
+    auto log = [&](const QString& text) {
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("UpgradeDataDb"), conn.DataSource, text);
+    };
+    if (!vdb::ParseSchemaFile(file, &schema, &error)) {
+        log(error);
         return false;
     }
+    const int from = vdb::StoredSchemaVersion(conn, schema);
+    if (from < 0 || from >= schema.version) return false;
+    // The tables and the shipped rows land together or not at all.
+    bool ok = conn.BeginTrans();
+    if (!ok) error = conn.LastError();
+    ok = ok && vdb::UpgradeSchema(conn, schema, &error, &changed, &notes) &&
+         upgradeRows(conn, schema, db, from, &error);
+    if (ok && !conn.CommitTrans()) {
+        error = QStringLiteral("commit: ") + conn.LastError();
+        ok = false;
+    }
+    if (!ok) {
+        if (conn.InTransaction()) conn.RollbackTrans();
+        log(error);
+        return false;
+    }
+    for (const QString& note : notes)
+        log(note);
     return changed;
 }
 

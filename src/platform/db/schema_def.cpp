@@ -1,6 +1,7 @@
 // The schema and rows text formats (schema/README.md) and what each engine makes of a table.
 #include "schema_def.h"
 
+#include "db_driver.h"
 #include "recordset.h"
 #include "vollex11_conn.h"
 
@@ -608,7 +609,116 @@ int StoredSchemaVersion(Vollex11Conn& conn, const SchemaDef& schema) {
     return version;
 }
 
-bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, bool* changed) {
+namespace {
+
+ColumnTypes::Kind SchemaKind(const ColumnDef& c) {
+    if (IsTextType(c.type)) return ColumnTypes::Text;
+    if (c.type == QLatin1String("date")) return ColumnTypes::Date;
+    if (c.type == QLatin1String("blob")) return ColumnTypes::Unknown;
+    return ColumnTypes::Number;
+}
+
+// A column stored as a number that the schema now keeps as text: every value reads the same as text.
+bool LosslessChange(ColumnTypes::Kind stored, ColumnTypes::Kind wanted) {
+    return stored == ColumnTypes::Number && wanted == ColumnTypes::Text;
+}
+
+// SQLite cannot change a column's type: the table is made again under a new name from its own
+// CREATE text with the columns' types replaced, the rows copied (the new affinity converts them),
+// the old table dropped and the new one renamed, its indexes and triggers made again. Every step is
+// a statement of the caller's transaction. False with *why when the CREATE text cannot be read.
+bool SqliteRetypeScript(Vollex11Conn& conn, const TableDef& t, const QVector<const ColumnDef*>& columns,
+                        QStringList* script, QString* why) {
+    QueryResult create, info, extras;
+    QString err;
+    auto& d = *conn.Driver();
+    if (!d.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? "
+                               "COLLATE NOCASE"),
+                {t.name}, &create, &err, 60) ||
+        !d.exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {t.name}, &info, &err, 60) ||
+        !d.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND "
+                               "tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
+                {t.name}, &extras, &err, 60) ||
+        create.rows.size() != 1) {
+        *why = err.isEmpty() ? QStringLiteral("no CREATE text") : err;
+        return false;
+    }
+    const QString stored = create.rows[0][0].toString();
+    QString sql = create.rows[0][1].toString();
+    for (const ColumnDef* c : columns) {
+        QString declared;
+        for (const auto& row : info.rows)
+            if (row[0].toString().compare(c->name, Qt::CaseInsensitive) == 0) declared = row[1].toString();
+        const QString name = QRegularExpression::escape(c->name);
+        const QRegularExpression re(QStringLiteral("([(,]\\s*(?:\\[%1\\]|\"%1\"|`%1`|%1)\\s+)%2(?=[\\s,)])")
+                                        .arg(name, QRegularExpression::escape(declared)),
+                                    QRegularExpression::CaseInsensitiveOption);
+        QRegularExpressionMatchIterator it = re.globalMatch(sql);
+        if (declared.isEmpty() || !it.hasNext()) {
+            *why = QStringLiteral("column %1 not found in the CREATE text").arg(c->name);
+            return false;
+        }
+        const QRegularExpressionMatch m = it.next();
+        if (it.hasNext()) {
+            *why = QStringLiteral("column %1 found twice in the CREATE text").arg(c->name);
+            return false;
+        }
+        sql.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + EngineType(*c, Engine::SQLite));
+    }
+    const int open = sql.indexOf(QLatin1Char('('));
+    const QString table = QuoteName(stored, Engine::SQLite);
+    const QString temp = QuoteName(QStringLiteral("vr_retype_") + stored, Engine::SQLite);
+    *script += QStringLiteral("CREATE TABLE %1 %2").arg(temp, sql.mid(open));
+    *script += QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(temp, table);
+    *script += QStringLiteral("DROP TABLE %1").arg(table);
+    *script += QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, table);
+    for (const auto& row : extras.rows)
+        *script += row[0].toString();
+    return true;
+}
+
+// The statements that bring stored column types to the schema's where no value can change; a
+// column that could lose values is named in *notes and left as it is.
+bool RetypeScript(Vollex11Conn& conn, const TableDef& t, QStringList* script, QStringList* notes,
+                  QString* why) {
+    const Engine engine = conn.GetEngine();
+    const QHash<QString, ColumnTypes::Kind> kinds = conn.ColumnKinds(t.name);
+    QVector<const ColumnDef*> retype;
+    for (const ColumnDef& c : t.columns) {
+        const ColumnTypes::Kind stored = kinds.value(c.name.toLower(), ColumnTypes::Unknown);
+        const ColumnTypes::Kind wanted = SchemaKind(c);
+        if (!kinds.contains(c.name.toLower()) || stored == wanted || stored == ColumnTypes::Unknown ||
+            wanted == ColumnTypes::Unknown)
+            continue;
+        if (LosslessChange(stored, wanted)) {
+            retype.append(&c);
+        } else if (notes) {
+            *notes +=
+                QStringLiteral("%1.%2: stored type differs from %3; left as it is, values could be lost")
+                    .arg(t.name, c.name, c.type);
+        }
+    }
+    if (retype.isEmpty()) return true;
+    if (engine == Engine::SQLite) return SqliteRetypeScript(conn, t, retype, script, why);
+    const QString table = QuoteName(t.name, engine);
+    for (const ColumnDef* c : retype) {
+        const QString column = QuoteName(c->name, engine);
+        const QString type = EngineType(*c, engine);
+        // The old default is of the old type; the schema's default, if any, takes its place.
+        *script += QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP DEFAULT").arg(table, column);
+        *script += QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING CAST(CAST(%2 AS text) AS %3)")
+                       .arg(table, column, type);
+        if (!c->defaultValue.isEmpty())
+            *script += QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
+                           .arg(table, column, c->defaultValue);
+    }
+    return true;
+}
+
+} // namespace
+
+bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, bool* changed,
+                   QStringList* notes) {
     if (changed) *changed = false;
     const int stored = StoredSchemaVersion(conn, schema);
     if (stored < 0 || stored >= schema.version) return true;
@@ -632,9 +742,19 @@ bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, 
         }
         RecordsetPtr rs = conn.OpenRecordset(QStringLiteral("Select * From %1 Where 1=-1").arg(t.name));
         if (!rs) return fail(QStringLiteral("table %1").arg(t.name));
+        QStringList names;
+        for (const ColumnDef& c : t.columns)
+            if (rs->HasField(c.name)) names += c.name;
+        rs.reset(); // SQLite drops no table a statement still reads
+        QString why;
+        if (!RetypeScript(conn, t, &script, notes, &why)) {
+            *error = QStringLiteral("table %1: %2").arg(t.name, why);
+            conn.RollbackTrans();
+            return false;
+        }
         const QString table = QuoteName(t.name, engine);
         for (const ColumnDef& c : t.columns) {
-            if (rs->HasField(c.name)) continue;
+            if (names.contains(c.name)) continue;
             // A key or notnull column added to rows that exist is a plain column.
             QString add = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                               .arg(table, QuoteName(c.name, engine), EngineType(c, engine));
@@ -647,13 +767,14 @@ bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, 
         for (const QString& statement : create)
             if (statement.startsWith(QLatin1String("CREATE INDEX"))) script += statement;
     }
-    if (!script.isEmpty() && !conn.ExecuteScript(script.join(QStringLiteral(";\n"))))
-        return fail(QStringLiteral("tables"));
-    // Views are made again, later ones first out: a view of "M.*" takes the new columns on PostgreSQL
-    // only when it is made anew.
+    // Views go before the tables change, later ones first out: they are made again at the end (a view
+    // of "M.*" takes the new columns on PostgreSQL only when it is made anew), and a column that
+    // changes its type or a table made again must have no view over it.
     for (auto v = schema.views.crbegin(); v != schema.views.crend(); ++v)
         if (conn.IsExistView(v->name) && !conn.Execute(QStringLiteral("Drop View %1").arg(v->name)))
             return fail(QStringLiteral("view %1").arg(v->name));
+    if (!script.isEmpty() && !conn.ExecuteScript(script.join(QStringLiteral(";\n"))))
+        return fail(QStringLiteral("tables"));
     for (const ViewDef& v : schema.views)
         if (!CreateView(conn, v)) return fail(QStringLiteral("view %1").arg(v.name));
     if (!StampVersion(conn, schema)) return fail(QStringLiteral("version"));

@@ -65,10 +65,14 @@ int StoredSchemaVersion(Vollex11Conn& conn, const SchemaDef& schema);
 
 // Brings a database made from an earlier text of the schema up to this one, in one transaction: adds
 // the missing tables (with their indexes), the missing columns of the other tables (existing columns
-// keep their types), the missing indexes, makes every view again and records the version. Nothing is
-// done when the stored version is current or the database is not one of the schema's (see
-// StoredSchemaVersion). *changed tells whether the upgrade ran.
-bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, bool* changed = nullptr);
+// keep their types), the missing indexes, makes every view again and records the version. A column
+// stored as a number that the schema keeps as text is converted, keeping its values (SQLite makes its
+// table again); a column whose values could change (text to number, say) is left as it is and named
+// in *notes. Nothing is done when the stored version is current or the database is not one of the
+// schema's (see StoredSchemaVersion). *changed tells whether the upgrade ran. Inside an open
+// transaction it is a savepoint of it.
+bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, bool* changed = nullptr,
+                   QStringList* notes = nullptr);
 
 // The rows of one rows file, each value converted to its column's type (an invalid QVariant is Null).
 struct RowsData {

@@ -346,6 +346,15 @@ bool Vollex11Conn::IsExistView(const QString& name) {
     return catalogHas(int(DbAdmin::Kind::View), name);
 }
 
+QHash<QString, ColumnTypes::Kind> Vollex11Conn::ColumnKinds(const QString& table) {
+    DbAdmin* a = admin();
+    if (!a) return {};
+    QString err;
+    auto kinds = a->columnKinds(table, &err);
+    if (!err.isEmpty()) fail(err);
+    return kinds;
+}
+
 bool Vollex11Conn::IsExistDB(const QString& name) {
     reset(QString());
     if (DBType != 1) {

@@ -7,6 +7,7 @@
 
 #include "db_error.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -77,6 +78,9 @@ public:
     bool IsExistTableEx(const QString& name);
     bool IsExistView(const QString& name);
     bool IsExistDB(const QString& name);
+    // The kinds of a table's columns as the engine stores them, by lower-case name (empty when
+    // there is no such table or on failure).
+    QHash<QString, ColumnTypes::Kind> ColumnKinds(const QString& table);
 
     // Several rows that must land together. A nested BeginTrans opens a savepoint inside the open
     // transaction: its RollbackTrans undoes the work since that BeginTrans only, its CommitTrans keeps

@@ -1,0 +1,163 @@
+// An account set of schema version 7 opened by this build: member cards keep their state as text
+// (the number column is converted, its values kept), maintenance records gain their shipped approval
+// flow unless the account set has one, and a column that would lose values is left alone. On both
+// engines.
+#include "app/sys_db.h"
+#include "core/app_info.h"
+#include "platform/db/recordset.h"
+#include "platform/db/schema_def.h"
+#include "support/db_test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+class SchemaRetypeTest : public vrtest::DbTest {
+protected:
+    QTemporaryDir programDir;
+    vdb::SchemaDef shipped;
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
+        mdlApp::SetAppPath(programDir.path());
+        mdlSystem::SetSchemaDir(QStringLiteral(VR_SOURCE_DIR "/schema"));
+        QString err;
+        ASSERT_TRUE(
+            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &shipped, &err))
+            << err.toStdString();
+    }
+    void TearDown() override {
+        mdlSystem::SetSchemaDir(QString());
+        mdlApp::SetAppPath(QString());
+        DbTest::TearDown();
+    }
+    // The account set as version 7 made it: the shipped tables with the given column types changed
+    // back, the asset flow and no maintenance flow, members with card states stored as numbers.
+    void makeVersion7(const QHash<QString, QString>& memberTypes = {
+                          {QStringLiteral("UseFlag"), QStringLiteral("long")}}) {
+        vdb::SchemaDef prev = shipped;
+        for (vdb::TableDef& t : prev.tables)
+            if (t.name == QLatin1String("Member"))
+                for (vdb::ColumnDef& c : t.columns)
+                    if (memberTypes.contains(c.name)) c.type = memberTypes.value(c.name);
+        QString err;
+        ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
+        run({QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, 7)"),
+             QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) Values "
+                            "(1, 5101, '资产登记审批', '1', '[所有人]', 1)"),
+             QStringLiteral("Insert Into OA_FlowStep (ID, ObjID, StepNo, Name, AuthManList) Values "
+                            "(1, 1, 1, '部门审核', 'Admin')")});
+    }
+    void run(const QStringList& statements) {
+        for (const QString& s : statements)
+            ASSERT_TRUE(conn().Execute(s)) << s.toStdString() << ": " << conn().LastError().toStdString();
+    }
+    QString text(const QString& sql) { return conn().Scalar(sql).toString(); }
+    int number(const QString& sql) { return conn().Scalar(sql).toInt(); }
+    QString flows() {
+        QStringList out;
+        RecordsetPtr rs = conn().OpenRecordset(
+            QStringLiteral("Select L.ID, L.DBID, L.Name, S.Name As StepName, S.StepNo From OA_FlowList As L "
+                           "Left Join OA_FlowStep As S On S.ObjID=L.ID Order By L.ID, S.StepNo"));
+        EXPECT_TRUE(rs) << conn().LastError().toStdString();
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(rs->Value(QStringLiteral("ID")).toString(),
+                            rs->Value(QStringLiteral("DBID")).toString(),
+                            rs->Value(QStringLiteral("Name")).toString(),
+                            rs->Value(QStringLiteral("StepName")).toString());
+        return out.join(QLatin1Char('|'));
+    }
+};
+
+TEST_P(SchemaRetypeTest, CardStatesBecomeTextKeepingTheirValuesAndTheMaintenanceFlowIsAddedOnce) {
+    makeVersion7();
+    run({QStringLiteral(
+             "Insert Into Member (ID, Code, Name, UseFlag, GroupID) Values (1, 'K1', '张三', 1, 3)"),
+         QStringLiteral(
+             "Insert Into Member (ID, Code, Name, UseFlag, GroupID) Values (2, 'K2', '李四', 0, 3)"),
+         QStringLiteral("Insert Into Member (ID, Code, Name, GroupID) Values (3, 'K3', '王五', 4)")});
+    ASSERT_EQ(conn().ColumnKinds(QStringLiteral("Member")).value(QStringLiteral("useflag")),
+              vdb::ColumnTypes::Number);
+
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(vdb::StoredSchemaVersion(conn(), shipped), shipped.version);
+    EXPECT_EQ(conn().ColumnKinds(QStringLiteral("Member")).value(QStringLiteral("useflag")),
+              vdb::ColumnTypes::Text);
+    // The values read the same, as text; the other columns and the Null keep theirs.
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) From Member Where UseFlag='1'")), QStringLiteral("1"));
+    EXPECT_EQ(text(QStringLiteral("Select Code From Member Where UseFlag='0'")), QStringLiteral("K2"));
+    EXPECT_TRUE(conn().Scalar(QStringLiteral("Select UseFlag From Member Where ID=3")).isNull());
+    EXPECT_EQ(number(QStringLiteral("Select Sum(GroupID) From Member")), 10);
+    // The card loss command's write lands on both engines.
+    run({QStringLiteral("Update Member Set UseFlag='不可用' Where Code='K1'")});
+    EXPECT_EQ(text(QStringLiteral("Select UseFlag From Member Where ID=1")), QStringLiteral("不可用"));
+    // The table made again keeps its key, and the views over it answer.
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Insert Into Member (ID, Code) Values (1, 'dup')")));
+    for (const vdb::ViewDef& v : shipped.views)
+        EXPECT_TRUE(conn().OpenRecordset(QStringLiteral("Select * From ") + v.name))
+            << v.name.toStdString() << ": " << conn().LastError().toStdString();
+
+    const QString expected = QStringLiteral("1 5101 资产登记审批 部门审核|2 6003 维修记录审批 设备部审批");
+    EXPECT_EQ(flows(), expected);
+
+    // A second opening finds the version current and changes nothing.
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(flows(), expected);
+    EXPECT_EQ(text(QStringLiteral("Select UseFlag From Member Where ID=2")), QStringLiteral("0"));
+}
+
+// An administrator's own maintenance flow stays the only one, and a stored text column the schema
+// keeps as a number is not converted: its values stay.
+TEST_P(SchemaRetypeTest, AnOwnFlowAndAColumnThatWouldLoseValuesAreLeftAsTheyAre) {
+    makeVersion7({{QStringLiteral("UseFlag"), QStringLiteral("long")},
+                  {QStringLiteral("TotalXF"), QStringLiteral("text")}});
+    run({QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) Values "
+                        "(7, 6003, '维修自定义', '1', '[所有人]', 2)"),
+         QStringLiteral("Insert Into OA_FlowStep (ID, ObjID, StepNo, Name, AuthManList) Values "
+                        "(9, 7, 1, '车间审批', 'Admin')"),
+         QStringLiteral("Insert Into Member (ID, Code, UseFlag, TotalXF) Values (1, 'K1', 1, '三百')")});
+
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(flows(), QStringLiteral("1 5101 资产登记审批 部门审核|7 6003 维修自定义 车间审批"));
+    const auto kinds = conn().ColumnKinds(QStringLiteral("Member"));
+    EXPECT_EQ(kinds.value(QStringLiteral("useflag")), vdb::ColumnTypes::Text);
+    EXPECT_EQ(kinds.value(QStringLiteral("totalxf")), vdb::ColumnTypes::Text);
+    EXPECT_EQ(text(QStringLiteral("Select TotalXF From Member Where ID=1")), QStringLiteral("三百"));
+    EXPECT_EQ(text(QStringLiteral("Select UseFlag From Member Where ID=1")), QStringLiteral("1"));
+}
+
+// The conversion and the shipped rows land with the rest of the upgrade or not at all.
+TEST_P(SchemaRetypeTest, AFailedUpgradeLeavesTheNumberColumnAndNoFlow) {
+    makeVersion7();
+    run({QStringLiteral("Insert Into Member (ID, Code, UseFlag) Values (1, 'K1', 1)")});
+    int failures = 0;
+    bool upgraded = false;
+    for (int n : {3, 20, 100, 300, 600, 1000, 2000, 1000000}) {
+        SCOPED_TRACE(n);
+        conn().SetFailAfter(n);
+        const bool ok = mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr"));
+        conn().SetFailAfter(0);
+        EXPECT_FALSE(conn().InTransaction());
+        if (ok) {
+            upgraded = true;
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(vdb::StoredSchemaVersion(conn(), shipped), 7);
+        EXPECT_EQ(conn().ColumnKinds(QStringLiteral("Member")).value(QStringLiteral("useflag")),
+                  vdb::ColumnTypes::Number);
+        EXPECT_EQ(number(QStringLiteral("Select Count(*) From OA_FlowList")), 1);
+        EXPECT_EQ(number(QStringLiteral("Select UseFlag From Member Where ID=1")), 1);
+    }
+    EXPECT_GE(failures, 2);
+    ASSERT_TRUE(upgraded);
+    EXPECT_EQ(number(QStringLiteral("Select Count(*) From OA_FlowList Where DBID=6003")), 1);
+    EXPECT_EQ(text(QStringLiteral("Select UseFlag From Member Where ID=1")), QStringLiteral("1"));
+}
+
+VR_INSTANTIATE_DB_TEST(SchemaRetypeTest);
+
+} // namespace
