@@ -105,6 +105,30 @@ Page readPage(vdb::Recordset& rs, int first, int size) {
     return rows;
 }
 
+// The text with its string literals blanked, so that nothing inside one is taken for a keyword.
+QString blankLiterals(const QString& sql) {
+    QString plain = sql;
+    QChar quote;
+    for (QChar& ch : plain) {
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+            else ch = u' ';
+        } else if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+        }
+    }
+    return plain;
+}
+
+// A query that bounds its own rows (Top N): it gets no limit of ours, and read backwards it would
+// give other rows.
+bool hasTop(const QString& plain) {
+    static const QRegularExpression top(
+        QStringLiteral("\\bselect\\s+(?:(?:distinct|distinctrow|all)\\s+)?top\\s+\\d"),
+        QRegularExpression::CaseInsensitiveOption);
+    return top.match(plain).hasMatch();
+}
+
 // The query in the opposite order, for the pages past the middle: read from the end by a small offset
 // instead of skipping nearly every row. Only where the order is a list of plain columns ending in
 // the table's one key field, so that the rows come exactly as the forward order read backwards;
@@ -124,17 +148,8 @@ QString reversedQuery(const QString& sql, const vdb::Recordset& rs) {
         const QString table = rs.FieldAt(f).BaseTable;
         if (!table.isEmpty() && table != keyTable) return {};
     }
-    // Literals blanked, so that nothing inside one is taken for a keyword.
-    QString plain = sql;
-    QChar quote;
-    for (QChar& ch : plain) {
-        if (!quote.isNull()) {
-            if (ch == quote) quote = QChar();
-            else ch = u' ';
-        } else if (ch == u'\'' || ch == u'"') {
-            quote = ch;
-        }
-    }
+    const QString plain = blankLiterals(sql);
+    if (hasTop(plain)) return {};
     static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression item(
@@ -274,7 +289,9 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     list->m_sql = text;
     firstRows = std::clamp(firstRows, 1, kPageSize);
     // One row past the first read tells whether there are more.
-    vdb::RecordsetPtr rs = conn.OpenRecordsetP(text + QStringLiteral(" Limit %1").arg(firstRows + 1), params);
+    const QString firstRead =
+        hasTop(blankLiterals(text)) ? text : text + QStringLiteral(" Limit %1").arg(firstRows + 1);
+    vdb::RecordsetPtr rs = conn.OpenRecordsetP(firstRead, params);
     if (!rs) {
         if (error) *error = conn.LastError();
         return nullptr;

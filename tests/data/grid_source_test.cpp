@@ -146,6 +146,10 @@ TEST_P(GridSourceTest, PagesPastTheMiddleComeInTheListsOrderWhicheverWayTheyAreR
         // A join repeats the key (each item with two tags): read forward, ties broken by every field.
         {QStringLiteral("Select I.ID, T.N From Items I Inner Join Tags T On T.ItemID = I.ID Order By I.ID"), {},
          2 * kRows, [](int r) { return r / 2 + 1; }},
+        // A query bounding its own rows: no second limit, and never read backwards.
+        {QStringLiteral("Select Top 1500 * From Items Order By ID"), {}, 1500, [](int r) { return r + 1; }},
+        {QStringLiteral("Select Top 1500 * From Items Order By ID Desc"), {}, 1500,
+         [](int r) { return kRows - r; }},
         // The same values bound on every read.
         {QStringLiteral("Select * From Items Where ID > ? Order By ID"), {100}, kRows - 100,
          [](int r) { return r + 101; }},

@@ -30,6 +30,15 @@ protected:
             out << a->text() + u' ' + a->data().toString();
         return out;
     }
+    // The next dialog must be the column settings: its grid type is kept, and it is cancelled.
+    void expectGridSet(int* gridType) {
+        script().steps.push_back([gridType](QDialog& dlg) {
+            auto* set = qobject_cast<dlgGridSet*>(&dlg);
+            ASSERT_TRUE(set);
+            *gridType = set->GridType();
+            dlg.reject();
+        });
+    }
     static QAction* action(QMenu& menu, const QString& caption) {
         for (QAction* a : menu.actions())
             if (a->text() == caption) return a;
@@ -65,12 +74,7 @@ TEST_P(InputMenuTest, TheApprovalGridsRightButtonOpensItsColumnSettings) {
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     int gridType = 0;
-    script().steps.push_back([&](QDialog& dlg) {
-        auto* set = qobject_cast<dlgGridSet*>(&dlg);
-        ASSERT_TRUE(set);
-        gridType = set->GridType();
-        dlg.reject();
-    });
+    expectGridSet(&gridType);
     QWidget* cells = d.grdAuth->viewport();
     QTest::mouseClick(cells, Qt::RightButton, {}, QPoint(10, 10));
     QMenu* menu = d.findChild<QMenu*>(QStringLiteral("Popup"));
@@ -100,12 +104,7 @@ TEST_P(InputMenuTest, ThePageGridsColumnSettingsAreThoseOfItsGridType) {
     ASSERT_TRUE(cfg->conn->Execute(QStringLiteral("Update DBTblList Set GridTypeC=8165 Where ID=9931")));
     dlgInputEx& d = open();
     int gridType = 0;
-    script().steps.push_back([&](QDialog& dlg) {
-        auto* set = qobject_cast<dlgGridSet*>(&dlg);
-        ASSERT_TRUE(set);
-        gridType = set->GridType();
-        dlg.reject();
-    });
+    expectGridSet(&gridType);
     QMenu menu;
     d.BuildPopupMenu(menu, 0);
     QAction* columns = action(menu, QStringLiteral("显示隐藏列"));
