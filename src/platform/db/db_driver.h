@@ -2,6 +2,7 @@
 // The engine behind a connection. Everything that differs between SQLite and PostgreSQL lives
 // behind this interface; the connection and the record set speak only to it.
 #include "db_values.h"
+#include "row_block.h"
 #include "sql_translate.h"
 
 #include <QHash>
@@ -40,8 +41,9 @@ class DbCursor {
 public:
     virtual ~DbCursor() = default;
     virtual bool valid() const = 0;
-    // Appends up to n rows; false with *error on failure. Fewer than n rows: the end.
-    virtual bool fetch(int n, QVector<QVector<QVariant>>* rows, QString* error) = 0;
+    // Appends up to n rows (a block of the cursor's columns); false with *error on failure. Fewer
+    // than n rows: the end.
+    virtual bool fetch(int n, RowBlock* rows, QString* error) = 0;
 };
 
 class DbDriver {
@@ -58,11 +60,11 @@ public:
     // The columns a query would give (names, base tables, keys), without running it.
     virtual bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) = 0;
     // A cursor over the rows of a query from the given offset on, the values typed by `columns` (dates
-    // of date columns as dates, not texts);
-    // null where the engine keeps none (the caller then reads by LIMIT and OFFSET).
+    // of date columns as dates, not texts); `toEnd`: the caller means to read every row.
+    // Null where the engine keeps none (the caller then reads by LIMIT and OFFSET).
     virtual std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params,
                                                  long long offset, const QVector<ColumnMeta>& columns,
-                                                 int timeoutSeconds) {
+                                                 int timeoutSeconds, bool toEnd = false) {
         return nullptr;
     }
     // Runs an INSERT (engine text without RETURNING) and gives, in out->rows, the row it made as the

@@ -247,7 +247,8 @@ public:
     }
 
     std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params, long long offset,
-                                         const QVector<ColumnMeta>& columns, int timeoutSeconds) override;
+                                         const QVector<ColumnMeta>& columns, int timeoutSeconds,
+                                         bool toEnd) override;
 
     bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) override {
         if (!m_conn) {
@@ -535,6 +536,27 @@ private:
 
     friend class PgCursor;
 
+    // Values that value() gives as QString::fromUtf8 of all their bytes.
+    static bool plainText(Oid type, int adoType) {
+        switch (type) {
+        case BOOLOID:
+        case INT2OID:
+        case INT4OID:
+        case INT8OID:
+        case FLOAT4OID:
+        case FLOAT8OID:
+        case NUMERICOID:
+        case TIMESTAMPOID:
+        case TIMESTAMPTZOID:
+        case DATEOID:
+        case BYTEAOID:
+            return false;
+        default:
+            return !(adoType == 3 || adoType == 2 || adoType == 11 || adoType == 6 || adoType == 131 ||
+                     adoType == 5);
+        }
+    }
+
     // `typedDates`: a timestamp or date comes as a date (the form a record set keeps), else as text.
     static QVariant value(const char* v, int len, Oid type, int adoType, bool typedDates = false) {
         switch (type) {
@@ -587,7 +609,7 @@ public:
         if (m_live && m_driver->m_conn) PQclear(PQexec(m_driver->m_conn, ("CLOSE " + m_name).constData()));
     }
     bool valid() const override { return m_live; }
-    bool fetch(int n, QVector<QVector<QVariant>>* rows, QString* error) override {
+    bool fetch(int n, RowBlock* rows, QString* error) override {
         if (!m_live) return true;
         PGresult* res = PQexec(m_driver->m_conn,
                                ("FETCH FORWARD " + QByteArray::number(n) + " FROM " + m_name).constData());
@@ -597,16 +619,23 @@ public:
             m_live = false;
             return false;
         }
-        const int nrow = PQntuples(res), ncol = std::min(PQnfields(res), int(m_columns.size()));
-        // QList::reserve copies what is there already: only an empty list is made ready.
+        const int nrow = PQntuples(res);
+        const int ncol = std::min({PQnfields(res), int(m_columns.size()), rows->columnCount()});
         if (rows->isEmpty()) rows->reserve(nrow);
         for (int r = 0; r < nrow; ++r) {
-            QVector<QVariant> row(ncol);
-            for (int c = 0; c < ncol; ++c)
-                if (!PQgetisnull(res, r, c))
-                    row[c] = PgDriver::value(PQgetvalue(res, r, c), PQgetlength(res, r, c), PQftype(res, c),
-                                             m_columns[c].adoType, true);
-            rows->push_back(std::move(row));
+            const int at = rows->addRow();
+            for (int c = 0; c < ncol; ++c) {
+                if (PQgetisnull(res, r, c)) continue;
+                const Oid type = PQftype(res, c);
+                const int ado = m_columns[c].adoType;
+                // A text goes straight into the block, without a string of its own on the way.
+                if (PgDriver::plainText(type, ado))
+                    rows->setUtf8(at, c, PQgetvalue(res, r, c), PQgetlength(res, r, c));
+                else
+                    rows->set(
+                        at, c,
+                        PgDriver::value(PQgetvalue(res, r, c), PQgetlength(res, r, c), type, ado, true));
+            }
         }
         PQclear(res);
         return true;
@@ -621,9 +650,9 @@ private:
 
 std::unique_ptr<DbCursor> PgDriver::openCursor(const QString& sql, const QVariantList& params,
                                                long long offset, const QVector<ColumnMeta>& columns,
-                                               int timeoutSeconds) {
+                                               int timeoutSeconds, bool toEnd) {
     constexpr long long kLongRead = 20000;
-    if (!m_conn || failAfter > 0 || offset < kLongRead) return nullptr;
+    if (!m_conn || failAfter > 0 || (offset < kLongRead && !toEnd)) return nullptr;
     const QByteArray name = "vr_c" + QByteArray::number(++m_names);
     QueryResult r;
     QString err;

@@ -224,10 +224,10 @@ void Recordset::ensureCurrent() const {
     currentRow();
 }
 
-QVector<QVariant>* Recordset::currentRow() const {
+RowRef Recordset::currentRow() const {
     if (m_bof || m_eof || d->deleted.count(m_pos)) raise(NoCurrentRecord, kNoCurrent);
     d->lastFetchError.clear();
-    if (QVector<QVariant>* r = d->row(m_pos)) return r;
+    if (RowRef r = d->row(m_pos)) return r;
     if (!d->lastFetchError.isEmpty()) raise(vb::ErrNo::DbFailure, d->lastFetchError);
     raise(NoCurrentRecord, kNoCurrent);
 }
@@ -235,11 +235,15 @@ QVector<QVariant>* Recordset::currentRow() const {
 QVariant Recordset::Value(int index) const {
     checkIndex(index);
     if (m_edit != EditMode::None) return m_buffer[index];
-    QVariant& v = (*currentRow())[index];
+    const RowRef row = currentRow();
+    QVariant v = row.value(index);
     // Dates arrive as text; only the ones read are made dates, once.
     if (v.typeId() == QMetaType::QString && FieldType::IsDate(d->columns[index].adoType)) {
         QVariant date = DateFromText(v.toString());
-        if (date.isValid()) v = date;
+        if (date.isValid()) {
+            row.set(index, date);
+            return date;
+        }
     }
     return v;
 }
@@ -252,7 +256,7 @@ void Recordset::SetValue(int index, const QVariant& v) {
     checkIndex(index);
     if (m_edit == EditMode::None) {
         ensureCurrent();
-        m_buffer = *d->row(m_pos);
+        m_buffer = currentRow().values();
         for (int i = 0; i < m_buffer.size(); ++i)
             if (m_buffer[i].typeId() == QMetaType::QString && FieldType::IsDate(d->columns[i].adoType)) {
                 QVariant date = DateFromText(m_buffer[i].toString());
@@ -369,7 +373,7 @@ void Recordset::MovePrevious() {
         i = countRows(*d, false) - 1;
         while (i >= 0 && d->deleted.count(i))
             --i;
-        if (i >= 0 && haveRow(*d, i) && sameRow(*d->row(i), *d->row(m_pos))) --i;
+        if (i >= 0 && haveRow(*d, i) && sameRow(d->row(i).values(), d->row(m_pos).values())) --i;
     }
     while (i >= 0 && d->deleted.count(i))
         --i;
@@ -568,7 +572,7 @@ bool Recordset::Find(const QString& criteria, int skipRecords, bool forward) {
     for (int s = 0; s < skipRecords && i >= 0; ++s)
         i = nextVisible(i + step, step);
     for (i = i < 0 ? -1 : nextVisible(i, step); i >= 0; i = nextVisible(i + step, step)) {
-        if (meets((*d->row(i))[f], c)) {
+        if (meets(d->row(i).value(f), c)) {
             settle(i, forward);
             return true;
         }
@@ -637,7 +641,7 @@ bool Recordset::Update() {
         m_pos = d->appendRow(values);
         m_bof = m_eof = false;
     } else {
-        *d->row(m_pos) = values;
+        if (const RowRef row = d->row(m_pos)) row.assign(values);
     }
     m_edit = EditMode::None;
     m_buffer.clear();
@@ -680,7 +684,9 @@ bool Recordset::keyCondition(const QVector<QVariant>& original, QString* where, 
 
 bool Recordset::updateRow(QVector<QVariant>& values) {
     DbDriver& drv = *d->driver;
-    const QVector<QVariant> original = *d->row(m_pos);
+    const RowRef row = d->row(m_pos);
+    if (!row) return writeFailed(d->lastFetchError);
+    const QVector<QVariant> original = row.values();
     QStringList sets;
     QVariantList params;
     int next = 1;
@@ -775,7 +781,7 @@ bool Recordset::Delete() {
         QString where;
         QVariantList params;
         int next = 1;
-        if (!keyCondition(*d->row(m_pos), &where, &params, &next))
+        if (!keyCondition(currentRow().values(), &where, &params, &next))
             return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));
         if (!runRowStatement(
                 QStringLiteral("DELETE FROM %1 WHERE %2").arg(d->driver->quoteName(d->writeTable), where),

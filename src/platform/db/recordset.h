@@ -11,6 +11,7 @@
 namespace vdb {
 
 class RecordsetData;
+class RowRef;
 class Vollex11Conn;
 
 // ADO field type numbers.
@@ -133,7 +134,7 @@ private:
     void ensureOpen() const;
     void checkIndex(int index) const; // raises 3265 for a field that is not there
     void ensureCurrent() const;
-    QVector<QVariant>* currentRow() const; // the current row's values; raises when there is none
+    RowRef currentRow() const; // the current row; raises when there is none
     int fieldIndexOrRaise(const QString& name) const;
     int nextVisible(int from, int step) const; // first row from `from` on that is not deleted, -1 none
     void settle(int logical, bool forward);

@@ -31,6 +31,15 @@ int topLevelOrderBy(const QString& sql) {
     }
     return found;
 }
+
+// Rows an engine gave as lists of values, held flat.
+RowBlock packed(const QVector<QVector<QVariant>>& rows, int columns) {
+    RowBlock b(columns);
+    b.reserve(int(rows.size()));
+    for (const QVector<QVariant>& row : rows)
+        b.addRow(row);
+    return b;
+}
 } // namespace
 
 bool RecordsetData::init(QString* error) {
@@ -55,6 +64,8 @@ bool RecordsetData::init(QString* error) {
     }
     columns = r.columns;
     index.clear();
+    added = RowBlock(int(columns.size()));
+    pending = RowBlock(int(columns.size()));
     for (int i = columns.size() - 1; i >= 0; --i)
         index.insert(columns[i].name.toLower(), i);
     if (!pageable || r.rows.size() < first) serverTotal = int(r.rows.size());
@@ -62,7 +73,7 @@ bool RecordsetData::init(QString* error) {
     lastFetchEnd = int(r.rows.size());
     lastFetchSize = first;
     cached = r.rows.size();
-    if (!r.rows.isEmpty()) blocks.emplace(0, std::move(r.rows));
+    if (!r.rows.isEmpty()) blocks.emplace(0, packed(r.rows, int(columns.size())));
     if (!ordered) findWriteTable();
     return true;
 }
@@ -126,7 +137,7 @@ int RecordsetData::visibleFromLogical(int l) const {
     return l - deletedBefore(l);
 }
 
-bool RecordsetData::fetchRows(int start, int size, QVector<QVector<QVariant>>* rows, QString* error) {
+bool RecordsetData::fetchRows(int start, int size, RowBlock* rows, QString* error) {
     // Deleted rows are gone from the engine, so its offsets run behind ours by their number.
     const long long offset = start - deletedBefore(start);
     if (cursor && (!cursor->valid() || cursorAt != offset)) cursor.reset();
@@ -147,7 +158,7 @@ bool RecordsetData::fetchRows(int start, int size, QVector<QVector<QVariant>>* r
     QueryResult r;
     if (!driver->exec(engineSql + limitClause(), params + QVariantList{size, offset}, &r, error, timeout))
         return false;
-    *rows = std::move(r.rows);
+    *rows = packed(r.rows, int(columns.size()));
     return true;
 }
 
@@ -158,7 +169,7 @@ bool RecordsetData::fetch(int start, int size, QString* error) {
     // Rows this record set added lie past the known end and are held apart, not read again.
     if (serverTotal >= 0) size = std::min(size, serverTotal - start);
     if (size <= 0) return true;
-    QVector<QVector<QVariant>> rows;
+    RowBlock rows(int(columns.size()));
     if (!fetchRows(start, size, &rows, error)) return false;
     const int got = int(rows.size());
     if (got < size && (next == blocks.end() || start + got < next->first)) {
@@ -200,25 +211,25 @@ void RecordsetData::evict(int keepNear) {
     }
 }
 
-QVector<QVariant>* RecordsetData::lookup(int i) {
-    if (i < 0) return nullptr;
+RowRef RecordsetData::lookup(int i) {
+    if (i < 0) return {};
     if (isPending(i)) {
-        const size_t p = size_t(i - kPending);
-        return p < pending.size() ? &pending[p] : nullptr;
+        const int p = i - kPending;
+        return p < pending.size() ? RowRef(&pending, p) : RowRef();
     }
     if (serverTotal >= 0 && i >= serverTotal) {
-        const size_t a = size_t(i - serverTotal);
-        return a < added.size() ? &added[a] : nullptr;
+        const int a = i - serverTotal;
+        return a < added.size() ? RowRef(&added, a) : RowRef();
     }
     auto it = blocks.upper_bound(i);
-    if (it == blocks.begin()) return nullptr;
+    if (it == blocks.begin()) return {};
     --it;
-    return i < it->first + it->second.size() ? &it->second[i - it->first] : nullptr;
+    return i < it->first + it->second.size() ? RowRef(&it->second, i - it->first) : RowRef();
 }
 
-QVector<QVariant>* RecordsetData::row(int i) {
-    if (auto* r = lookup(i)) return r;
-    if (i < 0 || isPending(i) || !driver || (serverTotal >= 0 && i >= serverTotal)) return nullptr;
+RowRef RecordsetData::row(int i) {
+    if (RowRef r = lookup(i)) return r;
+    if (i < 0 || isPending(i) || !driver || (serverTotal >= 0 && i >= serverTotal)) return {};
     // Reading on from the last block, or back from it, doubles the block, so a walk over every row
     // stays linear in either direction.
     auto endOfBlockBefore = [&](int at) {
@@ -242,14 +253,14 @@ QVector<QVariant>* RecordsetData::row(int i) {
     QString err;
     if (!fetch(start, count, &err)) {
         lastFetchError = err;
-        return nullptr;
+        return {};
     }
     evict(i);
     return lookup(i);
 }
 
 bool RecordsetData::hasRow(int i) {
-    return row(i) != nullptr;
+    return bool(row(i));
 }
 
 int RecordsetData::total() {
@@ -266,7 +277,7 @@ int RecordsetData::total() {
     return std::max(serverTotal, 0) + int(added.size());
 }
 
-int RecordsetData::appendRow(QVector<QVariant> values) {
+int RecordsetData::appendRow(const QVector<QVariant>& values) {
     // Counting the engine's rows to place the new one would cost a save as much as reading them all.
     if (serverTotal < 0 && driver) {
         // The engine's rows from the new one on have moved up by one: what was read is read again,
@@ -277,54 +288,89 @@ int RecordsetData::appendRow(QVector<QVariant> values) {
         lastFetchSize = 0;
         deleted.erase(deleted.begin(), deleted.lower_bound(kPending));
         cursor.reset();
-        pending.push_back(std::move(values));
+        pending.addRow(values);
         return kPending + int(pending.size()) - 1;
     }
-    added.push_back(std::move(values));
+    added.addRow(values);
     return total() - 1;
 }
 
-bool RecordsetData::readAll(QVector<QVector<QVariant>>* rows, QString* error) {
+bool RecordsetData::readAll(std::vector<RowBlock>* rows, QString* error) {
+    const int ncol = int(columns.size());
     // Through a cursor where the engine keeps one: its values come typed, as blocks read on keep them.
-    if (std::unique_ptr<DbCursor> all = driver->openCursor(engineSql, params, 0, columns, timeout)) {
+    if (std::unique_ptr<DbCursor> all = driver->openCursor(engineSql, params, 0, columns, timeout, true)) {
         for (;;) {
-            const qsizetype before = rows->size();
-            if (!all->fetch(kMaxBlock, rows, error)) return false;
-            if (rows->size() - before < kMaxBlock) return true;
+            RowBlock b(ncol);
+            if (!all->fetch(kMaxBlock, &b, error)) return false;
+            const int got = b.size();
+            if (got > 0) rows->push_back(std::move(b));
+            if (got < kMaxBlock) return true;
         }
     }
     QueryResult r;
     if (!driver->exec(engineSql, params, &r, error, timeout)) return false;
-    *rows = std::move(r.rows);
+    for (qsizetype at = 0; at < r.rows.size(); at += kMaxBlock) {
+        RowBlock b(ncol);
+        for (qsizetype k = at; k < std::min(r.rows.size(), at + kMaxBlock); ++k)
+            b.addRow(r.rows[k]);
+        rows->push_back(std::move(b));
+    }
     return true;
 }
 
 bool RecordsetData::loadAll(QString* error) {
     if (!driver) return true;
     cursor.reset();
-    QueryResult r;
-    if (!readAll(&r.rows, error)) return false;
-    // Deleted rows keep their places; the engine's rows fill the others.
+    std::vector<RowBlock> read;
+    if (!readAll(&read, error)) return false;
     // Rows added here are in the engine's result now.
     // Before the end is known every deleted row is one of the engine's.
     const int oldServer = serverTotal >= 0 ? serverTotal : INT_MAX;
     added.clear();
     deleted.erase(deleted.lower_bound(oldServer), deleted.end());
-    QVector<QVector<QVariant>> rows;
-    rows.reserve(r.rows.size() + int(deleted.size()));
-    int src = 0;
-    for (int l = 0; src < r.rows.size() || deleted.count(l); ++l) {
-        if (deleted.count(l)) {
-            QVector<QVariant>* old = lookup(l);
-            rows.push_back(old ? *old : QVector<QVariant>(columns.size()));
-        } else {
-            rows.push_back(std::move(r.rows[src++]));
+    std::map<int, RowBlock> all;
+    int count = 0;
+    if (deleted.empty()) {
+        for (RowBlock& b : read) {
+            const int n = b.size();
+            all.emplace(count, std::move(b));
+            count += n;
         }
+    } else {
+        // Deleted rows keep their places; the engine's rows fill the others.
+        const int ncol = int(columns.size());
+        RowBlock out(ncol);
+        size_t chunk = 0;
+        int next = 0; // the engine's next row in read[chunk]
+        auto engineLeft = [&] {
+            while (chunk < read.size() && next >= read[chunk].size()) {
+                read[chunk++].clear();
+                next = 0;
+            }
+            return chunk < read.size();
+        };
+        int start = 0;
+        for (; engineLeft() || deleted.count(count); ++count) {
+            if (deleted.count(count)) {
+                const RowRef old = lookup(count);
+                if (old)
+                    out.addRowFrom(*old.block(), old.row());
+                else
+                    out.addRow();
+            } else {
+                out.addRowFrom(read[chunk], next++);
+            }
+            if (out.size() == kMaxBlock) {
+                all.emplace(start, std::move(out));
+                out = RowBlock(ncol);
+                start = count + 1;
+            }
+        }
+        if (!out.isEmpty()) all.emplace(start, std::move(out));
     }
-    blocks.clear();
-    serverTotal = int(rows.size());
-    cached = rows.size();
-    if (!rows.isEmpty()) blocks.emplace(0, std::move(rows));
+    blocks = std::move(all);
+    serverTotal = count;
+    cached = count;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The rows behind a record set and its clones: fetched from the engine in blocks as they are reached.
 #include "db_driver.h"
+#include "row_block.h"
 
 #include <map>
 #include <set>
@@ -31,8 +32,8 @@ public:
     QHash<QByteArray, InsertPlan> inserts; // by the fields given a value
 
     bool hasRow(int i); // fetches as needed; false past the end
-    QVector<QVariant>* row(int i);
-    int total(); // logical rows, deleted ones included (counts on the engine when needed)
+    RowRef row(int i);  // null past the end or when the read failed
+    int total();        // logical rows, deleted ones included (counts on the engine when needed)
     bool totalKnown() const { return serverTotal >= 0; }
 
     std::set<int> deleted; // logical indexes of deleted rows
@@ -43,7 +44,7 @@ public:
     // A row added through the record set; gives its logical index. Rows added before the end of the
     // engine's rows is known are in those rows already, wherever the engine sorts them: they are
     // held apart only for the cursor standing on them, at kPending and after, and are not counted.
-    int appendRow(QVector<QVariant> values);
+    int appendRow(const QVector<QVariant>& values);
     static constexpr int kPending = 1 << 30;
     bool isPending(int i) const { return i >= kPending; }
     int pendingCount() const { return int(pending.size()); }
@@ -55,22 +56,22 @@ public:
     int blockSize = 300;
 
 private:
-    std::map<int, QVector<QVector<QVariant>>> blocks; // logical start → rows
-    std::vector<QVector<QVariant>> added;
-    std::vector<QVector<QVariant>> pending;
+    std::map<int, RowBlock> blocks; // logical start → rows
+    RowBlock added;
+    RowBlock pending;
     int serverTotal = -1;
     int lastFetchStart = -1;
     int lastFetchEnd = -1;
     int lastFetchSize = 0;
     long long cached = 0;
 
-    QVector<QVariant>* lookup(int i); // without fetching
+    RowRef lookup(int i); // without fetching
     QString limitClause() const;
     void findWriteTable();
     QString tieBreaker() const;
     bool fetch(int start, int size, QString* error);
-    bool readAll(QVector<QVector<QVariant>>* rows, QString* error); // every row of the query
-    bool fetchRows(int start, int size, QVector<QVector<QVariant>>* rows, QString* error);
+    bool readAll(std::vector<RowBlock>* rows, QString* error); // every row of the query, in blocks
+    bool fetchRows(int start, int size, RowBlock* rows, QString* error);
     void evict(int keepNear);
 
 public:

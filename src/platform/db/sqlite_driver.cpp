@@ -185,7 +185,8 @@ public:
     }
 
     std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params, long long offset,
-                                         const QVector<ColumnMeta>& columns, int timeoutSeconds) override {
+                                         const QVector<ColumnMeta>& columns, int timeoutSeconds,
+                                         bool) override {
         if (!m_db || failAfter > 0) return nullptr;
         const QString text = sql + QStringLiteral(" LIMIT -1 OFFSET ?");
         bool empty = false;
@@ -591,20 +592,28 @@ public:
         if (m_st) m_driver->release(m_sql, m_st); // kept for the next long read of the same query
         m_st = nullptr;
     }
-    bool fetch(int n, QVector<QVector<QVariant>>* rows, QString* error) override {
+    bool fetch(int n, RowBlock* rows, QString* error) override {
         if (!m_st) return true;
         sqlite3* db = m_driver->m_db;
         Deadline deadline{m_timeout};
         sqlite3_progress_handler(db, 20000, &SqliteDriver::progress, &deadline);
-        // QList::reserve copies what is there already: only an empty list is made ready.
         if (rows->isEmpty()) rows->reserve(n);
+        const int ncol = std::min({int(m_columns.size()), sqlite3_column_count(m_st), rows->columnCount()});
         int rc = SQLITE_ROW;
         for (int k = 0; k < n && (rc = sqlite3_step(m_st)) == SQLITE_ROW; ++k) {
-            const int ncol = m_columns.size();
-            QVector<QVariant> row(ncol);
-            for (int c = std::min(ncol, sqlite3_column_count(m_st)) - 1; c >= 0; --c)
-                row[c] = columnValue(m_st, c, m_columns[c].adoType, true);
-            rows->push_back(std::move(row));
+            const int r = rows->addRow();
+            for (int c = 0; c < ncol; ++c) {
+                const int type = sqlite3_column_type(m_st, c);
+                if (type == SQLITE_NULL) continue;
+                const int ado = m_columns[c].adoType;
+                // A text goes straight into the block, without a string of its own on the way.
+                if (type == SQLITE_TEXT && !(ado == 7 || (ado >= 133 && ado <= 135))) {
+                    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
+                    rows->setUtf8(r, c, text, sqlite3_column_bytes(m_st, c));
+                } else {
+                    rows->set(r, c, columnValue(m_st, c, ado, true));
+                }
+            }
         }
         sqlite3_progress_handler(db, 0, nullptr, nullptr);
         if (rc == SQLITE_ROW) return true;

@@ -3,6 +3,9 @@
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
 
+#include <QDateTime>
+#include <QMap>
+
 using vrtest::DbTest;
 
 namespace {
@@ -149,6 +152,94 @@ TEST_P(RecordsetEdgeTest, WalkingBackFromTheEndPastEvictionSeesEveryRowOnce) {
     // And forwards again from the start.
     rs->MoveFirst();
     EXPECT_EQ(rs->Value(0).toInt(), 1);
+}
+
+// A detached record set holds its rows in blocks of many rows: rows deleted before it was detached keep
+// their places across the blocks, and edits (texts longer and shorter, dates), added and deleted rows
+// after it are what walks forward and back, Find and a clone see, while the table stays as it was.
+TEST_P(RecordsetEdgeTest, ADetachedSetKeepsEveryChangeAcrossItsBlocks) {
+    const int n = 120010; // more rows than one block holds
+    const QString sql =
+        isPg()
+            ? QStringLiteral(
+                  "CREATE TABLE W (ID integer PRIMARY KEY, Name text, D timestamp);"
+                  "INSERT INTO W SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE 'name' || i END, "
+                  "timestamp '2020-01-01' + (i % 1000) * interval '1 day' FROM generate_series(1, %1) i;")
+                  .arg(n)
+            : QStringLiteral("CREATE TABLE W (ID INTEGER PRIMARY KEY, Name TEXT, D DATETEXT);"
+                             "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                             "INSERT INTO W SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE 'name' || i END, "
+                             "datetime('2020-01-01', '+' || (i % 1000) || ' days') FROM s;")
+                  .arg(n);
+    ASSERT_TRUE(conn().ExecuteScript(sql)) << conn().LastError().toStdString();
+    auto name = [](int id) { return id % 11 == 0 ? QVariant() : QVariant(QStringLiteral("name%1").arg(id)); };
+    auto date = [](int id) { return QVariant(QDateTime(QDate(2020, 1, 1).addDays(id % 1000), QTime(0, 0))); };
+
+    RecordsetPtr rs =
+        conn().OpenRecordset(QStringLiteral("Select ID, Name, D From W Order By ID"), 2, 3, 3, 100);
+    ASSERT_TRUE(rs);
+    // Deleted while attached, at the start, about a block's end and near the end.
+    const QList<int> deletedBefore{1, 50000, 50001, 100001, n - 1};
+    for (int id : deletedBefore) {
+        ASSERT_TRUE(rs->Find(QStringLiteral("ID = %1").arg(id), 0, true));
+        ASSERT_TRUE(rs->Delete()) << rs->LastError().toStdString();
+    }
+    rs->MoveFirst();
+    rs->Detach();
+    ASSERT_TRUE(rs->IsDetached());
+
+    QMap<int, QVector<QVariant>> want; // id → Name, D
+    for (int id = 1; id <= n; ++id)
+        if (!deletedBefore.contains(id)) want.insert(id, {name(id), date(id)});
+    auto edit = [&](int id, const QVariant& nm, const QVariant& d) {
+        ASSERT_TRUE(rs->Find(QStringLiteral("ID = %1").arg(id), 0, true)) << id;
+        rs->SetValue(1, nm);
+        rs->SetValue(2, d);
+        ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+        want[id] = {nm, d};
+    };
+    ASSERT_NO_FATAL_FAILURE(edit(2, QStringLiteral("a much longer name than before"), date(7)));
+    ASSERT_NO_FATAL_FAILURE(edit(3, QStringLiteral("x"), QVariant()));
+    ASSERT_NO_FATAL_FAILURE(edit(4, QVariant(), QDateTime(QDate(2021, 2, 3), QTime(4, 5, 6))));
+    ASSERT_NO_FATAL_FAILURE(edit(50002, QStringLiteral("设备"), date(1)));
+    ASSERT_TRUE(rs->Find(QStringLiteral("ID = 60000"), 0, true));
+    ASSERT_TRUE(rs->Delete());
+    want.remove(60000);
+    rs->AddNew();
+    rs->SetValue(0, n + 1);
+    rs->SetValue(1, QStringLiteral("added"));
+    ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    want.insert(n + 1, {QStringLiteral("added"), QVariant()});
+
+    auto check = [&](Recordset& r, int id) {
+        const QVector<QVariant>& w = want[id];
+        ASSERT_EQ(r.Value(1), w[0]) << id;
+        ASSERT_EQ(r.Value(2), w[1]) << id;
+    };
+    const QList<int> ids = want.keys();
+    int k = 0;
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), ++k) {
+        ASSERT_LT(k, ids.size());
+        ASSERT_EQ(rs->Value(0).toInt(), ids[k]);
+        ASSERT_NO_FATAL_FAILURE(check(*rs, ids[k]));
+    }
+    EXPECT_EQ(k, ids.size());
+    EXPECT_EQ(rs->RecordCount(), ids.size());
+    for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious())
+        ASSERT_EQ(rs->Value(0).toInt(), ids[--k]);
+    EXPECT_EQ(k, 0);
+
+    RecordsetPtr clone = rs->Clone();
+    ASSERT_TRUE(clone->Find(QStringLiteral("Name = 'a much longer name than before'"), 0, true));
+    EXPECT_EQ(clone->Value(0).toInt(), 2);
+    ASSERT_TRUE(clone->Find(QStringLiteral("Name = '设备'"), 0, true));
+    EXPECT_EQ(clone->Value(0).toInt(), 50002);
+    EXPECT_FALSE(clone->Find(QStringLiteral("ID = 60000"), 0, true));
+
+    // The table has only what was deleted before the set was detached.
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From W")).toInt(), n - int(deletedBefore.size()));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From W Where ID = 2")).toString(),
+              QStringLiteral("name2"));
 }
 
 VR_INSTANTIATE_DB_TEST(RecordsetEdgeTest);
