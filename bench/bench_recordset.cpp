@@ -214,8 +214,10 @@ Fixture* fixture(Engine e) {
     return p.get();
 }
 
+// Memory in use, large blocks that the C library maps on their own included.
 long long heapNow() {
-    return (long long)mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return (long long)(m.uordblks + m.hblkhd);
 }
 
 // Seconds spent sampling the heap, left out of the timings: mallinfo2 walks every free chunk, which

@@ -301,6 +301,9 @@ bool RecordsetData::readAll(std::vector<RowBlock>* rows, QString* error) {
     if (std::unique_ptr<DbCursor> all = driver->openCursor(engineSql, params, 0, columns, timeout, true)) {
         for (;;) {
             RowBlock b(ncol);
+            // Room for texts as long as the last block's: a buffer grown by doubling would write
+            // about twice their size in fresh memory, whose first touch costs more than the copy.
+            if (!rows->empty()) b.reserve(kMaxBlock, rows->back().textSize() + rows->back().textSize() / 8);
             if (!all->fetch(kMaxBlock, &b, error)) return false;
             const int got = b.size();
             if (got > 0) rows->push_back(std::move(b));

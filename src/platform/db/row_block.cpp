@@ -2,11 +2,33 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace vdb {
+namespace {
+// Fresh memory is mapped page by page as it is first written, one trap per page; a large buffer about
+// to be filled is mapped in one call instead, which costs a fraction of that. Where the system has no
+// such call, nothing happens and the pages come as they are written.
+void mapAhead(const void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (bytes < (size_t(1) << 20)) return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(p) + bytes) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+} // namespace
 
 // A date lives in its word; Qt may move it as bytes (it says so of QDateTime), as the word's vector does.
 static_assert(sizeof(QDateTime) == sizeof(quint64) && alignof(QDateTime) <= alignof(quint64));
@@ -22,9 +44,17 @@ void RowBlock::swap(RowBlock& o) noexcept {
     std::swap(m_dates, o.m_dates);
 }
 
-void RowBlock::reserve(int rows) {
-    m_tags.reserve(size_t(rows) * size_t(m_cols));
-    m_words.reserve(size_t(rows) * size_t(m_cols));
+void RowBlock::reserve(int rows, qsizetype textChars) {
+    const size_t cells = size_t(rows) * size_t(m_cols);
+    m_tags.reserve(cells);
+    if (m_words.capacity() < cells) {
+        m_words.reserve(cells);
+        mapAhead(m_words.data() + m_words.size(), (m_words.capacity() - m_words.size()) * sizeof(quint64));
+    }
+    if (m_text.capacity() < size_t(textChars)) {
+        m_text.reserve(size_t(textChars));
+        mapAhead(m_text.data() + m_text.size(), (m_text.capacity() - m_text.size()) * sizeof(char16_t));
+    }
 }
 
 void RowBlock::clear() {

@@ -26,7 +26,8 @@ public:
     int columnCount() const { return m_cols; }
     int size() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }
-    void reserve(int rows);
+    void reserve(int rows, qsizetype textChars = 0);
+    qsizetype textSize() const { return qsizetype(m_text.size()); } // in UTF-16 units
     void clear();
 
     int addRow(); // a row of Nulls; gives its index
