@@ -49,6 +49,10 @@ public:
                                              env("VR_PG_PASSWORD"), pgDatabase())
                                         .toUtf8();
             m_pg = PQconnectdb(info.constData());
+            // As the program's connection does for a stable row order when paging: without it the
+            // server starts a long table's scan where another one stopped, so a page with a filter
+            // reads other rows (a Like's first page found its rows at once and skipped reading most).
+            PQclear(PQexec(m_pg, "SET synchronize_seqscans = off"));
         }
     }
     ~Bare() {
@@ -301,7 +305,7 @@ void saveAddNew(benchmark::State& state, Engine e) {
         [&] {
             rs->AddNew();
             rs->SetValue(0, ++id);
-            rs->SetValue(1, QStringLiteral("N%1").arg(id));
+            rs->SetValue(1, QLatin1Char('N') + QString::number(id));
             rs->SetValue(2, QStringLiteral("新设备"));
             rs->SetValue(3, 12.5);
             rs->SetValue(4, when);
@@ -360,7 +364,7 @@ void addManyInOneTransaction(benchmark::State& state, Engine e) {
             for (int i = 1; i <= kBulk; ++i) {
                 rs->AddNew();
                 rs->SetValue(0, i);
-                rs->SetValue(1, QStringLiteral("B%1").arg(i));
+                rs->SetValue(1, QLatin1Char('B') + QString::number(i)); // made as the bare side makes it
                 rs->SetValue(2, QStringLiteral("批量"));
                 rs->SetValue(3, i * 0.5);
                 rs->SetValue(4, when);

@@ -166,18 +166,20 @@ namespace {
 // "yyyy-MM-dd HH:mm:ss" written digit by digit (QDateTime::toString goes through the locale's
 // formatter, a good part of a row's save); other years keep Qt's own form.
 QString canonicalText(QDate d, QTime t) {
-    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one calendar split (year(), month() and day() make one each)
+    if (!d.isValid() || year < 1000 || year > 9999)
         return QDateTime(d, t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     char16_t buf[19];
     auto put = [&buf](int at, int v, int digits) {
         for (int k = digits - 1; k >= 0; --k, v /= 10)
             buf[at + k] = char16_t(u'0' + v % 10);
     };
-    put(0, d.year(), 4);
+    put(0, year, 4);
     buf[4] = u'-';
-    put(5, d.month(), 2);
+    put(5, month, 2);
     buf[7] = u'-';
-    put(8, d.day(), 2);
+    put(8, day, 2);
     buf[10] = u' ';
     put(11, t.hour(), 2);
     buf[13] = u':';
@@ -191,7 +193,7 @@ QString canonicalText(QDate d, QTime t) {
 QString DateToText(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
+        const QDateTime& dt = *static_cast<const QDateTime*>(value.constData());
         return dt.isValid() ? canonicalText(dt.date(), dt.time()) : QString();
     }
     case QMetaType::QDate:
@@ -208,7 +210,7 @@ QString DateToText(const QVariant& value) {
 bool CheckBoundTexts(const QVariantList& params, QString* error) {
     for (const QVariant& v : params) {
         if (v.typeId() != QMetaType::QString) continue;
-        if (v.toString().contains(QChar(0))) {
+        if (static_cast<const QString*>(v.constData())->contains(QChar(0))) {
             if (error) *error = QStringLiteral("文本中含有空字符(NUL)，不能保存或查询");
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace vdb {
@@ -718,7 +719,9 @@ bool Recordset::runRowStatement(const QString& sql, const QVariantList& params) 
 
 bool Recordset::insertRow(QVector<QVariant>& values) {
     DbDriver& drv = *d->driver;
-    QByteArray shape(values.size(), '0'); // which fields go in: one text of the statement for each
+    // Which fields go in: one text of the statement for each. Looked up without a copy of its own.
+    QVarLengthArray<char, 64> shapeChars(values.size(), '0');
+    const QByteArray shape = QByteArray::fromRawData(shapeChars.constData(), shapeChars.size());
     QVariantList params;
     params.reserve(values.size());
     bool asGiven = true; // every field of the table given, none Null
@@ -732,7 +735,7 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
             asGiven = false;
             continue;
         }
-        shape[i] = '1';
+        shapeChars[i] = '1';
         params << values[i];
         if (!values[i].isValid() || values[i].isNull()) asGiven = false;
     }
@@ -755,7 +758,7 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
                                marks.join(QStringLiteral(", ")));
         // The row as the table made it, defaults included.
         p.back = back.join(QStringLiteral(", "));
-        plan = d->inserts.insert(shape, p);
+        plan = d->inserts.insert(QByteArray(shape.constData(), shape.size()), p);
     }
     QueryResult r;
     QString err;

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -232,15 +234,14 @@ public:
         QueryResult done;
         if (asGiven) {
             // SQLite keeps a value as it was bound (no defaults, no triggers here): the row is the
-            // values given, in the form a read would give them.
-            if (!exec(insertSql, params, &done, error, timeoutSeconds)) return false;
+            // values given, in the form a read would give them. Bound in that form too, which stores the
+            // same and makes each value (a date's text) once.
+            QVariantList read(params.size());
+            for (int i = 0; i < params.size(); ++i)
+                read[i] = asRead(params[i]);
+            if (!exec(insertSql, read, &done, error, timeoutSeconds)) return false;
             *out = QueryResult();
-            if (done.rowsAffected == 1) {
-                QVector<QVariant> row(params.size());
-                for (int i = 0; i < params.size(); ++i)
-                    row[i] = asRead(params[i]);
-                out->rows.push_back(std::move(row));
-            }
+            if (done.rowsAffected == 1) out->rows.push_back(std::move(read));
             return true;
         }
         // SQLite gathers a RETURNING row in a temporary table made and dropped for every statement,
@@ -303,6 +304,7 @@ private:
     struct Cached {
         sqlite3_stmt* stmt;
         quint64 used;
+        bool busy; // running (or held by a cursor): a second run of the text gets a statement of its own
     };
     static constexpr int kKeptStatements = 64;
     sqlite3* m_db = nullptr;
@@ -310,18 +312,23 @@ private:
     bool m_readingBack = false;          // reading back an inserted row: not a statement of its own
     QHash<QString, bool> m_rowids;       // tables whose rows "rowid" names (no column of that name)
     QHash<QString, QString> m_readBacks; // an insert's text → the query that reads its row back
-    QHash<QString, Cached> m_statements; // prepared once, reused while they are not running
+    // Prepared once, reused while they are not running; a node stays where it is until erased.
+    std::unordered_map<QString, Cached> m_statements;
+    // The one used last, found again without hashing its text when the caller hands in the same text.
+    QString m_lastSql;
+    Cached* m_last = nullptr;
     QHash<sqlite3_stmt*, QVector<ColumnMeta>> m_meta;
     quint64 m_tick = 0;
     std::vector<Cursor*> m_cursors;
 
-    // A prepared statement for the text: a kept one when it is free, else a new one.
+    // A prepared statement for the text: a kept one when it is free, else a new one. A kept statement
+    // stays in its place while it runs, so a statement run again and again costs one look-up each way.
     sqlite3_stmt* acquire(const QString& sql, QString* error, bool* empty) {
-        auto it = m_statements.find(sql);
-        if (it != m_statements.end()) {
-            sqlite3_stmt* st = it->stmt;
-            m_statements.erase(it);
-            return st;
+        Cached* kept = find(sql);
+        if (kept && !kept->busy) {
+            kept->busy = true;
+            kept->used = ++m_tick;
+            return kept->stmt;
         }
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* st = nullptr;
@@ -339,30 +346,65 @@ private:
             return nullptr;
         }
         if (!st) *empty = true;
+        if (st && !kept) keep(sql, st);
         return st;
+    }
+
+    Cached* find(const QString& sql) {
+        // The same text as last time (a record set's insert, row after row): its data is the same.
+        if (m_last && sql.constData() == m_lastSql.constData() && sql.size() == m_lastSql.size())
+            return m_last;
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end()) return nullptr;
+        // The caller's own copy of the text, which it is likely to hand in again; only a text of its
+        // own (capacity), never one over bytes somebody else may change (raw data).
+        if (sql.capacity() > 0) {
+            m_lastSql = sql;
+            m_last = &it->second;
+        }
+        return &it->second;
+    }
+
+    void forget(std::unordered_map<QString, Cached>::iterator it) {
+        if (m_last == &it->second) {
+            m_last = nullptr;
+            m_lastSql.clear();
+        }
+        finalize(it->second.stmt);
+        m_statements.erase(it);
+    }
+
+    // Kept for later runs of the text, in place of the one used longest ago that is not running.
+    void keep(const QString& sql, sqlite3_stmt* st) {
+        if (m_statements.size() >= kKeptStatements) {
+            auto oldest = m_statements.end();
+            for (auto i = m_statements.begin(); i != m_statements.end(); ++i)
+                if (!i->second.busy && (oldest == m_statements.end() || i->second.used < oldest->second.used))
+                    oldest = i;
+            if (oldest == m_statements.end()) return; // all running: this one goes when it is done
+            forget(oldest);
+        }
+        m_statements.emplace(sql, Cached{st, ++m_tick, true});
     }
 
     void release(const QString& sql, sqlite3_stmt* st) {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
-        if (m_statements.contains(sql)) {
-            finalize(st);
+        Cached* kept = find(sql);
+        if (kept && kept->stmt == st) {
+            kept->busy = false;
             return;
         }
-        if (m_statements.size() >= kKeptStatements) {
-            auto oldest = m_statements.begin();
-            for (auto i = m_statements.begin(); i != m_statements.end(); ++i)
-                if (i->used < oldest->used) oldest = i;
-            finalize(oldest->stmt);
-            m_statements.erase(oldest);
-        }
-        m_statements.insert(sql, Cached{st, ++m_tick});
+        finalize(st);
     }
 
+    // Running statements stay: their run releases them.
     void clearStatements() {
-        for (const Cached& c : std::as_const(m_statements))
-            sqlite3_finalize(c.stmt);
-        m_statements.clear();
+        for (auto it = m_statements.begin(); it != m_statements.end();) {
+            auto next = std::next(it);
+            if (!it->second.busy) forget(it);
+            it = next;
+        }
         m_meta.clear();
     }
 
@@ -417,7 +459,7 @@ private:
                                          const QVector<ColumnMeta>& columns, int timeout);
 
     // Texts bound for one run of a statement: SQLite reads them in place instead of copying them.
-    using Bound = std::vector<QByteArray>;
+    using Bound = QVarLengthArray<QByteArray, 16>;
 
     // Binds the parameters; with `keep`, texts and blobs stay there and are not copied by SQLite, so
     // they must outlive the statement's run.
@@ -510,11 +552,23 @@ private:
             sqlite3_bind_null(st, i);
             return;
         }
+        // The common kinds read in place (QVariant's conversions go through its type's interface).
         switch (v.typeId()) {
         case QMetaType::Bool:
             sqlite3_bind_int(st, i, v.toBool() ? -1 : 0);
             break;
         case QMetaType::Int:
+            sqlite3_bind_int64(st, i, *static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, i, *static_cast<const double*>(v.constData()));
+            break;
+        case QMetaType::QString:
+            bind(static_cast<const QString*>(v.constData())->toUtf8(), false);
+            break;
         case QMetaType::Short:
         case QMetaType::Char:
         case QMetaType::SChar:
@@ -522,12 +576,10 @@ private:
         case QMetaType::UShort:
         case QMetaType::UInt:
         case QMetaType::Long:
-        case QMetaType::LongLong:
         case QMetaType::ULong:
         case QMetaType::ULongLong:
             sqlite3_bind_int64(st, i, v.toLongLong());
             break;
-        case QMetaType::Double:
         case QMetaType::Float:
             sqlite3_bind_double(st, i, v.toDouble());
             break;

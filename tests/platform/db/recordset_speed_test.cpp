@@ -297,6 +297,29 @@ TEST_P(RecordsetSpeedTest, AWalkWithWritesBetweenBlocksSeesEveryRowOnce) {
     EXPECT_EQ(rs->RecordCount(), 2999);
 }
 
+// Statements are prepared once and kept: one still reading (a record set part-way through its rows)
+// is neither handed to another run of the same text nor dropped to make room for newer ones.
+TEST_P(RecordsetSpeedTest, AStatementStillReadingIsNeitherSharedNorDropped) {
+    makeTable(300);
+    const QString sql = QStringLiteral("Select ID From T Order By ID");
+    RecordsetPtr reading = conn().OpenRecordset(sql, 2, 3, 3, 10);
+    ASSERT_TRUE(reading);
+    for (int i = 0; i < 15; ++i) // into its second block: read on from the statement it keeps
+        reading->MoveNext();
+    ASSERT_EQ(reading->Value(0).toInt(), 16);
+    RecordsetPtr other = conn().OpenRecordset(sql, 2, 3, 3, 10);
+    ASSERT_TRUE(other);
+    const QList<QVariant> ids = column(*other, 0);
+    ASSERT_EQ(ids.size(), 300);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(ids[i].toInt(), i + 1);
+    for (int k = 1; k <= 100; ++k) // more texts than are kept
+        ASSERT_EQ(conn().Scalar(QStringLiteral("Select ID + %1 From T Where ID = %1").arg(k)).toInt(), 2 * k);
+    for (int id = 16; id <= 300; ++id, reading->MoveNext())
+        ASSERT_EQ(reading->Value(0).toInt(), id);
+    EXPECT_TRUE(reading->EOF_());
+}
+
 VR_INSTANTIATE_DB_TEST(RecordsetSpeedTest);
 
 } // namespace
