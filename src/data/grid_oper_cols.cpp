@@ -102,7 +102,7 @@ bool OperLinkAt(const FlexGrid* grid, const QPoint& pos, const QStringList& keys
     if (!grid) return false;
     const QModelIndex idx = grid->indexAt(pos);
     if (!idx.isValid()) return false;
-    const int r = idx.row(), c = idx.column();
+    const int r = grid->GridRow(idx), c = idx.column();
     if (r < grid->FixedRows() || !keys.contains(grid->ColKey(c), Qt::CaseInsensitive)) return false;
     const QRect cell = grid->visualRect(idx);
     const int textEnd =

@@ -54,7 +54,7 @@ int FlexDelegate::OutlineIndent(int row) const {
 void FlexDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    const int r = index.row(), c = index.column();
+    const int r = m_grid->GridRow(index), c = index.column();
     FlexModel* m = m_grid->Model();
     const bool outline = m_grid->OutlineBar() != 0 && c == m_grid->OutlineCol() && r >= m->fixedRows;
     const FlexModel::Cell* cell = m->CellAt(r, c);
@@ -100,7 +100,7 @@ void FlexDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
             p->drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
     }
     const auto* view = qobject_cast<const QTableView*>(opt.widget);
-    const int lastRow = r + (view ? view->rowSpan(r, c) : 1) - 1;
+    const int lastRow = r + (view ? view->rowSpan(index.row(), c) : 1) - 1;
     if (r < m->fixedRows && lastRow == m->fixedRows - 1 && c == m->sortCol) {
         // Sort sign in the last header row.
         const int x = opt.rect.right() - 10, y = opt.rect.center().y();
@@ -118,7 +118,7 @@ void FlexDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
 
 QWidget* FlexDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                     const QModelIndex& index) const {
-    const int r = index.row(), c = index.column();
+    const int r = m_grid->GridRow(index), c = index.column();
     FlexModel* m = m_grid->Model();
     if (m->IsBooleanCell(r, c)) return nullptr; // ticked by click or space
     if (!m_grid->beginEdit(r, c)) return nullptr;
@@ -159,7 +159,7 @@ QWidget* FlexDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 }
 
 void FlexDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    const QString text = m_grid->Model()->Text(index.row(), index.column());
+    const QString text = m_grid->Model()->Text(m_grid->GridRow(index), index.column());
     if (auto* e = qobject_cast<QLineEdit*>(editor)) {
         e->setText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
@@ -171,7 +171,7 @@ void FlexDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         else
             combo->setCurrentIndex(-1);
     } else if (auto* b = dynamic_cast<ButtonEditor*>(editor)) {
-        b->edit->setText(m_grid->Model()->DisplayText(index.row(), index.column()));
+        b->edit->setText(m_grid->Model()->DisplayText(m_grid->GridRow(index), index.column()));
     }
 }
 
@@ -190,14 +190,14 @@ void FlexDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
     } else {
         return; // a button cell is written by its CellButtonClick handler
     }
-    m_grid->commitEdit(index.row(), index.column(), text);
+    m_grid->commitEdit(m_grid->GridRow(index), index.column(), text);
 }
 
 void FlexDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     QRect r = option.rect;
     if (m_grid->OutlineBar() != 0 && index.column() == m_grid->OutlineCol())
-        r.setLeft(r.left() + OutlineIndent(index.row()));
+        r.setLeft(r.left() + OutlineIndent(m_grid->GridRow(index)));
     editor->setGeometry(r);
 }
 

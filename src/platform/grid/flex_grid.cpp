@@ -16,8 +16,6 @@
 
 namespace vgrid {
 
-namespace {
-
 // A view over the same model showing the fixed rows, the fixed and frozen columns, or their corner.
 class FlexPane : public QTableView {
 public:
@@ -45,10 +43,18 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* e) override { QApplication::sendEvent(m_grid->viewport(), e); }
+    bool viewportEvent(QEvent* e) override {
+        ++m_grid->m_input;
+        const bool done = QTableView::viewportEvent(e);
+        --m_grid->m_input;
+        return done;
+    }
 
 private:
     FlexGrid* m_grid;
 };
+
+namespace {
 
 // The rows the fixed-row panes keep sections for. They show the fixed rows only; over the grid's own
 // model each pane would build a section per row, which for a million rows holds the window. One
@@ -121,7 +127,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
     pin(m_panes[2]->verticalScrollBar(), [] { return 0; });
     pin(m_panes[2]->horizontalScrollBar(), [] { return 0; });
     pin(m_panes[0]->horizontalScrollBar(), [this] { return horizontalScrollBar()->value(); });
-    pin(m_panes[1]->verticalScrollBar(), [this] { return verticalScrollBar()->value(); });
+    // A virtual grid's views show its window from their top: the frozen columns do not scroll.
+    pin(m_panes[1]->verticalScrollBar(), [this] { return windowed() ? 0 : verticalScrollBar()->value(); });
     SetSelectionMode(SelMode::Free);
     viewport()->installEventFilter(this);
     viewport()->setMouseTracking(true);
@@ -138,14 +145,20 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& a, const QModelIndex&) {
                 if (m_mergeCells != MergeMode::Never &&
-                    (a.row() < FixedRows() || m_mergeCells != MergeMode::FixedOnly))
+                    (a.row() < FixedRows() || (m_mergeCells != MergeMode::FixedOnly && !windowed())))
                     markMergeDirty();
             });
+    connect(m_model, &FlexModel::SourceRowsChanged, this, [this] { onSourceRows(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int v) { m_panes[0]->horizontalScrollBar()->setValue(v); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int v) { m_panes[1]->verticalScrollBar()->setValue(v); });
+            [this](int v) { m_panes[1]->verticalScrollBar()->setValue(windowed() ? 0 : v); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_syncing) return;
+        if (windowed()) {
+            if (m_input == 0) return; // the model moved rows under the views, the grid's own state stands
+            foldViewSelection();
+        }
         emit SelChange();
         emitSelIfMoved();
     });
@@ -245,7 +258,10 @@ void FlexGrid::applyColVisibility(int c) {
     m_panes[2]->setColumnHidden(c, hidden || !left);
 }
 
+// Rows of a data source are all shown at the default height: a virtual grid's views hold a window
+// of them, so a view's row shows one grid row now and another after a scroll.
 void FlexGrid::applyRowVisibility(int r) {
+    if (m_model->IsVirtualRow(r)) return;
     const FlexModel::Row* row = m_model->RowAt(r);
     const bool hidden = row && (row->hidden || row->outlineHidden);
     const bool fixed = r < FixedRows();
@@ -264,6 +280,7 @@ void FlexGrid::applyColWidth(int c) {
 }
 
 void FlexGrid::applyRowHeight(int r) {
+    if (m_model->IsVirtualRow(r)) return;
     const FlexModel::Row* row = m_model->RowAt(r);
     const int px = row && row->height >= 0 ? TwipsToPx(row->height) : defaultRowPx();
     forEachView([&](QTableView* v) { v->setRowHeight(r, px); });
@@ -300,7 +317,17 @@ void FlexGrid::updatePanes() {
 }
 
 void FlexGrid::updateGeometries() {
-    QTableView::updateGeometries();
+    if (windowed() && !m_vHold) {
+        // The table view sets the scroll bar from the rows it holds and lays out from its value: it
+        // lays out from the top (editors too), and the grid sets the bar back over all the rows.
+        m_vHold = true;
+        verticalScrollBar()->setValue(0);
+        QTableView::updateGeometries();
+        fitWindow();
+        m_vHold = false;
+    } else {
+        QTableView::updateGeometries();
+    }
     if (!m_panes[0]) return;
     const QRect h = m_hHeader->geometry(), v = m_vHeader->geometry();
     m_panes[0]->setGeometry(h);
@@ -309,7 +336,7 @@ void FlexGrid::updateGeometries() {
     for (QTableView* p : m_panes)
         p->setVisible(p->width() > 0 && p->height() > 0), p->raise();
     m_panes[0]->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
-    m_panes[1]->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_panes[1]->verticalScrollBar()->setValue(windowed() ? 0 : verticalScrollBar()->value());
 }
 
 void FlexGrid::syncPaneRows() {
@@ -325,30 +352,35 @@ void FlexGrid::syncPaneRows() {
 }
 
 void FlexGrid::onModelReset() {
+    m_vRow = m_vCol = m_vAnchorRow = m_vAnchorCol = -1;
+    m_vSel.clear();
+    // A drag past the edge would scroll the window under the rows it selects.
+    setAutoScroll(!windowed());
     syncPaneRows();
     // Views forget their sections on a reset: give them back.
     forEachView([&](QTableView* v) { v->verticalHeader()->setDefaultSectionSize(defaultRowPx()); });
     applyAllCols();
     applyAllRows();
     markMergeDirty();
+    if (windowed()) updateGeometries(); // the scroll bar runs over the source's rows from the start
 }
 
 void FlexGrid::onRowsInserted(int first, int last) {
     syncPaneRows();
+    if (m_model->IsVirtualRow(first)) return; // the window of a virtual grid grew
     m_mergeRows.insert(m_mergeRows.begin() + std::min<size_t>(size_t(first), m_mergeRows.size()),
                        size_t(last - first + 1), false);
-    // Rows of a data source are never hidden: a million of them arrive at once when it learns its count.
     // The views show a new row: only fixed and hidden rows need telling.
-    if (!m_model->IsVirtualRow(first))
-        for (int r = first; r <= last; ++r) {
-            const FlexModel::Row* row = m_model->RowAt(r);
-            if (r < FixedRows() || row->hidden || row->outlineHidden) applyRowVisibility(r);
-        }
+    for (int r = first; r <= last; ++r) {
+        const FlexModel::Row* row = m_model->RowAt(r);
+        if (r < FixedRows() || row->hidden || row->outlineHidden) applyRowVisibility(r);
+    }
     markMergeDirty();
 }
 
 void FlexGrid::onRowsRemoved(int first, int last) {
     syncPaneRows();
+    if (windowed() && first >= FixedRows()) return;
     if (size_t(first) < m_mergeRows.size())
         m_mergeRows.erase(m_mergeRows.begin() + first,
                           m_mergeRows.begin() + std::min<size_t>(size_t(last + 1), m_mergeRows.size()));

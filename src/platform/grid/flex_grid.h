@@ -15,6 +15,7 @@
 namespace vgrid {
 
 class FlexDelegate;
+class FlexPane;
 
 // The grid's own headers only reserve room for the fixed panes laid over them.
 class FlexHeader : public QHeaderView {
@@ -191,6 +192,10 @@ public:
     int PxToTwips(int px) const;
     // View showing a cell (the main view, or the pane of the fixed rows / frozen columns).
     QTableView* ViewFor(int r, int c) const;
+    // A cell's index in the views (invalid while a virtual grid's window does not hold its row), and
+    // the grid row of a view's index (-1 for an invalid one).
+    QModelIndex CellIndex(int r, int c) const { return m_model->CellIndex(r, c); }
+    int GridRow(const QModelIndex& i) const { return i.isValid() ? m_model->GridRow(i.row()) : -1; }
     QRect CellRect(int r, int c) const; // in grid widget coordinates
     // The current cell's rectangle in twips, in the coordinates of the grid's parent.
     int CellLeft() const;
@@ -200,6 +205,7 @@ public:
     // Left of a column / top of a row in twips, in the grid's client area.
     int ColPos(int c) const;
     int RowPos(int r) const;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void BeforeEdit(int row, int col, bool& cancel);
@@ -235,9 +241,13 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class FlexDelegate;
+    friend class FlexPane;
     FlexModel* m_model;
     FlexDelegate* m_delegate;
     FlexHeader* m_hHeader;
@@ -276,6 +286,37 @@ private:
         int r, c, rows, cols;
     };
     std::vector<Span> m_spans;
+
+    // A virtual grid's views hold a window of its rows: the grid maps its vertical scroll bar over
+    // every row (value = top data row) and keeps the current cell, the anchor of a Shift move and
+    // the selection in grid rows, showing the views the part that lies in the window.
+    struct Range {
+        int top, left, bottom, right;
+        bool operator==(const Range&) const = default;
+    };
+    int m_vRow = -1, m_vCol = -1;
+    int m_vAnchorRow = -1, m_vAnchorCol = -1;
+    std::vector<Range> m_vSel;
+    bool m_syncing = false;     // the views are being shown the grid's state: not the user's doing
+    bool m_vHold = false;       // the scroll bar's value is the grid's, whatever the views make of it
+    int m_input = 0;            // inside the views' handling of the user's input
+    bool m_keepOutside = false; // the input adds to the selection (Ctrl in list-box mode)
+    bool m_dragging = false;
+    bool m_eatDrag = false;
+    bool windowed() const { return m_model->Source() != nullptr; }
+    int shownRows() const; // data rows wholly in sight
+    void fitWindow();
+    void moveWindow(int top);
+    void ensureRowShown(int r, ScrollHint hint = EnsureVisible);
+    void closeWindowEditor();
+    void mirrorWindow();
+    void foldViewSelection();
+    std::vector<Range> selectionRanges() const;
+    Range cellRange(int r, int c) const;
+    Range extendedRange(int r1, int c1, int r2, int c2) const;
+    void setVirtualState(int r, int c, std::vector<Range> sel, bool anchor);
+    bool windowKey(QKeyEvent* e);
+    void onSourceRows();
 
     void checkRow(int r) const;
     void checkCol(int c) const;

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace vgrid {
@@ -289,13 +290,15 @@ void FlexGrid::paintEvent(QPaintEvent* e) {
 // --- current cell and selection ---
 
 int FlexGrid::Row() const {
-    const QModelIndex i = currentIndex();
+    if (windowed() && m_vRow >= 0) return m_vRow;
+    const QModelIndex i = windowed() ? QModelIndex() : currentIndex();
     if (i.isValid()) return i.row();
     return Rows() > FixedRows() ? FixedRows() : FixedRows() - 1;
 }
 
 int FlexGrid::Col() const {
-    const QModelIndex i = currentIndex();
+    if (windowed() && m_vRow >= 0) return m_vCol;
+    const QModelIndex i = windowed() ? QModelIndex() : currentIndex();
     if (i.isValid()) return i.column();
     return Cols() > FixedCols() ? FixedCols() : FixedCols() - 1;
 }
@@ -303,6 +306,11 @@ int FlexGrid::Col() const {
 void FlexGrid::SetRow(int r) {
     checkRow(r);
     const int c = std::max(0, Col());
+    if (windowed()) {
+        setVirtualState(r, c, m_selectionMode == SelMode::ListBox ? m_vSel : std::vector<Range>{cellRange(r, c)},
+                        true);
+        return;
+    }
     const auto flags = m_selectionMode == SelMode::ListBox ? QItemSelectionModel::NoUpdate
                        : m_selectionMode == SelMode::ByRow
                            ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
@@ -313,6 +321,11 @@ void FlexGrid::SetRow(int r) {
 void FlexGrid::SetCol(int c) {
     checkCol(c);
     const int r = std::max(0, Row());
+    if (windowed()) {
+        setVirtualState(r, c, m_selectionMode == SelMode::ListBox ? m_vSel : std::vector<Range>{cellRange(r, c)},
+                        true);
+        return;
+    }
     const auto flags = m_selectionMode == SelMode::ListBox ? QItemSelectionModel::NoUpdate
                        : m_selectionMode == SelMode::ByRow
                            ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
@@ -320,17 +333,27 @@ void FlexGrid::SetCol(int c) {
     selectionModel()->setCurrentIndex(m_model->index(r, c), flags);
 }
 
+std::vector<FlexGrid::Range> FlexGrid::selectionRanges() const {
+    if (windowed()) return m_vSel;
+    std::vector<Range> ranges;
+    for (const QItemSelectionRange& r : selectionModel()->selection())
+        ranges.push_back({r.top(), r.left(), r.bottom(), r.right()});
+    return ranges;
+}
+
 int FlexGrid::RowSel() const {
     const int r = Row(), c = Col();
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        if (range.contains(m_model->index(r, c))) return range.top() == r ? range.bottom() : range.top();
+    for (const Range& range : selectionRanges())
+        if (r >= range.top && r <= range.bottom && c >= range.left && c <= range.right)
+            return range.top == r ? range.bottom : range.top;
     return r;
 }
 
 int FlexGrid::ColSel() const {
     const int r = Row(), c = Col();
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        if (range.contains(m_model->index(r, c))) return range.left() == c ? range.right() : range.left();
+    for (const Range& range : selectionRanges())
+        if (r >= range.top && r <= range.bottom && c >= range.left && c <= range.right)
+            return range.left == c ? range.right : range.left;
     return c;
 }
 
@@ -346,6 +369,11 @@ void FlexGrid::Select(int r1, int c1, int r2, int c2) {
     if (r2 < 0) r2 = r1;
     if (c2 < 0) c2 = c1;
     checkCell(r2, c2);
+    if (windowed()) {
+        setVirtualState(r1, c1, {Range{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)}},
+                        true);
+        return;
+    }
     selectionModel()->setCurrentIndex(m_model->index(r1, c1), QItemSelectionModel::NoUpdate);
     selectionModel()->select(QItemSelection(m_model->index(std::min(r1, r2), std::min(c1, c2)),
                                             m_model->index(std::max(r1, r2), std::max(c1, c2))),
@@ -353,10 +381,10 @@ void FlexGrid::Select(int r1, int c1, int r2, int c2) {
 }
 
 namespace {
-std::vector<std::pair<int, int>> RowIntervals(const QItemSelection& sel) {
+template <class Ranges> std::vector<std::pair<int, int>> RowIntervals(const Ranges& sel) {
     std::vector<std::pair<int, int>> iv;
-    for (const QItemSelectionRange& r : sel)
-        iv.emplace_back(r.top(), r.bottom());
+    for (const auto& r : sel)
+        iv.emplace_back(r.top, r.bottom);
     std::sort(iv.begin(), iv.end());
     std::vector<std::pair<int, int>> merged;
     for (const auto& p : iv) {
@@ -371,13 +399,13 @@ std::vector<std::pair<int, int>> RowIntervals(const QItemSelection& sel) {
 
 int FlexGrid::SelectedRows() const {
     int n = 0;
-    for (const auto& p : RowIntervals(selectionModel()->selection()))
+    for (const auto& p : RowIntervals(selectionRanges()))
         n += p.second - p.first + 1;
     return n;
 }
 
 int FlexGrid::SelectedRow(int i) const {
-    for (const auto& p : RowIntervals(selectionModel()->selection())) {
+    for (const auto& p : RowIntervals(selectionRanges())) {
         const int len = p.second - p.first + 1;
         if (i < len) return p.first + i;
         i -= len;
@@ -387,14 +415,36 @@ int FlexGrid::SelectedRow(int i) const {
 
 bool FlexGrid::IsSelected(int r) const {
     checkRow(r);
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        if (r >= range.top() && r <= range.bottom()) return true;
+    for (const Range& range : selectionRanges())
+        if (r >= range.top && r <= range.bottom) return true;
     return false;
 }
+
+namespace {
+// The ranges without rows r1..r2.
+template <class R> std::vector<R> WithoutRows(const std::vector<R>& ranges, int r1, int r2) {
+    std::vector<R> out;
+    for (const R& g : ranges) {
+        if (g.bottom < r1 || g.top > r2) {
+            out.push_back(g);
+            continue;
+        }
+        if (g.top < r1) out.push_back({g.top, g.left, r1 - 1, g.right});
+        if (g.bottom > r2) out.push_back({r2 + 1, g.left, g.bottom, g.right});
+    }
+    return out;
+}
+} // namespace
 
 void FlexGrid::SetIsSelected(int r, bool selected) {
     checkRow(r);
     if (Cols() == 0) return;
+    if (windowed()) {
+        std::vector<Range> sel = WithoutRows(m_vSel, r, r);
+        if (selected) sel.push_back({r, 0, r, Cols() - 1});
+        setVirtualState(m_vRow, m_vCol, std::move(sel), false);
+        return;
+    }
     selectionModel()->select(QItemSelection(m_model->index(r, 0), m_model->index(r, Cols() - 1)),
                              selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
@@ -402,12 +452,17 @@ void FlexGrid::SetIsSelected(int r, bool selected) {
 // --- scrolling ---
 
 int FlexGrid::TopRow() const {
+    if (windowed()) return FixedRows() + (m_model->SourceRows() > 0 ? m_model->WindowTop() : 0);
     const int r = rowAt(0);
     return r >= 0 ? r : FixedRows();
 }
 
 void FlexGrid::SetTopRow(int r) {
     checkRow(r);
+    if (windowed()) {
+        verticalScrollBar()->setValue(std::max(0, r - FixedRows()));
+        return;
+    }
     // Rows above r that are shown count as scroll steps.
     int steps = 0;
     for (int i = 0; i < r; ++i)
@@ -417,7 +472,8 @@ void FlexGrid::SetTopRow(int r) {
 
 int FlexGrid::BottomRow() const {
     const int r = rowAt(viewport()->height() - 1);
-    if (r >= 0) return r;
+    if (r >= 0) return m_model->GridRow(r);
+    if (windowed()) return std::max(Rows(), FixedRows()) - 1;
     for (int i = Rows() - 1; i >= FixedRows(); --i)
         if (!isRowHidden(i)) return i;
     return FixedRows() - 1;
@@ -435,12 +491,14 @@ void FlexGrid::SetLeftCol(int c) {
 
 void FlexGrid::ShowCell(int r, int c) {
     checkCell(r, c);
-    if (r >= FixedRows() && !isRowHidden(r)) {
+    const bool virtualRow = m_model->IsVirtualRow(r);
+    if (virtualRow) ensureRowShown(r);
+    if (r >= FixedRows() && (virtualRow || !isRowHidden(r))) {
         int visibleCol = c >= leftCount() && !isColumnHidden(c) ? c : -1;
         for (int k = leftCount(); visibleCol < 0 && k < Cols(); ++k)
             if (!isColumnHidden(k)) visibleCol = k;
         if (visibleCol >= 0)
-            scrollTo(m_model->index(r, visibleCol));
+            scrollTo(CellIndex(r, visibleCol));
         else if (r < TopRow())
             SetTopRow(r);
     }
@@ -451,8 +509,32 @@ void FlexGrid::ShowCell(int r, int c) {
 }
 
 void FlexGrid::scrollContentsBy(int dx, int dy) {
-    QTableView::scrollContentsBy(dx, dy);
+    if (windowed()) {
+        // The views stay at their top; the scroll bar says which row the window starts at.
+        if (dx) QTableView::scrollContentsBy(dx, 0);
+        if (dy && !m_vHold) moveWindow(verticalScrollBar()->value());
+    } else {
+        QTableView::scrollContentsBy(dx, dy);
+    }
     emitScrollIfMoved();
+}
+
+void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!windowed() || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    const int r = GridRow(index), c = index.column();
+    if (m_model->IsVirtualRow(r)) ensureRowShown(r, hint);
+    const QModelIndex now = CellIndex(r, c);
+    if (!now.isValid()) return;
+    // Sideways as the table view does; the rows are the grid's.
+    QScrollBar* bar = verticalScrollBar();
+    const int v = bar->value();
+    m_vHold = true;
+    QTableView::scrollTo(now, EnsureVisible);
+    bar->setValue(v);
+    m_vHold = false;
 }
 
 void FlexGrid::emitScrollIfMoved() {
@@ -487,6 +569,19 @@ void FlexGrid::emitSelIfMoved() {
 
 void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    if (m_syncing) return;
+    if (windowed()) {
+        if (m_input == 0 || !current.isValid()) return;
+        const int pr = m_vRow, pc = m_vCol;
+        m_vRow = GridRow(current);
+        m_vCol = current.column();
+        if (!m_dragging) m_vAnchorRow = m_vRow, m_vAnchorCol = m_vCol;
+        if (pr == m_vRow && pc == m_vCol) return;
+        emit RowColChange();
+        emit EnterCell();
+        emit AfterRowColChange(pr, pc, m_vRow, m_vCol);
+        return;
+    }
     emit RowColChange();
     emit EnterCell();
     if (current.row() != previous.row() || current.column() != previous.column())
@@ -505,7 +600,14 @@ QTableView* FlexGrid::ViewFor(int r, int c) const {
 QRect FlexGrid::CellRect(int r, int c) const {
     checkCell(r, c);
     QTableView* v = ViewFor(r, c);
-    const QRect rect = v->visualRect(m_model->index(r, c));
+    const QModelIndex i = CellIndex(r, c);
+    QRect rect;
+    if (i.isValid()) {
+        rect = v->visualRect(i);
+    } else { // outside a virtual grid's window: where it lies at the default height
+        const int h = v->verticalHeader()->defaultSectionSize();
+        rect = QRect(v->columnViewportPosition(c), (r - TopRow()) * h, v->columnWidth(c), h);
+    }
     return QRect(v->viewport()->mapTo(const_cast<FlexGrid*>(this), rect.topLeft()), rect.size());
 }
 
@@ -566,9 +668,9 @@ void FlexGrid::EditCell() {
     ShowCell(r, c);
     QTableView* v = ViewFor(r, c);
     if (v == this)
-        edit(m_model->index(r, c), AllEditTriggers, nullptr);
+        edit(CellIndex(r, c), AllEditTriggers, nullptr);
     else
-        static_cast<QAbstractItemView*>(v)->edit(m_model->index(r, c));
+        static_cast<QAbstractItemView*>(v)->edit(CellIndex(r, c));
 }
 
 QString FlexGrid::EditText() const {
@@ -598,6 +700,11 @@ int FlexGrid::shiftState(Qt::KeyboardModifiers m) const {
 }
 
 void FlexGrid::keyPressEvent(QKeyEvent* e) {
+    ++m_input;
+    struct Done {
+        FlexGrid* g;
+        ~Done() { --g->m_input, g->m_keepOutside = false; }
+    } done{this};
     int code = VirtualKey(e);
     emit KeyDown(code, shiftState(e->modifiers()));
     if (code == 0) {
@@ -613,10 +720,19 @@ void FlexGrid::keyPressEvent(QKeyEvent* e) {
         }
     }
     const QModelIndex cur = currentIndex();
-    if (cur.isValid() && m_model->IsBooleanCell(cur.row(), cur.column()) && e->key() == Qt::Key_Space) {
-        toggleCheck(cur.row(), cur.column());
+    if (cur.isValid() && m_model->IsBooleanCell(GridRow(cur), cur.column()) && e->key() == Qt::Key_Space) {
+        toggleCheck(GridRow(cur), cur.column());
         e->accept();
         return;
+    }
+    if (windowed()) {
+        if (windowKey(e)) {
+            e->accept();
+            return;
+        }
+        // Other keys act on the current cell: the window shows it first.
+        if (m_vRow >= FixedRows() && m_vRow < Rows()) ensureRowShown(m_vRow);
+        m_keepOutside = m_selectionMode == SelMode::ListBox && (e->modifiers() & Qt::ControlModifier);
     }
     QTableView::keyPressEvent(e);
 }
@@ -629,14 +745,14 @@ void FlexGrid::keyReleaseEvent(QKeyEvent* e) {
 
 bool FlexGrid::outlineHit(int r, int c, const QPoint& pos, const QTableView* view) const {
     if (m_outlineBar == 0 || c != m_outlineCol || r < FixedRows() || !IsSubtotal(r)) return false;
-    const QRect rect = view->visualRect(m_model->index(r, c));
+    const QRect rect = view->visualRect(CellIndex(r, c));
     const int right = rect.left() + m_delegate->OutlineIndent(r);
     return pos.x() >= right - FlexDelegate::kIndent && pos.x() < right;
 }
 
 bool FlexGrid::handleViewMouse(QTableView* view, QMouseEvent* e, bool dbl) {
     const QModelIndex idx = view->indexAt(e->position().toPoint());
-    m_mouseRow = idx.isValid() ? idx.row() : -1;
+    m_mouseRow = GridRow(idx);
     m_mouseCol = idx.isValid() ? idx.column() : -1;
     if (dbl) {
         emit DblClick();
@@ -650,7 +766,7 @@ bool FlexGrid::handleViewMouse(QTableView* view, QMouseEvent* e, bool dbl) {
     if (cancel) return true;
     emit MouseDown(button, shift, PxToTwips(g.x()), PxToTwips(g.y()));
     if (!idx.isValid() || button != 1) return false;
-    const int r = idx.row(), c = idx.column();
+    const int r = GridRow(idx), c = idx.column();
     if (outlineHit(r, c, e->position().toPoint(), view)) {
         const int state = IsCollapsed(r) == Collapse::Collapsed ? Collapse::Expanded : Collapse::Collapsed;
         SetIsCollapsed(r, state);
@@ -662,9 +778,23 @@ bool FlexGrid::handleViewMouse(QTableView* view, QMouseEvent* e, bool dbl) {
         return true;
     }
     if (m_model->IsBooleanCell(r, c)) {
-        view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+        if (windowed())
+            setVirtualState(r, c, {cellRange(r, c)}, true);
+        else
+            view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
         toggleCheck(r, c);
         return true;
+    }
+    if (windowed()) {
+        m_keepOutside = m_selectionMode == SelMode::ListBox && (e->modifiers() & Qt::ControlModifier);
+        if ((e->modifiers() & Qt::ShiftModifier) && r >= FixedRows() && m_allowSelection) {
+            // From the anchor, which the window may no longer hold.
+            const int ar = m_vAnchorRow >= 0 ? m_vAnchorRow : Row(), ac = m_vAnchorRow >= 0 ? m_vAnchorCol : Col();
+            setVirtualState(r, c, {extendedRange(ar, ac, r, c)}, false);
+            m_eatDrag = true;
+            setFocus();
+            return true;
+        }
     }
     return false;
 }
@@ -727,18 +857,22 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* e) {
     if (mouse && (view == m_panes[0] || view == m_panes[2]) && handleHeaderResize(view, e)) return true;
     switch (e->type()) {
     case QEvent::MouseButtonPress:
+        m_eatDrag = m_dragging = m_keepOutside = false;
         if (view != this) setFocus();
         return handleViewMouse(view, static_cast<QMouseEvent*>(e), false);
     case QEvent::MouseButtonDblClick:
         return handleViewMouse(view, static_cast<QMouseEvent*>(e), true);
     case QEvent::MouseButtonRelease:
+        m_dragging = false;
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) emit Click();
-        return false;
+        return std::exchange(m_eatDrag, false);
     case QEvent::MouseMove: {
-        const QModelIndex idx = view->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-        m_mouseRow = idx.isValid() ? idx.row() : -1;
+        const auto* me = static_cast<QMouseEvent*>(e);
+        const QModelIndex idx = view->indexAt(me->position().toPoint());
+        m_mouseRow = GridRow(idx);
         m_mouseCol = idx.isValid() ? idx.column() : -1;
-        return false;
+        if (me->buttons() & Qt::LeftButton) m_dragging = true;
+        return m_eatDrag && (me->buttons() & Qt::LeftButton);
     }
     default:
         return QTableView::eventFilter(watched, e);
@@ -746,6 +880,231 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* e) {
 }
 
 // --- virtual mode ---
+
+bool FlexGrid::viewportEvent(QEvent* e) {
+    ++m_input;
+    const bool done = QTableView::viewportEvent(e);
+    --m_input;
+    return done;
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* e) {
+    ++m_input;
+    QTableView::focusInEvent(e);
+    --m_input;
+}
+
+void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    ++m_input; // Tab in an editor moves on to the next cell
+    QTableView::closeEditor(editor, hint);
+    --m_input;
+}
+
+int FlexGrid::shownRows() const {
+    return std::max(1, viewport()->height() / std::max(1, m_vHeader->defaultSectionSize()));
+}
+
+// The scroll bar runs over every data row (the last page ends with the last row); the window holds
+// the rows in sight from the top row and one more, all at the default height.
+void FlexGrid::fitWindow() {
+    const int shown = shownRows();
+    const int maxTop = std::max(0, m_model->SourceRows() - shown);
+    const int top = std::clamp(m_model->WindowTop(), 0, maxTop);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, maxTop);
+    bar->setPageStep(shown);
+    bar->setSingleStep(1);
+    bar->setValue(top);
+    const int capacity = viewport()->height() / std::max(1, m_vHeader->defaultSectionSize()) + 2;
+    if (top != m_model->WindowTop() || capacity != m_model->WindowRows()) {
+        if (top != m_model->WindowTop()) closeWindowEditor();
+        m_syncing = true;
+        m_model->SetWindow(top, capacity);
+        m_syncing = false;
+    }
+    m_vHeader->setOffset(0);
+    mirrorWindow();
+}
+
+void FlexGrid::moveWindow(int top) {
+    if (top == m_model->WindowTop()) return;
+    closeWindowEditor();
+    m_syncing = true;
+    m_model->SetWindow(top, viewport()->height() / std::max(1, m_vHeader->defaultSectionSize()) + 2);
+    m_syncing = false;
+    m_vHeader->setOffset(0);
+    mirrorWindow();
+}
+
+void FlexGrid::ensureRowShown(int r, ScrollHint hint) {
+    const int top = TopRow(), shown = shownRows();
+    int want = top;
+    if (hint == PositionAtTop)
+        want = r;
+    else if (hint == PositionAtBottom)
+        want = r - shown + 1;
+    else if (hint == PositionAtCenter)
+        want = r - shown / 2;
+    else if (r < top)
+        want = r;
+    else if (r >= top + shown)
+        want = r - shown + 1;
+    if (want != top) SetTopRow(std::clamp(want, FixedRows(), std::max(FixedRows(), Rows() - 1)));
+}
+
+// An open editor belongs to a view's row, which shows another grid row once the window moves: the
+// edit is finished first, as leaving the cell would.
+void FlexGrid::closeWindowEditor() {
+    if (!m_editor) return;
+    QWidget* editor = m_editor;
+    forEachView([&](QTableView* v) {
+        if (editor && editor->parentWidget() == v->viewport()) {
+            emit v->itemDelegate()->commitData(editor);
+            emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            editor = nullptr;
+        }
+    });
+}
+
+void FlexGrid::mirrorWindow() {
+    if (!windowed() || Cols() == 0) return;
+    const int fixed = FixedRows(), first = fixed + m_model->WindowTop();
+    const int last = first + m_model->WindowRows() - 1;
+    QItemSelection sel;
+    auto add = [&](int r1, int r2, const Range& g) {
+        const int left = std::max(0, g.left), right = std::min(Cols() - 1, g.right);
+        if (r1 > r2 || left > right) return;
+        sel.select(CellIndex(r1, left), CellIndex(r2, right));
+    };
+    for (const Range& g : m_vSel) {
+        add(g.top, std::min(g.bottom, fixed - 1), g);
+        add(std::max(g.top, first), std::min(g.bottom, last), g);
+    }
+    m_syncing = true;
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex cur = m_vRow >= 0 && m_vCol < Cols() ? CellIndex(m_vRow, m_vCol) : QModelIndex();
+    if (cur != currentIndex()) selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+    m_syncing = false;
+}
+
+// The user changed the views' selection: it replaces the grid's, or adds to the part outside the window.
+void FlexGrid::foldViewSelection() {
+    std::vector<Range> sel;
+    if (m_keepOutside) {
+        sel = WithoutRows(m_vSel, 0, FixedRows() - 1);
+        sel = WithoutRows(sel, FixedRows() + m_model->WindowTop(),
+                          FixedRows() + m_model->WindowTop() + m_model->WindowRows() - 1);
+    }
+    const int fixed = FixedRows();
+    for (const QItemSelectionRange& v : selectionModel()->selection()) {
+        if (v.top() < fixed) sel.push_back({v.top(), v.left(), std::min(v.bottom(), fixed - 1), v.right()});
+        if (v.bottom() >= fixed)
+            sel.push_back({m_model->GridRow(std::max(v.top(), fixed)), v.left(), m_model->GridRow(v.bottom()), v.right()});
+    }
+    m_vSel = std::move(sel);
+}
+
+FlexGrid::Range FlexGrid::cellRange(int r, int c) const {
+    return extendedRange(r, c, r, c);
+}
+
+// The rectangle between two cells, widened to whole rows or columns as the selection mode selects.
+FlexGrid::Range FlexGrid::extendedRange(int r1, int c1, int r2, int c2) const {
+    Range g{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+    if (selectionBehavior() == SelectRows) g.left = 0, g.right = Cols() - 1;
+    if (selectionBehavior() == SelectColumns) g.top = 0, g.bottom = Rows() - 1;
+    return g;
+}
+
+void FlexGrid::setVirtualState(int r, int c, std::vector<Range> sel, bool anchor) {
+    const int pr = m_vRow, pc = m_vCol;
+    const bool selMoved = sel != m_vSel;
+    m_vRow = r;
+    m_vCol = c;
+    m_vSel = std::move(sel);
+    if (anchor) m_vAnchorRow = r, m_vAnchorCol = c;
+    // A new current cell comes into sight, as the table view scrolls to it.
+    if ((pr != r || pc != c) && isVisible() && m_model->IsVirtualRow(r) && c >= 0 && c < Cols()) ShowCell(r, c);
+    mirrorWindow();
+    if (selMoved) {
+        emit SelChange();
+        emitSelIfMoved();
+    }
+    if (pr != r || pc != c) {
+        emit RowColChange();
+        emit EnterCell();
+        emit AfterRowColChange(pr, pc, r, c);
+    }
+}
+
+// Moves of the current cell in a virtual grid, in grid rows: the window may hold neither the cell
+// nor the anchor. Ctrl moves the current cell only, Shift selects from the anchor.
+bool FlexGrid::windowKey(QKeyEvent* e) {
+    const int first = FixedRows(), last = Rows() - 1;
+    if (last < first || Cols() == 0) return false;
+    const bool shift = e->modifiers() & Qt::ShiftModifier, ctrl = e->modifiers() & Qt::ControlModifier;
+    auto shownCol = [&](int from, int step) {
+        for (int c = from; c >= leftCount() && c < Cols(); c += step)
+            if (!isColumnHidden(c)) return c;
+        return -1;
+    };
+    const int r = m_vRow >= 0 ? m_vRow : first, c = m_vRow >= 0 ? m_vCol : shownCol(leftCount(), 1);
+    int tr = r, tc = c;
+    switch (e->key()) {
+    case Qt::Key_Up:
+        tr = r - 1;
+        break;
+    case Qt::Key_Down:
+        tr = r + 1;
+        break;
+    case Qt::Key_PageUp:
+        tr = r - shownRows();
+        break;
+    case Qt::Key_PageDown:
+        tr = r + shownRows();
+        break;
+    case Qt::Key_Home:
+        tc = shownCol(leftCount(), 1);
+        if (ctrl) tr = first;
+        break;
+    case Qt::Key_End:
+        tc = shownCol(Cols() - 1, -1);
+        if (ctrl) tr = last;
+        break;
+    case Qt::Key_Left:
+        tc = shownCol(c - 1, -1);
+        break;
+    case Qt::Key_Right:
+        tc = shownCol(c + 1, 1);
+        break;
+    default:
+        return false;
+    }
+    tr = std::clamp(tr, first, last);
+    if (tc < 0) tc = c;
+    if (tc < 0) return true;
+    ShowCell(tr, tc);
+    if (ctrl)
+        setVirtualState(tr, tc, m_vSel, true);
+    else if (shift && m_allowSelection)
+        setVirtualState(tr, tc,
+                        {extendedRange(m_vAnchorRow >= 0 ? m_vAnchorRow : r, m_vAnchorRow >= 0 ? m_vAnchorCol : c,
+                                       tr, tc)},
+                        false);
+    else
+        setVirtualState(tr, tc, {cellRange(tr, tc)}, true);
+    return true;
+}
+
+// The source's count changed: the grid's state keeps to its rows, the scroll bar runs over them.
+void FlexGrid::onSourceRows() {
+    const int rows = Rows();
+    if (m_vRow >= rows) m_vRow = rows > FixedRows() ? rows - 1 : -1;
+    if (m_vRow < 0) m_vCol = -1;
+    if (m_vAnchorRow >= rows) m_vAnchorRow = m_vAnchorCol = -1;
+    m_vSel = WithoutRows(m_vSel, rows, INT_MAX);
+    updateGeometries();
+}
 
 void FlexGrid::SetDataSource(std::shared_ptr<FlexDataSource> source) {
     m_model->SetSource(std::move(source));

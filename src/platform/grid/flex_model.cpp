@@ -5,18 +5,10 @@
 #include <QDateTime>
 #include <QFont>
 #include <QPalette>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
 namespace vgrid {
-namespace {
-constexpr int kResetRows = 10000; // a larger fall of a source's row count resets the views
-// Views keep a header section per row and make them when told of new rows: a large count is told
-// in steps of this many rows, one step per turn of the event loop, so that no turn holds the window.
-constexpr int kRowsPerStep = 32768;
-} // namespace
-
 FlexModel::FlexModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 FlexModel::~FlexModel() {
@@ -25,7 +17,7 @@ FlexModel::~FlexModel() {
 
 int FlexModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    if (m_source) return int(m_rows.size()) + m_sourceRows;
+    if (m_source) return int(m_rows.size()) + m_winRows;
     return int(m_rows.size());
 }
 
@@ -220,13 +212,14 @@ void FlexModel::SetSource(std::shared_ptr<FlexDataSource> source) {
     m_source = std::move(source);
     m_virtualEdits.clear();
     m_sourceRows = 0;
+    m_winTop = m_winRows = 0;
     if (m_source) {
         m_rows.resize(size_t(fixedRows), NewRow());
         m_sourceRows = std::max(0, m_source->RowCount());
+        m_winRows = std::min(m_sourceRows, m_winCapacity);
         m_source->onRowCountChanged = [this] { SourceRowCountChanged(); };
         m_source->onRowsChanged = [this](int first, int last) {
-            if (Cols() == 0 || last < first) return;
-            emit dataChanged(index(fixedRows + first, 0), index(fixedRows + last, Cols() - 1));
+            if (Cols() > 0 && last >= first) rowsChanged(fixedRows + first, 0, fixedRows + last, Cols() - 1);
         };
     }
     endResetModel();
@@ -241,29 +234,63 @@ void FlexModel::unhook() {
 void FlexModel::SourceRowCountChanged() {
     if (!m_source) return;
     const int now = std::max(0, m_source->RowCount());
+    if (now == m_sourceRows) return;
+    m_sourceRows = now;
+    const int top = std::max(0, std::min(m_winTop, now - 1));
+    placeWindow(top, std::min(m_winCapacity, now - top));
+    emit SourceRowsChanged();
+}
+
+void FlexModel::SetWindow(int top, int capacity) {
+    m_winCapacity = std::max(0, capacity);
+    if (!m_source) return;
+    top = std::max(0, std::min(top, m_sourceRows - 1));
+    placeWindow(top, std::max(0, std::min(m_winCapacity, m_sourceRows - top)));
+}
+
+// Only the rows past the end come and go; the rest are told they show other rows.
+void FlexModel::placeWindow(int top, int rows) {
     const int base = int(m_rows.size());
-    if (now > m_sourceRows) {
-        const int to = std::min(now, m_sourceRows + kRowsPerStep);
-        beginInsertRows({}, base + m_sourceRows, base + to - 1);
-        m_sourceRows = to;
-        endInsertRows();
-        if (to < now && !m_growQueued) {
-            m_growQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                m_growQueued = false;
-                SourceRowCountChanged();
-            });
-        }
-    } else if (m_sourceRows - now > kResetRows) {
-        // Views drop a million sections at once on a reset, but one by one on a removal.
-        beginResetModel();
-        m_sourceRows = now;
-        endResetModel();
-    } else if (now < m_sourceRows) {
-        beginRemoveRows({}, base + now, base + m_sourceRows - 1);
-        m_sourceRows = now;
+    if (rows < m_winRows) {
+        beginRemoveRows({}, base + rows, base + m_winRows - 1);
+        m_winRows = rows;
         endRemoveRows();
     }
+    const bool moved = top != m_winTop;
+    const int kept = m_winRows;
+    m_winTop = top;
+    if (rows > m_winRows) {
+        beginInsertRows({}, base + m_winRows, base + rows - 1);
+        m_winRows = rows;
+        endInsertRows();
+    }
+    if (moved && kept > 0 && Cols() > 0) emit dataChanged(index(base, 0), index(base + kept - 1, Cols() - 1));
+}
+
+int FlexModel::ViewRow(int r) const {
+    if (!IsVirtualRow(r)) return r;
+    const int w = r - fixedRows - m_winTop;
+    return w >= 0 && w < m_winRows ? fixedRows + w : -1;
+}
+
+int FlexModel::GridRow(int viewRow) const {
+    return m_source && viewRow >= fixedRows ? viewRow + m_winTop : viewRow;
+}
+
+QModelIndex FlexModel::CellIndex(int r, int c) const {
+    const int v = ViewRow(r);
+    return v < 0 ? QModelIndex() : index(v, c);
+}
+
+void FlexModel::rowsChanged(int r1, int c1, int r2, int c2) {
+    if (r1 > r2) std::swap(r1, r2);
+    if (!m_source) {
+        emit dataChanged(index(r1, c1), index(r2, c2));
+        return;
+    }
+    if (r1 < fixedRows) emit dataChanged(index(r1, c1), index(std::min(r2, fixedRows - 1), c2));
+    const int first = std::max(r1, fixedRows + m_winTop), last = std::min(r2, fixedRows + m_winTop + m_winRows - 1);
+    if (first <= last) emit dataChanged(index(ViewRow(first), c1), index(ViewRow(last), c2));
 }
 
 QVariant FlexModel::Value(int r, int c) const {
@@ -286,9 +313,7 @@ void FlexModel::SetText(int r, int c, const QString& text, bool notify) {
     } else {
         m_rows[size_t(r)].cells[size_t(c)].text = text;
     }
-    if (!notify) return;
-    const QModelIndex i = index(r, c);
-    emit dataChanged(i, i);
+    if (notify) rowsChanged(r, c, r, c);
 }
 
 const FlexModel::Cell* FlexModel::CellAt(int r, int c) const {
@@ -302,7 +327,7 @@ FlexModel::Cell* FlexModel::MutableCell(int r, int c) {
 }
 
 void FlexModel::CellChanged(int r1, int c1, int r2, int c2) {
-    emit dataChanged(index(r1, c1), index(r2, c2));
+    rowsChanged(r1, c1, r2, c2);
 }
 
 FlexModel::Row* FlexModel::RowAt(int r) {
@@ -339,7 +364,7 @@ QString FlexModel::DisplayText(int r, int c) const {
 
 QVariant FlexModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    const int r = index.row(), c = index.column();
+    const int r = GridRow(index.row()), c = index.column();
     const bool fixed = r < fixedRows || c < fixedCols;
     const Cell* cell = CellAt(r, c);
     const CellExtra* x = cell ? cell->x.get() : nullptr;

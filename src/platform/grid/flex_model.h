@@ -1,6 +1,8 @@
 #pragma once
 // Storage of a FlexGrid: every row and column of the grid (fixed ones included) with their
-// settings. In virtual mode the data rows come from a FlexDataSource and are not stored.
+// settings. In virtual mode the data rows come from a FlexDataSource and are not stored, and the
+// views see the fixed rows and a window of the source's rows only (row numbers of the views then
+// differ from the grid's: ViewRow / GridRow / CellIndex translate).
 #include "platform/grid/cell_format.h"
 #include "platform/grid/flex_types.h"
 
@@ -72,8 +74,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Structure.
-    int Rows() const { return rowCount(); }
+    // Structure. Rows counts the grid's rows (in virtual mode every row of the source).
+    int Rows() const { return int(m_rows.size()) + (m_source ? m_sourceRows : 0); }
     int Cols() const { return int(m_cols.size()); }
     int fixedRows = 1, fixedCols = 1;
     void SetRowCount(int n);
@@ -91,9 +93,20 @@ public:
     FlexDataSource* Source() const { return m_source.get(); }
     std::shared_ptr<FlexDataSource> SourcePtr() const { return m_source; }
     bool IsVirtualRow(int r) const { return m_source && r >= fixedRows; }
-    // The source's row count changed (it learns its rows later): rows are added or removed. A large
-    // growth reaches the views in steps over the next turns of the event loop.
+    // The source's row count changed (it learns its rows later): the grid's row count follows at
+    // once, the views' window only where it reaches past the new end.
     void SourceRowCountChanged();
+
+    // The window of a virtual grid: the source rows from `top` on, at most `capacity` of them, follow
+    // the fixed rows in the views. A moved window tells the views its rows changed.
+    void SetWindow(int top, int capacity);
+    int WindowTop() const { return m_winTop; }
+    int WindowRows() const { return m_winRows; }
+    int SourceRows() const { return m_source ? m_sourceRows : 0; }
+    // A grid row's row in the views (-1 outside the window) and back.
+    int ViewRow(int r) const;
+    int GridRow(int viewRow) const;
+    QModelIndex CellIndex(int r, int c) const; // invalid outside the window
 
     // Cells. Virtual rows give a temporary cell with their text only.
     QString Text(int r, int c) const;
@@ -119,17 +132,22 @@ public:
     int sortCol = -1;
     bool sortAscending = true;
 
+signals:
+    void SourceRowsChanged(); // the grid's row count changed with the source's
+
 private:
     std::vector<Row> m_rows;
     std::vector<Col> m_cols;
     std::shared_ptr<FlexDataSource> m_source;
-    int m_sourceRows = 0; // the source's rows as the views know them
-    bool m_growQueued = false;
+    int m_sourceRows = 0;
+    int m_winTop = 0, m_winRows = 0, m_winCapacity = 64;
     QHash<quint64, QString> m_virtualEdits;
 
     static quint64 Key(int r, int c) { return (quint64(quint32(r)) << 32) | quint32(c); }
     Row NewRow() const;
     void unhook();
+    void placeWindow(int top, int rows);
+    void rowsChanged(int r1, int c1, int r2, int c2); // grid rows, told in the views' rows
 };
 
 } // namespace vgrid

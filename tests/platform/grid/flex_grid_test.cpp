@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ struct Shown {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&g));
         g.setFocus();
     }
-    QPoint center(int r, int c) const { return g.ViewFor(r, c)->visualRect(g.Model()->index(r, c)).center(); }
+    QPoint center(int r, int c) const { return g.ViewFor(r, c)->visualRect(g.CellIndex(r, c)).center(); }
     QWidget* viewportOf(int r, int c) const { return g.ViewFor(r, c)->viewport(); }
     void click(int r, int c, Qt::KeyboardModifiers mods = {}) {
         QTest::mouseClick(viewportOf(r, c), Qt::LeftButton, mods, center(r, c));
@@ -530,27 +532,169 @@ TEST(FlexGridVirtual, MillionRowsScrollToTheEndAskingOnlyShownRows) {
     EXPECT_EQ(s.g.ViewFor(0, 1)->verticalHeader()->count(), 2);
 }
 
-TEST(FlexGridVirtual, ALargeCountReachesTheViewsInStepsKeepingTheCurrentCell) {
+TEST(FlexGridVirtual, ALargeCountIsTakenAtOnceKeepingTheCurrentCell) {
     Shown s(1, 3);
     auto source = std::make_shared<CountingSource>(300);
     s.g.SetDataSource(source);
     s.click(5, 1);
     ASSERT_EQ(s.g.Row(), 5);
-    source->SetRowCount(200000);
-    // The window goes on between the steps; the rows it knows stay where they were.
-    EXPECT_GT(s.g.Rows(), 301);
-    EXPECT_LT(s.g.Rows(), 200001);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.g.Rows() == 200001; }, 20000));
+    source->SetRowCount(1000000);
+    EXPECT_EQ(s.g.Rows(), 1000001);
     EXPECT_EQ(s.g.Row(), 5);
-    EXPECT_EQ(s.g.TextMatrix(200000, 2), "R199999C2");
-    s.g.ShowCell(200000, 1);
+    EXPECT_EQ(s.g.TopRow(), 1);
+    // The views hold the rows in sight, not a section per row of the list.
+    for (QTableView* v : {static_cast<QTableView*>(&s.g), s.g.ViewFor(5, 0)})
+        EXPECT_LT(v->verticalHeader()->count(), 100);
+    s.g.ShowCell(1000000, 1);
     s.g.repaint();
-    EXPECT_EQ(s.g.BottomRow(), 200000);
-    // A count that falls far is taken at once; one that grows again starts from there.
+    EXPECT_EQ(s.g.BottomRow(), 1000000);
+    EXPECT_EQ(s.g.verticalScrollBar()->value(), s.g.verticalScrollBar()->maximum());
+    // A count that falls below the rows in sight brings the window back to the list's end.
     source->SetRowCount(10);
     EXPECT_EQ(s.g.Rows(), 11);
+    EXPECT_EQ(s.g.TopRow(), 1);
+    EXPECT_EQ(s.g.BottomRow(), 10);
+    EXPECT_EQ(s.g.Row(), 5);
     source->SetRowCount(40);
     EXPECT_EQ(s.g.Rows(), 41);
+    EXPECT_EQ(s.g.TextMatrix(40, 2), "R39C2");
+}
+
+namespace {
+// A million-row list in a shown grid, with the text a view's cell shows.
+struct ShownList : Shown {
+    std::shared_ptr<CountingSource> source = std::make_shared<CountingSource>(1000000);
+    explicit ShownList(int mode) : Shown(1, 4) {
+        g.SetSelectionMode(mode);
+        g.SetDataSource(source);
+        g.repaint();
+    }
+    QString shownText(int r, int c) const { return g.Model()->data(g.CellIndex(r, c), Qt::DisplayRole).toString(); }
+    bool shownSelected(int r, int c) const { return g.selectionModel()->isSelected(g.CellIndex(r, c)); }
+    // Clicks the cell where the grid says it lies.
+    void clickAt(int r, int c, Qt::KeyboardModifiers mods = {}) {
+        QWidget* viewport = g.ViewFor(r, c)->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, mods, viewport->mapFrom(&g, g.CellRect(r, c).center()));
+    }
+};
+} // namespace
+
+TEST(FlexGridVirtual, ScrollingAwayAndBackKeepsTheCurrentCellAndTheSelection) {
+    for (int mode : {vgrid::SelMode::ByRow, vgrid::SelMode::ListBox}) {
+        SCOPED_TRACE(mode);
+        ShownList s(mode);
+        s.click(3, 1);
+        QTest::keyClick(&s.g, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&s.g, Qt::Key_Down, Qt::ShiftModifier);
+        ASSERT_EQ(s.g.Row(), 5);
+        EXPECT_EQ(s.g.RowSel(), 3);
+        EXPECT_EQ(s.g.SelectedRows(), 3);
+        s.g.verticalScrollBar()->setValue(s.g.verticalScrollBar()->maximum());
+        EXPECT_EQ(s.g.BottomRow(), 1000000);
+        EXPECT_EQ(s.shownText(1000000, 1), "R999999C1");
+        EXPECT_EQ(s.g.Row(), 5);
+        EXPECT_EQ(s.g.SelectedRows(), 3);
+        EXPECT_TRUE(s.g.IsSelected(4));
+        EXPECT_FALSE(s.shownSelected(s.g.TopRow(), 1)); // the rows in sight are not the selected ones
+        s.g.verticalScrollBar()->setValue(0);
+        EXPECT_EQ(s.g.TopRow(), 1);
+        EXPECT_EQ(s.g.GridRow(s.g.currentIndex()), 5);
+        for (int r = 1; r <= 7; ++r)
+            EXPECT_EQ(s.shownSelected(r, 2), r >= 3 && r <= 5) << r;
+        // Shift with the anchor out of sight selects from it.
+        s.g.verticalScrollBar()->setValue(s.g.verticalScrollBar()->maximum());
+        s.clickAt(999990, 2, Qt::ShiftModifier);
+        EXPECT_EQ(s.g.Row(), 999990);
+        EXPECT_EQ(s.g.SelectedRows(), 999990 - 3 + 1);
+        EXPECT_TRUE(s.g.IsSelected(500000));
+        EXPECT_TRUE(s.shownSelected(999989, 1));
+    }
+}
+
+TEST(FlexGridVirtual, CtrlClicksInAListBoxAddRowsOutOfSight) {
+    ShownList s(vgrid::SelMode::ListBox);
+    s.click(2, 1);
+    s.g.SetTopRow(700000);
+    s.clickAt(700003, 1, Qt::ControlModifier);
+    EXPECT_EQ(s.g.SelectedRows(), 2);
+    EXPECT_EQ(s.g.SelectedRow(0), 2);
+    EXPECT_EQ(s.g.SelectedRow(1), 700003);
+    s.g.SetIsSelected(2, false);
+    EXPECT_EQ(s.g.SelectedRows(), 1);
+    s.clickAt(700005, 1); // a plain click starts again
+    EXPECT_EQ(s.g.SelectedRows(), 1);
+    EXPECT_EQ(s.g.SelectedRow(0), 700005);
+}
+
+TEST(FlexGridVirtual, KeysAndJumpsShowTheRowsTheyReach) {
+    ShownList s(vgrid::SelMode::Free);
+    s.click(1, 1);
+    const int shown = s.g.verticalScrollBar()->pageStep(); // rows wholly in sight
+    ASSERT_GT(shown, 5);
+    QTest::keyClick(&s.g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(s.g.Row(), 1000000);
+    EXPECT_EQ(s.g.BottomRow(), 1000000);
+    EXPECT_EQ(s.shownText(1000000, 1), "R999999C1");
+    EXPECT_EQ(s.shownText(s.g.TopRow(), 1), QStringLiteral("R%1C1").arg(s.g.TopRow() - 1));
+    QTest::keyClick(&s.g, Qt::Key_Up);
+    EXPECT_EQ(s.g.Row(), 999999);
+    QTest::keyClick(&s.g, Qt::Key_PageUp);
+    EXPECT_EQ(s.g.Row(), 999999 - shown);
+    EXPECT_EQ(s.g.TopRow(), 999999 - shown);
+    QTest::keyClick(&s.g, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(s.g.Row(), 1);
+    EXPECT_EQ(s.g.TopRow(), 1);
+    // Down past the last row in sight moves the window by a row.
+    for (int i = 0; i < shown; ++i)
+        QTest::keyClick(&s.g, Qt::Key_Down);
+    EXPECT_EQ(s.g.Row(), shown + 1);
+    EXPECT_EQ(s.g.TopRow(), 2);
+    // The wheel scrolls the list, the current cell stays.
+    QWheelEvent wheel(QPointF(50, 50), s.g.viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120 * 10),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s.g.viewport(), &wheel);
+    EXPECT_GT(s.g.TopRow(), 2);
+    EXPECT_EQ(s.g.Row(), shown + 1);
+    EXPECT_LT(s.source->asked.load(), 20000);
+}
+
+TEST(FlexGridVirtual, MouseHitsRowPositionsAndHeightsFollowTheScroll) {
+    ShownList s(vgrid::SelMode::Free);
+    s.g.SetRowHeight(0, 600);
+    s.g.SetFrozenCols(1);
+    s.g.SetTopRow(500000);
+    ASSERT_EQ(s.g.TopRow(), 500000);
+    const int h = s.g.TwipsToPx(s.g.RowHeight(500000));
+    EXPECT_EQ(s.g.RowHeight(500000), s.g.RowHeight(1));
+    EXPECT_EQ(s.g.RowHeight(0), 600);
+    // Rows in sight and out of it lie a row's height apart, below the header row.
+    EXPECT_EQ(s.g.CellRect(500000, 2).top(), s.g.CellRect(0, 2).top() + s.g.TwipsToPx(600));
+    for (int r : {499990, 500003, 500500})
+        EXPECT_EQ(s.g.CellRect(r, 2).top() - s.g.CellRect(500000, 2).top(), (r - 500000) * h) << r;
+    int pressed = -1;
+    QObject::connect(&s.g, &FlexGrid::MouseDown, [&](int, int, int, int) { pressed = s.g.MouseRow(); });
+    s.clickAt(500003, 2);
+    EXPECT_EQ(pressed, 500003);
+    EXPECT_EQ(s.g.Row(), 500003);
+    EXPECT_EQ(s.g.Col(), 2);
+    // The frozen column's pane shows the same rows.
+    s.clickAt(500004, 1);
+    EXPECT_EQ(s.g.Row(), 500004);
+    EXPECT_EQ(s.g.Col(), 1);
+    EXPECT_EQ(s.g.ViewFor(500004, 1)->model()->data(s.g.CellIndex(500004, 1)).toString(), "R500003C1");
+}
+
+TEST(FlexGridVirtual, AnEditOpenWhenTheListScrollsGoesToItsOwnRow) {
+    ShownList s(vgrid::SelMode::Free);
+    s.g.SetEditable(2);
+    s.click(3, 2);
+    QTest::keyClick(&s.g, Qt::Key_X);
+    ASSERT_NE(s.g.EditWindow(), nullptr);
+    s.g.SetTopRow(400000);
+    QApplication::processEvents();
+    EXPECT_EQ(s.g.TextMatrix(3, 2), "x");
+    EXPECT_EQ(s.g.TextMatrix(400002, 2), "R400001C2");
+    EXPECT_EQ(s.shownText(400002, 2), "R400001C2");
 }
 
 TEST(FlexGridPanes, FixedRowsKeepTheirHeightsAndHiddenMarksInTheirPane) {
