@@ -3,7 +3,7 @@
 //   first_ratio  time until the grid has painted its first page / the bare first page;
 //   last_ratio   time from a jump to the end until the last rows are painted / the bare first page;
 //   block_ms     the longest the window's event loop was held by any one step (the load, a paint,
-//                the handing over of the count or of a page), against the frame budget of 50 ms:
+//                the handing over of the count or of a page), against the frame budget of 16 ms (a frame at 60 Hz):
 //                the best run's, and block_worst_ms the worst run's (the spread);
 //   block_cpu_ms the same in the window thread's processor time, which a busy machine lengthens less
 //                (block_cpu_worst_ms the worst run's).
@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr double kFrameBudgetMs = 50;
+constexpr double kFrameBudgetMs = 16;
 const QString kQuery = QStringLiteral("Select * From Equip Order By ID");
 const char* const kBareFirstPage = "SELECT * FROM Equip ORDER BY ID LIMIT 300";
 
@@ -120,21 +120,7 @@ void openList(benchmark::State& state, vdb::Engine engine) {
     }
     const double bare = bareFirstPageMs(*db);
     Vollex11Conn& conn = *db->conn;
-    {
-        // Once before measuring: the engine's caches and the program's first-use work (the first
-        // paint of a window fills the caches of fonts and glyphs).
-        FlexGrid warm;
-        warm.resize(800, 600);
-        warm.SetCols(2);
-        warm.SetColKey(1, QStringLiteral("ID"));
-        warm.show();
-        mdlGridEx::LoadGridBySQL(&warm, conn, kQuery);
-        warm.repaint();
-    }
-    // The best of the runs for the list, as for the bare query: a loaded machine only adds noise.
-    double first = 1e9, last = 1e9, block = 1e9, blockCpu = 1e9, blockWorst = 0, blockCpuWorst = 0;
-    for (auto _ : state) {
-        FlexGrid g;
+    auto setUp = [](FlexGrid& g) {
         g.resize(800, 600);
         g.SetCols(6);
         g.SetRows(1);
@@ -142,6 +128,20 @@ void openList(benchmark::State& state, vdb::Engine engine) {
         for (int i = 0; i < 5; ++i)
             g.SetColKey(i + 1, QString::fromLatin1(keys[i]));
         g.show();
+    };
+    {
+        // Once before measuring: the engine's caches and the program's first-use work (the first
+        // paint of a window fills the caches of fonts and of the glyphs of every column's text).
+        FlexGrid warm;
+        setUp(warm);
+        mdlGridEx::LoadGridBySQL(&warm, conn, kQuery);
+        warm.repaint();
+    }
+    // The best of the runs for the list, as for the bare query: a loaded machine only adds noise.
+    double first = 1e9, last = 1e9, block = 1e9, blockCpu = 1e9, blockWorst = 0, blockCpuWorst = 0;
+    for (auto _ : state) {
+        FlexGrid g;
+        setUp(g);
         QCoreApplication::processEvents();
 
         QElapsedTimer t;
@@ -196,7 +196,11 @@ void openList(benchmark::State& state, vdb::Engine engine) {
     state.counters["block_worst_ms"] = blockWorst;
     state.counters["block_cpu_worst_ms"] = blockCpuWorst;
     state.counters["budget_ms"] = kFrameBudgetMs;
-    if (block > kFrameBudgetMs) state.SetLabel("event loop held longer than the frame budget");
+    // Wall time on a busy machine also counts the turns the scheduler gave to other programs.
+    if (blockCpuWorst > kFrameBudgetMs)
+        state.SetLabel("the window's work in one turn took longer than the frame budget");
+    else if (block > kFrameBudgetMs)
+        state.SetLabel("event loop held longer than the frame budget in every run");
 }
 
 void BM_OpenMillionRowList_SQLite(benchmark::State& state) {
