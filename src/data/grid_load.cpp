@@ -136,15 +136,24 @@ QString GridCellText(const QVariant& value) {
     }
 }
 
-QVector<FieldColumn> MatchFieldColumns(const vgrid::FlexGrid* grid, const vdb::Recordset& rs) {
+namespace {
+template <class Fields> QVector<FieldColumn> matchFieldColumns(const vgrid::FlexGrid* grid, const Fields& fields) {
     QVector<FieldColumn> cols;
     for (int i = grid->FixedCols(); i < grid->Cols(); ++i) {
         const QString key = grid->ColKey(i);
         if (key.isEmpty() || IsColWithheld(grid, i)) continue;
-        const int f = rs.FieldIndex(key);
+        const int f = fields.FieldIndex(key);
         if (f >= 0) cols.push_back({i, f});
     }
     return cols;
+}
+} // namespace
+
+QVector<FieldColumn> MatchFieldColumns(const vgrid::FlexGrid* grid, const vdb::Recordset& rs) {
+    return matchFieldColumns(grid, rs);
+}
+QVector<FieldColumn> MatchFieldColumns(const vgrid::FlexGrid* grid, const vdb::RowsRead& rows) {
+    return matchFieldColumns(grid, rows);
 }
 
 void WriteFieldColumns(vgrid::FlexGrid* grid, const vdb::Recordset& rs, const QVector<FieldColumn>& cols,

@@ -13,6 +13,7 @@ class FlexGrid;
 namespace vdb {
 class Recordset;
 class Vollex11Conn;
+struct RowsRead;
 } // namespace vdb
 
 namespace mdlGridEx {
@@ -30,6 +31,7 @@ struct FieldColumn {
 };
 // The field columns of a grid for a record set (columns withheld from the user left out).
 QVector<FieldColumn> MatchFieldColumns(const vgrid::FlexGrid* grid, const vdb::Recordset& rs);
+QVector<FieldColumn> MatchFieldColumns(const vgrid::FlexGrid* grid, const vdb::RowsRead& rows);
 // Writes the current record into row r of the field columns.
 void WriteFieldColumns(vgrid::FlexGrid* grid, const vdb::Recordset& rs, const QVector<FieldColumn>& cols,
                        int r);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QSet>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -43,9 +44,13 @@ struct RedrawOff {
     ~RedrawOff() { grid->SetRedraw(was); }
 };
 
+[[noreturn]] void raiseFailure(const vdb::Vollex11Conn& conn, const QString& sql) {
+    throw vb::VbError(vb::ErrNo::DbFailure, conn.LastError().isEmpty() ? sql : conn.LastError());
+}
+
 RecordsetPtr openOrRaise(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params) {
     RecordsetPtr rs = conn.OpenRecordsetP(sql, params);
-    if (!rs) throw vb::VbError(vb::ErrNo::DbFailure, conn.LastError().isEmpty() ? sql : conn.LastError());
+    if (!rs) raiseFailure(conn, sql);
     return rs;
 }
 
@@ -95,16 +100,18 @@ int findKeyword(const QString& sql, const QString& keyword, int from = 0) {
 // The rows of one level of a tree, made apart from the grid and put under their node in one step.
 class LevelRows {
 public:
-    LevelRows(vgrid::FlexGrid* grid, const vdb::Recordset& rs, int level)
-        : m_grid(grid), m_rs(rs), m_level(level), m_cols(MatchFieldColumns(grid, rs)),
-          m_id(rs.FieldIndex(QStringLiteral("ID"))) {}
+    LevelRows(vgrid::FlexGrid* grid, const vdb::RowsRead& read, int level)
+        : m_grid(grid), m_level(level), m_cols(MatchFieldColumns(grid, read)),
+          m_id(read.FieldIndex(QStringLiteral("ID"))) {
+        m_rows.reserve(read.rows.size() * 2);
+    }
 
-    // A node row for the current record: its fields in their columns, its ID as RowData.
-    vgrid::FlexModel::Row& Add() {
+    // A node row for a record: its fields in their columns, its ID as RowData.
+    vgrid::FlexModel::Row& Add(const QVector<QVariant>& record) {
         vgrid::FlexModel::Row& row = next(m_level);
         for (const FieldColumn& fc : m_cols)
-            row.cells[size_t(fc.col)].text = GridCellText(m_rs.Value(fc.field));
-        if (m_id >= 0) row.data = idOf(m_rs.Value(m_id));
+            row.cells[size_t(fc.col)].text = GridCellText(record[fc.field]);
+        if (m_id >= 0) row.data = idOf(record[m_id]);
         return row;
     }
     // An empty node row one level down (the placeholder of what is not loaded yet).
@@ -127,7 +134,6 @@ public:
 
 private:
     vgrid::FlexGrid* m_grid;
-    const vdb::Recordset& m_rs;
     int m_level;
     QVector<FieldColumn> m_cols;
     int m_id;
@@ -141,6 +147,25 @@ private:
         return row;
     }
 };
+
+// Reads a level's rows (shown once, never moved in or written: no record set needed).
+void readOrRaise(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params, vdb::RowsRead* out) {
+    if (!conn.ReadRows(sql, params, out)) raiseFailure(conn, sql);
+}
+
+// Rows of equal OrderNo by ID, as a record set breaks such ties: the engine's own order of equal rows
+// changes when a row is written.
+void tiesById(vdb::RowsRead* read) {
+    const int order = read->FieldIndex(QStringLiteral("OrderNo")), id = read->FieldIndex(QStringLiteral("ID"));
+    if (order < 0 || id < 0) return;
+    auto& rows = read->rows;
+    for (auto run = rows.begin(); run != rows.end();) {
+        const auto end = std::find_if(run, rows.end(), [&](const auto& r) { return r[order] != (*run)[order]; });
+        if (end - run > 1)
+            std::sort(run, end, [&](const auto& a, const auto& b) { return idOf(a[id]) < idOf(b[id]); });
+        run = end;
+    }
+}
 
 } // namespace
 
@@ -167,24 +192,25 @@ void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
             parentId = qint64(std::nearbyint(CellNumber(grid->RowData(anchor).toString())));
             level = grid->RowOutlineLevel(anchor) + 1;
         }
-        // The level in its stored order, each group with whether it has sub-groups, in one query; a
-        // table that cannot answer the second gets its groups without placeholders.
-        RecordsetPtr rs = conn.OpenRecordsetP(
+        // The level in its stored order (ties by ID, as a record set breaks them), each group with
+        // whether it has sub-groups, in one query; a table that cannot answer the second gets its
+        // groups without placeholders.
+        vdb::RowsRead read;
+        const bool probed = conn.ReadRows(
             QStringLiteral("Select G.*, Exists (Select 1 From %1 C Where C.ParentID = G.ID) As %2 From %1 G "
-                           "Where G.ParentID=? Order By G.OrderNo")
+                           "Where G.ParentID=? Order By G.OrderNo, G.ID")
                 .arg(table, kSubGroupsField),
-            {parentId});
-        const bool probed = rs != nullptr;
+            {parentId}, &read);
         if (!probed)
-            rs = openOrRaise(conn, QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo").arg(table),
-                             {parentId});
-        LevelRows rows{grid, *rs, level};
-        const int subGroups = probed ? rs->FieldIndex(kSubGroupsField) : -1;
-        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
-            rows.Add().collapsed = true;
+            readOrRaise(conn, QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo").arg(table),
+                        {parentId}, &read);
+        LevelRows rows{grid, read, level};
+        const int subGroups = probed ? read.FieldIndex(kSubGroupsField) : -1;
+        for (const QVector<QVariant>& record : std::as_const(read.rows)) {
+            rows.Add(record).collapsed = true;
             if (!probed) continue;
             vgrid::FlexModel::Row& placeholder = rows.AddPlaceholder(kPlaceholderHeight);
-            placeholder.data = rs->Value(subGroups).toBool() ? kPlaceholderGroups : kPlaceholderMembers;
+            placeholder.data = record[subGroups].toBool() ? kPlaceholderGroups : kPlaceholderMembers;
         }
         rows.Insert(anchor, child);
     });
@@ -205,10 +231,12 @@ void LoadGridChild(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
         QString sql = QStringLiteral("Select * From %1 Where %2=?").arg(table, linkCol);
         if (!extraWhere.isEmpty()) sql += QStringLiteral(" And ") + extraWhere;
         sql += QStringLiteral(" Order By OrderNo");
-        RecordsetPtr rs = openOrRaise(conn, sql, {groupId});
-        LevelRows members{grid, *rs, grid->RowOutlineLevel(anchor) + 1};
-        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
-            members.Add();
+        vdb::RowsRead read;
+        readOrRaise(conn, sql, {groupId}, &read);
+        tiesById(&read);
+        LevelRows members{grid, read, grid->RowOutlineLevel(anchor) + 1};
+        for (const QVector<QVariant>& record : std::as_const(read.rows))
+            members.Add(record);
         members.Insert(anchor, child);
     });
 }

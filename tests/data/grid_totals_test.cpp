@@ -44,6 +44,12 @@ table Member
     GroupID long
     OrderNo long
     Code text
+    Since date
+
+table Flat
+    ParentID long default 0
+    OrderNo long
+    Code text
 
 table EqList
     ID long key
@@ -291,6 +297,36 @@ TEST_P(GridTreeDbTest, GroupLevelsLoadInStoredOrderWithPlaceholdersAndMembersOnE
     LoadGridChild(g.get(), conn(), QStringLiteral("Member"), g->GetNode(4), QStringLiteral("GroupID"));
     EXPECT_EQ(outline(g.get()).mid(3, 2), QStringList({"G30:30@0", "G10:10@0"}));
     EXPECT_EQ(g->GetNode(4).Children(), 0);
+}
+
+TEST_P(GridTreeDbTest, GroupLevelsShowValuesAsRecordSetsDoAndSurviveTablesThatCannotAnswer) {
+    // Equal OrderNo: the lower ID first, whatever order the rows went in.
+    for (const QVariantList& r : QList<QVariantList>{{50, 0, 1, "G50"}, {40, 0, 1, "G40"}, {60, 0, 0, "G60"}})
+        exec(QStringLiteral("Insert Into Grp (ID, ParentID, OrderNo, Code) Values (?, ?, ?, ?)"), r);
+    exec(QStringLiteral("Insert Into Member (ID, GroupID, OrderNo, Code, Since) Values (?, ?, ?, ?, ?)"),
+         {7, 40, 1, "M7", QDate(2024, 3, 5)});
+    for (const QVariantList& r : QList<QVariantList>{{8, 40, 2, "M8"}, {6, 40, 2, "M6"}})
+        exec(QStringLiteral("Insert Into Member (ID, GroupID, OrderNo, Code) Values (?, ?, ?, ?)"), r);
+    auto g = makeGrid({{"Code", 8}, {"Since", 7}, {"ID", 3}});
+    LoadGridIndex(g.get(), conn(), QStringLiteral("Grp"));
+    EXPECT_EQ(outline(g.get()), QStringList({"G60:60@0", ":-1@1", "G40:40@0", ":-1@1", "G50:50@0", ":-1@1"}));
+    EXPECT_EQ(column(g.get(), 3), QStringList({"60", "", "40", "", "50", ""}));
+    EXPECT_EQ(column(g.get(), 0), QStringList({"1", "", "3", "", "5", ""}));
+
+    // Members likewise; a date field shows as a date, a missing one empty.
+    LoadGridChild(g.get(), conn(), QStringLiteral("Member"), g->GetNode(3), QStringLiteral("GroupID"));
+    EXPECT_EQ(outline(g.get()).mid(2, 4), QStringList({"G40:40@0", "M7:7@1", "M6:6@1", "M8:8@1"}));
+    EXPECT_EQ(column(g.get(), 2).mid(3, 2), QStringList({"2024-03-05", ""}));
+
+    // A table without IDs gets its groups without placeholders; a table that is not there leaves the
+    // grid as it was.
+    exec(QStringLiteral("Insert Into Flat (ParentID, OrderNo, Code) Values (0, 2, 'F2'), (0, 1, 'F1')"));
+    auto flat = makeGrid({{"Code", 8}});
+    LoadGridIndex(flat.get(), conn(), QStringLiteral("Flat"));
+    EXPECT_EQ(column(flat.get(), 1), QStringList({"F1", "F2"}));
+    EXPECT_EQ(flat->RowOutlineLevel(1), 0);
+    LoadGridIndex(flat.get(), conn(), QStringLiteral("NoSuchTable"));
+    EXPECT_EQ(column(flat.get(), 1), QStringList({"F1", "F2"}));
 }
 
 TEST_P(GridTreeDbTest, PagedTwoLevelListsFetchMissingParentsAndLoadChildren) {

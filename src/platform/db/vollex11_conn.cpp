@@ -228,6 +228,38 @@ RecordsetPtr Vollex11Conn::OpenRecordsetP(const QString& sql, const QVariantList
     return std::make_shared<Recordset>(data);
 }
 
+int RowsRead::FieldIndex(const QString& name) const {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool Vollex11Conn::ReadRows(const QString& sql, const QVariantList& params, RowsRead* out, int timeout) {
+    reset(sql);
+    *out = RowsRead();
+    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    const SqlTranslation t = translate(sql);
+    if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) return fail(QStringLiteral("该语句不返回记录"));
+    QueryResult r;
+    QString err;
+    if (!m_driver->exec(t.sql, params, &r, &err, timeout)) return fail(err);
+    QVector<int> dates;
+    out->fields.reserve(r.columns.size());
+    for (int i = 0; i < r.columns.size(); ++i) {
+        out->fields << r.columns[i].name;
+        if (FieldType::IsDate(r.columns[i].adoType)) dates << i;
+    }
+    // Dates of date columns may arrive as text; a record set hands them out as dates.
+    for (int i : dates)
+        for (QVector<QVariant>& row : r.rows)
+            if (row[i].typeId() == QMetaType::QString) {
+                QVariant date = DateFromText(row[i].toString());
+                if (date.isValid()) row[i] = std::move(date);
+            }
+    out->rows = std::move(r.rows);
+    return true;
+}
+
 bool Vollex11Conn::Execute(const QString& sql, int timeout) {
     return ExecuteP(sql, {}, timeout);
 }

@@ -9,8 +9,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVector>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -22,6 +24,14 @@ namespace vdb {
 
 class DbDriver;
 class DbAdmin;
+
+// The rows of a query read at once (Vollex11Conn::ReadRows).
+struct RowsRead {
+    QStringList fields;              // as the query names them
+    QVector<QVector<QVariant>> rows; // values as a record set gives them
+    // The field of that name without regard to case (the first of equal names); -1 when missing.
+    int FieldIndex(const QString& name) const;
+};
 
 class Vollex11Conn {
 public:
@@ -64,6 +74,9 @@ public:
     // The same, raising the failure (DbError) instead of returning it: for code inside an error block.
     RecordsetPtr OpenOrRaise(const QString& sql, const QVariantList& params = {}, int pageSize = 300);
     void ExecuteOrRaise(const QString& sql, const QVariantList& params = {}, int timeout = 600);
+    // Every row of a query at once, read forward without a record set: for a caller that shows the
+    // rows once and neither moves, pages nor writes. False with LastError on failure.
+    bool ReadRows(const QString& sql, const QVariantList& params, RowsRead* out, int timeout = 600);
 
     // Runs one statement; the time-out is in seconds (0: none).
     bool Execute(const QString& sql, int timeout = 600);
