@@ -32,14 +32,6 @@ int topLevelOrderBy(const QString& sql) {
     return found;
 }
 
-// Rows an engine gave as lists of values, held flat.
-RowBlock packed(const QVector<QVector<QVariant>>& rows, int columns) {
-    RowBlock b(columns);
-    b.reserve(int(rows.size()));
-    for (const QVector<QVariant>& row : rows)
-        b.addRow(row);
-    return b;
-}
 } // namespace
 
 bool RecordsetData::init(QString* error) {
@@ -73,7 +65,7 @@ bool RecordsetData::init(QString* error) {
     lastFetchEnd = int(r.rows.size());
     lastFetchSize = first;
     cached = r.rows.size();
-    if (!r.rows.isEmpty()) blocks.emplace(0, packed(r.rows, int(columns.size())));
+    if (!r.rows.isEmpty()) blocks.emplace(0, RowBlock::fromLists(std::move(r.rows), int(columns.size())));
     if (!ordered) findWriteTable();
     return true;
 }
@@ -158,7 +150,7 @@ bool RecordsetData::fetchRows(int start, int size, RowBlock* rows, QString* erro
     QueryResult r;
     if (!driver->exec(engineSql + limitClause(), params + QVariantList{size, offset}, &r, error, timeout))
         return false;
-    *rows = packed(r.rows, int(columns.size()));
+    *rows = RowBlock::fromLists(std::move(r.rows), int(columns.size()));
     return true;
 }
 

@@ -34,7 +34,17 @@ void mapAhead(const void* p, size_t bytes) {
 static_assert(sizeof(QDateTime) == sizeof(quint64) && alignof(QDateTime) <= alignof(quint64));
 static_assert(QTypeInfo<QDateTime>::isRelocatable);
 
+RowBlock RowBlock::fromLists(QVector<QVector<QVariant>>&& rows, int columns) {
+    RowBlock b(columns);
+    b.m_listed = true;
+    b.m_rows = int(rows.size());
+    b.m_list = std::move(rows);
+    return b;
+}
+
 void RowBlock::swap(RowBlock& o) noexcept {
+    std::swap(m_listed, o.m_listed);
+    m_list.swap(o.m_list);
     std::swap(m_cols, o.m_cols);
     std::swap(m_rows, o.m_rows);
     m_tags.swap(o.m_tags);
@@ -45,6 +55,7 @@ void RowBlock::swap(RowBlock& o) noexcept {
 }
 
 void RowBlock::reserve(int rows, qsizetype textChars) {
+    if (m_listed) return;
     const size_t cells = size_t(rows) * size_t(m_cols);
     m_tags.reserve(cells);
     if (m_words.capacity() < cells) {
@@ -63,6 +74,7 @@ void RowBlock::clear() {
             if (m_tags[i] == Date) dateAt(i)->~QDateTime();
     m_dates = false;
     m_rows = 0;
+    m_list.clear();
     m_tags.clear();
     m_words.clear();
     m_text.clear();
@@ -70,6 +82,10 @@ void RowBlock::clear() {
 }
 
 int RowBlock::addRow() {
+    if (m_listed) {
+        m_list.push_back(QVector<QVariant>(m_cols));
+        return m_rows++;
+    }
     m_tags.resize(m_tags.size() + size_t(m_cols), Null);
     m_words.resize(m_words.size() + size_t(m_cols), 0);
     return m_rows++;
@@ -106,6 +122,10 @@ void RowBlock::setOther(size_t i, const QVariant& v) {
 }
 
 QVariant RowBlock::value(int row, int col) const {
+    if (m_listed) {
+        const QVector<QVariant>& r = m_list[row];
+        return col < r.size() ? r[col] : QVariant();
+    }
     const size_t i = at(row, col);
     const quint64 w = m_words[i];
     switch (m_tags[i]) {
@@ -135,6 +155,11 @@ QVariant RowBlock::value(int row, int col) const {
 }
 
 QVector<QVariant> RowBlock::values(int row) const {
+    if (m_listed) {
+        QVector<QVariant> r = m_list[row];
+        r.resize(m_cols);
+        return r;
+    }
     QVector<QVariant> out(m_cols);
     for (int c = 0; c < m_cols; ++c)
         out[c] = value(row, c);
@@ -167,6 +192,12 @@ void RowBlock::setText(size_t i, const char16_t* s, qsizetype n) {
 }
 
 void RowBlock::set(int row, int col, const QVariant& v) {
+    if (m_listed) {
+        QVector<QVariant>& r = m_list[row];
+        if (r.size() < m_cols) r.resize(m_cols);
+        r[col] = v;
+        return;
+    }
     const size_t i = at(row, col);
     switch (v.isValid() ? v.typeId() : int(QMetaType::UnknownType)) {
     case QMetaType::UnknownType:
@@ -209,6 +240,10 @@ void RowBlock::set(int row, int col, const QVariant& v) {
 }
 
 void RowBlock::setUtf8(int row, int col, const char* text, qsizetype size) {
+    if (m_listed) {
+        set(row, col, QVariant(QString::fromUtf8(text, size)));
+        return;
+    }
     const size_t i = at(row, col);
     if (size < 0 || quint64(size) > kMaxLen) {
         set(row, col, QVariant(QString::fromUtf8(text, size)));

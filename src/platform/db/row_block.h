@@ -1,7 +1,8 @@
 #pragma once
 // Rows held flat: a tag and a word per value, the texts of a block side by side in one buffer. A
 // million rows are then a few large arrays instead of a list of values and a text of their own per
-// row, which cost more to allocate, fault in and free than the engine takes to read them.
+// row, which cost more to allocate, fault in and free than the engine takes to read them. A page that
+// an engine gave as lists of values (its texts made already) is kept as those lists instead.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -22,6 +23,8 @@ public:
         return *this;
     }
     ~RowBlock() { clear(); }
+    // Rows as lists of values, taken over as they are.
+    static RowBlock fromLists(QVector<QVector<QVariant>>&& rows, int columns);
 
     int columnCount() const { return m_cols; }
     int size() const { return m_rows; }
@@ -53,7 +56,9 @@ private:
     std::vector<quint64> m_words; // the value, a date in place, or where a text or another value is
     std::vector<char16_t> m_text;
     std::vector<QVariant> m_other;
-    bool m_dates = false; // some word holds a date, to be destroyed with it
+    bool m_dates = false;  // some word holds a date, to be destroyed with it
+    bool m_listed = false; // rows held in m_list instead
+    QVector<QVector<QVariant>> m_list;
 
     void swap(RowBlock& o) noexcept;
     size_t at(int row, int col) const { return size_t(row) * size_t(m_cols) + size_t(col); }

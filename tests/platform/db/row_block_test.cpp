@@ -49,27 +49,51 @@ const QVariant kValues[] = {
     QVariant(1.5f),
 };
 
-// Every value in every column, each row shifted by one, so values of all kinds sit side by side.
+// Every value in every column, each row shifted by one, so values of all kinds sit side by side; in a
+// flat block and in one kept as the lists of values it was given.
 TEST(RowBlockTest, ValuesComeBackAsGiven) {
-    const int n = int(std::size(kValues));
-    RowBlock b(n);
-    for (int r = 0; r < n; ++r) {
-        QVector<QVariant> row(n);
+    for (bool lists : {false, true}) {
+        SCOPED_TRACE(lists ? "lists" : "flat");
+        const int n = int(std::size(kValues));
+        QVector<QVector<QVariant>> rows;
+        for (int r = 0; r < n; ++r) {
+            QVector<QVariant> row(n);
+            for (int c = 0; c < n; ++c)
+                row[c] = kValues[(r + c) % n];
+            rows << row;
+        }
+        rows.last().resize(n - 2); // a short list: the rest reads as Null
+        RowBlock b(n);
+        if (lists) {
+            b = RowBlock::fromLists(std::move(rows), n);
+        } else {
+            for (const QVector<QVariant>& row : std::as_const(rows))
+                b.addRow(row);
+        }
+        auto want = [&](int r, int c) {
+            return r == n - 1 && c >= n - 2 ? QVariant() : kValues[(r + c) % n];
+        };
+        // Moved, as a block is into the record set's map, and grown after, as the added rows' block is.
+        RowBlock moved(std::move(b));
+        for (int k = 0; k < 2000; ++k)
+            moved.addRow(QVector<QVariant>(n, QVariant(QStringLiteral("filler %1").arg(k))));
+        ASSERT_EQ(moved.size(), n + 2000);
+        for (int r = 0; r < n; ++r) {
+            const QVector<QVariant> row = moved.values(r);
+            for (int c = 0; c < n; ++c)
+                EXPECT_TRUE(same(row[c], want(r, c))) << r << "/" << c << ": " << show(row[c]);
+        }
+        EXPECT_EQ(moved.value(n + 1999, 3).toString(), QStringLiteral("filler 1999"));
         for (int c = 0; c < n; ++c)
-            row[c] = kValues[(r + c) % n];
-        b.addRow(row);
-    }
-    // Moved, as a block is into the record set's map, and grown after, as the added rows' block is.
-    RowBlock moved(std::move(b));
-    for (int k = 0; k < 2000; ++k)
-        moved.addRow(QVector<QVariant>(n, QVariant(QStringLiteral("filler %1").arg(k))));
-    ASSERT_EQ(moved.size(), n + 2000);
-    for (int r = 0; r < n; ++r) {
-        const QVector<QVariant> row = moved.values(r);
+            moved.set(n - 1, c, QStringLiteral("over %1").arg(c));
         for (int c = 0; c < n; ++c)
-            EXPECT_TRUE(same(row[c], kValues[(r + c) % n])) << r << "/" << c << ": " << show(row[c]);
+            EXPECT_EQ(moved.value(n - 1, c).toString(), QStringLiteral("over %1").arg(c));
+        EXPECT_TRUE(same(moved.value(n - 2, 0), kValues[n - 2]));
+        const int r = moved.addRow();
+        moved.setUtf8(r, 1, "\xE4\xB8\xAD", 3);
+        EXPECT_EQ(moved.value(r, 1), QVariant(QStringLiteral("中")));
+        EXPECT_FALSE(moved.value(r, 0).isValid());
     }
-    EXPECT_EQ(moved.value(n + 1999, 3).toString(), QStringLiteral("filler 1999"));
 }
 
 // Overwriting a value with one of any other kind leaves the cell with the new one and its neighbours
