@@ -128,6 +128,7 @@ void openList(benchmark::State& state, vdb::Engine engine) {
         for (int i = 0; i < 5; ++i)
             g.SetColKey(i + 1, QString::fromLatin1(keys[i]));
         g.show();
+        QCoreApplication::processEvents(); // shown: its paints draw
     };
     {
         // Once before measuring: the engine's caches and the program's first-use work (the first
@@ -142,7 +143,6 @@ void openList(benchmark::State& state, vdb::Engine engine) {
     for (auto _ : state) {
         FlexGrid g;
         setUp(g);
-        QCoreApplication::processEvents();
 
         QElapsedTimer t;
         t.start();
