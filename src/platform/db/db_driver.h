@@ -68,14 +68,17 @@ public:
         return nullptr;
     }
     // Runs an INSERT (engine text without RETURNING) and gives, in out->rows, the row it made as the
-    // table keeps it: the columns of `back` (a quoted list) of that row. `asGiven`: `back` is the
-    // inserted columns themselves, in the order of `params`, none of them given Null.
+    // table keeps it: the columns of `back` (a quoted list) of that row.
     virtual bool insertReturning(const QString& table, const QString& insertSql, const QString& back,
-                                 const QVariantList& params, bool asGiven, QueryResult* out, QString* error,
+                                 const QVariantList& params, QueryResult* out, QString* error,
                                  int timeoutSeconds) {
-        (void)asGiven;
         return exec(insertSql + QStringLiteral(" RETURNING ") + back, params, out, error, timeoutSeconds);
     }
+    // True when the engine stores a row given every column of its table, none of them Null, exactly
+    // as bound (no defaults, no triggers): such a row need not be read back. `readForm` gives a value
+    // as a read of it would give it back; bound in that form it is stored the same.
+    virtual bool storesAsBound() const { return false; }
+    virtual QVariant readForm(const QVariant& v) const { return v; }
     // Can this column of this table hold Null? (engine names; true when unknown)
     virtual bool nullable(const QString& table, const QString& column) { return true; }
     // Several statements in one text, untranslated and without parameters.

@@ -602,8 +602,10 @@ QString Recordset::LastError() const {
 void Recordset::AddNew() {
     ensureOpen();
     finishEditBeforeMove();
-    m_buffer = QVector<QVariant>(d->columns.size());
-    m_changed = QVector<bool>(d->columns.size(), false);
+    // The room of the last row's buffer is kept (a row added after another, thousands of times).
+    m_buffer.clear();
+    m_buffer.resize(d->columns.size());
+    m_changed.fill(false, d->columns.size());
     m_edit = EditMode::Add;
 }
 
@@ -722,9 +724,8 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
     // Which fields go in: one text of the statement for each. Looked up without a copy of its own.
     QVarLengthArray<char, 64> shapeChars(values.size(), '0');
     const QByteArray shape = QByteArray::fromRawData(shapeChars.constData(), shapeChars.size());
-    QVariantList params;
-    params.reserve(values.size());
     bool asGiven = true; // every field of the table given, none Null
+    int given = 0;
     for (int i = 0; i < values.size(); ++i) {
         if (d->columns[i].baseTable != d->writeTable) {
             if (m_changed[i] && values[i].isValid())
@@ -736,8 +737,17 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
             continue;
         }
         shapeChars[i] = '1';
-        params << values[i];
+        ++given;
         if (!values[i].isValid() || values[i].isNull()) asGiven = false;
+    }
+    // Stored as bound: the row keeps the values in the form a read gives them and is not read back.
+    const bool asBound = asGiven && drv.storesAsBound();
+    QVariantList params;
+    params.reserve(given);
+    for (int i = 0; i < values.size(); ++i) {
+        if (shapeChars[i] != '1') continue;
+        if (asBound) values[i] = drv.readForm(values[i]);
+        params << values[i];
     }
     auto plan = d->inserts.find(shape);
     if (plan == d->inserts.end()) {
@@ -762,7 +772,8 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
     }
     QueryResult r;
     QString err;
-    if (!drv.insertReturning(d->writeTable, plan->sql, plan->back, params, asGiven, &r, &err, d->timeout))
+    if (asBound) return drv.exec(plan->sql, params, &r, &err, d->timeout) || writeFailed(err);
+    if (!drv.insertReturning(d->writeTable, plan->sql, plan->back, params, &r, &err, d->timeout))
         return writeFailed(err);
     if (r.rows.size() == 1)
         for (int k = 0; k < plan->backFields.size(); ++k)

@@ -228,28 +228,18 @@ public:
         return true;
     }
 
+    bool storesAsBound() const override { return true; }
+    QVariant readForm(const QVariant& v) const override { return asRead(v); }
+
     bool insertReturning(const QString& table, const QString& insertSql, const QString& back,
-                         const QVariantList& params, bool asGiven, QueryResult* out, QString* error,
+                         const QVariantList& params, QueryResult* out, QString* error,
                          int timeoutSeconds) override {
         QueryResult done;
-        if (asGiven) {
-            // SQLite keeps a value as it was bound (no defaults, no triggers here): the row is the
-            // values given, in the form a read would give them. Bound in that form too, which stores the
-            // same and makes each value (a date's text) once.
-            QVariantList read(params.size());
-            for (int i = 0; i < params.size(); ++i)
-                read[i] = asRead(params[i]);
-            if (!exec(insertSql, read, &done, error, timeoutSeconds)) return false;
-            *out = QueryResult();
-            if (done.rowsAffected == 1) out->rows.push_back(std::move(read));
-            return true;
-        }
         // SQLite gathers a RETURNING row in a temporary table made and dropped for every statement,
         // which costs more than the insert itself: within a transaction, a table with a rowid is read
         // back by it instead. Outside one, the read would be a transaction of its own, dearer still.
         if (sqlite3_get_autocommit(m_db) || !hasPlainRowid(table))
-            return DbDriver::insertReturning(table, insertSql, back, params, false, out, error,
-                                             timeoutSeconds);
+            return DbDriver::insertReturning(table, insertSql, back, params, out, error, timeoutSeconds);
         if (!exec(insertSql, params, &done, error, timeoutSeconds)) return false;
         if (done.rowsAffected != 1) {
             *out = QueryResult();
