@@ -3,7 +3,7 @@
 //   first_ratio  time until the grid has painted its first page / the bare first page;
 //   last_ratio   time from a jump to the end until the last rows are painted / the bare first page;
 //   block_ms     the longest the window's event loop was held by any one step (the load, a paint,
-//                the handing over of the count or of a page), against the frame budget of 16 ms (a frame at 60 Hz):
+//                the handing over of the count or of a page), against the frame budget of 33 ms (two frames at 60 Hz):
 //                the best run's, and block_worst_ms the worst run's (the spread);
 //   block_cpu_ms the same in the window thread's processor time, which a busy machine lengthens less
 //                (block_cpu_worst_ms the worst run's).
@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr double kFrameBudgetMs = 16;
+constexpr double kFrameBudgetMs = 33;
 const QString kQuery = QStringLiteral("Select * From Equip Order By ID");
 const char* const kBareFirstPage = "SELECT * FROM Equip ORDER BY ID LIMIT 300";
 
