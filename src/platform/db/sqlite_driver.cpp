@@ -1,6 +1,7 @@
 // SQLite engine: one sqlite3 handle per connection, Jet functions registered on open,
 // WAL journal so that readers and the writer do not block each other.
 #include "db_driver.h"
+#include "recordset.h"
 #include "sql_functions.h"
 
 #include <QDateTime>
@@ -607,7 +608,7 @@ private:
                               sqlite3_column_bytes(st, c));
         default: {
             const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            if (typedDates && (adoType == 7 || (adoType >= 133 && adoType <= 135))) {
+            if (typedDates && FieldType::IsDate(adoType)) {
                 QVariant date = DateFromUtf8(text, sqlite3_column_bytes(st, c));
                 if (date.isValid()) return date;
             }
@@ -649,7 +650,7 @@ public:
                 if (type == SQLITE_NULL) continue;
                 const int ado = m_columns[c].adoType;
                 // A text goes straight into the block, without a string of its own on the way.
-                if (type == SQLITE_TEXT && !(ado == 7 || (ado >= 133 && ado <= 135))) {
+                if (type == SQLITE_TEXT && !FieldType::IsDate(ado)) {
                     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
                     rows->setUtf8(r, c, text, sqlite3_column_bytes(m_st, c));
                 } else {
