@@ -75,10 +75,10 @@ public:
         return exec(insertSql + QStringLiteral(" RETURNING ") + back, params, out, error, timeoutSeconds);
     }
     // True when the engine stores a row given every column of its table, none of them Null, exactly
-    // as bound (no defaults, no triggers): such a row need not be read back. `readForm` gives a value
-    // as a read of it would give it back; bound in that form it is stored the same.
+    // as bound (no defaults, no triggers): such a row need not be read back. `toReadForm` turns a
+    // value into what a read of it would give back; bound in that form it is stored the same.
     virtual bool storesAsBound() const { return false; }
-    virtual QVariant readForm(const QVariant& v) const { return v; }
+    virtual void toReadForm(QVariant*) const {}
     // Can this column of this table hold Null? (engine names; true when unknown)
     virtual bool nullable(const QString& table, const QString& column) { return true; }
     // Several statements in one text, untranslated and without parameters.

@@ -218,4 +218,32 @@ bool CheckBoundTexts(const QVariantList& params, QString* error) {
     return true;
 }
 
+qsizetype Utf8Into(char* out, QStringView text) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    char* o = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t c = s[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            const char32_t u = 0x10000 + ((c - 0xD800) << 10) + (char32_t(s[++i]) - 0xDC00);
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else {
+            *o++ = '?';
+        }
+    }
+    return o - out;
+}
+
 } // namespace vdb

@@ -18,6 +18,11 @@ QString DateToText(const QVariant& value);
 // both refuse it alike.
 bool CheckBoundTexts(const QVariantList& params, QString* error);
 
+// The UTF-8 of a text written at `out`, which has room for 3 bytes per UTF-16 unit; gives the bytes
+// written. The same bytes as QString::toUtf8 (a lone surrogate becomes '?'), without a buffer of its
+// own per text.
+qsizetype Utf8Into(char* out, QStringView text);
+
 // Dates are local times. The C library looks at the system's zone file again on every conversion
 // unless TZ is set: it is set once to that same file, so the zone is read once, not per value.
 void FixLocalZone();

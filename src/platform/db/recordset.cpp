@@ -34,9 +34,23 @@ namespace {
 const QString kNoCurrent =
     QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前记录已被删除，所需的操作要求一个当前的记录。");
 
+// Empty or Null; the common kinds told apart without a call into the library.
+bool isNone(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QDateTime:
+        return false;
+    default:
+        return !v.isValid() || v.isNull();
+    }
+}
+
 // The value as it is stored for a field of the given type; false when it cannot be.
 bool convertForField(const QVariant& in, int type, QVariant* out) {
-    if (!in.isValid() || in.isNull()) {
+    if (isNone(in)) {
         *out = QVariant();
         return true;
     }
@@ -86,6 +100,7 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
         case QMetaType::Float:
         case QMetaType::Short:
         case QMetaType::Long:
+            *out = in;
             break;
         case QMetaType::Bool:
             *out = in.toBool() ? -1 : 0;
@@ -103,7 +118,6 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
             break;
         }
         }
-        if (!out->isValid()) *out = in;
         const bool whole = type == 2 || type == 3 || type == 16 || type == 17 || type == 18 || type == 19 ||
                            type == 20 || type == 21;
         if (whole) {
@@ -624,10 +638,14 @@ bool Recordset::Update() {
     ensureOpen();
     if (m_edit == EditMode::None) return true;
     m_lastError.clear();
-    // Values in the form their fields keep them.
-    QVector<QVariant> values = m_buffer;
+    // Values in the form their fields keep them; the buffer stays as given should the save fail.
+    QVector<QVariant>& values = m_saving;
+    values.resize(m_buffer.size());
     for (int i = 0; i < values.size(); ++i) {
-        if (!m_changed[i]) continue;
+        if (!m_changed[i]) {
+            values[i] = m_buffer[i];
+            continue;
+        }
         if (!convertForField(m_buffer[i], d->columns[i].adoType, &values[i]))
             return writeFailed(
                 QStringLiteral("字段“%1”的值“%2”类型不符").arg(d->columns[i].name, m_buffer[i].toString()));
@@ -738,17 +756,21 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
         }
         shapeChars[i] = '1';
         ++given;
-        if (!values[i].isValid() || values[i].isNull()) asGiven = false;
+        if (isNone(values[i])) asGiven = false;
     }
     // Stored as bound: the row keeps the values in the form a read gives them and is not read back.
     const bool asBound = asGiven && drv.storesAsBound();
+    if (asBound)
+        for (int i = 0; i < values.size(); ++i)
+            if (shapeChars[i] == '1') drv.toReadForm(&values[i]);
+    // Every field given: the values are the parameters as they stand.
     QVariantList params;
-    params.reserve(given);
-    for (int i = 0; i < values.size(); ++i) {
-        if (shapeChars[i] != '1') continue;
-        if (asBound) values[i] = drv.readForm(values[i]);
-        params << values[i];
+    if (given < values.size()) {
+        params.reserve(given);
+        for (int i = 0; i < values.size(); ++i)
+            if (shapeChars[i] == '1') params << values[i];
     }
+    const QVariantList& bound = given < values.size() ? params : values;
     auto plan = d->inserts.find(shape);
     if (plan == d->inserts.end()) {
         QStringList cols, marks, back;
@@ -772,8 +794,8 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
     }
     QueryResult r;
     QString err;
-    if (asBound) return drv.exec(plan->sql, params, &r, &err, d->timeout) || writeFailed(err);
-    if (!drv.insertReturning(d->writeTable, plan->sql, plan->back, params, &r, &err, d->timeout))
+    if (asBound) return drv.exec(plan->sql, bound, &r, &err, d->timeout) || writeFailed(err);
+    if (!drv.insertReturning(d->writeTable, plan->sql, plan->back, bound, &r, &err, d->timeout))
         return writeFailed(err);
     if (r.rows.size() == 1)
         for (int k = 0; k < plan->backFields.size(); ++k)

@@ -167,8 +167,11 @@ QVector<QVariant> RowBlock::values(int row) const {
 }
 
 void RowBlock::setRow(int row, const QVector<QVariant>& values) {
-    for (int c = 0; c < m_cols; ++c)
-        set(row, c, c < values.size() ? values[c] : QVariant());
+    const int given = int(std::min<qsizetype>(m_cols, values.size()));
+    for (int c = 0; c < given; ++c)
+        set(row, c, values[c]);
+    for (int c = given; c < m_cols; ++c)
+        set(row, c, QVariant());
 }
 
 void RowBlock::setText(size_t i, const char16_t* s, qsizetype n) {

@@ -112,7 +112,6 @@ public:
             return false;
         }
         if (!m_readingBack && injectFailure(error)) return false;
-        if (!CheckBoundTexts(params, error)) return false;
         bool empty = false;
         sqlite3_stmt* st = acquire(sql, error, &empty);
         if (empty) {
@@ -230,7 +229,7 @@ public:
     }
 
     bool storesAsBound() const override { return true; }
-    QVariant readForm(const QVariant& v) const override { return asRead(v); }
+    void toReadForm(QVariant* v) const override { asRead(v); }
 
     bool insertReturning(const QString& table, const QString& insertSql, const QString& back,
                          const QVariantList& params, QueryResult* out, QString* error,
@@ -449,11 +448,16 @@ private:
     std::unique_ptr<DbCursor> makeCursor(const QString& sql, sqlite3_stmt* st,
                                          const QVector<ColumnMeta>& columns, int timeout);
 
-    // Texts bound for one run of a statement: SQLite reads them in place instead of copying them.
-    using Bound = QVarLengthArray<QByteArray, 16>;
+    // Texts bound for one run of a statement, which SQLite reads in place instead of copying: their
+    // UTF-8 side by side in one buffer, sized before the first is written so that none moves.
+    struct Bound {
+        QVarLengthArray<char, 1024> bytes;
+        QVarLengthArray<QByteArray, 2> arrays; // blobs and rarer kinds, as made
+    };
 
-    // Binds the parameters; with `keep`, texts and blobs stay there and are not copied by SQLite, so
-    // they must outlive the statement's run.
+    // Binds the parameters; false (with the message) when their count is not the statement's or a
+    // text holds a NUL. With `keep`, texts and blobs stay there and are not copied by SQLite, so they
+    // must outlive the statement's run.
     bool bindAll(sqlite3_stmt* st, const QVariantList& params, QString* error, Bound* keep = nullptr) {
         if (sqlite3_bind_parameter_count(st) != params.size()) {
             if (error)
@@ -462,9 +466,31 @@ private:
                              .arg(params.size());
             return false;
         }
-        if (keep) keep->reserve(keep->size() + params.size());
-        for (int i = 0; i < params.size(); ++i)
-            bindValue(st, i + 1, params[i], keep);
+        Bound local;
+        Bound& b = keep ? *keep : local;
+        const sqlite3_destructor_type how = keep ? SQLITE_STATIC : SQLITE_TRANSIENT;
+        qsizetype room = 0;
+        for (const QVariant& v : params)
+            if (v.typeId() == QMetaType::QString) {
+                const QString& t = *static_cast<const QString*>(v.constData());
+                if (t.contains(QChar(0))) {
+                    if (error) *error = QStringLiteral("文本中含有空字符(NUL)，不能保存或查询");
+                    return false;
+                }
+                room += 3 * t.size();
+            }
+        b.bytes.reserve(b.bytes.size() + room);
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params[i];
+            if (v.typeId() == QMetaType::QString) {
+                char* at = b.bytes.data() + b.bytes.size();
+                const qsizetype n = Utf8Into(at, *static_cast<const QString*>(v.constData()));
+                b.bytes.resize(b.bytes.size() + n); // within the room reserved: nothing moves
+                sqlite3_bind_text(st, i + 1, at, int(n), how);
+            } else {
+                bindValue(st, i + 1, v, &b, how);
+            }
+        }
         return true;
     }
 
@@ -505,39 +531,46 @@ private:
 
     // A bound value as a read of it gives it back: dates as their text, a NaN as Null (SQLite keeps
     // none), a text as its UTF-8 makes it again, booleans as -1 and 0.
-    static QVariant asRead(const QVariant& v) {
-        if (!v.isValid() || v.isNull()) return QVariant();
-        switch (v.typeId()) {
+    static void asRead(QVariant* v) {
+        switch (v->typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return;
         case QMetaType::Bool:
-            return v.toBool() ? -1 : 0;
+            *v = v->toBool() ? -1 : 0;
+            return;
         case QMetaType::Double:
-        case QMetaType::Float:
-            return std::isnan(v.toDouble()) ? QVariant() : QVariant(v.toDouble());
+            if (std::isnan(*static_cast<const double*>(v->constData()))) *v = QVariant();
+            return;
+        case QMetaType::Float: {
+            const double d = v->toDouble();
+            *v = std::isnan(d) ? QVariant() : QVariant(d);
+            return;
+        }
         case QMetaType::QDateTime:
         case QMetaType::QDate:
-            return DateToText(v);
+            *v = DateToText(*v);
+            return;
         case QMetaType::QString: {
-            const QString t = v.toString();
-            return t.isValidUtf16() ? t : QString::fromUtf8(t.toUtf8());
+            const QString& t = *static_cast<const QString*>(v->constData());
+            if (!t.isValidUtf16()) *v = QString::fromUtf8(t.toUtf8());
+            return;
         }
         default:
-            return v;
+            if (v->isNull()) *v = QVariant();
         }
     }
 
-    static void bindValue(sqlite3_stmt* st, int i, const QVariant& v, Bound* keep) {
+    static void bindValue(sqlite3_stmt* st, int i, const QVariant& v, Bound* keep,
+                          sqlite3_destructor_type how) {
         auto bind = [&](QByteArray b, bool blob) {
-            const char* data = b.constData();
-            const int n = int(b.size());
-            sqlite3_destructor_type how = SQLITE_TRANSIENT;
-            if (keep) {
-                keep->push_back(std::move(b)); // a moved array keeps its bytes where they are
-                how = SQLITE_STATIC;
-            }
+            keep->arrays.push_back(std::move(b)); // a moved array keeps its bytes where they are
+            const QByteArray& kept = keep->arrays.back();
             if (blob)
-                sqlite3_bind_blob(st, i, data, n, how);
+                sqlite3_bind_blob(st, i, kept.constData(), int(kept.size()), how);
             else
-                sqlite3_bind_text(st, i, data, n, how);
+                sqlite3_bind_text(st, i, kept.constData(), int(kept.size()), how);
         };
         if (!v.isValid() || v.isNull()) {
             sqlite3_bind_null(st, i);
@@ -556,9 +589,6 @@ private:
             break;
         case QMetaType::Double:
             sqlite3_bind_double(st, i, *static_cast<const double*>(v.constData()));
-            break;
-        case QMetaType::QString:
-            bind(static_cast<const QString*>(v.constData())->toUtf8(), false);
             break;
         case QMetaType::Short:
         case QMetaType::Char:

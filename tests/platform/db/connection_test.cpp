@@ -2,6 +2,8 @@
 // questions, transactions and the fault hook.
 #include "support/db_test_support.h"
 
+#include "platform/db/db_values.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,6 +65,59 @@ TEST_P(ConnectionTest, OutsideValuesNeverChangeWhatAStatementDoes) {
         EXPECT_EQ(conn().Scalar(QStringLiteral("Select Body From Note Where ID=?"), {++id}).toString(), v);
         EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Note Where Body=?"), {v}).toInt(), 2);
     }
+}
+
+// Bound texts go to the engine as the UTF-8 that QString::toUtf8 makes (a lone surrogate as '?');
+// several in one statement each keep their own bytes; a NUL is refused before anything is written.
+TEST_P(ConnectionTest, BoundTextsKeepTheirCharacters) {
+    const QString pair = QString::fromUtf8("\xF0\x9F\x94\xA7"); // outside the basic plane
+    const QStringList texts = {QString(),
+                               QStringLiteral(""),
+                               QStringLiteral("plain ascii"),
+                               QStringLiteral("设备 ©é ü"),
+                               pair + QStringLiteral("x") + pair,
+                               QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+                               QStringLiteral("a") + QChar(0xDC00),
+                               QStringLiteral("end") + QChar(0xDBFF),
+                               QString(QChar(0xDC00)) + QChar(0xD800),
+                               QString(3000, QChar(0x8BBE))};
+    for (const QString& t : texts) {
+        QByteArray mine(3 * t.size() + 1, '\0');
+        EXPECT_EQ(QByteArray(mine.data(), vdb::Utf8Into(mine.data(), t)), t.toUtf8()) << t.size();
+    }
+    int id = 0;
+    for (const QString& t : texts) {
+        ++id;
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, ?)"), {id, t}))
+            << conn().LastError().toStdString();
+    }
+    // Many texts in one statement, longer than a first buffer would hold.
+    QVariantList many;
+    QStringList parts;
+    for (int i = 0; i < 40; ++i) {
+        many << QString(50 + i, QChar(0x4E00 + i));
+        parts << QStringLiteral("?");
+    }
+    const QString joined = conn()
+                               .Scalar(QStringLiteral("Select %1").arg(parts.join(QStringLiteral(" || "))), many)
+                               .toString();
+    QString expected;
+    for (const QVariant& v : many)
+        expected += v.toString();
+    EXPECT_EQ(joined, expected);
+    id = 0;
+    for (const QString& t : texts) {
+        const QVariant back = conn().Scalar(QStringLiteral("Select Body From Note Where ID=?"), {++id});
+        if (t.isNull())
+            EXPECT_TRUE(back.isNull() || back.toString().isEmpty()) << id;
+        else
+            EXPECT_EQ(back.toString(), QString::fromUtf8(t.toUtf8())) << id;
+    }
+    const int before = count();
+    EXPECT_FALSE(conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, ?)"),
+                                 {100, QStringLiteral("a") + QChar(0) + QStringLiteral("b")}));
+    EXPECT_TRUE(conn().LastError().contains(QStringLiteral("空字符"))) << conn().LastError().toStdString();
+    EXPECT_EQ(count(), before);
 }
 
 TEST_P(ConnectionTest, CatalogueQuestionsAndClearTable) {
