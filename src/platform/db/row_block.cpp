@@ -101,13 +101,11 @@ void RowBlock::addRowFrom(const RowBlock& from, int row) {
         set(r, c, from.value(row, c));
 }
 
-void RowBlock::drop(size_t i) {
+void RowBlock::release(size_t i) {
     if (m_tags[i] == Date)
         dateAt(i)->~QDateTime();
-    else if (m_tags[i] == Other)
+    else
         m_other[m_words[i]] = QVariant(); // its memory goes now; the slot stays unused
-    m_tags[i] = Null;
-    m_words[i] = 0;
 }
 
 void RowBlock::setOther(size_t i, const QVariant& v) {

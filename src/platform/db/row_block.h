@@ -62,7 +62,13 @@ private:
 
     void swap(RowBlock& o) noexcept;
     size_t at(int row, int col) const { return size_t(row) * size_t(m_cols) + size_t(col); }
-    void drop(size_t i); // what the cell holds goes; it is Null
+    // What the cell holds goes; it is Null. Only a date or another value has anything to free.
+    void drop(size_t i) {
+        if (m_tags[i] == Date || m_tags[i] == Other) release(i);
+        m_tags[i] = Null;
+        m_words[i] = 0;
+    }
+    void release(size_t i);
     void setText(size_t i, const char16_t* s, qsizetype n);
     void setOther(size_t i, const QVariant& v);
     QDateTime* dateAt(size_t i) { return reinterpret_cast<QDateTime*>(&m_words[i]); }
