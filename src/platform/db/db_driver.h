@@ -54,9 +54,10 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Runs one statement in the engine's own dialect, '?' (SQLite) or $n (PostgreSQL) placeholders.
-    // Rows, when the statement gives any, go to *out (may be null).
+    // Rows, when the statement gives any, go to *out (may be null). With `typedDates`, a date column's
+    // values come as dates (the form a record set keeps) instead of their text.
     virtual bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
-                      int timeoutSeconds) = 0;
+                      int timeoutSeconds, bool typedDates = false) = 0;
     // The columns a query would give (names, base tables, keys), without running it.
     virtual bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) = 0;
     // A cursor over the rows of a query from the given offset on, the values typed by `columns` (dates

@@ -146,7 +146,7 @@ public:
     bool isOpen() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
 
     bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
-              int timeoutSeconds) override {
+              int timeoutSeconds, bool typedDates = false) override {
         if (!m_conn) {
             if (error) *error = QStringLiteral("连接未打开");
             return false;
@@ -228,7 +228,8 @@ public:
             for (int c = 0; c < ncol; ++c) {
                 if (PQgetisnull(res, r, c)) continue;
                 row[c] =
-                    value(PQgetvalue(res, r, c), PQgetlength(res, r, c), types[c], out->columns[c].adoType);
+                    value(PQgetvalue(res, r, c), PQgetlength(res, r, c), types[c], out->columns[c].adoType,
+                          typedDates);
             }
             out->rows[r] = std::move(row);
         }

@@ -49,9 +49,10 @@ bool RecordsetData::init(QString* error) {
     QueryResult r;
     const int first = std::max(blockSize, 1);
     if (pageable) {
-        if (!driver->exec(engineSql + limitClause(), params + QVariantList{first, 0}, &r, error, timeout))
+        if (!driver->exec(engineSql + limitClause(), params + QVariantList{first, 0}, &r, error, timeout,
+                          true))
             return false;
-    } else if (!driver->exec(engineSql, params, &r, error, timeout)) {
+    } else if (!driver->exec(engineSql, params, &r, error, timeout, true)) {
         return false;
     }
     columns = r.columns;
@@ -148,7 +149,7 @@ bool RecordsetData::fetchRows(int start, int size, RowBlock* rows, QString* erro
         return true;
     }
     QueryResult r;
-    if (!driver->exec(engineSql + limitClause(), params + QVariantList{size, offset}, &r, error, timeout))
+    if (!driver->exec(engineSql + limitClause(), params + QVariantList{size, offset}, &r, error, timeout, true))
         return false;
     *rows = RowBlock::fromLists(std::move(r.rows), int(columns.size()));
     return true;
@@ -303,7 +304,7 @@ bool RecordsetData::readAll(std::vector<RowBlock>* rows, QString* error) {
         }
     }
     QueryResult r;
-    if (!driver->exec(engineSql, params, &r, error, timeout)) return false;
+    if (!driver->exec(engineSql, params, &r, error, timeout, true)) return false;
     for (qsizetype at = 0; at < r.rows.size(); at += kMaxBlock) {
         RowBlock b(ncol);
         for (qsizetype k = at; k < std::min(r.rows.size(), at + kMaxBlock); ++k)

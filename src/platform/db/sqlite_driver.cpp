@@ -106,7 +106,7 @@ public:
     }
 
     bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
-              int timeoutSeconds) override {
+              int timeoutSeconds, bool typedDates = false) override {
         if (!m_db) {
             if (error) *error = QStringLiteral("连接未打开");
             return false;
@@ -156,7 +156,7 @@ public:
             const ColumnMeta* meta = r.columns.constData(); // shared with the kept columns: not copied
             QVector<QVariant> row(ncol);
             for (int c = 0; c < ncol; ++c)
-                row[c] = columnValue(st, c, meta[c].adoType);
+                row[c] = columnValue(st, c, meta[c].adoType, typedDates);
             r.rows.push_back(std::move(row));
         }
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
