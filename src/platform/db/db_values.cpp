@@ -142,7 +142,28 @@ QVariant DateFromText(const QString& text) {
 }
 
 QVariant DateFromUtf8(const char* text, int size) {
-    // The usual short ASCII text is widened on the stack; anything else goes through QString.
+    // The form the engines give, "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", read where it stands.
+    if (size == 19 || size == 10) {
+        auto two = [text](int at) {
+            const unsigned a = unsigned(text[at] - '0'), b = unsigned(text[at + 1] - '0');
+            return a <= 9 && b <= 9 ? int(a * 10 + b) : -1;
+        };
+        const int y1 = two(0), y2 = two(2), mo = two(5), d = two(8);
+        const bool shape = text[4] == '-' && text[7] == '-' &&
+                           (size == 10 || ((text[10] == ' ' || text[10] == 'T') && text[13] == ':' &&
+                                           text[16] == ':'));
+        if (shape && y1 >= 0 && y2 >= 0 && mo >= 0 && d >= 0) {
+            const int h = size == 19 ? two(11) : 0, mi = size == 19 ? two(14) : 0,
+                      sec = size == 19 ? two(17) : 0;
+            if (h >= 0 && mi >= 0 && sec >= 0) {
+                const QDate date(y1 * 100 + y2, mo, d);
+                const QTime time(h, mi, sec);
+                if (!date.isValid() || !time.isValid()) return {};
+                return localDateTime(date, time);
+            }
+        }
+    }
+    // Other short ASCII texts are widened on the stack; anything else goes through QString.
     char16_t wide[40];
     if (size > int(std::size(wide))) return DateFromText(QString::fromUtf8(text, size));
     for (int k = 0; k < size; ++k) {

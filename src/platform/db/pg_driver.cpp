@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <libpq-fe.h>
+#include <type_traits>
 #include <vector>
 
 namespace vdb {
@@ -558,6 +560,20 @@ private:
         }
     }
 
+    // A number of the server's text read in place; what does not read whole goes to Qt, as before.
+    template <class T> static T number(const char* v, int len) {
+        T x{};
+        const std::from_chars_result r = std::from_chars(v, v + len, x);
+        if (r.ec == std::errc() && r.ptr == v + len) return x;
+        const QByteArray b = QByteArray::fromRawData(v, len);
+        if constexpr (std::is_same_v<T, double>)
+            return b.toDouble();
+        else if constexpr (std::is_same_v<T, int>)
+            return b.toInt();
+        else
+            return b.toLongLong();
+    }
+
     // `typedDates`: a timestamp or date comes as a date (the form a record set keeps), else as text.
     static QVariant value(const char* v, int len, Oid type, int adoType, bool typedDates = false) {
         switch (type) {
@@ -565,16 +581,16 @@ private:
             return v[0] == 't' ? -1 : 0;
         case INT2OID:
         case INT4OID:
-            return QByteArray::fromRawData(v, len).toInt();
+            return number<int>(v, len);
         case INT8OID: {
-            const qlonglong x = QByteArray::fromRawData(v, len).toLongLong();
+            const qlonglong x = number<qlonglong>(v, len);
             if (x >= INT32_MIN && x <= INT32_MAX) return int(x);
             return x;
         }
         case FLOAT4OID:
         case FLOAT8OID:
         case NUMERICOID:
-            return QByteArray::fromRawData(v, len).toDouble();
+            return number<double>(v, len);
         case TIMESTAMPOID:
         case TIMESTAMPTZOID:
         case DATEOID:
@@ -591,9 +607,8 @@ private:
             return b;
         }
         default:
-            if (adoType == 3 || adoType == 2 || adoType == 11) return QByteArray::fromRawData(v, len).toInt();
-            if (adoType == 6 || adoType == 131 || adoType == 5)
-                return QByteArray::fromRawData(v, len).toDouble();
+            if (adoType == 3 || adoType == 2 || adoType == 11) return number<int>(v, len);
+            if (adoType == 6 || adoType == 131 || adoType == 5) return number<double>(v, len);
             return QString::fromUtf8(v, len);
         }
     }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <ctime>
+#include <limits>
 #include <thread>
 
 using vrtest::DbTest;
@@ -118,6 +119,28 @@ TEST_P(ConnectionTest, BoundTextsKeepTheirCharacters) {
                                  {100, QStringLiteral("a") + QChar(0) + QStringLiteral("b")}));
     EXPECT_TRUE(conn().LastError().contains(QStringLiteral("空字符"))) << conn().LastError().toStdString();
     EXPECT_EQ(count(), before);
+}
+
+// Numbers come back as stored, the infinities too (the server writes them as words).
+TEST_P(ConnectionTest, NumbersReadBackAsStored) {
+    ASSERT_TRUE(conn().ExecuteScript(
+        isPg() ? QStringLiteral("CREATE TABLE Num (ID integer PRIMARY KEY, N bigint, X double precision)")
+               : QStringLiteral("CREATE TABLE Num (ID INTEGER PRIMARY KEY, N BIGINT, X DOUBLE)")));
+    const double inf = std::numeric_limits<double>::infinity();
+    const QList<std::pair<qlonglong, double>> rows = {
+        {0, 0.0}, {-7, -1.5}, {4000000000LL, 1e300}, {-9000000000000000000LL, 2.5e-300}, {1, inf}, {2, -inf}};
+    int id = 0;
+    for (const auto& [n, x] : rows)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Num (ID, N, X) Values (?, ?, ?)"), {++id, n, x}))
+            << conn().LastError().toStdString();
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select N, X From Num Order By ID"));
+    ASSERT_TRUE(rs);
+    for (const auto& [n, x] : rows) {
+        ASSERT_FALSE(rs->EOF_());
+        EXPECT_EQ(rs->Value(0).toLongLong(), n);
+        EXPECT_EQ(rs->Value(1).toDouble(), x) << n;
+        rs->MoveNext();
+    }
 }
 
 TEST_P(ConnectionTest, CatalogueQuestionsAndClearTable) {

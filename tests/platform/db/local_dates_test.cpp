@@ -2,6 +2,7 @@
 #include "platform/db/db_values.h"
 
 #include <QDateTime>
+#include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,25 @@ TEST(LocalDates, TextsThatAreNoDateStayInvalid) {
     // Full-width digits are digits too.
     EXPECT_EQ(vdb::DateFromText(QStringLiteral("２０２１-０１-０２")).toDateTime(),
               QDateTime(QDate(2021, 1, 2), QTime(0, 0)));
+}
+
+// An engine's bytes read in place give what the text read through QString gives.
+TEST(LocalDates, EngineBytesReadAsTheirText) {
+    ZoneScope zone("Europe/Berlin");
+    for (const char* t :
+         {"2021-01-02 03:04:05", "2021-01-02T03:04:05", "2021-01-02", "1999-12-31 23:59:59",
+          "2021-03-28 02:30:00", "2021-10-31 02:30:00", "2021-13-01", "2021-02-30", "2021-02-29 00:00:00",
+          "2024-02-29 12:00:00", "2021-01-01 24:00:00", "2021-01-01 10:60:00", "2021-01-01 10:00:61",
+          "2021/01/02 03:04:05", "2021-01-02 3:04:05", "2021-01-02 03-04-05", "2021-01-02x03:04:05",
+          "2021-1-02", "0000-01-01", "20a1-01-02", "2021-01-02 03:04:0x", "2021-01-02 03:04:05.5",
+          " 2021-01-02", "2021-01-02 "}) {
+        const QVariant fromBytes = vdb::DateFromUtf8(t, int(std::strlen(t)));
+        const QVariant fromText = vdb::DateFromText(QString::fromUtf8(t));
+        EXPECT_EQ(fromBytes.isValid(), fromText.isValid()) << t;
+        EXPECT_EQ(fromBytes.toDateTime(), fromText.toDateTime()) << t;
+        if (fromText.isValid())
+            EXPECT_EQ(fromBytes.toDateTime().offsetFromUtc(), fromText.toDateTime().offsetFromUtc()) << t;
+    }
 }
 
 } // namespace
