@@ -640,6 +640,11 @@ bool Recordset::Update() {
     m_lastError.clear();
     // Values in the form their fields keep them; the buffer stays as given should the save fail.
     QVector<QVariant>& values = m_saving;
+    // Emptied after the save, its room kept: a large value (a picture) is not held on to.
+    struct Empty {
+        QVector<QVariant>& v;
+        ~Empty() { v.clear(); }
+    } empty{values};
     values.resize(m_buffer.size());
     for (int i = 0; i < values.size(); ++i) {
         if (!m_changed[i]) {

@@ -128,7 +128,7 @@ private:
     EditMode m_edit = EditMode::None;
     QVector<QVariant> m_buffer; // the values being edited
     QVector<bool> m_changed;
-    QVector<QVariant> m_saving; // the buffer's values as written, room kept from one save to the next
+    QVector<QVariant> m_saving; // the buffer's values as written; its room is kept from one save to the next
     QString m_lastError;
     bool m_open = true;
 
