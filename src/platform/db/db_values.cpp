@@ -228,14 +228,17 @@ QString DateToText(const QVariant& value) {
     }
 }
 
+bool CheckBoundText(const QString& text, QString* error) {
+    if (!text.contains(QChar(0))) return true;
+    if (error) *error = QStringLiteral("文本中含有空字符(NUL)，不能保存或查询");
+    return false;
+}
+
 bool CheckBoundTexts(const QVariantList& params, QString* error) {
-    for (const QVariant& v : params) {
-        if (v.typeId() != QMetaType::QString) continue;
-        if (static_cast<const QString*>(v.constData())->contains(QChar(0))) {
-            if (error) *error = QStringLiteral("文本中含有空字符(NUL)，不能保存或查询");
+    for (const QVariant& v : params)
+        if (v.typeId() == QMetaType::QString &&
+            !CheckBoundText(*static_cast<const QString*>(v.constData()), error))
             return false;
-        }
-    }
     return true;
 }
 

@@ -17,6 +17,7 @@ QString DateToText(const QVariant& value);
 // store one and SQLite would keep it, so "a\0b" would mean different rows on the two engines;
 // both refuse it alike.
 bool CheckBoundTexts(const QVariantList& params, QString* error);
+bool CheckBoundText(const QString& text, QString* error); // the same for one text
 
 // The UTF-8 of a text written at `out`, which has room for 3 bytes per UTF-16 unit; gives the bytes
 // written. The same bytes as QString::toUtf8 (a lone surrogate becomes '?'), without a buffer of its

@@ -473,10 +473,7 @@ private:
         for (const QVariant& v : params)
             if (v.typeId() == QMetaType::QString) {
                 const QString& t = *static_cast<const QString*>(v.constData());
-                if (t.contains(QChar(0))) {
-                    if (error) *error = QStringLiteral("文本中含有空字符(NUL)，不能保存或查询");
-                    return false;
-                }
+                if (!CheckBoundText(t, error)) return false;
                 room += 3 * t.size();
             }
         b.bytes.reserve(b.bytes.size() + room);
