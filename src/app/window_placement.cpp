@@ -1,5 +1,6 @@
 #include "app/window_placement.h"
 
+#include "app/app_links.h"
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/combo_list.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -29,6 +31,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <exception>
 
@@ -60,12 +63,55 @@ int StateOf(const QWidget& w) {
     return 0;
 }
 
-// The window's current values, in twips (outer size; position of the frame).
+// The window's current values, in twips: the position of its frame and the size inside the frame.
+// The inside size is what a restore sets, so a save and a restore give back the same window: the
+// frame's size is the window manager's and is known only once a window shows.
 Placement Current(const QWidget& w) {
     const QPointF dpi = Dpi(w);
-    const QRect f = w.frameGeometry();
-    return {StateOf(w), ToTwips(f.x(), dpi.x()), ToTwips(f.y(), dpi.y()), ToTwips(f.width(), dpi.x()),
-            ToTwips(f.height(), dpi.y())};
+    const QPoint f = w.frameGeometry().topLeft();
+    return {StateOf(w), ToTwips(f.x(), dpi.x()), ToTwips(f.y(), dpi.y()), ToTwips(w.width(), dpi.x()),
+            ToTwips(w.height(), dpi.y())};
+}
+
+// What the frame adds to a window. A window not shown yet has no frame known: it takes the main
+// window's, which the window manager decorates alike.
+QSize FrameExtra(const QWidget& w) {
+    if (!w.isWindow() || (w.windowFlags() & Qt::FramelessWindowHint)) return {};
+    const QSize own = w.frameGeometry().size() - w.size();
+    if (w.isVisible() || !own.isEmpty()) return own.expandedTo(QSize(0, 0));
+    auto* link = mdlLinks::App().mainWindow;
+    const QWidget* main = link ? link->Window() : nullptr;
+    if (!main || main == &w || !main->isVisible()) return own.expandedTo(QSize(0, 0));
+    return (main->frameGeometry().size() - main->size()).expandedTo(QSize(0, 0));
+}
+
+// A place that leaves the whole window, title bar first, on the screen that holds most of it: the
+// size inside the frame shrinks to what the screen's free area holds, then the frame moves in.
+void KeepOnScreen(const QWidget& w, QPoint& framePos, QSize& inner) {
+    const QSize extra = FrameExtra(w);
+    const QRect wanted(framePos, inner + extra);
+    QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen) screen = QGuiApplication::screenAt(wanted.topLeft());
+    if (!screen) screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    inner = inner.boundedTo(area.size() - extra).expandedTo(QSize(0, 0));
+    const QSize outer = inner + extra;
+    framePos.setX(qBound(area.left(), framePos.x(), qMax(area.left(), area.right() + 1 - outer.width())));
+    framePos.setY(qBound(area.top(), framePos.y(), qMax(area.top(), area.bottom() + 1 - outer.height())));
+}
+
+// A window of its own without a parent is kept above the window it was opened from (the active
+// one, else the main window), and the focus goes back there when it closes.
+void KeepAboveOwner(QWidget& w) {
+    if (!w.isWindow() || w.parentWidget()) return;
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner || owner == &w || !owner->isVisible()) {
+        auto* link = mdlLinks::App().mainWindow;
+        owner = link ? link->Window() : nullptr;
+    }
+    if (!owner || owner == &w || !owner->isVisible() || !owner->windowHandle()) return;
+    if (QWindow* handle = w.windowHandle()) handle->setTransientParent(owner->windowHandle());
 }
 
 // A window's frame is known only once its native window exists; outer sizes need it.
@@ -106,10 +152,12 @@ Placement Defaults(QWidget& w, int left, int top, int width, int height, int sta
 
 void MoveAndSize(QWidget& w, const Placement& p, bool keepPosition) {
     const QPointF dpi = Dpi(w);
-    const QSize frameExtra = w.frameGeometry().size() - w.size();
-    if (!keepPosition) w.move(ToPixels(p.Left, dpi.x()), ToPixels(p.Top, dpi.y()));
-    w.resize(qMax(0, ToPixels(p.Width, dpi.x()) - frameExtra.width()),
-             qMax(0, ToPixels(p.Height, dpi.y()) - frameExtra.height()));
+    QPoint pos = keepPosition ? w.frameGeometry().topLeft()
+                              : QPoint(ToPixels(p.Left, dpi.x()), ToPixels(p.Top, dpi.y()));
+    QSize inner(qMax(0, ToPixels(p.Width, dpi.x())), qMax(0, ToPixels(p.Height, dpi.y())));
+    if (w.isWindow()) KeepOnScreen(w, pos, inner);
+    if (!keepPosition || pos != w.frameGeometry().topLeft()) w.move(pos);
+    w.resize(inner);
 }
 
 void SetState(QWidget& w, int state) {
@@ -150,7 +198,9 @@ void LoadFormPos(QWidget& window, bool keepPosition, int dftLeft, int dftTop, in
 void LoadFormPosEx(QWidget& window, const QString& suffix, bool keepPosition, int dftLeft, int dftTop,
                    int dftWidth, int dftHeight, int dftState) {
     if (RegUseDB()) {
-        LoadFormPosDB(window, suffix, false, 0, 0, 0, 0, 0);
+        // The caller's defaults serve the first load in the table too: a main window that has never
+        // been closed opens maximised.
+        LoadFormPosDB(window, suffix, false, dftLeft, dftTop, dftWidth, dftHeight, dftState);
         return;
     }
     const QString key = FormName(window) + suffix;
@@ -165,6 +215,7 @@ void LoadFormPosEx(QWidget& window, const QString& suffix, bool keepPosition, in
     }
     MoveAndSize(window, p, keepPosition);
     SetState(window, p.State == 1 ? 0 : p.State);
+    KeepAboveOwner(window);
     ApplyFormLan(window, key, window.windowTitle());
 }
 
@@ -199,6 +250,7 @@ void LoadFormPosDB(QWidget& window, const QString& suffix, bool keepPosition, in
     if (p.Height < 500) p.Height = 3000;
     vdb::SkipFailure([&] { MoveAndSize(window, p, keepPosition); });
     vdb::SkipFailure([&] { SetState(window, p.State == 1 ? 0 : p.State); });
+    vdb::SkipFailure([&] { KeepAboveOwner(window); });
     vdb::SkipFailure([&] { ApplyFormLan(window, key, window.windowTitle()); });
     vdb::SkipFailure([&] { LoadCtrlFont(window); });
 }

@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -99,9 +101,8 @@ TEST_P(PlacementTest, SurvivesARestartInTheSettingsStoreThenInTheTable) {
     ASSERT_TRUE(key);
     QWidget probe;
     probe.show();
-    const QSize frame = probe.frameGeometry().size() - probe.size();
-    EXPECT_EQ(mdlReg::ReadRegDword(*key, QStringLiteral("Width"), -1),
-              Twips(probe, 420 + frame.width(), true));
+    // The size inside the frame is kept: it is what the next load sets before any frame is known.
+    EXPECT_EQ(mdlReg::ReadRegDword(*key, QStringLiteral("Width"), -1), Twips(probe, 420, true));
     EXPECT_EQ(mdlReg::ReadRegDword(*key, QStringLiteral("Top"), -1), Twips(probe, 90, false));
     EXPECT_FALSE(Row(QStringLiteral("dlgCustomer12"), "Width").isValid());
 
@@ -110,14 +111,13 @@ TEST_P(PlacementTest, SurvivesARestartInTheSettingsStoreThenInTheTable) {
     {
         PlacedWindow w(QStringLiteral("frmEquip"), QString(), QRect(40, 50, 300, 200));
         EXPECT_EQ(w.geometry().size(), QSize(300, 200));
-        EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Width").toInt(),
-                  Twips(w, w.frameGeometry().width(), true));
+        EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Width").toInt(), Twips(w, 300, true));
         EXPECT_EQ(Row(QStringLiteral("frmEquip"), "State").toInt(), 0);
     }
     conn().Execute(QStringLiteral("Delete From RegPostion"));
     RoundTrip(QStringLiteral("frmEquip"), QString());
     EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Left").toInt(), Twips(probe, 130, true));
-    EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Height").toInt(), Twips(probe, 310 + frame.height(), false));
+    EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Height").toInt(), Twips(probe, 310, false));
 }
 
 TEST_P(PlacementTest, AMaximisedWindowKeepsItsLastNormalPlace) {
@@ -156,7 +156,7 @@ TEST_P(PlacementTest, StoredValuesAndTheirRules) {
         mdlReg::WriteRegValue(mdlReg::HKEY_CURRENT_USER, path, names[i], values[i], true);
     {
         PlacedWindow w(QStringLiteral("frmSmall"), QString(), QRect(10, 10, 200, 150));
-        EXPECT_EQ(w.frameGeometry().width(), px300);
+        EXPECT_EQ(w.width(), px300);
         EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
     }
     // Table: widths and heights under 500 twips become 3000.
@@ -166,20 +166,102 @@ TEST_P(PlacementTest, StoredValuesAndTheirRules) {
         "1500, 300, 300)")));
     {
         PlacedWindow w(QStringLiteral("frmSmall"), QString(), QRect(10, 10, 200, 150));
-        EXPECT_EQ(w.frameGeometry().size(),
-                  QSize(px3000, int(qRound64(3000 * probe.screen()->logicalDotsPerInchY() / 1440.0))));
+        EXPECT_EQ(w.size(), QSize(px3000, int(qRound64(3000 * probe.screen()->logicalDotsPerInchY() / 1440.0))));
         EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
     }
-    // The main window's defaults are not used in table mode: its current values are stored.
+    // The main window's first start in table mode takes its defaults: it opens maximised, its
+    // normal place the default one.
     QWidget main;
     main.setObjectName(QStringLiteral("frmMain"));
     main.setGeometry(20, 30, 500, 400);
     mdlReg::LoadFormPos(main, false, 1000, 1000, 10000, 7000, 2);
-    EXPECT_EQ(main.size(), QSize(500, 400));
-    EXPECT_EQ(Row(QStringLiteral("frmMain"), "Width").toInt(),
-              Twips(main, main.frameGeometry().width(), true));
-    EXPECT_EQ(Row(QStringLiteral("frmMain"), "State").toInt(), 0);
-    EXPECT_FALSE(main.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(Row(QStringLiteral("frmMain"), "Width").toInt(), 10000);
+    EXPECT_EQ(Row(QStringLiteral("frmMain"), "State").toInt(), 2);
+    main.show();
+    EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
+    main.showNormal();
+    EXPECT_EQ(main.width(), int(qRound64(10000 * main.screen()->logicalDotsPerInchX() / 1440.0)));
+}
+
+TEST_P(PlacementTest, AWindowOpenedAgainAndAgainKeepsItsSize) {
+    for (bool table : {false, true}) {
+        SCOPED_TRACE(table ? "table" : "settings store");
+        if (table) mdlReg::SetRegDB(db->conn);
+        QSize first;
+        for (int run = 0; run < 5; ++run) {
+            PlacedWindow w(QStringLiteral("dlgInputEx"), QStringLiteral("6020"), QRect(50, 60, 400, 300));
+            w.show();
+            if (run == 0) {
+                w.resize(420, 330);
+                first = w.size();
+            }
+            EXPECT_EQ(w.size(), first) << run;
+            w.close();
+        }
+    }
+}
+
+TEST_P(PlacementTest, AStoredPlaceOffTheScreenComesBackWhollyOnIt) {
+    QWidget probe;
+    probe.show();
+    const QRect area = probe.screen()->availableGeometry();
+    const double dx = probe.screen()->logicalDotsPerInchX() / 1440.0;
+    const double dy = probe.screen()->logicalDotsPerInchY() / 1440.0;
+    const auto twipsX = [&](int px) { return int(qRound64(px / dx)); };
+    const auto twipsY = [&](int px) { return int(qRound64(px / dy)); };
+    struct Case {
+        const char* what;
+        int left, top, width, height; // pixels
+    } cases[] = {
+        {"title above the screen", 100, -400, 300, 200},
+        {"left of the screen", -900, 50, 300, 200},
+        {"beyond the right and bottom", area.right() + 50, area.bottom() + 50, 300, 200},
+        {"taller and wider than the screen", 10, 10, area.width() + 300, area.height() + 400},
+    };
+    for (bool table : {false, true}) {
+        if (table) mdlReg::SetRegDB(db->conn);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (table ? " (table)" : " (settings store)"));
+            const QString name = QStringLiteral("dlgCustomer");
+            if (table) {
+                conn().Execute(QStringLiteral("Delete From RegPostion"));
+                ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into RegPostion (Name, State, Left, Top, Width, "
+                                                           "Height) Values (?, 0, ?, ?, ?, ?)"),
+                                            {name, twipsX(c.left), twipsY(c.top), twipsX(c.width),
+                                             twipsY(c.height)}));
+            } else {
+                const QString path = mdlReg::RegPostionPath() + "\\" + name;
+                const QList<int> values{0, twipsX(c.left), twipsY(c.top), twipsX(c.width), twipsY(c.height)};
+                const QStringList names{"State", "Left", "Top", "Width", "Height"};
+                for (int i = 0; i < 5; ++i)
+                    mdlReg::WriteRegValue(mdlReg::HKEY_CURRENT_USER, path, names[i], values[i], true);
+            }
+            PlacedWindow w(name, QString(), QRect(40, 40, 200, 150));
+            w.show();
+            EXPECT_TRUE(area.contains(w.frameGeometry()))
+                << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width()
+                << "x" << w.frameGeometry().height();
+        }
+    }
+}
+
+TEST_P(PlacementTest, AWindowWithoutParentStaysAboveTheWindowItWasOpenedFrom) {
+    QWidget list;
+    list.setObjectName(QStringLiteral("dlgCustomer"));
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    {
+        PlacedWindow record(QStringLiteral("dlgInputEx"), QStringLiteral("6020"), QRect(60, 60, 300, 200));
+        record.show();
+        ASSERT_TRUE(record.windowHandle());
+        EXPECT_EQ(record.windowHandle()->transientParent(), list.windowHandle());
+        record.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&record));
+        record.close();
+    }
+    // The focus goes back to the list, not to whichever window the platform picks.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
 }
 
 TEST_P(PlacementTest, CaptionTablesCollectThenApply) {
