@@ -37,6 +37,10 @@ CmdEntry L(int id, const char16_t* caption, const char* symbol, EntryKind kind, 
 
 } // namespace
 
+QString WorkbenchCaption(bool centreShown) {
+    return centreShown ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
+}
+
 std::vector<CmdEntry> StoredMenuBar() {
     return {
         P(0, u"文件(&F)", "",

@@ -33,9 +33,13 @@ enum : int {
     XTP_ID_WINDOWLIST = 35000,
     XTP_ID_TOOLBARLIST = 59392,
     ID_VIEW_STATUS_BAR = 59393,
+    ID_WORKBENCH = 1906,       // the command centre, shown and hidden
     ID_EXTERN_EXE_BASE = 1650, // external program n is 1650 + n
     ID_FIND_KEY = 65532,       // F3, handled by the record list window
 };
+
+// The caption of the workbench command: what a click will do.
+QString WorkbenchCaption(bool centreShown);
 
 // The menu bar as stored, before the start-up adjustments.
 std::vector<CmdEntry> StoredMenuBar();

@@ -9,12 +9,15 @@
 #include "shell/nav_pane.h"
 #include "shell/skins.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDockWidget>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -38,6 +41,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(MDIClient);
     setupStatusBar();
     setupCommandBars();
+    // Ctrl+F4 closes the active child window, as on every multiple-document frame.
+    auto* closeChild = new QAction(QStringLiteral("关闭窗口"), this);
+    closeChild->setObjectName(QStringLiteral("cmdCloseChild"));
+    closeChild->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    closeChild->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeChild);
+    connect(closeChild, &QAction::triggered, this, &frmMain::CloseActiveChild);
     // Docking pane 2: the navigation pane with the module bar, docked on the left.
     dockNav = new QDockWidget(QStringLiteral("导航"), this);
     dockNav->setObjectName(QStringLiteral("dockNav"));
@@ -171,20 +181,25 @@ void frmMain::AddChildWindow(QWidget* window) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = MDIClient->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+F4 is the main window's, whichever child has the focus: two owners of one key would
+    // leave it doing nothing.
+    if (QMenu* menu = sub->systemMenu())
+        for (QAction* a : menu->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_F4)) > 0) a->setShortcuts(keys);
+        }
     window->show();
     MDIClient->setActiveSubWindow(sub);
     SetWorkSpaceClose();
 }
 
 void frmMain::SetWorkSpaceClose() {
+    // Every tab keeps its close button, the first one too: a window the user cannot close from its
+    // tab, nor by any other visible means, would stay in the way for the rest of the session.
     auto* bar = MDIClient->findChild<QTabBar*>();
-    if (!bar || bar->count() == 0) return;
-    const auto side =
-        QTabBar::ButtonPosition(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
-    if (QWidget* button = bar->tabButton(0, side)) {
-        bar->setTabButton(0, side, nullptr);
-        button->deleteLater();
-    }
+    if (!bar) return;
+    bar->setTabsClosable(true);
+    bar->setVisible(bar->count() > 0);
 }
 
 QDockWidget* frmMain::Pane(int id) const {

@@ -97,6 +97,16 @@ void frmMain::InitMenuTheme(CommandBars& bars) {
     }
     address->SubBar()->Add(xtpControlButton, 1092, QStringLiteral("生成拼音码"));
     address->SubBar()->Add(xtpControlButton, 1031, QStringLiteral("系统日志"));
+    // The command centre is the way to the approvals, flows and staff lists: the view menu
+    // offers it first, beside the toolbar's button.
+    for (int i = 1; i <= menu->Count(); ++i) {
+        CommandBarControl* view = menu->Item(i);
+        if (view->Caption != QStringLiteral("视图(&V)") || !view->SubBar()) continue;
+        CommandBar& entries = *view->SubBar();
+        entries.Add(xtpControlButton, ID_WORKBENCH, WorkbenchCaption(false), 1);
+        if (entries.Count() > 1) entries.Item(2)->BeginGroup = true;
+        break;
+    }
 }
 
 void frmMain::InitToolBarTherme(CommandBars& bars, int& size) {
@@ -110,6 +120,7 @@ void frmMain::InitToolBarTherme(CommandBars& bars, int& size) {
         const char16_t* caption;
         bool group;
     } buttons[] = {
+        {ID_WORKBENCH, u"显示工作台", false},
         {1182, u"类别维护", false}, {1191, u"公司资料", false}, {1134, u"增加", false},
         {1135, u"复制增加", false}, {1136, u"修改", true},      {1137, u"删除", true},
         {1151, u"资产清理", false}, {1076, u"导入", false},     {1075, u"导出", false},

@@ -42,8 +42,14 @@ QString captionOf(int id, const CommandBarControl* control) {
     return QString::number(id);
 }
 
-// A command whose window this program does not have yet: the user is told, nothing breaks.
-void notAvailable(int id, const CommandBarControl* control) {
+// A command whose window lives in a later layer: opened through the navigation's openers, which
+// say so when the window is not there yet.
+void openLaterWindow(int id, const CommandBarControl* control) {
+    const mdlNav::NavRecipe recipe = mdlNav::MainWindowRecipe(id, captionOf(id, control));
+    if (recipe.kind != mdlNav::NavRecipe::Unknown) {
+        mdlNav::OpenRecipe(recipe);
+        return;
+    }
     QString caption = captionOf(id, control);
     caption.remove(QLatin1Char('&'));
     MsgBox(QStringLiteral("【") + caption + QStringLiteral("】功能暂未提供。"), vbInformation);
@@ -72,7 +78,13 @@ void frmMain::ExecuteCommand(int id) {
 
 bool frmMain::ToggleCommandCentre() {
     if (QWidget* open = GetActiveFormByName(QStringLiteral("dlgCommand")); open && !open->isHidden()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget()))
+        auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget());
+        // Behind another tab it is brought forward; in front it closes.
+        if (sub && sub != MDIClient->currentSubWindow()) {
+            MDIClient->setActiveSubWindow(sub);
+            return true;
+        }
+        if (sub)
             sub->close();
         else
             open->close();
@@ -115,7 +127,10 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
     // The window to hand the id on to is the one that was active when the user clicked.
     mdlMainWnd::DocWindow* doc = GetActiveDoc();
     QPointer<QWidget> docWidget = dynamic_cast<QWidget*>(doc);
-    if (id != 1078 && id != 1183 && mdlSystem::IsOperDeniedMsg(id, 1)) return;
+    // The user switch and the workbench are everyone's: the workbench's functions are checked one
+    // by one when chosen (its id is the system lock's right in the command centre).
+    const bool everyone = id == 1078 || id == 1183 || id == mdlCmdLayout::ID_WORKBENCH;
+    if (!everyone && mdlSystem::IsOperDeniedMsg(id, 1)) return;
 
     Then then = Then::Forward;
     bool stop = false; // a refusal or a No: nothing is handed on
@@ -181,7 +196,7 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
                 stop = true;
                 break;
             }
-            notAvailable(id, control);
+            openLaterWindow(id, control);
             then = Then::End;
             break;
         case 1078:
@@ -202,7 +217,8 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
                 stop = true;
                 break;
             }
-            notAvailable(id, control);
+            // The lookup lists of the account set with their navigation, as the command centre's.
+            mdlNav::OpenRecipe(mdlNav::RecipeOf(1246));
             break;
         case 1184:
             if (mdlSystem::IsOperDeniedMsg(1184, 2)) {
@@ -260,10 +276,9 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         case 1302:
             OpenFile(gSoftID);
             break;
-        case 1906: {
+        case mdlCmdLayout::ID_WORKBENCH: {
             const bool shown = ToggleCommandCentre();
-            if (control)
-                control->Caption = shown ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
+            if (control) control->Caption = mdlCmdLayout::WorkbenchCaption(shown);
             CmdBars->RefreshToolBars();
             break;
         }
@@ -322,7 +337,7 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         case 1808:
         case 1809:
         case 57664:
-            notAvailable(id, control);
+            openLaterWindow(id, control);
             break;
         default:
             if (id > mdlCmdLayout::ID_EXTERN_EXE_BASE && id <= mdlCmdLayout::ID_EXTERN_EXE_BASE + 5)
@@ -370,10 +385,9 @@ void frmMain::CmdBars_Update(CommandBarControl* control) {
     case 1103:
         control->Checked = gSettings.ShowIconSize == (control->Id == 1097 ? 2 : control->Id == 1100 ? 1 : 0);
         break;
-    case 1906: {
+    case mdlCmdLayout::ID_WORKBENCH: {
         const QWidget* centre = GetActiveFormByName(QStringLiteral("dlgCommand"));
-        control->Caption =
-            centre && !centre->isHidden() ? QStringLiteral("隐藏工作台") : QStringLiteral("显示工作台");
+        control->Caption = mdlCmdLayout::WorkbenchCaption(centre && !centre->isHidden());
     } break;
     case 1188:
         control->Visible = gSession.DBType == 0;

@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "shell/color_settings.h"
+#include "shell/nav_pane.h"
 #include "shell/shell_links.h"
 
 #include "accounts/account_set_open.h"
@@ -113,6 +114,8 @@ void frmMain::loadSessionData() {
                        ? mdlApp::AppTitle()
                        : gSession.DBChineseName + QStringLiteral(" - ") + mdlApp::AppTitle());
     showSessionPanels();
+    // The module bar shows the session's module when it is one of its groups.
+    if (NavPane && NavPane->wndShortcutBar) NavPane->wndShortcutBar->Select(gSoftID, false);
     // The version, the lookup-list registry, units, currencies and system parameters.
     mdlSystem::InitSysComboList(gSession);
     mdlJxc::InitColorSizeDicts();

@@ -52,6 +52,8 @@ void frmMain::switchUser() {
     if (!oldUser.isEmpty()) mdlSystem::UpdateLoginLogResult(oldUser, 0);
     mLoggedIn = true;
     loadSessionData();
+    // The workspace is the new user's: the module's list window opens again, as after a login.
+    openModuleWindow(gSoftID);
     CmdBars_Update(nullptr);
 }
 

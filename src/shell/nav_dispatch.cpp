@@ -49,8 +49,15 @@ QString windowCaption(const QString& window) {
 }
 
 // A window of a later layer that nothing has registered yet.
+// The recipe's own caption (a main window's control), else the command's.
+QString recipeCaption(const NavRecipe& r) {
+    QString caption = r.caption;
+    caption.remove(QLatin1Char('&'));
+    return caption.isEmpty() ? CommandCaption(r.id, r.window) : caption;
+}
+
 void notAvailable(const NavRecipe& r) {
-    MsgBox(QStringLiteral("【") + CommandCaption(r.id, r.window) + QStringLiteral("】功能暂未提供。"),
+    MsgBox(QStringLiteral("【") + recipeCaption(r) + QStringLiteral("】功能暂未提供。"),
            vbInformation);
 }
 
@@ -64,7 +71,7 @@ bool kindRowPresent(const NavRecipe& r) {
         gDbSys->Scalar(QStringLiteral("Select Count(*) From %1 Where %2=?").arg(r.kindTable, key),
                        {QVariant::fromValue(r.kindID)});
     if (n.isValid() && n.toLongLong() > 0) return true;
-    MsgBox(QStringLiteral("【") + CommandCaption(r.id, r.window) + QStringLiteral("】的配置不存在（") +
+    MsgBox(QStringLiteral("【") + recipeCaption(r) + QStringLiteral("】的配置不存在（") +
                r.kindTable + QStringLiteral("中没有ID为") + QString::number(r.kindID) +
                QStringLiteral("的行），无法打开！"),
            vbExclamation);
@@ -246,6 +253,27 @@ void ShowOwnPassword(QWidget* owner) {
     mdlSystem::RunModal(dlg);
 }
 
+namespace {
+
+// Runs the recipe over the main window; a failure is logged under the procedure's name.
+void runLogged(const NavRecipe& r, const QString& procedure) {
+    QString failure;
+    try {
+        failure = runRecipe(r, mdlMainWnd::Owner());
+    } catch (const vb::VbError& e) {
+        failure = e.Description();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (!failure.isEmpty()) mdlFile::WriteErrorLog("mdlNav", procedure, QString(), failure);
+}
+
+} // namespace
+
+void OpenRecipe(const NavRecipe& r) {
+    runLogged(r, QStringLiteral("OpenRecipe"));
+}
+
 void WinCmdMsg(long id, const QVariant& wParam, const QVariant& lParam) {
     if (mdlSystem::IsOperDeniedMsg(id, 1)) return;
     const NavRecipe r = RecipeOf(id, wParam, lParam);
@@ -262,15 +290,7 @@ void WinCmdMsg(long id, const QVariant& wParam, const QVariant& lParam) {
         ShowUserAdminRefusal();
         return;
     }
-    QString failure;
-    try {
-        failure = runRecipe(r, mdlMainWnd::Owner());
-    } catch (const vb::VbError& e) {
-        failure = e.Description();
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
-    }
-    if (!failure.isEmpty()) mdlFile::WriteErrorLog("mdlNav", QStringLiteral("WinCmdMsg"), QString(), failure);
+    runLogged(r, QStringLiteral("WinCmdMsg"));
 }
 
 } // namespace mdlNav

@@ -2,6 +2,8 @@
 // The navigation dispatcher: a command id of the command centre becomes the opening of its window,
 // after the user's right to it. The recipes are data (nav_recipe.h); windows of later layers are
 // reached through ShellLinks::navWindows, and one that is not there yet is reported as such.
+#include "shell/nav_recipe.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +15,9 @@ namespace mdlNav {
 // configuration row it needs, then its window. Returns when a modal window has closed, otherwise at
 // once. An id no table holds does nothing.
 void WinCmdMsg(long id, const QVariant& wParam = {}, const QVariant& lParam = {});
+
+// Opens the recipe's window over the main window, its rights already asked; a failure is logged.
+void OpenRecipe(const NavRecipe& r);
 
 // Does nothing: the commands that have no effect, and record list windows, call it.
 void ProcNavStub(const QVariant& = {}, const QVariant& = {});

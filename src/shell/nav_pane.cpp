@@ -53,8 +53,8 @@ void ShortcutBar::AddItem(int id, const QString& caption, QWidget* client) {
     g.small->setToolTip(caption);
     g.small->setCheckable(true);
     g.small->setAutoRaise(true);
-    connect(g.large, &QToolButton::clicked, this, [this, id] { Select(id); });
-    connect(g.small, &QToolButton::clicked, this, [this, id] { Select(id); });
+    connect(g.large, &QToolButton::clicked, this, [this, id] { Click(id); });
+    connect(g.small, &QToolButton::clicked, this, [this, id] { Click(id); });
     m_large->addWidget(g.large);
     auto* row = static_cast<QHBoxLayout*>(m_smallRow->layout());
     row->insertWidget(row->count() - 2, g.small);
@@ -78,6 +78,16 @@ void ShortcutBar::Select(int id, bool announce) {
     m_selected = id;
     relayout();
     if (changed && announce) emit SelectedChanged(id);
+}
+
+void ShortcutBar::Click(int id) {
+    if (FindItem(id) < 0) return;
+    if (id != m_selected) {
+        Select(id);
+        return;
+    }
+    relayout(); // a checkable button unchecks itself on a second click
+    emit SelectedChanged(id);
 }
 
 void ShortcutBar::SetExpandedLinesCount(int lines) {
@@ -206,7 +216,7 @@ void paneDoc::ExpandMenuChoice(int id) {
     else if (id == 301)
         wndShortcutBar->SetExpandedLinesCount(wndShortcutBar->ExpandedLinesCount() - 1);
     else if (id != 0)
-        wndShortcutBar->Select(id);
+        wndShortcutBar->Click(id);
 }
 
 void paneDoc::treeNavigate_NodeCheck(QTreeWidgetItem* node) {

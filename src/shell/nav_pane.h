@@ -37,6 +37,9 @@ public:
     int Selected() const { return m_selected; } // the selected group's id, 0: none
     // Selects the group; announces the change when asked to and the group is another.
     void Select(int id, bool announce = true);
+    // A click on a group's button: announced even when the group is the selected one, so that its
+    // module's window opens again once it was closed.
+    void Click(int id);
     int ExpandedLinesCount() const { return m_lines; }
     void SetExpandedLinesCount(int lines);
     void SetIcons(const QIcon& small, const QIcon& large);

@@ -78,6 +78,13 @@ struct NavContext {
 NavRecipe RecipeOf(long id, const QVariant& wParam = {}, const QVariant& lParam = {},
                    const NavContext& context = NavContext::FromSession());
 
+// The recipe of a command of the main window's bars whose window lives in a later layer (record
+// lists, new records, reports, goods, system options and company information, the about window);
+// caption is the clicked control's, which some commands read. Unknown for the main window's own
+// commands.
+NavRecipe MainWindowRecipe(long id, const QString& caption,
+                           const NavContext& context = NavContext::FromSession());
+
 // Every id the dispatcher knows, ascending.
 QList<long> KnownIds();
 

@@ -162,6 +162,21 @@ R byModule(long id, long module) {
     return r;
 }
 
+// A new record of the main window's equipment shortcuts: kind, table, parent group and right.
+R mainNewRecord(long id, long kind, const char* table, long parentID, long rightID) {
+    R r;
+    r.kind = R::Window;
+    r.id = id;
+    r.window = QStringLiteral("ObjectAddEdit");
+    r.modal = true;
+    r.kindTable = QStringLiteral("DBTblList");
+    r.kindID = kind;
+    r.calls << call("ObjectAddEdit", {2, QVariant::fromValue(parentID), kNone, QVariant::fromValue(kind),
+                                      QString::fromLatin1(table), QString(), kNone, QString(),
+                                      QVariant::fromValue(rightID), kNone, 0, 0, 0, 0});
+    return r;
+}
+
 R orderRecipe(long id, long kind, const NavContext& c) {
     R r;
     r.kind = R::Window;
@@ -488,6 +503,131 @@ NavRecipe RecipeOf(long id, const QVariant& wParam, const QVariant& lParam, cons
     r = recordListRecipe(id, wParam, lParam, context);
     if (r.kind != NavRecipe::Unknown) return r;
     return dialogRecipe(id);
+}
+
+NavRecipe MainWindowRecipe(long id, const QString& caption, const NavContext& c) {
+    R r;
+    switch (id) {
+    case 1029:
+        r.kind = R::Window;
+        r.window = QStringLiteral("dlgSysSet");
+        break;
+    case 1043:
+        r = byModule(id, 7);
+        break;
+    case 1077:
+        r.kind = R::Window;
+        r.window = QStringLiteral("ShowReport");
+        r.calls << call("ShowReport", {-1, true});
+        break;
+    case 1156:
+        r.kind = R::Window;
+        r.window = QStringLiteral("ShowRemindNow");
+        r.calls << call("ShowRemindNow", {QStringLiteral("TipList")});
+        break;
+    case 1161:
+        r = byKind(id, 4018);
+        r.calls << call("SetShowNav", {true}) << call("SetShowProp", {true});
+        break;
+    case 1175:
+        r.kind = R::Window;
+        r.window = QStringLiteral("frmGoods");
+        r.calls << call("Init", {0, kNone, kNone}) << call("SetMsgID", {1175});
+        break;
+    case 1189: {
+        if (caption == QStringLiteral("医疗机构")) {
+            r = byKind(id, 1021);
+            r.calls.prepend(call("SetMsgID", {1189}));
+            r.calls << call("SetShowNav", {true});
+            break;
+        }
+        long module = 2;
+        if (caption == QStringLiteral("会员管理"))
+            module = 3;
+        else if (caption == QStringLiteral("乙方单位") || caption == QStringLiteral("供应商管理") ||
+                 caption == QStringLiteral("建设单位"))
+            module = 1;
+        r = byModule(id, module);
+        r.calls.prepend(call("SetMsgID", {1189}));
+        r.calls << call("SetShowProp", {false}) << call("SetParm", {caption});
+        break;
+    }
+    case 1191:
+        r.kind = R::Window;
+        r.window = QStringLiteral("dlgSysInfo");
+        r.modal = true;
+        break;
+    case 1192:
+        r = byModule(id, 7);
+        r.calls.prepend(call("SetMsgID", {1192}));
+        r.calls << call("SetShowProp", {false});
+        break;
+    case 1198:
+        r = byKind(id, 604);
+        r.calls.prepend(call("SetMsgID", {1198}));
+        r.calls << call("SetShowProp", {false}) << call("SetShowNav", {true}) << call("SetLoadAll", {1})
+                << call("SetParm", {caption});
+        break;
+    case 1203:
+    case 1204:
+        r.kind = R::Window;
+        r.window = QStringLiteral("frmReport");
+        r.calls << call("Init", {id == 1203 ? 6032 : 6036, QStringLiteral("AnlyList"), QStringLiteral("38"), true});
+        break;
+    case 1205:
+        r = caption == QStringLiteral("设备出库") ? mainNewRecord(id, 6027, "Equip_IOM", 0, 217338)
+                                                 : mainNewRecord(id, 6073, "Equip_IOM", 0, 221338);
+        break;
+    case 1207:
+        r = mainNewRecord(id, 6026, "Equip_SYM", 0, 218138);
+        break;
+    case 1208:
+        r = mainNewRecord(id, 6003, "Equip_WX", -1, 218038);
+        break;
+    case 1213:
+        r = byModule(id, 2);
+        r.newInstance = true;
+        if (caption == QStringLiteral("签约单位")) r.calls << call("SetParm", {caption});
+        break;
+    case 1219:
+        r = byKind(id, 5036);
+        r.modal = true;
+        break;
+    case 1705:
+        r = byKind(id, 7082);
+        r.calls << call("SetShowProp", {false}) << call("SetShowNav", {false}) << call("SetLoadAll", {1})
+                << call("SetParm", {caption}) << call("SetMsgID", {17072});
+        break;
+    case 1802:
+        r = byKind(id, 6104);
+        r.calls << call("SetShowProp", {false}) << call("SetShowSelObj", {1})
+                << call("SetCaption", {QStringLiteral("设备报修")}) << call("SetMsgID", {16104});
+        break;
+    case 1807:
+        r = byKind(id, 6003);
+        r.calls << call("SetShowProp", {false})
+                << call("SetSqlCont", {QStringLiteral("WXMan = ") + vdb::SqlQuote(c.userName) +
+                                       QStringLiteral(" And WXState<>'已结束'")})
+                << call("SetCaption", {QStringLiteral("待我维修")}) << call("SetMsgID", {16003});
+        break;
+    case 1808:
+    case 1809:
+        r = byKind(id, id == 1808 ? 6042 : 6045);
+        r.calls << call("SetShowProp", {true}) << call("SetPropID", {-1})
+                << call("SetCaption", {id == 1808 ? QStringLiteral("保养计划") : QStringLiteral("点检计划")})
+                << call("SetMsgID", {16003});
+        break;
+    case 57664:
+        r.kind = R::Window;
+        r.window = QStringLiteral("frmAbout");
+        r.modal = true;
+        break;
+    default:
+        return {};
+    }
+    r.id = id;
+    r.caption = caption;
+    return r;
 }
 
 QList<long> KnownIds() {

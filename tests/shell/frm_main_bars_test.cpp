@@ -52,8 +52,10 @@ TEST(FrmMainBars, MenusAndToolbarStandInTheStoredOrderAfterStartUp) {
               (QStringList{"57635 剪切", "57634 复制(&C)", "57637 粘贴(P)", "1064 全选", "1065 书签"}));
     EXPECT_EQ(Entries(*SubBar(w, 2).FindControl(1065)->SubBar()),
               (QStringList{"1069 设置书签", "1066 上一书签", "1067 下一书签", "1068 清除所有书签"}));
-    EXPECT_EQ(Entries(SubBar(w, 3)), (QStringList{"0 工具条", "59393 状态条", "|1142 显示隐藏列",
-                                                  "1158 显示隐藏属性", "|1099 工具条图标", "1093 界面方案"}));
+    // The command centre first in the view menu, as on the toolbar.
+    EXPECT_EQ(Entries(SubBar(w, 3)),
+              (QStringList{"1906 显示工作台", "|0 工具条", "59393 状态条", "|1142 显示隐藏列",
+                           "1158 显示隐藏属性", "|1099 工具条图标", "1093 界面方案"}));
     // Four tools removed, the company entry renamed, pinyin codes and the system log appended.
     EXPECT_EQ(Entries(SubBar(w, 4)),
               (QStringList{"1035 增加分组", "1036 增加子分组", "1037 删除分组", "1038 重命名分组",
@@ -66,8 +68,8 @@ TEST(FrmMainBars, MenusAndToolbarStandInTheStoredOrderAfterStartUp) {
                                                   "1023 在线更新", "1118 查看公告", "57664 关于"}));
     EXPECT_EQ(SubBar(w, 2).FindControl(57634)->ShortcutText, QStringLiteral("Ctrl+C"));
 
-    const QStringList toolbar{"系统选项", "类别维护", "公司资料", "增加",     "复制增加",  "|修改", "|删除",
-                              "资产清理", "导入",     "导出",     "统计报表", "|重新编码", "关于"};
+    const QStringList toolbar{"系统选项", "显示工作台", "类别维护", "公司资料",  "增加", "复制增加", "|修改",
+                              "|删除",    "资产清理",   "导入",     "导出",      "统计报表", "|重新编码", "关于"};
     EXPECT_EQ(ToolBarCaptions(*w.CmdBars), toolbar);
     EXPECT_EQ(w.CmdBars->Item(2)->Title, QStringLiteral("标准"));
     QToolBar* tb = w.CmdBars->ToolBarWidget(2);
@@ -134,17 +136,17 @@ TEST(FrmMainBars, ToolbarLayoutComesBackWithItsCaptionsGroupsAndHiddenButtons) {
         bar.Add(xtpControlButton, 1208, QStringLiteral("a_b|c{d"))->BeginGroup = true;
         bar.Add(xtpControlButton, 9148, QStringLiteral("component's own"));
         w.SaveToolBarLayout(*w.CmdBars);
-        EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBarCount"), QStringLiteral("15"));
-        EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBar6"), QStringLiteral("1136|1_0{修改"));
-        EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBar8"), QStringLiteral("1076|1_1{导入"));
-        EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBar13"), QStringLiteral("1213|0_1{客户{甲|乙_丙}"));
-        EXPECT_TRUE(gSysIni->ReadString("ToolBar", "ToolBar15").isEmpty()); // 9148 is skipped
-        kept = ToolBarCaptions(*w.CmdBars).mid(0, 14).join(QLatin1Char(','));
+        EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBarCount"), QStringLiteral("16"));
+        EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBar7"), QStringLiteral("1136|1_0{修改"));
+        EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBar9"), QStringLiteral("1076|1_1{导入"));
+        EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBar14"), QStringLiteral("1213|0_1{客户{甲|乙_丙}"));
+        EXPECT_TRUE(gSysIni->ReadString("ToolBar", "ToolBar16").isEmpty()); // 9148 is skipped
+        kept = ToolBarCaptions(*w.CmdBars).mid(0, 15).join(QLatin1Char(','));
     }
     // Not asked for: the default toolbar, though the layout was written.
     {
         frmMain w;
-        EXPECT_EQ(ToolBarCaptions(*w.CmdBars).size(), 13);
+        EXPECT_EQ(ToolBarCaptions(*w.CmdBars).size(), 14);
         EXPECT_TRUE(ToolBarCaptions(*w.CmdBars).contains(QStringLiteral("资产清理")));
     }
     gSettings.SkinSaveToolBar = 1;
@@ -172,13 +174,13 @@ TEST(FrmMainBars, UnreadableLayoutEntriesAddNothing) {
     for (const auto& [key, value] : values)
         ASSERT_TRUE(gSysIni->WriteString("ToolBar", key, value));
     frmMain w;
-    QStringList expected{"系统选项", "类别维护", "公司资料", "增加",     "复制增加",  "|修改", "|删除",
-                         "资产清理", "导入",     "导出",     "统计报表", "|重新编码", "关于",  ""};
+    QStringList expected{"系统选项", "显示工作台", "类别维护", "公司资料",  "增加", "复制增加", "|修改", "|删除",
+                         "资产清理", "导入",       "导出",     "统计报表", "|重新编码", "关于", ""};
     EXPECT_EQ(ToolBarCaptions(*w.CmdBars), expected);
-    EXPECT_EQ(w.CmdBars->Item(2)->Item(14)->Id, 1021);
+    EXPECT_EQ(w.CmdBars->Item(2)->Item(15)->Id, 1021);
     ASSERT_TRUE(gSysIni->WriteString("ToolBar", "ToolBarCount", "many"));
     frmMain w2;
-    EXPECT_EQ(ToolBarCaptions(*w2.CmdBars).size(), 13);
+    EXPECT_EQ(ToolBarCaptions(*w2.CmdBars).size(), 14);
 }
 
 TEST(FrmMainBars, TheIconSizeIsChosenStoredAndBroughtBack) {

@@ -203,7 +203,7 @@ TEST(FrmMainCommands, ExitAsksAndSavesTheToolbarOnOk) {
     delete busy->parentWidget();
     folder.boxes.Queue({vbOK});
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBarCount"), QStringLiteral("13"));
+    EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBarCount"), QStringLiteral("14"));
     gPermCache.reset();
 }
 

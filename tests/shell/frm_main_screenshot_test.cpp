@@ -24,8 +24,8 @@ TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
     frmMain w;
     folder.script.steps.push_back(shelltest::LogInAs(QStringLiteral("Admin")));
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    w.showNormal(); // it starts maximised on the small offscreen screen
     w.resize(1280, 720);
-    w.showNormal();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QToolBar* tb = w.CmdBars->ToolBarWidget(2);
     ASSERT_TRUE(tb && tb->isVisible());
@@ -39,7 +39,7 @@ TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
         EXPECT_FALSE(button->icon().pixmap(button->iconSize()).isNull()) << a->text().toStdString();
         EXPECT_EQ(button->iconSize(), QSize(24, 24));
     }
-    EXPECT_EQ(buttons, 13);
+    EXPECT_EQ(buttons, 14);
     EXPECT_TRUE(w.menuBar()->isVisible());
     EXPECT_EQ(w.sbPanels[1]->text(), QStringLiteral("技术支持电话：13800000000"));
     const QImage shot = w.grab().toImage();

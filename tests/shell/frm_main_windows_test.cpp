@@ -98,7 +98,7 @@ TEST(FrmMainWindows, OpenWindowsAreFoundByModuleCommandAndName) {
     EXPECT_TRUE(alive.isNull());
 }
 
-TEST(FrmMainWindows, ChildWindowsAreTabsAndTheFirstCannotBeClosedFromItsTab) {
+TEST(FrmMainWindows, EveryChildWindowClosesFromItsTabOrWithCtrlF4EvenWhenAlone) {
     AppFolder folder;
     frmMain w;
     w.show();
@@ -113,16 +113,25 @@ TEST(FrmMainWindows, ChildWindowsAreTabsAndTheFirstCannotBeClosedFromItsTab) {
     ASSERT_EQ(bar->count(), 2);
     const auto side =
         QTabBar::ButtonPosition(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
-    EXPECT_EQ(bar->tabButton(0, side), nullptr);
+    ASSERT_TRUE(bar->tabButton(0, side));
     QWidget* close = bar->tabButton(1, side);
     ASSERT_TRUE(close);
-    // The second tab closes from its button; the first keeps its tab.
     QTest::mouseClick(close, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(secondAlive.isNull());
-    EXPECT_FALSE(firstAlive.isNull());
-    EXPECT_EQ(bar->count(), 1);
-    EXPECT_EQ(bar->tabButton(0, side), nullptr);
+    ASSERT_FALSE(firstAlive.isNull());
+    // The only window left shows its tab with a close button, and Ctrl+F4 closes it.
+    ASSERT_EQ(bar->count(), 1);
+    EXPECT_TRUE(bar->isVisible());
+    QWidget* lastClose = bar->tabButton(0, side);
+    ASSERT_TRUE(lastClose);
+    EXPECT_TRUE(lastClose->isVisible());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstAlive.isNull());
+    EXPECT_TRUE(w.MDIClient->subWindowList().isEmpty());
 
     // Docking panes by id: 2 the navigation; the tip pane (4) closes on request, when there is one.
     EXPECT_EQ(w.Pane(2), w.dockNav);
