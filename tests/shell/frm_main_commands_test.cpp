@@ -8,6 +8,7 @@
 #include "data/modal_script.h"
 #include "security/dlg_sys_log.h"
 #include "security/frm_login.h"
+#include "shell/shell_links.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -253,6 +254,30 @@ TEST(FrmMainCommands, SwitchingUsersClosesTheWindowsAndRenewsTheSession) {
     w.ExecuteCommand(1078);
     EXPECT_EQ(folder.script.shown, 3);
     EXPECT_EQ(gSession.UserName, QStringLiteral("张三"));
+}
+
+TEST(FrmMainCommands, AfterAUserSwitchTheModulesListIsOpenAgain) {
+    OpenFolder folder;
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    std::vector<int> made;
+    mdlLinks::Shell().newDocument = [&made](int softID) -> QWidget* {
+        made.push_back(softID);
+        return new TestDoc;
+    };
+    frmMain w;
+    w.show();
+    folder.logInAs(QStringLiteral("Admin"));
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    ASSERT_EQ(w.MDIClient->subWindowList().size(), 1);
+    ASSERT_TRUE(folder.addPlainUser());
+    folder.logInAs(QStringLiteral("张三"));
+    w.ExecuteCommand(1078);
+    ASSERT_EQ(gSession.UserName, QStringLiteral("张三"));
+    // The old user's list closed; the new user's opened in its place.
+    EXPECT_EQ(made, (std::vector<int>{gSoftID, gSoftID}));
+    ASSERT_EQ(w.MDIClient->subWindowList().size(), 1);
+    ASSERT_TRUE(w.MDIClient->currentSubWindow());
+    EXPECT_EQ(w.MDIClient->currentSubWindow()->widget()->objectName(), QStringLiteral("frmDocument"));
 }
 
 // A plain user logged in on the shipped account set: ids the rights tree does not name (exit,

@@ -73,6 +73,10 @@ TEST_P(NavPaneTest, TheModuleBarSwitchesTheModuleAndItsMenuCountsButtons) {
     EXPECT_EQ(gSoftParm.RptStrIndex, QStringLiteral("38,30,31,1,2,3,4,5,20,32,33,34,35"));
     EXPECT_TRUE(pane.treeNavigate[6]->isVisible());
     EXPECT_FALSE(pane.treeNavigate[3]->isVisible());
+    // A click on the selected group opens its module again (its window may have been closed).
+    QTest::mouseClick(bar->Item(4).large, Qt::LeftButton);
+    EXPECT_EQ(link.opened, (std::vector<int>{6, 6}));
+    EXPECT_TRUE(bar->Item(4).large->isChecked());
 
     // The expand menu: 9 large buttons, only fewer; at 1 only more.
     std::unique_ptr<QMenu> menu = pane.ExpandMenu();
@@ -99,13 +103,13 @@ TEST_P(NavPaneTest, TheModuleBarSwitchesTheModuleAndItsMenuCountsButtons) {
     EXPECT_EQ(gSoftID, 6);
     pane.ExpandMenuChoice(7);
     EXPECT_EQ(gSoftID, 7);
-    EXPECT_EQ(link.opened, (std::vector<int>{6, 7}));
+    EXPECT_EQ(link.opened, (std::vector<int>{6, 6, 7}));
 
     // A module without its configuration row is refused and logged; the session keeps its module.
     ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Delete From SoftParm Where SoftID=?"), {8}));
     pane.ExpandMenuChoice(8);
     EXPECT_EQ(gSoftID, 7);
-    EXPECT_EQ(link.opened.size(), 2u);
+    EXPECT_EQ(link.opened.size(), 3u);
     QFile log(QDir(folder->bin).filePath(QStringLiteral("Log/ErrorOper.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("wndShortcutBar_SelectedChanged"));
