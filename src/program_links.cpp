@@ -35,6 +35,8 @@
 #include "shell/frm_main.h"
 #include "shell/shell_links.h"
 
+#include <QMdiArea>
+
 void InstallProgramLinks() {
     CoreLinks& core = mdlLinks::Core();
     core.msgBox = mdlMsgBoxUi::ShowMsgBox;
@@ -99,7 +101,13 @@ void InstallProgramLinks() {
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;
     accounts.offerBackup = [] { mdlSystem::ShowBackRestore(0, 1); };
-    accounts.closeActiveChild = [] {
-        if (auto* main = dynamic_cast<frmMain*>(mdlLinks::App().mainWindow)) main->CloseActiveChild();
+    accounts.closeDocuments = [] {
+        auto* main = dynamic_cast<frmMain*>(mdlLinks::App().mainWindow);
+        if (!main) return true;
+        for (QMdiArea* area : main->findChildren<QMdiArea*>()) {
+            area->closeAllSubWindows();
+            if (!area->subWindowList().isEmpty()) return false;
+        }
+        return true;
     };
 }

@@ -106,7 +106,7 @@ std::optional<DbListRow> createServer(const QString& listTitle, int counter) {
     const QString server = serverAddress();
     if (!(server == QLatin1String("127.0.0.1") || server.isEmpty() || server == QLatin1String(".") ||
           server == gSession.LocalIP)) {
-        MsgBox(QStringLiteral("只能在安装SQL Server的机器上创建帐套，不能在客户端机器创建帐套！") +
+        MsgBox(QStringLiteral("只能在安装PostgreSQL数据库服务器的机器上创建帐套，不能在客户端机器创建帐套！") +
                    addressNote(server, QStringLiteral("创建")),
                vbExclamation);
         return std::nullopt;
@@ -221,11 +221,11 @@ bool deleteRow(const DbListRow& row) {
     if (gSession.DbConn->DBType == 1) {
         const QString server = serverAddress();
         if (server == QLatin1String("127.0.0.1") || (!server.isEmpty() && server == gSession.LocalIP)) {
-            notice = QStringLiteral("只能在安装SQL Server的机器上删除帐套，") + notice;
+            notice = QStringLiteral("只能在安装PostgreSQL数据库服务器的机器上删除帐套，") + notice;
         } else {
             MsgBox(
                 QStringLiteral(
-                    "只能在安装SQL Server的机器上删除帐套，在删除帐套前，请先备份该帐套，然后再删除该帐套") +
+                    "只能在安装PostgreSQL数据库服务器的机器上删除帐套，在删除帐套前，请先备份该帐套，然后再删除该帐套") +
                     addressNote(server, QStringLiteral("删除")),
                 vbExclamation);
             return false;

@@ -129,7 +129,7 @@ Step serverBranch(bool* switched) {
         connected = ConnectDBMng(true);
     }
     if (!connected) {
-        MsgBox(QStringLiteral("连接服务器错误，请确定SQLServer服务器是否开启以及网络连接是否正确!") +
+        MsgBox(QStringLiteral("连接服务器错误，请确定PostgreSQL数据库服务器是否开启以及网络连接是否正确!") +
                    kNewLine + kNewLine + QStringLiteral("错误信息：") + mng.LastError(),
                vbExclamation, mdlApp::AppTitle());
         const int answer = MsgBox(
@@ -148,7 +148,7 @@ Step serverBranch(bool* switched) {
 
     mng.Database = gSession.DBProj;
     if (mng.IsExistDB(gSession.DBProj)) return {Next::Manager};
-    if (MsgBox(QStringLiteral("已经连接上远程SQL Server服务器，但是未创建项目库,单击确定创建项目库!"),
+    if (MsgBox(QStringLiteral("已经连接上远程PostgreSQL数据库服务器，但是未创建项目库,单击确定创建项目库!"),
                vbOKCancel | vbQuestion) != vbOK)
         return {Next::End};
 

@@ -7,8 +7,9 @@
 class QDialog;
 
 struct AccountsLinks {
-    // The main window closes its active child window before a restore; empty: nothing.
-    std::function<void()> closeActiveChild;
+    // The main window closes its document windows before the account set under them is closed
+    // (restore, compaction); false when one kept its unsaved work open. Empty: there are none.
+    std::function<bool()> closeDocuments;
     // Shows the manager window modally and returns its ModalResult (2: an account set was opened
     // and logged in to); empty: counts as closed without one.
     std::function<int()> showWzdFileWindow;

@@ -1,6 +1,7 @@
 #include "accounts/backup_restore.h"
 
 #include "accounts/account_set_open.h"
+#include "accounts/account_set_release.h"
 #include "accounts/accounts_links.h"
 #include "accounts/dlg_back_restore.h"
 #include "app/main_window_link.h"
@@ -221,9 +222,15 @@ void ShowBackRestore(int operType, int modal) {
     std::shared_ptr<Vollex11Conn> closed;
     if (operType == 1) {
         if (MsgBox(QStringLiteral("恢复必须关掉当前窗口,是否继续恢复？"), vbYesNo) != vbYes) return;
+        // Every window on the account set goes first, while it can still save its work: a list
+        // left open keeps the file in use and the restore would be refused.
+        if (!CloseAccountSetWindows()) {
+            MsgBox(QStringLiteral("还有窗口未关闭，无法恢复，请先保存并关闭所有窗口再进行恢复操作！"),
+                   vbExclamation);
+            return;
+        }
         if (gSession.DbConn->IsOpen()) closed = gSession.DbConn;
         gSession.DbConn->Close();
-        if (const auto close = mdlLinks::Accounts().closeActiveChild) close();
     }
     const auto reopen = [closed] {
         if (closed && !closed->IsOpen() && !closed->Open())

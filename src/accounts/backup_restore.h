@@ -13,7 +13,7 @@ class Vollex11Conn;
 namespace mdlSystem {
 
 // Opens the shared backup and restore dialog on the session's account set: operType 0 backup,
-// 1 restore (asks first, then closes the account set and the active child window); modal 1 shows
+// 1 restore (asks first, then closes the document windows and the account set); modal 1 shows
 // it modally, 0 modeless. Owned by the main window.
 void ShowBackRestore(int operType, int modal);
 

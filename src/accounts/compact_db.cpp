@@ -1,5 +1,7 @@
 #include "accounts/compact_db.h"
 
+#include "accounts/account_set_release.h"
+
 #include "core/error_log.h"
 #include "core/msg_box.h"
 #include "platform/db/vollex11_conn.h"
@@ -7,6 +9,11 @@
 namespace mdlSystem {
 
 bool CompactDatabase(std::shared_ptr<vdb::Vollex11Conn>& conn) {
+    // A list left open would keep reading a file that is rewritten under it, on a closed connection.
+    if (!CloseAccountSetWindows()) {
+        MsgBox(QStringLiteral("还有窗口未关闭，无法压缩，请先保存并关闭所有窗口再压缩数据库！"), vbExclamation);
+        return false;
+    }
     Vollex11Compact compactor;
     compactor.DBType = 0;
     const bool fileDatabase = conn && conn->DBType == 0;

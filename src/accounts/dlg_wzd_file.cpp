@@ -50,7 +50,7 @@ const ToolButton kButtons[] = {
     {"增加", "Add", "", QStyle::SP_FileDialogNewFolder},
     {"删除", "Delete", "删除", QStyle::SP_TrashIcon},
     {"导入", "Import", "", QStyle::SP_DialogOpenButton},
-    {"设置", "Set", "设置连接SQLServer 项目库", QStyle::SP_ComputerIcon},
+    {"设置", "Set", "设置连接数据库服务器的项目库", QStyle::SP_ComputerIcon},
 };
 
 vdb::Vollex11Conn& managerConn() {

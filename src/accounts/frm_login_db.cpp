@@ -40,9 +40,9 @@ frmLoginDB::frmLoginDB(QWidget* parent) : QDialog(parent) {
         new QLabel(QStringLiteral("数据库是缺省的工程项目库名称，建议不要随便修改，按缺省即可"), Frame1),
         "Label2");
     lblMsg =
-        named(new QLabel(QStringLiteral("说明：数据库服务器填写那台安装SQLServer的机器的机器名称 或者IP地址 "
-                                        "用户名和密码填写登陆那台安装SQL Server机器登陆 SQL "
-                                        "Server的用户名及密码    "),
+        named(new QLabel(QStringLiteral("说明：数据库服务器填写那台安装PostgreSQL的机器的机器名称 或者IP地址 "
+                                        "用户名和密码填写登陆那台机器上PostgreSQL数据库服务器的"
+                                        "用户名及密码    "),
                          this),
               "lblMsg");
     cmdTest = named(new QPushButton(QStringLiteral("测试连接"), this), "cmdTest");
@@ -126,7 +126,7 @@ void frmLoginDB::cmdTest_Click() {
         conn.Database = QStringLiteral("master");
         if (!conn.Open()) {
             MsgBox(QStringLiteral(
-                       "连接服务器错误，请确定SQLServer服务器是否开启以及网络连接是否正确!错误信息：") +
+                       "连接服务器错误，请确定PostgreSQL数据库服务器是否开启以及网络连接是否正确!错误信息：") +
                        conn.LastError(),
                    vbExclamation, mdlApp::AppTitle());
         } else if (conn.IsExistDB(txtDBName->text().trimmed())) {

@@ -190,10 +190,10 @@ bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVarian
 
 // The worker: its own connection; the count first, then the pages asked for, newest first, then
 // the pages ahead of them.
-void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
-          void (*count)(const std::weak_ptr<QueryRows>&, int, int),
-          void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
-          void (*error)(const std::weak_ptr<QueryRows>&, int, QString)) {
+void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
+               void (*count)(const std::weak_ptr<QueryRows>&, int, int),
+               void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
+               void (*error)(const std::weak_ptr<QueryRows>&, int, QString)) {
     vdb::Vollex11Conn conn;
     s->configure(conn);
     int generation = -1;
@@ -275,6 +275,14 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
             holdOn();
         }
     }
+}
+
+void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
+          void (*count)(const std::weak_ptr<QueryRows>&, int, int),
+          void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
+          void (*error)(const std::weak_ptr<QueryRows>&, int, QString)) {
+    readPages(std::move(s), std::move(list), count, page, error);
+    // Counted gone only once its connection is closed: whoever waits for it may then take the file.
     --gLiveWorkers;
 }
 

@@ -45,7 +45,11 @@ dlgAddUser::dlgAddUser(QWidget* owner) : QDialog(owner) {
         ModalResult = 2;
         reject();
     });
+    // Wide enough for a name and its passwords; a placement saved smaller never hides a field.
+    txtUserName->setMinimumWidth(200);
+    adjustSize();
     mdlReg::LoadFormPos(*this, true);
+    resize(size().expandedTo(sizeHint()));
 }
 
 void dlgAddUser::Init(long parentID) {

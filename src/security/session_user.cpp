@@ -55,7 +55,7 @@ bool CheckLoginElsewhere(const QString& userName, const QString& ip) {
         if (!rs) {
             // The server drops a connection that has been idle for long: open it again.
             if (!DBAdoConnect(gSession.DbConn))
-                MsgBox(QStringLiteral("因为长时间不动，SQLServer连接自动断开了,请关闭软件之后再重新打开！"),
+                MsgBox(QStringLiteral("因为长时间不动，数据库服务器连接自动断开了,请关闭软件之后再重新打开！"),
                        vbExclamation);
             return;
         }

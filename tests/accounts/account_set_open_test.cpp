@@ -277,7 +277,7 @@ TEST(ShowWzdFile, UnreachableServerOffersTheSingleUserEdition) {
         ASSERT_EQ(folder.boxes.Count(), 2);
         const auto& warning = folder.boxes.Messages()[0];
         EXPECT_TRUE(warning.prompt.startsWith(QStringLiteral(
-            "连接服务器错误，请确定SQLServer服务器是否开启以及网络连接是否正确!\r\n\r\n错误信息：")));
+            "连接服务器错误，请确定PostgreSQL数据库服务器是否开启以及网络连接是否正确!\r\n\r\n错误信息：")));
         EXPECT_GT(warning.prompt.size(), 48); // the engine's reason follows
         EXPECT_FALSE(warning.prompt.contains(QStringLiteral("secret'pw")));
         EXPECT_EQ(warning.Icon(), vbExclamation);
@@ -355,7 +355,7 @@ TEST(ShowWzdFile, MissingManagerDatabaseIsMadeOnTheServer) {
         prompts.push_back(m.prompt);
     ASSERT_EQ(prompts.size(), 3u);
     EXPECT_EQ(prompts[0],
-              QStringLiteral("已经连接上远程SQL Server服务器，但是未创建项目库,单击确定创建项目库!"));
+              QStringLiteral("已经连接上远程PostgreSQL数据库服务器，但是未创建项目库,单击确定创建项目库!"));
     EXPECT_EQ(prompts[1], QStringLiteral("名称不能为空!"));
     EXPECT_EQ(prompts[2], QStringLiteral("已经成功创建项目库！"));
     EXPECT_EQ(gSession.DbMngConn->Database, name);

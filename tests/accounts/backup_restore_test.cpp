@@ -4,11 +4,13 @@
 #include "app/session.h"
 #include "app/window_placement.h"
 #include "core/settings_store.h"
+#include "document_windows.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +169,44 @@ TEST_P(BackupRestoreTest, BackUpChangeRestoreBringsTheRowBack) {
                       .toInt(),
                   0);
     }
+}
+
+// Lists left open on the account set read it through connections of their own: the restore closes
+// them first and the file or database is replaced at once, not refused as in use.
+TEST_P(BackupRestoreTest, RestoreClosesTheOpenListsFirst) {
+    for (int id = 2; id <= 40; ++id)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (?, ?, ?)"),
+                                    {id, QStringLiteral("C%1").arg(id), QStringLiteral("n")}));
+    const QString file = backupThroughDialog();
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    setRowName(QStringLiteral("改过"));
+    folder->boxes.Clear();
+    acctest::DocumentWindows docs;
+    for (int i = 0; i < 2; ++i)
+        docs.openList(conn(), QStringLiteral("Select * From Sys_Info Order By ID"));
+    ASSERT_EQ(mdlGridEx::QueryRows::LiveWorkers(), 2);
+
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(restoreThroughDialog(file)) << folder->boxes.LastPrompt().toStdString();
+    EXPECT_LT(took.elapsed(), 8000); // no wait on a file someone holds
+    EXPECT_EQ(docs.open(), 0);
+    EXPECT_EQ(mdlGridEx::QueryRows::LiveWorkers(), 0);
+    EXPECT_EQ(rowName(), QStringLiteral("原值"));
+}
+
+// A window that keeps its unsaved work open stops the restore before anything is closed.
+TEST_P(BackupRestoreTest, AWindowThatStaysOpenStopsTheRestore) {
+    acctest::DocumentWindows docs;
+    docs.openList(conn(), QStringLiteral("Select * From Sys_Info"));
+    docs.keepOpen = true;
+    folder->boxes.Queue({vbYes});
+    mdlSystem::ShowBackRestore(1, 1);
+    EXPECT_EQ(folder->script.shown, 0);
+    EXPECT_EQ(folder->boxes.LastPrompt(),
+              QStringLiteral("还有窗口未关闭，无法恢复，请先保存并关闭所有窗口再进行恢复操作！"));
+    EXPECT_TRUE(gSession.DbConn->IsOpen());
+    EXPECT_EQ(docs.open(), 1);
 }
 
 // A backup is code as much as data: a check that calls a function running a server program must

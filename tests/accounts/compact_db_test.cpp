@@ -1,6 +1,7 @@
 #include "app/session.h"
 #include "accounts/compact_db.h"
 #include "accounts_fixture.h"
+#include "document_windows.h"
 #include "support/db_test_support.h"
 
 #include <QFileInfo>
@@ -65,4 +66,32 @@ TEST(CompactDb, MissingFileOrNoConnectionReportsFailure) {
         ASSERT_EQ(folder.boxes.Count(), 1);
         EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("压缩数据库失败！")));
     }
+}
+
+// Compaction closes the lists open on the account set first: none is left reading through a closed
+// connection. A window that keeps its unsaved work open stops it with the connection untouched.
+TEST_P(CompactDbTest, OpenListsAreClosedFirstOrTheCompactionStops) {
+    AppFolder folder(1);
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Big (ID integer, Body text)")));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Big (ID, Body) Values (?, 'x')"), {i}));
+    acctest::DocumentWindows docs;
+    docs.openList(conn(), QStringLiteral("Select * From Big Order By ID"));
+
+    docs.keepOpen = true;
+    gSession.DbConn = db->conn;
+    EXPECT_FALSE(mdlSystem::CompactDatabase(gSession.DbConn));
+    EXPECT_EQ(folder.boxes.LastPrompt(),
+              QStringLiteral("还有窗口未关闭，无法压缩，请先保存并关闭所有窗口再压缩数据库！"));
+    ASSERT_TRUE(gSession.DbConn);
+    EXPECT_TRUE(gSession.DbConn->IsOpen());
+    EXPECT_EQ(docs.open(), 1);
+
+    docs.keepOpen = false;
+    folder.boxes.Clear();
+    const bool ok = mdlSystem::CompactDatabase(gSession.DbConn);
+    EXPECT_EQ(ok, !isPg()) << folder.boxes.LastPrompt().toStdString();
+    EXPECT_EQ(docs.open(), 0);
+    EXPECT_EQ(mdlGridEx::QueryRows::LiveWorkers(), 0);
+    EXPECT_FALSE(gSession.DbConn);
 }

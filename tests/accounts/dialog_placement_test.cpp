@@ -5,7 +5,12 @@
 #include "accounts_fixture.h"
 #include "security/frm_login.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -67,4 +72,41 @@ TEST(DialogPlacement, DialogsOpenOverTheirOwnerAndTheLoginMidScreen) {
         expectCentredOver(login, screen, "login");
         login.reject();
     }
+}
+
+// The backup dialog and the connection settings name the editions as they run here: a single-user
+// data file and a database server, by their engines, never engines this program does not use.
+TEST(DialogTexts, EditionsAreNamedByTheEnginesInUse) {
+    AppFolder folder(1);
+    gSettings.DftPathBackup = folder.work;
+    const auto texts = [](const QWidget& w) {
+        QStringList all{w.windowTitle()};
+        for (const QLabel* l : w.findChildren<QLabel*>())
+            all << l->text();
+        for (const QAbstractButton* b : w.findChildren<QAbstractButton*>())
+            all << b->text() << b->toolTip();
+        for (const QGroupBox* g : w.findChildren<QGroupBox*>())
+            all << g->title();
+        return all.join(QLatin1Char('\n'));
+    };
+    const auto expectNoForeignEngine = [](const QString& all) {
+        for (const char* foreign : {"SQL Server", "SQLServer", "Access", "安装SQL的"})
+            EXPECT_FALSE(all.contains(QLatin1String(foreign))) << foreign << " in:\n" << all.toStdString();
+    };
+    auto conn = std::make_shared<vdb::Vollex11Conn>();
+    conn->DataSource = QDir(folder.work).filePath(QStringLiteral("a.sys"));
+    dlgBackRestore backup;
+    backup.Init(conn, 0);
+    EXPECT_TRUE(backup.optDbType[0]->isChecked());
+    EXPECT_EQ(backup.optDbType[0]->text(), QStringLiteral("&1.单机版数据文件(SQLite)"));
+    EXPECT_EQ(backup.optDbType[1]->text(), QStringLiteral("&2.网络版数据库服务器(PostgreSQL)"));
+    expectNoForeignEngine(texts(backup));
+
+    frmLoginDB settings;
+    vdb::Vollex11Conn c;
+    c.DBType = 1;
+    c.DataSource = QStringLiteral("127.0.0.1");
+    settings.Init(c);
+    EXPECT_TRUE(settings.lblMsg->text().contains(QStringLiteral("PostgreSQL")));
+    expectNoForeignEngine(texts(settings));
 }

@@ -195,7 +195,7 @@ TEST_P(WzdFileTest, ListsTheRowsWithTheConfiguredLayout) {
     for (QAction* a : w->tbrTop->actions())
         captions << a->text();
     EXPECT_EQ(captions, (QStringList{"确定", "取消", "增加", "删除", "导入", "设置"}));
-    EXPECT_EQ(w->Button(QStringLiteral("Set"))->toolTip(), QStringLiteral("设置连接SQLServer 项目库"));
+    EXPECT_EQ(w->Button(QStringLiteral("Set"))->toolTip(), QStringLiteral("设置连接数据库服务器的项目库"));
 }
 
 // An empty list: the window offers to create one; Cancel leaves it empty, OK leads to the name dialog

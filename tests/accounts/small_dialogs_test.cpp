@@ -163,7 +163,7 @@ TEST(FrmLoginDB, TestButtonReportsItsThreeOutcomes) {
     };
     const Case cases[] = {
         {QStringLiteral("127.0.0.1:1"), QStringLiteral("postgres"),
-         QStringLiteral("连接服务器错误，请确定SQLServer服务器是否开启以及网络连接是否正确!错误信息："),
+         QStringLiteral("连接服务器错误，请确定PostgreSQL数据库服务器是否开启以及网络连接是否正确!错误信息："),
          vbExclamation},
         {server.DataSource, QStringLiteral("postgres"), QStringLiteral("连接服务器和数据库成功!"),
          vbInformation},

@@ -135,6 +135,27 @@ TEST_P(PermEditorTest, AnAdministratorGrantsANewUserItsRights) {
     EXPECT_TRUE(mdlSystem::IsOperDenied(1249, 1));
 }
 
+// The add-user dialog opens wide enough to show its name and both passwords whole, also when it
+// opens again over the placement its first showing saved.
+TEST_P(PermEditorTest, AddUserDialogShowsItsFieldsWhole) {
+    MsgBoxCapture box(vbOK);
+    auto dlg = open();
+    clickNode(dlg->treeUser, QStringLiteral("管理员"));
+    for (int round = 0; round < 2; ++round) {
+        vrtest::ModalScript script("dlgAddUser", [&](QWidget* w) {
+            auto* add = static_cast<dlgAddUser*>(w);
+            EXPECT_GE(add->width(), 260) << "round " << round;
+            for (QLineEdit* e : {add->txtUserName, add->txtPwdNew, add->txtPwdCheck}) {
+                EXPECT_GE(e->width(), 200) << "round " << round;
+                EXPECT_TRUE(add->rect().contains(e->geometry()));
+            }
+            QTest::mouseClick(add->cmdCancel, Qt::LeftButton);
+        });
+        clickButton(dlg->tbrTop, "AddUser");
+        EXPECT_EQ(script.shown, 1);
+    }
+}
+
 TEST_P(PermEditorTest, StoredRightsLoadWithTheirMarksAndDeletionAsks) {
     MsgBoxCapture box;
     exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (40000, 1, 'li', '')"));

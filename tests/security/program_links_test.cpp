@@ -30,7 +30,7 @@ TEST(ProgramLinks, EveryWindowAndServiceLinkIsFilled) {
     EXPECT_FALSE(a.endProgram);
     EXPECT_TRUE(mdlLinks::Data().permissions && mdlLinks::Data().verifyPassword);
     const AccountsLinks& s = mdlLinks::Accounts();
-    EXPECT_TRUE(s.showWzdFileWindow && s.offerBackup);
+    EXPECT_TRUE(s.showWzdFileWindow && s.offerBackup && s.closeDocuments);
     EXPECT_FALSE(s.runModal); // exec()
     EXPECT_TRUE(mdlLinks::Security().showUserRecords);
 }

@@ -137,7 +137,7 @@ TEST_P(SessionUserTest, ALostConnectionIsOpenedAgainOrTheUserIsAskedToRestart) {
     EXPECT_TRUE(mdlSystem::CheckLoginElsewhere());
     ASSERT_EQ(box.Count(), 1);
     EXPECT_EQ(box.LastPrompt(),
-              QStringLiteral("因为长时间不动，SQLServer连接自动断开了,请关闭软件之后再重新打开！"));
+              QStringLiteral("因为长时间不动，数据库服务器连接自动断开了,请关闭软件之后再重新打开！"));
     EXPECT_NE(gSession.DbConn, closed); // a new connection was tried
     gSession.DBType = 0;
     gSession.DBSource.clear();
