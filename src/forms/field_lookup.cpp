@@ -42,6 +42,14 @@ void fillBySql(ControlItem& item, vdb::Vollex11Conn* conn, const QString& sql, b
     LoadComboListBySql(*item.cmbBox, conn, sql, QStringLiteral("Name"), reg, remembered);
 }
 
+// The first 50 employees of the groups the user may see; false when that condition cannot be read.
+bool fillEmployees(ControlItem& item) {
+    const QString c = groupCondition(QStringLiteral("Sys_UGroup"));
+    if (c.isEmpty()) return false;
+    fillBySql(item, accountSet(), QStringLiteral("Select Top 50 * From RS_Employee Where ") + c, true);
+    return true;
+}
+
 void fillByCode(ControlItem& item, const QString& code, int context) {
     if (item.cmbBox) LoadFieldList(*item.cmbBox, code, true, context);
 }
@@ -160,9 +168,7 @@ void LoadItemListOnFocus(ControlItems& items, ControlItem& item, int listContext
     } else if (family == QLatin1String("nation")) {
         fillByCode(item, QStringLiteral("nation"), 0);
     } else if (inFamily(family, {"empman", "reqman", "pzempman", "oldempman", "newempman"})) {
-        const QString c = groupCondition(QStringLiteral("Sys_UGroup"));
-        if (c.isEmpty()) return;
-        fillBySql(item, accountSet(), QStringLiteral("Select Top 50 * From RS_Employee Where ") + c, true);
+        if (!fillEmployees(item)) return;
     } else if (inFamily(family, {"customer", "j_corpname"})) {
         const QString c = groupCondition(QStringLiteral("Pub_CusGroup"));
         if (c.isEmpty()) return;
@@ -176,6 +182,14 @@ void LoadItemListOnFocus(ControlItems& items, ControlItem& item, int listContext
         putBack = false;
     } else {
         fillByCode(item, family, listContext);
+        // A field without a list of its own: a person lists the staff, a borrowing unit the
+        // departments, rather than opening empty.
+        if (item.cmbBox->count() == 0) {
+            if (family.endsWith(QLatin1String("man")))
+                fillEmployees(item);
+            else if (family == QLatin1String("jydw"))
+                fillByCode(item, QStringLiteral("department"), 0);
+        }
     }
     item.IsLoadList = true;
     if (putBack) item.SetText(remembered);

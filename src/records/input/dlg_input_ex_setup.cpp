@@ -10,6 +10,7 @@
 #include "core/msg_box.h"
 #include "forms/combo_loaders.h"
 #include "forms/control_items.h"
+#include "forms/field_lookup.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "forms/form_builder.h"
@@ -128,8 +129,13 @@ void dlgInputEx::InitDynamicControl() {
         mCtrlItems->SetRemarkTextBox(this, 3);
         mCtrlItems->SetGrid(this, 3);
         // A date field shown in a text box gets the floating date picker while it has the focus.
-        connect(mCtrlItems.get(), &ControlItems::GotFocus, this,
-                [this](ControlItem* item) { ShowDatePicker(item); });
+        // A list field fills its list when the user first enters it; the kind narrows a few lists.
+        connect(mCtrlItems.get(), &ControlItems::GotFocus, this, [this](ControlItem* item) {
+            if (item && mCtrlItems)
+                vdb::SkipFailure(
+                    [&] { mdlControl::LoadItemListOnFocus(*mCtrlItems, *item, int(mlngGridType)); });
+            ShowDatePicker(item);
+        });
         mdlControl::InitControls(*mCtrlItems, *layout);
         // The field pane takes the size of what was built.
         frameParent->resize(frameParent->childrenRect().bottomRight().x() + 20,
