@@ -47,9 +47,9 @@ void frmOption::setupUi() {
 
     frmOptions = new QGroupBox(QStringLiteral("皮肤选项"), this);
     named(frmOptions, "frmOptions");
-    chkApplyColors = new QCheckBox(QStringLiteral("Apply Colors"), frmOptions);
-    chkApplyMetrics = new QCheckBox(QStringLiteral("Apply Metrics"), frmOptions);
-    chkApplyFrameSkin = new QCheckBox(QStringLiteral("Apply Frame Skin"), frmOptions);
+    chkApplyColors = new QCheckBox(QStringLiteral("应用颜色"), frmOptions);
+    chkApplyMetrics = new QCheckBox(QStringLiteral("应用字体与尺寸"), frmOptions);
+    chkApplyFrameSkin = new QCheckBox(QStringLiteral("应用窗口边框"), frmOptions);
     named(chkApplyColors, "chkApplyColors");
     named(chkApplyMetrics, "chkApplyMetrics");
     named(chkApplyFrameSkin, "chkApplyFrameSkin");
@@ -60,13 +60,15 @@ void frmOption::setupUi() {
     optionsLayout->addWidget(chkApplyMetrics);
     optionsLayout->addWidget(chkApplyFrameSkin);
 
-    frmThemes = new QGroupBox(QStringLiteral("CommandBars 外观"), this);
+    frmThemes = new QGroupBox(QStringLiteral("菜单和工具栏外观"), this);
     named(frmThemes, "frmThemes");
     auto* themes = new QButtonGroup(this);
     auto* themeLayout = new QGridLayout(frmThemes);
-    const char* themeNames[] = {"Office 2000", "Office XP", "Office 2003", "Native WinXP", "Whidbey"};
+    // The themes by their look on this platform (the names of another system's versions would
+    // promise what they do not show).
+    const char16_t* themeNames[] = {u"经典灰", u"简洁", u"渐变", u"系统原生", u"淡蓝"};
     for (int i = 0; i < 5; ++i) {
-        auto* b = new QRadioButton(QString::fromLatin1(themeNames[i]), frmThemes);
+        auto* b = new QRadioButton(QString::fromUtf16(themeNames[i]), frmThemes);
         b->setObjectName(QStringLiteral("optCommandBarTheme%1").arg(i));
         themes->addButton(b, i);
         optCommandBarTheme.push_back(b);
@@ -76,9 +78,9 @@ void frmOption::setupUi() {
             ApplyTheme(i);
         });
     }
-    optBlue = new QRadioButton(QStringLiteral("Blue"), frmThemes);
-    optOlive = new QRadioButton(QStringLiteral("Olive"), frmThemes);
-    optMetallic = new QRadioButton(QStringLiteral("Metallic"), frmThemes);
+    optBlue = new QRadioButton(QStringLiteral("蓝色"), frmThemes);
+    optOlive = new QRadioButton(QStringLiteral("橄榄绿"), frmThemes);
+    optMetallic = new QRadioButton(QStringLiteral("银灰"), frmThemes);
     named(optBlue, "optBlue");
     named(optOlive, "optOlive");
     named(optMetallic, "optMetallic");

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using apptest::AppFolder;
@@ -77,7 +78,14 @@ TEST(Skins, TheSavedSkinIsLoadedOnlyWhenItsSchemeIsThere) {
     frmMain w;
     EXPECT_TRUE(mdlSkin::LoadedSkin().isEmpty());
     EXPECT_EQ(bare.boxes.Count(), 0);
-    EXPECT_FALSE(mdlSkin::EnumerateSkinDirectory(1).empty()); // the system's styles
+    // The system's styles, each by a Chinese name.
+    const std::vector<mdlSkin::SkinInfo> styles = mdlSkin::EnumerateSkinDirectory(1);
+    EXPECT_FALSE(styles.empty());
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const mdlSkin::SkinInfo& s : styles)
+        EXPECT_FALSE(s.displayName.contains(latin)) << s.displayName.toStdString();
+    EXPECT_EQ(mdlSkin::StyleDisplayName(QStringLiteral("Fusion"), 1), QStringLiteral("现代风格"));
+    EXPECT_EQ(mdlSkin::StyleDisplayName(QStringLiteral("Unknown"), 3), QStringLiteral("系统风格3"));
 }
 
 TEST(Skins, TheDialogShowsSavesAndAppliesTheChoices) {
