@@ -477,7 +477,10 @@ void SerialLan(QWidget& window, const QString& key, const QString& caption, bool
             const QString mark = QStringLiteral("[%1]").arg(ownerId);
             for (const LanElement& e : elements) {
                 if (!titles.contains(e.code)) continue;
-                const QString title = titles.value(e.code);
+                QString title = titles.value(e.code);
+                // A title still in its collected "code|caption" form shows its caption: the code
+                // is for whoever edits the tables, not for the user.
+                if (title.startsWith(e.code + u'|')) title = title.mid(e.code.size() + 1);
                 e.set(e.marked && SwitchOn(gSession.LanDebug) ? title + mark : title);
             }
             return;
