@@ -18,6 +18,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// An entry shown by its Chinese name that keeps the setting's own name as its data.
+void addNamed(QComboBox& box, const QString& name) {
+    box.addItem(mdlSkin::SchemeCaption(name), name);
+}
+
+} // namespace
+
 frmOption::frmOption(frmMain* main) : QDialog(main), m_main(main) {
     setupUi();
 }
@@ -174,9 +183,9 @@ void frmOption::Init() {
         lstSkins->setCurrentRow(gSettings.SkinFile);
     chkSaveToolBar->setChecked(gSettings.SkinSaveToolBar == 1);
     cmbFontSize->clear();
-    cmbFontSize->addItems(
-        {QStringLiteral("NormalSize"), QStringLiteral("MiddleSize"), QStringLiteral("LargeSize")});
-    const int at = cmbFontSize->findText(gSettings.SysFontSize);
+    for (const char* size : {"NormalSize", "MiddleSize", "LargeSize"})
+        addNamed(*cmbFontSize, QString::fromLatin1(size));
+    const int at = cmbFontSize->findData(gSettings.SysFontSize);
     cmbFontSize->setCurrentIndex(at >= 0 ? at : 0);
 }
 
@@ -204,8 +213,8 @@ void frmOption::skinChosen() {
 }
 
 void frmOption::AddIniFile(const mdlSkin::ColorScheme& scheme) {
-    if (cboColorScheme->findText(scheme.colorName) < 0) cboColorScheme->addItem(scheme.colorName);
-    if (cboFontSize->findText(scheme.fontSizeName) < 0) cboFontSize->addItem(scheme.fontSizeName);
+    if (cboColorScheme->findData(scheme.colorName) < 0) addNamed(*cboColorScheme, scheme.colorName);
+    if (cboFontSize->findData(scheme.fontSizeName) < 0) addNamed(*cboFontSize, scheme.fontSizeName);
 }
 
 void frmOption::SetColorSystemTheme(int theme) {
@@ -224,14 +233,13 @@ void frmOption::ApplySkinEx() {
         return;
     }
     const int row = lstSkins->currentRow();
-    if (row < 0 || row >= int(m_skins.size()) || cboFontSize->currentText().isEmpty() ||
-        cboColorScheme->currentText().isEmpty())
-        return;
+    const QString fontSize = cboFontSize->currentData().toString();
+    const QString colour = cboColorScheme->currentData().toString();
+    if (row < 0 || row >= int(m_skins.size()) || fontSize.isEmpty() || colour.isEmpty()) return;
     const mdlSkin::SkinInfo& skin = m_skins[size_t(row)];
     QString definition;
     for (const auto& s : skin.schemes)
-        if (s.fontSizeName == cboFontSize->currentText() && s.colorName == cboColorScheme->currentText())
-            definition = s.definition;
+        if (s.fontSizeName == fontSize && s.colorName == colour) definition = s.definition;
     mdlSkin::LoadSkin(definition.isEmpty() ? nullptr : &skin, definition);
     ApplyTheme(gSettings.VisualTheme);
 }
@@ -243,9 +251,10 @@ void frmOption::SaveSysSetting() {
                                                : optSystemSkins->isChecked() ? 1
                                                                              : 2);
     SaveRegSetting(QStringLiteral("SkinFile"), lstSkins->currentRow());
-    SaveRegSetting(QStringLiteral("SkinColor"), cboColorScheme->currentText());
-    SaveRegSetting(QStringLiteral("SkinFontSize"), cboFontSize->currentText());
-    SaveRegSetting(QStringLiteral("SysFontSize"), cmbFontSize->currentText());
+    // The settings keep the schemes' own names; the boxes show them in Chinese.
+    SaveRegSetting(QStringLiteral("SkinColor"), cboColorScheme->currentData().toString());
+    SaveRegSetting(QStringLiteral("SkinFontSize"), cboFontSize->currentData().toString());
+    SaveRegSetting(QStringLiteral("SysFontSize"), cmbFontSize->currentData().toString());
     SaveRegSetting(QStringLiteral("SkinOption0"), chkApplyFrameSkin->isChecked() ? 1 : 0);
     SaveRegSetting(QStringLiteral("SkinOption1"), chkApplyMetrics->isChecked() ? 1 : 0);
     SaveRegSetting(QStringLiteral("SkinOption2"), chkApplyColors->isChecked() ? 1 : 0);
