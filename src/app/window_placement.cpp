@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,7 +105,8 @@ void KeepOnScreen(const QWidget& w, QPoint& framePos, QSize& inner) {
 // A window of its own without a parent is kept above the window it was opened from (the active
 // one, else the main window), and the focus goes back there when it closes.
 void KeepAboveOwner(QWidget& w) {
-    if (!w.isWindow() || w.parentWidget()) return;
+    // The main window owns the others and is owned by none (a splash still showing included).
+    if (!w.isWindow() || w.parentWidget() || qobject_cast<QMainWindow*>(&w)) return;
     QWidget* owner = QApplication::activeWindow();
     if (!owner || owner == &w || !owner->isVisible()) {
         auto* link = mdlLinks::App().mainWindow;

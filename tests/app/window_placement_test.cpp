@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -262,6 +263,13 @@ TEST_P(PlacementTest, AWindowWithoutParentStaysAboveTheWindowItWasOpenedFrom) {
     }
     // The focus goes back to the list, not to whichever window the platform picks.
     EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
+    // A main window belongs to no other window, whatever is active while it loads (the splash).
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    mdlReg::LoadFormPos(main, false, 1000, 1000, 10000, 7000, 2);
+    main.show();
+    ASSERT_TRUE(main.windowHandle());
+    EXPECT_EQ(main.windowHandle()->transientParent(), nullptr);
 }
 
 TEST_P(PlacementTest, CaptionTablesCollectThenApply) {
