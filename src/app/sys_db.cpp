@@ -209,8 +209,13 @@ bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db) {
         log(error);
         return false;
     }
+    // What the upgrade did or left alone is information, not a failure.
+    auto info = [&](const QString& text) {
+        mdlFile::WriteInfoLog("mdlSystem", QStringLiteral("UpgradeDataDb"), conn.DataSource, text);
+    };
+    info(QStringLiteral("%1 的结构已从版本 %2 升级到版本 %3").arg(db).arg(from).arg(schema.version));
     for (const QString& note : notes)
-        log(note);
+        info(note);
     return changed;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
 
@@ -26,6 +27,10 @@ bool InstallQtTranslations() {
     return true;
 }
 
+QLocale ProgramLocale() {
+    return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+}
+
 QIcon AppIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
@@ -34,6 +39,10 @@ QIcon AppIcon() {
 }
 
 void SetUpApplication() {
+    // Chinese whatever the environment says (LANG=C under a virtual display): calendars, dates and
+    // Qt's own texts, and Qt's own dialogs, which carry the translations, in place of the desktop's.
+    QLocale::setDefault(ProgramLocale());
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     InstallQtTranslations();
     QApplication::setWindowIcon(AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("vrequip"));

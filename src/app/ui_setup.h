@@ -3,6 +3,7 @@
 // texts in Simplified Chinese (buttons of standard dialogs, file pickers, context menus of text
 // boxes) and the program's icon.
 #include <QIcon>
+#include <QLocale>
 #include <QString>
 
 class QWidget;
@@ -13,10 +14,14 @@ namespace mdlUiSetup {
 // are missing (the standard texts then stay English; the failure is logged).
 bool InstallQtTranslations();
 
+// The program's language and country: Simplified Chinese, China.
+QLocale ProgramLocale();
+
 // The program's icon at the sizes a window frame, a task bar and a launcher ask for.
 QIcon AppIcon();
 
-// The translations, the window icon of every window and the desktop entry's name.
+// The program's locale as every window's default, Qt's own dialogs, the translations, the window
+// icon of every window and the desktop entry's name.
 void SetUpApplication();
 
 } // namespace mdlUiSetup

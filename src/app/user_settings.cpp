@@ -130,7 +130,7 @@ void LoadSysSetting() {
         f.EnsureFolder(*w.field);
     }
 
-    const QString logFolder = mdlApp::PathJoin(appPath, QStringLiteral("Log"));
+    const QString logFolder = mdlFile::LogFolder(); // where the two logs are written
     f.EnsureFolder(logFolder);
     f.Text(s.DftPathLog, QStringLiteral("DftPathLog"), logFolder);
     f.Text(s.DftPathRpt, QStringLiteral("DftPathRpt"), mdlApp::PathJoin(appPath, QStringLiteral("Report")));

@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,7 +105,8 @@ void KeepOnScreen(const QWidget& w, QPoint& framePos, QSize& inner) {
 // A window of its own without a parent is kept above the window it was opened from (the active
 // one, else the main window), and the focus goes back there when it closes.
 void KeepAboveOwner(QWidget& w) {
-    if (!w.isWindow() || w.parentWidget()) return;
+    // The main window owns the others and is owned by none (a splash still showing included).
+    if (!w.isWindow() || w.parentWidget() || qobject_cast<QMainWindow*>(&w)) return;
     QWidget* owner = QApplication::activeWindow();
     if (!owner || owner == &w || !owner->isVisible()) {
         auto* link = mdlLinks::App().mainWindow;
@@ -477,7 +479,10 @@ void SerialLan(QWidget& window, const QString& key, const QString& caption, bool
             const QString mark = QStringLiteral("[%1]").arg(ownerId);
             for (const LanElement& e : elements) {
                 if (!titles.contains(e.code)) continue;
-                const QString title = titles.value(e.code);
+                QString title = titles.value(e.code);
+                // A title still in its collected "code|caption" form shows its caption: the code
+                // is for whoever edits the tables, not for the user.
+                if (title.startsWith(e.code + u'|')) title = title.mid(e.code.size() + 1);
                 e.set(e.marked && SwitchOn(gSession.LanDebug) ? title + mark : title);
             }
             return;

@@ -69,6 +69,10 @@ void SetAppPath(const QString& path) {
     pathOverride() = path;
 }
 
+bool HasAppPathOverride() {
+    return !pathOverride().isEmpty();
+}
+
 QString PathJoin(std::initializer_list<QString> parts) {
     QString out;
     bool first = true;

@@ -19,6 +19,8 @@ QString VersionText();
 QString AppPath();
 // An empty path goes back to the executable's folder.
 void SetAppPath(const QString& path);
+// True while SetAppPath has named a folder (tests that keep a program folder of their own).
+bool HasAppPathOverride();
 
 // Joins path parts with "/", one separator between parts. Backslashes in the parts after the
 // first count as separators, so "\Log\" and "Log/" join alike.

@@ -44,10 +44,16 @@ bool appendLine(const QString& path, const QString& line) {
 }
 
 QString logPath(const char* fileName) {
-    return mdlApp::PathJoin({mdlApp::AppPath(), QStringLiteral("Log"), QString::fromLatin1(fileName)});
+    return mdlApp::PathJoin({LogFolder(), QString::fromLatin1(fileName)});
 }
 
 } // namespace
+
+QString LogFolder() {
+    const QString elsewhere = qEnvironmentVariable("VR_LOG_DIR");
+    if (!elsewhere.isEmpty() && !mdlApp::HasAppPathOverride()) return elsewhere;
+    return mdlApp::PathJoin({mdlApp::AppPath(), QStringLiteral("Log")});
+}
 
 LogSource::LogSource(const QObject* object) : m_isObject(true) {
     if (object) m_text = bareTypeName(object->metaObject()->className());

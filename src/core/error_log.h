@@ -1,6 +1,9 @@
 #pragma once
 // The program's plain-text logs in the Log folder of the program folder: the error log
-// ErrorOper.log and the information log LogInfo.log, plus a one-line text-file writer.
+// ErrorOper.log and the information log LogInfo.log, plus a one-line text-file writer. The
+// environment variable VR_LOG_DIR names another folder for the logs of the program folder (an
+// installation folder users may not write to; every test program, so that tests never write
+// into the program's own Log); a program folder set with mdlApp::SetAppPath keeps its own Log.
 #include <QString>
 #include <cstddef>
 
@@ -38,6 +41,8 @@ void WriteErrorLog(const LogSource& source, const QString& procedure, const QStr
 // The same line to LogInfo.log. Only the file writing is guarded here.
 void WriteInfoLog(const LogSource& source, const QString& procedure, const QString& context,
                   const QString& message);
+// The folder the two logs go to: VR_LOG_DIR, else the program folder's Log.
+QString LogFolder();
 // Writes the text and CR LF in code page 936, appending or replacing the file. True when written.
 bool WriteTextFile(const QString& text, const QString& filePath, bool append) noexcept;
 

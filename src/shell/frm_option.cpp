@@ -18,6 +18,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// An entry shown by its Chinese name that keeps the setting's own name as its data.
+void addNamed(QComboBox& box, const QString& name) {
+    box.addItem(mdlSkin::SchemeCaption(name), name);
+}
+
+} // namespace
+
 frmOption::frmOption(frmMain* main) : QDialog(main), m_main(main) {
     setupUi();
 }
@@ -47,9 +56,9 @@ void frmOption::setupUi() {
 
     frmOptions = new QGroupBox(QStringLiteral("皮肤选项"), this);
     named(frmOptions, "frmOptions");
-    chkApplyColors = new QCheckBox(QStringLiteral("Apply Colors"), frmOptions);
-    chkApplyMetrics = new QCheckBox(QStringLiteral("Apply Metrics"), frmOptions);
-    chkApplyFrameSkin = new QCheckBox(QStringLiteral("Apply Frame Skin"), frmOptions);
+    chkApplyColors = new QCheckBox(QStringLiteral("应用颜色"), frmOptions);
+    chkApplyMetrics = new QCheckBox(QStringLiteral("应用字体与尺寸"), frmOptions);
+    chkApplyFrameSkin = new QCheckBox(QStringLiteral("应用窗口边框"), frmOptions);
     named(chkApplyColors, "chkApplyColors");
     named(chkApplyMetrics, "chkApplyMetrics");
     named(chkApplyFrameSkin, "chkApplyFrameSkin");
@@ -60,13 +69,15 @@ void frmOption::setupUi() {
     optionsLayout->addWidget(chkApplyMetrics);
     optionsLayout->addWidget(chkApplyFrameSkin);
 
-    frmThemes = new QGroupBox(QStringLiteral("CommandBars 外观"), this);
+    frmThemes = new QGroupBox(QStringLiteral("菜单和工具栏外观"), this);
     named(frmThemes, "frmThemes");
     auto* themes = new QButtonGroup(this);
     auto* themeLayout = new QGridLayout(frmThemes);
-    const char* themeNames[] = {"Office 2000", "Office XP", "Office 2003", "Native WinXP", "Whidbey"};
+    // The themes by their look on this platform (the names of another system's versions would
+    // promise what they do not show).
+    const char16_t* themeNames[] = {u"经典灰", u"简洁", u"渐变", u"系统原生", u"淡蓝"};
     for (int i = 0; i < 5; ++i) {
-        auto* b = new QRadioButton(QString::fromLatin1(themeNames[i]), frmThemes);
+        auto* b = new QRadioButton(QString::fromUtf16(themeNames[i]), frmThemes);
         b->setObjectName(QStringLiteral("optCommandBarTheme%1").arg(i));
         themes->addButton(b, i);
         optCommandBarTheme.push_back(b);
@@ -76,9 +87,9 @@ void frmOption::setupUi() {
             ApplyTheme(i);
         });
     }
-    optBlue = new QRadioButton(QStringLiteral("Blue"), frmThemes);
-    optOlive = new QRadioButton(QStringLiteral("Olive"), frmThemes);
-    optMetallic = new QRadioButton(QStringLiteral("Metallic"), frmThemes);
+    optBlue = new QRadioButton(QStringLiteral("蓝色"), frmThemes);
+    optOlive = new QRadioButton(QStringLiteral("橄榄绿"), frmThemes);
+    optMetallic = new QRadioButton(QStringLiteral("银灰"), frmThemes);
     named(optBlue, "optBlue");
     named(optOlive, "optOlive");
     named(optMetallic, "optMetallic");
@@ -172,9 +183,9 @@ void frmOption::Init() {
         lstSkins->setCurrentRow(gSettings.SkinFile);
     chkSaveToolBar->setChecked(gSettings.SkinSaveToolBar == 1);
     cmbFontSize->clear();
-    cmbFontSize->addItems(
-        {QStringLiteral("NormalSize"), QStringLiteral("MiddleSize"), QStringLiteral("LargeSize")});
-    const int at = cmbFontSize->findText(gSettings.SysFontSize);
+    for (const char* size : {"NormalSize", "MiddleSize", "LargeSize"})
+        addNamed(*cmbFontSize, QString::fromLatin1(size));
+    const int at = cmbFontSize->findData(gSettings.SysFontSize);
     cmbFontSize->setCurrentIndex(at >= 0 ? at : 0);
 }
 
@@ -202,8 +213,8 @@ void frmOption::skinChosen() {
 }
 
 void frmOption::AddIniFile(const mdlSkin::ColorScheme& scheme) {
-    if (cboColorScheme->findText(scheme.colorName) < 0) cboColorScheme->addItem(scheme.colorName);
-    if (cboFontSize->findText(scheme.fontSizeName) < 0) cboFontSize->addItem(scheme.fontSizeName);
+    if (cboColorScheme->findData(scheme.colorName) < 0) addNamed(*cboColorScheme, scheme.colorName);
+    if (cboFontSize->findData(scheme.fontSizeName) < 0) addNamed(*cboFontSize, scheme.fontSizeName);
 }
 
 void frmOption::SetColorSystemTheme(int theme) {
@@ -222,14 +233,13 @@ void frmOption::ApplySkinEx() {
         return;
     }
     const int row = lstSkins->currentRow();
-    if (row < 0 || row >= int(m_skins.size()) || cboFontSize->currentText().isEmpty() ||
-        cboColorScheme->currentText().isEmpty())
-        return;
+    const QString fontSize = cboFontSize->currentData().toString();
+    const QString colour = cboColorScheme->currentData().toString();
+    if (row < 0 || row >= int(m_skins.size()) || fontSize.isEmpty() || colour.isEmpty()) return;
     const mdlSkin::SkinInfo& skin = m_skins[size_t(row)];
     QString definition;
     for (const auto& s : skin.schemes)
-        if (s.fontSizeName == cboFontSize->currentText() && s.colorName == cboColorScheme->currentText())
-            definition = s.definition;
+        if (s.fontSizeName == fontSize && s.colorName == colour) definition = s.definition;
     mdlSkin::LoadSkin(definition.isEmpty() ? nullptr : &skin, definition);
     ApplyTheme(gSettings.VisualTheme);
 }
@@ -241,9 +251,10 @@ void frmOption::SaveSysSetting() {
                                                : optSystemSkins->isChecked() ? 1
                                                                              : 2);
     SaveRegSetting(QStringLiteral("SkinFile"), lstSkins->currentRow());
-    SaveRegSetting(QStringLiteral("SkinColor"), cboColorScheme->currentText());
-    SaveRegSetting(QStringLiteral("SkinFontSize"), cboFontSize->currentText());
-    SaveRegSetting(QStringLiteral("SysFontSize"), cmbFontSize->currentText());
+    // The settings keep the schemes' own names; the boxes show them in Chinese.
+    SaveRegSetting(QStringLiteral("SkinColor"), cboColorScheme->currentData().toString());
+    SaveRegSetting(QStringLiteral("SkinFontSize"), cboFontSize->currentData().toString());
+    SaveRegSetting(QStringLiteral("SysFontSize"), cmbFontSize->currentData().toString());
     SaveRegSetting(QStringLiteral("SkinOption0"), chkApplyFrameSkin->isChecked() ? 1 : 0);
     SaveRegSetting(QStringLiteral("SkinOption1"), chkApplyMetrics->isChecked() ? 1 : 0);
     SaveRegSetting(QStringLiteral("SkinOption2"), chkApplyColors->isChecked() ? 1 : 0);

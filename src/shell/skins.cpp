@@ -90,6 +90,27 @@ QPalette paletteFor(const QColor& accent) {
 
 } // namespace
 
+QString SchemeCaption(const QString& name) {
+    static const std::pair<const char*, const char16_t*> names[] = {
+        {"Blue", u"蓝色"},       {"Olive", u"橄榄绿"},     {"Metallic", u"银灰"},  {"Silver", u"银色"},
+        {"Black", u"黑色"},      {"NormalSize", u"正常"},  {"MiddleSize", u"中等"}, {"LargeSize", u"大号"},
+    };
+    for (const auto& [key, caption] : names)
+        if (name == QLatin1String(key)) return QString::fromUtf16(caption);
+    return name;
+}
+
+QString StyleDisplayName(const QString& key, int position) {
+    static const std::pair<const char*, const char16_t*> names[] = {
+        {"fusion", u"现代风格"},   {"windows", u"经典风格"}, {"windowsvista", u"视窗风格"},
+        {"macos", u"苹果风格"},    {"gtk", u"桌面风格"},     {"gtk2", u"桌面风格"},
+        {"breeze", u"微风风格"},   {"oxygen", u"氧气风格"},
+    };
+    for (const auto& [style, name] : names)
+        if (key.compare(QLatin1String(style), Qt::CaseInsensitive) == 0) return QString::fromUtf16(name);
+    return QStringLiteral("系统风格%1").arg(position);
+}
+
 std::vector<SkinInfo> EnumerateSkinDirectory(int skinType) {
     std::vector<SkinInfo> list;
     if (skinType == 0) {
@@ -101,8 +122,9 @@ std::vector<SkinInfo> EnumerateSkinDirectory(int skinType) {
                 {fi.completeBaseName(), fi.absoluteFilePath(), schemesOf(QString::fromUtf8(f.readAll()))});
         }
     } else if (skinType == 1) {
+        int n = 0;
         for (const QString& key : QStyleFactory::keys())
-            list.push_back({key, kStylePrefix + key, standardSchemes()});
+            list.push_back({StyleDisplayName(key, ++n), kStylePrefix + key, standardSchemes()});
     }
     return list;
 }

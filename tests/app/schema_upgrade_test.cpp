@@ -1,6 +1,7 @@
 // An account set or configuration database made by the build before schema versions is brought up
 // to the shipped schema when it is opened, in one transaction, keeping its rows; a second opening
 // changes nothing.
+#include "platform/vb/codepage.h"
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "core/app_info.h"
@@ -105,6 +106,14 @@ TEST_P(SchemaUpgradeTest, AnAccountSetOfTheEarlierBuildGainsTheSchemaAndKeepsIts
     // A second opening finds the version current and changes nothing.
     EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 1);
+    // The upgrade is written to the information log, once; nothing went wrong, so nothing to the
+    // error log.
+    QFile info(QDir(programDir.path()).filePath(QStringLiteral("Log/LogInfo.log")));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QString lines = vb::FromCP936(info.readAll());
+    EXPECT_EQ(lines.count(QStringLiteral("UpgradeDataDb")), 1) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("tmpvr 的结构已从版本 0 升级到版本"))) << lines.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(programDir.path()).filePath(QStringLiteral("Log/ErrorOper.log"))));
 }
 
 TEST_P(SchemaUpgradeTest, AConfigurationDatabaseOfTheEarlierBuildIsUpgradedAtStartUp) {

@@ -3,6 +3,10 @@
 #include "app/ui_setup.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -43,4 +47,22 @@ TEST(UiSetup, TheProgramHasAnIconOfItsOwn) {
     QDialog d;
     EXPECT_FALSE(d.windowIcon().isNull());
     EXPECT_EQ(d.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+}
+
+// Started with LANG=C (a virtual display, a service): the calendars, dates and Qt's own dialogs
+// still speak Chinese.
+TEST(UiSetup, CalendarsAndFileDialogsSpeakChineseWhateverTheEnvironment) {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    mdlUiSetup::SetUpApplication();
+    EXPECT_EQ(QLocale().name(), QStringLiteral("zh_CN"));
+    QCalendarWidget calendar;
+    EXPECT_EQ(calendar.locale().monthName(5), QStringLiteral("五月"));
+    EXPECT_EQ(calendar.locale().dayName(1), QStringLiteral("星期一"));
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+    QFileDialog dialog;
+    auto* nameLabel = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_TRUE(nameLabel);
+    EXPECT_TRUE(nameLabel->text().contains(QStringLiteral("文件"))) << nameLabel->text().toStdString();
+    QLocale::setDefault(before);
 }

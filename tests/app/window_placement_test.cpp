@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -262,6 +263,13 @@ TEST_P(PlacementTest, AWindowWithoutParentStaysAboveTheWindowItWasOpenedFrom) {
     }
     // The focus goes back to the list, not to whichever window the platform picks.
     EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
+    // A main window belongs to no other window, whatever is active while it loads (the splash).
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    mdlReg::LoadFormPos(main, false, 1000, 1000, 10000, 7000, 2);
+    main.show();
+    ASSERT_TRUE(main.windowHandle());
+    EXPECT_EQ(main.windowHandle()->transientParent(), nullptr);
 }
 
 TEST_P(PlacementTest, CaptionTablesCollectThenApply) {
@@ -351,6 +359,8 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     QListWidget list;
     auto* item = new QListWidgetItem(QStringLiteral("采购单"), &list);
     item->setData(vb::kListKeyRole, QStringLiteral("1801K"));
+    auto* untitled = new QListWidgetItem(QStringLiteral("销售单"), &list);
+    untitled->setData(vb::kListKeyRole, QStringLiteral("1802K"));
 
     gSession.LanKind = 1;
     gSession.LanDebug = 1;
@@ -373,7 +383,8 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     // Menu items before their button; separators, unkeyed buttons and unkeyed nodes get no row.
     EXPECT_EQ(titles(), (QStringList{"ToolBar/Add/增加/Add", "ToolBar/PrintPre/预览/PrintPre",
                                      "ToolBar/Print/打印/Print", "AnlyList/1K/报表/1K", "AnlyList/5K/日报/5K",
-                                     "lstView3/1801K/采购单/1801K|采购单", "grdMain12/Code/编号/Code"}));
+                                     "lstView3/1801K/采购单/1801K|采购单", "lstView3/1802K/销售单/1802K|销售单",
+                                     "grdMain12/Code/编号/Code"}));
 
     // Applied: toolbars plain, tree nodes and list items marked with the owner's number while
     // captions are still being collected.
@@ -400,11 +411,13 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     EXPECT_EQ(unkeyed->text(), QStringLiteral("无键"));
     EXPECT_EQ(top->text(0), QStringLiteral("Reports[%1]").arg(treeOwner));
     EXPECT_EQ(item->text(), QStringLiteral("Orders[%1]").arg(listOwner));
+    // A title left in its "code|caption" form shows the caption, never the pair.
+    EXPECT_EQ(untitled->text(), QStringLiteral("销售单[%1]").arg(listOwner));
     gSession.LanDebug = 0;
     mdlReg::ApplyFormLan(tree, QStringLiteral("AnlyList"), QStringLiteral("报表"));
     EXPECT_EQ(top->text(0), QStringLiteral("Reports"));
     EXPECT_EQ(child->text(0), QStringLiteral("5K"));
-    EXPECT_EQ(titles().size(), 7);
+    EXPECT_EQ(titles().size(), 8);
     gSession.LanKind = 0;
     gDbLan.reset();
 }

@@ -3,6 +3,7 @@
 #include "core/error_log.h"
 #include "platform/vb/vb_error.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -209,3 +210,21 @@ TEST(AppInfo, TitleVersionAndPaths) {
 } // namespace
 
 #include "error_log_test.moc"
+
+// A test program's lines never land in the build's own Log: they go to the folder of the run.
+TEST(ProgramLog, TestsWriteOutsideTheProgramsOwnLogFolder) {
+    mdlApp::SetAppPath(QString());
+    const QString own = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Log"));
+    ASSERT_NE(QDir(mdlFile::LogFolder()).absolutePath(), QDir(own).absolutePath());
+    const QString mark = QStringLiteral("probe-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    mdlFile::WriteErrorLog("mdlTest", QStringLiteral("Probe"), mark, QStringLiteral("m"));
+    mdlFile::WriteInfoLog("mdlTest", QStringLiteral("Probe"), mark, QStringLiteral("m"));
+    for (const char* name : {"ErrorOper.log", "LogInfo.log"}) {
+        SCOPED_TRACE(name);
+        QFile written(QDir(mdlFile::LogFolder()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains(mark.toLatin1()));
+        QFile mine(QDir(own).filePath(QString::fromLatin1(name)));
+        if (mine.open(QIODevice::ReadOnly)) EXPECT_FALSE(mine.readAll().contains(mark.toLatin1()));
+    }
+}

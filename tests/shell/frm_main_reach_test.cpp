@@ -4,6 +4,8 @@
 #include "shell_fixture.h"
 
 #include "app/session.h"
+#include "app/window_placement.h"
+#include "core/settings_store.h"
 #include "data/dlg_type_set.h"
 #include "shell/cmd_centre.h"
 #include "shell/shell_links.h"
@@ -175,6 +177,29 @@ TEST_P(MainReachTest, TheMainWindowsCommandsOpenTheirWindowsThroughTheOpeners) {
         ASSERT_EQ(folder->boxes.Count(), 1);
         EXPECT_EQ(folder->boxes.LastPrompt(), QString::fromUtf8(m.message));
     }
+}
+
+// The first start has no stored place: the main window opens maximised; closed in its normal
+// state, it comes back as it was left. Placement is in the configuration database's table then, as
+// start-up hands it over before the main window loads.
+TEST_P(MainReachTest, TheMainWindowStartsMaximisedThenAsItWasLeft) {
+    mdlReg::SetRegDB(gDbSys);
+    {
+        frmMain w;
+        w.show();
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        w.showNormal();
+        w.setGeometry(40, 50, 700, 450);
+        folder->boxes.Queue({vbOK});
+        ASSERT_TRUE(w.close());
+    }
+    {
+        frmMain again;
+        again.show();
+        EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(again.size(), QSize(700, 450));
+    }
+    mdlReg::SetRegDB(nullptr);
 }
 
 } // namespace

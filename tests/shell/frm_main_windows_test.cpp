@@ -171,3 +171,4 @@ TEST(FrmMainWindows, RemindersComeAtTheirMinutes) {
     }
     EXPECT_EQ(folder.boxes.Count(), 0); // and no web page or message of its own
 }
+

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using apptest::AppFolder;
@@ -77,7 +78,14 @@ TEST(Skins, TheSavedSkinIsLoadedOnlyWhenItsSchemeIsThere) {
     frmMain w;
     EXPECT_TRUE(mdlSkin::LoadedSkin().isEmpty());
     EXPECT_EQ(bare.boxes.Count(), 0);
-    EXPECT_FALSE(mdlSkin::EnumerateSkinDirectory(1).empty()); // the system's styles
+    // The system's styles, each by a Chinese name.
+    const std::vector<mdlSkin::SkinInfo> styles = mdlSkin::EnumerateSkinDirectory(1);
+    EXPECT_FALSE(styles.empty());
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const mdlSkin::SkinInfo& s : styles)
+        EXPECT_FALSE(s.displayName.contains(latin)) << s.displayName.toStdString();
+    EXPECT_EQ(mdlSkin::StyleDisplayName(QStringLiteral("Fusion"), 1), QStringLiteral("现代风格"));
+    EXPECT_EQ(mdlSkin::StyleDisplayName(QStringLiteral("Unknown"), 3), QStringLiteral("系统风格3"));
 }
 
 TEST(Skins, TheDialogShowsSavesAndAppliesTheChoices) {
@@ -98,10 +106,12 @@ TEST(Skins, TheDialogShowsSavesAndAppliesTheChoices) {
     EXPECT_EQ(dlg->lstSkins->count(), 2);
     EXPECT_EQ(dlg->lstSkins->currentRow(), 0);
     // The first scheme's names are shown, not the saved ones.
-    EXPECT_EQ(dlg->cboColorScheme->currentText(), QStringLiteral("Blue"));
+    EXPECT_EQ(dlg->cboColorScheme->currentData().toString(), QStringLiteral("Blue"));
+    EXPECT_EQ(dlg->cboColorScheme->currentText(), QStringLiteral("蓝色")); // shown in Chinese
     EXPECT_EQ(dlg->cboColorScheme->count(), 2);
     EXPECT_EQ(dlg->cboFontSize->count(), 2);
-    EXPECT_EQ(dlg->cmbFontSize->currentText(), QStringLiteral("MiddleSize"));
+    EXPECT_EQ(dlg->cmbFontSize->currentData().toString(), QStringLiteral("MiddleSize"));
+    EXPECT_EQ(dlg->cmbFontSize->currentText(), QStringLiteral("中等"));
     EXPECT_TRUE(dlg->optCommandBarTheme[2]->isChecked());
     EXPECT_EQ(w.menuBar()->styleSheet(), mdlSkin::CommandBarsStyleSheet(2, 6));
 

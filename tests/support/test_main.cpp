@@ -8,8 +8,16 @@ using TestApp = QApplication;
 using TestApp = QCoreApplication;
 #endif
 
+#include <QDir>
+#include <QTemporaryDir>
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // The logs of the program folder go to a folder of this run: tests never write into the
+    // build's own Log. Tests with a program folder of their own keep theirs.
+    QTemporaryDir logs;
+    if (logs.isValid() && QDir(logs.path()).mkdir(QStringLiteral("Log")))
+        qputenv("VR_LOG_DIR", QDir(logs.path()).filePath(QStringLiteral("Log")).toLocal8Bit());
     TestApp app(argc, argv);
     return RUN_ALL_TESTS();
 }
