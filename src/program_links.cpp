@@ -35,6 +35,7 @@
 #include "shell/frm_main.h"
 #include "shell/shell_links.h"
 
+#include <QApplication>
 #include <QMdiArea>
 
 void InstallProgramLinks() {
@@ -102,12 +103,15 @@ void InstallProgramLinks() {
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;
     accounts.offerBackup = [] { mdlSystem::ShowBackRestore(0, 1); };
     accounts.closeDocuments = [] {
-        auto* main = dynamic_cast<frmMain*>(mdlLinks::App().mainWindow);
-        if (!main) return true;
-        for (QMdiArea* area : main->findChildren<QMdiArea*>()) {
-            area->closeAllSubWindows();
-            if (!area->subWindowList().isEmpty()) return false;
-        }
+        if (auto* main = dynamic_cast<frmMain*>(mdlLinks::App().mainWindow))
+            for (QMdiArea* area : main->findChildren<QMdiArea*>()) {
+                area->closeAllSubWindows();
+                if (!area->subWindowList().isEmpty()) return false;
+            }
+        // Lists opened beside the main window read the account set too.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* doc = dynamic_cast<frmDocument*>(w); doc && doc->isVisible() && !doc->close())
+                return false;
         return true;
     };
 }

@@ -12,9 +12,9 @@
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
+#include "core/file_paths.h"
 #include "core/machine_identity.h"
 #include "core/msg_box.h"
-#include "core/file_paths.h"
 #include "platform/db/schema_def.h"
 #include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
@@ -106,9 +106,10 @@ std::optional<DbListRow> createServer(const QString& listTitle, int counter) {
     const QString server = serverAddress();
     if (!(server == QLatin1String("127.0.0.1") || server.isEmpty() || server == QLatin1String(".") ||
           server == gSession.LocalIP)) {
-        MsgBox(QStringLiteral("只能在安装PostgreSQL数据库服务器的机器上创建帐套，不能在客户端机器创建帐套！") +
-                   addressNote(server, QStringLiteral("创建")),
-               vbExclamation);
+        MsgBox(
+            QStringLiteral("只能在安装PostgreSQL数据库服务器的机器上创建帐套，不能在客户端机器创建帐套！") +
+                addressNote(server, QStringLiteral("创建")),
+            vbExclamation);
         return std::nullopt;
     }
     QString code;
@@ -223,11 +224,10 @@ bool deleteRow(const DbListRow& row) {
         if (server == QLatin1String("127.0.0.1") || (!server.isEmpty() && server == gSession.LocalIP)) {
             notice = QStringLiteral("只能在安装PostgreSQL数据库服务器的机器上删除帐套，") + notice;
         } else {
-            MsgBox(
-                QStringLiteral(
-                    "只能在安装PostgreSQL数据库服务器的机器上删除帐套，在删除帐套前，请先备份该帐套，然后再删除该帐套") +
-                    addressNote(server, QStringLiteral("删除")),
-                vbExclamation);
+            MsgBox(QStringLiteral("只能在安装PostgreSQL数据库服务器的机器上删除帐套，在删除帐套前，请先备份该"
+                                  "帐套，然后再删除该帐套") +
+                       addressNote(server, QStringLiteral("删除")),
+                   vbExclamation);
             return false;
         }
     }

@@ -61,6 +61,17 @@ QString verifyDatabase(Vollex11Conn& c) {
     return QString();
 }
 
+// The reason a user reads: the server tools' own lines, without the statements and context the
+// server quotes with them (the whole text goes to the log).
+QString reasonForUser(const QString& error) {
+    const QStringList lines = error.split(QLatin1Char('\n'));
+    QStringList kept;
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("pg_restore:")) || line.startsWith(QLatin1String("pg_dump:")))
+            kept << line.trimmed();
+    return kept.isEmpty() ? lines.value(0).trimmed() : kept.join(QLatin1Char('\n'));
+}
+
 void dropDatabase(Vollex11Conn& server, const QString& name) {
     if (!server.DropDatabase(name))
         mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBRestoreDatabase"), name, server.LastError());
@@ -199,7 +210,7 @@ QString DBBackupDatabase(const QString& backupFile, const QString& database, Vol
                                            : BackupDbFile(conn.DataSource, backupFile);
     if (!error.isEmpty())
         mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBBackupDatabase"), error, error);
-    return error;
+    return reasonForUser(error);
 }
 
 QString DBRestoreDatabase(const QString& backupFile, const QString& database, const QString&, int,
@@ -209,7 +220,7 @@ QString DBRestoreDatabase(const QString& backupFile, const QString& database, co
     if (!error.isEmpty() && error != QStringLiteral("数据库已经存在!"))
         mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBRestoreDatabase"),
                                backupFile + QStringLiteral(" -> ") + database, error);
-    return error;
+    return reasonForUser(error);
 }
 
 void ShowBackRestore(int operType, int modal) {

@@ -20,7 +20,8 @@ void ShowBackRestore(int operType, int modal);
 // Backs up one database to a file: on a server with the server's dump tool, for a file database
 // (conn.DBType 0) a copy of conn's file. The file is written whole or left as it was. append is
 // accepted for the callers' sake: a dump file holds one backup, so the file is always replaced.
-// Returns the empty text on success, otherwise why it failed.
+// Returns the empty text on success, otherwise why it failed (without the statements a server tool
+// quotes; those go to the log only).
 QString DBBackupDatabase(const QString& backupFile, const QString& database, vdb::Vollex11Conn& conn,
                          bool append = false);
 

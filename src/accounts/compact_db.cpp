@@ -11,7 +11,8 @@ namespace mdlSystem {
 bool CompactDatabase(std::shared_ptr<vdb::Vollex11Conn>& conn) {
     // A list left open would keep reading a file that is rewritten under it, on a closed connection.
     if (!CloseAccountSetWindows()) {
-        MsgBox(QStringLiteral("还有窗口未关闭，无法压缩，请先保存并关闭所有窗口再压缩数据库！"), vbExclamation);
+        MsgBox(QStringLiteral("还有窗口未关闭，无法压缩，请先保存并关闭所有窗口再压缩数据库！"),
+               vbExclamation);
         return false;
     }
     Vollex11Compact compactor;

@@ -51,11 +51,15 @@ void dlgBackRestore::setupUi() {
         w->setObjectName(QLatin1String(name));
         return w;
     };
-    lblMsg = named(new QLabel(QStringLiteral("注意：网络版的备份恢复由本机的PostgreSQL工具完成，备份文件保存在本机"), this),
-                   "lblMsg");
+    lblMsg = named(
+        new QLabel(QStringLiteral("注意：网络版的备份恢复由本机的PostgreSQL工具完成，备份文件保存在本机"),
+                   this),
+        "lblMsg");
     fraDbType = named(new QGroupBox(QStringLiteral("数据库类别："), this), "fraDbType");
-    optDbType = {named(new QRadioButton(QStringLiteral("&1.单机版数据文件(SQLite)"), fraDbType), "optDbType_0"),
-                 named(new QRadioButton(QStringLiteral("&2.网络版数据库服务器(PostgreSQL)"), fraDbType), "optDbType_1")};
+    optDbType = {
+        named(new QRadioButton(QStringLiteral("&1.单机版数据文件(SQLite)"), fraDbType), "optDbType_0"),
+        named(new QRadioButton(QStringLiteral("&2.网络版数据库服务器(PostgreSQL)"), fraDbType),
+              "optDbType_1")};
     Label3 = named(new QLabel(QStringLiteral("数据库："), this), "Label3");
     cmbDB = named(new QComboBox(this), "cmbDB");
     Label1 = named(new QLabel(QStringLiteral("备份库："), this), "Label1");

@@ -125,10 +125,11 @@ void frmLoginDB::cmdTest_Click() {
         conn.DataSource = txtServer->text();
         conn.Database = QStringLiteral("master");
         if (!conn.Open()) {
-            MsgBox(QStringLiteral(
-                       "连接服务器错误，请确定PostgreSQL数据库服务器是否开启以及网络连接是否正确!错误信息：") +
-                       conn.LastError(),
-                   vbExclamation, mdlApp::AppTitle());
+            MsgBox(
+                QStringLiteral(
+                    "连接服务器错误，请确定PostgreSQL数据库服务器是否开启以及网络连接是否正确!错误信息：") +
+                    conn.LastError(),
+                vbExclamation, mdlApp::AppTitle());
         } else if (conn.IsExistDB(txtDBName->text().trimmed())) {
             MsgBox(QStringLiteral("连接服务器和数据库成功!"), vbInformation, mdlApp::AppTitle());
         } else {

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSet>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -167,6 +168,7 @@ void dlgPerm::setupUi() {
         bool showCode = false;
         QString condition;
         mdlIndex::LoadIndex(treeRole, *conn(), node, 0, showCode, QString(), condition);
+        dropTwinNodes(node);
     });
     connect(treeRpt, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
         // Children follow a node; a checked node checks its ancestors, a cleared one leaves them.
@@ -253,7 +255,9 @@ void dlgPerm::Form_Load() {
             bool showCode = false;
             QString condition;
             mdlIndex::LoadIndex(treeRole, *conn(), nullptr, 0, showCode, gSoftParm.RoleStrIndex, condition);
-            mdlIndex::ExpandNode(treeRole);
+            // Every folder opens with its functions (the expand handler loads them).
+            for (int i = 0; i < treeRole->topLevelItemCount(); ++i)
+                treeRole->topLevelItem(i)->setExpanded(true);
         }
         QSignalBlocker block(treeRpt);
         if (mlngGroupSet == 1) {
@@ -322,6 +326,20 @@ void dlgPerm::chkUserPermGorup_Click() {
 void dlgPerm::clearGrid() {
     grdPage->SetRows(grdPage->FixedRows());
     m_rows.clear();
+    m_rowOfName.clear();
+}
+
+void dlgPerm::dropTwinNodes(QTreeWidgetItem* parent) {
+    QSet<QString> seen;
+    for (int i = 0; i < parent->childCount();) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (seen.contains(child->text(0))) {
+            delete parent->takeChild(i);
+            continue;
+        }
+        seen.insert(child->text(0));
+        ++i;
+    }
 }
 
 void dlgPerm::grdPage_AfterEdit(int row, int col) {

@@ -7,6 +7,7 @@
 #include "security/perm_cache.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -98,9 +99,18 @@ private:
     vdb::Vollex11Conn* conn() const;
     QString userTable() const;
 
+    // Removes the children of parent that repeat an earlier sibling's name: one function is one
+    // node, whatever number of commands (menu and navigation) carry it.
+    void dropTwinNodes(QTreeWidgetItem* parent);
+
     bool m_loaded = false;
-    // Row r of the grid (from row 2) holds m_rows[r - 2].
-    std::vector<clsPerm> m_rows;
+    // Whether a function node was clicked; until then the grid lists every function.
+    bool m_roleChosen = false;
+    // Row r of the grid (from row 2) holds m_rows[r - 2]: the commands of one function, the first
+    // shown and every one saved alike.
+    std::vector<std::vector<clsPerm>> m_rows;
+    // The grid row of each function by its folder and name.
+    QHash<QString, int> m_rowOfName;
 };
 
 namespace mdlSecurity {

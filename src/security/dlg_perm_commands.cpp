@@ -216,7 +216,9 @@ void dlgPerm::treeRole_NodeClick(QTreeWidgetItem* node) {
     ErrorBlock(this, "treeRole_NodeClick", {}, [&] {
         if (!node) return;
         const long id = mdlIndex::NodeID(node);
-        if (id == mlngCurRoleID) return;
+        // The first click always loads: a function's ID may equal the variant's, the start value.
+        if (m_roleChosen && id == mlngCurRoleID) return;
+        m_roleChosen = true;
         mlngCurRoleID = id;
         clearGrid();
         LoadPerm();

@@ -246,6 +246,10 @@ TEST_P(BackupRestoreTest, ACraftedServerBackupRunsNothing) {
     ASSERT_EQ(folder->boxes.Count(), 2);
     EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("导入数据库失败 失败原因!\r\n")))
         << folder->boxes.LastPrompt().toStdString();
+    // The tool's reason, without the statements it quotes.
+    for (const char* statement : {"Command was", "SQL statement", "CONTEXT", "TO PROGRAM", "LINE 1"})
+        EXPECT_FALSE(folder->boxes.LastPrompt().contains(QLatin1String(statement)))
+            << folder->boxes.LastPrompt().toStdString();
     EXPECT_EQ(rowName(), QStringLiteral("当前"));
     EXPECT_EQ(leftovers(), QStringList());
     // The import path restores through the same call.

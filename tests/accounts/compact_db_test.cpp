@@ -1,6 +1,6 @@
-#include "app/session.h"
 #include "accounts/compact_db.h"
 #include "accounts_fixture.h"
+#include "app/session.h"
 #include "document_windows.h"
 #include "support/db_test_support.h"
 

@@ -4,8 +4,8 @@
 // own. Closing them is what the main window's link does.
 #include "accounts/accounts_links.h"
 #include "data/grid_source.h"
-#include "platform/grid/flex_grid.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

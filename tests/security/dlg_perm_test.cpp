@@ -156,6 +156,70 @@ TEST_P(PermEditorTest, AddUserDialogShowsItsFieldsWhole) {
     }
 }
 
+// A function carried by several commands (menu and navigation) is one node of its opened folder and
+// one row of the grid; a click on a node shows that node's rights, and a save gives every command
+// of the function the same boxes.
+TEST_P(PermEditorTest, EachFunctionIsOneNodeAndTheGridFollowsTheTree) {
+    MsgBoxCapture box(vbOK);
+    auto dlg = open();
+    QTreeWidget* t = dlg->treeRole;
+    ASSERT_GT(t->topLevelItemCount(), 1);
+    for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* folder = t->topLevelItem(i);
+        QStringList names;
+        for (int c = 0; c < folder->childCount(); ++c)
+            names << folder->child(c)->text(0);
+        EXPECT_EQ(names.removeDuplicates(), 0) << folder->text(0).toStdString();
+        EXPECT_EQ(names.size(),
+                  scalar(QStringLiteral("Select Count(Distinct Name) From Sys_Roles Where ParentID=?"),
+                         {mdlIndex::NodeID(folder)})
+                      .toInt())
+            << folder->text(0).toStdString();
+    }
+
+    clickNode(dlg->treeUser, QStringLiteral("管理员"));
+    addUser(*dlg, QStringLiteral("zhao"), QStringLiteral("pw"));
+    clickNode(dlg->treeUser, QStringLiteral("zhao"));
+    vgrid::FlexGrid* g = dlg->grdPage;
+    const int everything = g->Rows();
+    // The function whose ID equals the product's own is followed at the first click too.
+    ASSERT_EQ(scalar(QStringLiteral("Select Name From Sys_Roles Where ID=?"), {gSoftID}).toString(),
+              QStringLiteral("恢复数据"));
+    clickNode(t, QStringLiteral("恢复数据"));
+    ASSERT_EQ(g->Rows(), 3);
+    EXPECT_EQ(g->TextMatrix(2, 1), QStringLiteral("恢复数据"));
+    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("全选列"));
+
+    clickNode(t, QStringLiteral("设备管理"));
+    EXPECT_EQ(
+        g->Rows() - 2,
+        scalar(QStringLiteral("Select Count(Distinct Name) From Sys_Roles Where ParentID=2 And Code<>0"))
+            .toInt());
+    EXPECT_LT(g->Rows(), everything);
+    EXPECT_EQ(rowOf(g, 1073), -1); // a function of another folder
+    EXPECT_GT(rowOf(g, 16021), 1);
+
+    clickNode(t, QStringLiteral("系统日志"));
+    ASSERT_EQ(g->Rows(), 3);
+    clickCell(g, 2, colOf(g, "R1"));
+    box.Clear();
+    clickButton(dlg->tblSel, "Save");
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功保存！"));
+    const long zhao = scalar(QStringLiteral("Select ID From Sys_Users Where Name='zhao'")).toLongLong();
+    EXPECT_EQ(
+        scalar(QStringLiteral("Select Count(*) From Sys_Permission Where UserID=? And PermString Like 'A%' "
+                              "And RoleID In (Select ID From Sys_Roles Where Name=? And ParentID=1)"),
+               {qlonglong(zhao), QStringLiteral("系统日志")})
+            .toInt(),
+        scalar(QStringLiteral("Select Count(*) From Sys_Roles Where Name=? And ParentID=1"),
+               {QStringLiteral("系统日志")})
+            .toInt());
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Roles Where Name=? And ParentID=1"),
+                     {QStringLiteral("系统日志")})
+                  .toInt(),
+              2);
+}
+
 TEST_P(PermEditorTest, StoredRightsLoadWithTheirMarksAndDeletionAsks) {
     MsgBoxCapture box;
     exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (40000, 1, 'li', '')"));

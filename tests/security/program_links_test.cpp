@@ -8,8 +8,12 @@
 #include "data/data_links.h"
 #include "platform/db/schema_def.h"
 #include "program_links.h"
+#include "records/list/frm_document.h"
 #include "security/security_links.h"
 #include "support/db_test_support.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 class ProgramLinksTest : public vrtest::DbTest {};
@@ -33,6 +37,27 @@ TEST(ProgramLinks, EveryWindowAndServiceLinkIsFilled) {
     EXPECT_TRUE(s.showWzdFileWindow && s.offerBackup && s.closeDocuments);
     EXPECT_FALSE(s.runModal); // exec()
     EXPECT_TRUE(mdlLinks::Security().showUserRecords);
+}
+
+// Before the account set is restored or compacted, the lists opened beside the main window close
+// with the documents inside it: they read the account set through readers of their own.
+TEST(ProgramLinks, ClosingTheDocumentsClosesTheListsBesideTheMainWindow) {
+    mdlLinks::KeepLinks<CoreLinks> core(mdlLinks::Core());
+    mdlLinks::KeepLinks<AppLinks> app(mdlLinks::App());
+    mdlLinks::KeepLinks<DataLinks> data(mdlLinks::Data());
+    mdlLinks::KeepLinks<AccountsLinks> accounts(mdlLinks::Accounts());
+    mdlLinks::KeepLinks<SecurityLinks> security(mdlLinks::Security());
+    InstallProgramLinks();
+    MsgBoxCapture box;
+    QPointer<frmDocument> list = new frmDocument(QStringLiteral("dlgCustomer"));
+    list->setWindowFlag(Qt::Window, true);
+    list->setAttribute(Qt::WA_DeleteOnClose, true);
+    list->show();
+    ASSERT_TRUE(mdlLinks::Accounts().closeDocuments);
+    EXPECT_TRUE(mdlLinks::Accounts().closeDocuments());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(list);
+    delete list.data();
 }
 
 TEST_P(ProgramLinksTest, PasswordsOfTheShippedAdministratorAreVerifiedThroughSecurity) {

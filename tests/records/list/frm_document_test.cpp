@@ -298,6 +298,21 @@ TEST_P(FrmDocumentTest, ConfidentialColumnsOnEveryPage) {
     }
 }
 
+// A list whose query fails tells the user why in words; its statement goes to the log only.
+TEST_P(FrmDocumentTest, AFailingQueryShowsNoStatement) {
+    ASSERT_NO_FATAL_FAILURE(equipment(5));
+    auto w = openMain();
+    boxes.Clear();
+    conn().Close();
+    EXPECT_FALSE(w->LoadMainRSToGrid({}, 0));
+    ASSERT_TRUE(conn().Open());
+    ASSERT_EQ(boxes.Count(), 1);
+    const QString prompt = boxes.LastPrompt();
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("查询错误"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("连接未打开"))) << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(QLatin1String("Select"), Qt::CaseInsensitive)) << prompt.toStdString();
+}
+
 TEST_P(FrmDocumentTest, AKindWithoutItsRowSaysSo) {
     frmDocument w(QStringLiteral("dlgCustomer"));
     w.InitEx(99999, QStringLiteral("DBTblList"), nullptr);
