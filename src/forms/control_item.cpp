@@ -338,6 +338,8 @@ void ControlItem::SetFocus() {
         if (QWidget* w = textWidget()) w->setFocus();
     } else if (ControlType == CtrlType::ComboBox && cmbBox) {
         cmbBox->setFocus();
+    } else if ((ControlType == CtrlType::DTPicker || ControlType == CtrlType::ImageCombo) && mCtrl) {
+        mCtrl->setFocus();
     }
 }
 

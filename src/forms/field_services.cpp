@@ -18,7 +18,8 @@ namespace {
 
 bool isEmptyRequired(const ControlItem& item) {
     if (item.NotNull != 1) return false;
-    const bool tested = item.ControlType == CtrlType::TextBox || item.ControlType == CtrlType::ComboBox;
+    const bool tested = item.ControlType == CtrlType::TextBox || item.ControlType == CtrlType::ComboBox ||
+                        item.ControlType == CtrlType::DTPicker;
     // A control gone behind the collection's back cannot be read: the check has not run.
     if (tested && !item.mCtrl)
         throw vb::VbError(91, QStringLiteral("字段") + item.FieldName + QStringLiteral("的控件已不存在"));
@@ -26,6 +27,8 @@ bool isEmptyRequired(const ControlItem& item) {
     if (item.ControlType == CtrlType::ComboBox)
         return item.cmbBox && item.cmbBox->currentIndex() < 0 && item.Text().trimmed().isEmpty() &&
                item.Enabled();
+    // A required date left empty would be stored as no date at all.
+    if (item.ControlType == CtrlType::DTPicker) return item.dtp && item.dtp->IsEmpty() && item.Enabled();
     return false;
 }
 

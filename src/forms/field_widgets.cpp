@@ -2,6 +2,7 @@
 
 #include "data/tree_index.h"
 
+#include <QCalendarWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -142,6 +144,51 @@ VbDatePicker::VbDatePicker(QWidget* parent) : QDateTimeEdit(parent) {
     // The marker date is the lowest value; it shows as an empty field.
     setSpecialValueText(QStringLiteral(" "));
     SetDataType(0);
+    // Month and day names in the user interface's language, whatever the system's.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    setLocale(chinese);
+    if (QCalendarWidget* calendar = calendarWidget()) {
+        calendar->setLocale(chinese);
+        calendar->installEventFilter(this);
+    }
+}
+
+bool VbDatePicker::eventFilter(QObject* watched, QEvent* e) {
+    // An empty field's calendar opens at this month, not at the marker's January 1901.
+    if (e->type() == QEvent::Show && watched == calendarWidget() && IsEmpty()) {
+        const QDate today = QDate::currentDate();
+        calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+    return QDateTimeEdit::eventFilter(watched, e);
+}
+
+void VbDatePicker::focusInEvent(QFocusEvent* e) {
+    QDateTimeEdit::focusInEvent(e);
+    // Entered by a click, the field takes a whole date typed from its start: the year is selected
+    // once the click has placed the cursor.
+    if (e->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !IsEmpty()) setSelectedSection(QDateTimeEdit::YearSection);
+        });
+}
+
+void VbDatePicker::keyPressEvent(QKeyEvent* e) {
+    // The first digit typed into an empty field starts a date: the field takes today's date with
+    // its year selected, so that the typed year, month and day replace it section by section.
+    if (IsEmpty() && !e->text().isEmpty() && e->text().at(0).isDigit()) {
+        setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        setSelectedSection(QDateTimeEdit::YearSection);
+    }
+    // A full section moves on by itself: the separator typed after it is the one already passed,
+    // not a further step to the section after.
+    if (QLineEdit* edit = lineEdit(); edit && e->text().size() == 1 && !e->text().at(0).isLetterOrNumber()) {
+        const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        if (at > 0 && edit->text().at(at - 1) == e->text().at(0)) {
+            e->accept();
+            return;
+        }
+    }
+    QDateTimeEdit::keyPressEvent(e);
 }
 
 void VbDatePicker::SetDataType(int dataType) {

@@ -53,7 +53,7 @@ TEST(FieldServices, FormsWithoutEmptyRequiredFieldsPass) {
     f.add(CtrlType::ComboBox, "Unit", "单位*", 1);
     f.items.GetItem(QStringLiteral("Unit"))->cmbBox->setEditable(true);
     f.items.GetItem(QStringLiteral("Unit"))->cmbBox->setEditText(QStringLiteral("台")); // typed, not chosen
-    f.add(CtrlType::DTPicker, "BuyDate", "购置日期*", 1); // a date picker is never reported
+    f.add(CtrlType::DTPicker, "BuyDate", "购置日期*", 1); // showing a date
     f.add(CtrlType::CheckBox, "IsMain", "主设备*", 1);
     f.add(CtrlType::ImageCombo, "GroupID", "分组*", 1);
     ControlItem* off = f.add(CtrlType::TextBox, "Off", "停用*", 1);
@@ -92,6 +92,9 @@ TEST(FieldServices, TheFirstEmptyRequiredFieldIsNamedAndFocused) {
              f.add(CtrlType::TextBox, "Name", "设备名称*", 1);
          },
          "规格*不能为空", "Spec"},
+        {"a required date left empty",
+         [](Form& f) { f.add(CtrlType::DTPicker, "DelDate", "报废日期*", 1)->dtp->Clear(); },
+         "报废日期*不能为空", "DelDate"},
         {"no label: the field's own caption", [](Form& f) { f.add(CtrlType::TextBox, "Model", nullptr, 1); },
          "Model不能为空", "Model"},
     };

@@ -47,6 +47,75 @@ int OpenedEntries(QComboBox* combo) {
     return n;
 }
 
+// Opens the drop-down and clicks the entry of that text, as the user chooses; false when the list
+// does not hold it.
+bool ChooseEntry(QComboBox* combo, const QString& text) {
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
+    QApplication::processEvents();
+    const int row = combo->findText(text);
+    if (row < 0 || !combo->view()->isVisible()) {
+        combo->hidePopup();
+        return false;
+    }
+    QAbstractItemView* view = combo->view();
+    // A person's click comes a moment after the list opened; one at once is taken for the opening's.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect cell = view->visualRect(view->model()->index(row, combo->modelColumn()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    return combo->currentText() == text;
+}
+
+TEST_P(InputListsTest, ScrappingAnEquipmentStoresTheChosenEntriesAndTheTypedDate) {
+    addEquipment(41, QStringLiteral("SB041"), QStringLiteral("旧车床"), firstGroup().first);
+    const QString reason = scalar(QStringLiteral("Select D.Name From Pub_TypeDetail D Inner Join Pub_TypeList "
+                                                 "L On D.ObjID=L.ID Where L.Code='DelReason' Order By D.OrderNo"))
+                               .toString();
+    ASSERT_FALSE(reason.isEmpty());
+    for (bool typeDate : {false, true}) {
+        SCOPED_TRACE(typeDate ? "date typed" : "date left empty");
+        w = std::make_unique<dlgInputEx>();
+        auto rs = conn().OpenRecordset(QStringLiteral("Select * From EquipMent Where ID=41"));
+        ASSERT_TRUE(rs);
+        w->Init(3, 5010, 0, nullptr, rs, QString(), nullptr, QString(), 0);
+        ASSERT_TRUE(w->Load());
+        w->show();
+        w->activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(ChooseEntry(Field(*w, "UseState")->cmbBox, QStringLiteral("已报废")));
+        ASSERT_TRUE(ChooseEntry(Field(*w, "DelReason")->cmbBox, reason));
+        if (typeDate) {
+            QLineEdit* edit = Field(*w, "DelDate")->dtp->findChild<QLineEdit*>();
+            ASSERT_TRUE(edit);
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(6, edit->height() / 2));
+            QApplication::processEvents();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2026-12-13"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+        }
+        boxes().Clear();
+        ClickTop(*w, "OK");
+        const auto stored = [&](const char* column) {
+            return scalar(QStringLiteral("Select %1 From EquipMent Where ID=41").arg(QString::fromLatin1(column)))
+                .toString();
+        };
+        if (!typeDate) {
+            // Refused with the field's name; nothing written.
+            EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("报废日期*不能为空"));
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(stored("UseState").isEmpty() || stored("UseState") != QStringLiteral("已报废"));
+            EXPECT_TRUE(stored("DelDate").isEmpty());
+        } else {
+            EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(stored("UseState"), QStringLiteral("已报废"));
+            EXPECT_EQ(stored("DelReason"), reason);
+            EXPECT_EQ(stored("DelDate").left(10), QStringLiteral("2026-12-13"));
+        }
+        w.reset();
+    }
+}
+
 TEST_P(InputListsTest, EveryListFieldOfEveryShippedEntryFormListsItsEntries) {
     auto kinds = cfg->conn->OpenRecordset(QStringLiteral(
         "Select L.ID, L.tblName From DBTblList L Where L.ID In (Select ObjID From DBTblField) Order By L.ID"));
