@@ -15,6 +15,7 @@
 #include "records/prop/prop_pane.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -231,6 +232,25 @@ TEST_P(ListFollowsTest, TheGroupTreeHasItsRootAndTakesANewTopLevelGroup) {
         << allSaid().toStdString();
     EXPECT_EQ(root->childCount(), 5);
     EXPECT_EQ(root->child(4)->text(0), QStringLiteral("备品备件"));
+}
+
+TEST_P(ListFollowsTest, TheAssetListOffersItsSearchFields) {
+    ASSERT_NO_FATAL_FAILURE(equipment(2));
+    frmDocument w;
+    w.SetSoftID(5);
+    w.Init(5, nullptr);
+    w.SetLoadAll(1);
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(listtest::SettleList(w));
+    ASSERT_EQ(w.GetGridTye(), 5101);
+    QStringList fields;
+    for (int i = 0; i < w.cmbField->count(); ++i) fields << w.cmbField->itemText(i);
+    EXPECT_EQ(fields.join(u' '), QStringLiteral("设备编号 设备名称 规格型号 使用部门 保管人 使用状态"));
+    // Choosing one makes its column the one searched.
+    w.cmbField->setCurrentIndex(1);
+    emit w.cmbField->activated(1);
+    EXPECT_EQ(w.cmbField->property("Tag").toString(), QStringLiteral("Name"));
 }
 
 VR_INSTANTIATE_DB_TEST(ListFollowsTest);
