@@ -4,6 +4,7 @@
 #include "core/error_block.h"
 #include "data/grid_load.h"
 #include "platform/db/recordset.h"
+#include "platform/grid/cell_format.h"
 #include "platform/grid/flex_grid.h"
 
 #include <QGuiApplication>
@@ -150,6 +151,17 @@ double CellNumber(const QString& text) {
 QString SumText(double value) {
     if (value == 0) return QStringLiteral("0"); // no "-0"
     return QString::number(value, 'g', 15);
+}
+
+void SetTotalCell(vgrid::FlexGrid* sum, vgrid::FlexGrid* rows, int col, double total) {
+    const QString text = SumText(total);
+    sum->SetTextMatrix(0, col, text);
+    const QString shown = vgrid::FormatCellText(text, sum->ColFormat(col), sum->ColDataType(col));
+    // Room for the cell's margins and a little air.
+    const int need = sum->PxToTwips(sum->fontMetrics().horizontalAdvance(shown) + 16);
+    if (sum->ColWidth(col) >= need) return;
+    sum->SetColWidth(col, need);
+    if (rows && col < rows->Cols() && rows->ColWidth(col) < need) rows->SetColWidth(col, need);
 }
 
 int GridLabelCol(const vgrid::FlexGrid* grid) {

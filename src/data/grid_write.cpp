@@ -140,6 +140,9 @@ int GridAddRowToDB(FlexGrid* grid, int relation, vdb::Vollex11Conn& conn, const 
     return ErrorBlock("mdlGridEx", "GridAddRowToDB", tableContext(table), 0, [&] {
         if (row == 0) row = grid->Row();
         const int orderNo = row + 1;
+        // The record and the new order of the rows land together.
+        vdb::TransGuard trans(conn);
+        if (!trans.Begun()) vdb::RaiseDbError(conn);
         QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (ID, OrderNo");
         if (!extraField.isEmpty()) sql += QStringLiteral(", ") + extraField;
         sql +=
@@ -168,6 +171,18 @@ int GridAddRowToDB(FlexGrid* grid, int relation, vdb::Vollex11Conn& conn, const 
         grid->SetTextMatrix(added, 0, QString::number(added));
         const int idCol = grid->ColIndex(QStringLiteral("ID"));
         if (idCol > 0) grid->SetTextMatrix(added, idCol, QString::number(id));
+        // The new row takes the order after the row it follows, and the rows below it move down
+        // one: no two rows share an order number.
+        int first = 0, last = 0;
+        QString orderTable = table;
+        RefreshOrderNo(grid, first, last, true, conn, orderTable);
+        if (const int orderCol = grid->ColIndex(QStringLiteral("OrderNo")); orderCol > 0)
+            for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+                grid->SetTextMatrix(r, orderCol, QString::number(r));
+        if (!trans.Commit()) {
+            grid->RemoveItem(added);
+            vdb::RaiseDbError(conn);
+        }
         return added;
     });
 }

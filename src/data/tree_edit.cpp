@@ -111,12 +111,17 @@ void IndexAdd(QTreeWidget* tree, vdb::Vollex11Conn& conn, int mode) {
         }
         const QString table = TreeTable(tree);
         const int anchorID = NodeID(anchor);
-        auto rs = rowOf(conn, table, anchorID);
-        if (rs->IsEmpty()) return;
+        // The root "0K" has no row: below it a group is a top-level one, with a path of its own ID.
+        const bool atRoot = NodeKey(anchor) == QLatin1String("0K");
+        auto rs = atRoot ? conn.OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"))
+                         : rowOf(conn, table, anchorID);
+        if (!rs) vdb::RaiseDbError(conn);
+        if (!atRoot && rs->IsEmpty()) return;
         const bool hasRelKey = rs->HasField(QStringLiteral("RelKey"));
-        const QString relKey = hasRelKey ? text(rs->Value(QStringLiteral("RelKey"))) : QString();
-        const QString anchorCode =
-            rs->HasField(QStringLiteral("Code")) ? text(rs->Value(QStringLiteral("Code"))) : QString();
+        const QString relKey = hasRelKey && !atRoot ? text(rs->Value(QStringLiteral("RelKey"))) : QString();
+        const QString anchorCode = rs->HasField(QStringLiteral("Code")) && !atRoot
+                                       ? text(rs->Value(QStringLiteral("Code")))
+                                       : QString();
         rs.reset();
 
         const auto input = askGroup(tree, anchorCode, QString());

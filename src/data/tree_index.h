@@ -63,6 +63,10 @@ bool IsExistRsField(const vdb::Recordset* rs, const QString& field);
 // in the caller's variable. A table without Code clears showCode and shows names.
 void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
                bool& showCode, const QString& idList, QString& condition);
+// A group tree under its root: the node "所有" (key "0K", tag 0, standing for every group and the
+// records of none) with the top-level groups (ParentID 0) as its children, loaded as LoadIndex
+// loads a level. New top-level groups are added under it. Returns the root.
+QTreeWidgetItem* LoadGroupIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, bool& showCode, QString& condition);
 // As LoadIndex, with a placeholder under every node (groups that carry records can always open).
 void LoadIndexEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
                  bool showCode, const QString& idList);

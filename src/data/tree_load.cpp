@@ -181,6 +181,14 @@ void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pare
         });
 }
 
+QTreeWidgetItem* LoadGroupIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, bool& showCode, QString& condition) {
+    QTreeWidgetItem* root = AddNode(tree, nullptr, QStringLiteral("0K"), QStringLiteral("所有"), 1, 2);
+    SetNodeTag(root, qint16(0));
+    addPlaceholder(tree, root);
+    LoadIndex(tree, conn, root, 0, showCode, QString(), condition);
+    return root;
+}
+
 void LoadIndexEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
                  bool showCode, const QString& idList) {
     ErrorBlock(kModule, "LoadIndexEx", "ndParent", [&] {

@@ -175,6 +175,35 @@ TEST_P(TypeSetTest, AddedAndDeletedEntriesWithTheRights) {
     EXPECT_EQ(rowOf(QStringLiteral("生产部")), -1);
 }
 
+TEST_P(TypeSetTest, AnInsertedEntryTakesTheOrderAfterItsRowAndTheRestMoveDown) {
+    ASSERT_TRUE(open(QStringLiteral("51K"), 1001));
+    grid()->SetRow(rowOf(QStringLiteral("设备部")));
+    dlg->WinCmdMsg(1);
+    const QString added =
+        value(QStringLiteral("Select Max(ID) From Pub_TypeDetail Where ObjID=51"));
+    // In the table: every entry has its own order, the new one right after 设备部.
+    auto orders = [&] {
+        QStringList out;
+        auto rs = conn().OpenRecordset(
+            QStringLiteral("Select ID, OrderNo From Pub_TypeDetail Where ObjID=51 Order By OrderNo, ID"));
+        for (; rs && !rs->EOF_(); rs->MoveNext()) out << rs->Value(0).toString() + u':' + rs->Value(1).toString();
+        return out.join(u' ');
+    };
+    EXPECT_EQ(orders(), QStringLiteral("1:1 2:2 %1:3 3:4").arg(added));
+    // In the grid: the 顺序 column reads the same, row by row.
+    QStringList shown;
+    for (int r = grid()->FixedRows(); r < grid()->Rows(); ++r) shown << cell(r, "OrderNo");
+    EXPECT_EQ(shown.join(u' '), QStringLiteral("1 2 3 4"));
+    EXPECT_EQ(cell(rowOf(QStringLiteral("生产部")), "OrderNo"), QStringLiteral("4"));
+
+    // A second insert on the first row keeps the numbers apart as well.
+    grid()->SetRow(rowOf(QStringLiteral("公司")));
+    dlg->WinCmdMsg(1);
+    EXPECT_EQ(value(QStringLiteral("Select Count(Distinct OrderNo) From Pub_TypeDetail Where ObjID=51")),
+              QStringLiteral("5"));
+    EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=3")), QStringLiteral("5"));
+}
+
 TEST_P(TypeSetTest, ACustodianHoldingEquipmentIsNotDeleted) {
     ASSERT_TRUE(open(QStringLiteral("86K")));
     MsgBoxCapture box(vbYes);

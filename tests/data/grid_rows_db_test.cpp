@@ -291,19 +291,25 @@ TEST_P(GridRowsDbTest, InsertedRowsAreNewRecordsInTheirPlace) {
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=10")).toInt(), 1);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select ObjID From Item Where ID=10")).toInt(), 77);
 
-    // After the current row's node; a row argument of 5 gives OrderNo 6 wherever the node lands.
+    // After the current row's node; the rows are numbered by their places, whatever the row argument.
     grid->Select(1, 2);
     const int r2 = mdlGridEx::GridAddRowToDB(grid.get(), 6, conn(), QStringLiteral("Item"), QString(), {}, 5);
     EXPECT_EQ(r2, 2);
     EXPECT_EQ(grid->TextMatrix(2, 1), QStringLiteral("11"));
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 6);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 2);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=10")).toInt(), 1);
 
-    // A failed insert adds no row and leaves no record.
-    conn().SetFailAfter(2); // the insert after the key look-up
-    EXPECT_EQ(mdlGridEx::GridAddRowToDB(grid.get(), 6, conn(), QStringLiteral("Item"), QString(), {}), 0);
-    conn().SetFailAfter(0);
-    EXPECT_EQ(grid->Rows(), 3);
-    EXPECT_EQ(count("Item"), 3);
+    // A failure at any statement adds no row and leaves the records and their order as they were.
+    for (int failAt = 1; failAt <= 8; ++failAt) {
+        grid->Select(1, 2);
+        conn().SetFailAfter(failAt);
+        const int row = mdlGridEx::GridAddRowToDB(grid.get(), 6, conn(), QStringLiteral("Item"), QString(), {});
+        conn().SetFailAfter(0);
+        if (row > 0) break; // every statement ran
+        EXPECT_EQ(grid->Rows(), 3) << failAt;
+        EXPECT_EQ(count("Item"), 3) << failAt;
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 2) << failAt;
+    }
     EXPECT_TRUE(errorLog().contains(QStringLiteral("GridAddRowToDB")));
 }
 

@@ -137,6 +137,49 @@ TEST_P(TreeEditTest, DeleteMovesRecordsToGroupZeroAndRefusesChildrenTheTreeDoesN
     EXPECT_EQ(value(QStringLiteral("Select GroupID From Recs Where ID=1")).toInt(), 2);
 }
 
+TEST_P(TreeEditTest, AGroupTreeHasItsRootBelowWhichTopLevelGroupsAreAdded) {
+    QTreeWidget tree;
+    SetTreeTable(&tree, QStringLiteral("GroupT"));
+    bool showCode = false;
+    QString condition = QStringLiteral("IsHide=0");
+    QTreeWidgetItem* root = LoadGroupIndex(&tree, conn(), showCode, condition);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(topKeys(&tree), QStringLiteral("0K"));
+    EXPECT_EQ(root->text(0), QStringLiteral("所有"));
+    EXPECT_EQ(childKeys(root), QStringLiteral("1K 6K 11K"));
+    EXPECT_EQ(NodeTag(node(&tree, "6K")).toInt(), 1);
+    MsgBoxCapture box(vbOK);
+
+    // A child of the root is a new top-level group: no parent row, a path of its own ID.
+    tree.setCurrentItem(root);
+    answers.push_back(GroupInput{QStringLiteral("D"), QStringLiteral("备件")});
+    IndexAdd(&tree, conn(), 1);
+    EXPECT_EQ(presets.value(0), QStringLiteral("|"));
+    const int spare = value(QStringLiteral("Select ID From GroupT Where Name='备件'")).toInt();
+    ASSERT_GT(spare, 0) << box.LastPrompt().toStdString();
+    EXPECT_EQ(value(QStringLiteral("Select ParentID From GroupT Where ID=%1").arg(spare)).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("Select RelKey From GroupT Where ID=%1").arg(spare)).toString(),
+              QStringLiteral(",%1").arg(spare));
+    EXPECT_EQ(childKeys(root), QStringLiteral("1K 6K 11K %1K").arg(spare));
+
+    // A sibling of a top-level group lands beside it, at the top level too.
+    tree.setCurrentItem(node(&tree, "6K"));
+    answers.push_back(GroupInput{QStringLiteral("E"), QStringLiteral("耗材")});
+    IndexAdd(&tree, conn(), 0);
+    EXPECT_EQ(value(QStringLiteral("Select ParentID From GroupT Where Name='耗材'")).toInt(), 0);
+    EXPECT_EQ(root->childCount(), 5);
+
+    // The root itself has no sibling, and is never deleted.
+    const QString before = tableState();
+    tree.setCurrentItem(root);
+    IndexAdd(&tree, conn(), 0);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("该节点为根节点，不能增加同级节点！"));
+    IndexDel(&tree, conn(), QStringLiteral("Recs"), true, false);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("不能删除此目录,请先删除该目录的子目录!\n\n"));
+    EXPECT_EQ(tableState(), before);
+    EXPECT_EQ(topKeys(&tree), QStringLiteral("0K"));
+}
+
 TEST_P(TreeEditTest, HidingKeepsTheRecordsAndShowingKeepsTheNode) {
     auto tree = openTree();
     MsgBoxCapture box(vbOK);

@@ -3,6 +3,7 @@
 #include "platform/grid/flex_grid.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -45,6 +46,12 @@ QPixmap ToPixmap(const QVariant& v, int height) {
 
 } // namespace
 
+QString FitCellText(const QString& text, const QFontMetrics& fm, int width, int* flags) {
+    if (text.contains(u'\n') || fm.horizontalAdvance(text) <= width) return text;
+    *flags = (*flags & ~int(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
+    return fm.elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
 FlexDelegate::FlexDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
 int FlexDelegate::OutlineIndent(int row) const {
@@ -77,8 +84,11 @@ void FlexDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     const QVariant fg = index.data(Qt::ForegroundRole);
     if (fg.canConvert<QBrush>() && !selected) pen.setColor(fg.value<QBrush>().color());
     p->setPen(pen);
-    const int flags = int(opt.displayAlignment) | (m_grid->WordWrap() ? Qt::TextWordWrap : 0);
-    p->drawText(textRect.adjusted(3, 1, -3, -1), flags, text);
+    int flags = int(opt.displayAlignment) | (m_grid->WordWrap() ? Qt::TextWordWrap : 0);
+    const QRect inner = textRect.adjusted(3, 1, -3, -1);
+    const QString shown =
+        m_grid->WordWrap() ? text : FitCellText(text, QFontMetrics(opt.font), inner.width(), &flags);
+    p->drawText(inner, flags, shown);
 
     if (!pic.isNull()) {
         const int x = picAlign / 3 == 0   ? opt.rect.left() + (outline ? OutlineIndent(r) : 0) + 1

@@ -1,11 +1,17 @@
 #pragma once
 // Paints the grid's cells (outline, pictures, sort sign) and opens the editor a cell's value list
 // asks for, running the grid's edit events around it.
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 namespace vgrid {
 
 class FlexGrid;
+
+// The text a cell of that width shows, and its alignment: a line too wide for the cell keeps its
+// beginning and ends in "…" (a right-aligned number clipped at the cell's left edge would lose its
+// leading digits and read as another number).
+QString FitCellText(const QString& text, const QFontMetrics& fm, int width, int* flags);
 
 class FlexDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -58,6 +58,20 @@ std::shared_ptr<vdb::Recordset> openRecord(vdb::Vollex11Conn* conn, const QStrin
     return nullptr;
 }
 
+// The code a log line names a record by: its Code, else its BillCode; "" when it has neither.
+QString recordCode(vdb::Vollex11Conn* conn, const QString& table, long id) {
+    if (!conn) return QString();
+    auto rs = conn->OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"),
+                                   {qlonglong(id)});
+    if (!rs || rs->EOF_()) return QString();
+    for (const char* field : {"Code", "BillCode"})
+        if (rs->HasField(QString::fromLatin1(field))) {
+            const QVariant v = rs->Value(QString::fromLatin1(field));
+            return v.isNull() ? QString() : v.toString();
+        }
+    return QString();
+}
+
 } // namespace
 
 long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gridType,
@@ -119,8 +133,15 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
             owner = form;
         }
         if (prepare) prepare(dlg);
+        // An add is logged under the records it added, not the row that was current.
+        const bool adds = operation == 2 || operation == 18;
+        QList<long> added;
+        if (adds) QObject::connect(&dlg, &dlgInputEx::RecordSaved, &dlg, [&added](long saved) { added << saved; });
         result = dlg.ShowModalOver(owner);
-        if (result == 1) mdlJxc::WriteSysLog(code, QString(), action, 0);
+        if (result != 1) return;
+        if (!adds) mdlJxc::WriteSysLog(code, QString(), action, 0);
+        for (long saved : added)
+            mdlJxc::WriteSysLog(recordCode(db, tableName, saved), QString(), QStringLiteral("增加"), 0);
     });
     return result;
 }

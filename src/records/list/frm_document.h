@@ -284,7 +284,7 @@ public:
     static QAction* Button(QToolBar* bar, const QString& key);
 
 signals:
-    // The current list record changed (its "ID"; -1 for none).
+    // The current list record changed, or its row was written again (its "ID"; -1 for none).
     void CurrentRecordChanged(qint64 id);
     // A list load ended (true: loaded).
     void ListLoaded(bool ok);
@@ -309,6 +309,15 @@ private:
     void afterPageStored();
     void fillSumRow();
     void updatePageLabel();
+    void selectFirstRow();
+    // The rows of the list changed outside a load (a record added, rewritten or deleted): the page
+    // line and the current record follow once the change is complete.
+    void gridRowsChanged(bool touchesCurrent);
+    void syncAfterRowsChanged();
+    qint64 currentRowID() const;
+    qint64 rowID(int row) const; // the row's "ID", -1 for none
+    // Data rows on the page now, less those the load put there.
+    int pageRowDelta() const;
     void grdPage_AfterRowColChange(int oldRow, int newRow);
     void txtPageSize_Change();
     void WebBrowser1_DocumentComplete();
@@ -356,6 +365,11 @@ private:
     int mLastTop = 0;
     bool mHasLoaded = false;
     bool mPendingLast = false;
+    bool mStoringRows = false;  // while a load or page puts its rows on the grid
+    bool mRowsSyncQueued = false;
+    bool mCurRowTouched = false;
+    int mPageBaseRows = -1;     // data rows the page was stored with; -1 while it is not stored
+    int mCountDelta = 0;        // records added less deleted on pages left since the load
     QSet<QString> mCryptKeys;
     std::shared_ptr<mdlDoc::PageRows> mPage;
     std::shared_ptr<vdb::Recordset> mTreeRs; // the whole result of a list shown as a tree

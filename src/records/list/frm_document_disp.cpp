@@ -197,7 +197,8 @@ void frmDocument::loadGroupTree() {
     mGroupFilter = mdlSystem::GetGroupFilter(mstrTableGroup, QStringLiteral("ID"), 0, int(mMsgID), 1);
     bool showCode = false;
     QString condition = mGroupFilter;
-    mdlIndex::LoadIndex(treeGroup, *DocConn, nullptr, 0, showCode, QString(), condition);
+    // Under the root "所有": it shows every record, and new top-level groups are added below it.
+    mdlIndex::LoadGroupIndex(treeGroup, *DocConn, showCode, condition);
     mdlIndex::ExpandNode(treeGroup);
     mCurGroupIndex = mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID).curGroupIndex;
 }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,19 @@ int pageSizeOf(const QString& text) {
     const double v = std::nearbyint(mdlSystem::LeadingNumber(text));
     return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
+
+// Marks the rows put on the grid as the load's own while it lives.
+class StoringRows {
+public:
+    explicit StoringRows(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~StoringRows() { m_flag = m_old; }
+    StoringRows(const StoringRows&) = delete;
+    StoringRows& operator=(const StoringRows&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
 
 } // namespace
 
@@ -71,6 +85,10 @@ int frmDocument::RecordCount() const {
 
 bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     BusyCursor busy;
+    StoringRows storing(mStoringRows);
+    mCountDelta = 0;
+    mPageBaseRows = -1;
+    mCurRowTouched = true; // the record is read again, also when the same one is current
     mdlMainWnd::SetProgressOn(QStringLiteral("正在加载数据"));
     clearDataRows(grdProp);
     clearDataRows(grdPropPic);
@@ -128,6 +146,7 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
             mPendingLast = false;
             mCurPageNo = std::max(1, mPageCount);
             showPage();
+            selectFirstRow();
         } else {
             pageRowsChanged();
         }
@@ -136,12 +155,7 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
 
     showPage();
     updatePageLabel();
-    if (grdPage->Rows() > grdPage->FixedRows()) {
-        vdb::SkipFailure([&] {
-            grdPage->SetRow(grdPage->FixedRows());
-            grdPage->ShowCell(grdPage->FixedRows(), std::min(grdPage->Cols() - 1, grdPage->FixedCols()));
-        });
-    }
+    selectFirstRow();
     vdb::SkipFailure([&] { grdSum->SetColWidth(0, grdPage->ColWidth(0)); });
     mdlMainWnd::SetProgressOff(QString());
     emit ListLoaded(true);
@@ -150,6 +164,10 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
 
 void frmDocument::showPage() {
     if (!mAdoRsPage) return;
+    StoringRows storing(mStoringRows);
+    // Records added or deleted on the page left stay counted.
+    mCountDelta += pageRowDelta();
+    mPageBaseRows = -1;
     const int first = (mCurPageNo - 1) * mPageSize;
     if (mShowTree == 1 && mTreeRs && DocConn) {
         mPage.reset();
@@ -178,6 +196,7 @@ void frmDocument::showPage() {
 
 void frmDocument::pageRowsChanged() {
     if (!mPage || !mAdoRsPage) return;
+    StoringRows storing(mStoringRows);
     mPage->Changed();
     if (mPage->Complete()) {
         const int first = (mCurPageNo - 1) * mPageSize;
@@ -197,11 +216,65 @@ void frmDocument::pageRowsChanged() {
 }
 
 void frmDocument::afterPageStored() {
-    vdb::SkipFailure([&] { mdlGridEx::GridSetColor(grdPage, int(mGridType)); });
-    // A batch list gets its ticks cleared and, where they can be set, the row that sets them all.
-    if (mAuthBatch == 1)
-        mdlDoc::InitGridAuthCols(int(mAuthState), grdPage, int(mGridType), mTableName, mNavCaption);
+    {
+        StoringRows storing(mStoringRows);
+        vdb::SkipFailure([&] { mdlGridEx::GridSetColor(grdPage, int(mGridType)); });
+        // A batch list gets its ticks cleared and, where they can be set, the row that sets them all.
+        if (mAuthBatch == 1)
+            mdlDoc::InitGridAuthCols(int(mAuthState), grdPage, int(mGridType), mTableName, mNavCaption);
+        if (ShowSum == 1) fillSumRow();
+        mPageBaseRows = grdPage->Rows() - grdPage->FixedRows();
+    }
+    // The current row may now show another record (a new page keeps the row's place).
+    syncAfterRowsChanged();
+}
+
+void frmDocument::selectFirstRow() {
+    if (grdPage->Rows() <= grdPage->FixedRows()) return;
+    vdb::SkipFailure([&] {
+        grdPage->SetRow(grdPage->FixedRows());
+        grdPage->ShowCell(grdPage->FixedRows(), std::min(grdPage->Cols() - 1, grdPage->FixedCols()));
+    });
+}
+
+int frmDocument::pageRowDelta() const {
+    if (mPageBaseRows < 0 || mShowTree == 1 || grdPage->DataSource()) return 0;
+    return grdPage->Rows() - grdPage->FixedRows() - mPageBaseRows;
+}
+
+void frmDocument::gridRowsChanged(bool touchesCurrent) {
+    if (mStoringRows) return;
+    mCurRowTouched = mCurRowTouched || touchesCurrent;
+    if (mRowsSyncQueued) return;
+    // A save writes a row cell by cell: the window follows once, when it is done.
+    mRowsSyncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (mRowsSyncQueued) syncAfterRowsChanged();
+    });
+}
+
+void frmDocument::syncAfterRowsChanged() {
+    mRowsSyncQueued = false;
+    const bool touched = mCurRowTouched;
+    mCurRowTouched = false;
+    updatePageLabel();
     if (ShowSum == 1) fillSumRow();
+    const qint64 id = currentRowID();
+    if (id == mCurRecordID && !touched) return;
+    mCurRecordID = id;
+    emit CurrentRecordChanged(id);
+}
+
+qint64 frmDocument::currentRowID() const {
+    return rowID(grdPage->Row());
+}
+
+qint64 frmDocument::rowID(int row) const {
+    const int col = grdPage->ColIndex(QStringLiteral("ID"));
+    if (col < 0 || row < grdPage->FixedRows() || row >= grdPage->Rows()) return -1;
+    bool ok = false;
+    const qint64 id = grdPage->TextMatrix(row, col).toLongLong(&ok);
+    return ok ? id : -1;
 }
 
 void frmDocument::fillSumRow() {
@@ -219,7 +292,7 @@ void frmDocument::fillSumRow() {
             double sum = 0;
             for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
                 sum += mdlGridEx::CellNumber(grdPage->TextMatrix(r, c));
-            grdSum->SetTextMatrix(0, c, mdlGridEx::SumText(sum));
+            mdlGridEx::SetTotalCell(grdSum, grdPage, c, sum);
         }
         if (label > 0) grdSum->SetTextMatrix(0, label, QStringLiteral("合计："));
     });
@@ -233,7 +306,8 @@ void frmDocument::updatePageLabel() {
                              QStringLiteral("]共[…]页：正在统计记录数…"));
         return;
     }
-    mdlGridEx::GetPageStatusText(mAdoRsPage->RowCount(), mPageSize, mPageCount, mCurPageNo, lblPageInfo);
+    const int count = std::max(0, mAdoRsPage->RowCount() + mCountDelta + pageRowDelta());
+    mdlGridEx::GetPageStatusText(count, mPageSize, mPageCount, mCurPageNo, lblPageInfo);
 }
 
 void frmDocument::tbrPage_ButtonClick(const QString& k) {
@@ -269,6 +343,8 @@ void frmDocument::tbrPage_ButtonClick(const QString& k) {
         if (!mAdoRsPage) return;
         showPage();
         updatePageLabel();
+        // The new page's first record is the current one, as after a load.
+        selectFirstRow();
     } catch (const std::exception& e) {
         mdlFile::WriteErrorLog(this, QStringLiteral("tbrPage_ButtonClick"), QString(),
                                QString::fromUtf8(e.what()));
@@ -309,13 +385,7 @@ bool frmDocument::RefreshRecordRow(qint64 id) {
 
 void frmDocument::grdPage_AfterRowColChange(int oldRow, int newRow) {
     if (oldRow == newRow) return;
-    const int col = grdPage->ColIndex(QStringLiteral("ID"));
-    qint64 id = -1;
-    if (col >= 0 && newRow >= grdPage->FixedRows() && newRow < grdPage->Rows()) {
-        bool ok = false;
-        id = grdPage->TextMatrix(newRow, col).toLongLong(&ok);
-        if (!ok) id = -1;
-    }
+    const qint64 id = rowID(newRow);
     if (id == mCurRecordID) return;
     mCurRecordID = id;
     emit CurrentRecordChanged(id);

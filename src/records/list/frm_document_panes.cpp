@@ -62,6 +62,16 @@ void frmDocument::connectEvents() {
     });
     connect(grdPage, &vgrid::FlexGrid::AfterRowColChange, this,
             [this](int oldRow, int, int newRow, int) { grdPage_AfterRowColChange(oldRow, newRow); });
+    // Rows added, rewritten, removed or re-sorted by a command or a save.
+    QAbstractItemModel* rows = grdPage->model();
+    for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows, sig, this, [this] { gridRowsChanged(false); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { gridRowsChanged(false); });
+    connect(rows, &QAbstractItemModel::layoutChanged, this, [this] { gridRowsChanged(false); });
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        const int row = grdPage->Row();
+        gridRowsChanged(row >= grdPage->GridRow(from) && row <= grdPage->GridRow(to));
+    });
     connect(txtPageSize, &QLineEdit::textChanged, this, [this] { txtPageSize_Change(); });
     connect(chkShowSum, &QCheckBox::toggled, this, [this](bool on) { chkShowSum_Click(on); });
     // The sum row scrolls the list sideways while it is shown, and follows the list.

@@ -196,9 +196,17 @@ void frmDocument::setupUi() {
     }
     elcGridEx->addWidget(grdPage);
     elcGridEx->addWidget(grdSum);
-    elcGridEx->addWidget(pageRow);
     elcGridEx->setStretchFactor(0, 1);
-    elcRight[0]->addWidget(elcGridEx);
+    // The page bar lies below the list and its sum row, never one of the panes they share.
+    auto* listArea = named(new QWidget, "elcList");
+    {
+        auto* l = new QVBoxLayout(listArea);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        l->addWidget(elcGridEx, 1);
+        l->addWidget(pageRow);
+    }
+    elcRight[0]->addWidget(listArea);
 
     elcPropEx = splitter(Qt::Vertical, "elcPropEx");
     {
@@ -265,7 +273,7 @@ void frmDocument::setupUi() {
     elcMain->setStretchFactor(1, 1);
     elcMain->setSizes({220, 800});
     elcRight[0]->setSizes({40, 400, 200});
-    elcGridEx->setSizes({400, 1, 30});
+    elcGridEx->setSizes({400, 0});
 
     buildToolbars();
 }

@@ -196,9 +196,10 @@ void PropPane::TabPropM_Switch(int newIndex) {
 }
 
 void PropPane::ListRowChanged(qint64 id) {
-    // A row without a numeric ID leaves the tab as it was.
-    if (id <= 0) return;
-    ErrorBlock(&m_doc, "grdPage_AfterRowColChange", {}, [&] { LoadProp(mcurPropPage, id, true); });
+    // A row without a record (none left, a group row) empties the tab: it never keeps a record
+    // that is no longer current.
+    ErrorBlock(&m_doc, "grdPage_AfterRowColChange", {},
+               [&] { LoadProp(mcurPropPage, std::max<qint64>(id, 0), true); });
 }
 
 void PropPane::grdProp_AfterRowColChange(int oldRow, int newRow) {

@@ -325,15 +325,25 @@ void PropPane::loadFieldsTab() {
         mCtrlItems = std::make_unique<ControlItems>();
         mCtrlItems->SetForm(&m_doc, frameFields);
         mdlControl::InitControls(*mCtrlItems, *layout);
+        // The group field shows the group's name: its tree list is the window's group table.
+        ControlItem* group = mCtrlItems->GetItem(QStringLiteral("GroupID"));
+        if (group && group->cmbTree && !m_doc.mstrTableGroup.isEmpty() && gSession.DbConn) {
+            vdb::SkipFailure([&] {
+                mdlIndex::SetTreeTable(group->cmbTree, m_doc.mstrTableGroup);
+                mdlIndex::LoadIndexCmb(group->cmbTree, *gSession.DbConn, 1, 0, QString(), false);
+                group->IsLoadList = true;
+            });
+        }
         const QRect used = frameFields->childrenRect();
         frameFields->resize(used.right() + 20, used.bottom() + 20);
         lblFields->hide();
     }
     vdb::Recordset* rs = m_doc.mAdoRs.get();
-    if (rs && !rs->EOF_())
-        mdlControl::SerialAdoRs(mCtrlItems.get(), rs, true);
-    else
-        mCtrlItems->ClearText();
+    // Cleared first: a field the record leaves empty must not keep the previous record's value.
+    mCtrlItems->ClearText();
+    for (ControlItem* item : mCtrlItems->Items())
+        if (item->cmbTree) item->cmbTree->setCurrentIndex(-1);
+    if (rs && !rs->EOF_()) mdlControl::SerialAdoRs(mCtrlItems.get(), rs, true);
 }
 
 bool PropPane::SaveFields() {
@@ -413,8 +423,7 @@ void PropPane::fillPropSums(const PropRowsQuery& q) {
             q.values);
         if (!rs || rs->EOF_()) return;
         for (int i = 0; i < cols.size(); ++i)
-            sum->SetTextMatrix(0, cols[i],
-                               mdlGridEx::SumText(mdlGridEx::CellNumber(valueText(rs->Value(i)))));
+            mdlGridEx::SetTotalCell(sum, grid, cols[i], mdlGridEx::CellNumber(valueText(rs->Value(i))));
     });
 }
 

@@ -1,5 +1,6 @@
 // The grid driven as a user meets it: typing, lists, buttons, outline, selection, sorting, merging.
 #include "platform/grid/cell_format.h"
+#include "platform/grid/flex_delegate.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
 
@@ -150,6 +151,26 @@ TEST(FlexGridFormat, VbFormatsAndLists) {
     EXPECT_EQ(list.IndexOfStored(""), 2);
     EXPECT_EQ(list.StoredAt(3), QStringLiteral("plain"));
     EXPECT_TRUE(vgrid::ComboList::Parse("...").button);
+}
+
+TEST(FlexGridFormat, ATextTooWideForItsCellKeepsItsLeadingDigitsAtEveryWidth) {
+    const QFontMetrics fm(QApplication::font());
+    const QString total = QStringLiteral("28,705,124.00");
+    const int full = fm.horizontalAdvance(total);
+    for (int width = 0; width <= full + 5; ++width) {
+        int flags = Qt::AlignRight | Qt::AlignVCenter;
+        const QString shown = vgrid::FitCellText(total, fm, width, &flags);
+        if (width >= full) {
+            EXPECT_EQ(shown, total) << width;
+            EXPECT_EQ(flags & Qt::AlignHorizontal_Mask, Qt::AlignRight) << width;
+            continue;
+        }
+        // Cut at its end, marked as cut, and read from its first digit.
+        EXPECT_TRUE(shown.isEmpty() || shown.endsWith(QChar(0x2026))) << width << shown.toStdString();
+        EXPECT_TRUE(total.startsWith(shown.chopped(shown.isEmpty() ? 0 : 1))) << width << shown.toStdString();
+        EXPECT_EQ(flags & Qt::AlignHorizontal_Mask, Qt::AlignLeft) << width;
+        EXPECT_LE(fm.horizontalAdvance(shown), std::max(width, fm.horizontalAdvance(QChar(0x2026)))) << width;
+    }
 }
 
 TEST(FlexGridEdit, TypingRunsValidateAndAfterEdit) {

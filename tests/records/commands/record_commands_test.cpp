@@ -233,8 +233,8 @@ TEST_P(RecordCommandsTest, TheDetailTextIsTheCurrentRecordsAndEmptyOnAHeaderRow)
     EXPECT_TRUE(text.contains(QStringLiteral("E2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("设备2"))) << text.toStdString();
     ASSERT_TRUE(w->mAdoRs);
-    const auto kept = w->mAdoRs;
     w->grdPage->SetRow(0);
+    const auto kept = w->mAdoRs;
     EXPECT_TRUE(mdlDoc::GetDetailInfo(*w).isEmpty());
     EXPECT_EQ(w->mAdoRs, kept);
 }

@@ -48,7 +48,8 @@ TEST(FrmDocumentMain, TheEquipmentListOpensAfterLoginPagesAndComesBack) {
     EXPECT_EQ(doc->objectName(), QStringLiteral("frmDocument"));
     EXPECT_EQ(doc->GetGridTye(), 6020);
     EXPECT_EQ(doc->windowTitle(), QStringLiteral("设备台账"));
-    EXPECT_EQ(doc->treeGroup->topLevelItemCount(), 4);
+    ASSERT_EQ(doc->treeGroup->topLevelItemCount(), 1); // the root "所有"
+    EXPECT_EQ(doc->treeGroup->topLevelItem(0)->childCount(), 4);
     EXPECT_GE(doc->grdPage->ColIndex(QStringLiteral("Code")), 1);
     ASSERT_TRUE(settle(*doc));
     EXPECT_EQ(doc->lblPageInfo->text(), QStringLiteral("当前页[1]共[2]页：共[700]条记录"));

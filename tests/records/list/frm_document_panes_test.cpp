@@ -176,8 +176,9 @@ TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
         return out.join(u' ');
     };
     // One group.
-    w.treeGroup->setCurrentItem(w.treeGroup->topLevelItem(2));
-    w.treeGroup_NodeClick(w.treeGroup->topLevelItem(2));
+    QTreeWidgetItem* tested = w.treeGroup->topLevelItem(0)->child(2);
+    w.treeGroup->setCurrentItem(tested);
+    w.treeGroup_NodeClick(tested);
     w.WinCmdMsg(1903);
     EXPECT_EQ(askedFor, QStringLiteral("检测仪器"));
     EXPECT_EQ(layouts(), QStringLiteral("1= 2= 3=6080 4= 5= 6="));

@@ -113,9 +113,12 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     // Columns of the kind's layout, the group tree, the first page.
     EXPECT_GE(w->grdPage->ColIndex(QStringLiteral("Code")), 1);
     EXPECT_GE(w->grdPage->ColIndex(QStringLiteral("Name")), 1);
-    ASSERT_EQ(w->treeGroup->topLevelItemCount(), 4);
-    EXPECT_EQ(w->treeGroup->topLevelItem(1)->text(0), QStringLiteral("动力设备"));
-    EXPECT_EQ(w->treeGroup->currentItem(), w->treeGroup->topLevelItem(1)); // "2K" restored
+    // The groups lie under the root "所有", which is restored first and shows every record.
+    ASSERT_EQ(w->treeGroup->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = w->treeGroup->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 4);
+    EXPECT_EQ(root->child(1)->text(0), QStringLiteral("动力设备"));
+    EXPECT_EQ(w->treeGroup->currentItem(), root); // "0K" restored
     EXPECT_EQ(w->mCurGroupIndex, -1);
     EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("600"));
     EXPECT_GT(dataRows(*w), 0);
@@ -128,7 +131,7 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 
     // A group that is a child node lists its records and those of its sub-groups.
-    QTreeWidgetItem* powered = w->treeGroup->topLevelItem(1);
+    QTreeWidgetItem* powered = root->child(1);
     powered->setExpanded(true);
     ASSERT_GE(powered->childCount(), 1);
     QTreeWidgetItem* boilers = powered->child(0);
@@ -329,7 +332,7 @@ TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
         const mdlDoc::ListSavedOptions o = mdlDoc::ReadListOptions(QString::fromLatin1(form), 6020, 106);
         EXPECT_EQ(o.pageSize, 600);
         EXPECT_EQ(o.selType, 1);
-        EXPECT_EQ(o.curGroupIndex, 2);
+        EXPECT_EQ(o.curGroupIndex, 0); // the root: all records
         EXPECT_EQ(o.showSum, 0);
     }
     int navWidth = 0;
@@ -339,7 +342,7 @@ TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
         w->chkShowSum->setChecked(true);
         mdlControl::SetPaneSize(*w->elcMain, 0, 3300);
         navWidth = mdlControl::PaneSize(*w->elcMain, 0);
-        w->treeGroup_NodeClick(w->treeGroup->topLevelItem(2));
+        w->treeGroup_NodeClick(w->treeGroup->topLevelItem(0)->child(2));
         w->close();
     }
     // The other form keeps its own options.
@@ -349,7 +352,7 @@ TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
     EXPECT_EQ(w->ShowSum, 1);
     EXPECT_TRUE(w->chkShowSum->isChecked());
     EXPECT_NEAR(mdlControl::PaneSize(*w->elcMain, 0), navWidth, 30);
-    EXPECT_EQ(w->treeGroup->currentItem(), w->treeGroup->topLevelItem(2));
+    EXPECT_EQ(w->treeGroup->currentItem(), w->treeGroup->topLevelItem(0)->child(2));
     // The sum row shows the page's totals.
     ASSERT_TRUE(w->LoadMainRSToGrid({}, 0));
     ASSERT_TRUE(counted(*w));
