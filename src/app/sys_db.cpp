@@ -79,7 +79,14 @@ struct ShippedFlow {
     int version;
     int kind; // OA_FlowList.DBID
 };
-const ShippedFlow kShippedFlows[] = {{8, 6003}};
+const ShippedFlow kShippedFlows[] = {
+    {8, 6003},
+    // From version 9 every kind that needs approval has a flow any user may start.
+    {9, 4048}, {9, 4249}, {9, 5003}, {9, 5073}, {9, 5102}, {9, 5103},
+    {9, 5105}, {9, 5106}, {9, 5107}, {9, 5301}, {9, 5302}, {9, 5303},
+    {9, 6022}, {9, 6026}, {9, 6027}, {9, 6038}, {9, 6053}, {9, 6073},
+    {9, 6074}, {9, 6082}, {9, 6085}, {9, 6112},
+};
 
 // The rows of a table as the template ships them (its rows file and its folder's files).
 bool shippedRows(const vdb::SchemaDef& schema, const QString& db, const QString& table, vdb::RowsData* out,

@@ -60,7 +60,8 @@ protected:
         QStringList out;
         RecordsetPtr rs = conn().OpenRecordset(
             QStringLiteral("Select L.ID, L.DBID, L.Name, S.Name As StepName, S.StepNo From OA_FlowList As L "
-                           "Left Join OA_FlowStep As S On S.ObjID=L.ID Order By L.ID, S.StepNo"));
+                           "Left Join OA_FlowStep As S On S.ObjID=L.ID Where L.DBID In (5101, 6003) "
+                           "Order By L.ID, S.StepNo"));
         EXPECT_TRUE(rs) << conn().LastError().toStdString();
         for (; rs && !rs->EOF_(); rs->MoveNext())
             out << QStringLiteral("%1 %2 %3 %4")

@@ -179,6 +179,9 @@ void InitGridAuthCols(int authState, vgrid::FlexGrid* grid, int gridType, const 
                 grid->SetCell(vgrid::CellSetting::BackColor, marks, 1, marks, grid->Cols() - 1,
                               kMarksRowColour);
             mdlGridEx::ShowAuthSubmitCol(grid, false);
+            // The marks are ticked in the grid by click, Space or double-click; the list's edit guard
+            // keeps every other cell, and a locked row's marks, as they are.
+            grid->SetEditable(2);
         } else {
             mdlGridEx::ShowAuthSubmitCol(grid, true);
         }

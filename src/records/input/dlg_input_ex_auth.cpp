@@ -95,6 +95,9 @@ void dlgInputEx::setupAuthPanel(QWidget* right) {
     lblAuthManListNext = label(frameAuth, "lblAuthManListNext", "下阶段审核人");
     txtNextAuthManList = new QLineEdit(frameAuth);
     txtNextAuthManList->setObjectName(QStringLiteral("txtNextAuthManList"));
+    // The flow keeps the following step's approvers whatever is typed, so the box shows them and
+    // takes further names from the user list ("..."): what it shows is what the decision stores.
+    txtNextAuthManList->setReadOnly(true);
     cmdSelAuth = new QPushButton(QStringLiteral("..."), frameAuth);
     cmdSelAuth->setObjectName(QStringLiteral("cmdSelAuth"));
     cmdSelAuth->setFixedWidth(28);

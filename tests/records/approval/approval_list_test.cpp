@@ -1,16 +1,28 @@
 // The approval worklist (kind 4213 over OA_FlowAuthList) in the record list window as a batch
-// list: its tick columns and, on top, the row whose ticks set every row.
+// list: its tick columns and, on top, the row whose ticks set every row; the ticks set by the mouse
+// and the keyboard, then 批量提交.
 #include "platform/grid/flex_grid.h"
+#include "records/commands/doc_commands.h"
+#include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
 
+#include <QAction>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
 
 class ApprovalList : public listtest::ListTest {
 protected:
+    void SetUp() override {
+        ListTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The list grid's events and the toolbar's commands, as the program installs them.
+        mdlDoc::InstallListGridEvents();
+        mdlDoc::InstallDocCommands();
+    }
     std::unique_ptr<frmDocument> open(long authState) {
         auto w = std::make_unique<frmDocument>();
         w->SetAuthState(authState);
@@ -22,6 +34,46 @@ protected:
         for (int i = 0; i < 500 && (w->grdPage->DataSource() || w->RecordCount() < 0); ++i)
             QTest::qWait(10);
         return w;
+    }
+    // Three assets waiting for Admin at the first of two steps, each with its overview row.
+    void waitingAssets() {
+        for (const char* sql :
+             {"Delete From OA_FlowList", "Delete From OA_FlowStep",
+              "Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) Values "
+              "(1, 5101, '资产登记审批', '1', '[所有人]', 1)",
+              "Insert Into OA_FlowStep (ID, ObjID, StepNo, Name, AuthManList) Values "
+              "(1, 1, 1, '部门审核', 'Admin'), (2, 1, 2, '领导审批', 'Admin')"})
+            ASSERT_TRUE(conn().Execute(QString::fromUtf8(sql))) << conn().LastError().toStdString();
+        for (int id : {1, 2, 3}) {
+            ASSERT_TRUE(conn().ExecuteP(
+                QStringLiteral("Insert Into EquipMent (ID, Code, Name, BillMan, FlowID, AuthStepNo, "
+                               "NextAuthMan, AuthStatus) Values (?,?,?,'张三',1,0,'Admin,','等待办理')"),
+                {id, QStringLiteral("ZC-%1").arg(id), QStringLiteral("资产%1").arg(id)}))
+                << conn().LastError().toStdString();
+            ASSERT_TRUE(conn().ExecuteP(
+                QStringLiteral("Insert Into OA_FlowAuthList (ID, ObjID, DBID, FlowID, Code, BillMan, "
+                               "NextAuthMan, AuthStatus, ParentID) Values (?,?,5101,1,?,'张三','Admin,',"
+                               "'等待办理',0)"),
+                {id, id, QStringLiteral("ZC-%1").arg(id)}))
+                << conn().LastError().toStdString();
+        }
+    }
+    // The widget under a cell of the grid (a frozen pane's or the grid's own) and the point in it.
+    static std::pair<QWidget*, QPoint> cellTarget(vgrid::FlexGrid* g, int row, int col) {
+        g->ShowCell(row, col);
+        const QPoint centre = g->CellRect(row, col).center();
+        QWidget* target = g->childAt(centre);
+        if (!target) target = g->viewport();
+        return {target, target->mapFrom(g, centre)};
+    }
+    static int recordRow(vgrid::FlexGrid* g, int id) {
+        const int c = g->ColIndex(QStringLiteral("ObjID"));
+        for (int r = g->FixedRows() + 1; r < g->Rows(); ++r)
+            if (g->TextMatrix(r, c).toInt() == id) return r;
+        return -1;
+    }
+    QString status(int id) {
+        return conn().Scalar(QStringLiteral("Select AuthStatus From EquipMent Where ID=?"), {id}).toString();
     }
 };
 
@@ -48,6 +100,67 @@ TEST_P(ApprovalList, AnApprovalBatchListShowsItsTicksAndTheAllRowsRow) {
         EXPECT_EQ(g->TextMatrix(r, g->ColIndex(QStringLiteral("@AuthNoPass"))), QStringLiteral("False"));
     }
     EXPECT_FALSE(g->TextMatrix(marks + 1, g->ColIndex(QStringLiteral("Code"))).isEmpty());
+}
+
+// The approver ticks one row 通过 with a click, another 未通过 with Space and a third 通过 with a
+// double-click (which only ticks, opening nothing); 批量提交 then passes and rejects those records.
+TEST_P(ApprovalList, TicksSetByClickSpaceAndDoubleClickAreWhatBatchSubmitActsOn) {
+    ASSERT_NO_FATAL_FAILURE(waitingAssets());
+    auto w = open(1);
+    FlexGrid* g = w->grdPage;
+    const int pass = g->ColIndex(QStringLiteral("@AuthPass"));
+    const int reject = g->ColIndex(QStringLiteral("@AuthNoPass"));
+    ASSERT_GE(pass, 1);
+    ASSERT_GE(reject, 1);
+    const int r1 = recordRow(g, 1), r2 = recordRow(g, 2), r3 = recordRow(g, 3);
+    ASSERT_GT(r1, 0);
+    ASSERT_GT(r2, 0);
+    ASSERT_GT(r3, 0);
+
+    auto [w1, p1] = cellTarget(g, r1, pass);
+    QTest::mouseClick(w1, Qt::LeftButton, {}, p1);
+    EXPECT_EQ(g->TextMatrix(r1, pass), QStringLiteral("True"));
+    // A second click takes the tick away again, a third sets it.
+    QTest::mouseClick(w1, Qt::LeftButton, {}, p1, 600);
+    EXPECT_EQ(g->TextMatrix(r1, pass), QStringLiteral("False"));
+    QTest::mouseClick(w1, Qt::LeftButton, {}, p1, 600);
+    EXPECT_EQ(g->TextMatrix(r1, pass), QStringLiteral("True"));
+
+    g->Select(r2, reject);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_EQ(g->TextMatrix(r2, reject), QStringLiteral("True"));
+
+    auto [w3, p3] = cellTarget(g, r3, pass);
+    QTest::mouseClick(w3, Qt::LeftButton, {}, p3, 600);
+    QTest::mouseDClick(w3, Qt::LeftButton, {}, p3);
+    EXPECT_EQ(g->TextMatrix(r3, pass), QStringLiteral("True"));
+    EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+
+    boxes.Clear();
+    QAction* submit = frmDocument::Button(w->tbrTop[0], QStringLiteral("BatchSubmit"));
+    ASSERT_NE(submit, nullptr);
+    submit->trigger();
+    ASSERT_GE(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Messages()[0].prompt, QStringLiteral("已经提交[3]条记录"));
+    EXPECT_EQ(status(1), QStringLiteral("等待办理"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStepNo From EquipMent Where ID=1")).toInt(), 1);
+    EXPECT_EQ(status(2), QStringLiteral("未提交/未通过"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStepNo From EquipMent Where ID=3")).toInt(), 1);
+}
+
+// A locked row (its action recorded) keeps its ticks, whatever the user clicks.
+TEST_P(ApprovalList, ALockedRowCannotBeTicked) {
+    ASSERT_NO_FATAL_FAILURE(waitingAssets());
+    auto w = open(1);
+    FlexGrid* g = w->grdPage;
+    const int pass = g->ColIndex(QStringLiteral("@AuthPass"));
+    const int r1 = recordRow(g, 1);
+    ASSERT_GT(r1, 0);
+    g->SetTextMatrix(r1, g->ColIndex(QStringLiteral("@IsLock")), QStringLiteral("True"));
+    auto [target, point] = cellTarget(g, r1, pass);
+    QTest::mouseClick(target, Qt::LeftButton, {}, point);
+    EXPECT_EQ(g->TextMatrix(r1, pass), QStringLiteral("False"));
 }
 
 VR_INSTANTIATE_DB_TEST(ApprovalList);

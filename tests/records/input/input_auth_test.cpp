@@ -190,14 +190,14 @@ TEST_P(InputAuthTest, ThePanelShowsTheDisplayOfTheOperationStepAndState) {
 
 TEST_P(InputAuthTest, AFlowWithoutStepsShowsTheConcludedDisplayAndTheFlowListFollowsTheMaker) {
     exec(QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) "
-                        "Values (7, 5101, '李四的流程', 0, '李四,王五', 2)"));
+                        "Values (907, 5101, '李四的流程', 0, '李四,王五', 2)"));
     exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, GroupID, FlowID, AuthStatus, BillMan) "
-                        "Values (9, 'Z9', 'N9', ?, 7, '等待办理', '李四')"),
+                        "Values (9, 'Z9', 'N9', ?, 907, '等待办理', '李四')"),
          {group});
     dlgInputEx& d = open(3, 9);
     EXPECT_EQ(d.lblStepNo->text(), QStringLiteral("审批状态提示："));
     EXPECT_FALSE(d.TopButton(QStringLiteral("BatchSubmit"))->isVisible());
-    // The maker's flows, not the viewer's: 张三 may not start flow 7, its maker may.
+    // The maker's flows, not the viewer's: 张三 may not start flow 907, its maker may.
     EXPECT_EQ(d.cmbFlow->count(), 2);
     EXPECT_EQ(d.cmbFlow->currentText(), QStringLiteral("李四的流程"));
     EXPECT_EQ(dataRows(d.grdAuthStep), 0);
