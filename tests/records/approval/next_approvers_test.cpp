@@ -28,10 +28,11 @@ protected:
     void waitingAsset(int id) {
         exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, AuthGrade, IsGroup) "
                             "Values (3, 1, 2, '李四', 0, 0)"));
-        exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, GroupID, EquipType, UseDepartMent, UseState, "
-                            "EquipAddType, AccountType, BeginDate, FlowID, AuthStatus, NextAuthMan, BillMan, "
-                            "AuthStepNo) Values (?, 'ZC1', '车床', ?, '固定资产', '设备部', '完好', '购入', '设备部', "
-                            "'2024-03-05', 1, '等待办理', 'Admin,', '张三', 0)"),
+        exec(QStringLiteral(
+                 "Insert Into EquipMent (ID, Code, Name, GroupID, EquipType, UseDepartMent, UseState, "
+                 "EquipAddType, AccountType, BeginDate, FlowID, AuthStatus, NextAuthMan, BillMan, "
+                 "AuthStepNo) Values (?, 'ZC1', '车床', ?, '固定资产', '设备部', '完好', '购入', '设备部', "
+                 "'2024-03-05', 1, '等待办理', 'Admin,', '张三', 0)"),
              {id, firstGroup().first});
         exec(QStringLiteral("Insert Into OA_AuthStep (ID, DBID, FlowID, ObjID, StepNo, AuthResult, AuthMan, "
                             "NextAuthMan) Values (1, 5101, 1, ?, 0, '通过', '张三', 'Admin,')"),
@@ -40,7 +41,8 @@ protected:
     dlgInputEx& openToApprove(int id) {
         w = std::make_unique<dlgInputEx>();
         auto rs = conn().OpenRecordsetP(QStringLiteral("Select * From EquipMent Where ID=?"), {id});
-        w->Init(5, 5101, firstGroup().first, nullptr, rs, QString(), nullptr, QStringLiteral("Equip_Group"), 0);
+        w->Init(5, 5101, firstGroup().first, nullptr, rs, QString(), nullptr, QStringLiteral("Equip_Group"),
+                0);
         EXPECT_TRUE(w->Load());
         w->show();
         return *w;
@@ -53,7 +55,8 @@ protected:
 // shipped flow chosen and its approvers shown.
 TEST_P(NextApprovers, IssuesAndReceiptsOpenForAddingInTheirShippedFlow) {
     for (const char* user : {"Admin", "张三"})
-        for (const auto& [kind, flowName] : {std::pair{6027, "设备出库审批"}, std::pair{6073, "设备入库审批"}}) {
+        for (const auto& [kind, flowName] :
+             {std::pair{6027, "设备出库审批"}, std::pair{6073, "设备入库审批"}}) {
             SCOPED_TRACE(std::string(user) + " " + std::to_string(kind));
             gSession.UserName = QString::fromUtf8(user);
             boxes().Clear();
