@@ -107,7 +107,8 @@ TEST_P(ShippedFlows, AnOlderAccountSetGainsTheMissingFlowsOnceKeepingItsOwn) {
           "(7, 6027, '出库自定义', '1', '[所有人]', 3)",
           "Insert Into OA_FlowStep (ID, ObjID, StepNo, Name, AuthManList) Values "
           "(1, 1, 1, '部门审核', 'Admin'), (2, 2, 1, '设备部审批', 'Admin'), (9, 7, 1, '库管审批', '张三')"})
-        ASSERT_TRUE(conn().Execute(QString::fromUtf8(sql))) << sql << ": " << conn().LastError().toStdString();
+        ASSERT_TRUE(conn().Execute(QString::fromUtf8(sql)))
+            << sql << ": " << conn().LastError().toStdString();
 
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
     EXPECT_EQ(vdb::StoredSchemaVersion(conn(), shipped), shipped.version);
