@@ -61,15 +61,12 @@ QString verifyDatabase(Vollex11Conn& c) {
     return QString();
 }
 
-// The reason a user reads: the server tools' own lines, without the statements and context the
-// server quotes with them (the whole text goes to the log).
+// The reason a user reads: the first line of what failed. The lines after it are the statements
+// and context a server tool quotes; the whole text goes to the log.
 QString reasonForUser(const QString& error) {
-    const QStringList lines = error.split(QLatin1Char('\n'));
-    QStringList kept;
-    for (const QString& line : lines)
-        if (line.startsWith(QLatin1String("pg_restore:")) || line.startsWith(QLatin1String("pg_dump:")))
-            kept << line.trimmed();
-    return kept.isEmpty() ? lines.value(0).trimmed() : kept.join(QLatin1Char('\n'));
+    for (const QString& line : error.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) return line.trimmed();
+    return QString();
 }
 
 void dropDatabase(Vollex11Conn& server, const QString& name) {
