@@ -148,7 +148,10 @@ void dlgInput::RegLoadCmbField() {
 
 void dlgInput::fillValues() {
     cmbEdit->clear();
-    const QString key = cmbField->currentText().section(QLatin1Char('|'), 0, 0);
+    // An entry may carry its key as data and show only a caption; otherwise the key leads its text.
+    const QVariant data = cmbField->currentData();
+    const QString key =
+        data.isValid() ? data.toString() : cmbField->currentText().section(QLatin1Char('|'), 0, 0);
     if (key.isEmpty()) return;
     // The first entry stands for typed text; the others carry their record IDs.
     cmbEdit->addItem(QString());

@@ -24,13 +24,15 @@ bool askField(FlexGrid* grid, int gridType, const QString& groupTable, QString* 
     box.Init(3, gridType, groupTable);
     box.cmbField->clear();
     const int captionRow = grid->FixedRows() - 1;
-    for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
-        box.cmbField->addItem(grid->ColKey(c) + QLatin1Char('|') +
-                              (captionRow >= 0 ? grid->TextMatrix(captionRow, c) : QString()));
+    // The user picks a column by its caption; the field key travels as the entry's data.
+    for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
+        const QString caption = captionRow >= 0 ? grid->TextMatrix(captionRow, c) : QString();
+        box.cmbField->addItem(caption.isEmpty() ? grid->ColKey(c) : caption, grid->ColKey(c));
+    }
     box.RegLoadCmbField();
     box.exec();
     if (box.mRet != 1) return false;
-    *key = box.cmbField->currentText().section(QLatin1Char('|'), 0, 0);
+    *key = box.cmbField->currentData().toString();
     *display = box.cmbEdit->currentText();
     const int index = box.cmbEdit->currentIndex();
     // A list entry counts only while the box still shows its text (typed text replaces it).

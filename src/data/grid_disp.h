@@ -130,7 +130,7 @@ public:
     // Re-applies the layout to the grid's columns found by key, moving them into layout order, and
     // takes the grid's fixed rows and frozen columns; stops at the first column the grid lacks.
     void UpdateGridDispEx(vgrid::FlexGrid* grid);
-    // One item "key|Caption" per column, in order.
+    // One item per column, in order: the caption as its text, the key as its Qt::UserRole data.
     void LoadToListBox(QListWidget* list);
     // The tree widget's header columns become the layout's columns (key kept as header data).
     void LoadToListView(QTreeWidget* view);

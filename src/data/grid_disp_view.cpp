@@ -104,8 +104,11 @@ void clsGridDisp::UpdateGridDispEx(vgrid::FlexGrid* grid) {
 }
 
 void clsGridDisp::LoadToListBox(QListWidget* list) {
-    for (const auto& c : *this)
-        list->addItem(c->key + u'|' + c->Caption);
+    // The user reads the caption; the column key stays with the item for whoever acts on it.
+    for (const auto& c : *this) {
+        auto* item = new QListWidgetItem(c->Caption, list);
+        item->setData(Qt::UserRole, c->key);
+    }
 }
 
 void clsGridDisp::LoadToListView(QTreeWidget* view) {

@@ -16,6 +16,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "security/perm_check.h"
+#include "security/sys_log.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -152,6 +153,13 @@ QString dlgSysLog::LogSql() const {
 void dlgSysLog::LoadSysLog() {
     if (!gSession.DbConn) return;
     vdb::SkipFailure([&] { mdlGridEx::LoadGridBySQL(grdPage, *gSession.DbConn, LogSql()); });
+    // The login and logout rows carry English markers; the user reads them in Chinese.
+    for (const char* key : {"Action", "BillCode"}) {
+        const int c = grdPage->ColIndex(QString::fromLatin1(key));
+        if (c < 0) continue;
+        for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
+            grdPage->SetTextMatrix(r, c, mdlJxc::SysLogShownText(grdPage->TextMatrix(r, c)));
+    }
 }
 
 bool dlgSysLog::refused(bool deleting) const {

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 
 namespace mdlJxc {
 
@@ -64,6 +65,12 @@ void WriteSysLog(const QString& billCode, const QString& operation, const QStrin
 void AddLogInfoEx() {
     ErrorBlock("mdlJXC", "AddLogInfoEx", {},
                [&] { WriteSysLog(gSession.LoginTime, QStringLiteral("登陆"), QStringLiteral("Login"), 0); });
+}
+
+QString SysLogShownText(const QString& stored) {
+    static const QHash<QString, QString> shown{{QStringLiteral("Login"), QStringLiteral("登录")},
+                                               {QStringLiteral("LoginOut"), QStringLiteral("退出登录")}};
+    return shown.value(stored, stored);
 }
 
 } // namespace mdlJxc

@@ -53,14 +53,16 @@ table Item
     Color text
 )";
 
-// Chooses the field entry (by key) and the value: a list entry by text, or typed text.
-std::function<void(QWidget*)> choose(const QString& key, const QString& value, bool fromList,
+// Chooses the field entry by the caption the user reads and the value: a list entry by text, or
+// typed text.
+std::function<void(QWidget*)> choose(const QString& caption, const QString& value, bool fromList,
                                      bool ok = true) {
     return [=](QWidget* box) {
         auto* field = box->findChild<QComboBox*>(QStringLiteral("cmbField"));
         auto* edit = box->findChild<QComboBox*>(QStringLiteral("cmbEdit"));
-        for (int i = 0; i < field->count(); ++i)
-            if (field->itemText(i).section(QLatin1Char('|'), 0, 0) == key) field->setCurrentIndex(i);
+        const int index = field->findText(caption);
+        EXPECT_GE(index, 0) << caption.toStdString();
+        field->setCurrentIndex(index);
         if (fromList)
             edit->setCurrentIndex(edit->findText(value));
         else
@@ -141,12 +143,12 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
             auto* field = box->findChild<QComboBox*>(QStringLiteral("cmbField"));
             for (int i = 0; i < field->count(); ++i)
                 fields << field->itemText(i);
-            choose("GroupID", "甲", true)(box);
+            choose("分组", "甲", true)(box);
         });
         mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
     }
     EXPECT_EQ(prompt, "请选择对应的字段信息进行批量修改");
-    EXPECT_EQ(fields, QStringList({"ID|序号", "Name|名称", "Qty|数量", "GroupID|分组", "Color|颜色"}));
+    EXPECT_EQ(fields, QStringList({"序号", "名称", "数量", "分组", "颜色"}));
     EXPECT_EQ(field(1, "GroupID").toInt(), 1); // the group's ID
     EXPECT_EQ(field(2, "GroupID").toInt(), 0);
     EXPECT_EQ(field(3, "GroupID").toInt(), 1);
@@ -170,7 +172,7 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
             field->setCurrentIndex(4);
             for (int i = 0; i < edit->count(); ++i)
                 values << edit->itemText(i);
-            choose("Color", "蓝", true)(box);
+            choose("颜色", "蓝", true)(box);
         });
         mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
     }
@@ -181,7 +183,7 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
     // A group typed as text is stored as typed; a name typed over a chosen entry is no ID and
     // the number field refuses it with a message.
     {
-        ModalScript script("dlgInput", choose("GroupID", "2", false));
+        ModalScript script("dlgInput", choose("分组", "2", false));
         mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
     }
     EXPECT_EQ(field(1, "GroupID").toInt(), 2);
@@ -204,7 +206,7 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
 
     // Cancel changes nothing.
     {
-        ModalScript script("dlgInput", choose("Qty", "9", false, false));
+        ModalScript script("dlgInput", choose("数量", "9", false, false));
         mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
     }
     EXPECT_DOUBLE_EQ(field(1, "Qty").toDouble(), 1.0);
@@ -219,6 +221,9 @@ TEST_P(GridBatchEditTest, OrderLinesTakeTheValueInTheGridAndTheirObjects) {
     g.SetColKey(2, QStringLiteral("Amount"));
     g.SetColDataType(2, vgrid::DataType::Double);
     g.SetColKey(3, QStringLiteral("Remark"));
+    // A column without a caption is offered by its key.
+    g.SetTextMatrix(0, 2, QStringLiteral("数量"));
+    g.SetTextMatrix(0, 3, QStringLiteral("备注"));
     std::vector<MtlPtr> lines;
     for (int r = 1; r <= 3; ++r) {
         auto line = std::make_shared<clsMtl>();
@@ -230,23 +235,30 @@ TEST_P(GridBatchEditTest, OrderLinesTakeTheValueInTheGridAndTheirObjects) {
     g.SetSelectionMode(vgrid::SelMode::ListBox);
     g.SetIsSelected(2, true);
     g.SetIsSelected(3, true);
+    QStringList fields;
     {
-        ModalScript script("dlgInput", choose("Amount", "5", false));
+        ModalScript script("dlgInput", [&](QWidget* box) {
+            auto* field = box->findChild<QComboBox*>(QStringLiteral("cmbField"));
+            for (int i = 0; i < field->count(); ++i)
+                fields << field->itemText(i);
+            choose("数量", "5", false)(box);
+        });
         mdlGridEx::GridBatchEditMtl(&g, 5201);
     }
+    EXPECT_EQ(fields, QStringList({"Code", "数量", "备注"}));
     EXPECT_EQ(g.TextMatrix(2, 2), "5");
     EXPECT_DOUBLE_EQ(lines[1]->Amount, 5);
     EXPECT_DOUBLE_EQ(lines[2]->Amount, 5);
     EXPECT_DOUBLE_EQ(lines[0]->Amount, 1);
     {
-        ModalScript script("dlgInput", choose("Amount", "五", false));
+        ModalScript script("dlgInput", choose("数量", "五", false));
         mdlGridEx::GridBatchEditMtl(&g, 5201);
     }
     EXPECT_DOUBLE_EQ(lines[1]->Amount, 5);
     EXPECT_EQ(g.TextMatrix(2, 2), "5");
     EXPECT_TRUE(boxes.LastPrompt().contains("不是有效的数字"));
     {
-        ModalScript script("dlgInput", choose("Remark", "加急", false));
+        ModalScript script("dlgInput", choose("备注", "加急", false));
         mdlGridEx::GridBatchEditMtl(&g, 5201);
     }
     EXPECT_EQ(lines[2]->Remark, "加急");

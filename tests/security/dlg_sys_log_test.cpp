@@ -183,6 +183,40 @@ TEST_P(SysLogTest, DeletingAndExportingNeedTheSameRightFromTheToolbarAndTheMenu)
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Log")).toInt(), 5);
 }
 
+TEST_P(SysLogTest, LoginAndLogoutRowsReadInChineseWhileTheStoredMarkersStay) {
+    ASSERT_TRUE(mdlSystem::LogIn(QStringLiteral("Admin"), QString()).LoggedIn());
+    const QDateTime at(QDate::currentDate(), QTime(13, 0));
+    exec(QStringLiteral("Insert Into Sys_Log (ID, OccurTime, BillCode, Action, Operation) Values "
+                        "(300, ?, '2026-01-01 08:00:00', 'Login', '登陆'), (301, ?, 'LoginOut', '退出', "
+                        "'退出登陆'), (302, ?, 'Login2', 'Logins', 'other')"),
+         {at, at.addSecs(60), at.addSecs(120)});
+    MsgBoxCapture box;
+    QPointer<dlgSysLog> dlg = mdlSecurity::ShowSysLog(nullptr);
+    ASSERT_TRUE(dlg);
+    // Action and bill code as shown, for the rows written above, found by their operation.
+    const auto shown = [&] {
+        QStringList out;
+        vgrid::FlexGrid* g = dlg->grdPage;
+        const int op = g->ColIndex(QStringLiteral("Operation"));
+        for (const char* operation : {"登陆", "退出登陆", "other"})
+            for (int r = g->FixedRows(); r < g->Rows(); ++r)
+                if (g->TextMatrix(r, op) == QString::fromUtf8(operation))
+                    out << g->TextMatrix(r, g->ColIndex(QStringLiteral("Action"))) + u'/' +
+                               g->TextMatrix(r, g->ColIndex(QStringLiteral("BillCode")));
+        return out;
+    };
+    // Only the whole markers are translated; other text stays as written.
+    const QStringList expected{"登录/2026-01-01 08:00:00", "退出/退出登录", "Logins/Login2"};
+    EXPECT_EQ(shown(), expected);
+    // A refresh shows the same; the stored markers stay for the forced-offline check.
+    clickButton(dlg, "Refresh");
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(scalar(QStringLiteral("Select Action From Sys_Log Where ID=300")).toString(), QStringLiteral("Login"));
+    EXPECT_EQ(scalar(QStringLiteral("Select BillCode From Sys_Log Where ID=301")).toString(),
+              QStringLiteral("LoginOut"));
+    EXPECT_EQ(box.Count(), 0);
+}
+
 VR_INSTANTIATE_DB_TEST(SysLogTest);
 
 } // namespace
