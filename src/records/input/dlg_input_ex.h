@@ -175,6 +175,10 @@ public:
     void LoadGroupList(ControlItem* item);
     void InitToolbarState();
     void SetControlState();
+    // The focus goes to the first field the user can edit, in layout order.
+    void FocusFirstField();
+    // Without a kept placement the window widens to show every field column, within the screen.
+    void FitFieldColumns();
 
     // Nothing is saved; the window hides and the caller's modal show returns with mRet 2.
     void ProcCancel();
@@ -188,6 +192,11 @@ public:
     bool ProcSave(bool bClose);
     bool IsCanSaveRecord();
     bool IsValidTblData();
+    // The owner field (ObjName) names a record of the owning table: the owner kept, or the one record
+    // of the typed name (which becomes the owner); otherwise the user is told and the save refused.
+    bool IsValidOwner();
+    // The owner field's text as the program filled it; a save keeps the owner while it is unchanged.
+    void SetOwnerText(const QString& text) { m_ownerText = text; }
     // lForce 1: a duplicate refuses the save; 0: the user may go on.
     bool IsValidCrm(ControlItems* items, const QString& TableName, long lForce);
     bool IsValidHTFK();
@@ -318,6 +327,10 @@ private:
     // DBID and ObjID): its rows are not the record and are never overwritten with it.
     bool callerIsWorklist(const vgrid::FlexGrid* grid) const;
     bool m_unloadStored = false;
+    bool m_defaultSize = true;
+    bool m_fillingList = false;
+    bool m_rulesOn = false; // the field rules answer the user's clicks once the record is loaded
+    QString m_ownerText; // the owner field's text as the program filled it (preset, load or pick)
     bool m_tabAreaRestored = false;
     bool m_navRestored = false;
     bool m_dtpClosing = false;

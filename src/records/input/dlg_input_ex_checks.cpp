@@ -5,6 +5,8 @@
 #include "app/session.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "data/tree_index.h"
+#include "data/type_lists.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_values.h"
@@ -15,6 +17,8 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
 #include "save_checks.h"
+
+#include <QLabel>
 
 using mdlControl::ValueText;
 using mdlControl::VbVal;
@@ -37,7 +41,36 @@ double numberField(const std::shared_ptr<vdb::Recordset>& rs, const char* field)
 
 } // namespace
 
+bool dlgInputEx::IsValidOwner() {
+    ControlItem* item = mCtrlItems ? mCtrlItems->GetItem(QStringLiteral("ObjName")) : nullptr;
+    if (!item || item->ControlType != CtrlType::TextBox || !mdlSystem::IsPlainName(TableMain)) return true;
+    const QString text = item->Text().trimmed();
+    if (text.isEmpty()) return true; // a required one was refused before
+    // The owner shown is the one kept (also when it was renamed since): its name stands for its ID.
+    if (mlngObjID > 0 && text == m_ownerText.trimmed()) return true;
+    if (mlngObjID > 0) {
+        auto owner = mdlJxc::OpenRsByID(int(mlngObjID), accountConn(), TableMain);
+        if (owner && !owner->EOF_() && ValueText(owner->Value(QStringLiteral("Name"))) == text) return true;
+    }
+    // A typed name counts when it names exactly one record; anything else is picked with the button.
+    auto named = mdlJxc::GetRsByName(text, TableMain);
+    if (named && named->RecordCount() == 1) {
+        mlngObjID = long(VbVal(ValueText(named->Value(QStringLiteral("ID")))));
+        return true;
+    }
+    QString caption = item->Caption;
+    if (ControlItem* label = mCtrlItems->GetLableItem(item->FieldName))
+        if (auto* l = qobject_cast<QLabel*>(label->mCtrl.data())) caption = l->text();
+    MsgBox(caption + QStringLiteral("“") + text + QStringLiteral("”") +
+               (named && named->RecordCount() > 1 ? QStringLiteral("有重名记录") : QStringLiteral("不存在")) +
+               QStringLiteral("，请点击右侧按钮选择！"),
+           vbExclamation);
+    item->SetFocus();
+    return false;
+}
+
 bool dlgInputEx::IsValidTblData() {
+    if (!IsValidOwner()) return false;
     const QString group = TableGroup.toLower();
     if (!tblName.isEmpty()) {
         for (const char* asking :

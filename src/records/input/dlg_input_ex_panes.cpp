@@ -6,6 +6,7 @@
 #include "app/pane_sizes.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
+#include "core/msg_box.h"
 #include "data/grid_load.h"
 #include "data/tree_index.h"
 #include "data/type_lists.h"
@@ -26,10 +27,13 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
@@ -128,6 +132,23 @@ void dlgInputEx::restorePanes() {
             m_tabAreaRestored = restorePane(elcTopRows, mdlControl::PaneSetting::RowHeight, 1, kTabHeight);
     });
     elcTop_Layout();
+    FitFieldColumns();
+}
+
+void dlgInputEx::FitFieldColumns() {
+    if (!m_defaultSize || !scrFields || !frameParent) return;
+    const int missing = frameParent->width() - scrFields->viewport()->width();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const int frame = frameGeometry().width() - width();
+    // As wide as the columns need, never wider than the screen.
+    const int wanted = width() + std::max(0, missing);
+    const int target = room.isValid() ? std::min(wanted, room.width() - frame) : wanted;
+    if (target != width()) {
+        resize(target, height());
+        if (room.isValid() && x() + target + frame > room.right())
+            move(std::max(room.left(), room.right() - target - frame + 1), y());
+    }
 }
 
 void dlgInputEx::elcTop_Layout() {
@@ -167,7 +188,10 @@ void dlgInputEx::cmdSelObj_Click() {
             pick = [this] { mdlDoc::ShowSelObj(this, mlngGridTypeG, 0); };
         else if (anyOf(table, {"pub_customer", "pub_customerex"}))
             pick = [this] { mdlDoc::ShowSelCustomer(this, 0, QString(), mlngGridTypeG); };
-        if (!pick) return;
+        if (!pick) {
+            MsgBox(QStringLiteral("功能暂未提供"), vbInformation);
+            return;
+        }
         mstrCurField = QStringLiteral("objid");
         pick();
         // The pick has arrived (the picker is modal); later picks of other kinds must not land here.
@@ -266,6 +290,7 @@ void dlgInputEx::pickIntoFields(const QString& code, const QString& name, qint64
             set(QString::fromLatin1(target), value(source));
     set(QStringLiteral("objid"), QString::number(id));
     set(QStringLiteral("objname"), value("Name"));
+    m_ownerText = value("Name");
     txtDetail->setProperty("Tag", QString::number(id));
     vdb::SkipFailure([&] { txtDetail->setText(mdlJxc::GetTextFromRs(int(describe), rs.get(), 0)); });
 }

@@ -10,6 +10,7 @@
 #include "core/msg_box.h"
 #include "forms/combo_loaders.h"
 #include "forms/control_items.h"
+#include "forms/field_click.h"
 #include "forms/field_lookup.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
@@ -131,10 +132,29 @@ void dlgInputEx::InitDynamicControl() {
         // A date field shown in a text box gets the floating date picker while it has the focus.
         // A list field fills its list when the user first enters it; the kind narrows a few lists.
         connect(mCtrlItems.get(), &ControlItems::GotFocus, this, [this](ControlItem* item) {
-            if (item && mCtrlItems)
-                vdb::SkipFailure(
-                    [&] { mdlControl::LoadItemListOnFocus(*mCtrlItems, *item, int(mlngGridType)); });
+            if (item && mCtrlItems) {
+                // Filling a list is no choice of the user's: the field rules wait for one.
+                m_fillingList = true;
+                const QString shown = item->Text();
+                vdb::SkipFailure([&] {
+                    mdlControl::LoadItemListOnFocus(*mCtrlItems, *item, int(mlngGridType));
+                    // The list is filled; the value shown stays the record's.
+                    if (item->ControlType == CtrlType::ComboBox && item->Text() != shown) item->SetText(shown);
+                });
+                m_fillingList = false;
+            }
             ShowDatePicker(item);
+        });
+        // The owner field's button picks the owner; the other buttons beside fields follow the shared
+        // rules (pickers, files).
+        connect(mCtrlItems.get(), &ControlItems::Click, this, [this](ControlItem* item) {
+            // Values put in while the record loads or a list fills are no choice of the user's.
+            if (!item || !mCtrlItems || m_fillingList || !m_rulesOn) return;
+            if (item->ControlType != CtrlType::CommandButton) return;
+            if (item->FieldName.compare(QLatin1String("ObjName"), Qt::CaseInsensitive) == 0)
+                cmdSelObj_Click();
+            else
+                mdlControl::CtrlItems_Click(*mCtrlItems, *item);
         });
         mdlControl::InitControls(*mCtrlItems, *layout);
         // The field pane takes the size of what was built.
@@ -188,7 +208,13 @@ bool dlgInputEx::Load() {
         mdlSystem::InitToolbarIcons(tbrTop);
         mdlSystem::InitToolbarIcons(tbrProp);
     });
-    vdb::SkipFailure([&] { mdlReg::LoadFormPosEx(*this, tblName + QString::number(mlngGridType)); });
+    {
+        // A window without a kept placement keeps the default size, which fits its field columns
+        // once its panes are laid out.
+        const QSize before = size();
+        vdb::SkipFailure([&] { mdlReg::LoadFormPosEx(*this, tblName + QString::number(mlngGridType)); });
+        m_defaultSize = size() == before;
+    }
     if (mlngObjID == -1 || mlngObjID == -2 || mlngObjID == -3 || ShowSelObj == 1) {
         const QString caption = selObjCaption(TableMain);
         cmdSelObj->setVisible(!caption.isEmpty());
@@ -216,5 +242,33 @@ bool dlgInputEx::Load() {
         mCtrlItems->MarkClean();
         connect(mCtrlItems.get(), &ControlItems::Edited, this, [this] { mblnChanged = true; });
     }
+    m_rulesOn = true;
+    // Once shown, the user starts in the first field rather than in the window's own controls.
+    QMetaObject::invokeMethod(
+        this, [this] { FocusFirstField(); }, Qt::QueuedConnection);
     return true;
+}
+
+void dlgInputEx::FocusFirstField() {
+    if (!mCtrlItems) return;
+    for (ControlItem* item : mCtrlItems->Items()) {
+        QWidget* w = item->mCtrl;
+        if (!w || w->isHidden() || !w->isEnabled()) continue;
+        switch (item->ControlType) {
+        case CtrlType::TextBox:
+            if (item->txtBox && item->txtBox->isReadOnly()) continue;
+            break;
+        case CtrlType::ComboBox:
+        case CtrlType::ImageCombo:
+            if (auto* combo = qobject_cast<mdlControl::VbComboBox*>(w); combo && combo->Locked()) continue;
+            break;
+        case CtrlType::DTPicker:
+        case CtrlType::CheckBox:
+            break;
+        default:
+            continue;
+        }
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }

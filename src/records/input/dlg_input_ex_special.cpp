@@ -96,7 +96,10 @@ void dlgInputEx::LoadSpecialControls(vdb::Recordset* rs) {
         mlngObjID = numberOf(*rs, QStringLiteral("ObjID"));
         if (mlngObjID <= 0) return;
         mRsParent = mdlJxc::OpenRsByID(int(mlngObjID), nullptr, TableGroup);
-        if (hasRows(mRsParent.get())) objName->SetText(ValueText(mRsParent->Value(QStringLiteral("Name"))));
+        if (hasRows(mRsParent.get())) {
+            objName->SetText(ValueText(mRsParent->Value(QStringLiteral("Name"))));
+            m_ownerText = objName->Text();
+        }
     });
     vdb::SkipFailure([&] {
         if (!hasXMID) return;

@@ -4,6 +4,7 @@
 #include "core/error_log.h"
 #include "core/msg_box.h"
 #include "data/tree_index.h"
+#include "data/type_lists.h"
 #include "dlg_input_ex.h"
 #include "forms/combo_lists.h"
 #include "forms/control_item.h"
@@ -36,7 +37,8 @@ public:
         try {
             f();
         } catch (const std::exception& e) {
-            mdlFile::WriteErrorLog(&m_w, QStringLiteral("PreLoadSerialControl"), QString(), QString::fromUtf8(e.what()));
+            mdlFile::WriteErrorLog(&m_w, QStringLiteral("PreLoadSerialControl"), QString(),
+                                   QString::fromUtf8(e.what()));
         }
     }
     void text(const char* name, const QString& value) {
@@ -76,8 +78,9 @@ private:
 
 double EquipRunningHours(long equipID) {
     if (!gSession.DbConn) return 0;
-    return gSession.DbConn->Scalar(QStringLiteral("Select Sum(Period) As SumHours From Equip_YX Where ObjID=?"),
-                                   {qlonglong(equipID)})
+    return gSession.DbConn
+        ->Scalar(QStringLiteral("Select Sum(Period) As SumHours From Equip_YX Where ObjID=?"),
+                 {qlonglong(equipID)})
         .toDouble();
 }
 
@@ -96,6 +99,17 @@ bool PreLoadSerialControl(dlgInputEx& w) {
     });
     p.selectGroup("GroupID", w.mlngObjID);
     p.text("ObjID", QString::number(w.mlngObjID));
+    // A record added under its owner (an equipment's tab) names that owner: a kind without a group
+    // tree is handed the owner's ID, never a group's.
+    p.step([&] {
+        ControlItem* c = p.item("ObjName");
+        if (!c || w.mlngObjID <= 0 || !w.TableGroup.isEmpty() || !mdlSystem::IsPlainName(w.TableMain)) return;
+        auto owner = mdlJxc::OpenRsByID(int(w.mlngObjID), nullptr, w.TableMain);
+        if (!Presets::hasRow(owner.get())) return;
+        c->SetText(Presets::field(owner.get(), "Name"));
+        w.SetOwnerText(c->Text());
+        if (!Presets::hasRow(w.mRsParent.get())) w.mRsParent = owner;
+    });
     // The kind's automatic numbers (Code, BillCode, BarCode), shown before the user types.
     p.step([&] { w.SetAutoCode(); });
     vdb::Recordset* record = w.mAdoRs.get();
@@ -111,7 +125,8 @@ bool PreLoadSerialControl(dlgInputEx& w) {
     case 4162:
         // A new record's set has no row yet: there is nothing to take over.
         if (Presets::hasRow(record))
-            for (const char* f : {"CQPrice1", "CQPrice2", "BQPrice"}) p.text(f, Presets::field(record, f));
+            for (const char* f : {"CQPrice1", "CQPrice2", "BQPrice"})
+                p.text(f, Presets::field(record, f));
         break;
     case 5008:
     case 6008:
@@ -125,9 +140,13 @@ bool PreLoadSerialControl(dlgInputEx& w) {
         break;
     case 5101:
     case 5106:
-        w.mlngObjID = gSession.UserGroupID;
-        p.text("GroupID", gSession.UserDept);
-        p.selectGroup("GroupID", w.mlngObjID);
+        // The user's own group, when the session knows one; else the group highlighted in the list
+        // stays the new record's group rather than being emptied.
+        if (gSession.UserGroupID != 0) {
+            w.mlngObjID = gSession.UserGroupID;
+            p.text("GroupID", gSession.UserDept);
+            p.selectGroup("GroupID", w.mlngObjID);
+        }
         p.text("UseDepartMent", gSession.UserDept);
         // The login fills neither the parent group's name nor the group's leader.
         p.text("DepartMent", QString());

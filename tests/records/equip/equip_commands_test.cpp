@@ -254,6 +254,8 @@ TEST_P(EquipCommandsTest, ScrapOpensTheFormAndFilesTheAssetOnlyOnceSaved) {
         ControlItem* remark = dlg->mCtrlItems->GetItem(QStringLiteral("Remark"));
         ASSERT_TRUE(remark && remark->txtBoxMul);
         dlg->show();
+        // The scrap date is required.
+        dlg->mCtrlItems->GetItem(QStringLiteral("DelDate"))->dtp->setDate(QDate::currentDate());
         for (const QString& r : remarks) {
             remark->txtBoxMul->selectAll();
             QTest::keyClicks(remark->txtBoxMul, r); // typed as the user types

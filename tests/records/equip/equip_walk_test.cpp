@@ -103,6 +103,8 @@ TEST(EquipWalk, TheUserRenumbersSetsDepartmentsAndScrapsAnAsset) {
             ControlItem* remark = dlg->mCtrlItems->GetItem(QStringLiteral("Remark"));
             ASSERT_TRUE(remark && remark->txtBoxMul);
             QTest::keyClicks(remark->txtBoxMul, QStringLiteral("scrapped"));
+            // The scrap date is required.
+            dlg->mCtrlItems->GetItem(QStringLiteral("DelDate"))->dtp->setDate(QDate::currentDate());
         }
         QAction* button = dlg->TopButton(save ? QStringLiteral("OK") : QStringLiteral("Cancel"));
         ASSERT_TRUE(button);

@@ -25,7 +25,8 @@ protected:
     // A new record of the kind in a shown window, as the list window's 新增 opens it.
     dlgInputEx* openNew(int kind, const QString& table) {
         w = std::make_unique<dlgInputEx>();
-        auto rs = conn().OpenRecordset(QStringLiteral("Select * From %1 Where ID= -1 Order By ID").arg(table));
+        auto rs =
+            conn().OpenRecordset(QStringLiteral("Select * From %1 Where ID= -1 Order By ID").arg(table));
         if (!rs) return nullptr;
         w->Init(2, kind, 0, nullptr, rs, QString(), nullptr, QString(), 0);
         if (!w->Load()) return nullptr;
@@ -68,9 +69,10 @@ bool ChooseEntry(QComboBox* combo, const QString& text) {
 
 TEST_P(InputListsTest, ScrappingAnEquipmentStoresTheChosenEntriesAndTheTypedDate) {
     addEquipment(41, QStringLiteral("SB041"), QStringLiteral("旧车床"), firstGroup().first);
-    const QString reason = scalar(QStringLiteral("Select D.Name From Pub_TypeDetail D Inner Join Pub_TypeList "
-                                                 "L On D.ObjID=L.ID Where L.Code='DelReason' Order By D.OrderNo"))
-                               .toString();
+    const QString reason =
+        scalar(QStringLiteral("Select D.Name From Pub_TypeDetail D Inner Join Pub_TypeList "
+                              "L On D.ObjID=L.ID Where L.Code='DelReason' Order By D.OrderNo"))
+            .toString();
     ASSERT_FALSE(reason.isEmpty());
     for (bool typeDate : {false, true}) {
         SCOPED_TRACE(typeDate ? "date typed" : "date left empty");
@@ -96,7 +98,8 @@ TEST_P(InputListsTest, ScrappingAnEquipmentStoresTheChosenEntriesAndTheTypedDate
         boxes().Clear();
         ClickTop(*w, "OK");
         const auto stored = [&](const char* column) {
-            return scalar(QStringLiteral("Select %1 From EquipMent Where ID=41").arg(QString::fromLatin1(column)))
+            return scalar(QStringLiteral("Select %1 From EquipMent Where ID=41")
+                              .arg(QString::fromLatin1(column)))
                 .toString();
         };
         if (!typeDate) {
@@ -117,17 +120,19 @@ TEST_P(InputListsTest, ScrappingAnEquipmentStoresTheChosenEntriesAndTheTypedDate
 }
 
 TEST_P(InputListsTest, EveryListFieldOfEveryShippedEntryFormListsItsEntries) {
-    auto kinds = cfg->conn->OpenRecordset(QStringLiteral(
-        "Select L.ID, L.tblName From DBTblList L Where L.ID In (Select ObjID From DBTblField) Order By L.ID"));
+    auto kinds = cfg->conn->OpenRecordset(QStringLiteral("Select L.ID, L.tblName From DBTblList L Where L.ID "
+                                                         "In (Select ObjID From DBTblField) Order By L.ID"));
     ASSERT_TRUE(kinds);
     // A fresh install has no people, vendors, customers or groups of its own: one of each, so that
     // every list has something to list.
     for (const char* group : {"Pub_VenGroup", "Pub_CusGroup", "Mem_Group", "HT_Group"})
-        exec(QStringLiteral("Insert Into %1 (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '默认')")
+        exec(QStringLiteral(
+                 "Insert Into %1 (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '默认')")
                  .arg(QString::fromLatin1(group)));
     exec(QStringLiteral("Insert Into RS_Employee (ID, Code, Name, GroupID) Values (1, 'E1', '李四', 1)"));
     exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name, GroupID) Values (1, 'V1', '华东机械', 1)"));
-    exec(QStringLiteral("Insert Into Pub_Customer (ID, Code, Name, GroupID) Values (1, 'C1', '东方公司', 1)"));
+    exec(
+        QStringLiteral("Insert Into Pub_Customer (ID, Code, Name, GroupID) Values (1, 'C1', '东方公司', 1)"));
     ASSERT_TRUE(cfg->conn->ExecuteP(
         QStringLiteral("Insert Into AreaGroup (ID, ParentID, Name, OrderNo) Values (2, 1, '浙江', 1)"), {}));
     QStringList empty;
@@ -139,8 +144,8 @@ TEST_P(InputListsTest, EveryListFieldOfEveryShippedEntryFormListsItsEntries) {
         dlgInputEx* d = openNew(kind, table);
         if (!d || !d->mCtrlItems) continue;
         for (ControlItem* item : d->mCtrlItems->Items()) {
-            QComboBox* combo = item->cmbBox ? static_cast<QComboBox*>(item->cmbBox)
-                                            : static_cast<QComboBox*>(item->cmbTree);
+            QComboBox* combo =
+                item->cmbBox ? static_cast<QComboBox*>(item->cmbBox) : static_cast<QComboBox*>(item->cmbTree);
             if (!combo || !combo->isVisible() || !combo->isEnabled()) continue;
             // Cities follow the province chosen.
             if (item->FieldName.compare(QLatin1String("CorpCity"), Qt::CaseInsensitive) == 0) continue;

@@ -194,6 +194,7 @@ TEST_P(InputPanesTest, TheSelectObjectButtonPicksTheOwningEquipmentIntoTheRecord
     d.mlngPickTarget = 0;
     d.SetControlText(QStringLiteral("U"), QStringLiteral("李四"), 3);
     EXPECT_EQ(Field(d, "ObjID")->Text(), QStringLiteral("22"));
+    Field(d, "DateB")->dtp->setDate(QDate(2026, 1, 5)); // a required date
     ClickTop(d, "OK");
     EXPECT_EQ(scalar(QStringLiteral("Select ObjID From PaneRec Where ID=1")).toInt(), 22)
         << boxes().LastPrompt().toStdString();

@@ -1,0 +1,223 @@
+// A new record of a shipped kind as a new user meets it: added under an equipment it names that
+// equipment, the owner field refuses a name that matches no record and its button picks one, the
+// highlighted group is the new record's group, the user starts in the first field, and the window
+// shows every field column.
+#include "input_fixture.h"
+
+#include "../pickers/pick_list.h"
+#include "data/modal_script.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+
+using namespace inputtest;
+
+namespace {
+
+class InputNewRecordTest : public InputTest {
+protected:
+    std::unique_ptr<dlgInputEx> w;
+
+    void TearDown() override {
+        w.reset();
+        InputTest::TearDown();
+    }
+    // A new record of the kind shown as the caller opens it: owner the owner or group ID.
+    dlgInputEx& openNew(int kind, const char* table, long owner, std::shared_ptr<vdb::Recordset> parent = {},
+                        const QString& tableGroup = QString()) {
+        w = std::make_unique<dlgInputEx>();
+        auto rs = conn().OpenRecordset(
+            QStringLiteral("Select * From %1 Where ID= -1 Order By ID").arg(QString::fromLatin1(table)));
+        EXPECT_TRUE(rs);
+        w->Init(2, kind, owner, nullptr, rs, QString(), std::move(parent), tableGroup, 0);
+        EXPECT_TRUE(w->Load());
+        w->show();
+        w->activateWindow();
+        QTest::qWait(30);
+        return *w;
+    }
+    // The first entry of a list field, chosen as the user chooses it.
+    static void chooseFirst(ControlItem* item) {
+        ASSERT_TRUE(item && item->cmbBox);
+        QComboBox* combo = item->cmbBox;
+        QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
+        ASSERT_GT(combo->count(), 0) << item->FieldName.toStdString();
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QAbstractItemView* view = combo->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, combo->modelColumn())).center());
+        EXPECT_EQ(combo->currentIndex(), 0);
+    }
+    // Typed through the input method, as Chinese is typed.
+    static void typeInto(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(box, &typed);
+    }
+    // The repair record's lists filled as the user fills them.
+    void fillRepairLists(dlgInputEx& d) {
+        ASSERT_NO_FATAL_FAILURE(chooseFirst(Field(d, "WXType")));
+        ASSERT_NO_FATAL_FAILURE(chooseFirst(Field(d, "WXState")));
+    }
+    int repairsOf(int equipID) {
+        return scalar(QStringLiteral("Select Count(*) From Equip_WX Where ObjID=?"), {equipID}).toInt();
+    }
+};
+
+TEST_P(InputNewRecordTest, ARepairAddedFromAnEquipmentsTabNamesAndKeepsThatEquipment) {
+    addEquipment(51, QStringLiteral("SB051"), QStringLiteral("空压机"), firstGroup().first);
+    auto equipment = conn().OpenRecordset(QStringLiteral("Select * From EquipMent Where ID=51"));
+    dlgInputEx& d = openNew(6003, "Equip_WX", 51, equipment);
+    EXPECT_EQ(Field(d, "ObjName")->Text(), QStringLiteral("空压机"));
+    ASSERT_NO_FATAL_FAILURE(fillRepairLists(d));
+    boxes().Clear();
+    ClickTop(d, "OK");
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(repairsOf(51), 1);
+}
+
+TEST_P(InputNewRecordTest, TheOwnerFieldRefusesANameThatMatchesNoEquipment) {
+    addEquipment(51, QStringLiteral("SB051"), QStringLiteral("空压机"), firstGroup().first);
+    addEquipment(52, QStringLiteral("SB052"), QStringLiteral("同名泵"), firstGroup().first);
+    addEquipment(53, QStringLiteral("SB053"), QStringLiteral("同名泵"), firstGroup().first);
+    struct Case {
+        const char* typed;
+        const char* message; // empty: saved for that equipment
+        int equipID;
+    };
+    const Case cases[] = {
+        {"", "维修设备*不能为空", 0},
+        {"不存在的设备", "维修设备*“不存在的设备”不存在，请点击右侧按钮选择！", 0},
+        {"同名泵", "维修设备*“同名泵”有重名记录，请点击右侧按钮选择！", 0},
+        {"空压机", "", 51},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dlgInputEx& d = openNew(6003, "Equip_WX", 0);
+        ASSERT_NO_FATAL_FAILURE(fillRepairLists(d));
+        typeInto(Field(d, "ObjName")->txtBox, QString::fromUtf8(c.typed));
+        boxes().Clear();
+        const int before = scalar(QStringLiteral("Select Count(*) From Equip_WX")).toInt();
+        ClickTop(d, "OK");
+        if (*c.message) {
+            EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_WX")).toInt(), before);
+        } else {
+            EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+            EXPECT_EQ(repairsOf(c.equipID), 1);
+        }
+        w.reset();
+    }
+}
+
+TEST_P(InputNewRecordTest, TheOwnerFieldsButtonPicksTheEquipment) {
+    addEquipment(51, QStringLiteral("SB051"), QStringLiteral("空压机"), firstGroup().first);
+    dlgInputEx& d = openNew(6003, "Equip_WX", 0);
+    QPushButton* button = nullptr;
+    for (ControlItem* item : d.mCtrlItems->Items())
+        if (item->ControlType == CtrlType::CommandButton && item->FieldName == QLatin1String("ObjName"))
+            button = item->cmdButton;
+    ASSERT_TRUE(button);
+    const QString group = firstGroup().second;
+    vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
+        auto* list = qobject_cast<frmDocument*>(win);
+        ASSERT_TRUE(list);
+        ASSERT_NO_FATAL_FAILURE(picktest::ChooseGroup(*list, group));
+        picktest::PickRow(win, "Code", QStringLiteral("SB051"));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(20);
+    pick.stop();
+    // The window is the active one again once the picker closed.
+    d.activateWindow();
+    QTest::qWait(20);
+    EXPECT_EQ(pick.shown, 1);
+    EXPECT_EQ(Field(d, "ObjName")->Text(), QStringLiteral("空压机"));
+    ASSERT_NO_FATAL_FAILURE(fillRepairLists(d));
+    boxes().Clear();
+    ClickTop(d, "OK");
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(repairsOf(51), 1);
+}
+
+TEST_P(InputNewRecordTest, ANewEquipmentTakesTheGroupHighlightedInTheList) {
+    auto rs = conn().OpenRecordset(QStringLiteral("Select ID, Name From Equip_Group Order By ID Desc"));
+    ASSERT_TRUE(rs && !rs->EOF_());
+    const int groupID = rs->Value(0).toInt();
+    const QString groupName = rs->Value(1).toString();
+    for (int kind : {6020, 5101}) {
+        SCOPED_TRACE(kind);
+        dlgInputEx& d = openNew(kind, "EquipMent", groupID, {}, QStringLiteral("Equip_Group"));
+        EXPECT_EQ(Field(d, "GroupID")->Text(), groupName);
+        typeInto(Field(d, "Code")->txtBox, QStringLiteral("G%1").arg(kind));
+        typeInto(Field(d, "Name")->txtBox, QStringLiteral("新设备"));
+        Field(d, "BeginDate")->dtp->setDate(QDate(2026, 1, 2));
+        for (const char* list : {"EquipType", "UseDepartMent", "UseState"})
+            ASSERT_NO_FATAL_FAILURE(chooseFirst(Field(d, list)));
+        if (kind == 5101)
+            for (const char* list : {"EquipAddType", "AccountType"})
+                ASSERT_NO_FATAL_FAILURE(chooseFirst(Field(d, list)));
+        boxes().Clear();
+        ClickTop(d, "OK");
+        // The registration kind always reminds that its flow choice is not saved.
+        EXPECT_EQ(boxes().Count(), kind == 5101 ? 1 : 0) << boxes().LastPrompt().toStdString();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(scalar(QStringLiteral("Select GroupID From EquipMent Where Code=?"),
+                         {QStringLiteral("G%1").arg(kind)})
+                      .toInt(),
+                  groupID);
+        w.reset();
+    }
+}
+
+TEST_P(InputNewRecordTest, TheUserStartsInTheFirstFieldTheyMayEdit) {
+    struct Case {
+        int kind;
+        const char* table;
+        const char* field;
+    };
+    // The repair's number is made by the program: its equipment comes first.
+    const Case cases[] = {{6020, "EquipMent", "Code"}, {6003, "Equip_WX", "ObjName"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        dlgInputEx& d = openNew(c.kind, c.table, 0);
+        EXPECT_EQ(QApplication::focusWidget(), Field(d, c.field)->mCtrl.data())
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
+        w.reset();
+    }
+}
+
+TEST_P(InputNewRecordTest, TheDefaultSizeShowsEveryFieldColumn) {
+    for (int kind : {6020, 6080, 5101, 6003}) {
+        SCOPED_TRACE(kind);
+        dlgInputEx& d = openNew(kind, kind == 6003 ? "Equip_WX" : "EquipMent", 0);
+        QTest::qWait(50);
+        // The rightmost field of the layout lies inside what the field pane shows.
+        int right = 0;
+        for (ControlItem* item : d.mCtrlItems->Items())
+            if (item->mCtrl && !item->mCtrl->isHidden())
+                right = std::max(right, item->mCtrl->geometry().right());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(d.frameGeometry().width(), screen.width());
+        // On a screen too narrow for every column, the window takes the screen's width.
+        if (right > d.scrFields->viewport()->width())
+            EXPECT_GE(d.frameGeometry().width(), screen.width() - 8) << kind;
+        w.reset();
+    }
+}
+
+} // namespace
+
+VR_INSTANTIATE_DB_TEST(InputNewRecordTest);
