@@ -117,8 +117,11 @@ bool UpdateMemGrade(int memberId, double amount) {
     if (gDicMemGrade.Count() == 0) InitMemGrade();
     for (const auto& [key, grade] : gDicMemGrade) {
         if (!(grade.Value < amount)) continue;
+        // YHAgio is a text column: it gets the rate's plain text ("0.9", "1"), not a driver's rendering
+        // of a double ("1.0" on one engine, "1" on another).
+        const QString agio = mdlGridEx::GridCellText(mdlConvert::LeadingValue(grade.Code));
         return accountSet().ExecuteP(QStringLiteral("Update Member Set YHAgio=? ,MemGrade=? Where ID=?"),
-                                     {mdlConvert::LeadingValue(grade.Code), grade.name, memberId}, 600);
+                                     {agio, grade.name, memberId}, 600);
     }
     return false;
 }

@@ -4,11 +4,13 @@
 // engines.
 #include "app/sys_db.h"
 #include "core/app_info.h"
+#include "core/error_log.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -37,18 +39,22 @@ protected:
     // back, the asset flow and no maintenance flow, members with card states stored as numbers.
     void makeVersion7(const QHash<QString, QString>& memberTypes = {
                           {QStringLiteral("UseFlag"), QStringLiteral("long")}}) {
-        vdb::SchemaDef prev = shipped;
-        for (vdb::TableDef& t : prev.tables)
-            if (t.name == QLatin1String("Member"))
-                for (vdb::ColumnDef& c : t.columns)
-                    if (memberTypes.contains(c.name)) c.type = memberTypes.value(c.name);
-        QString err;
-        ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
-        run({QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, 7)"),
-             QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) Values "
+        ASSERT_NO_FATAL_FAILURE(makeEarlier(7, {{QStringLiteral("Member"), memberTypes}}));
+        run({QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) Values "
                             "(1, 5101, '资产登记审批', '1', '[所有人]', 1)"),
              QStringLiteral("Insert Into OA_FlowStep (ID, ObjID, StepNo, Name, AuthManList) Values "
                             "(1, 1, 1, '部门审核', 'Admin')")});
+    }
+    // The shipped tables as an earlier schema version made them: the given column types changed back
+    // (table -> column -> type).
+    void makeEarlier(int version, const QHash<QString, QHash<QString, QString>>& types) {
+        vdb::SchemaDef prev = shipped;
+        for (vdb::TableDef& t : prev.tables)
+            for (vdb::ColumnDef& c : t.columns)
+                if (types.value(t.name).contains(c.name)) c.type = types.value(t.name).value(c.name);
+        QString err;
+        ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
+        run({QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, %1)").arg(version)});
     }
     void run(const QStringList& statements) {
         for (const QString& s : statements)
@@ -128,6 +134,53 @@ TEST_P(SchemaRetypeTest, AnOwnFlowAndAColumnThatWouldLoseValuesAreLeftAsTheyAre)
     EXPECT_EQ(kinds.value(QStringLiteral("totalxf")), vdb::ColumnTypes::Text);
     EXPECT_EQ(text(QStringLiteral("Select TotalXF From Member Where ID=1")), QStringLiteral("三百"));
     EXPECT_EQ(text(QStringLiteral("Select UseFlag From Member Where ID=1")), QStringLiteral("1"));
+}
+
+// An account set of version 9 kept sums, rates and kinds as text and service years as numbers: the
+// text columns become numbers where every value reads as one (blank text becoming no value), a column
+// holding other text stays text with its values and is named in the log, and the numbers become text.
+TEST_P(SchemaRetypeTest, TextFiguresBecomeNumbersKeepingTheirValues) {
+    const QString asText = QStringLiteral("text");
+    ASSERT_NO_FATAL_FAILURE(makeEarlier(
+        9, {{QStringLiteral("HTB"),
+             {{QStringLiteral("LR"), asText}, {QStringLiteral("SumCost"), asText}, {QStringLiteral("SBIOType"), asText}}},
+            {QStringLiteral("HT_XMB"), {{QStringLiteral("YearJHTZ"), asText}, {QStringLiteral("YearSJTZ"), asText}}},
+            {QStringLiteral("EquipMent"), {{QStringLiteral("ZJType"), asText}}},
+            {QStringLiteral("RS_Employee"), {{QStringLiteral("WorkYearMonth"), QStringLiteral("long")}}}}));
+    run({QStringLiteral("Insert Into HTB (ID, Code, LR, SumCost, SBIOType) Values (1, 'H1', '400.5', ' 12 ', '1')"),
+         QStringLiteral("Insert Into HTB (ID, Code, LR, SumCost, SBIOType) Values (2, 'H2', '', Null, '0')"),
+         QStringLiteral("Insert Into HTB (ID, Code, LR, SumCost, SBIOType) Values (3, 'H3', '-3e2', '0', '')"),
+         QStringLiteral("Insert Into HT_XMB (ID, YearJHTZ, YearSJTZ) Values (1, '约两百', '50')"),
+         QStringLiteral("Insert Into EquipMent (ID, Code, ZJType) Values (1, 'E1', '2'), (2, 'E2', '0')"),
+         QStringLiteral("Insert Into RS_Employee (ID, Code, WorkYearMonth) Values (1, 'R1', 27)")});
+
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(vdb::StoredSchemaVersion(conn(), shipped), shipped.version);
+    const auto htb = conn().ColumnKinds(QStringLiteral("HTB"));
+    for (const char* c : {"lr", "sumcost", "sbiotype"})
+        EXPECT_EQ(htb.value(QString::fromLatin1(c)), vdb::ColumnTypes::Number) << c;
+    EXPECT_DOUBLE_EQ(conn().Scalar(QStringLiteral("Select LR From HTB Where ID=1")).toDouble(), 400.5);
+    EXPECT_DOUBLE_EQ(conn().Scalar(QStringLiteral("Select LR From HTB Where ID=3")).toDouble(), -300);
+    EXPECT_TRUE(conn().Scalar(QStringLiteral("Select LR From HTB Where ID=2")).isNull());
+    EXPECT_DOUBLE_EQ(conn().Scalar(QStringLiteral("Select Sum(SumCost) From HTB")).toDouble(), 12);
+    EXPECT_EQ(number(QStringLiteral("Select Count(*) From HTB Where SBIOType<>1")), 1);
+    EXPECT_EQ(number(QStringLiteral("Select Count(*) From HTB Where LR > 100")), 1);
+    EXPECT_EQ(number(QStringLiteral("Select Count(*) From EquipMent Where ZJType>0")), 1);
+    // The column with a value that is no number keeps it, as text, and the log says so.
+    EXPECT_EQ(conn().ColumnKinds(QStringLiteral("HT_XMB")).value(QStringLiteral("yearjhtz")),
+              vdb::ColumnTypes::Text);
+    EXPECT_EQ(text(QStringLiteral("Select YearJHTZ From HT_XMB Where ID=1")), QStringLiteral("约两百"));
+    EXPECT_DOUBLE_EQ(conn().Scalar(QStringLiteral("Select YearSJTZ From HT_XMB Where ID=1")).toDouble(), 50);
+    QFile info(QDir(mdlFile::LogFolder()).filePath(QStringLiteral("LogInfo.log")));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("HT_XMB.YearJHTZ"));
+    // Service years are text now, and the statement that writes them lands.
+    EXPECT_EQ(text(QStringLiteral("Select WorkYearMonth From RS_Employee Where ID=1")), QStringLiteral("27"));
+    run({QStringLiteral("Update RS_Employee Set WorkYearMonth='2年:3月' Where ID=1")});
+    EXPECT_EQ(text(QStringLiteral("Select WorkYearMonth From RS_Employee Where ID=1")), QStringLiteral("2年:3月"));
+    for (const vdb::ViewDef& v : shipped.views)
+        EXPECT_TRUE(conn().OpenRecordset(QStringLiteral("Select * From ") + v.name))
+            << v.name.toStdString() << ": " << conn().LastError().toStdString();
 }
 
 // The conversion and the shipped rows land with the rest of the upgrade or not at all.

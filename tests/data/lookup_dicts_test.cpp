@@ -126,7 +126,7 @@ TEST_P(LookupDictsTest, DiscountTypesGradesAndAMembersGrade) {
         auto rs = conn().OpenRecordset(QStringLiteral("Select MemGrade, YHAgio From Member Where ID=8"));
         ASSERT_TRUE(rs && !rs->EOF_());
         EXPECT_EQ(rs->Value(QStringLiteral("MemGrade")).toString(), QStringLiteral("银卡会员"));
-        EXPECT_DOUBLE_EQ(rs->Value(QStringLiteral("YHAgio")).toDouble(), 0.95);
+        EXPECT_EQ(rs->Value(QStringLiteral("YHAgio")).toString(), QStringLiteral("0.95"));
     }
     EXPECT_FALSE(errorLog().contains("InitYHType") || errorLog().contains("InitMemGrade"));
     exec(QStringLiteral("Delete From Mem_YHType"));
@@ -149,20 +149,20 @@ TEST_P(LookupDictsTest, DiscountTypesGradesAndAMembersGrade) {
         double amount;
         bool written;
         const char* grade;
-        double agio;
+        const char* agio; // the text the member's rate column holds, the same on every engine
     };
     // A threshold met exactly is not reached; nothing below the lowest threshold writes nothing.
-    const Case cases[] = {{6000, true, "银卡", 0.95},
-                          {5000, true, "普通", 1},
-                          {10000.5, true, "金卡", 0.9},
-                          {0, false, "金卡", 0.9}};
+    const Case cases[] = {{6000, true, "银卡", "0.95"},
+                          {5000, true, "普通", "1"},
+                          {10000.5, true, "金卡", "0.9"},
+                          {0, false, "金卡", "0.9"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
         EXPECT_EQ(mdlSystem::UpdateMemGrade(7, c.amount), c.written);
         auto rs = conn().OpenRecordset(QStringLiteral("Select MemGrade, YHAgio From Member Where ID=7"));
         ASSERT_TRUE(rs && !rs->EOF_());
         EXPECT_EQ(rs->Value(QStringLiteral("MemGrade")).toString(), QString::fromUtf8(c.grade));
-        EXPECT_DOUBLE_EQ(rs->Value(QStringLiteral("YHAgio")).toDouble(), c.agio);
+        EXPECT_EQ(rs->Value(QStringLiteral("YHAgio")).toString(), QString::fromUtf8(c.agio));
     }
     ASSERT_EQ(gDicMemGrade.Count(), 3);
     EXPECT_EQ(gDicMemGrade.begin()->first, QStringLiteral("3K")); // highest threshold first

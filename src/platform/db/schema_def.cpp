@@ -623,12 +623,47 @@ bool LosslessChange(ColumnTypes::Kind stored, ColumnTypes::Kind wanted) {
     return stored == ColumnTypes::Number && wanted == ColumnTypes::Text;
 }
 
+// A text column the schema now keeps as a number is converted only when every stored value reads as
+// one (blank text becoming Null); otherwise it stays text and is named in the notes.
+bool IsNumberType(const ColumnDef& c) {
+    return c.type == QLatin1String("long") || c.type == QLatin1String("int") ||
+           c.type == QLatin1String("double") || c.type == QLatin1String("money") ||
+           c.type == QLatin1String("decimal");
+}
+
+// The first stored value of a text column that does not read as the schema's number type: empty
+// when all of them do. False with *why when the values cannot be read.
+bool FirstNonNumber(Vollex11Conn& conn, const TableDef& t, const ColumnDef& c, QString* bad,
+                    QString* why) {
+    const Engine engine = conn.GetEngine();
+    const QString column = QuoteName(c.name, engine);
+    QueryResult values;
+    QString err;
+    if (!conn.Driver()->exec(QStringLiteral("SELECT DISTINCT CAST(%1 AS text) FROM %2 WHERE %1 IS NOT NULL")
+                                 .arg(column, QuoteName(t.name, engine)),
+                             {}, &values, &err, 600)) {
+        *why = err;
+        return false;
+    }
+    bad->clear();
+    for (const auto& row : values.rows) {
+        QVariant converted;
+        QString ignored;
+        const QString text = row[0].toString();
+        if (!ConvertValue(c, text, &converted, &ignored)) {
+            *bad = text;
+            return true;
+        }
+    }
+    return true;
+}
+
 // SQLite cannot change a column's type: the table is made again under a new name from its own
 // CREATE text with the columns' types replaced, the rows copied (the new affinity converts them),
 // the old table dropped and the new one renamed, its indexes and triggers made again. Every step is
 // a statement of the caller's transaction. False with *why when the CREATE text cannot be read.
 bool SqliteRetypeScript(Vollex11Conn& conn, const TableDef& t, const QVector<const ColumnDef*>& columns,
-                        QStringList* script, QString* why) {
+                        const QVector<const ColumnDef*>& fromText, QStringList* script, QString* why) {
     QueryResult create, info, extras;
     QString err;
     auto& d = *conn.Driver();
@@ -670,6 +705,14 @@ bool SqliteRetypeScript(Vollex11Conn& conn, const TableDef& t, const QVector<con
     const QString temp = QuoteName(QStringLiteral("vr_retype_") + stored, Engine::SQLite);
     *script += QStringLiteral("CREATE TABLE %1 %2").arg(temp, sql.mid(open));
     *script += QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(temp, table);
+    // The new affinity converts number text; blank or padded text it leaves as text.
+    for (const ColumnDef* c : fromText) {
+        const QString column = QuoteName(c->name, Engine::SQLite);
+        const bool whole = c->type == QLatin1String("long") || c->type == QLatin1String("int");
+        *script += QStringLiteral("UPDATE %1 SET %2 = CASE WHEN TRIM(%2) = '' THEN NULL ELSE CAST(TRIM(%2) AS %3) "
+                                  "END WHERE typeof(%2) = 'text'")
+                       .arg(temp, column, whole ? QStringLiteral("INTEGER") : QStringLiteral("REAL"));
+    }
     *script += QStringLiteral("DROP TABLE %1").arg(table);
     *script += QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, table);
     for (const auto& row : extras.rows)
@@ -683,7 +726,7 @@ bool RetypeScript(Vollex11Conn& conn, const TableDef& t, QStringList* script, QS
                   QString* why) {
     const Engine engine = conn.GetEngine();
     const QHash<QString, ColumnTypes::Kind> kinds = conn.ColumnKinds(t.name);
-    QVector<const ColumnDef*> retype;
+    QVector<const ColumnDef*> retype, fromText;
     for (const ColumnDef& c : t.columns) {
         const ColumnTypes::Kind stored = kinds.value(c.name.toLower(), ColumnTypes::Unknown);
         const ColumnTypes::Kind wanted = SchemaKind(c);
@@ -692,6 +735,18 @@ bool RetypeScript(Vollex11Conn& conn, const TableDef& t, QStringList* script, QS
             continue;
         if (LosslessChange(stored, wanted)) {
             retype.append(&c);
+            continue;
+        }
+        if (stored == ColumnTypes::Text && IsNumberType(c)) {
+            QString bad;
+            if (!FirstNonNumber(conn, t, c, &bad, why)) return false;
+            if (bad.isEmpty()) {
+                retype.append(&c);
+                fromText.append(&c);
+            } else if (notes) {
+                *notes += QStringLiteral("%1.%2: stored text \"%3\" is not a %4 value; left as text")
+                              .arg(t.name, c.name, bad, c.type);
+            }
         } else if (notes) {
             *notes +=
                 QStringLiteral("%1.%2: stored type differs from %3; left as it is, values could be lost")
@@ -699,15 +754,18 @@ bool RetypeScript(Vollex11Conn& conn, const TableDef& t, QStringList* script, QS
         }
     }
     if (retype.isEmpty()) return true;
-    if (engine == Engine::SQLite) return SqliteRetypeScript(conn, t, retype, script, why);
+    if (engine == Engine::SQLite) return SqliteRetypeScript(conn, t, retype, fromText, script, why);
     const QString table = QuoteName(t.name, engine);
     for (const ColumnDef* c : retype) {
         const QString column = QuoteName(c->name, engine);
         const QString type = EngineType(*c, engine);
         // The old default is of the old type; the schema's default, if any, takes its place.
         *script += QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP DEFAULT").arg(table, column);
-        *script += QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING CAST(CAST(%2 AS text) AS %3)")
-                       .arg(table, column, type);
+        // Text to number: blank text has no number and becomes Null.
+        const QString value = fromText.contains(c) ? QStringLiteral("NULLIF(TRIM(CAST(%1 AS text)), '')").arg(column)
+                                                   : QStringLiteral("CAST(%1 AS text)").arg(column);
+        *script += QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING CAST(%4 AS %3)")
+                       .arg(table, column, type, value);
         if (!c->defaultValue.isEmpty())
             *script += QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
                            .arg(table, column, c->defaultValue);

@@ -67,8 +67,9 @@ int StoredSchemaVersion(Vollex11Conn& conn, const SchemaDef& schema);
 // the missing tables (with their indexes), the missing columns of the other tables (existing columns
 // keep their types), the missing indexes, makes every view again and records the version. A column
 // stored as a number that the schema keeps as text is converted, keeping its values (SQLite makes its
-// table again); a column whose values could change (text to number, say) is left as it is and named
-// in *notes. Nothing is done when the stored version is current or the database is not one of the
+// table again); a text column the schema keeps as a number is converted when every stored value reads
+// as one (blank text becoming Null), else left as it is and named in *notes, as is any other change
+// whose values could be lost. Nothing is done when the stored version is current or the database is not one of the
 // schema's (see StoredSchemaVersion). *changed tells whether the upgrade ran. Inside an open
 // transaction it is a savepoint of it.
 bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, bool* changed = nullptr,

@@ -188,6 +188,83 @@ INSTANTIATE_TEST_SUITE_P(Cases, TranslateText, testing::ValuesIn(kTextCases),
                              return std::string(info.param.name);
                          });
 
+// Statements over columns whose kinds the connection knows: a date plus or minus days, however the
+// days are written, is date arithmetic on both engines.
+class FixedKinds : public vdb::ColumnTypes {
+public:
+    Kind KindOf(const QStringList&, const QString& column) override {
+        const QString c = column.toLower();
+        if (c == QLatin1String("begindate") || c == QLatin1String("enddate")) return Date;
+        if (c == QLatin1String("name")) return Text;
+        return c == QLatin1String("useyears") || c == QLatin1String("cqdays") ? Number : Unknown;
+    }
+};
+
+class TranslateWithKinds : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TranslateWithKinds, GivesEachEngineItsText) {
+    const TextCase& c = GetParam();
+    const QString jet = QString::fromUtf8(c.jet);
+    FixedKinds kinds;
+    EXPECT_EQ(TranslateSql(jet, Engine::SQLite, &kinds).sql.toStdString(), c.sqlite) << c.jet;
+    EXPECT_EQ(TranslateSql(jet, Engine::PostgreSQL, &kinds).sql.toStdString(), c.pg) << c.jet;
+}
+
+const TextCase kKindCases[] = {
+    {"date_plus_column", "Select BeginDate+CQDays From t",
+     "Select datetime(julianday(BeginDate)+(CQDays)) From t",
+     "Select (BeginDate+(CQDays) * INTERVAL '1 day') From t"},
+    {"date_plus_product", "select (BeginDate+UseYears*365) As newyears from t where date()>(begindate+UseYears*365)",
+     "select (datetime(julianday(BeginDate)+(UseYears*365))) As newyears from t where vr_date()>(datetime(julianday(begindate)+(UseYears*365)))",
+     "select ((BeginDate+(UseYears*365) * INTERVAL '1 day')) As newyears from t where CAST(CURRENT_DATE AS timestamp)>((begindate+(UseYears*365) * INTERVAL '1 day'))"},
+    {"product_plus_date", "Select UseYears*365+BeginDate From t",
+     "Select datetime((UseYears*365)+julianday(BeginDate)) From t",
+     "Select ((UseYears*365) * INTERVAL '1 day'+BeginDate) From t"},
+    {"date_minus_sum_in_parentheses", "Select EndDate-(CQDays+UseYears) From t",
+     "Select datetime(julianday(EndDate)-((CQDays+UseYears))) From t",
+     "Select (EndDate-((CQDays+UseYears)) * INTERVAL '1 day') From t"},
+    {"date_minus_function_of_a_number", "Select EndDate-Abs(CQDays)*2 From t",
+     "Select datetime(julianday(EndDate)-(Abs(CQDays)*2)) From t",
+     "Select (EndDate-(Abs(CQDays)*2) * INTERVAL '1 day') From t"},
+    {"today_plus_product", "Select Date()+UseYears*365 From t",
+     "Select datetime(julianday(vr_date())+(UseYears*365)) From t",
+     "Select (CAST(CURRENT_DATE AS timestamp)+(UseYears*365) * INTERVAL '1 day') From t"},
+    {"literal_date_plus_product", "Select #2024-01-01# + UseYears*365 From t",
+     "Select datetime(julianday('2024-01-01 00:00:00') + (UseYears*365)) From t",
+     "Select (TIMESTAMP '2024-01-01 00:00:00' + (UseYears*365) * INTERVAL '1 day') From t"},
+    {"date_plus_mod", "Select BeginDate + CQDays Mod 7 From t",
+     "Select datetime(julianday(BeginDate) + (vr_mod(CQDays , 7))) From t",
+     "Select (BeginDate + (vr_mod(CQDays , 7)) * INTERVAL '1 day') From t"},
+    {"date_plus_iif", "Select BeginDate + IIf(CQDays>0, CQDays, 1) From t",
+     "Select datetime(julianday(BeginDate) + ((CASE WHEN CQDays>0 THEN  CQDays ELSE  1 END))) From t",
+     "Select (BeginDate + ((CASE WHEN CQDays>0 THEN  CQDays ELSE  1 END)) * INTERVAL '1 day') From t"},
+    {"date_plus_subquery", "Select BeginDate + (Select Max(CQDays) From u) From t",
+     "Select datetime(julianday(BeginDate) + ((Select Max(CQDays) From u))) From t",
+     "Select (BeginDate + ((Select Max(CQDays) From u)) * INTERVAL '1 day') From t"},
+    {"date_minus_negated_column", "Select BeginDate - -CQDays From t",
+     "Select datetime(julianday(BeginDate) - (-CQDays)) From t",
+     "Select (BeginDate - (-CQDays) * INTERVAL '1 day') From t"},
+    {"date_plus_parameter_product", "Select BeginDate + CQDays*? From t",
+     "Select datetime(julianday(BeginDate) + (CQDays*?)) From t",
+     "Select (BeginDate + (CQDays*$1) * INTERVAL '1 day') From t"},
+    {"date_plus_product_minus_days_compared", "Select * From t Where BeginDate+UseYears*365-30 < Now()",
+     "Select * From t Where datetime(julianday(datetime(julianday(BeginDate)+(UseYears*365)))-(30)) < vr_now()",
+     "Select * From t Where ((BeginDate+(UseYears*365) * INTERVAL '1 day')-(30) * INTERVAL '1 day') < LOCALTIMESTAMP(0)"},
+    {"dateadd_plus_product", "Select DateAdd('d', 1, BeginDate)+UseYears*365 From t",
+     "Select datetime(julianday(vr_dateadd('d', 1, BeginDate))+(UseYears*365)) From t",
+     "Select (vr_dateadd('d', 1, BeginDate)+(UseYears*365) * INTERVAL '1 day') From t"},
+    {"date_minus_date_then_times", "Select (EndDate-BeginDate)*24 From t",
+     "Select ((julianday(EndDate)-julianday(BeginDate)))*24 From t",
+     "Select ((EXTRACT(EPOCH FROM (EndDate-BeginDate)) / 86400.0))*24 From t"},
+    {"text_plus_date_joins_texts", "Select Name+BeginDate From t", "Select (Name||BeginDate) From t",
+     "Select (Name||BeginDate) From t"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslateWithKinds, testing::ValuesIn(kKindCases),
+                         [](const testing::TestParamInfo<TextCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 struct FlagCase {
     const char* jet;
     bool isQuery, pageable;

@@ -322,7 +322,7 @@ TEST_P(InputSaveTest, PagesRulesFormulasAndEffectsRunInOrderInsideTheSave) {
             };
         dlgInputEx& stock = SaveTestBase::open(9914, "CRM_STOCK", 2, -1, nullptr, 12, nullptr,
                                                QStringLiteral("Pub_Customer"));
-        Field(stock, "StockIO")->SetText(QStringLiteral("入库"));
+        Field(stock, "StockIO")->SetText(QStringLiteral("1")); // the stock factor: 1 in, -1 out
         boxes().Clear();
         EXPECT_EQ(stock.ProcSave(true), !fail);
         if (fail) {
