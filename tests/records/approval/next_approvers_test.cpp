@@ -89,20 +89,7 @@ TEST_P(NextApprovers, TheBoxShowsWhatTheDecisionStores) {
 
     // Users are added through the user list.
     vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
-        auto* list = qobject_cast<frmDocument*>(win);
-        ASSERT_TRUE(list);
-        vgrid::FlexGrid* g = list->grdPage;
-        const int nameCol = g->ColIndex(QStringLiteral("Name"));
-        int row = -1;
-        (void)QTest::qWaitFor([&] {
-            for (int r = g->FixedRows(); nameCol >= 0 && r < g->Rows(); ++r)
-                if (g->TextMatrix(r, nameCol) == QStringLiteral("李四")) row = r;
-            return row >= 0;
-        });
-        if (row >= 0) {
-            g->SetRow(row);
-            mdlDoc::grdPage_DblClick(*list);
-        }
+        inputtest::PickUserInList(win, QStringLiteral("李四"));
         win->close();
     });
     d.cmdSelAuth->click();

@@ -284,21 +284,7 @@ TEST_P(InputAuthTest, NextApproversArePickedInTheUserListOnce) {
     ASSERT_EQ(d.txtNextAuthManList->text(), QStringLiteral("Admin"));
     int picks = 0;
     vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
-        auto* list = qobject_cast<frmDocument*>(win);
-        ASSERT_TRUE(list);
-        vgrid::FlexGrid* g = list->grdPage;
-        const int nameCol = g->ColIndex(QStringLiteral("Name"));
-        int row = -1;
-        (void)QTest::qWaitFor([&] {
-            for (int r = g->FixedRows(); nameCol >= 0 && r < g->Rows(); ++r)
-                if (g->TextMatrix(r, nameCol) == QStringLiteral("李四")) row = r;
-            return row >= 0;
-        });
-        if (row >= 0) {
-            g->SetRow(row);
-            mdlDoc::grdPage_DblClick(*list);
-            ++picks;
-        }
+        if (inputtest::PickUserInList(win, QStringLiteral("李四"))) ++picks;
         win->close(); // several may be picked: the list stays open until closed
     });
     d.cmdSelAuth->click();

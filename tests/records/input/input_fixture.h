@@ -14,6 +14,8 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "records/input/dlg_input_ex.h"
+#include "records/input/list_grid_events.h"
+#include "records/list/frm_document.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
 #include "shell/shell_fixture.h"
@@ -131,6 +133,26 @@ inline void ClickTop(dlgInputEx& w, const char* key) {
     QAction* a = w.TopButton(QString::fromLatin1(key));
     ASSERT_TRUE(a) << key;
     a->trigger();
+}
+
+// Picks the user of that name in a user list as a person does (a double-click on the row); false
+// when the list never shows the name.
+inline bool PickUserInList(QWidget* win, const QString& name) {
+    auto* list = qobject_cast<frmDocument*>(win);
+    EXPECT_TRUE(list);
+    if (!list) return false;
+    vgrid::FlexGrid* g = list->grdPage;
+    const int nameCol = g->ColIndex(QStringLiteral("Name"));
+    int row = -1;
+    (void)QTest::qWaitFor([&] {
+        for (int r = g->FixedRows(); nameCol >= 0 && r < g->Rows(); ++r)
+            if (g->TextMatrix(r, nameCol) == name) row = r;
+        return row >= 0;
+    });
+    if (row < 0) return false;
+    g->SetRow(row);
+    mdlDoc::grdPage_DblClick(*list);
+    return true;
 }
 
 } // namespace inputtest
