@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHash>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -74,16 +76,88 @@ Placement Current(const QWidget& w) {
             ToTwips(w.height(), dpi.y())};
 }
 
-// What the frame adds to a window. A window not shown yet has no frame known: it takes the main
-// window's, which the window manager decorates alike.
-QSize FrameExtra(const QWidget& w) {
-    if (!w.isWindow() || (w.windowFlags() & Qt::FramelessWindowHint)) return {};
-    const QSize own = w.frameGeometry().size() - w.size();
-    if (w.isVisible() || !own.isEmpty()) return own.expandedTo(QSize(0, 0));
+bool FrameKnown(const QWidget& w) {
+    return w.frameGeometry() != w.geometry();
+}
+
+// The window whose frame stands for this one's: its own once the window manager has framed it,
+// until then the main window's, which the window manager decorates alike.
+const QWidget& FrameModel(const QWidget& w) {
+    if (FrameKnown(w)) return w;
     auto* link = mdlLinks::App().mainWindow;
     const QWidget* main = link ? link->Window() : nullptr;
-    if (!main || main == &w || !main->isVisible()) return own.expandedTo(QSize(0, 0));
-    return (main->frameGeometry().size() - main->size()).expandedTo(QSize(0, 0));
+    if (!main || main == &w || !main->isVisible() || !FrameKnown(*main)) return w;
+    return *main;
+}
+
+bool Framed(const QWidget& w) {
+    return w.isWindow() && !(w.windowFlags() & Qt::FramelessWindowHint);
+}
+
+// What the frame adds to a window.
+QSize FrameExtra(const QWidget& w) {
+    if (!Framed(w)) return {};
+    const QWidget& m = FrameModel(w);
+    return (m.frameGeometry().size() - m.size()).expandedTo(QSize(0, 0));
+}
+
+// Once the window manager has framed a window placed before its frame was known, the frame goes
+// where it was meant to be: the guess taken from another window's frame can be a border off. It is
+// no child of the window: a main window still being built takes no child removed.
+class FrameCorrection : public QObject {
+public:
+    // The one pending for the window, made when there is none.
+    static FrameCorrection& For(QWidget& w) {
+        for (QObject* o : w.property(kKey).value<QList<QObject*>>())
+            if (auto* c = dynamic_cast<FrameCorrection*>(o)) return *c;
+        auto* c = new FrameCorrection(w);
+        w.setProperty(kKey, QVariant::fromValue(QList<QObject*>{c}));
+        return *c;
+    }
+    void Aim(QPoint framePos) { m_framePos = framePos; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (watched != m_window || (t != QEvent::Move && t != QEvent::Resize && t != QEvent::Paint &&
+                                    t != QEvent::WindowActivate))
+            return false;
+        QWindow* handle = m_window->windowHandle();
+        if (!handle || !handle->handle() || handle->frameMargins().isNull()) return false;
+        const bool normal = !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+        Done();
+        if (normal && handle->framePosition() != m_framePos) handle->setFramePosition(m_framePos);
+        return false;
+    }
+
+private:
+    static constexpr const char* kKey = "vrFrameCorrection";
+    explicit FrameCorrection(QWidget& w) : m_window(&w) {
+        w.installEventFilter(this);
+        connect(&w, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+    void Done() {
+        if (m_window) {
+            m_window->removeEventFilter(this);
+            m_window->setProperty(kKey, QVariant());
+        }
+        deleteLater();
+    }
+    QPointer<QWidget> m_window;
+    QPoint m_framePos;
+};
+
+// Puts the window's frame at a point. A native window whose frame is not known yet (made but not
+// framed, as while it shows) takes a move as the place of its inside, and the window manager
+// would then put the title bar above that point: the inside goes where the frame leaves it.
+void MoveFrameTo(QWidget& w, QPoint framePos) {
+    if (Framed(w) && w.testAttribute(Qt::WA_WState_Created) && !FrameKnown(w)) {
+        const QWidget& m = FrameModel(w);
+        FrameCorrection::For(w).Aim(framePos);
+        w.move(framePos + m.geometry().topLeft() - m.frameGeometry().topLeft());
+        return;
+    }
+    w.move(framePos);
 }
 
 // A place that leaves the whole window, title bar first, on the screen that holds most of it: the
@@ -158,7 +232,7 @@ void MoveAndSize(QWidget& w, const Placement& p, bool keepPosition) {
                               : QPoint(ToPixels(p.Left, dpi.x()), ToPixels(p.Top, dpi.y()));
     QSize inner(qMax(0, ToPixels(p.Width, dpi.x())), qMax(0, ToPixels(p.Height, dpi.y())));
     if (w.isWindow()) KeepOnScreen(w, pos, inner);
-    if (!keepPosition || pos != w.frameGeometry().topLeft()) w.move(pos);
+    if (!keepPosition || pos != w.frameGeometry().topLeft()) MoveFrameTo(w, pos);
     w.resize(inner);
 }
 
@@ -184,7 +258,7 @@ bool SwitchOn(const QVariant& v) {
 } // namespace
 
 void CentreWindow(QWidget& window, bool onScreen) {
-    window.move(CentredCorner(window, onScreen));
+    MoveFrameTo(window, CentredCorner(window, onScreen));
 }
 
 QString FormName(const QWidget& window) {

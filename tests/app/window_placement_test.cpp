@@ -48,6 +48,26 @@ private:
     QString m_suffix;
 };
 
+// A window made inside its owner and turned into a window of its own, placing itself as it shows,
+// as the list windows do.
+class ShowPlacedWindow : public QWidget {
+public:
+    ShowPlacedWindow(const QString& name, QWidget* owner) : QWidget(owner) {
+        setObjectName(name);
+        setWindowFlag(Qt::Window, true);
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        mdlReg::LoadFormPosEx(*this, QString(), false);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        mdlReg::SaveFormPosEx(*this, QString());
+        QWidget::closeEvent(e);
+    }
+};
+
 int Twips(const QWidget& w, int px, bool x) {
     const double dpi = x ? w.screen()->logicalDotsPerInchX() : w.screen()->logicalDotsPerInchY();
     return int(qRound64(px * 1440.0 / dpi));
@@ -244,6 +264,31 @@ TEST_P(PlacementTest, AStoredPlaceOffTheScreenComesBackWhollyOnIt) {
                 << "x" << w.frameGeometry().height();
         }
     }
+}
+
+TEST_P(PlacementTest, AWindowPlacedAsItShowsHasItsTitleBarOnTheScreen) {
+    mdlReg::SetRegDB(db->conn);
+    QWidget owner;
+    owner.show();
+    const QRect area = owner.screen()->availableGeometry();
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into RegPostion (Name, State, Left, Top, Width, Height) "
+                                               "Values (?, 0, 0, 0, ?, ?)"),
+                                {QStringLiteral("dlgCustomer"), Twips(owner, 300, true), Twips(owner, 200, false)}));
+    {
+        ShowPlacedWindow w(QStringLiteral("dlgCustomer"), &owner);
+        w.show();
+        QTest::qWait(10);
+        EXPECT_TRUE(w.isWindow());
+        EXPECT_GE(w.frameGeometry().top(), area.top());
+        EXPECT_GE(w.frameGeometry().left(), area.left());
+        EXPECT_GE(w.geometry().top(), w.frameGeometry().top());
+        w.close();
+    }
+    // What was stored opens the window there again, title bar included.
+    EXPECT_GE(Row(QStringLiteral("dlgCustomer"), "Top").toInt(), 0);
+    ShowPlacedWindow again(QStringLiteral("dlgCustomer"), &owner);
+    again.show();
+    EXPECT_GE(again.frameGeometry().top(), area.top());
 }
 
 TEST_P(PlacementTest, AWindowWithoutParentStaysAboveTheWindowItWasOpenedFrom) {

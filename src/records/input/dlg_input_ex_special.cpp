@@ -154,6 +154,11 @@ void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
             } else if (name == QLatin1String("groupid")) {
                 if (!mCtrlItems->GetItem(QStringLiteral("groupid")) && mlngObjID > 0)
                     rs.SetValue(i, qlonglong(mlngObjID));
+            } else if (name == QLatin1String("objname")) {
+                // The owner field is not transferred with the others: the owner's name goes with its ID,
+                // so lists showing the record name its owner.
+                ControlItem* owner = mCtrlItems->GetItem(QStringLiteral("ObjName"));
+                if (owner && mlngObjID > 0) rs.SetValue(i, owner->Text().trimmed());
             } else if (name == QLatin1String("htsftype")) {
                 if (mlngGridType == 4002 && !mCtrlItems->GetItem(QStringLiteral("HTSFType")))
                     if (ControlItem* sfk = mCtrlItems->GetItem(QStringLiteral("SFKName")))

@@ -72,6 +72,10 @@ protected:
     int repairsOf(int equipID) {
         return scalar(QStringLiteral("Select Count(*) From Equip_WX Where ObjID=?"), {equipID}).toInt();
     }
+    // The equipment name a saved repair carries, which the equipment's repair tab shows.
+    QString repairOwnerName(int equipID) {
+        return scalar(QStringLiteral("Select ObjName From Equip_WX Where ObjID=?"), {equipID}).toString();
+    }
 };
 
 TEST_P(InputNewRecordTest, ARepairAddedFromAnEquipmentsTabNamesAndKeepsThatEquipment) {
@@ -84,6 +88,7 @@ TEST_P(InputNewRecordTest, ARepairAddedFromAnEquipmentsTabNamesAndKeepsThatEquip
     ClickTop(d, "OK");
     EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(repairsOf(51), 1);
+    EXPECT_EQ(repairOwnerName(51), QStringLiteral("空压机"));
 }
 
 TEST_P(InputNewRecordTest, TheOwnerFieldRefusesANameThatMatchesNoEquipment) {
@@ -116,6 +121,7 @@ TEST_P(InputNewRecordTest, TheOwnerFieldRefusesANameThatMatchesNoEquipment) {
         } else {
             EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
             EXPECT_EQ(repairsOf(c.equipID), 1);
+            EXPECT_EQ(repairOwnerName(c.equipID), QString::fromUtf8(c.typed));
         }
         w.reset();
     }
@@ -149,6 +155,7 @@ TEST_P(InputNewRecordTest, TheOwnerFieldsButtonPicksTheEquipment) {
     ClickTop(d, "OK");
     EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(repairsOf(51), 1);
+    EXPECT_EQ(repairOwnerName(51), QStringLiteral("空压机"));
 }
 
 TEST_P(InputNewRecordTest, ANewEquipmentTakesTheGroupHighlightedInTheList) {
