@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -48,19 +49,6 @@ int pageSizeOf(const QString& text) {
     return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
-// Marks the rows put on the grid as the load's own while it lives.
-class StoringRows {
-public:
-    explicit StoringRows(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~StoringRows() { m_flag = m_old; }
-    StoringRows(const StoringRows&) = delete;
-    StoringRows& operator=(const StoringRows&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
 } // namespace
 
 mdlDoc::MainListSql frmDocument::MainListStatement(const mdlDoc::ListCond& strCont, int top) const {
@@ -85,7 +73,7 @@ int frmDocument::RecordCount() const {
 
 bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     BusyCursor busy;
-    StoringRows storing(mStoringRows);
+    QScopedValueRollback storing(mStoringRows, true); // rows put on the grid are the load's own
     mCountDelta = 0;
     mPageBaseRows = -1;
     mCurRowTouched = true; // the record is read again, also when the same one is current
@@ -164,7 +152,7 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
 
 void frmDocument::showPage() {
     if (!mAdoRsPage) return;
-    StoringRows storing(mStoringRows);
+    QScopedValueRollback storing(mStoringRows, true);
     // Records added or deleted on the page left stay counted.
     mCountDelta += pageRowDelta();
     mPageBaseRows = -1;
@@ -196,7 +184,7 @@ void frmDocument::showPage() {
 
 void frmDocument::pageRowsChanged() {
     if (!mPage || !mAdoRsPage) return;
-    StoringRows storing(mStoringRows);
+    QScopedValueRollback storing(mStoringRows, true);
     mPage->Changed();
     if (mPage->Complete()) {
         const int first = (mCurPageNo - 1) * mPageSize;
@@ -217,7 +205,7 @@ void frmDocument::pageRowsChanged() {
 
 void frmDocument::afterPageStored() {
     {
-        StoringRows storing(mStoringRows);
+        QScopedValueRollback storing(mStoringRows, true);
         vdb::SkipFailure([&] { mdlGridEx::GridSetColor(grdPage, int(mGridType)); });
         // A batch list gets its ticks cleared and, where they can be set, the row that sets them all.
         if (mAuthBatch == 1)
