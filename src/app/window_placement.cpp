@@ -108,10 +108,9 @@ class FrameCorrection : public QObject {
 public:
     // The one pending for the window, made when there is none.
     static FrameCorrection& For(QWidget& w) {
-        for (QObject* o : w.property(kKey).value<QList<QObject*>>())
-            if (auto* c = dynamic_cast<FrameCorrection*>(o)) return *c;
+        if (auto* c = dynamic_cast<FrameCorrection*>(w.property(kKey).value<QObject*>())) return *c;
         auto* c = new FrameCorrection(w);
-        w.setProperty(kKey, QVariant::fromValue(QList<QObject*>{c}));
+        w.setProperty(kKey, QVariant::fromValue<QObject*>(c));
         return *c;
     }
     void Aim(QPoint framePos) { m_framePos = framePos; }
