@@ -48,7 +48,6 @@ QString windowCaption(const QString& window) {
     return QString();
 }
 
-// A window of a later layer that nothing has registered yet.
 // The recipe's own caption (a main window's control), else the command's.
 QString recipeCaption(const NavRecipe& r) {
     QString caption = r.caption;
@@ -56,6 +55,7 @@ QString recipeCaption(const NavRecipe& r) {
     return caption.isEmpty() ? CommandCaption(r.id, r.window) : caption;
 }
 
+// A window of a later layer that nothing has registered yet.
 void notAvailable(const NavRecipe& r) {
     MsgBox(QStringLiteral("【") + recipeCaption(r) + QStringLiteral("】功能暂未提供。"),
            vbInformation);
