@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace mdlControl {
@@ -104,11 +105,12 @@ QString freeName(const QString& folder, const QString& name, const std::vector<P
     return candidate;
 }
 
-// Whether path lies inside root (both resolved).
+// Whether path lies inside root (both resolved; path's folder exists).
 bool inside(const QString& root, const QString& path) {
     const QString r = QDir(root).canonicalPath();
-    const QString p = QFileInfo(path).absoluteFilePath();
-    return !r.isEmpty() && (p.startsWith(r + u'/'));
+    const QFileInfo info(path);
+    const QString p = QFileInfo(info.absolutePath()).canonicalFilePath() + u'/' + info.fileName();
+    return !r.isEmpty() && p.startsWith(r + u'/');
 }
 
 void categoryPicker(ControlItems& items, ControlItem* item, ControlItem* field, const QString& family) {
@@ -314,44 +316,99 @@ void DiscardAttachments(ControlItems& items) {
     pendingOf().erase(&items);
 }
 
-bool CommitAttachments(ControlItems& items) {
-    auto it = pendingOf().find(&items);
-    if (it == pendingOf().end()) return true;
-    auto& waiting = it->second;
+AttachmentCopies::AttachmentCopies(AttachmentCopies&& other) noexcept
+    : m_items(std::exchange(other.m_items, nullptr)), m_files(std::move(other.m_files)),
+      m_folders(std::move(other.m_folders)), m_why(std::move(other.m_why)) {
+    other.m_files.clear();
+    other.m_folders.clear();
+}
+
+AttachmentCopies::~AttachmentCopies() {
+    undo();
+}
+
+void AttachmentCopies::Keep() {
+    if (m_items) pendingOf().erase(m_items);
+    m_items = nullptr;
+    m_files.clear();
+    m_folders.clear();
+}
+
+void AttachmentCopies::undo() {
+    for (const QString& file : std::as_const(m_files))
+        if (!QFile::remove(file))
+            mdlFile::WriteErrorLog(QString::fromLatin1(kModule), QStringLiteral("CommitAttachments"), file,
+                                   QStringLiteral("未保存记录的附件无法删除"));
+    // Only folders left empty go; another record's files keep theirs.
+    for (const QString& folder : std::as_const(m_folders))
+        QDir().rmdir(folder);
+    m_files.clear();
+    m_folders.clear();
+}
+
+AttachmentCopies CommitAttachments(ControlItems& items) {
+    AttachmentCopies copies;
+    copies.m_items = &items;
+    const auto it = pendingOf().find(&items);
+    if (it == pendingOf().end()) return copies;
+    // The entries wait until the record is saved: a save that fails copies them again next time.
+    std::vector<PendingAttachment>& waiting = it->second;
     const QString root = gParms.ServerSharePath;
-    while (!waiting.empty()) {
-        PendingAttachment& p = waiting.front();
-        bool copied = false;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        PendingAttachment& p = waiting[i];
         QString target;
+        ErrOptions options;
+        options.after = [&](int, const QString& why) {
+            copies.m_why =
+                QStringLiteral("附件[") + p.fileName + QStringLiteral("]未能复制到共享文件夹：") + why;
+        };
         ErrorBlock(
             kModule, "CommitAttachments", [&] { return target; },
             [&] {
-                const QString folder = mdlFile::JoinPathCreate(root, p.rel);
+                // The share itself is never made here: a missing one is a server that cannot be reached.
+                if (root.isEmpty() || !QFileInfo(root).isDir())
+                    vb::Err().Raise(76, QStringLiteral("共享文件夹[") + root +
+                                            QStringLiteral("]不存在或无法访问"));
+                const QString wanted = QDir(root).filePath(p.rel);
+                QStringList made;
+                for (QString f = wanted; !QFileInfo(f).isDir() && f.size() > root.size();
+                     f = QFileInfo(f).absolutePath())
+                    made << f;
+                try {
+                    mdlFile::JoinPathCreate(root, p.rel);
+                } catch (const vb::VbError&) {
+                    vb::Err().Raise(75, QStringLiteral("无法创建文件夹[") + wanted + u']');
+                }
+                copies.m_folders = made + copies.m_folders;
                 // Another user may have stored a file of that name meanwhile: it is never replaced.
-                std::vector<PendingAttachment> others(waiting.begin() + 1, waiting.end());
-                const QString name = freeName(folder, p.fileName, others, p.rel);
-                target = QDir(folder).filePath(name);
+                std::vector<PendingAttachment> others(waiting.begin() + long(i) + 1, waiting.end());
+                const QString name = freeName(wanted, p.fileName, others, p.rel);
+                target = QDir(wanted).filePath(name);
                 if (!inside(root, target))
                     vb::Err().Raise(75, QStringLiteral("附件路径不在共享文件夹内：") + target);
-                if (!QFile::copy(p.source, target))
-                    vb::Err().Raise(75, QStringLiteral("文件复制失败：") + target);
+                if (!QFileInfo(p.source).isFile())
+                    vb::Err().Raise(53, QStringLiteral("所选文件[") + p.source + QStringLiteral("]不存在"));
+                if (!QFile::copy(p.source, target)) {
+                    // A part written before the failure is not left behind.
+                    if (QFileInfo::exists(target)) QFile::remove(target);
+                    vb::Err().Raise(75, QStringLiteral("无法写入[") + target +
+                                            QStringLiteral("]，请检查共享文件夹的写入权限"));
+                }
+                copies.m_files << target;
                 if (name != p.fileName) {
+                    p.fileName = name;
                     if (p.field) p.field->SetText(name);
                     if (p.baseName) p.baseName->SetText(QFileInfo(name).completeBaseName());
                     if (p.ext) p.ext->SetText(QFileInfo(name).suffix());
                 }
-                copied = true;
-            });
-        if (!copied) {
-            MsgBox(QStringLiteral("附件[") + p.fileName +
-                       QStringLiteral("]保存失败，请检查共享文件夹的写入权限！"),
-                   vbExclamation);
-            return false;
+            },
+            options);
+        if (!copies.Ok()) {
+            copies.undo();
+            return copies;
         }
-        waiting.erase(waiting.begin());
     }
-    pendingOf().erase(&items);
-    return true;
+    return copies;
 }
 
 } // namespace mdlControl

@@ -1,7 +1,7 @@
 // The buttons beside field controls as a user clicks them: the category picker writes the picked
 // entry into its field (from the grid and from a tree list), cancelling changes nothing, and a file
-// attached in the record input window is copied into the shared folder only when the record is
-// saved, under a safe name inside that folder, never over another file.
+// attached in the record input window gets a safe, free name in the shared folder and waits for
+// the record's save (the input window's tests follow it there).
 #include "data/modal_script.h"
 #include "data/type_set_fixture.h"
 
@@ -239,7 +239,7 @@ protected:
     }
 };
 
-TEST_F(AttachmentTest, AHostileNameLandsInsideTheShareWhenTheRecordIsSaved) {
+TEST_F(AttachmentTest, AHostileNameIsMadeSafeAtTheClickAndNothingIsCopiedBeforeTheSave) {
     // A name that means folders on the other system, and a record folder that climbs out.
     dialogs->path = pickedFile(QStringLiteral("..\\..\\evil.txt"), "first");
     window.rel = QStringLiteral("../../outside/./rec1");
@@ -249,37 +249,23 @@ TEST_F(AttachmentTest, AHostileNameLandsInsideTheShareWhenTheRecordIsSaved) {
     EXPECT_EQ(text("FileName"), QStringLiteral("evil"));
     EXPECT_EQ(text("FileExt"), QStringLiteral("txt"));
     EXPECT_EQ(text("RelPath"), QStringLiteral("outside/rec1"));
-    // Nothing is copied before the record is saved.
     EXPECT_TRUE(filesBelow(share).isEmpty());
     EXPECT_TRUE(mdlControl::HasPendingAttachments(items));
-    ASSERT_TRUE(mdlControl::CommitAttachments(items));
-    EXPECT_EQ(filesBelow(share), QStringList{QStringLiteral("outside/rec1/evil.txt")});
-    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil.txt")), "first");
-    EXPECT_EQ(filesBelow(dir.path()).filter(QStringLiteral("evil")).size(),
-              2); // the picked file and its copy
-
-    // Another file of that name: a name of its own, the first file untouched.
-    dialogs->path = pickedFile(QStringLiteral("evil.txt"), "second");
+    // A file already under that name in the record's folder: the pick gets a name of its own.
+    QDir().mkpath(share + QStringLiteral("/outside/rec1"));
+    QFile other(share + QStringLiteral("/outside/rec1/evil.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
     click();
     EXPECT_EQ(text("FilePath"), QStringLiteral("evil(1).txt"));
     EXPECT_EQ(text("FileName"), QStringLiteral("evil(1)"));
-    ASSERT_TRUE(mdlControl::CommitAttachments(items));
-    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil.txt")), "first");
-    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil(1).txt")), "second");
-
-    // A file that appears under the chosen name before the save: the save takes a free name and the
-    // fields follow.
-    dialogs->path = pickedFile(QStringLiteral("report.doc"), "third");
+    // A cancelled dialog forgets the file in the window, the fields stay.
+    dialogs->path.clear();
     click();
-    EXPECT_EQ(text("FilePath"), QStringLiteral("report.doc"));
-    QFile other(share + QStringLiteral("/outside/rec1/report.doc"));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("someone else");
-    other.close();
-    ASSERT_TRUE(mdlControl::CommitAttachments(items));
-    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/report.doc")), "someone else");
-    EXPECT_EQ(text("FilePath"), QStringLiteral("report(1).doc"));
-    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/report(1).doc")), "third");
+    EXPECT_EQ(window.mstrFileName, QString());
+    EXPECT_EQ(text("FilePath"), QStringLiteral("evil(1).txt"));
+    mdlControl::DiscardAttachments(items);
+    EXPECT_FALSE(mdlControl::HasPendingAttachments(items));
 }
 
 TEST_F(AttachmentTest, WithoutTheShareTheFieldKeepsThePath) {

@@ -10,6 +10,7 @@
 #include "core/msg_box.h"
 #include "data/material_line.h"
 #include "forms/control_items.h"
+#include "forms/field_pickers.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "platform/db/db_error.h"
@@ -407,6 +408,7 @@ bool dlgInputEx::IsHasStartFlow() {
 void dlgInputEx::ProcCancel() {
     mRet = 2;
     mblnCancel = true;
+    if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);
     hide();
     if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Rejected);
 }

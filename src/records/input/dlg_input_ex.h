@@ -46,6 +46,8 @@ class FlexGrid;
 
 class dlgInputEx : public QDialog, public mdlDoc::PickTarget {
     Q_OBJECT
+    // The attachment button of the field controls writes it by name.
+    Q_PROPERTY(QString mstrFileName MEMBER mstrFileName)
 public:
     explicit dlgInputEx(QWidget* parent = nullptr);
     ~dlgInputEx() override;

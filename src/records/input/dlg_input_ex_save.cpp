@@ -15,6 +15,7 @@
 #include "data/grid_write.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "forms/field_pickers.h"
 #include "forms/field_services.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
@@ -92,7 +93,7 @@ bool dlgInputEx::ProcSave(bool bClose) {
 
     // A record this window wrote already is written again only when its fields changed since; it is
     // then the same record, never a second one.
-    if (!mblnSaved || mblnChanged) {
+    if (!mblnSaved || mblnChanged || mdlControl::HasPendingAttachments(*mCtrlItems)) {
         const bool adding = addsNewRecord();
         ControlItem* pwd = mCtrlItems->GetItem(QStringLiteral("Pwd"));
         ControlItem* pwdEx = mCtrlItems->GetItem(QStringLiteral("PwdEx"));
@@ -163,6 +164,13 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
         MsgBox(QStringLiteral("记录未能保存：") + conn->LastError(), vbExclamation);
         return false;
     }
+    // The attachments go first, so the fields hold the names they got; a save that does not land
+    // takes them back.
+    mdlControl::AttachmentCopies copies = mdlControl::CommitAttachments(*mCtrlItems);
+    if (!copies.Ok()) {
+        MsgBox(QStringLiteral("记录未能保存：") + copies.Why(), vbExclamation);
+        return false;
+    }
     // The transfer tells its own failures.
     if (!SerialControls(false, lOperType)) {
         mlngID = idBefore;
@@ -199,7 +207,10 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
             return true;
         },
         options);
-    if (!ok) mlngID = idBefore;
+    if (ok)
+        copies.Keep();
+    else
+        mlngID = idBefore;
     return ok;
 }
 
@@ -359,6 +370,7 @@ void dlgInputEx::reject() {
         }
         mblnChanged = false;
     }
+    if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);
     QDialog::reject();
 }
 

@@ -1,12 +1,13 @@
 // Fields of the record input window that need more than the plain copy: group lists, the owner and
 // project captions, the window's copies of the record's ID and states on load; on save the owner,
 // search code, password, approval start state, parent, related record, maker, bill code, empty
-// dates and the kinds' own rules.
+// dates, the kinds' own rules and a chosen file kept in the record.
 #include "dlg_input_ex.h"
 
 #include "app/field_types.h"
 #include "app/session.h"
 #include "app/sys_parms.h"
+#include "app/system_services.h"
 #include "core/error_block.h"
 #include "core/text_helpers.h"
 #include "data/data_scope.h"
@@ -238,5 +239,10 @@ void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
         vdb::SkipFailure([&] {
             rs.SetValue(QStringLiteral("ObjID"), qlonglong(VbVal(txtDetail->property("Tag").toString())));
         });
-    // Pictures stored in the record itself come with the picture services.
+    // On the network edition a chosen file may be kept in the record itself. A file that cannot be
+    // read fails the save: the record is not stored as if it held it.
+    if (!mstrFileName.isEmpty() && gParms.FileSaveToDB == 1 && gSession.DBType == 1 &&
+        rs.HasField(QStringLiteral("ContB")) &&
+        !mdlSystem::SavePicToField(rs.Fields(QStringLiteral("ContB")), mstrFileName))
+        vb::Err().Raise(75, QStringLiteral("文件[") + mstrFileName + QStringLiteral("]未能存入记录"));
 }

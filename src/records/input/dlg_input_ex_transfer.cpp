@@ -5,6 +5,7 @@
 
 #include "app/session.h"
 #include "core/error_block.h"
+#include "core/file_paths.h"
 #include "core/msg_box.h"
 #include "data/record_ids.h"
 #include "forms/control_items.h"
@@ -138,8 +139,10 @@ bool dlgInputEx::saveRecord(long lOperType) {
             }
             SaveSpecialFields(*rs);
             if (adding) {
+                // The folder as the attachments are stored under it in the shared folder.
                 if (mCtrlItems->GetItem(QStringLiteral("FilePath")))
-                    vdb::SkipFailure([&] { rs->SetValue(QStringLiteral("RelPath"), GetRelPath()); });
+                    vdb::SkipFailure(
+                        [&] { rs->SetValue(QStringLiteral("RelPath"), mdlFile::SafeRelPath(GetRelPath())); });
                 mlngID = mdlIndex::InsertWithNewID(
                     *conn, tblName, QStringLiteral("ID"),
                     [&](int id) {

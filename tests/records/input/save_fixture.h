@@ -11,7 +11,8 @@ struct FieldDef {
     const char* code;
     int style = 0; // 0 text box, 1 combo box, 2 date picker, 3 check box
     int notNull = 0;
-    int rowCount = 1; // more than one: a multi-line box
+    int rowCount = 1;  // more than one: a multi-line box
+    int hasButton = 0; // 1: a "..." button beside the field
 };
 
 class SaveTestBase : public InputTest {
@@ -46,10 +47,10 @@ protected:
         for (const FieldDef& f : fields) {
             ASSERT_TRUE(c.ExecuteP(
                 QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, "
-                               "Title, Style, NotNull, RowCount, ColCount) Values "
-                               "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                               "Title, Style, NotNull, RowCount, ColCount, HasButton) Values "
+                               "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
                 {kind * 100 + col, kind, kind, 1 + col / 3, 2 + 2 * (col % 3), QString::fromLatin1(f.code),
-                 QString::fromLatin1(f.code), f.style, f.notNull, f.rowCount}))
+                 QString::fromLatin1(f.code), f.style, f.notNull, f.rowCount, f.hasButton}))
                 << c.LastError().toStdString();
             ++col;
         }
