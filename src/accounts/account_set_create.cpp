@@ -94,10 +94,9 @@ std::optional<DbListRow> createFile(const QString& listTitle, const QString& tem
         return std::nullopt;
     }
     QDir().mkpath(QFileInfo(file).absolutePath());
-    if (!QFile::copy(templatePath, file))
+    // The account set is written to, and read by its owner only, from its first byte.
+    if (!mdlFile::CopyPrivate(templatePath, file))
         vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法复制模板文件到 ") + file);
-    // The template may be shipped read-only; the account set is written to, and read by its owner only.
-    mdlFile::KeepPrivate(file);
     mdlSystem::DBInitMtl(file, QString(), QString());
     return DbListRow{code, name, file, QDateTime::currentDateTime()};
 }

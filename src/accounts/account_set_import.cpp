@@ -65,9 +65,8 @@ std::optional<DbListRow> importFile(const QString& chosen) {
     }
     if (!QFileInfo::exists(target)) {
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(chosen, target))
+        if (!mdlFile::CopyPrivate(chosen, target))
             vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法复制文件到 ") + target);
-        mdlFile::KeepPrivate(target);
     }
     return DbListRow{code, QString(), target, QDateTime::currentDateTime()};
 }

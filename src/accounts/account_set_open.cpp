@@ -64,7 +64,7 @@ Step jetBranch(bool showManager) {
     if (!QFileInfo::exists(file)) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile::remove(file);
-        QFile::copy(source, file);
+        mdlFile::CopyPrivate(source, file);
     }
     if (!QFileInfo::exists(file)) {
         MsgBox(file + QStringLiteral(" 文件丢失，请修复或重新安装！"), vbCritical);

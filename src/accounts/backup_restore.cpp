@@ -157,12 +157,7 @@ FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& target
         return r;
     }
     const QString staging = targetFile + QStringLiteral(".") + uniqueSuffix() + QStringLiteral(".restore");
-    QFile source(backupFile);
-    if (!source.copy(staging)) {
-        r.error = source.errorString();
-        return r;
-    }
-    mdlFile::KeepPrivate(staging);
+    if (!mdlFile::CopyPrivate(backupFile, staging, &r.error)) return r;
     Vollex11Conn check;
     check.DBType = 0;
     check.DataSource = staging;

@@ -1,6 +1,7 @@
 #include "sys_db.h"
 
 #include "app/mdl_main.h"
+#include "app/rights_upgrade.h"
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/error_block.h"
@@ -199,6 +200,15 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
     for (const ShippedFlow& f : kShippedFlows)
         if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))
             return false;
+    // From version 11 a right is held only where it was granted.
+    constexpr int kRightsByGrant = 11;
+    if (from < kRightsByGrant && kRightsByGrant <= schema.version) {
+        QString why;
+        if (!WriteOutDefaultRights(conn, &why)) {
+            *error = QStringLiteral("rights: ") + why;
+            return false;
+        }
+    }
     return true;
 }
 

@@ -34,9 +34,15 @@ QString errorSegment(const QString& message) {
     return seg;
 }
 
+// The logs hold account-set paths, statements and user names: their owner's only, like the settings.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 bool appendLine(const QString& path, const QString& line) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly)) return false;
+    // A log an older build made readable to others is closed up before it takes another line.
+    if ((file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+        file.setPermissions(kOwnerOnly);
     const QByteArray bytes = '"' + vb::ToCP936(line) + "\"\r\n";
     const bool ok = file.write(bytes) == bytes.size();
     file.close();

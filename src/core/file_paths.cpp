@@ -93,6 +93,32 @@ bool KeepPrivate(const QString& file) {
     return QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+bool CopyPrivate(const QString& source, const QString& target, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
+    QFile out(target);
+    // NewOnly: an existing file (or a link planted in its place) is never written through.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail(out.errorString());
+    // The mask of the process may have left less than asked for, never more; say so plainly.
+    KeepPrivate(target);
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty())
+        if (out.write(block) != block.size()) break;
+    const bool ok = in.error() == QFileDevice::NoError && out.error() == QFileDevice::NoError && out.flush();
+    if (!ok) {
+        const QString why = out.error() != QFileDevice::NoError ? out.errorString() : in.errorString();
+        out.close();
+        out.remove();
+        return fail(why);
+    }
+    return true;
+}
+
 QString SafeFileName(const QString& name) {
     QString last = name;
     const int sep = std::max(last.lastIndexOf(u'/'), last.lastIndexOf(u'\\'));

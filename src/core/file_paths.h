@@ -31,6 +31,10 @@ SplitPath SplitDialogPath(const QString& path);
 // Makes the file readable and writable by its owner only (account sets, backups, files that hold
 // a password). False when the mode could not be set.
 bool KeepPrivate(const QString& file);
+// Copies source to a new file target that is its owner's only from its creation, before a byte of
+// the source is in it. False (with the reason in *error, and no target left) when target exists or
+// the copy fails.
+bool CopyPrivate(const QString& source, const QString& target, QString* error = nullptr);
 
 // A file name safe to store in a folder: the last part of the user's text, with characters no file
 // name may hold replaced, ".." taken out and no leading dot; never empty.

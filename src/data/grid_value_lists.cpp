@@ -95,6 +95,27 @@ qint64 leadingId(const QString& text) {
 
 } // namespace
 
+namespace {
+
+// Whether a number is within what a column of the field type holds on both engines alike: money as
+// numeric(19,4), whole numbers in their integer width.
+bool fitsColumn(double n, int type) {
+    switch (type) {
+    case vdb::FieldType::Currency:
+        return std::fabs(n) < 1e15;
+    case vdb::FieldType::SmallInt:
+        return n >= -32768.0 && n <= 32767.0;
+    case vdb::FieldType::Integer:
+        return n >= -2147483648.0 && n <= 2147483647.0;
+    case vdb::FieldType::BigInt:
+        return std::fabs(n) < 9.2e18;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, const QString& display,
                       const QString& stored, QString* message) {
     auto refuse = [&](const QString& text) {
@@ -122,7 +143,10 @@ int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, 
     } else if (vdb::FieldType::IsNumeric(field.Type)) {
         bool ok = false;
         const double n = stored.trimmed().toDouble(&ok);
-        if (!ok) return refuse(QStringLiteral("[%1]不是有效的数字。").arg(display));
+        // "NaN" and "inf" read as numbers but are none a column holds.
+        if (!ok || !std::isfinite(n)) return refuse(QStringLiteral("[%1]不是有效的数字。").arg(display));
+        if (!fitsColumn(n, field.Type))
+            return refuse(QStringLiteral("[%1]超出了字段[%2]能保存的范围。").arg(display, key));
         // whole numbers go as integers so that integer columns take them on every engine
         if (std::floor(n) == n && std::fabs(n) < 9e15)
             value = qint64(n);

@@ -8,6 +8,7 @@
 #include "data/data_scope.h"
 #include "data/record_ids.h"
 #include "data/tree_index.h"
+#include "platform/db/db_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 
@@ -26,6 +27,18 @@ vdb::RecordsetPtr rowOf(vdb::Vollex11Conn& conn, const QString& table, int id) {
         conn.OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
     if (!rs) vdb::RaiseDbError(conn);
     return rs;
+}
+
+// A NUL cannot be stored on PostgreSQL and cuts the text on SQLite: it is refused before any
+// statement, with the words the database layer gives for it.
+bool nulRefused(std::initializer_list<QString> texts) {
+    QString why;
+    for (const QString& t : texts)
+        if (!vdb::CheckBoundText(t, &why)) {
+            MsgBox(why, vbExclamation);
+            return true;
+        }
+    return false;
 }
 
 bool nameTaken(vdb::Vollex11Conn& conn, const QString& table, const QString& name, int exceptID) {
@@ -131,7 +144,7 @@ void IndexAdd(QTreeWidget* tree, vdb::Vollex11Conn& conn, int mode) {
             MsgBox(QStringLiteral("分组名称不能为空！"), vbExclamation);
             return;
         }
-        if (nameTaken(conn, table, name, 0)) return;
+        if (nulRefused({name, code}) || nameTaken(conn, table, name, 0)) return;
 
         anchor->setExpanded(true); // a lazy tree loads the anchor's groups first
         const bool unloaded = IsUnloaded(anchor);
@@ -259,8 +272,7 @@ void IndexReName(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& data
         const auto input = askGroup(tree, oldCode, oldName);
         if (!input) return;
         const QString name = input->name.trimmed(), code = input->code.trimmed();
-        if (name.isEmpty()) return;
-        if (nameTaken(conn, table, name, id)) return;
+        if (name.isEmpty() || nulRefused({name, code}) || nameTaken(conn, table, name, id)) return;
         storeRename(conn, table, dataTable, id, oldName, name, &code);
         node->setText(0, node->text(0).contains(u'|') ? code + u'|' + name : name);
     });
@@ -279,7 +291,7 @@ void IndexReNameEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& da
             InputBox(QStringLiteral("请输入目录 [") + oldText + QStringLiteral("] 的新名称："), QString(),
                      oldText)
                 .trimmed();
-        if (name.isEmpty()) return;
+        if (name.isEmpty() || nulRefused({name})) return;
         const QString table = TreeTable(tree);
         const int id = NodeID(node);
         auto rs = rowOf(conn, table, id);

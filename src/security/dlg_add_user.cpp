@@ -5,6 +5,7 @@
 #include "core/msg_box.h"
 #include "security/user_admin.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -24,6 +25,13 @@ dlgAddUser::dlgAddUser(QWidget* owner) : QDialog(owner) {
     txtUserName = edit("txtUserName", false);
     txtPwdNew = edit("txtPwdNew", true);
     txtPwdCheck = edit("txtPwdCheck", true);
+    cmbTemplate = new QComboBox(this);
+    cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
+    cmbTemplate->addItem(QStringLiteral("(无)"), 0);
+    cmbTemplate->setEnabled(false); // Init names the parent: a group follows no template
+    if (gSession.DbConn)
+        for (const auto& [id, name] : mdlUserAdmin::Templates(*gSession.DbConn))
+            cmbTemplate->addItem(name, qlonglong(id));
     cmdOk = new QPushButton(QStringLiteral("确定"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     cmdOk->setDefault(true);
@@ -33,6 +41,7 @@ dlgAddUser::dlgAddUser(QWidget* owner) : QDialog(owner) {
     form->addRow(QStringLiteral("用 户 名"), txtUserName);
     form->addRow(QStringLiteral("密    码"), txtPwdNew);
     form->addRow(QStringLiteral("确认密码"), txtPwdCheck);
+    form->addRow(QStringLiteral("权限模板"), cmbTemplate);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOk);
@@ -54,6 +63,8 @@ dlgAddUser::dlgAddUser(QWidget* owner) : QDialog(owner) {
 
 void dlgAddUser::Init(long parentID) {
     mlngParentID = parentID;
+    // A group holds no rights of its own to follow a template with.
+    cmbTemplate->setEnabled(parentID != 0);
 }
 
 void dlgAddUser::done(int r) {
@@ -67,7 +78,8 @@ void dlgAddUser::cmdOk_Click() {
     mdlUserAdmin::NewUser added;
     QString message;
     if (!mdlUserAdmin::AddUser(*gSession.DbConn, txtUserName->text(), txtPwdNew->text(), txtPwdCheck->text(),
-                               mlngParentID, &added, &message)) {
+                               mlngParentID, &added, &message,
+                               long(cmbTemplate->currentData().toLongLong()))) {
         MsgBox(message, vbExclamation);
         (message.startsWith(QStringLiteral("校验")) ? txtPwdCheck : txtUserName)->setFocus();
         return;

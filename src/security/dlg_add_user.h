@@ -1,9 +1,12 @@
 #pragma once
-// Asks for a new user's name and password and writes its Sys_Users row (hashed password). Refusals
-// keep the dialog open with what was typed; a write that fails is reported and nothing is claimed.
+// Asks for a new user's name, password and, optionally, the permission template it follows, and
+// writes its Sys_Users row (hashed password). Without a template the new user holds no rights until
+// granted. Refusals keep the dialog open with what was typed; a write that fails is reported and
+// nothing is claimed.
 #include <QDialog>
 #include <QString>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +26,8 @@ public:
     QLineEdit* txtUserName = nullptr;
     QLineEdit* txtPwdNew = nullptr;
     QLineEdit* txtPwdCheck = nullptr;
+    // "(无)" first (item data 0), then the users marked as templates (item data their ID).
+    QComboBox* cmbTemplate = nullptr;
     QPushButton* cmdOk = nullptr;
     QPushButton* cmdCancel = nullptr;
 

@@ -27,12 +27,14 @@ bool parseHash(const QString& stored, ParsedHash* out) {
     if (parts.size() != 3) return false;
     bool ok = false;
     const int iterations = parts[0].toInt(&ok);
-    if (!ok || iterations < 1) return false;
+    // A cost outside the range is damage or a trap: one login must not cost minutes.
+    if (!ok || iterations < kIterations || iterations > kMaxIterations) return false;
     const auto salt =
         QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto key =
         QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.isEmpty()) return false;
+    // A short key would match more than one password; a short salt is not one this program wrote.
+    if (!salt || !key || salt.decoded.size() != kSaltBytes || key.decoded.size() != kKeyBytes) return false;
     *out = {iterations, salt.decoded, key.decoded};
     return true;
 }
@@ -59,6 +61,8 @@ StoredForm FormOf(const QString& stored) {
         return parseHash(stored, &h) ? StoredForm::Hash : StoredForm::Damaged;
     }
     if (stored.startsWith(QLatin1Char('!'))) return StoredForm::Locked;
+    // The old form writes two characters a byte: an odd length is a cut text, never the empty password.
+    if (stored.size() % 2 != 0) return StoredForm::Damaged;
     bool ok = false;
     mdlString::DecodeText(stored, &ok);
     return ok ? StoredForm::OldText : StoredForm::Damaged;
@@ -85,9 +89,7 @@ bool VerifyPassword(const QString& stored, const QString& typed, bool* needsReha
     case StoredForm::Hash: {
         ParsedHash h;
         if (!parseHash(stored, &h)) return false; // a damaged hash never matches
-        if (!sameBytes(derive(typed, h.salt, h.iterations, int(h.key.size())), h.key)) return false;
-        if (needsRehash) *needsRehash = h.iterations < kIterations;
-        return true;
+        return sameBytes(derive(typed, h.salt, h.iterations, kKeyBytes), h.key);
     }
     case StoredForm::OldText:
         break;

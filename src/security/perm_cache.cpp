@@ -87,8 +87,9 @@ void loadRoleRows(Recordset& rs) {
         const long code = numberOf(rs.Value(QStringLiteral("Code")));
         const long id = numberOf(rs.Value(QStringLiteral("ID")));
         if (code != 0) {
-            auto p = makePerm(gSession.PermUserID, code, rs.Value(QStringLiteral("PermString")).toString(),
-                              QString::number(id));
+            // The tree's default string only marks which operations a command has: a permission
+            // user holds what its own rows grant, nothing else.
+            auto p = makePerm(gSession.PermUserID, code, QString(), QString::number(id));
             gPermCache->Add(p->key(), p); // the first leaf of a command wins
         } else if (id != 0) {
             InitUserRolesByParent(id);

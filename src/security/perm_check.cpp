@@ -36,6 +36,10 @@ bool IsOperDenied(long id, long n) {
     return !p->IsValidOper(int(n));
 }
 
+bool IsGuardedCommand(long id) {
+    return gPermCache && gPermCache->Guarded.contains(id);
+}
+
 bool IsOperDeniedMsg(long id, long n) {
     const bool denied = IsOperDenied(id, n);
     if (denied)

@@ -11,6 +11,8 @@ namespace mdlSystem {
 // is allowed when the rights tree (Sys_Roles) does not name it, else to the administrator only.
 // Shows nothing.
 bool IsOperDenied(long id, long n);
+// Whether the rights tree (Sys_Roles) names the id, so that its own right decides.
+bool IsGuardedCommand(long id);
 // "用户", the session's user, what was refused, and where rights are granted.
 QString RefusalText(const QString& what);
 // As IsOperDenied; a refusal is shown to the user.

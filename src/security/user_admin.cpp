@@ -128,8 +128,16 @@ bool SaveRights(vdb::Vollex11Conn& conn, long owner, const QVector<RightRow>& ro
         error);
 }
 
+QVector<QPair<long, QString>> Templates(vdb::Vollex11Conn& conn) {
+    QVector<QPair<long, QString>> out;
+    auto rs = conn.OpenRecordset(QStringLiteral("Select ID, Name From Sys_Users Where IsTemp=1 Order By ID"));
+    for (; rs && !rs->EOF_(); rs->MoveNext())
+        out.append({numberOf(rs->Value(QStringLiteral("ID"))), rs->Value(QStringLiteral("Name")).toString()});
+    return out;
+}
+
 bool AddUser(vdb::Vollex11Conn& conn, const QString& name, const QString& pwd, const QString& check,
-             long parentID, NewUser* added, QString* message) {
+             long parentID, NewUser* added, QString* message, long templateID) {
     const QString user = name.trimmed();
     auto refuse = [&](const QString& text) {
         if (message) *message = text;
@@ -147,6 +155,12 @@ bool AddUser(vdb::Vollex11Conn& conn, const QString& name, const QString& pwd, c
     if (password != check.trimmed()) return refuse(QStringLiteral("校验密码必须和新密码一致！"));
     // A group (top level) is a folder of the tree: it never logs in, whatever was typed.
     const bool group = parentID == 0;
+    if (group) templateID = 0;
+    if (templateID != 0 &&
+        conn.Scalar(QStringLiteral("Select Count(*) From Sys_Users Where ID=? And IsTemp=1"),
+                    {qlonglong(templateID)})
+                .toInt() != 1)
+        return refuse(QStringLiteral("所选的权限模板已经不存在，请重新选择！"));
     const QString stored = group ? QStringLiteral("!") : mdlPassword::HashPassword(password);
     int id = 0;
     QString error;
@@ -158,8 +172,8 @@ bool AddUser(vdb::Vollex11Conn& conn, const QString& name, const QString& pwd, c
                     return conn.ExecuteP(
                         QStringLiteral(
                             "Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, IsGroup, IsTemp, "
-                            "UserAuthID, PermID) Values (?, ?, ?, ?, ?, ?, 0, 0, 0)"),
-                        {newID, qlonglong(parentID), newID, user, stored, group ? 1 : 0});
+                            "UserAuthID, PermID) Values (?, ?, ?, ?, ?, ?, 0, ?, 0)"),
+                        {newID, qlonglong(parentID), newID, user, stored, group ? 1 : 0, qlonglong(templateID)});
                 });
         },
         &error);

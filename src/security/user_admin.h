@@ -4,6 +4,7 @@
 // each call says whether it worked and, when not, why in words for the user.
 #include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -43,9 +44,12 @@ struct NewUser {
 };
 // Adds a Sys_Users row under parentID (0: a group, which never logs in). Refuses an empty name, a
 // name that exists (after trimming, in any letter case) and differing password boxes; the password
-// is stored hashed. message is what the user is told on refusal or failure.
+// is stored hashed. The new user holds no rights until granted, or follows templateID (a user
+// marked as a template; 0 for none). message is what the user is told on refusal or failure.
 bool AddUser(vdb::Vollex11Conn& conn, const QString& name, const QString& pwd, const QString& check,
-             long parentID, NewUser* added, QString* message);
+             long parentID, NewUser* added, QString* message, long templateID = 0);
+// The users marked as templates, by ID, with their names, in ID order; empty when none or unreadable.
+QVector<QPair<long, QString>> Templates(vdb::Vollex11Conn& conn);
 
 // Whether the user may sign in as an administrator of users: the built-in "Admin", or a user whose
 // rights open the users-and-rights editor.

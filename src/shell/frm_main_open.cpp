@@ -40,8 +40,7 @@ QString singleUserAccountSet() {
         mdlApp::PathJoin(gSettings.DftPathWork, mdlMain::ExeName() + QStringLiteral("Data.sys"));
     if (!QFileInfo::exists(file)) {
         QDir().mkpath(QFileInfo(file).absolutePath());
-        if (QFile::copy(tmp, file)) {
-            mdlFile::KeepPrivate(file);
+        if (mdlFile::CopyPrivate(tmp, file)) {
             mdlSystem::DBInitMtl(file, QStringLiteral("sa"), QString());
         }
     }

@@ -236,6 +236,23 @@ void ShowReport(long reportID, bool showNav) {
         mdlFile::WriteErrorLog("mdlNav", QStringLiteral("ShowReport"), QString::number(reportID), failure);
 }
 
+bool WindowRightDeniedMsg(long id, const NavRecipe& r) {
+    if (mdlSystem::IsGuardedCommand(id)) return false;
+    QList<long> rights;
+    if (r.kind == NavRecipe::TypeSetEx || mdlTypeSet::TypeSetCommandOf(int(id))) rights << 1246;
+    if (const NavCall* c = r.Call(QStringLiteral("SetMsgID")); c && !c->args.isEmpty())
+        rights << long(c->args[0].toLongLong());
+    if (r.kindTable == QLatin1String("DBTblList") && r.kindID != 0)
+        rights << mdlSystem::GetDocPermID(r.kindID);
+    for (long right : rights)
+        if (right != id && mdlSystem::IsGuardedCommand(right)) return mdlSystem::IsOperDeniedMsg(right, 1);
+    return false;
+}
+
+bool MainWindowRightDeniedMsg(long id, const QString& caption) {
+    return WindowRightDeniedMsg(id, MainWindowRecipe(id, caption));
+}
+
 bool UserAdminDenied() {
     return mdlSystem::IsOperDenied(1073, 1) || mdlSystem::IsOperDenied(1249, 1);
 }
@@ -285,6 +302,7 @@ void WinCmdMsg(long id, const QVariant& wParam, const QVariant& lParam) {
             ProcAuthFlag(id, wParam, lParam, 0);
         return;
     }
+    if (WindowRightDeniedMsg(id, r)) return;
     if (r.extraRight && mdlSystem::IsOperDeniedMsg(r.extraRight, 1)) return;
     if (r.kind == NavRecipe::Perm && r.modal && UserAdminDenied()) {
         ShowUserAdminRefusal();

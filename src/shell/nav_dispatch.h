@@ -29,6 +29,14 @@ void ShowReport(long reportID, bool showNav);
 // catalogue entry, or the name of the window that serves it.
 QString CommandCaption(long id, const QString& window = QString());
 
+// A command the rights tree does not name (the hand tags of 1199, a list opened under its own id)
+// is asked position 1 of the right of the window it opens: the type-setting window's 1246, the
+// window's own permission id, or the list window of its record kind. True (the refusal shown) when
+// that right is refused; false for a command of the tree, whose own right decides.
+bool WindowRightDeniedMsg(long id, const NavRecipe& r);
+// The same for a command of the main window's bars, by its caption.
+bool MainWindowRightDeniedMsg(long id, const QString& caption);
+
 // The two rights of user administration (1073 and 1249 position 1), asked without a message.
 bool UserAdminDenied();
 // The refusal of user administration that names the user and where rights are granted.

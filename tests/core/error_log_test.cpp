@@ -141,6 +141,26 @@ TEST_F(LogFileTest, InfoLogGoesToItsOwnFile) {
     EXPECT_EQ(vb::Err().Number, 0);
 }
 
+// The logs name account sets, statements and users: a new log is its owner's only, and one an older
+// build left readable to others is closed up at the next line.
+TEST_F(LogFileTest, LogsAreTheOwnersOnly) {
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QFile old(logFile("LogInfo.log"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(old.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    mdlFile::WriteErrorLog("mdlA", "One", "", "first");
+    mdlFile::WriteInfoLog("mdlA", "Two", "", "second");
+    for (const char* name : {"ErrorOper.log", "LogInfo.log"}) {
+        const QFileInfo info(logFile(name));
+        EXPECT_EQ(info.permissions() & others, QFileDevice::Permissions()) << name;
+        EXPECT_TRUE(info.permissions() & QFileDevice::WriteOwner) << name;
+        EXPECT_FALSE(readAll(logFile(name)).isEmpty()) << name;
+    }
+}
+
 TEST_F(LogFileTest, MissingLogFolderWritesNothing) {
     ASSERT_TRUE(QDir(dir.path()).rmdir("Log"));
     vb::Err().Set(3021, kNoRecord);

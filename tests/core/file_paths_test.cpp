@@ -106,3 +106,48 @@ TEST(FilePaths, CreateFolderTreeFailsWithAnErrorAndStops) {
     EXPECT_THROW(JoinPathCreate(file, QStringLiteral("x")), vb::VbError);
     EXPECT_FALSE(QFileInfo(file + QStringLiteral("/sub")).exists());
 }
+
+// A copy of an account set is its owner's only before a byte of it is written; an existing file (or
+// a link planted where the copy goes) is never written through, and a failed copy leaves nothing.
+TEST(FilePaths, CopyPrivate) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString source = dir.filePath("src.sys");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 << 20, 'x') + "end"); // more than one block
+    }
+    ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString target = dir.filePath("copy.sys");
+    QString error;
+    ASSERT_TRUE(CopyPrivate(source, target, &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(target).permissions() & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(target).permissions() & QFileDevice::WriteOwner);
+    QFile a(source), b(target);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    // An existing target, a link in its place and a missing source: refused, nothing written.
+    const QString elsewhere = dir.filePath("elsewhere.txt");
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    const QString link = dir.filePath("link.sys");
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    for (const QString& t : {elsewhere, link}) {
+        error.clear();
+        EXPECT_FALSE(CopyPrivate(source, t, &error)) << t.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QFile kept(elsewhere);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    EXPECT_FALSE(CopyPrivate(dir.filePath("none.sys"), dir.filePath("none-copy.sys"), &error));
+    EXPECT_FALSE(QFile::exists(dir.filePath("none-copy.sys")));
+}

@@ -42,6 +42,7 @@ table Item
     Qty double
     GroupID long default 0
     BuyDate date
+    Price money
 )";
 
 class GridValueListsTest : public vrtest::DbTest {
@@ -122,6 +123,46 @@ TEST_P(GridValueListsTest, FixedAndLookupListsByColumnKey) {
     mdlGridEx::ResetLookupComboLists();
     mdlGridEx::InitGridComboList(e.get(), 0, false);
     EXPECT_EQ(e->ColComboList(1), "||未知");
+}
+
+// A number no column holds (NaN, infinities, past the column's width) is refused on both engines
+// alike before anything is written; the largest money value in range is stored whole.
+TEST_P(GridValueListsTest, BatchEditRefusesNumbersTheColumnCannotHold) {
+    exec("Insert Into Item (ID, Name, Qty, GroupID, Price) Values (1, 'a', 1, 0, 5), (2, 'b', 2, 0, 6)");
+    auto g = grid({"ID", "Name", "Qty", "GroupID", "BuyDate", "Price"}, 2);
+    for (int r = 1; r <= 2; ++r)
+        g->SetTextMatrix(r, 1, QString::number(r));
+    g->SetSelectionMode(vgrid::SelMode::ListBox);
+    g->SetIsSelected(1, true);
+    g->SetIsSelected(2, true);
+    const struct {
+        const char *key, *value, *message;
+    } refusals[] = {
+        {"Price", "NaN", "不是有效的数字"},      {"Price", "inf", "不是有效的数字"},
+        {"Price", "-inf", "不是有效的数字"},     {"Price", "1e15", "超出了字段[Price]能保存的范围"},
+        {"Price", "-1e15", "超出了字段[Price]能保存的范围"}, {"Price", "1e300", "超出了字段[Price]能保存的范围"},
+        {"Qty", "nan", "不是有效的数字"},        {"Qty", "-inf", "不是有效的数字"},
+        {"GroupID", "3e9", "超出了字段[GroupID]能保存的范围"},
+        {"GroupID", "-2147483649", "超出了字段[GroupID]能保存的范围"},
+    };
+    for (const auto& r : refusals) {
+        QString msg;
+        EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", r.key, r.value, r.value, &msg), -1)
+            << r.key << " " << r.value;
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(r.message))) << r.value << ": " << msg.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(field(1, "Price").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(field(2, "Qty").toDouble(), 2);
+    EXPECT_EQ(field(1, "GroupID").toInt(), 0);
+    EXPECT_TRUE(g->TextMatrix(1, 6).isEmpty());
+
+    QString msg;
+    EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "Price", "-99999999999.125", "-99999999999.125", &msg), 2)
+        << msg.toStdString();
+    EXPECT_DOUBLE_EQ(field(2, "Price").toDouble(), -99999999999.125);
+    EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "GroupID", "2147483647", "2147483647", &msg), 2)
+        << msg.toStdString();
+    EXPECT_EQ(field(1, "GroupID").toLongLong(), 2147483647LL);
 }
 
 TEST_P(GridValueListsTest, BatchEditByFieldTypeWithRefusals) {

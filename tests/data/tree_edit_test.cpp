@@ -4,6 +4,7 @@
 
 #include "core/input_box.h"
 #include "data/data_scope.h"
+#include "platform/db/db_values.h"
 
 namespace {
 
@@ -303,6 +304,49 @@ TEST_P(TreeEditTest, RenameKeepsNamesUniqueAndTheLinkedRecordsInStep) {
     EXPECT_EQ(node(tree.get(), "3K")->text(0), QStringLiteral("2.闸阀"));
     EXPECT_EQ(value(QStringLiteral("Select GroupName From Recs Where ID=3")).toString(),
               QStringLiteral("闸阀"));
+}
+
+// A name or code holding a NUL is refused before any statement, with the database layer's words, on
+// both engines alike; nothing is added or renamed.
+TEST_P(TreeEditTest, AGroupNameWithANulIsRefused) {
+    auto tree = openTree();
+    MsgBoxCapture box(vbOK);
+    const QString nul = QStringLiteral("水") + QChar(0) + QStringLiteral("泵");
+    QString why;
+    ASSERT_FALSE(vdb::CheckBoundText(nul, &why));
+    const QString before = tableState();
+    tree->setCurrentItem(node(tree.get(), "2K"));
+    const struct {
+        const char* what;
+        GroupInput input;
+        int mode; // 0 add a sibling, 1 add below, 2 rename, 3 rename by name only
+    } cases[] = {
+        {"add, name", {QStringLiteral("A1"), nul}, 1},
+        {"add, code", {QStringLiteral("A") + QChar(0), QStringLiteral("新组")}, 0},
+        {"rename, name", {QStringLiteral("A1"), nul}, 2},
+        {"rename, code", {QStringLiteral("A") + QChar(0), QStringLiteral("新名")}, 2},
+        {"rename by name", {QString(), nul}, 3},
+    };
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box.Clear();
+        answers.push_back(c.input);
+        mdlLinks::Core().inputBox = [&](const InputBoxRequest&) -> std::optional<QString> { return c.input.name; };
+        const int nodes = int(AllNodes(tree.get()).size());
+        if (c.mode < 2)
+            IndexAdd(tree.get(), conn(), c.mode);
+        else if (c.mode == 2)
+            IndexReName(tree.get(), conn(), QStringLiteral("Recs"));
+        else
+            IndexReNameEx(tree.get(), conn(), QStringLiteral("Recs"));
+        EXPECT_EQ(box.LastPrompt(), why);
+        EXPECT_EQ(box.Count(), 1);
+        EXPECT_EQ(int(AllNodes(tree.get()).size()), nodes);
+        EXPECT_EQ(node(tree.get(), "2K")->text(0), QStringLiteral("泵"));
+        EXPECT_EQ(tableState(), before);
+        answers.clear();
+    }
 }
 
 TEST_P(TreeEditTest, EntriesOfOneListMoveToTheTopLevel) {

@@ -191,22 +191,47 @@ TEST_P(LoginTest, ALoginFillsTheSessionAndLoadsTheRights) {
 }
 
 // A stored password that does not decode is no empty password: refused, logged, left as it is.
-TEST_P(LoginTest, AnUndecodableStoredPasswordNeverMatches) {
-    exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd, AuthGrade, IsGroup) Values "
-                        "(13, 1, 'chen', '#%', 0, 0), (14, 1, 'zhao', 'pbkdf2-sha256$x$y$z', 0, 0)"));
-    for (int id : {13, 14}) {
-        const QString name = id == 13 ? QStringLiteral("chen") : QStringLiteral("zhao");
-        SCOPED_TRACE(name.toStdString());
-        const QString before = storedPwd(id);
-        for (const QString& pwd : {QString(), QStringLiteral("#%")}) {
+// A stored password that is not whole never logs anybody in, whatever is typed, and is left as it is.
+TEST_P(LoginTest, ADamagedStoredPasswordNeverMatches) {
+    const QByteArray salt("0123456789abcdef");
+    const QString good = mdlPassword::HashPassword(QStringLiteral("pw"), salt, mdlPassword::kIterations);
+    const QStringList parts = good.split(QLatin1Char('$'));
+    const QByteArray key = QByteArray::fromBase64(parts[3].toLatin1());
+    auto form = [&](const QString& count, const QByteArray& s, const QByteArray& k) {
+        return QStringList{parts[0], count, QString::fromLatin1(s.toBase64()), QString::fromLatin1(k.toBase64())}
+            .join(QLatin1Char('$'));
+    };
+    const QString count = QString::number(mdlPassword::kIterations);
+    const QString old = mdlString::EncodeText(QStringLiteral("pw"));
+    const struct {
+        const char* what;
+        QString stored;
+    } cases[] = {
+        {"undecodable old form", QStringLiteral("#%")},
+        {"unreadable hash", QStringLiteral("pbkdf2-sha256$x$y$z")},
+        {"short key", form(count, salt, key.left(1))},
+        {"short salt", mdlPassword::HashPassword(QStringLiteral("pw"), salt.left(8), mdlPassword::kIterations)},
+        {"huge count", form(QStringLiteral("2147483647"), salt, key)},
+        {"count below the program's", mdlPassword::HashPassword(QStringLiteral("pw"), salt, 1)},
+        {"old form of one letter", QStringLiteral("A")},
+        {"old form with a letter added", old + QLatin1Char('A')},
+    };
+    int id = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("u%1").arg(++id);
+        exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd, AuthGrade, IsGroup) Values "
+                            "(?, 1, ?, ?, 0, 0)"),
+             {id, name, c.stored});
+        for (const QString& pwd : {QString(), QStringLiteral("pw"), QStringLiteral("A"), c.stored}) {
             auto dlg = open();
             MsgBoxCapture box;
             typeAndOK(*dlg, name, pwd);
-            EXPECT_NE(dlg->Modal, 1);
+            EXPECT_NE(dlg->Modal, 1) << pwd.toStdString();
             EXPECT_EQ(box.LastPrompt(), QStringLiteral("用户") + name +
                                             QStringLiteral("不存在或者密码错误，输入错误，请重新输入"));
         }
-        EXPECT_EQ(storedPwd(id), before); // no hash of the empty password was stored
+        EXPECT_EQ(storedPwd(id), c.stored); // no hash of what was typed was stored
         EXPECT_TRUE(errorLogged());
     }
     EXPECT_EQ(gSession.UserID, 0);

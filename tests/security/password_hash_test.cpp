@@ -36,12 +36,27 @@ struct Case {
     bool rehash;
 };
 
+// A hash stored in the program's form with its parts replaced.
+QString hashText(const QString& iterations, const QByteArray& salt, const QByteArray& key) {
+    return QStringLiteral("pbkdf2-sha256$") + iterations + QLatin1Char('$') + QString::fromLatin1(salt.toBase64()) +
+           QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+}
+
 TEST(PasswordHash, StoredFormsTable) {
-    const QString cheap =
-        mdlPassword::HashPassword(QStringLiteral("pw"), QByteArray("0123456789abcdef"), 1000);
+    const QByteArray salt("0123456789abcdef");
+    const QString good = mdlPassword::HashPassword(QStringLiteral("pw"), salt, mdlPassword::kIterations);
+    const QByteArray key = QByteArray::fromBase64(good.section(QLatin1Char('$'), 3).toLatin1());
+    ASSERT_EQ(key.size(), 32);
+    const QString cheap = mdlPassword::HashPassword(QStringLiteral("pw"), salt, 1000);
+    // The same key cut short: compared on its own length it would match the password.
+    const QString shortKey = hashText(QString::number(mdlPassword::kIterations), salt, key.left(4));
+    const QString shortSalt = mdlPassword::HashPassword(QStringLiteral("pw"), salt.left(4), mdlPassword::kIterations);
+    const QString old = mdlString::EncodeText(QStringLiteral("old"));
     const Case cases[] = {
-        {"old form", mdlString::EncodeText(QStringLiteral("old")), QStringLiteral("old"), true, true},
-        {"old form wrong", mdlString::EncodeText(QStringLiteral("old")), QStringLiteral("OLD"), false, false},
+        {"program's hash", good, QStringLiteral("pw"), true, false},
+        {"program's hash wrong", good, QStringLiteral("pw2"), false, false},
+        {"old form", old, QStringLiteral("old"), true, true},
+        {"old form wrong", old, QStringLiteral("OLD"), false, false},
         {"old form stored with blanks", mdlString::EncodeText(QStringLiteral(" old ")), QStringLiteral("old"),
          true, true},
         {"old form empty", QString(), QString(), true, true},
@@ -53,8 +68,19 @@ TEST(PasswordHash, StoredFormsTable) {
         // A malformed old-form text decodes to nothing; it must not stand for the empty password.
         {"undecodable old form", QStringLiteral("#%"), QString(), false, false},
         {"undecodable old form, odd length", QStringLiteral("中"), QString(), false, false},
-        {"cheaper hash matches and asks for a new one", cheap, QStringLiteral("pw"), true, true},
-        {"cheaper hash wrong", cheap, QStringLiteral("pw2"), false, false},
+        {"odd old form of one letter", QStringLiteral("A"), QString(), false, false},
+        {"odd old form of one letter, typed", QStringLiteral("A"), QStringLiteral("A"), false, false},
+        {"old form with a letter added", old + QLatin1Char('A'), QStringLiteral("old"), false, false},
+        {"old form cut by a letter", old.chopped(1), QStringLiteral("ol"), false, false},
+        {"cheaper hash", cheap, QStringLiteral("pw"), false, false},
+        {"short key", shortKey, QStringLiteral("pw"), false, false},
+        {"short salt", shortSalt, QStringLiteral("pw"), false, false},
+        {"key longer than the program's", hashText(QString::number(mdlPassword::kIterations), salt, key + key),
+         QStringLiteral("pw"), false, false},
+        {"huge count", hashText(QStringLiteral("2000000000"), salt, key), QStringLiteral("pw"), false, false},
+        {"count past the bound", hashText(QString::number(mdlPassword::kMaxIterations + 1), salt, key),
+         QStringLiteral("pw"), false, false},
+        {"negative count", hashText(QStringLiteral("-120000"), salt, key), QStringLiteral("pw"), false, false},
     };
     for (const Case& c : cases) {
         bool rehash = !c.rehash;
@@ -66,6 +92,8 @@ TEST(PasswordHash, StoredFormsTable) {
     EXPECT_EQ(mdlPassword::FormOf(mdlString::EncodeText(QStringLiteral("abc"))), StoredForm::OldText);
     EXPECT_EQ(mdlPassword::FormOf(QStringLiteral("#%")), StoredForm::Damaged);
     EXPECT_EQ(mdlPassword::FormOf(QStringLiteral("pbkdf2-sha256$x$y$z")), StoredForm::Damaged);
+    for (const QString& damaged : {QStringLiteral("A"), cheap, shortKey, shortSalt})
+        EXPECT_EQ(mdlPassword::FormOf(damaged), StoredForm::Damaged) << damaged.toStdString();
 }
 
 } // namespace

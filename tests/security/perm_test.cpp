@@ -33,7 +33,7 @@ protected:
             "(1, 5, 102, 'XAAA'), (2, 5, 111, 'XXXX'), (3, 7, 101, 'AAA'), (4, 50, 101, 'XXX'), "
             "(5, 5, 100106, '|12|15|'), (6, 5, 150106, '|3|7|'), (7, 5, 120106, '|5|'), "
             "(8, 5, 130106, '||5||'), (9, 5, 110106, '|'), (10, 5, 140106, ''), "
-            "(11, 5, 201, 'AAAA'), (12, 7, 150106, '|9|')"));
+            "(11, 5, 201, 'AAAA'), (12, 7, 150106, '|9|'), (13, 50, 102, 'AAAA')"));
     }
     void loginAs(int userID, const QString& name) {
         gSession.UserID = userID;
@@ -48,9 +48,9 @@ TEST_P(PermTest, TheCacheHoldsTheLeavesOfTheProductTreeWithTheUsersOwnStrings) {
     EXPECT_EQ(gSession.PermUserID, 5);
     EXPECT_FALSE(errorLogged());
     ASSERT_TRUE(gPermCache->Exists(QStringLiteral("5K1073")));
-    EXPECT_EQ(gPermCache->Item(QStringLiteral("5K1073"))->PermString,
-              QStringLiteral("AXA")); // first leaf wins
-    EXPECT_EQ(gPermCache->Item(QStringLiteral("5K1073"))->RoleID, QStringLiteral("101"));
+    // No row of its own: nothing, whatever the tree's default string says.
+    EXPECT_EQ(gPermCache->Item(QStringLiteral("5K1073"))->PermString, QString());
+    EXPECT_EQ(gPermCache->Item(QStringLiteral("5K1073"))->RoleID, QStringLiteral("101")); // first leaf wins
     EXPECT_EQ(gPermCache->Item(QStringLiteral("5K1074"))->PermString, QStringLiteral("XAAA"));
     EXPECT_EQ(gPermCache->Item(QStringLiteral("5K1075"))->PermString,
               QStringLiteral("XXXX"));                          // in a sub-folder
@@ -75,20 +75,21 @@ struct CheckCase {
 
 TEST_P(PermTest, IsOperDeniedTable) {
     const CheckCase cases[] = {
-        {5, 0, 25, 1073, 1, false}, {5, 0, 25, 1073, 2, true}, {5, 0, 25, 1073, 3, false},
+        {5, 0, 25, 1073, 1, true}, // no row of its own: the default "AXA" grants nothing
+        {5, 0, 25, 1073, 2, true},  {5, 0, 25, 1073, 3, true},
         {5, 0, 25, 1073, 4, true},  {5, 0, 25, 1073, 0, true}, {5, 0, 25, 1074, 1, true},
         {5, 0, 25, 1074, 2, false}, {5, 0, 25, 1075, 1, true},
         {5, 0, 25, 9999, 1, false}, // not in the rights tree: nothing guards it
         {5, 0, 25, 1076, 1, true},  // in the tree outside the product's roots: the administrator's only
         {6, 0, 25, 1073, 2, false}, // the template's row
-        {6, 0, 25, 1074, 1, false}, // the default where the template has none
+        {6, 0, 25, 1074, 1, true},  // nothing where the template has no row
         {6, 0, 13, 1073, 2, true},  // old account set: own rights only
         {6, 0, 14, 1073, 2, false}, // the first version that knows templates
-        {8, 1, 13, 1073, 1, false}, // old account set: the group is not asked either
+        {8, 1, 13, 1074, 1, true},  // old account set: the group is not asked either
         {8, 1, 14, 1073, 1, true},
         {8, 1, 25, 1073, 1, true},  // the permission group's row
-        {8, 0, 25, 1073, 2, true},  // groups off: own (default) rights
-        {8, 1, 25, 1074, 1, false},
+        {8, 0, 25, 1074, 1, true},  // groups off: its own rights, none
+        {8, 1, 25, 1074, 1, false}, // the permission group's row
     };
     for (const CheckCase& c : cases) {
         gSession.UsePermGroup = c.usePermGroup;
@@ -134,9 +135,9 @@ TEST_P(PermTest, PermissionUserChoice) {
 TEST_P(PermTest, IsOperDeniedMsgTellsTheUser) {
     loginAs(5, QStringLiteral("张三"));
     MsgBoxCapture box;
-    EXPECT_FALSE(mdlSystem::IsOperDeniedMsg(1073, 1));
+    EXPECT_FALSE(mdlSystem::IsOperDeniedMsg(1074, 2));
     EXPECT_EQ(box.Count(), 0);
-    EXPECT_TRUE(mdlSystem::IsOperDeniedMsg(1073, 2));
+    EXPECT_TRUE(mdlSystem::IsOperDeniedMsg(1074, 1));
     ASSERT_EQ(box.Count(), 1);
     EXPECT_EQ(box.LastPrompt(),
               QStringLiteral("用户张三没有对该操作的权限，请联系管理员为您开通权限！\r\r"
@@ -220,7 +221,7 @@ TEST_P(PermTest, MissingEntries) {
         {true, false, 9999, 1, false},  {true, false, 57602, 1, false}, {true, false, 57649, 1, false},
         {true, false, 65532, 1, false}, {true, false, 9999, 4, false},  // outside the tree
         {true, false, 1076, 1, true},   {true, true, 1076, 1, false},   // in the tree, no entry
-        {true, true, 1073, 2, true},    {true, false, 1073, 1, false},  // an entry binds the administrator too
+        {true, true, 1073, 2, true},    {true, false, 1074, 2, false},  // an entry binds the administrator too
         {true, false, 0, 1, false},     // folders' code 0 guards nothing
     };
     for (const auto& c : cases) {

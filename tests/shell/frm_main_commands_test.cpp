@@ -5,7 +5,9 @@
 #include "accounts/data_clear.h"
 #include "accounts/dlg_back_restore.h"
 #include "core/ini_file.h"
+#include "data/dlg_type_set_ex.h"
 #include "data/modal_script.h"
+#include "shell/nav_dispatch.h"
 #include "security/dlg_sys_log.h"
 #include "security/frm_login.h"
 #include "shell/shell_links.h"
@@ -91,6 +93,33 @@ TEST(FrmMainCommands, ADeniedIdShowsTheMessageOnly) {
     w.ExecuteCommand(1078);
     EXPECT_EQ(folder.script.shown, 1);
     EXPECT_EQ(folder.boxes.Count(), boxes);
+    gPermCache.reset();
+}
+
+// A command the rights tree does not name is asked the right of the window it opens: the hand tags
+// (1199) that of the type-setting window (1246), the technicians (1198) that of its kind's list.
+TEST(FrmMainCommands, ACommandOutsideTheTreeIsAskedTheRightOfItsWindow) {
+    AppFolder folder;
+    gSession.UserName = QStringLiteral("李四");
+    SetRights(false, {{1246, QStringLiteral("XA")}, {10604, QStringLiteral("XA")}});
+    frmMain w;
+    auto* doc = new TestDoc;
+    w.AddChildWindow(doc);
+    for (int id : {1199, 1198}) {
+        SCOPED_TRACE(id);
+        const int before = folder.boxes.Count();
+        w.ExecuteCommand(id);
+        ASSERT_EQ(folder.boxes.Count(), before + 1);
+        EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("用户李四没有对该操作的权限")));
+        EXPECT_FALSE(dialogShown<dlgTypeSetEx>());
+        EXPECT_TRUE(doc->ids.empty());
+    }
+    // With the window's right nothing is refused before the window; a tree command keeps its own.
+    SetRights(false, {{1246, QStringLiteral("A")}, {10604, QStringLiteral("A")}, {1175, QStringLiteral("A")}});
+    const int before = folder.boxes.Count();
+    for (long id : {1199L, 1198L, 1175L, 57650L})
+        EXPECT_FALSE(mdlNav::MainWindowRightDeniedMsg(id, QStringLiteral("技师管理"))) << id;
+    EXPECT_EQ(folder.boxes.Count(), before);
     gPermCache.reset();
 }
 

@@ -30,6 +30,23 @@ int storedInt(const char* suffix, int dft) {
     return int(mdlReg::GetRegSetting(setting(suffix), dft).toString().trimmed().toDouble());
 }
 
+// The bounds of what the renumbering writes: a running number a code column holds, and a zero mask
+// a code can carry.
+constexpr long kMaxStartNo = 999999999;
+constexpr int kMaxCodeLen = 20;
+
+// The text as a whole number from lo to hi: digits only (no sign, exponent, NaN or fraction).
+bool wholeIn(const QString& text, long lo, long hi, long* out) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 10) return false;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    const long v = t.toLong();
+    if (v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
 QGroupBox* frame(const QString& caption, QWidget* parent) {
     auto* box = new QGroupBox(caption, parent);
     new QHBoxLayout(box);
@@ -137,8 +154,12 @@ void dlgReCode::loadStored() {
     chkReCodeGroup->setChecked(storedInt("ReCodeGroup", 0) != 0);
     chkRecodeAutoExport->setChecked(storedInt("RecodeAutoExport", 0) != 0);
     chkStartNo->setChecked(storedInt("chkStartNo", 0) != 0);
-    mlngStartNo = mdlReg::GetRegSetting(setting("mlngStartNo"), mlngStartNo).toString().trimmed().toDouble();
-    txtStartNo->setText(QString::number(mlngStartNo));
+    // A stored start that is no whole number in range (an older build wrote any text) is not offered.
+    long startNo = 0;
+    mlngStartNo = wholeIn(mdlReg::GetRegSetting(setting("mlngStartNo"), 0).toString(), 0, kMaxStartNo, &startNo)
+                      ? double(startNo)
+                      : 0;
+    txtStartNo->setText(QString::number(qlonglong(mlngStartNo)));
 }
 
 void dlgReCode::cmdOk_Click() {
@@ -146,7 +167,22 @@ void dlgReCode::cmdOk_Click() {
     for (int i = 0; i < 3; ++i)
         if (optReCodeType[size_t(i)]->isChecked()) mlngReCodeType = i;
     mlchkStartNo = chkStartNo->isChecked() ? 1 : 0;
-    mlngStartNo = txtStartNo->text().trimmed().toDouble();
+    // Only the numbering rule uses the start and the length; what it uses must be whole and in range.
+    const bool numbering = mlngReCodeType == 0;
+    long startNo = 0, codeLen = 0;
+    const bool startOk = wholeIn(txtStartNo->text(), 0, kMaxStartNo, &startNo);
+    const bool lenOk = wholeIn(txtCodeLen->text(), 1, kMaxCodeLen, &codeLen);
+    if (numbering && mlchkStartNo == 1 && !startOk) {
+        MsgBox(QStringLiteral("起始编号必须是0到%1之间的整数！").arg(kMaxStartNo), vbExclamation);
+        txtStartNo->setFocus();
+        return;
+    }
+    if (numbering && !lenOk) {
+        MsgBox(QStringLiteral("编码长度必须是1到%1之间的整数！").arg(kMaxCodeLen), vbExclamation);
+        txtCodeLen->setFocus();
+        return;
+    }
+    if (startOk) mlngStartNo = double(startNo);
     mRet = 1;
     // The next opening starts from these choices.
     const std::pair<const char*, QVariant> stored[] = {
@@ -157,7 +193,7 @@ void dlgReCode::cmdOk_Click() {
         {"AddType0", chkAddTpye[0]->isChecked() ? 1 : 0},
         {"AddType1", chkAddTpye[1]->isChecked() ? 1 : 0},
         {"PreCode", txtPreCode->text()},
-        {"CodeLen", txtCodeLen->text()},
+        {"CodeLen", lenOk ? QVariant(qlonglong(codeLen)) : mdlReg::GetRegSetting(setting("CodeLen"), 6)},
         {"ReCodeGroup", chkReCodeGroup->isChecked() ? 1 : 0},
         {"RecodeAutoExport", chkRecodeAutoExport->isChecked() ? 1 : 0},
         {"chkStartNo", mlchkStartNo},
@@ -180,7 +216,8 @@ mdlDoc::ReCodeOptions dlgReCode::Options() const {
     o.useStartNo = mlchkStartNo == 1;
     o.startNo = long(std::llround(mlngStartNo));
     o.prefix = txtPreCode->text();
-    o.codeLen = int(txtCodeLen->text().trimmed().toDouble());
+    long codeLen = 0;
+    o.codeLen = wholeIn(txtCodeLen->text(), 1, kMaxCodeLen, &codeLen) ? int(codeLen) : 6;
     o.onlyEmpty = mlngReCodeNull == 1;
     o.appendID = chkAddTpye[size_t(mlngReCodeType == 2 ? 1 : 0)]->isChecked();
     return o;

@@ -39,11 +39,21 @@ std::optional<ListCond> PanelCondition(const PanelQuery& q, QString* error) {
     };
     if (q.mode == 0) {
         if (q.col.isEmpty()) return ListCond();
-        // A bare date covers its whole day: from its first to its last second.
+        // A bare date covers its whole day: from its first to its last second. An empty or invalid
+        // bound sets no limit: bound as a value, the engines would disagree on what it finds.
+        const bool hasStart = q.start.date().isValid(), hasEnd = q.end.date().isValid();
         const QDateTime start = q.startHasTime ? q.start : QDateTime(q.start.date(), QTime(0, 0, 0));
         const QDateTime end = q.endHasTime ? q.end : QDateTime(q.end.date(), QTime(23, 59, 59));
-        c.text = QStringLiteral(" ") + q.col + QStringLiteral(">= ? And ") + q.col + QStringLiteral("<=? ");
-        c.values = {start, end};
+        if (hasStart && hasEnd) {
+            c.text = QStringLiteral(" ") + q.col + QStringLiteral(">= ? And ") + q.col + QStringLiteral("<=? ");
+            c.values = {start, end};
+        } else if (hasStart) {
+            c.text = QStringLiteral(" ") + q.col + QStringLiteral(">= ? ");
+            c.values = {start};
+        } else if (hasEnd) {
+            c.text = QStringLiteral(" ") + q.col + QStringLiteral("<=? ");
+            c.values = {end};
+        }
     } else if (q.mode == 1 && q.listShown) {
         if (q.text == QStringLiteral("所有")) {
         } else if (q.col.toLower() == QLatin1String("memcardtype")) {

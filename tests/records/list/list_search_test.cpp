@@ -47,6 +47,12 @@ TEST_P(ListSearchTest, PanelConditionsBindWhatTheUserEntered) {
     timed.startHasTime = timed.endHasTime = true;
     timed.start = at("2026-03-01 00:00:01");
     timed.end = at("2026-03-05 23:00:00");
+    // An empty or invalid bound sets no limit on either engine.
+    mdlDoc::PanelQuery noStart = dates, noEnd = dates, neither = dates, badStart = dates;
+    noStart.start = QDateTime();
+    noEnd.end = QDateTime();
+    neither.start = neither.end = QDateTime();
+    badStart.start = QDateTime(QDate(2026, 2, 30), QTime(0, 0));
     mdlDoc::PanelQuery noField = dates;
     noField.col.clear();
     noField.nodeIndexs = QStringLiteral("5,6");
@@ -99,6 +105,10 @@ TEST_P(ListSearchTest, PanelConditionsBindWhatTheUserEntered) {
          QStringLiteral(" BeginDate>= ? And BeginDate<=? "),
          {1, 2, 5}},
         {"date range with times: used as they are", timed, {}, {5}},
+        {"no start: up to the end day", noStart, QStringLiteral(" BeginDate<=? "), {1, 2, 4, 5}},
+        {"an invalid start: up to the end day", badStart, QStringLiteral(" BeginDate<=? "), {1, 2, 4, 5}},
+        {"no end: from the start day", noEnd, QStringLiteral(" BeginDate>= ? "), {1, 2, 3, 5}},
+        {"no bound: nothing", neither, QStringLiteral(""), {1, 2, 3, 4, 5, 6}},
         {"date mode without a field: nothing, not even the group",
          noField,
          QStringLiteral(""),
