@@ -103,12 +103,13 @@ bool readFunctions(DbDriver& d, QueryResult* r, QString* error) {
 }
 
 // The functions the program's own function text makes, read from a database made for the purpose
-// once per run.
+// once per server and run.
 QSet<QString> ownFunctions(DbDriver& server, const ConnSettings& s, QString* error) {
     static std::mutex lock;
-    static QSet<QString> known;
+    static QHash<QString, QSet<QString>> known; // by server
     std::lock_guard<std::mutex> guard(lock);
-    if (!known.isEmpty()) return known;
+    const auto it = known.constFind(s.dataSource);
+    if (it != known.constEnd()) return *it;
     const QString name = QStringLiteral("vr_ref_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(name), {}, nullptr, error, 600))
         return {};
@@ -130,7 +131,7 @@ QSet<QString> ownFunctions(DbDriver& server, const ConnSettings& s, QString* err
     }
     QString ignored;
     server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name), {}, nullptr, &ignored, 600);
-    if (!found.isEmpty()) known = found;
+    if (!found.isEmpty()) known.insert(s.dataSource, found);
     return found;
 }
 
