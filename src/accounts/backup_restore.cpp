@@ -49,11 +49,15 @@ bool checkpointFile(const QString& file, QString* error) {
     return !QFileInfo::exists(file + QStringLiteral("-wal"));
 }
 
-// The copy opens as a database of this program: its Sys_DBInfo reads.
+// The copy opens as a database of this program: its Sys_DBInfo is a table and reads.
 QString verifyDatabase(Vollex11Conn& c) {
-    if (!c.Open()) return c.LastError();
+    if (!c.IsOpen() && !c.Open()) return c.LastError();
     // A file cut short can still open and read its first pages.
     if (!c.CheckIntegrity()) return c.LastError();
+    if (!c.IsExistTable(QStringLiteral("Sys_DBInfo")))
+        return c.IsExistView(QStringLiteral("Sys_DBInfo"))
+                   ? QStringLiteral("备份中有本程序不会建立的对象，不能恢复：视图 Sys_DBInfo")
+                   : QStringLiteral("备份中没有本程序的数据库信息表 Sys_DBInfo");
     RecordsetPtr rs = c.OpenRecordset(QStringLiteral("Select * From Sys_DBInfo"));
     if (!rs) return c.LastError();
     rs.reset();
@@ -94,13 +98,17 @@ QString restoreOnServer(const QString& backupFile, const QString& database, bool
     // The dump goes into a database of its own first; the live one is untouched until it has been read.
     const QString staging = target.left(40) + QStringLiteral("_rs_") + uniqueSuffix().toLower();
     if (!server.CreateDatabase(staging)) return server.LastError();
-    QString error = server.RestoreDatabase(backupFile, staging) ? QString() : server.LastError();
-    if (error.isEmpty()) {
-        Vollex11Conn check;
-        check.ConfigureLike(server, staging);
-        error = verifyDatabase(check);
-        if (!error.isEmpty() && notOurs) *notOurs = true;
-    }
+    // Read on the restore's own connection, with no more rights than the restore had.
+    bool verified = true;
+    QString error = server.RestoreDatabase(backupFile, staging,
+                                           [&](Vollex11Conn& staged) {
+                                               const QString why = verifyDatabase(staged);
+                                               verified = why.isEmpty();
+                                               return why;
+                                           })
+                        ? QString()
+                        : server.LastError();
+    if (!verified && notOurs) *notOurs = true;
     if (!error.isEmpty()) {
         dropDatabase(server, staging);
         return error;

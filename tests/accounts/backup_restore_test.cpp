@@ -256,6 +256,71 @@ TEST_P(BackupRestoreTest, ACraftedServerBackupRunsNothing) {
     QFile::remove(marker);
 }
 
+// What the program's schema never makes would run with the rights of whoever reads or writes the
+// restored tables: each is refused before the live account set is touched, naming what it found, and
+// reading the restored copy runs none of it.
+TEST_P(BackupRestoreTest, ABackupWithForeignCodeIsRefused) {
+    if (!isPg()) GTEST_SKIP() << "server backups only";
+    const QString marker =
+        QDir::temp().filePath(QStringLiteral("vr_probe_") + QUuid::createUuid().toString(QUuid::Id128));
+    const QString probe =
+        QStringLiteral("CREATE FUNCTION vr_probe() RETURNS integer LANGUAGE plpgsql AS $f$ BEGIN "
+                       "EXECUTE format('COPY (SELECT 1) TO PROGRAM %L', 'touch %1'); RETURN 1; END $f$;")
+            .arg(marker);
+    const struct {
+        const char* name;
+        QString script;
+        const char* named; // what the refusal names
+    } cases[] = {
+        {"a view calling a function", probe + "CREATE VIEW sys_dbinfo AS SELECT vr_probe() AS dbver;",
+         "vr_probe"},
+        {"a view in the place of a table", QStringLiteral("CREATE VIEW sys_dbinfo AS SELECT 1 AS dbver;"),
+         "Sys_DBInfo"},
+        {"a trigger",
+         probe + "CREATE TABLE sys_dbinfo (dbver integer);"
+                 "CREATE FUNCTION vr_fire() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN PERFORM vr_probe(); "
+                 "RETURN NEW; END $f$;"
+                 "CREATE TRIGGER t_probe BEFORE INSERT ON sys_dbinfo FOR EACH ROW EXECUTE FUNCTION vr_fire();",
+         "vr_"},
+        {"a default", probe + "CREATE TABLE sys_dbinfo (dbver integer DEFAULT vr_probe());", "vr_probe"},
+        {"a built-in that reads the server's files",
+         QStringLiteral("CREATE TABLE sys_dbinfo (dbver integer, t text DEFAULT pg_read_file('PG_VERSION'));"),
+         "pg_read_file"},
+        {"the program's own function made to run with its owner's rights",
+         QStringLiteral("CREATE TABLE sys_dbinfo (dbver integer);"
+                        "ALTER FUNCTION vr_cstr(text) SECURITY DEFINER;"),
+         "vr_cstr"},
+        {"a rule", QStringLiteral("CREATE TABLE sys_dbinfo (dbver integer); CREATE TABLE t (a integer);"
+                                  "CREATE RULE r_probe AS ON INSERT TO t DO ALSO DELETE FROM sys_dbinfo;"),
+         "r_probe"},
+    };
+    setRowName(QStringLiteral("当前"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vrtest::TempDatabase crafted(GetParam());
+        ASSERT_TRUE(crafted.ok());
+        ASSERT_TRUE(crafted.conn->ExecuteScript(c.script))
+            << crafted.conn->LastError().toStdString();
+        const QString file = QDir(folder->work).filePath(QStringLiteral("crafted.bak"));
+        ASSERT_EQ(mdlSystem::DBBackupDatabase(file, crafted.dbName, *crafted.conn, false), QString());
+        crafted.conn->Close();
+
+        const QString why = mdlSystem::DBRestoreDatabase(file, db->dbName);
+        EXPECT_TRUE(why.startsWith(QStringLiteral("备份中有本程序不会建立的对象，不能恢复："))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String(c.named))) << why.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(marker)) << "the backup ran a program on the server";
+        EXPECT_EQ(rowName(), QStringLiteral("当前"));
+        EXPECT_EQ(leftovers(), QStringList());
+        QFile::remove(marker);
+    }
+    // No role made for a restore is left behind to own anything.
+    Vollex11Conn server;
+    vrtest::ConfigureServer(server);
+    ASSERT_TRUE(server.Open());
+    EXPECT_EQ(server.Scalar(QStringLiteral("Select count(*) From pg_roles Where rolname Like 'vr_restore_%'")).toInt(),
+              0);
+}
+
 // The full check: a file whose index no longer matches its table is refused, the live one kept.
 TEST(BackupRestoreFile, AFileWithADamagedIndexIsNotRestored) {
     AppFolder folder(1);

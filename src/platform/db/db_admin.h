@@ -6,9 +6,14 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace vdb {
+
+class Vollex11Conn;
+// Reads a restored database before it is put in place: the empty text when it is fit, else why not.
+using RestoreCheck = std::function<QString(Vollex11Conn&)>;
 
 class DbAdmin {
 public:
@@ -40,8 +45,10 @@ public:
     virtual bool endOtherSessions(const QString& name, QString* error) = 0;
     // The whole of a database to one file, written whole or not at all.
     virtual bool dumpDatabase(const QString& database, const QString& file, QString* error) = 0;
-    // A dump made by dumpDatabase into an existing, empty database.
-    virtual bool restoreDatabase(const QString& file, const QString& database, QString* error) = 0;
+    // A dump made by dumpDatabase into an existing, empty database. check, when given, reads the
+    // result on a connection with no more rights than the restore had; its refusal fails the restore.
+    virtual bool restoreDatabase(const QString& file, const QString& database, const RestoreCheck& check,
+                                 QString* error) = 0;
     // Puts what a write-ahead log holds into the database itself.
     virtual bool checkpoint(QString* error) = 0;
     // The engine's own check that the database is whole; false with *error naming the fault.

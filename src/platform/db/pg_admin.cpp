@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace vdb {
 namespace {
@@ -69,6 +72,183 @@ bool checkName(const QString& name, QString* error) {
     if (IsSafeDatabaseName(name)) return true;
     if (error) *error = QStringLiteral("数据库名称无效：") + name;
     return false;
+}
+
+
+// ---- what a restored database may hold ----
+// Besides tables, indexes and views, a database of this program holds its own functions as its
+// function text makes them, the key triggers that call one of them, and expressions (views,
+// defaults, checks, index and trigger conditions) that call only those or built-in functions that
+// write nothing. Anything else in a dump would run, sooner or later, with the rights of whoever
+// reads or writes the table: it is refused.
+
+const char* const kSystemSchemas = "('pg_catalog', 'information_schema')";
+
+// One text per function that says everything that decides what it does.
+QString functionsSql() {
+    return QStringLiteral(
+               "SELECT p.oid::text, n.nspname || '.' || p.proname, concat_ws(E'\\x1f', n.nspname, p.proname, "
+               "pg_get_function_identity_arguments(p.oid), pg_get_function_result(p.oid), p.prosrc, "
+               "l.lanname, p.prokind, p.prosecdef, coalesce(array_to_string(p.proconfig, ','), ''), "
+               "p.provolatile, p.proisstrict, p.proleakproof) "
+               "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+               "JOIN pg_language l ON l.oid = p.prolang WHERE n.nspname NOT IN %1 "
+               "AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.classid = 'pg_proc'::regclass "
+               "AND e.objid = p.oid AND e.deptype = 'e') ORDER BY 2")
+        .arg(QLatin1String(kSystemSchemas));
+}
+
+bool readFunctions(DbDriver& d, QueryResult* r, QString* error) {
+    return d.exec(functionsSql(), {}, r, error, 600);
+}
+
+// The functions the program's own function text makes, read from a database made for the purpose
+// once per server and run.
+QSet<QString> ownFunctions(DbDriver& server, const ConnSettings& s, QString* error) {
+    static std::mutex lock;
+    static QHash<QString, QSet<QString>> known; // by server
+    std::lock_guard<std::mutex> guard(lock);
+    const auto it = known.constFind(s.dataSource);
+    if (it != known.constEnd()) return *it;
+    const QString name = QStringLiteral("vr_ref_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    if (!server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(name), {}, nullptr, error, 600))
+        return {};
+    QSet<QString> found;
+    {
+        Vollex11Conn ref;
+        ref.DBType = 1;
+        ref.DataSource = s.dataSource;
+        ref.User = s.user;
+        ref.Password = s.password;
+        ref.Database = name;
+        QueryResult r;
+        if (!ref.Open() || !InstallPgFunctions(ref)) {
+            if (error) *error = ref.LastError();
+        } else if (readFunctions(*ref.Driver(), &r, error)) {
+            for (const auto& row : r.rows)
+                found.insert(row[2].toString());
+        }
+    }
+    QString ignored;
+    server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name), {}, nullptr, &ignored, 600);
+    if (!found.isEmpty()) known.insert(s.dataSource, found);
+    return found;
+}
+
+// The first row's first column of a query, empty when it gives none; false on failure.
+bool firstOf(DbDriver& d, const QString& sql, QString* value, QString* error) {
+    QueryResult r;
+    if (!d.exec(sql, {}, &r, error, 600)) return false;
+    *value = r.rows.isEmpty() ? QString() : r.rows[0][0].toString();
+    return true;
+}
+
+// Built-in functions that write but are what a default of the program's tables may call; and
+// built-in ones that read whole tables or run a query given as text.
+bool builtinAllowed(const QString& name, const QString& volatility) {
+    static const QSet<QString> writing{QStringLiteral("nextval"), QStringLiteral("random"),
+                                       QStringLiteral("clock_timestamp"), QStringLiteral("timeofday"),
+                                       QStringLiteral("gen_random_uuid")};
+    if (name.contains(QLatin1String("to_xml")) || name.startsWith(QLatin1String("pg_"))) return false;
+    return volatility != QLatin1String("v") || writing.contains(name);
+}
+
+// Names the first thing in the database that the program's schema never makes; empty when there is
+// none. *error is set when the catalogue could not be read.
+QString foreignObject(DbDriver& d, const QSet<QString>& own, QString* error) {
+    const QString sys = QLatin1String(kSystemSchemas);
+    const struct {
+        const char* what;
+        QString sql;
+    } simple[] = {
+        {"扩展", QStringLiteral("SELECT extname FROM pg_extension WHERE extname NOT IN ('plpgsql', 'citext')")},
+        {"模式", QStringLiteral("SELECT nspname FROM pg_namespace WHERE nspname NOT IN %1 AND nspname <> 'public' "
+                                "AND nspname !~ '^pg_(toast|temp_|toast_temp_)'")
+                     .arg(sys)},
+        {"事件触发器", QStringLiteral("SELECT evtname FROM pg_event_trigger")},
+        {"规则", QStringLiteral("SELECT r.rulename || ' (' || c.relname || ')' FROM pg_rewrite r "
+                                "JOIN pg_class c ON c.oid = r.ev_class JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                "WHERE n.nspname NOT IN %1 AND NOT (r.rulename = '_RETURN' AND c.relkind = 'v')")
+                     .arg(sys)},
+        {"对象", QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                "WHERE n.nspname NOT IN %1 AND c.relkind IN ('m', 'f')")
+                     .arg(sys)},
+        {"行安全策略", QStringLiteral("SELECT polname FROM pg_policy")},
+        {"运算符", QStringLiteral("SELECT o.oprname FROM pg_operator o JOIN pg_namespace n ON n.oid = o.oprnamespace "
+                                  "WHERE n.nspname NOT IN %1 AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE "
+                                  "e.classid = 'pg_operator'::regclass AND e.objid = o.oid AND e.deptype = 'e')")
+                       .arg(sys)},
+        {"类型转换", QStringLiteral("SELECT c.castsource::regtype || ' -> ' || c.casttarget::regtype FROM pg_cast c "
+                                    "WHERE c.oid >= 16384 AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE "
+                                    "e.classid = 'pg_cast'::regclass AND e.objid = c.oid AND e.deptype = 'e')")},
+    };
+    for (const auto& check : simple) {
+        QString name;
+        if (!firstOf(d, check.sql, &name, error)) return QString();
+        if (!name.isEmpty()) return QString::fromUtf8(check.what) + QLatin1Char(' ') + name;
+    }
+
+    QueryResult fr;
+    if (!readFunctions(d, &fr, error)) return QString();
+    QSet<QString> ownOids;
+    for (const auto& row : fr.rows) {
+        if (!own.contains(row[2].toString())) return QStringLiteral("函数 ") + row[1].toString();
+        ownOids.insert(row[0].toString());
+    }
+
+    // Only the program's key triggers: before each inserted row, calling its own function.
+    QString trigger;
+    if (!firstOf(d,
+                 QStringLiteral("SELECT t.tgname || ' (' || c.relname || ')' FROM pg_trigger t "
+                                "JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_proc p ON p.oid = t.tgfoid "
+                                "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE NOT t.tgisinternal AND NOT "
+                                "(n.nspname = 'public' AND p.proname = 'vr_next_id' AND t.tgtype = 7)"),
+                 &trigger, error))
+        return QString();
+    if (!trigger.isEmpty()) return QStringLiteral("触发器 ") + trigger;
+
+    // Every stored expression, with the functions it calls.
+    QueryResult er;
+    if (!d.exec(QStringLiteral(
+                    "SELECT '视图 ' || c.relname, r.ev_action::text || coalesce(r.ev_qual::text, '') "
+                    "FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class JOIN pg_namespace n "
+                    "ON n.oid = c.relnamespace WHERE n.nspname NOT IN %1 "
+                    "UNION ALL SELECT '列默认值 ' || c.relname || '.' || a.attname, d.adbin::text FROM pg_attrdef d "
+                    "JOIN pg_class c ON c.oid = d.adrelid JOIN pg_attribute a ON a.attrelid = d.adrelid "
+                    "AND a.attnum = d.adnum "
+                    "UNION ALL SELECT '约束 ' || k.conname, k.conbin::text FROM pg_constraint k "
+                    "JOIN pg_namespace n ON n.oid = k.connamespace WHERE k.conbin IS NOT NULL AND n.nspname NOT IN %1 "
+                    "UNION ALL SELECT '索引 ' || i.indexrelid::regclass::text, coalesce(i.indexprs::text, '') || "
+                    "coalesce(i.indpred::text, '') FROM pg_index i WHERE i.indexprs IS NOT NULL OR i.indpred IS NOT NULL "
+                    "UNION ALL SELECT '触发器 ' || t.tgname, t.tgqual::text FROM pg_trigger t WHERE t.tgqual IS NOT NULL")
+                    .arg(sys),
+                {}, &er, error, 600))
+        return QString();
+    static const QRegularExpression call(QStringLiteral(":(?:funcid|opfuncid|aggfnoid|winfnoid) (\\d+)"));
+    QHash<QString, QString> callers; // function oid -> the first object calling it
+    for (const auto& row : er.rows) {
+        for (auto it = call.globalMatch(row[1].toString()); it.hasNext();) {
+            const QString oid = it.next().captured(1);
+            if (oid != QLatin1String("0") && !ownOids.contains(oid) && !callers.contains(oid))
+                callers.insert(oid, row[0].toString());
+        }
+    }
+    if (callers.isEmpty()) return QString();
+    QueryResult cr;
+    if (!d.exec(QStringLiteral("SELECT p.oid::text, p.proname, n.nspname, p.provolatile, EXISTS (SELECT 1 FROM "
+                               "pg_depend e WHERE e.classid = 'pg_proc'::regclass AND e.objid = p.oid AND "
+                               "e.deptype = 'e') FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                               "WHERE p.oid = ANY($1::oid[])"),
+                {QStringLiteral("{") + QStringList(callers.keys()).join(QLatin1Char(',')) + QStringLiteral("}")},
+                &cr, error, 600))
+        return QString();
+    for (const auto& row : cr.rows) {
+        const bool fromExtension = row[4].toBool();
+        const bool builtin = row[2].toString() == QLatin1String("pg_catalog");
+        if (fromExtension || (builtin && builtinAllowed(row[1].toString(), row[3].toString()))) continue;
+        return callers.value(row[0].toString()) + QStringLiteral(" 调用的函数 ") + row[1].toString();
+    }
+    return QString();
 }
 
 class PgAdmin final : public DbAdmin {
@@ -244,9 +424,10 @@ public:
 
     // A dump is code as much as data (functions, checks, defaults run as it loads), so it never runs
     // with the login's rights: the restore connects as a role made for it, no superuser, that owns
-    // only the target database. Afterwards the login takes the database and its objects back and the
-    // role is dropped.
-    bool restoreDatabase(const QString& file, const QString& database, QString* error) override {
+    // only the target database. The result is read as that role too: what the program's schema never
+    // makes refuses the dump, and then check. Only a database that passed is given to the login.
+    bool restoreDatabase(const QString& file, const QString& database, const RestoreCheck& check,
+                         QString* error) override {
         if (!checkName(database, error)) return false;
         if (!QFileInfo(file).isFile())
             return fail(error, QStringLiteral("文件【") + file + QStringLiteral("】不存在"));
@@ -254,12 +435,15 @@ public:
         if (stored.isEmpty())
             return fail(error,
                         error && !error->isEmpty() ? *error : QStringLiteral("数据库不存在：") + database);
+        QString e;
+        const QSet<QString> own = ownFunctions(m_d, m_s, &e);
+        if (own.isEmpty())
+            return fail(error, QStringLiteral("无法读取本程序的函数定义：") + e);
         const QString role =
             QStringLiteral("vr_restore_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         // Hex digits only, so the literal below cannot be anything else.
         const QString password =
             QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
-        QString e;
         // INHERIT stays: the owner's right to create in the public schema comes through pg_database_owner.
         if (!run(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE INHERIT "
                                 "NOREPLICATION NOBYPASSRLS CONNECTION LIMIT 2 PASSWORD '%2'")
@@ -275,8 +459,9 @@ public:
                          QStringLiteral("--no-privileges"), QStringLiteral("--exit-on-error"),
                          QStringLiteral("--single-transaction"), file},
                         restricted);
+            if (e.isEmpty()) e = readAs(restricted, stored, own, check);
         }
-        const QString cleanup = dropRestoreRole(stored, role);
+        const QString cleanup = dropRestoreRole(stored, role, e.isEmpty());
         if (!e.isEmpty()) return fail(error, e);
         return cleanup.isEmpty() || fail(error, cleanup);
     }
@@ -288,18 +473,52 @@ private:
     DbDriver& m_d;
     ConnSettings m_s;
 
-    // Gives the database and what the restore role made in it to the login, then drops the role.
-    // The empty text when all went well.
-    QString dropRestoreRole(const QString& database, const QString& role) {
+    // The restored database on a connection of the restore role: the empty text when it holds
+    // nothing foreign and check accepts it.
+    static QString readAs(const ConnSettings& restricted, const QString& database, const QSet<QString>& own,
+                          const RestoreCheck& check) {
+        Vollex11Conn staged;
+        staged.DBType = 1;
+        staged.DataSource = restricted.dataSource;
+        staged.User = restricted.user;
+        staged.Password = restricted.password;
+        staged.Database = database;
+        if (!staged.Open()) return staged.LastError();
+        QString e;
+        const QString foreign = foreignObject(*staged.Driver(), own, &e);
+        if (!e.isEmpty()) return e;
+        if (!foreign.isEmpty())
+            return QStringLiteral("备份中有本程序不会建立的对象，不能恢复：") + foreign;
+        return check ? check(staged) : QString();
+    }
+
+    // Gives the database and, when keep is set, what the restore role made in it to the login, then
+    // drops the role. What was refused is dropped with the role, never handed on. The empty text when
+    // all went well.
+    QString dropRestoreRole(const QString& database, const QString& role, bool keep) {
         QString e;
         run(QStringLiteral("ALTER DATABASE %1 OWNER TO CURRENT_USER").arg(ident(database)), &e);
         std::shared_ptr<DbDriver> inside = MakePgDriver();
         ConnSettings s = m_s;
         s.database = database;
         QString ignored;
-        if (inside->open(s, &ignored)) {
-            inside->exec(QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER").arg(ident(role)), {}, nullptr,
-                         &ignored, 600);
+        if (!inside->open(s, &ignored)) {
+            if (keep && e.isEmpty()) e = ignored;
+        } else {
+            // A function that runs with its owner's rights would run with the login's once handed on.
+            QueryResult definer;
+            QString why;
+            if (keep && e.isEmpty()) {
+                if (!inside->exec(
+                        QStringLiteral("SELECT 1 FROM pg_proc WHERE prosecdef AND proowner = to_regrole($1)"),
+                        {role}, &definer, &why, 600))
+                    e = why;
+                else if (!definer.rows.isEmpty())
+                    e = QStringLiteral("备份中有以所有者权限运行的函数，不能恢复");
+                else if (!inside->exec(QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER").arg(ident(role)),
+                                       {}, nullptr, &why, 600))
+                    e = why;
+            }
             inside->exec(QStringLiteral("DROP OWNED BY %1").arg(ident(role)), {}, nullptr, &ignored, 600);
             inside->close();
         }

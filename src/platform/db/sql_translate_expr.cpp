@@ -286,14 +286,8 @@ ColumnTypes::Kind Translator::KindOf(const Nodes& kids, const std::vector<Ex>& e
                                                                     : ColumnTypes::Unknown;
     }
     const Node& n = kids[X.b];
-    if (X.e - X.b == 1 && n.group()) {
-        // (expression): its kind, when the group holds one expression.
-        std::vector<Ex> inner;
-        int pos = 0;
-        const int end = static_cast<int>(n.kids.size());
-        const int y = ParseExprConst(n.kids, pos, end, inner);
-        return y >= 0 && pos == end ? KindOf(n.kids, inner, y) : ColumnTypes::Unknown;
-    }
+    if (X.e - X.b == 1 && n.group()) // (expression): its kind, when the group holds one expression
+        return KindOfRange(n.kids, 0, static_cast<int>(n.kids.size()));
     if (X.e - X.b == 1 && !n.group()) {
         switch (T(n).type) {
         case Tk::Date:
@@ -306,19 +300,48 @@ ColumnTypes::Kind Translator::KindOf(const Nodes& kids, const std::vector<Ex>& e
             break;
         }
     }
-    if (X.e - X.b == 2 && kids[X.b + 1].group() && IsLeaf(n, Tk::Word)) {
-        const Id id = T(n).id;
-        if (id == F_NOW || id == F_GETDATE || id == F_DATE || id == F_DATEADD) return ColumnTypes::Date;
-        if (IsTextFunction(id == K_LEFT ? F_LEFT : id == K_RIGHT ? F_RIGHT : id)) return ColumnTypes::Text;
-        if (RenamedFn(id)) return ColumnTypes::Number;
-        return ColumnTypes::Unknown;
-    }
+    if (X.e - X.b == 2 && kids[X.b + 1].group() && IsLeaf(n, Tk::Word)) return KindOfCall(n, kids[X.b + 1]);
     // A column, perhaps qualified: its last name.
     const Node& last = kids[X.e - 1];
     if (!m_types || !IsName(last) || m_tables.isEmpty()) return ColumnTypes::Unknown;
     for (int k = X.b; k < X.e; ++k)
         if (!IsName(kids[k]) && !IsLeaf(kids[k], Tk::Dot)) return ColumnTypes::Unknown;
     return m_types->KindOf(m_tables, NameOf(last));
+}
+
+ColumnTypes::Kind Translator::KindOfRange(const Nodes& kids, int b, int e) const {
+    std::vector<Ex> inner;
+    int pos = b;
+    const int y = b < e ? ParseExprConst(kids, pos, e, inner) : -1;
+    return y >= 0 && pos == e ? KindOf(kids, inner, y) : ColumnTypes::Unknown;
+}
+
+ColumnTypes::Kind Translator::KindOfCall(const Node& name, const Node& g) const {
+    const Id id = T(name).id;
+    if (id == F_NOW || id == F_GETDATE || id == F_DATE || id == F_DATEADD) return ColumnTypes::Date;
+    if (IsTextFunction(id == K_LEFT ? F_LEFT : id == K_RIGHT ? F_RIGHT : id)) return ColumnTypes::Text;
+    if (RenamedFn(id)) return ColumnTypes::Number;
+    const auto args = SplitCommas(g.kids, 0, static_cast<int>(g.kids.size()));
+    auto kind = [&](size_t k) { return KindOfRange(g.kids, args[k].first, args[k].second); };
+    auto isNull = [&](size_t k) {
+        return args[k].second - args[k].first == 1 && IsLeaf(g.kids[args[k].first], Tk::Word) &&
+               T(g.kids[args[k].first]).id == W_NULL;
+    };
+    // A choice between values has their kind when they agree (Null goes with any).
+    auto either = [&](size_t a, size_t b) {
+        if (isNull(a)) return kind(b);
+        if (isNull(b)) return kind(a);
+        const ColumnTypes::Kind ka = kind(a);
+        return ka == kind(b) ? ka : ColumnTypes::Unknown;
+    };
+    if (id == F_IIF) return args.size() == 3 ? either(1, 2) : ColumnTypes::Unknown;
+    if (id == F_NZ) return args.size() == 2 ? either(0, 1) : ColumnTypes::Unknown;
+    // Aggregates that give one of the values they read.
+    const QString fn = NameOf(name).toLower();
+    if (args.size() == 1 && (fn == QLatin1String("max") || fn == QLatin1String("min") ||
+                             fn == QLatin1String("first") || fn == QLatin1String("last")))
+        return kind(0);
+    return ColumnTypes::Unknown;
 }
 
 // date ± days and date − date, as the original engine counted them: in days, fractions of a day

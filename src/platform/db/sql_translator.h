@@ -308,6 +308,11 @@ private:
     // ---- date arithmetic ----
     void CollectTables();
     ColumnTypes::Kind KindOf(const Nodes& kids, const std::vector<Ex>& ex, int x) const;
+    // The kind of the one expression in kids[b, e); Unknown when the range holds anything else.
+    ColumnTypes::Kind KindOfRange(const Nodes& kids, int b, int e) const;
+    // The kind of a call's value: a date for the date functions, the kind of the values it picks
+    // from for aggregates and choices.
+    ColumnTypes::Kind KindOfCall(const Node& name, const Node& args) const;
     bool DateArithmetic(const Nodes& kids, const std::vector<Ex>& ex, int x);
     bool IsBoolean(const Nodes& kids, int b, int e) const;
     void Wrap(const Nodes& kids, int b, int e, const QString& before, const QString& after) {

@@ -149,7 +149,8 @@ public:
         return e.isEmpty() || fail(error, e);
     }
 
-    bool restoreDatabase(const QString& dump, const QString& database, QString* error) override {
+    bool restoreDatabase(const QString& dump, const QString& database, const RestoreCheck& check,
+                         QString* error) override {
         if (!QFileInfo(dump).isFile()) return fail(error, QStringLiteral("所选择的库不存在，请重新选择！"));
         const QString target = file(database);
         const QString part = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(8) +
@@ -158,7 +159,14 @@ public:
         if (!f.copy(part)) return fail(error, f.errorString());
         // A backup or a restored account set is its owner's only.
         QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QString e = ReplaceFile(part, target);
+        QString e;
+        if (check) {
+            Vollex11Conn staged;
+            staged.DBType = 0;
+            staged.DataSource = part;
+            e = check(staged);
+        }
+        if (e.isEmpty()) e = ReplaceFile(part, target);
         if (!e.isEmpty()) QFile::remove(part);
         return e.isEmpty() || fail(error, e);
     }

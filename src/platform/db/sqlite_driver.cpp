@@ -99,6 +99,7 @@ public:
         m_keys.clear();
         m_rowids.clear();
         m_readBacks.clear();
+        m_txOpen = m_txFailed = false;
     }
     bool isOpen() const override { return m_db != nullptr; }
     void cancel() override {
@@ -112,13 +113,19 @@ public:
             return false;
         }
         if (!m_readingBack && injectFailure(error)) return false;
+        bool handled = false;
+        if (!m_readingBack && !admitInTransaction(sql, error, &handled)) return false;
+        if (handled) return true;
+        const bool rollbackTo = m_txFailed && isRollbackTo(sql);
+        const auto ok = [&] { return afterStatement(true, rollbackTo); };
+        const auto failed = [&] { return afterStatement(false, false); };
         bool empty = false;
         sqlite3_stmt* st = acquire(sql, error, &empty);
         if (empty) {
             if (out) *out = QueryResult();
             return true;
         }
-        if (!st) return false;
+        if (!st) return failed();
         const int ncol = sqlite3_column_count(st);
         // A write or a transaction's end must not wait behind a kept reader: SQLite commits an
         // implicit transaction only once every statement of the connection is done.
@@ -137,7 +144,7 @@ public:
             sqlite3_stmt* s;
             ~Release() { d->release(sql, s); }
         } rel{this, sql, st};
-        if (!bindAll(st, params, error, &bound)) return false;
+        if (!bindAll(st, params, error, &bound)) return failed();
 
         Deadline deadline{timeoutSeconds};
         sqlite3_progress_handler(m_db, 20000, &SqliteDriver::progress, &deadline);
@@ -166,11 +173,15 @@ public:
                 *error = deadline.expired ? QStringLiteral("执行超时（%1 秒）").arg(timeoutSeconds)
                                           : QString::fromUtf8(sqlite3_errmsg(m_db));
             }
-            return false;
+            return failed();
         }
         if (!metaDone && ncol > 0) columnsOf(st, false, &r.columns);
         r.rowsAffected = ncol > 0 ? 0 : sqlite3_changes64(m_db);
-        return true;
+        return ok();
+    }
+
+    bool transactionFailed() const override {
+        return m_txFailed || (m_txOpen && m_db && sqlite3_get_autocommit(m_db));
     }
 
     bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) override {
@@ -212,6 +223,9 @@ public:
             return false;
         }
         if (injectFailure(error)) return false;
+        bool handled = false;
+        if (!admitInTransaction(script, error, &handled)) return false;
+        if (handled) return true;
         dropCursors();
         clearStatements();
         char* msg = nullptr;
@@ -219,13 +233,13 @@ public:
             lastCode = QString::number(sqlite3_extended_errcode(m_db));
             if (error) *error = QString::fromUtf8(msg ? msg : sqlite3_errmsg(m_db));
             sqlite3_free(msg);
-            return false;
+            return afterStatement(false, false);
         }
         m_keys.clear();
         m_rowids.clear();
         m_readBacks.clear(); // the script may have changed tables
         ++schemaChanges;
-        return true;
+        return afterStatement(true, false);
     }
 
     bool storesAsBound() const override { return true; }
@@ -290,6 +304,57 @@ public:
     QString placeholder(int) const override { return QStringLiteral("?"); }
 
 private:
+    // A transaction as the server keeps one: a failed statement spoils it, and so does SQLite ending it
+    // by itself (an interrupt, a time-out, a full disk roll it back while the connection still counts
+    // it open). Until a rollback ends it, or one to a savepoint mends it, nothing else of it runs:
+    // otherwise the rest would run, and commit, as statements of their own.
+    bool m_txOpen = false;   // a transaction was begun and not ended
+    bool m_txFailed = false; // … and has failed
+    static bool startsWithWord(const QString& sql, QLatin1String word) {
+        const QStringView t = QStringView(sql).trimmed();
+        return t.startsWith(word, Qt::CaseInsensitive) &&
+               (t.size() == word.size() || !t.at(word.size()).isLetterOrNumber());
+    }
+    static bool isRollbackTo(const QString& sql) {
+        return startsWithWord(sql, QLatin1String("rollback")) &&
+               sql.contains(QLatin1String(" to "), Qt::CaseInsensitive);
+    }
+    // Whether a statement may run now; *handled when it was the end of a transaction SQLite had
+    // already rolled back (nothing left to do).
+    bool admitInTransaction(const QString& sql, QString* error, bool* handled) {
+        if (m_txOpen && sqlite3_get_autocommit(m_db)) m_txFailed = true;
+        if (!m_txFailed) return true;
+        const bool gone = sqlite3_get_autocommit(m_db);
+        if (startsWithWord(sql, QLatin1String("rollback")) && !isRollbackTo(sql)) {
+            if (!gone) return true;
+            m_txOpen = m_txFailed = false;
+            *handled = true;
+            return true;
+        }
+        if (isRollbackTo(sql) && !gone) return true;
+        lastCode = QString::number(SQLITE_ABORT_ROLLBACK);
+        if (error)
+            *error = gone ? QStringLiteral("事务已被数据库撤销，其中的语句不再执行，须回滚后重做")
+                          : QStringLiteral("事务中有语句失败，其后的语句不再执行，须回滚后重做");
+        return false;
+    }
+    bool afterStatement(bool ok, bool rollbackTo) {
+        const bool open = !sqlite3_get_autocommit(m_db);
+        if (!ok) {
+            if (m_txOpen || open) m_txFailed = true;
+            return false;
+        }
+        if (rollbackTo) m_txFailed = false;
+        if (!m_txFailed || !open) {
+            m_txOpen = open;
+            if (!open) m_txFailed = false;
+        }
+        return true;
+    }
+    void noteReadFailure() {
+        if (m_txOpen || !sqlite3_get_autocommit(m_db)) m_txFailed = true;
+    }
+
     class Cursor;
     struct Cached {
         sqlite3_stmt* stmt;
@@ -691,6 +756,7 @@ public:
         if (!ok && error)
             *error = deadline.expired ? QStringLiteral("执行超时（%1 秒）").arg(m_timeout)
                                       : QString::fromUtf8(sqlite3_errmsg(db));
+        if (!ok) m_driver->noteReadFailure();
         end();
         return ok;
     }

@@ -420,8 +420,9 @@ bool Vollex11Conn::EndOtherSessions(const QString& name) {
 bool Vollex11Conn::DumpDatabase(const QString& database, const QString& file) {
     VR_ADMIN(dumpDatabase(database, file, &err));
 }
-bool Vollex11Conn::RestoreDatabase(const QString& file, const QString& database) {
-    VR_ADMIN(restoreDatabase(file, database, &err));
+bool Vollex11Conn::RestoreDatabase(const QString& file, const QString& database,
+                                   const std::function<QString(Vollex11Conn&)>& check) {
+    VR_ADMIN(restoreDatabase(file, database, check, &err));
 }
 bool Vollex11Conn::Checkpoint() {
     VR_ADMIN(checkpoint(&err));

@@ -129,8 +129,11 @@ public:
     // its file (empty database: this connection's own).
     bool DumpDatabase(const QString& database, const QString& file);
     // Reads a dump of DumpDatabase into a database: on the server an existing empty one, for the
-    // file engine the file, replaced in one step.
-    bool RestoreDatabase(const QString& file, const QString& database);
+    // file engine the file, replaced in one step. On the server, a dump holding what the program's
+    // own schema never makes (functions, triggers, rules …) is refused. check, when given, reads the
+    // restored database first, on a connection with no more rights than the restore had.
+    bool RestoreDatabase(const QString& file, const QString& database,
+                         const std::function<QString(Vollex11Conn&)>& check = {});
     // Writes what the write-ahead log holds into the database file (nothing to do on the server).
     bool Checkpoint();
     // The engine's check that the database is whole; false with LastError naming the fault.

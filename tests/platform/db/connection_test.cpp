@@ -242,18 +242,47 @@ TEST_P(ConnectionTest, NestedTransactionsAreSavepoints) {
     }
 }
 
-// A statement that fails at the outer level: the engine either keeps the transaction (the file) or
-// spoils it (the server); the commit then says so and nothing lands, never half of it.
+// A statement that fails at the outer level spoils the transaction on both engines: the rest of it is
+// refused, the commit says so and nothing lands, never half of it.
 TEST_P(ConnectionTest, ACommitNeverReportsASpoiltTransactionAsDone) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
     ASSERT_TRUE(conn().BeginTrans());
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (2, 'b')")));
     EXPECT_FALSE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'c')")));
-    const bool committed = conn().CommitTrans();
-    if (!committed) EXPECT_FALSE(conn().LastError().isEmpty());
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (3, 'd')")));
+    EXPECT_FALSE(conn().CommitTrans());
+    EXPECT_FALSE(conn().LastError().isEmpty());
     EXPECT_FALSE(conn().InTransaction());
-    EXPECT_EQ(count(), committed ? 2 : 1);
-    if (isPg()) EXPECT_FALSE(committed);
+    EXPECT_EQ(count(), 1);
+}
+
+// A statement stopped inside a transaction (here by its time-out): the file engine rolls the whole
+// transaction back by itself. Nothing of it may land, neither what came before nor what comes after,
+// and the commit fails; the next transaction works again.
+TEST_P(ConnectionTest, AStatementStoppedInsideATransactionLeavesNothing) {
+    const QString slow =
+        isPg() ? QStringLiteral("Insert Into Note (ID, Body) Select 10, 'y' From (Select pg_sleep(8)) As t")
+               : QStringLiteral("Insert Into Note (ID, Body) Select x + 10, 'y' From (With Recursive c(x) As "
+                                "(Select 1 Union All Select x+1 From c Where x < 300000000) Select x From c) As t");
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "inside a savepoint" : "at the outer level");
+        ASSERT_TRUE(conn().BeginTrans());
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
+        if (nested) ASSERT_TRUE(conn().BeginTrans());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(conn().Execute(slow, 1));
+        EXPECT_LT(timer.elapsed(), 6000);
+        EXPECT_FALSE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (2, 'b')")));
+        if (nested) conn().CommitTrans();
+        EXPECT_FALSE(conn().CommitTrans());
+        EXPECT_FALSE(conn().InTransaction());
+        EXPECT_EQ(count(), 0);
+    }
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (3, 'c')")));
+    ASSERT_TRUE(conn().CommitTrans()) << conn().LastError().toStdString();
+    EXPECT_EQ(count(), 1);
 }
 
 // A failure carries the engine's code, the caller's statement and the engine's message; a statement

@@ -103,6 +103,19 @@ TEST_P(DateArithTest, InSelect) {
     EXPECT_EQ(text(rs->Value(QStringLiteral("Next"))), QStringLiteral("2024-01-01 08:30:00"));
     EXPECT_EQ(text(rs->Value(QStringLiteral("Half"))), QStringLiteral("2023-12-30 20:30:00"));
     EXPECT_EQ(rs->Value(QStringLiteral("Label")).toString(), QStringLiteral("Dx4"));
+    // Values that are dates without being a date column: aggregates and choices of dates.
+    rs = conn().OpenRecordset(QStringLiteral(
+        "Select Max(BeginDate) + 1 As Last1, Min(EndDate) - 1 As First1, "
+        "Max(IIf(CQDays > 5, BeginDate, EndDate)) + 2 As Pick, Max(Nz(BeginDate, EndDate)) - 0.5 As Either "
+        "From Plan"));
+    ASSERT_TRUE(rs) << conn().LastError().toStdString();
+    EXPECT_EQ(text(rs->Value(QStringLiteral("Last1"))), QStringLiteral("2024-06-02 00:00:00"));
+    EXPECT_EQ(text(rs->Value(QStringLiteral("First1"))), QStringLiteral("2020-01-24 00:00:00"));
+    EXPECT_EQ(text(rs->Value(QStringLiteral("Pick"))), QStringLiteral("2024-06-03 00:00:00"));
+    EXPECT_EQ(text(rs->Value(QStringLiteral("Either"))), QStringLiteral("2024-05-31 12:00:00"));
+    EXPECT_EQ(ids(QStringLiteral("IIf(CQDays > 5, BeginDate, EndDate) + 1 = #2024-01-03 20:30:00#")),
+              QList<int>{4});
+    EXPECT_EQ(ids(QStringLiteral("IIf(CQDays > 5, BeginDate, Null) - CQDays = #2020-01-05#")), QList<int>{1});
     // A missing date gives no date, not a failure.
     rs = conn().OpenRecordset(
         QStringLiteral("Select BeginDate + 1, EndDate - BeginDate From Plan Where ID=3"));
