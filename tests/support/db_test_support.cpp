@@ -1,6 +1,7 @@
 #include "db_test_support.h"
 
 #include "platform/db/schema_def.h"
+#include "support/test_dirs.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -81,7 +82,7 @@ TempDatabase::~TempDatabase() {
 
 bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error) {
     vdb::SchemaDef schema;
-    const QString file = QStringLiteral(VR_SOURCE_DIR "/schema/%1.schema").arg(QString::fromLatin1(database));
+    const QString file = vrtest::SourcePath("/schema/%1.schema").arg(QString::fromLatin1(database));
     return vdb::ParseSchemaFile(file, &schema, error) && vdb::CreateSchema(conn, schema, error);
 }
 
