@@ -219,5 +219,6 @@ int main(int argc, char** argv) {
     // The server databases go while the client library is still there.
     for (auto& db : gDb)
         db.reset();
+    vrtest::DropPgTemplate();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,7 +59,7 @@ void firstPage(benchmark::State& state) {
                        "CREATE INDEX EquipCode ON EquipMent(Code);")
             .arg(kRows));
     const QString cfg = dir.filePath(QStringLiteral("vrcfg.sys"));
-    QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg);
+    QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"), cfg);
     QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
     auto sys = std::make_shared<Vollex11Conn>();
     sys->DataSource = cfg;

@@ -4,6 +4,7 @@
 #include "accounts/accounts_links.h"
 #include "app/account_prepare.h"
 #include "security/password_hash.h"
+#include "support/test_dirs.h"
 
 using acctest::AccountSetTest;
 using mdlAccountSet::DbListRow;
@@ -48,7 +49,7 @@ TEST_P(CreateAccountSetTest, MakesTheTemplatesTablesListsAndPreparesIt) {
     ASSERT_TRUE(account);
     vdb::SchemaDef schema;
     QString err;
-    ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &err));
+    ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &schema, &err));
     for (const vdb::TableDef& t : schema.tables)
         EXPECT_TRUE(account->IsExistTable(t.name)) << t.name.toStdString();
     EXPECT_EQ(account->Scalar(QStringLiteral("Select Max(DBVer) From Sys_DBInfo")).toInt(), 25);
@@ -283,7 +284,7 @@ TEST_P(PrepareAccountSetTest, LibraryReplacesGoodsOrLeavesThem) {
     vrtest::TempDatabase account(GetParam());
     ASSERT_TRUE(account.ok()) << account.error.toStdString();
     QString err;
-    ASSERT_TRUE(vdb::MakeDatabase(*account.conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
+    ASSERT_TRUE(vdb::MakeDatabase(*account.conn, vrtest::SourcePath("/schema"),
                                   QStringLiteral("tmpvr"), &err))
         << err.toStdString();
     auto prepare = [&] {
@@ -366,9 +367,9 @@ TEST_P(PrepareAccountSetTest, LibraryReplacesGoodsOrLeavesThem) {
 TEST(GoodsLibrarySchema, MatchesTheTemplate) {
     vdb::SchemaDef lib, tmp;
     QString err;
-    ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrMtl.schema"), &lib, &err))
+    ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/vrMtl.schema"), &lib, &err))
         << err.toStdString();
-    ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &tmp, &err))
+    ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &tmp, &err))
         << err.toStdString();
     for (const char* name : {"Pub_CJGroup", "Pub_CJB"}) {
         const vdb::TableDef* a = lib.table(QString::fromUtf8(name));

@@ -3,6 +3,7 @@
 #include "account_set_test_support.h"
 #include "accounts/account_set_import.h"
 #include "core/core_links.h"
+#include "support/test_dirs.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -33,7 +34,7 @@ protected:
         EXPECT_TRUE(src->ok()) << src->error.toStdString();
         QString err;
         if (ours)
-            EXPECT_TRUE(vdb::MakeDatabase(*src->conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
+            EXPECT_TRUE(vdb::MakeDatabase(*src->conn, vrtest::SourcePath("/schema"),
                                           QStringLiteral("tmpvr"), &err))
                 << err.toStdString();
         else

@@ -12,6 +12,7 @@
 #include "security/frm_login.h"
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -72,7 +73,7 @@ protected:
         c.CreateIfMissing = true;
         ASSERT_TRUE(c.Open()) << c.LastError().toStdString();
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(c, QStringLiteral(VR_SOURCE_DIR "/schema"), dbName, &err))
+        ASSERT_TRUE(vdb::MakeDatabase(c, vrtest::SourcePath("/schema"), dbName, &err))
             << err.toStdString();
     }
 
@@ -148,7 +149,7 @@ protected:
         AccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const QString cfg = folder->dir.filePath(QStringLiteral("vrcfg.sys"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
+        ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"), cfg));
         QFile::setPermissions(cfg, QFile::permissions(cfg) | QFileDevice::WriteOwner);
         sys = std::make_shared<Vollex11Conn>();
         sys->DataSource = cfg;

@@ -17,6 +17,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/codepage.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDialog>
 #include <QDir>
@@ -95,7 +96,7 @@ struct AppFolder {
         root.mkpath(data);
         root.mkpath(work);
         if (shipManager)
-            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/dbmng.sys"), data + QStringLiteral("/dbmng.sys"));
+            QFile::copy(vrtest::BinaryPath("/Data/dbmng.sys"), data + QStringLiteral("/dbmng.sys"));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
@@ -116,7 +117,7 @@ struct AppFolder {
         mdlLinks::App().mainWindow = &link;
         mdlLinks::App().endProgram = [](int code) { throw ProgramEnded{code}; };
         mdlLinks::Accounts().runModal = [this](QDialog& d) { script.run(d); };
-        mdlSystem::SetSchemaDir(QStringLiteral(VR_SOURCE_DIR "/schema"));
+        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
     }
     ~AppFolder() {
         mdlSystem::SetSchemaDir(QString());

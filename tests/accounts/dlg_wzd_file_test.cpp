@@ -9,6 +9,7 @@
 #include "platform/grid/flex_grid.h"
 #include "security/password_hash.h"
 #include "security/perm_cache.h"
+#include "support/test_dirs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +50,7 @@ protected:
             auto t = std::make_unique<vrtest::TempDatabase>(vdb::Engine::PostgreSQL);
             QString err;
             EXPECT_TRUE(t->ok()) << t->error.toStdString();
-            EXPECT_TRUE(vdb::MakeDatabase(*t->conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
+            EXPECT_TRUE(vdb::MakeDatabase(*t->conn, vrtest::SourcePath("/schema"),
                                           QStringLiteral("tmpvr"), &err))
                 << err.toStdString();
             t->conn->Close();
@@ -59,7 +60,7 @@ protected:
         } else {
             row.DBName = QStringLiteral("acct%1").arg(rows.size() + 1);
             row.DBSource = folder->work + QStringLiteral("/") + row.DBName + QStringLiteral(".sys");
-            EXPECT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), row.DBSource));
+            EXPECT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), row.DBSource));
             QFile::setPermissions(row.DBSource, QFile::permissions(row.DBSource) | QFileDevice::WriteOwner);
         }
         EXPECT_TRUE(

@@ -9,6 +9,7 @@
 #include "core/password_text.h"
 #include "data/grid_disp.h"
 #include "platform/grid/flex_grid.h"
+#include "support/test_dirs.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -43,7 +44,7 @@ TEST(NetworkFirstRun, ShippedSettingsCreateAndOpenAnAccountSet) {
     AppFolder folder(1);
     // The shipped file, with the edition and the server set as the README has the user do.
     QFile::remove(folder.ini);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_SOURCE_DIR "/resources/SysInfo.ini"), folder.ini));
+    ASSERT_TRUE(QFile::copy(vrtest::SourcePath("/resources/SysInfo.ini"), folder.ini));
     QFile::setPermissions(folder.ini, QFile::permissions(folder.ini) | QFileDevice::WriteOwner);
     Vollex11Conn server;
     vrtest::ConfigureServer(server);
@@ -61,13 +62,13 @@ TEST(NetworkFirstRun, ShippedSettingsCreateAndOpenAnAccountSet) {
 
     // What the manager window needs of the configuration, and the goods library of a new account set.
     const QString cfg = folder.dir.filePath(QStringLiteral("vrcfg.sys"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"), cfg));
+    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"), cfg));
     QFile::setPermissions(cfg, QFile::permissions(cfg) | QFileDevice::WriteOwner);
     gDbSys = std::make_shared<Vollex11Conn>();
     gDbSys->DataSource = cfg;
     ASSERT_TRUE(gDbSys->Open());
     gGridDispCache.Clear();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrMtl.mtl"),
+    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrMtl.mtl"),
                             folder.data + QStringLiteral("/vrMtl.mtl")));
     gSoftParm.DftDBMtlFile = QStringLiteral("vrMtl.mtl");
     mdlLinks::Accounts().showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

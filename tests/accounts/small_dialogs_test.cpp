@@ -5,6 +5,7 @@
 #include "core/password_text.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -192,7 +193,7 @@ class LoginLog : public vrtest::DbTest {};
 TEST_P(LoginLog, MarksOnlyTheSessionsRow) {
     vdb::SchemaDef schema;
     QString error;
-    ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &error))
+    ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &schema, &error))
         << error.toStdString();
     for (const QString& sql :
          vdb::CreateTableSql(*schema.table(QStringLiteral("Sys_Log")), conn().GetEngine()))

@@ -9,6 +9,7 @@
 #include "core/app_info.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,7 +213,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err))
+        ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/vrcfg.schema"), &schema, &err))
             << err.toStdString();
         ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));

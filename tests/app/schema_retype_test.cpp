@@ -8,6 +8,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,10 +25,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
-        mdlSystem::SetSchemaDir(QStringLiteral(VR_SOURCE_DIR "/schema"));
+        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
         QString err;
         ASSERT_TRUE(
-            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &shipped, &err))
+            vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &shipped, &err))
             << err.toStdString();
     }
     void TearDown() override {

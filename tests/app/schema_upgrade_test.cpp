@@ -8,6 +8,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@
 namespace {
 
 QString ShippedDir() {
-    return QStringLiteral(VR_SOURCE_DIR "/schema");
+    return vrtest::SourcePath("/schema");
 }
 
 vdb::SchemaDef Shipped(const QString& db) {
@@ -46,7 +47,7 @@ protected:
     void makePrevious(const QString& db) {
         vdb::SchemaDef prev;
         QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/tests/app/data/schema_prev/") + db +
+        ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/tests/app/data/schema_prev/") + db +
                                              QStringLiteral(".schema"),
                                          &prev, &err))
             << err.toStdString();

@@ -13,6 +13,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
+#include "support/test_dirs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,7 +141,7 @@ struct StartupFolder {
         root.mkpath(QStringLiteral("Data"));
         bin = root.filePath(QStringLiteral("bin"));
         if (withConfig)
-            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"),
+            QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"),
                         root.filePath(QStringLiteral("Data/vrcfg.sys")));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();

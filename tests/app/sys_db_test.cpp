@@ -9,6 +9,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,7 @@ TEST_P(SysDbTest, OlderConfigurationsReachVersionTwoInOneStartAndStayThere) {
         vdb::SchemaDef schema;
         QString err;
         ASSERT_TRUE(
-            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err));
+            vdb::ParseSchemaFile(vrtest::SourcePath("/schema/vrcfg.schema"), &schema, &err));
         for (const char* t : {"GridDisp", "AnlyList", "DBInfo"})
             for (const QString& sql : vdb::CreateTableSql(*schema.table(QString::fromLatin1(t)), GetParam()))
                 ASSERT_TRUE(conn().ExecuteScript(sql)) << conn().LastError().toStdString();

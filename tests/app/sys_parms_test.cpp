@@ -6,6 +6,7 @@
 #include "core/msg_box.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -27,14 +28,14 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &err))
+        ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &schema, &err))
             << err.toStdString();
         ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
         tmpl = std::make_unique<vrtest::TempDatabase>(vdb::Engine::SQLite);
         ASSERT_TRUE(tmpl->ok()) << tmpl->error.toStdString();
         ASSERT_TRUE(vdb::CreateSchema(*tmpl->conn, schema, &err)) << err.toStdString();
         ASSERT_TRUE(vdb::LoadRowsFile(*tmpl->conn, *schema.table(QStringLiteral("Pub_ParmSet")),
-                                      QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr/Pub_ParmSet.rows"), &err))
+                                      vrtest::SourcePath("/schema/tmpvr/Pub_ParmSet.rows"), &err))
             << err.toStdString();
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());

@@ -5,6 +5,7 @@
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
 #include "support/program_dir.h"
+#include "support/test_dirs.h"
 
 namespace datatest {
 
@@ -17,7 +18,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
         ASSERT_TRUE(
-            vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
+            vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
             << err.toStdString();
         previous = gSession.DbConn;
         gSession.DbConn = db->conn;

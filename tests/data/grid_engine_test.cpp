@@ -13,6 +13,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,10 +63,10 @@ protected:
         ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrcfg", &err)) << err.toStdString();
         vdb::SchemaDef schema;
         ASSERT_TRUE(
-            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &schema, &err));
+            vdb::ParseSchemaFile(vrtest::SourcePath("/schema/vrcfg.schema"), &schema, &err));
         for (const char* t : {"GridList", "GridDisp"})
             ASSERT_TRUE(vdb::LoadTableRows(conn(), schema, QString::fromLatin1(t),
-                                           QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("vrcfg"),
+                                           vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"),
                                            &err))
                 << err.toStdString();
         ASSERT_TRUE(conn().Execute(

@@ -6,6 +6,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -346,7 +347,7 @@ TEST_P(GridLayoutTest, ShippedLayouts) {
     ASSERT_TRUE(shipped.ok()) << shipped.error.toStdString();
     if (isPg()) ASSERT_TRUE(vdb::InstallPgFunctions(*shipped.conn));
     QString err;
-    ASSERT_TRUE(vdb::MakeDatabase(*shipped.conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
+    ASSERT_TRUE(vdb::MakeDatabase(*shipped.conn, vrtest::SourcePath("/schema"),
                                   QStringLiteral("vrcfg"), &err))
         << err.toStdString();
     gDbSys = shipped.conn;

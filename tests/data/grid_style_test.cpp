@@ -9,6 +9,7 @@
 #include "data/grid_style.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,7 @@ protected:
         mdlApp::SetAppPath(programDir.path());
         // The template as the build makes it.
         ASSERT_TRUE(
-            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/style.grd"), mdlGridEx::StyleTemplatePath()));
+            QFile::copy(vrtest::BinaryPath("/Data/style.grd"), mdlGridEx::StyleTemplatePath()));
         gDbSys = db->conn;
         gGridDispCache.Clear();
         gSession.SysDBVer = 3;

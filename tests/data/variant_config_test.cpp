@@ -6,6 +6,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -17,7 +18,7 @@
 namespace {
 
 QString SchemaDir() {
-    return QStringLiteral(VR_SOURCE_DIR "/schema");
+    return vrtest::SourcePath("/schema");
 }
 
 std::string S(const QString& s) {

@@ -15,6 +15,7 @@
 #include "forms/field_fill.h"
 #include "platform/db/schema_def.h"
 #include "support/program_dir.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
         ASSERT_TRUE(
-            vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
+            vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
             << err.toStdString();
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("UserSettings.ini")));
         mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),

@@ -1,6 +1,7 @@
 // An entry form as the user sees it: shown offscreen, its picture saved beside the build for review,
 // every caption drawable in Chinese and clear of the controls, and no two controls on top of each other.
 #include "forms_fixture.h"
+#include "support/test_dirs.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -73,7 +74,7 @@ void CheckShownForm(FormHost& host, const QString& pictureName) {
         lefts[mdlControl::TwipsLeft(item->mCtrl) / 100].insert(item->mCtrl->x());
     for (auto it = lefts.cbegin(); it != lefts.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1);
-    const QString path = QDir(QStringLiteral(VR_BINARY_DIR)).filePath(pictureName);
+    const QString path = QDir(vrtest::BinaryPath("")).filePath(pictureName);
     EXPECT_TRUE(host.grab().save(path)) << path.toStdString();
 }
 

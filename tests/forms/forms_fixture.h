@@ -14,6 +14,7 @@
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 #include "support/program_dir.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,7 @@ inline QString TwipsRect(const QWidget* w) {
 }
 
 inline QString SchemaDir() {
-    return QStringLiteral(VR_SOURCE_DIR "/schema");
+    return vrtest::SourcePath("/schema");
 }
 
 // Some tables of a shipped database, with their default rows when asked.

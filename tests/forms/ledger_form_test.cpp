@@ -10,6 +10,7 @@
 #include "data/tree_index.h"
 #include "forms/record_transfer.h"
 #include "platform/db/schema_def.h"
+#include "support/test_dirs.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -58,7 +59,7 @@ protected:
         QString err;
         // The shipped configuration database, and the ledger's tables of the account set beside it.
         ASSERT_TRUE(
-            vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("vrcfg"), &err))
+            vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &err))
             << err.toStdString();
         MakeTables(conn(), "tmpvr", {QStringLiteral("EquipMent"), QStringLiteral("Equip_Group")},
                    {QStringLiteral("Equip_Group")});

@@ -12,6 +12,7 @@
 #include "security/password_hash.h"
 #include "security/user_login.h"
 #include "security_fixture.h"
+#include "support/test_dirs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,7 +39,7 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(vdb::Engine::SQLite);
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
+        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, vrtest::SourcePath("/schema"),
                                       QStringLiteral("vrcfg"), &err))
             << err.toStdString();
         gDbSys = cfg->conn;

@@ -11,6 +11,7 @@
 #include "records/list/frm_document.h"
 #include "security/security_links.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -63,7 +64,7 @@ TEST(ProgramLinks, ClosingTheDocumentsClosesTheListsBesideTheMainWindow) {
 TEST_P(ProgramLinksTest, PasswordsOfTheShippedAdministratorAreVerifiedThroughSecurity) {
     QString err;
     ASSERT_TRUE(
-        vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"), &err))
+        vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
         << err.toStdString();
     mdlLinks::KeepLinks<CoreLinks> core(mdlLinks::Core());
     mdlLinks::KeepLinks<AppLinks> app(mdlLinks::App());

@@ -12,6 +12,7 @@
 #include "security/perm_cache.h"
 #include "security/user_login.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,13 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
         if (withDefaultRows()) {
-            ASSERT_TRUE(vdb::MakeDatabase(conn(), QStringLiteral(VR_SOURCE_DIR "/schema"),
+            ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"),
                                           QStringLiteral("tmpvr"), &err))
                 << err.toStdString();
         } else {
             vdb::SchemaDef schema;
             ASSERT_TRUE(
-                vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &err))
+                vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &schema, &err))
                 << err.toStdString();
             ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
         }

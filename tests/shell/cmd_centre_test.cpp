@@ -10,6 +10,7 @@
 #include "shell/extern_programs.h"
 #include "shell/nav_pane.h"
 #include "shell/shell_links.h"
+#include "support/test_dirs.h"
 
 #include <QMdiArea>
 #include <QMenu>
@@ -282,7 +283,7 @@ TEST_P(CmdCentreTest, TheMainWindowShowsItsCommandCentreAndThePicture) {
     }
     EXPECT_TRUE(w.NavPane && w.NavPane->isVisible());
     const QImage shot = w.grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral(VR_BINARY_DIR "/dlgCommand.png")));
+    EXPECT_TRUE(shot.save(vrtest::BinaryPath("/dlgCommand.png")));
     // The same command closes it again.
     EXPECT_FALSE(w.ToggleCommandCentre());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

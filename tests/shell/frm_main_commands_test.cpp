@@ -11,6 +11,7 @@
 #include "security/dlg_sys_log.h"
 #include "security/frm_login.h"
 #include "shell/shell_links.h"
+#include "support/test_dirs.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,7 +38,7 @@ template <class Dialog> bool dialogShown() {
 
 struct OpenFolder : AppFolder {
     OpenFolder() : AppFolder(1) {
-        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
         mdlLinks::App().mainWindow = nullptr; // the real main window links itself
     }
     ~OpenFolder() {

@@ -6,6 +6,7 @@
 #include "data/type_lists.h"
 #include "security/frm_login.h"
 #include "shell/frm_main.h"
+#include "support/test_dirs.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -31,7 +32,7 @@ void logInAsAdmin(QDialog& d) {
 
 struct OpenFolder : AppFolder {
     explicit OpenFolder(int runInfo) : AppFolder(runInfo) {
-        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
         mdlLinks::App().mainWindow = nullptr; // the real main window links itself
     }
 };
@@ -141,7 +142,7 @@ TEST(FrmMainOpenFile, MissingAccountSetOffersTheManagerOrTheEnd) {
         folder.boxes.Queue({answer});
         // The manager window's part: another account set connected and logged in to.
         const QString chosen = QDir(folder.work).filePath(QStringLiteral("chosen.sys"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), chosen));
+        ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), chosen));
         QFile::setPermissions(chosen, QFile::permissions(chosen) | QFileDevice::WriteOwner);
         int managerShown = 0;
         mdlLinks::Accounts().showWzdFileWindow = [&] {

@@ -5,6 +5,7 @@
 
 #include "security/frm_login.h"
 #include "shell/skins.h"
+#include "support/test_dirs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,7 +18,7 @@ using apptest::AppFolder;
 
 TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
     AppFolder folder(1);
-    QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
+    QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
     mdlLinks::App().mainWindow = nullptr;
     gSession.Mobile = QStringLiteral("13800000000");
     gSettings.ShowIconSize = 1;
@@ -44,12 +45,12 @@ TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
     EXPECT_EQ(w.sbPanels[1]->text(), QStringLiteral("技术支持电话：13800000000"));
     const QImage shot = w.grab().toImage();
     EXPECT_EQ(shot.size(), w.size() * w.devicePixelRatio());
-    EXPECT_TRUE(shot.save(QStringLiteral(VR_BINARY_DIR "/frmMain.png")));
+    EXPECT_TRUE(shot.save(vrtest::BinaryPath("/frmMain.png")));
 
     // The skin shipped in the program folder, as a fresh installation loads it (local skins, the
     // first one, Blue, NormalSize).
     QDir(folder.bin).mkpath(QStringLiteral("Skin"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VR_SOURCE_DIR "/resources/Skin/经典.qss"),
+    ASSERT_TRUE(QFile::copy(vrtest::SourcePath("/resources/Skin/经典.qss"),
                             QDir(folder.bin).filePath(QStringLiteral("Skin/经典.qss"))));
     gSettings.SkinType = 0;
     gSettings.SkinFile = 0;
@@ -61,7 +62,7 @@ TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
         skinned.resize(1280, 720);
         skinned.showNormal();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&skinned));
-        EXPECT_TRUE(skinned.grab().toImage().save(QStringLiteral(VR_BINARY_DIR "/frmMain-skin.png")));
+        EXPECT_TRUE(skinned.grab().toImage().save(vrtest::BinaryPath("/frmMain-skin.png")));
     }
     mdlSkin::LoadSkin(nullptr, QString());
     gSession.DbConn.reset();

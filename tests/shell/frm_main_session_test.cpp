@@ -5,6 +5,7 @@
 #include "app/user_settings.h"
 #include "security/frm_login.h"
 #include "shell/frm_main.h"
+#include "support/test_dirs.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,7 +37,7 @@ protected:
 
 struct SessionFolder : AppFolder {
     SessionFolder() : AppFolder(1) {
-        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
         mdlLinks::App().mainWindow = nullptr;
         gSession.LoginTime = QStringLiteral("2024-05-06 07:08:09");
         gSession.LocalIP = QStringLiteral("10.0.0.7");

@@ -5,6 +5,7 @@
 #include "app/account_log.h"
 #include "security/frm_login.h"
 #include "shell/shell_links.h"
+#include "support/test_dirs.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -37,7 +38,7 @@ private:
 
 TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
     AppFolder folder(1);
-    QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
+    QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
     mdlLinks::App().mainWindow = nullptr;
     mdlLinks::KeepLinks<ShellLinks> keep(mdlLinks::Shell());
     std::vector<int> made;

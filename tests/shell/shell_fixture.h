@@ -10,6 +10,7 @@
 #include "shell/doc_window.h"
 #include "shell/frm_main.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -120,7 +121,7 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, QStringLiteral(VR_SOURCE_DIR "/schema"),
+        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, vrtest::SourcePath("/schema"),
                                       QStringLiteral("vrcfg"), &err))
             << err.toStdString();
         gDbSys = cfg->conn;

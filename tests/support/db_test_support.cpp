@@ -1,6 +1,7 @@
 #include "db_test_support.h"
 
 #include "platform/db/schema_def.h"
+#include "support/test_dirs.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -42,6 +43,59 @@ void ConfigureServer(Vollex11Conn& c) {
     c.Password = env("VR_PG_PASSWORD");
 }
 
+namespace {
+// The extension, domains and functions of the program, installed once per test program in a
+// template database; each test's database is a copy of it, which is much cheaper than installing
+// them again. Each program has its own template: a template may not be copied while another
+// session is in it, and programs run side by side.
+class PgTemplate {
+public:
+    PgTemplate() {
+        name = QStringLiteral("vrt_tpl_%1_%2")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+        Vollex11Conn server;
+        ConfigureServer(server);
+        if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1").arg(name))) {
+            error = server.LastError();
+            name.clear();
+            return;
+        }
+        Vollex11Conn c;
+        ConfigureServer(c);
+        c.Database = name;
+        if (!c.Open() || !vdb::InstallPgFunctions(c)) error = c.LastError();
+    }
+    static void Drop(const QString& database) {
+        if (database.isEmpty()) return;
+        Vollex11Conn server;
+        ConfigureServer(server);
+        if (server.Open()) server.Execute(QStringLiteral("Drop Database %1").arg(database));
+    }
+    QString name;  // empty when it could not be made
+    QString error; // why not
+};
+
+// Made on first use; dropped by DropPgTemplate, not by a destructor at exit, when Qt's own
+// statics that the connection needs may already be gone.
+std::unique_ptr<PgTemplate>& TemplateSlot() {
+    static std::unique_ptr<PgTemplate> t;
+    return t;
+}
+
+const PgTemplate& Template() {
+    auto& t = TemplateSlot();
+    if (!t) t = std::make_unique<PgTemplate>();
+    return *t;
+}
+} // namespace
+
+void DropPgTemplate() {
+    auto& t = TemplateSlot();
+    if (t) PgTemplate::Drop(t->name);
+    t.reset();
+}
+
 TempDatabase::TempDatabase(vdb::Engine e) : engine(e) {
     conn = std::make_shared<Vollex11Conn>();
     if (engine == vdb::Engine::SQLite) {
@@ -60,28 +114,32 @@ TempDatabase::TempDatabase(vdb::Engine e) : engine(e) {
                  .arg(QCoreApplication::applicationPid())
                  .arg(counter++)
                  .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const PgTemplate& tpl = Template();
+    if (!tpl.error.isEmpty()) {
+        error = tpl.error;
+        dbName.clear();
+        return;
+    }
     Vollex11Conn server;
     ConfigureServer(server);
-    if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1").arg(dbName))) {
+    if (!server.Open() ||
+        !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(dbName, tpl.name))) {
         error = server.LastError();
+        dbName.clear();
         return;
     }
     Configure(*conn);
-    if (!conn->Open() || !vdb::InstallPgFunctions(*conn)) error = conn->LastError();
+    if (!conn->Open()) error = conn->LastError();
 }
 
 TempDatabase::~TempDatabase() {
     if (conn) conn->Close();
-    if (engine == vdb::Engine::PostgreSQL && !dbName.isEmpty() && PgConfigured()) {
-        Vollex11Conn server;
-        ConfigureServer(server);
-        if (server.Open()) server.Execute(QStringLiteral("Drop Database %1").arg(dbName));
-    }
+    if (engine == vdb::Engine::PostgreSQL && PgConfigured()) PgTemplate::Drop(dbName);
 }
 
 bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error) {
     vdb::SchemaDef schema;
-    const QString file = QStringLiteral(VR_SOURCE_DIR "/schema/%1.schema").arg(QString::fromLatin1(database));
+    const QString file = vrtest::SourcePath("/schema/%1.schema").arg(QString::fromLatin1(database));
     return vdb::ParseSchemaFile(file, &schema, error) && vdb::CreateSchema(conn, schema, error);
 }
 

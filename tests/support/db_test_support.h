@@ -39,6 +39,10 @@ private:
 // schema text, without its default rows; false with *error when that fails.
 bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error);
 
+// Drops the template database the PostgreSQL test databases of this program are copied from;
+// the entry of a program that makes test databases calls it before it returns.
+void DropPgTemplate();
+
 // Server-level settings (the maintenance database), for tests that make or drop databases.
 void ConfigureServer(Vollex11Conn& c);
 

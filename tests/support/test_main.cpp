@@ -1,4 +1,6 @@
 // Test entry: window tests get a QApplication (offscreen platform), the others a QCoreApplication.
+#include "support/db_test_support.h"
+
 #include <gtest/gtest.h>
 #ifdef VR_TEST_GUI
 #include <QApplication>
@@ -19,5 +21,7 @@ int main(int argc, char** argv) {
     if (logs.isValid() && QDir(logs.path()).mkdir(QStringLiteral("Log")))
         qputenv("VR_LOG_DIR", QDir(logs.path()).filePath(QStringLiteral("Log")).toLocal8Bit());
     TestApp app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    vrtest::DropPgTemplate();
+    return rc;
 }

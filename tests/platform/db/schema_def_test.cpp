@@ -1,6 +1,7 @@
 // Schema and rows text, what the engines make of them, and the database maker.
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -416,7 +417,7 @@ protected:
         for (const QString& db : madeDbs)
             if (server.IsExistDB(db)) server.Execute(QStringLiteral("Drop Database ") + db);
     }
-    static QString maker() { return QStringLiteral(VR_BINARY_DIR "/tools/vrdbmaker"); }
+    static QString maker() { return vrtest::BinaryPath("/tools/vrdbmaker"); }
     QString serverName() const {
         return QString::fromLocal8Bit(qgetenv("VR_PG_HOST")) + QLatin1Char(':') +
                QString::fromLocal8Bit(qgetenv("VR_PG_PORT"));
@@ -456,7 +457,7 @@ protected:
 };
 
 TEST_P(DbMakerTest, MakesTheShippedDatabasesWithTheirTablesAndRows) {
-    const QString schemaDir = QStringLiteral(VR_SOURCE_DIR "/schema");
+    const QString schemaDir = vrtest::SourcePath("/schema");
     for (const QString& db : {QStringLiteral("vrcfg"), QStringLiteral("vrLan"), QStringLiteral("tmpvr"),
                               QStringLiteral("dbmng")}) {
         SCOPED_TRACE(db.toStdString());

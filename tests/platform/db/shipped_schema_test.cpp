@@ -3,6 +3,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +15,7 @@ namespace {
 const char* const kDatabases[] = {"vrcfg", "vrLan", "tmpvr", "dbmng"};
 
 QString SchemaDir() {
-    return QStringLiteral(VR_SOURCE_DIR "/schema");
+    return vrtest::SourcePath("/schema");
 }
 
 vdb::SchemaDef Shipped(const QString& db) {
@@ -32,7 +33,7 @@ struct InventoryColumn {
 };
 QVector<InventoryColumn> InventoryColumns() {
     QVector<InventoryColumn> out;
-    QFile f(QStringLiteral(VR_SOURCE_DIR "/tests/platform/db/data/inventory_columns.txt"));
+    QFile f(vrtest::SourcePath("/tests/platform/db/data/inventory_columns.txt"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;

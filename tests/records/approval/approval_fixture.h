@@ -12,6 +12,7 @@
 #include "platform/vb/codepage.h"
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,7 +136,7 @@ private:
         vdb::SchemaDef all, part;
         QString err;
         ASSERT_TRUE(vdb::ParseSchemaFile(
-            QStringLiteral(VR_SOURCE_DIR "/schema/%1.schema").arg(QString::fromLatin1(database)), &all, &err))
+            vrtest::SourcePath("/schema/%1.schema").arg(QString::fromLatin1(database)), &all, &err))
             << err.toStdString();
         part.database = all.database;
         for (const vdb::TableDef& t : all.tables)

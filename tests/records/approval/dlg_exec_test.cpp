@@ -4,6 +4,7 @@
 #include "data/grid_disp.h"
 #include "platform/grid/flex_grid.h"
 #include "records/approval/dlg_exec.h"
+#include "support/test_dirs.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -17,15 +18,15 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         vdb::SchemaDef cfg;
         QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg.schema"), &cfg, &err));
+        ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/vrcfg.schema"), &cfg, &err));
         vdb::SchemaDef part;
         part.tables = {*cfg.table(QStringLiteral("GridList")), *cfg.table(QStringLiteral("GridDisp"))};
         ASSERT_TRUE(vdb::CreateSchema(conn(), part, &err)) << err.toStdString();
         ASSERT_TRUE(vdb::LoadRowsFile(conn(), part.tables[0],
-                                      QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg/GridList.rows"), &err))
+                                      vrtest::SourcePath("/schema/vrcfg/GridList.rows"), &err))
             << err.toStdString();
         ASSERT_TRUE(vdb::LoadRowsFile(conn(), part.tables[1],
-                                      QStringLiteral(VR_SOURCE_DIR "/schema/vrcfg/GridDisp/199.rows"), &err))
+                                      vrtest::SourcePath("/schema/vrcfg/GridDisp/199.rows"), &err))
             << err.toStdString();
         gGridDispCache.Clear();
     }

@@ -10,6 +10,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/approval/doc_flow.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +50,7 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
-        const QString dir = QStringLiteral(VR_SOURCE_DIR "/schema");
+        const QString dir = vrtest::SourcePath("/schema");
         ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, dir, QStringLiteral("vrcfg"), &err)) << err.toStdString();
         ASSERT_TRUE(vdb::MakeDatabase(conn(), dir, QStringLiteral("tmpvr"), &err)) << err.toStdString();
         env = std::make_unique<datatest::WindowEnv>(db->conn, &rights);

@@ -8,13 +8,14 @@
 #include "platform/db/schema_def.h"
 #include "records/approval/doc_flow.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 namespace {
 
-const QString kSchemaDir = QStringLiteral(VR_SOURCE_DIR "/schema");
+const QString kSchemaDir = vrtest::SourcePath("/schema");
 
 class ShippedFlows : public vrtest::DbTest {
 protected:

@@ -20,6 +20,7 @@
 #include "security/perm_cache.h"
 #include "shell/shell_fixture.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +44,7 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
-        const QString dir = QStringLiteral(VR_SOURCE_DIR "/schema");
+        const QString dir = vrtest::SourcePath("/schema");
         ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, dir, QStringLiteral("vrcfg"), &err)) << err.toStdString();
         ASSERT_TRUE(vdb::MakeDatabase(conn(), dir, QStringLiteral("tmpvr"), &err)) << err.toStdString();
         folder = std::make_unique<apptest::AppFolder>(1);

@@ -5,6 +5,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
+#include "support/test_dirs.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -42,11 +43,11 @@ protected:
         vdb::SchemaDef schema;
         QString error;
         ASSERT_TRUE(
-            vdb::ParseSchemaFile(QStringLiteral(VR_SOURCE_DIR "/schema/tmpvr.schema"), &schema, &error))
+            vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &schema, &error))
             << error.toStdString();
         for (const char* t : {"Pub_TypeList", "Pub_TypeDetail", "Equip_TypeX"})
             ASSERT_TRUE(vdb::LoadTableRows(conn(), schema, QString::fromLatin1(t),
-                                           QStringLiteral(VR_SOURCE_DIR "/schema"), QStringLiteral("tmpvr"),
+                                           vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"),
                                            &error))
                 << t << " " << error.toStdString();
     }
