@@ -131,7 +131,19 @@ bool dlgInputEx::ProcSave(bool bClose) {
         WaitCursor wait;
         const long writeOp = adding ? mlngOperType : 3;
         // A failed write keeps the window open with what the user typed, also when closing was asked.
-        if (!writeInTransaction(writeOp)) return false;
+        if (!writeInTransaction(writeOp)) {
+            if (m_rowConflict) offerReload();
+            return false;
+        }
+        // What this window wrote is what its next save compares with.
+        vdb::SkipFailure([&] {
+            if (vdb::Vollex11Conn* conn = accountConn())
+                keepLoadedRow(conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName +
+                                                    QStringLiteral(" Where ID=?"),
+                                                {qlonglong(mlngID)})
+                                  .get(),
+                              false);
+        });
         int row = 0;
         if (!mblnTreeMode) row = RefreshCallerGrid(writeOp, mGrid);
         SaveData(row);
