@@ -159,7 +159,8 @@ int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, 
         if (!comparable) return snap;
         const QString text = grid->TextMatrix(r, col);
         if (vdb::FieldType::IsText(field.Type)) {
-            snap.insert(key.toLower(), text);
+            // A blank cell may be a column the list leaves empty: it is not compared.
+            if (!text.isEmpty()) snap.insert(key.toLower(), text);
         } else {
             // A number shown otherwise (a list's name, a blank for 0) tells nothing of what is stored.
             bool ok = false;
