@@ -135,15 +135,6 @@ bool dlgInputEx::ProcSave(bool bClose) {
             if (m_rowConflict) offerReload();
             return false;
         }
-        // What this window wrote is what its next save compares with.
-        vdb::SkipFailure([&] {
-            if (vdb::Vollex11Conn* conn = accountConn())
-                keepLoadedRow(conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName +
-                                                    QStringLiteral(" Where ID=?"),
-                                                {qlonglong(mlngID)})
-                                  .get(),
-                              false);
-        });
         int row = 0;
         if (!mblnTreeMode) row = RefreshCallerGrid(writeOp, mGrid);
         SaveData(row);
@@ -170,6 +161,7 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
         return false;
     }
     const long idBefore = mlngID;
+    const QHash<QString, QVariant> loadedBefore = m_loadedRow;
     vdb::TransGuard trans(*conn);
     if (!trans.Begun()) {
         MsgBox(QStringLiteral("记录未能保存：") + conn->LastError(), vbExclamation);
@@ -178,6 +170,7 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
     // The transfer tells its own failures.
     if (!SerialControls(false, lOperType)) {
         mlngID = idBefore;
+        m_loadedRow = loadedBefore;
         return false;
     }
     ErrOptions options;
@@ -211,7 +204,10 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
             return true;
         },
         options);
-    if (!ok) mlngID = idBefore;
+    if (!ok) {
+        mlngID = idBefore;
+        m_loadedRow = loadedBefore;
+    }
     return ok;
 }
 

@@ -206,6 +206,13 @@ bool dlgInputEx::saveRecord(long lOperType) {
                 vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
             }
             if (NeedAuth > 0) mdlDoc::AddEditAuthList(int(mlngGridType), Caption, tblName, *rs);
+            // What this window wrote is what its next save compares with (the caller puts the old
+            // values back when the save's transaction does not land).
+            keepLoadedRow(
+                conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
+                                  {qlonglong(mlngID)})
+                    .get(),
+                false);
             return true;
         },
         options);
