@@ -46,23 +46,26 @@ void refuse(const QString& text) {
 
 } // namespace
 
-void GridBatchEdit(FlexGrid* grid, const QString& table, const QString& groupTable) {
+bool GridBatchEdit(FlexGrid* grid, const QString& table, const QString& groupTable) {
     static const QSet<QString> idKeys{QStringLiteral("htsftype"),     QStringLiteral("groupid"),
                                       QStringLiteral("objid"),        QStringLiteral("mtltype"),
                                       QStringLiteral("colorgroupid"), QStringLiteral("sizegroupid"),
                                       QStringLiteral("permid"),       QStringLiteral("zjtype")};
-    if (!grid) return;
+    if (!grid) return false;
     try {
         QString key, display;
         QVariant id;
-        if (!askField(grid, grid->Tag().toInt(), groupTable, &key, &display, &id)) return;
+        if (!askField(grid, grid->Tag().toInt(), groupTable, &key, &display, &id)) return false;
         const QString stored = idKeys.contains(key.toLower()) && id.isValid() ? id.toString() : display;
         QString message;
-        if (GridBatchEditRows(grid, table, key, display, stored, &message) < 0) refuse(message);
+        const int done = GridBatchEditRows(grid, table, key, display, stored, &message);
+        if (done == -2) return MsgBox(message, vbYesNo + vbExclamation) == vbYes;
+        if (done < 0) refuse(message);
     } catch (const vb::VbError& e) {
         mdlFile::WriteErrorLog(mdlFile::LogSource(QStringLiteral("mdlGridEx")),
                                QStringLiteral("GridBatchEdit"), QString(), e.Description());
     }
+    return false;
 }
 
 void GridBatchEditMtl(FlexGrid* grid, int gridType) {

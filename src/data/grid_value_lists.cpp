@@ -1,6 +1,7 @@
 #include "data/grid_value_lists.h"
 #include "app/session.h"
 #include "core/error_log.h"
+#include "data/row_guard.h"
 #include "data/type_lists.h"
 #include "platform/db/db_values.h"
 #include "platform/db/recordset.h"
@@ -15,6 +16,9 @@
 namespace mdlGridEx {
 
 using vgrid::FlexGrid;
+
+const QString kBatchConflictText =
+    QStringLiteral("选中的记录中有记录已被其他用户修改或删除，批量修改未做任何修改。是否重新载入列表？");
 
 QString FixedComboList(const QString& key, QString* listKey, bool* skip, bool* final) {
     static const QHash<QString, QString> fixed{
@@ -170,10 +174,41 @@ int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, 
 
     const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + key +
                         QStringLiteral(" = ? Where ID = ?");
+    // What each row shows of the field, where a cell can be read back as the stored value: the
+    // batch does not overwrite a value another user changed after the list was read.
+    const bool comparable =
+        col >= 0 && (vdb::FieldType::IsText(field.Type) || vdb::FieldType::IsNumeric(field.Type));
+    auto shown = [&](int r) {
+        mdlIndex::RowSnapshot snap;
+        if (!comparable) return snap;
+        const QString text = grid->TextMatrix(r, col);
+        if (vdb::FieldType::IsText(field.Type)) {
+            // A blank cell may be a column the list leaves empty: it is not compared.
+            if (!text.isEmpty()) snap.insert(key.toLower(), text);
+        } else {
+            // A number shown otherwise (a list's name, a blank for 0) tells nothing of what is stored.
+            bool ok = false;
+            const double n = text.trimmed().toDouble(&ok);
+            if (ok) snap.insert(key.toLower(), n);
+        }
+        return snap;
+    };
     vdb::TransGuard trans(*conn);
     if (!trans.Begun()) return refuse(QStringLiteral("批量修改失败，未做任何修改：") + conn->LastError());
-    for (const QVariant& id : ids) {
-        if (!conn->ExecuteP(sql, {value, id})) {
+    for (int i = 0; i < rows.size(); ++i) {
+        mdlIndex::RowState state = mdlIndex::RowState::Unchanged;
+        try {
+            state = mdlIndex::HoldAndCompareRow(*conn, table, ids[i].toLongLong(), shown(rows[i]));
+        } catch (const vb::VbError& e) {
+            mdlFile::WriteErrorLog(mdlFile::LogSource(QStringLiteral("mdlGridEx")),
+                                   QStringLiteral("GridBatchEdit"), table, e.Description());
+            return refuse(QStringLiteral("批量修改失败，未做任何修改：") + e.Description());
+        }
+        if (state != mdlIndex::RowState::Unchanged) {
+            if (message) *message = kBatchConflictText;
+            return -2;
+        }
+        if (!conn->ExecuteP(sql, {value, ids[i]})) {
             const QString err = conn->LastError();
             mdlFile::WriteErrorLog(mdlFile::LogSource(QStringLiteral("mdlGridEx")),
                                    QStringLiteral("GridBatchEdit"), sql, err);

@@ -29,6 +29,9 @@ void InitGridComboList(vgrid::FlexGrid* grid, int gridType, bool withEdit);
 // through. stored is what the field gets (an ID for list fields), display what the grid shows. A
 // number or date the field cannot take is refused with a message in *message and nothing changes;
 // an empty text clears a date field. Returns the number of rows updated, -1 on refusal or failure.
+// A row whose record another user deleted, or whose field holds no longer what its cell shows, makes
+// it -2 with kBatchConflictText in *message: nothing is written, the list is stale.
+extern const QString kBatchConflictText;
 int GridBatchEditRows(vgrid::FlexGrid* grid, const QString& table, const QString& key, const QString& display,
                       const QString& stored, QString* message);
 

@@ -28,6 +28,9 @@ SalaryItemsResult RegenerateSalaryItems(vdb::Vollex11Conn& conn, int objID, int 
             QStringLiteral("Select * From GridDisp Where GridType =? Order By OrderNo"), {gridType});
         if (!src) vdb::RaiseDbError(*gDbSys);
         vdb::RunInTransaction(conn, [&] {
+            // Two sessions regenerating one set wait for each other, so the second replaces the
+            // first one's items instead of adding to them.
+            if (!conn.LockForNewID(QStringLiteral("GZ_ZTDetail"))) vdb::RaiseDbError(conn);
             if (!conn.ExecuteP(QStringLiteral("Delete From GZ_ZTDetail Where ObjID=?"), {objID}, 600))
                 vdb::RaiseDbError(conn);
             QSet<QString> seen;
@@ -37,19 +40,21 @@ SalaryItemsResult RegenerateSalaryItems(vdb::Vollex11Conn& conn, int objID, int 
                 seen.insert(key.toLower());
                 const QString caption = src->Value(QStringLiteral("Caption")).toString();
                 const QString orderNo = src->Value(QStringLiteral("OrderNo")).toString();
-                const int id = mdlIndex::GetNewID(conn, QStringLiteral("GZ_ZTDetail"));
-                const bool ok =
-                    IsSalaryIdentityKey(key)
-                        ? conn.ExecuteP(
-                              QStringLiteral("Insert Into GZ_ZTDetail (ID, Code, OrderNo, Name, ObjID, "
-                                             "Width, Alignment, Format) Values (?, ?, ?, ?, ?, 1005, 1, '')"),
-                              {id, key, orderNo.toLongLong(), caption, objID}, 600)
-                        : conn.ExecuteP(
-                              QStringLiteral("Insert Into GZ_ZTDetail (ID, Code, OrderNo, Name, ObjID, "
-                                             "Width, Alignment, Format, DataType) Values "
-                                             "(?, ?, ?, ?, ?, 1005, 7, '0.00', 5)"),
-                              {id, key, orderNo.toLongLong(), caption, objID}, 600);
-                if (!ok) vdb::RaiseDbError(conn);
+                // Several sessions generate items at once: each key is taken under the table's lock.
+                mdlIndex::InsertWithNewID(
+                    conn, QStringLiteral("GZ_ZTDetail"), QStringLiteral("ID"), [&](int id) {
+                        return IsSalaryIdentityKey(key)
+                                   ? conn.ExecuteP(
+                                         QStringLiteral("Insert Into GZ_ZTDetail (ID, Code, OrderNo, Name, "
+                                                        "ObjID, Width, Alignment, Format) Values (?, ?, ?, "
+                                                        "?, ?, 1005, 1, '')"),
+                                         {id, key, orderNo.toLongLong(), caption, objID}, 600)
+                                   : conn.ExecuteP(
+                                         QStringLiteral("Insert Into GZ_ZTDetail (ID, Code, OrderNo, Name, "
+                                                        "ObjID, Width, Alignment, Format, DataType) Values "
+                                                        "(?, ?, ?, ?, ?, 1005, 7, '0.00', 5)"),
+                                         {id, key, orderNo.toLongLong(), caption, objID}, 600);
+                    });
                 ++r.count;
             }
         });

@@ -213,6 +213,35 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
     EXPECT_EQ(g->TextMatrix(1, 3), "1");
 }
 
+// Another user changed a selected record's field, or deleted a selected record, after the list was
+// read: the batch writes nothing at all and offers to load the list again.
+TEST_P(GridBatchEditTest, ARecordChangedOrDeletedSinceTheListWasReadStopsTheWholeBatch) {
+    auto g = listGrid();
+    auto batch = [&](int answer) {
+        boxes.Queue({answer});
+        ModalScript script("dlgInput", choose("数量", "9", false));
+        return mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
+    };
+    exec("Update Item Set Qty=30 Where ID=3");
+    EXPECT_FALSE(batch(vbNo));
+    EXPECT_TRUE(boxes.LastPrompt().contains("已被其他用户修改")) << boxes.LastPrompt().toStdString();
+    EXPECT_DOUBLE_EQ(field(1, "Qty").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(field(3, "Qty").toDouble(), 30.0);
+    EXPECT_EQ(g->TextMatrix(1, 3), "1");
+
+    g->SetTextMatrix(3, 3, "30.00"); // the list shows the stored value again
+    exec("Delete From Item Where ID=1");
+    EXPECT_TRUE(batch(vbYes));
+    EXPECT_DOUBLE_EQ(field(3, "Qty").toDouble(), 30.0);
+
+    g->SetIsSelected(1, false);
+    const int asked = boxes.Count();
+    EXPECT_FALSE(batch(vbYes));
+    EXPECT_EQ(boxes.Count(), asked);
+    EXPECT_DOUBLE_EQ(field(3, "Qty").toDouble(), 9.0);
+    EXPECT_EQ(g->TextMatrix(3, 3), "9");
+}
+
 TEST_P(GridBatchEditTest, OrderLinesTakeTheValueInTheGridAndTheirObjects) {
     FlexGrid g;
     g.SetCols(4);

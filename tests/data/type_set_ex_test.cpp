@@ -26,9 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -435,6 +435,41 @@ TEST_P(TypeSetExTest, SalaryItemsAreRebuiltWholeOrNotAtAll) {
     EXPECT_EQ(items(1), built);
 }
 
+// Other sessions write salary items while this one generates a set's items: one that takes a key
+// around the key lock and holds it uncommitted costs a retry, never the generation; one generating
+// the same set makes this one wait and then replace its items, never add to them.
+TEST_P(TypeSetExTest, SalaryItemsGeneratedBySeveralSessionsAtOnce) {
+    const QStringList built{"ID:序号:1::", "EmpCode:工号:1::", "EmpMan:姓名:1::", "Sum:应发\r\n合计:7:0.00:5",
+                            "YFGZ::7:0.00:5"};
+    {
+        vrtest::OtherSession other(*db, [](Vollex11Conn& c) {
+            c.ExecuteOrRaise(QStringLiteral(
+                "Insert Into GZ_ZTDetail (ID, Code, Name, ObjID, OrderNo) Values (4, 'X', '他人', 2, 9)"));
+        });
+        other.WaitStarted();
+        const mdlTypeSet::SalaryItemsResult r = mdlTypeSet::RegenerateSalaryItems(conn(), 1, 8010);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(other.Finish(), QString());
+        EXPECT_EQ(items(1), built);
+        EXPECT_EQ(items(2).size(), 2);
+    }
+    {
+        const int next = scalar(QStringLiteral("Select Max(ID) From GZ_ZTDetail")).toInt() + 1;
+        vrtest::OtherSession other(*db, [next](Vollex11Conn& c) {
+            if (!c.LockForNewID(QStringLiteral("GZ_ZTDetail"))) vdb::RaiseDbError(c);
+            c.ExecuteOrRaise(QStringLiteral("Delete From GZ_ZTDetail Where ObjID=1"));
+            c.ExecuteOrRaise(QStringLiteral("Insert Into GZ_ZTDetail (ID, Code, Name, ObjID, OrderNo) Values "
+                                            "(?, 'A', '甲', 1, 1), (?, 'B', '乙', 1, 2)"),
+                             {next, next + 1});
+        });
+        other.WaitStarted();
+        const mdlTypeSet::SalaryItemsResult r = mdlTypeSet::RegenerateSalaryItems(conn(), 1, 8010);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(other.Finish(), QString());
+        EXPECT_EQ(items(1), built);
+    }
+}
+
 // Tree mode: the items are the nodes of a group tree beside the details, loaded on a click.
 TEST_P(TypeSetExTest, TreeModeLoadsTheDetailsOfTheClickedNode) {
     exec(QStringLiteral(
@@ -493,11 +528,13 @@ TEST_P(TypeSetExTest, AnOutlineItemGridLoadsEachOpenedGroupOnce) {
         "Values (32, 'grp', '分组设置', 'GZ_ZTDetail', 'T_Group', 8003, 8004, 8010)"));
     exec(QStringLiteral("Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
                         "FuncList, TblName, ChineseName) Values (8004, 106, 1, 300, 0, 0, '', '', '')"));
-    exec(QStringLiteral("Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, "
-                        "IsHidden, SqlNo, SQLFlag, DBNotExist) Values (901, 8004, 1, 'Name', '名称', 2000, 8, 1, 0, "
-                        "0, 0, 0), (902, 8004, 2, 'ID', '序号', 800, 5, 1, 0, 0, 0, 0)"));
-    exec(QStringLiteral("Insert Into T_Group (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '华北'), "
-                        "(2, 1, 1, '0101', '北京'), (3, 0, 2, '02', '华南')"));
+    exec(QStringLiteral(
+        "Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, "
+        "IsHidden, SqlNo, SQLFlag, DBNotExist) Values (901, 8004, 1, 'Name', '名称', 2000, 8, 1, 0, "
+        "0, 0, 0), (902, 8004, 2, 'ID', '序号', 800, 5, 1, 0, 0, 0, 0)"));
+    exec(QStringLiteral(
+        "Insert Into T_Group (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '华北'), "
+        "(2, 1, 1, '0101', '北京'), (3, 0, 2, '02', '华南')"));
     exec(QStringLiteral("Insert Into RS_Employee (ID, GroupID, OrderNo, Name) Values (1, 3, 2, '张三'), "
                         "(2, 3, 1, '李四'), (3, 2, 1, '王五'), (4, 1, 1, '赵六')"));
     open(32, 0);

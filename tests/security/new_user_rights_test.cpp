@@ -11,6 +11,7 @@
 #include "security/perm_check.h"
 #include "security/user_admin.h"
 #include "security_fixture.h"
+#include "support/test_dirs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -150,7 +151,7 @@ protected:
     void SetUp() override {
         SecurityDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        mdlSystem::SetSchemaDir(QStringLiteral(VR_SOURCE_DIR "/schema"));
+        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
         exec(QStringLiteral("Update Sys_Roles Set PermString='AAAAAAAXAXXSSSS' Where Code<>0"));
         exec(QStringLiteral("Update Sys_DBInfo Set SchemaVer=10"));
         const QString pw = mdlPassword::HashPassword(QStringLiteral("pw"));

@@ -160,6 +160,52 @@ std::shared_ptr<Vollex11Conn> TempDatabase::OpenAnother() const {
     return c;
 }
 
+OtherSession::OtherSession(const TempDatabase& db, std::function<void(Vollex11Conn&)> work, int holdMs)
+    : m_startedFuture(m_started.get_future().share()) {
+    auto conn = std::make_shared<Vollex11Conn>();
+    db.Configure(*conn);
+    m_thread = std::thread([this, conn, work = std::move(work), holdMs] {
+        bool signalled = false;
+        auto fail = [&](const QString& why) {
+            if (m_error.isEmpty()) m_error = why;
+        };
+        if (!conn->Open()) {
+            fail(QStringLiteral("open: ") + conn->LastError());
+        } else if (!conn->BeginTrans()) {
+            fail(QStringLiteral("begin: ") + conn->LastError());
+        } else {
+            try {
+                work(*conn);
+            } catch (const std::exception& e) {
+                fail(QString::fromUtf8(e.what()));
+            }
+            m_started.set_value();
+            signalled = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            if (!m_error.isEmpty())
+                conn->RollbackTrans();
+            else if (!conn->CommitTrans())
+                fail(QStringLiteral("commit: ") + conn->LastError());
+        }
+        if (!signalled) m_started.set_value();
+        conn->Close();
+    });
+}
+
+OtherSession::~OtherSession() {
+    Finish();
+}
+
+void OtherSession::WaitStarted() {
+    m_startedFuture.wait();
+}
+
+QString OtherSession::Finish() {
+    if (!m_joined && m_thread.joinable()) m_thread.join();
+    m_joined = true;
+    return m_error;
+}
+
 void DbTest::SetUp() {
     if (GetParam() == vdb::Engine::PostgreSQL && !PgConfigured())
         GTEST_SKIP() << "no PostgreSQL server configured";

@@ -6,8 +6,11 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vrtest {
@@ -33,6 +36,28 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Another user's session on the same database, in a thread of its own: it opens its own connection,
+// begins a transaction, runs work (which may take locks and write), keeps the transaction open for
+// holdMs and commits. WaitStarted returns once work has run, so the test's own session acts while
+// the other transaction is still open; the destructor waits for the commit.
+class OtherSession {
+public:
+    OtherSession(const TempDatabase& db, std::function<void(Vollex11Conn&)> work, int holdMs = 700);
+    ~OtherSession();
+    OtherSession(const OtherSession&) = delete;
+    OtherSession& operator=(const OtherSession&) = delete;
+    void WaitStarted();
+    // Waits for the commit; the first failure of the session, empty when it committed.
+    QString Finish();
+
+private:
+    std::thread m_thread;
+    std::promise<void> m_started;
+    std::shared_future<void> m_startedFuture;
+    QString m_error;
+    bool m_joined = false;
 };
 
 // Makes the tables and views of a shipped database ("vrcfg", "tmpvr", "dbmng", "vrLan") from its

@@ -50,6 +50,20 @@ QString stepApprovers(int flowID, int stepNo, const QString& maker) {
     return detail::ResolveLeaders(list, maker);
 }
 
+// What an approval action changes on every action: the record's approval columns and its newest
+// history row. Equal before and after taking the approval lock means nobody acted in between.
+QString authMarker(vdb::Vollex11Conn& conn, const vdb::Recordset& record, int kind, int recordID) {
+    QStringList parts;
+    for (const char* name : {"AuthStepNo", "AuthStepName", "AuthStatus", "AuthResult", "AuthMan", "AuthTime",
+                             "NextAuthMan", "FlowID"})
+        parts << FieldText(record, QString::fromLatin1(name));
+    parts << conn.OpenOrRaise(QStringLiteral("Select Max(ID) From OA_AuthStep Where DBID=? And ObjID=?"),
+                              {kind, recordID})
+                 ->Value(0)
+                 .toString();
+    return parts.join(QChar(0x1f));
+}
+
 // Where the record stands after the action, as worked out before anything is written.
 struct ActionPlan {
     int stepNo = 0;
@@ -64,6 +78,9 @@ struct ActionPlan {
 
 } // namespace
 
+const QString kAuthConflictText =
+    QStringLiteral("该记录已被其他用户审批、修改或删除，本次审批未保存，请刷新后重试！");
+
 bool IsNextApprover(const QString& nextAuthMan, int kind) {
     if (!mdlString::NameListItems(nextAuthMan).isEmpty())
         return mdlString::NameListHas(nextAuthMan, gSession.UserName);
@@ -72,126 +89,153 @@ bool IsNextApprover(const QString& nextAuthMan, int kind) {
 
 AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, const QString& tableName,
                               int recordID, const QString& result, const QString& note,
-                              const QString& chosenNext) {
+                              const QString& chosenNext, const AuthSeen& seen) {
     if (flowID < 1) return AuthOutcome::NoFlow;
     const auto context = [&] { return tableName + QLatin1Char(' ') + QString::number(recordID); };
-    return ErrorBlock("mdlDoc", "SaveAuthInfoOne", context, AuthOutcome::Failed, [&] {
-        vdb::Vollex11Conn& conn = AccountSet();
-        const int finalStep = GetFlowMaxStep(flowID);
-        vdb::RecordsetPtr record = readRecord(conn, tableName, recordID);
-        if (record->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("记录不存在"));
-        const QString maker = FieldText(*record, QStringLiteral("BillMan"));
+    bool conflict = false;
+    const auto refuseConflict = [&] {
+        conflict = true;
+        vb::Err().Raise(vb::ErrNo::Cancelled, QString());
+    };
+    const AuthOutcome outcome = ErrorBlock(
+        "mdlDoc", "SaveAuthInfoOne", context, AuthOutcome::Failed,
+        [&] {
+            vdb::Vollex11Conn& conn = AccountSet();
+            const int finalStep = GetFlowMaxStep(flowID);
+            vdb::RecordsetPtr record = readRecord(conn, tableName, recordID);
+            if (record->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("记录不存在"));
+            if ((seen.stepNo >= 0 && record->HasField(QStringLiteral("AuthStepNo")) &&
+                 int(std::lround(FieldNumber(*record, QStringLiteral("AuthStepNo")))) != seen.stepNo) ||
+                (!seen.status.isEmpty() && record->HasField(QStringLiteral("AuthStatus")) &&
+                 FieldText(*record, QStringLiteral("AuthStatus")) != seen.status) ||
+                (!seen.code.isEmpty() && FieldText(*record, record->HasField(QStringLiteral("Code"))
+                                                                ? QStringLiteral("Code")
+                                                                : QStringLiteral("BillCode")) != seen.code))
+                refuseConflict();
+            const QString marker = authMarker(conn, *record, kind, recordID);
+            const QString maker = FieldText(*record, QStringLiteral("BillMan"));
 
-        ActionPlan plan;
-        plan.result = result;
-        plan.note = note;
-        plan.nextAuthMan = FieldText(*record, QStringLiteral("NextAuthMan"));
-        QString historyNext;
-        plan.stepNo = GetLastAuthStep(recordID, kind, flowID, plan.stepName, historyNext);
+            ActionPlan plan;
+            plan.result = result;
+            plan.note = note;
+            plan.nextAuthMan = FieldText(*record, QStringLiteral("NextAuthMan"));
+            QString historyNext;
+            plan.stepNo = GetLastAuthStep(recordID, kind, flowID, plan.stepName, historyNext);
 
-        if (result == kAuthPass || result == kAuthReject) {
-            // Only the approvers the previous action named may decide, whoever calls; a table without
-            // the column (an order) keeps them in its newest history row.
-            const QString approvers = record->HasField(QStringLiteral("NextAuthMan"))
-                                          ? plan.nextAuthMan
-                                          : detail::ResolveLeaders(historyNext, maker);
-            if (!IsNextApprover(approvers, kind)) return AuthOutcome::NotApprover;
-        }
-        if (result == kAuthPass) {
-            ++plan.stepNo;
-            plan.stepName = stepName(flowID, plan.stepNo);
-            plan.rowStatus = QStringLiteral("审结");
-            if (plan.stepNo >= finalStep) {
-                plan.state = kStateConcluded;
-                plan.nextAuthMan.clear();
-                if (!IsValidFinalAuth(kind, *record)) return AuthOutcome::Refused;
-            } else {
+            if (result == kAuthPass || result == kAuthReject) {
+                // Only the approvers the previous action named may decide, whoever calls; a table without
+                // the column (an order) keeps them in its newest history row.
+                const QString approvers = record->HasField(QStringLiteral("NextAuthMan"))
+                                              ? plan.nextAuthMan
+                                              : detail::ResolveLeaders(historyNext, maker);
+                if (!IsNextApprover(approvers, kind)) return AuthOutcome::NotApprover;
+            }
+            if (result == kAuthPass) {
+                ++plan.stepNo;
+                plan.stepName = stepName(flowID, plan.stepNo);
+                plan.rowStatus = QStringLiteral("审结");
+                if (plan.stepNo >= finalStep) {
+                    plan.state = kStateConcluded;
+                    plan.nextAuthMan.clear();
+                    if (!IsValidFinalAuth(kind, *record)) return AuthOutcome::Refused;
+                } else {
+                    plan.nextAuthMan = stepApprovers(flowID, plan.stepNo + 1, maker);
+                }
+                plan.actor = gSession.UserName;
+                // The approver's opinion is kept; only an empty one reads as plain consent.
+                if (plan.note.trimmed().isEmpty()) plan.note = QStringLiteral("同意");
+            } else if (result == kAuthReject) {
+                plan.stepName = stepName(flowID, plan.stepNo + 1);
+                plan.actor = gSession.UserName;
+                plan.stepNo = 0;
+                plan.state = kStateOpen;
+                plan.rowStatus = kAuthReject;
+                plan.nextAuthMan = maker + QLatin1Char(',');
+                if (plan.note.isEmpty()) plan.note = QStringLiteral("不同意");
+            } else if (result.isEmpty()) {
+                if (!IsValidSubmit(kind, *record)) return AuthOutcome::Refused;
+                if (plan.stepNo > 1 && plan.stepNo == finalStep) {
+                    // A concluded flow starts again; its history and the record's own table stay as they are.
+                    plan.result = kRestart;
+                    plan.stepNo = 0;
+                } else if (plan.stepNo > 1) {
+                    return AuthOutcome::Refused;
+                } else {
+                    plan.actor = gSession.UserName;
+                    plan.result = kAuthPass;
+                    plan.note = QStringLiteral("同意");
+                    plan.rowStatus = kRestart;
+                }
+                plan.stepName = plan.stepNo == 0 ? kSubmitStart : stepName(flowID, plan.stepNo);
                 plan.nextAuthMan = stepApprovers(flowID, plan.stepNo + 1, maker);
             }
-            plan.actor = gSession.UserName;
-            // The approver's opinion is kept; only an empty one reads as plain consent.
-            if (plan.note.trimmed().isEmpty()) plan.note = QStringLiteral("同意");
-        } else if (result == kAuthReject) {
-            plan.stepName = stepName(flowID, plan.stepNo + 1);
-            plan.actor = gSession.UserName;
-            plan.stepNo = 0;
-            plan.state = kStateOpen;
-            plan.rowStatus = kAuthReject;
-            plan.nextAuthMan = maker + QLatin1Char(',');
-            if (plan.note.isEmpty()) plan.note = QStringLiteral("不同意");
-        } else if (result.isEmpty()) {
-            if (!IsValidSubmit(kind, *record)) return AuthOutcome::Refused;
-            if (plan.stepNo > 1 && plan.stepNo == finalStep) {
-                // A concluded flow starts again; its history and the record's own table stay as they are.
-                plan.result = kRestart;
-                plan.stepNo = 0;
-            } else if (plan.stepNo > 1) {
-                return AuthOutcome::Refused;
-            } else {
-                plan.actor = gSession.UserName;
-                plan.result = kAuthPass;
-                plan.note = QStringLiteral("同意");
-                plan.rowStatus = kRestart;
-            }
-            plan.stepName = plan.stepNo == 0 ? kSubmitStart : stepName(flowID, plan.stepNo);
-            plan.nextAuthMan = stepApprovers(flowID, plan.stepNo + 1, maker);
-        }
-        if (plan.result != kAuthReject)
-            plan.nextAuthMan = FilterAuthManList(plan.nextAuthMan, chosenNext) + QLatin1Char(',');
+            if (plan.result != kAuthReject)
+                plan.nextAuthMan = FilterAuthManList(plan.nextAuthMan, chosenNext) + QLatin1Char(',');
 
-        const QDateTime now = detail::Now();
-        vdb::RunInTransaction(conn, [&] {
-            if (plan.stepNo == 0 && plan.result == kRestart) {
-                // An untouched submission (its newest row) is replaced, not stacked.
-                vdb::RecordsetPtr last = conn.OpenOrRaise(
-                    QStringLiteral(
-                        "Select Top 1 StepNo, AuthResult From OA_AuthStep Where DBID=? And FlowID=? "
-                        "And ObjID=? Order By ID Desc"),
-                    {kind, flowID, recordID});
-                if (!last->EOF_() && last->Value(0).toInt() == 0 && last->Value(1).toString() == kRestart)
-                    conn.ExecuteOrRaise(
-                        QStringLiteral("Delete From OA_AuthStep Where DBID=? And FlowID=? And ObjID=?"),
+            const QDateTime now = detail::Now();
+            // Nothing read before stays open into the transaction, which must start on the rows as they
+            // are when it gets the lock.
+            record->Close();
+            record.reset();
+            vdb::RunInTransaction(conn, [&] {
+                // Every approval action appends to the history and so takes its lock first; holding it,
+                // the record must still stand where the plan was worked out.
+                if (!conn.LockForNewID(QStringLiteral("OA_AuthStep"))) vdb::RaiseDbError(conn);
+                vdb::RecordsetPtr current = readRecord(conn, tableName, recordID);
+                if (current->EOF_() || authMarker(conn, *current, kind, recordID) != marker) refuseConflict();
+                if (plan.stepNo == 0 && plan.result == kRestart) {
+                    // An untouched submission (its newest row) is replaced, not stacked.
+                    vdb::RecordsetPtr last = conn.OpenOrRaise(
+                        QStringLiteral(
+                            "Select Top 1 StepNo, AuthResult From OA_AuthStep Where DBID=? And FlowID=? "
+                            "And ObjID=? Order By ID Desc"),
                         {kind, flowID, recordID});
-            }
-            detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"), [&](vdb::Recordset& row) {
-                row.SetValue(QStringLiteral("DBID"), kind);
-                row.SetValue(QStringLiteral("FlowID"), flowID);
-                row.SetValue(QStringLiteral("ObjID"), recordID);
-                row.SetValue(QStringLiteral("StepName"), plan.stepName);
-                row.SetValue(QStringLiteral("StepNo"), plan.stepNo);
-                row.SetValue(QStringLiteral("AuthTime"), now);
-                row.SetValue(QStringLiteral("AuthMan"), plan.actor);
-                row.SetValue(QStringLiteral("AuthResult"), plan.result);
-                row.SetValue(QStringLiteral("AuthNote"), plan.note);
-                row.SetValue(QStringLiteral("NextAuthMan"), plan.nextAuthMan);
-                row.SetValue(QStringLiteral("AuthStatus"), plan.rowStatus);
+                    if (!last->EOF_() && last->Value(0).toInt() == 0 && last->Value(1).toString() == kRestart)
+                        conn.ExecuteOrRaise(
+                            QStringLiteral("Delete From OA_AuthStep Where DBID=? And FlowID=? And ObjID=?"),
+                            {kind, flowID, recordID});
+                }
+                detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"), [&](vdb::Recordset& row) {
+                    row.SetValue(QStringLiteral("DBID"), kind);
+                    row.SetValue(QStringLiteral("FlowID"), flowID);
+                    row.SetValue(QStringLiteral("ObjID"), recordID);
+                    row.SetValue(QStringLiteral("StepName"), plan.stepName);
+                    row.SetValue(QStringLiteral("StepNo"), plan.stepNo);
+                    row.SetValue(QStringLiteral("AuthTime"), now);
+                    row.SetValue(QStringLiteral("AuthMan"), plan.actor);
+                    row.SetValue(QStringLiteral("AuthResult"), plan.result);
+                    row.SetValue(QStringLiteral("AuthNote"), plan.note);
+                    row.SetValue(QStringLiteral("NextAuthMan"), plan.nextAuthMan);
+                    row.SetValue(QStringLiteral("AuthStatus"), plan.rowStatus);
+                });
+                const QString acted = detail::ReadAuthEdManList(recordID, kind) + QLatin1Char(',');
+
+                vdb::RecordsetPtr rec = readRecord(conn, tableName, recordID);
+                if (rec->EOF_()) vb::Err().Raise(vb::ErrNo::RowNotLocated, QStringLiteral("记录已被删除"));
+                SetIfPresent(*rec, QStringLiteral("AuthStepName"), plan.stepName);
+                SetIfPresent(*rec, QStringLiteral("AuthStepNo"), plan.stepNo);
+                SetIfPresent(*rec, QStringLiteral("AuthTime"), now);
+                SetIfPresent(*rec, QStringLiteral("AuthMan"), gSession.UserName);
+                SetIfPresent(*rec, QStringLiteral("AuthResult"), plan.result);
+                SetIfPresent(*rec, QStringLiteral("AuthNote"), plan.note);
+                SetIfPresent(*rec, QStringLiteral("AuthStatus"), plan.state);
+                SetIfPresent(*rec, QStringLiteral("NextAuthMan"), plan.nextAuthMan);
+                SetIfPresent(*rec, QStringLiteral("AuthEdManList"), acted);
+                SetIfPresent(*rec, QStringLiteral("FlowID"), flowID);
+                if (plan.stepNo == 1) SetIfPresent(*rec, QStringLiteral("FlowSDate"), now);
+                SetIfPresent(*rec, QStringLiteral("FlowEDate"),
+                             plan.state == kStateConcluded ? QVariant(now) : QVariant());
+                if (!rec->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rec->LastError());
+
+                if (!AddEditOAAuth(*rec, caption, kind, flowID, tableName, acted))
+                    vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("审批概况未能写入"));
+                if (plan.state == kStateConcluded && !SaveAuthInfoOneAfter(kind, tableName, recordID))
+                    vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("终审结果未能生效"));
             });
-            const QString acted = detail::ReadAuthEdManList(recordID, kind) + QLatin1Char(',');
-
-            vdb::RecordsetPtr rec = readRecord(conn, tableName, recordID);
-            if (rec->EOF_()) vb::Err().Raise(vb::ErrNo::RowNotLocated, QStringLiteral("记录已被删除"));
-            SetIfPresent(*rec, QStringLiteral("AuthStepName"), plan.stepName);
-            SetIfPresent(*rec, QStringLiteral("AuthStepNo"), plan.stepNo);
-            SetIfPresent(*rec, QStringLiteral("AuthTime"), now);
-            SetIfPresent(*rec, QStringLiteral("AuthMan"), gSession.UserName);
-            SetIfPresent(*rec, QStringLiteral("AuthResult"), plan.result);
-            SetIfPresent(*rec, QStringLiteral("AuthNote"), plan.note);
-            SetIfPresent(*rec, QStringLiteral("AuthStatus"), plan.state);
-            SetIfPresent(*rec, QStringLiteral("NextAuthMan"), plan.nextAuthMan);
-            SetIfPresent(*rec, QStringLiteral("AuthEdManList"), acted);
-            SetIfPresent(*rec, QStringLiteral("FlowID"), flowID);
-            if (plan.stepNo == 1) SetIfPresent(*rec, QStringLiteral("FlowSDate"), now);
-            SetIfPresent(*rec, QStringLiteral("FlowEDate"),
-                         plan.state == kStateConcluded ? QVariant(now) : QVariant());
-            if (!rec->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rec->LastError());
-
-            if (!AddEditOAAuth(*rec, caption, kind, flowID, tableName, acted))
-                vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("审批概况未能写入"));
-            if (plan.state == kStateConcluded && !SaveAuthInfoOneAfter(kind, tableName, recordID))
-                vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("终审结果未能生效"));
-        });
-        return AuthOutcome::Recorded;
-    });
+            return AuthOutcome::Recorded;
+        },
+        ErrOptions{vb::ErrNo::Cancelled, {}});
+    return conflict ? AuthOutcome::Conflict : outcome;
 }
 
 bool SaveAuthInfoOne(const QString& caption, int flowID, int kind, const QString& tableName, int recordID,

@@ -36,6 +36,19 @@ enum class AuthOutcome {
     Refused,     // a check refused (its message was shown) or a submission of a record whose flow
                  // is under way past step 1: nothing written
     Failed,      // a failure (logged): nothing written
+    Conflict,    // another user acted on the record (or it was deleted) after it was read here, or
+                 // it no longer stands where the caller saw it: nothing written; the caller tells the
+                 // user (kAuthConflictText)
+};
+
+// Where the caller saw the record (its list row or window): an action on a record that has moved on
+// since is refused as a conflict. An empty status or code, or a negative step, is not compared; the
+// code is the record's Code (its BillCode for a table without Code), so that an action never lands on
+// a new record that took the ID of the one the caller saw.
+struct AuthSeen {
+    int stepNo = -1;
+    QString status;
+    QString code;
 };
 
 // result: "通过" passes the next step, "未通过" rejects, "" submits; any other text is recorded as the
@@ -44,9 +57,16 @@ enum class AuthOutcome {
 // approvers the user chose for the next step, separated by ",", merged into the step's list. A submission of
 // a concluded flow starts it again at step 0 with the result "提交" (the earlier effects stay; the record's
 // table loses nothing).
+//
+// Many users may act at once: the action reads the record, works out the plan, and then, holding the
+// lock every approval action takes, checks that neither the record's approval columns nor its newest
+// history row changed since it read them; otherwise it is a Conflict and writes nothing. So of two
+// simultaneous actions on one step only the first lands, and the effects of a conclusion run once.
 AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, const QString& tableName,
                               int recordID, const QString& result, const QString& note,
-                              const QString& chosenNext);
+                              const QString& chosenNext, const AuthSeen& seen = {});
+// What the user is told of a Conflict.
+extern const QString kAuthConflictText;
 // The same; True when the action was recorded.
 bool SaveAuthInfoOne(const QString& caption, int flowID, int kind, const QString& tableName, int recordID,
                      const QString& result, const QString& note, const QString& chosenNext);

@@ -68,7 +68,7 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
         chosenFlow = chooseFlow(grid, gridType);
         if (chosenFlow == 0) return;
     }
-    int passed = 0, rejected = 0, failed = 0, notApprover = 0, unclear = 0;
+    int passed = 0, rejected = 0, failed = 0, notApprover = 0, unclear = 0, conflicts = 0;
     const bool finished = ErrorBlock(
         "mdlDoc", "SaveAuthInfoAll", {},
         [&] {
@@ -83,6 +83,8 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
             const int colNote = grid->ColIndex(QStringLiteral("@AuthNote"));
             const int colSubmit = grid->ColIndex(QStringLiteral("@AuthSubmit"));
             const int colLock = grid->ColIndex(QStringLiteral("@IsLock"));
+            const int colStep = grid->ColIndex(QStringLiteral("AuthStepNo"));
+            const int colStatus = grid->ColIndex(QStringLiteral("AuthStatus"));
             if (colMaker < 1)
                 mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("SaveAuthInfoAll"),
                                        QStringLiteral("缺少BillMan字段"), QString());
@@ -133,15 +135,22 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     if (!tables.contains(kind)) tables.insert(kind, kindTable(kind));
                     table = tables.value(kind);
                 }
-                const AuthOutcome outcome =
-                    table.isEmpty()
-                        ? AuthOutcome::Failed
-                        : SaveAuthInfoOneEx(rowCaption, flow, kind, table, recordID, result, note, QString());
+                // The row shows where the record stood when the list was read; a record that has
+                // moved on since is not acted on blind.
+                AuthSeen seen;
+                if (colStep > 0 && !grid->TextMatrix(r, colStep).trimmed().isEmpty())
+                    seen.stepNo = cellNumber(grid, r, colStep);
+                if (colStatus > 0) seen.status = grid->TextMatrix(r, colStatus).trimmed();
+                const AuthOutcome outcome = table.isEmpty()
+                                                ? AuthOutcome::Failed
+                                                : SaveAuthInfoOneEx(rowCaption, flow, kind, table, recordID,
+                                                                    result, note, QString(), seen);
                 if (outcome == AuthOutcome::Recorded) {
                     if (colLock >= 0) grid->SetTextMatrix(r, colLock, QStringLiteral("True"));
                 } else {
                     ++failed;
                     if (outcome == AuthOutcome::NotApprover) ++notApprover;
+                    if (outcome == AuthOutcome::Conflict) ++conflicts;
                 }
             }
         },
@@ -157,6 +166,9 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
     if (notApprover > 0)
         summary += kCr + QStringLiteral("其中[") + QString::number(notApprover) +
                    QStringLiteral("]条记录您不是当前审批人，不能审批!");
+    if (conflicts > 0)
+        summary += kCr + QStringLiteral("其中[") + QString::number(conflicts) +
+                   QStringLiteral("]条记录已被其他用户审批、修改或删除，未处理，请刷新后重试!");
     if (unclear > 0)
         summary += kCr + QStringLiteral("[") + QString::number(unclear) +
                    QStringLiteral("]条记录同时勾选了通过和不通过，审核意见不明确，未处理!");

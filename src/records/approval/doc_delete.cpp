@@ -44,7 +44,20 @@ struct DelRow {
     int row;
     int id;
     QString code, name;
+    QVariantList identity; // the row's own codes, as the grid shows them (see identityColumns)
 };
+
+// The code columns both the grid and the table have. A record is deleted only while it still holds
+// the codes its row shows: an ID freed by another user's delete may have gone to a new record since.
+QStringList identityColumns(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table) {
+    QStringList out;
+    const QHash<QString, vdb::ColumnTypes::Kind> kinds = conn.ColumnKinds(table);
+    for (const char* key : {"Code", "BillCode"})
+        if (grid->ColIndex(QString::fromLatin1(key)) > 0 &&
+            kinds.contains(QString::fromLatin1(key).toLower()))
+            out << QString::fromLatin1(key);
+    return out;
+}
 
 } // namespace
 
@@ -155,22 +168,41 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
     if (!mdlGridEx::ShowDelMsg(grid, prompt, 0, selected)) return;
     BusyCursor busy;
     QList<DelRow> rows;
+    QStringList identity;
+    vdb::SkipFailure([&] { identity = identityColumns(grid, AccountSet(), PlainName(table)); });
     for (int r : selected)
-        if (r >= grid->FixedRows())
-            rows.append({r, rowID(grid, r), rowText(grid, r, "Code"), rowText(grid, r, "Name")});
+        if (r >= grid->FixedRows()) {
+            DelRow d{r, rowID(grid, r), rowText(grid, r, "Code"), rowText(grid, r, "Name"), {}};
+            for (const QString& key : identity)
+                d.identity << grid->TextMatrix(r, grid->ColIndex(key));
+            rows.append(d);
+        }
     std::sort(rows.begin(), rows.end(), [](const DelRow& a, const DelRow& b) { return a.row > b.row; });
     const bool hasCode = grid->ColIndex(QStringLiteral("Code")) > 0;
     const bool hasID = grid->ColIndex(QStringLiteral("ID")) > 0;
+    QString deleteSql = QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID=?");
+    for (const QString& key : identity)
+        deleteSql += QStringLiteral(" And Coalesce(") + key + QStringLiteral(",'')=?");
     QString failure;
+    QStringList gone;
     const bool done = ErrorBlock(
         "mdlDoc", "ObjectDel", table,
         [&] {
             vdb::Vollex11Conn& conn = AccountSet();
+            PlainName(table);
+            gone.clear();
             vdb::RunInTransaction(conn, [&] {
                 for (const DelRow& d : rows) {
-                    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + PlainName(table) +
-                                            QStringLiteral(" Where ID=?"),
-                                        {d.id});
+                    // The record goes first; one that another user deleted already takes nothing with
+                    // it, since its ID may now belong to a new record and its dependants.
+                    conn.ExecuteOrRaise(deleteSql, QVariantList{d.id} + d.identity);
+                    if (conn.RowsAffected() < 1) {
+                        QString shown = d.code;
+                        for (const QVariant& v : d.identity)
+                            if (shown.isEmpty()) shown = v.toString();
+                        gone << (shown.isEmpty() ? QString::number(d.id) : shown);
+                        continue;
+                    }
                     mdlJxc::AppendSysLog(d.code, QStringLiteral("删除"),
                                          QStringLiteral("删除") + d.code + d.name);
                     ObjectDelRel(kind, table, d.id);
@@ -199,9 +231,13 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
         MsgBox(QStringLiteral("删除失败，记录未作任何改动！") + kCr + failure, vbExclamation);
         return;
     }
-    // The records are gone; now their rows go.
+    // The records are gone (also those another user deleted first); now their rows go.
     for (const DelRow& d : rows)
         grid->RemoveItem(d.row);
+    if (!gone.isEmpty())
+        MsgBox(QStringLiteral("以下记录已不存在（可能已被其他用户删除或修改），未删除任何相关数据：") + kCr +
+                   gone.join(QStringLiteral("、")),
+               vbExclamation);
 }
 
 void ObjectDelNull(vgrid::FlexGrid* grid, const QString& table, const QString& field, int commandID) {
@@ -211,7 +247,7 @@ void ObjectDelNull(vgrid::FlexGrid* grid, const QString& table, const QString& f
     if (col < 0) return;
     QList<DelRow> rows;
     for (int r = grid->Rows() - 1; r >= grid->FixedRows(); --r)
-        if (grid->TextMatrix(r, col).isEmpty()) rows.append({r, rowID(grid, r), {}, {}});
+        if (grid->TextMatrix(r, col).isEmpty()) rows.append({r, rowID(grid, r), {}, {}, {}});
     if (rows.isEmpty()) return;
     if (MsgBox(QStringLiteral("共有") + QString::number(rows.size()) + QStringLiteral("条记录的[") + field +
                    QStringLiteral("]为空，是否全部删除？删除后数据将不可恢复！"),

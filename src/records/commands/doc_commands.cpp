@@ -87,14 +87,17 @@ CommandGate cardKindRight() {
         long id = 0;
         if (gDbSys)
             vdb::SkipFailure([&] {
-                id = long(gDbSys->Scalar(QStringLiteral("Select MsgID From DBTblList Where GridType=?"), {3008})
-                              .toDouble());
+                id = long(
+                    gDbSys->Scalar(QStringLiteral("Select MsgID From DBTblList Where GridType=?"), {3008})
+                        .toDouble());
             });
         return !mdlSystem::IsOperDeniedMsg(id > 0 ? id : kRecordCommandID, 1);
     };
 }
 
-vdb::Vollex11Conn* conn() { return gSession.DbConn.get(); }
+vdb::Vollex11Conn* conn() {
+    return gSession.DbConn.get();
+}
 
 template <class F> void withConn(F&& f) {
     if (vdb::Vollex11Conn* c = conn()) f(*c);
@@ -155,9 +158,11 @@ void cardUseFlag(frmDocument& w, bool lost) {
     }
     const qlonglong id = w.mAdoRs->Value(QStringLiteral("ID")).toLongLong();
     if (!conn() || !mdlSystem::IsPlainName(w.GetTableName()) ||
-        !conn()->ExecuteP(QStringLiteral("Update ") + w.GetTableName() + QStringLiteral(" Set UseFlag=? Where ID=?"),
+        !conn()->ExecuteP(QStringLiteral("Update ") + w.GetTableName() +
+                              QStringLiteral(" Set UseFlag=? Where ID=?"),
                           {target, id})) {
-        MsgBox(QStringLiteral("会员卡状态未能保存：") + (conn() ? conn()->LastError() : QString()), vbExclamation);
+        MsgBox(QStringLiteral("会员卡状态未能保存：") + (conn() ? conn()->LastError() : QString()),
+               vbExclamation);
         return;
     }
     if (col >= 0) g->SetTextMatrix(g->Row(), col, target);
@@ -167,7 +172,9 @@ void registerDefault(long id, CommandGate gate, CommandAction run) {
     table().emplace(id, DocCommand{std::move(gate), std::move(run)});
 }
 
-void registerDefault(long id, CommandAction run) { registerDefault(id, CommandGate(), std::move(run)); }
+void registerDefault(long id, CommandAction run) {
+    registerDefault(id, CommandGate(), std::move(run));
+}
 
 // Commands of the window's record set, groups and lists.
 void registerRecordCommands() {
@@ -175,17 +182,19 @@ void registerRecordCommands() {
     const std::pair<long, std::pair<long, long>> adds[] = {
         {1134, {2, 0}}, {1135, {18, 0}}, {1136, {3, 0}}, {12, {2, 1}}, {28, {18, 1}}};
     for (const auto& [id, op] : adds)
-        registerDefault(id, [op = op](frmDocument& w, const QVariant&) { ObjectAddDelEx(w, op.first, op.second); });
-    registerDefault(1137, [](frmDocument&) { return !mdlSystem::IsOperDeniedMsg(kRecordCommandID, 4); },
-                    [](frmDocument& w, const QVariant&) {
-                        ObjectDel(int(w.GetGridTye()), int(w.GetMsgID()), w.grdPage, w.GetTableName(), true, {},
-                                  QString());
-                    });
+        registerDefault(
+            id, [op = op](frmDocument& w, const QVariant&) { ObjectAddDelEx(w, op.first, op.second); });
+    registerDefault(
+        1137, [](frmDocument&) { return !mdlSystem::IsOperDeniedMsg(kRecordCommandID, 4); },
+        [](frmDocument& w, const QVariant&) {
+            ObjectDel(int(w.GetGridTye()), int(w.GetMsgID()), w.grdPage, w.GetTableName(), true, {},
+                      QString());
+        });
     registerDefault(1138, RecordAndWindowRight(4), [](frmDocument& w, const QVariant&) {
         ObjectDelNull(w.grdPage, w.GetTableName(), QStringLiteral("Name"), int(RightID(w)));
     });
     registerDefault(-2, executeRightOr(BatchEditRefused), [](frmDocument& w, const QVariant&) {
-        mdlGridEx::GridBatchEdit(w.grdPage, w.GetTableName(), w.mstrTableGroup);
+        if (mdlGridEx::GridBatchEdit(w.grdPage, w.GetTableName(), w.mstrTableGroup)) w.RefreshList();
     });
     for (long id : {1159L, -4L, 25L, 26L, 1855L})
         registerDefault(id, [id](frmDocument& w, const QVariant&) { RunEquipCommand(w, id); });
@@ -206,7 +215,8 @@ void registerRecordCommands() {
     });
     for (long id : {18L, 19L})
         registerDefault(id, [](frmDocument&, const QVariant&) {
-            ObjectAddEdit(2, 0, nullptr, 6027, QStringLiteral("Equip_IOM"), QString(), nullptr, QString(), 1814);
+            ObjectAddEdit(2, 0, nullptr, 6027, QStringLiteral("Equip_IOM"), QString(), nullptr, QString(),
+                          1814);
         });
 
     // The group tree.
@@ -226,7 +236,8 @@ void registerRecordCommands() {
         withConn([&](vdb::Vollex11Conn& c) { mdlIndex::IndexAdd(w.treeGroup, c, 1); });
     });
     registerDefault(1037, adminOr(GroupDeleteRefused), [](frmDocument& w, const QVariant&) {
-        withConn([&](vdb::Vollex11Conn& c) { mdlIndex::IndexDel(w.treeGroup, c, w.GetTableName(), true, false); });
+        withConn(
+            [&](vdb::Vollex11Conn& c) { mdlIndex::IndexDel(w.treeGroup, c, w.GetTableName(), true, false); });
     });
     registerDefault(1038, [](frmDocument& w, const QVariant&) {
         withConn([&](vdb::Vollex11Conn& c) { mdlIndex::IndexReName(w.treeGroup, c, QString()); });
@@ -261,10 +272,11 @@ void registerRecordCommands() {
         w.LoadMainRSToGrid({}, 0);
     });
     registerDefault(1144, [](frmDocument& w, const QVariant&) { w.ProcAdvSearch(0); });
-    const std::pair<long, const char*> sameFields[] = {
-        {0, "Name"}, {1146, "Name"}, {1147, "Mobile"}, {1148, "Email"}, {1152, "Code"}, {1153, "CorpName"}};
+    const std::pair<long, const char*> sameFields[] = {{0, "Name"},     {1146, "Name"}, {1147, "Mobile"},
+                                                       {1148, "Email"}, {1152, "Code"}, {1153, "CorpName"}};
     for (const auto& [id, field] : sameFields)
-        registerDefault(id, [f = QString::fromLatin1(field)](frmDocument& w, const QVariant&) { w.FindSameRecords(f); });
+        registerDefault(
+            id, [f = QString::fromLatin1(field)](frmDocument& w, const QVariant&) { w.FindSameRecords(f); });
     const std::pair<long, const char*> sameInView[] = {{9, "Code"}, {10, "Name"}, {11, "BarCode"}};
     for (const auto& [id, field] : sameInView)
         registerDefault(id, [f = QString::fromLatin1(field)](frmDocument& w, const QVariant&) {
@@ -277,14 +289,16 @@ void registerRecordCommands() {
     registerDefault(1142, [](frmDocument& w, const QVariant&) {
         columnSettings(w, int(w.grdPage->Tag().trimmed().toDouble()), 0, true);
     });
-    registerDefault(1155, [](frmDocument& w, const QVariant&) { columnSettings(w, int(w.GetGridTye()), 1, false); });
+    registerDefault(
+        1155, [](frmDocument& w, const QVariant&) { columnSettings(w, int(w.GetGridTye()), 1, false); });
 
     // Member cards.
     registerDefault(20031, [](frmDocument& w, const QVariant&) { cardUseFlag(w, true); });
     registerDefault(20032, [](frmDocument& w, const QVariant&) { cardUseFlag(w, false); });
     registerDefault(20033, cardKindRight(), [](frmDocument& w, const QVariant&) {
         const QString detail = GetDetailInfo(w);
-        ObjectAddEdit(3, w.mCurGroupIndex, w.grdPage, 3008, w.GetTableName(), detail, nullptr, w.mstrTableGroup, 0);
+        ObjectAddEdit(3, w.mCurGroupIndex, w.grdPage, 3008, w.GetTableName(), detail, nullptr,
+                      w.mstrTableGroup, 0);
     });
 
     registerDefault(1031, [](frmDocument& w, const QVariant&) { mdlSecurity::ShowSysLog(owner(w)); });
@@ -297,7 +311,8 @@ void registerLinkedCommands() {
     registerDefault(2, WindowRight(7), [](frmDocument& w, const QVariant&) { ExportList(w, true); });
     registerDefault(1076, executeRightOr(ImportRefused), [](frmDocument& w, const QVariant&) {
         viaLink(mdlLinks::Records().importRecords, "导入", [&](const auto& link) {
-            link(&w, w.mCurGroupIndex, w.GetGridTye(), w.mstrTableGroup, w.GetTableName(), w.grdPage, w.windowTitle());
+            link(&w, w.mCurGroupIndex, w.GetGridTye(), w.mstrTableGroup, w.GetTableName(), w.grdPage,
+                 w.windowTitle());
         });
     });
     registerDefault(1077, [](frmDocument&, const QVariant&) {
@@ -319,9 +334,8 @@ void registerLinkedCommands() {
     registerDefault(1154, [](frmDocument& w, const QVariant&) {
         auto rs = currentRecord(w);
         if (!rs) return;
-        viaLink(mdlLinks::Records().depreciationText, "折旧", [&](const auto& link) {
-            MsgBox(link(rs), vbInformation);
-        });
+        viaLink(mdlLinks::Records().depreciationText, "折旧",
+                [&](const auto& link) { MsgBox(link(rs), vbInformation); });
     });
     registerDefault(13, [](frmDocument& w, const QVariant&) {
         viaLink(mdlLinks::Records().openAttachment, "查看附件",
@@ -365,7 +379,9 @@ void InstallDocCommands() {
     InstallToolbarCommands();
 }
 
-long RightID(const frmDocument& w) { return w.GetMsgID() != 0 ? w.GetMsgID() : kRecordCommandID; }
+long RightID(const frmDocument& w) {
+    return w.GetMsgID() != 0 ? w.GetMsgID() : kRecordCommandID;
+}
 
 CommandGate WindowRight(long position) {
     return [position](frmDocument& w) { return !mdlSystem::IsOperDeniedMsg(RightID(w), position); };
@@ -378,14 +394,18 @@ CommandGate RecordAndWindowRight(long position) {
     };
 }
 
-bool AdminAllowed() { return !mdlSystem::IsOperDenied(1073, 1) && !mdlSystem::IsOperDenied(1249, 1); }
+bool AdminAllowed() {
+    return !mdlSystem::IsOperDenied(1073, 1) && !mdlSystem::IsOperDenied(1249, 1);
+}
 
 QString BatchEditRefused(const QString& caption) {
-    return mdlSystem::RefusalText(QStringLiteral("需要有") + caption + QStringLiteral("操作【执行】权限,才能批量修改数据！"));
+    return mdlSystem::RefusalText(QStringLiteral("需要有") + caption +
+                                  QStringLiteral("操作【执行】权限,才能批量修改数据！"));
 }
 
 QString ImportRefused(const QString& caption) {
-    return mdlSystem::RefusalText(QStringLiteral("需要有") + caption + QStringLiteral("操作【执行】权限,才能批量导入数据！"));
+    return mdlSystem::RefusalText(QStringLiteral("需要有") + caption +
+                                  QStringLiteral("操作【执行】权限,才能批量导入数据！"));
 }
 
 QString RightsSettingsRefused() {
@@ -397,8 +417,12 @@ QString GroupDeleteRefused() {
                           "在【文件】-【操作员管理】或【用户管理】可以设置权限管理！");
 }
 
-QString CardAlreadyLost() { return QStringLiteral("该卡已经挂失!"); }
-QString CardNotLost() { return QStringLiteral("该卡还未挂失!"); }
+QString CardAlreadyLost() {
+    return QStringLiteral("该卡已经挂失!");
+}
+QString CardNotLost() {
+    return QStringLiteral("该卡还未挂失!");
+}
 
 void NotAvailable(const QString& what) {
     MsgBox(QStringLiteral("【") + what + QStringLiteral("】功能暂未提供。"), vbInformation);

@@ -12,6 +12,7 @@
 #include "records/input/list_grid_events.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -312,6 +313,16 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     QString m_storedPwd; // the stored password of the record being saved, kept when none is typed
+    // The record's field values as this window loaded (or last wrote) them, and its approval state
+    // as loaded: a save or an approval compares them with the stored row, so that another user's
+    // change in between is never overwritten in silence.
+    QHash<QString, QVariant> m_loadedRow;
+    int m_loadedStep = -1;
+    QString m_loadedStatus;
+    bool m_rowConflict = false; // the last save found the record changed by someone else
+    void keepLoadedRow(const vdb::Recordset* rs, bool withAuthState);
+    // Asks whether to load the record as it is stored now; Yes shows it, No keeps what was typed.
+    void offerReload();
     QString m_kindCaption;
 
     void setupUi();
@@ -332,7 +343,7 @@ private:
     bool m_defaultSize = true;
     bool m_fillingList = false;
     bool m_rulesOn = false; // the field rules answer the user's clicks once the record is loaded
-    QString m_ownerText; // the owner field's text as the program filled it (preset, load or pick)
+    QString m_ownerText;    // the owner field's text as the program filled it (preset, load or pick)
     bool m_tabAreaRestored = false;
     bool m_navRestored = false;
     bool m_dtpClosing = false;

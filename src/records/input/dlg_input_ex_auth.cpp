@@ -380,9 +380,9 @@ bool dlgInputEx::SaveAuthInfo() {
             const QString result = cmbAuthResult->isHidden() ? QString() : cmbAuthResult->currentText();
             const QString note = cmbAuthNote->text();
             vdb::SkipFailure([&] { mlngID = long(VbVal(ValueText(mAdoRs->Value(QStringLiteral("ID"))))); });
-            const AuthOutcome outcome =
-                mdlDoc::SaveAuthInfoOneEx(Caption, int(mlngFlowID), int(mlngGridType), tblName, int(mlngID),
-                                          result, note, txtNextAuthManList->text());
+            const AuthOutcome outcome = mdlDoc::SaveAuthInfoOneEx(
+                Caption, int(mlngFlowID), int(mlngGridType), tblName, int(mlngID), result, note,
+                txtNextAuthManList->text(), mdlDoc::AuthSeen{m_loadedStep, m_loadedStatus});
             // A refusal keeps the window open: the record was saved, the flow did not move.
             switch (outcome) {
             case AuthOutcome::Recorded:
@@ -399,6 +399,9 @@ bool dlgInputEx::SaveAuthInfo() {
                 return false; // the check told the user why
             case AuthOutcome::Failed:
                 MsgBox(QStringLiteral("审批未能保存，记录已保存，流程状态未改变。"), vbExclamation);
+                return false;
+            case AuthOutcome::Conflict:
+                MsgBox(mdlDoc::kAuthConflictText, vbExclamation);
                 return false;
             }
             // The caller's list row shows the record's new state (a worklist row is left to its list).

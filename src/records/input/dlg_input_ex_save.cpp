@@ -132,7 +132,10 @@ bool dlgInputEx::ProcSave(bool bClose) {
         WaitCursor wait;
         const long writeOp = adding ? mlngOperType : 3;
         // A failed write keeps the window open with what the user typed, also when closing was asked.
-        if (!writeInTransaction(writeOp)) return false;
+        if (!writeInTransaction(writeOp)) {
+            if (m_rowConflict) offerReload();
+            return false;
+        }
         int row = 0;
         if (!mblnTreeMode) row = RefreshCallerGrid(writeOp, mGrid);
         SaveData(row);
@@ -159,6 +162,7 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
         return false;
     }
     const long idBefore = mlngID;
+    const QHash<QString, QVariant> loadedBefore = m_loadedRow;
     vdb::TransGuard trans(*conn);
     if (!trans.Begun()) {
         MsgBox(QStringLiteral("记录未能保存：") + conn->LastError(), vbExclamation);
@@ -174,6 +178,7 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
     // The transfer tells its own failures.
     if (!SerialControls(false, lOperType)) {
         mlngID = idBefore;
+        m_loadedRow = loadedBefore;
         return false;
     }
     ErrOptions options;
@@ -207,10 +212,12 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
             return true;
         },
         options);
-    if (ok)
+    if (ok) {
         copies.Keep();
-    else
+    } else {
         mlngID = idBefore;
+        m_loadedRow = loadedBefore;
+    }
     return ok;
 }
 

@@ -139,7 +139,8 @@ void dlgInputEx::InitDynamicControl() {
                 vdb::SkipFailure([&] {
                     mdlControl::LoadItemListOnFocus(*mCtrlItems, *item, int(mlngGridType));
                     // The list is filled; the value shown stays the record's.
-                    if (item->ControlType == CtrlType::ComboBox && item->Text() != shown) item->SetText(shown);
+                    if (item->ControlType == CtrlType::ComboBox && item->Text() != shown)
+                        item->SetText(shown);
                 });
                 m_fillingList = false;
             }
@@ -233,6 +234,7 @@ bool dlgInputEx::Load() {
         mRet = 2;
         return false;
     }
+    if (mlngOperType != 2 && mlngOperType != 18) keepLoadedRow(mAdoRs.get(), true);
     vdb::SkipFailure([&] { InitToolbarState(); });
     vdb::SkipFailure([&] { SetControlState(); });
     // From here on a field the user (or a rule) changes, of whatever kind, makes the record one to

@@ -8,6 +8,8 @@
 #include "core/file_paths.h"
 #include "core/msg_box.h"
 #include "data/record_ids.h"
+#include "data/row_guard.h"
+#include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
@@ -93,6 +95,44 @@ bool dlgInputEx::SerialControls(bool bLoad, long lOperType) {
     });
 }
 
+void dlgInputEx::keepLoadedRow(const vdb::Recordset* rs, bool withAuthState) {
+    m_loadedRow.clear();
+    if (!rs || !mCtrlItems || rs->EOF_() || rs->BOF()) return;
+    // The fields this window writes: a change of any other field by someone else is no conflict.
+    QStringList fields;
+    for (ControlItem* item : mCtrlItems->Items())
+        if (!item->FieldName.isEmpty()) fields << item->FieldName;
+    vdb::SkipFailure([&] { m_loadedRow = mdlIndex::SnapshotRow(*rs, fields); });
+    if (!withAuthState) return;
+    m_loadedStep = rs->HasField(QStringLiteral("AuthStepNo"))
+                       ? int(VbVal(ValueText(rs->Value(QStringLiteral("AuthStepNo")))))
+                       : -1;
+    m_loadedStatus = rs->HasField(QStringLiteral("AuthStatus"))
+                         ? ValueText(rs->Value(QStringLiteral("AuthStatus")))
+                         : QString();
+}
+
+void dlgInputEx::offerReload() {
+    if (MsgBox(mdlIndex::kRowChangedText, vbYesNo + vbExclamation) != vbYes) return;
+    vdb::Vollex11Conn* conn = accountConn();
+    if (!conn) return;
+    ErrorBlock(this, "offerReload", mlngID, [&] {
+        vdb::RecordsetPtr rs = conn->OpenOrRaise(
+            QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"), {qlonglong(mlngID)});
+        if (rs->EOF_()) {
+            MsgBox(mdlIndex::kRowGoneText, vbExclamation);
+            return;
+        }
+        mAdoRs = rs;
+        vdb::SkipFailure([&] { LoadSpecialControls(rs.get()); });
+        mdlControl::SerialAdoRs(mCtrlItems.get(), rs.get(), true);
+        LoadPwdControls(rs.get());
+        keepLoadedRow(rs.get(), true);
+        mCtrlItems->MarkClean();
+        mblnChanged = false;
+    });
+}
+
 void dlgInputEx::LoadPwdControls(vdb::Recordset* rs) {
     // A stored password is never shown: its fields open empty, so nothing readable (nor the stored
     // hash) reaches the screen. An empty field on save keeps the stored password.
@@ -118,6 +158,21 @@ bool dlgInputEx::saveRecord(long lOperType) {
     return ErrorBlock(
         this, "SerialControls", QStringLiteral("|"), false,
         [&] {
+            m_rowConflict = false;
+            if (!adding) {
+                // Held until the save's transaction ends; a record someone else changed since this
+                // window read it is not written over.
+                const mdlIndex::RowState state =
+                    mdlIndex::HoldAndCompareRow(*conn, tblName, mlngID, m_loadedRow);
+                if (state == mdlIndex::RowState::Gone) {
+                    MsgBox(mdlIndex::kRowGoneText, vbExclamation);
+                    return false;
+                }
+                if (state == mdlIndex::RowState::Changed) {
+                    m_rowConflict = true; // asked once the transaction is over
+                    return false;
+                }
+            }
             rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
                                    {qlonglong(adding ? -1 : mlngID)});
             mAdoRs = rs;
@@ -126,7 +181,7 @@ bool dlgInputEx::saveRecord(long lOperType) {
                 rs->AddNew();
             } else {
                 if (rs->EOF_() || rs->BOF()) {
-                    MsgBox(QStringLiteral("该记录已被其他用户删除，修改未能保存。"), vbExclamation);
+                    MsgBox(mdlIndex::kRowGoneText, vbExclamation);
                     return false;
                 }
                 rs->MoveFirst();
@@ -154,6 +209,13 @@ bool dlgInputEx::saveRecord(long lOperType) {
                 vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
             }
             if (NeedAuth > 0) mdlDoc::AddEditAuthList(int(mlngGridType), Caption, tblName, *rs);
+            // What this window wrote is what its next save compares with (the caller puts the old
+            // values back when the save's transaction does not land).
+            keepLoadedRow(
+                conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
+                                  {qlonglong(mlngID)})
+                    .get(),
+                false);
             return true;
         },
         options);

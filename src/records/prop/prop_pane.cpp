@@ -19,8 +19,10 @@
 #include "data/grid_totals.h"
 #include "data/grid_value_lists.h"
 #include "data/list_services.h"
+#include "data/row_guard.h"
 #include "data/tree_index.h"
 #include "data/type_lists.h"
+#include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
 #include "forms/form_builder.h"
@@ -343,20 +345,69 @@ void PropPane::loadFieldsTab() {
     mCtrlItems->ClearText();
     for (ControlItem* item : mCtrlItems->Items())
         if (item->cmbTree) item->cmbTree->setCurrentIndex(-1);
-    if (rs && !rs->EOF_()) mdlControl::SerialAdoRs(mCtrlItems.get(), rs, true);
+    m_fieldsLoaded.clear();
+    if (rs && !rs->EOF_()) {
+        mdlControl::SerialAdoRs(mCtrlItems.get(), rs, true);
+        QStringList fields;
+        for (ControlItem* item : mCtrlItems->Items())
+            if (!item->FieldName.isEmpty()) fields << item->FieldName;
+        vdb::SkipFailure([&] { m_fieldsLoaded = mdlIndex::SnapshotRow(*rs, fields); });
+    }
 }
 
 bool PropPane::SaveFields() {
-    if (!mCtrlItems || m_doc.CurRecordID() <= 0) return false;
-    // The record of the kind's own table (the list may read a view).
-    vdb::RecordsetPtr rs = mdlJxc::OpenRsByID(int(m_doc.CurRecordID()), nullptr, m_doc.GetTableName());
-    if (!rs || rs->EOF_()) return false;
-    if (!mdlControl::SerialAdoRs(mCtrlItems.get(), rs.get(), false)) return false;
-    if (!rs->Update()) {
-        MsgBox(QStringLiteral("保存失败：") + rs->LastError(), vbExclamation);
+    if (!mCtrlItems || m_doc.CurRecordID() <= 0 || !gSession.DbConn) return false;
+    vdb::Vollex11Conn& conn = *gSession.DbConn;
+    const QString table = m_doc.GetTableName();
+    const qint64 id = m_doc.CurRecordID();
+    mdlIndex::RowState state = mdlIndex::RowState::Unchanged;
+    QString failure;
+    {
+        vdb::TransGuard trans(conn);
+        const bool written =
+            trans.Begun() && ErrorBlock(
+                                 &m_doc, "SaveFields", table, false,
+                                 [&] {
+                                     state = mdlIndex::HoldAndCompareRow(conn, table, id, m_fieldsLoaded);
+                                     if (state != mdlIndex::RowState::Unchanged) return false;
+                                     // The record of the kind's own table (the list may read a view).
+                                     vdb::RecordsetPtr rs = mdlJxc::OpenRsByID(int(id), nullptr, table);
+                                     if (!rs || rs->EOF_()) return false;
+                                     if (!mdlControl::SerialAdoRs(mCtrlItems.get(), rs.get(), false))
+                                         return false;
+                                     if (!rs->Update())
+                                         vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+                                     if (!trans.Commit()) vdb::RaiseDbError(conn);
+                                     return true;
+                                 },
+                                 ErrOptions{0, [&](int, const QString& why) { failure = why; }});
+        if (!written && state == mdlIndex::RowState::Unchanged) {
+            MsgBox(QStringLiteral("保存失败：") + (failure.isEmpty() ? conn.LastError() : failure),
+                   vbExclamation);
+            return false;
+        }
+    }
+    if (state == mdlIndex::RowState::Gone) {
+        MsgBox(mdlIndex::kRowGoneText, vbExclamation);
         return false;
     }
-    RefreshMainRow(m_doc.GetTableName(), nullptr);
+    if (state == mdlIndex::RowState::Changed) {
+        // Asked once the transaction is over, so the record is not held while the user reads.
+        if (MsgBox(mdlIndex::kRowChangedText, vbYesNo + vbExclamation) == vbYes) {
+            vdb::SkipFailure([&] { m_doc.RefreshRecordRow(id); });
+            vdb::RecordsetPtr fresh = mdlJxc::OpenRsByID(int(id), nullptr, table);
+            if (fresh && !fresh->EOF_()) {
+                m_doc.mAdoRs = fresh;
+                loadFieldsTab();
+            }
+        }
+        return false;
+    }
+    RefreshMainRow(table, nullptr);
+    vdb::SkipFailure([&] {
+        vdb::RecordsetPtr saved = mdlJxc::OpenRsByID(int(id), nullptr, table);
+        if (saved && !saved->EOF_()) m_fieldsLoaded = mdlIndex::SnapshotRow(*saved, m_fieldsLoaded.keys());
+    });
     return true;
 }
 

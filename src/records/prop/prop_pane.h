@@ -7,9 +7,11 @@
 #include "core/shared_records.h"
 #include "records/prop/prop_rules.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,8 +85,11 @@ public:
     // when the kind has no layout).
     QWidget* frameFields = nullptr;
     std::unique_ptr<ControlItems> mCtrlItems;
-    // Writes the fields page into the selected record; false when nothing was written (told).
+    // Writes the fields page into the selected record; false when nothing was written (told). A
+    // record another user changed since the page showed it is not written over: the user may load
+    // it again or keep what he typed.
     bool SaveFields();
+    QHash<QString, QVariant> m_fieldsLoaded; // the page's fields as shown, by lower-case name
     QWidget* pageDetail = nullptr;
     QTextEdit* txtDetail = nullptr;
     QTextEdit* txtDetailEx = nullptr;

@@ -239,6 +239,51 @@ TEST_P(AuthAction, AFailureInAConcludingPassUndoesItsEffectsToo) {
               QStringLiteral("办理审结"));
 }
 
+// Two approvers pass the last step at once: the one whose action waited for the other's to land is
+// refused, so the step is recorded once and the effects of the conclusion run once.
+TEST_P(AuthAction, OfTwoSimultaneousPassesOfTheLastStepOnlyTheFirstLands) {
+    addFlow(5, 5101, QStringLiteral("[所有人]"), {{QStringLiteral("终审"), QStringLiteral("甲,乙")}});
+    exec(QStringLiteral("Insert Into EquipMent (ID, BillMan, Amount, AmountDJ, AuthStepNo, AuthStatus, "
+                        "NextAuthMan, FlowID) Values (1,'张三',4,0,0,'等待办理','甲,乙,',5)"));
+    exec(QStringLiteral(
+        "Insert Into OA_AuthStep (ID, DBID, FlowID, ObjID, StepNo, StepName, AuthMan, AuthResult, "
+        "AuthStatus, NextAuthMan) Values (1,5101,5,1,0,'发起申请','张三','通过','提交','甲,乙,')"));
+    // 乙's pass, in flight in another session: written under the approval lock, not yet committed.
+    vrtest::OtherSession other(*db, [](Vollex11Conn& c) {
+        if (!c.LockForNewID(QStringLiteral("OA_AuthStep"))) vdb::RaiseDbError(c);
+        c.ExecuteOrRaise(QStringLiteral("Insert Into OA_AuthStep (ID, DBID, FlowID, ObjID, StepNo, StepName, "
+                                        "AuthMan, AuthResult, AuthStatus) "
+                                        "Values (2,5101,5,1,1,'终审','乙','通过','审结')"));
+        c.ExecuteOrRaise(
+            QStringLiteral("Update EquipMent Set AuthStepNo=1, AuthStatus='办理审结', AuthMan='乙', "
+                           "NextAuthMan=',', AmountDJ=AmountDJ+Amount Where ID=1"));
+    });
+    other.WaitStarted();
+    login(QStringLiteral("甲"));
+    EXPECT_EQ(mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产登记"), 5, 5101, QStringLiteral("EquipMent"), 1,
+                                        QStringLiteral("通过"), QString(), QString()),
+              AuthOutcome::Conflict);
+    EXPECT_EQ(other.Finish(), QString());
+    EXPECT_EQ(count(QStringLiteral("OA_AuthStep"), QStringLiteral("ObjID=1 And StepNo=1")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("Select AuthMan From EquipMent Where ID=1")).toString(),
+              QStringLiteral("乙"));
+    EXPECT_EQ(scalar(QStringLiteral("Select AmountDJ From EquipMent Where ID=1")).toInt(), 4);
+    EXPECT_EQ(count(QStringLiteral("OA_FlowAuthList")), 0);
+
+    // A list row that still shows the record at step 0 is not acted on once it has moved on.
+    exec(QStringLiteral(
+        "Update EquipMent Set AuthStepNo=0, AuthStatus='等待办理', NextAuthMan='甲,' Where ID=1"));
+    EXPECT_EQ(mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产登记"), 5, 5101, QStringLiteral("EquipMent"), 1,
+                                        QStringLiteral("通过"), QString(), QString(),
+                                        mdlDoc::AuthSeen{1, QStringLiteral("办理审结")}),
+              AuthOutcome::Conflict);
+    EXPECT_EQ(count(QStringLiteral("OA_AuthStep"), QStringLiteral("ObjID=1")), 2);
+    EXPECT_EQ(mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产登记"), 5, 5101, QStringLiteral("EquipMent"), 1,
+                                        QStringLiteral("通过"), QString(), QString(),
+                                        mdlDoc::AuthSeen{0, QStringLiteral("等待办理")}),
+              AuthOutcome::Recorded);
+}
+
 TEST_P(AuthAction, TheOverviewTakesBillCodeAndTitleAndKeepsItsKeys) {
     exec(QStringLiteral("Insert Into Equip_ZCCZ (ID, BillMan, BillCode) Values (5,'张三','C-5')"));
     ASSERT_EQ(mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产处置"), 1, 5105, QStringLiteral("Equip_ZCCZ"), 5,

@@ -95,6 +95,53 @@ TEST_P(RecordDelete, SelectedRecordsGoWithTheirDependantsHistoryAndLogLines) {
                            QStringLiteral("E001/删除/删除E001水泵")}));
 }
 
+// Two users delete one record from their lists; a third adds a record in between, which takes the
+// freed ID, with lines of its own. The later delete finds its record gone and touches nothing else.
+TEST_P(RecordDelete, ADeleteFindingItsRecordGoneTakesNothingWithIt) {
+    const QStringList keys{"ID", "BillCode", "Name"};
+    auto theirs = listGrid({{"4", "E004", "管道"}}, keys);
+    auto mine = listGrid({{"4", "E004", "管道"}, {"3", "E003", "阀门"}}, keys);
+    theirs->SetIsSelected(1, true);
+    {
+        MsgBoxCapture box(vbYes);
+        mdlDoc::ObjectDel(5102, 1137, theirs.get(), QStringLiteral("Equip_ZCIO"), true, tabs, QString());
+    }
+    ASSERT_EQ(count(QStringLiteral("Equip_ZCIO"), QStringLiteral("ID=4")), 0);
+    exec(QStringLiteral("Insert Into Equip_ZCIO (ID, BillCode, BillMan) Values (4,'E005','王五')"));
+    exec(QStringLiteral("Insert Into Att_A (ID, RecID, DBID) Values (9,4,5102)"));
+    exec(QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID) Values (9,4,0)"));
+    exec(QStringLiteral("Insert Into OA_AuthStep (ID, DBID, FlowID, ObjID) Values (9,5102,1,4)"));
+    const int logLines = count(QStringLiteral("Sys_Log"));
+    mine->SetIsSelected(1, true);
+    {
+        MsgBoxCapture box(vbYes);
+        mdlDoc::ObjectDel(5102, 1137, mine.get(), QStringLiteral("Equip_ZCIO"), true, tabs, QString());
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("已不存在"))) << box.LastPrompt().toStdString();
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("E004")));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("Select BillCode From Equip_ZCIO Where ID=4")).toString(),
+              QStringLiteral("E005"));
+    EXPECT_EQ(count(QStringLiteral("Att_A"), QStringLiteral("RecID=4")), 1);
+    EXPECT_EQ(count(QStringLiteral("Equip_FS"), QStringLiteral("PID=4")), 1);
+    EXPECT_EQ(count(QStringLiteral("OA_AuthStep"), QStringLiteral("ObjID=4")), 1);
+    EXPECT_EQ(count(QStringLiteral("Sys_Log")), logLines);
+    EXPECT_EQ(mine->Rows(), 2); // the row of the record that is gone goes too
+
+    // Both at once: the other user's delete of record 3 is under way when this one's runs.
+    vrtest::OtherSession other(
+        *db, [](Vollex11Conn& c) { c.ExecuteOrRaise(QStringLiteral("Delete From Equip_ZCIO Where ID=3")); });
+    other.WaitStarted();
+    mine->SetIsSelected(1, true);
+    {
+        MsgBoxCapture box(vbYes);
+        mdlDoc::ObjectDel(5102, 1137, mine.get(), QStringLiteral("Equip_ZCIO"), true, tabs, QString());
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("E003"))) << box.LastPrompt().toStdString();
+    }
+    EXPECT_EQ(other.Finish(), QString());
+    EXPECT_EQ(count(QStringLiteral("Att_B"), QStringLiteral("RecID=3")), 1); // the other user's to delete
+    EXPECT_EQ(count(QStringLiteral("Sys_Log")), logLines);
+}
+
 TEST_P(RecordDelete, AFailureAtAnyStatementDeletesAllOrNothing) {
     const auto total = [&] {
         return count(QStringLiteral("Equip_ZCIO")) + count(QStringLiteral("Att_A")) +

@@ -93,6 +93,63 @@ TEST_P(InputSaveTest, OkSavesAnEditIntoTheCallersRowAndClosesTheWindow) {
     EXPECT_EQ(count(), 2);
 }
 
+// Two windows on one record: the later save, made from what its window loaded before the first save
+// landed, is refused; nothing is written and the typed text stays, or the user loads the record again.
+TEST_P(InputSaveTest, OfTwoWindowsOnOneRecordTheLaterSaveIsRefusedAndMayReload) {
+    dlgInputEx& first = open(3, 5);
+    auto second = std::make_unique<dlgInputEx>();
+    second->Init(3, kKind, 0, nullptr,
+                 conn().OpenRecordset(QStringLiteral("Select * From SaveRec Where ID=5")), QString(), nullptr,
+                 QString(), kMsg);
+    ASSERT_TRUE(second->Load());
+    first.show();
+    second->show();
+    auto type = [](dlgInputEx& d, const QString& text) {
+        QLineEdit* name = Field(d, "Name")->txtBox;
+        name->selectAll();
+        QTest::keyClicks(name, text);
+    };
+    type(first, QStringLiteral("Lathe 1"));
+    ClickTop(first, "OK");
+    ASSERT_EQ(stored("Name", 5), QStringLiteral("Lathe 1"));
+
+    type(*second, QStringLiteral("Lathe 2"));
+    boxes().Queue({vbNo});
+    ClickTop(*second, "OK");
+    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录已被其他用户修改")))
+        << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(stored("Name", 5), QStringLiteral("Lathe 1"));
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(Field(*second, "Name")->Text(), QStringLiteral("Lathe 2"));
+    EXPECT_EQ(second->mRet, 2);
+
+    // Asked again on the next OK; Yes shows the record as it is stored now.
+    boxes().Queue({vbYes});
+    ClickTop(*second, "OK");
+    EXPECT_EQ(stored("Name", 5), QStringLiteral("Lathe 1"));
+    EXPECT_EQ(Field(*second, "Name")->Text(), QStringLiteral("Lathe 1"));
+    EXPECT_TRUE(second->isVisible());
+
+    // A field the window does not show, changed by someone else, is no conflict and stays.
+    exec(QStringLiteral("Update SaveRec Set BillCode='B-9' Where ID=5"));
+    const int asked = boxes().Count();
+    type(*second, QStringLiteral("Lathe 3"));
+    ClickTop(*second, "OK");
+    EXPECT_EQ(boxes().Count(), asked) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(stored("Name", 5), QStringLiteral("Lathe 3"));
+    EXPECT_EQ(stored("BillCode", 5), QStringLiteral("B-9"));
+    EXPECT_EQ(second->mRet, 1);
+
+    // A record deleted meanwhile: said so, nothing written.
+    dlgInputEx& third = open(3, 5);
+    exec(QStringLiteral("Delete From SaveRec Where ID=5"));
+    third.show();
+    type(third, QStringLiteral("Lathe 4"));
+    ClickTop(third, "OK");
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("该记录已被其他用户删除，修改未能保存。"));
+    EXPECT_EQ(count(), 0);
+}
+
 TEST_P(InputSaveTest, AWorklistCallersRowIsNeverOverwrittenWithTheRecord) {
     // The approval worklist's row names record 5 by its kind and ID; it is not the record.
     auto* grid = listGrid(

@@ -537,6 +537,45 @@ TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
     EXPECT_EQ(w->grdPage->TextMatrix(w->FindRecordRow(3), c), QStringLiteral("新名称"));
 }
 
+// The fields tab shows a record another user then changes: its save is refused and writes nothing;
+// the user keeps what he typed, or has the record as stored shown again.
+TEST_P(PropPaneTest, TheFieldsTabDoesNotWriteOverAnotherUsersChange) {
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 3));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "基本信息"));
+    mdlDoc::PropPane* p = pane(*w);
+    ASSERT_TRUE(p->mCtrlItems);
+    auto* name = qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")));
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set Name='他人改名' Where ID=3")));
+    name->setText(QStringLiteral("我的名称"));
+    {
+        MsgBoxCapture box;
+        box.Queue({vbNo});
+        w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Edit"));
+        EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("记录已被其他用户修改")))
+            << box.LastPrompt().toStdString();
+    }
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where ID=3")).toString(),
+              QStringLiteral("他人改名"));
+    EXPECT_EQ(name->text(), QStringLiteral("我的名称"));
+    {
+        MsgBoxCapture box;
+        box.Queue({vbYes});
+        w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Edit"));
+        EXPECT_EQ(box.Count(), 1);
+    }
+    EXPECT_EQ(name->text(), QStringLiteral("他人改名"));
+    name->setText(QStringLiteral("我的名称"));
+    {
+        MsgBoxCapture box;
+        w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Edit"));
+        EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString();
+    }
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where ID=3")).toString(),
+              QStringLiteral("我的名称"));
+}
+
 TEST_P(PropPaneTest, APressInTheMarkColumnTogglesTheMarkOfTheRow) {
     auto w = openLedger();
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
