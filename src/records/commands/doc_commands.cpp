@@ -3,6 +3,7 @@
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/shared_records.h"
 #include "data/data_scope.h"
 #include "data/dlg_grid_set.h"
@@ -401,7 +402,7 @@ QString CardAlreadyLost() { return QStringLiteral("该卡已经挂失!"); }
 QString CardNotLost() { return QStringLiteral("该卡还未挂失!"); }
 
 void NotAvailable(const QString& what) {
-    MsgBox(QStringLiteral("【") + what + QStringLiteral("】功能暂未提供。"), vbInformation);
+    NotAvailableMsg(what);
 }
 
 } // namespace mdlDoc
