@@ -60,6 +60,7 @@ void InstallProgramLinks() {
     data.calcEquipSBAmount = [](int id, int kind, int excludeID) {
         mdlDoc::CalcEquipSBAmount(id, kind, excludeID);
     };
+    data.inputTreeEntry = mdlDoc::InputTreeEntry;
     data.reloadDictionaries = [](bool unitsAndCurrencies) {
         if (unitsAndCurrencies)
             mdlSystem::InitSysParms();

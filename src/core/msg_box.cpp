@@ -2,6 +2,7 @@
 
 #include "core/app_info.h"
 #include "core/core_links.h"
+#include "core/not_available.h"
 
 #include <cstdio>
 #include <utility>
@@ -46,6 +47,10 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     MsgBoxRequest request{prompt, style, title.isEmpty() ? mdlApp::AppTitle() : title};
     const MsgBoxHandler handler = mdlLinks::Core().msgBox; // a copy: the handler may replace itself
     return handler ? handler(request) : defaultHandler(request);
+}
+
+void NotAvailableMsg(const QString& what) {
+    MsgBox(QStringLiteral("【") + what + QStringLiteral("】功能暂未提供。"), vbInformation);
 }
 
 MsgBoxCapture::MsgBoxCapture() {

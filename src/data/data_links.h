@@ -32,12 +32,11 @@ struct DataLinks {
     // Writes a grid into a spreadsheet file the user names, as the window's export command does
     // (import and export); empty: the windows do not offer the export.
     std::function<void(QWidget* window, vgrid::FlexGrid* grid)> procExportExcel;
-    // Enters a new entry of a lookup list kept as a tree in the record input window laid out by the
-    // grid type (record windows): owner, connection, table, grid type, parent entry ID. The new
-    // row's ID, 0 when cancelled. Empty: the code-and-name box (groupDialog) asks instead.
-    std::function<int(QWidget* owner, vdb::Vollex11Conn& conn, const QString& table, int gridType,
-                      int parentID)>
-        inputTreeEntry;
+    // Enters a new entry of a lookup list kept as a tree of the account set in the record input
+    // window laid out by the grid type (record windows): owner, the tree (its table in its Tag, its
+    // selected node the entry added beside or below), grid type, parent entry ID. The new row's ID,
+    // 0 when cancelled. Empty: the code-and-name box (groupDialog) asks instead.
+    std::function<int(QWidget* owner, QTreeWidget* tree, int gridType, int parentID)> inputTreeEntry;
     // Imports entries of a lookup list into its table and into the grid or the tree that shows them
     // (import and export): window, list ID, grid type, group table, entries table. Empty: no import.
     std::function<void(QWidget* window, int listID, int gridType, const QString& groupTable,

@@ -12,6 +12,7 @@
 #include "app/window_placement.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/data_scope.h"
@@ -362,13 +363,13 @@ void dlgTypeSet::tbrTop_ButtonClick(const QString& button) {
             else if (key == QLatin1String("last") || key == QLatin1String("bottom"))
                 moveEntry(mdlGridEx::MoveType::Bottom);
             else if (key == QLatin1String("import")) {
-                if (!editDenied(2) && mdlLinks::Data().importEntries)
-                    mdlLinks::Data().importEntries(this, listID(), mlngGridType, mstrGroupTable,
-                                                   mstrTableName, grdPage, nullptr);
+                importEntries(grdPage, nullptr);
             } else if (key == QLatin1String("export") || key == QLatin1String("excel")) {
-                if (!(mlngMsgID > 0 && mdlSystem::RightDeniedMsg(mlngMsgID, 7)) &&
-                    mdlLinks::Data().procExportExcel)
+                if (mlngMsgID > 0 && mdlSystem::RightDeniedMsg(mlngMsgID, 7)) return;
+                if (mdlLinks::Data().procExportExcel)
                     mdlLinks::Data().procExportExcel(this, grdPage);
+                else
+                    NotAvailableMsg(QStringLiteral("导出"));
             } else if (key == QLatin1String("ok")) {
                 mstrNavIndex = mdlIndex::GetSelectNodeIndex(treeNavigate);
                 hideWithResult();
@@ -391,11 +392,9 @@ void dlgTypeSet::tbrTop_ButtonClick(const QString& button) {
         else if (key == QLatin1String("down") || key == QLatin1String("last") ||
                  key == QLatin1String("bottom"))
             WinCmdMsg(12);
-        else if (key == QLatin1String("import")) {
-            if (!editDenied(2) && mdlLinks::Data().importEntries)
-                mdlLinks::Data().importEntries(this, listID(), mlngGridType, mstrGroupTable, mstrTableName,
-                                               nullptr, treeRight);
-        } else if (key == QLatin1String("left"))
+        else if (key == QLatin1String("import"))
+            importEntries(nullptr, treeRight);
+        else if (key == QLatin1String("left"))
             treeCommand(-1);
         else if (key == QLatin1String("right"))
             treeCommand(-2);
@@ -404,6 +403,14 @@ void dlgTypeSet::tbrTop_ButtonClick(const QString& button) {
         else if (key == QLatin1String("exit"))
             close();
     });
+}
+
+void dlgTypeSet::importEntries(vgrid::FlexGrid* grid, QTreeWidget* tree) {
+    if (editDenied(2)) return;
+    if (const auto& import = mdlLinks::Data().importEntries)
+        import(this, listID(), mlngGridType, mstrGroupTable, mstrTableName, grid, tree);
+    else
+        NotAvailableMsg(QStringLiteral("导入"));
 }
 
 bool dlgTypeSet::adminRights() {

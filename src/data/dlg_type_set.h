@@ -103,6 +103,8 @@ private:
     int listID() const;
     vdb::Vollex11Conn& db() const;
     vdb::Vollex11Conn& accountSet() const;
+    // Entries read into the grid or the tree by the import window.
+    void importEntries(vgrid::FlexGrid* grid, QTreeWidget* tree);
     bool adminRights();
     bool editDenied(int nOper);
 

@@ -9,6 +9,7 @@
 #include "core/error_block.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/data_scope.h"
@@ -402,6 +403,10 @@ void dlgTypeSetEx::tbrGroup_ButtonClick(const QString& key) {
             close();
             return;
         }
+        if (k == QLatin1String("set")) {
+            NotAvailableMsg(QStringLiteral("设置"));
+            return;
+        }
         if (!mDbAdo) return;
         if (tree) {
             if (k == QLatin1String("groupadd") || k == QLatin1String("add"))
@@ -431,7 +436,10 @@ void dlgTypeSetEx::tbrGroup_ButtonClick(const QString& key) {
 }
 
 void dlgTypeSetEx::exportGrid(vgrid::FlexGrid* grid) {
-    if (mdlLinks::Data().procExportExcel) mdlLinks::Data().procExportExcel(this, grid);
+    if (mdlLinks::Data().procExportExcel)
+        mdlLinks::Data().procExportExcel(this, grid);
+    else
+        NotAvailableMsg(QStringLiteral("导出"));
 }
 
 void dlgTypeSetEx::columnSettings(vgrid::FlexGrid* grid, int gridType) {

@@ -4,6 +4,7 @@
 #include "data/dlg_type_set.h"
 
 #include "app/main_window_link.h"
+#include "app/session.h"
 #include "core/error_block.h"
 #include "data/data_links.h"
 #include "data/record_ids.h"
@@ -107,8 +108,9 @@ void dlgTypeSet::IndexAddDlg(QTreeWidget* tree, vdb::Vollex11Conn& conn, int lAd
                                : int(mdlIndex::ReadIDNumber(textOf(rs->Value(QStringLiteral("ParentID")))));
         rs.reset();
         int newID = 0;
-        if (mdlLinks::Data().inputTreeEntry) {
-            newID = mdlLinks::Data().inputTreeEntry(mdlMainWnd::Owner(), conn, table, mlngGridType, parent);
+        // The input window writes to the account set; the configuration's type sets keep the box.
+        if (mdlLinks::Data().inputTreeEntry && &conn == gSession.DbConn.get()) {
+            newID = mdlLinks::Data().inputTreeEntry(mdlMainWnd::Owner(), tree, mlngGridType, parent);
         } else {
             const auto entry = askEntry(this, QString(), QString());
             if (!entry) return;

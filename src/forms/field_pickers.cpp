@@ -204,13 +204,25 @@ void departmentTree(ControlItems& items, ControlItem* field) {
     if (!field || !field->cmbBox) vb::Err().Raise(91, QStringLiteral("部门字段没有下拉列表"));
     const QString name = field->Text();
     QComboBox* combo = field->cmbBox;
-    if (combo->currentIndex() < 0) LoadFieldList(*combo, QStringLiteral("department"), true, 0);
+    int index = combo->currentIndex();
+    if (index < 0) {
+        LoadFieldList(*combo, QStringLiteral("department"), true, 0);
+        // A freshly filled list has chosen nothing yet, whatever the box shows first.
+        index = -1;
+    }
     for (int i = 0; i < combo->count(); ++i)
         if (combo->itemText(i) == name) {
-            combo->setCurrentIndex(i);
+            index = i;
             break;
         }
-    const int id = combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+    } else {
+        // No department of that name: the field keeps what it showed.
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable()) combo->setEditText(name);
+    }
+    const int id = index >= 0 ? combo->itemData(index).toInt() : 0;
     int msgID = 0;
     if (!items.mForm || !QMetaObject::invokeMethod(items.mForm, "GetMsgID", Q_RETURN_ARG(int, msgID)))
         vb::Err().Raise(438, QStringLiteral("对象不支持该属性或方法: GetMsgID"));

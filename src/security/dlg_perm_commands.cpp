@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/tree_index.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -48,7 +49,7 @@ void dlgPerm::tbrTop_ButtonClick(const QString& keyArg) {
             if (mdlLinks::Security().showUserRecords)
                 mdlLinks::Security().showUserRecords(this);
             else
-                MsgBox(QStringLiteral("【用户设置】功能暂未提供。"), vbInformation);
+                NotAvailableMsg(QStringLiteral("用户设置"));
         } else if (key == QLatin1String("exit")) {
             close();
         }

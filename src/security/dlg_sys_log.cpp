@@ -5,6 +5,7 @@
 #include "app/window_placement.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/period_dates.h"
 #include "core/settings_store.h"
 #include "data/data_links.h"
@@ -184,7 +185,7 @@ void dlgSysLog::exportRows() {
     if (mdlLinks::Data().procExportExcel)
         mdlLinks::Data().procExportExcel(this, grdPage);
     else
-        MsgBox(QStringLiteral("导出功能暂未提供。"), vbInformation);
+        NotAvailableMsg(QStringLiteral("导出"));
 }
 
 void dlgSysLog::tbrTop_ButtonClick(const QString& keyArg) {

@@ -16,6 +16,7 @@
 #include "app/user_settings.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/dlg_type_set_ex.h"
 #include "data/grid_select.h"
 #include "platform/cmdbars/command_bars.h"
@@ -52,7 +53,7 @@ void openLaterWindow(int id, const CommandBarControl* control) {
     }
     QString caption = captionOf(id, control);
     caption.remove(QLatin1Char('&'));
-    MsgBox(QStringLiteral("【") + caption + QStringLiteral("】功能暂未提供。"), vbInformation);
+    NotAvailableMsg(caption);
 }
 
 // Copy, cut, paste and select-all act on the control that has the focus in the active window.

@@ -15,6 +15,7 @@
 #include "core/app_info.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/dlg_type_set.h"
 #include "data/dlg_type_set_ex.h"
@@ -57,8 +58,7 @@ QString recipeCaption(const NavRecipe& r) {
 
 // A window of a later layer that nothing has registered yet.
 void notAvailable(const NavRecipe& r) {
-    MsgBox(QStringLiteral("【") + recipeCaption(r) + QStringLiteral("】功能暂未提供。"),
-           vbInformation);
+    NotAvailableMsg(recipeCaption(r));
 }
 
 // The configuration row the recipe needs, looked up with its ID bound. Without a configuration

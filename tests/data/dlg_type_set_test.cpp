@@ -385,6 +385,88 @@ TEST_P(TypeSetTest, CheckModeAndTheFormOfAList) {
     EXPECT_TRUE(dlg->grdPage->isVisible());
 }
 
+// The lists' own commands of the navigation's menu: renamed in place and in their table, moved
+// among their neighbours with their order kept, refusing a name another list has.
+TEST_P(TypeSetTest, ListsAreRenamedAndMovedFromTheNavigationMenu) {
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    QTreeWidget* nav = dlg->treeNavigate;
+    auto navRun = [&](int id) {
+        auto menu = dlg->PopupMenu(nav);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->data().toInt() == id) return a->trigger();
+        ADD_FAILURE() << "no menu item " << id;
+    };
+    auto order = [&] {
+        QStringList keys;
+        for (int i = 0; i < nav->topLevelItemCount(); ++i)
+            keys << mdlIndex::NodeKey(nav->topLevelItem(i));
+        return keys;
+    };
+    auto stored = [&] {
+        QStringList ids;
+        auto rs = conn().OpenRecordset(QStringLiteral("Select ID From Pub_TypeList Order By OrderNo, ID"));
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            ids << rs->Value(0).toString() + u'K';
+        return ids;
+    };
+    ASSERT_EQ(order(), (QStringList{"51K", "86K", "601K", "611K"}));
+    nav->setCurrentItem(mdlIndex::NodeByKey(nav, QStringLiteral("86K")));
+
+    // The box opens on the list's code and name; the new name, quote and all, is the list's.
+    QString askedCode, askedName;
+    mdlLinks::Data().groupDialog = [&](QWidget*, const QString&, const QString& code,
+                                       const QString& name) -> std::optional<mdlIndex::GroupInput> {
+        askedCode = code;
+        askedName = name;
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    };
+    answers.push_back(mdlIndex::GroupInput{QStringLiteral("BGMan"), QStringLiteral("保管人'员")});
+    navRun(6);
+    EXPECT_EQ(askedCode, QStringLiteral("BGMan"));
+    EXPECT_EQ(askedName, QStringLiteral("保管员"));
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeList Where ID=86")),
+              QStringLiteral("保管人'员"));
+    EXPECT_EQ(nav->currentItem()->text(0), QStringLiteral("保管人'员"));
+    // Cancelled, or a name another list has: nothing changes.
+    MsgBoxCapture box;
+    navRun(6);
+    answers.push_back(mdlIndex::GroupInput{QStringLiteral("BGMan"), QStringLiteral("部门")});
+    navRun(6);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("分组[部门]已经存在，请重新输入！"));
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeList Where ID=86")),
+              QStringLiteral("保管人'员"));
+    EXPECT_EQ(value(QStringLiteral("Select Code From Pub_TypeList Where ID=86")), QStringLiteral("BGMan"));
+
+    // Up past the first list, then down past the last: the tree and the table agree at each step.
+    navRun(1041);
+    EXPECT_EQ(order(), (QStringList{"86K", "51K", "601K", "611K"}));
+    EXPECT_EQ(stored(), order());
+    navRun(1041); // already first
+    EXPECT_EQ(order(), (QStringList{"86K", "51K", "601K", "611K"}));
+    for (int i = 0; i < 4; ++i)
+        navRun(1042);
+    EXPECT_EQ(order(), (QStringList{"51K", "601K", "611K", "86K"}));
+    EXPECT_EQ(stored(), order());
+    EXPECT_EQ(mdlIndex::NodeKey(nav->currentItem()), QStringLiteral("86K"));
+}
+
+// Import and export wait for their windows: until the program has them, the buttons say so.
+TEST_P(TypeSetTest, ImportAndExportSayTheyAreNotThereYet) {
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    MsgBoxCapture box;
+    for (const char* key : {"Import", "Export"}) {
+        QAction* button = dlg->Button(QString::fromLatin1(key));
+        ASSERT_TRUE(button && button->isVisible()) << key;
+        QTest::mouseClick(dlg->tbrTop->widgetForAction(button), Qt::LeftButton);
+    }
+    ASSERT_EQ(box.Count(), 2);
+    EXPECT_EQ(box.Messages()[0].prompt, QStringLiteral("【导入】功能暂未提供。"));
+    EXPECT_EQ(box.Messages()[1].prompt, QStringLiteral("【导出】功能暂未提供。"));
+}
+
 VR_INSTANTIATE_DB_TEST(TypeSetTest);
 
 } // namespace

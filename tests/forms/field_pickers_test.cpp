@@ -9,6 +9,7 @@
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
 #include "core/file_paths.h"
+#include "data/dlg_tree.h"
 #include "forms/control_items.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_fixture.h"
@@ -186,6 +187,153 @@ TEST_P(PickerTest, ComboAndGridFieldsTakeWhatTheirKindTakes) {
 }
 
 VR_INSTANTIATE_DB_TEST(PickerTest);
+
+// A host window as the record windows are to the department tree: it gives its rights id and takes
+// the picked department.
+class DeptHost : public formstest::FormHost {
+    Q_OBJECT
+public:
+    QStringList picked;
+    Q_INVOKABLE int GetMsgID() const { return 16003; }
+    Q_INVOKABLE void SetControlText(const QString&, const QString& text, int id) {
+        picked << text + u'#' + QString::number(id);
+    }
+};
+
+class TreePickerTest : public PickerTest {
+protected:
+    void SetUp() override {
+        PickerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(R"(
+table CW_SubjectNew
+    ID long key
+    ParentID long default 0
+    OrderNo long
+    Code text
+    Name text
+table Sys_UGroup
+    ID long key
+    ParentID long default 0
+    OrderNo long
+    Code text
+    Name text
+    IsHide long default 0
+)"));
+        exec("Insert Into Pub_TypeList (ID, Code, Name, GridType, IsTree, NotDropDown, OrderNo, ParentID, "
+             "tblName) Values (191, 'subname', '会计科目', 12, 1, 0, 9, 0, 'CW_SubjectNew')");
+        exec("Insert Into CW_SubjectNew (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '1001', "
+             "'库存现金'), "
+             "(2, 0, 2, '1002', '银行存款'), (3, 2, 1, '100201', '工商银行')");
+        exec("Insert Into Sys_UGroup (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '总公司'), "
+             "(2, 1, 1, '0101', '设备部'), (3, 1, 2, '0102', '生产部')");
+    }
+    void TearDown() override {
+        gSession.UseSysUGruopDept = 0;
+        PickerTest::TearDown();
+    }
+};
+
+TEST_P(TreePickerTest, TheSubjectTreeWritesThePickedSubjectsName) {
+    formstest::FormHost host;
+    QPushButton* button = pickField(host, "SubName");
+    ASSERT_TRUE(button);
+    ControlItem* field = host.items.GetItem(QStringLiteral("SubName"));
+    auto pickLeaf = [](QWidget* w) {
+        auto* dlg = static_cast<dlgTypeSet*>(w);
+        QTreeWidget* tree = dlg->treeRight;
+        ASSERT_TRUE(tree->isVisible());
+        QTreeWidgetItem* bank = mdlIndex::NodeByKey(tree, QStringLiteral("2K"));
+        ASSERT_TRUE(bank);
+        tree->expandItem(bank);
+        QApplication::processEvents();
+        QTreeWidgetItem* leaf = mdlIndex::NodeByKey(tree, QStringLiteral("3K"));
+        ASSERT_TRUE(leaf);
+        const QPoint at = tree->visualItemRect(leaf).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    };
+    {
+        vrtest::ModalScript pick("dlgTypeSet", pickLeaf);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(pick.shown, 1);
+    }
+    EXPECT_EQ(field->Text(), QStringLiteral("工商银行"));
+    // A node with children is no pick: the window stays until closed, and the field keeps its text.
+    {
+        vrtest::ModalScript branch("dlgTypeSet", [](QWidget* w) {
+            auto* dlg = static_cast<dlgTypeSet*>(w);
+            QTreeWidget* tree = dlg->treeRight;
+            QTreeWidgetItem* node = mdlIndex::NodeByKey(tree, QStringLiteral("2K"));
+            ASSERT_TRUE(node);
+            tree->setCurrentItem(node);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+            EXPECT_TRUE(dlg->isVisible());
+            dlg->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(branch.shown, 1);
+    }
+    EXPECT_EQ(field->Text(), QStringLiteral("工商银行"));
+}
+
+TEST_P(TreePickerTest, DepartmentsAsUserGroupsArePickedFromTheirTree) {
+    gSession.UseSysUGruopDept = 1;
+    DeptHost host;
+    host.items.AddCtrl(CtrlType::ComboBox, QStringLiteral("DepartMent"), QStringLiteral("部门"), 120, 120,
+                       2400, 300);
+    host.items.AddCtrl(CtrlType::CommandButton, QStringLiteral("DepartMent"), QStringLiteral("..."), 2520,
+                       120, 350, 300);
+    QObject::connect(&host.items, &ControlItems::Click, &host.items,
+                     [&host](ControlItem* item) { mdlControl::ClickFieldButton(host.items, item); });
+    host.show();
+    mdlLinks::Forms().loadCmbList = [](QComboBox& combo, const QString&, bool clear, int) {
+        if (clear) combo.clear();
+        combo.addItem(QStringLiteral("总公司"), 1);
+        combo.addItem(QStringLiteral("设备部"), 2);
+        combo.addItem(QStringLiteral("生产部"), 3);
+    };
+    ControlItem* field = host.items.GetItem(QStringLiteral("DepartMent"));
+    auto* button = host.findChild<QPushButton*>(QStringLiteral("cmdDepartMent"));
+    ASSERT_TRUE(field && button);
+    // The department shown is preselected in the tree; the one picked goes to the window.
+    field->SetText(QStringLiteral("设备部"));
+    QString preselected;
+    {
+        vrtest::ModalScript pick("dlgTree", [&](QWidget* w) {
+            auto* dlg = static_cast<dlgTree*>(w);
+            QTreeWidget* tree = dlg->treeGroup;
+            if (tree->currentItem()) preselected = tree->currentItem()->text(0);
+            QTreeWidgetItem* other = mdlIndex::NodeByKey(tree, QStringLiteral("3K"));
+            ASSERT_TRUE(other);
+            tree->setCurrentItem(other);
+            QTest::mouseClick(dlg->tbrGroup->widgetForAction(dlg->Button(QStringLiteral("Sel"))),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(pick.shown, 1);
+    }
+    EXPECT_EQ(preselected, QStringLiteral("设备部"));
+    EXPECT_EQ(host.picked, QStringList{QStringLiteral("生产部#3")});
+    // A text no department has: nothing preselected; closing the tree picks nothing.
+    field->cmbBox->setCurrentIndex(-1);
+    field->cmbBox->setEditText(QStringLiteral("不存在"));
+    bool anySelected = true;
+    {
+        vrtest::ModalScript none("dlgTree", [&](QWidget* w) {
+            anySelected = !static_cast<dlgTree*>(w)->treeGroup->selectedItems().isEmpty();
+            w->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(none.shown, 1);
+    }
+    EXPECT_FALSE(anySelected);
+    EXPECT_EQ(host.picked.size(), 1);
+    // Filling the list changed nothing the field showed.
+    EXPECT_EQ(field->Text(), QStringLiteral("不存在"));
+}
+
+VR_INSTANTIATE_DB_TEST(TreePickerTest);
 
 class AttachmentTest : public testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/shared_records.h"
 #include "data/data_scope.h"
 #include "data/dlg_grid_set.h"
@@ -425,7 +426,7 @@ QString CardNotLost() {
 }
 
 void NotAvailable(const QString& what) {
-    MsgBox(QStringLiteral("【") + what + QStringLiteral("】功能暂未提供。"), vbInformation);
+    NotAvailableMsg(what);
 }
 
 } // namespace mdlDoc

@@ -188,9 +188,12 @@ bool tbrTop_ButtonClick(frmDocument& w, const QString& key) {
         w.close();
         return true;
     }
+    if (k == QLatin1String("printset")) {
+        NotAvailable(QStringLiteral("报表设置"));
+        return true;
+    }
     // Keys that do nothing here.
-    return k == QLatin1String("set") || k == QLatin1String("audit") || k == QLatin1String("exportrpt") ||
-           k == QLatin1String("printset");
+    return k == QLatin1String("set") || k == QLatin1String("audit") || k == QLatin1String("exportrpt");
 }
 
 bool tbrGroup_ButtonClick(frmDocument& w, const QString& key) {
@@ -278,13 +281,15 @@ void InstallToolbarCommands() {
     auto& buttons = frmDocument::ButtonHandlers();
     buttons.push_back([](frmDocument& w, QToolBar* bar, const QString& key) {
         bool done = false;
+        bool failed = true; // a command that failed was still this handler's
         vdb::SkipFailure([&] {
             if (bar == w.tbrGroup)
                 done = tbrGroup_ButtonClick(w, key);
             else if (isTop(w, bar))
                 done = tbrTop_ButtonClick(w, key);
+            failed = false;
         });
-        return done;
+        return done || failed;
     });
     frmDocument::LoadHooks().push_back([](frmDocument& w) {
         if (w.treeGroup) new GroupDropTarget(w);

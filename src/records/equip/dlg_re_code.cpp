@@ -4,11 +4,12 @@
 #include "app/window_placement.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/grid_select.h"
-#include "platform/grid/flex_grid.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -265,7 +266,7 @@ void ObjectReCode(vgrid::FlexGrid* grid, const QString& table, QWidget* owner) {
 
     const auto exportLink = mdlLinks::Data().procExportExcel;
     const bool exporting = dlg.AutoExport() && codeCol >= 0;
-    if (dlg.AutoExport() && !exportLink) MsgBox(QStringLiteral("【导出】功能暂未提供。"), vbInformation);
+    if (dlg.AutoExport() && !exportLink) NotAvailableMsg(QStringLiteral("导出"));
     const auto values = ObjectReCode(*gSession.DbConn, table, rows, options);
     if (!values) return;
     int oldCol = -1;

@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/period_dates.h"
 #include "data/grid_tree.h"
 #include "platform/db/recordset.h"
@@ -76,7 +77,7 @@ void ProcSetParent(frmDocument& w, int mode) {
     long parent = 0;
     if (mode == 1) {
         if (!ParentPicker()) {
-            MsgBox(QStringLiteral("【选择父节点】功能暂未提供。"), vbInformation);
+            NotAvailableMsg(QStringLiteral("选择父节点"));
             return;
         }
         parent = ParentPicker()(w);
@@ -124,7 +125,7 @@ void ProcEquipSplit(frmDocument& w) {
     }
     const auto split = mdlLinks::Records().splitEquip;
     if (!split) {
-        MsgBox(QStringLiteral("【资产拆分】功能暂未提供。"), vbInformation);
+        NotAvailableMsg(QStringLiteral("资产拆分"));
         return;
     }
     if (split(rs, w.GetGridTye(), w.window()) == 1) w.LoadMainRSToGrid({}, 0);

@@ -4,6 +4,7 @@
 
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_write.h"
 #include "forms/control_item.h"
@@ -132,13 +133,13 @@ void dlgInputEx::CmdBars_Execute(long id, vgrid::FlexGrid* grid) {
         // The page lines are neither loaded nor written back by this window yet: a line inserted,
         // deleted or filled here would not reach the record, so these say so instead.
         case 1124:
-            MsgBox(QStringLiteral("【插入物料行】功能暂未提供。"), vbInformation);
+            NotAvailableMsg(QStringLiteral("插入物料行"));
             break;
         case 1126:
-            MsgBox(QStringLiteral("【删除属性页行】功能暂未提供。"), vbInformation);
+            NotAvailableMsg(QStringLiteral("删除属性页行"));
             break;
         case -4:
-            MsgBox(QStringLiteral("【自动盘点资产】功能暂未提供。"), vbInformation);
+            NotAvailableMsg(QStringLiteral("自动盘点资产"));
             break;
         default:
             break;

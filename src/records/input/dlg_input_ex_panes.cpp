@@ -7,6 +7,7 @@
 #include "core/error_block.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/grid_load.h"
 #include "data/tree_index.h"
 #include "data/type_lists.h"
@@ -189,7 +190,7 @@ void dlgInputEx::cmdSelObj_Click() {
         else if (anyOf(table, {"pub_customer", "pub_customerex"}))
             pick = [this] { mdlDoc::ShowSelCustomer(this, 0, QString(), mlngGridTypeG); };
         if (!pick) {
-            MsgBox(QStringLiteral("功能暂未提供"), vbInformation);
+            NotAvailableMsg(cmdSelObj->text());
             return;
         }
         mstrCurField = QStringLiteral("objid");

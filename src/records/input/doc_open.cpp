@@ -4,6 +4,7 @@
 #include "core/error_block.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "data/tree_index.h"
 #include "data/type_lists.h"
 #include "dlg_input_ex.h"
 #include "forms/field_values.h"
@@ -17,7 +18,9 @@
 #include "security/sys_log.h"
 #include "shell/nav_recipe.h"
 
+#include <QCheckBox>
 #include <QMdiSubWindow>
+#include <QTreeWidget>
 
 namespace mdlDoc {
 
@@ -144,6 +147,26 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
             mdlJxc::WriteSysLog(recordCode(db, tableName, saved), QString(), QStringLiteral("增加"), 0);
     });
     return result;
+}
+
+int InputTreeEntry(QWidget* owner, QTreeWidget* tree, int gridType, int parentID) {
+    int newID = 0;
+    ErrorBlock("mdlIndex", "IndexAdd", QString(), [&] {
+        vdb::Vollex11Conn* db = gSession.DbConn.get();
+        const QString table = mdlIndex::TreeTable(tree);
+        if (!db || !mdlSystem::IsPlainName(table))
+            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("表名无效：") + table);
+        auto rs = db->OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"),
+                                  {mdlIndex::NodeID(tree->currentItem())});
+        dlgInputEx dlg;
+        dlg.InitEx(2, gridType, parentID, tree, rs, 0);
+        if (!dlg.Load()) return;
+        // The tree places the one entry the window saved: adding on would leave the others unplaced.
+        dlg.chkAddType->setChecked(false);
+        dlg.chkAddType->hide();
+        if (dlg.ShowModalOver(owner) == 1 && dlg.mblnSaved) newID = int(dlg.mlngID);
+    });
+    return newID;
 }
 
 long ObjectAddExec(vgrid::FlexGrid* grid, const QString& planTable, long objID, const QString& objDetail) {

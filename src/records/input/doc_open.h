@@ -18,6 +18,7 @@ class FlexGrid;
 namespace mdlNav {
 struct NavRecipe;
 }
+class QTreeWidget;
 class QWidget;
 class dlgInputEx;
 
@@ -43,6 +44,11 @@ long ObjectAddExec(vgrid::FlexGrid* grid, const QString& planTable, long objID, 
 // The record behind the current row of an approval list (columns OrderID, OrderType, ObjID,
 // TableName), opened for editing; 0 when nothing was opened.
 long ObjectEditFind(vgrid::FlexGrid* grid, std::shared_ptr<vdb::Vollex11Conn> conn, long msgID);
+
+// A new entry of a tree kept in the account set, entered in the input window laid out by gridType:
+// the record set of the tree's selected node goes with it, parentID is the entry's parent. One entry
+// per window, so the caller places it. The new entry's ID, 0 when nothing was saved.
+int InputTreeEntry(QWidget* owner, QTreeWidget* tree, int gridType, int parentID);
 
 // The navigation's opener of new records: runs the recipe's "ObjectAddEdit" call. The description of
 // a failure, empty when none.

@@ -7,6 +7,7 @@
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/type_lists.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
@@ -171,7 +172,7 @@ bool dlgInputEx::ProcPrintPreview(int mode, bool direct) {
         job.parms = mPrintParms;
         const auto& preview = mdlLinks::Records().printPreview;
         if (!preview) {
-            MsgBox(QStringLiteral("【打印】功能暂未提供。"), vbInformation);
+            NotAvailableMsg(QStringLiteral("打印"));
             return false;
         }
         preview(this, job);

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/dlg_input.h"
 #include "data/grid_order.h"
 #include "data/grid_select.h"
@@ -67,7 +68,7 @@ void openOrderRow(frmDocument& doc, long operation) {
     if (const auto& open = mdlLinks::Records().openOrderRow)
         open(operation, doc.OrderType(), doc.grdPage);
     else
-        MsgBox(QStringLiteral("【单据】功能暂未提供。"), vbInformation);
+        NotAvailableMsg(QStringLiteral("单据"));
 }
 
 // Starts a drag of the list's rows once the mouse moved far enough with the left button down; the

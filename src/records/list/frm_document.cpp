@@ -10,6 +10,7 @@
 #include "core/error_block.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/grid_apply.h"
 #include "data/ref_dicts.h"
@@ -309,7 +310,7 @@ void frmDocument::SetGroupGridType(int option) {
     }
     const auto& pick = mdlLinks::Records().pickGroupGridType;
     if (!pick) {
-        MsgBox(QStringLiteral("【分组记录格式】功能暂未提供。"), vbInformation);
+        NotAvailableMsg(QStringLiteral("分组记录格式"));
         return;
     }
     // Each step tells its failure and the command goes on, as the display set-up does.
@@ -355,8 +356,17 @@ void frmDocument::ToolButtonClick(QToolBar* bar, const QString& k) {
         close();
         return;
     }
+    // The tab toolbar's one button: the property-tab settings.
+    if (bar == tbrTab) {
+        WinCmdMsg(1150);
+        return;
+    }
     for (const auto& h : ButtonHandlers())
         if (h && h(*this, bar, k)) return;
+    // A button no command serves yet says so rather than doing nothing.
+    QString caption = k;
+    if (QAction* a = Button(bar, k)) caption = !a->text().isEmpty() ? a->text() : a->toolTip();
+    NotAvailableMsg(caption);
 }
 
 void frmDocument::WinCmdMsg(long id, const QVariant& wParam, const QVariant& lParam) {

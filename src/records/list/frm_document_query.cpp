@@ -8,6 +8,7 @@
 #include "core/dates.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/field_families.h"
 #include "data/grid_disp.h"
 #include "data/tree_index.h"
@@ -278,7 +279,7 @@ void frmDocument::ProcAdvSearch(long lType) {
     } else {
         const auto& open = mdlLinks::Records().advancedSearch;
         if (!open) {
-            MsgBox(QStringLiteral("【高级查询】功能暂未提供。"), vbInformation);
+            NotAvailableMsg(QStringLiteral("高级查询"));
             return;
         }
         QString text;

@@ -3,6 +3,7 @@
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/dlg_type_set.h"
 #include "data/record_ids.h"
 #include "data/type_lists.h"
@@ -212,7 +213,7 @@ void ShowSelGoods(QWidget* parent, long modal) {
     if (const auto& link = mdlLinks::Records().showGoods)
         link(parent, modal == 1);
     else
-        MsgBox(QStringLiteral("【物料选择】功能暂未提供。"), vbInformation);
+        NotAvailableMsg(QStringLiteral("物料选择"));
 }
 
 void ShowSelRecord(const QString& family, QWidget* host, ControlItems& items, ControlItem* item,

@@ -5,6 +5,7 @@
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "data/data_scope.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_write.h"
@@ -50,8 +51,7 @@ QString detailInfo(frmDocument& doc) {
 }
 
 void notAvailable(const char* what) {
-    MsgBox(QStringLiteral("【") + QString::fromUtf8(what) + QStringLiteral("】功能暂未提供。"),
-           vbInformation);
+    NotAvailableMsg(QString::fromUtf8(what));
 }
 
 // The selected data rows of a grid in row order (the current row when none is selected).

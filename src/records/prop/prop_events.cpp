@@ -5,6 +5,7 @@
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/grid_load.h"
 #include "data/grid_marks.h"
@@ -291,13 +292,13 @@ void PropPane::tbrPropEx_ButtonClick(const QString& key) {
                 import(&m_doc, m_doc.CurRecordID(), tab->GridType, m_doc.GetTableName(), tab->TableName,
                        m_doc.grdPage, tab->TabCaption);
             else
-                MsgBox(QStringLiteral("【导入】功能暂未提供。"), vbInformation);
+                NotAvailableMsg(QStringLiteral("导入"));
         } else if (k == QLatin1String("design")) {
             if (!tab) return;
             if (const auto& design = mdlLinks::Records().designLayout)
                 design(&m_doc, tab->GridType, m_doc.SoftID());
             else
-                MsgBox(QStringLiteral("【设计】功能暂未提供。"), vbInformation);
+                NotAvailableMsg(QStringLiteral("设计"));
         }
     });
 }

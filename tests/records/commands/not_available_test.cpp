@@ -1,0 +1,40 @@
+// The list window's controls whose windows are not there yet answer the user instead of doing
+// nothing: the report settings of 打印 and the tab settings button.
+#include "commands_fixture.h"
+
+#include "records/prop/prop_pane.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+using cmdtest::CommandsTest;
+
+class NotAvailableTest : public CommandsTest {};
+
+QAction* dropDownItem(QToolBar* bar, const char* button, const char* key) {
+    QAction* a = frmDocument::Button(bar, QString::fromLatin1(button));
+    if (!a || !a->menu()) return nullptr;
+    for (QAction* item : a->menu()->actions())
+        if (item->objectName() == QLatin1String(key)) return item;
+    return nullptr;
+}
+
+TEST_P(NotAvailableTest, UnbuiltWindowsSaySoWhenTheirControlsAreUsed) {
+    mdlDoc::InstallPropPane(); // the property tabs, as the program has them
+    ASSERT_NO_FATAL_FAILURE(equipment(2));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1}));
+    QAction* rptSet = dropDownItem(w->tbrTop[0], "PrintPreview", "PrintSet");
+    ASSERT_TRUE(rptSet);
+    rptSet->trigger();
+    QAction* tabs = frmDocument::Button(w->tbrTab, QStringLiteral("Set"));
+    ASSERT_TRUE(tabs);
+    tabs->trigger();
+    EXPECT_EQ(allSaid(), QStringLiteral("【报表设置】功能暂未提供。 | 【属性页显示设置】功能暂未提供。"));
+}
+
+VR_INSTANTIATE_DB_TEST(NotAvailableTest);
+
+} // namespace
