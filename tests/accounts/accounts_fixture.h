@@ -94,8 +94,10 @@ struct AppFolder {
         work = root.filePath(QStringLiteral("work"));
         root.mkpath(data);
         root.mkpath(work);
+        root.mkpath(data + QStringLiteral("/template"));
         if (shipManager)
-            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/dbmng.sys"), data + QStringLiteral("/dbmng.sys"));
+            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/template/dbmng.sys"),
+                        data + QStringLiteral("/template/dbmng.sys"));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));

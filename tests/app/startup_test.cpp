@@ -140,7 +140,7 @@ struct StartupFolder {
         root.mkpath(QStringLiteral("Data"));
         bin = root.filePath(QStringLiteral("bin"));
         if (withConfig)
-            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/vrcfg.sys"),
+            QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/template/vrcfg.sys"),
                         root.filePath(QStringLiteral("Data/vrcfg.sys")));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();

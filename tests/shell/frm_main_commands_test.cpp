@@ -35,7 +35,8 @@ template <class Dialog> bool dialogShown() {
 
 struct OpenFolder : AppFolder {
     OpenFolder() : AppFolder(1) {
-        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/template/tmpvr.sys"),
+                    data + QStringLiteral("/tmpvr.sys"));
         mdlLinks::App().mainWindow = nullptr; // the real main window links itself
     }
     ~OpenFolder() {

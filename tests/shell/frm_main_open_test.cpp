@@ -31,7 +31,8 @@ void logInAsAdmin(QDialog& d) {
 
 struct OpenFolder : AppFolder {
     explicit OpenFolder(int runInfo) : AppFolder(runInfo) {
-        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/template/tmpvr.sys"),
+                    data + QStringLiteral("/tmpvr.sys"));
         mdlLinks::App().mainWindow = nullptr; // the real main window links itself
     }
 };
@@ -141,7 +142,7 @@ TEST(FrmMainOpenFile, MissingAccountSetOffersTheManagerOrTheEnd) {
         folder.boxes.Queue({answer});
         // The manager window's part: another account set connected and logged in to.
         const QString chosen = QDir(folder.work).filePath(QStringLiteral("chosen.sys"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), chosen));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/template/tmpvr.sys"), chosen));
         QFile::setPermissions(chosen, QFile::permissions(chosen) | QFileDevice::WriteOwner);
         int managerShown = 0;
         mdlLinks::Accounts().showWzdFileWindow = [&] {

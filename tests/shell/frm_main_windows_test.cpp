@@ -37,7 +37,8 @@ private:
 
 TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
     AppFolder folder(1);
-    QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
+    QFile::copy(QStringLiteral(VR_BINARY_DIR "/Data/template/tmpvr.sys"),
+                folder.data + QStringLiteral("/tmpvr.sys"));
     mdlLinks::App().mainWindow = nullptr;
     mdlLinks::KeepLinks<ShellLinks> keep(mdlLinks::Shell());
     std::vector<int> made;
