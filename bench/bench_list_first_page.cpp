@@ -59,7 +59,7 @@ void firstPage(benchmark::State& state) {
                        "CREATE INDEX EquipCode ON EquipMent(Code);")
             .arg(kRows));
     const QString cfg = dir.filePath(QStringLiteral("vrcfg.sys"));
-    QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"), cfg);
+    QFile::copy(vrtest::BinaryPath("/Data/template/vrcfg.sys"), cfg);
     QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
     auto sys = std::make_shared<Vollex11Conn>();
     sys->DataSource = cfg;

@@ -362,7 +362,7 @@ bool CheckAccountCode(const QString& code) {
 
 QString TemplatePath() {
     if (gSession.DBType == 1) return QDir(mdlSystem::SchemaDir()).filePath(QStringLiteral("tmpvr.schema"));
-    return mdlSystem::DataPath() + QStringLiteral("tmpvr.sys");
+    return mdlSystem::TemplateFile(QStringLiteral("tmpvr.sys"));
 }
 
 QString AccountFilePath(const QString& code) {

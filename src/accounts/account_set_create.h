@@ -21,7 +21,7 @@ struct DbListRow {
     QDateTime CreateTime;
 };
 
-// Creates an account set from the template (a copy of tmpvr.sys in the work folder, or on the
+// Creates an account set from the template (a copy of TemplatePath() in the work folder, or on the
 // server a new database made from the schema text of mdlSystem::SchemaDir()), prepares it and
 // adds its DBList row. nullopt when nothing was listed (cancelled, refused or failed).
 std::optional<DbListRow> CreateAccountSet(const QString& listTitle);
@@ -39,8 +39,8 @@ bool MakeWorkingDatabase(QString* error);
 // Warns and returns false when the code is not safe.
 bool CheckAccountCode(const QString& code);
 
-// The template account set of the current edition: the file tmpvr.sys of the data folder, or the
-// server template's schema text.
+// The template account set of the current edition: the pristine tmpvr.sys of the data folder's
+// template folder (never the working file of run mode 1), or the server template's schema text.
 QString TemplatePath();
 // The account-set file of a code in the work folder.
 QString AccountFilePath(const QString& code);

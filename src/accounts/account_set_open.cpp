@@ -48,6 +48,11 @@ void logConnectFailure(const char* procedure, const vdb::Vollex11Conn& conn) {
     mdlFile::WriteErrorLog("mdlSystem", QString::fromLatin1(procedure), where, conn.LastError());
 }
 
+// Opens the manager database; one made by an earlier build gains this build's tables, keeping its list.
+void openManager(vdb::Vollex11Conn& mng) {
+    if (mng.Open()) UpgradeDataDb(mng, QStringLiteral("dbmng"));
+}
+
 // What a step of ShowWzdFile leads to: the finish with a result, the program's end, or the common
 // tail (open the manager database, show the manager window).
 enum class Next { Finish, End, Manager };
@@ -75,7 +80,7 @@ Step jetBranch(bool showManager) {
     mng.DBType = 0;
     mng.DataSource = file;
     mng.Password.clear();
-    mng.Open();
+    openManager(mng);
     // The connecting is done; the login that follows is no wait for the program.
     mdlMainWnd::SetProgressOff(QString());
     if (!showManager) return {Next::Finish, mdlMainWnd::OpenFile(0)};
@@ -182,7 +187,7 @@ Step serverBranch(bool* switched) {
 // Open the manager database, show the manager window, open what it chose.
 Step managerTail() {
     auto& mng = managerConn();
-    mng.Open();
+    openManager(mng);
     if (!mng.IsOpen()) {
         logConnectFailure("ShowWzdFile", mng);
         MsgBox(QStringLiteral("数据库可能处于装载状态中,请先删除") + mng.Database +
@@ -230,7 +235,7 @@ LoginResult ShowLogin(QWidget* owner) {
 }
 
 QString DbMngSourceFile() {
-    return DataPath() + QStringLiteral("dbmng.sys");
+    return TemplateFile(QStringLiteral("dbmng.sys"));
 }
 
 QString DbMngFile() {

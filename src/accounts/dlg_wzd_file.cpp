@@ -232,6 +232,7 @@ void dlgWzdFile::ProcOpenFile() {
             gSession.DBName = dbName;
             if (gSession.DBType == 0) {
                 // Run mode 1 works on the template account set itself.
+                if (gSession.RunInfo == 1) mdlSystem::EnsureDataFile(QStringLiteral("tmpvr.sys"));
                 gSession.DBSource = gSession.RunInfo == 1
                                         ? mdlSystem::DataPath() + QStringLiteral("tmpvr.sys")
                                         : cell(r, kDBSource);

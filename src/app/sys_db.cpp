@@ -212,7 +212,45 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
     return true;
 }
 
+bool holdsSchemaTables(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema) {
+    return std::any_of(schema.tables.cbegin(), schema.tables.cend(), [&](const vdb::TableDef& t) {
+        return t.name.compare(schema.versionTable, Qt::CaseInsensitive) != 0 && conn.IsExistTable(t.name);
+    });
+}
+
+// A fixed database made before it had a version row: its version table gains a row of version 0.
+bool addVersionRow(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, QString* error) {
+    const vdb::TableDef* t = schema.table(schema.versionTable);
+    const bool ok =
+        t &&
+        (conn.IsExistTable(t->name) ||
+         conn.ExecuteScript(vdb::CreateTableSql(*t, conn.GetEngine()).join(QStringLiteral(";\n")))) &&
+        conn.Execute(QStringLiteral("Insert Into %1 (%2) Values (0)").arg(t->name, schema.versionColumn));
+    if (!ok) *error = QStringLiteral("version row: ") + conn.LastError();
+    return ok;
+}
+
 } // namespace
+
+QString TemplateFile(const QString& name) {
+    return DataPath() + QStringLiteral("template/") + name;
+}
+
+bool EnsureDataFile(const QString& name) {
+    const QString file = DataPath() + name;
+    if (QFileInfo::exists(file)) return true;
+    const QString source = TemplateFile(name);
+    if (!QFileInfo(source).isFile()) return false;
+    // Copied under another name first: a copy cut short is never taken for the working file.
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    const bool copied = QFile::copy(source, part) && mdlFile::KeepPrivate(part) && QFile::rename(part, file);
+    QFile::remove(part);
+    if (copied)
+        mdlFile::WriteInfoLog("mdlSystem", QStringLiteral("EnsureDataFile"), file,
+                              QStringLiteral("由模板创建"));
+    return QFileInfo::exists(file);
+}
 
 bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db) {
     const QString file = QDir(SchemaDir()).filePath(db + QStringLiteral(".schema"));
@@ -221,34 +259,48 @@ bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db) {
     QString error;
     bool changed = false;
     QStringList notes;
-    auto log = [&](const QString& text) {
-        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("UpgradeDataDb"), conn.DataSource, text);
-    };
-    if (!vdb::ParseSchemaFile(file, &schema, &error)) {
-        log(error);
+    const QString where = conn.DBType == 1 ? conn.Database : conn.DataSource;
+    auto fail = [&](int from) {
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("UpgradeDataDb"), where, error);
+        const QString step =
+            schema.version > 0
+                ? QStringLiteral("从版本 %1 升级到版本 %2").arg(std::max(from, 0)).arg(schema.version)
+                : QStringLiteral("升级");
+        MsgBox(QStringLiteral("数据库[%1]未能%2，已保持原样，仍按原来的结构打开。"
+                              "\r\n\r\n原因已写入错误日志，请联系系统管理员。")
+                   .arg(QDir::toNativeSeparators(where), step),
+               vbExclamation);
         return false;
-    }
-    const int from = vdb::StoredSchemaVersion(conn, schema);
-    if (from < 0 || from >= schema.version) return false;
-    // The tables and the shipped rows land together or not at all.
+    };
+    if (!vdb::ParseSchemaFile(file, &schema, &error)) return fail(0);
+    int from = vdb::StoredSchemaVersion(conn, schema);
+    // A fixed database of the data folder holding the schema's tables is this schema's even when
+    // made before it had a version row; an account set without one is no account set.
+    if (from < 0 && (db == QLatin1String("tmpvr") || !holdsSchemaTables(conn, schema))) return false;
+    if (from >= schema.version) return false;
+    // The version row, the tables and the shipped rows land together or not at all.
     bool ok = conn.BeginTrans();
     if (!ok) error = conn.LastError();
-    ok = ok && vdb::UpgradeSchema(conn, schema, &error, &changed, &notes) &&
-         upgradeRows(conn, schema, db, from, &error);
+    ok = ok && (from >= 0 || addVersionRow(conn, schema, &error)) &&
+         vdb::UpgradeSchema(conn, schema, &error, &changed, &notes) &&
+         upgradeRows(conn, schema, db, std::max(from, 0), &error) &&
+         vdb::MergeShippedRows(conn, schema, SchemaDir(), db, &notes, &error);
     if (ok && !conn.CommitTrans()) {
         error = QStringLiteral("commit: ") + conn.LastError();
         ok = false;
     }
     if (!ok) {
         if (conn.InTransaction()) conn.RollbackTrans();
-        log(error);
-        return false;
+        return fail(from);
     }
     // What the upgrade did or left alone is information, not a failure.
     auto info = [&](const QString& text) {
         mdlFile::WriteInfoLog("mdlSystem", QStringLiteral("UpgradeDataDb"), conn.DataSource, text);
     };
-    info(QStringLiteral("%1 的结构已从版本 %2 升级到版本 %3").arg(db).arg(from).arg(schema.version));
+    info(QStringLiteral("%1 的结构已从版本 %2 升级到版本 %3")
+             .arg(db)
+             .arg(std::max(from, 0))
+             .arg(schema.version));
     for (const QString& note : notes)
         info(note);
     return changed;
@@ -274,7 +326,7 @@ bool OpenDbSys() {
     bool opened = false;
     const bool ok = ErrorBlock("mdlSystem", "OpenDbSys", file, [&] {
         gDbSys = std::make_shared<vdb::Vollex11Conn>();
-        if (!QFileInfo::exists(file)) {
+        if (!EnsureDataFile(QStringLiteral("vrcfg.sys"))) {
             missingFile(file);
             return;
         }
@@ -291,15 +343,18 @@ bool OpenDbLan() {
     const QString file = DataPath() + QStringLiteral("vrLan.sys");
     return ErrorBlock("mdlSystem", "OpenDbLan", file, false, [&] {
         gDbLan = std::make_shared<vdb::Vollex11Conn>();
-        if (gSession.LanMul.toInt() != 1 || !QFileInfo::exists(file)) return false;
+        if (gSession.LanMul.toInt() != 1 || !EnsureDataFile(QStringLiteral("vrLan.sys"))) return false;
         clearAttributes(file);
         gDbLan = openFile(file, CfgDbPassword());
+        // The captions a user changed stay; the language tables of this build are added.
+        if (gDbLan->IsOpen()) UpgradeDataDb(*gDbLan, QStringLiteral("vrLan"));
         return gDbLan->IsOpen();
     });
 }
 
 bool OpenDbTemp() {
-    const QString file = DataPath() + QStringLiteral("tmpvr.sys");
+    // The pristine template: in run mode 1 the data folder's tmpvr.sys is the working account set.
+    const QString file = TemplateFile(QStringLiteral("tmpvr.sys"));
     bool opened = false;
     const bool ok = ErrorBlock("mdlSystem", "OpenDbTemp", file, [&] {
         gDbTemp = std::make_shared<vdb::Vollex11Conn>();

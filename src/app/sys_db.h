@@ -18,9 +18,21 @@ QString DataPath();
 QString SchemaDir();
 void SetSchemaDir(const QString& folder);
 
+// The pristine copy of a shipped database ("tmpvr.sys"), made anew by each build in the data folder's
+// template folder. New account sets and missing working files are copies of it; the working files of
+// the data folder hold the user's data and are never replaced.
+QString TemplateFile(const QString& name);
+// The data folder's working file `name`, copied from its template (readable by its owner only) when
+// it is missing. True when the file exists afterwards.
+bool EnsureDataFile(const QString& name);
+
 // Brings a database made by an earlier build up to the schema text of database db ("tmpvr" for an
-// account set, "vrcfg"), in one transaction; nothing happens when it is current. A failure is
-// logged and leaves the database as it was: it still opens. True when the schema was upgraded.
+// account set, "vrcfg", "vrLan", "dbmng"), in one transaction: tables, columns and views, the
+// shipped rows it lacks (tables with a match line), the version row; one information-log line.
+// Nothing happens when it is current. A failure is logged, told to the user and leaves the
+// database as it was: it still opens. True when the schema was upgraded. A fixed database of the
+// data folder (not an account set) that holds the schema's tables but no version row counts as
+// version 0.
 bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db);
 
 // The file passwords of the shipped databases. SQLite files have none, so they are only carried to the

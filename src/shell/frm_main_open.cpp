@@ -31,11 +31,14 @@
 
 namespace {
 
-// The single-user account set of this run: the template itself in run mode 1, otherwise the
-// executable's own file in the work folder, made from the template when missing.
+// The single-user account set of this run: the data folder's tmpvr.sys in run mode 1, otherwise the
+// executable's own file in the work folder; either is made from the pristine template when missing.
 QString singleUserAccountSet() {
-    const QString tmp = mdlSystem::DataPath() + QStringLiteral("tmpvr.sys");
-    if (gSession.RunInfo == 1) return tmp;
+    if (gSession.RunInfo == 1) {
+        mdlSystem::EnsureDataFile(QStringLiteral("tmpvr.sys"));
+        return mdlSystem::DataPath() + QStringLiteral("tmpvr.sys");
+    }
+    const QString tmp = mdlSystem::TemplateFile(QStringLiteral("tmpvr.sys"));
     const QString file =
         mdlApp::PathJoin(gSettings.DftPathWork, mdlMain::ExeName() + QStringLiteral("Data.sys"));
     if (!QFileInfo::exists(file)) {

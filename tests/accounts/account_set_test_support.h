@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "dbmng", &err)) << err.toStdString();
         gSession.DbMngConn = db->conn;
         apptest::SessionOnEngine(isPg());
-        if (!isPg()) makeFile(folder->data + QStringLiteral("/tmpvr.sys"), QStringLiteral("tmpvr"));
+        if (!isPg()) makeFile(folder->data + QStringLiteral("/template/tmpvr.sys"), QStringLiteral("tmpvr"));
         makeFile(folder->data + QStringLiteral("/vrMtl.mtl"), QStringLiteral("vrMtl"));
         gSoftParm.DftDBMtlFile = QStringLiteral("vrMtl.mtl");
     }
@@ -149,7 +149,7 @@ protected:
         AccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const QString cfg = folder->dir.filePath(QStringLiteral("vrcfg.sys"));
-        ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"), cfg));
+        ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/template/vrcfg.sys"), cfg));
         QFile::setPermissions(cfg, QFile::permissions(cfg) | QFileDevice::WriteOwner);
         sys = std::make_shared<Vollex11Conn>();
         sys->DataSource = cfg;
@@ -157,10 +157,12 @@ protected:
         gDbSys = sys;
         gGridDispCache.Clear();
         gSession.RunInfo = 0;
-        const QString programData = folder->bin + QStringLiteral("/Data");
-        QDir().mkpath(programData);
-        for (const QString& f : QDir(folder->data).entryList(QDir::Files))
-            QFile::copy(folder->data + QLatin1Char('/') + f, programData + QLatin1Char('/') + f);
+        for (const QString& sub : {QString(), QStringLiteral("/template")}) {
+            const QString from = folder->data + sub, to = folder->bin + QStringLiteral("/Data") + sub;
+            QDir().mkpath(to);
+            for (const QString& f : QDir(from).entryList(QDir::Files))
+                QFile::copy(from + QLatin1Char('/') + f, to + QLatin1Char('/') + f);
+        }
     }
     void TearDown() override {
         if (gSession.DbConn) gSession.DbConn->Close();

@@ -95,8 +95,10 @@ struct AppFolder {
         work = root.filePath(QStringLiteral("work"));
         root.mkpath(data);
         root.mkpath(work);
+        root.mkpath(data + QStringLiteral("/template"));
         if (shipManager)
-            QFile::copy(vrtest::BinaryPath("/Data/dbmng.sys"), data + QStringLiteral("/dbmng.sys"));
+            QFile::copy(vrtest::BinaryPath("/Data/template/dbmng.sys"),
+                        data + QStringLiteral("/template/dbmng.sys"));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));

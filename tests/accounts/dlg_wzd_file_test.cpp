@@ -60,7 +60,7 @@ protected:
         } else {
             row.DBName = QStringLiteral("acct%1").arg(rows.size() + 1);
             row.DBSource = folder->work + QStringLiteral("/") + row.DBName + QStringLiteral(".sys");
-            EXPECT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), row.DBSource));
+            EXPECT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"), row.DBSource));
             QFile::setPermissions(row.DBSource, QFile::permissions(row.DBSource) | QFileDevice::WriteOwner);
         }
         EXPECT_TRUE(

@@ -62,7 +62,7 @@ TEST(NetworkFirstRun, ShippedSettingsCreateAndOpenAnAccountSet) {
 
     // What the manager window needs of the configuration, and the goods library of a new account set.
     const QString cfg = folder.dir.filePath(QStringLiteral("vrcfg.sys"));
-    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"), cfg));
+    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/template/vrcfg.sys"), cfg));
     QFile::setPermissions(cfg, QFile::permissions(cfg) | QFileDevice::WriteOwner);
     gDbSys = std::make_shared<Vollex11Conn>();
     gDbSys->DataSource = cfg;

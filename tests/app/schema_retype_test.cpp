@@ -5,6 +5,7 @@
 #include "app/sys_db.h"
 #include "core/app_info.h"
 #include "core/error_log.h"
+#include "core/msg_box.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
@@ -188,6 +189,7 @@ TEST_P(SchemaRetypeTest, TextFiguresBecomeNumbersKeepingTheirValues) {
 TEST_P(SchemaRetypeTest, AFailedUpgradeLeavesTheNumberColumnAndNoFlow) {
     makeVersion7();
     run({QStringLiteral("Insert Into Member (ID, Code, UseFlag) Values (1, 'K1', 1)")});
+    MsgBoxCapture boxes;
     int failures = 0;
     bool upgraded = false;
     for (int n : {3, 20, 100, 300, 600, 1000, 2000, 1000000}) {
@@ -209,6 +211,10 @@ TEST_P(SchemaRetypeTest, AFailedUpgradeLeavesTheNumberColumnAndNoFlow) {
     }
     EXPECT_GE(failures, 2);
     ASSERT_TRUE(upgraded);
+    // Each failed try told the user that the account set stays as it was.
+    EXPECT_EQ(boxes.Count(), failures);
+    for (const MsgBoxRequest& m : boxes.Messages())
+        EXPECT_TRUE(m.prompt.contains(QStringLiteral("未能从版本 7 升级到版本"))) << m.prompt.toStdString();
     EXPECT_EQ(number(QStringLiteral("Select Count(*) From OA_FlowList Where DBID=6003")), 1);
     EXPECT_EQ(text(QStringLiteral("Select UseFlag From Member Where ID=1")), QStringLiteral("1"));
 }

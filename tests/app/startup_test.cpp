@@ -141,7 +141,7 @@ struct StartupFolder {
         root.mkpath(QStringLiteral("Data"));
         bin = root.filePath(QStringLiteral("bin"));
         if (withConfig)
-            QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"),
+            QFile::copy(vrtest::BinaryPath("/Data/template/vrcfg.sys"),
                         root.filePath(QStringLiteral("Data/vrcfg.sys")));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();

@@ -38,7 +38,8 @@ template <class Dialog> bool dialogShown() {
 
 struct OpenFolder : AppFolder {
     OpenFolder() : AppFolder(1) {
-        QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"),
+                    data + QStringLiteral("/tmpvr.sys"));
         mdlLinks::App().mainWindow = nullptr; // the real main window links itself
     }
     ~OpenFolder() {

@@ -32,7 +32,9 @@ void logInAsAdmin(QDialog& d) {
 
 struct OpenFolder : AppFolder {
     explicit OpenFolder(int runInfo) : AppFolder(runInfo) {
-        QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        // The working account set of run mode 1, and the template run mode 0 makes its own from.
+        for (const QString& to : {QStringLiteral("/tmpvr.sys"), QStringLiteral("/template/tmpvr.sys")})
+            QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"), data + to);
         mdlLinks::App().mainWindow = nullptr; // the real main window links itself
     }
 };
@@ -138,11 +140,13 @@ TEST(FrmMainOpenFile, MissingAccountSetOffersTheManagerOrTheEnd) {
         OpenFolder folder(1);
         const QString missing = folder.data + QStringLiteral("/tmpvr.sys");
         ASSERT_TRUE(QFile::remove(missing));
+        // Nor a template to make it from.
+        ASSERT_TRUE(QFile::remove(folder.data + QStringLiteral("/template/tmpvr.sys")));
         frmMain w;
         folder.boxes.Queue({answer});
         // The manager window's part: another account set connected and logged in to.
         const QString chosen = QDir(folder.work).filePath(QStringLiteral("chosen.sys"));
-        ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), chosen));
+        ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"), chosen));
         QFile::setPermissions(chosen, QFile::permissions(chosen) | QFileDevice::WriteOwner);
         int managerShown = 0;
         mdlLinks::Accounts().showWzdFileWindow = [&] {

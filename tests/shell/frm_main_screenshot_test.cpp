@@ -18,7 +18,8 @@ using apptest::AppFolder;
 
 TEST(FrmMainScreenshot, TheWholeWindowAfterTheLogin) {
     AppFolder folder(1);
-    QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
+    QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"),
+                folder.data + QStringLiteral("/tmpvr.sys"));
     mdlLinks::App().mainWindow = nullptr;
     gSession.Mobile = QStringLiteral("13800000000");
     gSettings.ShowIconSize = 1;

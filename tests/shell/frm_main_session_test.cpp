@@ -37,7 +37,8 @@ protected:
 
 struct SessionFolder : AppFolder {
     SessionFolder() : AppFolder(1) {
-        QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
+        QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"),
+                    data + QStringLiteral("/tmpvr.sys"));
         mdlLinks::App().mainWindow = nullptr;
         gSession.LoginTime = QStringLiteral("2024-05-06 07:08:09");
         gSession.LocalIP = QStringLiteral("10.0.0.7");

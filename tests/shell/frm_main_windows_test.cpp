@@ -38,7 +38,8 @@ private:
 
 TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
     AppFolder folder(1);
-    QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), folder.data + QStringLiteral("/tmpvr.sys"));
+    QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"),
+                folder.data + QStringLiteral("/tmpvr.sys"));
     mdlLinks::App().mainWindow = nullptr;
     mdlLinks::KeepLinks<ShellLinks> keep(mdlLinks::Shell());
     std::vector<int> made;

@@ -2,6 +2,8 @@
 //   vrdbmaker sqlite <schema-dir> <db> <out-file> [<Table>,<Table>…]
 //     (with a table list: only those tables of the schema, empty, without views or rows)
 //   vrdbmaker pg <schema-dir> <db> <host[:port]> <user> <dbname>   (password from VR_PG_PASSWORD)
+//     (a database that holds tables already is left as it is: it is the user's, and the program
+//     upgrades it when it opens it)
 #include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
 
@@ -86,6 +88,16 @@ int MakeSqlite(const QString& schemaDir, const QString& db, const QString& outFi
     return 0;
 }
 
+// True when the database holds a table of the schema (false with *error when the schema cannot be read).
+bool HoldsTables(Vollex11Conn& conn, const QString& schemaDir, const QString& db, QString* error) {
+    vdb::SchemaDef schema;
+    if (!vdb::ParseSchemaFile(QDir(schemaDir).filePath(db + QStringLiteral(".schema")), &schema, error))
+        return false;
+    for (const vdb::TableDef& t : schema.tables)
+        if (conn.IsExistTable(t.name)) return true;
+    return false;
+}
+
 int MakePg(const QString& schemaDir, const QString& db, const QString& server, const QString& user,
            const QString& dbName) {
     static const QRegularExpression nameRe(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -119,12 +131,17 @@ int MakePg(const QString& schemaDir, const QString& db, const QString& server, c
         conn.Database = name;
         conn.User = user;
         conn.Password = password;
-        if (!conn.Open())
+        if (!conn.Open()) {
             error = QStringLiteral("cannot open database %1: %2").arg(name, conn.LastError());
-        else if (!vdb::InstallPgFunctions(conn))
+        } else if (!created && HoldsTables(conn, schemaDir, db, &error)) {
+            std::fprintf(stderr, "vrdbmaker: database %s holds tables already; left as it is\n",
+                         name.toLocal8Bit().constData());
+            return 0;
+        } else if (error.isEmpty() && !vdb::InstallPgFunctions(conn)) {
             error = QStringLiteral("cannot install the functions in %1: %2").arg(name, conn.LastError());
-        else
+        } else if (error.isEmpty()) {
             ok = vdb::MakeDatabase(conn, schemaDir, db, &error);
+        }
         conn.Close();
     }
     if (!ok) {

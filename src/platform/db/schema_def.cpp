@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -232,6 +234,7 @@ private:
     Block m_block = Block::None;
     int m_blockLine = 0;
     QVector<PendingIndex> m_indexes;
+    PendingIndex m_match;
     QString m_error;
     int m_errorLine = 0;
 
@@ -258,6 +261,7 @@ private:
         if (!indented) return startBlock(words, no);
         if (m_block == Block::None) return fail(no, QStringLiteral("indented line outside a table or view"));
         if (words[0].compare(QLatin1String("index"), Qt::CaseInsensitive) == 0) return addIndex(words, no);
+        if (words[0].compare(QLatin1String("match"), Qt::CaseInsensitive) == 0) return addMatch(words, no);
         return addColumn(words, no);
     }
 
@@ -317,12 +321,22 @@ private:
                 }
                 t.indexes.append(names.join(QLatin1Char(',')));
             }
+            QStringList matched;
+            for (const QString& c : m_match.columns) {
+                const ColumnDef* col = t.column(c);
+                if (!col)
+                    return fail(m_match.line,
+                                QStringLiteral("match on %1, which is no column of %2").arg(c, t.name));
+                matched.append(col->name);
+            }
+            t.match = matched;
         } else if (m_block == Block::View && m_out->views.last().sql.isEmpty()) {
             return fail(m_blockLine,
                         QStringLiteral("view %1 has no SELECT text").arg(m_out->views.last().name));
         }
         m_block = Block::None;
         m_indexes.clear();
+        m_match = PendingIndex();
         return true;
     }
 
@@ -365,6 +379,17 @@ private:
             if (!IsIdentifier(c))
                 return fail(no, QStringLiteral("index needs column names separated by commas"));
         m_indexes.append(ix);
+        return true;
+    }
+
+    bool addMatch(const QStringList& words, int no) {
+        if (m_block != Block::Table) return fail(no, QStringLiteral("match belongs to a table"));
+        if (!m_match.columns.isEmpty()) return fail(no, QStringLiteral("match is declared twice"));
+        m_match.line = no;
+        m_match.columns = words.mid(1).join(QString()).split(QLatin1Char(','));
+        for (const QString& c : m_match.columns)
+            if (!IsIdentifier(c))
+                return fail(no, QStringLiteral("match needs column names separated by commas"));
         return true;
     }
 
@@ -564,12 +589,16 @@ bool CreateView(Vollex11Conn& conn, const ViewDef& v) {
                QStringLiteral("COMMENT ON VIEW %1 IS %2").arg(QuoteName(v.name, engine), SqlQuote(v.name)));
 }
 
-// Sets the version column of every row of the version table.
+// Sets the version column of every row of the version table, or of a first row when it has none.
 bool StampVersion(Vollex11Conn& conn, const SchemaDef& schema) {
     if (schema.version == 0) return true;
-    return conn.Execute(QStringLiteral("Update %1 Set %2=%3")
-                            .arg(schema.versionTable, schema.versionColumn)
-                            .arg(schema.version));
+    if (!conn.Execute(QStringLiteral("Update %1 Set %2=%3")
+                          .arg(schema.versionTable, schema.versionColumn)
+                          .arg(schema.version)))
+        return false;
+    return conn.RowsAffected() > 0 || conn.Execute(QStringLiteral("Insert Into %1 (%2) Values (%3)")
+                                                       .arg(schema.versionTable, schema.versionColumn)
+                                                       .arg(schema.version));
 }
 
 } // namespace
@@ -968,6 +997,131 @@ bool LoadTableRows(Vollex11Conn& conn, const SchemaDef& schema, const QString& t
     if (!ListRowsFiles(schema, schemaDir, db, &files, error)) return false;
     for (const RowsFile& f : files)
         if (f.table == t && !LoadRowsFile(conn, *t, f.path, error)) return false;
+    return true;
+}
+
+namespace {
+
+// A row's values in some columns as one text; text compares ignore letter case, as the engines do.
+QString MatchText(const QVariantList& values) {
+    QStringList parts;
+    for (const QVariant& v : values)
+        parts.append(v.isNull() ? QStringLiteral("\\N") : v.toString().toLower());
+    return parts.join(QLatin1Char('\t'));
+}
+
+// The distinct values the table holds in the columns.
+bool StoredMatches(Vollex11Conn& conn, const TableDef& t, const QStringList& columns, QSet<QString>* out,
+                   QString* error) {
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted.append(QLatin1Char('[') + c + QLatin1Char(']'));
+    RecordsetPtr rs = conn.OpenRecordset(
+        QStringLiteral("Select Distinct %1 From [%2]").arg(quoted.join(QLatin1Char(',')), t.name));
+    if (!rs) {
+        *error = QStringLiteral("%1: %2").arg(t.name, conn.LastError());
+        return false;
+    }
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        QVariantList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values.append(rs->Value(i));
+        out->insert(MatchText(values));
+    }
+    return true;
+}
+
+} // namespace
+
+bool MergeShippedRows(Vollex11Conn& conn, const SchemaDef& schema, const QString& schemaDir,
+                      const QString& db, QStringList* notes, QString* error) {
+    QVector<RowsFile> files;
+    if (!ListRowsFiles(schema, schemaDir, db, &files, error)) return false;
+    struct Held {
+        QSet<QString> matches, keys;
+        QStringList keyColumns; // the key the database does not fill itself
+        QString autoColumn;     // numbered on here: a table made before it was `auto` fills nothing
+        qlonglong nextAuto = 1;
+        int added = 0;
+    };
+    QHash<const TableDef*, Held> held;
+    QVector<const TableDef*> order;
+    for (const RowsFile& f : files) {
+        const TableDef& t = *f.table;
+        if (t.match.isEmpty()) continue;
+        if (!held.contains(&t)) {
+            // What the table held before any row of this upgrade.
+            Held h;
+            for (const ColumnDef& c : t.columns) {
+                if (c.key && !c.autoId) h.keyColumns.append(c.name);
+                if (c.autoId) {
+                    h.autoColumn = c.name;
+                    h.nextAuto = conn.Scalar(QStringLiteral("Select Max([%1]) From [%2]").arg(c.name, t.name))
+                                     .toLongLong() +
+                                 1;
+                }
+            }
+            if (!StoredMatches(conn, t, t.match, &h.matches, error) ||
+                (!h.keyColumns.isEmpty() && !StoredMatches(conn, t, h.keyColumns, &h.keys, error)))
+                return false;
+            held.insert(&t, h);
+            order.append(&t);
+        }
+        Held& h = held[&t];
+        QString text;
+        if (!ReadText(f.path, &text, error)) return false;
+        RowsData data;
+        if (!ParseRows(text, t, &data, error, f.path)) return false;
+        QStringList names, marks;
+        QVector<int> kept, matchAt, keyAt;
+        for (int i = 0; i < data.columns.size(); ++i) {
+            const ColumnDef* c = t.column(data.columns[i]);
+            if (c->autoId) continue; // numbered on below
+            kept.append(i);
+            names.append(QLatin1Char('[') + c->name + QLatin1Char(']'));
+            marks.append(QStringLiteral("?"));
+        }
+        if (!h.autoColumn.isEmpty()) {
+            names.append(QLatin1Char('[') + h.autoColumn + QLatin1Char(']'));
+            marks.append(QStringLiteral("?"));
+        }
+        for (const QString& c : t.match)
+            matchAt.append(data.columns.indexOf(c));
+        for (const QString& c : h.keyColumns)
+            keyAt.append(data.columns.indexOf(c));
+        const QString sql = QStringLiteral("Insert Into [%1] (%2) Values (%3)")
+                                .arg(t.name, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        auto pick = [](const QVariantList& row, const QVector<int>& at) {
+            QVariantList values;
+            for (int i : at)
+                values.append(i < 0 ? QVariant() : row[i]);
+            return MatchText(values);
+        };
+        for (int r = 0; r < data.rows.size(); ++r) {
+            const QVariantList& row = data.rows[r];
+            if (h.matches.contains(pick(row, matchAt))) continue;
+            if (!h.keyColumns.isEmpty() && h.keys.contains(pick(row, keyAt))) {
+                if (notes)
+                    *notes += QStringLiteral("%1:%2: key taken by a row of the database; not added")
+                                  .arg(f.path)
+                                  .arg(data.lines[r]);
+                continue;
+            }
+            QVariantList values;
+            for (int i : kept)
+                values.append(row[i]);
+            if (!h.autoColumn.isEmpty()) values.append(h.nextAuto++);
+            if (!conn.ExecuteP(sql, values)) {
+                *error = At(f.path, data.lines[r], conn.LastError());
+                return false;
+            }
+            if (!h.keyColumns.isEmpty()) h.keys.insert(pick(row, keyAt));
+            ++h.added;
+        }
+    }
+    for (const TableDef* t : order)
+        if (notes && held[t].added > 0)
+            *notes += QStringLiteral("%1: %2 shipped rows added").arg(t->name).arg(held[t].added);
     return true;
 }
 

@@ -27,6 +27,9 @@ struct TableDef {
     QString name;
     QVector<ColumnDef> columns;
     QStringList indexes; // column lists of plain indexes, e.g. "ObjID" or "ObjID,OrderNo"
+    // "match <Col>[,<Col>…]": the columns by which an upgrade tells whether the database holds a
+    // shipped row already; a table without it takes no shipped rows when upgraded.
+    QStringList match;
     const ColumnDef* column(const QString& name) const;
 };
 
@@ -99,6 +102,14 @@ bool ListRowsFiles(const SchemaDef& schema, const QString& schemaDir, const QStr
 // Loads every default row of one table (its file, then its folder's files); in the caller's transaction.
 bool LoadTableRows(Vollex11Conn& conn, const SchemaDef& schema, const QString& table,
                    const QString& schemaDir, const QString& db, QString* error);
+
+// Brings into a database made from an earlier text of the schema the shipped rows it lacks, in the
+// caller's transaction: for each table with a match line, a row of its rows files is added when no
+// row of the table has its values in the match columns (so the rows of one match value, say a grid's
+// columns, arrive together or not at all) and its key is free; an `auto` key is numbered on from the
+// table's largest. Rows the database holds are never changed or removed. *notes names what was added.
+bool MergeShippedRows(Vollex11Conn& conn, const SchemaDef& schema, const QString& schemaDir,
+                      const QString& db, QStringList* notes, QString* error);
 
 // Makes database db on an open, empty connection from schemaDir/db.schema and the rows files of
 // ListRowsFiles: tables, indexes, views and rows in one transaction, so a failure

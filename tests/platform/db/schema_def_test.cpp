@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSchema{"table X\n    ID long\nview x\n    Select 1\n", 3, "twice"},
                     BadSchema{"table X\n\ntable Y\n    A long\n", 1, "no columns"},
                     BadSchema{"table X\n    A long\n    index A,B\n    C long\n", 3, "B"},
+                    BadSchema{"table X\n    match A,B\n    A long\n", 2, "match on B"},
+                    BadSchema{"table X\n    A long\n    match A\n    match A\n", 4, "twice"},
                     BadSchema{"view V\ntable T\n    A long\n", 1, "no SELECT"}));
 
 // ---- rows text ----

@@ -98,8 +98,9 @@ TEST_P(ShippedSchemaTest, HoldsEveryColumnOfTheInventory) {
         EXPECT_TRUE(rs->HasField(w.column)) << w.table.toStdString() << "." << w.column.toStdString();
     }
     EXPECT_EQ(schemas[QStringLiteral("vrcfg")].tables.size(), 28);
-    EXPECT_EQ(schemas[QStringLiteral("vrLan")].tables.size(), 2);
-    EXPECT_EQ(schemas[QStringLiteral("dbmng")].tables.size(), 1);
+    // The language and manager databases: their tables and a version table each.
+    EXPECT_EQ(schemas[QStringLiteral("vrLan")].tables.size(), 3);
+    EXPECT_EQ(schemas[QStringLiteral("dbmng")].tables.size(), 2);
     EXPECT_GE(schemas[QStringLiteral("tmpvr")].tables.size(), 217);
     EXPECT_EQ(schemas[QStringLiteral("tmpvr")].views.size(), 46);
 }

@@ -40,7 +40,7 @@ using shelltest::SetRights;
 // and pane sizes included).
 inline std::shared_ptr<Vollex11Conn> UseShippedConfig(const QTemporaryDir& dir) {
     const QString cfg = dir.filePath(QStringLiteral("vrcfg.sys"));
-    if (!QFile::exists(cfg) && !QFile::copy(vrtest::BinaryPath("/Data/vrcfg.sys"), cfg))
+    if (!QFile::exists(cfg) && !QFile::copy(vrtest::BinaryPath("/Data/template/vrcfg.sys"), cfg))
         return nullptr;
     QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
     auto sys = std::make_shared<Vollex11Conn>();
@@ -83,7 +83,7 @@ inline void ClickRecordRow(frmDocument& d, qint64 id, Qt::KeyboardModifiers keys
 // the rows the script adds, the shipped configuration, the equipment variant and a login as Admin.
 inline void ShippedAccountSetForMainWindow(apptest::AppFolder& folder, const QString& rowsScript) {
     const QString accountSet = folder.data + QStringLiteral("/tmpvr.sys");
-    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/tmpvr.sys"), accountSet));
+    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"), accountSet));
     QFile::setPermissions(accountSet, QFile::ReadOwner | QFile::WriteOwner);
     {
         Vollex11Conn c;
