@@ -1,5 +1,6 @@
 #include "data/row_guard.h"
 
+#include "core/json.h"
 #include "data/type_lists.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
@@ -18,20 +19,7 @@ const QString kRowGoneText = QStringLiteral("该记录已被其他用户删除�
 namespace {
 
 bool isNumber(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return v.typeId() == QMetaType::Bool || JSON::IsNumber(v);
 }
 
 bool isDate(const QVariant& v) {

@@ -98,6 +98,15 @@ QString functionsSql() {
         .arg(QLatin1String(kSystemSchemas));
 }
 
+// A connection to `database` of the server `s` names, with its login.
+void pointAt(Vollex11Conn& c, const ConnSettings& s, const QString& database) {
+    c.DBType = 1;
+    c.DataSource = s.dataSource;
+    c.User = s.user;
+    c.Password = s.password;
+    c.Database = database;
+}
+
 bool readFunctions(DbDriver& d, QueryResult* r, QString* error) {
     return d.exec(functionsSql(), {}, r, error, 600);
 }
@@ -116,11 +125,7 @@ QSet<QString> ownFunctions(DbDriver& server, const ConnSettings& s, QString* err
     QSet<QString> found;
     {
         Vollex11Conn ref;
-        ref.DBType = 1;
-        ref.DataSource = s.dataSource;
-        ref.User = s.user;
-        ref.Password = s.password;
-        ref.Database = name;
+        pointAt(ref, s, name);
         QueryResult r;
         if (!ref.Open() || !InstallPgFunctions(ref)) {
             if (error) *error = ref.LastError();
@@ -478,11 +483,7 @@ private:
     static QString readAs(const ConnSettings& restricted, const QString& database, const QSet<QString>& own,
                           const RestoreCheck& check) {
         Vollex11Conn staged;
-        staged.DBType = 1;
-        staged.DataSource = restricted.dataSource;
-        staged.User = restricted.user;
-        staged.Password = restricted.password;
-        staged.Database = database;
+        pointAt(staged, restricted, database);
         if (!staged.Open()) return staged.LastError();
         QString e;
         const QString foreign = foreignObject(*staged.Driver(), own, &e);
