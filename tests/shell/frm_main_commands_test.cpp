@@ -7,9 +7,9 @@
 #include "core/ini_file.h"
 #include "data/dlg_type_set_ex.h"
 #include "data/modal_script.h"
-#include "shell/nav_dispatch.h"
 #include "security/dlg_sys_log.h"
 #include "security/frm_login.h"
+#include "shell/nav_dispatch.h"
 #include "shell/shell_links.h"
 #include "support/test_dirs.h"
 
@@ -38,8 +38,7 @@ template <class Dialog> bool dialogShown() {
 
 struct OpenFolder : AppFolder {
     OpenFolder() : AppFolder(1) {
-        QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"),
-                    data + QStringLiteral("/tmpvr.sys"));
+        QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"), data + QStringLiteral("/tmpvr.sys"));
         mdlLinks::App().mainWindow = nullptr; // the real main window links itself
     }
     ~OpenFolder() {
@@ -50,8 +49,9 @@ struct OpenFolder : AppFolder {
     // 张三 (ID 3), a user without rights of its own, with the administrator's (empty) password.
     bool addPlainUser() {
         return gSession.DbConn->ExecuteP(
-            QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, AuthGrade, IsGroup, IsTemp, "
-                           "PermID, UserAuthID) Select 3, 1, 2, ?, Pwd, 0, 0, 0, 0, 0 From Sys_Users Where ID=2"),
+            QStringLiteral(
+                "Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, AuthGrade, IsGroup, IsTemp, "
+                "PermID, UserAuthID) Select 3, 1, 2, ?, Pwd, 0, 0, 0, 0, 0 From Sys_Users Where ID=2"),
             {QStringLiteral("张三")});
     }
 };
@@ -61,12 +61,13 @@ struct OpenFolder : AppFolder {
 TEST(FrmMainCommands, ADeniedIdShowsTheMessageOnly) {
     AppFolder folder;
     gSession.UserName = QStringLiteral("李四");
-    SetRights(false, {{1186, QStringLiteral("NAAA")},
-                      {1134, QStringLiteral("N")},
-                      {1073, QStringLiteral("A")},
-                      {1249, QStringLiteral("N")},
-                      {1187, QStringLiteral("A")},
-                      {1184, QStringLiteral("AN")}},
+    SetRights(false,
+              {{1186, QStringLiteral("NAAA")},
+               {1134, QStringLiteral("N")},
+               {1073, QStringLiteral("A")},
+               {1249, QStringLiteral("N")},
+               {1187, QStringLiteral("A")},
+               {1184, QStringLiteral("AN")}},
               {4242});
     frmMain w;
     auto* doc = new TestDoc;
@@ -117,7 +118,8 @@ TEST(FrmMainCommands, ACommandOutsideTheTreeIsAskedTheRightOfItsWindow) {
         EXPECT_TRUE(doc->ids.empty());
     }
     // With the window's right nothing is refused before the window; a tree command keeps its own.
-    SetRights(false, {{1246, QStringLiteral("A")}, {10604, QStringLiteral("A")}, {1175, QStringLiteral("A")}});
+    SetRights(false,
+              {{1246, QStringLiteral("A")}, {10604, QStringLiteral("A")}, {1175, QStringLiteral("A")}});
     const int before = folder.boxes.Count();
     for (long id : {1199L, 1198L, 1175L, 57650L})
         EXPECT_FALSE(mdlNav::MainWindowRightDeniedMsg(id, QStringLiteral("技师管理"))) << id;
@@ -327,10 +329,12 @@ TEST(FrmMainCommands, APlainUserExitsArrangesAndSearches) {
     folder.logInAs(QStringLiteral("Admin"));
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
     ASSERT_TRUE(folder.addPlainUser());
-    ASSERT_TRUE(gSession.DbConn->Execute(QStringLiteral(
-        "Insert Into Sys_Permission (ID, UserID, RoleID, PermString) Values (90001, 3, 105, 'XXXXXXXXXXXXXXX')")));
-    ASSERT_TRUE(gSession.DbConn->Execute(QStringLiteral(
-        "Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, PermString) Values (9001, 99, 1, 4243, 'x', 'XXXX')")));
+    ASSERT_TRUE(
+        gSession.DbConn->Execute(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermString) "
+                                                "Values (90001, 3, 105, 'XXXXXXXXXXXXXXX')")));
+    ASSERT_TRUE(
+        gSession.DbConn->Execute(QStringLiteral("Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, "
+                                                "PermString) Values (9001, 99, 1, 4243, 'x', 'XXXX')")));
     folder.logInAs(QStringLiteral("张三"));
     w.ExecuteCommand(1078);
     ASSERT_EQ(gSession.UserName, QStringLiteral("张三"));
@@ -341,7 +345,8 @@ TEST(FrmMainCommands, APlainUserExitsArrangesAndSearches) {
     auto* doc = new TestDoc;
     w.AddChildWindow(doc);
     const int boxes = folder.boxes.Count();
-    for (int id : {57649, 57650, 57651}) w.ExecuteCommand(id);
+    for (int id : {57649, 57650, 57651})
+        w.ExecuteCommand(id);
     w.findChild<QAction*>(QStringLiteral("cmd65532"))->trigger();
     EXPECT_EQ(folder.boxes.Count(), boxes);
     EXPECT_EQ(doc->ids, (std::vector<long>{57649, 57650, 57651, 65532}));
@@ -362,7 +367,8 @@ TEST(FrmMainCommands, APlainUserExitsArrangesAndSearches) {
         EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("用户张三没有对该操作的权限")));
         EXPECT_TRUE(doc->ids.empty());
     }
-    for (QWidget* child : {first->parentWidget(), doc->parentWidget()}) delete child;
+    for (QWidget* child : {first->parentWidget(), doc->parentWidget()})
+        delete child;
 }
 
 TEST(FrmMainCommands, TheUserAndLogCommandsOpenTheirWindows) {

@@ -229,7 +229,8 @@ void frmDocument::Form_Load() {
 void frmDocument::saveOptions() {
     const QString gt = QString::number(mGridType);
     // The opening tab is read under the same key (with the module).
-    mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx") + QString::number(mSoftID), TabPropEx->currentIndex());
+    mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx") + QString::number(mSoftID),
+                           TabPropEx->currentIndex());
     mdlReg::SaveRegSetting(QStringLiteral("cmbField") + gt, cmbField->currentIndex());
     mdlReg::SaveRegSetting(key("CurGroupIndex") + gt, qlonglong(mCurGroupIndex));
     if (mNeedAuth < 1)
@@ -370,6 +371,11 @@ void frmDocument::ToolButtonClick(QToolBar* bar, const QString& k) {
 }
 
 void frmDocument::WinCmdMsg(long id, const QVariant& wParam, const QVariant& lParam) {
+    RunCommand(id, wParam, lParam);
+}
+
+bool frmDocument::RunCommand(long id, const QVariant& wParam, const QVariant& lParam) {
+    bool taken = true;
     // Each step on its own: a failing command is passed over.
     vdb::SkipFailure([&] {
         switch (id) {
@@ -402,7 +408,9 @@ void frmDocument::WinCmdMsg(long id, const QVariant& wParam, const QVariant& lPa
         }
         for (const auto& h : CommandHandlers())
             if (h && h(*this, id, wParam, lParam)) return;
+        taken = false;
     });
+    return taken;
 }
 
 QList<qint64> frmDocument::SelectedRecordIDs() const {

@@ -111,6 +111,8 @@ public:
     // handed to the installed command handlers (CommandHandlers()), in order, until one takes it.
     void WinCmdMsg(long id, const QVariant& wParam = QVariant(),
                    const QVariant& lParam = QVariant()) override;
+    // The same, telling whether anything took the id (a failing command counts as taken).
+    bool RunCommand(long id, const QVariant& wParam = QVariant(), const QVariant& lParam = QVariant());
     using CommandHandler = std::function<bool(frmDocument&, long id, const QVariant&, const QVariant&)>;
     static std::vector<CommandHandler>& CommandHandlers();
     // A toolbar button by key: "Exit" closes the window; every other key goes to the installed
@@ -160,7 +162,7 @@ public:
     // ---- panes and command bars (frm_document_panes.cpp) ----
     void ApplyPaneLayout();
     void ApplyLeftPaneLayout(int index = 0);
-    // The context-menu item's id goes to WinCmdMsg.
+    // The context-menu item's id goes to the commands; one nothing takes says it is not there yet.
     void CommandBars_Execute(QAction* control);
     // Before an item shows: captions of 27, the state of 1158, browse and approval rules.
     void CommandBars_Update(QAction* control);
@@ -365,11 +367,11 @@ private:
     int mLastTop = 0;
     bool mHasLoaded = false;
     bool mPendingLast = false;
-    bool mStoringRows = false;  // while a load or page puts its rows on the grid
+    bool mStoringRows = false; // while a load or page puts its rows on the grid
     bool mRowsSyncQueued = false;
     bool mCurRowTouched = false;
-    int mPageBaseRows = -1;     // data rows the page was stored with; -1 while it is not stored
-    int mCountDelta = 0;        // records added less deleted on pages left since the load
+    int mPageBaseRows = -1; // data rows the page was stored with; -1 while it is not stored
+    int mCountDelta = 0;    // records added less deleted on pages left since the load
     QSet<QString> mCryptKeys;
     std::shared_ptr<mdlDoc::PageRows> mPage;
     std::shared_ptr<vdb::Recordset> mTreeRs; // the whole result of a list shown as a tree

@@ -4,6 +4,7 @@
 
 #include "app/pane_sizes.h"
 #include "core/error_block.h"
+#include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/tree_index.h"
 #include "platform/db/vollex11_conn.h"
@@ -12,14 +13,14 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QListWidget>
-#include <QTabBar>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -68,10 +69,11 @@ void frmDocument::connectEvents() {
         connect(rows, sig, this, [this] { gridRowsChanged(false); });
     connect(rows, &QAbstractItemModel::modelReset, this, [this] { gridRowsChanged(false); });
     connect(rows, &QAbstractItemModel::layoutChanged, this, [this] { gridRowsChanged(false); });
-    connect(rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-        const int row = grdPage->Row();
-        gridRowsChanged(row >= grdPage->GridRow(from) && row <= grdPage->GridRow(to));
-    });
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                const int row = grdPage->Row();
+                gridRowsChanged(row >= grdPage->GridRow(from) && row <= grdPage->GridRow(to));
+            });
     connect(txtPageSize, &QLineEdit::textChanged, this, [this] { txtPageSize_Change(); });
     connect(chkShowSum, &QCheckBox::toggled, this, [this](bool on) { chkShowSum_Click(on); });
     // The sum row scrolls the list sideways while it is shown, and follows the list.
@@ -104,7 +106,8 @@ void frmDocument::connectEvents() {
     for (const auto& [w, type] : panes) {
         if (!w) continue;
         w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, type](const QPoint&) { ShowPopupMenu(type()); });
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, type](const QPoint&) { ShowPopupMenu(type()); });
     }
 }
 
@@ -186,7 +189,8 @@ void frmDocument::ApplyLeftPaneLayout(int index) {
 }
 
 void frmDocument::CommandBars_Execute(QAction* control) {
-    if (control) WinCmdMsg(control->data().toInt());
+    if (control && !RunCommand(control->data().toInt()))
+        NotAvailableMsg(QString(control->text()).remove(QLatin1Char('&')));
 }
 
 void frmDocument::CommandBars_Update(QAction* control) {

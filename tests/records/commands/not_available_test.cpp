@@ -1,5 +1,5 @@
 // The list window's controls whose windows are not there yet answer the user instead of doing
-// nothing: the report settings of 打印 and the tab settings button.
+// nothing: the report settings of 打印, the tab settings button and a context-menu item no command takes.
 #include "commands_fixture.h"
 
 #include "records/prop/prop_pane.h"
@@ -32,7 +32,14 @@ TEST_P(NotAvailableTest, UnbuiltWindowsSaySoWhenTheirControlsAreUsed) {
     QAction* tabs = frmDocument::Button(w->tbrTab, QStringLiteral("Set"));
     ASSERT_TRUE(tabs);
     tabs->trigger();
-    EXPECT_EQ(allSaid(), QStringLiteral("【报表设置】功能暂未提供。 | 【属性页显示设置】功能暂未提供。"));
+    auto menu = w->ShowPopupMenu(1, false);
+    QAction* remind = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == 1156) remind = a;
+    ASSERT_TRUE(remind);
+    w->CommandBars_Execute(remind); // as the menu does with the item chosen
+    EXPECT_EQ(allSaid(), QStringLiteral("【报表设置】功能暂未提供。 | 【属性页显示设置】功能暂未提供。 | "
+                                        "【提醒显示】功能暂未提供。"));
 }
 
 VR_INSTANTIATE_DB_TEST(NotAvailableTest);
