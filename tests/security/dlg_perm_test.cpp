@@ -42,14 +42,6 @@ protected:
             }
         ADD_FAILURE() << "no button " << key;
     }
-    void clickNode(QTreeWidget* tree, const QString& text) {
-        QTreeWidgetItem* node = nullptr;
-        for (QTreeWidgetItem* n : mdlIndex::AllNodes(tree))
-            if (n->text(0) == text) node = n;
-        ASSERT_NE(node, nullptr) << text.toStdString();
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
     int rowOf(vgrid::FlexGrid* g, long code) {
         for (int r = 2; r < g->Rows(); ++r)
             if (g->TextMatrix(r, 0) == QString::number(code)) return r;

@@ -55,14 +55,6 @@ long roleOf(vdb::Vollex11Conn& conn, long code) {
 
 class NewUserRightsTest : public sectest::AdminSessionTest {
 protected:
-    void clickNode(QTreeWidget* tree, const QString& text) {
-        QTreeWidgetItem* node = nullptr;
-        for (QTreeWidgetItem* n : mdlIndex::AllNodes(tree))
-            if (n->text(0) == text) node = n;
-        ASSERT_NE(node, nullptr) << text.toStdString();
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
     // Adds a user below the selected node through the editor's dialog; template "" for none.
     void addUser(dlgPerm& dlg, const QString& name, const QString& templ, QStringList* offered) {
         vrtest::ModalScript script("dlgAddUser", [&](QWidget* w) {

@@ -7,6 +7,7 @@
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/settings_store.h"
+#include "data/tree_index.h"
 #include "platform/db/schema_def.h"
 #include "security/password_hash.h"
 #include "security/perm_cache.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace sectest {
 
@@ -93,6 +96,15 @@ protected:
         exec(QStringLiteral("Update Sys_Users Set Pwd=? Where Name='Admin'"), {adminPwd});
         mdlSystem::LoadSysParms();
         ASSERT_TRUE(mdlSystem::LogIn(QStringLiteral("Admin"), QStringLiteral("adm")).LoggedIn());
+    }
+    // The user clicks the tree's node captioned `text`.
+    void clickNode(QTreeWidget* tree, const QString& text) {
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItem* n : mdlIndex::AllNodes(tree))
+            if (n->text(0) == text) node = n;
+        ASSERT_NE(node, nullptr) << text.toStdString();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
     }
 };
 
