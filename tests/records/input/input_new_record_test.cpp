@@ -76,6 +76,15 @@ protected:
     QString repairOwnerName(int equipID) {
         return scalar(QStringLiteral("Select ObjName From Equip_WX Where ObjID=?"), {equipID}).toString();
     }
+    // Fills the lists and presses OK: one repair saved for the equipment, carrying its name.
+    void saveRepairOf(dlgInputEx& d, int equipID, const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(fillRepairLists(d));
+        boxes().Clear();
+        ClickTop(d, "OK");
+        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(repairsOf(equipID), 1);
+        EXPECT_EQ(repairOwnerName(equipID), name);
+    }
 };
 
 TEST_P(InputNewRecordTest, ARepairAddedFromAnEquipmentsTabNamesAndKeepsThatEquipment) {
@@ -83,12 +92,7 @@ TEST_P(InputNewRecordTest, ARepairAddedFromAnEquipmentsTabNamesAndKeepsThatEquip
     auto equipment = conn().OpenRecordset(QStringLiteral("Select * From EquipMent Where ID=51"));
     dlgInputEx& d = openNew(6003, "Equip_WX", 51, equipment);
     EXPECT_EQ(Field(d, "ObjName")->Text(), QStringLiteral("空压机"));
-    ASSERT_NO_FATAL_FAILURE(fillRepairLists(d));
-    boxes().Clear();
-    ClickTop(d, "OK");
-    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(repairsOf(51), 1);
-    EXPECT_EQ(repairOwnerName(51), QStringLiteral("空压机"));
+    ASSERT_NO_FATAL_FAILURE(saveRepairOf(d, 51, QStringLiteral("空压机")));
 }
 
 TEST_P(InputNewRecordTest, TheOwnerFieldRefusesANameThatMatchesNoEquipment) {
@@ -150,12 +154,7 @@ TEST_P(InputNewRecordTest, TheOwnerFieldsButtonPicksTheEquipment) {
     QTest::qWait(20);
     EXPECT_EQ(pick.shown, 1);
     EXPECT_EQ(Field(d, "ObjName")->Text(), QStringLiteral("空压机"));
-    ASSERT_NO_FATAL_FAILURE(fillRepairLists(d));
-    boxes().Clear();
-    ClickTop(d, "OK");
-    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(repairsOf(51), 1);
-    EXPECT_EQ(repairOwnerName(51), QStringLiteral("空压机"));
+    ASSERT_NO_FATAL_FAILURE(saveRepairOf(d, 51, QStringLiteral("空压机")));
 }
 
 TEST_P(InputNewRecordTest, ANewEquipmentTakesTheGroupHighlightedInTheList) {
