@@ -50,7 +50,7 @@ void ExpectReadBack(const QList<ReadCase>& cases, int scaleX, int scaleY) {
     if (Decode(files) == expected) return;
     for (int i = 0; i < cases.size(); ++i) {
         const QByteArray read = Decode({files.at(i)});
-        EXPECT_EQ(read, cases.at(i).bytes) << cases.at(i).label.toStdString() << ": read "
+        EXPECT_TRUE(read == cases.at(i).bytes) << cases.at(i).label.toStdString() << ": read "
                                            << Shown(read).toStdString() << ", encoded "
                                            << Shown(cases.at(i).bytes).toStdString();
     }
