@@ -25,7 +25,9 @@ constexpr const char* kWidths[106] = {
 constexpr const char* kStopWidths = "2331112";
 constexpr int kCodeC = 99, kStartB = 104, kStartC = 105;
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 } // namespace
 
@@ -34,14 +36,17 @@ QVector<int> Code128Values(const QString& text) {
     if (text.isEmpty()) return values;
     for (QChar c : text)
         if (c.unicode() < 32 || c.unicode() > 126)
-            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("字符“%1”不能用于Code 128条码").arg(c));
+            vb::Err().Raise(vb::ErrNo::InvalidArgument,
+                            QStringLiteral("字符“%1”不能用于Code 128条码").arg(c));
     // Only a final run of four or more digits goes into code set C; an odd one leaves its first digit in B.
     qsizetype runStart = text.size();
-    while (runStart > 0 && IsDigit(text.at(runStart - 1))) --runStart;
+    while (runStart > 0 && IsDigit(text.at(runStart - 1)))
+        --runStart;
     qsizetype setBEnd = text.size();
     if (text.size() - runStart >= 4) setBEnd = runStart + (text.size() - runStart) % 2;
     values.append(setBEnd > 0 ? kStartB : kStartC);
-    for (qsizetype i = 0; i < setBEnd; ++i) values.append(text.at(i).unicode() - 32);
+    for (qsizetype i = 0; i < setBEnd; ++i)
+        values.append(text.at(i).unicode() - 32);
     if (setBEnd < text.size()) {
         if (setBEnd > 0) values.append(kCodeC);
         for (qsizetype i = setBEnd; i < text.size(); i += 2)
@@ -49,7 +54,8 @@ QVector<int> Code128Values(const QString& text) {
     }
     // Reduced as it goes, so no length of text overflows the sum.
     int sum = values.first();
-    for (qsizetype weight = 1; weight < values.size(); ++weight) sum = int((sum + weight % 103 * values.at(weight)) % 103);
+    for (qsizetype weight = 1; weight < values.size(); ++weight)
+        sum = int((sum + weight % 103 * values.at(weight)) % 103);
     values.append(sum);
     return values;
 }
@@ -76,7 +82,8 @@ Code128Symbol Code128Encode(int height, const QString& text, bool showText, cons
             x += modules;
         }
     };
-    for (int value : symbol.values) draw(kWidths[value]);
+    for (int value : symbol.values)
+        draw(kWidths[value]);
     draw(kStopWidths);
     if (showText) {
         painter.setFont(font);

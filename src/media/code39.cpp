@@ -28,11 +28,14 @@ void Print(QPainter& painter, QPoint& position, const QString& text) {
 
 } // namespace
 
-int CharValue(QChar c) { return int(kCharacters.indexOf(c)); }
+int CharValue(QChar c) {
+    return int(kCharacters.indexOf(c));
+}
 
 QChar CheckCharacter(const QString& text) {
     int sum = 0;
-    for (QChar c : text) sum += qMax(0, CharValue(c));
+    for (QChar c : text)
+        sum += qMax(0, CharValue(c));
     return kCharacters.at(sum % 43);
 }
 

@@ -9,9 +9,9 @@
 namespace mdlCode39 {
 
 struct Code39Options {
-    bool spacing = false;   // every space and gap one unit wider ("印刷优化")
-    bool showText = false;  // the text under the bars, bars shortened ("添加标志")
-    bool check = false;     // the modulo-43 check character ("添加校验字符")
+    bool spacing = false;  // every space and gap one unit wider ("印刷优化")
+    bool showText = false; // the text under the bars, bars shortened ("添加标志")
+    bool check = false;    // the modulo-43 check character ("添加校验字符")
 };
 
 // The value of a character (0..43, "*" 43), -1 for one outside the set.

@@ -7,7 +7,9 @@
 
 namespace {
 
-[[noreturn]] void RaiseRange() { vb::Err().Raise(vb::ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界")); }
+[[noreturn]] void RaiseRange() {
+    vb::Err().Raise(vb::ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界"));
+}
 
 // An element of a field of q elements (q 0 before the first set-up); the tables are never read
 // beyond it.
@@ -15,7 +17,9 @@ void CheckElement(int x, int q) {
     if (x < 0 || x >= clsFiniteField::kTableSize || (q >= 2 && x >= q)) RaiseRange();
 }
 
-bool PowerOfTwo(int q) { return q > 0 && (q & (q - 1)) == 0; }
+bool PowerOfTwo(int q) {
+    return q > 0 && (q & (q - 1)) == 0;
+}
 
 // a·b in the field of q elements without tables; a and b are elements (0..q-1).
 int MultiplyIn(int q, int modulus, int a, int b) {
@@ -42,12 +46,14 @@ std::vector<int> GeneratorExponents(int q) {
     int m = n;
     if (m % 2 == 0) {
         exponents.push_back(n / 2);
-        while (m % 2 == 0) m /= 2;
+        while (m % 2 == 0)
+            m /= 2;
     }
     for (int j = 3; m > 1 && j <= int(std::lround(std::sqrt(double(m)))) + 2; j += 2) {
         if (m % j != 0) continue;
         exponents.push_back(n / j);
-        while (m % j == 0) m /= j;
+        while (m % j == 0)
+            m /= j;
     }
     if (m > 1) exponents.push_back(n / m);
     return exponents;
@@ -59,7 +65,8 @@ int FindGeneratorIn(int q, int modulus) {
     for (int g = 2; g < q; ++g) {
         int squares[14];
         squares[0] = g;
-        for (int i = 1; i < 14; ++i) squares[i] = MultiplyIn(q, modulus, squares[i - 1], squares[i - 1]);
+        for (int i = 1; i < 14; ++i)
+            squares[i] = MultiplyIn(q, modulus, squares[i - 1], squares[i - 1]);
         bool primitive = true;
         for (int e : exponents) {
             int power = 1;
@@ -77,7 +84,9 @@ int FindGeneratorIn(int q, int modulus) {
 
 } // namespace
 
-int clsFiniteField::FindGenerator() const { return Ready() ? FindGeneratorIn(m_size, m_modulus) : 0; }
+int clsFiniteField::FindGenerator() const {
+    return Ready() ? FindGeneratorIn(m_size, m_modulus) : 0;
+}
 
 bool clsFiniteField::Init(int size, int modulus, int generator) {
     if (size < 2 || size > kTableSize) return false;
@@ -240,7 +249,8 @@ bool clsReedSolomon::Init(int dataLength, int eccLength, const clsFiniteField* f
         power = f.Multiply(power, generator);
         const int t = f.Multiply(f.Negate(r), power);
         m_genPoly[i] = 1;
-        for (int j = i - 1; j >= 1; --j) m_genPoly[j] = f.Add(m_genPoly[j - 1], f.Multiply(m_genPoly[j], t));
+        for (int j = i - 1; j >= 1; --j)
+            m_genPoly[j] = f.Add(m_genPoly[j - 1], f.Multiply(m_genPoly[j], t));
         m_genPoly[0] = f.Multiply(m_genPoly[0], t);
     }
     return true;
@@ -252,10 +262,13 @@ void clsReedSolomon::Encode(std::span<qint32> symbols) const {
     if (symbols.size() < size_t(n + k)) RaiseRange();
     const clsFiniteField& f = *m_field;
     std::array<qint32, kMaxLength> work{};
-    for (int i = 0; i < k; ++i) work[n + i] = symbols[n + i];
+    for (int i = 0; i < k; ++i)
+        work[n + i] = symbols[n + i];
     for (int i = k - 1; i >= 0; --i) {
         const int c = work[n + i];
-        for (int j = 0; j < n; ++j) work[i + j] = f.Subtract(work[i + j], f.Multiply(c, m_genPoly[j]));
+        for (int j = 0; j < n; ++j)
+            work[i + j] = f.Subtract(work[i + j], f.Multiply(c, m_genPoly[j]));
     }
-    for (int j = 0; j < n; ++j) symbols[j] = f.Negate(work[j]);
+    for (int j = 0; j < n; ++j)
+        symbols[j] = f.Negate(work[j]);
 }

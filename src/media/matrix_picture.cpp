@@ -16,7 +16,8 @@ int CheckedSum(qint64 a, qint64 b, qint64 c) {
 
 } // namespace
 
-QImage MatrixToPicture(const QByteArray& pixels, int width, int height, int left, int top, int right, int bottom) {
+QImage MatrixToPicture(const QByteArray& pixels, int width, int height, int left, int top, int right,
+                       int bottom) {
     const int fullWidth = CheckedSum(width, left, right);
     const int fullHeight = CheckedSum(height, top, bottom);
     if (width < 0 || height < 0 || left < 0 || top < 0 || right < 0 || bottom < 0 || fullWidth == 0 ||
@@ -32,7 +33,8 @@ QImage MatrixToPicture(const QByteArray& pixels, int width, int height, int left
     for (int y = 0; y < height; ++y) {
         const uchar* row = bytes + stride * y;
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(top + y)) + left;
-        for (int x = 0; x < width; ++x) line[x] = row[x] == 0 ? kWhite : row[x] == 2 ? kGrey : kBlack;
+        for (int x = 0; x < width; ++x)
+            line[x] = row[x] == 0 ? kWhite : row[x] == 2 ? kGrey : kBlack;
     }
     return picture;
 }

@@ -9,6 +9,7 @@ namespace mdlFakeBarCode {
 // 2 grey, any other index black. The picture is (left + width + right) × (top + height + bottom),
 // white outside the matrix. A null picture when the bytes do not cover the matrix or no picture
 // can be made; sizes whose sums overflow fail.
-QImage MatrixToPicture(const QByteArray& pixels, int width, int height, int left, int top, int right, int bottom);
+QImage MatrixToPicture(const QByteArray& pixels, int width, int height, int left, int top, int right,
+                       int bottom);
 
 } // namespace mdlFakeBarCode

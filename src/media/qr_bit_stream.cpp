@@ -21,10 +21,14 @@ std::array<int, kModes> CountWidths(int version) {
 // Bits of the character that the cell adds, with the predecessor's count when it continues.
 int ContinuedBits(int mode, int count) {
     switch (mode) {
-    case Byte: return 8;
-    case Numeric: return count % 3 == 0 ? 4 : 3;
-    case Alphanumeric: return count % 2 == 1 ? 5 : 6;
-    default: return 13;
+    case Byte:
+        return 8;
+    case Numeric:
+        return count % 3 == 0 ? 4 : 3;
+    case Alphanumeric:
+        return count % 2 == 1 ? 5 : 6;
+    default:
+        return 13;
     }
 }
 // Bits of a new segment's header and first character.
@@ -58,10 +62,14 @@ private:
 bool Available(int mode, const QByteArray& data, int w, bool kanji) {
     const quint8 c = quint8(data.at(w));
     switch (mode) {
-    case Byte: return true;
-    case Numeric: return clsQRCode::GetCharClass(c) == 1;
-    case Alphanumeric: return clsQRCode::GetCharClass(c) != 0;
-    default: return kanji && w >= 1 && clsQRCode::IsKanjiPair(quint8(data.at(w - 1)), c);
+    case Byte:
+        return true;
+    case Numeric:
+        return clsQRCode::GetCharClass(c) == 1;
+    case Alphanumeric:
+        return clsQRCode::GetCharClass(c) != 0;
+    default:
+        return kanji && w >= 1 && clsQRCode::IsKanjiPair(quint8(data.at(w - 1)), c);
     }
 }
 
@@ -72,20 +80,24 @@ void WriteSegment(BitWriter& out, int mode, const QByteArray& data, int start, i
     out.Put(mode == Kanji ? bytes / 2 : bytes, width);
     switch (mode) {
     case Byte:
-        for (int i = start; i < end; ++i) out.Put(at(i), 8);
+        for (int i = start; i < end; ++i)
+            out.Put(at(i), 8);
         break;
     case Numeric:
         for (int i = start; i < end; i += 3) {
             const int n = qMin(3, end - i);
             int value = 0;
-            for (int k = 0; k < n; ++k) value = value * 10 + (at(i + k) & 0x0F);
+            for (int k = 0; k < n; ++k)
+                value = value * 10 + (at(i + k) & 0x0F);
             out.Put(value, n == 3 ? 10 : n == 2 ? 7 : 4);
         }
         break;
     case Alphanumeric:
         for (int i = start; i < end; i += 2) {
             if (i + 1 < end)
-                out.Put(45 * clsQRCode::GetAlphanumericValue(at(i)) + clsQRCode::GetAlphanumericValue(at(i + 1)), 11);
+                out.Put(45 * clsQRCode::GetAlphanumericValue(at(i)) +
+                            clsQRCode::GetAlphanumericValue(at(i + 1)),
+                        11);
             else
                 out.Put(clsQRCode::GetAlphanumericValue(at(i)), 6);
         }
@@ -106,8 +118,18 @@ int clsQRCode::GetCharClass(quint8 c) {
     if (c >= '0' && c <= '9') return 1;
     if (c >= 'A' && c <= 'Z') return 2;
     switch (c) {
-    case ' ': case '$': case '%': case '*': case '+': case '-': case '.': case '/': case ':': return 2;
-    default: return 0;
+    case ' ':
+    case '$':
+    case '%':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -122,10 +144,12 @@ int clsQRCode::GetAlphanumericValue(quint8 c) {
 
 bool clsQRCode::IsKanjiPair(quint8 first, quint8 second) {
     if (second < 0x40) return false;
-    return (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xEA) || (first == 0xEB && second <= 0xBF);
+    return (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xEA) ||
+           (first == 0xEB && second <= 0xBF);
 }
 
-int clsQRCode::BuildBitStream(std::span<quint8> bits, const QByteArray& data, int version, bool estimate, bool kanji) {
+int clsQRCode::BuildBitStream(std::span<quint8> bits, const QByteArray& data, int version, bool estimate,
+                              bool kanji) {
     BitWriter out(bits);
     const int length = int(data.size());
     if (length == 0) {
@@ -134,7 +158,8 @@ int clsQRCode::BuildBitStream(std::span<quint8> bits, const QByteArray& data, in
     }
     const std::array<int, kModes> widths = CountWidths(version);
     std::array<int, kModes> largest{};
-    for (int m = 0; m < kModes; ++m) largest[m] = (1 << widths[m]) - 1;
+    for (int m = 0; m < kModes; ++m)
+        largest[m] = (1 << widths[m]) - 1;
 
     std::vector<std::array<Cell, kModes>> table(static_cast<size_t>(length));
     for (int w = 0; w < length; ++w) {
@@ -150,7 +175,8 @@ int clsQRCode::BuildBitStream(std::span<quint8> bits, const QByteArray& data, in
                 const Cell& before = table[w - back][p];
                 if (before.cost >= kUnavailable) continue;
                 const bool continuing = p == m && before.count < largest[m];
-                const int cost = before.cost + (continuing ? ContinuedBits(m, before.count) : StartBits(m, widths[m]));
+                const int cost =
+                    before.cost + (continuing ? ContinuedBits(m, before.count) : StartBits(m, widths[m]));
                 if (cost < cell.cost) cell = {cost, p, continuing ? before.count + 1 : 1};
             }
         }
@@ -172,7 +198,8 @@ int clsQRCode::BuildBitStream(std::span<quint8> bits, const QByteArray& data, in
         const int mode = marks[t];
         const int most = mode == Kanji ? 2 * largest[mode] : largest[mode];
         int end = t + 1;
-        while (end < length && end - t < most && marks[end] == mode) ++end;
+        while (end < length && end - t < most && marks[end] == mode)
+            ++end;
         WriteSegment(out, mode, data, t, end, widths[mode]);
         t = end;
     }

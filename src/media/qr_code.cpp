@@ -28,8 +28,12 @@ constexpr quint8 kEccBlocks[40][4] = {
 
 constexpr int kVersionPolynomial = 7973, kFormatPolynomial = 1335, kFormatMask = 21522;
 
-int NormalLevel(int level) { return level >= 1 && level <= 4 ? level : 2; }
-int NormalMask(int mask) { return mask >= 0 && mask <= 7 ? mask : 0; }
+int NormalLevel(int level) {
+    return level >= 1 && level <= 4 ? level : 2;
+}
+int NormalMask(int mask) {
+    return mask >= 0 && mask <= 7 ? mask : 0;
+}
 
 // The first version of the class a version belongs to: the class decides the count widths.
 constexpr int kClassFirst[3] = {1, 10, 27};
@@ -41,12 +45,18 @@ clsQRCode::clsQRCode() {
     m_field.Init(256, 285, 2);
     for (int v = 1; v <= 40; ++v) {
         int step;
-        if (v <= 6) step = 255;
-        else if (v <= 13) step = 2 * v + 2;
-        else if (v <= 20) step = (2 * v + 4) / 3 * 2;
-        else if (v <= 27) step = (v + 2) / 2 * 2;
-        else if (v <= 34) step = v / 3 * 2 + 6;
-        else step = v / 3 * 2 + 2;
+        if (v <= 6)
+            step = 255;
+        else if (v <= 13)
+            step = 2 * v + 2;
+        else if (v <= 20)
+            step = (2 * v + 4) / 3 * 2;
+        else if (v <= 27)
+            step = (v + 2) / 2 * 2;
+        else if (v <= 34)
+            step = v / 3 * 2 + 6;
+        else
+            step = v / 3 * 2 + 2;
         m_alignStep[v - 1] = quint8(step);
         for (int l = 0; l < 4; ++l) {
             m_eccBlocks[v - 1][l] = kEccBlocks[v - 1][l];
@@ -55,9 +65,13 @@ clsQRCode::clsQRCode() {
     }
 }
 
-int clsQRCode::GetSymbolSize(int version) { return 4 * version + 17; }
+int clsQRCode::GetSymbolSize(int version) {
+    return 4 * version + 17;
+}
 
-int clsQRCode::GetAlignmentCount(int version) { return version > 1 ? version / 7 + 2 : 1; }
+int clsQRCode::GetAlignmentCount(int version) {
+    return version > 1 ? version / 7 + 2 : 1;
+}
 
 int clsQRCode::GetDataModuleCount(int version) {
     int modules = (16 * version + 128) * version + 64;
@@ -69,7 +83,9 @@ int clsQRCode::GetDataModuleCount(int version) {
     return modules;
 }
 
-int clsQRCode::GetCodewordCount(int version) { return GetDataModuleCount(version) / 8; }
+int clsQRCode::GetCodewordCount(int version) {
+    return GetDataModuleCount(version) / 8;
+}
 
 int clsQRCode::GetDataCodewordCount(int version, int level) const {
     return GetCodewordCount(version) - EccBlocks(version, level) * EccPerBlock(version, level);
@@ -79,7 +95,8 @@ QVector<int> clsQRCode::AlignmentCentres(int version) const {
     const int size = GetSymbolSize(version);
     QVector<int> centres;
     if (version < 2) return centres;
-    for (int c = size - 7; c >= 18; c -= m_alignStep[version - 1]) centres.prepend(c);
+    for (int c = size - 7; c >= 18; c -= m_alignStep[version - 1])
+        centres.prepend(c);
     centres.prepend(6);
     return centres;
 }
@@ -97,7 +114,9 @@ int clsQRCode::FormatWord(int level, int mask) {
     return (d * 1024 | GetBchCode(d, kFormatPolynomial, 1024, 10)) ^ kFormatMask;
 }
 
-int clsQRCode::VersionWord(int version) { return version * 4096 | GetBchCode(version, kVersionPolynomial, 4096, 12); }
+int clsQRCode::VersionWord(int version) {
+    return version * 4096 | GetBchCode(version, kVersionPolynomial, 4096, 12);
+}
 
 int clsQRCode::ApplyMask(std::span<quint8> matrix, int size, int mask) {
     mask = NormalMask(mask);
@@ -106,14 +125,30 @@ int clsQRCode::ApplyMask(std::span<quint8> matrix, int size, int mask) {
         for (int j = 0; j < size; ++j) {
             bool invert = false;
             switch (mask) {
-            case 0: invert = (i + j) % 2 == 0; break;
-            case 1: invert = i % 2 == 0; break;
-            case 2: invert = j % 3 == 0; break;
-            case 3: invert = (i + j) % 3 == 0; break;
-            case 4: invert = (i / 2 + j / 3) % 2 == 0; break;
-            case 5: invert = (i * j) % 2 + (i * j) % 3 == 0; break;
-            case 6: invert = ((i * j) % 2 + (i * j) % 3) % 2 == 0; break;
-            default: invert = ((i + j) % 2 + (i * j) % 3) % 2 == 0; break;
+            case 0:
+                invert = (i + j) % 2 == 0;
+                break;
+            case 1:
+                invert = i % 2 == 0;
+                break;
+            case 2:
+                invert = j % 3 == 0;
+                break;
+            case 3:
+                invert = (i + j) % 3 == 0;
+                break;
+            case 4:
+                invert = (i / 2 + j / 3) % 2 == 0;
+                break;
+            case 5:
+                invert = (i * j) % 2 + (i * j) % 3 == 0;
+                break;
+            case 6:
+                invert = ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+                break;
+            default:
+                invert = ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+                break;
             }
             if (invert) matrix[size_t(i) * size + j] ^= 1;
         }
@@ -168,7 +203,8 @@ void clsQRCode::DrawFunctionPatterns(std::span<quint8> matrix, int version) cons
     QVector<int> centres = AlignmentCentres(version);
     centres.removeFirst(); // 6: only beside the timing patterns, below
     for (int x : centres)
-        for (int y : centres) alignment(x, y);
+        for (int y : centres)
+            alignment(x, y);
     for (int c : centres) {
         if (c == size - 7) continue;
         alignment(c, 6);
@@ -216,13 +252,16 @@ std::optional<QRSymbol> clsQRCode::BuildSymbol(const QByteArray& data, int versi
     // Padding: zero bits to a whole codeword, then the two pad codewords in turn.
     const int capacity = 8 * dataCodewords;
     int filled = qMin(length, capacity);
-    while (filled % 8 != 0) bits[filled++] = 0;
+    while (filled % 8 != 0)
+        bits[filled++] = 0;
     for (int pad = 0; filled < capacity; pad ^= 1)
-        for (int b = 7; b >= 0; --b) bits[filled++] = ((pad ? 0x11 : 0xEC) >> b) & 1;
+        for (int b = 7; b >= 0; --b)
+            bits[filled++] = ((pad ? 0x11 : 0xEC) >> b) & 1;
     symbol.dataCodewords.resize(dataCodewords);
     for (int i = 0; i < dataCodewords; ++i) {
         int value = 0;
-        for (int b = 0; b < 8; ++b) value = value * 2 + bits[8 * i + b];
+        for (int b = 0; b < 8; ++b)
+            value = value * 2 + bits[8 * i + b];
         symbol.dataCodewords[i] = char(value);
     }
 
@@ -239,16 +278,19 @@ std::optional<QRSymbol> clsQRCode::BuildSymbol(const QByteArray& data, int versi
         blockData[b] = symbol.dataCodewords.mid(start, blockLength);
         start += blockLength;
         symbols.fill(0);
-        for (int j = 0; j < blockLength; ++j) symbols[blockLength + ecc - 1 - j] = quint8(blockData[b].at(j));
+        for (int j = 0; j < blockLength; ++j)
+            symbols[blockLength + ecc - 1 - j] = quint8(blockData[b].at(j));
         m_coder->Encode(symbols);
         blockEcc[b].resize(ecc);
-        for (int j = 0; j < ecc; ++j) blockEcc[b][j] = char(symbols[ecc - 1 - j]);
+        for (int j = 0; j < ecc; ++j)
+            blockEcc[b][j] = char(symbols[ecc - 1 - j]);
     }
     for (int j = 0; j < longLength; ++j)
         for (int b = 0; b < blocks; ++b)
             if (j < blockData[b].size()) symbol.codewords.append(blockData[b].at(j));
     for (int j = 0; j < ecc; ++j)
-        for (int b = 0; b < blocks; ++b) symbol.codewords.append(blockEcc[b].at(j));
+        for (int b = 0; b < blocks; ++b)
+            symbol.codewords.append(blockEcc[b].at(j));
 
     const int size = GetSymbolSize(version), stride = size + 3;
     symbol.matrix = QByteArray(stride * stride, 0);
@@ -293,13 +335,20 @@ std::optional<QRSymbol> clsQRCode::BuildSymbol(const QByteArray& data, int versi
     const int format = FormatWord(level, symbol.mask);
     for (int i = 0; i < 15; ++i) {
         const int b = format >> i;
-        if (i <= 5) set(8, i, b);
-        else if (i == 6) set(8, 7, b);
-        else if (i == 7) set(8, 8, b);
-        else if (i == 8) set(7, 8, b);
-        else set(14 - i, 8, b);
-        if (i <= 7) set(size - 1 - i, 8, b);
-        else set(8, size - 15 + i, b);
+        if (i <= 5)
+            set(8, i, b);
+        else if (i == 6)
+            set(8, 7, b);
+        else if (i == 7)
+            set(8, 8, b);
+        else if (i == 8)
+            set(7, 8, b);
+        else
+            set(14 - i, 8, b);
+        if (i <= 7)
+            set(size - 1 - i, 8, b);
+        else
+            set(8, size - 15 + i, b);
     }
     set(8, size - 8, 1);
     return symbol;

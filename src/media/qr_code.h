@@ -18,10 +18,10 @@ struct QRSymbol {
     int version = 0;
     int level = 0; // 1 = L, 2 = M, 3 = Q, 4 = H
     int mask = 0;
-    int streamBits = 0;          // the data bit stream, terminator included, before padding
-    QByteArray dataCodewords;    // padded data, before the blocks are interleaved
-    QByteArray codewords;        // data and error correction, interleaved as placed
-    QByteArray matrix;           // (size + 3)² modules, 0 light, 1 dark, rows of size + 3 bytes
+    int streamBits = 0;       // the data bit stream, terminator included, before padding
+    QByteArray dataCodewords; // padded data, before the blocks are interleaved
+    QByteArray codewords;     // data and error correction, interleaved as placed
+    QByteArray matrix;        // (size + 3)² modules, 0 light, 1 dark, rows of size + 3 bytes
 
     int Size() const { return 4 * version + 17; }
     int Stride() const { return Size() + 3; }

@@ -10,15 +10,19 @@
 
 namespace {
 
-bool Black(const QImage& picture, int x, int y) { return picture.pixel(x, y) == qRgb(0, 0, 0); }
+bool Black(const QImage& picture, int x, int y) {
+    return picture.pixel(x, y) == qRgb(0, 0, 0);
+}
 
 // Black columns of one row, as [first, last] runs.
 QVector<QPair<int, int>> Runs(const QImage& picture, int y) {
     QVector<QPair<int, int>> runs;
     for (int x = 0; x < picture.width(); ++x) {
         if (!Black(picture, x, y)) continue;
-        if (!runs.isEmpty() && runs.last().second == x - 1) runs.last().second = x;
-        else runs.append({x, x});
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
     }
     return runs;
 }
@@ -53,13 +57,15 @@ TEST(Code39, CheckCharactersAndSymbolTexts) {
         const char* symbol;
     };
     for (const Case& c : {Case{"CODE39", true, "*CODE39W*"}, Case{"code39", false, "*CODE39*"},
-                          Case{"A-B. $/+%", false, "*A-B. $/+%*"}, Case{"", true, ""}, Case{"AB#C", false, ""},
-                          Case{"A*B", false, ""}, Case{"编号1", true, ""}}) {
+                          Case{"A-B. $/+%", false, "*A-B. $/+%*"}, Case{"", true, ""},
+                          Case{"AB#C", false, ""}, Case{"A*B", false, ""}, Case{"编号1", true, ""}}) {
         QImage box = Box();
         qint16 lineHight = 40;
         mdlCode39::Code39Options options;
         options.check = c.check;
-        EXPECT_EQ(mdlCode39::makeBC(box, QString::fromUtf8(c.text), options, lineHight), QLatin1String(c.symbol)) << c.text;
+        EXPECT_EQ(mdlCode39::makeBC(box, QString::fromUtf8(c.text), options, lineHight),
+                  QLatin1String(c.symbol))
+            << c.text;
     }
 }
 
@@ -80,7 +86,8 @@ TEST(Code39, BarGeometry) {
         EXPECT_EQ(runs[5].first, 20 + unit);
         // Four characters; the last gap is no bar.
         EXPECT_EQ(runs.last().second, 20 + 4 * unit - 2 - spacing);
-        for (const auto& run : runs) EXPECT_TRUE(run.second - run.first == 0 || run.second - run.first == 2);
+        for (const auto& run : runs)
+            EXPECT_TRUE(run.second - run.first == 0 || run.second - run.first == 2);
         // Bars from row 1 to row lineHight + 8.
         EXPECT_TRUE(Black(box, 20, 1) && Black(box, 20, 58));
         EXPECT_FALSE(Black(box, 20, 0) || Black(box, 20, 59));
@@ -102,7 +109,8 @@ TEST(Code39, TextUnderTheBarsAndInvalidCharacters) {
     mdlCode39::Code39Options options;
     options.showText = true;
     options.check = true;
-    ASSERT_EQ(mdlCode39::makeBC(box, QStringLiteral("CODE39"), options, lineHight, font), QStringLiteral("*CODE39W*"));
+    ASSERT_EQ(mdlCode39::makeBC(box, QStringLiteral("CODE39"), options, lineHight, font),
+              QStringLiteral("*CODE39W*"));
     // The bars stop at the text's top; the text starts at 6 × 5 + 35.
     EXPECT_TRUE(Black(box, 20, 50));
     EXPECT_FALSE(Black(box, 20, 51));
@@ -122,7 +130,8 @@ TEST(Code39, TextUnderTheBarsAndInvalidCharacters) {
         QImage bad = Box(400, 120);
         lineHight = 60;
         options = {};
-        EXPECT_EQ(mdlCode39::makeBC(bad, QString::fromUtf8(text), options, lineHight, font), QString()) << text;
+        EXPECT_EQ(mdlCode39::makeBC(bad, QString::fromUtf8(text), options, lineHight, font), QString())
+            << text;
         EXPECT_FALSE(AllWhite(bad, QRect(0, 0, 40, metrics.height()))) << text;
         EXPECT_TRUE(AllWhite(bad, QRect(0, metrics.height() + 1, 400, 120 - metrics.height() - 1))) << text;
     }
@@ -149,29 +158,33 @@ TEST(Code128, SymbolSequences) {
         {"7", {104, 23, 24}},
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(basBCREAD::Code128Values(QString::fromLatin1(c.text)), c.values) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(basBCREAD::Code128Values(QString::fromLatin1(c.text)), c.values) << c.text;
 }
 
 TEST(Code128, LongRunsAndForeignCharacters) {
     // Weights and products far beyond 16 bits: 340 letters then the code set C switch; 700 digits.
-    const QVector<int> letters = basBCREAD::Code128Values(QString(340, QLatin1Char('A')) + QStringLiteral("1234"));
+    const QVector<int> letters =
+        basBCREAD::Code128Values(QString(340, QLatin1Char('A')) + QStringLiteral("1234"));
     ASSERT_EQ(letters.size(), 1 + 340 + 3 + 1);
     EXPECT_EQ(letters.at(341), 99);
     long long sum = 104;
-    for (int i = 1; i < letters.size() - 1; ++i) sum += (long long)i * letters.at(i);
+    for (int i = 1; i < letters.size() - 1; ++i)
+        sum += (long long)i * letters.at(i);
     EXPECT_EQ(letters.last(), sum % 103);
     const QVector<int> digits = basBCREAD::Code128Values(QString(700, QLatin1Char('9')));
     ASSERT_EQ(digits.size(), 1 + 350 + 1);
     EXPECT_EQ(digits.first(), 105);
     EXPECT_EQ(digits.last(), (105 + 99LL * 350 * 351 / 2) % 103);
 
-    for (const QString& text : {QStringLiteral("AB中C"), QStringLiteral("A\tB"), QStringLiteral("A") + QChar(127),
-                                QStringLiteral("é")}) {
+    for (const QString& text : {QStringLiteral("AB中C"), QStringLiteral("A\tB"),
+                                QStringLiteral("A") + QChar(127), QStringLiteral("é")}) {
         try {
             basBCREAD::Code128Encode(6, text, true);
             ADD_FAILURE() << "no failure for " << text.toStdString();
         } catch (const vb::VbError& e) {
-            const QChar bad = *std::find_if(text.begin(), text.end(), [](QChar c) { return c.unicode() < 32 || c.unicode() > 126; });
+            const QChar bad = *std::find_if(text.begin(), text.end(),
+                                            [](QChar c) { return c.unicode() < 32 || c.unicode() > 126; });
             EXPECT_TRUE(e.Description().contains(bad)) << e.Description().toStdString();
         }
     }
@@ -193,7 +206,8 @@ TEST(Code128, PictureGeometry) {
     EXPECT_TRUE(AllWhite(s.picture, QRect(last + 1, 0, 11, 80)));
     // Every bar module of the row is one pixel wide: 11 modules per symbol, 13 for the stop.
     int modules = 0;
-    for (const auto& run : Runs(s.picture, 40)) modules += run.second - run.first + 1;
+    for (const auto& run : Runs(s.picture, 40))
+        modules += run.second - run.first + 1;
     EXPECT_GT(modules, 0);
     EXPECT_EQ(Runs(s.picture, 40).last().second, last);
 
@@ -226,9 +240,10 @@ TEST(BarcodeReadBack, Code39AndCode128) {
                                QStringLiteral("12345"), QStringLiteral("A1B2C"), QStringLiteral("AB123"),
                                QStringLiteral("Z12345678"), QStringLiteral("Hello, World! ~{}|"),
                                // Long runs, as long as the reader takes (it keeps 256 characters at most).
-                               QString(240, QLatin1Char('9')), QString(200, QLatin1Char('A')) + QStringLiteral("12345")};
+                               QString(240, QLatin1Char('9')),
+                               QString(200, QLatin1Char('A')) + QStringLiteral("12345")};
     for (const QString& text : texts)
-        cases.append({QStringLiteral("Code 128 %1").arg(text.left(20)), basBCREAD::Code128Encode(6, text, true).picture,
-                      text.toLatin1()});
+        cases.append({QStringLiteral("Code 128 %1").arg(text.left(20)),
+                      basBCREAD::Code128Encode(6, text, true).picture, text.toLatin1()});
     mediatest::ExpectReadBack(cases, 3, 2);
 }

@@ -17,7 +17,8 @@ clsFiniteField QrField() {
 // c(x) = Σ symbols[i]·x^i at x.
 int Evaluate(const clsFiniteField& f, const std::vector<qint32>& symbols, int x) {
     int value = 0;
-    for (int i = int(symbols.size()) - 1; i >= 0; --i) value = f.Add(f.Multiply(value, x), symbols[i]);
+    for (int i = int(symbols.size()) - 1; i >= 0; --i)
+        value = f.Add(f.Multiply(value, x), symbols[i]);
     return value;
 }
 
@@ -37,11 +38,15 @@ TEST(FiniteField, QrFieldTablesAgreeWithDirectArithmetic) {
     for (int a = 0; a < 256; ++a) {
         EXPECT_EQ(f.Add(a, a), 0);
         EXPECT_EQ(f.Negate(a), a);
-        if (a > 0) EXPECT_EQ(f.Multiply(a, f.Inverse(a)), 1) << a;
+        if (a > 0) {
+            EXPECT_EQ(f.Multiply(a, f.Inverse(a)), 1) << a;
+        }
         for (int b = 0; b < 256; ++b) {
             const int product = f.Multiply(a, b);
             ASSERT_EQ(product, f.MultiplyDirect(a, b)) << a << "·" << b;
-            if (b > 0) ASSERT_EQ(f.Divide(product, b), a) << a << "·" << b;
+            if (b > 0) {
+                ASSERT_EQ(f.Divide(product, b), a) << a << "·" << b;
+            }
         }
     }
     // Division is only defined through the tables in a binary field.
@@ -85,15 +90,16 @@ TEST(FiniteField, UnusableSetUpKeepsThePresentField) {
         int size, modulus, generator;
     };
     const Case cases[] = {
-        {1, 0, 0},       {16385, 0, 0}, {256, 0, 2},   {256, 285, 256}, {256, 285, -1},
-        {256, 29, 2},    // the polynomial without its x^8 term
+        {1, 0, 0},       {16385, 0, 0},  {256, 0, 2},
+        {256, 285, 256}, {256, 285, -1}, {256, 29, 2}, // the polynomial without its x^8 term
         {256, 0x11B, 2}, // irreducible, but 2 is not primitive there: no field of powers of 2
         {6, 0, 0},       // no field has 6 elements
         {7, 0, 2},       // 2 is not primitive modulo 7
     };
     for (const Case& c : cases) {
         clsFiniteField f = QrField();
-        EXPECT_FALSE(f.Init(c.size, c.modulus, c.generator)) << c.size << " " << c.modulus << " " << c.generator;
+        EXPECT_FALSE(f.Init(c.size, c.modulus, c.generator))
+            << c.size << " " << c.modulus << " " << c.generator;
         EXPECT_EQ(f.Size(), 256);
         EXPECT_EQ(f.Generator(), 2);
         EXPECT_EQ(f.Exp(8), 29);
@@ -134,7 +140,8 @@ TEST(ReedSolomon, QrGeneratorPolynomialAndWorkedBlock) {
     clsReedSolomon rs;
     ASSERT_TRUE(rs.Init(16, 7, &f, 0, 0));
     const int exponents[] = {0, 87, 229, 146, 149, 238, 102, 21}; // highest degree first
-    for (int i = 0; i <= 7; ++i) EXPECT_EQ(rs.GenPoly(7 - i), f.Exp(exponents[i])) << i;
+    for (int i = 0; i <= 7; ++i)
+        EXPECT_EQ(rs.GenPoly(7 - i), f.Exp(exponents[i])) << i;
     EXPECT_EQ(rs.GenPoly(8), 0);
     EXPECT_THROW(rs.GenPoly(1024), vb::VbError);
     EXPECT_THROW(rs.GenPoly(-1), vb::VbError);
@@ -142,13 +149,17 @@ TEST(ReedSolomon, QrGeneratorPolynomialAndWorkedBlock) {
     ASSERT_TRUE(rs.Init(16, 10, nullptr, 0, 0));
     EXPECT_EQ(rs.Field(), &f);
     EXPECT_EQ(rs.Generator(), 2);
-    const int data[] = {0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11};
+    const int data[] = {0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11,
+                        0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11};
     const int check[] = {0xA5, 0x24, 0xD4, 0xC1, 0xED, 0x36, 0xC7, 0x87, 0x2C, 0x55};
     std::vector<qint32> symbols(256, 0);
-    for (int j = 0; j < 16; ++j) symbols[25 - j] = data[j];
+    for (int j = 0; j < 16; ++j)
+        symbols[25 - j] = data[j];
     rs.Encode(symbols);
-    for (int j = 0; j < 10; ++j) EXPECT_EQ(symbols[9 - j], check[j]) << j;
-    for (int j = 0; j < 16; ++j) EXPECT_EQ(symbols[25 - j], data[j]);
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ(symbols[9 - j], check[j]) << j;
+    for (int j = 0; j < 16; ++j)
+        EXPECT_EQ(symbols[25 - j], data[j]);
 }
 
 // The encoded block is a multiple of g(x): it vanishes at every root, whatever the field and first root.
@@ -163,7 +174,8 @@ TEST(ReedSolomon, CodewordsVanishAtTheRoots) {
         clsReedSolomon rs;
         ASSERT_TRUE(rs.Init(c.k, c.n, &f, 0, c.firstRoot));
         std::vector<qint32> symbols(size_t(c.k + c.n), 0);
-        for (int i = 0; i < c.k; ++i) symbols[c.n + i] = (i * 37 + 11) % c.size;
+        for (int i = 0; i < c.k; ++i)
+            symbols[c.n + i] = (i * 37 + 11) % c.size;
         rs.Encode(symbols);
         for (int j = 0; j < c.n; ++j)
             EXPECT_EQ(Evaluate(f, symbols, f.Exp(c.firstRoot + j)), 0) << c.size << " root " << j;
@@ -178,7 +190,8 @@ TEST(ReedSolomon, BadSetUpKeepsThePreviousOneAndShortArraysFail) {
     const int g3 = rs.GenPoly(3);
     clsFiniteField other;
     ASSERT_TRUE(other.Init(7, 0, 0));
-    for (auto [k, n, b] : {std::tuple{1000, 25, 0}, std::tuple{0, 10, 0}, std::tuple{16, 0, 0}, std::tuple{16, 10, -1}}) {
+    for (auto [k, n, b] :
+         {std::tuple{1000, 25, 0}, std::tuple{0, 10, 0}, std::tuple{16, 0, 0}, std::tuple{16, 10, -1}}) {
         EXPECT_FALSE(rs.Init(k, n, &other, 0, b)) << k << " " << n << " " << b;
         EXPECT_EQ(rs.DataLength(), 16);
         EXPECT_EQ(rs.EccLength(), 10);

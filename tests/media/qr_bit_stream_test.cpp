@@ -19,7 +19,8 @@ std::vector<quint8> Written(const QByteArray& data, int version, bool kanji = fa
 
 QString BitText(const std::vector<quint8>& bits) {
     QString text;
-    for (quint8 b : bits) text += b == 1 ? QLatin1Char('1') : b == 0 ? QLatin1Char('0') : QLatin1Char('?');
+    for (quint8 b : bits)
+        text += b == 1 ? QLatin1Char('1') : b == 0 ? QLatin1Char('0') : QLatin1Char('?');
     return text;
 }
 
@@ -39,7 +40,11 @@ int ShortestBySegments(const QByteArray& data, int countWidthClassVersion) {
                 alpha = alpha && clsQRCode::GetCharClass(quint8(data[i])) != 0;
             }
             int cost = 4 + widths[0] + 8 * count;
-            if (numeric) cost = std::min(cost, 4 + widths[1] + 10 * (count / 3) + (count % 3 == 0 ? 0 : count % 3 == 1 ? 4 : 7));
+            if (numeric)
+                cost = std::min(cost, 4 + widths[1] + 10 * (count / 3) +
+                                          (count % 3 == 0   ? 0
+                                           : count % 3 == 1 ? 4
+                                                            : 7));
             if (alpha) cost = std::min(cost, 4 + widths[2] + 11 * (count / 2) + 6 * (count % 2));
             best[end] = std::min(best[end], best[start] + cost);
         }
@@ -54,10 +59,11 @@ TEST(QrBitStream, CharacterClassesAndValues) {
         char c;
         int charClass, value;
     };
-    for (const Case& k : {Case{'0', 1, 0}, Case{'9', 1, 9}, Case{'A', 2, 10}, Case{'Z', 2, 35}, Case{' ', 2, 36},
-                          Case{'$', 2, 37}, Case{'%', 2, 38}, Case{'*', 2, 39}, Case{'+', 2, 40}, Case{'-', 2, 41},
-                          Case{'.', 2, 42}, Case{'/', 2, 43}, Case{':', 2, 44}, Case{'a', 0, 0}, Case{'#', 0, 0},
-                          Case{',', 0, 0}, Case{'\xFF', 0, 0}, Case{'\0', 0, 0}}) {
+    for (const Case& k :
+         {Case{'0', 1, 0}, Case{'9', 1, 9}, Case{'A', 2, 10}, Case{'Z', 2, 35}, Case{' ', 2, 36},
+          Case{'$', 2, 37}, Case{'%', 2, 38}, Case{'*', 2, 39}, Case{'+', 2, 40}, Case{'-', 2, 41},
+          Case{'.', 2, 42}, Case{'/', 2, 43}, Case{':', 2, 44}, Case{'a', 0, 0}, Case{'#', 0, 0},
+          Case{',', 0, 0}, Case{'\xFF', 0, 0}, Case{'\0', 0, 0}}) {
         EXPECT_EQ(clsQRCode::GetCharClass(quint8(k.c)), k.charClass) << k.c;
         EXPECT_EQ(clsQRCode::GetAlphanumericValue(quint8(k.c)), k.value) << k.c;
     }
@@ -65,10 +71,12 @@ TEST(QrBitStream, CharacterClassesAndValues) {
         int first, second;
         bool kanji;
     };
-    for (const Pair& p : {Pair{0x81, 0x40, true}, Pair{0x9F, 0xFC, true}, Pair{0xE0, 0x40, true}, Pair{0xEA, 0xFC, true},
-                          Pair{0xEB, 0xBF, true}, Pair{0xEB, 0xC0, false}, Pair{0x80, 0x40, false},
-                          Pair{0x81, 0x3F, false}, Pair{0xA0, 0x80, false}, Pair{0xEC, 0x40, false}})
-        EXPECT_EQ(clsQRCode::IsKanjiPair(quint8(p.first), quint8(p.second)), p.kanji) << p.first << " " << p.second;
+    for (const Pair& p :
+         {Pair{0x81, 0x40, true}, Pair{0x9F, 0xFC, true}, Pair{0xE0, 0x40, true}, Pair{0xEA, 0xFC, true},
+          Pair{0xEB, 0xBF, true}, Pair{0xEB, 0xC0, false}, Pair{0x80, 0x40, false}, Pair{0x81, 0x3F, false},
+          Pair{0xA0, 0x80, false}, Pair{0xEC, 0x40, false}})
+        EXPECT_EQ(clsQRCode::IsKanjiPair(quint8(p.first), quint8(p.second)), p.kanji)
+            << p.first << " " << p.second;
 }
 
 TEST(QrBitStream, WorkedStreams) {
@@ -99,8 +107,10 @@ TEST(QrBitStream, WorkedStreams) {
         EXPECT_EQ(BitText(bits).left(start.size()), start) << c.data;
     }
     // The mixed ones: a second segment right where the first one ends.
-    EXPECT_EQ(BitText(Written("Hello, world! 123456789012", 1)).mid(124, 14), QStringLiteral("00010000001100"));
-    EXPECT_EQ(BitText(Written("ABCDEFG1234567890123", 1)).mid(4 + 9 + 33 + 6, 14), QStringLiteral("00010000001101"));
+    EXPECT_EQ(BitText(Written("Hello, world! 123456789012", 1)).mid(124, 14),
+              QStringLiteral("00010000001100"));
+    EXPECT_EQ(BitText(Written("ABCDEFG1234567890123", 1)).mid(4 + 9 + 33 + 6, 14),
+              QStringLiteral("00010000001101"));
 }
 
 TEST(QrBitStream, RunsLongerThanACountFieldGetASecondSegment) {
@@ -123,7 +133,8 @@ TEST(QrBitStream, EstimateMatchesTheShortestSegmentationAndTheWrittenLength) {
     for (int round = 0; round < 300; ++round) {
         QByteArray data;
         const int length = 1 + int(random() % 40);
-        for (int i = 0; i < length; ++i) data += alphabet[random() % (sizeof alphabet - 1)];
+        for (int i = 0; i < length; ++i)
+            data += alphabet[random() % (sizeof alphabet - 1)];
         for (int version : {1, 10, 27}) {
             const int estimate = clsQRCode::BuildBitStream({}, data, version, true);
             ASSERT_EQ(estimate, ShortestBySegments(data, version)) << data.constData() << " v" << version;
@@ -146,7 +157,11 @@ TEST(QrBitStream, KanjiSegmentsOnlyForShiftJis) {
     // Shift JIS text: two kanji, 13 bits each.
     const QByteArray sjis("\x93\x5F\xE4\xAA");
     const std::vector<quint8> kanji = Written(sjis, 1, true);
-    EXPECT_EQ(BitText(kanji), QStringLiteral("1000" "00000010" "0110110011111" "1101010101010" "0000"));
+    EXPECT_EQ(BitText(kanji), QStringLiteral("1000"
+                                             "00000010"
+                                             "0110110011111"
+                                             "1101010101010"
+                                             "0000"));
     EXPECT_EQ(clsQRCode::BuildBitStream({}, sjis, 1, true, true), int(kanji.size()));
 }
 

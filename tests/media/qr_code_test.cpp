@@ -1,6 +1,7 @@
 #include "media/matrix_picture.h"
 #include "media/qr_code.h"
 
+#include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 // The format word read back from one of its two copies in a finished symbol.
 int FormatCopy(const QRSymbol& s, bool second) {
@@ -18,11 +21,16 @@ int FormatCopy(const QRSymbol& s, bool second) {
     for (int i = 0; i < 15; ++i) {
         int x, y;
         if (!second) {
-            if (i <= 5) x = 8, y = i;
-            else if (i == 6) x = 8, y = 7;
-            else if (i == 7) x = 8, y = 8;
-            else if (i == 8) x = 7, y = 8;
-            else x = 14 - i, y = 8;
+            if (i <= 5)
+                x = 8, y = i;
+            else if (i == 6)
+                x = 8, y = 7;
+            else if (i == 7)
+                x = 8, y = 8;
+            else if (i == 8)
+                x = 7, y = 8;
+            else
+                x = 14 - i, y = 8;
         } else if (i <= 7) {
             x = size - 1 - i, y = 8;
         } else {
@@ -45,10 +53,10 @@ TEST(QrCode, CapacityTables) {
     struct Case {
         int version, level, blocks, perBlock, data;
     };
-    for (const Case& c : {Case{1, 1, 1, 7, 19}, Case{1, 2, 1, 10, 16}, Case{1, 3, 1, 13, 13}, Case{1, 4, 1, 17, 9},
-                          Case{5, 1, 1, 26, 108}, Case{5, 2, 2, 24, 86}, Case{5, 3, 4, 18, 62}, Case{5, 4, 4, 22, 46},
-                          Case{40, 1, 25, 30, 2956}, Case{40, 2, 49, 28, 2334}, Case{40, 3, 68, 30, 1666},
-                          Case{40, 4, 81, 30, 1276}}) {
+    for (const Case& c : {Case{1, 1, 1, 7, 19}, Case{1, 2, 1, 10, 16}, Case{1, 3, 1, 13, 13},
+                          Case{1, 4, 1, 17, 9}, Case{5, 1, 1, 26, 108}, Case{5, 2, 2, 24, 86},
+                          Case{5, 3, 4, 18, 62}, Case{5, 4, 4, 22, 46}, Case{40, 1, 25, 30, 2956},
+                          Case{40, 2, 49, 28, 2334}, Case{40, 3, 68, 30, 1666}, Case{40, 4, 81, 30, 1276}}) {
         EXPECT_EQ(qr.EccBlocks(c.version, c.level), c.blocks) << c.version << "-" << c.level;
         EXPECT_EQ(qr.EccPerBlock(c.version, c.level), c.perBlock) << c.version << "-" << c.level;
         EXPECT_EQ(qr.GetDataCodewordCount(c.version, c.level), c.data) << c.version << "-" << c.level;
@@ -69,14 +77,19 @@ TEST(QrCode, FunctionPatternsLeaveExactlyTheDataModules) {
     for (int v = 1; v <= 40; ++v) {
         const int size = clsQRCode::GetSymbolSize(v), stride = size + 3;
         EXPECT_EQ(stride % 4, 0);
-        if (v > 1) EXPECT_EQ(qr.AlignmentCentres(v).size(), clsQRCode::GetAlignmentCount(v)) << v;
+        if (v > 1) {
+            EXPECT_EQ(qr.AlignmentCentres(v).size(), clsQRCode::GetAlignmentCount(v)) << v;
+        }
         std::vector<quint8> matrix(size_t(stride) * stride, 0);
         qr.DrawFunctionPatterns(matrix, v);
         int free = 0;
         for (int y = 0; y < stride; ++y)
             for (int x = 0; x < stride; ++x) {
-                if (x < size && y < size) free += matrix[size_t(y) * stride + x] == 0;
-                else EXPECT_EQ(matrix[size_t(y) * stride + x], 0) << "outside the symbol, v" << v;
+                if (x < size && y < size) {
+                    free += matrix[size_t(y) * stride + x] == 0;
+                } else {
+                    EXPECT_EQ(matrix[size_t(y) * stride + x], 0) << "outside the symbol, v" << v;
+                }
             }
         EXPECT_EQ(free, clsQRCode::GetDataModuleCount(v)) << v;
         EXPECT_EQ(matrix[size_t(size - 8) * stride + 8], 1) << v;
@@ -96,6 +109,23 @@ TEST(QrCode, WorkedSymbolCodewords) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->version, 1);
     EXPECT_EQ(empty->dataCodewords, Hex("00EC11EC11EC11EC11EC11EC11EC11EC"));
+}
+
+// A reader takes kanji segments for Shift JIS: Chinese text as UTF-8 or code page 936 stays in bytes.
+TEST(QrCode, ChineseTextGetsNoKanjiSegments) {
+    clsQRCode qr;
+    const QString text = QStringLiteral("中华人民共和国");
+    const std::optional<QRSymbol> utf8 = qr.BuildSymbol(text.toUtf8(), 0, 2, 0);
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ(utf8->streamBits, 4 + 8 + 21 * 8 + 4);
+    EXPECT_EQ(utf8->dataCodewords.left(2), Hex("415E")); // byte mode, 21 bytes, then 0xE4...
+    const QByteArray gbk = vb::ToCP936(text);
+    const std::optional<QRSymbol> cp936 = qr.BuildSymbol(gbk, 0, 2, 0);
+    ASSERT_TRUE(cp936);
+    EXPECT_EQ(cp936->streamBits, 4 + 8 + 14 * 8 + 4);
+    EXPECT_EQ(cp936->dataCodewords.left(1), Hex("40"));
+    // Given as Shift JIS, some of the UTF-8 byte pairs would be taken as kanji.
+    EXPECT_EQ(qr.BuildSymbol(text.toUtf8(), 0, 2, 0, true)->streamBits, 178);
 }
 
 TEST(QrCode, LevelsMasksAndVersionsOutOfRangeAreNormalised) {
@@ -146,7 +176,8 @@ TEST(QrCode, FormatAndVersionWords) {
         EXPECT_EQ(v7.Dark(i / 3, v7.Size() - 11 + i % 3), bit) << i;
     }
     int darkInVersionArea = 0;
-    for (int i = 0; i < 18; ++i) darkInVersionArea += v6.Dark(v6.Size() - 11 + i % 3, i / 3);
+    for (int i = 0; i < 18; ++i)
+        darkInVersionArea += v6.Dark(v6.Size() - 11 + i % 3, i / 3);
     EXPECT_GT(darkInVersionArea, 0); // data modules there, not a reserved light area
 }
 
@@ -161,7 +192,8 @@ TEST(QrCode, MasksInvertTheirPatterns) {
         for (int mask = 0; mask < 8; ++mask) {
             std::vector<quint8> modules(36, 0);
             EXPECT_EQ(clsQRCode::ApplyMask(modules, 6, mask), mask);
-            EXPECT_EQ(modules[size_t(c.row) * 6 + c.column], c.inverted[mask] - '0') << c.row << "," << c.column << " mask " << mask;
+            EXPECT_EQ(modules[size_t(c.row) * 6 + c.column], c.inverted[mask] - '0')
+                << c.row << "," << c.column << " mask " << mask;
         }
     }
     std::vector<quint8> modules(36, 0), zero(36, 0);
@@ -224,7 +256,9 @@ TEST(QrCode, PictureHasOnePixelPerModuleAndAQuietZone) {
 
 TEST(MatrixPicture, PaletteMarginsAndStride) {
     // Width 5: rows start every 8 bytes; the bytes between rows are never drawn.
-    const QByteArray pixels = Hex("0001020709" "010101" "0100000001");
+    const QByteArray pixels = Hex("0001020709"
+                                  "010101"
+                                  "0100000001");
     const QImage picture = mdlFakeBarCode::MatrixToPicture(pixels, 5, 2, 4, 3, 1, 2);
     ASSERT_EQ(picture.size(), QSize(10, 7));
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), grey = qRgb(128, 128, 128);
@@ -245,5 +279,6 @@ TEST(MatrixPicture, PaletteMarginsAndStride) {
     EXPECT_TRUE(mdlFakeBarCode::MatrixToPicture(pixels.left(12), 5, 2, 0, 0, 0, 0).isNull());
     EXPECT_TRUE(mdlFakeBarCode::MatrixToPicture(pixels, -5, 2, 0, 0, 0, 0).isNull());
     EXPECT_TRUE(mdlFakeBarCode::MatrixToPicture(pixels, 5, 2, -1, 0, 0, 0).isNull());
-    EXPECT_THROW(mdlFakeBarCode::MatrixToPicture(pixels, 5, 2, std::numeric_limits<int>::max(), 0, 1, 0), vb::VbError);
+    EXPECT_THROW(mdlFakeBarCode::MatrixToPicture(pixels, 5, 2, std::numeric_limits<int>::max(), 0, 1, 0),
+                 vb::VbError);
 }

@@ -14,17 +14,20 @@ namespace {
 QByteArray RandomText(std::mt19937& random, int length, const char* alphabet) {
     const int size = int(strlen(alphabet));
     QByteArray text;
-    for (int i = 0; i < length; ++i) text += alphabet[random() % size];
+    for (int i = 0; i < length; ++i)
+        text += alphabet[random() % size];
     return text;
 }
 
 QByteArray RandomBytes(std::mt19937& random, int length) {
     QByteArray bytes;
-    for (int i = 0; i < length; ++i) bytes += char(random() & 0xFF);
+    for (int i = 0; i < length; ++i)
+        bytes += char(random() & 0xFF);
     return bytes;
 }
 
-constexpr const char* kMixed = "0123456789012345678901234567890123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:abcxyz,;#";
+constexpr const char* kMixed =
+    "0123456789012345678901234567890123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:abcxyz,;#";
 const char* const kLevels = "LMQH";
 
 } // namespace
@@ -39,7 +42,10 @@ TEST(QrReadBack, EveryLevelAndMask) {
             const std::optional<QRSymbol> s = qr.BuildSymbol(text, 0, level, mask);
             ASSERT_TRUE(s);
             ASSERT_EQ(s->mask, mask);
-            cases.append({QStringLiteral("%1 mask %2 v%3").arg(QLatin1Char(kLevels[level - 1])).arg(mask).arg(s->version),
+            cases.append({QStringLiteral("%1 mask %2 v%3")
+                              .arg(QLatin1Char(kLevels[level - 1]))
+                              .arg(mask)
+                              .arg(s->version),
                           qr.EncodeQR(text, 0, level, mask), text});
         }
     }
@@ -58,8 +64,9 @@ TEST(QrReadBack, EveryFixedVersion) {
         const std::optional<QRSymbol> s = qr.BuildSymbol(bytes, version, level, mask);
         ASSERT_TRUE(s) << version;
         ASSERT_EQ(s->version, version);
-        cases.append({QStringLiteral("v%1 %2 mask %3").arg(version).arg(QLatin1Char(kLevels[level - 1])).arg(mask),
-                      qr.EncodeQR(bytes, version, level, mask), bytes});
+        cases.append(
+            {QStringLiteral("v%1 %2 mask %3").arg(version).arg(QLatin1Char(kLevels[level - 1])).arg(mask),
+             qr.EncodeQR(bytes, version, level, mask), bytes});
     }
     mediatest::ExpectReadBack(cases, 3, 3);
 }
@@ -79,7 +86,8 @@ TEST(QrReadBack, TextsUpToTheLargestSymbol) {
         {QStringLiteral("Chinese as code page 936"), vb::ToCP936(chinese), 3},
         {QStringLiteral("long Chinese as UTF-8"), chinese.repeated(20).toUtf8(), 1},
         {QStringLiteral("near-largest digits"), RandomText(random, 7000, "0123456789"), 1},
-        {QStringLiteral("near-largest alphanumeric"), RandomText(random, 4200, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 $%*+-./:"), 1},
+        {QStringLiteral("near-largest alphanumeric"),
+         RandomText(random, 4200, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 $%*+-./:"), 1},
         {QStringLiteral("near-largest bytes"), RandomBytes(random, 2900), 1},
         {QStringLiteral("near-largest mixed, level H"), RandomText(random, 1000, kMixed), 4},
         {QStringLiteral("a few characters"), "ok", 4},
@@ -92,4 +100,16 @@ TEST(QrReadBack, TextsUpToTheLargestSymbol) {
     }
     EXPECT_EQ(cases.at(4).picture.width(), 185);
     mediatest::ExpectReadBack(cases, 3, 3);
+}
+
+// Shift JIS text given as such gets kanji segments, which a reader turns back into the same bytes.
+TEST(QrReadBack, ShiftJisKanji) {
+    clsQRCode qr;
+    const QByteArray sjis("\x93\x5F\xE4\xAA\x82\xA0"
+                          "ABC123"
+                          "\x88\x9F");
+    const std::optional<QRSymbol> kanji = qr.BuildSymbol(sjis, 0, 2, 2, true);
+    ASSERT_TRUE(kanji);
+    EXPECT_LT(kanji->streamBits, qr.BuildSymbol(sjis, 0, 2, 2)->streamBits);
+    mediatest::ExpectReadBack({{QStringLiteral("Shift JIS"), qr.EncodeQR(sjis, 0, 2, 2, true), sjis}}, 3, 3);
 }

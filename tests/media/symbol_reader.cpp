@@ -14,8 +14,9 @@ namespace {
 // The bytes of every symbol found in the files, in file order (raw, not converted to text).
 QByteArray Decode(const QStringList& files) {
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--raw"), QStringLiteral("-q"),
-                                                      QStringLiteral("-Sbinary")} + files);
+    zbar.start(QStringLiteral("zbarimg"),
+               QStringList{QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary")} +
+                   files);
     if (!zbar.waitForFinished(60000)) {
         ADD_FAILURE() << "zbarimg did not finish";
         zbar.kill();
@@ -25,8 +26,9 @@ QByteArray Decode(const QStringList& files) {
 }
 
 QString Shown(const QByteArray& bytes) {
-    return bytes.size() > 60 ? QString::fromLatin1(bytes.left(60).toHex()) + QStringLiteral("…(%1 bytes)").arg(bytes.size())
-                             : QString::fromLatin1(bytes.toHex());
+    return bytes.size() > 60
+               ? QString::fromLatin1(bytes.left(60).toHex()) + QStringLiteral("…(%1 bytes)").arg(bytes.size())
+               : QString::fromLatin1(bytes.toHex());
 }
 
 } // namespace
@@ -50,9 +52,9 @@ void ExpectReadBack(const QList<ReadCase>& cases, int scaleX, int scaleY) {
     if (Decode(files) == expected) return;
     for (int i = 0; i < cases.size(); ++i) {
         const QByteArray read = Decode({files.at(i)});
-        EXPECT_TRUE(read == cases.at(i).bytes) << cases.at(i).label.toStdString() << ": read "
-                                           << Shown(read).toStdString() << ", encoded "
-                                           << Shown(cases.at(i).bytes).toStdString();
+        EXPECT_TRUE(read == cases.at(i).bytes)
+            << cases.at(i).label.toStdString() << ": read " << Shown(read).toStdString() << ", encoded "
+            << Shown(cases.at(i).bytes).toStdString();
     }
 }
 

@@ -8,9 +8,9 @@
 namespace mediatest {
 
 struct ReadCase {
-    QString label;      // names the symbol in a failure
-    QImage picture;     // as the encoder drew it
-    QByteArray bytes;   // what a reader must decode
+    QString label;    // names the symbol in a failure
+    QImage picture;   // as the encoder drew it
+    QByteArray bytes; // what a reader must decode
 };
 
 // Each picture is scaled up (whole pixels, quiet zones kept) and saved as PNG; all are read by one
