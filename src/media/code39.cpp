@@ -43,7 +43,10 @@ QString makeBC(QImage& picture, const QString& text, const Code39Options& option
                const QFont& font) {
     picture.fill(Qt::white);
     if (lineHight == 0) lineHight = 50;
-    QString data = text.toUpper();
+    // Only a to z become capitals: other letters (ß, ı) would turn into valid characters they are not.
+    QString data = text;
+    for (QChar& c : data)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
     if (data.isEmpty() || picture.isNull()) return {};
     QPainter painter(&picture);
     painter.setFont(font);

@@ -56,9 +56,10 @@ TEST(Code39, CheckCharactersAndSymbolTexts) {
         bool check;
         const char* symbol;
     };
-    for (const Case& c : {Case{"CODE39", true, "*CODE39W*"}, Case{"code39", false, "*CODE39*"},
-                          Case{"A-B. $/+%", false, "*A-B. $/+%*"}, Case{"", true, ""},
-                          Case{"AB#C", false, ""}, Case{"A*B", false, ""}, Case{"编号1", true, ""}}) {
+    for (const Case& c :
+         {Case{"CODE39", true, "*CODE39W*"}, Case{"code39", false, "*CODE39*"},
+          Case{"A-B. $/+%", false, "*A-B. $/+%*"}, Case{"", true, ""}, Case{"AB#C", false, ""},
+          Case{"A*B", false, ""}, Case{"编号1", true, ""}, Case{"straße", false, ""}, Case{"ı", false, ""}}) {
         QImage box = Box();
         qint16 lineHight = 40;
         mdlCode39::Code39Options options;
@@ -140,26 +141,31 @@ TEST(Code39, TextUnderTheBarsAndInvalidCharacters) {
     EXPECT_TRUE(AllWhite(empty, empty.rect()));
 }
 
-TEST(Code128, SymbolSequences) {
+TEST(Code128, SymbolSequencesAndPictureWidths) {
     struct Case {
         const char* text;
         QVector<int> values;
+        int width; // 11 × (symbols between start and check + 3) + 25
     };
     const QVector<Case> cases = {
-        {"ABC", {104, 33, 34, 35, 1}},
-        {"abc", {104, 65, 66, 67, 90}},
-        {"123456", {105, 12, 34, 56, 44}},
-        {"12345", {104, 17, 99, 23, 45, 53}},
-        {"A1234", {104, 33, 99, 12, 34, 95}},
-        {"A1B2C", {104, 33, 17, 34, 18, 35, 5}},
-        {"AB12", {104, 33, 34, 17, 18, 19}},
-        {"AB123", {104, 33, 34, 17, 18, 19, 11}},
-        {"Z12345678", {104, 58, 99, 12, 34, 56, 78, 44}},
-        {"7", {104, 23, 24}},
-        {"", {}},
+        {"ABC", {104, 33, 34, 35, 1}, 91},
+        {"abc", {104, 65, 66, 67, 90}, 91},
+        {"123456", {105, 12, 34, 56, 44}, 91},
+        {"12345", {104, 17, 99, 23, 45, 53}, 102},
+        {"A1234", {104, 33, 99, 12, 34, 95}, 102},
+        {"A1B2C", {104, 33, 17, 34, 18, 35, 5}, 113},
+        {"AB12", {104, 33, 34, 17, 18, 19}, 102},
+        {"AB123", {104, 33, 34, 17, 18, 19, 11}, 113},
+        {"Z12345678", {104, 58, 99, 12, 34, 56, 78, 44}, 124},
+        {"7", {104, 23, 24}, 69},
+        {"", {}, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(basBCREAD::Code128Values(QString::fromLatin1(c.text)), c.values) << c.text;
+    for (const Case& c : cases) {
+        const basBCREAD::Code128Symbol symbol =
+            basBCREAD::Code128Encode(6, QString::fromLatin1(c.text), false);
+        EXPECT_EQ(symbol.values, c.values) << c.text;
+        EXPECT_EQ(symbol.picture.width(), c.width) << c.text;
+    }
 }
 
 TEST(Code128, LongRunsAndForeignCharacters) {
