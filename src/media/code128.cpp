@@ -64,7 +64,7 @@ Code128Symbol Code128Encode(int height, const QString& text, bool showText, cons
     Code128Symbol symbol;
     symbol.values = Code128Values(text);
     if (symbol.values.isEmpty()) return symbol;
-    const int top = 10, barHeight = qMax(0, height) * 10;
+    const int top = 10, barHeight = qBound(0, height, 32767) * 10; // a 16-bit height, in tens of pixels
     const QFontMetrics metrics(font);
     const int n = int(symbol.values.size()) - 2; // between the start and the check character
     const int width = 11 * (n + 3) + 25;
