@@ -6,6 +6,7 @@
 // Table sizes: VR_BENCH_ROWS, a comma list (default 10000; the figures of the README come from
 // "10000,1000000,5000000"). The walk reads every field of 1,000,000 rows (or of the largest table
 // when that is smaller) and prints the peak of the heap during it for both sides.
+#include "bench_support.h"
 #include "platform/db/db_driver.h"
 #include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
@@ -42,7 +43,7 @@ public:
     explicit Bare(Engine e, const QString& file) : m_engine(e) {
         if (e == Engine::SQLite) {
             sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         } else {
             const QByteArray info = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
                                         .arg(env("VR_PG_HOST"), env("VR_PG_PORT"), env("VR_PG_USER"),
@@ -74,8 +75,7 @@ public:
                 sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
             const int cols = sqlite3_column_count(st);
             while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < cols; ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                vrbench::ReadRowTyped(st, cols);
                 ++n;
                 each(n);
             }
@@ -237,24 +237,29 @@ double clockNow(Engine e) {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-// Times the record set's side and the bare side in turn; the benchmark's time is the record set's.
+// Times the record set's side and the bare side in turn (which goes first alternates); the
+// benchmark's time is the record set's, the ratio that of the two medians.
 template <class Ours, class Bare> void paired(benchmark::State& state, Engine e, Ours ours, Bare bare) {
-    double oursTotal = 0, bareTotal = 0;
+    std::vector<double> a, b;
+    auto side = [&](auto& f, std::vector<double>& into) {
+        gUntimed = 0;
+        const double t = clockNow(e);
+        f();
+        into.push_back(clockNow(e) - t - gUntimed);
+    };
     for (auto _ : state) {
-        gUntimed = 0;
-        double t = clockNow(e);
-        ours();
-        const double a = clockNow(e) - t - gUntimed;
-        gUntimed = 0;
-        t = clockNow(e);
-        bare();
-        const double b = clockNow(e) - t - gUntimed;
-        oursTotal += a;
-        bareTotal += b;
-        state.SetIterationTime(a);
+        if (a.size() % 2 == 0) {
+            side(ours, a);
+            side(bare, b);
+        } else {
+            side(bare, b);
+            side(ours, a);
+        }
+        state.SetIterationTime(a.back());
     }
-    state.counters["bare_us"] = benchmark::Counter(bareTotal * 1e6 / state.iterations());
-    state.counters["ratio"] = bareTotal > 0 ? oursTotal / bareTotal : 0;
+    const double bareMedian = vrbench::Median(b);
+    state.counters["bare_us"] = benchmark::Counter(bareMedian * 1e6);
+    state.counters["ratio"] = bareMedian > 0 ? vrbench::Median(a) / bareMedian : 0;
 }
 
 // The engine's own text for a statement of the program, as the connection would send it.
