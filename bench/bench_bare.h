@@ -60,6 +60,12 @@ public:
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 ReadRowTyped(st, cols);
                 if (m_keep) m_first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                if (m_fields) {
+                    m_row.resize(cols);
+                    for (int c = 0; c < cols; ++c)
+                        m_row[c] = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                              sqlite3_column_bytes(st, c));
+                }
                 m_keep = false;
                 ++n;
                 each(n);
@@ -93,6 +99,11 @@ public:
             for (int c = 0; c < cols; ++c)
                 benchmark::DoNotOptimize(PQgetvalue(r, i, c));
             if (m_keep) m_first = QByteArray(PQgetvalue(r, i, 0));
+            if (m_fields) {
+                m_row.resize(cols);
+                for (int c = 0; c < cols; ++c)
+                    m_row[c] = QByteArray(PQgetvalue(r, i, c), PQgetlength(r, i, c));
+            }
             m_keep = false;
             ++n;
             each(n);
@@ -102,6 +113,13 @@ public:
     }
     long long run(const QString& sql, const QVector<QByteArray>& params = {}) {
         return run(sql, params, [](long long) {});
+    }
+    // Every row's fields as text, handed to f.
+    template <class F> long long rows(const QString& sql, const QVector<QByteArray>& params, F f) {
+        m_fields = true;
+        const long long n = run(sql, params, [&](long long) { f(m_row); });
+        m_fields = false;
+        return n;
     }
     // The first field of the first row as text (a count, a code), the statement read to its end.
     QByteArray scalar(const QString& sql, const QVector<QByteArray>& params = {}) {
@@ -119,7 +137,8 @@ private:
     PGconn* m_pg = nullptr;
     QHash<QString, sqlite3_stmt*> m_stmts;
     QHash<QString, QByteArray> m_pgStmts;
-    bool m_keep = false;
+    bool m_keep = false, m_fields = false;
+    QList<QByteArray> m_row;
     QByteArray m_first;
 };
 
