@@ -12,6 +12,7 @@
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
+#include "data/grid_source.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
@@ -50,8 +51,30 @@ struct ListTimes {
     QString firstCode, lastCode;
 };
 
-// The ledger opened as the main window opens it, then "末页" clicked as soon as the first page shows.
-ListTimes openLedger(vrbench::Turns& turns, bool printSql) {
+// A closed list's worker ends before the next measure, which it would otherwise share the engine with.
+void closeList(std::unique_ptr<frmDocument>& w) {
+    w.reset();
+    QElapsedTimer t;
+    t.start();
+    while (mdlGridEx::QueryRows::LiveWorkers() > 0 && t.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+// Whether the rows in sight show their records (read through the page source or stored).
+bool rowsInSight(vgrid::FlexGrid* g) {
+    if (g->Rows() <= g->FixedRows()) return false;
+    const int top = std::max(g->TopRow(), g->FixedRows()), bottom = std::min(g->BottomRow(), g->Rows() - 1);
+    for (int r = top; r <= bottom; ++r)
+        if (codeAt(g, r).isEmpty()) return false;
+    return true;
+}
+
+// The ledger opened as the main window opens it, then "末页" clicked as soon as the first page shows
+// (unless toEnd is false). A page counts as painted when the rows in sight show their records; the
+// codes of its first and last rows are read once it settled (the loop's turns still counted).
+ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
     ListTimes out;
     QElapsedTimer t;
     t.start();
@@ -61,29 +84,38 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql) {
         w->resize(1200, 800);
         w->show();
     });
-    auto settled = [&] { return !w->grdPage->DataSource() && w->grdPage->Rows() > w->grdPage->FixedRows(); };
-    if (!turns.spinUntil(settled)) return out;
-    turns.step([&] { w->grdPage->repaint(); });
+    vgrid::FlexGrid* g = w->grdPage;
+    auto settled = [&] { return !g->DataSource() && g->Rows() > g->FixedRows(); };
+    if (!turns.spinUntil([&] { return rowsInSight(g); })) return out;
+    turns.step([&] { g->repaint(); });
     out.first = t.nsecsElapsed() / 1e6;
-    out.firstCode = codeAt(w->grdPage, w->grdPage->FixedRows());
+    out.firstCode = codeAt(g, g->FixedRows());
     if (printSql)
-        std::fprintf(stderr, "the ledger's list statement: %s\n",
-                     qPrintable(w->MainListStatement({}, 0).sql));
+        std::fprintf(stderr, "the ledger's list statement: %s\n", qPrintable(w->MainListStatement({}, 0).sql));
+    if (!toEnd) {
+        closeList(w);
+        return out;
+    }
 
     QAction* last = frmDocument::Button(w->tbrPage, QStringLiteral("Last"));
     if (!last) return out;
     QElapsedTimer tl;
     tl.start();
     turns.step([&] { last->trigger(); });
-    auto atEnd = [&] {
+    auto counted = [&] {
         if (out.count < 0 && w->RecordCount() >= 0) out.count = t.nsecsElapsed() / 1e6;
-        return w->RecordCount() >= 0 && w->PageCount() > 0 && w->CurPageNo() == w->PageCount() && settled();
+        return out.count >= 0;
+    };
+    auto atEnd = [&] {
+        counted();
+        return w->RecordCount() >= 0 && w->PageCount() > 0 && w->CurPageNo() == w->PageCount() && rowsInSight(g);
     };
     if (!turns.spinUntil(atEnd)) return out;
-    turns.step([&] { w->grdPage->repaint(); });
+    turns.step([&] { g->repaint(); });
     out.last = tl.nsecsElapsed() / 1e6;
-    out.lastCode = codeAt(w->grdPage, w->grdPage->Rows() - 1);
-    turns.step([&] { w.reset(); });
+    if (!turns.spinUntil([&] { return counted() && settled(); })) return out;
+    out.lastCode = codeAt(g, g->Rows() - 1);
+    closeList(w);
     return out;
 }
 
@@ -106,7 +138,7 @@ void listWindow(benchmark::State& state, Engine e) {
         bare->scalar(QStringLiteral("SELECT Code FROM EquipMent ORDER BY Code DESC, ID DESC LIMIT 1")));
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
-        openLedger(warm, true);
+        openLedger(warm, true, rows < 1000000);
     }
     const int runs = rows >= 1000000 ? 3 : 5;
     vrbench::Paired first, count, last;
