@@ -33,10 +33,18 @@ using vrbench::Ledger;
 
 constexpr double kFrameMs = 1000.0 / 60;
 
-// The view's meaning read the way an index serves it; the list's default order is the code.
-const QString kBareList = QStringLiteral(
-    "SELECT M.*, G.Name AS GroupName, G.Code AS GroupCode FROM EquipMent AS M LEFT JOIN Equip_Group AS G "
-    "ON G.ID=M.GroupID ORDER BY M.Code %1, M.ID %1 LIMIT %2");
+// The view's meaning read the way an index serves it; the list's default order is the code, empty
+// codes first as the program orders them (on PostgreSQL its indexes are made NULLS FIRST for that).
+QString bareList(bool pg, bool backwards, int limit) {
+    const QString order = !pg ? QStringLiteral("M.Code%1").arg(backwards ? QStringLiteral(" DESC") : QString())
+                              : backwards ? QStringLiteral("M.Code DESC NULLS LAST")
+                                          : QStringLiteral("M.Code NULLS FIRST");
+    return QStringLiteral(
+               "SELECT M.*, G.Name AS GroupName, G.Code AS GroupCode FROM EquipMent AS M LEFT JOIN Equip_Group "
+               "AS G ON G.ID=M.GroupID ORDER BY %1, M.ID%2 LIMIT %3")
+        .arg(order, backwards ? QStringLiteral(" DESC") : QString())
+        .arg(limit);
+}
 const QString kBareRow = QStringLiteral(
     "SELECT M.*, G.Name AS GroupName, G.Code AS GroupCode FROM EquipMent AS M LEFT JOIN Equip_Group AS G "
     "ON G.ID=M.GroupID WHERE M.ID=%1");
@@ -130,12 +138,11 @@ void listWindow(benchmark::State& state, Engine e) {
     const std::unique_ptr<vrbench::Bare> bare = ledger.bare();
     constexpr int kPage = 300;
     const int lastPageRows = rows % kPage ? rows % kPage : kPage;
-    const QString firstPage = kBareList.arg(QString()).arg(kPage);
-    const QString lastPage = kBareList.arg(QStringLiteral("DESC")).arg(lastPageRows);
-    const QString firstCode =
-        QString::fromUtf8(bare->scalar(QStringLiteral("SELECT Code FROM EquipMent ORDER BY Code, ID LIMIT 1")));
-    const QString lastCode = QString::fromUtf8(
-        bare->scalar(QStringLiteral("SELECT Code FROM EquipMent ORDER BY Code DESC, ID DESC LIMIT 1")));
+    const QString firstPage = bareList(ledger.isPg(), false, kPage);
+    const QString lastPage = bareList(ledger.isPg(), true, lastPageRows);
+    const QString codeOf = QStringLiteral("SELECT Code FROM (%1) AS P");
+    const QString firstCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), false, 1))));
+    const QString lastCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), true, 1))));
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
         openLedger(warm, true, rows < 1000000);

@@ -58,7 +58,8 @@ import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if "ratio" in b:
         bare = b.get("bare_us", 0)
-        print(f"| record set, {b['name']} | {b['ratio'] * bare:.1f} us | {bare:.1f} us | {b['ratio']:.1f} |")
+        name = b["name"].replace("/manual_time", "").replace("/iterations:2", "")
+        print(f"| record set, {name} | {b['ratio'] * bare:.1f} us | {bare:.1f} us | {b['ratio']:.1f} |")
 PY
 else
   echo "| recordset | failed (see $log/recordset.err) | | |" >>"$table"
