@@ -152,6 +152,19 @@ void listWindow(benchmark::State& state, Engine e) {
     std::vector<double> longest, longestCpu;
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
+            auto bareSide = [&] {
+                QElapsedTimer t;
+                t.start();
+                bare->run(firstPage);
+                first.bare.push_back(t.nsecsElapsed() / 1e6);
+                t.start();
+                bare->scalar(QStringLiteral("SELECT Count(*) FROM EquipMent"));
+                count.bare.push_back(t.nsecsElapsed() / 1e6);
+                t.start();
+                bare->run(lastPage);
+                last.bare.push_back(t.nsecsElapsed() / 1e6);
+            };
+            if (i % 2) bareSide(); // which side goes first alternates
             vrbench::Turns turns;
             const ListTimes w = openLedger(turns, false);
             if (w.first < 0 || w.count < 0 || w.last < 0) {
@@ -171,16 +184,7 @@ void listWindow(benchmark::State& state, Engine e) {
             first.ours.push_back(w.first);
             count.ours.push_back(w.count);
             last.ours.push_back(w.last);
-            QElapsedTimer t;
-            t.start();
-            bare->run(firstPage);
-            first.bare.push_back(t.nsecsElapsed() / 1e6);
-            t.start();
-            bare->scalar(QStringLiteral("SELECT Count(*) FROM EquipMent"));
-            count.bare.push_back(t.nsecsElapsed() / 1e6);
-            t.start();
-            bare->run(lastPage);
-            last.bare.push_back(t.nsecsElapsed() / 1e6);
+            if (i % 2 == 0) bareSide();
         }
     }
     const QString where = QStringLiteral("%1, %2 rows").arg(QLatin1String(vrbench::EngineName(e))).arg(rows);
@@ -265,6 +269,20 @@ void inputWindow(benchmark::State& state, Engine e) {
     vrbench::Paired open, save;
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) {
+            auto bareSide = [&] {
+                QElapsedTimer b;
+                b.start();
+                bare->run(readRow, {id});
+                open.bare.push_back(b.nsecsElapsed() / 1e6);
+                b.start();
+                bare->run(QStringLiteral("BEGIN"));
+                bare->run(write, {code, "设备改" + QByteArray::number(i), "1", "1.5", "2", "在用",
+                                  "2015-01-02 00:00:00", "生产部", "机加工", "型号1", "Admin", "厂家1", "固定资产",
+                                  "2015-01-02 00:00:00", id});
+                bare->run(QStringLiteral("COMMIT"));
+                save.bare.push_back(b.nsecsElapsed() / 1e6);
+            };
+            if (i % 2) bareSide(); // which side goes first alternates
             if (!ours()) {
                 std::fprintf(stderr, "opened %.1f, saved %.1f, message: %s\n", openMs, saveMs,
                              qPrintable(boxes.LastPrompt()));
@@ -273,17 +291,7 @@ void inputWindow(benchmark::State& state, Engine e) {
             }
             open.ours.push_back(openMs);
             save.ours.push_back(saveMs);
-            QElapsedTimer b;
-            b.start();
-            bare->run(readRow, {id});
-            open.bare.push_back(b.nsecsElapsed() / 1e6);
-            b.start();
-            bare->run(QStringLiteral("BEGIN"));
-            bare->run(write, {code, "设备改" + QByteArray::number(i), "1", "1.5", "2", "在用",
-                              "2015-01-02 00:00:00", "生产部", "机加工", "型号1", "Admin", "厂家1", "固定资产",
-                              "2015-01-02 00:00:00", id});
-            bare->run(QStringLiteral("COMMIT"));
-            save.bare.push_back(b.nsecsElapsed() / 1e6);
+            if (i % 2 == 0) bareSide();
         }
     }
     const QString where = QStringLiteral("%1, %2 rows").arg(QLatin1String(vrbench::EngineName(e))).arg(rows);
