@@ -6,6 +6,7 @@
 // Table sizes: VR_BENCH_ROWS, a comma list (default 10000; the figures of the README come from
 // "10000,1000000,5000000"). The walk reads every field of 1,000,000 rows (or of the largest table
 // when that is smaller) and prints the peak of the heap during it for both sides.
+#include "bench_bare.h"
 #include "platform/db/db_driver.h"
 #include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
@@ -35,91 +36,6 @@ bool pgConfigured() {
 QString pgDatabase() {
     return QStringLiteral("vrbench_%1").arg(QCoreApplication::applicationPid());
 }
-
-// The bare engine: sqlite3 or libpq on the same database, no translation, no values kept.
-class Bare {
-public:
-    explicit Bare(Engine e, const QString& file) : m_engine(e) {
-        if (e == Engine::SQLite) {
-            sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        } else {
-            const QByteArray info = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
-                                        .arg(env("VR_PG_HOST"), env("VR_PG_PORT"), env("VR_PG_USER"),
-                                             env("VR_PG_PASSWORD"), pgDatabase())
-                                        .toUtf8();
-            m_pg = PQconnectdb(info.constData());
-            // As the program's connection does for a stable row order when paging: without it the
-            // server starts a long table's scan where another one stopped, so a page with a filter
-            // reads other rows (a Like's first page found its rows at once and skipped reading most).
-            PQclear(PQexec(m_pg, "SET synchronize_seqscans = off"));
-        }
-    }
-    ~Bare() {
-        for (sqlite3_stmt* s : std::as_const(m_stmts))
-            sqlite3_finalize(s);
-        if (m_db) sqlite3_close(m_db);
-        if (m_pg) PQfinish(m_pg);
-    }
-    // Runs a statement (prepared once, as a careful program would) and reads every field of every row;
-    // `each` is called per row so that a walk can sample memory.
-    template <class F> long long run(const QString& sql, const QVector<QByteArray>& params, F each) {
-        long long n = 0;
-        if (m_db) {
-            sqlite3_stmt*& st = m_stmts[sql];
-            if (!st)
-                sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st,
-                                   nullptr);
-            for (int i = 0; i < params.size(); ++i)
-                sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
-            const int cols = sqlite3_column_count(st);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < cols; ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                ++n;
-                each(n);
-            }
-            sqlite3_reset(st);
-            return n;
-        }
-        if (params.isEmpty() && !sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
-            PQclear(PQexec(m_pg, sql.toUtf8().constData())); // BEGIN, COMMIT
-            return 0;
-        }
-        QByteArray& name = m_pgStmts[sql];
-        if (name.isEmpty()) {
-            name = "b" + QByteArray::number(m_pgStmts.size());
-            PQclear(PQprepare(m_pg, name.constData(), sql.toUtf8().constData(), int(params.size()), nullptr));
-        }
-        std::vector<const char*> values;
-        for (const QByteArray& p : params)
-            values.push_back(p.constData());
-        PGresult* r =
-            PQexecPrepared(m_pg, name.constData(), int(params.size()), values.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
-            qFatal("bare: %s", PQresultErrorMessage(r));
-        const int rows = PQntuples(r), cols = PQnfields(r);
-        for (int i = 0; i < rows; ++i) {
-            for (int c = 0; c < cols; ++c)
-                benchmark::DoNotOptimize(PQgetvalue(r, i, c));
-            ++n;
-            each(n);
-        }
-        PQclear(r);
-        return n;
-    }
-    long long run(const QString& sql, const QVector<QByteArray>& params = {}) {
-        return run(sql, params, [](long long) {});
-    }
-    QString placeholder(int i) const { return m_db ? QStringLiteral("?") : QStringLiteral("$%1").arg(i); }
-
-private:
-    Engine m_engine;
-    sqlite3* m_db = nullptr;
-    PGconn* m_pg = nullptr;
-    QHash<QString, sqlite3_stmt*> m_stmts;
-    QHash<QString, QByteArray> m_pgStmts;
-};
 
 // One database per engine with an Equip table of each size: ID the key, Code indexed (Null on every
 // thousandth row), Name and Price without index, BuyDate a date.
@@ -162,6 +78,13 @@ struct Fixture {
             if (server.Open())
                 server.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase()));
         }
+    }
+
+    vrbench::Bare bare() const {
+        if (engine == Engine::SQLite) return vrbench::Bare(engine, file);
+        return vrbench::Bare(engine, QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+                                         .arg(env("VR_PG_HOST"), env("VR_PG_PORT"), env("VR_PG_USER"),
+                                              env("VR_PG_PASSWORD"), pgDatabase()));
     }
 
     const QString& table(int rows) {
@@ -237,24 +160,29 @@ double clockNow(Engine e) {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-// Times the record set's side and the bare side in turn; the benchmark's time is the record set's.
+// Times the record set's side and the bare side in turn (which goes first alternates); the
+// benchmark's time is the record set's, the ratio that of the two medians.
 template <class Ours, class Bare> void paired(benchmark::State& state, Engine e, Ours ours, Bare bare) {
-    double oursTotal = 0, bareTotal = 0;
+    std::vector<double> a, b;
+    auto side = [&](auto& f, std::vector<double>& into) {
+        gUntimed = 0;
+        const double t = clockNow(e);
+        f();
+        into.push_back(clockNow(e) - t - gUntimed);
+    };
     for (auto _ : state) {
-        gUntimed = 0;
-        double t = clockNow(e);
-        ours();
-        const double a = clockNow(e) - t - gUntimed;
-        gUntimed = 0;
-        t = clockNow(e);
-        bare();
-        const double b = clockNow(e) - t - gUntimed;
-        oursTotal += a;
-        bareTotal += b;
-        state.SetIterationTime(a);
+        if (a.size() % 2 == 0) {
+            side(ours, a);
+            side(bare, b);
+        } else {
+            side(bare, b);
+            side(ours, a);
+        }
+        state.SetIterationTime(a.back());
     }
-    state.counters["bare_us"] = benchmark::Counter(bareTotal * 1e6 / state.iterations());
-    state.counters["ratio"] = bareTotal > 0 ? oursTotal / bareTotal : 0;
+    const double bareMedian = vrbench::Median(b);
+    state.counters["bare_us"] = benchmark::Counter(bareMedian * 1e6);
+    state.counters["ratio"] = bareMedian > 0 ? vrbench::Median(a) / bareMedian : 0;
 }
 
 // The engine's own text for a statement of the program, as the connection would send it.
@@ -270,7 +198,7 @@ QString engineText(Fixture* f, const QString& jet) {
 void firstPage(benchmark::State& state, Engine e, const QString& tail) {
     Fixture* f = fixture(e);
     const QString sql = QStringLiteral("Select * From %1 %2").arg(f->table(int(state.range(0))), tail);
-    Bare bare(e, f->file);
+    vrbench::Bare bare = f->bare();
     const QString bareSql = engineText(f, sql) + QStringLiteral(" LIMIT %1").arg(kPage);
     paired(
         state, e,
@@ -293,7 +221,7 @@ void saveAddNew(benchmark::State& state, Engine e) {
     const QString table = f->table(int(state.range(0)));
     RecordsetPtr rs =
         f->conn->OpenRecordset(QStringLiteral("Select * From %1 Order By ID").arg(table), 2, 3, 3, kPage);
-    Bare bare(e, f->file);
+    vrbench::Bare bare = f->bare();
     const QString ins =
         QStringLiteral("INSERT INTO %1 (id, code, name, price, buydate) VALUES (%2, %3, %4, %5, %6)")
             .arg(vdb::QuoteName(table, e), bare.placeholder(1), bare.placeholder(2), bare.placeholder(3),
@@ -325,7 +253,7 @@ void saveEdit(benchmark::State& state, Engine e) {
     RecordsetPtr rs =
         f->conn->OpenRecordset(QStringLiteral("Select * From %1 Order By ID").arg(table), 2, 3, 3, kPage);
     rs->Move(150);
-    Bare bare(e, f->file);
+    vrbench::Bare bare = f->bare();
     const QString upd = QStringLiteral("UPDATE %1 SET price = %2 WHERE id = %3")
                             .arg(vdb::QuoteName(table, e), bare.placeholder(1), bare.placeholder(2));
     double price = 0;
@@ -348,7 +276,7 @@ void addManyInOneTransaction(benchmark::State& state, Engine e) {
     f->conn->Execute(QStringLiteral("Drop Table %1").arg(table));
     if (!f->conn->Execute(QStringLiteral("Select * Into %1 From %2 Where ID < 0").arg(table, src)))
         qFatal("bench: %s", qPrintable(f->conn->LastError()));
-    Bare bare(e, f->file);
+    vrbench::Bare bare = f->bare();
     const QString ins =
         QStringLiteral("INSERT INTO %1 (id, code, name, price, buydate) VALUES (%2, %3, %4, %5, %6)")
             .arg(vdb::QuoteName(table, e), bare.placeholder(1), bare.placeholder(2), bare.placeholder(3),
@@ -395,7 +323,7 @@ long long heapSample(Engine e) {
 void walk(benchmark::State& state, Engine e, bool detached) {
     Fixture* f = fixture(e);
     const QString sql = QStringLiteral("Select * From %1").arg(f->table(int(state.range(0))));
-    Bare bare(e, f->file);
+    vrbench::Bare bare = f->bare();
     const QString bareSql = engineText(f, sql);
     long long oursPeak = 0, barePeak = 0, rows = 0;
     paired(

@@ -1,0 +1,322 @@
+// The equipment ledger (设备台账, the shipped kind over the view v_EquipMent) through the real windows,
+// at 100,000 and 1,000,000 records on SQLite and PostgreSQL, each against a bare program doing the
+// same visible work on the same database, the two timed in turn in one run (wall time, medians):
+//   list window  the window opened as the main window opens it, until its first page is painted
+//                (bare: the same page read through the view's meaning, a LEFT JOIN of the group);
+//                the record count arriving (bare: Count(*)); "末页" clicked at once and the last page
+//                painted (bare: the last page read from the end); the longest turn of the window's
+//                event loop over all of it, in ms and in frames of 16.7 ms;
+//   input window one record of the list opened for editing until its fields are filled, and saved
+//                with OK (bare: that row read by its key, and written in one transaction).
+// VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000).
+#include "bench_ledger_support.h"
+#include "core/core_links.h"
+#include "core/msg_box.h"
+#include "data/grid_source.h"
+#include "forms/control_item.h"
+#include "forms/control_items.h"
+#include "forms/field_widgets.h"
+#include "platform/grid/flex_grid.h"
+#include "records/input/dlg_input_ex.h"
+#include "records/input/doc_open.h"
+#include "records/list/frm_document.h"
+#include "records/records_links.h"
+
+#include <QAction>
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using vdb::Engine;
+using vrbench::Ledger;
+
+constexpr double kFrameMs = 1000.0 / 60;
+
+// The view's meaning read the way an index serves it; the list's default order is the code, empty
+// codes first as the program orders them (on PostgreSQL its indexes are made NULLS FIRST for that).
+QString bareList(bool pg, bool backwards, int limit) {
+    const QString order = !pg ? QStringLiteral("M.Code%1").arg(backwards ? QStringLiteral(" DESC") : QString())
+                              : backwards ? QStringLiteral("M.Code DESC NULLS LAST")
+                                          : QStringLiteral("M.Code NULLS FIRST");
+    return QStringLiteral(
+               "SELECT M.*, G.Name AS GroupName, G.Code AS GroupCode FROM EquipMent AS M LEFT JOIN Equip_Group "
+               "AS G ON G.ID=M.GroupID ORDER BY %1, M.ID%2 LIMIT %3")
+        .arg(order, backwards ? QStringLiteral(" DESC") : QString())
+        .arg(limit);
+}
+const QString kBareRow = QStringLiteral(
+    "SELECT M.*, G.Name AS GroupName, G.Code AS GroupCode FROM EquipMent AS M LEFT JOIN Equip_Group AS G "
+    "ON G.ID=M.GroupID WHERE M.ID=%1");
+
+QString codeAt(vgrid::FlexGrid* g, int row) {
+    const int c = g->ColIndex(QStringLiteral("Code"));
+    return c >= 0 && row >= g->FixedRows() && row < g->Rows() ? g->TextMatrix(row, c) : QString();
+}
+
+struct ListTimes {
+    double first = -1, count = -1, last = -1;
+    QString firstCode, lastCode;
+};
+
+// A closed list's worker ends before the next measure, which it would otherwise share the engine with.
+void closeList(std::unique_ptr<frmDocument>& w) {
+    w.reset();
+    QElapsedTimer t;
+    t.start();
+    while (mdlGridEx::QueryRows::LiveWorkers() > 0 && t.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+// Whether the rows in sight show their records (read through the page source or stored).
+bool rowsInSight(vgrid::FlexGrid* g) {
+    if (g->Rows() <= g->FixedRows()) return false;
+    const int top = std::max(g->TopRow(), g->FixedRows()), bottom = std::min(g->BottomRow(), g->Rows() - 1);
+    for (int r = top; r <= bottom; ++r)
+        if (codeAt(g, r).isEmpty()) return false;
+    return true;
+}
+
+// The ledger opened as the main window opens it, then "末页" clicked as soon as the first page shows
+// (unless toEnd is false). A page counts as painted when the rows in sight show their records; the
+// codes of its first and last rows are read once it settled (the loop's turns still counted).
+ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
+    ListTimes out;
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<frmDocument> w;
+    turns.step([&] {
+        w.reset(mdlDoc::NewDocument(106));
+        w->resize(1200, 800);
+        w->show();
+    });
+    vgrid::FlexGrid* g = w->grdPage;
+    auto settled = [&] { return !g->DataSource() && g->Rows() > g->FixedRows(); };
+    if (!turns.spinUntil([&] { return rowsInSight(g); })) return out;
+    turns.step([&] { g->repaint(); });
+    out.first = t.nsecsElapsed() / 1e6;
+    out.firstCode = codeAt(g, g->FixedRows());
+    if (printSql)
+        std::fprintf(stderr, "the ledger's list statement: %s\n", qPrintable(w->MainListStatement({}, 0).sql));
+    if (!toEnd) {
+        closeList(w);
+        return out;
+    }
+
+    QAction* last = frmDocument::Button(w->tbrPage, QStringLiteral("Last"));
+    if (!last) return out;
+    QElapsedTimer tl;
+    tl.start();
+    turns.step([&] { last->trigger(); });
+    auto counted = [&] {
+        if (out.count < 0 && w->RecordCount() >= 0) out.count = t.nsecsElapsed() / 1e6;
+        return out.count >= 0;
+    };
+    auto atEnd = [&] {
+        counted();
+        return w->RecordCount() >= 0 && w->PageCount() > 0 && w->CurPageNo() == w->PageCount() && rowsInSight(g);
+    };
+    if (!turns.spinUntil(atEnd)) return out;
+    turns.step([&] { g->repaint(); });
+    out.last = tl.nsecsElapsed() / 1e6;
+    if (!turns.spinUntil([&] { return counted() && settled(); })) return out;
+    out.lastCode = codeAt(g, g->Rows() - 1);
+    closeList(w);
+    return out;
+}
+
+void listWindow(benchmark::State& state, Engine e) {
+    const int rows = int(state.range(0));
+    Ledger ledger(e, rows);
+    if (!ledger.ok()) {
+        state.SkipWithError(qPrintable(ledger.error));
+        return;
+    }
+    MsgBoxCapture boxes;
+    const std::unique_ptr<vrbench::Bare> bare = ledger.bare();
+    constexpr int kPage = 300;
+    const int lastPageRows = rows % kPage ? rows % kPage : kPage;
+    const QString firstPage = bareList(ledger.isPg(), false, kPage);
+    const QString lastPage = bareList(ledger.isPg(), true, lastPageRows);
+    const QString codeOf = QStringLiteral("SELECT Code FROM (%1) AS P");
+    const QString firstCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), false, 1))));
+    const QString lastCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), true, 1))));
+    {
+        vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
+        openLedger(warm, true, rows < 1000000);
+    }
+    const int runs = rows >= 1000000 ? 3 : 5;
+    vrbench::Paired first, count, last;
+    std::vector<double> longest, longestCpu;
+    for (auto _ : state) {
+        for (int i = 0; i < runs; ++i) {
+            auto bareSide = [&] {
+                QElapsedTimer t;
+                t.start();
+                bare->run(firstPage);
+                first.bare.push_back(t.nsecsElapsed() / 1e6);
+                t.start();
+                bare->scalar(QStringLiteral("SELECT Count(*) FROM EquipMent"));
+                count.bare.push_back(t.nsecsElapsed() / 1e6);
+                t.start();
+                bare->run(lastPage);
+                last.bare.push_back(t.nsecsElapsed() / 1e6);
+            };
+            if (i % 2) bareSide(); // which side goes first alternates
+            vrbench::Turns turns;
+            const ListTimes w = openLedger(turns, false);
+            if (w.first < 0 || w.count < 0 || w.last < 0) {
+                std::fprintf(stderr, "first %.1f count %.1f last %.1f; message: %s\n", w.first, w.count, w.last,
+                             qPrintable(boxes.LastPrompt()));
+                state.SkipWithError("the list window did not show its pages");
+                return;
+            }
+            if (w.firstCode != firstCode || w.lastCode != lastCode) {
+                std::fprintf(stderr, "window %s..%s, bare %s..%s\n", qPrintable(w.firstCode),
+                             qPrintable(w.lastCode), qPrintable(firstCode), qPrintable(lastCode));
+                state.SkipWithError("the window's pages are not the bare program's pages");
+                return;
+            }
+            longest.push_back(turns.longest);
+            longestCpu.push_back(turns.longestCpu);
+            first.ours.push_back(w.first);
+            count.ours.push_back(w.count);
+            last.ours.push_back(w.last);
+            if (i % 2 == 0) bareSide();
+        }
+    }
+    const QString where = QStringLiteral("%1, %2 rows").arg(QLatin1String(vrbench::EngineName(e))).arg(rows);
+    first.Report(state, "first", qPrintable(QStringLiteral("ledger list, first page painted (%1)").arg(where)));
+    count.Report(state, "count", qPrintable(QStringLiteral("ledger list, record count (%1)").arg(where)));
+    last.Report(state, "last", qPrintable(QStringLiteral("ledger list, 末页 painted (%1)").arg(where)));
+    const double block = vrbench::Median(longest), blockCpu = vrbench::Median(longestCpu);
+    state.counters["block_ms"] = block;
+    state.counters["block_frames"] = block / kFrameMs;
+    state.counters["block_cpu_ms"] = blockCpu;
+    std::printf("| ledger list, longest event-loop turn (%s) | %.1f ms (%.1f frames; %.1f ms processor) | | |\n",
+                qPrintable(where), block, block / kFrameMs, blockCpu);
+    std::fflush(stdout);
+}
+
+// One record of the ledger's first page opened for editing, its name changed and saved with OK.
+void inputWindow(benchmark::State& state, Engine e) {
+    const int rows = int(state.range(0));
+    Ledger ledger(e, rows);
+    if (!ledger.ok()) {
+        state.SkipWithError(qPrintable(ledger.error));
+        return;
+    }
+    MsgBoxCapture boxes(vbYes);
+    const std::unique_ptr<vrbench::Bare> bare = ledger.bare();
+    std::unique_ptr<frmDocument> list(mdlDoc::NewDocument(106));
+    list->resize(1200, 800);
+    list->show();
+    vrbench::Turns turns;
+    if (!turns.spinUntil([&] { return list->RecordCount() >= 0 && !list->grdPage->DataSource(); })) {
+        state.SkipWithError("the list window did not show its first page");
+        return;
+    }
+    vgrid::FlexGrid* g = list->grdPage;
+    const int row = std::min(g->Rows() - 1, g->FixedRows() + 150);
+    const QByteArray id = g->TextMatrix(row, g->ColIndex(QStringLiteral("ID"))).toUtf8();
+
+    mdlLinks::KeepLinks<RecordsLinks> keep(mdlLinks::Records());
+    QElapsedTimer t;
+    double openMs = -1, saveMs = -1;
+    int n = 0;
+    bool named = false;
+    QString name;
+    mdlLinks::Records().runModal = [&](QDialog& d) {
+        openMs = t.nsecsElapsed() / 1e6;
+        auto& w = dynamic_cast<dlgInputEx&>(d);
+        ControlItem* field = w.mCtrlItems ? w.mCtrlItems->GetItem(QStringLiteral("Name")) : nullptr;
+        QAction* ok = w.TopButton(QStringLiteral("OK"));
+        if (!field || !ok) return;
+        name = QStringLiteral("设备改%1").arg(++n);
+        field->SetText(name);
+        named = true;
+        t.start();
+        ok->trigger();
+    };
+    auto ours = [&] {
+        openMs = saveMs = -1;
+        named = false;
+        t.start();
+        g->SetRow(row);
+        const long ret = mdlDoc::ObjectAddEdit(3, 0, g, 6020, QStringLiteral("EquipMent"), QString(), nullptr,
+                                               QStringLiteral("Equip_Group"), 16020);
+        saveMs = t.nsecsElapsed() / 1e6;
+        const bool saved = ret == 1 && named &&
+                           ledger.conn->Scalar(QStringLiteral("Select Name From EquipMent Where ID=?"),
+                                               {QString::fromUtf8(id).toLongLong()})
+                                   .toString() == name;
+        return saved;
+    };
+    ours(); // warm: the window's first build, the configuration's caches
+    const QString readRow = kBareRow.arg(bare->placeholder(1));
+    const QString write = QStringLiteral(
+                              "UPDATE EquipMent SET Code=%1, Name=%2, GroupID=%3, Price=%4, OriginValue=%5, "
+                              "UseState=%6, BuyDate=%7, Department=%8, UseDepartment=%9, XHType=%10, "
+                              "BillMan=%11, Factory=%12, EquipType=%13, BeginDate=%14 WHERE ID=%15")
+                              .arg(bare->placeholder(1), bare->placeholder(2), bare->placeholder(3),
+                                   bare->placeholder(4), bare->placeholder(5), bare->placeholder(6),
+                                   bare->placeholder(7), bare->placeholder(8), bare->placeholder(9))
+                              .arg(bare->placeholder(10), bare->placeholder(11), bare->placeholder(12),
+                                   bare->placeholder(13), bare->placeholder(14), bare->placeholder(15));
+    const QByteArray code = g->TextMatrix(row, g->ColIndex(QStringLiteral("Code"))).toUtf8();
+    vrbench::Paired open, save;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            auto bareSide = [&] {
+                QElapsedTimer b;
+                b.start();
+                bare->run(readRow, {id});
+                open.bare.push_back(b.nsecsElapsed() / 1e6);
+                b.start();
+                bare->run(QStringLiteral("BEGIN"));
+                bare->run(write, {code, "设备改" + QByteArray::number(i), "1", "1.5", "2", "在用",
+                                  "2015-01-02 00:00:00", "生产部", "机加工", "型号1", "Admin", "厂家1", "固定资产",
+                                  "2015-01-02 00:00:00", id});
+                bare->run(QStringLiteral("COMMIT"));
+                save.bare.push_back(b.nsecsElapsed() / 1e6);
+            };
+            if (i % 2) bareSide(); // which side goes first alternates
+            if (!ours()) {
+                std::fprintf(stderr, "opened %.1f, saved %.1f, message: %s\n", openMs, saveMs,
+                             qPrintable(boxes.LastPrompt()));
+                state.SkipWithError("the input window did not save the record");
+                return;
+            }
+            open.ours.push_back(openMs);
+            save.ours.push_back(saveMs);
+            if (i % 2 == 0) bareSide();
+        }
+    }
+    const QString where = QStringLiteral("%1, %2 rows").arg(QLatin1String(vrbench::EngineName(e))).arg(rows);
+    open.Report(state, "open", qPrintable(QStringLiteral("input window, one record opened (%1)").arg(where)));
+    save.Report(state, "save", qPrintable(QStringLiteral("input window, saved with OK (%1)").arg(where)));
+}
+
+void registerAll() {
+    for (const Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
+        const std::string name = vrbench::EngineName(e);
+        for (int rows : vrbench::LedgerSizes()) {
+            benchmark::RegisterBenchmark(("BM_LedgerList_" + name).c_str(),
+                                         [e](benchmark::State& s) { listWindow(s, e); })
+                ->Arg(rows)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_LedgerInput_" + name).c_str(),
+                                         [e](benchmark::State& s) { inputWindow(s, e); })
+                ->Arg(rows)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+const bool registered = (registerAll(), true);
+
+} // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs every benchmark that compares the program with a bare program doing the same work, pinned to
+# cores 2-7, on SQLite and PostgreSQL, and prints one table of the medians and ratios for the README.
+#   bench/run_all.sh [build dir]      (default: build)
+# PostgreSQL: the server named by VR_PG_HOST/VR_PG_PORT/VR_PG_USER/VR_PG_PASSWORD, else a private one
+# started with scripts/pg.sh for the run and stopped after it. VR_BENCH_LEDGER_ROWS (default
+# 100000,1000000) sets the ledger's sizes, VR_BENCH_ROWS (default 10000,1000000) the record set's.
+# VR_BENCH_SKIP_BUILD=1 uses the binaries as they are.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+bin=$build/bin
+pin="taskset -c 2-7"
+log=$(mktemp -d /tmp/vrbench.XXXXXX)
+
+if [ "${VR_BENCH_SKIP_BUILD:-0}" != 1 ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  $pin cmake --build "$build" -j3 --target bench_grid_load bench_row_order bench_recordset bench_ledger \
+    bench_cold_start >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
+fi
+
+pgdir=""
+if [ -z "${VR_PG_HOST:-}" ] || [ -z "${VR_PG_PORT:-}" ]; then
+  pgdir=$(mktemp -d /tmp/vrbench-pg.XXXXXX)
+  eval "export $("$root/scripts/pg.sh" start "$pgdir")"
+fi
+cleanup() {
+  if [ -n "$pgdir" ]; then "$root/scripts/pg.sh" stop "$pgdir" >/dev/null 2>&1 || true; fi
+}
+trap cleanup EXIT
+
+export QT_QPA_PLATFORM=offscreen
+export VR_BENCH_ROWS=${VR_BENCH_ROWS:-10000,1000000}
+table=$log/table.md
+: >"$table"
+
+# The lines a benchmark prints for the table ("| measure | program | bare | ratio |").
+run() {
+  local name=$1; shift
+  echo "running $name ..." >&2
+  if ! $pin "$@" >"$log/$name.txt" 2>"$log/$name.err"; then
+    echo "| $name | failed (see $log/$name.err) | | |" >>"$table"
+  fi
+  grep '^| ' "$log/$name.txt" >>"$table" || true
+  grep -h 'ERROR OCCURRED' "$log/$name.txt" | sed 's/^/    /' >&2 || true
+}
+
+run grid_load "$bin/bench_grid_load"
+run row_order "$bin/bench_row_order"
+run ledger "$bin/bench_ledger"
+run cold_start "$bin/bench_cold_start"
+# The record set prints its ratios as counters: one table line per measure.
+echo "running recordset ..." >&2
+if $pin "$bin/bench_recordset" --benchmark_out="$log/recordset.json" --benchmark_out_format=json \
+  >"$log/recordset.txt" 2>"$log/recordset.err"; then
+  python3 - "$log/recordset.json" >>"$table" <<'PY'
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if "ratio" in b:
+        bare = b.get("bare_us", 0)
+        name = b["name"].replace("/manual_time", "").replace("/iterations:2", "")
+        print(f"| record set, {name} | {b['ratio'] * bare:.1f} us | {bare:.1f} us | {b['ratio']:.1f} |")
+PY
+else
+  echo "| recordset | failed (see $log/recordset.err) | | |" >>"$table"
+fi
+
+echo
+echo "| measure | program (median) | bare (median) | ratio |"
+echo "|---|---|---|---|"
+cat "$table"
+echo
+echo "(logs in $log)" >&2
