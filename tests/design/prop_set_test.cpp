@@ -3,6 +3,7 @@
 // equipment list showing the renamed, hidden and moved tabs after 应用.
 #include "app/tool_buttons.h"
 #include "design/dlg_prop_set.h"
+#include "platform/db/db_driver.h"
 #include "records/list/search_fixture.h"
 #include "records/prop/prop_pane.h"
 #include "records/records_links.h"
@@ -164,6 +165,31 @@ TEST_P(PropSetTest, CaptionsAndVisibilityLandOnApplyAndNotOnCancel) {
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(rebuilt, 3);
     EXPECT_EQ(stored(), expected);
+}
+
+TEST_P(PropSetTest, AFailedSaveLeavesEveryRowAsItWasAndIsTold) {
+    const QList<TabRow> shipped = stored();
+    int rebuilt = 0;
+    auto d = open([&] { ++rebuilt; });
+    ASSERT_TRUE(typeCaption(*d, rowOf(*d, QStringLiteral("维修记录")), QStringLiteral("维修单")));
+    ASSERT_TRUE(typeCaption(*d, rowOf(*d, QStringLiteral("备注")), QStringLiteral("说明")));
+    boxes.Clear();
+    gDbSys->Driver()->failAfter = 10; // partway through the rows
+    press(*d, "OK");
+    gDbSys->Driver()->failAfter = 0;
+    EXPECT_EQ(stored(), shipped);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(rebuilt, 0);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_FALSE(boxes.LastPrompt().contains(QStringLiteral("Update"), Qt::CaseInsensitive));
+
+    // Tried again, the whole save lands.
+    press(*d, "Apply");
+    EXPECT_EQ(rebuilt, 1);
+    QStringList order;
+    for (const TabRow& r : stored()) order << r.caption;
+    EXPECT_EQ(order, captions(*d));
+    EXPECT_TRUE(order.contains(QStringLiteral("维修单")) && order.contains(QStringLiteral("说明")));
 }
 
 TEST_P(PropSetTest, MovesAreStoredAtOnce) {
