@@ -12,6 +12,8 @@
 #include "app/user_settings.h"
 #include "core/core_links.h"
 #include "data/data_links.h"
+#include "design/dlg_adv_sql.h"
+#include "design/dlg_prop_set.h"
 #include "data/grid_disp.h"
 #include "data/grid_totals.h"
 #include "data/ref_dicts.h"
@@ -97,6 +99,8 @@ void InstallProgramLinks() {
     mdlDoc::InstallPropPane();
     mdlDoc::InstallDocCommands();
     mdlDoc::InstallRecordPickers();
+    mdlDesign::InstallAdvSqlLink();
+    mdlDesign::InstallPropSetLink();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

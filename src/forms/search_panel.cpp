@@ -259,6 +259,8 @@ void InitDynamicControlSql(ControlItems* ctrlItems, QWidget* frm, QWidget* frame
         if (group && group->cmbTree && !group->IsLoadList && !table.isEmpty() && gSession.DbConn) {
             mdlIndex::SetTreeTable(group->cmbTree, table);
             mdlIndex::LoadIndexCmb(group->cmbTree, *gSession.DbConn, 1, 0, QString(), false);
+            // No group chosen until the user chooses one: the search covers every group.
+            group->cmbTree->setCurrentIndex(-1);
             group->IsLoadList = true;
         }
     });

@@ -42,11 +42,12 @@ QString dateLiteral(const QDate& d) {
 }
 
 // The bound of a date: an upper bound for a field whose name ends in "end", else a lower one.
+// The upper bound takes the whole day: a value with a time of day on it stays inside.
 QString datePiece(const ControlItem& item, const QDate& d) {
     const QString column = columnName(item.Tag().toString(), item.FieldName);
-    const bool upper = item.FieldName.endsWith(QLatin1String("end"), Qt::CaseSensitive);
-    return QStringLiteral(" and ") + column + (upper ? QStringLiteral("<=") : QStringLiteral(">=")) +
-           dateLiteral(d);
+    if (item.FieldName.endsWith(QLatin1String("end"), Qt::CaseSensitive))
+        return QStringLiteral(" and ") + column + QLatin1Char('<') + dateLiteral(d.addDays(1));
+    return QStringLiteral(" and ") + column + QStringLiteral(">=") + dateLiteral(d);
 }
 
 enum class ColumnKind { Text, Numeric, Date };

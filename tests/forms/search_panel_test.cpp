@@ -89,7 +89,8 @@ TEST_P(SearchPanelTest, ThreeFieldRowsKeepRangesOutOfTheLastPosition) {
     items.GetItem(QStringLiteral("Cend"))->SetValue(QStringLiteral("2026-06-30"));
     sql = mdlControl::GetSearchSql(items, nullptr, 0);
     ASSERT_TRUE(sql.has_value());
-    EXPECT_EQ(sql->toStdString(), " and C<=#2026-06-30#");
+    // The whole last day: a value at 18:00 on it is inside.
+    EXPECT_EQ(sql->toStdString(), " and C<#2026-07-01#");
 }
 
 TEST_P(SearchPanelTest, TwoFieldRowsTakeTheKindsLayoutNumbersAndKindsFollowTheKey) {

@@ -23,6 +23,8 @@ QAction* dropDownItem(QToolBar* bar, const char* button, const char* key) {
 
 TEST_P(NotAvailableTest, UnbuiltWindowsSaySoWhenTheirControlsAreUsed) {
     mdlDoc::InstallPropPane(); // the property tabs, as the program has them
+    mdlLinks::KeepLinks<RecordsLinks> keep(mdlLinks::Records());
+    mdlLinks::Records().propTabSettings = nullptr; // the settings dialog not linked
     ASSERT_NO_FATAL_FAILURE(equipment(2));
     auto w = openLedger();
     ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1}));

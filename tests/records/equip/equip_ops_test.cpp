@@ -9,6 +9,7 @@
 #include "equip_fixture.h"
 #include "platform/grid/flex_grid.h"
 #include "program_links.h"
+#include "records/records_links.h"
 
 #include <QDateTime>
 
@@ -109,6 +110,7 @@ TEST_P(EquipAmountsTest, AFailedSumWritesNothing) {
 // The grid engine's deletion of acceptance rows recounts their equipment through the program's links.
 TEST_P(EquipAmountsTest, DeletedAcceptanceRowsRecountTheirEquipment) {
     mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords(mdlLinks::Records());
     InstallProgramLinks();
     untouched();
     vgrid::FlexGrid grid;

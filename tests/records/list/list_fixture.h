@@ -17,6 +17,7 @@
 #include "platform/grid/flex_grid.h"
 #include "program_links.h"
 #include "records/list/frm_document.h"
+#include "records/records_links.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
 #include "shell/shell_fixture.h"
@@ -60,6 +61,7 @@ struct ProgramLinksForTest {
     mdlLinks::KeepLinks<FormsLinks> forms{mdlLinks::Forms()};
     mdlLinks::KeepLinks<ShellLinks> shell{mdlLinks::Shell()};
     mdlLinks::KeepLinks<AccountsLinks> accounts{mdlLinks::Accounts()};
+    mdlLinks::KeepLinks<RecordsLinks> records{mdlLinks::Records()};
     ProgramLinksForTest() { InstallProgramLinks(); }
 };
 
