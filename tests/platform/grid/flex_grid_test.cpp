@@ -435,6 +435,14 @@ TEST(FlexGridSelection, ManySelectedRowsReadAndDeletedFollowEveryChange) {
     EXPECT_EQ(rows.front(), 2);
     EXPECT_EQ(rows[499], 1000);
     EXPECT_EQ(rows.back(), 2000);
+    // The windows read the rows several times over (to list, to check, to delete): each pass is
+    // linear. Worked out again for every row, twenty passes took seconds here.
+    qint64 sum = 0;
+    for (int pass = 0; pass < 20; ++pass)
+        for (int i = 0; i < s.g.SelectedRows(); ++i)
+            sum += s.g.SelectedRow(i);
+    EXPECT_EQ(sum, 20LL * 1001000);
+    EXPECT_LT(clock.elapsed(), 1000);
     // The selection moves with rows taken out and put in above it, and with the user's changes.
     s.g.RemoveItem(1);
     EXPECT_EQ(s.g.SelectedRow(0), 1);
@@ -456,8 +464,6 @@ TEST(FlexGridSelection, ManySelectedRowsReadAndDeletedFollowEveryChange) {
     EXPECT_EQ(s.g.Rows(), 2001 - 1 - 1 + 1 - 1000);
     for (int r = 1; r < s.g.Rows(); ++r)
         if (s.g.TextMatrix(r, 1).toInt() % 2 == 0) ADD_FAILURE() << "row " << r << " stayed";
-    // Reading the rows was once quadratic in their number.
-    EXPECT_LT(clock.elapsed(), 3000);
     s.g.SetIsSelected(1, true);
     EXPECT_EQ(s.g.SelectedRows(), 1);
     EXPECT_EQ(raisedNumber([&] { s.g.SelectedRow(1); }), 381);
