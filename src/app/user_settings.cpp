@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 UserSettingsRecord gSettings;
 
@@ -138,8 +139,19 @@ void LoadSysSetting() {
     f.Whole(s.ShowHideRpt, QStringLiteral("ShowHideRpt"), 0);
     f.Whole(s.PrintByType, QStringLiteral("PrintByType"), 0);
     f.Whole(s.PrintAfter, QStringLiteral("PrintAfter"), 0);
-    f.Text(s.PrinterDftNamePre, QStringLiteral("PrinterDftNamePre"), gPrint.GetDftPrintName());
-    f.Text(s.PrinterDftNameAfter, QStringLiteral("PrinterDftNameAfter"), gPrint.GetDftPrintName());
+    // The print system is asked for its default printer once, and only for a setting that has no
+    // value of its own: the question loads the print system and talks to it.
+    std::optional<QString> printer;
+    const QString unset(QChar(1)); // what no stored setting reads as
+    for (QString* field : {&s.PrinterDftNamePre, &s.PrinterDftNameAfter}) {
+        f.Text(*field,
+               field == &s.PrinterDftNamePre ? QStringLiteral("PrinterDftNamePre")
+                                             : QStringLiteral("PrinterDftNameAfter"),
+               unset);
+        if (*field != unset) continue;
+        if (!printer) printer = gPrint.GetDftPrintName();
+        *field = *printer;
+    }
     f.Leading(s.AutoLog, QStringLiteral("AutoLog"), 1);
     f.Text(s.DftCK, QStringLiteral("DftCK"), QString());
     f.Text(s.CurDept, QStringLiteral("CurDept"), QString());

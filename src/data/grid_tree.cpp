@@ -3,6 +3,7 @@
 
 #include "app/main_window_link.h"
 #include "core/error_block.h"
+#include "core/event_pacer.h"
 #include "data/grid_load.h"
 #include "data/grid_totals.h"
 #include "platform/db/recordset.h"
@@ -315,8 +316,10 @@ void LoadGridIndexEx(const QVariant& collapseMode, const QString& parentTable, v
                     if (parentRow > 0) grid->SetRowPosition(r, parentRow + 1);
                     if (hasChild == 1) {
                         LoadGridBySQL(grid, conn, ChildQuery(baseSql, parentField, id), false, 1, true);
-                        // Keeps the window painted; the user's input waits for the end of the load.
-                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                        // Keeps the window painted, now and then rather than per parent row; the
+                        // user's input waits for the end of the load.
+                        static mdlSystem::EventPacer pacer;
+                        pacer.Tick();
                     }
                 }
                 mdlMainWnd::SetProgressValue(int(std::nearbyint(double(counter) * 100.0 / double(total))));

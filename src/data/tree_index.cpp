@@ -7,6 +7,9 @@
 #include "platform/db/vollex11_conn.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QMultiHash>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QStyle>
@@ -14,6 +17,140 @@
 #include <QTreeWidgetItemIterator>
 
 namespace mdlIndex {
+
+namespace {
+
+// The keys of a tree's nodes, kept beside the tree from its model's signals so that a look-up by
+// key costs no walk of the tree. It lives on the model and reads the nodes through the model's
+// indexes only: while the widget is being destroyed its model still signals.
+class NodeKeyIndex : public QObject {
+public:
+    explicit NodeKeyIndex(QAbstractItemModel* model) : QObject(model), m_model(model) {
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex& parent, int first, int last) {
+                    if (m_dirty) return;
+                    for (int r = first; r <= last; ++r)
+                        addSubtree(itemAt(m_model->index(r, 0, parent)));
+                });
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex& parent, int first, int last) {
+                    if (m_dirty) return;
+                    for (int r = first; r <= last; ++r)
+                        removeSubtree(itemAt(m_model->index(r, 0, parent)));
+                });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                    if (m_dirty || (!roles.isEmpty() && !roles.contains(KeyRole))) return;
+                    for (int r = from.row(); r <= to.row(); ++r)
+                        rekey(itemAt(from.siblingAtRow(r)));
+                });
+        // A reset (clear) or a change of layout the rows cannot tell: built again on the next look-up.
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { markDirty(); });
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, [this] { markDirty(); });
+    }
+
+    static NodeKeyIndex* of(const QTreeWidget* tree) {
+        QAbstractItemModel* model = tree->model();
+        auto* index = model->findChild<NodeKeyIndex*>(QString(), Qt::FindDirectChildrenOnly);
+        return index ? index : new NodeKeyIndex(model);
+    }
+
+    QTreeWidgetItem* find(const QTreeWidget* tree, const QString& key) {
+        if (key.isEmpty()) return nullptr;
+        if (m_dirty) rebuild(tree);
+        const auto range = m_byKey.equal_range(key);
+        QTreeWidgetItem* best = nullptr;
+        for (auto it = range.first; it != range.second; ++it)
+            if (!best || before(*it, best)) best = *it; // a key met twice: the first in tree order
+        return best;
+    }
+
+private:
+    QAbstractItemModel* m_model;
+    QMultiHash<QString, QTreeWidgetItem*> m_byKey;
+    QHash<QTreeWidgetItem*, QString> m_keyOf;
+    bool m_dirty = true;
+
+    // The tree model's indexes carry their item.
+    static QTreeWidgetItem* itemAt(const QModelIndex& i) {
+        return i.isValid() ? static_cast<QTreeWidgetItem*>(i.internalPointer()) : nullptr;
+    }
+    void markDirty() {
+        m_dirty = true;
+        m_byKey.clear();
+        m_keyOf.clear();
+    }
+    void rebuild(const QTreeWidget* tree) {
+        markDirty();
+        m_dirty = false;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            addSubtree(tree->topLevelItem(i));
+    }
+    void add(QTreeWidgetItem* item) {
+        const QString key = NodeKey(item);
+        if (key.isEmpty()) return;
+        m_byKey.insert(key, item);
+        m_keyOf.insert(item, key);
+    }
+    void remove(QTreeWidgetItem* item) {
+        const auto it = m_keyOf.constFind(item);
+        if (it == m_keyOf.cend()) return;
+        m_byKey.remove(*it, item);
+        m_keyOf.erase(it);
+    }
+    void addSubtree(QTreeWidgetItem* item) {
+        if (!item) return;
+        add(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            addSubtree(item->child(i));
+    }
+    void removeSubtree(QTreeWidgetItem* item) {
+        if (!item) return;
+        remove(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            removeSubtree(item->child(i));
+    }
+    void rekey(QTreeWidgetItem* item) {
+        if (!item) return;
+        remove(item);
+        add(item);
+    }
+    // Rows from the top down to the item.
+    static QList<int> path(const QTreeWidgetItem* item) {
+        QList<int> rows;
+        for (; item; item = item->parent())
+            rows.prepend(item->parent()
+                             ? item->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(item))
+                             : item->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)));
+        return rows;
+    }
+    static bool before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return path(a) < path(b); }
+};
+
+// The folder pictures, made once for the style in use rather than for every node.
+const QIcon& folderIcon(bool closed) {
+    struct Icons {
+        QPointer<QStyle> style;
+        QIcon closed, open;
+    };
+    static Icons* icons = nullptr;
+    if (!icons) {
+        icons = new Icons;
+        qAddPostRoutine([] { // pixmaps go with the application that made them
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    QStyle* style = QApplication::style();
+    if (icons->style != style) {
+        icons->style = style;
+        icons->closed = style->standardIcon(QStyle::SP_DirIcon);
+        icons->open = style->standardIcon(QStyle::SP_DirOpenIcon);
+    }
+    return closed ? icons->closed : icons->open;
+}
+
+} // namespace
 
 QString TreeTable(const QWidget* w) {
     return w ? w->property("Tag").toString() : QString();
@@ -39,16 +176,19 @@ int NodeID(const QTreeWidgetItem* node) {
 
 QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& key, const QString& text,
                          int image, int selectedImage) {
-    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    // Filled before it joins the tree: the model signals once, for the insertion.
+    auto* node = new QTreeWidgetItem;
     SetNodeKey(node, key);
     node->setText(0, text);
     if (image > 0) {
         node->setData(0, ImageRole, image);
-        // Odd pictures are closed folders, even ones open folders.
-        node->setIcon(
-            0, QApplication::style()->standardIcon(image % 2 ? QStyle::SP_DirIcon : QStyle::SP_DirOpenIcon));
+        node->setIcon(0, folderIcon(image % 2 != 0)); // odd pictures are closed folders, even ones open
     }
     if (selectedImage > 0) node->setData(0, SelectedImageRole, selectedImage);
+    if (parent)
+        parent->addChild(node);
+    else if (tree)
+        tree->addTopLevelItem(node);
     return node;
 }
 
@@ -61,10 +201,7 @@ QList<QTreeWidgetItem*> AllNodes(const QTreeWidget* tree) {
 }
 
 QTreeWidgetItem* NodeByKey(const QTreeWidget* tree, const QString& key) {
-    if (!tree) return nullptr;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
-        if (NodeKey(*it) == key) return *it;
-    return nullptr;
+    return tree ? NodeKeyIndex::of(tree)->find(tree, key) : nullptr;
 }
 
 bool IsUnloaded(const QTreeWidgetItem* node) {

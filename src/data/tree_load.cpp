@@ -5,6 +5,7 @@
 #include "data/tree_index.h"
 
 #include "core/error_block.h"
+#include "core/event_pacer.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 
@@ -63,7 +64,7 @@ bool takePlaceholder(QTreeWidgetItem* node) {
 }
 
 void addPlaceholder(QTreeWidget* tree, QTreeWidgetItem* node) {
-    AddNode(tree, node, GetTempChildKey(NodeKey(node)), QString(), 0, 0);
+    AddNode(node->treeWidget() ? tree : nullptr, node, GetTempChildKey(NodeKey(node)), QString(), 0, 0);
 }
 
 // The IDs among `ids` that are some row's parent: one query per 500 IDs.
@@ -116,9 +117,37 @@ QList<Row> readRows(vdb::Recordset& rs, bool withCode) {
     return rows;
 }
 
-void letEventsThrough() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+// Nodes made off the tree and put under their parent together when it goes out of scope (a
+// failure halfway keeps those made before it, as adding them one by one did): the tree's model and
+// view meet one insertion rather than one per node.
+class PendingNodes {
+public:
+    PendingNodes(QTreeWidget* tree, QTreeWidgetItem* parent) : m_tree(tree), m_parent(parent) {}
+    ~PendingNodes() { attach(); }
+    QTreeWidgetItem* add(const QString& key, const QString& text, int image, int selectedImage) {
+        QTreeWidgetItem* node = AddNode(nullptr, nullptr, key, text, image, selectedImage);
+        m_nodes << node;
+        m_keys.insert(key);
+        return node;
+    }
+    // Whether the key is on the tree already or among the nodes waiting.
+    bool has(const QString& key) const { return m_keys.contains(key) || NodeKeyExists(key, m_tree); }
+    void attach() {
+        if (m_nodes.isEmpty()) return;
+        if (m_parent)
+            m_parent->addChildren(m_nodes);
+        else
+            m_tree->addTopLevelItems(m_nodes);
+        m_nodes.clear();
+        m_keys.clear();
+    }
+
+private:
+    QTreeWidget* m_tree;
+    QTreeWidgetItem* m_parent;
+    QList<QTreeWidgetItem*> m_nodes;
+    QSet<QString> m_keys;
+};
 
 // Indents the combo's items by their level.
 class IndentDelegate : public QStyledItemDelegate {
@@ -166,17 +195,19 @@ void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pare
             const QList<Row> rows = readRows(*rs, showCode);
             QList<int> added;
             QHash<int, QTreeWidgetItem*> nodes;
+            PendingNodes pending(tree, parent);
             for (const Row& r : rows) {
                 const QString key = QString::number(r.id) + u'K';
-                if (NodeKeyExists(key, tree)) continue; // a row met twice adds no second node
+                if (pending.has(key)) continue; // a row met twice adds no second node
                 const QString label = showCode ? r.code + u'|' + r.name : r.name;
-                QTreeWidgetItem* node = AddNode(tree, parent, key, label, 1, parent ? 2 : 0);
+                QTreeWidgetItem* node = pending.add(key, label, 1, parent ? 2 : 0);
                 SetNodeTag(node, parent ? QVariant(NodeTag(parent).toDouble() + 1) : QVariant(qint16(1)));
                 added << r.id;
                 nodes.insert(r.id, node);
             }
             for (int id : parentsAmong(conn, table, added))
                 addPlaceholder(tree, nodes.value(id));
+            pending.attach();
             if (parent) parent->setExpanded(true);
         });
 }
@@ -207,13 +238,16 @@ void LoadIndexEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pa
             sql += QStringLiteral("  Order By OrderNo");
         }
         auto rs = openOrRaise(conn, sql);
-        for (const Row& r : readRows(*rs, showCode)) {
-            const QString key = QString::number(r.id) + u'K';
-            if (NodeKeyExists(key, tree)) vb::Err().Raise(35602, QStringLiteral("树中已有节点 ") + key);
-            QTreeWidgetItem* node =
-                AddNode(tree, parent, key, showCode ? r.code + r.name : r.name, 1, parent ? 2 : 0);
-            SetNodeTag(node, parent ? QVariant(double(r.id)) : QVariant(qint16(0)));
-            addPlaceholder(tree, node); // every group can open: records may hang under it
+        {
+            PendingNodes pending(tree, parent);
+            for (const Row& r : readRows(*rs, showCode)) {
+                const QString key = QString::number(r.id) + u'K';
+                if (pending.has(key)) vb::Err().Raise(35602, QStringLiteral("树中已有节点 ") + key);
+                QTreeWidgetItem* node =
+                    pending.add(key, showCode ? r.code + r.name : r.name, 1, parent ? 2 : 0);
+                SetNodeTag(node, parent ? QVariant(double(r.id)) : QVariant(qint16(0)));
+                addPlaceholder(tree, node); // every group can open: records may hang under it
+            }
         }
         if (parent) parent->setExpanded(true);
     });
@@ -240,24 +274,31 @@ void LoadIndexAll(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* p
             for (const Row& r : byParent.value(0))
                 if (idList.isEmpty() || wanted.contains(QString::number(r.id))) first << r;
         }
+        // The subtrees are built off the tree and join it at once; then they open, deepest first.
         QSet<int> placed;
+        QList<QTreeWidgetItem*> toExpand;
+        mdlSystem::EventPacer pacer;
+        PendingNodes pending(tree, parent);
         std::function<void(QTreeWidgetItem*, const QList<Row>&, bool)> place =
             [&](QTreeWidgetItem* under, const QList<Row>& rows, bool codes) {
                 for (const Row& r : rows) {
                     if (placed.contains(r.id)) continue; // a loop in ParentID
                     placed.insert(r.id);
                     const QString key = QString::number(r.id) + u'K';
-                    if (NodeKeyExists(key, tree))
-                        vb::Err().Raise(35602, QStringLiteral("树中已有节点 ") + key);
-                    QTreeWidgetItem* node =
-                        AddNode(tree, under, key, codes ? r.code + r.name : r.name, 1, under ? 2 : 0);
-                    SetNodeTag(node, under ? QVariant(double(r.id)) : QVariant(qint16(0)));
-                    letEventsThrough();
+                    if (pending.has(key)) vb::Err().Raise(35602, QStringLiteral("树中已有节点 ") + key);
+                    const QString label = codes ? r.code + r.name : r.name;
+                    QTreeWidgetItem* node = under ? AddNode(nullptr, under, key, label, 1, 2)
+                                                  : pending.add(key, label, 1, parent ? 2 : 0);
+                    SetNodeTag(node, under || parent ? QVariant(double(r.id)) : QVariant(qint16(0)));
+                    pacer.Tick();
                     place(node, byParent.value(r.id), false);
-                    node->setExpanded(true);
+                    toExpand << node;
                 }
             };
-        place(parent, first, showCode);
+        place(nullptr, first, showCode);
+        pending.attach();
+        for (QTreeWidgetItem* node : toExpand)
+            node->setExpanded(true);
         if (parent) parent->setExpanded(true);
     });
 }
@@ -280,6 +321,7 @@ void LoadIndexCmb(QComboBox* combo, vdb::Vollex11Conn& conn, int level, int pare
         rs->Close();
         const auto byParent = rowsByParent(conn, table, false);
         QSet<int> placed;
+        mdlSystem::EventPacer pacer;
         std::function<void(const QList<Row>&, int, bool)> place = [&](const QList<Row>& rows, int lvl,
                                                                       bool codes) {
             for (const Row& r : rows) {
@@ -293,7 +335,7 @@ void LoadIndexCmb(QComboBox* combo, vdb::Vollex11Conn& conn, int level, int pare
                 combo->setItemData(i, image, ImageRole);
                 combo->setItemData(i, image + 1, SelectedImageRole);
                 combo->setItemData(i, lvl, IndentRole);
-                letEventsThrough();
+                pacer.Tick();
                 place(byParent.value(r.id), lvl + 1, false);
             }
         };
@@ -319,14 +361,15 @@ void LoadIndexChild(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& t
         }
         requireFields(*rs, {"ID"});
         const QString parentKey = NodeKey(parent);
+        PendingNodes pending(tree, parent);
         for (; !rs->EOF_(); rs->MoveNext()) {
             QString label = showCode ? text(rs->Value(QStringLiteral("Code"))) + u'|' +
                                            text(rs->Value(QStringLiteral("Name")))
                                      : text(rs->Value(textField));
             if (!extraField.isEmpty()) label += u'[' + text(rs->Value(extraField)) + u']';
             const QString key = parentKey + QString::number(idOf(rs->Value(QStringLiteral("ID")))) + u'C';
-            if (NodeKeyExists(key, tree)) continue;
-            QTreeWidgetItem* node = AddNode(tree, parent, key, label, 1, 2);
+            if (pending.has(key)) continue;
+            QTreeWidgetItem* node = pending.add(key, label, 1, 2);
             SetNodeTag(node, rs->HasField(QStringLiteral("Code")) ? text(rs->Value(QStringLiteral("Code")))
                                                                   : QString());
         }
@@ -335,12 +378,18 @@ void LoadIndexChild(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& t
 
 void ExpandNode(QTreeWidget* tree) {
     ErrorBlock(kModule, "ExpandNode", {}, [&] {
-        const int n = int(AllNodes(tree).size());
-        for (int i = 0; i < n; ++i) {
-            const auto nodes = AllNodes(tree); // expanding may load children and shift the indexes
-            if (i >= nodes.size()) break;
-            nodes[i]->setExpanded(true);
-        }
+        // In tree order, as many nodes as there are when it starts; a node opens before its children
+        // are visited, since opening may load them.
+        qsizetype budget = AllNodes(tree).size();
+        std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* node) {
+            if (budget <= 0 || NodeKey(node).endsWith(QStringLiteral("\rT"))) return;
+            --budget;
+            node->setExpanded(true);
+            for (int i = 0; i < node->childCount() && budget > 0; ++i)
+                visit(node->child(i));
+        };
+        for (int i = 0; i < tree->topLevelItemCount() && budget > 0; ++i)
+            visit(tree->topLevelItem(i));
     });
 }
 
@@ -361,9 +410,14 @@ QString GetSelectNodeIndex(const QTreeWidget* tree) {
 }
 
 void SetSelectNodeIndex(QTreeWidget* tree, const QString& idList) {
-    const QString list = u',' + idList + u',';
+    QSet<int> ids;
+    for (const QString& part : idList.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.toInt(&ok);
+        if (ok) ids.insert(id);
+    }
     for (QTreeWidgetItem* node : AllNodes(tree))
-        if (list.contains(u',' + QString::number(NodeID(node)) + u',')) node->setCheckState(0, Qt::Checked);
+        if (ids.contains(NodeID(node))) node->setCheckState(0, Qt::Checked);
 }
 
 } // namespace mdlIndex

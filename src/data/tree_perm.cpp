@@ -8,6 +8,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 
+#include <QSet>
 #include <QTreeWidget>
 
 namespace mdlIndex {
@@ -50,8 +51,11 @@ void LoadUserGroupPerm(QTreeWidget* userTree, QTreeWidget* groupTree, int base, 
         if (rs->IsEmpty()) return;
         const QVariant v = rs->Value(QStringLiteral("PermString"));
         const QString perm = v.isNull() ? QString() : v.toString();
+        const QStringList parts = perm.split(u'|', Qt::SkipEmptyParts);
+        // Read as PermGrants reads it, once for every node.
+        const QSet<QString> granted(parts.begin(), parts.end());
         for (QTreeWidgetItem* node : AllNodes(groupTree))
-            if (PermGrants(perm, NodeID(node))) node->setCheckState(0, Qt::Checked);
+            if (granted.contains(QString::number(NodeID(node)))) node->setCheckState(0, Qt::Checked);
     });
 }
 

@@ -138,6 +138,26 @@ TEST_F(UserSettingsTest, TheReminderSettingsCarryTheVariantNumber) {
     EXPECT_EQ(gSettings.ShowRemindMinutesFlag, 0);
 }
 
+TEST_F(UserSettingsTest, ThePrintSystemIsAskedOnlyForPrintersNotStored) {
+    int asked = 0;
+    gPrint.SetDftPrinterSourceForTest([&] {
+        ++asked;
+        return QStringLiteral("前台打印机");
+    });
+    mdlSystem::LoadSysSetting();
+    EXPECT_EQ(asked, 1); // once for both settings
+    EXPECT_EQ(gSettings.PrinterDftNameAfter, QStringLiteral("前台打印机"));
+    mdlReg::SaveRegSetting("PrinterDftNamePre", QStringLiteral("后台打印机"));
+    mdlSystem::LoadSysSetting();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(gSettings.PrinterDftNamePre, QStringLiteral("后台打印机"));
+    EXPECT_EQ(gSettings.PrinterDftNameAfter, QStringLiteral("前台打印机"));
+    mdlReg::SaveRegSetting("PrinterDftNameAfter", QStringLiteral("票据打印机"));
+    mdlSystem::LoadSysSetting();
+    EXPECT_EQ(asked, 2); // both stored: start-up does not wake the print system
+    EXPECT_EQ(gSettings.PrinterDftNameAfter, QStringLiteral("票据打印机"));
+}
+
 TEST_F(UserSettingsTest, StoredTextsAreConvertedAndBadNumbersKeepTheOldValue) {
     // A whole setting (KeyEnter, default 0) and a leading one (AutoLog, default 1), both starting at 99.
     const struct {

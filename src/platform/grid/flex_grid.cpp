@@ -133,6 +133,12 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
     viewport()->installEventFilter(this);
     viewport()->setMouseTracking(true);
 
+    // Rows and columns coming and going move the selection without telling of it.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                        &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(m_model, signal, this, [this] { selectionTouched(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { selectionTouched(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { selectionTouched(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &FlexGrid::onModelReset);
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int f, int l) { onRowsInserted(f, l); });
@@ -154,6 +160,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int v) { m_panes[1]->verticalScrollBar()->setValue(windowed() ? 0 : v); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        selectionTouched();
         if (m_syncing) return;
         if (windowed()) {
             if (m_input == 0) return; // the model moved rows under the views, the grid's own state stands
@@ -354,6 +361,7 @@ void FlexGrid::syncPaneRows() {
 void FlexGrid::onModelReset() {
     m_vRow = m_vCol = m_vAnchorRow = m_vAnchorCol = -1;
     m_vSel.clear();
+    selectionTouched();
     // A drag past the edge would scroll the window under the rows it selects.
     setAutoScroll(!windowed());
     syncPaneRows();

@@ -312,6 +312,15 @@ private:
     void mirrorWindow();
     void foldViewSelection();
     std::vector<Range> selectionRanges() const;
+    // The selected rows as ascending runs, each with the count of selected rows before it: made once
+    // per selection (any change of it or of the rows drops it), so reading every selected row is linear.
+    struct SelRun {
+        int first, last, before;
+    };
+    mutable std::vector<SelRun> m_selRuns;
+    mutable bool m_selRunsValid = false;
+    const std::vector<SelRun>& selectedRuns() const;
+    void selectionTouched() { m_selRunsValid = false; }
     Range cellRange(int r, int c) const;
     Range extendedRange(int r1, int c1, int r2, int c2) const;
     void setVirtualState(int r, int c, std::vector<Range> sel, bool anchor);

@@ -397,18 +397,32 @@ template <class Ranges> std::vector<std::pair<int, int>> RowIntervals(const Rang
 }
 } // namespace
 
+const std::vector<FlexGrid::SelRun>& FlexGrid::selectedRuns() const {
+    if (!m_selRunsValid) {
+        m_selRuns.clear();
+        int before = 0;
+        for (const auto& p : RowIntervals(selectionRanges())) {
+            m_selRuns.push_back({p.first, p.second, before});
+            before += p.second - p.first + 1;
+        }
+        m_selRunsValid = true;
+    }
+    return m_selRuns;
+}
+
 int FlexGrid::SelectedRows() const {
-    int n = 0;
-    for (const auto& p : RowIntervals(selectionRanges()))
-        n += p.second - p.first + 1;
-    return n;
+    const auto& runs = selectedRuns();
+    return runs.empty() ? 0 : runs.back().before + runs.back().last - runs.back().first + 1;
 }
 
 int FlexGrid::SelectedRow(int i) const {
-    for (const auto& p : RowIntervals(selectionRanges())) {
-        const int len = p.second - p.first + 1;
-        if (i < len) return p.first + i;
-        i -= len;
+    const auto& runs = selectedRuns();
+    if (i >= 0 && !runs.empty()) {
+        // The last run that starts at or before the i-th selected row.
+        const auto it = std::upper_bound(runs.begin(), runs.end(), i,
+                                         [](int n, const SelRun& run) { return n < run.before; });
+        const SelRun& run = *std::prev(it);
+        if (i - run.before <= run.last - run.first) return run.first + i - run.before;
     }
     throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
 }
@@ -1002,6 +1016,7 @@ void FlexGrid::foldViewSelection() {
             sel.push_back({m_model->GridRow(std::max(v.top(), fixed)), v.left(), m_model->GridRow(v.bottom()), v.right()});
     }
     m_vSel = std::move(sel);
+    selectionTouched();
 }
 
 FlexGrid::Range FlexGrid::cellRange(int r, int c) const {
@@ -1022,6 +1037,7 @@ void FlexGrid::setVirtualState(int r, int c, std::vector<Range> sel, bool anchor
     m_vRow = r;
     m_vCol = c;
     m_vSel = std::move(sel);
+    selectionTouched();
     if (anchor) m_vAnchorRow = r, m_vAnchorCol = c;
     // A new current cell comes into sight, as the table view scrolls to it.
     if ((pr != r || pc != c) && isVisible() && m_model->IsVirtualRow(r) && c >= 0 && c < Cols()) ShowCell(r, c);
@@ -1103,6 +1119,7 @@ void FlexGrid::onSourceRows() {
     if (m_vRow < 0) m_vCol = -1;
     if (m_vAnchorRow >= rows) m_vAnchorRow = m_vAnchorCol = -1;
     m_vSel = WithoutRows(m_vSel, rows, INT_MAX);
+    selectionTouched();
     updateGeometries();
 }
 

@@ -69,9 +69,19 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
         if (chosenFlow == 0) return;
     }
     int passed = 0, rejected = 0, failed = 0, notApprover = 0, unclear = 0, conflicts = 0;
+    // Rows locked by this batch with what their lock cell held: they open again when it is lost.
+    QList<QPair<int, QString>> locked;
+    const int colLock = grid->ColIndex(QStringLiteral("@IsLock"));
+    bool saved = false, lost = false;
     const bool finished = ErrorBlock(
         "mdlDoc", "SaveAuthInfoAll", {},
         [&] {
+            // One transaction for the batch with a nested level for each row: a row refused or failed
+            // is undone on its own and spoils none of the others.
+            vdb::Vollex11Conn& conn = detail::AccountSet();
+            FlowLookupScope lookups;
+            vdb::TransGuard batch(conn);
+            if (!batch.Begun()) vdb::RaiseDbError(conn);
             const int colCaption = grid->ColIndex(QStringLiteral("OrderCaption"));
             const int colKind = grid->ColIndex(QStringLiteral("DBID"));
             const int colObj = grid->ColIndex(QStringLiteral("ObjID"));
@@ -82,7 +92,6 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
             const int colReject = grid->ColIndex(QStringLiteral("@AuthNoPass"));
             const int colNote = grid->ColIndex(QStringLiteral("@AuthNote"));
             const int colSubmit = grid->ColIndex(QStringLiteral("@AuthSubmit"));
-            const int colLock = grid->ColIndex(QStringLiteral("@IsLock"));
             const int colStep = grid->ColIndex(QStringLiteral("AuthStepNo"));
             const int colStatus = grid->ColIndex(QStringLiteral("AuthStatus"));
             if (colMaker < 1)
@@ -141,20 +150,42 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                 if (colStep > 0 && !grid->TextMatrix(r, colStep).trimmed().isEmpty())
                     seen.stepNo = cellNumber(grid, r, colStep);
                 if (colStatus > 0) seen.status = grid->TextMatrix(r, colStatus).trimmed();
-                const AuthOutcome outcome = table.isEmpty()
-                                                ? AuthOutcome::Failed
-                                                : SaveAuthInfoOneEx(rowCaption, flow, kind, table, recordID,
-                                                                    result, note, QString(), seen);
+                AuthOutcome outcome = AuthOutcome::Failed;
+                if (!table.isEmpty() && conn.BeginTrans()) {
+                    outcome = SaveAuthInfoOneEx(rowCaption, flow, kind, table, recordID, result, note,
+                                                QString(), seen);
+                    const bool kept = outcome == AuthOutcome::Recorded ? conn.CommitTrans() : false;
+                    if (!kept) {
+                        if (!conn.RollbackTrans()) vdb::RaiseDbError(conn); // the batch cannot go on
+                        if (outcome == AuthOutcome::Recorded) outcome = AuthOutcome::Failed;
+                    }
+                }
                 if (outcome == AuthOutcome::Recorded) {
-                    if (colLock >= 0) grid->SetTextMatrix(r, colLock, QStringLiteral("True"));
+                    if (colLock >= 0) {
+                        locked << qMakePair(r, grid->TextMatrix(r, colLock));
+                        grid->SetTextMatrix(r, colLock, QStringLiteral("True"));
+                    }
                 } else {
                     ++failed;
                     if (outcome == AuthOutcome::NotApprover) ++notApprover;
                     if (outcome == AuthOutcome::Conflict) ++conflicts;
                 }
             }
+            if (!batch.Commit()) vdb::RaiseDbError(conn);
+            saved = true;
         },
-        ErrOptions{vb::ErrNo::Cancelled, {}});
+        ErrOptions{vb::ErrNo::Cancelled, [&](int number, const QString&) {
+                       if (number != vb::ErrNo::Cancelled) lost = true;
+                   }});
+    if (!saved) {
+        // Nothing of the batch was kept: its rows are open again as they were.
+        for (const auto& [row, text] : locked)
+            grid->SetTextMatrix(row, colLock, text);
+    }
+    if (lost) {
+        MsgBox(QStringLiteral("批量审批未能保存，本次勾选的记录均未处理，请重试！"), vbExclamation);
+        return;
+    }
     if (!finished) return;
     QString summary =
         passed + rejected > 0

@@ -6,7 +6,9 @@
 #include "data/user_flows.h"
 #include "records/approval/approval_support.h"
 
+#include <QHash>
 #include <QStringList>
+#include <optional>
 
 namespace mdlDoc {
 
@@ -28,6 +30,31 @@ QString groupLeaders(vdb::Vollex11Conn& conn, int groupID) {
     return names.join(QLatin1Char(','));
 }
 
+struct FlowStepRow {
+    bool found = false;
+    QString name, approvers;
+};
+
+// The look-ups kept by the open FlowLookupScope.
+struct FlowLookups {
+    QHash<int, int> maxStep;
+    QHash<QPair<int, int>, FlowStepRow> steps;
+    QHash<QPair<QString, QString>, QString> leaders;
+    QHash<QPair<QString, int>, int> userFlows;
+};
+thread_local FlowLookups* tLookups = nullptr;
+
+// The value kept under key in the open scope's table, read by `read` the first time; without a
+// scope every call reads.
+template <class Map, class Key, class Read> auto kept(Map FlowLookups::*table, const Key& key, Read&& read) {
+    if (!tLookups) return read();
+    Map& map = tLookups->*table;
+    if (const auto it = map.constFind(key); it != map.cend()) return *it;
+    auto value = read(); // a failure raises and keeps nothing
+    map.insert(key, value);
+    return value;
+}
+
 // A failed look-up leaves what was found before it.
 template <class F> void tryStatement(F&& step) {
     try {
@@ -39,28 +66,47 @@ template <class F> void tryStatement(F&& step) {
 
 } // namespace
 
+FlowLookupScope::FlowLookupScope() : m_owner(tLookups == nullptr) {
+    if (m_owner) tLookups = new FlowLookups;
+}
+
+FlowLookupScope::~FlowLookupScope() {
+    if (!m_owner) return;
+    delete tLookups;
+    tLookups = nullptr;
+}
+
 int GetFlowMaxStep(int flowID) {
-    const QVariant v =
-        AccountSet()
-            .OpenOrRaise(QStringLiteral("Select Max(StepNo) From OA_FlowStep Where ObjID=?"), {flowID})
-            ->Value(0);
-    return v.isNull() ? 0 : v.toInt();
+    return kept(&FlowLookups::maxStep, flowID, [&] {
+        const QVariant v =
+            AccountSet()
+                .OpenOrRaise(QStringLiteral("Select Max(StepNo) From OA_FlowStep Where ObjID=?"), {flowID})
+                ->Value(0);
+        return v.isNull() ? 0 : v.toInt();
+    });
 }
 
 namespace detail {
 
 bool ReadFlowStep(int flowID, int stepNo, QString* name, QString* approvers) {
-    vdb::RecordsetPtr rs = AccountSet().OpenOrRaise(
-        QStringLiteral("Select Name, AuthManList From OA_FlowStep Where StepNo=? And ObjID=? Order By ID"),
-        {stepNo, flowID});
-    if (rs->EOF_()) return false;
-    if (name) *name = rs->Value(0).toString();
-    if (approvers) *approvers = rs->Value(1).toString();
+    const FlowStepRow row = kept(&FlowLookups::steps, qMakePair(flowID, stepNo), [&] {
+        vdb::RecordsetPtr rs = AccountSet().OpenOrRaise(
+            QStringLiteral(
+                "Select Name, AuthManList From OA_FlowStep Where StepNo=? And ObjID=? Order By ID"),
+            {stepNo, flowID});
+        FlowStepRow read;
+        if (rs->EOF_()) return read;
+        read = {true, rs->Value(0).toString(), rs->Value(1).toString()};
+        return read;
+    });
+    if (!row.found) return false;
+    if (name) *name = row.name;
+    if (approvers) *approvers = row.approvers;
     return true;
 }
 
-QString ResolveLeaders(QString list, const QString& maker) {
-    if (!list.contains(kThisLevel) && !list.contains(kUpperLevel)) return list;
+// The leaders' names in place of the tokens of the list, read for the maker's group.
+static QString ResolveLeadersRead(QString list, const QString& maker) {
     vdb::Vollex11Conn& conn = AccountSet();
     vdb::RecordsetPtr user =
         conn.OpenOrRaise(QStringLiteral("Select GroupID From Sys_Users Where Name=? Order By ID"), {maker});
@@ -73,6 +119,12 @@ QString ResolveLeaders(QString list, const QString& maker) {
         parentRow->EOF_() ? 0 : parentRow->Value(0).toInt(); // a missing group counts as the top
     if (list.contains(kUpperLevel)) list.replace(kUpperLevel, groupLeaders(conn, parent));
     return list;
+}
+
+QString ResolveLeaders(QString list, const QString& maker) {
+    if (!list.contains(kThisLevel) && !list.contains(kUpperLevel)) return list;
+    return kept(&FlowLookups::leaders, qMakePair(list, maker),
+                [&] { return ResolveLeadersRead(list, maker); });
 }
 
 } // namespace detail
@@ -138,8 +190,10 @@ QString GetAuthEdManList(int recordID, int kind) {
 int GetUserFlowID(const QString& userName, int kind) {
     int id = 0;
     tryStatement([&] {
-        const QList<mdlSystem::FlowItem> flows = mdlSystem::UserFlowItems(kind, userName);
-        if (!flows.isEmpty()) id = flows.first().id;
+        id = kept(&FlowLookups::userFlows, qMakePair(userName, kind), [&] {
+            const QList<mdlSystem::FlowItem> flows = mdlSystem::UserFlowItems(kind, userName);
+            return flows.isEmpty() ? 0 : flows.first().id;
+        });
     });
     return id;
 }

@@ -14,6 +14,20 @@
 
 namespace mdlDoc {
 
+// While one lives (on this thread), the look-ups that the approval actions of a batch do not change
+// are read once: a flow's final step, its steps' names and approvers, the leaders behind a list for a
+// maker, and a maker's first flow. A scope opened inside another one shares it.
+class FlowLookupScope {
+public:
+    FlowLookupScope();
+    ~FlowLookupScope();
+    FlowLookupScope(const FlowLookupScope&) = delete;
+    FlowLookupScope& operator=(const FlowLookupScope&) = delete;
+
+private:
+    bool m_owner;
+};
+
 // The final step number of the flow; 0 when it has no steps. Raises a database failure.
 int GetFlowMaxStep(int flowID);
 // The Name of that step of the flow; "" when there is none or it cannot be read. The maker's name

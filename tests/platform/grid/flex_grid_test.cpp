@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -416,6 +417,57 @@ TEST(FlexGridSelection, SeveralRowsInListBoxMode) {
     s.click(4, 1, Qt::ShiftModifier);
     EXPECT_EQ(s.g.SelectedRows(), 3);
     EXPECT_EQ(s.g.Row(), 4);
+}
+
+TEST(FlexGridSelection, ManySelectedRowsReadAndDeletedFollowEveryChange) {
+    Shown s(2001, 3);
+    s.g.SetSelectionMode(vgrid::SelMode::ListBox);
+    for (int r = 1; r < s.g.Rows(); ++r)
+        s.g.SetTextMatrix(r, 1, QString::number(r));
+    for (int r = 2; r < s.g.Rows(); r += 2)
+        s.g.SetIsSelected(r, true); // 1,000 runs of one row each
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(s.g.SelectedRows(), 1000);
+    std::vector<int> rows;
+    for (int i = 0; i < s.g.SelectedRows(); ++i)
+        rows.push_back(s.g.SelectedRow(i));
+    EXPECT_EQ(rows.front(), 2);
+    EXPECT_EQ(rows[499], 1000);
+    EXPECT_EQ(rows.back(), 2000);
+    // The windows read the rows several times over (to list, to check, to delete): each pass is
+    // linear. Worked out again for every row, twenty passes took seconds here.
+    qint64 sum = 0;
+    for (int pass = 0; pass < 20; ++pass)
+        for (int i = 0; i < s.g.SelectedRows(); ++i)
+            sum += s.g.SelectedRow(i);
+    EXPECT_EQ(sum, 20LL * 1001000);
+    EXPECT_LT(clock.elapsed(), 1000);
+    // The selection moves with rows taken out and put in above it, and with the user's changes.
+    s.g.RemoveItem(1);
+    EXPECT_EQ(s.g.SelectedRow(0), 1);
+    s.g.RemoveItem(1); // a selected row goes
+    EXPECT_EQ(s.g.SelectedRows(), 999);
+    EXPECT_EQ(s.g.SelectedRow(0), 2);
+    s.g.AddItem(QStringLiteral("\tnew"), 1);
+    EXPECT_EQ(s.g.SelectedRow(0), 3);
+    s.g.SetIsSelected(1, true);
+    EXPECT_EQ(s.g.SelectedRow(0), 1);
+    EXPECT_EQ(s.g.SelectedRows(), 1000);
+    EXPECT_EQ(s.g.TextMatrix(s.g.SelectedRow(999), 1), QStringLiteral("2000"));
+    // Deleting every selected row, the way the list windows do: read them, then remove from the bottom.
+    rows.clear();
+    for (int i = 0; i < s.g.SelectedRows(); ++i)
+        rows.push_back(s.g.SelectedRow(i));
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        s.g.RemoveItem(*it);
+    EXPECT_EQ(s.g.Rows(), 2001 - 1 - 1 + 1 - 1000);
+    for (int r = 1; r < s.g.Rows(); ++r)
+        if (s.g.TextMatrix(r, 1).toInt() % 2 == 0) ADD_FAILURE() << "row " << r << " stayed";
+    s.g.SetIsSelected(1, true);
+    EXPECT_EQ(s.g.SelectedRows(), 1);
+    EXPECT_EQ(raisedNumber([&] { s.g.SelectedRow(1); }), 381);
+    EXPECT_EQ(raisedNumber([&] { s.g.SelectedRow(-1); }), 381);
 }
 
 TEST(FlexGridSelection, RangeAndCurrentCell) {

@@ -3,6 +3,7 @@
 #include "approval_fixture.h"
 #include "data/grid_oper_cols.h"
 #include "data/modal_script.h"
+#include "platform/db/db_driver.h"
 #include "platform/grid/flex_grid.h"
 #include "records/approval/doc_auth_batch.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 using namespace approvaltest;
@@ -188,6 +190,92 @@ TEST_P(BatchAuth, AListWithoutTheFlowColumnStopsWithItsHint) {
     auto plain = authGrid({"ID", "BillMan", "FLowID"}, {{"", "", ""}, {"1", "张三", "1"}}, 1);
     mdlDoc::SaveAuthInfoAll(1, QString(), plain.get(), 5102, QStringLiteral("Equip_ZCIO"));
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("没有明确审核意见，不能批量提交,请至少选定一条记录进行审核!"));
+}
+
+// Statements the work sent to the engine.
+int statementsOf(vdb::Vollex11Conn& conn, const std::function<void()>& work) {
+    auto driver = conn.Driver();
+    driver->failAfter = 1000000;
+    work();
+    const int n = 1000000 - driver->failAfter;
+    driver->failAfter = 0;
+    return n;
+}
+
+TEST_P(BatchAuth, ARowFailingHalfwayGoesBackAloneAndTheOthersAreKept) {
+    // The third record's overview row cannot be written (its code is taken), after its history row and
+    // its own columns were.
+    exec(QStringLiteral("Create Unique Index ux_overview_code On OA_FlowAuthList (Code)"));
+    exec(QStringLiteral(
+        "Insert Into OA_FlowAuthList (ID, ObjID, DBID, FlowID, Code) Values (90, 999, 5102, 1, 'B3')"));
+    for (int id = 1; id <= 5; ++id)
+        exec(QStringLiteral("Insert Into Equip_ZCIO (ID, BillCode, BillMan, FlowID, NextAuthMan, AuthStatus) "
+                            "Values (?, ?, '张三', 1, '甲,', '等待办理')"),
+             {id, QStringLiteral("B%1").arg(id)});
+    QList<QStringList> rows{{"", "", ""}};
+    for (int id = 1; id <= 5; ++id)
+        rows << QStringList{QString::number(id), QStringLiteral("张三"), QStringLiteral("1")};
+    auto g = authGrid({"ID", "BillMan", "FLowID"}, rows, 1);
+    for (int r = 2; r <= 6; ++r)
+        mark(g.get(), r, "@AuthPass");
+    login(QStringLiteral("甲"));
+    MsgBoxCapture box;
+    mdlDoc::SaveAuthInfoAll(1, QStringLiteral("资产入库"), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[5]条记录\r[1]条记录信息不全不能通过审批!"));
+    const int lock = g->ColIndex(QStringLiteral("@IsLock"));
+    for (int id = 1; id <= 5; ++id) {
+        SCOPED_TRACE(id);
+        const bool kept = id != 3;
+        EXPECT_EQ(scalar(QStringLiteral("Select AuthStepNo From Equip_ZCIO Where ID=?"), {id}).toInt(),
+                  kept ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("OA_AuthStep"), QStringLiteral("ObjID=?"), {id}), kept ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("OA_FlowAuthList"), QStringLiteral("ObjID=?"), {id}), kept ? 1 : 0);
+        EXPECT_EQ(g->TextMatrix(id + 1, lock), kept ? QStringLiteral("True") : QString());
+    }
+    EXPECT_FALSE(conn().InTransaction());
+}
+
+TEST_P(BatchAuth, TheFlowIsReadOnceForTheWholeBatch) {
+    // Leaders named by group: each row would read the maker's group and its leaders again.
+    addUser(11, QStringLiteral("组长"), 5, 1);
+    addUser(12, QStringLiteral("张三"), 5);
+    exec(QStringLiteral("Insert Into Sys_UGroup (ID, ParentID, Name) Values (5, 0, '一组')"));
+    addFlow(6, 5102, QStringLiteral("[所有人]"),
+            {{QStringLiteral("初审"), QStringLiteral("甲")},
+             {QStringLiteral("复审"), QStringLiteral("[本级领导]")},
+             {QStringLiteral("终审"), QStringLiteral("乙")}});
+    const auto batchOf = [&](int first, int n) {
+        QList<QStringList> rows{{"", "", ""}};
+        for (int id = first; id < first + n; ++id) {
+            exec(QStringLiteral(
+                     "Insert Into Equip_ZCIO (ID, BillCode, BillMan, FlowID, NextAuthMan, AuthStatus) "
+                     "Values (?, ?, '张三', 6, '甲,', '等待办理')"),
+                 {id, QStringLiteral("B%1").arg(id)});
+            rows << QStringList{QString::number(id), QStringLiteral("张三"), QStringLiteral("6")};
+        }
+        auto g = authGrid({"ID", "BillMan", "FLowID"}, rows, 1);
+        for (int r = 2; r < g->Rows(); ++r)
+            mark(g.get(), r, "@AuthPass");
+        return g;
+    };
+    login(QStringLiteral("甲"));
+    MsgBoxCapture box;
+    auto one = batchOf(1, 1);
+    const int first = statementsOf(conn(), [&] {
+        mdlDoc::SaveAuthInfoAll(1, QString(), one.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    });
+    auto three = batchOf(11, 3);
+    const int more = statementsOf(conn(), [&] {
+        mdlDoc::SaveAuthInfoAll(1, QString(), three.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    });
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[3]条记录"));
+    EXPECT_EQ(scalar(QStringLiteral("Select NextAuthMan From Equip_ZCIO Where ID=13")).toString(),
+              QStringLiteral("组长,"));
+    // The second and third rows cost less than the first: the flow's steps, its last step and the
+    // leaders were read with the first row only.
+    const int perFurtherRow = (more - first) / 2;
+    EXPECT_LT(perFurtherRow, first - 2) << first << " " << more;
+    EXPECT_GE(first - perFurtherRow, 5) << first << " " << more;
 }
 
 TEST(BatchAuthMarks, TheMarksRowGoesOnTopOfApprovalAndOpenLists) {

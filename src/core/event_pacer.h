@@ -1,0 +1,24 @@
+#pragma once
+// Lets the event loop run now and then during a long piece of work on the window's thread, so the
+// windows keep painting, without paying an event-loop turn for every item of the work.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace mdlSystem {
+
+class EventPacer {
+public:
+    explicit EventPacer(int intervalMs = 25) : m_interval(intervalMs) { m_clock.start(); }
+    // Runs the pending events (the user's input waits) when the last turn is intervalMs ago.
+    void Tick() {
+        if (m_clock.elapsed() < m_interval) return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_clock.restart();
+    }
+
+private:
+    int m_interval;
+    QElapsedTimer m_clock;
+};
+
+} // namespace mdlSystem
