@@ -11,6 +11,7 @@
 #include "app/msg_box_ui.h"
 #include "app/user_settings.h"
 #include "core/core_links.h"
+#include "design/design_links.h"
 #include "data/data_links.h"
 #include "data/grid_disp.h"
 #include "data/grid_totals.h"
@@ -97,6 +98,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallPropPane();
     mdlDoc::InstallDocCommands();
     mdlDoc::InstallRecordPickers();
+    mdlDesign::InstallDesignLinks();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 
