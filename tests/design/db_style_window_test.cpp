@@ -1,6 +1,7 @@
 // The designer as an administrator meets it: the kinds of a module, cell edits that write the kind
 // rows, the preview, OK and Close, the refusal of other users, and group mode with its styles.
 #include "design_fixture.h"
+#include "app/tool_buttons.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
@@ -256,6 +257,62 @@ TEST_P(DesignerWindow, AStyleThatGroupsUseIsNotDeleted) {
     EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("正被2个分组使用"))) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(count(QStringLiteral("DBTblList"), QStringLiteral("ID=2082"), {}), 1);
     EXPECT_EQ(rowOf(g, 2082), r);
+}
+
+TEST_P(DesignerWindow, GridSettingsNeedAKindAndHelpAndPlacementsAreKept) {
+    // A module without kinds: nothing to set.
+    auto empty = openDesigner(79, 79);
+    EXPECT_EQ(empty->grdPage->Rows(), empty->grdPage->FixedRows());
+    click(mdlControl::ToolButton(empty->tbrTop2, QStringLiteral("GridSet")));
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("请选定要设置的表格！"));
+    click(empty->ToolBarButton(QStringLiteral("Help")));
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("注意 对于分组ID( GroupID )在设计字段时注意，注意不要随便删除！"));
+    empty.reset();
+
+    // The chosen tab comes back next time.
+    script().steps.push_back([&](QDialog& dlg) {
+        auto& d = static_cast<dlgDBStyle&>(dlg);
+        d.TabPropEx->setCurrentIndex(1);
+        click(d.ToolBarButton(QStringLiteral("Close")));
+    });
+    EXPECT_EQ(mdlDesign::DesignRecordKind(nullptr, 6020, 106), 2);
+    int tab = -1;
+    script().steps.push_back([&](QDialog& dlg) {
+        tab = static_cast<dlgDBStyle&>(dlg).TabPropEx->currentIndex();
+        dlg.reject();
+    });
+    EXPECT_EQ(mdlDesign::DesignRecordKind(nullptr, 6020, 106), 2);
+    EXPECT_EQ(tab, 1);
+}
+
+TEST_P(DesignerWindow, OrderKindsUseTheirTablesByVersion) {
+    gSession.SysDBVer = 13;
+    dlgDBStyle old;
+    old.Init(30, 0, QStringLiteral("OrderDftRpt"));
+    EXPECT_EQ(old.mlngMode, 114);
+    EXPECT_EQ(old.mTables.list, QStringLiteral("OrderList"));
+    EXPECT_EQ(old.mTables.field, QStringLiteral("OrderField"));
+    EXPECT_EQ(old.mTables.dftRpt, QStringLiteral("OrderDftRpt"));
+    gSession.SysDBVer = 14;
+    dlgDBStyle newer;
+    newer.Init(30, 0, QStringLiteral("OrderDftRpt"));
+    EXPECT_EQ(newer.mTables.list, QStringLiteral("DBTblList"));
+    EXPECT_EQ(newer.mTables.field, QStringLiteral("DBTblField"));
+    EXPECT_EQ(newer.mTables.dftRpt, QStringLiteral("DBTblDftRpt"));
+    // An order kind of the old tables is listed with its module's kinds, the module read from its row.
+    gSession.SysDBVer = 13;
+    const QVariant kind = cfgScalar(QStringLiteral("Select Min(ID) From OrderList"));
+    ASSERT_TRUE(kind.isValid());
+    const QVariant soft = cfgScalar(QStringLiteral("Select SoftID From OrderList Where ID=?"), {kind});
+    dlgDBStyle d;
+    d.Init(kind.toInt(), 0, QStringLiteral("OrderDftRpt"));
+    ASSERT_TRUE(d.Load());
+    EXPECT_EQ(d.mlngSoftID, soft.toInt());
+    if (d.cmbType->count() > 0) {
+        EXPECT_EQ(d.grdPage->Rows() - d.grdPage->FixedRows(),
+                  count(QStringLiteral("OrderList"), QStringLiteral("SoftID=?"), {soft}));
+        EXPECT_EQ(d.GetSelObj(), kind.toInt());
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(DesignerWindow);
