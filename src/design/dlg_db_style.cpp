@@ -2,8 +2,8 @@
 // window's own commands.
 #include "design/dlg_db_style.h"
 
-#include "app/main_window_link.h"
 #include "app/app_links.h"
+#include "app/main_window_link.h"
 #include "app/pane_sizes.h"
 #include "app/session.h"
 #include "app/tool_buttons.h"
@@ -60,9 +60,10 @@ namespace mdlDesign {
 
 bool AdminRefused() {
     if (!mdlSystem::IsOperDenied(1073, 1) && !mdlSystem::IsOperDenied(1249, 1)) return false;
-    MsgBox(QStringLiteral("您没有权限执行此项操作，只有管理员才有此权限！在【文件】-【操作员管理】或【用户管理】"
-                          "可以设置权限管理！"),
-           vbExclamation);
+    MsgBox(
+        QStringLiteral("您没有权限执行此项操作，只有管理员才有此权限！在【文件】-【操作员管理】或【用户管理】"
+                       "可以设置权限管理！"),
+        vbExclamation);
     return true;
 }
 
@@ -86,14 +87,15 @@ void dlgDBStyle::setupUi() {
     tbrToolBar->setObjectName(QStringLiteral("tbrToolBar"));
     tbrToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // "Add" and "Delete" have no action of their own: kept out of sight.
-    mdlControl::AddToolButtons(tbrToolBar,
-                               {{"预览", "PrintPreview", QStyle::SP_FileDialogContentsView, "预览窗体", false},
-                                {"增加", "Add", QStyle::SP_CustomBase, "", false},
-                                {"删除", "Delete", QStyle::SP_CustomBase, "", false},
-                                {"确定", "OK", QStyle::SP_DialogOkButton},
-                                {"帮助", "Help", QStyle::SP_DialogHelpButton},
-                                {"关闭", "Close", QStyle::SP_DialogCloseButton, "关闭窗口"}},
-                               [this](const QString& key) { tbrToolBar_ButtonClick(key); });
+    mdlControl::AddToolButtons(
+        tbrToolBar,
+        {{"预览", "PrintPreview", QStyle::SP_FileDialogContentsView, "预览窗体", false},
+         {"增加", "Add", QStyle::SP_CustomBase, "", false},
+         {"删除", "Delete", QStyle::SP_CustomBase, "", false},
+         {"确定", "OK", QStyle::SP_DialogOkButton},
+         {"帮助", "Help", QStyle::SP_DialogHelpButton},
+         {"关闭", "Close", QStyle::SP_DialogCloseButton, "关闭窗口"}},
+        [this](const QString& key) { tbrToolBar_ButtonClick(key); });
     root->addWidget(tbrToolBar);
 
     elcMain = new QSplitter(Qt::Vertical, this);
@@ -224,7 +226,8 @@ void dlgDBStyle::Init(long lngID, long lngSoftID, const QString& strDftRptTable)
     mlngSoftID = lngSoftID;
     mTables = mdlKind::OrderKindTables();
     // Up to version 13 the caller names the order kinds' template table.
-    if (mTables.list == QLatin1String("OrderList") && !strDftRptTable.isEmpty()) mTables.dftRpt = strDftRptTable;
+    if (mTables.list == QLatin1String("OrderList") && !strDftRptTable.isEmpty())
+        mTables.dftRpt = strDftRptTable;
 }
 
 void dlgDBStyle::InitEx(long lngGridType, long lngSoftID, const QString& strDftRptTable) {
@@ -244,7 +247,8 @@ void dlgDBStyle::SetGroupType(long lngGroupGridType, long lngSelObj, const QStri
 
 bool dlgDBStyle::Load() {
     mRet = 2;
-    if (QAction* preview = ToolBarButton(QStringLiteral("PrintPreview"))) preview->setVisible(!mstrTblName.isEmpty());
+    if (QAction* preview = ToolBarButton(QStringLiteral("PrintPreview")))
+        preview->setVisible(!mstrTblName.isEmpty());
     if (mdlDesign::AdminRefused()) return false;
     m_loaded = true;
     m_saved = false;
@@ -253,25 +257,29 @@ bool dlgDBStyle::Load() {
         mdlGridEx::GridApplyDisp(grdPage, int(mlngMode));
         const int format = grdPage->ColIndex(QStringLiteral("Format"));
         if (format >= 0)
-            grdPage->SetColComboList(format, QStringLiteral("|yyyymmdd|yyyymmdd_|yymmdd|yyyy0000|_yyyymmdd_|yyyymm0000|"
-                                                            "yyyymm-0000|yyyymmdd-0000|yyyymmdd0000|main000|main0000|"
-                                                            "main00000|00000|000000|00000000||000000000"));
+            grdPage->SetColComboList(
+                format, QStringLiteral("|yyyymmdd|yyyymmdd_|yymmdd|yyyy0000|_yyyymmdd_|yyyymm0000|"
+                                       "yyyymm-0000|yyyymmdd-0000|yyyymmdd0000|main000|main0000|"
+                                       "main00000|00000|000000|00000000||000000000"));
     });
     vdb::SkipFailure([&] { mdlGridEx::GridApplyDisp(grdProp, 116); });
     vdb::SkipFailure([&] { LoadModuleList(); });
     vdb::SkipFailure([&] { mdlReg::LoadFormPosEx(*this, QString::number(mlngMode)); });
     vdb::SkipFailure([&] {
         const int tab = mdlReg::GetRegSetting(kTabSetting, 0).toInt();
-        if (tab >= 0 && tab < TabPropEx->count() && TabPropEx->isTabVisible(tab)) TabPropEx->setCurrentIndex(tab);
+        if (tab >= 0 && tab < TabPropEx->count() && TabPropEx->isTabVisible(tab))
+            TabPropEx->setCurrentIndex(tab);
     });
     vdb::SkipFailure([&] {
         int state = 1;
-        mdlControl::RegLoadSaveElasticPos(kSplitSetting, elcProp, mdlControl::PaneSetting::ColWidth, 0, state);
+        mdlControl::RegLoadSaveElasticPos(kSplitSetting, elcProp, mdlControl::PaneSetting::ColWidth, 0,
+                                          state);
     });
     if (mblnGroup) {
         cmbType->hide();
-        lblMsg->setText(QStringLiteral("请为分组【") + mstrGroupName + QStringLiteral("】选择录入界面格式【") +
-                        QString::number(mlngSelObj) + QStringLiteral("】"));
+        lblMsg->setText(QStringLiteral("请为分组【") + mstrGroupName +
+                        QStringLiteral("】选择录入界面格式【") + QString::number(mlngSelObj) +
+                        QStringLiteral("】"));
     }
     if (gSession.SysVer < 7) {
         TabPropEx->setTabVisible(kTabFunc, false);
@@ -340,7 +348,8 @@ void dlgDBStyle::showPreview() {
         rs = gSession.DbConn->OpenRecordset(QStringLiteral("Select * From ") + mstrTblName +
                                             QStringLiteral("  Where 1=-1"));
     if (!rs) {
-        MsgBox(QStringLiteral("数据表[") + mstrTblName + QStringLiteral("]无法打开，不能预览录入界面！"), vbExclamation);
+        MsgBox(QStringLiteral("数据表[") + mstrTblName + QStringLiteral("]无法打开，不能预览录入界面！"),
+               vbExclamation);
         return;
     }
     dlgInputEx dlg(this);
@@ -426,14 +435,16 @@ bool dlgDBStyle::HasSameEx() {
     vdb::SkipFailure([&] {
         const QString& t = mTables.field;
         auto rs = gDbSys->OpenRecordsetP(
-            QStringLiteral("Select * From ") + t + QStringLiteral(" Where ObjID=? And Code In (Select Code From ") + t +
-                QStringLiteral(" Where ObjID=? And Code<>'' Group By Code Having Count(*)>1) Order By Row, Col"),
+            QStringLiteral("Select * From ") + t +
+                QStringLiteral(" Where ObjID=? And Code In (Select Code From ") + t +
+                QStringLiteral(
+                    " Where ObjID=? And Code<>'' Group By Code Having Count(*)>1) Order By Row, Col"),
             {qlonglong(mlngSelObj), qlonglong(mlngSelObj)});
         for (; rs && !rs->EOF_(); rs->MoveNext())
-            lines += QStringLiteral(" 在第[") + rs->Value(QStringLiteral("Row")).toString() + QStringLiteral("行，第") +
-                     rs->Value(QStringLiteral("Col")).toString() + QStringLiteral("列]字段[") +
-                     rs->Value(QStringLiteral("Code")).toString() + rs->Value(QStringLiteral("Title")).toString() +
-                     QStringLiteral("] ！\r\n");
+            lines += QStringLiteral(" 在第[") + rs->Value(QStringLiteral("Row")).toString() +
+                     QStringLiteral("行，第") + rs->Value(QStringLiteral("Col")).toString() +
+                     QStringLiteral("列]字段[") + rs->Value(QStringLiteral("Code")).toString() +
+                     rs->Value(QStringLiteral("Title")).toString() + QStringLiteral("] ！\r\n");
     });
     if (lines.isEmpty()) return false;
     MsgBox(QStringLiteral("设计出现重复字段,请根据提示信息修改\r\n") + lines, vbExclamation);

@@ -50,11 +50,11 @@ public:
     long ShowModalOver(QWidget* owner);
 
     // ---- state shared by the designer's parts ----
-    long mlngMode = 115;  // 114 order kinds, 115 record kinds (also the kind list's grid type)
+    long mlngMode = 115; // 114 order kinds, 115 record kinds (also the kind list's grid type)
     mdlKind::KindTables mTables = mdlKind::RecordKindTables();
-    long mlngSoftID = 0;  // the module listed
-    long mlngSelObj = 0;  // the current kind
-    QString mstrTblName;  // the current kind's table, empty until one is current
+    long mlngSoftID = 0;   // the module listed
+    long mlngSelObj = 0;   // the current kind
+    QString mstrTblName;   // the current kind's table, empty until one is current
     long mlngGridType = 0; // the current kind's grid type
     bool mblnGroup = false;
     long mlngGroupGridType = 0;

@@ -24,11 +24,11 @@ namespace {
 
 // The kind row's columns the list shows, by key.
 const QStringList kListColumns = {
-    QStringLiteral("ID"),         QStringLiteral("ParentID"),    QStringLiteral("GridType"),
-    QStringLiteral("tblName"),    QStringLiteral("Caption"),     QStringLiteral("ParentPath"),
-    QStringLiteral("Rows"),       QStringLiteral("Cols"),        QStringLiteral("RowHeight"),
-    QStringLiteral("ColWidth"),   QStringLiteral("lblWidth"),    QStringLiteral("AutoCode"),
-    QStringLiteral("DateField"),  QStringLiteral("PreCode"),     QStringLiteral("Format"),
+    QStringLiteral("ID"),          QStringLiteral("ParentID"),      QStringLiteral("GridType"),
+    QStringLiteral("tblName"),     QStringLiteral("Caption"),       QStringLiteral("ParentPath"),
+    QStringLiteral("Rows"),        QStringLiteral("Cols"),          QStringLiteral("RowHeight"),
+    QStringLiteral("ColWidth"),    QStringLiteral("lblWidth"),      QStringLiteral("AutoCode"),
+    QStringLiteral("DateField"),   QStringLiteral("PreCode"),       QStringLiteral("Format"),
     QStringLiteral("RptFileName"), QStringLiteral("SpaceColWidth"), QStringLiteral("SpaceRowHeight")};
 
 // The columns that name a kind and link its rows: never edited in the list.
@@ -49,17 +49,21 @@ QString cellText(vgrid::FlexGrid* g, int row, const QString& key) {
 void dlgDBStyle::LoadModuleList() {
     long module = mlngSoftID;
     vdb::SkipFailure([&] {
-        auto rs = gDbSys->OpenRecordsetP(QStringLiteral("Select * From ") + mTables.list + QStringLiteral(" Where ID=?"),
+        auto rs = gDbSys->OpenRecordsetP(QStringLiteral("Select * From ") + mTables.list +
+                                             QStringLiteral(" Where ID=?"),
                                          {qlonglong(mlngSelObj)});
-        if (rs && !rs->EOF_()) module = long(mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("SoftID")))));
+        if (rs && !rs->EOF_())
+            module = long(mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("SoftID")))));
     });
     mlngSoftID = module;
     cmbType->clear();
     vdb::SkipFailure([&] {
-        auto rs = gDbSys->OpenRecordsetP(QStringLiteral("Select *  from SoftParm Where SoftID=?"), {qlonglong(module)});
+        auto rs = gDbSys->OpenRecordsetP(QStringLiteral("Select *  from SoftParm Where SoftID=?"),
+                                         {qlonglong(module)});
         for (; rs && !rs->EOF_(); rs->MoveNext())
-            cmbType->addItem(mdlControl::ValueText(rs->Value(QStringLiteral("Name"))),
-                             qlonglong(mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("SoftID"))))));
+            cmbType->addItem(
+                mdlControl::ValueText(rs->Value(QStringLiteral("Name"))),
+                qlonglong(mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("SoftID"))))));
     });
     const int index = cmbType->findData(qlonglong(module));
     if (index >= 0) {
@@ -113,9 +117,10 @@ void dlgDBStyle::LoadTableList(long lngSoftID) {
                 if (c < 0 || !rs->HasField(key)) continue;
                 g->SetTextMatrix(r, c, mdlControl::ValueText(rs->Value(key)));
             }
-            const double parent = rs->HasField(QStringLiteral("ParentID"))
-                                      ? mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("ParentID"))))
-                                      : 0;
+            const double parent =
+                rs->HasField(QStringLiteral("ParentID"))
+                    ? mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("ParentID"))))
+                    : 0;
             g->SetIsSubtotal(r, true);
             g->SetRowOutlineLevel(r, parent > 0 ? 1 : 0);
             if (id == mlngSelObj) current = r;
@@ -135,7 +140,8 @@ void dlgDBStyle::selectKindRow(int row) {
     if (row >= g->FixedRows() && row < g->Rows()) {
         vdb::SkipFailure([&] { mlngSelObj = long(g->RowData(row).toLongLong()); });
         vdb::SkipFailure([&] { mstrTblName = cellText(g, row, QStringLiteral("tblName")); });
-        vdb::SkipFailure([&] { mlngGridType = long(mdlControl::VbVal(cellText(g, row, QStringLiteral("GridType")))); });
+        vdb::SkipFailure(
+            [&] { mlngGridType = long(mdlControl::VbVal(cellText(g, row, QStringLiteral("GridType")))); });
         vdb::SkipFailure([&] { LoadFieldList(mlngGridType); });
     }
     showStatus();
@@ -148,7 +154,8 @@ void dlgDBStyle::showStatus() {
     lblMsg->setText(QStringLiteral("分组【") + (mblnGroup ? mstrGroupName : QString()) +
                     QStringLiteral("】录入界面格式【") + QString::number(mlngSelObj) + QStringLiteral("】"));
     // The preview needs the kind's table.
-    if (QAction* preview = ToolBarButton(QStringLiteral("PrintPreview"))) preview->setVisible(!mstrTblName.isEmpty());
+    if (QAction* preview = ToolBarButton(QStringLiteral("PrintPreview")))
+        preview->setVisible(!mstrTblName.isEmpty());
 }
 
 void dlgDBStyle::grdPage_AfterRowColChange(int oldRow, int, int newRow, int) {
@@ -162,7 +169,8 @@ void dlgDBStyle::grdPage_BeforeEdit(int row, int col, bool& cancel) {
         cancel = true;
         return;
     }
-    if (key.compare(QLatin1String("RptFileName"), Qt::CaseInsensitive) == 0) grdPage->SetComboList(QStringLiteral("..."));
+    if (key.compare(QLatin1String("RptFileName"), Qt::CaseInsensitive) == 0)
+        grdPage->SetComboList(QStringLiteral("..."));
 }
 
 void dlgDBStyle::grdPage_MouseDown(int button, int, int, int) {
@@ -172,12 +180,14 @@ void dlgDBStyle::grdPage_MouseDown(int button, int, int, int) {
 void dlgDBStyle::grdPage_CellButtonClick(int row, int col) {
     if (grdPage->ColKey(col).compare(QLatin1String("RptFileName"), Qt::CaseInsensitive) != 0) return;
     ErrorBlock(this, "grdPage_CellButtonClick", {}, [&] {
-        const QString path = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("tab"), false, gSettings.DftPathRpt);
+        const QString path =
+            mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("tab"), false, gSettings.DftPathRpt);
         mlngSelObj = long(grdPage->RowData(row).toLongLong());
         const QString name = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
         if (name.isEmpty()) return;
         // The kind's own row, by its ID.
-        if (!gDbSys->ExecuteP(QStringLiteral("Update  ") + mTables.list + QStringLiteral(" Set RptFileName=? Where ID=?"),
+        if (!gDbSys->ExecuteP(QStringLiteral("Update  ") + mTables.list +
+                                  QStringLiteral(" Set RptFileName=? Where ID=?"),
                               {name, qlonglong(mlngSelObj)})) {
             MsgBox(QStringLiteral("保存失败,错误信息：") + gDbSys->LastError(), vbExclamation);
             return;
@@ -203,8 +213,8 @@ void dlgDBStyle::grdPage_ValidateEdit(int row, int col, bool& cancel) {
     QVariant value = typed;
     if (key.compare(QLatin1String("AutoCode"), Qt::CaseInsensitive) == 0) {
         const QString t = typed.trimmed();
-        const bool on = t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || mdlControl::VbVal(t) == 1 ||
-                        mdlControl::VbVal(t) == -1;
+        const bool on = t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                        mdlControl::VbVal(t) == 1 || mdlControl::VbVal(t) == -1;
         value = on ? -1 : 0;
     } else if (*kind == vdb::ColumnTypes::Number) {
         bool ok = false;

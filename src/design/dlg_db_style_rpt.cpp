@@ -45,8 +45,9 @@ bool plainName(const QString& name) {
 
 void dlgDBStyle::LoadDftRpt(long lngID) {
     mdlGridEx::LoadGridBySQL(grdProp, *gDbSys,
-                             QStringLiteral("Select * From ") + mTables.dftRpt + QStringLiteral(" Where ObjID= ") +
-                                 QString::number(lngID) + QStringLiteral(" Order By OrderNo"),
+                             QStringLiteral("Select * From ") + mTables.dftRpt +
+                                 QStringLiteral(" Where ObjID= ") + QString::number(lngID) +
+                                 QStringLiteral(" Order By OrderNo"),
                              true, 0, true);
 }
 
@@ -91,8 +92,9 @@ void dlgDBStyle::grdProp_CellButtonClick(int row, int col) {
         // Nothing chosen: nothing is copied and the row stays.
         if (name.isEmpty()) return;
         const QString parentPath = cellText(grdPage, grdPage->Row(), QStringLiteral("ParentPath")).trimmed();
-        const QString folder =
-            parentPath.isEmpty() ? QDir::cleanPath(gSettings.DftPathRpt) : QDir::cleanPath(gSettings.DftPathRpt + QLatin1Char('/') + parentPath);
+        const QString folder = parentPath.isEmpty()
+                                   ? QDir::cleanPath(gSettings.DftPathRpt)
+                                   : QDir::cleanPath(gSettings.DftPathRpt + QLatin1Char('/') + parentPath);
         if (!QDir().mkpath(folder)) {
             MsgBox(QStringLiteral("无法建立报表目录[") + folder + QStringLiteral("]！"), vbExclamation);
             return;
@@ -106,13 +108,15 @@ void dlgDBStyle::grdProp_CellButtonClick(int row, int col) {
                 QFile::remove(target);
             }
             if (!QFile::copy(chosen, target)) {
-                MsgBox(QStringLiteral("无法复制报表文件[") + chosen + QStringLiteral("]到[") + target + QStringLiteral("]！"),
+                MsgBox(QStringLiteral("无法复制报表文件[") + chosen + QStringLiteral("]到[") + target +
+                           QStringLiteral("]！"),
                        vbExclamation);
                 return;
             }
         }
         const long id = long(mdlControl::VbVal(cellText(grdProp, row, QStringLiteral("ID"))));
-        if (!gDbSys->ExecuteP(QStringLiteral("Update  ") + mTables.dftRpt + QStringLiteral(" Set FileName=? Where ID =?"),
+        if (!gDbSys->ExecuteP(QStringLiteral("Update  ") + mTables.dftRpt +
+                                  QStringLiteral(" Set FileName=? Where ID =?"),
                               {name, qlonglong(id)})) {
             MsgBox(QStringLiteral("保存失败,错误信息：") + gDbSys->LastError(), vbExclamation);
             return;
@@ -126,7 +130,8 @@ void dlgDBStyle::grdProp_CellButtonClick(int row, int col) {
 void dlgDBStyle::LoadFuncList(long lngID) {
     if (gSession.SysVer < 7) return;
     ErrorBlock(this, "LoadFuncList", {}, [&] {
-        auto rs = gDbSys->OpenOrRaise(QStringLiteral("Select * From ") + mTables.list + QStringLiteral(" Where ID=?"),
+        auto rs = gDbSys->OpenOrRaise(QStringLiteral("Select * From ") + mTables.list +
+                                          QStringLiteral(" Where ID=?"),
                                       {qlonglong(lngID)});
         if (rs->EOF_()) return;
         // A configuration without the formula columns leaves the boxes as they are.
@@ -140,7 +145,8 @@ void dlgDBStyle::LoadFuncList(long lngID) {
 void dlgDBStyle::SaveFuncList(long lngID) {
     if (gSession.SysVer < 7) return;
     const auto kinds = gDbSys->ColumnKinds(mTables.list);
-    if (!kinds.isEmpty() && (!kinds.contains(QStringLiteral("funclist")) || !kinds.contains(QStringLiteral("fieldlistcalc")))) {
+    if (!kinds.isEmpty() &&
+        (!kinds.contains(QStringLiteral("funclist")) || !kinds.contains(QStringLiteral("fieldlistcalc")))) {
         MsgBox(QStringLiteral("旧版本的配置，不支持公式计算设置！"), vbExclamation);
         return;
     }
@@ -148,7 +154,8 @@ void dlgDBStyle::SaveFuncList(long lngID) {
     bool ok = false;
     vdb::SkipFailure([&] {
         vdb::RunInTransaction(*gDbSys, [&] {
-            gDbSys->ExecuteOrRaise(QStringLiteral("Update ") + mTables.list + QStringLiteral("  Set FuncList=? Where ID=?"),
+            gDbSys->ExecuteOrRaise(QStringLiteral("Update ") + mTables.list +
+                                       QStringLiteral("  Set FuncList=? Where ID=?"),
                                    {txtFuncList->toPlainText(), qlonglong(lngID)});
             gDbSys->ExecuteOrRaise(QStringLiteral("Update ") + mTables.list +
                                        QStringLiteral("  Set FieldListCalc=? Where ID=?"),
@@ -159,7 +166,8 @@ void dlgDBStyle::SaveFuncList(long lngID) {
     if (ok) {
         MsgBox(QStringLiteral("保存成功！"), vbInformation);
     } else {
-        mdlFile::WriteErrorLog(this, QStringLiteral("LoadFuncList"), QString::number(lngID), gDbSys->LastError());
+        mdlFile::WriteErrorLog(this, QStringLiteral("LoadFuncList"), QString::number(lngID),
+                               gDbSys->LastError());
         MsgBox(QStringLiteral("保存失败,错误信息：") + gDbSys->LastError(), vbExclamation);
     }
 }
@@ -169,7 +177,8 @@ void dlgDBStyle::cmdCheck_Click() {
     if (problems.isEmpty())
         MsgBox(QStringLiteral("公式格式正确！"), vbInformation);
     else
-        MsgBox(QStringLiteral("以下公式格式不正确：\r\n") + problems.join(QStringLiteral("\r\n")), vbExclamation);
+        MsgBox(QStringLiteral("以下公式格式不正确：\r\n") + problems.join(QStringLiteral("\r\n")),
+               vbExclamation);
 }
 
 // ---- layout styles ----
@@ -211,11 +220,13 @@ void dlgDBStyle::ProcAddDelGridType(long lngMode) {
                 auto rs = gDbSys->OpenRecordsetP(QStringLiteral("Select TableGroup From ") + mTables.list +
                                                      QStringLiteral(" Where ID=?"),
                                                  {qlonglong(id)});
-                const QString groups = rs && !rs->EOF_() ? mdlControl::ValueText(rs->Value(0)).trimmed() : QString();
+                const QString groups =
+                    rs && !rs->EOF_() ? mdlControl::ValueText(rs->Value(0)).trimmed() : QString();
                 if (groups.isEmpty() || !plainName(groups) || !gSession.DbConn) return;
-                used = gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From ") + groups +
-                                                   QStringLiteral(" Where GridType=?"),
-                                               {qlonglong(id)})
+                used = gSession.DbConn
+                           ->Scalar(QStringLiteral("Select Count(*) From ") + groups +
+                                        QStringLiteral(" Where GridType=?"),
+                                    {qlonglong(id)})
                            .toLongLong();
             });
             if (used > 0) {
@@ -232,7 +243,8 @@ void dlgDBStyle::ProcAddDelGridType(long lngMode) {
             return;
         }
         for (int i = rows.size() - 1; i >= 0; --i)
-            if (ids.contains(long(mdlControl::VbVal(cellText(g, rows[i], QStringLiteral("ID")))))) g->RemoveItem(rows[i]);
+            if (ids.contains(long(mdlControl::VbVal(cellText(g, rows[i], QStringLiteral("ID"))))))
+                g->RemoveItem(rows[i]);
         if (ids.contains(mlngSelObj)) {
             g->SetRow(first);
             selectKindRow(first);

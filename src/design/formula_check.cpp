@@ -7,7 +7,8 @@ namespace {
 
 // Why an expression of numbers, field names, + - * / and parentheses is malformed; empty when fine.
 QString expressionFault(const QString& expr) {
-    static const QRegularExpression token(QStringLiteral(R"(\s*(?:(\d+(?:\.\d*)?|\.\d+)|([\p{L}_][\p{L}\p{N}_]*)|([-+*/])|(\()|(\)))\s*)"));
+    static const QRegularExpression token(
+        QStringLiteral(R"(\s*(?:(\d+(?:\.\d*)?|\.\d+)|([\p{L}_][\p{L}\p{N}_]*)|([-+*/])|(\()|(\)))\s*)"));
     if (expr.trimmed().isEmpty()) return QStringLiteral("等号后没有表达式");
     int depth = 0;
     bool wantOperand = true; // at the start, after an operator or "("
@@ -17,7 +18,8 @@ QString expressionFault(const QString& expr) {
                                    QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch() || m.capturedLength() == 0) {
             if (expr.mid(pos).trimmed().isEmpty()) break;
-            return QStringLiteral("表达式中有不能识别的字符[") + expr.mid(pos).trimmed().left(1) + QStringLiteral("]");
+            return QStringLiteral("表达式中有不能识别的字符[") + expr.mid(pos).trimmed().left(1) +
+                   QStringLiteral("]");
         }
         pos += m.capturedLength();
         if (!m.captured(1).isEmpty() || !m.captured(2).isEmpty()) {
@@ -25,7 +27,8 @@ QString expressionFault(const QString& expr) {
             wantOperand = false;
         } else if (!m.captured(3).isEmpty()) {
             const bool sign = m.captured(3) == QLatin1String("-") || m.captured(3) == QLatin1String("+");
-            if (wantOperand && !sign) return QStringLiteral("运算符[") + m.captured(3) + QStringLiteral("]前缺少数值或字段");
+            if (wantOperand && !sign)
+                return QStringLiteral("运算符[") + m.captured(3) + QStringLiteral("]前缺少数值或字段");
             wantOperand = true;
         } else if (!m.captured(4).isEmpty()) {
             if (!wantOperand) return QStringLiteral("括号前缺少运算符");
@@ -74,8 +77,7 @@ QStringList CheckFuncList(const QString& text) {
         if (formula.isEmpty()) continue;
         QString fault = formulaFault(formula);
         if (fault.isEmpty() && i == parts.size() - 1) fault = QStringLiteral("缺少结束符;");
-        if (!fault.isEmpty())
-            problems << QStringLiteral("第%1个公式[%2]：%3").arg(i + 1).arg(formula, fault);
+        if (!fault.isEmpty()) problems << QStringLiteral("第%1个公式[%2]：%3").arg(i + 1).arg(formula, fault);
     }
     return problems;
 }

@@ -26,8 +26,8 @@ void copyRows(vdb::Vollex11Conn& conn, const QString& table, const QString& wher
     }
     if (names.isEmpty()) return;
     const QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + names.join(u',') +
-                        QStringLiteral(") Values (") + QStringList(names.size(), QStringLiteral("?")).join(u',') +
-                        QLatin1Char(')');
+                        QStringLiteral(") Values (") +
+                        QStringList(names.size(), QStringLiteral("?")).join(u',') + QLatin1Char(')');
     for (; !rs->EOF_(); rs->MoveNext()) {
         QVariantList values;
         for (int i : cols) {
@@ -55,10 +55,10 @@ QString failureText(vdb::Vollex11Conn& conn) {
 long NewStyleID(vdb::Vollex11Conn& conn, const QString& kindTable, long base) {
     const QString digits = QString::number(base);
     if (base <= 0 || digits.size() > kStyleBaseDigits) return 0;
-    const QVariant count =
-        conn.OpenOrRaise(QStringLiteral("Select Count(*) From ") + kindTable + QStringLiteral(" Where ParentID=?"),
-                         {qlonglong(base)})
-            ->Value(0);
+    const QVariant count = conn.OpenOrRaise(QStringLiteral("Select Count(*) From ") + kindTable +
+                                                QStringLiteral(" Where ParentID=?"),
+                                            {qlonglong(base)})
+                               ->Value(0);
     const QString head = digits + QString(kStyleBaseDigits - digits.size(), QLatin1Char('0'));
     for (long i = count.toLongLong() + 1;; ++i) {
         const long candidate = (head + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))).toLong();
@@ -73,7 +73,9 @@ long GenNewType(vdb::Vollex11Conn& conn, const QString& kindTable, const QString
     bool isNumber = false;
     const long b = base.trimmed().toLong(&isNumber);
     if (!isNumber || b <= 0 || QString::number(b).size() > kStyleBaseDigits) {
-        if (error) *error = QStringLiteral("基础格式编号[") + base + QStringLiteral("]超过四位数字，无法增加录入界面样式！");
+        if (error)
+            *error = QStringLiteral("基础格式编号[") + base +
+                     QStringLiteral("]超过四位数字，无法增加录入界面样式！");
         return 0;
     }
     long newID = 0;
@@ -84,10 +86,12 @@ long GenNewType(vdb::Vollex11Conn& conn, const QString& kindTable, const QString
             copyRows(conn, QStringLiteral("GridList"), QStringLiteral("GridType"), parent, {},
                      {{QStringLiteral("GridType"), id}}, true);
             copyRows(conn, kindTable, QStringLiteral("GridType"), parent, {},
-                     {{QStringLiteral("GridType"), id}, {QStringLiteral("ID"), id}, {QStringLiteral("ParentID"), parent}},
+                     {{QStringLiteral("GridType"), id},
+                      {QStringLiteral("ID"), id},
+                      {QStringLiteral("ParentID"), parent}},
                      true);
-            copyRows(conn, QStringLiteral("GridDisp"), QStringLiteral("GridType"), parent, {QStringLiteral("ID")},
-                     {{QStringLiteral("GridType"), id}}, false);
+            copyRows(conn, QStringLiteral("GridDisp"), QStringLiteral("GridType"), parent,
+                     {QStringLiteral("ID")}, {{QStringLiteral("GridType"), id}}, false);
         });
         return newID;
     } catch (const std::exception& e) {
@@ -103,16 +107,20 @@ bool DeleteStyles(vdb::Vollex11Conn& conn, const mdlKind::KindTables& tables, co
         vdb::RunInTransaction(conn, [&] {
             for (long id : ids) {
                 const QVariantList key{qlonglong(id)};
-                conn.ExecuteOrRaise(QStringLiteral("Delete From ") + tables.field + QStringLiteral(" Where  ObjID=?"), key);
-                conn.ExecuteOrRaise(QStringLiteral("Delete From ") + tables.dftRpt + QStringLiteral(" Where  ObjID=?"), key);
-                conn.ExecuteOrRaise(QStringLiteral("Delete From ") + tables.list + QStringLiteral(" Where  ID=?"), key);
+                conn.ExecuteOrRaise(
+                    QStringLiteral("Delete From ") + tables.field + QStringLiteral(" Where  ObjID=?"), key);
+                conn.ExecuteOrRaise(
+                    QStringLiteral("Delete From ") + tables.dftRpt + QStringLiteral(" Where  ObjID=?"), key);
+                conn.ExecuteOrRaise(
+                    QStringLiteral("Delete From ") + tables.list + QStringLiteral(" Where  ID=?"), key);
                 conn.ExecuteOrRaise(QStringLiteral("Delete From GridDisp Where  GridType=?"), key);
                 conn.ExecuteOrRaise(QStringLiteral("Delete From GridList Where  GridType=?"), key);
             }
         });
         return true;
     } catch (const std::exception& e) {
-        mdlFile::WriteErrorLog("mdlDesign", QStringLiteral("ProcAddDelGridType"), QString(), QString::fromUtf8(e.what()));
+        mdlFile::WriteErrorLog("mdlDesign", QStringLiteral("ProcAddDelGridType"), QString(),
+                               QString::fromUtf8(e.what()));
         if (error) *error = QStringLiteral("删除失败,错误信息：") + conn.LastError();
         return false;
     }

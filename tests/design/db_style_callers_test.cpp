@@ -1,7 +1,7 @@
 // The windows that open the designer: the record list's 设计 for administrators, and the record input
 // window, which reads its templates again after the designer's OK.
-#include "design_fixture.h"
 #include "data/data_links.h"
+#include "design_fixture.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
@@ -76,7 +76,8 @@ TEST_P(DesignerCallers, TheInputWindowReadsItsTemplatesAgainAfterOk) {
         ASSERT_NE(d, nullptr);
         click(d->TopButton(QStringLiteral("Add")));
         const QVariant id = cfg().Scalar(QStringLiteral("Select Max(ID) From DBTblDftRpt Where ObjID=6020"));
-        ASSERT_TRUE(cfg().ExecuteP(QStringLiteral("Update DBTblDftRpt Set FileName='新模板' Where ID=?"), {id}));
+        ASSERT_TRUE(
+            cfg().ExecuteP(QStringLiteral("Update DBTblDftRpt Set FileName='新模板' Where ID=?"), {id}));
         click(d->ToolBarButton(QStringLiteral("OK")));
     });
     w.tbrTop_ButtonClick(QStringLiteral("Design"));
@@ -86,9 +87,8 @@ TEST_P(DesignerCallers, TheInputWindowReadsItsTemplatesAgainAfterOk) {
 
     // Closed without OK: the list stays as it was.
     ASSERT_TRUE(cfg().Execute(QStringLiteral("Update DBTblDftRpt Set FileName='再改' Where ObjID=6020")));
-    script().steps.push_back([&](QDialog& dlg) {
-        click(static_cast<dlgDBStyle&>(dlg).ToolBarButton(QStringLiteral("Close")));
-    });
+    script().steps.push_back(
+        [&](QDialog& dlg) { click(static_cast<dlgDBStyle&>(dlg).ToolBarButton(QStringLiteral("Close"))); });
     w.tbrTop_ButtonClick(QStringLiteral("Design"));
     EXPECT_EQ(w.cmbFile->findText(QStringLiteral("再改")), -1);
 }

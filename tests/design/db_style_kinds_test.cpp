@@ -1,6 +1,6 @@
 // Where the kinds live, the new style ID, and adding and deleting styles as one transaction.
-#include "design_fixture.h"
 #include "design/kind_styles.h"
+#include "design_fixture.h"
 
 namespace designtest {
 namespace {
@@ -30,7 +30,8 @@ TEST(KindTables, OrderKindsMoveToTheSharedTablesAtVersion14) {
 class KindStyles : public DesignTest {
 protected:
     void addKind(long id, long parent) {
-        execCfg(QStringLiteral("Insert Into DBTblList (ID, GridType, ParentID, SoftID, Caption) Values (?, ?, ?, 2, ?)"),
+        execCfg(QStringLiteral(
+                    "Insert Into DBTblList (ID, GridType, ParentID, SoftID, Caption) Values (?, ?, ?, 2, ?)"),
                 {qlonglong(id), qlonglong(id), qlonglong(parent), QStringLiteral("样式")});
     }
     long long rowsOf(long id) {
@@ -69,7 +70,8 @@ TEST_P(KindStyles, AStyleCopiesTheBaseRowsUnderItsNewID) {
     const long long disp = count(QStringLiteral("GridDisp"), QStringLiteral("GridType=12"), {});
     ASSERT_GT(disp, 0);
     QString error;
-    EXPECT_EQ(mdlDesign::GenNewType(cfg(), QStringLiteral("DBTblList"), QStringLiteral("12"), &error), 120001);
+    EXPECT_EQ(mdlDesign::GenNewType(cfg(), QStringLiteral("DBTblList"), QStringLiteral("12"), &error),
+              120001);
     EXPECT_EQ(cfgScalar(QStringLiteral("Select ParentID From DBTblList Where ID=120001")).toInt(), 12);
     EXPECT_EQ(cfgScalar(QStringLiteral("Select GridType From DBTblList Where ID=120001")).toInt(), 120001);
     EXPECT_EQ(cfgScalar(QStringLiteral("Select Caption From DBTblList Where ID=120001")),
@@ -104,8 +106,10 @@ TEST_P(KindStyles, AFailedAddOrDeleteLeavesNothingHalfDone) {
     EXPECT_GT(n, 4); // count, ID check, the copies
     EXPECT_EQ(rowsOf(120001), 2 + disp);
 
-    execCfg(QStringLiteral("Insert Into DBTblField (GridType, ObjID, Row, Col, Code) Values (120001, 120001, 1, 2, 'Code')"));
-    execCfg(QStringLiteral("Insert Into DBTblDftRpt (ID, ObjID, OrderNo, FileName) Values (9901, 120001, 1, 'a')"));
+    execCfg(QStringLiteral(
+        "Insert Into DBTblField (GridType, ObjID, Row, Col, Code) Values (120001, 120001, 1, 2, 'Code')"));
+    execCfg(QStringLiteral(
+        "Insert Into DBTblDftRpt (ID, ObjID, OrderNo, FileName) Values (9901, 120001, 1, 'a')"));
     const auto tables = mdlKind::RecordKindTables();
     bool deleted = false;
     for (n = 1; n < 20 && !deleted; ++n) {

@@ -1,6 +1,6 @@
 // The current kind's print templates and formulas as the administrator edits them in the designer.
-#include "design_fixture.h"
 #include "design/formula_check.h"
+#include "design_fixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,7 +26,8 @@ class DesignerTemplates : public DesignTest {};
 
 TEST_P(DesignerTemplates, APickedTemplateIsCopiedIntoTheKindFolderAndItsNameStored) {
     execCfg(QStringLiteral("Update DBTblList Set ParentPath='设备' Where ID=6020"));
-    execCfg(QStringLiteral("Insert Into DBTblDftRpt (ID, ObjID, OrderNo, FileName) Values (9901, 6020, 1, 'old')"));
+    execCfg(QStringLiteral(
+        "Insert Into DBTblDftRpt (ID, ObjID, OrderNo, FileName) Values (9901, 6020, 1, 'old')"));
     const QString other = folder->dir.filePath(QStringLiteral("elsewhere"));
     const QString kindDir = rptDir + QStringLiteral("/设备");
     writeFile(other + QStringLiteral("/卡片.tab"), "card");
@@ -56,10 +57,10 @@ TEST_P(DesignerTemplates, APickedTemplateIsCopiedIntoTheKindFolderAndItsNameStor
         {"cancelled", QString(), QString(), QStringLiteral("old"), QString(), {}, false},
         {"other folder", QString(), other + QStringLiteral("/卡片.tab"), QStringLiteral("卡片"),
          kindDir + QStringLiteral("/卡片.tab"), "card", false},
-        {"same path", QString(), kindDir + QStringLiteral("/a.tab"), QStringLiteral("a"), kindDir + QStringLiteral("/a.tab"),
-         "a here", false},
-        {"replaced", QString(), other + QStringLiteral("/b.tab"), QStringLiteral("b"), kindDir + QStringLiteral("/b.tab"),
-         "new b", true},
+        {"same path", QString(), kindDir + QStringLiteral("/a.tab"), QStringLiteral("a"),
+         kindDir + QStringLiteral("/a.tab"), "a here", false},
+        {"replaced", QString(), other + QStringLiteral("/b.tab"), QStringLiteral("b"),
+         kindDir + QStringLiteral("/b.tab"), "new b", true},
         {"rpt kept as tab", QString(), other + QStringLiteral("/c.rpt"), QStringLiteral("c"),
          kindDir + QStringLiteral("/c.tab"), "c rpt", false},
         {"apostrophe", QString(), other + QStringLiteral("/d'x.tab"), QStringLiteral("d'x"),
@@ -71,19 +72,23 @@ TEST_P(DesignerTemplates, APickedTemplateIsCopiedIntoTheKindFolderAndItsNameStor
         SCOPED_TRACE(c.name);
         if (!c.parentPath.isNull()) {
             typeInto(d->grdPage, d->grdPage->Row(), QStringLiteral("ParentPath"), c.parentPath);
-            ASSERT_EQ(cfgScalar(QStringLiteral("Select ParentPath From DBTblList Where ID=6020")).toString(), c.parentPath);
+            ASSERT_EQ(cfgScalar(QStringLiteral("Select ParentPath From DBTblList Where ID=6020")).toString(),
+                      c.parentPath);
         }
         boxes().Clear();
         files->path = c.chosen;
         clickCellButton(g, row, QStringLiteral("FileName"));
-        EXPECT_EQ(cfgScalar(QStringLiteral("Select FileName From DBTblDftRpt Where ID=9901")).toString(), c.stored);
+        EXPECT_EQ(cfgScalar(QStringLiteral("Select FileName From DBTblDftRpt Where ID=9901")).toString(),
+                  c.stored);
         EXPECT_EQ(g->TextMatrix(row, g->ColIndex(QStringLiteral("FileName"))), c.stored);
         if (!c.target.isEmpty()) {
             EXPECT_EQ(readFile(c.target), c.content);
         }
         if (c.notice) {
             ASSERT_EQ(boxes().Count(), 1);
-            EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("[") + kindDir + QStringLiteral("]路径下已经存在文件[b],新的文件将会替换原来的文件"));
+            EXPECT_EQ(boxes().LastPrompt(),
+                      QStringLiteral("[") + kindDir +
+                          QStringLiteral("]路径下已经存在文件[b],新的文件将会替换原来的文件"));
         } else {
             EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
         }
@@ -112,7 +117,8 @@ class DesignerFormulas : public DesignTest {};
 
 TEST_P(DesignerFormulas, FormulasAreStoredAsTypedAndReloaded) {
     auto d = openDesigner(6020, 106);
-    const QString funcs = QStringLiteral("SumP=Amount*Price;\r\nCess=SumP*0.17 where [InvoiceType]='增值税';");
+    const QString funcs =
+        QStringLiteral("SumP=Amount*Price;\r\nCess=SumP*0.17 where [InvoiceType]='增值税';");
     d->txtFuncList->setPlainText(funcs);
     d->txtFieldListCalc->setText(QStringLiteral("Amount,Price"));
     QTest::mouseClick(d->cmdSave, Qt::LeftButton);
@@ -129,7 +135,8 @@ TEST_P(DesignerFormulas, FormulasAreStoredAsTypedAndReloaded) {
     QApplication::processEvents();
     g->SetRow(rowOf(g, 6020));
     QApplication::processEvents();
-    EXPECT_EQ(d->txtFuncList->toPlainText(), cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020")).toString());
+    EXPECT_EQ(d->txtFuncList->toPlainText(),
+              cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020")).toString());
     EXPECT_TRUE(d->txtFuncList->toPlainText().contains(QStringLiteral("'增值税'")));
     EXPECT_EQ(d->txtFieldListCalc->text(), QStringLiteral("Amount,Price"));
 
@@ -141,10 +148,12 @@ TEST_P(DesignerFormulas, FormulasAreStoredAsTypedAndReloaded) {
     QTest::mouseClick(d->cmdSave, Qt::LeftButton);
     cfg().SetFailAfter(0);
     ASSERT_EQ(boxes().Count(), 1);
-    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败,错误信息："))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败,错误信息：")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_EQ(cfgScalar(QStringLiteral("Select FieldListCalc From DBTblList Where ID=6020")).toString(),
               QStringLiteral("Amount,Price"));
-    EXPECT_NE(cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020")).toString(), QStringLiteral("A=1;"));
+    EXPECT_NE(cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020")).toString(),
+              QStringLiteral("A=1;"));
 }
 
 TEST_P(DesignerFormulas, BeforeVersion7TheFormulasAreNeitherShownNorSaved) {
@@ -156,7 +165,8 @@ TEST_P(DesignerFormulas, BeforeVersion7TheFormulasAreNeitherShownNorSaved) {
     d->txtFuncList->setPlainText(QStringLiteral("Y=2;"));
     d->SaveFuncList(6020);
     EXPECT_EQ(boxes().Count(), 0);
-    EXPECT_EQ(cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020")).toString(), QStringLiteral("X=1;"));
+    EXPECT_EQ(cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020")).toString(),
+              QStringLiteral("X=1;"));
 }
 
 TEST(FormulaCheck, NamesEachFormulaOutsideTheFormat) {
@@ -169,14 +179,14 @@ TEST(FormulaCheck, NamesEachFormulaOutsideTheFormat) {
         {"SumP=Amount*Price;", 0},
         {"SumP = (Amount + 2.5) * -Price ;\r\nCess=SumP*0.17 where [InvoiceType]='增值税';", 0},
         {"金额=数量*单价;", 0},
-        {"SumP=Amount*Price", 1},          // no closing ";"
-        {"SumP Amount*Price;", 1},         // no "="
-        {"=Amount;", 1},                   // no target
-        {"SumP=Amount**Price;", 1},        // two operators
-        {"SumP=(Amount*Price;", 1},        // unbalanced
-        {"SumP=Amount Price;", 1},         // no operator
+        {"SumP=Amount*Price", 1},   // no closing ";"
+        {"SumP Amount*Price;", 1},  // no "="
+        {"=Amount;", 1},            // no target
+        {"SumP=Amount**Price;", 1}, // two operators
+        {"SumP=(Amount*Price;", 1}, // unbalanced
+        {"SumP=Amount Price;", 1},  // no operator
         {"SumP=Amount*Price where InvoiceType=1;", 1},
-        {"SumP=Amount$2;", 1},             // unknown character
+        {"SumP=Amount$2;", 1}, // unknown character
         {"A=1;B=;C=2", 2},
     };
     for (const Case& c : cases) {
@@ -184,7 +194,9 @@ TEST(FormulaCheck, NamesEachFormulaOutsideTheFormat) {
         const QStringList problems = mdlDesign::CheckFuncList(QString::fromUtf8(c.text));
         EXPECT_EQ(problems.size(), c.problems) << problems.join(QLatin1Char('|')).toStdString();
     }
-    EXPECT_TRUE(mdlDesign::CheckFuncList(QStringLiteral("A=1;B=;")).value(0).startsWith(QStringLiteral("第2个公式[B=]")));
+    EXPECT_TRUE(mdlDesign::CheckFuncList(QStringLiteral("A=1;B=;"))
+                    .value(0)
+                    .startsWith(QStringLiteral("第2个公式[B=]")));
 }
 
 TEST_P(DesignerFormulas, CheckTellsWhetherTheFormulasFit) {
@@ -194,7 +206,8 @@ TEST_P(DesignerFormulas, CheckTellsWhetherTheFormulasFit) {
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("公式格式正确！"));
     d->txtFuncList->setPlainText(QStringLiteral("SumP=Amount*;"));
     QTest::mouseClick(d->cmdCheck, Qt::LeftButton);
-    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("以下公式格式不正确："))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("以下公式格式不正确：")))
+        << boxes().LastPrompt().toStdString();
 }
 
 VR_INSTANTIATE_DB_TEST(DesignerTemplates);

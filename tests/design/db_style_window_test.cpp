@@ -1,7 +1,7 @@
 // The designer as an administrator meets it: the kinds of a module, cell edits that write the kind
 // rows, the preview, OK and Close, the refusal of other users, and group mode with its styles.
-#include "design_fixture.h"
 #include "app/tool_buttons.h"
+#include "design_fixture.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
@@ -68,7 +68,8 @@ TEST_P(DesignerWindow, CellEditsWriteTheKindRowByColumnKind) {
     };
     const Case cases[] = {
         {"Caption", QStringLiteral("设备 'A' 台账"), QStringLiteral("设备 'A' 台账")},
-        {"PreCode", QStringLiteral("x'); Delete From DBTblList; --"), QStringLiteral("x'); Delete From DBTblList; --")},
+        {"PreCode", QStringLiteral("x'); Delete From DBTblList; --"),
+         QStringLiteral("x'); Delete From DBTblList; --")},
         {"Rows", QStringLiteral("12"), 12},
         {"Rows", QStringLiteral("abc"), QVariant()},
         {"RowHeight", QStringLiteral("1 Where 1=1"), QVariant()},
@@ -80,7 +81,8 @@ TEST_P(DesignerWindow, CellEditsWriteTheKindRowByColumnKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.typed.toStdString());
         const QString key = QLatin1String(c.key);
-        const QString column = QStringLiteral("Select ") + key + QStringLiteral(" From DBTblList Where ID=6020");
+        const QString column =
+            QStringLiteral("Select ") + key + QStringLiteral(" From DBTblList Where ID=6020");
         const QVariant before = cfgScalar(column);
         const QString cellBefore = g->TextMatrix(r, g->ColIndex(key));
         boxes().Clear();
@@ -91,7 +93,8 @@ TEST_P(DesignerWindow, CellEditsWriteTheKindRowByColumnKind) {
             EXPECT_EQ(g->TextMatrix(r, g->ColIndex(key)), c.typed);
         } else {
             ASSERT_EQ(boxes().Count(), 1);
-            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("只能输入数字"))) << boxes().LastPrompt().toStdString();
+            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("只能输入数字")))
+                << boxes().LastPrompt().toStdString();
             EXPECT_EQ(cfgScalar(column), before);
             EXPECT_EQ(g->TextMatrix(r, g->ColIndex(key)), cellBefore);
         }
@@ -254,7 +257,8 @@ TEST_P(DesignerWindow, AStyleThatGroupsUseIsNotDeleted) {
     g->Select(r, 1, r, 1);
     boxes().Queue({vbYes});
     d->CmdBars_Execute(7);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("正被2个分组使用"))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("正被2个分组使用")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_EQ(count(QStringLiteral("DBTblList"), QStringLiteral("ID=2082"), {}), 1);
     EXPECT_EQ(rowOf(g, 2082), r);
 }
@@ -266,7 +270,8 @@ TEST_P(DesignerWindow, GridSettingsNeedAKindAndHelpAndPlacementsAreKept) {
     click(mdlControl::ToolButton(empty->tbrTop2, QStringLiteral("GridSet")));
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("请选定要设置的表格！"));
     click(empty->ToolBarButton(QStringLiteral("Help")));
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("注意 对于分组ID( GroupID )在设计字段时注意，注意不要随便删除！"));
+    EXPECT_EQ(boxes().LastPrompt(),
+              QStringLiteral("注意 对于分组ID( GroupID )在设计字段时注意，注意不要随便删除！"));
     empty.reset();
 
     // The chosen tab comes back next time.

@@ -92,11 +92,15 @@ protected:
     apptest::DialogScript& script() { return folder->script; }
 
     void execCfg(const QString& sql, const QVariantList& params = {}) {
-        ASSERT_TRUE(cfg().ExecuteP(sql, params)) << sql.toStdString() << ": " << cfg().LastError().toStdString();
+        ASSERT_TRUE(cfg().ExecuteP(sql, params))
+            << sql.toStdString() << ": " << cfg().LastError().toStdString();
     }
-    QVariant cfgScalar(const QString& sql, const QVariantList& params = {}) { return cfg().Scalar(sql, params); }
+    QVariant cfgScalar(const QString& sql, const QVariantList& params = {}) {
+        return cfg().Scalar(sql, params);
+    }
     long long count(const QString& table, const QString& where, const QVariantList& params) {
-        return cfgScalar(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ") + where, params)
+        return cfgScalar(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ") + where,
+                         params)
             .toLongLong();
     }
 
