@@ -1,5 +1,6 @@
 // Where the kinds live, the new style ID, and adding and deleting styles as one transaction.
 #include "design/kind_styles.h"
+#include "shell/nav_recipe.h"
 #include "design_fixture.h"
 
 namespace designtest {
@@ -25,6 +26,17 @@ TEST(KindTables, OrderKindsMoveToTheSharedTablesAtVersion14) {
     EXPECT_EQ(rec.list, QLatin1String("DBTblList"));
     EXPECT_EQ(rec.field, QLatin1String("DBTblField"));
     EXPECT_EQ(rec.dftRpt, QLatin1String("DBTblDftRpt"));
+}
+
+TEST(KindTables, TheOrderWindowsFollowTheConfigurationDataVersion) {
+    const SessionRecord kept = gSession;
+    gSession.SysVer = 15; // the configuration version decides nothing here
+    gSession.SysDBVer = 13;
+    EXPECT_EQ(mdlNav::NavContext::FromSession().sysVer, 13);
+    gSession.SysVer = 7;
+    gSession.SysDBVer = 14;
+    EXPECT_EQ(mdlNav::NavContext::FromSession().sysVer, 14);
+    gSession = kept;
 }
 
 class KindStyles : public DesignTest {
