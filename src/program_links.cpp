@@ -11,6 +11,7 @@
 #include "app/msg_box_ui.h"
 #include "app/user_settings.h"
 #include "core/core_links.h"
+#include "design/design_links.h"
 #include "data/data_links.h"
 #include "design/dlg_adv_sql.h"
 #include "design/dlg_prop_set.h"
@@ -101,6 +102,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallRecordPickers();
     mdlDesign::InstallAdvSqlLink();
     mdlDesign::InstallPropSetLink();
+    mdlDesign::InstallDesignLinks();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

@@ -4,6 +4,7 @@
 
 #include "app/busy_cursor.h"
 #include "app/cfg_import.h"
+#include "app/kind_tables.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/sys_db.h"
@@ -33,9 +34,8 @@ struct KindTables {
     QString main, detail;
 };
 KindTables kindTables(int orderKind) {
-    if (orderKind != 0 && gSession.SysVer < 14)
-        return {QStringLiteral("OrderList"), QStringLiteral("OrderField")};
-    return {QStringLiteral("DBTblList"), QStringLiteral("DBTblField")};
+    const mdlKind::KindTables t = orderKind != 0 ? mdlKind::OrderKindTables() : mdlKind::RecordKindTables();
+    return {t.list, t.field};
 }
 
 // A style file opened as the other database; false (without a word) when it cannot be opened.

@@ -109,8 +109,8 @@ struct RecordsLinks {
     std::function<QString(const QString& materialCode)> stockTip;
     // The property-tab settings dialog of a tab set (modeless); empty: "【属性页显示设置】功能暂未提供。"
     std::function<void(QWidget* owner, long kind, long propID)> propTabSettings;
-    // The form layout designer for a grid type (modal); empty: "【设计】功能暂未提供。"
-    std::function<void(QWidget* owner, int gridType, long softID)> designLayout;
+    // The form layout designer for a grid type (modal): 1 when closed with OK; empty: "【设计】功能暂未提供。"
+    std::function<long(QWidget* owner, int gridType, long softID)> designLayout;
 
     // ---- what the list window's commands hand to later layers; each empty link is told as
     // "【…】功能暂未提供。" by the command that needs it ----

@@ -66,7 +66,7 @@ struct NavRecipe {
 // The values of the session a recipe depends on.
 struct NavContext {
     int dbVer = 0;       // the account set's data version (order kinds of 1082 and 1085)
-    int sysVer = 0;      // the configuration's version (where order kinds are kept)
+    int sysVer = 0;      // the configuration data version SysDBVer (where order kinds are kept)
     QString userName;    // the worklists' user
     int showDebug = 0;   // the report window's debug flag
     QString rptStrIndex; // the variant's report index list

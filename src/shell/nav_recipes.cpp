@@ -3,6 +3,7 @@
 // tools and sibling programs; the ids without effect.
 #include "nav_recipe.h"
 
+#include "app/kind_tables.h"
 #include "app/session.h"
 #include "app/soft_parm.h"
 #include "core/text_convert.h"
@@ -183,7 +184,7 @@ R orderRecipe(long id, long kind, const NavContext& c) {
     r.id = id;
     r.window = QStringLiteral("dlgOrder");
     r.newInstance = true;
-    r.kindTable = c.sysVer < 14 ? QStringLiteral("OrderList") : QStringLiteral("DBTblList");
+    r.kindTable = mdlKind::OrderKindTables(c.sysVer).list;
     r.kindID = kind;
     r.calls << call("Init", {kNone, QVariant::fromValue(kind), 0, 0, QString()})
             << call("SetMsgID", {QVariant::fromValue(id)});
@@ -460,7 +461,7 @@ QVariant NavRecipe::Arg(const QString& name, int index) const {
 NavContext NavContext::FromSession() {
     NavContext c;
     c.dbVer = gSession.DBVer;
-    c.sysVer = gSession.SysVer;
+    c.sysVer = gSession.SysDBVer;
     c.userName = gSession.UserName;
     c.showDebug = gSession.ShowDebug;
     c.rptStrIndex = gSoftParm.RptStrIndex;

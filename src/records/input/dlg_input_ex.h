@@ -187,6 +187,9 @@ public:
     void ProcCancel();
     // The top toolbar's buttons by key; keys the window does not handle itself are signalled.
     void tbrTop_ButtonClick(const QString& key);
+    // The designer for the window's kind (the right to design it first); after its OK the template
+    // list is read again, keeping the template chosen.
+    void DesignLayout();
 
     // ---- saving (dlg_input_ex_save.cpp, dlg_input_ex_checks.cpp, dlg_input_ex_audit.cpp) ----------
     // Checks and writes the record, its pages and its after-save rules in one transaction, refreshes

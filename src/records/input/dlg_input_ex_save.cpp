@@ -412,6 +412,8 @@ void dlgInputEx::tbrTop_ButtonClick(const QString& key) {
             ProcExec(exec && exec->text() == QStringLiteral("执行") ? 1 : 0);
         } else if (key == QLatin1String("BatchSubmit")) {
             SaveAuthInfo();
+        } else if (key == QLatin1String("Design")) {
+            DesignLayout();
         } else if (key == QLatin1String("Print")) {
             // Printing follows a save that landed.
             if (ProcSave(false)) ProcPrintPreview(0, false);

@@ -8,6 +8,7 @@
 #include "app/window_placement.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "core/not_available.h"
 #include "forms/combo_loaders.h"
 #include "forms/control_items.h"
 #include "forms/field_click.h"
@@ -19,6 +20,8 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/records_links.h"
+#include "security/perm_check.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -179,6 +183,30 @@ void dlgInputEx::InitDynamicControl() {
         } else {
             VScrollFrame->hide();
         }
+    });
+}
+
+void dlgInputEx::DesignLayout() {
+    if (mdlSystem::IsOperDenied(MsgID, 6)) {
+        MsgBox(QStringLiteral("您没有权限执行此项操作，需要获得相应的操作执行权限！"), vbExclamation);
+        return;
+    }
+    const auto& design = mdlLinks::Records().designLayout;
+    if (!design) {
+        NotAvailableMsg(QStringLiteral("设计"));
+        return;
+    }
+    if (design(this, int(mlngGridType), mlngSoftID) != 1) return;
+    const QString chosen = cmbFile->currentText();
+    vdb::SkipFailure([&] {
+        QSignalBlocker quiet(cmbFile);
+        cmbFile->clear();
+        QString noSetting;
+        mdlControl::LoadComboListBySql(
+            *cmbFile, gDbSys.get(),
+            QStringLiteral("Select * From DBTblDftRpt Where ObjID= %1 Order By OrderNo").arg(mlngGridType),
+            QStringLiteral("FileName"), noSetting, false);
+        cmbFile->setEditText(chosen);
     });
 }
 

@@ -18,6 +18,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/list/doc_helpers.h"
 #include "records/list/list_display.h"
+#include "security/perm_check.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -155,7 +156,10 @@ void frmDocument::InitDisp() {
     });
 
     dispStep([&] {
-        if (QAction* a = Button(tbrTop[1], QStringLiteral("Design"))) a->setVisible(false);
+        // The first form offers its kind's designer to administrators; the mode rules may hide it.
+        const bool admin = !mdlSystem::IsOperDenied(1073, 1) && !mdlSystem::IsOperDenied(1249, 1);
+        if (QAction* a = Button(tbrTop[1], QStringLiteral("Design")))
+            a->setVisible(admin && FormName() == QLatin1String("frmDocument"));
         if (QAction* a = Button(tbrPropEx, QStringLiteral("Design"))) a->setVisible(false);
     });
     dispStep([&] { applyModeRules(); });

@@ -154,11 +154,12 @@ TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
     frmDocument w;
     w.Init(106, nullptr);
     w.show();
+    mdlLinks::KeepLinks<RecordsLinks> keep(mdlLinks::Records());
     // Without the designer the command says so.
+    mdlLinks::Records().pickGroupGridType = nullptr;
     w.WinCmdMsg(1903);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【分组记录格式】功能暂未提供。"));
 
-    mdlLinks::KeepLinks<RecordsLinks> keep(mdlLinks::Records());
     std::optional<int> answer = 6080;
     QString askedFor;
     mdlLinks::Records().pickGroupGridType = [&](QWidget*, int gridType, int, int base, int,
