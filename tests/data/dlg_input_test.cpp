@@ -428,6 +428,28 @@ TEST_P(DlgInputTest, MultiLineTextTypedAndConfirmed) {
     EXPECT_EQ(box.txtEditMul->toPlainText(), QStringLiteral("ab\nc"));
 }
 
+// Each mode opens where the user left it; another mode keeps the designed size.
+TEST_P(DlgInputTest, EachModeKeepsItsOwnPlacement) {
+    QSize designed, resized;
+    {
+        dlgInput box;
+        ASSERT_TRUE(box.Init(16, QString(), QString()));
+        designed = box.size();
+        ModalScript script("dlgInput", [&](QWidget* w) {
+            w->resize(w->width() + 60, w->height() + 30);
+            resized = w->size();
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        });
+        box.exec();
+    }
+    dlgInput again;
+    ASSERT_TRUE(again.Init(16, QString(), QString()));
+    EXPECT_EQ(again.size(), resized);
+    ASSERT_TRUE(again.Init(4, QString(), QString()));
+    EXPECT_EQ(again.size(), designed);
+    EXPECT_NE(designed, resized);
+}
+
 VR_INSTANTIATE_DB_TEST(DlgInputTest);
 
 } // namespace
