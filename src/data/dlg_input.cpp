@@ -182,11 +182,14 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
                             std::initializer_list<QWidget*> shown, std::initializer_list<QWidget*> hidden) {
         if (!caption.isEmpty()) setWindowTitle(caption);
         lblInput->setText(prompt);
-        for (QWidget* w : shown) w->show();
-        for (QWidget* w : hidden) w->hide();
+        for (QWidget* w : shown)
+            w->show();
+        for (QWidget* w : hidden)
+            w->hide();
     };
     const auto gridTypeFromMsg = [&] { m_gridType = int(mdlConvert::LeadingValue(msg)); };
-    const QString gridDisp = QStringLiteral("Select * From GridDisp  Where GridType=") + QString::number(m_gridType);
+    const QString gridDisp =
+        QStringLiteral("Select * From GridDisp  Where GridType=") + QString::number(m_gridType);
     switch (lType) {
     case 0:
         row(QStringLiteral("输入框"), QStringLiteral("请输入相应的信息"), {cmbEdit, txtEdit}, {cmbField});
@@ -200,7 +203,8 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
         gridTypeFromMsg();
         break;
     case 4:
-        row(QStringLiteral("请选择计费方法"), QStringLiteral("请选择计费方法"), {cmbEdit}, {cmbField, txtEdit});
+        row(QStringLiteral("请选择计费方法"), QStringLiteral("请选择计费方法"), {cmbEdit},
+            {cmbField, txtEdit});
         fillValueList(QStringLiteral("ratetype"));
         break;
     case 5:
@@ -209,7 +213,8 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
         break;
     case 6:
         row(QStringLiteral("设置当班时间段"),
-            QStringLiteral("请输入班次时间段 类似 02:00:00 这样！当班时间会自动 从当天的 02:00:00 到 第二天的  01:59:59"),
+            QStringLiteral("请输入班次时间段 类似 02:00:00 这样！当班时间会自动 从当天的 02:00:00 到 "
+                           "第二天的  01:59:59"),
             {txtEdit}, {cmbField, cmbEdit});
         txtEdit->setText(msg);
         break;
@@ -218,7 +223,8 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
         gridTypeFromMsg();
         break;
     case 9:
-        row(QString(), QStringLiteral("请选择要导出的字段,在下面输入每行的列数"), {cmbField, txtEdit}, {cmbEdit});
+        row(QString(), QStringLiteral("请选择要导出的字段,在下面输入每行的列数"), {cmbField, txtEdit},
+            {cmbEdit});
         gridTypeFromMsg();
         break;
     case 10:
@@ -227,8 +233,8 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
             lType == 10 ? QStringLiteral("请选择用户，并在下面输入密码！需要有管理员权限才能删除单据！")
                         : QStringLiteral("请选择用户，并在下面输入密码！需要有管理员权限才能赠单！"),
             {cmbField, txtEdit}, {cmbEdit, lstBox});
-        fillTableList(*cmbField,
-                      QStringLiteral("Select * From Sys_Users Where ParentID<>0 Order By OrderNo"), true);
+        fillTableList(*cmbField, QStringLiteral("Select * From Sys_Users Where ParentID<>0 Order By OrderNo"),
+                      true);
         // the message names the user: that entry when the list holds it, else the text alone
         const int named = msg.isEmpty() ? -1 : cmbField->findText(msg, Qt::MatchExactly);
         if (named >= 0) {
@@ -267,7 +273,8 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
         fillCheckList(gridDisp, true);
         break;
     case 16: {
-        row(QStringLiteral("请输入评审意见"), QStringLiteral("请输入评审意见"), {cmbEdit}, {cmbField, txtEdit});
+        row(QStringLiteral("请输入评审意见"), QStringLiteral("请输入评审意见"), {cmbEdit},
+            {cmbField, txtEdit});
         fillValueList(QStringLiteral("AuthCont"));
         if (cmbEdit->count() > 0) cmbEdit->setCurrentIndex(0);
         // the last entry equal to the message wins
@@ -281,26 +288,30 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
     }
     case 17:
         row(QStringLiteral("请选择供应商"), QStringLiteral("请选择供应商"), {cmbEdit}, {cmbField, txtEdit});
-        fillTableList(*cmbEdit, QStringLiteral("Select ID, Code,Name From Pub_Vender   Order By OrderNo"), true);
+        fillTableList(*cmbEdit, QStringLiteral("Select ID, Code,Name From Pub_Vender   Order By OrderNo"),
+                      true);
         break;
     case 18:
         row(QStringLiteral("请选择领料人"), QStringLiteral("请选择领料人"), {cmbEdit}, {cmbField, txtEdit});
         fillValueList(QStringLiteral("empman"));
         break;
     case 19:
-        checkListLayout(QStringLiteral("设置保密字段"),
-                        QStringLiteral("管理员将不受此保密字段限制，一般操作员只能查看自己录入资料的详细信息，"
-                                       "而不能查看他人录入资料的保密字段信息"));
+        checkListLayout(
+            QStringLiteral("设置保密字段"),
+            QStringLiteral("管理员将不受此保密字段限制，一般操作员只能查看自己录入资料的详细信息，"
+                           "而不能查看他人录入资料的保密字段信息"));
         fillCheckList(gridDisp + QStringLiteral(" Order By OrderNo"), true);
         break;
     case 20:
-        checkListLayout(QStringLiteral("设置严管字段"),
-                        QStringLiteral("管理员将不受此严管字段限制，一般操作员只能在新增的时候录入严管字段的信息，"
-                                       "无法修改严管字段信息"));
+        checkListLayout(
+            QStringLiteral("设置严管字段"),
+            QStringLiteral("管理员将不受此严管字段限制，一般操作员只能在新增的时候录入严管字段的信息，"
+                           "无法修改严管字段信息"));
         fillCheckList(gridDisp + QStringLiteral(" Order By OrderNo"), true);
         break;
     case 21:
-        row(QStringLiteral("请选择审核流程"), QStringLiteral("请选择审核流程"), {cmbEdit}, {cmbField, txtEdit});
+        row(QStringLiteral("请选择审核流程"), QStringLiteral("请选择审核流程"), {cmbEdit},
+            {cmbField, txtEdit});
         cmbEdit->clear();
         // whole-name membership in the flow's list of users, bound (no pattern built from the name)
         for (const mdlSystem::FlowItem& flow : mdlSystem::UserFlowItems(m_gridType, gSession.UserName))
@@ -308,7 +319,8 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
         cmbEdit->setCurrentIndex(-1);
         break;
     case 22:
-        row(QStringLiteral("请选择权限模板"), QStringLiteral("请选择权限模板"), {cmbEdit}, {cmbField, txtEdit});
+        row(QStringLiteral("请选择权限模板"), QStringLiteral("请选择权限模板"), {cmbEdit},
+            {cmbField, txtEdit});
         cmbEdit->clear();
         fillTableList(*cmbEdit, QStringLiteral("Select * From Sys_Users Where IsTemp=1"), false);
         break;
@@ -318,8 +330,8 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
         fillTableList(*cmbEdit, QStringLiteral("Select * From JXC_CK Order BY OrderNo"), false);
         break;
     case 24:
-        row(QStringLiteral("设置用户自定义字符串值"), QStringLiteral("请输入用户自定义字符串值"), {txtEditMul},
-            {cmbField, cmbEdit, txtEdit});
+        row(QStringLiteral("设置用户自定义字符串值"), QStringLiteral("请输入用户自定义字符串值"),
+            {txtEditMul}, {cmbField, cmbEdit, txtEdit});
         txtEditMul->setPlainText(msg);
         break;
     default: // 1, 8 and numbers outside the table: the box as designed
@@ -331,9 +343,10 @@ void dlgInput::LoadEx(int lType, const QVariant& strMsg) {
 void dlgInput::checkListLayout(const QString& caption, const QString& prompt) {
     resize(width(), px(kCheckListHeight));
     lstBox->setGeometry(0, px(1000), lstBox->width(), px(kCheckListHeight - 2200));
-    for (QPushButton* b : {cmdOK, cmdCancel}) b->move(b->x(), px(kCheckListHeight - 1000));
-    for (QWidget* w : {static_cast<QWidget*>(cmbField), static_cast<QWidget*>(cmbEdit),
-                       static_cast<QWidget*>(txtEdit)})
+    for (QPushButton* b : {cmdOK, cmdCancel})
+        b->move(b->x(), px(kCheckListHeight - 1000));
+    for (QWidget* w :
+         {static_cast<QWidget*>(cmbField), static_cast<QWidget*>(cmbEdit), static_cast<QWidget*>(txtEdit)})
         w->hide();
     lstBox->show();
     lblInput->show();
@@ -349,10 +362,10 @@ void dlgInput::fillCheckList(const QString& sql, bool byKey) {
     const QString ticked = QLatin1Char('|') + m_message + QLatin1Char('|');
     for (; !rs->EOF_(); rs->MoveNext()) {
         const QString key = byKey ? rs->Value(QStringLiteral("Key")).toString() : QString();
-        auto* item = new QListWidgetItem(
-            byKey ? key + QLatin1Char('|') + rs->Value(QStringLiteral("Caption")).toString()
-                  : rs->Value(QStringLiteral("Name")).toString(),
-            lstBox);
+        auto* item = new QListWidgetItem(byKey ? key + QLatin1Char('|') +
+                                                     rs->Value(QStringLiteral("Caption")).toString()
+                                               : rs->Value(QStringLiteral("Name")).toString(),
+                                         lstBox);
         item->setData(Qt::UserRole, rs->Value(QStringLiteral("ID")).toInt());
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool on = byKey ? ticked.contains(QLatin1Char('|') + key + QLatin1Char('|'), Qt::CaseSensitive)
@@ -380,7 +393,8 @@ void dlgInput::fillValueList(const QString& code) {
         return;
     }
     cmbEdit->clear();
-    for (const auto& [id, name] : mdlGridEx::FieldValueItems(code, m_table)) addKeep(*cmbEdit, name, id);
+    for (const auto& [id, name] : mdlGridEx::FieldValueItems(code, m_table))
+        addKeep(*cmbEdit, name, id);
 }
 
 void dlgInput::cmbField_Click() {
@@ -414,7 +428,8 @@ QString dlgInput::fieldSettingName() const {
 void dlgInput::RegLoadCmbField() {
     if (cmbField->count() == 0) return;
     vdb::SkipFailure([&] {
-        const double stored = mdlConvert::LeadingValue(mdlReg::GetRegSetting(fieldSettingName(), 0).toString());
+        const double stored =
+            mdlConvert::LeadingValue(mdlReg::GetRegSetting(fieldSettingName(), 0).toString());
         // a position that does not fit the list changes nothing
         if (stored >= 0 && stored < cmbField->count()) cmbField->setCurrentIndex(int(stored));
     });

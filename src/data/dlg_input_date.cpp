@@ -68,7 +68,8 @@ dlgInputDate::dlgInputDate(QWidget* parent) : QDialog(parent) {
     resize(px(this, 6060), px(this, 1650));
 
     // the spinner counts from its own value; typing into the year box does not move it
-    connect(UpDownYear, &QSpinBox::valueChanged, this, [this](int year) { txtYear->setText(QString::number(year)); });
+    connect(UpDownYear, &QSpinBox::valueChanged, this,
+            [this](int year) { txtYear->setText(QString::number(year)); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -81,7 +82,8 @@ void dlgInputDate::showEvent(QShowEvent* e) {
 void dlgInputDate::Form_Load() {
     Modal = 2;
     cmbPeriod->clear();
-    for (int m = 1; m <= 12; ++m) cmbPeriod->addItem(QString::number(m));
+    for (int m = 1; m <= 12; ++m)
+        cmbPeriod->addItem(QString::number(m));
     const QDate today = mdlSystem::Today();
     mlngYear = QString::number(today.year());
     mlngMonth = QString::number(today.month());

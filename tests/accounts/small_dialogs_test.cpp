@@ -1,7 +1,7 @@
-#include "app/account_log.h"
 #include "accounts/dlg_input_db.h"
 #include "accounts/frm_login_db.h"
 #include "accounts_fixture.h"
+#include "app/account_log.h"
 #include "core/password_text.h"
 #include "core/settings_store.h"
 #include "platform/db/schema_def.h"

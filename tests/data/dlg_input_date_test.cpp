@@ -59,7 +59,8 @@ TEST_F(DlgInputDateTest, OpensOnTheCurrentMonthAndReturnsIt) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("时间选择"));
         EXPECT_EQ(d.txtYear->text(), "2026");
         EXPECT_EQ(d.cmbPeriod->currentText(), "3");
-        for (int i = 0; i < d.cmbPeriod->count(); ++i) months << d.cmbPeriod->itemText(i);
+        for (int i = 0; i < d.cmbPeriod->count(); ++i)
+            months << d.cmbPeriod->itemText(i);
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
     });
     EXPECT_EQ(months, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));

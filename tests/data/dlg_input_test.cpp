@@ -74,21 +74,23 @@ table Dept
 // Which of the input controls a mode shows, in the order cmbField, txtEdit, cmbEdit, txtEditMul, lstBox.
 QString shown(dlgInput& box) {
     QString s;
-    for (QWidget* w : std::initializer_list<QWidget*>{box.cmbField, box.txtEdit, box.cmbEdit, box.txtEditMul,
-                                                      box.lstBox})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{box.cmbField, box.txtEdit, box.cmbEdit, box.txtEditMul, box.lstBox})
         s += w->isVisibleTo(&box) ? QLatin1Char('1') : QLatin1Char('0');
     return s;
 }
 
 QStringList texts(const QComboBox* c) {
     QStringList out;
-    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
     return out;
 }
 
 QList<int> ids(const QComboBox* c) {
     QList<int> out;
-    for (int i = 0; i < c->count(); ++i) out << c->itemData(i).toInt();
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemData(i).toInt();
     return out;
 }
 
@@ -103,16 +105,20 @@ protected:
         env = std::make_unique<datatest::WindowEnv>(db->conn, nullptr);
         exec("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, IsTemp) Values (1, 0, 0, '管理组', 0), "
              "(2, 1, 3, '张三', 1), (3, 1, 1, '李四', 0), (4, 1, 2, '王五', 1)");
-        exec("Insert Into Pub_Vender (ID, Code, Name, OrderNo) Values (7, 'V1', '甲供应', 2), (8, 'V2', '乙供应', 1)");
+        exec("Insert Into Pub_Vender (ID, Code, Name, OrderNo) Values (7, 'V1', '甲供应', 2), (8, 'V2', "
+             "'乙供应', 1)");
         exec("Insert Into JXC_CK (ID, Name, OrderNo) Values (5, '北库', 2), (6, '南库', 1)");
-        exec("Insert Into OrderList (ID, SoftID, Name, IsHide) Values (31, 2, '采购单', 0), (30, 2, '销售单', 1), "
+        exec("Insert Into OrderList (ID, SoftID, Name, IsHide) Values (31, 2, '采购单', 0), (30, 2, "
+             "'销售单', 1), "
              "(32, 1, '入库单', -1)");
         exec("Insert Into GridDisp (ID, GridType, OrderNo, Key, Caption) Values (41, 12, 3, 'Code', '编码'), "
              "(42, 12, 1, 'Name', '名称'), (43, 12, 2, 'CodeEx', '辅码'), (44, 13, 1, 'Other', '别的')");
         exec("Insert Into Pub_TypeList (ID, Code, tblName, DataField) Values (1, 'AuthCont', '', ''), "
              "(2, 'ratetype', '', ''), (3, 'empman', '', ''), (4, 'Color', '', '')");
-        exec("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (11, 1, '同意', 1), (12, 1, '不同意', 2), "
-             "(13, 1, '同意', 3), (21, 2, '按小时', 1), (22, 2, '按天', 2), (31, 3, '赵六', 1), (41, 4, '红', 1)");
+        exec("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (11, 1, '同意', 1), (12, 1, "
+             "'不同意', 2), "
+             "(13, 1, '同意', 3), (21, 2, '按小时', 1), (22, 2, '按天', 2), (31, 3, '赵六', 1), (41, 4, "
+             "'红', 1)");
         exec("Insert Into Dept (ID, Name, OrderNo) Values (1, '一部', 1), (2, '二部', 2)");
     }
     void TearDown() override {
@@ -145,9 +151,10 @@ TEST_P(DlgInputTest, EachModeShowsItsCaptionPromptAndControls) {
         {4, "", "请选择计费方法", "请选择计费方法", "00100", ""},
         {5, "3", "请输入数量", "请选择消费数量", "01000", "3"},
         {6, "02:00:00", "设置当班时间段",
-         "请输入班次时间段 类似 02:00:00 这样！当班时间会自动 从当天的 02:00:00 到 第二天的  01:59:59", "01000",
-         "02:00:00"},
-        {7, "请为商品[A1 螺栓] 选定颜色", "请为商品[A1 螺栓] 选定颜色", "请为商品[A1 螺栓] 选定颜色", "00001", ""},
+         "请输入班次时间段 类似 02:00:00 这样！当班时间会自动 从当天的 02:00:00 到 第二天的  01:59:59",
+         "01000", "02:00:00"},
+        {7, "请为商品[A1 螺栓] 选定颜色", "请为商品[A1 螺栓] 选定颜色", "请为商品[A1 螺栓] 选定颜色", "00001",
+         ""},
         {8, "", "输入框", designed, "11100", ""},
         {9, "12", "输入框", "请选择要导出的字段,在下面输入每行的列数", "11000", ""},
         {10, "", "删除单据", "请选择用户，并在下面输入密码！需要有管理员权限才能删除单据！", "11000", ""},
@@ -160,11 +167,12 @@ TEST_P(DlgInputTest, EachModeShowsItsCaptionPromptAndControls) {
         {17, "", "请选择供应商", "请选择供应商", "00100", ""},
         {18, "", "请选择领料人", "请选择领料人", "00100", ""},
         {19, "", "设置保密字段",
-         "管理员将不受此保密字段限制，一般操作员只能查看自己录入资料的详细信息，而不能查看他人录入资料的保密字段信息",
+         "管理员将不受此保密字段限制，一般操作员只能查看自己录入资料的详细信息，而不能查看他人录入资料的保密"
+         "字段信息",
          "00001", ""},
         {20, "", "设置严管字段",
-         "管理员将不受此严管字段限制，一般操作员只能在新增的时候录入严管字段的信息，无法修改严管字段信息", "00001",
-         ""},
+         "管理员将不受此严管字段限制，一般操作员只能在新增的时候录入严管字段的信息，无法修改严管字段信息",
+         "00001", ""},
         {22, "", "请选择权限模板", "请选择权限模板", "00100", ""},
         {23, "", "请选择仓库", "请选择仓库", "00100", ""},
         {24, "第一行\n第二行", "设置用户自定义字符串值", "请输入用户自定义字符串值", "00010", ""},
@@ -330,7 +338,8 @@ TEST_P(DlgInputTest, FieldListPositionPerGridType) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         dlgInput box;
         ASSERT_TRUE(box.Init(3, 12, QStringLiteral("Dept")));
-        for (const char* entry : {"Name|名称", "Color|颜色", "GroupID|分组"}) box.cmbField->addItem(QString::fromUtf8(entry));
+        for (const char* entry : {"Name|名称", "Color|颜色", "GroupID|分组"})
+            box.cmbField->addItem(QString::fromUtf8(entry));
         box.cmbField->setCurrentIndex(1);
         mdlReg::SaveRegSetting(QStringLiteral("dlgInputcmbField12"), c.stored);
         box.RegLoadCmbField();
@@ -341,7 +350,8 @@ TEST_P(DlgInputTest, FieldListPositionPerGridType) {
     // table for GroupID.
     dlgInput box;
     ASSERT_TRUE(box.Init(3, QStringLiteral("12"), QStringLiteral("Dept")));
-    for (const char* entry : {"Name|名称", "Color|颜色", "GroupID|分组"}) box.cmbField->addItem(QString::fromUtf8(entry));
+    for (const char* entry : {"Name|名称", "Color|颜色", "GroupID|分组"})
+        box.cmbField->addItem(QString::fromUtf8(entry));
     ModalScript script("dlgInput", [](QWidget* w) {
         auto* field = w->findChild<QComboBox*>(QStringLiteral("cmbField"));
         field->setCurrentIndex(1);
@@ -359,7 +369,8 @@ TEST_P(DlgInputTest, FieldListPositionPerGridType) {
 
 // GroupID offers the group table's names only when a plain table name was given.
 TEST_P(DlgInputTest, GroupFieldNeedsAPlainTableName) {
-    for (const QString& table : {QString(), QStringLiteral("Dept; Delete From Dept"), QStringLiteral("Dept")}) {
+    for (const QString& table :
+         {QString(), QStringLiteral("Dept; Delete From Dept"), QStringLiteral("Dept")}) {
         SCOPED_TRACE(table.toStdString());
         dlgInput box;
         ASSERT_TRUE(box.Init(3, 0, table));
@@ -389,10 +400,18 @@ TEST_P(DlgInputTest, ReturnValueAfterEachWayOut) {
             edit->clear();
             QTest::keyClicks(edit, QStringLiteral("new"));
             switch (way) {
-            case Ok: QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton); break;
-            case Enter: QTest::keyClick(edit, Qt::Key_Return); break;
-            case Cancel: QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton); break;
-            case CloseBox: w->close(); break;
+            case Ok:
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+                break;
+            case Enter:
+                QTest::keyClick(edit, Qt::Key_Return);
+                break;
+            case Cancel:
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+                break;
+            case CloseBox:
+                w->close();
+                break;
             case EscThenCancel:
                 QTest::keyClick(edit, Qt::Key_Escape);
                 openAfterEsc = w->isVisible();

@@ -346,7 +346,8 @@ TEST_P(PermEditorTest, TemplatesAndTheGroupsRightsFromTheTreeMenu) {
         EXPECT_FALSE(box->cmbField->isVisible());
         // the templates, the user himself left out; none chosen at first
         QStringList names;
-        for (int i = 0; i < box->cmbEdit->count(); ++i) names << box->cmbEdit->itemText(i);
+        for (int i = 0; i < box->cmbEdit->count(); ++i)
+            names << box->cmbEdit->itemText(i);
         EXPECT_EQ(names, QStringList{"tpl"});
         EXPECT_EQ(box->cmbEdit->currentIndex(), -1);
         box->cmbEdit->setCurrentIndex(0);

@@ -145,7 +145,8 @@ dlgReCode::dlgReCode(QWidget* parent) : QDialog(parent) {
         name(optType[size_t(i)], QStringLiteral("optType_%1").arg(i));
         name(chkAddTpye[size_t(i)], QStringLiteral("chkAddTpye_%1").arg(i));
     }
-    for (int i = 0; i < 3; ++i) name(optReCodeType[size_t(i)], QStringLiteral("optReCodeType_%1").arg(i));
+    for (int i = 0; i < 3; ++i)
+        name(optReCodeType[size_t(i)], QStringLiteral("optReCodeType_%1").arg(i));
     name(txtPreCode, QStringLiteral("txtPreCode"));
     name(txtCodeLen, QStringLiteral("txtCodeLen"));
     name(chkReCodeGroup, QStringLiteral("chkReCodeGroup"));

@@ -289,11 +289,12 @@ bool CheckMemberPwd(frmDocument& doc) {
     if (doc.SoftID() != 3 || !doc.mAdoRs || doc.mAdoRs->EOF_() || doc.mAdoRs->BOF()) return false;
     vdb::Recordset& rs = *doc.mAdoRs;
     dlgInput box(mdlMainWnd::Owner());
-    const bool ready = box.Init(2,
-             QStringLiteral("会员卡号:") + ValueText(rs.Value(QStringLiteral("Code"))) +
-                 QStringLiteral("  会员姓名：") + ValueText(rs.Value(QStringLiteral("Name"))) +
-                 QStringLiteral("\r\n\r\n注意密码为空则默认是当前登陆操作员的密码"),
-             QString());
+    const bool ready =
+        box.Init(2,
+                 QStringLiteral("会员卡号:") + ValueText(rs.Value(QStringLiteral("Code"))) +
+                     QStringLiteral("  会员姓名：") + ValueText(rs.Value(QStringLiteral("Name"))) +
+                     QStringLiteral("\r\n\r\n注意密码为空则默认是当前登陆操作员的密码"),
+                 QString());
     if (!ready) return false;
     box.setWindowModality(Qt::ApplicationModal);
     if (const auto& run = mdlLinks::Records().runModal)

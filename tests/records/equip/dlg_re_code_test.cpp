@@ -200,8 +200,8 @@ TEST_P(ReCodeWindowTest, StartAndLengthMustBeWholeNumbersInRange) {
 // First use shows every option at its default; OK stores all twelve and the next opening shows
 // them again; the close box cancels, also after an earlier OK.
 TEST_P(ReCodeWindowTest, OptionsStartFromTheirDefaultsAndComeBackAfterOk) {
-    const char* checks[] = {"chkStartNo", "chkReCodeNull", "chkAddTpye_0", "chkAddTpye_1", "chkReCodeGroup",
-                            "chkRecodeAutoExport"};
+    const char* checks[] = {"chkStartNo",   "chkReCodeNull",  "chkAddTpye_0",
+                            "chkAddTpye_1", "chkReCodeGroup", "chkRecodeAutoExport"};
     const auto radio = [](dlgReCode& d, const char* name) {
         auto* b = d.findChild<QRadioButton*>(QLatin1String(name));
         EXPECT_TRUE(b) << name;
@@ -218,8 +218,10 @@ TEST_P(ReCodeWindowTest, OptionsStartFromTheirDefaultsAndComeBackAfterOk) {
     {
         dlgReCode d;
         EXPECT_EQ(d.mRet, 2);
-        for (const char* name : {"optRange_0", "optType_0", "optReCodeType_0"}) EXPECT_TRUE(radio(d, name)->isChecked()) << name;
-        for (const char* name : checks) EXPECT_FALSE(check(d, name)->isChecked()) << name;
+        for (const char* name : {"optRange_0", "optType_0", "optReCodeType_0"})
+            EXPECT_TRUE(radio(d, name)->isChecked()) << name;
+        for (const char* name : checks)
+            EXPECT_FALSE(check(d, name)->isChecked()) << name;
         EXPECT_EQ(text(d, "txtPreCode"), "A");
         EXPECT_EQ(text(d, "txtCodeLen"), "6");
         EXPECT_EQ(text(d, "txtStartNo"), "0");
@@ -227,10 +229,15 @@ TEST_P(ReCodeWindowTest, OptionsStartFromTheirDefaultsAndComeBackAfterOk) {
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         // a click on the button's indicator, as wide buttons take clicks only there and on their text
-        const auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
-        for (const char* name : {"optRange_1", "optType_1", "optReCodeType_2"}) click(radio(d, name));
-        for (const char* name : checks) click(check(d, name));
-        for (auto [name, value] : {std::pair{"txtPreCode", "B-"}, {"txtCodeLen", "4"}, {"txtStartNo", "25"}}) {
+        const auto click = [](QAbstractButton* b) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        };
+        for (const char* name : {"optRange_1", "optType_1", "optReCodeType_2"})
+            click(radio(d, name));
+        for (const char* name : checks)
+            click(check(d, name));
+        for (auto [name, value] :
+             {std::pair{"txtPreCode", "B-"}, {"txtCodeLen", "4"}, {"txtStartNo", "25"}}) {
             auto* edit = d.findChild<QLineEdit*>(QLatin1String(name));
             edit->clear();
             QTest::keyClicks(edit, QString::fromLatin1(value));
@@ -248,8 +255,10 @@ TEST_P(ReCodeWindowTest, OptionsStartFromTheirDefaultsAndComeBackAfterOk) {
         EXPECT_EQ(d.mRet, 2);
     }
     dlgReCode d;
-    for (const char* name : {"optRange_1", "optType_1", "optReCodeType_2"}) EXPECT_TRUE(radio(d, name)->isChecked()) << name;
-    for (const char* name : checks) EXPECT_TRUE(check(d, name)->isChecked()) << name;
+    for (const char* name : {"optRange_1", "optType_1", "optReCodeType_2"})
+        EXPECT_TRUE(radio(d, name)->isChecked()) << name;
+    for (const char* name : checks)
+        EXPECT_TRUE(check(d, name)->isChecked()) << name;
     EXPECT_EQ(text(d, "txtPreCode"), "B-");
     EXPECT_EQ(text(d, "txtCodeLen"), "4");
     EXPECT_EQ(text(d, "txtStartNo"), "25");
