@@ -70,6 +70,9 @@ void InstallProgramLinks() {
         else
             mdlSystem::InitYHType();
     };
+    data.loadCmbList = [](QComboBox& combo, const QString& code, bool clearFirst) {
+        mdlControl::LoadFieldList(combo, code, clearFirst, 0);
+    };
     data.showWarehouseRights = [](QWidget* owner, const QString& table) {
         mdlSecurity::ShowGroupScopeEditor(owner, table);
     };

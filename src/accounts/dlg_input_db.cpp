@@ -1,14 +1,17 @@
 #include "dlg_input_db.h"
 
 #include "accounts/account_set_open.h"
+#include "app/window_placement.h"
 #include "core/msg_box.h"
 #include "data/tree_index.h"
+#include "platform/db/db_error.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 dlgInputDB::dlgInputDB(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgInputDB"));
@@ -68,8 +71,19 @@ void dlgInputDB::cmdOK_Click() {
 }
 
 void dlgInputDB::cmdCancel_Click() {
-    Modal = 2;
     reject();
+}
+
+void dlgInputDB::showEvent(QShowEvent* e) {
+    if (!e->spontaneous()) vdb::SkipFailure([&] { mdlReg::LoadFormPos(*this); });
+    QDialog::showEvent(e);
+}
+
+void dlgInputDB::done(int r) {
+    // Cancel, Esc and the close box all leave as cancelled, even after an earlier OK
+    if (r != QDialog::Accepted) Modal = 2;
+    vdb::SkipFailure([&] { mdlReg::SaveFormPos(*this); });
+    QDialog::done(r);
 }
 
 std::optional<mdlIndex::GroupInput> AskGroup(QWidget* owner, const QString& caption, const QString& code,

@@ -29,6 +29,10 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+
 private:
     void cmdOK_Click();
     void cmdCancel_Click();

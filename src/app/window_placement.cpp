@@ -395,6 +395,17 @@ void ClearComboList(QWidget& window, QComboBox& combo) {
     WriteRegValue(HKEY_CURRENT_USER, PostionKey(FormName(window)), combo.objectName(), QString(), true);
 }
 
+void RestoreComboPos(QComboBox& combo, QString& sRegName) {
+    if (sRegName.isEmpty()) {
+        const QWidget* form = combo.window();
+        sRegName = (form ? FormName(*form) : QString()) + combo.objectName();
+    }
+    const double stored = mdlConvert::LeadingValue(mdlReg::GetRegSetting(sRegName, 0).toString());
+    if (combo.count() == 0) return;
+    const int last = combo.count() - 1;
+    combo.setCurrentIndex(stored < 0 ? 0 : stored > last ? last : int(stored));
+}
+
 void ApplyFormLan(QWidget& window, const QString& key, const QString& caption) {
     if (!SwitchOn(gSession.LanKind)) return;
     if (SwitchOn(gSession.LanDebug)) SerialLan(window, key, caption, false);

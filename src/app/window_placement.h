@@ -38,6 +38,9 @@ void SaveComboList(QWidget& window, QComboBox& combo);
 // Appends the stored entries after the combo's own; a missing value adds nothing.
 void LoadComboList(QWidget& window, QComboBox& combo);
 void ClearComboList(QWidget& window, QComboBox& combo);
+// Sets the position chosen last: the number stored under sRegName (empty: set to the window's name
+// followed by the combo's), default 0; negative counts as 0, beyond the list as its last entry.
+void RestoreComboPos(QComboBox& combo, QString& sRegName);
 
 // Collects (LanDebug 1) and then applies (LanMul 1) the window's captions, only with LanKind 1.
 void ApplyFormLan(QWidget& window, const QString& key, const QString& caption);

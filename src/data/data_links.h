@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QTreeWidget;
 class QWidget;
 namespace vdb {
@@ -45,6 +46,9 @@ struct DataLinks {
     // Reloads the dictionaries lookup lists feed (lookup lists): true the units and currencies,
     // false the member discount types. Empty: nothing is reloaded.
     std::function<void(bool unitsAndCurrencies)> reloadDictionaries;
+    // Fills a combo box with the value list of a field code, emptied first (field controls). Empty:
+    // the lookup list of that code in the account set (mdlGridEx::FieldValueItems).
+    std::function<void(QComboBox& combo, const QString& code, bool clearFirst)> loadCmbList;
     // The users' warehouse rights window for a warehouse table (users and rights). Empty: nothing.
     std::function<void(QWidget* owner, const QString& table)> showWarehouseRights;
 };

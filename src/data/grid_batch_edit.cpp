@@ -21,7 +21,7 @@ namespace {
 bool askField(FlexGrid* grid, int gridType, const QString& groupTable, QString* key, QString* display,
               QVariant* chosenId) {
     dlgInput box(mdlMainWnd::Owner());
-    box.Init(3, gridType, groupTable);
+    if (!box.Init(3, gridType, groupTable)) return false;
     box.cmbField->clear();
     const int captionRow = grid->FixedRows() - 1;
     // The user picks a column by its caption; the field key travels as the entry's data.
@@ -36,7 +36,7 @@ bool askField(FlexGrid* grid, int gridType, const QString& groupTable, QString* 
     *display = box.cmbEdit->currentText();
     const int index = box.cmbEdit->currentIndex();
     // A list entry counts only while the box still shows its text (typed text replaces it).
-    if (index >= 1 && box.cmbEdit->itemText(index) == *display) *chosenId = box.cmbEdit->itemData(index);
+    if (index >= 0 && box.cmbEdit->itemText(index) == *display) *chosenId = box.cmbEdit->itemData(index);
     return !key->isEmpty();
 }
 

@@ -63,19 +63,7 @@ void FillComboByRs(QComboBox& combo, vdb::Recordset& rs, const QString& sField, 
         }
         AddComboEntry(combo, ValueText(rs.Value(textCol)), id);
     }
-    if (!bSelReg) return;
-    if (sRegName.isEmpty()) {
-        const QWidget* form = combo.window();
-        sRegName = (form ? mdlReg::FormName(*form) : QString()) + combo.objectName();
-    }
-    int index = 0;
-    try {
-        index = VbInt32(VbVal(mdlReg::GetRegSetting(sRegName, 0).toString()));
-    } catch (...) {
-        index = 0;
-    }
-    if (index < 0) index = 0;
-    if (combo.count() > 0) combo.setCurrentIndex(index >= combo.count() ? combo.count() - 1 : index);
+    if (bSelReg) mdlReg::RestoreComboPos(combo, sRegName);
 }
 
 void LoadTreeComboList(ControlItem& item) {

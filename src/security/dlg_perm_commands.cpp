@@ -4,6 +4,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
+#include "data/dlg_input.h"
 #include "data/tree_index.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -15,8 +16,8 @@
 #include "security/user_admin.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCursor>
-#include <QInputDialog>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -251,24 +252,15 @@ void dlgPerm::ProcPermTemplate(long value, long mode) {
         const long userID = mdlIndex::NodeID(node);
         QString error;
         if (mode == 1) {
-            QInputDialog box(this);
-            box.setObjectName(QStringLiteral("dlgInput"));
-            box.setWindowTitle(QStringLiteral("请选择权限模板"));
-            box.setLabelText(QStringLiteral("请选择权限模板"));
-            QStringList names{QString()};
-            QList<long> ids{0};
-            RecordsetPtr rs = conn()->OpenOrRaise(
-                QStringLiteral("Select ID, Name From Sys_Users Where IsTemp=1 And ID<>? Order By ID"),
-                {qlonglong(userID)});
-            for (; !rs->EOF_(); rs->MoveNext()) {
-                names << rs->Value(QStringLiteral("Name")).toString();
-                ids << long(rs->Value(QStringLiteral("ID")).toLongLong());
-            }
-            box.setComboBoxItems(names);
-            box.setComboBoxEditable(false);
-            if (box.exec() != QDialog::Accepted) return;
-            const int index = int(names.indexOf(box.textValue()));
-            const long templateID = index > 0 ? ids[index] : 0;
+            dlgInput box(this);
+            if (!box.Init(22, QVariant(), QString())) return;
+            // a user is no template of himself
+            if (const int own = box.cmbEdit->findData(int(userID)); own >= 0) box.cmbEdit->removeItem(own);
+            box.cmbEdit->setCurrentIndex(-1);
+            box.exec();
+            if (box.mRet == 2) return;
+            const int index = box.cmbEdit->currentIndex();
+            const long templateID = index >= 0 ? box.cmbEdit->itemData(index).toInt() : 0;
             if (!mdlUserAdmin::SetUserTemplate(*conn(), userID, templateID, &error)) {
                 MsgBox(QStringLiteral("设置权限模板失败！") + error, vbExclamation);
                 return;

@@ -1,8 +1,9 @@
-#include "app/account_log.h"
 #include "accounts/dlg_input_db.h"
 #include "accounts/frm_login_db.h"
 #include "accounts_fixture.h"
+#include "app/account_log.h"
 #include "core/password_text.h"
+#include "core/settings_store.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using apptest::AppFolder;
@@ -19,9 +22,25 @@ void retype(QLineEdit* box, const QString& text) {
     box->clear();
     QTest::keyClicks(box, text);
 }
+
+// A settings store of the test's own, so the dialogs' placements land there.
+struct SettingsScope {
+    QTemporaryDir dir;
+    SettingsScope() {
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+    }
+    ~SettingsScope() {
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+    }
+};
 } // namespace
 
 TEST(DlgInputDB, NameIsRequiredCodeIsNot) {
+    SettingsScope settings;
     struct Case {
         QString code, name;
         bool accepted;
@@ -65,6 +84,7 @@ TEST(DlgInputDB, NameIsRequiredCodeIsNot) {
 }
 
 TEST(DlgInputDB, CancelAndInitLeaveModalAtTwo) {
+    SettingsScope settings;
     dlgInputDB dlg;
     dlg.Init(QStringLiteral("导入"), QStringLiteral("code"), QStringLiteral("name"));
     EXPECT_EQ(dlg.txtCode->text(), QStringLiteral("code"));
@@ -79,6 +99,38 @@ TEST(DlgInputDB, CancelAndInitLeaveModalAtTwo) {
     QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
     EXPECT_EQ(dlg.Modal, 2);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// Esc and the close box count as cancel even after an earlier OK; the place the user gave the
+// window is where it opens next time.
+TEST(DlgInputDB, EveryOtherWayOutIsCancelAndThePlaceIsKept) {
+    SettingsScope settings;
+    dlgInputDB dlg;
+    dlg.Init(QStringLiteral("分组维护"), QStringLiteral(" A1 "), QStringLiteral(" 仓库 "));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("分组维护"));
+    QTest::keyClick(dlg.txtName, Qt::Key_Return);
+    EXPECT_EQ(dlg.Modal, 1);
+    EXPECT_EQ(dlg.mstrCode, QStringLiteral("A1"));
+    EXPECT_EQ(dlg.mstrName, QStringLiteral("仓库"));
+    dlg.show();
+    dlg.close();
+    EXPECT_EQ(dlg.Modal, 2);
+    dlg.show();
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(dlg.Modal, 1);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.resize(dlg.width() + 40, dlg.height() + 20);
+    const QSize moved = dlg.size();
+    QTest::keyClick(dlg.txtCode, Qt::Key_Escape);
+    EXPECT_EQ(dlg.Modal, 2);
+    EXPECT_FALSE(dlg.isVisible());
+    dlgInputDB again;
+    again.Init(QStringLiteral("分组维护"), QString(), QStringLiteral("x"));
+    again.show();
+    EXPECT_EQ(again.size(), moved);
 }
 
 TEST(FrmLoginDB, ShowsItsControlsAndThePresetsMasked) {

@@ -138,8 +138,8 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
     QString prompt;
     {
         ModalScript script("dlgInput", [&](QWidget* box) {
-            prompt = box->findChild<QLabel*>(QStringLiteral("lblPrompt"))->text();
-            EXPECT_FALSE(box->findChild<QLineEdit*>(QStringLiteral("txtInput"))->isVisibleTo(box));
+            prompt = box->findChild<QLabel*>(QStringLiteral("lblInput"))->text();
+            EXPECT_FALSE(box->findChild<QLineEdit*>(QStringLiteral("txtEdit"))->isVisibleTo(box));
             auto* field = box->findChild<QComboBox*>(QStringLiteral("cmbField"));
             for (int i = 0; i < field->count(); ++i)
                 fields << field->itemText(i);
@@ -154,8 +154,8 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
     EXPECT_EQ(field(3, "GroupID").toInt(), 1);
     EXPECT_EQ(g->TextMatrix(3, 4), "甲"); // and its name in the grid
 
-    // The box offers the field chosen last for the grid type; a lookup list holds its names with
-    // an empty entry first.
+    // The box offers the field chosen last for the grid type; a lookup list holds its names, none
+    // chosen at first.
     int restored = -1;
     {
         ModalScript script("dlgInput", [&](QWidget* box) {
@@ -176,7 +176,7 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
         });
         mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
     }
-    EXPECT_EQ(values, QStringList({"", "蓝", "红"}));
+    EXPECT_EQ(values, QStringList({"蓝", "红"}));
     EXPECT_EQ(field(1, "Color").toString(), "蓝"); // not a list key: the text itself
     EXPECT_EQ(g->TextMatrix(1, 5), "蓝");
 

@@ -3,6 +3,7 @@
 #include "app/sys_parms.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
+#include "data/dlg_input.h"
 #include "data/modal_script.h"
 #include "data/tree_index.h"
 #include "platform/grid/flex_grid.h"
@@ -17,7 +18,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QInputDialog>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -336,16 +338,25 @@ TEST_P(PermEditorTest, TemplatesAndTheGroupsRightsFromTheTreeMenu) {
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[tpl]-(权限模板)"));
 
     clickNode(dlg->treeUser, QStringLiteral("wang"));
+    exec(QStringLiteral("Update Sys_Users Set IsTemp=1 Where ID=31"));
     vrtest::ModalScript choose("dlgInput", [](QWidget* w) {
-        auto* input = static_cast<QInputDialog*>(w);
-        EXPECT_EQ(input->comboBoxItems(), (QStringList{"", "tpl"}));
-        input->setTextValue(QStringLiteral("tpl"));
-        input->accept();
+        auto* box = static_cast<dlgInput*>(w);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("请选择权限模板"));
+        EXPECT_EQ(box->lblInput->text(), QStringLiteral("请选择权限模板"));
+        EXPECT_FALSE(box->cmbField->isVisible());
+        // the templates, the user himself left out; none chosen at first
+        QStringList names;
+        for (int i = 0; i < box->cmbEdit->count(); ++i)
+            names << box->cmbEdit->itemText(i);
+        EXPECT_EQ(names, QStringList{"tpl"});
+        EXPECT_EQ(box->cmbEdit->currentIndex(), -1);
+        box->cmbEdit->setCurrentIndex(0);
+        QTest::mouseClick(box->cmdOK, Qt::LeftButton);
     });
     dlg->ExecuteCommand(14);
     EXPECT_EQ(choose.shown, 1);
     EXPECT_EQ(scalar(QStringLiteral("Select UserAuthID From Sys_Users Where ID=31")).toInt(), 30);
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[wang]-[tpl]"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[wang]-[tpl]-(权限模板)"));
 
     // The group's rights replace the user's own.
     dlg->ExecuteCommand(11);

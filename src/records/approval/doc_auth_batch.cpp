@@ -48,7 +48,7 @@ QString kindTable(int kind) {
 int chooseFlow(vgrid::FlexGrid* grid, int gridType) {
     dlgInput box(grid ? grid->window() : mdlMainWnd::Owner());
     box.SetGridType(gridType);
-    box.Init(21, QVariant(), QString());
+    if (!box.Init(21, QVariant(), QString())) return 0;
     box.exec();
     if (box.mRet != 1) return 0;
     if (box.cmbEdit->currentIndex() < 0) {

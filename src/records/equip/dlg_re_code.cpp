@@ -134,6 +134,25 @@ dlgReCode::dlgReCode(QWidget* parent) : QDialog(parent) {
         mRet = 2;
         reject();
     });
+    // tests and captions find every control by its name; arrays carry their index
+    const auto name = [](QWidget* w, const QString& n) { w->setObjectName(n); };
+    name(lblTip, QStringLiteral("lblTip"));
+    name(lblTip2, QStringLiteral("lblTip2"));
+    name(chkStartNo, QStringLiteral("chkStartNo"));
+    name(chkReCodeNull, QStringLiteral("chkReCodeNull"));
+    for (int i = 0; i < 2; ++i) {
+        name(optRange[size_t(i)], QStringLiteral("optRange_%1").arg(i));
+        name(optType[size_t(i)], QStringLiteral("optType_%1").arg(i));
+        name(chkAddTpye[size_t(i)], QStringLiteral("chkAddTpye_%1").arg(i));
+    }
+    for (int i = 0; i < 3; ++i)
+        name(optReCodeType[size_t(i)], QStringLiteral("optReCodeType_%1").arg(i));
+    name(txtPreCode, QStringLiteral("txtPreCode"));
+    name(txtCodeLen, QStringLiteral("txtCodeLen"));
+    name(chkReCodeGroup, QStringLiteral("chkReCodeGroup"));
+    name(chkRecodeAutoExport, QStringLiteral("chkRecodeAutoExport"));
+    name(cmdOk, QStringLiteral("cmdOk"));
+    name(cmdCancel, QStringLiteral("cmdCancel"));
     loadStored();
     mdlReg::LoadFormPos(*this);
 }

@@ -289,18 +289,20 @@ bool CheckMemberPwd(frmDocument& doc) {
     if (doc.SoftID() != 3 || !doc.mAdoRs || doc.mAdoRs->EOF_() || doc.mAdoRs->BOF()) return false;
     vdb::Recordset& rs = *doc.mAdoRs;
     dlgInput box(mdlMainWnd::Owner());
-    box.Init(2,
-             QStringLiteral("会员卡号:") + ValueText(rs.Value(QStringLiteral("Code"))) +
-                 QStringLiteral("  会员姓名：") + ValueText(rs.Value(QStringLiteral("Name"))) +
-                 QStringLiteral("\r\n\r\n注意密码为空则默认是当前登陆操作员的密码"),
-             QString());
+    const bool ready =
+        box.Init(2,
+                 QStringLiteral("会员卡号:") + ValueText(rs.Value(QStringLiteral("Code"))) +
+                     QStringLiteral("  会员姓名：") + ValueText(rs.Value(QStringLiteral("Name"))) +
+                     QStringLiteral("\r\n\r\n注意密码为空则默认是当前登陆操作员的密码"),
+                 QString());
+    if (!ready) return false;
     box.setWindowModality(Qt::ApplicationModal);
     if (const auto& run = mdlLinks::Records().runModal)
         run(box);
     else
         box.exec();
     if (box.mRet != 1) return false;
-    const QString typed = box.txtInput->text();
+    const QString typed = box.txtEdit->text();
     // A card without a password of its own takes the operator's login password; an empty entry
     // never passes by itself.
     QString stored = ValueText(rs.Value(QStringLiteral("pwd")));

@@ -113,7 +113,7 @@ TEST_P(BatchAuth, AnOrdinaryListAsksForTheFlowFirst) {
             for (int i = 0; i < combo->count(); ++i)
                 offered << combo->itemText(i);
             EXPECT_EQ(combo->currentIndex(), -1);
-            EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblPrompt"))->text(),
+            EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblInput"))->text(),
                       QStringLiteral("请选择审核流程"));
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
         });

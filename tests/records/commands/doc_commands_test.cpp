@@ -178,7 +178,7 @@ TEST_P(DocCommandsTest, AMemberCardIsReportedLostAndFoundAfterItsPassword) {
         const QString typed = QString::fromLatin1(c.typed);
         script.steps.push_back([typed](QDialog& d) {
             auto& box = dynamic_cast<dlgInput&>(d);
-            QTest::keyClicks(box.txtInput, typed);
+            QTest::keyClicks(box.txtEdit, typed);
             QTest::mouseClick(box.cmdOK, Qt::LeftButton);
         });
         boxes.Clear();

@@ -197,6 +197,74 @@ TEST_P(ReCodeWindowTest, StartAndLengthMustBeWholeNumbersInRange) {
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("dlgReCodemlngStartNo")).toString(), QStringLiteral("0"));
 }
 
+// First use shows every option at its default; OK stores all twelve and the next opening shows
+// them again; the close box cancels, also after an earlier OK.
+TEST_P(ReCodeWindowTest, OptionsStartFromTheirDefaultsAndComeBackAfterOk) {
+    const char* checks[] = {"chkStartNo",   "chkReCodeNull",  "chkAddTpye_0",
+                            "chkAddTpye_1", "chkReCodeGroup", "chkRecodeAutoExport"};
+    const auto radio = [](dlgReCode& d, const char* name) {
+        auto* b = d.findChild<QRadioButton*>(QLatin1String(name));
+        EXPECT_TRUE(b) << name;
+        return b;
+    };
+    const auto check = [](dlgReCode& d, const char* name) {
+        auto* b = d.findChild<QCheckBox*>(QLatin1String(name));
+        EXPECT_TRUE(b) << name;
+        return b;
+    };
+    const auto text = [](dlgReCode& d, const char* name) {
+        return d.findChild<QLineEdit*>(QLatin1String(name))->text();
+    };
+    {
+        dlgReCode d;
+        EXPECT_EQ(d.mRet, 2);
+        for (const char* name : {"optRange_0", "optType_0", "optReCodeType_0"})
+            EXPECT_TRUE(radio(d, name)->isChecked()) << name;
+        for (const char* name : checks)
+            EXPECT_FALSE(check(d, name)->isChecked()) << name;
+        EXPECT_EQ(text(d, "txtPreCode"), "A");
+        EXPECT_EQ(text(d, "txtCodeLen"), "6");
+        EXPECT_EQ(text(d, "txtStartNo"), "0");
+
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        // a click on the button's indicator, as wide buttons take clicks only there and on their text
+        const auto click = [](QAbstractButton* b) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        };
+        for (const char* name : {"optRange_1", "optType_1", "optReCodeType_2"})
+            click(radio(d, name));
+        for (const char* name : checks)
+            click(check(d, name));
+        for (auto [name, value] :
+             {std::pair{"txtPreCode", "B-"}, {"txtCodeLen", "4"}, {"txtStartNo", "25"}}) {
+            auto* edit = d.findChild<QLineEdit*>(QLatin1String(name));
+            edit->clear();
+            QTest::keyClicks(edit, QString::fromLatin1(value));
+        }
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+        EXPECT_EQ(d.mRet, 1);
+        EXPECT_EQ(d.mlngRange, 1);
+        EXPECT_EQ(d.mlngType, 1);
+        EXPECT_EQ(d.mlngReCodeType, 2);
+        EXPECT_EQ(d.mlngReCodeNull, 1);
+        EXPECT_EQ(d.mlchkStartNo, 1);
+        EXPECT_DOUBLE_EQ(d.mlngStartNo, 25);
+        d.show();
+        d.close();
+        EXPECT_EQ(d.mRet, 2);
+    }
+    dlgReCode d;
+    for (const char* name : {"optRange_1", "optType_1", "optReCodeType_2"})
+        EXPECT_TRUE(radio(d, name)->isChecked()) << name;
+    for (const char* name : checks)
+        EXPECT_TRUE(check(d, name)->isChecked()) << name;
+    EXPECT_EQ(text(d, "txtPreCode"), "B-");
+    EXPECT_EQ(text(d, "txtCodeLen"), "4");
+    EXPECT_EQ(text(d, "txtStartNo"), "25");
+    EXPECT_EQ(d.mRet, 2);
+}
+
 VR_INSTANTIATE_DB_TEST(ReCodeWindowTest);
 
 } // namespace

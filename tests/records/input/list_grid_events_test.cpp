@@ -273,9 +273,9 @@ TEST_P(ListGridEventsTest, AMemberCardPasswordIsCheckedAgainstItsHashOrTheOperat
         bool masked = false;
         script().steps.push_back([&](QDialog& d) {
             auto& box = dynamic_cast<dlgInput&>(d);
-            prompt = box.lblPrompt->text();
-            masked = box.txtInput->echoMode() == QLineEdit::Password;
-            QTest::keyClicks(box.txtInput, QString::fromUtf8(c.typed));
+            prompt = box.lblInput->text();
+            masked = box.txtEdit->echoMode() == QLineEdit::Password;
+            QTest::keyClicks(box.txtEdit, QString::fromUtf8(c.typed));
             QTest::mouseClick(box.cmdOK, Qt::LeftButton);
         });
         boxes().Clear();
