@@ -4,7 +4,9 @@
 #include "support/test_dirs.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -135,6 +137,31 @@ TempDatabase::TempDatabase(vdb::Engine e) : engine(e) {
 TempDatabase::~TempDatabase() {
     if (conn) conn->Close();
     if (engine == vdb::Engine::PostgreSQL && PgConfigured()) PgTemplate::Drop(dbName);
+}
+
+bool PlanSortsAll(const QStringList& plan, vdb::Engine engine) {
+    if (engine == vdb::Engine::SQLite) return plan.contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY"));
+    // A Sort node takes every row of what lies under it before it gives one (an incremental sort
+    // only rows of equal leading keys).
+    static const QRegularExpression sort(QStringLiteral("^(->\\s*)?Sort\\s+\\("));
+    return std::any_of(plan.begin(), plan.end(),
+                       [](const QString& line) { return sort.match(line.trimmed()).hasMatch(); });
+}
+
+bool PlanScansAll(const QStringList& plan, vdb::Engine engine) {
+    if (engine == vdb::Engine::SQLite)
+        return std::any_of(plan.begin(), plan.end(),
+                           [](const QString& line) { return line.trimmed().startsWith(QLatin1String("SCAN ")); });
+    return std::any_of(plan.begin(), plan.end(),
+                       [](const QString& line) { return line.contains(QLatin1String("Seq Scan")); });
+}
+
+void PlanAsForLargeTables(Vollex11Conn& conn) {
+    if (conn.GetEngine() != vdb::Engine::PostgreSQL) return;
+    // What a sort or a sequential scan would cost is put so high that the planner takes one only
+    // where no index serves, as it does when tables are large.
+    EXPECT_TRUE(conn.Execute(QStringLiteral("Set enable_sort = off"))) << conn.LastError().toStdString();
+    EXPECT_TRUE(conn.Execute(QStringLiteral("Set enable_seqscan = off"))) << conn.LastError().toStdString();
 }
 
 bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error) {

@@ -64,6 +64,18 @@ private:
 // schema text, without its default rows; false with *error when that fails.
 bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error);
 
+// Whether a plan of Vollex11Conn::QueryPlan sorts every row the query reads before its first row
+// comes: SQLite's temporary B-tree for the whole order, a PostgreSQL Sort node (an incremental sort
+// only sorts rows of equal leading keys).
+bool PlanSortsAll(const QStringList& plan, vdb::Engine engine);
+// Whether a plan reads a whole table: an SQLite SCAN step (SEARCH uses an index), a PostgreSQL
+// sequential scan.
+bool PlanScansAll(const QStringList& plan, vdb::Engine engine);
+// Makes the PostgreSQL planner of this connection choose as it does for large tables, whatever the
+// test's few rows: a sort or a sequential scan only where no index serves (nothing to do on
+// SQLite, whose planner assumes large tables until they are analysed).
+void PlanAsForLargeTables(Vollex11Conn& conn);
+
 // Drops the template database the PostgreSQL test databases of this program are copied from;
 // the entry of a program that makes test databases calls it before it returns.
 void DropPgTemplate();

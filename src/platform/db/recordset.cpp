@@ -859,4 +859,12 @@ QString Recordset::Source() const {
     return d->source;
 }
 
+QString Recordset::BlockStatement() const {
+    return d ? d->blockSql() : QString();
+}
+
+QString Recordset::CountStatement() const {
+    return d ? d->countSql() : QString();
+}
+
 } // namespace vdb

@@ -118,6 +118,12 @@ public:
 
     // The SQL it was opened with (as the caller wrote it).
     QString Source() const;
+    // The engine's text of a read of its rows, in the engine's dialect: the statement in its full
+    // order, then (when it is read in blocks) placeholders for the number of rows and the offset
+    // after the caller's values.
+    QString BlockStatement() const;
+    // The engine's text that counts its rows.
+    QString CountStatement() const;
 
 private:
     friend class Field;

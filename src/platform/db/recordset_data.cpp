@@ -97,18 +97,46 @@ void RecordsetData::findWriteTable() {
 }
 
 QString RecordsetData::tieBreaker() const {
-    // A key identifies a row only when no other table is joined in.
-    bool oneTable = true;
+    // The driving table's key names one row; a table joined in adds its key where the query shows
+    // it, else its own fields, as it may give several rows for one of the driving table (a table
+    // joined by its key gives one, and the engines see that such fields add no work to the order).
+    QStringList keys, rest;
+    for (int i : keyFields)
+        keys << QString::number(i + 1);
+    QStringList joined;
     for (const ColumnMeta& c : columns)
-        oneTable = oneTable && (c.baseTable.isEmpty() || c.baseTable == writeTable);
-    QStringList tieBreak;
-    if (oneTable)
-        for (int i : keyFields)
-            tieBreak << QString::number(i + 1);
-    if (tieBreak.isEmpty())
+        if (!c.baseTable.isEmpty() && c.baseTable != writeTable && !joined.contains(c.baseTable))
+            joined << c.baseTable;
+    for (const QString& table : joined) {
+        QStringList own, ownKeys;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i].baseTable != table || columns[i].adoType == 205) continue;
+            own << QString::number(i + 1);
+            if (columns[i].isKey) ownKeys << QString::number(i + 1);
+        }
+        if (!ownKeys.isEmpty())
+            keys << ownKeys;
+        else
+            rest << own;
+    }
+    if (keys.isEmpty()) {
+        // Nothing names a row: every field does.
         for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].adoType != 205) tieBreak << QString::number(i + 1);
-    return tieBreak.join(QStringLiteral(", "));
+            if (columns[i].adoType != 205) keys << QString::number(i + 1);
+        rest.clear();
+    }
+    return (keys + rest).join(QStringLiteral(", "));
+}
+
+QString RecordsetData::countSql() const {
+    // The order costs the engine a walk of its index or a sort and changes no count; an order
+    // followed by a limit of its own picks the rows, and one with values of the caller's takes
+    // them from the list bound to the statement, so those stay.
+    static const QRegularExpression keeps(QStringLiteral("\\b(LIMIT|OFFSET|FETCH|FOR)\\b|\\?|\\$\\d"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const int at = topLevelOrderBy(engineSql);
+    const QString counted = at < 0 || keeps.match(engineSql, at).hasMatch() ? engineSql : engineSql.left(at);
+    return QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(counted);
 }
 
 int RecordsetData::deletedBefore(int l) const {
@@ -260,7 +288,7 @@ int RecordsetData::total() {
     if (serverTotal < 0 && driver) {
         QueryResult r;
         QString err;
-        if (driver->exec(QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(engineSql), params, &r,
+        if (driver->exec(countSql(), params, &r,
                          &err, timeout) &&
             !r.rows.isEmpty())
             serverTotal = r.rows[0][0].toInt() + deletedBefore(kPending);

@@ -51,6 +51,10 @@ public:
     bool loadAll(QString* error); // every row into memory
 
     bool init(QString* error); // first block and the field list
+    // The engine's text of a block read: the statement with its tie-breaker and, when pageable,
+    // placeholders for the number of rows and the offset after the caller's values.
+    QString blockSql() const { return pageable ? engineSql + limitClause() : engineSql; }
+    QString countSql() const; // counts the rows of engineSql
     QString lastFetchError;
 
     int blockSize = 300;

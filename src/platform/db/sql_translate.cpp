@@ -451,13 +451,21 @@ bool Translator::NeedsNullOrder(const Nodes& kids, int j, int branchEnd, int kb,
     int after = from + 2;
     if (kw(after, K_AS)) ++after;
     if (after < branchEnd && IsName(kids[after])) alias = NameOf(kids[after++]);
-    if (after < branchEnd && !kw(after, K_WHERE) && !kw(after, K_ORDER) && !kw(after, K_GROUP) &&
-        !kw(after, K_HAVING))
-        return true; // joins: an outer one may bring Nulls into any column
+    // Joins: the first table keeps its Nulls when only inner and left joins follow it; a right or
+    // full one may bring Nulls into any column.
+    bool joined = false;
+    for (int k = after; k < branchEnd && !kw(k, K_WHERE) && !kw(k, K_ORDER) && !kw(k, K_GROUP) &&
+                        !kw(k, K_HAVING);
+         ++k) {
+        if (kw(k, K_RIGHT) || kw(k, K_FULL) || kw(k, K_CROSS) || kw(k, K_NATURAL) || IsLeaf(kids[k], Tk::Comma))
+            return true;
+        joined = true;
+    }
     int end = ke;
     if (kw(end - 1, K_ASC) || kw(end - 1, K_DESC)) --end;
     QString column;
     if (end - kb == 1 && IsName(kids[kb])) {
+        if (joined) return true; // a column of which table
         column = NameOf(kids[kb]);
     } else if (end - kb == 3 && IsName(kids[kb]) && IsLeaf(kids[kb + 1], Tk::Dot) && IsName(kids[kb + 2])) {
         const QString q = NameOf(kids[kb]);

@@ -335,6 +335,28 @@ QVariant Vollex11Conn::Scalar(const QString& sql, const QVariantList& params) {
     return rs->Value(0);
 }
 
+QStringList Vollex11Conn::QueryPlan(const QString& sql, const QVariantList& params, bool engineText) {
+    reset(sql);
+    if (!IsOpen()) {
+        fail(QStringLiteral("连接未打开"));
+        return {};
+    }
+    const QString text = engineText ? sql : translate(sql).sql;
+    const QString explain =
+        GetEngine() == Engine::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ");
+    QueryResult r;
+    QString err;
+    if (!m_driver->exec(explain + text, params, &r, &err, 600)) {
+        fail(err);
+        return {};
+    }
+    // Each engine gives a step per row, its words in the last column.
+    QStringList steps;
+    for (const QVector<QVariant>& row : r.rows)
+        if (!row.isEmpty()) steps << row.last().toString();
+    return steps;
+}
+
 bool Vollex11Conn::ClearTable(const QString& name, int timeout) {
     reset(QString());
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));

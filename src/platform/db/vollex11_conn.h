@@ -86,6 +86,11 @@ public:
     // Runs a query and gives the first column of the first row (invalid when no row or on failure).
     QVariant Scalar(const QString& sql, const QVariantList& params = {});
 
+    // How the engine would run a query: its plan, a step per line, in the engine's own words; empty
+    // with LastError on failure. engineText: sql is in the engine's dialect already (a record set's
+    // BlockStatement), else it is translated first.
+    QStringList QueryPlan(const QString& sql, const QVariantList& params = {}, bool engineText = false);
+
     bool ClearTable(const QString& name, int timeout = 600);
     bool IsExistTable(const QString& name);
     bool IsExistTableEx(const QString& name);

@@ -21,14 +21,17 @@ MainListSql BuildMainListSql(const MainListSource& src, const ListCond& callerCo
     const QString topText = top > 0 ? QStringLiteral("Top ") + QString::number(top) : QString();
 
     QString head;
-    if (!src.tableGroup.isEmpty() && src.viewName.isEmpty()) {
+    // A kind whose records name no group field has nothing to join its groups by: its table.
+    if (!src.tableGroup.isEmpty() && src.viewName.isEmpty() && !src.tgField.isEmpty()) {
         out.alias = QStringLiteral("M");
         const bool obj = src.tgField == QLatin1String("ObjID");
         const QString codes =
             obj ? QStringLiteral("Select G.Code As ObjCode,G.Name As ObjName, M.* From ")
                 : QStringLiteral("Select G.Code As GroupCode,G.Name As GroupName, M.* From ");
-        head = codes + src.tableGroup + QStringLiteral("  As G RIGHT Join   ") + src.tableName +
-               QStringLiteral(" As M On G.ID=M.") + src.tgField + QStringLiteral(" ");
+        // Every record with its group, if any: driven by the records, so a page in their order is
+        // read by an index of theirs.
+        head = codes + src.tableName + QStringLiteral(" As M Left Join ") + src.tableGroup +
+               QStringLiteral(" As G On G.ID=M.") + src.tgField + QStringLiteral(" ");
     } else {
         head = QStringLiteral("Select ") + topText + QStringLiteral(" *") + QStringLiteral(" From ") + source;
     }

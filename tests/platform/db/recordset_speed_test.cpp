@@ -93,6 +93,42 @@ TEST_P(RecordsetSpeedTest, IndexesServeTheOrderOnTheServer) {
     }
 }
 
+// A list joined with the groups of its rows: blocks in the list's order are read by the index of
+// the driving table, the ties broken by its key (not by every field, which would make the engine sort
+// or compare them all), and the count reads no order at all; every row still comes once.
+TEST_P(RecordsetSpeedTest, AJoinedListIsReadByIndexAndCountedWithoutItsOrder) {
+    makeTable(300);
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral("Create Table G (ID INTEGER PRIMARY KEY, Name TEXT);\n"
+                                                    "Insert Into G Values (1, 'one');\n"
+                                                    "Insert Into G Values (2, 'two')")))
+        << conn().LastError().toStdString();
+    vrtest::PlanAsForLargeTables(conn());
+    // Grp: indexed, few values, Null on every third row.
+    for (const char* sql : {"Select T.*, G.Name As GroupName From T Left Join G On G.ID=T.Grp Order By Grp",
+                            "Select T.*, G.Name As GroupName From T Left Join G On G.ID=T.Grp Order By T.Grp Desc"}) {
+        SCOPED_TRACE(sql);
+        RecordsetPtr rs = conn().OpenRecordset(QString::fromLatin1(sql), 2, 3, 3, 7);
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        const QStringList block = conn().QueryPlan(rs->BlockStatement(), {7, 0}, true);
+        ASSERT_FALSE(block.isEmpty()) << conn().LastError().toStdString();
+        EXPECT_FALSE(vrtest::PlanSortsAll(block, GetParam())) << block.join(u'\n').toStdString();
+        const QStringList count = conn().QueryPlan(rs->CountStatement(), {}, true);
+        ASSERT_FALSE(count.isEmpty()) << conn().LastError().toStdString();
+        EXPECT_FALSE(count.join(u'\n').contains(QLatin1String(isPg() ? "Sort" : "B-TREE")))
+            << count.join(u'\n').toStdString();
+        EXPECT_EQ(rs->RecordCount(), 300);
+        QList<QVariant> ids = column(*rs, 0);
+        std::sort(ids.begin(), ids.end(), [](const QVariant& a, const QVariant& b) { return a.toInt() < b.toInt(); });
+        ASSERT_EQ(ids.size(), 300);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(ids[i].toInt(), i + 1) << "a row seen twice or never";
+    }
+    // An order that picks the rows stays in the count.
+    RecordsetPtr top = conn().OpenRecordset(QStringLiteral("Select Top 5 * From T Order By Grp"), 2, 3, 3, 2);
+    ASSERT_TRUE(top) << conn().LastError().toStdString();
+    EXPECT_EQ(top->RecordCount(), 5);
+}
+
 TEST_P(RecordsetSpeedTest, ASaveSendsOnlyItsOwnStatement) {
     makeTable(500);
     RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From T Order By Code"), 2, 3, 3, 20);

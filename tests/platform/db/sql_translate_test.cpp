@@ -318,6 +318,34 @@ TEST(TranslateFlags, StatementKinds) {
     }
 }
 
+// Jet puts Nulls first going up: PostgreSQL is told so, except for a column that holds none, so
+// that its index (a key's, made Nulls last) serves the order. A column of a table joined to the
+// left, or of any table under a right join, may be Null whatever the table says.
+TEST(TranslateText, NullOrderOnlyWhereAColumnMayBeNull) {
+    const vdb::NullableColumn nullable = [](const QString&, const QString& column) {
+        return column.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0;
+    };
+    const struct {
+        const char* jet;
+        const char* order; // what PostgreSQL receives after "Order By"
+    } cases[] = {
+        {"Select * From T As M Order By M.ID", "M.ID"},
+        {"Select * From T Order By ID Desc", "ID Desc"},
+        {"Select * From T Order By Code", "Code NULLS FIRST"},
+        {"Select M.* From T As M Left Join G On G.ID=M.GroupID Order By M.ID", "M.ID"},
+        {"Select M.* From T As M Left Outer Join G On G.ID=M.GroupID Inner Join H On H.ID=M.HID Order By M.ID",
+         "M.ID"},
+        {"Select M.* From T As M Left Join G On G.ID=M.GroupID Order By G.ID", "G.ID NULLS FIRST"},
+        {"Select M.* From T As M Left Join G On G.ID=M.GroupID Order By ID", "ID NULLS FIRST"},
+        {"Select M.* From T As M Right Join G On G.ID=M.GroupID Order By M.ID", "M.ID NULLS FIRST"},
+        {"Select M.* From T As M, G Order By M.ID", "M.ID NULLS FIRST"},
+    };
+    for (const auto& c : cases) {
+        const QString pg = TranslateSql(QString::fromUtf8(c.jet), Engine::PostgreSQL, nullptr, nullable).sql;
+        EXPECT_EQ(pg.mid(pg.indexOf(QLatin1String("Order By")) + 9).toStdString(), c.order) << c.jet;
+    }
+}
+
 TEST(TranslateFlags, DropDatabaseIsLeftToTheConnection) {
     const auto s = TranslateSql(QStringLiteral("Drop Database Vr0001"), Engine::SQLite);
     EXPECT_EQ(s.dropDatabase, QStringLiteral("Vr0001"));

@@ -84,8 +84,11 @@ TEST_P(ListQueryTest, StatementsOfTheListAndWhatTheyRead) {
     MainListSource table = equipView();
     table.viewName.clear();
     table.tableGroup.clear();
+    MainListSource noGroupField = equipJoin();
+    noGroupField.tgField.clear();
+    noGroupField.parentKey.clear();
     const QString joinHead = QStringLiteral("Select G.Code As GroupCode,G.Name As GroupName, M.* From "
-                                            "Equip_Group  As G RIGHT Join   EquipMent As M On "
+                                            "EquipMent As M Left Join Equip_Group As G On "
                                             "G.ID=M.GroupID ");
     const Case cases[] = {
         {"view, first load: the 50 newest",
@@ -106,6 +109,12 @@ TEST_P(ListQueryTest, StatementsOfTheListAndWhatTheyRead) {
          50,
          QStringLiteral("Select Top 50 * From EquipMent Where 1=1 Order By ID desc"),
          50},
+        {"a group table without the records' group field: the table",
+         noGroupField,
+         {},
+         0,
+         QStringLiteral("Select  * From EquipMent Where 1=1") + sort,
+         120},
         {"group join: no Top, newest first",
          equipJoin(),
          {},
@@ -113,14 +122,14 @@ TEST_P(ListQueryTest, StatementsOfTheListAndWhatTheyRead) {
          joinHead + QStringLiteral(" Where 1=1 Order By M.ID desc"),
          120},
         {"group join by ObjID", objKind, ListCond("ID<0"), 0,
-         QStringLiteral("Select G.Code As ObjCode,G.Name As ObjName, M.* From Equip_Group  As G RIGHT Join   "
-                        "EquipMent As M On G.ID=M.ObjID  Where ID<0") +
+         QStringLiteral("Select G.Code As ObjCode,G.Name As ObjName, M.* From EquipMent As M Left Join "
+                        "Equip_Group As G On G.ID=M.ObjID  Where ID<0") +
              sortM,
          -1},
         {"group join by another column", otherKind, ListCond("M.ID<0"), 0,
          QStringLiteral(
-             "Select G.Code As GroupCode,G.Name As GroupName, M.* From Equip_Group  As G RIGHT Join   "
-             "EquipMent As M On G.ID=M.ParentID  Where M.ID<0") +
+             "Select G.Code As GroupCode,G.Name As GroupName, M.* From EquipMent As M Left Join "
+             "Equip_Group As G On G.ID=M.ParentID  Where M.ID<0") +
              sortM,
          0},
         {"chosen groups", nodes, {}, 0, joinHead + QStringLiteral(" Where GroupID In (6,5)") + sortM, 40},
