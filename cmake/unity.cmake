@@ -77,7 +77,10 @@ function(_vr_unity target)
     list(APPEND generated "${outdir}/batch_${index}.cpp")
   endif()
   set_source_files_properties(${batchable} DIRECTORY "${srcdir}" PROPERTIES HEADER_FILE_ONLY ON)
-  set_source_files_properties(${generated} DIRECTORY "${srcdir}" PROPERTIES SKIP_AUTOGEN ON)
+  # A type of a file's anonymous namespace used as a base reads, from the batch, as if a header used
+  # it; the warning would repeat for every test fixture.
+  set_source_files_properties(${generated} DIRECTORY "${srcdir}" PROPERTIES SKIP_AUTOGEN ON
+                              COMPILE_OPTIONS -Wno-subobject-linkage)
   target_sources(${target} PRIVATE ${generated})
 endfunction()
 
