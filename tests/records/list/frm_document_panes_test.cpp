@@ -150,7 +150,6 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
 }
 
 TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_Group Add Column GridType integer")));
     frmDocument w;
     w.Init(106, nullptr);
     w.show();
