@@ -12,6 +12,7 @@
 #include "security/frm_login.h"
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
+#include "support/fixed_file_dialog.h"
 #include "support/test_dirs.h"
 
 #include <QComboBox>
@@ -24,18 +25,7 @@
 
 namespace acctest {
 
-// Answers the Open dialog with a fixed path.
-class FixedFileDialog : public mdlFile::FileDialogProvider {
-public:
-    QString path;
-    int asked = 0;
-    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override {
-        ++asked;
-        return path.isEmpty() ? QStringList() : QStringList{path};
-    }
-    QString SaveFile(const mdlFile::FileDialogRequest&) override { return QString(); }
-    QString Folder(const mdlFile::FolderDialogRequest&) override { return QString(); }
-};
+using vrtest::FixedFileDialog;
 
 class AccountSetTest : public vrtest::DbTest {
 protected:

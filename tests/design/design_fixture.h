@@ -17,6 +17,7 @@
 #include "security/perm_cache.h"
 #include "shell/shell_fixture.h"
 #include "support/db_test_support.h"
+#include "support/fixed_file_dialog.h"
 #include "support/test_dirs.h"
 
 #include <QAction>
@@ -29,25 +30,12 @@
 
 namespace designtest {
 
-// The open-file dialog answered with a path set by the test (empty: cancelled).
-class PickedFile : public mdlFile::FileDialogProvider {
-public:
-    QString path;
-    int asked = 0;
-    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override {
-        ++asked;
-        return path.isEmpty() ? QStringList() : QStringList{path};
-    }
-    QString SaveFile(const mdlFile::FileDialogRequest&) override { return QString(); }
-    QString Folder(const mdlFile::FolderDialogRequest&) override { return QString(); }
-};
-
 class DesignTest : public vrtest::DbTest {
 protected:
     std::unique_ptr<vrtest::TempDatabase> cfgDb;
     std::unique_ptr<apptest::AppFolder> folder;
     mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
-    std::shared_ptr<PickedFile> files = std::make_shared<PickedFile>();
+    std::shared_ptr<vrtest::FixedFileDialog> files = std::make_shared<vrtest::FixedFileDialog>();
     QString rptDir;
 
     void SetUp() override {
