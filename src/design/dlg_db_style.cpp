@@ -11,7 +11,6 @@
 #include "app/window_placement.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
-#include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_apply.h"
@@ -136,6 +135,8 @@ void dlgDBStyle::setupUi() {
     grdPropEx->setObjectName(QStringLiteral("grdPropEx"));
     elcProp->addWidget(grdField);
     elcProp->addWidget(grdPropEx);
+    setupLayoutGrid();
+    setupPropSheet();
     elcProp->setStretchFactor(0, 3);
     elcProp->setStretchFactor(1, 1);
     TabPropEx->addTab(elcProp, QStringLiteral("字段信息"));
@@ -383,16 +384,16 @@ void dlgDBStyle::CmdBars_Execute(int id) {
             break;
         }
         case 2:
-            NotAvailableMsg(QStringLiteral("自动填充"));
+            grdLeft();
             break;
         case 3:
-            NotAvailableMsg(QStringLiteral("删除选定字段"));
+            ProcDel(3);
             break;
         case 4:
-            NotAvailableMsg(QStringLiteral("删除选定行"));
+            ProcDel(4);
             break;
         case 5:
-            NotAvailableMsg(QStringLiteral("增加一行"));
+            ProcAdd();
             break;
         case 6:
             ProcAddDelGridType(0);
@@ -423,38 +424,13 @@ std::unique_ptr<QMenu> dlgDBStyle::ShowPopupMenu(int which, bool exec) {
                 if (r > grdPage->FixedRows() && r < grdPage->Rows() && grdPage->RowOutlineLevel(r) > 0)
                     add(QStringLiteral("删除界面录入样式"), 7);
             }
+        } else if (which == 1) {
+            add(QStringLiteral("增加一行"), 5);
+            add(QStringLiteral("删除选定行"), 4);
+            add(QStringLiteral("删除选定字段"), 3);
+            add(QStringLiteral("自动填充"), 2);
         }
         if (exec && !menu->isEmpty()) menu->exec(QCursor::pos());
     });
     return menu;
-}
-
-bool dlgDBStyle::HasSameEx() {
-    if (!gDbSys || mlngSelObj == 0) return false;
-    QString lines;
-    vdb::SkipFailure([&] {
-        const QString& t = mTables.field;
-        auto rs = gDbSys->OpenRecordsetP(
-            QStringLiteral("Select * From ") + t +
-                QStringLiteral(" Where ObjID=? And Code In (Select Code From ") + t +
-                QStringLiteral(
-                    " Where ObjID=? And Code<>'' Group By Code Having Count(*)>1) Order By Row, Col"),
-            {qlonglong(mlngSelObj), qlonglong(mlngSelObj)});
-        for (; rs && !rs->EOF_(); rs->MoveNext())
-            lines += QStringLiteral(" 在第[") + rs->Value(QStringLiteral("Row")).toString() +
-                     QStringLiteral("行，第") + rs->Value(QStringLiteral("Col")).toString() +
-                     QStringLiteral("列]字段[") + rs->Value(QStringLiteral("Code")).toString() +
-                     rs->Value(QStringLiteral("Title")).toString() + QStringLiteral("] ！\r\n");
-    });
-    if (lines.isEmpty()) return false;
-    MsgBox(QStringLiteral("设计出现重复字段,请根据提示信息修改\r\n") + lines, vbExclamation);
-    return true;
-}
-
-void dlgDBStyle::LoadTableField(long) {
-    // The layout grid's own files fill grdField and grdPropEx.
-}
-
-void dlgDBStyle::LoadFieldList(long) {
-    // The layout grid's field choice list is built by the layout grid's own files.
 }

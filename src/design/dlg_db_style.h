@@ -8,8 +8,10 @@
 #include "app/kind_tables.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMenu>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -91,9 +93,10 @@ public:
     void tbrTop2_ButtonClick(const QString& key);
     // The context-menu ids of the kind list and the layout grid.
     void CmdBars_Execute(int id);
-    // The kind list's menu (0) with its ids as action data; shown and run when exec.
+    // The kind list's menu (0) or the layout grid's (1) with its ids as action data; shown and run
+    // when exec.
     std::unique_ptr<QMenu> ShowPopupMenu(int which, bool exec = true);
-    // OK's duplicate check: false (after telling which) when a field is placed twice in the layout.
+    // OK's duplicate check: true (after telling which cells) when a field is placed twice in the layout.
     bool HasSameEx();
 
     // ---- the kind list ----
@@ -109,9 +112,33 @@ public:
     // ---- layout styles ----
     void ProcAddDelGridType(long lngMode);
 
-    // ---- the current kind's layout (the layout grid fills it) ----
+    // ---- the current kind's layout grid ----
+    // One entry of the field choice list, keyed by its data value and "K" ("12K", the remark line "-1K").
+    struct FieldItem {
+        QString code;    // the grid column's Key; empty for the remark line
+        QString caption; // its Caption; "备注说明行" for the remark line
+    };
+    QString mstrFieldList;                // the content columns' list definition
+    QString mstrTitleList;                // the title columns' list definition
+    QHash<QString, FieldItem> mFieldItems;
     void LoadTableField(long lngID);
     void LoadFieldList(long lngGridType);
+    void grdField_BeforeEdit(int row, int col, bool& cancel);
+    void grdField_ValidateEdit(int row, int col, bool& cancel);
+    void grdField_AfterEdit(int row, int col);
+    void grdField_AfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    void grdField_MouseDown(int button, int shift, int x, int y);
+    // Inserts an empty layout row below the current one.
+    void ProcAdd();
+    // Mode 4 deletes the selected rows (after asking); any other mode removes the current cell's field.
+    void ProcDel(long lngMode);
+    // Throws the layout away and places every shown grid column of the kind, after asking.
+    void grdLeft();
+
+    // ---- the cell property sheet ----
+    void LoadFieldProp(long lngID);
+    void grdPropEx_BeforeEdit(int row, int col, bool& cancel);
+    void grdPropEx_ValidateEdit(int row, int col, bool& cancel);
 
     // ---- print templates and formulas ----
     void LoadDftRpt(long lngID);
@@ -131,6 +158,14 @@ private:
     void showPreview();
     void selectKindRow(int row);
     void showStatus();
+    void setupLayoutGrid();
+    void setupPropSheet();
+    void renumberLayoutRows(int from);
+    bool storeContentCell(int row, int col, const QString& text);
+    bool storeTitleCell(int row, int col, const QString& text);
+    // Runs body in one transaction on gDbSys; a failure is logged under procedure and described in *why.
+    bool layoutWrite(const char* procedure, QString* why, const std::function<void()>& body);
+    bool m_loadingLayout = false;
     bool m_loaded = false;
     bool m_loadingList = false;
     bool m_saved = false;
