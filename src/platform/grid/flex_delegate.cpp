@@ -144,6 +144,8 @@ QWidget* FlexDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         auto* combo = new QComboBox(parent);
         combo->setObjectName(QStringLiteral("CellCombo"));
         combo->setEditable(list.editable);
+        // Typed text is committed as typed, never added to the list as an entry without a value.
+        combo->setInsertPolicy(QComboBox::NoInsert);
         for (const ComboList::Item& it : list.items)
             combo->addItem(it.text, it.hasData ? it.data : it.text);
         // Choosing from the list commits at once unless the handler keeps the editor open.

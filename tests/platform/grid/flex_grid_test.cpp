@@ -240,6 +240,34 @@ TEST(FlexGridEdit, PickFromComboListStoresTheNumber) {
               QStringLiteral("未审核"));
 }
 
+TEST(FlexGridEdit, TextTypedIntoAnEditableListIsCommittedAsTyped) {
+    // A typed entry's text gives its value; other text, empty text included, stays as typed.
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("乙"), QStringLiteral("2")},
+        {QStringLiteral("自由文本"), QStringLiteral("自由文本")},
+        {QString(), QString()},
+    };
+    for (const auto& [typed, committed] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        Shown s(3, 3);
+        s.g.SetEditable(2);
+        s.g.SetTextMatrix(1, 2, QStringLiteral("旧"));
+        QObject::connect(&s.g, &FlexGrid::BeforeEdit, [&](int, int, bool&) { s.g.SetComboList("|#1;甲|#2;乙"); });
+        QStringList validated;
+        QObject::connect(&s.g, &FlexGrid::ValidateEdit, [&](int, int, bool&) { validated << s.g.EditText(); });
+        s.g.SetRow(1);
+        s.g.SetCol(2);
+        s.g.EditCell();
+        auto* combo = qobject_cast<QComboBox*>(s.g.EditWindow());
+        ASSERT_NE(combo, nullptr);
+        combo->lineEdit()->setText(typed);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(validated, QStringList{committed});
+        EXPECT_EQ(s.g.TextMatrix(1, 2), committed);
+    }
+}
+
 TEST(FlexGridEdit, CellButtonSetInBeforeEditRaisesCellButtonClick) {
     Shown s(3, 3);
     s.g.SetEditable(2);
