@@ -98,10 +98,13 @@ void dlgDBStyle::grdLeft() {
     // Everything is read and checked before the old layout is touched.
     vdb::RowsRead kind;
     if (!gDbSys->ReadRows(QStringLiteral("Select * From ") + mTables.list + QStringLiteral(" Where ID = ?"),
-                          {qlonglong(k)}, &kind) ||
-        kind.rows.isEmpty()) {
-        mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString(),
-                               kind.rows.isEmpty() ? QStringLiteral("no such kind") : gDbSys->LastError());
+                          {qlonglong(k)}, &kind)) {
+        mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString(), gDbSys->LastError());
+        MsgBox(QStringLiteral("读取类别失败，不能自动填充：") + gDbSys->LastError(), vbExclamation);
+        return;
+    }
+    if (kind.rows.isEmpty()) {
+        mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString::number(k), QStringLiteral("no such kind"));
         MsgBox(QStringLiteral("找不到当前类别，不能自动填充！"), vbExclamation);
         return;
     }
