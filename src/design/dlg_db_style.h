@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QMenu>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 
@@ -165,6 +167,8 @@ private:
     bool storeTitleCell(int row, int col, const QString& text);
     // Runs body in one transaction on gDbSys; a failure is logged under procedure and described in *why.
     bool layoutWrite(const char* procedure, QString* why, const std::function<void()>& body);
+    // Adds a layout row with a new ID: the columns given, the plain value of every other property.
+    long insertLayoutRow(QStringList names, QVariantList values);
     bool m_loadingLayout = false;
     bool m_loaded = false;
     bool m_loadingList = false;

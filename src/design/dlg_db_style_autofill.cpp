@@ -160,15 +160,7 @@ void dlgDBStyle::grdLeft() {
                     names << QLatin1String(name);
                     values << *value;
                 }
-            QString marks = QStringLiteral("?");
-            for (int i = 0; i < names.size(); ++i)
-                marks += QStringLiteral(",?");
-            const QString sql = QStringLiteral("Insert Into ") + t + QStringLiteral(" (ID,") +
-                                names.join(QLatin1Char(',')) + QStringLiteral(") Values (") + marks +
-                                QStringLiteral(")");
-            mdlIndex::InsertWithNewID(*gDbSys, t, QStringLiteral("ID"), [&](int id) {
-                return gDbSys->ExecuteP(sql, QVariantList{id} + values);
-            });
+            insertLayoutRow(names, values);
         }
     });
     if (!ok) {

@@ -53,6 +53,26 @@ bool dlgDBStyle::layoutWrite(const char* procedure, QString* why, const std::fun
     return ErrorBlock(this, procedure, {}, [&] { vdb::RunInTransaction(*gDbSys, body); }, options);
 }
 
+long dlgDBStyle::insertLayoutRow(QStringList names, QVariantList values) {
+    // A new row gets the plain values of every property it is not given: the entry form reads a
+    // missing style, row count or column count as a broken layout.
+    static const std::pair<const char*, int> defaults[] = {
+        {"Style", 0},    {"RowCount", 1}, {"ColCount", 1},   {"HasButton", 0}, {"CmbStyle", 0},
+        {"IsLocked", 0}, {"NotNull", 0},  {"DataFormat", 0}, {"DataType", 0}};
+    for (const auto& [name, value] : defaults)
+        if (!names.contains(QLatin1String(name), Qt::CaseInsensitive)) {
+            names << QLatin1String(name);
+            values << value;
+        }
+    QString marks = QStringLiteral("?");
+    for (int i = 0; i < names.size(); ++i)
+        marks += QStringLiteral(",?");
+    const QString sql = QStringLiteral("Insert Into ") + mTables.field + QStringLiteral(" (ID,") +
+                        names.join(QLatin1Char(',')) + QStringLiteral(") Values (") + marks + QStringLiteral(")");
+    return mdlIndex::InsertWithNewID(*gDbSys, mTables.field, QStringLiteral("ID"),
+                                     [&](int id) { return gDbSys->ExecuteP(sql, QVariantList{id} + values); });
+}
+
 void dlgDBStyle::setupLayoutGrid() {
     vgrid::FlexGrid* g = grdField;
     g->SetRows(1);
@@ -261,15 +281,7 @@ bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
                                        values + QVariantList{qlonglong(id)});
                 return;
             }
-            QString marks = QStringLiteral("?");
-            for (int i = 0; i < names.size(); ++i)
-                marks += QStringLiteral(",?");
-            const QString sql = QStringLiteral("Insert Into ") + t + QStringLiteral(" (ID,") +
-                                names.join(QLatin1Char(',')) + QStringLiteral(") Values (") + marks +
-                                QStringLiteral(")");
-            newID = mdlIndex::InsertWithNewID(*gDbSys, t, QStringLiteral("ID"), [&](int nid) {
-                return gDbSys->ExecuteP(sql, QVariantList{nid} + values);
-            });
+            newID = insertLayoutRow(names, values);
     });
     if (!ok) {
         MsgBox(QStringLiteral("保存字段失败，原有字段已保留：") + why, vbExclamation);

@@ -1,7 +1,12 @@
 // The cell property sheet beside the layout grid and the automatic fill of a layout: what the sheet
 // shows and writes per property, and where the fill places each grid column with which style.
 #include "design/layout_autofill.h"
+#include "forms/control_item.h"
+#include "forms/control_items.h"
 #include "layout_grid_fixture.h"
+#include "records/input/dlg_input_ex.h"
+
+#include <QLabel>
 
 namespace designtest {
 namespace {
@@ -189,6 +194,31 @@ TEST_P(LayoutProps, EachEditWritesItsOneColumn) {
     EXPECT_EQ(stored("Code", 900001).toString(), QStringLiteral("Name"));
 }
 
+TEST_P(LayoutProps, AFieldPlacedAndMadeRequiredShowsSoInThePreview) {
+    reload();
+    choose(1, 2, QStringLiteral("@规格型号"));
+    typeIn(g(), 1, 1, QStringLiteral("型号"));
+    enter(1, 2);
+    pick(QStringLiteral("是否必填"), QStringLiteral("是"));
+    type(QStringLiteral("列数"), QStringLiteral("2"));
+    int fields = -1, notNull = -1;
+    QString caption;
+    script().steps.push_back([&](QDialog& dlg) {
+        if (auto* input = qobject_cast<dlgInputEx*>(&dlg); input && input->mCtrlItems) {
+            fields = input->mCtrlItems->Count();
+            if (ControlItem* item = input->mCtrlItems->GetItem(QStringLiteral("XHType"))) {
+                notNull = item->NotNull;
+                caption = item->Caption;
+            }
+        }
+        dlg.reject();
+    });
+    click(d->ToolBarButton(QStringLiteral("PrintPreview")));
+    EXPECT_EQ(fields, 1);
+    EXPECT_EQ(notNull, 1);
+    EXPECT_TRUE(caption.contains(QStringLiteral("型号"))) << caption.toStdString();
+}
+
 TEST(LayoutAutoFill, ColumnsArePlacedRowByRowWithLongTextsOnRowsOfTheirOwn) {
     const auto plain = [](std::initializer_list<const char*> keys) {
         QVector<mdlDesign::AutoFillColumn> cols;
@@ -330,9 +360,9 @@ TEST_P(LayoutAutoFillDb, AConfirmedFillRebuildsTheLayoutAndTheGrid) {
     autoFill(vbOK);
     EXPECT_EQ(boxes().Count(), 1);
     // The account set keeps a lookup list "Remark": a drop-down of three rows.
-    EXPECT_EQ(filled(), (QStringList{"Name|名称|@名称|1|2|-|-|-|6020", "GroupID||@|1|4|11|-|-|6020",
-                                     "BillDate|日期|@日期|2|2|2|-|-|6020", "Remark|备注|@备注|3|2|1|3|2|6020",
-                                     "Amount|数量|@数量|4|2|-|-|-|6020"}));
+    EXPECT_EQ(filled(), (QStringList{"Name|名称|@名称|1|2|0|1|1|6020", "GroupID||@|1|4|11|1|1|6020",
+                                     "BillDate|日期|@日期|2|2|2|1|1|6020", "Remark|备注|@备注|3|2|1|3|2|6020",
+                                     "Amount|数量|@数量|4|2|0|1|1|6020"}));
     // The grid shows the new layout at once, grown to its highest row.
     EXPECT_EQ(g()->Rows(), 5);
     EXPECT_EQ(rowText(g(), 1), QStringLiteral("名称|@名称||@"));
