@@ -2,8 +2,8 @@
 // LoadTableField, painted once, against reading the same layout rows with a bare record set of the
 // connection, every field of every row. Both run in turn in one run on one SQLite configuration
 // database; the medians and their ratio are printed.
-#include "bench_support.h"
 #include "app/session.h"
+#include "bench_support.h"
 #include "design/dlg_db_style.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
@@ -55,16 +55,18 @@ bool makeLayout(Vollex11Conn& c, QString* error) {
         !vdb::CreateSchema(c, schema, error))
         return false;
     vdb::TransGuard guard(c);
-    bool ok = c.ExecuteP(QStringLiteral("Insert Into DBTblList (ID, Rows, Cols, tblName) Values (?, ?, ?, ?)"),
-                         {kKind, 10, 2 * kPairs, QStringLiteral("EquipMent")});
+    bool ok =
+        c.ExecuteP(QStringLiteral("Insert Into DBTblList (ID, Rows, Cols, tblName) Values (?, ?, ?, ?)"),
+                   {kKind, 10, 2 * kPairs, QStringLiteral("EquipMent")});
     int id = 0;
     for (int r = 1; r <= kLayoutRows && ok; ++r)
         for (int k = 1; k <= kPairs && ok; ++k) {
             const QString title = QStringLiteral("字段%1_%2").arg(r).arg(k);
-            ok = c.ExecuteP(QStringLiteral("Insert Into DBTblField (ID, GridType, ObjID, Row, Col, Code, Title, Field, "
-                                           "Style, RowCount, ColCount) Values (?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1)"),
-                            {++id, kKind, kKind, r, 2 * k, QStringLiteral("F%1").arg(id), title,
-                             QStringLiteral("@") + title});
+            ok = c.ExecuteP(
+                QStringLiteral("Insert Into DBTblField (ID, GridType, ObjID, Row, Col, Code, Title, Field, "
+                               "Style, RowCount, ColCount) Values (?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1)"),
+                {++id, kKind, kKind, r, 2 * k, QStringLiteral("F%1").arg(id), title,
+                 QStringLiteral("@") + title});
         }
     if (!ok || !guard.Commit()) {
         *error = c.LastError();
@@ -118,7 +120,8 @@ void BM_LoadTableField(benchmark::State& state) {
     for (auto _ : state)
         if (!vrbench::Interleave(p, kRuns, load, bare)) state.SkipWithError("cells missing");
     state.counters["cells"] = kLayoutRows * kPairs;
-    p.Report(state, "layout", "designer layout grid of 2,000 cells (bare: the same rows through a record set)");
+    p.Report(state, "layout",
+             "designer layout grid of 2,000 cells (bare: the same rows through a record set)");
     gDbSys.reset();
 }
 BENCHMARK(BM_LoadTableField)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -120,8 +120,8 @@ public:
         QString code;    // the grid column's Key; empty for the remark line
         QString caption; // its Caption; "备注说明行" for the remark line
     };
-    QString mstrFieldList;                // the content columns' list definition
-    QString mstrTitleList;                // the title columns' list definition
+    QString mstrFieldList; // the content columns' list definition
+    QString mstrTitleList; // the title columns' list definition
     QHash<QString, FieldItem> mFieldItems;
     void LoadTableField(long lngID);
     void LoadFieldList(long lngGridType);

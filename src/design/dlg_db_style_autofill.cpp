@@ -104,7 +104,8 @@ void dlgDBStyle::grdLeft() {
         return;
     }
     if (kind.rows.isEmpty()) {
-        mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString::number(k), QStringLiteral("no such kind"));
+        mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString::number(k),
+                               QStringLiteral("no such kind"));
         MsgBox(QStringLiteral("找不到当前类别，不能自动填充！"), vbExclamation);
         return;
     }
@@ -112,16 +113,19 @@ void dlgDBStyle::grdLeft() {
     const double colsValue = colsAt >= 0 ? mdlControl::VbVal(mdlControl::ValueText(kind.rows[0][colsAt])) : 0;
     const int cols = int(colsValue);
     if (cols <= 0 || cols % 2 != 0 || colsValue != cols) {
-        MsgBox(QStringLiteral("当前类别的列数[") + mdlControl::ValueText(colsAt >= 0 ? kind.rows[0][colsAt] : QVariant()) +
-                   QStringLiteral("]不是大于0的偶数（每个字段占标题和内容两列），不能自动填充！请先修改列数。"),
-               vbExclamation);
+        MsgBox(
+            QStringLiteral("当前类别的列数[") +
+                mdlControl::ValueText(colsAt >= 0 ? kind.rows[0][colsAt] : QVariant()) +
+                QStringLiteral("]不是大于0的偶数（每个字段占标题和内容两列），不能自动填充！请先修改列数。"),
+            vbExclamation);
         return;
     }
     vdb::RowsRead disp;
-    if (!gDbSys->ReadRows(QStringLiteral("Select [Key], Caption, DataType From GridDisp Where GridType =? And "
-                                         "((IsHidden = False And Caption <>'' And [Key]<> 'GroupName' And "
-                                         "[Key]<>'ID') Or [Key]='GroupID') Order By OrderNo"),
-                          {qlonglong(mlngGridType)}, &disp)) {
+    if (!gDbSys->ReadRows(
+            QStringLiteral("Select [Key], Caption, DataType From GridDisp Where GridType =? And "
+                           "((IsHidden = False And Caption <>'' And [Key]<> 'GroupName' And "
+                           "[Key]<>'ID') Or [Key]='GroupID') Order By OrderNo"),
+            {qlonglong(mlngGridType)}, &disp)) {
         mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString(), gDbSys->LastError());
         MsgBox(QStringLiteral("读取表格列设置失败，不能自动填充：") + gDbSys->LastError(), vbExclamation);
         return;
@@ -141,10 +145,11 @@ void dlgDBStyle::grdLeft() {
     const bool withGridType = t == QLatin1String("DBTblField");
     QString why;
     const bool ok = layoutWrite("grdLeft", &why, [&] {
-        gDbSys->ExecuteOrRaise(QStringLiteral("Delete From ") + t + QStringLiteral(" Where ObjID=?"), {qlonglong(k)});
+        gDbSys->ExecuteOrRaise(QStringLiteral("Delete From ") + t + QStringLiteral(" Where ObjID=?"),
+                               {qlonglong(k)});
         for (const mdlDesign::AutoFillCell& cell : cells) {
             QStringList names{QStringLiteral("ObjID"), QStringLiteral("Code"), QStringLiteral("Field"),
-                              QStringLiteral("Title"), QStringLiteral("Row"), QStringLiteral("Col")};
+                              QStringLiteral("Title"), QStringLiteral("Row"),  QStringLiteral("Col")};
             QVariantList values{qlonglong(k), cell.code, cell.field, cell.title, cell.row, cell.col};
             if (withGridType) {
                 names << QStringLiteral("GridType");

@@ -50,7 +50,8 @@ bool dlgDBStyle::layoutWrite(const char* procedure, QString* why, const std::fun
     options.after = [why](int, const QString& description) {
         if (why) *why = description;
     };
-    return ErrorBlock(this, procedure, {}, [&] { vdb::RunInTransaction(*gDbSys, body); }, options);
+    return ErrorBlock(
+        this, procedure, {}, [&] { vdb::RunInTransaction(*gDbSys, body); }, options);
 }
 
 long dlgDBStyle::insertLayoutRow(QStringList names, QVariantList values) {
@@ -68,9 +69,11 @@ long dlgDBStyle::insertLayoutRow(QStringList names, QVariantList values) {
     for (int i = 0; i < names.size(); ++i)
         marks += QStringLiteral(",?");
     const QString sql = QStringLiteral("Insert Into ") + mTables.field + QStringLiteral(" (ID,") +
-                        names.join(QLatin1Char(',')) + QStringLiteral(") Values (") + marks + QStringLiteral(")");
-    return mdlIndex::InsertWithNewID(*gDbSys, mTables.field, QStringLiteral("ID"),
-                                     [&](int id) { return gDbSys->ExecuteP(sql, QVariantList{id} + values); });
+                        names.join(QLatin1Char(',')) + QStringLiteral(") Values (") + marks +
+                        QStringLiteral(")");
+    return mdlIndex::InsertWithNewID(*gDbSys, mTables.field, QStringLiteral("ID"), [&](int id) {
+        return gDbSys->ExecuteP(sql, QVariantList{id} + values);
+    });
 }
 
 void dlgDBStyle::setupLayoutGrid() {
@@ -93,7 +96,8 @@ void dlgDBStyle::LoadTableField(long lngID) {
     m_loadingLayout = true;
     ErrorBlock(this, "Init", {}, [&] {
         vdb::RowsRead kind;
-        if (!gDbSys->ReadRows(QStringLiteral("Select * From ") + mTables.list + QStringLiteral(" Where ID =?"),
+        if (!gDbSys->ReadRows(QStringLiteral("Select * From ") + mTables.list +
+                                  QStringLiteral(" Where ID =?"),
                               {qlonglong(lngID)}, &kind))
             vdb::RaiseDbError(*gDbSys);
         if (kind.rows.isEmpty()) return;
@@ -242,46 +246,47 @@ bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
     }
     const bool remark = item.key() == QLatin1String("-1K");
     const QString field = list.items[index].text;
-    const QString code = remark ? QStringLiteral("rem_ark") + QString::number(r) + QString::number(c) : item->code;
+    const QString code =
+        remark ? QStringLiteral("rem_ark") + QString::number(r) + QString::number(c) : item->code;
     const bool orderField = t == QLatin1String("OrderField");
     long newID = id;
     QString why;
     const bool ok = layoutWrite("grdField_ValidateEdit", &why, [&] {
-            if (remark)
-                gDbSys->ExecuteOrRaise(QStringLiteral("Delete From ") + t +
-                                           QStringLiteral(" Where Row =? And Col=? And ObjID =?"),
-                                       {r, c, qlonglong(k)});
-            QVariant style;
-            bool found = false;
-            if (id > 0) {
-                auto rs = gDbSys->OpenOrRaise(QStringLiteral("Select *  From ") + t + QStringLiteral(" Where ID =?"),
-                                              {qlonglong(id)});
-                found = !rs->EOF_();
-                if (found) style = rs->Value(QStringLiteral("Style"));
-            }
-            QStringList names{QStringLiteral("ObjID"), QStringLiteral("GridType"), QStringLiteral("Row"),
-                              QStringLiteral("Col"),   QStringLiteral("Title"),    QStringLiteral("Field"),
-                              QStringLiteral("Code")};
-            QVariantList values{qlonglong(k), qlonglong(k), r, c, item->caption, field, code};
-            if (orderField) {
-                names << QStringLiteral("OrderType");
-                values << qlonglong(k);
-            }
-            // A field placed over a remark line loses the remark style, else it gets no input control.
-            if (remark || (found && layoutNumber(style) == 8)) {
-                names << QStringLiteral("Style");
-                values << (remark ? 8 : 0);
-            }
-            if (found) {
-                QString sets;
-                for (const QString& n : names)
-                    sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + n + QStringLiteral("=?");
-                gDbSys->ExecuteOrRaise(QStringLiteral("Update ") + t + QStringLiteral(" Set ") + sets +
-                                           QStringLiteral(" Where ID=?"),
-                                       values + QVariantList{qlonglong(id)});
-                return;
-            }
-            newID = insertLayoutRow(names, values);
+        if (remark)
+            gDbSys->ExecuteOrRaise(QStringLiteral("Delete From ") + t +
+                                       QStringLiteral(" Where Row =? And Col=? And ObjID =?"),
+                                   {r, c, qlonglong(k)});
+        QVariant style;
+        bool found = false;
+        if (id > 0) {
+            auto rs = gDbSys->OpenOrRaise(
+                QStringLiteral("Select *  From ") + t + QStringLiteral(" Where ID =?"), {qlonglong(id)});
+            found = !rs->EOF_();
+            if (found) style = rs->Value(QStringLiteral("Style"));
+        }
+        QStringList names{QStringLiteral("ObjID"), QStringLiteral("GridType"), QStringLiteral("Row"),
+                          QStringLiteral("Col"),   QStringLiteral("Title"),    QStringLiteral("Field"),
+                          QStringLiteral("Code")};
+        QVariantList values{qlonglong(k), qlonglong(k), r, c, item->caption, field, code};
+        if (orderField) {
+            names << QStringLiteral("OrderType");
+            values << qlonglong(k);
+        }
+        // A field placed over a remark line loses the remark style, else it gets no input control.
+        if (remark || (found && layoutNumber(style) == 8)) {
+            names << QStringLiteral("Style");
+            values << (remark ? 8 : 0);
+        }
+        if (found) {
+            QString sets;
+            for (const QString& n : names)
+                sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + n + QStringLiteral("=?");
+            gDbSys->ExecuteOrRaise(QStringLiteral("Update ") + t + QStringLiteral(" Set ") + sets +
+                                       QStringLiteral(" Where ID=?"),
+                                   values + QVariantList{qlonglong(id)});
+            return;
+        }
+        newID = insertLayoutRow(names, values);
     });
     if (!ok) {
         MsgBox(QStringLiteral("保存字段失败，原有字段已保留：") + why, vbExclamation);
@@ -365,9 +370,8 @@ void dlgDBStyle::ProcDel(long lngMode) {
         const bool ok = layoutWrite("ProcAdd", &why, [&] {
             // From the highest row down, so the rows still to go keep their numbers.
             for (int s : rows) {
-                gDbSys->ExecuteOrRaise(QStringLiteral("Delete From ") + t +
-                                           QStringLiteral(" Where Row =? And ObjID=?"),
-                                       {s, k});
+                gDbSys->ExecuteOrRaise(
+                    QStringLiteral("Delete From ") + t + QStringLiteral(" Where Row =? And ObjID=?"), {s, k});
                 gDbSys->ExecuteOrRaise(QStringLiteral("Update ") + t +
                                            QStringLiteral(" Set Row = Row-1 Where Row >=? And ObjID = ?"),
                                        {s, k});
@@ -386,7 +390,8 @@ void dlgDBStyle::ProcDel(long lngMode) {
     if (c % 2 == 1) ++c;
     if (!isLayoutKey(g, c, "Field")) return;
     const int n = int(std::lround(mdlControl::VbVal(g->TextMatrix(r, 0))));
-    if (!gDbSys->ExecuteP(QStringLiteral("Delete From ") + t + QStringLiteral(" Where Row =?  And Col=? And ObjID=?"),
+    if (!gDbSys->ExecuteP(QStringLiteral("Delete From ") + t +
+                              QStringLiteral(" Where Row =?  And Col=? And ObjID=?"),
                           {n, c, k})) {
         mdlFile::WriteErrorLog(this, QStringLiteral("ProcAdd"), t, gDbSys->LastError());
         MsgBox(QStringLiteral("删除字段失败，原有字段已保留：") + gDbSys->LastError(), vbExclamation);
@@ -408,7 +413,8 @@ bool dlgDBStyle::HasSameEx() {
         if (!gDbSys->ReadRows(
                 QStringLiteral("Select Row, Col, Code, Title From ") + t +
                     QStringLiteral(" Where ObjID=? And Code In (Select Code From ") + t +
-                    QStringLiteral(" Where ObjID=? And Code<>'' Group By Code Having Count(*)>1) Order By Row, Col"),
+                    QStringLiteral(
+                        " Where ObjID=? And Code<>'' Group By Code Having Count(*)>1) Order By Row, Col"),
                 {qlonglong(mlngSelObj), qlonglong(mlngSelObj)}, &rs))
             return;
         const int row = rs.FieldIndex(QStringLiteral("Row"));
@@ -417,8 +423,9 @@ bool dlgDBStyle::HasSameEx() {
         const int title = rs.FieldIndex(QStringLiteral("Title"));
         for (const QVector<QVariant>& v : rs.rows)
             lines += QStringLiteral(" 在第[") + mdlControl::ValueText(v[row]) + QStringLiteral("行，第") +
-                     mdlControl::ValueText(v[col]) + QStringLiteral("列]字段[") + mdlControl::ValueText(v[code]) +
-                     mdlControl::ValueText(v[title]) + QStringLiteral("] ！\r\n");
+                     mdlControl::ValueText(v[col]) + QStringLiteral("列]字段[") +
+                     mdlControl::ValueText(v[code]) + mdlControl::ValueText(v[title]) +
+                     QStringLiteral("] ！\r\n");
     });
     if (lines.isEmpty()) return false;
     MsgBox(QStringLiteral("设计出现重复字段,请根据提示信息修改\r\n") + lines, vbExclamation);

@@ -3,8 +3,8 @@
 #include "design/dlg_db_style.h"
 
 #include "app/session.h"
-#include "core/msg_box.h"
 #include "core/error_log.h"
+#include "core/msg_box.h"
 #include "forms/field_values.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/cell_format.h"
@@ -25,7 +25,7 @@ struct PropSheetRow {
     const char* column;
     const char* caption;
     PropEdit edit;
-    const char* list;                 // the edit list of a list row
+    const char* list;                      // the edit list of a list row
     std::initializer_list<PropCode> shown; // display texts of a coded row
 };
 
@@ -44,8 +44,14 @@ const PropSheetRow kPropRows[] = {
     {"Style",
      "控件格式",
      PropEdit::List,
-     "|#0;文本型|#1;下拉框型|#2;日期型|#3;CheckBox型|#5;图片型|#5;上传图片型|#7;富文本|#8;备注说明|#11;树形下拉框",
-     {{0, "文本型"}, {1, "下拉框型"}, {2, "日期型"}, {5, "图片型"}, {7, "富文本"}, {8, "备注说明行"},
+     "|#0;文本型|#1;下拉框型|#2;日期型|#3;CheckBox型|#5;图片型|#5;上传图片型|#7;富文本|#8;备注说明|#11;"
+     "树形下拉框",
+     {{0, "文本型"},
+      {1, "下拉框型"},
+      {2, "日期型"},
+      {5, "图片型"},
+      {7, "富文本"},
+      {8, "备注说明行"},
       {11, "树形下拉框"}}},
     {"HasButton",
      "是否有按钮",
@@ -167,7 +173,8 @@ void dlgDBStyle::grdPropEx_ValidateEdit(int row, int col, bool& cancel) {
                 if (list.items[i].hasData && (list.items[i].text == typed || list.items[i].data == typed))
                     index = i;
         if (index < 0 || !list.items[index].hasData) {
-            MsgBox(QStringLiteral("【") + QString::fromUtf8(p->caption) + QStringLiteral("】请从列表中选择！"),
+            MsgBox(QStringLiteral("【") + QString::fromUtf8(p->caption) +
+                       QStringLiteral("】请从列表中选择！"),
                    vbExclamation);
             cancel = true;
             return;

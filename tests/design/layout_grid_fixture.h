@@ -31,14 +31,17 @@ protected:
     void setKind(int rows, int cols) {
         execCfg(QStringLiteral("Update DBTblList Set Rows=?, Cols=? Where ID=6020"), {rows, cols});
     }
-    void addCell(int id, int row, int col, const QString& code, const QString& title = QString(), int style = 0) {
-        execCfg(QStringLiteral("Insert Into DBTblField (ID, GridType, ObjID, Row, Col, Code, Title, Field, Style) "
-                               "Values (?, 6020, 6020, ?, ?, ?, ?, ?, ?)"),
+    void addCell(int id, int row, int col, const QString& code, const QString& title = QString(),
+                 int style = 0) {
+        execCfg(QStringLiteral(
+                    "Insert Into DBTblField (ID, GridType, ObjID, Row, Col, Code, Title, Field, Style) "
+                    "Values (?, 6020, 6020, ?, ?, ?, ?, ?, ?)"),
                 {id, row, col, code, title, QStringLiteral("@") + title, style});
     }
     void reload() { d->LoadTableField(kKind); }
     QVariant stored(const char* column, long long id) {
-        return cfgScalar(QStringLiteral("Select ") + QLatin1String(column) + QStringLiteral(" From DBTblField Where ID=?"),
+        return cfgScalar(QStringLiteral("Select ") + QLatin1String(column) +
+                             QStringLiteral(" From DBTblField Where ID=?"),
                          {id});
     }
     long long cellID(int r, int c) const { return g()->Cell(vgrid::CellSetting::Data, r, c).toLongLong(); }
@@ -47,7 +50,8 @@ protected:
         QStringList out;
         vdb::RowsRead rs;
         EXPECT_TRUE(cfg().ReadRows(
-            QStringLiteral("Select Row, Col, Code From DBTblField Where ObjID=6020 Order By Row, Col"), {}, &rs));
+            QStringLiteral("Select Row, Col, Code From DBTblField Where ObjID=6020 Order By Row, Col"), {},
+            &rs));
         for (const auto& v : rs.rows)
             out << v[0].toString() + QLatin1Char(',') + v[1].toString() + QLatin1Char(':') + v[2].toString();
         return out;

@@ -132,10 +132,40 @@ TEST_P(LayoutGrid, ChoosingFieldsPlacesReplacesAndClearsLayoutRows) {
     boxes().Clear();
     typeIn(g(), 1, 2, QStringLiteral("@没有这个字段"));
     EXPECT_EQ(boxes().Count(), 1);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("不在字段列表中"))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("不在字段列表中")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_EQ(layout(), before);
     EXPECT_EQ(g()->TextMatrix(1, 2), QString());
     EXPECT_EQ(cellID(1, 2), 0);
+}
+
+TEST_P(LayoutGrid, AFailedChoiceKeepsTheCellAndItsRow) {
+    addCell(900001, 3, 4, QStringLiteral("Old"), QStringLiteral("旧"));
+    reload();
+    const QStringList before = layout();
+    int failed = 0;
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        execCfg(QStringLiteral("Delete From DBTblField Where ObjID=6020"));
+        addCell(900001, 3, 4, QStringLiteral("Old"), QStringLiteral("旧"));
+        reload();
+        boxes().Clear();
+        cfg().SetFailAfter(n);
+        choose(3, 4, QStringLiteral("@备注说明行"));
+        cfg().SetFailAfter(0);
+        if (layout() == before) {
+            ++failed;
+            EXPECT_EQ(g()->TextMatrix(3, 4), QStringLiteral("@旧"));
+            EXPECT_EQ(g()->TextMatrix(3, 3), QStringLiteral("旧"));
+            EXPECT_EQ(cellID(3, 4), 900001);
+            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("原有字段已保留")))
+                << boxes().LastPrompt().toStdString();
+        } else {
+            EXPECT_EQ(layout(), QStringList{QStringLiteral("3,4:rem_ark34")});
+            EXPECT_EQ(g()->TextMatrix(3, 4), QStringLiteral("@备注说明行"));
+        }
+    }
+    EXPECT_GE(failed, 3); // the removal, the read and the new row at least
 }
 
 TEST_P(LayoutGrid, TitlesAreTypedOrChosenAndBoundAsTyped) {

@@ -27,7 +27,8 @@ protected:
     }
     QString shown(const QString& caption) const {
         const int r = propRow(caption);
-        return r < 0 ? QStringLiteral("<none>") : sheet()->TextMatrix(r, sheet()->ColIndex(QStringLiteral("Value")));
+        return r < 0 ? QStringLiteral("<none>")
+                     : sheet()->TextMatrix(r, sheet()->ColIndex(QStringLiteral("Value")));
     }
     // Opens the value's editor and picks the entry with that text, or types it and confirms.
     void pick(const QString& caption, const QString& text) {
@@ -54,8 +55,9 @@ protected:
 
 TEST_P(LayoutProps, TheSheetShowsTheStoredPropertiesOfTheCurrentContentCell) {
     addCell(900001, 1, 2, QStringLiteral("Name"), QStringLiteral("名称"), 8);
-    execCfg(QStringLiteral("Update DBTblField Set HasButton=2, IsLocked=1, NotNull=0, DataFormat=1, DataType=0, "
-                           "RowCount=2, ColCount=3, CmbStyle=1 Where ID=900001"));
+    execCfg(
+        QStringLiteral("Update DBTblField Set HasButton=2, IsLocked=1, NotNull=0, DataFormat=1, DataType=0, "
+                       "RowCount=2, ColCount=3, CmbStyle=1 Where ID=900001"));
     addCell(900002, 1, 4, QStringLiteral("Code"), QStringLiteral("编号"), 3);
     addCell(900003, 2, 2, QStringLiteral("XHType"), QStringLiteral("型号"), 6);
     addCell(900004, 2, 4, QStringLiteral("Amount"), QStringLiteral("数量"));
@@ -67,10 +69,10 @@ TEST_P(LayoutProps, TheSheetShowsTheStoredPropertiesOfTheCurrentContentCell) {
         names << sheet()->TextMatrix(r, sheet()->ColIndex(QStringLiteral("Name")));
         codes << sheet()->TextMatrix(r, 1);
     }
-    EXPECT_EQ(names, (QStringList{"ID", "标题", "编码", "所在行", "所在列", "行数", "列数", "控件格式", "是否有按钮",
-                                  "下拉类型", "是否锁定", "是否必填", "日期样式", "文本类型"}));
-    EXPECT_EQ(codes, (QStringList{"ID", "Title", "Code", "Row", "Col", "RowCount", "ColCount", "Style", "HasButton",
-                                  "CmbStyle", "IsLocked", "NotNull", "DataFormat", "DataType"}));
+    EXPECT_EQ(names, (QStringList{"ID", "标题", "编码", "所在行", "所在列", "行数", "列数", "控件格式",
+                                  "是否有按钮", "下拉类型", "是否锁定", "是否必填", "日期样式", "文本类型"}));
+    EXPECT_EQ(codes, (QStringList{"ID", "Title", "Code", "Row", "Col", "RowCount", "ColCount", "Style",
+                                  "HasButton", "CmbStyle", "IsLocked", "NotNull", "DataFormat", "DataType"}));
     EXPECT_TRUE(sheet()->ColHidden(1));
     struct Case {
         int r, c;
@@ -167,7 +169,8 @@ TEST_P(LayoutProps, EachEditWritesItsOneColumn) {
     boxes().Clear();
     type(QStringLiteral("是否锁定"), QStringLiteral("也许"));
     EXPECT_EQ(boxes().Count(), 1);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("请从列表中选择"))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("请从列表中选择")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_EQ(stored("IsLocked", 900001).toInt(), 0);
     EXPECT_EQ(shown(QStringLiteral("是否锁定")), QStringLiteral("否"));
     // A failed update says so and keeps the old value shown.
@@ -233,14 +236,23 @@ TEST(LayoutAutoFill, ColumnsArePlacedRowByRowWithLongTextsOnRowsOfTheirOwn) {
         QStringList placed; // "code@row,col" and "+rowCount,colCount" for a long text
     };
     const Case cases[] = {
-        {"a remark between", 4, plain({"A", "B", "Remark", "D"}), {"A@1,2", "B@1,4", "Remark@2,2+3,2", "D@3,2"}},
+        {"a remark between",
+         4,
+         plain({"A", "B", "Remark", "D"}),
+         {"A@1,2", "B@1,4", "Remark@2,2+3,2", "D@3,2"}},
         {"a remark after one", 4, plain({"A", "Remark", "B"}), {"A@1,2", "Remark@2,2+3,2", "B@3,2"}},
-        {"seven in rows of three", 6, plain({"A", "B", "C", "D", "E", "F", "G"}),
+        {"seven in rows of three",
+         6,
+         plain({"A", "B", "C", "D", "E", "F", "G"}),
          {"A@1,2", "B@1,4", "C@1,6", "D@2,2", "E@2,4", "F@2,6", "G@3,2"}},
         {"two columns", 2, plain({"A", "Remark", "B"}), {"A@1,2", "Remark@2,2+3,1", "B@4,2"}},
-        {"the skip list", 4, plain({"ID", "A", " ObjID ", "WorkYears", "SumJSMoney", "B", "id"}),
+        {"the skip list",
+         4,
+         plain({"ID", "A", " ObjID ", "WorkYears", "SumJSMoney", "B", "id"}),
          {"A@1,2", "B@1,4", "id@2,2"}},
-        {"skipped columns after a remark", 4, plain({"Remark", "WorkYears", "PerYSF", "A"}),
+        {"skipped columns after a remark",
+         4,
+         plain({"Remark", "WorkYears", "PerYSF", "A"}),
          {"Remark@1,2+3,2", "A@2,2"}},
         {"odd Cols", 5, plain({"A", "B"}), {}},
         {"no Cols", 0, plain({"A"}), {}},
@@ -253,7 +265,8 @@ TEST(LayoutAutoFill, ColumnsArePlacedRowByRowWithLongTextsOnRowsOfTheirOwn) {
             QString p = cell.code + QLatin1Char('@') + QString::number(cell.row) + QLatin1Char(',') +
                         QString::number(cell.col);
             if (cell.rowCount.isValid())
-                p += QLatin1Char('+') + cell.rowCount.toString() + QLatin1Char(',') + cell.colCount.toString();
+                p +=
+                    QLatin1Char('+') + cell.rowCount.toString() + QLatin1Char(',') + cell.colCount.toString();
             placed << p;
             EXPECT_EQ(cell.title, QStringLiteral("标") + cell.code);
             EXPECT_EQ(cell.field, QStringLiteral("@标") + cell.code);
@@ -269,27 +282,20 @@ TEST(LayoutAutoFill, StylesFollowTheNameAndTypeInRuleOrder) {
         QVariant style, hasButton, dataTypeWritten;
     };
     const Case cases[] = {
-        {"BillDate", 8, 2, {}, {}},
-        {"UseDate", 8, 2, {}, {}},
-        {"mydate", 8, {}, {}, {}},
-        {"mydate", 7, 2, {}, {}},
-        {"UseDepartMent", 8, 1, {}, {}}, // its family is a list code
-        {"GroupID", 8, 11, {}, {}},
-        {"Vender", 8, 0, 1, {}},   // rule 5 after the list-code rule
-        {"JSDW", 8, 0, 1, {}},     // a vendor field by its family
-        {"Customer", 8, 0, 1, {}},
-        {"GDFlag", 8, 3, {}, {}},
-        {"HTSFType", 8, 1, {}, 1},
-        {"ZJMethod", 7, 1, {}, 1},
-        {"Amount", 5, {}, {}, {}},
+        {"BillDate", 8, 2, {}, {}}, {"UseDate", 8, 2, {}, {}},       {"mydate", 8, {}, {}, {}},
+        {"mydate", 7, 2, {}, {}},   {"UseDepartMent", 8, 1, {}, {}}, // its family is a list code
+        {"GroupID", 8, 11, {}, {}}, {"Vender", 8, 0, 1, {}},         // rule 5 after the list-code rule
+        {"JSDW", 8, 0, 1, {}},                                       // a vendor field by its family
+        {"Customer", 8, 0, 1, {}},  {"GDFlag", 8, 3, {}, {}},        {"HTSFType", 8, 1, {}, 1},
+        {"ZJMethod", 7, 1, {}, 1},  {"Amount", 5, {}, {}, {}},
     };
     const auto isList = [](const QString& code) {
         return code == QLatin1String("department") || code == QLatin1String("vender");
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        const auto cells =
-            mdlDesign::PlanAutoFill(4, {{QString::fromUtf8(c.key), QStringLiteral("标题"), c.dataType}}, isList);
+        const auto cells = mdlDesign::PlanAutoFill(
+            4, {{QString::fromUtf8(c.key), QStringLiteral("标题"), c.dataType}}, isList);
         ASSERT_EQ(cells.size(), 1);
         EXPECT_EQ(cells[0].style, c.style);
         EXPECT_EQ(cells[0].hasButton, c.hasButton);
@@ -309,15 +315,16 @@ protected:
             int dataType;
             int hidden;
         };
-        const Col cols[] = {{"ID", "序号", 5, -1},        {"Name", "名称", 8, 0},      {"Secret", "隐藏", 8, -1},
-                            {"GroupName", "分组", 8, 0},  {"GroupID", "", 5, -1},     {"BillDate", "日期", 7, 0},
-                            {"WorkYears", "工龄", 5, 0},  {"Remark", "备注", 8, 0},   {"Amount", "数量", 5, 0},
+        const Col cols[] = {{"ID", "序号", 5, -1},       {"Name", "名称", 8, 0},   {"Secret", "隐藏", 8, -1},
+                            {"GroupName", "分组", 8, 0}, {"GroupID", "", 5, -1},   {"BillDate", "日期", 7, 0},
+                            {"WorkYears", "工龄", 5, 0}, {"Remark", "备注", 8, 0}, {"Amount", "数量", 5, 0},
                             {"Blank", "", 8, 0}};
         int order = 1;
         for (const Col& c : cols)
-            execCfg(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, [Key], Caption, DataType, IsHidden) "
-                                   "Values (99001, ?, ?, ?, ?, ?)"),
-                    {order++, QString::fromUtf8(c.key), QString::fromUtf8(c.caption), c.dataType, c.hidden});
+            execCfg(
+                QStringLiteral("Insert Into GridDisp (GridType, OrderNo, [Key], Caption, DataType, IsHidden) "
+                               "Values (99001, ?, ?, ?, ?, ?)"),
+                {order++, QString::fromUtf8(c.key), QString::fromUtf8(c.caption), c.dataType, c.hidden});
         d->mlngGridType = 99001;
         addCell(900001, 1, 2, QStringLiteral("Old"), QStringLiteral("旧字段"));
         setKind(3, 4);
@@ -326,10 +333,11 @@ protected:
     QStringList filled(const QString& table = QStringLiteral("DBTblField"), long kind = kKind) {
         QStringList out;
         vdb::RowsRead rs;
-        EXPECT_TRUE(cfg().ReadRows(QStringLiteral("Select Code, Title, Field, Row, Col, Style, RowCount, ColCount, "
-                                                  "GridType From ") +
-                                       table + QStringLiteral(" Where ObjID=? Order By Row, Col"),
-                                   {qlonglong(kind)}, &rs));
+        EXPECT_TRUE(
+            cfg().ReadRows(QStringLiteral("Select Code, Title, Field, Row, Col, Style, RowCount, ColCount, "
+                                          "GridType From ") +
+                               table + QStringLiteral(" Where ObjID=? Order By Row, Col"),
+                           {qlonglong(kind)}, &rs));
         for (const auto& v : rs.rows) {
             QStringList parts;
             for (const QVariant& x : v)
@@ -377,7 +385,8 @@ TEST_P(LayoutAutoFillDb, AKindThatCannotBeFilledOrAFailureKeepsTheOldLayout) {
         setKind(3, cols);
         autoFill(vbOK);
         ASSERT_EQ(boxes().Count(), 2);
-        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("不是大于0的偶数"))) << boxes().LastPrompt().toStdString();
+        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("不是大于0的偶数")))
+            << boxes().LastPrompt().toStdString();
         EXPECT_EQ(filled(), before);
     }
     setKind(3, 4);
@@ -413,7 +422,8 @@ TEST_P(LayoutAutoFillDb, OrderKindsGetNeitherGridTypeNorOrderType) {
     ASSERT_EQ(rows.size(), 5);
     for (const QString& r : rows)
         EXPECT_TRUE(r.endsWith(QLatin1String("|-"))) << r.toStdString();
-    EXPECT_EQ(count(QStringLiteral("OrderField"), QStringLiteral("ObjID=990 And OrderType Is Not Null"), {}), 0);
+    EXPECT_EQ(count(QStringLiteral("OrderField"), QStringLiteral("ObjID=990 And OrderType Is Not Null"), {}),
+              0);
     // The record kind's layout is not touched.
     EXPECT_EQ(count(QStringLiteral("DBTblField"), QStringLiteral("ObjID=6020"), {}), 1);
 }

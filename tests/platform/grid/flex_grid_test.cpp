@@ -252,9 +252,11 @@ TEST(FlexGridEdit, TextTypedIntoAnEditableListIsCommittedAsTyped) {
         Shown s(3, 3);
         s.g.SetEditable(2);
         s.g.SetTextMatrix(1, 2, QStringLiteral("旧"));
-        QObject::connect(&s.g, &FlexGrid::BeforeEdit, [&](int, int, bool&) { s.g.SetComboList("|#1;甲|#2;乙"); });
+        QObject::connect(&s.g, &FlexGrid::BeforeEdit,
+                         [&](int, int, bool&) { s.g.SetComboList("|#1;甲|#2;乙"); });
         QStringList validated;
-        QObject::connect(&s.g, &FlexGrid::ValidateEdit, [&](int, int, bool&) { validated << s.g.EditText(); });
+        QObject::connect(&s.g, &FlexGrid::ValidateEdit,
+                         [&](int, int, bool&) { validated << s.g.EditText(); });
         s.g.SetRow(1);
         s.g.SetCol(2);
         s.g.EditCell();
