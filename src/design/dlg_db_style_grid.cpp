@@ -83,6 +83,8 @@ void dlgDBStyle::setupLayoutGrid() {
     g->SetFixedRows(1);
     g->SetFixedCols(1);
     g->SetEditable(2);
+    g->setMinimumWidth(300);
+    elcProp->setCollapsible(elcProp->indexOf(g), false);
     connect(g, &vgrid::FlexGrid::BeforeEdit, this, &dlgDBStyle::grdField_BeforeEdit);
     connect(g, &vgrid::FlexGrid::ValidateEdit, this, &dlgDBStyle::grdField_ValidateEdit);
     connect(g, &vgrid::FlexGrid::AfterEdit, this, &dlgDBStyle::grdField_AfterEdit);
@@ -134,6 +136,8 @@ void dlgDBStyle::LoadTableField(long lngID) {
             g->SetTextMatrix(0, j, QStringLiteral("内容") + k);
             g->SetColKey(j - 1, QStringLiteral("Title") + k);
             g->SetColKey(j, QStringLiteral("Field") + k);
+            g->SetColWidth(j - 1, 1300);
+            g->SetColWidth(j, 1800);
         }
         const int idCol = cells.FieldIndex(QStringLiteral("ID"));
         const int rowCol = cells.FieldIndex(QStringLiteral("Row"));

@@ -107,7 +107,13 @@ void dlgDBStyle::setupPropSheet() {
         g->SetTextMatrix(0, c, QString::fromUtf8(heads[c]));
     }
     g->SetColHidden(1, true);
+    g->SetColWidth(0, 240);
+    g->SetColWidth(2, 1100);
+    g->SetColWidth(3, 2600);
     g->SetEditable(2);
+    // The sheet stays in sight whatever pane size was kept.
+    g->setMinimumWidth(220);
+    elcProp->setCollapsible(elcProp->indexOf(g), false);
     connect(g, &vgrid::FlexGrid::BeforeEdit, this, &dlgDBStyle::grdPropEx_BeforeEdit);
     connect(g, &vgrid::FlexGrid::ValidateEdit, this, &dlgDBStyle::grdPropEx_ValidateEdit);
 }
