@@ -186,7 +186,7 @@ bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11
     const bool ok = ErrorBlock("mdlDraw", "ListViewAddPicFiles", chosen, [&] {
         try {
             vdb::RunInTransaction(conn, [&] {
-                conn.LockForNewID(table);
+                if (!conn.LockForNewID(table)) vdb::RaiseDbError(conn);
                 for (const QString& path : paths) {
                     const QString stored = CopyToPicRoot(path, true);
                     added.push_back({QString(), path, stored, QDir::cleanPath(stored) != QDir::cleanPath(path)});
