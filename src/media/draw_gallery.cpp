@@ -36,9 +36,10 @@ GalleryKind galleryKindOf(const QString& ext) {
 }
 
 QString galleryBase(const QString& serverHttp) {
+    // The trailing "/" goes first: an empty address gives "http://" and the path's own "/".
     QString base = serverHttp;
-    if (!base.startsWith(QLatin1String("http"))) base.prepend(QStringLiteral("http://"));
     if (base.endsWith(u'/')) base.chop(1);
+    if (!base.startsWith(QLatin1String("http"))) base.prepend(QStringLiteral("http://"));
     return base;
 }
 
