@@ -3,6 +3,7 @@
 // at all.
 #include "media_fixture.h"
 
+#include "app/sys_db.h"
 #include "app/sys_parms.h"
 #include "core/msg_box.h"
 #include "media/draw_attach.h"
@@ -357,6 +358,22 @@ TEST_P(PictureStoreDb, DeletingSelectedFileRowsIsOneTransactionWithItsLogEntry) 
     boxes.Clear();
     EXPECT_FALSE(mdlDraw::DelFileRows(&grid, conn(), QStringLiteral("Equip_Img")));
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请选定要删除的行！"));
+}
+
+TEST_P(PictureStoreDb, AnEarlierAccountSetGainsThePictureColumnsWhenOpened) {
+    // The equipment pictures as the earlier text left them: no folder, group or bytes.
+    for (const char* column : {"RelPath", "GroupID", "ContB"})
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_Img Drop Column ") + QString::fromLatin1(column)))
+            << conn().LastError().toStdString();
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, 12)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (1, 1, 'kept')")));
+    mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    mdlSystem::SetSchemaDir(QString());
+    const auto columns = conn().ColumnKinds(QStringLiteral("Equip_Img"));
+    for (const char* column : {"relpath", "groupid", "contb"})
+        EXPECT_TRUE(columns.contains(QString::fromLatin1(column))) << column;
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select FileName From Equip_Img Where ID=1")).toString(), QStringLiteral("kept"));
 }
 
 VR_INSTANTIATE_DB_TEST(PictureStoreDb);
