@@ -187,6 +187,29 @@ TEST_P(PictureTabTest, TheAttachmentListShowsItsRowsAndTheirGalleryPage) {
     EXPECT_EQ(answers->LastPrompt(), QStringLiteral("【附件上传】功能暂未提供。"));
 }
 
+TEST_P(PictureTabTest, ThePhotoBoxKeepsTheRecordsPictureWithoutTouchingOtherRecords) {
+    // Another record whose ObjID happens to be this record's ID: the photo is no reason to delete it.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set ObjID=1 Where ID=2")));
+    const QRgb green = 0xff22aa44;
+    sourceFile(QStringLiteral("front.png"), pictureBytes(green));
+    auto w = openPictures(1);
+    QToolBar* photoBar = w->tbrProp;
+    ASSERT_TRUE(photoBar);
+    picker->files = {src + QStringLiteral("/front.png")};
+    QAction* open = frmDocument::Button(photoBar, QStringLiteral("Open"));
+    ASSERT_TRUE(open);
+    open->trigger();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 2);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select ImgUrl From EquipMent Where ID=1")).toString(),
+              root + QStringLiteral("/front.png"));
+    ASSERT_FALSE(w->picPhoto->pixmap().isNull());
+    const QImage photo = w->picPhoto->pixmap().toImage();
+    EXPECT_EQ(photo.pixel(photo.width() / 2, photo.height() / 2), green);
+    // Preview opens the record's picture.
+    frmDocument::Button(photoBar, QStringLiteral("Preview"))->trigger();
+    EXPECT_EQ(opened, QStringList{root + QStringLiteral("/front.png")});
+}
+
 VR_INSTANTIATE_DB_TEST(PictureTabTest);
 
 } // namespace
