@@ -94,6 +94,9 @@ TEST(BarcodeWindow, AQRCodeInEachTextEncodingDecodesToTheTypedText) {
                       QLatin1String(encoding) == QLatin1String("ANSI") ? vb::ToCP936(typed) : typed.toUtf8()});
     }
     EXPECT_NE(cases[0].bytes, cases[1].bytes);
+    // Report printing draws the same pictures without the window.
+    EXPECT_EQ(mdlDraw::QRPicture(typed, true), cases[0].picture);
+    EXPECT_EQ(mdlDraw::QRPicture(typed, false), cases[1].picture);
     mediatest::ExpectReadBack(cases, 4, 4);
     // A text too long for the version chosen gives no picture.
     d.findChild<QComboBox*>(QStringLiteral("cmb1_0"))->setCurrentIndex(1);

@@ -141,6 +141,32 @@ TEST(PictureStore, FilesThatWouldRunAreRefusedNotOpened) {
     EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("photo.png"))});
 }
 
+TEST(PictureStore, TheSharedStoreIsFoundByRelPathOrTheCallersFolder) {
+    QTemporaryDir dir;
+    struct Keep {
+        ParmsRecord saved = gParms;
+        ~Keep() { gParms = saved; }
+    } keep;
+    const QString share = dir.filePath(QStringLiteral("share"));
+    QDir().mkpath(share);
+    gParms.ServerSharePath = share;
+    gParms.UseServerShare = QStringLiteral("1");
+    EXPECT_EQ(mdlDraw::AttachFileLocation(QStringLiteral("C:\\x\\a.pdf"), QString(), QStringLiteral("Pumps\\P-01")),
+              share + QStringLiteral("/Pumps/P-01/a.pdf"));
+    EXPECT_TRUE(QFileInfo(share + QStringLiteral("/Pumps/P-01")).isDir());
+    EXPECT_EQ(mdlDraw::AttachFileLocation(QStringLiteral("/x/b.doc"), QStringLiteral("docs"), QStringLiteral("Pumps")),
+              share + QStringLiteral("/docs/b.doc"));
+    // Nothing in a row leads out of the share.
+    const QString hostile =
+        mdlDraw::AttachFileLocation(QStringLiteral("../../../etc/passwd"), QStringLiteral("../../.."), QString());
+    EXPECT_TRUE(mdlDraw::IsInsideFolder(share, hostile)) << hostile.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"share"});
+    // Without the share the row's own path is used.
+    gParms.UseServerShare = QStringLiteral("0");
+    EXPECT_EQ(mdlDraw::AttachFileLocation(QStringLiteral("/x/b.doc"), QStringLiteral("docs"), QString()),
+              QStringLiteral("/x/b.doc"));
+}
+
 class PictureStoreDb : public mediatest::MediaTest {
 protected:
     int rowCount(const QString& where = QString()) {
