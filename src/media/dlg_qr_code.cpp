@@ -63,7 +63,8 @@ bool WriteBitmapFile(const QImage& picture, const QString& path, QString* error)
     } else {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit())
-            why = file.errorString().isEmpty() ? QStringLiteral("无法写入文件[") + path + u']' : file.errorString();
+            why = file.errorString().isEmpty() ? QStringLiteral("无法写入文件[") + path + u']'
+                                               : file.errorString();
     }
     if (error) *error = why;
     return why.isEmpty();
@@ -129,8 +130,8 @@ void dlgQRCode::setupUi() {
         return m;
     }();
     const QStringList entries[] = {versions,
-                                   {QStringLiteral("L - 7%"), QStringLiteral("M - 15%"), QStringLiteral("Q - 25%"),
-                                    QStringLiteral("H - 30%")},
+                                   {QStringLiteral("L - 7%"), QStringLiteral("M - 15%"),
+                                    QStringLiteral("Q - 25%"), QStringLiteral("H - 30%")},
                                    masks,
                                    {QStringLiteral("ANSI"), QStringLiteral("UTF-8")}};
     const int defaults[] = {0, 1, 0, 1};
@@ -245,21 +246,24 @@ void dlgQRCode::MakeQRCode() {
         if (c->currentIndex() < 0) return;
     if (!m_qrCoder) m_qrCoder = std::make_unique<clsQRCode>();
     const QString text = Text1->text();
-    const QByteArray bytes = cmb1[3]->currentText() == QLatin1String("UTF-8") ? text.toUtf8() : vb::ToCP936(text);
+    const QByteArray bytes =
+        cmb1[3]->currentText() == QLatin1String("UTF-8") ? text.toUtf8() : vb::ToCP936(text);
     m_qr = m_qrCoder->EncodeQR(bytes, cmb1[0]->currentIndex(), cmb1[1]->currentIndex() + 1,
                                cmb1[2]->currentIndex() - 1);
     if (m_qr.isNull()) {
         Image1->clear();
         return;
     }
-    Image1->setPixmap(QPixmap::fromImage(m_qr.scaled(m_qr.size() * std::max(1, 160 / std::max(1, m_qr.width())))));
+    Image1->setPixmap(
+        QPixmap::fromImage(m_qr.scaled(m_qr.size() * std::max(1, 160 / std::max(1, m_qr.width())))));
 }
 
 void dlgQRCode::cmdSave_Click() {
     const QString text = Text1->text();
     const QString path = mdlDraw::BarcodePicturePath(text);
     if (path.isEmpty()) {
-        MsgBox(QStringLiteral("条码数据[") + text + QStringLiteral("]不能用作文件名，请修改后再保存！"), vbExclamation);
+        MsgBox(QStringLiteral("条码数据[") + text + QStringLiteral("]不能用作文件名，请修改后再保存！"),
+               vbExclamation);
         return;
     }
     QString why;

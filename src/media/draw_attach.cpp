@@ -82,8 +82,9 @@ void openAttachRow(const AttachRow& row, const QString& folder, const QString& t
         }
     }
     vdb::Vollex11Conn& conn = *gSession.DbConn;
-    vdb::RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"),
-                                            {int(mdlIndex::ReadIDNumber(row.id))});
+    vdb::RecordsetPtr rs =
+        conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"),
+                         {int(mdlIndex::ReadIDNumber(row.id))});
     OpenStoredAttach(conn, *rs);
 }
 
@@ -102,7 +103,8 @@ QString AttachFileLocation(const QString& filePath, const QString& relPath, cons
 
 void OpenAttachFile(vgrid::FlexGrid* grid, const QString& folder, const QString& table) {
     if (!grid || grid->Row() < 1 || grid->Row() >= grid->Rows() || !gSession.DbConn) return;
-    ErrorBlock("mdlDraw", "OpenAttachFile", table, [&] { openAttachRow(attachRowOfGrid(grid), folder, table, true); });
+    ErrorBlock("mdlDraw", "OpenAttachFile", table,
+               [&] { openAttachRow(attachRowOfGrid(grid), folder, table, true); });
 }
 
 void OpenAttachFileByRs(vdb::Recordset* rs, const QString& table) {
@@ -140,10 +142,12 @@ bool FtpAddFile(vgrid::FlexGrid*, vdb::Vollex11Conn&, const QString&, const QStr
     return false;
 }
 
-short FtpEditFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn&, const QString&, const QString&, const QString&, qint64,
-                  const QString&) {
-    if (!grid || grid->Row() < 1) MsgBox(QStringLiteral("请选定要修改的行！"), vbExclamation);
-    else NotAvailableMsg(QStringLiteral("附件修改"));
+short FtpEditFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn&, const QString&, const QString&, const QString&,
+                  qint64, const QString&) {
+    if (!grid || grid->Row() < 1)
+        MsgBox(QStringLiteral("请选定要修改的行！"), vbExclamation);
+    else
+        NotAvailableMsg(QStringLiteral("附件修改"));
     return 0;
 }
 
@@ -163,27 +167,30 @@ bool DelFileRowsMulti(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QStr
     if (!grid || !mdlGridEx::ShowDelMsg(grid, prompt, 0, rows)) return false;
     const int idCol = grid->ColIndex(QStringLiteral("ID"));
     if (idCol < 0) return false;
-    return ErrorBlock("mdlDraw", "DelFileRowsMulti", table, false, [&] {
-        AttachWaitCursor wait;
-        std::sort(rows.begin(), rows.end());
-        QString ids;
-        vdb::RunInTransaction(conn, [&] {
-            const QString sql = QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =?");
-            for (auto r = rows.crbegin(); r != rows.crend(); ++r) {
-                const int id = int(mdlIndex::ReadIDNumber(grid->TextMatrix(*r, idCol)));
-                conn.ExecuteOrRaise(sql, {id});
-                ids += u',' + QString::number(id);
-            }
-            mdlJxc::AppendSysLog(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =") +
-                                     ids.section(u',', -1),
-                                 QStringLiteral("删除"), QStringLiteral("删除") + ids.left(100));
-        });
-        for (auto r = rows.crbegin(); r != rows.crend(); ++r)
-            grid->RemoveItem(*r);
-        return true;
-    }, ErrOptions{0, [](int, const QString& why) {
-                      MsgBox(QStringLiteral("删除失败，未删除任何行：") + why, vbExclamation);
-                  }});
+    return ErrorBlock(
+        "mdlDraw", "DelFileRowsMulti", table, false,
+        [&] {
+            AttachWaitCursor wait;
+            std::sort(rows.begin(), rows.end());
+            QString ids;
+            vdb::RunInTransaction(conn, [&] {
+                const QString sql = QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =?");
+                for (auto r = rows.crbegin(); r != rows.crend(); ++r) {
+                    const int id = int(mdlIndex::ReadIDNumber(grid->TextMatrix(*r, idCol)));
+                    conn.ExecuteOrRaise(sql, {id});
+                    ids += u',' + QString::number(id);
+                }
+                mdlJxc::AppendSysLog(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =") +
+                                         ids.section(u',', -1),
+                                     QStringLiteral("删除"), QStringLiteral("删除") + ids.left(100));
+            });
+            for (auto r = rows.crbegin(); r != rows.crend(); ++r)
+                grid->RemoveItem(*r);
+            return true;
+        },
+        ErrOptions{0, [](int, const QString& why) {
+                       MsgBox(QStringLiteral("删除失败，未删除任何行：") + why, vbExclamation);
+                   }});
 }
 
 void ProcNoOp() {}

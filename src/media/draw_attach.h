@@ -27,10 +27,11 @@ void OpenStoredAttach(vdb::Vollex11Conn& conn, vdb::Recordset& rs);
 QString AttachFileLocation(const QString& filePath, const QString& relPath, const QString& folder);
 
 // The attachment list adds no file here (the user is told) and edits none.
-bool FtpAddFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, const QString& tabCaption,
-                const QString& ownerColumn, qint64 ownerID, const QString& folder);
-short FtpEditFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, const QString& tabCaption,
-                  const QString& ownerColumn, qint64 ownerID, const QString& folder);
+bool FtpAddFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,
+                const QString& tabCaption, const QString& ownerColumn, qint64 ownerID, const QString& folder);
+short FtpEditFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,
+                  const QString& tabCaption, const QString& ownerColumn, qint64 ownerID,
+                  const QString& folder);
 
 // Deletes the selected rows (one or several) after the user confirms: the rows and their
 // operation-log entry in one transaction, then the grid rows. True when deleted.

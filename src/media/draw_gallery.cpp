@@ -24,10 +24,10 @@ enum class GalleryKind { Picture, Video, Document };
 GalleryKind galleryKindOf(const QString& ext) {
     static const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("bmp"),
                                       QStringLiteral("ico"), QStringLiteral("png"), QStringLiteral("jpeg")};
-    static const QStringList videos{QStringLiteral("avi"), QStringLiteral("dat"), QStringLiteral("mkv"),
-                                    QStringLiteral("vob"), QStringLiteral("flv"), QStringLiteral("mp4"),
-                                    QStringLiteral("m4v"), QStringLiteral("swf"), QStringLiteral("wmv"),
-                                    QStringLiteral("asf"), QStringLiteral("asx"), QStringLiteral("mpg"),
+    static const QStringList videos{QStringLiteral("avi"),  QStringLiteral("dat"), QStringLiteral("mkv"),
+                                    QStringLiteral("vob"),  QStringLiteral("flv"), QStringLiteral("mp4"),
+                                    QStringLiteral("m4v"),  QStringLiteral("swf"), QStringLiteral("wmv"),
+                                    QStringLiteral("asf"),  QStringLiteral("asx"), QStringLiteral("mpg"),
                                     QStringLiteral("mpeg"), QStringLiteral("mpe")};
     const QString lower = ext.toLower();
     if (pictures.contains(lower)) return GalleryKind::Picture;
@@ -100,7 +100,8 @@ QString GalleryPage(vdb::Recordset& rows, const QString& serverHttp) {
 QString GalleryPagePath() {
     const QString app = mdlApp::AppPath();
     const QFileInfo folder(app);
-    if (!app.isEmpty() && folder.isDir() && folder.isWritable()) return QDir(app).filePath(QStringLiteral("index.html"));
+    if (!app.isEmpty() && folder.isDir() && folder.isWritable())
+        return QDir(app).filePath(QStringLiteral("index.html"));
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(cache);
     return QDir(cache).filePath(QStringLiteral("index.html"));
@@ -117,7 +118,8 @@ void LoadHttpPic(QTextBrowser* browser, vgrid::FlexGrid* grid, vdb::Recordset* r
         const QString path = GalleryPagePath();
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit())
-            vb::Err().Raise(75, QStringLiteral("无法写入页面[") + path + QStringLiteral("]：") + file.errorString());
+            vb::Err().Raise(75, QStringLiteral("无法写入页面[") + path + QStringLiteral("]：") +
+                                    file.errorString());
         if (browser) {
             browser->setSource(QUrl::fromLocalFile(path));
             browser->reload();

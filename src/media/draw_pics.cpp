@@ -53,7 +53,8 @@ QString picBaseName(const QString& path) {
     return QFileInfo(name.section(u'/', -1)).completeBaseName();
 }
 
-QListWidgetItem* addPicItem(QListWidget* list, const QString& key, const QString& caption, const QString& path) {
+QListWidgetItem* addPicItem(QListWidget* list, const QString& key, const QString& caption,
+                            const QString& path) {
     auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(CachedThumbnail(key))), caption, list);
     item->setData(kPicKeyRole, key);
     item->setData(kPicPathRole, path);
@@ -151,8 +152,9 @@ QStringList SplitChosenFiles(const QString& chosen) {
     return paths;
 }
 
-bool ListViewAddPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& table, const QString& contentColumn,
-                    const QString& ownerColumn, qint64 ownerID, long groupID, int mode) {
+bool ListViewAddPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& table,
+                    const QString& contentColumn, const QString& ownerColumn, qint64 ownerID, long groupID,
+                    int mode) {
     if (ownerID <= 0) {
         MsgBox(QStringLiteral("无主项目或者主属性，无法增加图片"), vbOKOnly);
         return false;
@@ -169,8 +171,9 @@ bool ListViewAddPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& t
     return added;
 }
 
-bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11Conn& conn, const QString& table,
-                         const QString& contentColumn, const QString& ownerColumn, qint64 ownerID, long groupID) {
+bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11Conn& conn,
+                         const QString& table, const QString& contentColumn, const QString& ownerColumn,
+                         qint64 ownerID, long groupID) {
     if (ownerID <= 0) {
         MsgBox(QStringLiteral("无主项目或者主属性，无法增加图片"), vbOKOnly);
         return false;
@@ -183,46 +186,53 @@ bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11
     };
     std::vector<Added> added;
     const QString tag = PicListTag(list);
-    const bool ok = ErrorBlock("mdlDraw", "ListViewAddPicFiles", chosen, [&] {
-        try {
-            vdb::RunInTransaction(conn, [&] {
-                if (!conn.LockForNewID(table)) vdb::RaiseDbError(conn);
-                for (const QString& path : paths) {
-                    const QString stored = CopyToPicRoot(path, true);
-                    added.push_back({QString(), path, stored, QDir::cleanPath(stored) != QDir::cleanPath(path)});
-                    int id = mdlIndex::GetNewID(conn, table);
-                    QString key = QString::number(id) + u'K' + tag;
-                    // IDs of rows written in this batch are not committed yet, nor are their keys issued.
-                    auto taken = [&](const QString& k) {
-                        if (issuedPicKeys().contains(k)) return true;
-                        for (const Added& a : added)
-                            if (a.key == k) return true;
-                        return false;
-                    };
-                    while (taken(key))
-                        key = QString::number(++id) + u'K' + tag;
-                    added.back().key = key;
-                    AddPicRow(conn, table, id, stored, path, picBaseName(path), contentColumn, ownerColumn, ownerID);
-                    if (groupID > 0)
-                        conn.ExecuteOrRaise(QStringLiteral("Update ") + table + QStringLiteral(" Set GroupID=? Where ID=?"),
-                                            {qint64(groupID), id});
-                }
-                // Pictures added to a contract's tables archive the contract.
-                const QString upper = table.toUpper();
-                if (upper == QLatin1String("HT_IMG") || upper == QLatin1String("HT_IMG2")) {
-                    conn.ExecuteOrRaise(QStringLiteral("Update HTB Set GDFlag=1 Where ID=?"), {ownerID});
-                    conn.ExecuteOrRaise(QStringLiteral("Update HTB Set GDState='已归档' Where ID=?"), {ownerID});
-                }
-            });
-        } catch (...) {
-            // The rows are gone with the transaction: their copies go too.
-            for (const Added& a : added)
-                if (a.copied) QFile::remove(a.stored);
-            throw;
-        }
-    }, ErrOptions{0, [](int, const QString& why) {
-                      MsgBox(QStringLiteral("增加图片失败，未保存任何图片：") + why, vbExclamation);
-                  }});
+    const bool ok = ErrorBlock(
+        "mdlDraw", "ListViewAddPicFiles", chosen,
+        [&] {
+            try {
+                vdb::RunInTransaction(conn, [&] {
+                    if (!conn.LockForNewID(table)) vdb::RaiseDbError(conn);
+                    for (const QString& path : paths) {
+                        const QString stored = CopyToPicRoot(path, true);
+                        added.push_back(
+                            {QString(), path, stored, QDir::cleanPath(stored) != QDir::cleanPath(path)});
+                        int id = mdlIndex::GetNewID(conn, table);
+                        QString key = QString::number(id) + u'K' + tag;
+                        // IDs of rows written in this batch are not committed yet, nor are their keys issued.
+                        auto taken = [&](const QString& k) {
+                            if (issuedPicKeys().contains(k)) return true;
+                            for (const Added& a : added)
+                                if (a.key == k) return true;
+                            return false;
+                        };
+                        while (taken(key))
+                            key = QString::number(++id) + u'K' + tag;
+                        added.back().key = key;
+                        AddPicRow(conn, table, id, stored, path, picBaseName(path), contentColumn,
+                                  ownerColumn, ownerID);
+                        if (groupID > 0)
+                            conn.ExecuteOrRaise(QStringLiteral("Update ") + table +
+                                                    QStringLiteral(" Set GroupID=? Where ID=?"),
+                                                {qint64(groupID), id});
+                    }
+                    // Pictures added to a contract's tables archive the contract.
+                    const QString upper = table.toUpper();
+                    if (upper == QLatin1String("HT_IMG") || upper == QLatin1String("HT_IMG2")) {
+                        conn.ExecuteOrRaise(QStringLiteral("Update HTB Set GDFlag=1 Where ID=?"), {ownerID});
+                        conn.ExecuteOrRaise(QStringLiteral("Update HTB Set GDState='已归档' Where ID=?"),
+                                            {ownerID});
+                    }
+                });
+            } catch (...) {
+                // The rows are gone with the transaction: their copies go too.
+                for (const Added& a : added)
+                    if (a.copied) QFile::remove(a.stored);
+                throw;
+            }
+        },
+        ErrOptions{0, [](int, const QString& why) {
+                       MsgBox(QStringLiteral("增加图片失败，未保存任何图片：") + why, vbExclamation);
+                   }});
     if (!ok) return false;
     for (const Added& a : added) {
         issuedPicKeys().insert(a.key);
@@ -257,27 +267,31 @@ bool SetObjPic(QLabel* box, vdb::Vollex11Conn& conn, const QString& table, const
 bool SetObjPicFile(QLabel* box, const QString& file, vdb::Vollex11Conn& conn, const QString& table,
                    const QString& contentColumn, const QString& ownerColumn, qint64 ownerID) {
     QString stored;
-    const bool ok = ErrorBlock("mdlDraw", "SetObjPic", file, [&] {
-        stored = CopyToPicRoot(file, false);
-        try {
-            // The new picture is written before the old rows go, all in one transaction: the owner is
-            // never left without a picture.
-            vdb::RunInTransaction(conn, [&] {
-                const int id = mdlIndex::InsertWithNewID(conn, table, QString(), [&](int newID) {
-                    AddPicRow(conn, table, newID, stored, file, picBaseName(stored), contentColumn, ownerColumn,
-                              ownerID);
-                    return true;
+    const bool ok = ErrorBlock(
+        "mdlDraw", "SetObjPic", file,
+        [&] {
+            stored = CopyToPicRoot(file, false);
+            try {
+                // The new picture is written before the old rows go, all in one transaction: the owner is
+                // never left without a picture.
+                vdb::RunInTransaction(conn, [&] {
+                    const int id = mdlIndex::InsertWithNewID(conn, table, QString(), [&](int newID) {
+                        AddPicRow(conn, table, newID, stored, file, picBaseName(stored), contentColumn,
+                                  ownerColumn, ownerID);
+                        return true;
+                    });
+                    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + table +
+                                            QStringLiteral(" Where ObjID=? And ID<>?"),
+                                        {ownerID, id});
                 });
-                conn.ExecuteOrRaise(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ObjID=? And ID<>?"),
-                                    {ownerID, id});
-            });
-        } catch (...) {
-            QFile::remove(stored);
-            throw;
-        }
-    }, ErrOptions{0, [](int, const QString& why) {
-                      MsgBox(QStringLiteral("保存图片失败：") + why, vbExclamation);
-                  }});
+            } catch (...) {
+                QFile::remove(stored);
+                throw;
+            }
+        },
+        ErrOptions{0, [](int, const QString& why) {
+                       MsgBox(QStringLiteral("保存图片失败：") + why, vbExclamation);
+                   }});
     if (!ok) return false;
     ShowPicInBox(box, file);
     if (box) box->setProperty("Tag", file);
@@ -291,7 +305,8 @@ bool ListViewDelPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& t
     ErrorBlock("mdlDraw", "ListViewDelPic", {}, [&] {
         if (MsgBox(QStringLiteral("确实要删除选定的图片信息？"), vbYesNo | vbQuestion) != vbYes) return;
         const QString key = item->data(kPicKeyRole).toString();
-        conn.ExecuteOrRaise(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID=?"), {PicKeyID(key)});
+        conn.ExecuteOrRaise(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID=?"),
+                            {PicKeyID(key)});
         delete item;
         done = true;
     });
@@ -324,7 +339,8 @@ QString ListViewSetImgUrl(QListWidget* list, vdb::Vollex11Conn& conn, const QStr
     ErrorBlock("mdlDraw", "ListViewSetImgUrl", {}, [&] {
         const QString path = picItemPath(item, conn, picTable);
         if (path.isEmpty()) return;
-        conn.ExecuteOrRaise(QStringLiteral("Update ") + ownerTable + QStringLiteral(" Set ImgUrl=? Where ID=?"),
+        conn.ExecuteOrRaise(QStringLiteral("Update ") + ownerTable +
+                                QStringLiteral(" Set ImgUrl=? Where ID=?"),
                             {path, ownerID});
         made = path;
     });
@@ -337,22 +353,25 @@ bool ListViewOpenPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& 
     if (!item) return false;
     QString path;
     bool opened = false;
-    ErrorBlock("mdlDraw", "ListViewOpenPic", [&] { return path; }, [&] {
-        path = picItemPath(item, conn, table);
-        if (conn.DBType == 1 && !QFileInfo::exists(path)) {
-            const int id = PicKeyID(item->data(kPicKeyRole).toString());
-            vdb::RecordsetPtr rs =
-                conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
-            if (rs->EOF_()) return;
-            path = picCellText(*rs, "FilePath");
-            path.replace(u'\\', u'/');
-            // A copy comes back only inside the picture root.
-            if (!IsInsideFolder(PicRoot(), path)) path = RestorePath(QString(), picBaseName(path), QFileInfo(path).suffix());
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            if (!QFileInfo::exists(path)) SaveFieldToFile(*rs, QStringLiteral("ContB"), path);
-        }
-        opened = OpenStoredFile(path);
-    });
+    ErrorBlock(
+        "mdlDraw", "ListViewOpenPic", [&] { return path; },
+        [&] {
+            path = picItemPath(item, conn, table);
+            if (conn.DBType == 1 && !QFileInfo::exists(path)) {
+                const int id = PicKeyID(item->data(kPicKeyRole).toString());
+                vdb::RecordsetPtr rs = conn.OpenOrRaise(
+                    QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
+                if (rs->EOF_()) return;
+                path = picCellText(*rs, "FilePath");
+                path.replace(u'\\', u'/');
+                // A copy comes back only inside the picture root.
+                if (!IsInsideFolder(PicRoot(), path))
+                    path = RestorePath(QString(), picBaseName(path), QFileInfo(path).suffix());
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                if (!QFileInfo::exists(path)) SaveFieldToFile(*rs, QStringLiteral("ContB"), path);
+            }
+            opened = OpenStoredFile(path);
+        });
     letEventsRun();
     return opened;
 }

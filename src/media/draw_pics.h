@@ -40,13 +40,15 @@ void LoadListViewPic(QListWidget* list, vdb::Recordset* rows);
 
 // Asks for picture files and adds them (mode 1, the document camera, is not available). True when
 // rows were added.
-bool ListViewAddPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& table, const QString& contentColumn,
-                    const QString& ownerColumn, qint64 ownerID, long groupID, int mode);
+bool ListViewAddPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& table,
+                    const QString& contentColumn, const QString& ownerColumn, qint64 ownerID, long groupID,
+                    int mode);
 // Adds the files of an Open dialog's answer (one path, or a folder and names split by NUL): their
 // copies, rows, groups and the contract mark land together or not at all (copies of a failed batch
 // are removed). True when added.
-bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11Conn& conn, const QString& table,
-                         const QString& contentColumn, const QString& ownerColumn, qint64 ownerID, long groupID);
+bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11Conn& conn,
+                         const QString& table, const QString& contentColumn, const QString& ownerColumn,
+                         qint64 ownerID, long groupID);
 // The paths of an Open dialog's answer.
 QStringList SplitChosenFiles(const QString& chosen);
 

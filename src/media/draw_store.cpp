@@ -71,8 +71,7 @@ QString CopyToPicRoot(const QString& source, bool keepInPlace) {
         vb::Err().Raise(53, QStringLiteral("文件[") + source + QStringLiteral("]不存在或无法读取"));
     const QString first = QDir(root).filePath(mdlFile::SafeFileName(src.fileName()));
     if (keepInPlace && QDir::cleanPath(source) == QDir::cleanPath(first)) return first;
-    if (!QDir().mkpath(root))
-        vb::Err().Raise(75, QStringLiteral("无法创建图片文件夹[") + root + u']');
+    if (!QDir().mkpath(root)) vb::Err().Raise(75, QStringLiteral("无法创建图片文件夹[") + root + u']');
     // A name taken between the test and the copy (another user) only moves on to the next one:
     // QFile::copy never writes over an existing file.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -80,25 +79,28 @@ QString CopyToPicRoot(const QString& source, bool keepInPlace) {
         if (!IsInsideFolder(root, target))
             vb::Err().Raise(75, QStringLiteral("文件路径不在图片文件夹内：") + target);
         if (QFile::copy(source, target)) {
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                              QFile::ReadOther);
+            QFile::setPermissions(target,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
             return target;
         }
         if (!QFileInfo::exists(target)) break;
     }
-    vb::Err().Raise(75, QStringLiteral("无法把文件[") + source + QStringLiteral("]复制到图片文件夹[") + root + u']');
+    vb::Err().Raise(75, QStringLiteral("无法把文件[") + source + QStringLiteral("]复制到图片文件夹[") + root +
+                            u']');
 }
 
 QByteArray SaveFileToField(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        vb::Err().Raise(53, QStringLiteral("无法读取文件[") + path + QStringLiteral("]：") + file.errorString());
+        vb::Err().Raise(53,
+                        QStringLiteral("无法读取文件[") + path + QStringLiteral("]：") + file.errorString());
     QByteArray bytes;
     bytes.reserve(file.size());
     while (!file.atEnd()) {
         const QByteArray piece = file.read(kStorePiece);
         if (piece.isEmpty() && file.error() != QFileDevice::NoError)
-            vb::Err().Raise(57, QStringLiteral("读取文件[") + path + QStringLiteral("]失败：") + file.errorString());
+            vb::Err().Raise(57, QStringLiteral("读取文件[") + path + QStringLiteral("]失败：") +
+                                    file.errorString());
         bytes += piece;
     }
     return bytes;
@@ -136,7 +138,8 @@ void SaveFieldToFile(vdb::Recordset& rs, const QString& column, const QString& p
     QFile file(path);
     // Create-only: a file already there is never replaced.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        vb::Err().Raise(58, QStringLiteral("无法写入文件[") + path + QStringLiteral("]：") + file.errorString());
+        vb::Err().Raise(58,
+                        QStringLiteral("无法写入文件[") + path + QStringLiteral("]：") + file.errorString());
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
@@ -176,15 +179,15 @@ QString GetAttachPath(const QString& recordName, const QString& suffix, const QS
 
 bool IsRunnableFile(const QString& path) {
     static const QStringList programs{
-        QStringLiteral("sh"),   QStringLiteral("bash"),     QStringLiteral("zsh"),  QStringLiteral("csh"),
-        QStringLiteral("ksh"),  QStringLiteral("py"),       QStringLiteral("pl"),   QStringLiteral("rb"),
-        QStringLiteral("php"),  QStringLiteral("desktop"),  QStringLiteral("exe"),  QStringLiteral("com"),
-        QStringLiteral("bat"),  QStringLiteral("cmd"),      QStringLiteral("msi"),  QStringLiteral("scr"),
-        QStringLiteral("pif"),  QStringLiteral("vbs"),      QStringLiteral("vbe"),  QStringLiteral("js"),
-        QStringLiteral("jse"),  QStringLiteral("wsf"),      QStringLiteral("wsh"),  QStringLiteral("hta"),
-        QStringLiteral("ps1"),  QStringLiteral("cpl"),      QStringLiteral("lnk"),  QStringLiteral("jar"),
-        QStringLiteral("run"),  QStringLiteral("appimage"), QStringLiteral("bin"),  QStringLiteral("elf"),
-        QStringLiteral("out"),  QStringLiteral("command"),  QStringLiteral("tool"), QStringLiteral("reg")};
+        QStringLiteral("sh"),  QStringLiteral("bash"),     QStringLiteral("zsh"),  QStringLiteral("csh"),
+        QStringLiteral("ksh"), QStringLiteral("py"),       QStringLiteral("pl"),   QStringLiteral("rb"),
+        QStringLiteral("php"), QStringLiteral("desktop"),  QStringLiteral("exe"),  QStringLiteral("com"),
+        QStringLiteral("bat"), QStringLiteral("cmd"),      QStringLiteral("msi"),  QStringLiteral("scr"),
+        QStringLiteral("pif"), QStringLiteral("vbs"),      QStringLiteral("vbe"),  QStringLiteral("js"),
+        QStringLiteral("jse"), QStringLiteral("wsf"),      QStringLiteral("wsh"),  QStringLiteral("hta"),
+        QStringLiteral("ps1"), QStringLiteral("cpl"),      QStringLiteral("lnk"),  QStringLiteral("jar"),
+        QStringLiteral("run"), QStringLiteral("appimage"), QStringLiteral("bin"),  QStringLiteral("elf"),
+        QStringLiteral("out"), QStringLiteral("command"),  QStringLiteral("tool"), QStringLiteral("reg")};
     const QFileInfo info(path);
     if (programs.contains(info.suffix().toLower())) return true;
     if (!info.isFile()) return false;
@@ -193,7 +196,11 @@ bool IsRunnableFile(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(4);
     // A script with its interpreter line, or a program without an extension.
-    return head.startsWith("#!") || head == QByteArray("\x7f" "ELF", 4) || head.startsWith("MZ");
+    return head.startsWith("#!") ||
+           head == QByteArray("\x7f"
+                              "ELF",
+                              4) ||
+           head.startsWith("MZ");
 }
 
 bool OpenStoredFile(const QString& path) {

@@ -2,8 +2,8 @@
 
 #include "app/session.h"
 #include "app/sys_parms.h"
-#include "core/file_dialogs.h"
 #include "core/error_block.h"
+#include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "draw_attach.h"
 #include "draw_gallery.h"
@@ -33,22 +33,30 @@ bool setRecordPhoto(QLabel* box, vdb::Vollex11Conn& conn, const QString& table, 
     if (recordID <= 0) return false;
     const QString file = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("pic"), false);
     if (file.isEmpty()) return false;
-    return ErrorBlock("mdlDraw", "SetObjPic", file, false, [&] {
-        const QString stored = CopyToPicRoot(file, true);
-        conn.ExecuteOrRaise(QStringLiteral("Update ") + table + QStringLiteral(" Set ImgUrl=? Where ID=?"),
-                            {stored, recordID});
-        ShowPicInBox(box, stored);
-        if (box) box->setProperty("Tag", stored);
-        return true;
-    }, ErrOptions{0, [](int, const QString& why) { MsgBox(QStringLiteral("保存图片失败：") + why, vbExclamation); }});
+    return ErrorBlock(
+        "mdlDraw", "SetObjPic", file, false,
+        [&] {
+            const QString stored = CopyToPicRoot(file, true);
+            conn.ExecuteOrRaise(QStringLiteral("Update ") + table +
+                                    QStringLiteral(" Set ImgUrl=? Where ID=?"),
+                                {stored, recordID});
+            ShowPicInBox(box, stored);
+            if (box) box->setProperty("Tag", stored);
+            return true;
+        },
+        ErrOptions{0, [](int, const QString& why) {
+                       MsgBox(QStringLiteral("保存图片失败：") + why, vbExclamation);
+                   }});
 }
 
 bool runPictureCommand(const QString& action, QWidget* owner, QListWidget* list, vgrid::FlexGrid* files,
-                       const QString& table, qint64 ownerID, const QString& mainTable, long groupID, int addMode) {
+                       const QString& table, qint64 ownerID, const QString& mainTable, long groupID,
+                       int addMode) {
     if (!gSession.DbConn) return false;
     vdb::Vollex11Conn& conn = *gSession.DbConn;
     if (action == QLatin1String("add")) {
-        if (gParms.ImgSaveMode != 0) return FtpAddFile(files, conn, table, QString(), kObjID, ownerID, QString());
+        if (gParms.ImgSaveMode != 0)
+            return FtpAddFile(files, conn, table, QString(), kObjID, ownerID, QString());
         return ListViewAddPic(list, conn, table, kContB, kObjID, ownerID, groupID, addMode);
     }
     if (action == QLatin1String("rename")) return ListViewRenamePic(list, conn, table);

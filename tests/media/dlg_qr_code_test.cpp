@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -90,8 +90,9 @@ TEST(BarcodeWindow, AQRCodeInEachTextEncodingDecodesToTheTypedText) {
         bytesList->setCurrentIndex(bytesList->findText(QString::fromLatin1(encoding)));
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdGen")), Qt::LeftButton);
         ASSERT_FALSE(d.QRImage().isNull()) << encoding;
-        cases.append({QString::fromLatin1(encoding), d.QRImage(),
-                      QLatin1String(encoding) == QLatin1String("ANSI") ? vb::ToCP936(typed) : typed.toUtf8()});
+        cases.append(
+            {QString::fromLatin1(encoding), d.QRImage(),
+             QLatin1String(encoding) == QLatin1String("ANSI") ? vb::ToCP936(typed) : typed.toUtf8()});
     }
     EXPECT_NE(cases[0].bytes, cases[1].bytes);
     // Report printing draws the same pictures without the window.
@@ -122,7 +123,8 @@ TEST(BarcodeWindow, AnUnsafeNameOrAFailedWriteIsToldAndNothingLeavesTheFolder) {
     ASSERT_TRUE(QFile(app.dir.filePath(QStringLiteral("Image"))).open(QIODevice::WriteOnly));
     text->setText(QStringLiteral("OK1"));
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("保存图片失败"))) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("保存图片失败")))
+        << boxes.LastPrompt().toStdString();
     QFile::remove(app.dir.filePath(QStringLiteral("Image")));
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_TRUE(QFileInfo::exists(app.image(QStringLiteral("OK1.jpg"))));
@@ -133,20 +135,26 @@ class BarcodeBatch : public mediatest::MediaTest {};
 TEST_P(BarcodeBatch, SuccessIsSaidOnlyWhenEveryPictureWasMade) {
     dlgQRCode d;
     d.Init(QStringLiteral("EquipMent"));
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into EquipMent (ID, Code, BarCode) Values (1, 'E1', '  ')")));
+    ASSERT_TRUE(
+        conn().Execute(QStringLiteral("Insert Into EquipMent (ID, Code, BarCode) Values (1, 'E1', '  ')")));
     QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("生成成功！"));
     const QString image = dir.filePath(QStringLiteral("bin/Image"));
     EXPECT_TRUE(QFileInfo(image).isDir());
 
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into EquipMent (ID, Code, BarCode) Values (2, 'E2', ' SB-002 ')")));
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into EquipMent (ID, Code, BarCode) Values (3, 'E3', '../SB-003')")));
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into EquipMent (ID, Code, BarCode) Values (4, 'E4', '设备')")));
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into EquipMent (ID, Code, BarCode) Values (2, 'E2', ' SB-002 ')")));
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into EquipMent (ID, Code, BarCode) Values (3, 'E3', '../SB-003')")));
+    ASSERT_TRUE(
+        conn().Execute(QStringLiteral("Insert Into EquipMent (ID, Code, BarCode) Values (4, 'E4', '设备')")));
     QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("有2个条码未能生成"))) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("有2个条码未能生成")))
+        << boxes.LastPrompt().toStdString();
     EXPECT_EQ(QDir(image).entryList(QDir::Files), QStringList{"SB-002.jpg"});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("bin/SB-003.jpg"))));
-    mediatest::ExpectReadBack({{QStringLiteral("batch"), readSaved(image + QStringLiteral("/SB-002.jpg")), "SB-002"}}, 3, 2);
+    mediatest::ExpectReadBack(
+        {{QStringLiteral("batch"), readSaved(image + QStringLiteral("/SB-002.jpg")), "SB-002"}}, 3, 2);
 
     // No table given: said, nothing made.
     d.Init(QString());

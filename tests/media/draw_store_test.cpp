@@ -52,7 +52,8 @@ TEST(PictureStore, CopiesTakeTheFirstFreeNumberedNameAndNeverOverwrite) {
     EXPECT_EQ(fileBytes(root + QStringLiteral("/a_1.jpg")), QByteArray("old a_1"));
     // A file already at its place is used as it is with keep in place, copied again without.
     EXPECT_EQ(mdlDraw::CopyToPicRoot(root + QStringLiteral("/a.jpg"), true), root + QStringLiteral("/a.jpg"));
-    EXPECT_EQ(mdlDraw::CopyToPicRoot(root + QStringLiteral("/a.jpg"), false), root + QStringLiteral("/a_3.jpg"));
+    EXPECT_EQ(mdlDraw::CopyToPicRoot(root + QStringLiteral("/a.jpg"), false),
+              root + QStringLiteral("/a_3.jpg"));
     // Names without an extension, and with several dots.
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("src/notes")), "n"));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("src/x.tar.gz")), "t"));
@@ -61,8 +62,9 @@ TEST(PictureStore, CopiesTakeTheFirstFreeNumberedNameAndNeverOverwrite) {
     EXPECT_EQ(QFileInfo(mdlDraw::CopyToPicRoot(dir.filePath(QStringLiteral("src/notes")), true)).fileName(),
               QStringLiteral("notes_1"));
     mdlDraw::CopyToPicRoot(dir.filePath(QStringLiteral("src/x.tar.gz")), true);
-    EXPECT_EQ(QFileInfo(mdlDraw::CopyToPicRoot(dir.filePath(QStringLiteral("src/x.tar.gz")), true)).fileName(),
-              QStringLiteral("x.tar_1.gz"));
+    EXPECT_EQ(
+        QFileInfo(mdlDraw::CopyToPicRoot(dir.filePath(QStringLiteral("src/x.tar.gz")), true)).fileName(),
+        QStringLiteral("x.tar_1.gz"));
     // A source that cannot be read raises and writes nothing.
     const QStringList before = QDir(root).entryList(QDir::Files);
     EXPECT_THROW(mdlDraw::CopyToPicRoot(dir.filePath(QStringLiteral("src/missing.jpg")), true), vb::VbError);
@@ -78,12 +80,9 @@ TEST(PictureStore, HostileNamesAndPathsStayInsideThePictureRoot) {
         const char* rel;
         const char* name;
         const char* ext;
-    } cases[] = {{"../../etc", "passwd", ""},
-                 {"..\\..\\Windows\\System32", "..\\..\\evil", "dll"},
-                 {"/abs/olute", "/tmp/x", "txt"},
-                 {"docs/../../..", "../y", "pdf"},
-                 {"C:\\Users\\p", "C:evil", "exe"},
-                 {"", "..", ".."},
+    } cases[] = {{"../../etc", "passwd", ""},           {"..\\..\\Windows\\System32", "..\\..\\evil", "dll"},
+                 {"/abs/olute", "/tmp/x", "txt"},       {"docs/../../..", "../y", "pdf"},
+                 {"C:\\Users\\p", "C:evil", "exe"},     {"", "..", ".."},
                  {"a/./b", "name\nwith\rbreaks", "jpg"}};
     for (const Case& c : cases) {
         const QString path = mdlDraw::RestorePath(QString::fromLatin1(c.rel), QString::fromLatin1(c.name),
@@ -94,7 +93,8 @@ TEST(PictureStore, HostileNamesAndPathsStayInsideThePictureRoot) {
     }
     EXPECT_EQ(mdlDraw::RestorePath(QStringLiteral("docs\\2015"), QStringLiteral("a"), QStringLiteral("pdf")),
               root + QStringLiteral("/docs/2015/a.pdf"));
-    EXPECT_EQ(mdlDraw::FreeStoreName(root, QStringLiteral("C:\\pics\\..\\pump.jpg")), QStringLiteral("pump.jpg"));
+    EXPECT_EQ(mdlDraw::FreeStoreName(root, QStringLiteral("C:\\pics\\..\\pump.jpg")),
+              QStringLiteral("pump.jpg"));
     EXPECT_FALSE(mdlDraw::IsInsideFolder(root, root + QStringLiteral("/../x")));
     EXPECT_FALSE(mdlDraw::IsInsideFolder(root, root + QStringLiteral("x/y")));
 }
@@ -120,7 +120,10 @@ TEST(PictureStore, FilesThatWouldRunAreRefusedNotOpened) {
                  {"setup.EXE", "MZ..", false, true},
                  {"app.desktop", "[Desktop Entry]", false, true},
                  {"script", "#!/bin/sh\nrm -rf ~", false, true},
-                 {"tool", "\x7f" "ELF....", false, true},
+                 {"tool",
+                  "\x7f"
+                  "ELF....",
+                  false, true},
                  {"picture.jpg", "jpeg bytes", true, true}};
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
@@ -151,14 +154,16 @@ TEST(PictureStore, TheSharedStoreIsFoundByRelPathOrTheCallersFolder) {
     QDir().mkpath(share);
     gParms.ServerSharePath = share;
     gParms.UseServerShare = QStringLiteral("1");
-    EXPECT_EQ(mdlDraw::AttachFileLocation(QStringLiteral("C:\\x\\a.pdf"), QString(), QStringLiteral("Pumps\\P-01")),
-              share + QStringLiteral("/Pumps/P-01/a.pdf"));
+    EXPECT_EQ(
+        mdlDraw::AttachFileLocation(QStringLiteral("C:\\x\\a.pdf"), QString(), QStringLiteral("Pumps\\P-01")),
+        share + QStringLiteral("/Pumps/P-01/a.pdf"));
     EXPECT_TRUE(QFileInfo(share + QStringLiteral("/Pumps/P-01")).isDir());
-    EXPECT_EQ(mdlDraw::AttachFileLocation(QStringLiteral("/x/b.doc"), QStringLiteral("docs"), QStringLiteral("Pumps")),
+    EXPECT_EQ(mdlDraw::AttachFileLocation(QStringLiteral("/x/b.doc"), QStringLiteral("docs"),
+                                          QStringLiteral("Pumps")),
               share + QStringLiteral("/docs/b.doc"));
     // Nothing in a row leads out of the share.
-    const QString hostile =
-        mdlDraw::AttachFileLocation(QStringLiteral("../../../etc/passwd"), QStringLiteral("../../.."), QString());
+    const QString hostile = mdlDraw::AttachFileLocation(QStringLiteral("../../../etc/passwd"),
+                                                        QStringLiteral("../../.."), QString());
     EXPECT_TRUE(mdlDraw::IsInsideFolder(share, hostile)) << hostile.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"share"});
     // Without the share the row's own path is used.
@@ -184,9 +189,10 @@ TEST_P(PictureStoreDb, ContBHoldsTheFileByteForByteOnTheNetworkEditionOnly) {
         const QString source = sourceFile(name, QByteArray());
         ASSERT_TRUE(writeBytes(source, bytes));
         ++id;
-        mdlDraw::AddPicRow(conn(), QStringLiteral("Equip_Img"), id, root + u'/' + name, source, name, QStringLiteral("ContB"),
-                           QStringLiteral("ObjID"), 7);
-        vdb::RecordsetPtr rs = conn().OpenRecordsetP(QStringLiteral("Select * From Equip_Img Where ID=?"), {id});
+        mdlDraw::AddPicRow(conn(), QStringLiteral("Equip_Img"), id, root + u'/' + name, source, name,
+                           QStringLiteral("ContB"), QStringLiteral("ObjID"), 7);
+        vdb::RecordsetPtr rs =
+            conn().OpenRecordsetP(QStringLiteral("Select * From Equip_Img Where ID=?"), {id});
         ASSERT_TRUE(rs && !rs->EOF_());
         EXPECT_EQ(rs->Value(QStringLiteral("FileLength")).toLongLong(), size);
         EXPECT_EQ(rs->Value(QStringLiteral("ObjID")).toInt(), 7);
@@ -208,15 +214,16 @@ TEST_P(PictureStoreDb, AMissingFileIsRestoredInsideTheRootWithoutAnExecuteBit) {
     const QByteArray bytes = pictureBytes();
     const QString source = sourceFile(QStringLiteral("a.pdf"), bytes);
     QFile::setPermissions(source, QFile::permissions(source) | QFile::ExeOwner);
-    mdlDraw::AddPicRow(conn(), QStringLiteral("Equip_Img"), 1, QStringLiteral("/gone/elsewhere/a.pdf"), source,
-                       QStringLiteral("a"), QStringLiteral("ContB"), QStringLiteral("ObjID"), 1);
+    mdlDraw::AddPicRow(conn(), QStringLiteral("Equip_Img"), 1, QStringLiteral("/gone/elsewhere/a.pdf"),
+                       source, QStringLiteral("a"), QStringLiteral("ContB"), QStringLiteral("ObjID"), 1);
     // A hostile folder and name in the row.
     mdlDraw::AddPicRow(conn(), QStringLiteral("Equip_Img"), 2, QStringLiteral("/gone/b.pdf"), source,
                        QStringLiteral("../../b"), QStringLiteral("ContB"), QStringLiteral("ObjID"), 1);
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update Equip_Img Set RelPath='docs' Where ID=1")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update Equip_Img Set RelPath='../../..' Where ID=2")));
     for (int id : {1, 2}) {
-        vdb::RecordsetPtr rs = conn().OpenRecordsetP(QStringLiteral("Select * From Equip_Img Where ID=?"), {id});
+        vdb::RecordsetPtr rs =
+            conn().OpenRecordsetP(QStringLiteral("Select * From Equip_Img Where ID=?"), {id});
         ASSERT_TRUE(rs && !rs->EOF_());
         mdlDraw::OpenAttachFileByRs(rs.get(), QStringLiteral("Equip_Img"));
     }
@@ -256,7 +263,8 @@ TEST_P(PictureStoreDb, AddingSeveralFilesLandsWholeOrNotAtAll) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into HTB (ID, Code, GDFlag) Values (5, 'HT-5', 0)")))
         << conn().LastError().toStdString();
     const QString a = sourceFile(QStringLiteral("a.png")), b = sourceFile(QStringLiteral("b.png"));
-    const QString chosen = src + QChar(u'\0') + QStringLiteral("a.png") + QChar(u'\0') + QStringLiteral("b.png");
+    const QString chosen =
+        src + QChar(u'\0') + QStringLiteral("a.png") + QChar(u'\0') + QStringLiteral("b.png");
     QListWidget list;
     list.setProperty("Tag", QStringLiteral("9"));
     int failures = 0;
@@ -264,8 +272,8 @@ TEST_P(PictureStoreDb, AddingSeveralFilesLandsWholeOrNotAtAll) {
     for (int n = 1; n < 40 && !landed; ++n) {
         boxes.Clear();
         conn().SetFailAfter(n);
-        landed = mdlDraw::ListViewAddPicFiles(&list, chosen, conn(), QStringLiteral("HT_IMG"), QStringLiteral("ContB"),
-                                              QStringLiteral("ObjID"), 5, 3);
+        landed = mdlDraw::ListViewAddPicFiles(&list, chosen, conn(), QStringLiteral("HT_IMG"),
+                                              QStringLiteral("ContB"), QStringLiteral("ObjID"), 5, 3);
         conn().SetFailAfter(0);
         const int rows = conn().Scalar(QStringLiteral("Select Count(*) From HT_IMG")).toInt();
         const int flag = conn().Scalar(QStringLiteral("Select GDFlag From HTB Where ID=5")).toInt();
@@ -281,7 +289,10 @@ TEST_P(PictureStoreDb, AddingSeveralFilesLandsWholeOrNotAtAll) {
             EXPECT_EQ(flag, 1);
             EXPECT_EQ(conn().Scalar(QStringLiteral("Select GDState From HTB Where ID=5")).toString(),
                       QStringLiteral("已归档"));
-            EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From HT_IMG Where GroupID=3 And ObjID=5")).toInt(), 2);
+            EXPECT_EQ(conn()
+                          .Scalar(QStringLiteral("Select Count(*) From HT_IMG Where GroupID=3 And ObjID=5"))
+                          .toInt(),
+                      2);
             EXPECT_EQ(rootFiles(), (QStringList{"a.png", "b.png"}));
             ASSERT_EQ(list.count(), 2);
             EXPECT_EQ(list.item(0)->data(mdlDraw::kPicKeyRole).toString(), QStringLiteral("1K9"));
@@ -292,20 +303,22 @@ TEST_P(PictureStoreDb, AddingSeveralFilesLandsWholeOrNotAtAll) {
     EXPECT_GE(failures, 3);
     // An ID freed by a delete is not given again under a key issued this session.
     ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From HT_IMG Where ID=2")));
-    ASSERT_TRUE(mdlDraw::ListViewAddPicFiles(&list, a, conn(), QStringLiteral("HT_IMG"), QStringLiteral("ContB"),
-                                             QStringLiteral("ObjID"), 5, 0));
+    ASSERT_TRUE(mdlDraw::ListViewAddPicFiles(&list, a, conn(), QStringLiteral("HT_IMG"),
+                                             QStringLiteral("ContB"), QStringLiteral("ObjID"), 5, 0));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Max(ID) From HT_IMG")).toInt(), 3);
     // No owner: nothing is added.
     boxes.Clear();
-    EXPECT_FALSE(mdlDraw::ListViewAddPicFiles(&list, b, conn(), QStringLiteral("HT_IMG"), QStringLiteral("ContB"),
-                                              QStringLiteral("ObjID"), 0, 0));
+    EXPECT_FALSE(mdlDraw::ListViewAddPicFiles(&list, b, conn(), QStringLiteral("HT_IMG"),
+                                              QStringLiteral("ContB"), QStringLiteral("ObjID"), 0, 0));
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无主项目或者主属性，无法增加图片"));
 }
 
 TEST_P(PictureStoreDb, ReplacingTheOnePictureKeepsTheOldOneUntilTheNewOneIsStored) {
     for (int id : {1, 2})
-        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (?, 4, 'old')"), {id}));
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (3, 8, 'other')")));
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (?, 4, 'old')"), {id}));
+    ASSERT_TRUE(
+        conn().Execute(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (3, 8, 'other')")));
     const QString pick = sourceFile(QStringLiteral("new.png"));
     QLabel box;
     box.resize(80, 60);
@@ -313,8 +326,8 @@ TEST_P(PictureStoreDb, ReplacingTheOnePictureKeepsTheOldOneUntilTheNewOneIsStore
     int failures = 0;
     for (int n = 1; n < 30 && !stored; ++n) {
         conn().SetFailAfter(n);
-        stored = mdlDraw::SetObjPicFile(&box, pick, conn(), QStringLiteral("Equip_Img"), QStringLiteral("ContB"),
-                                        QStringLiteral("ObjID"), 4);
+        stored = mdlDraw::SetObjPicFile(&box, pick, conn(), QStringLiteral("Equip_Img"),
+                                        QStringLiteral("ContB"), QStringLiteral("ObjID"), 4);
         conn().SetFailAfter(0);
         if (!stored) {
             ++failures;
@@ -334,8 +347,9 @@ TEST_P(PictureStoreDb, ReplacingTheOnePictureKeepsTheOldOneUntilTheNewOneIsStore
 
 TEST_P(PictureStoreDb, DeletingSelectedFileRowsIsOneTransactionWithItsLogEntry) {
     for (int id : {7, 8, 9})
-        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (?, 1, ?)"),
-                                    {id, QStringLiteral("f%1").arg(id)}));
+        ASSERT_TRUE(
+            conn().ExecuteP(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (?, 1, ?)"),
+                            {id, QStringLiteral("f%1").arg(id)}));
     vgrid::FlexGrid grid;
     auto fill = [&] {
         grid.SetCols(2);
@@ -389,17 +403,20 @@ TEST_P(PictureStoreDb, DeletingSelectedFileRowsIsOneTransactionWithItsLogEntry) 
 TEST_P(PictureStoreDb, AnEarlierAccountSetGainsThePictureColumnsWhenOpened) {
     // The equipment pictures as the earlier text left them: no folder, group or bytes.
     for (const char* column : {"RelPath", "GroupID", "ContB"})
-        ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_Img Drop Column ") + QString::fromLatin1(column)))
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_Img Drop Column ") +
+                                   QString::fromLatin1(column)))
             << conn().LastError().toStdString();
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, 12)")));
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (1, 1, 'kept')")));
+    ASSERT_TRUE(
+        conn().Execute(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (1, 1, 'kept')")));
     mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
     mdlSystem::SetSchemaDir(QString());
     const auto columns = conn().ColumnKinds(QStringLiteral("Equip_Img"));
     for (const char* column : {"relpath", "groupid", "contb"})
         EXPECT_TRUE(columns.contains(QString::fromLatin1(column))) << column;
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select FileName From Equip_Img Where ID=1")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select FileName From Equip_Img Where ID=1")).toString(),
+              QStringLiteral("kept"));
 }
 
 VR_INSTANTIATE_DB_TEST(PictureStoreDb);

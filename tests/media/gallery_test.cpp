@@ -16,7 +16,8 @@ class GalleryPageTest : public mediatest::MediaTest {
 protected:
     void addRow(int id, const QString& path, const QString& name, const QString& ext) {
         ASSERT_TRUE(conn().ExecuteP(
-            QStringLiteral("Insert Into Equip_Img (ID, ObjID, FilePath, FileName, FileExt) Values (?,1,?,?,?)"),
+            QStringLiteral(
+                "Insert Into Equip_Img (ID, ObjID, FilePath, FileName, FileExt) Values (?,1,?,?,?)"),
             {id, path, name, ext}))
             << conn().LastError().toStdString();
     }
@@ -40,14 +41,15 @@ TEST(GalleryAddress, ByScheme) {
                  {"HTTP://upper.example/", "http://HTTP://upper.example"},
                  {"", "http://"}};
     for (const Case& c : cases)
-        EXPECT_EQ(mdlDraw::AttachHttpUrl(QString::fromLatin1(c.server), QStringLiteral("2015/07"), QStringLiteral("pump"),
-                                         QStringLiteral("JPG")),
+        EXPECT_EQ(mdlDraw::AttachHttpUrl(QString::fromLatin1(c.server), QStringLiteral("2015/07"),
+                                         QStringLiteral("pump"), QStringLiteral("JPG")),
                   QString::fromLatin1(c.base) + QStringLiteral("/2015/07/pump.JPG"))
             << c.server;
 }
 
 TEST_P(GalleryPageTest, ThumbnailsByKindOfFile) {
-    const char* rows[][2] = {{"pump", "JPG"}, {"film", "mp4"}, {"manual", "docx"}, {"bare", ""}, {"clip", "MPEG"}};
+    const char* rows[][2] = {
+        {"pump", "JPG"}, {"film", "mp4"}, {"manual", "docx"}, {"bare", ""}, {"clip", "MPEG"}};
     for (int i = 0; i < 5; ++i)
         ASSERT_NO_FATAL_FAILURE(addRow(i + 1, QStringLiteral("2015/07"), QString::fromLatin1(rows[i][0]),
                                        QString::fromLatin1(rows[i][1])));
@@ -55,17 +57,23 @@ TEST_P(GalleryPageTest, ThumbnailsByKindOfFile) {
     EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
     const QString base = QStringLiteral("http://files.example/att");
     auto cell = [&](const QString& href, const QString& src, const char* alt) {
-        return QStringLiteral("<td><a href=\"%1\" target=\"_blank\"><img width=\"100\" height=\"100\" src=\"%2\" "
-                              "border=\"0\" alt=\"%3\"></a></td>")
+        return QStringLiteral(
+                   "<td><a href=\"%1\" target=\"_blank\"><img width=\"100\" height=\"100\" src=\"%2\" "
+                   "border=\"0\" alt=\"%3\"></a></td>")
             .arg(href, src, QString::fromUtf8(alt));
     };
     const QString expected =
         QStringLiteral("<table><tr>") +
-        cell(base + QStringLiteral("/2015/07/pump.JPG"), base + QStringLiteral("/2015/07/pump.JPG"), "点击查看大图") +
-        cell(base + QStringLiteral("/2015/07/film.mp4"), base + QStringLiteral("/video.jpg"), "点击查看视频") +
-        cell(base + QStringLiteral("/2015/07/manual.docx"), base + QStringLiteral("/word.jpg"), "点击查看相应文档") +
-        cell(base + QStringLiteral("/2015/07/bare."), base + QStringLiteral("/word.jpg"), "点击查看相应文档") +
-        cell(base + QStringLiteral("/2015/07/clip.MPEG"), base + QStringLiteral("/video.jpg"), "点击查看视频") +
+        cell(base + QStringLiteral("/2015/07/pump.JPG"), base + QStringLiteral("/2015/07/pump.JPG"),
+             "点击查看大图") +
+        cell(base + QStringLiteral("/2015/07/film.mp4"), base + QStringLiteral("/video.jpg"),
+             "点击查看视频") +
+        cell(base + QStringLiteral("/2015/07/manual.docx"), base + QStringLiteral("/word.jpg"),
+             "点击查看相应文档") +
+        cell(base + QStringLiteral("/2015/07/bare."), base + QStringLiteral("/word.jpg"),
+             "点击查看相应文档") +
+        cell(base + QStringLiteral("/2015/07/clip.MPEG"), base + QStringLiteral("/video.jpg"),
+             "点击查看视频") +
         QStringLiteral("</tr><tr><td>pump.JPG </td><td>film.mp4 </td><td>manual.docx </td><td>bare. </td>"
                        "<td>clip.MPEG </td></tr></table>");
     EXPECT_EQ(tableOf(html), expected);
@@ -79,7 +87,8 @@ TEST_P(GalleryPageTest, NoRowsAndEscapedNamesAndAddresses) {
     EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<img src=x")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;.png </td>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://h/a%20b/%22%3E%3Cscript%3Ex%3C/script%3E/%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E.png\"")))
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://h/a%20b/%22%3E%3Cscript%3Ex%3C/script%3E/"
+                                             "%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E.png\"")))
         << html.toStdString();
 }
 

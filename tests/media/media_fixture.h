@@ -10,8 +10,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QStringList>
 
 namespace mediatest {

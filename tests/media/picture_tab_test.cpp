@@ -115,7 +115,9 @@ TEST_P(PictureTabTest, AddRenameChooseOpenDeleteAndTheThumbnailsAfterARestart) {
         press(*w, "ReName");
         EXPECT_EQ(asked, QStringList{"请输入图片名称"});
         EXPECT_EQ(captions(list), (QStringList{"pump", "铭牌'1"}));
-        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_Img Where FileName=?"), {typed}).toInt(), 1);
+        EXPECT_EQ(
+            conn().Scalar(QStringLiteral("Select Count(*) From Equip_Img Where FileName=?"), {typed}).toInt(),
+            1);
 
         // The record's picture: the photo box shows it and the record keeps its path.
         clickItem(list, 0);
@@ -169,7 +171,8 @@ TEST_P(PictureTabTest, TheAttachmentListShowsItsRowsAndTheirGalleryPage) {
     gSettings.ImgBrowMode = 1;
     for (auto [id, name, ext] : {std::tuple{1, "pump", "JPG"}, {2, "manual book", "pdf"}})
         ASSERT_TRUE(conn().ExecuteP(
-            QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName, FileExt, FilePath) Values (?,1,?,?,'2015/07')"),
+            QStringLiteral(
+                "Insert Into Equip_Img (ID, ObjID, FileName, FileExt, FilePath) Values (?,1,?,?,'2015/07')"),
             {id, QString::fromUtf8(name), QString::fromLatin1(ext)}));
     auto w = openPictures(1);
     EXPECT_TRUE(w->WebBrowser1->isVisible());

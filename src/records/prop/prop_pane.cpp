@@ -41,14 +41,14 @@
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
-#include <QPixmap>
 #include <QListWidget>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
-#include <QTextBrowser>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -581,7 +581,8 @@ void PropPane::showRecordPhoto() {
     if (image.isNull())
         box->clear();
     else
-        box->setPixmap(QPixmap::fromImage(image.scaled(box->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        box->setPixmap(
+            QPixmap::fromImage(image.scaled(box->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void PropPane::showPicturePage(int page) {
