@@ -108,6 +108,8 @@ TEST_P(PictureTabTest, AddRenameChooseOpenDeleteAndTheThumbnailsAfterARestart) {
         EXPECT_EQ(thumbColour(list, 1), red);
         EXPECT_EQ(rootFiles(), (QStringList{"plate.png", "pump.png"}));
         EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_Img Where ObjID=1")).toInt(), 2);
+        // The file table behind the thumbnails holds the same rows.
+        EXPECT_EQ(w->grdPropPic->Rows() - w->grdPropPic->FixedRows(), 2);
 
         // Renamed through the input box; a name with a quote is a value like any other.
         clickItem(list, 1);
