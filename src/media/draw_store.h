@@ -54,8 +54,8 @@ QString GetAttachPath(const QString& recordName, const QString& suffix, const QS
 // Whether handing the file to the desktop would run it: an executable file, a script, a desktop
 // entry or a Windows program.
 bool IsRunnableFile(const QString& path);
-// Opens the file with the desktop's handler, unless it would run as a program: that is refused
-// with a message. False when nothing was opened.
+// Opens the file with the desktop's handler, unless it is missing or would run as a program: that
+// is told in a message. False when nothing was opened.
 bool OpenStoredFile(const QString& path);
 
 } // namespace mdlDraw

@@ -140,6 +140,9 @@ TEST(PictureStore, FilesThatWouldRunAreRefusedNotOpened) {
     EXPECT_FALSE(mdlDraw::OpenStoredFile(dir.filePath(QStringLiteral("run.sh"))));
     EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不予打开")));
     EXPECT_TRUE(mdlDraw::OpenStoredFile(dir.filePath(QStringLiteral("photo.png"))));
+    // A file that is gone is said so, not handed on.
+    EXPECT_FALSE(mdlDraw::OpenStoredFile(dir.filePath(QStringLiteral("gone.png"))));
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不存在")));
     mdlSystem::Extern().openTarget = nullptr;
     EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("photo.png"))});
 }
