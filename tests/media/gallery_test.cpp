@@ -3,10 +3,13 @@
 #include "media_fixture.h"
 
 #include "app/sys_parms.h"
+#include "core/app_info.h"
 #include "media/draw_gallery.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -114,6 +117,22 @@ TEST_P(GalleryPageTest, TheRowsGoIntoTheFileTableAndThePageIntoTheBrowser) {
     QFile::remove(dir.filePath(QStringLiteral("bin/index.html")));
     mdlDraw::LoadHttpPic(&browser, &grid, nullptr);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("bin/index.html"))));
+}
+
+TEST(GalleryPlace, TheUsersCacheFolderWhenTheProgramFolderCannotBeWritten) {
+    QTemporaryDir dir;
+    QStandardPaths::setTestModeEnabled(true);
+    mdlApp::SetAppPath(dir.path());
+    EXPECT_EQ(mdlDraw::GalleryPagePath(), dir.filePath(QStringLiteral("index.html")));
+    // A program folder that is no folder one can write into.
+    const QString notAFolder = dir.filePath(QStringLiteral("file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    mdlApp::SetAppPath(notAFolder);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    EXPECT_EQ(mdlDraw::GalleryPagePath(), QDir(cache).filePath(QStringLiteral("index.html")));
+    EXPECT_TRUE(QFileInfo(cache).isDir());
+    mdlApp::SetAppPath(QString());
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 VR_INSTANTIATE_DB_TEST(GalleryPageTest);
