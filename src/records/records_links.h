@@ -12,6 +12,7 @@
 class ControlItems;
 class QDialog;
 class QListWidget;
+class QTextBrowser;
 class QWidget;
 namespace mdlDoc {
 struct TabOrder;
@@ -73,6 +74,9 @@ struct RecordsLinks {
     // Fills the thumbnail list with the picture rows of a record (empty: the list stays empty and
     // the tab shows its file table).
     std::function<void(QListWidget* list, vdb::Recordset* rows)> loadPictureList;
+    // The attachment list of a record (the saving mode is not the thumbnail list): the rows into the
+    // file table and their gallery page into the browser. Empty: the file table alone is loaded.
+    std::function<void(QTextBrowser* browser, vgrid::FlexGrid* files, vdb::Recordset* rows)> loadHttpPic;
     // A picture or file command of a record's picture tab: action "add" (addMode 1: from the
     // document camera), "rename", "delete", "editFile", "deleteFiles", "setPhoto", "open",
     // "setImgUrl", "preview"; the thumbnail list, the file table, the picture table, the owning

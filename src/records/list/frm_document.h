@@ -281,6 +281,7 @@ public:
     QListWidget* lstProp = nullptr;
     std::vector<QTextEdit*> txtRemark;
     QTextBrowser* WebBrowser1 = nullptr; // the picture page's web view
+    QLabel* picPhoto = nullptr;          // the record's picture; its "Tag" property is the picture file
 
     // The button of a toolbar by key (any letter case); null when the bar has none.
     static QAction* Button(QToolBar* bar, const QString& key);

@@ -261,6 +261,11 @@ void frmDocument::setupUi() {
         pl->addWidget(elcLstPic);
         pl->addWidget(WebBrowser1);
         pl->addWidget(grdPropPic);
+        picPhoto = named(new QLabel, "picPhoto");
+        picPhoto->setFixedSize(160, 120);
+        picPhoto->setFrameShape(QFrame::StyledPanel);
+        picPhoto->setAlignment(Qt::AlignCenter);
+        pl->addWidget(picPhoto);
         tbrProp = toolbar("tbrProp");
         pl->addWidget(tbrProp);
         TabProp->addTab(pic, QStringLiteral("图片"));

@@ -180,6 +180,9 @@ bool PictureCommand(PropPane& pane, const QString& action, int addMode) {
         changed =
             run(action, &doc, doc.lstProp, doc.grdPropPic, table, owner, doc.GetTableName(), 0, addMode);
     });
+    // The record's picture is a field of its row: the row is read again before the tab shows it.
+    if (changed && (action == QLatin1String("setPhoto") || action == QLatin1String("setImgUrl")))
+        pane.RefreshMainRow(doc.GetTableName(), nullptr);
     if (changed && tab && tab->ControlType == 6) pane.LoadProp(pane.mcurPropPage, doc.CurRecordID(), false);
     return changed;
 }

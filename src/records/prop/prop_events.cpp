@@ -107,6 +107,10 @@ void PropPane::connectEvents() {
         vdb::SkipFailure([&] { m_doc.grdProp->SetLeftCol(newLeft); });
     });
     connect(d.grdPropPic, &vgrid::FlexGrid::DblClick, this, [this] { m_doc.WinCmdMsg(1131); });
+    // A double click on a thumbnail opens its picture.
+    connect(d.lstProp, &QListWidget::itemDoubleClicked, this, [this] {
+        if (CurProp()) PictureCommand(*this, QStringLiteral("open"), 0);
+    });
     new LinkCells(d.grdPage, [this](int row, int col) { LinkClick(m_doc.grdPage, row, col); });
     new LinkCells(d.grdProp, [this](int row, int col) { LinkClick(m_doc.grdProp, row, col); });
     // The mark column toggles the marks of the selected rows.

@@ -39,13 +39,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -495,6 +498,7 @@ void PropPane::loadPictureTab(clsProp& prop, qint64 id) {
     }
     if (!rs) mdlFile::WriteErrorLog(&m_doc, QStringLiteral("LoadProp"), sql, conn.LastError());
     vgrid::FlexGrid* files = m_doc.grdPropPic;
+    showRecordPhoto();
     if (gParms.ImgSaveMode == 0) {
         if (const auto& thumbs = mdlLinks::Records().loadPictureList)
             thumbs(m_doc.lstProp, rs.get());
@@ -505,8 +509,13 @@ void PropPane::loadPictureTab(clsProp& prop, qint64 id) {
         if (m_picOwner <= 0) files->SetRows(files->FixedRows());
         return;
     }
-    // The file table is shown in every mode: it is what the tab's commands work on.
-    mdlGridEx::LoadGridByRs(files, rs.get(), true);
+    // The file table is shown in every mode: it is what the tab's commands work on. The attachment
+    // list shows the rows as a gallery page as well.
+    const auto& gallery = mdlLinks::Records().loadHttpPic;
+    if (gParms.ImgSaveMode != 0 && gallery)
+        gallery(m_doc.WebBrowser1, files, rs.get());
+    else
+        mdlGridEx::LoadGridByRs(files, rs.get(), true);
 }
 
 void PropPane::LoadPropDisp(const clsProp& prop) {
@@ -560,8 +569,25 @@ void PropPane::LoadPropDisp(const clsProp& prop) {
     });
 }
 
+void PropPane::showRecordPhoto() {
+    // The record's chosen picture (ImgUrl), when the record kind has one and it can be read.
+    QLabel* box = m_doc.picPhoto;
+    if (!box) return;
+    const QString path = recordText(m_doc.mAdoRs.get(), QStringLiteral("ImgUrl"));
+    box->setProperty("Tag", path);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = path.isEmpty() ? QImage() : reader.read();
+    if (image.isNull())
+        box->clear();
+    else
+        box->setPixmap(
+            QPixmap::fromImage(image.scaled(box->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
 void PropPane::showPicturePage(int page) {
     m_doc.elcLstPic->setVisible(page == 0);
+    m_doc.WebBrowser1->setVisible(page == 1);
     m_doc.grdPropPic->setVisible(page != 0);
 }
 

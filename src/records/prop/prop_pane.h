@@ -133,6 +133,7 @@ private:
     void connectEvents();
     void showPage(int controlType);
     void showPicturePage(int page);
+    void showRecordPhoto();
     void loadGridTab(clsProp& prop, qint64 id);
     void loadFieldsTab();
     void loadPictureTab(clsProp& prop, qint64 id);
