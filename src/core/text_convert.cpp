@@ -98,11 +98,15 @@ std::optional<qint32> WholeOfNumber(double value, ConvertFault* fault) {
 }
 
 double ValOf(const QString& text) {
-    // Blanks do not count anywhere: drop them first.
-    QString s;
-    s.reserve(text.size());
-    for (QChar c : text)
-        if (!isBlank(c)) s.append(c);
+    // Blanks do not count anywhere: drop them first (most texts have none and are not copied).
+    QString stripped;
+    QStringView s(text);
+    if (std::any_of(text.cbegin(), text.cend(), isBlank)) {
+        stripped.reserve(text.size());
+        for (QChar c : text)
+            if (!isBlank(c)) stripped.append(c);
+        s = stripped;
+    }
     if (s.size() >= 2 && s[0] == u'&') {
         const QChar kind = s[1].toUpper();
         const int base = kind == u'H' ? 16 : kind == u'O' ? 8 : 0;
@@ -123,13 +127,13 @@ double ValOf(const QString& text) {
     // A D exponent reads as E.
     qsizetype len = numberLength(s);
     if (len < s.size() && len > 0 && (s[len] == u'd' || s[len] == u'D')) {
-        QString t = s;
+        QString t = s.toString();
         t[len] = u'E';
         const qsizetype withExp = numberLength(t);
         if (withExp > len) return QLocale::c().toDouble(QStringView(t).left(withExp));
     }
     if (len == 0) return 0;
-    return QLocale::c().toDouble(QStringView(s).left(len));
+    return QLocale::c().toDouble(s.left(len));
 }
 
 double RoundEven(double value, int places) {
@@ -138,6 +142,11 @@ double RoundEven(double value, int places) {
     const double s = value * scale;
     if (!std::isfinite(s)) return value;
     const double lower = std::floor(s);
+    // Far from a half the nearest value is plain; only near one do the decimal digits decide.
+    if (std::fabs(s - lower - 0.5) > 1e-9 * std::max(1.0, std::fabs(s))) {
+        const double plain = std::nearbyint(s) / scale;
+        return plain == 0 ? 0.0 : plain;
+    }
     // A tie when the value, as 15 significant digits, ends exactly in a 5 at the place cut off.
     const int magnitude = int(std::floor(std::log10(std::max(std::fabs(value), 1e-300))));
     const QString digits = QString::number(std::fabs(value), 'f', std::clamp(14 - magnitude, 0, 320));

@@ -23,7 +23,10 @@ QString mtlWholeText(int v) {
     return QString::number(v);
 }
 
-#define MTL_CELL(key, expr) MtlGridKey{key, [](clsMtl& m) -> QString { return expr; }}
+#define MTL_CELL(key, expr)                                                                                  \
+    MtlGridKey {                                                                                             \
+        key, [](clsMtl& m) -> QString { return expr; }                                                       \
+    }
 
 // What a line shows in a row, key by key, in the order the cells are written.
 const MtlGridKey kMtlToGridKeys[] = {
@@ -144,7 +147,10 @@ struct MtlReadKey {
     MtlCellRead read;
 };
 
-#define MTL_READ(key, stmt) MtlReadKey{key, [](clsMtl& m, const QString& t) { stmt; }}
+#define MTL_READ(key, stmt)                                                                                  \
+    MtlReadKey {                                                                                             \
+        key, [](clsMtl& m, const QString& t) { stmt; }                                                       \
+    }
 
 const MtlReadKey kMtlReadKeys[] = {
     MTL_READ("ID", if (const double v = mtlCellNumber(t); v > 0) m.ID = mtlCellWhole(t)),
@@ -201,9 +207,9 @@ struct MtlReadExKey {
     bool always;
 };
 const MtlReadExKey kMtlReadExKeys[] = {
-    {"Code", true},   {"Name", true},  {"OrderNo", false}, {"CostPrice", false},
-    {"OriginPrice", false}, {"CJPrice", false}, {"Cess", false}, {"Amount", true},  {"Agio", false},
-    {"JF", false},     {"XHType", true},  {"Unit", true},  {"ProductArea", true}, {"UseDate", false},
+    {"Code", true},     {"Name", true},  {"OrderNo", false},    {"CostPrice", false}, {"OriginPrice", false},
+    {"CJPrice", false}, {"Cess", false}, {"Amount", true},      {"Agio", false},      {"JF", false},
+    {"XHType", true},   {"Unit", true},  {"ProductArea", true}, {"UseDate", false},
 };
 
 #undef MTL_READ
@@ -239,11 +245,14 @@ bool UpdateMtlToGrid(vgrid::FlexGrid* grid, const MtlPtr& line, int row, bool up
         }
         const int last = grid->Cols() - 1;
         if (!m.IsSaved)
-            mtlSkipBadIndex([&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kUnsavedColour); });
+            mtlSkipBadIndex(
+                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kUnsavedColour); });
         if (m.Amount < 0 || m.TDFlag != 0)
-            mtlSkipBadIndex([&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kReturnedColour); });
+            mtlSkipBadIndex(
+                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kReturnedColour); });
         if (m.EditFlag == 1)
-            mtlSkipBadIndex([&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, last, kUnsavedColour); });
+            mtlSkipBadIndex(
+                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, last, kUnsavedColour); });
         return true;
     });
     if (done && updateTail) UpdateTailGridByRow(grid, row);
@@ -253,8 +262,9 @@ bool UpdateMtlToGrid(vgrid::FlexGrid* grid, const MtlPtr& line, int row, bool up
 void UpdateTailGridByRow(vgrid::FlexGrid* grid, int row) {
     ErrorBlock("mdlMtl", "UpdateTailGridByRow", row, [&] {
         MtlPtr line;
-        vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound},
-                         [&] { line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, row)); });
+        vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound}, [&] {
+            line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, row));
+        });
         if (!line) mtlNoLine();
         for (const MtlGridKey& k : kMtlTailKeys) {
             const int c = grid->ColIndex(QLatin1String(k.key));

@@ -18,8 +18,7 @@ double mtlRatio(double agio) {
 
 double clsMtl::taxDivisor() const {
     const double d = 1 + Cess / 100;
-    if (d == 0)
-        throw vb::VbError(11, QStringLiteral("税率为-100%，无法由含税单价算出不含税的成交单价"));
+    if (d == 0) throw vb::VbError(11, QStringLiteral("税率为-100%，无法由含税单价算出不含税的成交单价"));
     return d;
 }
 

@@ -41,24 +41,24 @@ QVariant serialNullIfEmpty(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-#define MTL_TEXT(col, member)                                                                              \
-    SerialColumn {                                                                                         \
+#define MTL_TEXT(col, member)                                                                                \
+    SerialColumn {                                                                                           \
         col, [](clsMtl& m, const QString& t) { m.member = t; }, [](clsMtl& m) { return QVariant(m.member); } \
     }
-#define MTL_NUMBER(col, member)                                                                            \
-    SerialColumn {                                                                                         \
-        col, [](clsMtl& m, const QString& t) { m.member = serialNumber(t); },                              \
-            [](clsMtl& m) { return QVariant(double(m.member)); }                                           \
+#define MTL_NUMBER(col, member)                                                                              \
+    SerialColumn {                                                                                           \
+        col, [](clsMtl& m, const QString& t) { m.member = serialNumber(t); },                                \
+            [](clsMtl& m) { return QVariant(double(m.member)); }                                             \
     }
-#define MTL_WHOLE(col, member)                                                                             \
-    SerialColumn {                                                                                         \
-        col, [](clsMtl& m, const QString& t) { m.member = serialWhole(t); },                               \
-            [](clsMtl& m) { return QVariant(int(m.member)); }                                              \
+#define MTL_WHOLE(col, member)                                                                               \
+    SerialColumn {                                                                                           \
+        col, [](clsMtl& m, const QString& t) { m.member = serialWhole(t); },                                 \
+            [](clsMtl& m) { return QVariant(int(m.member)); }                                                \
     }
 // Not read; written from the line's derived value.
-#define MTL_DERIVED(col, expr)                                                                             \
-    SerialColumn {                                                                                         \
-        col, nullptr, [](clsMtl& m) { return QVariant(double(expr)); }                                     \
+#define MTL_DERIVED(col, expr)                                                                               \
+    SerialColumn {                                                                                           \
+        col, nullptr, [](clsMtl& m) { return QVariant(double(expr)); }                                       \
     }
 
 const SerialColumn kSerialColumns[] = {
@@ -167,7 +167,8 @@ const SerialColumn kSerialColumns[] = {
     MTL_WHOLE("sizegroupid", SizeGroupID),
     MTL_WHOLE("colorgroupid", ColorGroupID),
     MTL_NUMBER("js", JS),
-    {"fzunit", [](clsMtl& m, const QString& t) { m.SetFZUnit(t); }, [](clsMtl& m) { return QVariant(m.FZUnit()); }},
+    {"fzunit", [](clsMtl& m, const QString& t) { m.SetFZUnit(t); },
+     [](clsMtl& m) { return QVariant(m.FZUnit()); }},
     {"uamount1", [](clsMtl& m, const QString& t) { m.SetUAmount1(serialNumber(t)); },
      [](clsMtl& m) { return QVariant(m.UAmount1()); }},
     {"uamount2", [](clsMtl& m, const QString& t) { m.SetUAmount2(serialNumber(t)); },
@@ -219,8 +220,8 @@ void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
         } catch (const vb::VbError& e) {
             if (!bLoad) throw;
             vb::Err().Set(e.Number(), e.Description());
-            mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")), QStringLiteral("Serial"),
-                                   QStringLiteral("sFiled=") + name,
+            mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")),
+                                   QStringLiteral("Serial"), QStringLiteral("sFiled=") + name,
                                    QStringLiteral("可能是数据库字段长度不够") + e.Description());
         }
     }

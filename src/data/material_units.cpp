@@ -16,8 +16,9 @@ constexpr int kMtlDivisionByZero = 11;
 double mtlWholeFactor(double factor) {
     const double whole = mdlConvert::RoundEven(factor);
     if (whole == 0)
-        throw vb::VbError(kMtlDivisionByZero, QStringLiteral("辅助单位换算系数%1取整后为0，无法拆分数量")
-                                                  .arg(mdlConvert::NumberText(factor)));
+        throw vb::VbError(
+            kMtlDivisionByZero,
+            QStringLiteral("辅助单位换算系数%1取整后为0，无法拆分数量").arg(mdlConvert::NumberText(factor)));
     return whole;
 }
 
@@ -173,5 +174,6 @@ MtlPtr clsMtl::Clone() {
 }
 
 QString clsMtl::GetCellText() const {
-    return Code + QStringLiteral("\r\n") + name + QStringLiteral("\r\n价格:") + mdlConvert::NumberText(SalePrice);
+    return Code + QStringLiteral("\r\n") + name + QStringLiteral("\r\n价格:") +
+           mdlConvert::NumberText(SalePrice);
 }

@@ -92,8 +92,8 @@ dlgPrice::dlgPrice(QWidget* parent) : QDialog(parent) {
     all->addLayout(grid);
     all->addLayout(buttons);
 
-    QWidget* const order[] = {txtUnit, txtAmount,  txtCess,  txtPrice,  txtOriginPrice, txtAgio, txtCJPrice,
-                              txtHK,   txtSumCess, txtSumP,  cmdCancel, cmdOK,          txtName};
+    QWidget* const order[] = {txtUnit, txtAmount,  txtCess, txtPrice,  txtOriginPrice, txtAgio, txtCJPrice,
+                              txtHK,   txtSumCess, txtSumP, cmdCancel, cmdOK,          txtName};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 

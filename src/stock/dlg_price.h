@@ -21,8 +21,8 @@ public:
     int mRet = 2; // 1 confirmed, 2 cancelled
     MtlPtr mcMtl;
 
-    QLabel *lblName, *lblUnit, *lblCess, *lblAmount, *lblPrice, *lblOriginPrice, *lblHK, *lblAgio, *lblSumCess,
-        *lblCJPrice, *lblSumP;
+    QLabel *lblName, *lblUnit, *lblCess, *lblAmount, *lblPrice, *lblOriginPrice, *lblHK, *lblAgio,
+        *lblSumCess, *lblCJPrice, *lblSumP;
     QLineEdit* txtName;
     QLineEdit* txtUnit;
     QLineEdit* txtCess;

@@ -33,7 +33,8 @@ TEST_F(MaterialLineTest, UnitsSplitAndJoinBack) {
         double amount;
         double u2, u1, ub;
     } cases[] = {
-        {50, 2, 0, 2}, {48, 2, 0, 0}, {20, 0, 3, 2}, {-50, -2, 0, -2}, {0, 0, 0, 0}, {-7, 0, -1, -1}, {24, 1, 0, 0},
+        {50, 2, 0, 2}, {48, 2, 0, 0},   {20, 0, 3, 2}, {-50, -2, 0, -2},
+        {0, 0, 0, 0},  {-7, 0, -1, -1}, {24, 1, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -57,11 +58,11 @@ TEST_F(MaterialLineTest, FactorTextsWithPartsMissingKeepTheEarlierFactors) {
         const char* text;
         double xs1, xs2;
     } steps[] = {
-        {"b=12", 12, 24},        // no third part: the second factor stays
-        {"", 12, 24},            // empty: nothing changes
-        {"c", 12, 24},           // a label alone
-        {"d=2.5箱=x", 2.5, 0},   // leading numbers; no number reads as 0
-        {"e= 3 =4=99", 3, 4},    // further parts are ignored
+        {"b=12", 12, 24},      // no third part: the second factor stays
+        {"", 12, 24},          // empty: nothing changes
+        {"c", 12, 24},         // a label alone
+        {"d=2.5箱=x", 2.5, 0}, // leading numbers; no number reads as 0
+        {"e= 3 =4=99", 3, 4},  // further parts are ignored
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.text);
@@ -95,7 +96,8 @@ TEST_F(MaterialLineTest, AFactorThatRoundsToZeroIsAClearErrorNotACrash) {
             FAIL() << "no error";
         } catch (const vb::VbError& e) {
             EXPECT_EQ(e.Number(), 11);
-            EXPECT_TRUE(e.Description().contains(QStringLiteral("取整后为0"))) << e.Description().toStdString();
+            EXPECT_TRUE(e.Description().contains(QStringLiteral("取整后为0")))
+                << e.Description().toStdString();
         }
         EXPECT_FALSE(std::isnan(m.UAmount1()) || std::isnan(m.UBAmount()) || std::isnan(m.UAmount2()));
     }

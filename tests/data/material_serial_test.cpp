@@ -71,7 +71,8 @@ TEST_P(MaterialSerialTest, StoredLinesLoadBackToTheirStoredPricesAndQuantities) 
         line.SetAgio(0.87654321); // a deal price with more than the four decimals money keeps
         line.Cess = 13;
         ASSERT_NO_FATAL_FAILURE(save(line, QString::fromLatin1(table)));
-        RecordsetPtr rs = open(QStringLiteral("Select CJPrice, Amount From %1").arg(QString::fromLatin1(table)));
+        RecordsetPtr rs =
+            open(QStringLiteral("Select CJPrice, Amount From %1").arg(QString::fromLatin1(table)));
         const double storedCJ = rs->Value(0).toDouble();
         EXPECT_NEAR(storedCJ, 10.8165, 1e-9);
         const clsMtl back = load(QStringLiteral("Select * From %1").arg(QString::fromLatin1(table)));
@@ -85,8 +86,9 @@ TEST_P(MaterialSerialTest, StoredLinesLoadBackToTheirStoredPricesAndQuantities) 
 }
 
 TEST_P(MaterialSerialTest, LoadFollowsTheRecordSetsColumnOrder) {
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, CJPrice, OriginPrice, Agio, Amount, UAmount1, UAmount2, "
-                        "UBAmount, FZUnit, UPrice1) Values (1, 0, 10, 0, 5, 1, 1, 2, '箱=6=24', 60)"));
+    exec(
+        QStringLiteral("Insert Into JXC_IOCKCJB (ID, CJPrice, OriginPrice, Agio, Amount, UAmount1, UAmount2, "
+                       "UBAmount, FZUnit, UPrice1) Values (1, 0, 10, 0, 5, 1, 1, 2, '箱=6=24', 60)"));
     const struct {
         const char* columns;
         double cj, origin, amount;
@@ -96,13 +98,14 @@ TEST_P(MaterialSerialTest, LoadFollowsTheRecordSetsColumnOrder) {
         {"OriginPrice, Agio, CJPrice", 0, 0, 0},
         {"FZUnit, UAmount1, UBAmount, UAmount2", 0, 0, 32},
         {"FZUnit, UAmount1, UBAmount, UAmount2, Amount", 0, 0, 5},
-        {"UAmount1, UBAmount, UAmount2, FZUnit", 0, 0, 0},      // no factor text yet: no join
-        {"FZUnit, UPrice1", 10, 10, 0},                          // 60 per box of 6
-        {"UPrice1, FZUnit", 0, 0, 0},                            // no factor yet: nothing
+        {"UAmount1, UBAmount, UAmount2, FZUnit", 0, 0, 0}, // no factor text yet: no join
+        {"FZUnit, UPrice1", 10, 10, 0},                    // 60 per box of 6
+        {"UPrice1, FZUnit", 0, 0, 0},                      // no factor yet: nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.columns);
-        const clsMtl m = load(QStringLiteral("Select %1 From JXC_IOCKCJB").arg(QString::fromLatin1(c.columns)));
+        const clsMtl m =
+            load(QStringLiteral("Select %1 From JXC_IOCKCJB").arg(QString::fromLatin1(c.columns)));
         EXPECT_DOUBLE_EQ(m.CJPrice(), c.cj);
         EXPECT_DOUBLE_EQ(m.OriginPrice(), c.origin);
         EXPECT_DOUBLE_EQ(m.Amount, c.amount);
@@ -139,8 +142,8 @@ TEST_P(MaterialSerialTest, NullsNamesAndWholeNumbersLoadAsTheRowSays) {
         SCOPED_TRACE(w.column);
         clsMtl m;
         m.UseDate = 77;
-        RecordsetPtr rs =
-            open(QStringLiteral("Select %1 As UseDate, PDAmount From JXC_IOCKCJB").arg(QString::fromLatin1(w.column)));
+        RecordsetPtr rs = open(QStringLiteral("Select %1 As UseDate, PDAmount From JXC_IOCKCJB")
+                                   .arg(QString::fromLatin1(w.column)));
         m.Serial(true, *rs);
         EXPECT_EQ(m.UseDate, w.expected);
         EXPECT_DOUBLE_EQ(m.PDAmount, 4);
@@ -190,8 +193,8 @@ TEST_P(MaterialSerialTest, ARefusedValueFailsTheWholeSave) {
         const char* column;
     } cases[] = {
         {"a date that is none", [](clsMtl& m) { m.AuthDate = QStringLiteral("明天"); }, "AuthDate"},
-        {"a NUL in a text", [](clsMtl& m) { m.Remark = QStringLiteral("a") + QChar(0) + QStringLiteral("b"); },
-         "Remark"},
+        {"a NUL in a text",
+         [](clsMtl& m) { m.Remark = QStringLiteral("a") + QChar(0) + QStringLiteral("b"); }, "Remark"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -89,9 +89,9 @@ TEST_F(DlgPriceTest, OpensOnACopyWithItsBoxesFilledInFocusOrder) {
         QTest::keyClick(w, Qt::Key_Tab);
         w = QApplication::focusWidget();
     }
-    EXPECT_EQ(walked, (QStringList{"txtUnit", "txtAmount", "txtCess", "txtPrice", "txtOriginPrice", "txtAgio",
-                                   "txtCJPrice", "txtHK", "txtSumCess", "txtSumP", "cmdCancel", "cmdOK",
-                                   "txtName"}));
+    EXPECT_EQ(walked,
+              (QStringList{"txtUnit", "txtAmount", "txtCess", "txtPrice", "txtOriginPrice", "txtAgio",
+                           "txtCJPrice", "txtHK", "txtSumCess", "txtSumP", "cmdCancel", "cmdOK", "txtName"}));
     // Passing through a box applies nothing.
     EXPECT_DOUBLE_EQ(dlg->mcMtl->OriginPrice(), 100);
 }
