@@ -168,4 +168,19 @@ TEST_F(DlgPriceTest, CancelLeavesTheLineAndOkTakesAValueStillBeingTyped) {
     EXPECT_DOUBLE_EQ(line.CJPrice(), 100);
 }
 
+// The boxes show four decimals; passing through one must not round the line's own price.
+TEST_F(DlgPriceTest, PassingThroughABoxKeepsTheFullPrice) {
+    line.SetOriginPrice(12.345678);
+    line.SetAgio(0.333333);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(text("txtOriginPrice"), QStringLiteral("12.3457"));
+    for (int i = 0; i < 13; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    dlg->cmdOK->click();
+    EXPECT_EQ(dlg->mRet, 1);
+    EXPECT_DOUBLE_EQ(dlg->mcMtl->OriginPrice(), 12.345678);
+    EXPECT_DOUBLE_EQ(dlg->mcMtl->Agio(), 0.333333);
+    EXPECT_DOUBLE_EQ(dlg->mcMtl->CJPrice(), line.CJPrice());
+}
+
 } // namespace
