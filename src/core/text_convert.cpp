@@ -1,6 +1,7 @@
 #include "text_convert.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -90,6 +91,87 @@ std::optional<qint32> WholeOf(const QString& text, ConvertFault* fault) {
 
 std::optional<qint32> LeadingOf(const QString& text, ConvertFault* fault) {
     return roundToWhole(LeadingValue(text), fault);
+}
+
+std::optional<qint32> WholeOfNumber(double value, ConvertFault* fault) {
+    return roundToWhole(RoundEven(value), fault);
+}
+
+double ValOf(const QString& text) {
+    // Blanks do not count anywhere: drop them first (most texts have none and are not copied).
+    QString stripped;
+    QStringView s(text);
+    if (std::any_of(text.cbegin(), text.cend(), isBlank)) {
+        stripped.reserve(text.size());
+        for (QChar c : text)
+            if (!isBlank(c)) stripped.append(c);
+        s = stripped;
+    }
+    if (s.size() >= 2 && s[0] == u'&') {
+        const QChar kind = s[1].toUpper();
+        const int base = kind == u'H' ? 16 : kind == u'O' ? 8 : 0;
+        if (base != 0) {
+            quint64 v = 0;
+            for (qsizetype i = 2, n = 0; i < s.size() && n < 16; ++i, ++n) {
+                const char16_t c = QChar(s[i]).toUpper().unicode();
+                const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : 99;
+                if (d >= base) break;
+                v = v * base + quint64(d);
+            }
+            // Up to 16 bits the number is signed, as a whole number of the language was.
+            if (v <= 0xFFFF) return double(v >= 0x8000 ? qint64(v) - 0x10000 : qint64(v));
+            if (v <= 0xFFFFFFFFu) return double(qint32(quint32(v)));
+            return double(v);
+        }
+    }
+    // A D exponent reads as E.
+    qsizetype len = numberLength(s);
+    if (len < s.size() && len > 0 && (s[len] == u'd' || s[len] == u'D')) {
+        QString t = s.toString();
+        t[len] = u'E';
+        const qsizetype withExp = numberLength(t);
+        if (withExp > len) return QLocale::c().toDouble(QStringView(t).left(withExp));
+    }
+    if (len == 0) return 0;
+    return QLocale::c().toDouble(s.left(len));
+}
+
+double RoundEven(double value, int places) {
+    if (!std::isfinite(value)) return value;
+    const double scale = std::pow(10.0, places);
+    const double s = value * scale;
+    if (!std::isfinite(s)) return value;
+    const double lower = std::floor(s);
+    // Far from a half the nearest value is plain; only near one do the decimal digits decide.
+    if (std::fabs(s - lower - 0.5) > 1e-9 * std::max(1.0, std::fabs(s))) {
+        const double plain = std::nearbyint(s) / scale;
+        return plain == 0 ? 0.0 : plain;
+    }
+    // A tie when the value, as 15 significant digits, ends exactly in a 5 at the place cut off.
+    const int magnitude = int(std::floor(std::log10(std::max(std::fabs(value), 1e-300))));
+    const QString digits = QString::number(std::fabs(value), 'f', std::clamp(14 - magnitude, 0, 320));
+    bool tie = false;
+    const qsizetype point = digits.indexOf(u'.');
+    if (point >= 0) {
+        QString frac = digits.mid(point + 1);
+        while (frac.endsWith(u'0'))
+            frac.chop(1);
+        tie = places >= 0 && frac.size() == places + 1 && frac.endsWith(u'5');
+    }
+    double r;
+    if (tie) {
+        const double up = lower + 1;
+        r = std::fmod(lower, 2.0) == 0 ? lower : up;
+    } else {
+        r = std::nearbyint(s);
+    }
+    const double out = r / scale;
+    return out == 0 ? 0.0 : out;
+}
+
+QString NumberText(double value) {
+    if (value == 0) return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
 }
 
 } // namespace mdlConvert

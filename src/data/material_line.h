@@ -1,7 +1,9 @@
 #pragma once
-// Record objects kept in grid rows, and the material (goods) line of document detail grids as far
-// as the grid engine needs it: its properties by column key, copying between a line and a grid row,
-// and the goods look-ups by code. A row's RowData holds a RowRecordPtr when it carries an object.
+// Record objects kept in grid rows, and the material (goods) line: one line of an order, of the
+// goods catalogue or of a picker, with its units, prices, discount, tax and amounts; its exchange
+// with record-set rows by column name and with grid rows by column key; the goods look-ups by code.
+// A row's RowData holds a RowRecordPtr when it carries an object: a shared reference, so every
+// reader of the row holds the same line.
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -10,6 +12,10 @@
 namespace vgrid {
 class FlexGrid;
 }
+namespace vdb {
+class Recordset;
+}
+class Collection;
 
 // The session currency lines are made with ("人民币" once an account set is open).
 extern QString gMoneyType;
@@ -24,31 +30,128 @@ public:
 using RowRecordPtr = std::shared_ptr<clsRowRecord>;
 Q_DECLARE_METATYPE(RowRecordPtr)
 
+class clsMtl;
+using MtlPtr = std::shared_ptr<clsMtl>;
+
+// Rules that would divide by zero (a tax rate of -100 %, a unit factor that rounds to 0) raise
+// vb::VbError 11 with a message naming the cause; nothing becomes infinite or NaN.
 class clsMtl : public clsRowRecord {
 public:
+    // The defaults of a new line: Agio 1, AgioFlag 1, XFDate now, XQDate today.
+    clsMtl();
+
+    QString ParentCode;
+    int ParentID = 0;
     int ObjID = 0;
+    QString BillCode;
+    int PreID = 0;
+    int MtlType = 0; // 0 goods, 1 service, 2 room, 3 dish, 7 fee
+    int RowLevel = 0;
+    QString Code, BarCode, Color;
+    int ColorID = 0;
+    QString SizeEx, PinPai, SNPre, SNLen, FCode, PosCode, sName, name;
+    int GroupID = 0;
+    QString GroupName, XHType, MoneyType, CodeEx, Unit;
+    double Amount = 0; // quantity in the base unit
+    double AmountOut = 0, AmountExec = 0, QMAmount = 0, PDAmount = 0;
+    double UpAmount = 0, DownAmount = 0, CurCkSumAmount = 0, CurCkPHSumAmount = 0; // 0 limit: none
+    double BuyPrice = 0, CostPrice = 0, SalePrice = 0;
+    QString EmpMan;
+    double JF = 0;
+    QString DefaultCK, Remark, Memos;
     int AgioFlag = 0;
-    QString Code, CLCode, CLName, CodeEx, BarCode, Color, SizeEx, PinPai, PiHao, ExpDate, FCode, PosCode,
-        EmpMan, MoneyType, SName, Name, XHType, Unit, ProductArea, Remark, Memos, UseDate, SJJHDate, XQDate;
+    QString Provide, ProductArea;
+    int UseDate = 0;
+    double Cess = 0; // tax rate in percent
+    double Price1 = 0, Price2 = 0, PriceNew = 0;
+    QString RelBillCode;
+    int RelOrderType = 0;
+    QString RelBillDate;
+    int CustomerID = 0;
+    double UnAmountExec = 0;
+    int KCFlag = 0; // 1 above the upper stock limit, -1 below the lower one
+    int IOType = 0;
+    int IsRoom = 0, RateType = 0;
+    bool IsSaved = false;
+    int TDFlag = 0, CheckFlag = 0;
+    QString AuthDate, AuthMan, BillMan, BillDate, CKName;
+    double YSFY = 0; // extra charges, spread over the quantity in Price
+    double CusVal1 = 0, CusVal2 = 0, CusVal3 = 0;
     QString CusText1, CusText2, CusText3, CusText4, CusText5;
-    double CostPrice = 0, SalePrice = 0, Price1 = 0, Price2 = 0, OriginPrice = 0, CJPrice = 0, Cess = 0,
-           Amount = 0, JS = 0, Agio = 0, JF = 0, YSFY = 0, CusVal1 = 0, CusVal2 = 0, CusVal3 = 0;
+    QString XFDate, XQDate, SJJHDate;
+    double JS = 0;
+    int PrintFlag = 0, EditFlag = 0;
+    double mdUXS1 = 0, mdUXS2 = 0; // base units per first and second auxiliary unit
+    bool IsNeedCalcUnit = false;
+    QString CKAmountInfo, CKPHAmountInfo;
+    int StopJS = 0, HourJF = 0, SizeGroupID = 0, ColorGroupID = 0;
+    std::shared_ptr<Collection> mColGCL, mColGCLSum;
+    QString PiHao, ExpDate, PiHaoList;
+    std::shared_ptr<Collection> mColPiHao;
 
-    double Price() const { return m_price; }
-    // Keeps the price and derives the pre-tax price from it with the line's tax rate, extra costs
-    // and quantity.
+    // --- units (material_units.cpp) ---
+    double KCAmount() const { return Amount - AmountOut; }
+    QString FZUnit() const { return mstrFZUnit; }
+    // "label=factor1=factor2"; an empty text changes nothing.
+    void SetFZUnit(const QString& text);
+    void CalcUnitXS();
+    double UBAmount() const { return mdUBAmount; }
+    void SetUBAmount(double v) { mdUBAmount = v; }
+    double UAmount1() const { return mdUAmount1; }
+    void SetUAmount1(double v) { mdUAmount1 = v; }
+    double UAmount2() const { return mdUAmount2; }
+    // Also recomputes Amount from the three unit quantities.
+    void SetUAmount2(double v);
+    double UPrice1() const { return CJPrice() * mdUXS1; }
+    void SetUPrice1(double v);
+    void SetUPrice2(double v);
+    void CalcSumAmount();
+    void CalcFJAmount();
+    double PerJS();
+    QString GetWarnMsg(const QString& ckName);
+
+    // --- prices and amounts (material_prices.cpp) ---
+    double CJPrice() const { return mCJPrice; }
+    void SetCJPrice(double v);
+    double OriginPrice() const { return mOriginPrice; }
+    void SetOriginPrice(double v);
+    double Agio() const { return mAgio; }
+    void SetAgio(double v);
+    // The tax-inclusive price with the freight share; every read replaces the kept price.
+    double Price();
+    void SetPrice(double v);
     void UpdatePrice(double price);
+    void UpdateSumP(double total);
+    double SumHK() const { return CJPrice() * Amount; }
+    double SumPrice() const { return CJPrice() * Amount; }
+    double SumP();
+    double SumPEx() { return SumP() + CusVal1 + CusVal2 + CusVal3; }
+    double SumJF() const { return Amount * JF; }
+    double SumYH() { return (OriginPrice() - Price()) * Amount; }
+    double SumDiffPrice() { return (PriceNew - Price()) * Amount; }
+    double SumCess() const { return Amount * CJPrice() * Cess / 100; }
+    double SumLR() { return (Price() - CostPrice) * Amount; }
+    double SumLRRate();
+    double SumCost() const { return Amount * CostPrice; }
 
-    // The property named by a column key (without regard to letter case), as cell text; false when
-    // the line has no such property.
-    bool Property(const QString& key, QString* text) const;
-    // Sets the property from cell text (numbers by their leading value); false when there is none.
-    bool SetProperty(const QString& key, const QString& text);
+    MtlPtr Clone();
+    QString GetCellText() const;
+
+    // --- record-set rows (material_serial.cpp) ---
+    // bLoad: the current row into the line, column by column in the record set's order (a value
+    // that cannot be read is logged and the column passed over). Saving: the line into the current
+    // row; a value the column refuses raises an error naming the column, so the caller's
+    // transaction does not keep a half-written line.
+    void Serial(bool bLoad, vdb::Recordset& rs);
 
 private:
+    double taxDivisor() const;
+
+    double mOriginPrice = 0, mCJPrice = 0, mAgio = 0;
     double m_price = 0;
+    QString mstrFZUnit;
+    double mdUBAmount = 0, mdUAmount1 = 0, mdUAmount2 = 0;
 };
-using MtlPtr = std::shared_ptr<clsMtl>;
 
 namespace mdlGridEx {
 // The object a row carries in its RowData; null when the row holds a plain value.
@@ -58,11 +161,22 @@ void SetRowRecord(vgrid::FlexGrid* grid, int row, RowRecordPtr record);
 
 namespace mdlMtl {
 
-// Copies the row's cells into the line's properties by column key.
+// Colours of a line's row: unsaved green, and the returned grey (the system's button shadow).
+constexpr qint64 kUnsavedColour = 128 + 228 * 256 + 58 * 65536;
+constexpr qint64 kReturnedColour = 0x80000010;
+
+// Writes the line into the row: RowData becomes the line, column 0 the running number, every
+// column whose key the line knows its value, then the state colours; updateTail refreshes the
+// computed cells. False when there is no line or a failure (logged) ended it.
+bool UpdateMtlToGrid(vgrid::FlexGrid* grid, const MtlPtr& line, int row, bool updateTail = true);
+// The computed cells of the row (auxiliary units, prices, tax, totals by MoneyLen, profit) from
+// the row's line; a row without a line writes nothing and is logged.
+void UpdateTailGridByRow(vgrid::FlexGrid* grid, int row);
+// Reads the row's cells back into the line key by key; absent keys leave their members.
 void UpdateGridRowToMtl(vgrid::FlexGrid* grid, int row, clsMtl& line);
-// Writes the line into the row: RowData becomes the line and every column whose key names a line
-// property shows that property.
-void UpdateMtlToGrid(vgrid::FlexGrid* grid, const MtlPtr& line, int row, bool flag = true);
+// The short form for rows of the side list: code, name, prices, quantity and a few texts.
+void UpdateGridRowToMtlEx(vgrid::FlexGrid* grid, int row, clsMtl& line);
+
 // Whether the account set's goods table holds the code; false (logged) when it cannot be read.
 bool IsExistMtlCode(const QString& code);
 // Always a new line; filled from the goods view when a row's key field equals the value, with its

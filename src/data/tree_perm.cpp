@@ -14,7 +14,7 @@
 namespace mdlIndex {
 namespace {
 
-const char* kModule = "mdlIndex";
+const char* kTreePermModule = "mdlIndex";
 
 // The user of a rights command: the argument, else the selected user node's.
 int userOf(const QTreeWidgetItem* selected, int userID) {
@@ -39,7 +39,7 @@ bool PermGrants(const QString& permString, int groupID) {
 }
 
 void LoadUserGroupPerm(QTreeWidget* userTree, QTreeWidget* groupTree, int base, int userID) {
-    ErrorBlock(kModule, "LoadUserGroupPerm", {}, [&] {
+    ErrorBlock(kTreePermModule, "LoadUserGroupPerm", {}, [&] {
         QTreeWidgetItem* selected = userTree->currentItem();
         if (!selected || selected->childCount() > 0) return; // a group, not a user
         const int user = userOf(selected, userID);
@@ -60,7 +60,7 @@ void LoadUserGroupPerm(QTreeWidget* userTree, QTreeWidget* groupTree, int base, 
 }
 
 void SaveUserGroupPerm(QTreeWidget* userTree, QTreeWidget* groupTree, int base, int userID) {
-    ErrorBlock(kModule, "SaveUserGroupPerm", {}, [&] {
+    ErrorBlock(kTreePermModule, "SaveUserGroupPerm", {}, [&] {
         QTreeWidgetItem* selected = userTree->currentItem();
         if (!selected) {
             MsgBox(QStringLiteral("请选定要保存的用户！"), vbExclamation);
@@ -114,7 +114,7 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, int id) {
 
 void LoadParentNodes(vdb::Vollex11Conn& conn, QTreeWidget* tree, int id, const QString& condition,
                      int loader) {
-    ErrorBlock(kModule, "LoadParentNodes", {}, [&] {
+    ErrorBlock(kTreePermModule, "LoadParentNodes", {}, [&] {
         const QString chain = GetParentChain(conn, id, TreeTable(tree));
         if (chain.isEmpty()) return;
         const QStringList ids = chain.split(u',');

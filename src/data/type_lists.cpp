@@ -22,7 +22,7 @@ namespace mdlSystem {
 
 namespace {
 
-const char* kModule = "mdlSystem";
+const char* kTypeListsModule = "mdlSystem";
 
 // The connection the registry was built from; null when it is not built.
 const vdb::Vollex11Conn* gRegistryConn = nullptr;
@@ -36,11 +36,11 @@ void buildRegistry(SessionRecord& session) {
     gDicTypeList.Clear();
     gRegistryConn = session.DbConn.get();
     vdb::RecordsetPtr rs;
-    ErrorBlock(kModule, "InitSysComboList", QString(), [&] {
+    ErrorBlock(kTypeListsModule, "InitSysComboList", QString(), [&] {
         rs = accountSet(session.DbConn).OpenOrRaise(QStringLiteral("Select * From Pub_TypeList Order By ID"));
     });
     for (; rs && !rs->EOF_(); rs->MoveNext()) {
-        ErrorBlock(kModule, "InitSysComboList", QString(), [&] {
+        ErrorBlock(kTypeListsModule, "InitSysComboList", QString(), [&] {
             // A column an older account set lacks reads as "": NotDropDown missing, the list is offered.
             const auto text = [&](const char* column) {
                 QString value;
@@ -69,7 +69,7 @@ void buildRegistry(SessionRecord& session) {
 } // namespace
 
 void InitSysComboList(SessionRecord& session) {
-    ErrorBlock(kModule, "InitSysComboList", QString(),
+    ErrorBlock(kTypeListsModule, "InitSysComboList", QString(),
                [&] { session.DBVer = LoadDBVer(accountSet(session.DbConn)); });
     buildRegistry(session);
     InitSysParms();

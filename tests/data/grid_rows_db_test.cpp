@@ -520,8 +520,8 @@ TEST_P(GridRowsDbTest, CopiedRowsBecomeMaterialLinesAndReportWhatWasLeft) {
     const auto goods = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(dst.get(), 2));
     ASSERT_TRUE(goods);
     EXPECT_EQ(goods->ID, -1);
-    EXPECT_EQ(goods->CLCode, QStringLiteral("P-02"));
-    EXPECT_DOUBLE_EQ(goods->OriginPrice, 3); // the cost price
+    EXPECT_EQ(goods->Code, QStringLiteral("P-02"));
+    EXPECT_DOUBLE_EQ(goods->OriginPrice(), 3); // the cost price
     EXPECT_EQ(goods->MoneyType, QStringLiteral("人民币"));
     EXPECT_EQ(goods->Remark, QStringLiteral("备注2"));
 
@@ -539,8 +539,8 @@ TEST_P(GridRowsDbTest, CopiedRowsBecomeMaterialLinesAndReportWhatWasLeft) {
 
     // The goods look-up by a key with a quote in it finds its row.
     const MtlPtr quoted = mdlMtl::GetMtlByKey(QStringLiteral("P'03"), 2, QString(), QStringLiteral("Code"));
-    EXPECT_EQ(quoted->Name, QStringLiteral("螺栓"));
-    EXPECT_DOUBLE_EQ(quoted->OriginPrice, 2); // mode 2: the sale price
+    EXPECT_EQ(quoted->name, QStringLiteral("螺栓"));
+    EXPECT_DOUBLE_EQ(quoted->OriginPrice(), 2); // mode 2: the sale price
     EXPECT_EQ(mdlMtl::GetMtlByKey(QStringLiteral("none"), 1, QString(), QStringLiteral("Code"))->ID, 0);
 }
 

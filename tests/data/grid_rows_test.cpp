@@ -256,7 +256,7 @@ TEST(GridRowsTest, EnterModesMoveTheCellCursor) {
             const auto line = std::dynamic_pointer_cast<clsMtl>(rec);
             ASSERT_TRUE(line);
             EXPECT_EQ(line->ID, 0);
-            EXPECT_TRUE(line->CLCode.isEmpty());
+            EXPECT_TRUE(line->Code.isEmpty());
         }
     }
 }
@@ -266,12 +266,12 @@ TEST(GridRowsTest, MaterialLineAndGridRowExchangeByKey) {
                        QStringLiteral("Remark"), QStringLiteral("Nothing")},
                       1);
     auto line = std::make_shared<clsMtl>();
-    line->CLCode = QStringLiteral("M-01");
+    line->Code = QStringLiteral("M-01");
     line->Amount = 2.5;
     line->Cess = 25;
     line->UpdatePrice(10);
     EXPECT_DOUBLE_EQ(line->Price(), 10);
-    EXPECT_DOUBLE_EQ(line->CJPrice, 8);
+    EXPECT_DOUBLE_EQ(line->CJPrice(), 8);
     g->SetTextMatrix(1, 5, QStringLiteral("kept"));
     mdlMtl::UpdateMtlToGrid(g.get(), line, 1);
     EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("M-01"));
@@ -284,7 +284,7 @@ TEST(GridRowsTest, MaterialLineAndGridRowExchangeByKey) {
     g->SetTextMatrix(1, 4, QStringLiteral("加急"));
     clsMtl back;
     mdlMtl::UpdateGridRowToMtl(g.get(), 1, back);
-    EXPECT_EQ(back.CLCode, QStringLiteral("M-01"));
+    EXPECT_EQ(back.Code, QStringLiteral("M-01"));
     EXPECT_DOUBLE_EQ(back.Amount, 3);
     EXPECT_EQ(back.Remark, QStringLiteral("加急"));
 

@@ -1,6 +1,7 @@
 #include "recordset.h"
 
 #include "platform/vb/vb_error.h"
+#include "db_values.h"
 #include "recordset_data.h"
 
 #include <QDateTime>
@@ -282,6 +283,22 @@ void Recordset::SetValue(int index, const QVariant& v) {
     }
     m_buffer[index] = v;
     m_changed[index] = true;
+}
+
+bool Recordset::CanStore(int index, const QVariant& v, QString* why) const {
+    checkIndex(index);
+    const QString& name = d->columns[index].name;
+    QVariant stored;
+    if (!convertForField(v, d->columns[index].adoType, &stored)) {
+        *why = QStringLiteral("字段“%1”的值“%2”类型不符").arg(name, v.toString());
+        return false;
+    }
+    QString error;
+    if (stored.typeId() == QMetaType::QString && !CheckBoundText(stored.toString(), &error)) {
+        *why = QStringLiteral("字段“%1”：%2").arg(name, error);
+        return false;
+    }
+    return true;
 }
 
 void Recordset::SetValue(const QString& name, const QVariant& v) {

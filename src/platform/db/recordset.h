@@ -74,6 +74,9 @@ public:
     QVariant Value(int index) const;
     void SetValue(const QString& name, const QVariant& v);
     void SetValue(int index, const QVariant& v);
+    // Whether the field can store the value as Update would write it (its type, no NUL in a text);
+    // false with the reason, naming the field, when it cannot.
+    bool CanStore(int index, const QVariant& v, QString* why) const;
 
     // Position.
     bool EOF_() const;

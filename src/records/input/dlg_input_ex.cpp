@@ -384,7 +384,7 @@ void dlgInputEx::SetMtl(const clsMtl& tMtl) {
     if (!mCtrlItems) return;
     const std::pair<const char*, QString> fields[] = {
         {"CLCode", tMtl.Code},
-        {"CLName", tMtl.Name},
+        {"CLName", tMtl.name},
         {"Unit", tMtl.Unit},
         {"XHType", tMtl.XHType},
         {"JGAmount", ValueText(tMtl.Amount)},

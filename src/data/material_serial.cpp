@@ -1,0 +1,228 @@
+// The material line and one record-set row: columns matched by their lower-cased names, in the
+// record set's own column order, so a price column that comes later decides through its rule.
+#include "data/material_line.h"
+
+#include "core/dates.h"
+#include "core/error_log.h"
+#include "core/text_convert.h"
+#include "data/grid_load.h"
+#include "platform/db/db_values.h"
+#include "platform/db/recordset.h"
+#include "platform/vb/vb_error.h"
+
+#include <QHash>
+
+namespace {
+
+using SerialLoad = void (*)(clsMtl&, const QString&);
+using SerialSave = QVariant (*)(clsMtl&);
+
+struct SerialColumn {
+    const char* name;
+    SerialLoad load;
+    SerialSave save; // null: the column is never written
+};
+
+double serialNumber(const QString& text) {
+    return mdlConvert::ValOf(text);
+}
+
+int serialWhole(const QString& text) {
+    const std::optional<qint32> v = mdlConvert::WholeOfNumber(serialNumber(text));
+    if (!v) throw vb::VbError(vb::ErrNo::Overflow, QStringLiteral("溢出：%1超出整数范围").arg(text));
+    return *v;
+}
+
+bool serialIsDate(const QString& text) {
+    return !text.isEmpty() && vdb::DateFromText(text.trimmed()).isValid();
+}
+
+QVariant serialNullIfEmpty(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+#define MTL_TEXT(col, member)                                                                                \
+    SerialColumn {                                                                                           \
+        col, [](clsMtl& m, const QString& t) { m.member = t; }, [](clsMtl& m) { return QVariant(m.member); } \
+    }
+#define MTL_NUMBER(col, member)                                                                              \
+    SerialColumn {                                                                                           \
+        col, [](clsMtl& m, const QString& t) { m.member = serialNumber(t); },                                \
+            [](clsMtl& m) { return QVariant(double(m.member)); }                                             \
+    }
+#define MTL_WHOLE(col, member)                                                                               \
+    SerialColumn {                                                                                           \
+        col, [](clsMtl& m, const QString& t) { m.member = serialWhole(t); },                                 \
+            [](clsMtl& m) { return QVariant(int(m.member)); }                                                \
+    }
+// Not read; written from the line's derived value.
+#define MTL_DERIVED(col, expr)                                                                               \
+    SerialColumn {                                                                                           \
+        col, nullptr, [](clsMtl& m) { return QVariant(double(expr)); }                                       \
+    }
+
+const SerialColumn kSerialColumns[] = {
+    MTL_WHOLE("orderno", OrderNo),
+    MTL_WHOLE("id", ID),
+    {"amountout", [](clsMtl& m, const QString& t) { m.AmountOut = serialNumber(t); }, nullptr},
+    MTL_WHOLE("objid", ObjID),
+    MTL_NUMBER("ysfy", YSFY),
+    MTL_WHOLE("checkflag", CheckFlag),
+    MTL_TEXT("authman", AuthMan),
+    {"authdate", [](clsMtl& m, const QString& t) { m.AuthDate = t; },
+     [](clsMtl& m) { return serialNullIfEmpty(m.AuthDate); }},
+    MTL_TEXT("billman", BillMan),
+    {"billdate", [](clsMtl& m, const QString& t) { m.BillDate = t; },
+     [](clsMtl& m) { return serialNullIfEmpty(m.BillDate); }},
+    MTL_WHOLE("rowlevel", RowLevel),
+    MTL_WHOLE("parentid", ParentID),
+    MTL_WHOLE("iotype", IOType),
+    MTL_TEXT("code", Code),
+    MTL_TEXT("parentcode", ParentCode),
+    MTL_WHOLE("mtltype", MtlType),
+    MTL_TEXT("barcode", BarCode),
+    MTL_TEXT("color", Color),
+    MTL_TEXT("sizeex", SizeEx),
+    MTL_TEXT("pinpai", PinPai),
+    MTL_TEXT("pihao", PiHao),
+    MTL_TEXT("fcode", FCode),
+    MTL_TEXT("snpre", SNPre),
+    {"snlen", [](clsMtl& m, const QString& t) { m.SNLen = t; },
+     [](clsMtl& m) { return QVariant(serialNumber(m.SNLen)); }},
+    MTL_TEXT("poscode", PosCode),
+    MTL_TEXT("moneytype", MoneyType),
+    MTL_TEXT("sname", sName),
+    MTL_TEXT("name", name),
+    MTL_WHOLE("groupid", GroupID),
+    MTL_TEXT("groupname", GroupName),
+    MTL_TEXT("clcode", Code),
+    MTL_TEXT("clname", name),
+    MTL_TEXT("billcode", BillCode),
+    MTL_TEXT("relbillcode", RelBillCode),
+    {"relbilldate", [](clsMtl& m, const QString& t) { m.RelBillDate = t; },
+     [](clsMtl& m) {
+         return QVariant(serialIsDate(m.RelBillDate) ? m.RelBillDate : FmtDateTime(mdlSystem::Now()));
+     }},
+    MTL_WHOLE("relordertype", RelOrderType),
+    MTL_TEXT("productarea", ProductArea),
+    MTL_TEXT("provide", Provide),
+    MTL_TEXT("xhtype", XHType),
+    MTL_TEXT("unit", Unit),
+    MTL_TEXT("codeex", CodeEx),
+    MTL_NUMBER("amount", Amount),
+    MTL_NUMBER("amountexec", AmountExec),
+    MTL_NUMBER("pdamount", PDAmount),
+    MTL_NUMBER("upamount", UpAmount),
+    MTL_NUMBER("downamount", DownAmount),
+    {"cjprice", [](clsMtl& m, const QString& t) { m.SetCJPrice(serialNumber(t)); },
+     [](clsMtl& m) { return QVariant(m.CJPrice()); }},
+    {"originprice", [](clsMtl& m, const QString& t) { m.SetOriginPrice(serialNumber(t)); },
+     [](clsMtl& m) { return QVariant(m.OriginPrice()); }},
+    MTL_NUMBER("buyprice", BuyPrice),
+    MTL_NUMBER("costprice", CostPrice),
+    MTL_NUMBER("saleprice", SalePrice),
+    MTL_DERIVED("price", m.Price()),
+    MTL_NUMBER("price1", Price1),
+    MTL_NUMBER("price2", Price2),
+    {"agio", [](clsMtl& m, const QString& t) { m.SetAgio(serialNumber(t)); },
+     [](clsMtl& m) { return QVariant(m.Agio()); }},
+    MTL_NUMBER("cess", Cess),
+    MTL_DERIVED("sumcess", m.SumCess()),
+    MTL_TEXT("defaultck", DefaultCK),
+    MTL_WHOLE("agioflag", AgioFlag),
+    MTL_WHOLE("tdflag", TDFlag),
+    MTL_TEXT("empman", EmpMan),
+    MTL_WHOLE("isroom", IsRoom),
+    MTL_WHOLE("ratetype", RateType),
+    MTL_TEXT("remark", Remark),
+    MTL_TEXT("memos", Memos),
+    MTL_DERIVED("sump", m.SumP()),
+    MTL_DERIVED("sumpex", m.SumPEx()),
+    MTL_WHOLE("usedate", UseDate),
+    {"expdate", [](clsMtl& m, const QString& t) { m.ExpDate = t; },
+     [](clsMtl& m) { return serialIsDate(m.ExpDate) ? QVariant(m.ExpDate) : QVariant(); }},
+    {"xfdate", [](clsMtl& m, const QString& t) { m.XFDate = t; },
+     [](clsMtl& m) {
+         if (!serialIsDate(m.XFDate)) m.XFDate = FmtDateTime(mdlSystem::Now());
+         return QVariant(m.XFDate);
+     }},
+    MTL_TEXT("ckname", CKName),
+    MTL_NUMBER("jf", JF),
+    MTL_DERIVED("sumjf", m.SumJF()),
+    MTL_NUMBER("cusval1", CusVal1),
+    MTL_NUMBER("cusval2", CusVal2),
+    MTL_NUMBER("cusval3", CusVal3),
+    MTL_TEXT("custext1", CusText1),
+    MTL_TEXT("custext2", CusText2),
+    MTL_TEXT("custext3", CusText3),
+    MTL_TEXT("custext4", CusText4),
+    MTL_TEXT("custext5", CusText5),
+    {"xqdate", [](clsMtl& m, const QString& t) { m.XQDate = t; },
+     [](clsMtl& m) { return QVariant(m.XQDate.isEmpty() ? FmtDate(mdlSystem::Today()) : m.XQDate); }},
+    {"sjjhdate", [](clsMtl& m, const QString& t) { m.SJJHDate = t; },
+     [](clsMtl& m) { return QVariant(m.SJJHDate.isEmpty() ? QStringLiteral("1901-01-01") : m.SJJHDate); }},
+    MTL_WHOLE("stopjs", StopJS),
+    MTL_WHOLE("hourjf", HourJF),
+    MTL_WHOLE("colorid", ColorID),
+    MTL_WHOLE("sizegroupid", SizeGroupID),
+    MTL_WHOLE("colorgroupid", ColorGroupID),
+    MTL_NUMBER("js", JS),
+    {"fzunit", [](clsMtl& m, const QString& t) { m.SetFZUnit(t); },
+     [](clsMtl& m) { return QVariant(m.FZUnit()); }},
+    {"uamount1", [](clsMtl& m, const QString& t) { m.SetUAmount1(serialNumber(t)); },
+     [](clsMtl& m) { return QVariant(m.UAmount1()); }},
+    {"uamount2", [](clsMtl& m, const QString& t) { m.SetUAmount2(serialNumber(t)); },
+     [](clsMtl& m) { return QVariant(m.UAmount2()); }},
+    {"ubamount", [](clsMtl& m, const QString& t) { m.SetUBAmount(serialNumber(t)); },
+     [](clsMtl& m) { return QVariant(m.UBAmount()); }},
+    {"uprice1", [](clsMtl& m, const QString& t) { m.SetUPrice1(serialNumber(t)); },
+     [](clsMtl& m) { return QVariant(m.UPrice1()); }},
+    MTL_WHOLE("printflag", PrintFlag),
+    MTL_WHOLE("editflag", EditFlag),
+};
+
+#undef MTL_TEXT
+#undef MTL_NUMBER
+#undef MTL_WHOLE
+#undef MTL_DERIVED
+
+const SerialColumn* serialColumnOf(const QString& lowerName) {
+    static const QHash<QString, const SerialColumn*> byName = [] {
+        QHash<QString, const SerialColumn*> h;
+        for (const SerialColumn& c : kSerialColumns)
+            h.insert(QString::fromLatin1(c.name), &c);
+        return h;
+    }();
+    return byName.value(lowerName, nullptr);
+}
+
+} // namespace
+
+void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
+    const int n = rs.FieldCount();
+    for (int i = 0; i < n; ++i) {
+        QString name;
+        try {
+            name = rs.FieldAt(i).Name;
+            const SerialColumn* col = serialColumnOf(name.toLower());
+            if (bLoad) {
+                // Every column is read, matched or not, as a load of the row does.
+                const QString text = mdlGridEx::GridCellText(rs.Value(i));
+                if (col && col->load) col->load(*this, text);
+                continue;
+            }
+            if (!col || !col->save) continue;
+            const QVariant v = col->save(*this);
+            QString why;
+            // A value the row would refuse fails the whole row rather than leave the column unwritten.
+            if (!rs.CanStore(i, v, &why)) throw vb::VbError(vb::ErrNo::TypeMismatch, why);
+            rs.SetValue(i, v);
+        } catch (const vb::VbError& e) {
+            if (!bLoad) throw;
+            vb::Err().Set(e.Number(), e.Description());
+            mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")),
+                                   QStringLiteral("Serial"), QStringLiteral("sFiled=") + name,
+                                   QStringLiteral("可能是数据库字段长度不够") + e.Description());
+        }
+    }
+}
