@@ -22,6 +22,7 @@
 #include "forms/field_fill.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
+#include "io/export_entry.h"
 #include "records/commands/doc_commands.h"
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_commands.h"
@@ -106,6 +107,7 @@ void InstallProgramLinks() {
     mdlDesign::InstallAdvSqlLink();
     mdlDesign::InstallPropSetLink();
     mdlDesign::InstallDesignLinks();
+    mdlIO::InstallExportLinks();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 
