@@ -84,6 +84,11 @@ bool ExportRecordList(QWidget* form, const QString& target) {
 
 } // namespace
 
+std::function<void(vdb::Vollex11Conn&)>& ExportDbOpenedHook() {
+    static std::function<void(vdb::Vollex11Conn&)> hook;
+    return hook;
+}
+
 std::function<int(QDialog&)>& ExportModalRunner() {
     static std::function<int(QDialog&)> runner = [](QDialog& d) { return d.exec(); };
     return runner;
@@ -226,6 +231,7 @@ bool ExportDatabase(vdb::Vollex11Conn& account, const DatabaseExportSource& sour
             out.DBType = 0;
             out.DataSource = target.tempPath();
             if (!out.Open()) throw vb::VbError(3051, QStringLiteral("无法打开导出的数据库文件"));
+            if (ExportDbOpenedHook()) ExportDbOpenedHook()(out);
             vdb::RunInTransaction(out, [&] {
                 const QString groupField = source.groupField.isEmpty() ? QStringLiteral("GroupID") : source.groupField;
                 if (!source.groupTable.isEmpty()) {

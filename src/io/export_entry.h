@@ -44,6 +44,9 @@ struct DatabaseExportSource {
 bool ExportDatabase(vdb::Vollex11Conn& account, const DatabaseExportSource& source, const QString& templateFile,
                     const QString& path, QString* error = nullptr);
 
+// Called with the new database file's connection once it is open (tests inject failures there).
+std::function<void(vdb::Vollex11Conn&)>& ExportDbOpenedHook();
+
 // Shows the modal windows of the exports (the wizard, the input box); tests replace it to drive
 // them. Default: exec().
 std::function<int(QDialog&)>& ExportModalRunner();
