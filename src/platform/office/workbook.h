@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,7 +45,7 @@ struct CellFormat {
     QColor fontColor;      // invalid: automatic
     QColor fillColor;      // invalid: no fill
     QString numberFormat;  // empty: General
-    int hAlign = 0;        // 0 general, 1 left, 2 centre, 3 right
+    int hAlign = 0;        // 0 general, 1 left, 2 centre, 3 right, 4 justify
     int vAlign = 0;        // 0 bottom, 1 top, 2 centre
     bool wrap = false;
     int border = 0;        // 0 none, 1 thin on every side
@@ -60,7 +61,7 @@ struct Cell {
 
 // A drawn shape (line, rectangle, ellipse or text box) placed by points from the sheet's top left.
 struct Shape {
-    enum Kind { Line, Rectangle, Ellipse, TextBox };
+    enum Kind { Line, Rectangle, Ellipse, TextBox, Arc };
     Kind kind = Rectangle;
     QString name;
     QRectF box; // points
@@ -68,6 +69,12 @@ struct Shape {
     QColor fillColor; // invalid: not filled
     double lineWidth = 0.75;
     QString text;
+    double fontSize = 0;   // text: points, 0 the default
+    QColor textColor;      // text: invalid is black
+    double transparency = 0; // fill: 0 opaque, 1 clear
+    bool lineVisible = true;
+    bool flipH = false, flipV = false;
+    double adjust1 = 0, adjust2 = 0; // an arc's start and sweep adjustments (degrees)
 };
 
 struct Margins {
@@ -97,9 +104,10 @@ public:
     QSet<int> hiddenRows, hiddenCols;
     std::vector<QRect> merges;    // x column, y row
     std::vector<int> rowBreaks;   // a page starts at each of these rows
+    std::vector<int> colBreaks;   // and at each of these columns
     Margins margins;
     bool landscape = false;
-    std::vector<Shape> shapes;
+    std::deque<Shape> shapes; // a shape's address stays while others are added
 
     // Merges a range (a range overlapping an existing merge replaces it); a 1×1 range unmerges.
     void merge(const QRect& range);

@@ -129,10 +129,11 @@ std::vector<XlsxStyle> ReadStyles(const QByteArray& xml) {
                 styles.push_back(s);
             } else if (n == QLatin1String("alignment") && !styles.empty()) {
                 const auto h = a.value(QLatin1String("horizontal"));
-                styles.back().format.hAlign = h == QLatin1String("left")     ? 1
-                                              : h == QLatin1String("center") ? 2
-                                              : h == QLatin1String("right")  ? 3
-                                                                             : 0;
+                styles.back().format.hAlign = h == QLatin1String("left")      ? 1
+                                              : h == QLatin1String("center")  ? 2
+                                              : h == QLatin1String("right")   ? 3
+                                              : h == QLatin1String("justify") ? 4
+                                                                              : 0;
                 const auto v = a.value(QLatin1String("vertical"));
                 styles.back().format.vAlign = v == QLatin1String("top") ? 1 : v == QLatin1String("center") ? 2 : 0;
                 styles.back().format.wrap = a.value(QLatin1String("wrapText")) == QLatin1String("1");
@@ -174,6 +175,7 @@ void ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vec
     QXmlStreamReader r(xml);
     int row = 0, col = 0, style = 0;
     QString type;
+    std::vector<int>* breaks = nullptr;
     while (!r.atEnd()) {
         r.readNext();
         if (!r.isStartElement()) continue;
@@ -228,11 +230,10 @@ void ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vec
         } else if (n == QLatin1String("mergeCell")) {
             const QRect m = ParseRangeRef(a.value(QLatin1String("ref")).toString());
             if (m.isValid()) s.merges.push_back(m);
-        } else if (n == QLatin1String("brk") && r.prefix().isEmpty()) {
-            // Only the row breaks: they come inside <rowBreaks>.
-            s.rowBreaks.push_back(a.value(QLatin1String("id")).toInt() + 1);
-        } else if (n == QLatin1String("colBreaks")) {
-            r.skipCurrentElement();
+        } else if (n == QLatin1String("rowBreaks") || n == QLatin1String("colBreaks")) {
+            breaks = n == QLatin1String("rowBreaks") ? &s.rowBreaks : &s.colBreaks;
+        } else if (n == QLatin1String("brk") && breaks) {
+            breaks->push_back(a.value(QLatin1String("id")).toInt() + 1);
         } else if (n == QLatin1String("pageMargins")) {
             s.margins.left = a.value(QLatin1String("left")).toDouble();
             s.margins.right = a.value(QLatin1String("right")).toDouble();

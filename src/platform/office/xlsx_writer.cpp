@@ -4,8 +4,10 @@
 #include "platform/office/xlsxwriter_api.h"
 
 #include <QBuffer>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,18 +43,31 @@ QByteArray DrawShapePng(const Shape& s) {
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(s.lineColor);
+        QPen pen(s.lineVisible ? s.lineColor : QColor(Qt::transparent));
         pen.setWidthF(std::max(0.5, s.lineWidth * scale));
         p.setPen(pen);
-        p.setBrush(s.fillColor.isValid() ? QBrush(s.fillColor) : Qt::NoBrush);
+        QColor fill = s.fillColor;
+        if (fill.isValid()) fill.setAlphaF(float(1.0 - std::clamp(s.transparency, 0.0, 1.0)));
+        p.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
+        // A flipped shape is drawn mirrored in its own box.
+        p.translate(s.flipH ? w : 0, s.flipV ? h : 0);
+        p.scale(s.flipH ? -1 : 1, s.flipV ? -1 : 1);
         const QRectF r(1, 1, w - 2, h - 2);
         switch (s.kind) {
         case Shape::Line: p.drawLine(r.topLeft(), r.bottomRight()); break;
         case Shape::Ellipse: p.drawEllipse(r); break;
         case Shape::Rectangle:
         case Shape::TextBox: p.drawRect(r); break;
+        case Shape::Arc: p.drawArc(QRectF(r.left() - r.width(), r.top(), r.width() * 2, r.height() * 2), 0, 90 * 16); break;
         }
-        if (!s.text.isEmpty()) p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, s.text);
+        if (!s.text.isEmpty()) {
+            p.resetTransform();
+            QFont font = p.font();
+            if (s.fontSize > 0) font.setPointSizeF(s.fontSize);
+            p.setFont(font);
+            p.setPen(s.textColor.isValid() ? s.textColor : QColor(Qt::black));
+            p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, s.text);
+        }
     }
     QByteArray png;
     QBuffer buf(&png);
@@ -121,9 +136,9 @@ lxw_format* XlsxStream::format(const CellFormat& f) {
         Lxw()->format_set_bg_color(fmt, LxwColor(f.fillColor));
     }
     if (!f.numberFormat.isEmpty()) Lxw()->format_set_num_format(fmt, f.numberFormat.toUtf8().constData());
-    static const uint8_t kH[] = {LXW_ALIGN_NONE, LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT};
+    static const uint8_t kH[] = {LXW_ALIGN_NONE, LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT, LXW_ALIGN_JUSTIFY};
     static const uint8_t kV[] = {LXW_ALIGN_VERTICAL_BOTTOM, LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER};
-    if (f.hAlign > 0 && f.hAlign < 4) Lxw()->format_set_align(fmt, kH[f.hAlign]);
+    if (f.hAlign > 0 && f.hAlign < 5) Lxw()->format_set_align(fmt, kH[f.hAlign]);
     if (f.vAlign > 0 && f.vAlign < 3) Lxw()->format_set_align(fmt, kV[f.vAlign]);
     if (f.wrap) Lxw()->format_set_text_wrap(fmt);
     if (f.border) Lxw()->format_set_border(fmt, LXW_BORDER_THIN);
@@ -253,6 +268,13 @@ bool WriteXlsx(const Workbook& book, const QString& path, QString* error) {
                 if (r > 1) breaks.push_back(lxw_row_t(r - 1));
             breaks.push_back(0);
             Lxw()->worksheet_set_h_pagebreaks(ws, breaks.data());
+        }
+        if (!s->colBreaks.empty()) {
+            std::vector<lxw_col_t> breaks;
+            for (int c : s->colBreaks)
+                if (c > 1) breaks.push_back(lxw_col_t(c - 1));
+            breaks.push_back(0);
+            Lxw()->worksheet_set_v_pagebreaks(ws, breaks.data());
         }
         for (const Shape& shape : s->shapes) {
             pictures.push_back(DrawShapePng(shape));

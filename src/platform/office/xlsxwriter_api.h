@@ -14,6 +14,7 @@ namespace voffice {
     X(format_set_border) X(worksheet_set_column_opt) X(worksheet_set_row_opt) X(worksheet_write_string)      \
     X(worksheet_write_number) X(worksheet_write_formula) X(worksheet_write_boolean) X(worksheet_write_blank) \
     X(worksheet_merge_range) X(worksheet_set_margins) X(worksheet_set_landscape) X(worksheet_set_h_pagebreaks) \
+    X(worksheet_set_v_pagebreaks) \
     X(worksheet_insert_image_buffer_opt)
 
 struct LxwApi {
