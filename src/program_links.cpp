@@ -23,6 +23,7 @@
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
 #include "io/export_entry.h"
+#include "reports/word_print.h"
 #include "records/commands/doc_commands.h"
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_commands.h"
@@ -108,6 +109,7 @@ void InstallProgramLinks() {
     mdlDesign::InstallPropSetLink();
     mdlDesign::InstallDesignLinks();
     mdlIO::InstallExportLinks();
+    mdlRpt::InstallReportLinks();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 
