@@ -55,13 +55,19 @@ void CsvWriter::flush() {
 
 void CsvWriter::writeRow(const QStringList& cells) {
     if (!ok()) return;
-    QString line;
     for (int i = 0; i < cells.size(); ++i) {
-        if (i) line += u',';
-        line += CsvField(cells[i]);
+        if (i) m_buffer += ',';
+        const QString& cell = cells[i];
+        // Most cells need neither quotes nor the formula guard: their bytes go straight in.
+        bool plain = !CsvStartsFormula(cell);
+        for (const QChar ch : cell)
+            if (ch == u',' || ch == u'"' || ch == u'\n' || ch == u'\r') {
+                plain = false;
+                break;
+            }
+        m_buffer += plain ? cell.toUtf8() : CsvField(cell).toUtf8();
     }
-    line += QStringLiteral("\r\n");
-    m_buffer += line.toUtf8();
+    m_buffer += "\r\n";
     if (m_buffer.size() >= (1 << 16)) flush();
 }
 
