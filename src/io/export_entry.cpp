@@ -125,7 +125,7 @@ void ProcExport(QWidget* form, vgrid::FlexGrid* grid, const QString& caption) {
             bool written = false;
             {
                 BusyCursor busy;
-                written = SaveGridXlsx(*grid, target, &error);
+                written = SaveGridXlsx(*grid, target, &error, dlg.ExcelTidy());
             }
             if (!written) return TellExportFailed(error);
             OfferOpenFile(target);

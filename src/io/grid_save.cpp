@@ -54,17 +54,18 @@ QVariant TypedCellValue(const QString& text, int dataType) {
     return n.toDouble();
 }
 
-bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* error) {
+bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* error, bool tidy) {
     voffice::XlsxStream out(path, QStringLiteral("Sheet1"));
     const std::vector<int> cols = VisibleGridCols(grid);
-    for (size_t i = 0; i < cols.size(); ++i) out.setColumn(int(i) + 1, TwipsToChars(grid.ColWidth(cols[i])));
+    if (tidy)
+        for (size_t i = 0; i < cols.size(); ++i) out.setColumn(int(i) + 1, TwipsToChars(grid.ColWidth(cols[i])));
     voffice::CellFormat header;
     header.bold = true;
     header.hAlign = 2;
     const voffice::CellFormat plain;
     std::vector<int> types;
     for (int c : cols) types.push_back(grid.ColDataType(c));
-    const double dataHeight = grid.Rows() > grid.FixedRows() ? grid.RowHeight(grid.FixedRows()) / 20.0 : 0;
+    const double dataHeight = tidy && grid.Rows() > grid.FixedRows() ? grid.RowHeight(grid.FixedRows()) / 20.0 : 0;
     int row = 0;
     for (int r = 0; r < grid.Rows() && out.ok(); ++r) {
         if (!GridRowShown(grid, r)) continue;

@@ -13,7 +13,8 @@ class FlexGrid;
 namespace mdlIO {
 
 // False with *error (Chinese) when the file could not be written; an existing file is then kept.
-bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* error = nullptr);
+// Without tidy the workbook keeps its default column widths and row heights.
+bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* error = nullptr, bool tidy = true);
 bool SaveGridCsv(const vgrid::FlexGrid& grid, const QString& path, QString* error = nullptr);
 
 // The value a cell's text becomes in a workbook for the column's data type: a number for a

@@ -2,6 +2,8 @@
 // choices and refusals of the wizard, the files each type writes, the database file of the rows the
 // user may see, a failure at any statement, and one column laid N values to a row.
 #include "app/user_settings.h"
+#include "core/core_links.h"
+#include "core/file_dialogs.h"
 #include "data/dlg_input.h"
 #include "io/dlg_export.h"
 #include "io/export_entry.h"
@@ -274,6 +276,46 @@ TEST_P(ExportFlowTest, OneColumnLaidNToARow) {
     EXPECT_EQ(s.text(2, 1), g->TextMatrix(g->FixedRows() + 2, codeCol));
     EXPECT_EQ(s.text(4, 1), g->TextMatrix(g->FixedRows() + 6, codeCol));
     EXPECT_TRUE(s.text(1, 5).isEmpty());
+}
+
+TEST_P(ExportFlowTest, SaveAsWorkbookFromAWindowsGrid) {
+    // The column settings and the system log hand their grid over this way.
+    struct SaveAnswer : mdlFile::FileDialogProvider {
+        QString path, filter;
+        int asked = 0;
+        QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {}; }
+        QString SaveFile(const mdlFile::FileDialogRequest& r) override {
+            ++asked;
+            filter = r.filter;
+            return path;
+        }
+        QString Folder(const mdlFile::FolderDialogRequest&) override { return {}; }
+    };
+    auto dialogs = std::make_shared<SaveAnswer>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().fileDialogs = dialogs;
+    mdlIO::InstallExportLinks();
+    ASSERT_TRUE(mdlLinks::Data().procExportExcel);
+    vgrid::FlexGrid grid;
+    grid.SetRows(3);
+    grid.SetCols(2);
+    grid.SetTextMatrix(0, 0, QStringLiteral("日期"));
+    grid.SetTextMatrix(1, 0, QStringLiteral("登录"));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("系统日志"));
+
+    mdlLinks::Data().procExportExcel(&window, &grid); // cancelled
+    EXPECT_EQ(dialogs->asked, 1);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_TRUE(dialogs->filter.contains(QStringLiteral("*.xlsx")));
+
+    dialogs->path = out + QStringLiteral("/日志");
+    boxes.Queue({vbNo});
+    mdlLinks::Data().procExportExcel(&window, &grid);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"));
+    voffice::Workbook book;
+    ASSERT_TRUE(voffice::ReadXlsx(out + QStringLiteral("/日志.xlsx"), book));
+    EXPECT_EQ(book.sheet(1)->text(2, 1), QStringLiteral("登录"));
 }
 
 VR_INSTANTIATE_DB_TEST(ExportFlowTest);

@@ -76,6 +76,18 @@ TEST(GridSave, WorkbookHoldsTheVisibleCellsTyped) {
     EXPECT_NEAR(s.rowHeights.value(2), 20, 0.01) << "data rows take the first data row's height";
 }
 
+TEST(GridSave, WithoutTidyingTheSizesStayDefault) {
+    QTemporaryDir dir;
+    auto g = SampleListGrid();
+    const QString path = dir.filePath(QStringLiteral("plain.xlsx"));
+    ASSERT_TRUE(mdlIO::SaveGridXlsx(*g, path, nullptr, false));
+    voffice::Workbook book;
+    ASSERT_TRUE(voffice::ReadXlsx(path, book));
+    EXPECT_TRUE(book.sheet(1)->colWidths.isEmpty());
+    EXPECT_TRUE(book.sheet(1)->rowHeights.isEmpty());
+    EXPECT_DOUBLE_EQ(book.sheet(1)->value(2, 3).toDouble(), 1234.5);
+}
+
 TEST(GridSave, CommaTextHoldsTheVisibleCells) {
     QTemporaryDir dir;
     auto g = SampleListGrid();
