@@ -16,7 +16,8 @@ log=$(mktemp -d /tmp/vrbench.XXXXXX)
 if [ "${VR_BENCH_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   $pin cmake --build "$build" -j3 --target bench_grid_load bench_row_order bench_recordset bench_ledger \
-    bench_cold_start bench_layout_grid bench_material_line >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
+    bench_cold_start bench_layout_grid bench_material_line bench_export \
+    >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
 fi
 
 pgdir=""
@@ -51,6 +52,7 @@ run row_order "$bin/bench_row_order"
 run ledger "$bin/bench_ledger"
 run cold_start "$bin/bench_cold_start"
 run material_line "$bin/bench_material_line"
+run export "$bin/bench_export"
 # The record set prints its ratios as counters: one table line per measure.
 echo "running recordset ..." >&2
 if $pin "$bin/bench_recordset" --benchmark_out="$log/recordset.json" --benchmark_out_format=json \

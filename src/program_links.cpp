@@ -23,6 +23,8 @@
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
 #include "media/media_links.h"
+#include "io/export_entry.h"
+#include "reports/word_print.h"
 #include "records/commands/doc_commands.h"
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_commands.h"
@@ -108,6 +110,8 @@ void InstallProgramLinks() {
     mdlDesign::InstallPropSetLink();
     mdlDesign::InstallDesignLinks();
     mdlDraw::InstallMediaLinks();
+    mdlIO::InstallExportLinks();
+    mdlRpt::InstallReportLinks();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

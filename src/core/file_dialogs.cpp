@@ -101,6 +101,7 @@ const std::vector<KindRow>& SaveKinds() {
         {"mdb", {{}, QStringLiteral("Access数据库(*.mdb)|*.mdb") + kAllFiles, kWork}},
         {"csv", {{}, QStringLiteral("电子表格文件(*.csv)|*.csv") + kAllFiles, kOutput}},
         {"xls", {{}, QStringLiteral("电子表格文件(*.xls)|*.xls") + kAllFiles, kOutput}},
+        {"xlsx", {{}, QStringLiteral("电子表格文件(*.xlsx)|*.xlsx") + kAllFiles, kOutput}},
         {"rpt", {{}, kReportFilter, kRpt, true}},
         {"tab", {{}, kReportFilter, kRpt, true}},
         {"bak", {{}, QStringLiteral("备份文件(*.bak)|*.bak") + kAllFiles, kBackup}},

@@ -26,13 +26,15 @@ class FlexGrid;
 
 // What the record input window hands to the preview window to print or design one record.
 struct RecordPrintJob {
-    int viewType = 0;     // 0 preview and print, 1 the template in the designer
+    enum Mode { Preview = 0, Design = 1, Workbook = 2, Word = 3 };
+    int viewType = Preview; // 0 preview and print, 1 the template in the designer, 2 a workbook, 3 Word
     bool direct = false;  // print without showing the preview
     QString templateFile; // the report template
     QString connection;   // the account set's connection text (no password)
     std::shared_ptr<vdb::Recordset> main, detail;
     std::shared_ptr<vdb::Recordset> detail2; // a further detail list (payment orders: cost rows)
     QVariantMap parms;                       // the values the template cells read, lower-case keys
+    mutable bool printed = false;            // the preview's answer: something was printed or written
 };
 
 struct RecordsLinks {

@@ -296,8 +296,8 @@ public:
     void SetControlText(const QString& code, const QString& name, qint64 id) override;
     // The print button's menu by entry key (any case).
     void tbrTop_ButtonMenuClick(const QString& key);
-    // mode 0 prints (through the preview unless direct), 1 opens the template in the designer. False
-    // when refused (the user was told) or failed (logged).
+    // mode 0 prints (through the preview unless direct), 1 opens the template in the designer, 3 fills a Word
+    // template of the user's. False when refused (the user was told) or failed (logged).
     bool ProcPrintPreview(int mode, bool direct);
 
 signals:

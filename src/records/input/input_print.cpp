@@ -69,6 +69,8 @@ void dlgInputEx::tbrTop_ButtonMenuClick(const QString& key) {
         ProcPrintPreview(1, false);
     else if (k == QLatin1String("printdirect"))
         ProcPrintPreview(0, true);
+    else if (k == QLatin1String("printword"))
+        ProcPrintPreview(RecordPrintJob::Word, false);
 }
 
 bool dlgInputEx::ProcPrintPreview(int mode, bool direct) {
@@ -88,7 +90,8 @@ bool dlgInputEx::ProcPrintPreview(int mode, bool direct) {
 
         const QString chosen = cmbFile->currentText().isEmpty() ? RptFileName : cmbFile->currentText();
         const QString path = mdlDoc::RecordTemplatePath(gSettings.DftPathRpt, ParentPath, chosen);
-        if (!QFileInfo::exists(path)) {
+        // A Word print asks for its own template.
+        if (mode != RecordPrintJob::Word && !QFileInfo::exists(path)) {
             MsgBox(QStringLiteral("报表文件[") + path +
                        QStringLiteral("]不存在，请在样式设计中选择相应的报表文件！"),
                    vbExclamation);
@@ -165,7 +168,7 @@ bool dlgInputEx::ProcPrintPreview(int mode, bool direct) {
                 job.detail2 = conn.OpenOrRaise(
                     QStringLiteral("Select * From HT_Cost Where ObjID=? Order By OrderNo"), {contract});
         }
-        job.viewType = mode == 1 ? 1 : 0;
+        job.viewType = mode == 1 || mode == RecordPrintJob::Word ? mode : RecordPrintJob::Preview;
         job.direct = mode == 0 && direct;
         job.templateFile = path;
         job.connection = conn.ConnectionString();

@@ -1,0 +1,264 @@
+#include "io/export_entry.h"
+
+#include "app/busy_cursor.h"
+#include "app/main_window_link.h"
+#include "app/session.h"
+#include "app/sys_db.h"
+#include "app/user_settings.h"
+#include "core/error_block.h"
+#include "core/file_dialogs.h"
+#include "core/msg_box.h"
+#include "data/data_links.h"
+#include "data/data_scope.h"
+#include "data/dlg_input.h"
+#include "io/copy_table.h"
+#include "io/dlg_export.h"
+#include "io/grid_save.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/office/safe_file.h"
+#include "platform/office/xlsx_writer.h"
+#include "records/list/frm_document.h"
+#include "records/records_links.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QUrl>
+#include <cmath>
+
+namespace mdlIO {
+
+namespace {
+
+// The two closing questions of an export.
+void OfferOpenFile(const QString& file) {
+    if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"), vbYesNo + vbQuestion) == vbYes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void OfferOpenFolder(const QString& folder) {
+    if (MsgBox(QStringLiteral("已成功导出,是否打开相应的目录? 单击是打开相应的文件夹目录！"), vbYesNo + vbQuestion) ==
+        vbYes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void TellExportFailed(const QString& why) {
+    MsgBox(QStringLiteral("导出失败！") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why), vbExclamation);
+}
+
+// The wizard for one export; false when the user did not confirm it.
+bool RunExportWizard(dlgExport& dlg, QWidget* form, const QString& caption) {
+    dlg.Init(1, form, caption);
+    ExportModalRunner()(dlg);
+    return dlg.mRet == 1;
+}
+
+QString WizardTarget(const dlgExport& dlg) {
+    return ExportTargetPath(dlg.mstrPath, dlg.mstrFileName, dlg.mlngExportType);
+}
+
+bool ExportRecordList(QWidget* form, const QString& target) {
+    auto* doc = qobject_cast<frmDocument*>(form);
+    if (!doc || (doc->FormName() != QLatin1String("frmDocument") && doc->FormName() != QLatin1String("dlgCustomer"))) {
+        MsgBox(QStringLiteral("当前窗体的内容不支持导出到数据库文件！"), vbOKOnly);
+        return false;
+    }
+    if (!gSession.DbConn) return false;
+    DatabaseExportSource source;
+    source.groupTable = doc->GetTableGroup();
+    source.mainTable = doc->GetTableName();
+    source.propList = doc->GetTablePropList();
+    source.groupField = doc->TGField();
+    source.msgID = doc->GetMsgID();
+    QString error;
+    BusyCursor busy;
+    if (!ExportDatabase(*gSession.DbConn, source, mdlSystem::TemplateFile(QStringLiteral("tmpvr.sys")), target, &error)) {
+        TellExportFailed(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::function<void(vdb::Vollex11Conn&)>& ExportDbOpenedHook() {
+    static std::function<void(vdb::Vollex11Conn&)> hook;
+    return hook;
+}
+
+std::function<int(QDialog&)>& ExportModalRunner() {
+    static std::function<int(QDialog&)> runner = [](QDialog& d) { return d.exec(); };
+    return runner;
+}
+
+void ProcExportExcel(QWidget* form, vgrid::FlexGrid* grid) {
+    ErrorBlock(form, "ProcExportExcel", {}, [&] {
+        if (!grid) return;
+        const QString proposed = mdlFile::JoinPath(gSettings.DftPathOutput, form ? form->windowTitle() : QString());
+        QString file = mdlFile::ShowSaveFileDialog(proposed, QStringLiteral("xlsx"));
+        if (file.isEmpty()) return;
+        if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");
+        QString error;
+        bool written = false;
+        {
+            BusyCursor busy;
+            written = SaveGridXlsx(*grid, file, &error);
+        }
+        if (!written) return TellExportFailed(error);
+        OfferOpenFile(file);
+    });
+    mdlMainWnd::SetProgressOff(QString());
+}
+
+void ProcExport(QWidget* form, vgrid::FlexGrid* grid, const QString& caption) {
+    ErrorBlock(form, "ProcExport", {}, [&] {
+        if (!grid) return;
+        dlgExport dlg(mdlMainWnd::Owner());
+        if (!RunExportWizard(dlg, form, caption)) return;
+        const QString target = WizardTarget(dlg);
+        QString error;
+        switch (dlg.mlngExportType) {
+        case ExportExcel: {
+            bool written = false;
+            {
+                BusyCursor busy;
+                written = SaveGridXlsx(*grid, target, &error, dlg.ExcelTidy());
+            }
+            if (!written) return TellExportFailed(error);
+            OfferOpenFile(target);
+            break;
+        }
+        case ExportDbFile:
+            if (ExportRecordList(form, target)) OfferOpenFolder(dlg.mstrPath);
+            break;
+        case ExportCsv:
+            if (!SaveGridCsv(*grid, target, &error)) return TellExportFailed(error);
+            OfferOpenFolder(dlg.mstrPath);
+            break;
+        default: break;
+        }
+    });
+    mdlMainWnd::SetProgressOff(QString());
+}
+
+SheetPlace FieldValuePlace(int index, int perRow) {
+    const int n = std::max(1, perRow);
+    return {index / n + 1, (index % n) * 2 + 1};
+}
+
+bool WriteFieldValues(const QStringList& values, int perRow, const QString& path, QString* error) {
+    // Rows are written in order, so the stream keeps only one row in memory.
+    voffice::XlsxStream out(path, QStringLiteral("Sheet1"));
+    for (int i = 0; i < values.size() && out.ok(); ++i) {
+        const SheetPlace p = FieldValuePlace(i, perRow);
+        out.write(p.row, p.col, TypedCellValue(values[i], 0));
+    }
+    const bool written = out.close();
+    if (!written && error) *error = out.error();
+    return written;
+}
+
+void ProcExportField(QWidget* form, vgrid::FlexGrid* grid, const QString& caption) {
+    ErrorBlock(form, "ProcExport", {}, [&] {
+        if (!grid) return;
+        int column = -1, perRow = 1;
+        {
+            dlgInput box(mdlMainWnd::Owner());
+            if (!box.Init(9, grid->Tag(), QString())) return;
+            box.cmbField->clear();
+            for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+                box.cmbField->addItem(grid->ColKey(c) + u'|' +
+                                      (grid->FixedRows() > 0 ? grid->TextMatrix(grid->FixedRows() - 1, c) : QString()));
+            box.RegLoadCmbField();
+            box.txtEdit->setText(QStringLiteral("3"));
+            ExportModalRunner()(box);
+            if (box.mRet != 1) return;
+            const QString key = box.cmbField->currentText().section(u'|', 0, 0);
+            column = key.isEmpty() ? -1 : grid->ColIndex(key);
+            bool number = false;
+            const double n = box.txtEdit->text().trimmed().toDouble(&number);
+            perRow = number ? int(std::lround(n)) : 1;
+            if (perRow < 1) perRow = 1;
+        }
+        if (column < 0) return;
+        dlgExport dlg(mdlMainWnd::Owner());
+        if (!RunExportWizard(dlg, form, caption)) return;
+        const QString target = WizardTarget(dlg);
+        QString error;
+        switch (dlg.mlngExportType) {
+        case ExportExcel: {
+            QStringList values;
+            for (int r = grid->FixedRows(); r < grid->Rows(); ++r) values << grid->TextMatrix(r, column);
+            bool written = false;
+            {
+                BusyCursor busy;
+                written = WriteFieldValues(values, perRow, target, &error);
+            }
+            if (!written) return TellExportFailed(error);
+            OfferOpenFile(target);
+            break;
+        }
+        case ExportCsv:
+            if (!SaveGridCsv(*grid, target, &error)) return TellExportFailed(error);
+            OfferOpenFolder(dlg.mstrPath);
+            break;
+        case ExportDbFile:
+            // One column makes no database: say so rather than offer an empty folder.
+            MsgBox(QStringLiteral("导出选定字段不支持导出到数据库文件,请选择 Excel 或 CSV 文件！"), vbExclamation);
+            break;
+        default: break;
+        }
+    });
+    mdlMainWnd::SetProgressOff(QString());
+}
+
+bool ExportDatabase(vdb::Vollex11Conn& account, const DatabaseExportSource& source, const QString& templateFile,
+                    const QString& path, QString* error) {
+    QString why;
+    const bool ok = ErrorBlock("mdlIO", "ExportDatabase", path, false, [&] {
+        if (!QFileInfo::exists(templateFile)) throw vb::VbError(53, QStringLiteral("找不到模板文件：") + templateFile);
+        voffice::ReplaceOnCommit target(path);
+        if (target.tempPath().isEmpty()) throw vb::VbError(75, target.error());
+        QFile::remove(target.tempPath());
+        if (!QFile::copy(templateFile, target.tempPath()))
+            throw vb::VbError(75, QStringLiteral("无法写入文件：") + path);
+        QFile::setPermissions(target.tempPath(), QFile::ReadOwner | QFile::WriteOwner);
+        {
+            vdb::Vollex11Conn out;
+            out.DBType = 0;
+            out.DataSource = target.tempPath();
+            if (!out.Open()) throw vb::VbError(3051, QStringLiteral("无法打开导出的数据库文件"));
+            if (ExportDbOpenedHook()) ExportDbOpenedHook()(out);
+            vdb::RunInTransaction(out, [&] {
+                const QString groupField = source.groupField.isEmpty() ? QStringLiteral("GroupID") : source.groupField;
+                if (!source.groupTable.isEmpty()) {
+                    CopyScope groups{mdlSystem::GetGroupFilter(source.groupTable, QStringLiteral("ID"), 0,
+                                                               int(source.msgID), 1),
+                                     {}};
+                    CopyTable(CopyExport, account, out, source.groupTable, QString(), groups);
+                }
+                CopyScope records;
+                if (!source.groupTable.isEmpty())
+                    records.mainWhere =
+                        mdlSystem::GetGroupFilter(source.groupTable, groupField, 0, int(source.msgID), 0);
+                CopyTable(CopyExport, account, out, source.mainTable, source.propList, records);
+            });
+            out.Close();
+        }
+        if (!target.commit()) throw vb::VbError(75, target.error());
+        return true;
+    }, ErrOptions{0, [&](int, const QString& description) { why = description; }});
+    if (!ok && error) *error = why;
+    return ok;
+}
+
+void InstallExportLinks() {
+    mdlLinks::Data().procExportExcel = ProcExportExcel;
+    mdlLinks::Records().exportGrid = ProcExport;
+    mdlLinks::Records().exportField = ProcExportField;
+}
+
+} // namespace mdlIO

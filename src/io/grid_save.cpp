@@ -1,0 +1,103 @@
+#include "io/grid_save.h"
+
+#include "platform/grid/flex_grid.h"
+#include "platform/office/csv_file.h"
+#include "platform/office/xlsx_writer.h"
+
+#include <QRegularExpression>
+
+namespace mdlIO {
+
+namespace {
+
+std::vector<int> VisibleGridCols(const vgrid::FlexGrid& grid) {
+    std::vector<int> cols;
+    for (int c = 0; c < grid.Cols(); ++c)
+        if (!grid.ColHidden(c) && grid.ColWidth(c) != 0) cols.push_back(c);
+    return cols;
+}
+
+bool GridRowShown(const vgrid::FlexGrid& grid, int r) { return !grid.RowHidden(r) && grid.RowHeight(r) != 0; }
+
+// Twips to the workbook's units: characters of a 7-pixel digit (plus 5 pixels of padding), points.
+double TwipsToChars(int twips) {
+    const double pixels = twips / 15.0;
+    return pixels > 12 ? (pixels - 5) / 7.0 : pixels / 12.0;
+}
+
+} // namespace
+
+QVariant TypedCellValue(const QString& text, int dataType) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QVariant();
+    namespace DT = vgrid::DataType;
+    if (dataType == DT::Boolean) {
+        if (t == QLatin1String("-1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("是"))
+            return true;
+        if (t == QLatin1String("0") || t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("否"))
+            return false;
+        return text;
+    }
+    if (dataType == DT::Date) {
+        for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy/M/d H:mm:ss", "yyyy/M/d"}) {
+            const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
+            if (dt.isValid()) return dt;
+        }
+        return text;
+    }
+    if (dataType == DT::String) return text;
+    QString n = t;
+    if (DT::IsNumeric(dataType)) n.remove(u',');
+    // A plain number: no leading zeros ("007" is a code), no exponent, few enough digits to keep.
+    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,10})?$"));
+    if (!plain.match(n).hasMatch()) return text;
+    return n.toDouble();
+}
+
+bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* error, bool tidy) {
+    voffice::XlsxStream out(path, QStringLiteral("Sheet1"));
+    const std::vector<int> cols = VisibleGridCols(grid);
+    if (tidy)
+        for (size_t i = 0; i < cols.size(); ++i) out.setColumn(int(i) + 1, TwipsToChars(grid.ColWidth(cols[i])));
+    voffice::CellFormat header;
+    header.bold = true;
+    header.hAlign = 2;
+    const voffice::CellFormat plain;
+    std::vector<int> types;
+    for (int c : cols) types.push_back(grid.ColDataType(c));
+    const double dataHeight = tidy && grid.Rows() > grid.FixedRows() ? grid.RowHeight(grid.FixedRows()) / 20.0 : 0;
+    int row = 0;
+    for (int r = 0; r < grid.Rows() && out.ok(); ++r) {
+        if (!GridRowShown(grid, r)) continue;
+        ++row;
+        const bool fixed = r < grid.FixedRows();
+        if (!fixed && dataHeight > 0) out.setRow(row, dataHeight);
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const QString text = grid.TextMatrix(r, cols[i]);
+            if (fixed || size_t(cols[i]) < size_t(grid.FixedCols()))
+                out.write(row, int(i) + 1, text.isEmpty() ? QVariant() : QVariant(text), fixed ? header : plain);
+            else
+                out.write(row, int(i) + 1, TypedCellValue(text, types[i]));
+        }
+    }
+    const bool written = out.close();
+    if (!written && error) *error = out.error();
+    return written;
+}
+
+bool SaveGridCsv(const vgrid::FlexGrid& grid, const QString& path, QString* error) {
+    voffice::CsvWriter out(path);
+    const std::vector<int> cols = VisibleGridCols(grid);
+    QStringList cells;
+    for (int r = 0; r < grid.Rows() && out.ok(); ++r) {
+        if (!GridRowShown(grid, r)) continue;
+        cells.clear();
+        for (int c : cols) cells << grid.TextMatrix(r, c);
+        out.writeRow(cells);
+    }
+    const bool written = out.close();
+    if (!written && error) *error = out.error();
+    return written;
+}
+
+} // namespace mdlIO

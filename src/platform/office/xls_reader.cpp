@@ -1,0 +1,60 @@
+#include "platform/office/xls_reader.h"
+
+#include <QFile>
+#include <freexl.h>
+
+namespace voffice {
+
+bool ReadXls(const QString& path, Workbook& book, QString* error) {
+    book.clear();
+    const void* handle = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
+        if (handle) freexl_close(handle);
+        if (error) *error = QStringLiteral("无法读取 Excel 97-2003 工作簿：") + path;
+        return false;
+    }
+    unsigned int sheets = 0;
+    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    bool ok = true;
+    for (unsigned short i = 0; ok && i < sheets; ++i) {
+        const char* name = nullptr;
+        freexl_get_worksheet_name(handle, i, &name);
+        Worksheet& s = book.addSheet(name ? QString::fromUtf8(name) : QString());
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_select_active_worksheet(handle, i) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
+            ok = false;
+            break;
+        }
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
+                QVariant value;
+                switch (v.type) {
+                case FREEXL_CELL_INT: value = double(v.value.int_value); break;
+                case FREEXL_CELL_DOUBLE: value = v.value.double_value; break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT: value = QString::fromUtf8(v.value.text_value); break;
+                case FREEXL_CELL_DATE:
+                    value = QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
+                    break;
+                case FREEXL_CELL_DATETIME:
+                    value = QDateTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    break;
+                case FREEXL_CELL_TIME: value = QString::fromLatin1(v.value.text_value); break;
+                default: break;
+                }
+                if (value.isValid()) s.setValue(int(r) + 1, int(c) + 1, value);
+            }
+    }
+    freexl_close(handle);
+    if (!ok) {
+        book.clear();
+        if (error) *error = QStringLiteral("工作簿内容无法读取：") + path;
+    }
+    return ok;
+}
+
+} // namespace voffice

@@ -1,0 +1,305 @@
+#include "platform/office/xlsx_reader.h"
+
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <quazip.h>
+#include <quazipfile.h>
+
+namespace voffice {
+
+bool ReadZipEntries(const QString& path, const QStringList& wanted, QHash<QString, QByteArray>& out, QString* error) {
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        if (error) *error = QStringLiteral("无法打开文件(不是有效的压缩文档)：") + path;
+        return false;
+    }
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        if (!wanted.isEmpty() && !wanted.contains(name, Qt::CaseInsensitive)) continue;
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error) *error = QStringLiteral("无法读取文档的部件：") + name;
+            return false;
+        }
+        out.insert(name, file.readAll());
+        file.close();
+    }
+    return true;
+}
+
+namespace {
+
+// A stored column width holds the cell padding (5 pixels of a 7-pixel digit): back to characters.
+double CharsOfStoredWidth(double stored) {
+    const int pixels = int(stored * 7 + 0.5);
+    return pixels > 12 ? (pixels - 5) / 7.0 : pixels / 12.0;
+}
+
+struct XlsxStyle {
+    CellFormat format;
+    bool isDate = false;
+};
+
+bool IsDateFormatCode(const QString& code) {
+    bool quoted = false;
+    int bracket = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch == u'"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (ch == u'\\') ++i;
+        else if (ch == u'[') ++bracket;
+        else if (ch == u']') --bracket;
+        else if (bracket == 0 && QStringLiteral("ymdhsYMDHS").contains(ch)) return true;
+    }
+    return false;
+}
+
+bool IsBuiltInDate(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58); }
+
+QColor ReadColor(const QXmlStreamAttributes& a) {
+    if (a.hasAttribute(QLatin1String("rgb"))) {
+        const QString rgb = a.value(QLatin1String("rgb")).toString();
+        bool ok = false;
+        const uint v = rgb.right(6).toUInt(&ok, 16);
+        if (ok) return QColor::fromRgb(QRgb(v));
+    }
+    if (a.hasAttribute(QLatin1String("indexed"))) {
+        const int i = a.value(QLatin1String("indexed")).toInt();
+        if (i >= 8 && i <= 63) return PaletteColor(i - 7);
+        if (i >= 0 && i < 8) return PaletteColor(i + 1);
+    }
+    return QColor();
+}
+
+std::vector<XlsxStyle> ReadStyles(const QByteArray& xml) {
+    QHash<int, QString> numFmts;
+    std::vector<CellFormat> fonts, fills;
+    std::vector<XlsxStyle> styles;
+    QXmlStreamReader r(xml);
+    QString section;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isEndElement()) {
+            const auto n = r.name();
+            if (n == QLatin1String("fonts") || n == QLatin1String("fills") || n == QLatin1String("cellXfs"))
+                section.clear();
+            continue;
+        }
+        if (!r.isStartElement()) continue;
+        const auto n = r.name();
+        const auto a = r.attributes();
+        if (n == QLatin1String("numFmt")) {
+            numFmts.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+        } else if (n == QLatin1String("fonts") || n == QLatin1String("fills") || n == QLatin1String("cellXfs") ||
+                   n == QLatin1String("cellStyleXfs") || n == QLatin1String("dxfs")) {
+            section = n.toString();
+        } else if (section == QLatin1String("fonts")) {
+            if (n == QLatin1String("font")) fonts.emplace_back();
+            else if (fonts.empty()) continue;
+            else if (n == QLatin1String("b")) fonts.back().bold = a.value(QLatin1String("val")) != QLatin1String("0");
+            else if (n == QLatin1String("i")) fonts.back().italic = a.value(QLatin1String("val")) != QLatin1String("0");
+            else if (n == QLatin1String("u")) fonts.back().underline = a.value(QLatin1String("val")) != QLatin1String("none");
+            else if (n == QLatin1String("sz")) fonts.back().fontSize = a.value(QLatin1String("val")).toDouble();
+            else if (n == QLatin1String("name")) fonts.back().fontName = a.value(QLatin1String("val")).toString();
+            else if (n == QLatin1String("color")) fonts.back().fontColor = ReadColor(a);
+        } else if (section == QLatin1String("fills")) {
+            if (n == QLatin1String("fill")) fills.emplace_back();
+            else if (!fills.empty() && n == QLatin1String("fgColor")) fills.back().fillColor = ReadColor(a);
+        } else if (section == QLatin1String("cellXfs")) {
+            if (n == QLatin1String("xf")) {
+                XlsxStyle s;
+                const int font = a.value(QLatin1String("fontId")).toInt();
+                const int fill = a.value(QLatin1String("fillId")).toInt();
+                if (font >= 0 && size_t(font) < fonts.size()) {
+                    const CellFormat& f = fonts[size_t(font)];
+                    s.format.bold = f.bold, s.format.italic = f.italic, s.format.underline = f.underline;
+                    s.format.fontColor = f.fontColor;
+                    // The default font's size and name count as the default.
+                    if (font > 0) s.format.fontSize = f.fontSize, s.format.fontName = f.fontName;
+                }
+                if (fill >= 2 && size_t(fill) < fills.size()) s.format.fillColor = fills[size_t(fill)].fillColor;
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                if (numFmts.contains(id)) {
+                    s.format.numberFormat = numFmts.value(id);
+                    s.isDate = IsDateFormatCode(s.format.numberFormat);
+                } else {
+                    s.isDate = IsBuiltInDate(id);
+                }
+                styles.push_back(s);
+            } else if (n == QLatin1String("alignment") && !styles.empty()) {
+                const auto h = a.value(QLatin1String("horizontal"));
+                styles.back().format.hAlign = h == QLatin1String("left")      ? 1
+                                              : h == QLatin1String("center")  ? 2
+                                              : h == QLatin1String("right")   ? 3
+                                              : h == QLatin1String("justify") ? 4
+                                                                              : 0;
+                const auto v = a.value(QLatin1String("vertical"));
+                styles.back().format.vAlign = v == QLatin1String("top") ? 1 : v == QLatin1String("center") ? 2 : 0;
+                styles.back().format.wrap = a.value(QLatin1String("wrapText")) == QLatin1String("1");
+            }
+        }
+    }
+    return styles;
+}
+
+// The text of an <si> or <is>: its <t> parts joined, the phonetic runs left out.
+QString ReadRichText(QXmlStreamReader& r) {
+    const QString end = r.name().toString();
+    QString text;
+    int phonetic = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (r.name() == QLatin1String("rPh")) ++phonetic;
+            else if (r.name() == QLatin1String("t") && phonetic == 0) text += r.readElementText();
+        } else if (r.isEndElement()) {
+            if (r.name() == QLatin1String("rPh")) --phonetic;
+            else if (r.name() == end) break;
+        }
+    }
+    return text;
+}
+
+QStringList ReadSharedStrings(const QByteArray& xml) {
+    QStringList out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("si")) out << ReadRichText(r);
+    }
+    return out;
+}
+
+void ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vector<XlsxStyle>& styles, Worksheet& s) {
+    QXmlStreamReader r(xml);
+    int row = 0, col = 0, style = 0;
+    QString type;
+    std::vector<int>* breaks = nullptr;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) continue;
+        const auto n = r.name();
+        const auto a = r.attributes();
+        if (n == QLatin1String("col")) {
+            const int first = a.value(QLatin1String("min")).toInt(), last = a.value(QLatin1String("max")).toInt();
+            // A last column of 16384 is the rest of the sheet: keep only the explicit ones.
+            for (int c = first; c >= 1 && c <= std::min(last, first + 1024); ++c) {
+                if (a.hasAttribute(QLatin1String("width")))
+                    s.colWidths[c] = CharsOfStoredWidth(a.value(QLatin1String("width")).toDouble());
+                if (a.value(QLatin1String("hidden")) == QLatin1String("1") ||
+                    a.value(QLatin1String("hidden")) == QLatin1String("true"))
+                    s.hiddenCols.insert(c);
+            }
+        } else if (n == QLatin1String("row")) {
+            row = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : row + 1;
+            col = 0;
+            if (a.value(QLatin1String("customHeight")) == QLatin1String("1") ||
+                a.value(QLatin1String("customHeight")) == QLatin1String("true"))
+                s.rowHeights[row] = a.value(QLatin1String("ht")).toDouble();
+            if (a.value(QLatin1String("hidden")) == QLatin1String("1") ||
+                a.value(QLatin1String("hidden")) == QLatin1String("true"))
+                s.hiddenRows.insert(row);
+        } else if (n == QLatin1String("c")) {
+            int rr = row, cc = col + 1;
+            if (a.hasAttribute(QLatin1String("r"))) ParseCellRef(a.value(QLatin1String("r")).toString(), &rr, &cc);
+            row = rr, col = cc;
+            type = a.value(QLatin1String("t")).toString();
+            style = a.value(QLatin1String("s")).toInt();
+            if (style > 0 && size_t(style) < styles.size() && !styles[size_t(style)].format.isDefault())
+                s.at(row, col).format = styles[size_t(style)].format;
+        } else if (n == QLatin1String("f")) {
+            s.at(row, col).formula = r.readElementText();
+        } else if (n == QLatin1String("v")) {
+            const QString v = r.readElementText();
+            Cell& c = s.at(row, col);
+            if (type == QLatin1String("s")) {
+                const int i = v.toInt();
+                c.value = i >= 0 && i < strings.size() ? strings[i] : QString();
+            } else if (type == QLatin1String("b")) {
+                c.value = v == QLatin1String("1");
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                c.value = v;
+            } else {
+                const double d = v.toDouble();
+                const bool date = style >= 0 && size_t(style) < styles.size() && styles[size_t(style)].isDate;
+                c.value = date ? QVariant(FromSerial(d)) : QVariant(d);
+            }
+        } else if (n == QLatin1String("is")) {
+            s.at(row, col).value = ReadRichText(r);
+        } else if (n == QLatin1String("mergeCell")) {
+            const QRect m = ParseRangeRef(a.value(QLatin1String("ref")).toString());
+            if (m.isValid()) s.merges.push_back(m);
+        } else if (n == QLatin1String("rowBreaks") || n == QLatin1String("colBreaks")) {
+            breaks = n == QLatin1String("rowBreaks") ? &s.rowBreaks : &s.colBreaks;
+        } else if (n == QLatin1String("brk") && breaks) {
+            breaks->push_back(a.value(QLatin1String("id")).toInt() + 1);
+        } else if (n == QLatin1String("pageMargins")) {
+            s.margins.left = a.value(QLatin1String("left")).toDouble();
+            s.margins.right = a.value(QLatin1String("right")).toDouble();
+            s.margins.top = a.value(QLatin1String("top")).toDouble();
+            s.margins.bottom = a.value(QLatin1String("bottom")).toDouble();
+            s.margins.header = a.value(QLatin1String("header")).toDouble();
+            s.margins.footer = a.value(QLatin1String("footer")).toDouble();
+        } else if (n == QLatin1String("pageSetup")) {
+            s.landscape = a.value(QLatin1String("orientation")) == QLatin1String("landscape");
+        }
+    }
+}
+
+QString ResolveTarget(const QString& target) {
+    if (target.startsWith(u'/')) return target.mid(1);
+    return QStringLiteral("xl/") + target;
+}
+
+} // namespace
+
+bool ReadXlsx(const QString& path, Workbook& book, QString* error) {
+    book.clear();
+    if (!QFileInfo::exists(path)) {
+        if (error) *error = QStringLiteral("文件不存在：") + path;
+        return false;
+    }
+    QHash<QString, QByteArray> parts;
+    if (!ReadZipEntries(path, {}, parts, error)) return false;
+    const QByteArray wb = parts.value(QStringLiteral("xl/workbook.xml"));
+    if (wb.isEmpty()) {
+        if (error) *error = QStringLiteral("文件不是 Excel 工作簿：") + path;
+        return false;
+    }
+    QHash<QString, QString> rels;
+    {
+        QXmlStreamReader r(parts.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship"))
+                rels.insert(r.attributes().value(QLatin1String("Id")).toString(),
+                            ResolveTarget(r.attributes().value(QLatin1String("Target")).toString()));
+    }
+    const QStringList strings = ReadSharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")));
+    const std::vector<XlsxStyle> styles = ReadStyles(parts.value(QStringLiteral("xl/styles.xml")));
+    QXmlStreamReader r(wb);
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement) continue;
+        if (r.name() == QLatin1String("sheet")) {
+            const auto a = r.attributes();
+            QString id;
+            for (const auto& attr : a)
+                if (attr.name() == QLatin1String("id")) id = attr.value().toString();
+            Worksheet& s = book.addSheet(a.value(QLatin1String("name")).toString());
+            ReadSheet(parts.value(rels.value(id)), strings, styles, s);
+        } else if (r.name() == QLatin1String("definedName")) {
+            const QString name = r.attributes().value(QLatin1String("name")).toString();
+            const QString ref = r.readElementText();
+            // The print areas and titles are the program's own, not the user's names.
+            if (!name.startsWith(QLatin1String("_xlnm."))) book.names.insert(name, ref);
+        }
+    }
+    if (r.hasError() || book.sheetCount() == 0) {
+        if (error) *error = QStringLiteral("工作簿内容无法读取：") + path;
+        book.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace voffice

@@ -1,0 +1,323 @@
+// The export wizard and the export entry points as a user meets them over the equipment ledger:
+// choices and refusals of the wizard, the files each type writes, the database file of the rows the
+// user may see, a failure at any statement, and one column laid N values to a row.
+#include "app/user_settings.h"
+#include "core/core_links.h"
+#include "core/file_dialogs.h"
+#include "data/dlg_input.h"
+#include "io/dlg_export.h"
+#include "io/export_entry.h"
+#include "platform/office/csv_file.h"
+#include "platform/office/xlsx_reader.h"
+#include "records/list/list_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+using listtest::ListTest;
+
+// The user's group scope of the equipment groups: "all" or a list of group IDs.
+struct ExportScopeRights : mdlSystem::PermissionSource {
+    QString groups = QStringLiteral("all");
+    int GetGroupPermBase(const QString& table) override {
+        return table.compare(QLatin1String("Equip_Group"), Qt::CaseInsensitive) == 0 ? 150000 : 0;
+    }
+    QString GetGroupPermList(int, int) override { return groups; }
+    bool IsOperDenied(int, int) override { return false; }
+    bool HasUserOperPerm(int, int, int) override { return true; }
+};
+
+class ExportFlowTest : public ListTest {
+protected:
+    void SetUp() override {
+        ListTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        out = dir.filePath(QStringLiteral("out"));
+        QDir(dir.path()).mkpath(QStringLiteral("out"));
+        gSettings.DftPathOutput = out;
+        keepRunner = mdlIO::ExportModalRunner();
+    }
+    void TearDown() override {
+        mdlIO::ExportModalRunner() = keepRunner;
+        gSettings.DftPathOutput.clear();
+        ListTest::TearDown();
+    }
+    // The wizard answered as a user would: type entry, name typed over the proposal, OK.
+    void answerWizard(int typeRow, const QString& name, int* shown = nullptr) {
+        mdlIO::ExportModalRunner() = [=](QDialog& d) {
+            if (shown) ++*shown;
+            auto* w = dynamic_cast<dlgExport*>(&d);
+            EXPECT_TRUE(w);
+            if (!w) return 0;
+            w->show();
+            w->lstType->setCurrentRow(typeRow);
+            // Chinese is typed through an input method, which QTest has not: the text goes in whole.
+            w->txtFileName->selectAll();
+            w->txtFileName->insert(name);
+            QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+            return int(w->mRet);
+        };
+    }
+    QString out;
+    std::function<int(QDialog&)> keepRunner;
+};
+
+TEST_P(ExportFlowTest, WizardOnFirstUse) {
+    dlgExport w;
+    w.Init(1, nullptr, QStringLiteral("设备|台帐"));
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("导出向导"));
+    ASSERT_EQ(w.cmbFilePath->count(), 1);
+    EXPECT_EQ(w.cmbFilePath->currentText(), out);
+    EXPECT_EQ(w.lstType->currentRow(), 0);
+    EXPECT_EQ(w.mlngExportType, mdlIO::ExportExcel);
+    EXPECT_TRUE(w.chkExcelType->isVisible());
+    EXPECT_TRUE(w.chkUseRptTemp->isChecked());
+    EXPECT_EQ(w.txtFileName->text(), QStringLiteral("设备台帐") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    EXPECT_EQ(w.lstType->item(1)->text(), QStringLiteral("导出到 SQLite 数据库文件"));
+
+    // Another type keeps the name, hides the Excel option and is remembered.
+    QTest::keyClick(w.lstType, Qt::Key_Down);
+    QTest::keyClick(w.lstType, Qt::Key_Down);
+    EXPECT_EQ(w.mlngExportType, mdlIO::ExportCsv);
+    EXPECT_FALSE(w.chkExcelType->isVisible());
+    EXPECT_TRUE(w.lblNote->text().isEmpty());
+    EXPECT_FALSE(w.txtFileName->text().isEmpty());
+    QTest::mouseClick(w.chkUseRptTemp, Qt::LeftButton);
+    dlgExport again;
+    again.Init(1, nullptr, QString());
+    EXPECT_EQ(again.lstType->currentRow(), 2);
+    EXPECT_FALSE(again.chkUseRptTemp->isChecked());
+    EXPECT_TRUE(again.txtFileName->text().startsWith(QStringLiteral("导出文件")));
+}
+
+TEST_P(ExportFlowTest, WizardRefusesAnEmptyNameAndAsksBeforeReplacing) {
+    dlgExport w;
+    w.Init(1, nullptr, QStringLiteral("设备台帐"));
+    w.show();
+    w.txtFileName->clear();
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("文件名不能为空！请重新输入！"));
+    EXPECT_EQ(w.mRet, 0);
+    EXPECT_TRUE(w.isVisible());
+
+    QFile existing(out + QStringLiteral("/台帐.xlsx"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    w.txtFileName->insert(QStringLiteral("台帐.old"));
+    boxes.Queue({vbCancel, vbOK});
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("文件") + out + QStringLiteral("/台帐.xlsx已经存在！确实要覆盖吗？"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.mRet, 0);
+    QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(w.mRet, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.mstrPath, out);
+    EXPECT_EQ(w.mstrFileName, QStringLiteral("台帐.old"));
+}
+
+TEST_P(ExportFlowTest, LedgerToWorkbookAndCommaText) {
+    ASSERT_NO_FATAL_FAILURE(equipment(5));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set OriginValue = ID * 1.5")));
+    auto w = openLedger();
+    ASSERT_GE(w->grdPage->Rows(), w->grdPage->FixedRows() + 5);
+    answerWizard(0, QStringLiteral("台帐"));
+    boxes.Queue({vbNo});
+    mdlIO::ProcExport(w.get(), w->grdPage, w->windowTitle());
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"));
+    voffice::Workbook book;
+    QString error;
+    ASSERT_TRUE(voffice::ReadXlsx(out + QStringLiteral("/台帐.xlsx"), book, &error)) << error.toStdString();
+    const voffice::Worksheet& s = *book.sheet(1);
+    int nameCol = 0, numberCol = 0;
+    for (int c = 1; c <= s.maxCol(); ++c) {
+        if (s.text(1, c) == QStringLiteral("设备名称")) nameCol = c;
+        if (s.text(1, c) == QStringLiteral("原值")) numberCol = c;
+    }
+    ASSERT_GT(nameCol, 0) << "Chinese headers";
+    ASSERT_GT(numberCol, 0);
+    EXPECT_EQ(s.maxRow(), 6);
+    for (int r = 2; r <= 6; ++r) {
+        EXPECT_EQ(s.text(r, nameCol), QStringLiteral("设备%1").arg(r - 1));
+        EXPECT_EQ(s.value(r, numberCol).typeId(), QMetaType::Double) << "numbers are typed";
+        EXPECT_DOUBLE_EQ(s.value(r, numberCol).toDouble(), (r - 1) * 1.5);
+    }
+
+    answerWizard(2, QStringLiteral("台帐"));
+    boxes.Queue({vbNo});
+    mdlIO::ProcExport(w.get(), w->grdPage, w->windowTitle());
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导出,是否打开相应的目录? 单击是打开相应的文件夹目录！"));
+    QList<QStringList> rows;
+    ASSERT_TRUE(voffice::ReadCsv(out + QStringLiteral("/台帐.csv"), rows));
+    EXPECT_EQ(rows.size(), s.maxRow());
+}
+
+TEST_P(ExportFlowTest, CancelledWizardWritesAndAsksNothing) {
+    auto w = openLedger();
+    mdlIO::ExportModalRunner() = [](QDialog& d) {
+        auto* e = dynamic_cast<dlgExport*>(&d);
+        e->show();
+        QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
+        return int(e->mRet);
+    };
+    mdlIO::ProcExport(w.get(), w->grdPage, w->windowTitle());
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_P(ExportFlowTest, DatabaseFileOnlyFromARecordList) {
+    QWidget notAList;
+    notAList.setObjectName(QStringLiteral("dlgTypeSet"));
+    vgrid::FlexGrid grid;
+    answerWizard(1, QStringLiteral("库"));
+    mdlIO::ProcExport(&notAList, &grid, QStringLiteral("分类"));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("当前窗体的内容不支持导出到数据库文件！"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/库.db"))) << "no file is made for a refused export";
+}
+
+TEST_P(ExportFlowTest, DatabaseFileHoldsOnlyTheUsersRows) {
+    ASSERT_NO_FATAL_FAILURE(equipment(9)); // 3, 6 and 9 in group 6, the others in group 1
+    for (int id = 1; id <= 9; ++id)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_BY (ID,ObjID,BYCont) Values (?,?,?)"),
+                                    {id, id, QStringLiteral("保养%1").arg(id)}));
+    ExportScopeRights rights;
+    rights.groups = QStringLiteral("2,5,6");
+    mdlLinks::Data().permissions = &rights;
+    mdlIO::DatabaseExportSource source{QStringLiteral("Equip_Group"), QStringLiteral("EquipMent"),
+                                       QStringLiteral("Equip_BY"), QStringLiteral("GroupID"), 16020};
+    const QString file = out + QStringLiteral("/scope.db");
+    QString error;
+    ASSERT_TRUE(mdlIO::ExportDatabase(conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file, &error))
+        << error.toStdString();
+    Vollex11Conn back;
+    back.DataSource = file;
+    ASSERT_TRUE(back.Open());
+    EXPECT_EQ(back.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
+    EXPECT_EQ(back.Scalar(QStringLiteral("Select Count(*) From EquipMent Where GroupID<>6")).toInt(), 0);
+    EXPECT_EQ(back.Scalar(QStringLiteral("Select Sum(ObjID) From Equip_BY")).toInt(), 3 + 6 + 9);
+    EXPECT_EQ(back.Scalar(QStringLiteral("Select Count(*) From Equip_Group")).toInt(), 3);
+}
+
+TEST_P(ExportFlowTest, DatabaseFileFailingAtAnyStatementLeavesNoFile) {
+    ASSERT_NO_FATAL_FAILURE(equipment(4));
+    for (int id = 1; id <= 2; ++id)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_BY (ID,ObjID) Values (?,?)"), {id, id}));
+    mdlIO::DatabaseExportSource source{QStringLiteral("Equip_Group"), QStringLiteral("EquipMent"),
+                                       QStringLiteral("Equip_BY"), QStringLiteral("GroupID"), 16020};
+    const QString file = out + QStringLiteral("/fail.db");
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous export");
+    old.close();
+    bool succeeded = false;
+    int n = 1;
+    for (; n < 60 && !succeeded; ++n) {
+        mdlIO::ExportDbOpenedHook() = [n](Vollex11Conn& target) { target.SetFailAfter(n); };
+        succeeded = mdlIO::ExportDatabase(conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file);
+        mdlIO::ExportDbOpenedHook() = nullptr;
+        if (!succeeded) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << n;
+            EXPECT_EQ(f.readAll(), QByteArray("previous export")) << n;
+        }
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(n, 10) << "every row is a statement of its own";
+    Vollex11Conn back;
+    back.DataSource = file;
+    ASSERT_TRUE(back.Open());
+    EXPECT_EQ(back.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 4);
+    EXPECT_EQ(back.Scalar(QStringLiteral("Select Count(*) From Equip_BY")).toInt(), 2);
+    back.Close();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("fail.db")})
+        << "no temporary file is left";
+}
+
+TEST_P(ExportFlowTest, OneColumnLaidNToARow) {
+    ASSERT_NO_FATAL_FAILURE(equipment(7));
+    auto w = openLedger();
+    int wizard = 0;
+    auto wizardAnswer = [&](QDialog& d) {
+        ++wizard;
+        auto* e = dynamic_cast<dlgExport*>(&d);
+        e->show();
+        e->txtFileName->setText(QStringLiteral("编号"));
+        QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+        return int(e->mRet);
+    };
+    mdlIO::ExportModalRunner() = [&](QDialog& d) {
+        auto* box = dynamic_cast<dlgInput*>(&d);
+        if (!box) return wizardAnswer(d);
+        box->show();
+        EXPECT_EQ(box->txtEdit->text(), QStringLiteral("3"));
+        const int code = box->cmbField->findText(QStringLiteral("Code|"), Qt::MatchStartsWith);
+        EXPECT_GE(code, 0);
+        box->cmbField->setCurrentIndex(code);
+        box->txtEdit->setText(QStringLiteral("2"));
+        QTest::mouseClick(box->cmdOK, Qt::LeftButton);
+        return int(box->mRet);
+    };
+    boxes.Queue({vbNo});
+    mdlIO::ProcExportField(w.get(), w->grdPage, w->windowTitle());
+    EXPECT_EQ(wizard, 1);
+    voffice::Workbook book;
+    ASSERT_TRUE(voffice::ReadXlsx(out + QStringLiteral("/编号.xlsx"), book));
+    const voffice::Worksheet& s = *book.sheet(1);
+    const vgrid::FlexGrid* g = w->grdPage;
+    const int codeCol = g->ColIndex(QStringLiteral("Code"));
+    EXPECT_EQ(s.text(1, 1), g->TextMatrix(g->FixedRows(), codeCol));
+    EXPECT_EQ(s.text(1, 3), g->TextMatrix(g->FixedRows() + 1, codeCol));
+    EXPECT_EQ(s.text(2, 1), g->TextMatrix(g->FixedRows() + 2, codeCol));
+    EXPECT_EQ(s.text(4, 1), g->TextMatrix(g->FixedRows() + 6, codeCol));
+    EXPECT_TRUE(s.text(1, 5).isEmpty());
+}
+
+TEST_P(ExportFlowTest, SaveAsWorkbookFromAWindowsGrid) {
+    // The column settings and the system log hand their grid over this way.
+    struct SaveAnswer : mdlFile::FileDialogProvider {
+        QString path, filter;
+        int asked = 0;
+        QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {}; }
+        QString SaveFile(const mdlFile::FileDialogRequest& r) override {
+            ++asked;
+            filter = r.filter;
+            return path;
+        }
+        QString Folder(const mdlFile::FolderDialogRequest&) override { return {}; }
+    };
+    auto dialogs = std::make_shared<SaveAnswer>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().fileDialogs = dialogs;
+    mdlIO::InstallExportLinks();
+    ASSERT_TRUE(mdlLinks::Data().procExportExcel);
+    vgrid::FlexGrid grid;
+    grid.SetRows(3);
+    grid.SetCols(2);
+    grid.SetTextMatrix(0, 0, QStringLiteral("日期"));
+    grid.SetTextMatrix(1, 0, QStringLiteral("登录"));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("系统日志"));
+
+    mdlLinks::Data().procExportExcel(&window, &grid); // cancelled
+    EXPECT_EQ(dialogs->asked, 1);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_TRUE(dialogs->filter.contains(QStringLiteral("*.xlsx")));
+
+    dialogs->path = out + QStringLiteral("/日志");
+    boxes.Queue({vbNo});
+    mdlLinks::Data().procExportExcel(&window, &grid);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"));
+    voffice::Workbook book;
+    ASSERT_TRUE(voffice::ReadXlsx(out + QStringLiteral("/日志.xlsx"), book));
+    EXPECT_EQ(book.sheet(1)->text(2, 1), QStringLiteral("登录"));
+}
+
+VR_INSTANTIATE_DB_TEST(ExportFlowTest);
+
+} // namespace
