@@ -3,6 +3,9 @@
 // pick, what a pick fills in the fields, the page date picker and the remark boxes' paste guard.
 #include "save_fixture.h"
 
+#include "../pickers/pick_list.h"
+#include "data/modal_script.h"
+
 #include "data/material_line.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
@@ -479,6 +482,59 @@ TEST_P(InputPageTest, AMaintenanceRecordAddsMaterialLinesOnceEachAndTheirValuesF
     ASSERT_NO_FATAL_FAILURE(typeInto(g, r, "Amount", QStringLiteral("3")));
     EXPECT_EQ(cell(g, r, "SumP"), QStringLiteral("60"));
     EXPECT_EQ(Field(d, "TotalPrice")->Text(), QStringLiteral("60"));
+}
+
+TEST_P(InputPageTest, AReceiptBillTakesPickedAssetsKeepsTheirLimitsAndShowsItsLinesWhenReopened) {
+    const auto [groupID, groupName] = firstGroup();
+    addEquip(61, QStringLiteral("E61"), {{"Amount", 10}, {"AmountIn", 4}, {"Price", 100}, {"GroupID", groupID}});
+    addEquip(62, QStringLiteral("E62"), {{"Amount", 3}, {"Price", 50}, {"GroupID", groupID}});
+    dlgInputEx& d = SaveTestBase::open(6073, "Equip_IOM", 2, -1);
+    d.show();
+    Field(d, "ZCIOType")->SetText(QStringLiteral("入库"));
+    Field(d, "BillDate")->SetText(QStringLiteral("2024-03-05"));
+    int shown = 0;
+    vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
+        ++shown;
+        auto* list = qobject_cast<frmDocument*>(win);
+        ASSERT_TRUE(list);
+        ASSERT_NO_FATAL_FAILURE(picktest::ChooseGroup(*list, groupName));
+        // Several may be taken: the list stays open until it is closed.
+        ASSERT_NO_FATAL_FAILURE(picktest::PickRow(win, "Code", QStringLiteral("E61")));
+        ASSERT_NO_FATAL_FAILURE(picktest::PickRow(win, "Code", QStringLiteral("E62")));
+        win->close();
+    });
+    QAction* sel = d.PropButton(QStringLiteral("Sel"));
+    ASSERT_TRUE(sel && sel->isVisible());
+    sel->trigger();
+    EXPECT_EQ(shown, 1);
+    vgrid::FlexGrid* g = d.grdPage;
+    ASSERT_EQ(g->Rows() - g->FixedRows(), 2);
+    const int codeCol = g->ColIndex(QStringLiteral("Code"));
+    const int r61 = g->FindRow(QStringLiteral("E61"), 1, codeCol), r62 = g->FindRow(QStringLiteral("E62"), 1, codeCol);
+    ASSERT_GE(r61, 1);
+    ASSERT_GE(r62, 1);
+    EXPECT_EQ(cell(g, r61, "AmountEx"), QStringLiteral("6"));
+    EXPECT_EQ(cell(g, r62, "AmountEx"), QStringLiteral("3"));
+    EXPECT_EQ(Field(d, "TotalAmountEx")->Text(), QStringLiteral("9"));
+    EXPECT_EQ(Field(d, "TotalPriceEx")->Text(), QStringLiteral("750"));
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(typeInto(g, r61, "AmountEx", QStringLiteral("7")));
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("已入库4本次入库不能大于 (6)"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(g, r61, "AmountEx", QStringLiteral("5")));
+    EXPECT_EQ(Field(d, "TotalAmountEx")->Text(), QStringLiteral("8"));
+    EXPECT_EQ(Field(d, "TotalPriceEx")->Text(), QStringLiteral("650"));
+    ASSERT_TRUE(d.ProcSave(true)) << boxes().LastPrompt().toStdString();
+    const long id = d.mlngID;
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_IOD Where PID=?"), {qlonglong(id)}).toInt(), 2);
+
+    dlgInputEx& again = SaveTestBase::open(6073, "Equip_IOM", 3, int(id));
+    vgrid::FlexGrid* page = again.grdPage;
+    ASSERT_EQ(page->Rows() - page->FixedRows(), 2);
+    const int back = page->FindRow(QStringLiteral("E61"), 1, page->ColIndex(QStringLiteral("Code")));
+    ASSERT_GE(back, 1);
+    EXPECT_EQ(cell(page, back, "AmountEx"), QStringLiteral("5"));
+    EXPECT_EQ(cell(page, back, "ObjID"), QStringLiteral("61"));
+    EXPECT_EQ(Field(again, "TotalAmountEx")->Text(), QStringLiteral("8"));
 }
 
 // ---- acceptance lines (kind 5106) ---------------------------------------------------------------
