@@ -282,6 +282,25 @@ TEST_P(InputPageTest, DeleteRemovesTheSelectedLinesAtOnceAndTheTotalsFollow) {
     EXPECT_EQ(Field(d, "TotalAmount")->Text(), QStringLiteral("2"));
 }
 
+TEST_P(InputPageTest, AnEquipmentListPageLetsOnlyItsCountColumnsBeEdited) {
+    dlgInputEx& d = openPage(2, -1);
+    d.show();
+    d.mlngPropType = 6;
+    vgrid::FlexGrid* g = d.grdPage;
+    g->SetRows(g->FixedRows() + 1);
+    for (const auto& [key, editable] : {std::pair{"Price", false}, {"Code", false}, {"PDAmount", true},
+                                        {"AmountEx", true}}) {
+        g->SetRow(1);
+        g->SetCol(g->ColIndex(QString::fromLatin1(key)));
+        g->EditCell();
+        QApplication::processEvents();
+        QWidget* editor = g->EditWindow();
+        EXPECT_EQ(editor && editor->isVisible(), editable) << key;
+        if (editor && editor->isVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+}
+
 // ---- totals -------------------------------------------------------------------------------------
 
 TEST_P(InputPageTest, TheLineValueTotalGoesToTheFundingFieldsOfTheSource) {
@@ -482,6 +501,25 @@ TEST_P(InputPageTest, AMaintenanceRecordAddsMaterialLinesOnceEachAndTheirValuesF
     ASSERT_NO_FATAL_FAILURE(typeInto(g, r, "Amount", QStringLiteral("3")));
     EXPECT_EQ(cell(g, r, "SumP"), QStringLiteral("60"));
     EXPECT_EQ(Field(d, "TotalPrice")->Text(), QStringLiteral("60"));
+
+    // OK keeps the lines with the record; reopening shows them.
+    addEquip(40, QStringLiteral("E40"), {{"GroupID", firstGroup().first}});
+    d.mstrCurField = QStringLiteral("ObjName");
+    d.SetControlText(QStringLiteral("E40"), QStringLiteral("E40"), 40);
+    d.mstrCurField.clear();
+    Field(d, "WXType")->SetText(QStringLiteral("大修"));
+    Field(d, "WXDate")->SetText(QStringLiteral("2024-03-05"));
+    Field(d, "WXState")->SetText(QStringLiteral("完成"));
+    ASSERT_TRUE(d.ProcSave(true)) << boxes().LastPrompt().toStdString();
+    const long id = d.mlngID;
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_WXMX Where PID=?"), {qlonglong(id)}).toInt(), 3);
+    dlgInputEx& again = SaveTestBase::open(6003, "Equip_WX", 3, int(id));
+    vgrid::FlexGrid* page = again.grdPage;
+    ASSERT_EQ(page->Rows() - page->FixedRows(), 3);
+    const int back = page->FindRow(QStringLiteral("M1"), 1, page->ColIndex(QStringLiteral("CLCode")));
+    ASSERT_GE(back, 1);
+    EXPECT_EQ(cell(page, back, "SumP"), QStringLiteral("60"));
+    EXPECT_EQ(cell(page, back, "Amount"), QStringLiteral("3"));
 }
 
 TEST_P(InputPageTest, AReceiptBillTakesPickedAssetsKeepsTheirLimitsAndShowsItsLinesWhenReopened) {
@@ -615,6 +653,23 @@ TEST_P(InputPageTest, APickFillsTheWaitingFieldByItsRules) {
     EXPECT_EQ(Field(d, "DepartMent")->Text(), QStringLiteral("维修部"));
     // No field waiting: the pick is a page line, never a field.
     EXPECT_EQ(d.grdPage->Rows(), d.grdPage->FixedRows());
+}
+
+TEST_P(InputPageTest, AnOwnerPickReadsTheTableOfTheKindsRange) {
+    exec(QStringLiteral("Insert Into Pub_CustomerEx (ID, Code, Name) Values (1, 'X1', '会员甲')"));
+    exec(QStringLiteral("Insert Into Pub_Customer (ID, Code, Name) Values (1, 'C1', '客户甲')"));
+    addEquip(1, QStringLiteral("E1"), {{"Name", QStringLiteral("车床")}});
+    const std::pair<int, const char*> cases[] = {
+        {2086, "会员甲"}, {2087, "客户甲"}, {2999, ""}, {3000, ""}, {4261, "车床"}, {6073, "车床"}};
+    for (const auto& [kind, name] : cases) {
+        ASSERT_NO_FATAL_FAILURE(addPageKind(kind, {{"objid"}, {"ObjName"}}));
+        dlgInputEx& d = openPage(2, -1, kind);
+        d.mstrCurField = QStringLiteral("ObjName");
+        d.SetControlText(QString(), QStringLiteral("列表名"), 1);
+        EXPECT_EQ(d.mlngObjID, 1) << kind;
+        EXPECT_EQ(Field(d, "ObjName")->Text(), QString::fromUtf8(name)) << kind;
+        EXPECT_EQ(d.grdPage->Rows(), d.grdPage->FixedRows()) << kind; // a field waited: no page line
+    }
 }
 
 // ---- the page date picker and the remark boxes ---------------------------------------------------
