@@ -73,6 +73,9 @@ table PageLine
     D date
     B bool
     T text
+    PDFlag text
+    PDDate text
+    PDMan text
 )";
 
 // The page columns by key, with the data type of the date and Boolean ones.
@@ -80,7 +83,8 @@ const std::pair<const char*, int> kPageCols[] = {
     {"ID", 3},     {"pid", 3},      {"objid", 3},      {"Code", 8},    {"Amount", 5},   {"AmountEx", 5},
     {"AmountIn", 5}, {"AmountOut", 5}, {"AmountKC", 5}, {"PDAmount", 5}, {"Price", 5},   {"SumP", 5},
     {"SumP1", 5},  {"SumP2", 5},    {"SumPrice", 5},   {"Amount1", 5}, {"Amount2", 5},  {"AmountDiff", 5},
-    {"IOState", 8}, {"N", 5},       {"D", 7},          {"B", 8},       {"T", 8},        {"NoSuch", 8}};
+    {"IOState", 8}, {"N", 5},       {"D", 7},          {"B", 8},       {"T", 8},        {"NoSuch", 8},
+    {"PDFlag", 11}, {"PDDate", 8},  {"PDMan", 8}};
 
 class InputPageTest : public SaveTestBase {
 protected:
@@ -299,6 +303,25 @@ TEST_P(InputPageTest, AnEquipmentListPageLetsOnlyItsCountColumnsBeEdited) {
         if (editor && editor->isVisible()) QTest::keyClick(editor, Qt::Key_Escape);
         QApplication::processEvents();
     }
+}
+
+TEST_P(InputPageTest, TickingTheCountedMarkStampsTheTimeAndTheUser) {
+    dlgInputEx& d = openPage(2, -1);
+    d.show();
+    vgrid::FlexGrid* g = d.grdPage;
+    g->SetRows(g->FixedRows() + 1);
+    g->SetRow(1);
+    g->SetCol(g->ColIndex(QStringLiteral("PDFlag")));
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_EQ(cell(g, 1, "PDFlag"), QStringLiteral("1"));
+    EXPECT_TRUE(QDateTime::fromString(cell(g, 1, "PDDate"), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+        << cell(g, 1, "PDDate").toStdString();
+    EXPECT_EQ(cell(g, 1, "PDMan"), QStringLiteral("张三"));
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_EQ(cell(g, 1, "PDFlag"), QStringLiteral("0"));
+    EXPECT_EQ(cell(g, 1, "PDDate"), QString());
+    EXPECT_EQ(cell(g, 1, "PDMan"), QString());
 }
 
 // ---- totals -------------------------------------------------------------------------------------
