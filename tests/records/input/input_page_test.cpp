@@ -303,6 +303,20 @@ TEST_P(InputPageTest, AnEquipmentListPageLetsOnlyItsCountColumnsBeEdited) {
         if (editor && editor->isVisible()) QTest::keyClick(editor, Qt::Key_Escape);
         QApplication::processEvents();
     }
+    // A record opened to be looked at keeps its lines as they are.
+    addLine(1, 5, QStringLiteral("L1"));
+    dlgInputEx& view = openPage(1, 5);
+    view.show();
+    vgrid::FlexGrid* lines = view.grdPage;
+    ASSERT_EQ(lines->Rows() - lines->FixedRows(), 0); // nothing loaded for a view
+    lines->SetRows(lines->FixedRows() + 1);
+    lines->SetRow(1);
+    lines->SetCol(lines->ColIndex(QStringLiteral("T")));
+    lines->setFocus();
+    QTest::keyClick(lines, Qt::Key_X); // typing starts no edit
+    QApplication::processEvents();
+    EXPECT_FALSE(lines->EditWindow() && lines->EditWindow()->isVisible());
+    EXPECT_EQ(cell(lines, 1, "T"), QString());
 }
 
 TEST_P(InputPageTest, TickingTheCountedMarkStampsTheTimeAndTheUser) {
@@ -465,6 +479,7 @@ TEST_P(InputPageTest, APickedEquipmentArrivesOnceWithItsQuantityForTheInOutType)
         vgrid::FlexGrid* g = d.grdPage;
         ASSERT_EQ(g->Rows() - g->FixedRows(), 1) << type;
         EXPECT_EQ(cell(g, 1, "objid"), QStringLiteral("71"));
+        EXPECT_EQ(cell(g, 1, "ID"), QString()); // not stored yet: no ID of its own, nor the asset's
         EXPECT_EQ(cell(g, 1, "AmountEx"), QString::fromLatin1(book)) << type;
         // The registered quantity stays what the asset holds.
         EXPECT_EQ(cell(g, 1, "Amount"), QStringLiteral("10")) << type;
