@@ -104,8 +104,9 @@ void dlgInputEx::SaveProp() {
                             QStringLiteral("=?"),
                         owner))
         vdb::RaiseDbError(*conn);
-    vdb::RecordsetPtr rs = conn->OpenOrRaise(
-        QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + rel + QStringLiteral("=?"), owner);
+    vdb::RecordsetPtr rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + table +
+                                                 QStringLiteral(" Where ") + rel + QStringLiteral("=?"),
+                                             owner);
     // Each data column whose key names a field of the table, by the field's own name.
     std::vector<std::pair<int, int>> saved; // grid column, field
     for (int c = grdPage->FixedCols(); c < grdPage->Cols(); ++c) {
@@ -156,12 +157,13 @@ void dlgInputEx::CalcPropTotal() {
     };
     const double sumP = total("SumP"), sumP1 = total("SumP1"), sumP2 = total("SumP2");
     const std::pair<const char*, const char*> plain[] = {
-        {"TotalPrice", "SumP"},        {"TotalAmount", "Amount"},     {"TotalPricePD", "SumPD"},
-        {"TotalAmountPD", "PDAmount"}, {"TotalPriceEx", "SumPrice"},  {"TotalAmountEx", "AmountEx"},
+        {"TotalPrice", "SumP"},        {"TotalAmount", "Amount"},    {"TotalPricePD", "SumPD"},
+        {"TotalAmountPD", "PDAmount"}, {"TotalPriceEx", "SumPrice"}, {"TotalAmountEx", "AmountEx"},
         {"TotalPriceBJ", "BJMoney"}};
     for (const auto& [field, key] : plain)
         set(field, pageNumText(total(key)));
-    for (const char* f : {"TotalPrice1", "TotalPrice2", "TotalPrice11", "TotalPrice12", "TotalPrice21", "TotalPrice22"})
+    for (const char* f :
+         {"TotalPrice1", "TotalPrice2", "TotalPrice11", "TotalPrice12", "TotalPrice21", "TotalPrice22"})
         set(f, QString());
     if (ControlItem* from = mCtrlItems->GetItem(QStringLiteral("JFFrom"))) {
         const QString source = from->cmbBox ? from->cmbBox->currentText() : from->Text();
@@ -208,11 +210,20 @@ void dlgInputEx::CalcEquipAmount(vgrid::FlexGrid* grid, int row) {
     ErrorBlock(this, "CalcEquipAmount", {}, [&] {
         QString type;
         switch (mlngGridType) {
-        case 6073: type = QStringLiteral("入库"); break;
-        case 6027: type = QStringLiteral("出库"); break;
-        case 6038: type = QStringLiteral("直接领用"); break;
-        case 5036: type = QStringLiteral("清查盘点"); break;
-        default: break;
+        case 6073:
+            type = QStringLiteral("入库");
+            break;
+        case 6027:
+            type = QStringLiteral("出库");
+            break;
+        case 6038:
+            type = QStringLiteral("直接领用");
+            break;
+        case 5036:
+            type = QStringLiteral("清查盘点");
+            break;
+        default:
+            break;
         }
         const int exCol = grid->ColIndex(QStringLiteral("AmountEx"));
         const int priceCol = grid->ColIndex(QStringLiteral("Price"));
@@ -258,7 +269,8 @@ void dlgInputEx::InsertSBByRs(vdb::Recordset* rs, double& quantity) {
     auto value = [&](const char* field) {
         QString text;
         vdb::SkipFailure([&] {
-            if (rs->HasField(QString::fromLatin1(field))) text = ValueText(rs->Value(QString::fromLatin1(field)));
+            if (rs->HasField(QString::fromLatin1(field)))
+                text = ValueText(rs->Value(QString::fromLatin1(field)));
         });
         return text;
     };
@@ -277,8 +289,8 @@ void dlgInputEx::InsertSBByRs(vdb::Recordset* rs, double& quantity) {
     const int row = mdlFile::GetGridCurRow(grdPage, true);
     if (row < grdPage->FixedRows()) return;
     // A new line is no stored line yet: it takes no ID from the object.
-    static const QStringList ruled{"ID", "ObjID", "AmountEx", "PDAmount", "AmountDiff", "Amount1", "Amount2",
-                                   "SumP1",  "SumP2",    "Memo",     "IOState",    "SumPrice"};
+    static const QStringList ruled{"ID",      "ObjID", "AmountEx", "PDAmount", "AmountDiff", "Amount1",
+                                   "Amount2", "SumP1", "SumP2",    "Memo",     "IOState",    "SumPrice"};
     for (int c = grdPage->FixedCols(); c < grdPage->Cols(); ++c) {
         const QString key = grdPage->ColKey(c);
         if (key.isEmpty() || ruled.contains(key) || !rs->HasField(key)) continue;
@@ -331,7 +343,8 @@ void dlgInputEx::InsertSBByID(const QString& code, const QString& name, qint64 i
     vdb::SkipFailure([&] {
         vdb::Vollex11Conn* conn = accountConn();
         if (conn && mdlSystem::IsPlainName(mstrTableRel))
-            rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + mstrTableRel + QStringLiteral(" Where ID=?"),
+            rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + mstrTableRel +
+                                       QStringLiteral(" Where ID=?"),
                                    {qlonglong(id)});
     });
     double quantity = 0;
@@ -344,8 +357,8 @@ QVariant dlgInputEx::UpdateObjectState(const QString& table, qint64 id, std::sha
         vdb::SkipFailure([&] {
             vdb::Vollex11Conn* conn = accountConn();
             if (conn && mdlSystem::IsPlainName(table))
-                rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"),
-                                       {id});
+                rs = conn->OpenOrRaise(
+                    QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
         });
     return {};
 }

@@ -207,9 +207,11 @@ void dlgInputEx::dtPick_KeyDown(int key) {
         // Esc takes the edit back.
         if (mlngDateRow >= 0 && mlngDateCol >= 0)
             vdb::SkipFailure([&] {
-                grdPage->SetTextMatrix(int(mlngDateRow), int(mlngDateCol), dtPick->property("Tag").toString());
+                grdPage->SetTextMatrix(int(mlngDateRow), int(mlngDateCol),
+                                       dtPick->property("Tag").toString());
                 if (mlngPropType == 1)
-                    mdlMtl::UpdateGridRowToMtl(grdPage, int(mlngDateRow), *editRowLine(grdPage, int(mlngDateRow)));
+                    mdlMtl::UpdateGridRowToMtl(grdPage, int(mlngDateRow),
+                                               *editRowLine(grdPage, int(mlngDateRow)));
             });
         hidePageDatePicker();
     } else if (key == 13) {
@@ -233,11 +235,12 @@ bool dlgInputEx::pageQuantityAllowed(int row, double q, const QString& ioType) {
         why = QStringLiteral("已入库") + editNumText(in) + QStringLiteral("本次入库不能大于 (") +
               editNumText(amount - in) + QStringLiteral(")");
     else if (ioType == QStringLiteral("直接领用") && q > amount - out)
-        why = QStringLiteral("资产登记是") + editNumText(amount) + QStringLiteral("已经出库 ") + editNumText(out) +
-              QStringLiteral(",本次直接领用不能大于 (") + editNumText(amount - out) + QStringLiteral(")");
-    else if (ioType == QStringLiteral("出库") && q > kc)
-        why = QStringLiteral("库存只有") + editNumText(kc) + QStringLiteral("本次出库不能大于 (") + editNumText(kc) +
+        why = QStringLiteral("资产登记是") + editNumText(amount) + QStringLiteral("已经出库 ") +
+              editNumText(out) + QStringLiteral(",本次直接领用不能大于 (") + editNumText(amount - out) +
               QStringLiteral(")");
+    else if (ioType == QStringLiteral("出库") && q > kc)
+        why = QStringLiteral("库存只有") + editNumText(kc) + QStringLiteral("本次出库不能大于 (") +
+              editNumText(kc) + QStringLiteral(")");
     if (why.isEmpty()) return true;
     MsgBox(why, vbExclamation);
     return false;
@@ -266,14 +269,16 @@ bool dlgInputEx::disposalQuantityAllowed(int row, double q) {
     QString why;
     if (type == QStringLiteral("入库")) {
         limit = sums.out - sums.cz - sums.hb;
-        why = QStringLiteral("该资产出库[") + editNumText(sums.out) + tail + editNumText(limit) + QStringLiteral(")");
+        why = QStringLiteral("该资产出库[") + editNumText(sums.out) + tail + editNumText(limit) +
+              QStringLiteral(")");
     } else if (type == QStringLiteral("直接领用")) {
         limit = registered - sums.cz - sums.hb;
         why = QStringLiteral("该资产登记[") + editNumText(registered) + tail + editNumText(limit) +
               QStringLiteral(")");
     } else {
         // No rule gives such an asset a quantity to accept.
-        MsgBox(QStringLiteral("该资产的出入库类型为[") + type + QStringLiteral("]，不能在此验收处置！"), vbExclamation);
+        MsgBox(QStringLiteral("该资产的出入库类型为[") + type + QStringLiteral("]，不能在此验收处置！"),
+               vbExclamation);
         return false;
     }
     if (q > limit) {
@@ -301,8 +306,10 @@ void dlgInputEx::grdPage_ValidateEdit(int row, int col, bool& cancel) {
             grdPage->SetTextMatrix(row, col, typed);
         } else if (key == QLatin1String("amount")) {
             take(VbVal(typed));
-            if (grdPage->ColIndex(QStringLiteral("Price")) >= 0 && grdPage->ColIndex(QStringLiteral("SumP")) >= 0)
-                editSetCell(grdPage, row, "SumP", editNumText(editCellNum(grdPage, row, "Price") * VbVal(typed)));
+            if (grdPage->ColIndex(QStringLiteral("Price")) >= 0 &&
+                grdPage->ColIndex(QStringLiteral("SumP")) >= 0)
+                editSetCell(grdPage, row, "SumP",
+                            editNumText(editCellNum(grdPage, row, "Price") * VbVal(typed)));
             if (mlngPropType == 1) mdlMtl::UpdateGridRowToMtl(grdPage, row, *editRowLine(grdPage, row));
         } else if (key == QLatin1String("price")) {
             take(VbVal(typed));
@@ -332,12 +339,14 @@ void dlgInputEx::grdPage_AfterEdit(int row, int col) {
     if (grdPage->ColKey(col).compare(QLatin1String("PDFlag"), Qt::CaseInsensitive) != 0) return;
     vdb::SkipFailure([&] {
         const QString text = grdPage->TextMatrix(row, col);
-        const bool on = grdPage->ColDataType(col) == vgrid::DataType::Boolean
-                            ? (VbVal(text) != 0 || text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                            : mdlDoc::StrToBool(text);
+        const bool on =
+            grdPage->ColDataType(col) == vgrid::DataType::Boolean
+                ? (VbVal(text) != 0 || text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                : mdlDoc::StrToBool(text);
         editSetCell(grdPage, row, "PDFlag", on ? QStringLiteral("1") : QStringLiteral("0"));
         editSetCell(grdPage, row, "PDDate",
-                    on ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString());
+                    on ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                       : QString());
         editSetCell(grdPage, row, "PDMan", on ? gSession.UserName : QString());
     });
     CalcEquipAmount(grdPage, row);

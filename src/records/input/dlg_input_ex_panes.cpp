@@ -93,7 +93,8 @@ void dlgInputEx::setupPanes(QWidget* flowPage) {
     dtPickMain = picker;
     connect(dtPickMain, &QDateTimeEdit::dateTimeChanged, this, [this] { dtPickMain_Change(); });
     connect(cmdSelObj, &QPushButton::clicked, this, [this] { cmdSelObj_Click(); });
-    connect(this, &dlgInputEx::PropButtonClicked, this, [this](const QString& key) { tbrProp_ButtonClick(key); });
+    connect(this, &dlgInputEx::PropButtonClicked, this,
+            [this](const QString& key) { tbrProp_ButtonClick(key); });
     setupPageEditing();
 }
 
@@ -224,8 +225,9 @@ void dlgInputEx::pickIntoFields(const QString& code, const QString& name, qint64
     if (field != QLatin1String("objid") && field != QLatin1String("objname")) {
         // The other waiting fields (contracts, projects, seals, user lists, groups, departments,
         // employees) have rules of their own; a plain field takes the name.
-        if (anyOf(field, {"htcode", "projname", "xmname", "zlcode", "zlname", "yzname", "yzcode", "authmanlist",
-                          "userlistsee", "userlistperm", "groupid", "usedepartment", "empman"}))
+        if (anyOf(field,
+                  {"htcode", "projname", "xmname", "zlcode", "zlname", "yzname", "yzcode", "authmanlist",
+                   "userlistsee", "userlistperm", "groupid", "usedepartment", "empman"}))
             pickRelated(field, code, name, id);
         else
             set(mstrCurField, name);

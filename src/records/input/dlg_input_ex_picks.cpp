@@ -72,8 +72,8 @@ void dlgInputEx::pickRelated(const QString& field, const QString& code, const QS
         ControlItem* keeper = item("BGMan");
         if (!keeper || !keeper->cmbBox || !conn) return;
         vdb::SkipFailure([&] {
-            auto rs = conn->OpenOrRaise(QStringLiteral("Select * From v_Sys_users where GroupID=? And AuthGrade>0"),
-                                        {id});
+            auto rs = conn->OpenOrRaise(
+                QStringLiteral("Select * From v_Sys_users where GroupID=? And AuthGrade>0"), {id});
             keeper->cmbBox->clear();
             QString reg;
             mdlControl::FillComboByRs(*keeper->cmbBox, *rs, QStringLiteral("Name"), reg, false);
@@ -106,7 +106,8 @@ void dlgInputEx::pickRelated(const QString& field, const QString& code, const QS
         auto rs = row("HT_YZB");
         if (!rs) return;
         if (text(*rs, "YZState") != QStringLiteral("正常")) {
-            MsgBox(QStringLiteral("印章【") + code + QStringLiteral("】不是正常状态,请选择完好状态印章！"), vbExclamation);
+            MsgBox(QStringLiteral("印章【") + code + QStringLiteral("】不是正常状态,请选择完好状态印章！"),
+                   vbExclamation);
             return;
         }
         if (const QString project = text(*rs, "ProjName"); !project.isEmpty()) {

@@ -80,11 +80,11 @@ table PageLine
 
 // The page columns by key, with the data type of the date and Boolean ones.
 const std::pair<const char*, int> kPageCols[] = {
-    {"ID", 3},     {"pid", 3},      {"objid", 3},      {"Code", 8},    {"Amount", 5},   {"AmountEx", 5},
+    {"ID", 3},       {"pid", 3},       {"objid", 3},    {"Code", 8},     {"Amount", 5},  {"AmountEx", 5},
     {"AmountIn", 5}, {"AmountOut", 5}, {"AmountKC", 5}, {"PDAmount", 5}, {"Price", 5},   {"SumP", 5},
-    {"SumP1", 5},  {"SumP2", 5},    {"SumPrice", 5},   {"Amount1", 5}, {"Amount2", 5},  {"AmountDiff", 5},
-    {"IOState", 8}, {"N", 5},       {"D", 7},          {"B", 8},       {"T", 8},        {"NoSuch", 8},
-    {"PDFlag", 11}, {"PDDate", 8},  {"PDMan", 8}};
+    {"SumP1", 5},    {"SumP2", 5},     {"SumPrice", 5}, {"Amount1", 5},  {"Amount2", 5}, {"AmountDiff", 5},
+    {"IOState", 8},  {"N", 5},         {"D", 7},        {"B", 8},        {"T", 8},       {"NoSuch", 8},
+    {"PDFlag", 11},  {"PDDate", 8},    {"PDMan", 8}};
 
 class InputPageTest : public SaveTestBase {
 protected:
@@ -94,12 +94,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MakeSchema(kPageSchema));
         mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };
         auto& c = *cfg->conn;
-        ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into GridList (GridType, FixRows) Values (?, 1)"), {kPageGrid}));
+        ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into GridList (GridType, FixRows) Values (?, 1)"),
+                               {kPageGrid}));
         int n = 0;
         for (const auto& [key, type] : kPageCols)
-            ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Width, "
-                                                  "DataType) Values (?, ?, ?, ?, 800, ?)"),
-                                   {kPageGrid, ++n, QString::fromLatin1(key), QString::fromLatin1(key), type}));
+            ASSERT_TRUE(
+                c.ExecuteP(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Width, "
+                                          "DataType) Values (?, ?, ?, ?, 800, ?)"),
+                           {kPageGrid, ++n, QString::fromLatin1(key), QString::fromLatin1(key), type}));
         ASSERT_NO_FATAL_FAILURE(addPageKind(kPageKind));
         exec(QStringLiteral("Insert Into PageHead (ID, Code, Name) Values (5, 'P5', '甲')"));
         exec(QStringLiteral("Insert Into PageHead (ID, Code, Name) Values (6, 'P6', '乙')"));
@@ -107,25 +109,28 @@ protected:
 
     // A record kind over PageHead whose page is PageLine, related by PID.
     void addPageKind(int kind, std::initializer_list<FieldDef> extra = {}) {
-        std::vector<FieldDef> fields{{"Code"}, {"Name"}, {"ZCIOType"}, {"TotalAmount"}, {"TotalAmountEx"},
-                                     {"TotalPrice"}, {"TotalPriceEx"}, {"TotalPrice1"}, {"TotalPrice2"}};
+        std::vector<FieldDef> fields{{"Code"},         {"Name"},          {"ZCIOType"},
+                                     {"TotalAmount"},  {"TotalAmountEx"}, {"TotalPrice"},
+                                     {"TotalPriceEx"}, {"TotalPrice1"},   {"TotalPrice2"}};
         fields.insert(fields.end(), extra.begin(), extra.end());
         auto& c = *cfg->conn;
         ASSERT_TRUE(c.ExecuteP(QStringLiteral("Delete From DBTblList Where ID=?"), {kind}));
         ASSERT_TRUE(c.ExecuteP(QStringLiteral("Delete From DBTblField Where ObjID=?"), {kind}));
         ASSERT_TRUE(c.ExecuteP(
-            QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption, ParentPath, PreCode, Format, "
-                           "AutoCode, lblWidth, ColWidth, SpaceColWidth, RowHeight, SpaceRowHeight, TableSub, "
-                           "TableRel, RelField, GridTypeC, PropType) Values (?, ?, 'PageHead', '明细测试', '测试', "
-                           "'S', '0000', 0, 1100, 2000, 150, 300, 80, 'PageLine', 'EquipMent', 'PID', ?, 0)"),
+            QStringLiteral(
+                "Insert Into DBTblList (ID, GridType, tblName, Caption, ParentPath, PreCode, Format, "
+                "AutoCode, lblWidth, ColWidth, SpaceColWidth, RowHeight, SpaceRowHeight, TableSub, "
+                "TableRel, RelField, GridTypeC, PropType) Values (?, ?, 'PageHead', '明细测试', '测试', "
+                "'S', '0000', 0, 1100, 2000, 150, 300, 80, 'PageLine', 'EquipMent', 'PID', ?, 0)"),
             {kind, kind, kPageGrid}));
         int col = 0;
         for (const FieldDef& f : fields) {
-            ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, "
-                                                  "Title, Style, NotNull, RowCount, ColCount, HasButton) Values "
-                                                  "(?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1, 0)"),
-                                   {kind * 100 + col, kind, kind, 1 + col / 3, 2 + 2 * (col % 3),
-                                    QString::fromLatin1(f.code), QString::fromLatin1(f.code), f.style}));
+            ASSERT_TRUE(
+                c.ExecuteP(QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, "
+                                          "Title, Style, NotNull, RowCount, ColCount, HasButton) Values "
+                                          "(?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1, 0)"),
+                           {kind * 100 + col, kind, kind, 1 + col / 3, 2 + 2 * (col % 3),
+                            QString::fromLatin1(f.code), QString::fromLatin1(f.code), f.style}));
             ++col;
         }
     }
@@ -139,9 +144,10 @@ protected:
     // Rows of the record's page as text: "ID|Code|N|D|B|T" in ID order.
     QStringList lines(int pid) {
         QStringList out;
-        auto rs = conn().OpenRecordsetP(QStringLiteral("Select ID, Code, N, D, B, T From PageLine Where PID=? "
-                                                       "Order By ID"),
-                                        {pid});
+        auto rs =
+            conn().OpenRecordsetP(QStringLiteral("Select ID, Code, N, D, B, T From PageLine Where PID=? "
+                                                 "Order By ID"),
+                                  {pid});
         for (; rs && !rs->EOF_(); rs->MoveNext()) {
             QStringList cells;
             for (int i = 0; i < 6; ++i) {
@@ -180,10 +186,12 @@ protected:
         if (QWidget* open = g->EditWindow(); open && open->isVisible()) QTest::keyClick(open, Qt::Key_Escape);
         QApplication::processEvents();
     }
-    int addEquip(int id, const QString& code, std::initializer_list<std::pair<const char*, QVariant>> values) {
+    int addEquip(int id, const QString& code,
+                 std::initializer_list<std::pair<const char*, QVariant>> values) {
         exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name) Values (?, ?, ?)"), {id, code, code});
         for (const auto& [field, value] : values)
-            exec(QStringLiteral("Update EquipMent Set %1=? Where ID=?").arg(QString::fromLatin1(field)), {value, id});
+            exec(QStringLiteral("Update EquipMent Set %1=? Where ID=?").arg(QString::fromLatin1(field)),
+                 {value, id});
         return id;
     }
 };
@@ -203,7 +211,8 @@ TEST_P(InputPageTest, OkRewritesThePageByEachFieldsTypeWithNewIDsAndTheRecordsID
     struct Case {
         const char *n, *d, *b, *t;
     };
-    const Case cases[] = {{"12abc", "2024-13-01", "", "甲'乙"}, {"abc", "2024-03-05", "True", ""}, {"", "", "abc", "x"}};
+    const Case cases[] = {
+        {"12abc", "2024-13-01", "", "甲'乙"}, {"abc", "2024-03-05", "True", ""}, {"", "", "abc", "x"}};
     for (int i = 0; i < 3; ++i) {
         setCell(g, r + i, "N", QString::fromUtf8(cases[i].n));
         setCell(g, r + i, "D", QString::fromUtf8(cases[i].d));
@@ -292,8 +301,8 @@ TEST_P(InputPageTest, AnEquipmentListPageLetsOnlyItsCountColumnsBeEdited) {
     d.mlngPropType = 6;
     vgrid::FlexGrid* g = d.grdPage;
     g->SetRows(g->FixedRows() + 1);
-    for (const auto& [key, editable] : {std::pair{"Price", false}, {"Code", false}, {"PDAmount", true},
-                                        {"AmountEx", true}}) {
+    for (const auto& [key, editable] :
+         {std::pair{"Price", false}, {"Code", false}, {"PDAmount", true}, {"AmountEx", true}}) {
         g->SetRow(1);
         g->SetCol(g->ColIndex(QString::fromLatin1(key)));
         g->EditCell();
@@ -342,7 +351,8 @@ TEST_P(InputPageTest, TickingTheCountedMarkStampsTheTimeAndTheUser) {
 
 TEST_P(InputPageTest, TheLineValueTotalGoesToTheFundingFieldsOfTheSource) {
     ASSERT_NO_FATAL_FAILURE(addPageKind(
-        9952, {{"TotalPrice11"}, {"TotalPrice12"}, {"TotalPrice21"}, {"TotalPrice22"}, {"JFFrom"}, {"LYType"}}));
+        9952,
+        {{"TotalPrice11"}, {"TotalPrice12"}, {"TotalPrice21"}, {"TotalPrice22"}, {"JFFrom"}, {"LYType"}}));
     struct Case {
         const char *from, *use;
         std::map<QString, QString> filled;
@@ -363,10 +373,11 @@ TEST_P(InputPageTest, TheLineValueTotalGoesToTheFundingFieldsOfTheSource) {
         Field(d, "LYType")->SetText(QString::fromUtf8(c.use));
         d.CalcPropTotal();
         EXPECT_EQ(Field(d, "TotalPrice")->Text(), QStringLiteral("30")) << c.from;
-        for (const char* f : {"TotalPrice1", "TotalPrice2", "TotalPrice11", "TotalPrice12", "TotalPrice21",
-                              "TotalPrice22"}) {
+        for (const char* f :
+             {"TotalPrice1", "TotalPrice2", "TotalPrice11", "TotalPrice12", "TotalPrice21", "TotalPrice22"}) {
             const auto it = c.filled.find(QString::fromLatin1(f));
-            EXPECT_EQ(Field(d, f)->Text(), it == c.filled.end() ? QString() : it->second) << c.from << " " << f;
+            EXPECT_EQ(Field(d, f)->Text(), it == c.filled.end() ? QString() : it->second)
+                << c.from << " " << f;
         }
     }
     // Without a source field the moved-in and moved-out values are the two funding totals.
@@ -418,7 +429,8 @@ TEST_P(InputPageTest, AQuantityOverTheLimitOfTheInOutTypeIsRefusedWithItsReason)
         EXPECT_EQ(cell(g, r, "AmountEx"), QString::fromUtf8(c.stored)) << c.type << c.typed;
         EXPECT_EQ(boxes().LastPrompt().toStdString(), why.toStdString()) << c.type << c.typed;
         // The line's value and the totals follow the quantity that stands.
-        EXPECT_EQ(cell(g, r, "SumPrice"), mdlControl::ValueText(100 * mdlControl::VbVal(cell(g, r, "AmountEx"))))
+        EXPECT_EQ(cell(g, r, "SumPrice"),
+                  mdlControl::ValueText(100 * mdlControl::VbVal(cell(g, r, "AmountEx"))))
             << c.type << c.typed;
         EXPECT_EQ(Field(d, "TotalAmountEx")->Text(), cell(g, r, "AmountEx")) << c.type << c.typed;
     }
@@ -431,8 +443,8 @@ TEST_P(InputPageTest, TheDerivedColumnsOfAnEquipmentLineFollowTheRecordKind) {
         const char *amount1, *amount2, *sumP1, *sumP2, *diff;
     };
     const Case cases[] = {
-        {6073, "2", "", "2", "0", "200", "0", "3"},     {6027, "2", "", "0", "2", "0", "200", "3"},
-        {6038, "2", "", "2", "2", "200", "200", "3"},   {5036, "10", "7", "0", "3", "0", "300", "-3"},
+        {6073, "2", "", "2", "0", "200", "0", "3"},    {6027, "2", "", "0", "2", "0", "200", "3"},
+        {6038, "2", "", "2", "2", "200", "200", "3"},  {5036, "10", "7", "0", "3", "0", "300", "-3"},
         {5036, "10", "12", "2", "0", "200", "0", "2"}, {5036, "10", "10", "0", "0", "0", "0", "0"},
         {kPageKind, "2", "", "0", "0", "0", "0", "3"},
     };
@@ -467,7 +479,11 @@ TEST_P(InputPageTest, TheDerivedColumnsOfAnEquipmentLineFollowTheRecordKind) {
 
 TEST_P(InputPageTest, APickedEquipmentArrivesOnceWithItsQuantityForTheInOutType) {
     addEquip(71, QStringLiteral("E71"),
-             {{"Amount", 10}, {"AmountIn", 4}, {"AmountOut", 3}, {"AmountKC", 2}, {"Price", 100},
+             {{"Amount", 10},
+              {"AmountIn", 4},
+              {"AmountOut", 3},
+              {"AmountKC", 2},
+              {"Price", 100},
               {"NewDepartMent", QStringLiteral("设备部")}});
     const std::pair<const char*, const char*> cases[] = {
         {"入库", "6"}, {"直接领用", "7"}, {"出库", "2"}, {"", "10"}};
@@ -550,7 +566,8 @@ TEST_P(InputPageTest, AMaintenanceRecordAddsMaterialLinesOnceEachAndTheirValuesF
     Field(d, "WXState")->SetText(QStringLiteral("完成"));
     ASSERT_TRUE(d.ProcSave(true)) << boxes().LastPrompt().toStdString();
     const long id = d.mlngID;
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_WXMX Where PID=?"), {qlonglong(id)}).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_WXMX Where PID=?"), {qlonglong(id)}).toInt(),
+              3);
     dlgInputEx& again = SaveTestBase::open(6003, "Equip_WX", 3, int(id));
     vgrid::FlexGrid* page = again.grdPage;
     ASSERT_EQ(page->Rows() - page->FixedRows(), 3);
@@ -562,7 +579,8 @@ TEST_P(InputPageTest, AMaintenanceRecordAddsMaterialLinesOnceEachAndTheirValuesF
 
 TEST_P(InputPageTest, AReceiptBillTakesPickedAssetsKeepsTheirLimitsAndShowsItsLinesWhenReopened) {
     const auto [groupID, groupName] = firstGroup();
-    addEquip(61, QStringLiteral("E61"), {{"Amount", 10}, {"AmountIn", 4}, {"Price", 100}, {"GroupID", groupID}});
+    addEquip(61, QStringLiteral("E61"),
+             {{"Amount", 10}, {"AmountIn", 4}, {"Price", 100}, {"GroupID", groupID}});
     addEquip(62, QStringLiteral("E62"), {{"Amount", 3}, {"Price", 50}, {"GroupID", groupID}});
     dlgInputEx& d = SaveTestBase::open(6073, "Equip_IOM", 2, -1);
     d.show();
@@ -586,7 +604,8 @@ TEST_P(InputPageTest, AReceiptBillTakesPickedAssetsKeepsTheirLimitsAndShowsItsLi
     vgrid::FlexGrid* g = d.grdPage;
     ASSERT_EQ(g->Rows() - g->FixedRows(), 2);
     const int codeCol = g->ColIndex(QStringLiteral("Code"));
-    const int r61 = g->FindRow(QStringLiteral("E61"), 1, codeCol), r62 = g->FindRow(QStringLiteral("E62"), 1, codeCol);
+    const int r61 = g->FindRow(QStringLiteral("E61"), 1, codeCol),
+              r62 = g->FindRow(QStringLiteral("E62"), 1, codeCol);
     ASSERT_GE(r61, 1);
     ASSERT_GE(r62, 1);
     EXPECT_EQ(cell(g, r61, "AmountEx"), QStringLiteral("6"));
@@ -601,7 +620,8 @@ TEST_P(InputPageTest, AReceiptBillTakesPickedAssetsKeepsTheirLimitsAndShowsItsLi
     EXPECT_EQ(Field(d, "TotalPriceEx")->Text(), QStringLiteral("650"));
     ASSERT_TRUE(d.ProcSave(true)) << boxes().LastPrompt().toStdString();
     const long id = d.mlngID;
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_IOD Where PID=?"), {qlonglong(id)}).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_IOD Where PID=?"), {qlonglong(id)}).toInt(),
+              2);
 
     dlgInputEx& again = SaveTestBase::open(6073, "Equip_IOM", 3, int(id));
     vgrid::FlexGrid* page = again.grdPage;
@@ -616,12 +636,22 @@ TEST_P(InputPageTest, AReceiptBillTakesPickedAssetsKeepsTheirLimitsAndShowsItsLi
 // ---- acceptance lines (kind 5106) ---------------------------------------------------------------
 
 TEST_P(InputPageTest, AnAcceptedQuantityKeepsWithinWhatTheAssetHasLeftAndOnlyTheSaveRecounts) {
-    addEquip(80, QStringLiteral("E80"), {{"ZCIOType", QStringLiteral("直接领用")}, {"AmountDJ", 10}, {"Price", 50}});
+    addEquip(80, QStringLiteral("E80"),
+             {{"ZCIOType", QStringLiteral("直接领用")}, {"AmountDJ", 10}, {"Price", 50}});
     addEquip(81, QStringLiteral("E81"), {{"ZCIOType", QStringLiteral("出库")}, {"AmountDJ", 10}});
-    addEquip(90, QStringLiteral("REC"), {{"ZCIOType", QStringLiteral("直接领用")}, {"GroupID", firstGroup().first}, {"EquipType", QStringLiteral("固定资产")}, {"UseDepartMent", QStringLiteral("设备部")}, {"BGMan", QStringLiteral("张三")}, {"BeginDate", QStringLiteral("2024-03-05")}});
-    exec(QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (1, 900, 80, 'E80', 3)"));
-    exec(QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (2, 90, 80, 'E80', 1)"));
-    exec(QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (3, 90, 81, 'E81', 1)"));
+    addEquip(90, QStringLiteral("REC"),
+             {{"ZCIOType", QStringLiteral("直接领用")},
+              {"GroupID", firstGroup().first},
+              {"EquipType", QStringLiteral("固定资产")},
+              {"UseDepartMent", QStringLiteral("设备部")},
+              {"BGMan", QStringLiteral("张三")},
+              {"BeginDate", QStringLiteral("2024-03-05")}});
+    exec(QStringLiteral(
+        "Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (1, 900, 80, 'E80', 3)"));
+    exec(
+        QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (2, 90, 80, 'E80', 1)"));
+    exec(
+        QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (3, 90, 81, 'E81', 1)"));
     const QVariant hbBefore = scalar(QStringLiteral("Select AmountHB From EquipMent Where ID=80"));
     dlgInputEx& d = SaveTestBase::open(5106, "EquipMent", 3, 90);
     d.show();
@@ -633,7 +663,8 @@ TEST_P(InputPageTest, AnAcceptedQuantityKeepsWithinWhatTheAssetHasLeftAndOnlyThe
     ASSERT_GE(r81, 1);
     boxes().Clear();
     ASSERT_NO_FATAL_FAILURE(typeInto(g, r80, "AmountEx", QStringLiteral("8")));
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("该资产登记[10]已处置[0]已验收[3]本次处置数量不能大于 (7)"));
+    EXPECT_EQ(boxes().LastPrompt(),
+              QStringLiteral("该资产登记[10]已处置[0]已验收[3]本次处置数量不能大于 (7)"));
     EXPECT_EQ(cell(g, r80, "AmountEx"), QStringLiteral("1"));
     boxes().Clear();
     ASSERT_NO_FATAL_FAILURE(typeInto(g, r80, "AmountEx", QStringLiteral("7")));
@@ -646,9 +677,11 @@ TEST_P(InputPageTest, AnAcceptedQuantityKeepsWithinWhatTheAssetHasLeftAndOnlyThe
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("该资产的出入库类型为[出库]，不能在此验收处置！"));
     // Editing wrote nothing; the save stores the line and recounts the asset.
     EXPECT_EQ(scalar(QStringLiteral("Select AmountHB From EquipMent Where ID=80")), hbBefore);
-    EXPECT_EQ(scalar(QStringLiteral("Select AmountEx From Equip_FS Where PID=90 And ObjID=80")).toDouble(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("Select AmountEx From Equip_FS Where PID=90 And ObjID=80")).toDouble(),
+              1);
     ASSERT_TRUE(d.ProcSave(true)) << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("Select AmountEx From Equip_FS Where PID=90 And ObjID=80")).toDouble(), 7);
+    EXPECT_EQ(scalar(QStringLiteral("Select AmountEx From Equip_FS Where PID=90 And ObjID=80")).toDouble(),
+              7);
     EXPECT_EQ(scalar(QStringLiteral("Select AmountHB From EquipMent Where ID=80")).toDouble(), 10);
 }
 
@@ -659,8 +692,10 @@ TEST_P(InputPageTest, APickFillsTheWaitingFieldByItsRules) {
         9953, {{"yzcode"}, {"yzname"}, {"userlistsee"}, {"empman"}, {"DepartMent"}, {"NewDepartMent"}}));
     exec(QStringLiteral("Insert Into HT_YZB (ID, Code, YZState, ProjName) Values (1, 'Y1', '正常', '')"));
     exec(QStringLiteral("Insert Into HT_YZB (ID, Code, YZState, ProjName) Values (2, 'Y2', '损坏', '')"));
-    exec(QStringLiteral("Insert Into HT_YZB (ID, Code, YZState, ProjName) Values (3, 'Y3', '正常', '东区工程')"));
-    exec(QStringLiteral("Insert Into RS_Employee (ID, Code, Name, NewDepartMent) Values (1, 'R1', '王五', '维修部')"));
+    exec(QStringLiteral(
+        "Insert Into HT_YZB (ID, Code, YZState, ProjName) Values (3, 'Y3', '正常', '东区工程')"));
+    exec(QStringLiteral(
+        "Insert Into RS_Employee (ID, Code, Name, NewDepartMent) Values (1, 'R1', '王五', '维修部')"));
     dlgInputEx& d = openPage(2, -1, 9953);
     auto pick = [&](const char* field, const QString& code, const QString& name, qint64 id) {
         d.mstrCurField = QString::fromLatin1(field);
@@ -671,7 +706,8 @@ TEST_P(InputPageTest, APickFillsTheWaitingFieldByItsRules) {
     pick("yzname", QStringLiteral("Y2"), QStringLiteral("公章"), 2);
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("印章【Y2】不是正常状态,请选择完好状态印章！"));
     pick("yzname", QStringLiteral("Y3"), QStringLiteral("公章"), 3);
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("印章【Y3】已经借出工程【东区工程】了,请选择还未使用的工程！"));
+    EXPECT_EQ(boxes().LastPrompt(),
+              QStringLiteral("印章【Y3】已经借出工程【东区工程】了,请选择还未使用的工程！"));
     EXPECT_EQ(Field(d, "yzcode")->Text(), QString());
     pick("yzname", QStringLiteral("Y1"), QStringLiteral("合同章"), 1);
     EXPECT_EQ(Field(d, "yzcode")->Text(), QStringLiteral("Y1"));
@@ -697,8 +733,8 @@ TEST_P(InputPageTest, AnOwnerPickReadsTheTableOfTheKindsRange) {
     exec(QStringLiteral("Insert Into Pub_CustomerEx (ID, Code, Name) Values (1, 'X1', '会员甲')"));
     exec(QStringLiteral("Insert Into Pub_Customer (ID, Code, Name) Values (1, 'C1', '客户甲')"));
     addEquip(1, QStringLiteral("E1"), {{"Name", QStringLiteral("车床")}});
-    const std::pair<int, const char*> cases[] = {
-        {2086, "会员甲"}, {2087, "客户甲"}, {2999, ""}, {3000, ""}, {4261, "车床"}, {6073, "车床"}};
+    const std::pair<int, const char*> cases[] = {{2086, "会员甲"}, {2087, "客户甲"}, {2999, ""},
+                                                 {3000, ""},       {4261, "车床"},   {6073, "车床"}};
     for (const auto& [kind, name] : cases) {
         ASSERT_NO_FATAL_FAILURE(addPageKind(kind, {{"objid"}, {"ObjName"}}));
         dlgInputEx& d = openPage(2, -1, kind);
@@ -763,7 +799,8 @@ TEST_P(InputPageTest, AUserWithoutTheRightToPasteCannotPasteIntoARemarkBox) {
         QTest::keyClicks(box, QStringLiteral("ab"));
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
-        EXPECT_EQ(box->toPlainText(), denied ? QStringLiteral("ab") : QStringLiteral("ab粘贴的粘贴的")) << denied;
+        EXPECT_EQ(box->toPlainText(), denied ? QStringLiteral("ab") : QStringLiteral("ab粘贴的粘贴的"))
+            << denied;
         auto* menu = d.findChild<QMenu*>(QStringLiteral("mnuEdit"));
         ASSERT_TRUE(menu);
         if (!denied) continue; // the box's own menu for a user who may paste
@@ -773,7 +810,8 @@ TEST_P(InputPageTest, AUserWithoutTheRightToPasteCannotPasteIntoARemarkBox) {
         {
             boxes().Clear();
             menu->actions().at(1)->trigger(); // 复制
-            EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("您没有该操作的权限，请联系管理员授予相应修改的权限！"));
+            EXPECT_EQ(boxes().LastPrompt(),
+                      QStringLiteral("您没有该操作的权限，请联系管理员授予相应修改的权限！"));
             menu->hide();
             EXPECT_EQ(box->toPlainText(), QStringLiteral("ab"));
         }
