@@ -28,8 +28,10 @@
 #include "records/commands/doc_commands.h"
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_commands.h"
+#include "records/input/dlg_input_ex.h"
 #include "records/input/doc_open.h"
 #include "records/input/list_grid_events.h"
+#include "records/input/save_steps.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_opener.h"
 #include "records/prop/prop_pane.h"
@@ -104,6 +106,8 @@ void InstallProgramLinks() {
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallPropPane();
+    // The input window writes its page lines with the record.
+    mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };
     mdlDoc::InstallDocCommands();
     mdlDoc::InstallRecordPickers();
     mdlDesign::InstallAdvSqlLink();

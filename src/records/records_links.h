@@ -10,6 +10,7 @@
 #include <optional>
 
 class ControlItems;
+class clsMtl;
 class QDialog;
 class QListWidget;
 class QTextBrowser;
@@ -147,6 +148,18 @@ struct RecordsLinks {
     // The goods catalogue as a single-pick picker for parent (its SetMtl gets the goods); modal
     // waits for it to close. Empty: "【物料选择】功能暂未提供。"
     std::function<void(QWidget* parent, bool modal)> showGoods;
+    // The shared goods catalogue as the picker of an input window's page: the taken goods reach
+    // parent's InsertMtl (mdlDoc::PickTarget); start is the page's current line (null when none).
+    // Empty: "【物料选择】功能暂未提供。"
+    std::function<void(QWidget* parent, const clsMtl* start)> showPageGoods;
+    // The related-bill picker over the page table (its date column and list grid type); its rows go
+    // to the window's page. Empty: "【引用单据】功能暂未提供。"
+    std::function<void(QWidget* parent, const QString& table, const QString& dateCode, int gridType)>
+        showRelOrder;
+    // Prints a grid through a report template (grid type, grid, rights id, template file).
+    // Empty: "【打印】功能暂未提供。"
+    std::function<void(int gridType, vgrid::FlexGrid* grid, long msgID, const QString& templateFile)>
+        printPreviewGrid;
 };
 
 namespace mdlLinks {

@@ -72,7 +72,13 @@ public:
                 const QString& strDateCode, bool lngShowNav);
     Q_INVOKABLE int GetMsgID() const { return int(MsgID); }
     Q_INVOKABLE QString GetRelPath() const;
-    void SetMtl(const clsMtl& tMtl);
+    // Goods picked in the catalogue: SetMtl fills the record's material fields, InsertMtl adds a
+    // material line to the page (a copy; a code already on the page is not added twice).
+    void SetMtl(const clsMtl& tMtl) override;
+    void InsertMtl(const clsMtl& tMtl) override { InsertMtl(tMtl, false); }
+    // bAddRow: the new line goes below the current line.
+    void InsertMtl(const clsMtl& tMtl, bool bAddRow);
+    vgrid::FlexGrid* RenumberGrid() override { return grdPage; }
     void SetDbAdo(std::shared_ptr<vdb::Vollex11Conn> db) { mDB = std::move(db); }
     void SetCaptionFlag(const QVariant& strCaptionFlag) { mstrCaptionFlag = strCaptionFlag.toString(); }
     bool IsHasStartFlow();
@@ -254,6 +260,44 @@ public:
     void dtPickMain_LostFocus();
     // The page rows of the record (edit and approve).
     void LoadProp();
+
+    // ---- the page lines (dlg_input_ex_page.cpp, dlg_input_ex_page_edit.cpp) ----------------------
+    // Replaces the record's stored page rows by the grid's lines (new IDs, the record's ID in the
+    // relation field). Runs inside the save's transaction and raises a failure, so the old rows stay.
+    void SaveProp();
+    // Deletes the selected page lines from the table at once (after the user confirms), then the
+    // totals follow.
+    void DelProp();
+    // The page's column totals into the record's total and funding fields.
+    void CalcPropTotal();
+    // The derived quantity and value columns of one equipment line.
+    void CalcEquipAmount(vgrid::FlexGrid* grid, int row);
+    // One equipment line from the record set's first row; quantity in: the scanned count, out: the
+    // book quantity written into AmountEx.
+    void InsertSBByRs(vdb::Recordset* rs, double& quantity);
+    // The line of the picked object of the related table, unless its code is on the page already.
+    void InsertSBByID(const QString& code, const QString& name, qint64 id);
+    // The page toolbar's buttons by key.
+    void tbrProp_ButtonClick(const QString& key);
+    // The goods catalogue as the page's picker, starting at the current line.
+    void SelGoodsForPage();
+    // Opens the row of the table unless rs holds one; returns nothing.
+    QVariant UpdateObjectState(const QString& table, qint64 id, std::shared_ptr<vdb::Recordset>& rs);
+    // The page grid's editing rules.
+    void grdPage_BeforeEdit(int row, int col, bool& cancel);
+    void grdPage_StartEdit(int row, int col, bool& cancel);
+    void grdPage_ValidateEdit(int row, int col, bool& cancel);
+    void grdPage_AfterEdit(int row, int col);
+    // The date picker laid over a date cell of the page while it is edited.
+    QDateTimeEdit* dtPick = nullptr;
+    long mlngDateRow = -1, mlngDateCol = -1;
+    bool mblnJYEdit = false; // the inspection columns may be edited (set by the jystate rule)
+    void dtPick_Change();
+    void dtPick_KeyDown(int key);
+    void dtPick_LostFocus();
+    // The edit menu shown over the remark boxes for a user who may not paste.
+    QMenu* mnuEdit = nullptr;
+    void mnuEdit_Copy();
     // A page row through a nested input window: 2 add, 18 add like, 3 edit the current row.
     void ProcProp(long operation);
 
@@ -356,6 +400,17 @@ private:
     bool addsNewRecord() const { return (mlngOperType == 2 || mlngOperType == 18) && !mblnSaved; }
     void setupAuthPanel(QWidget* right); // dlg_input_ex_auth.cpp
     void setupPanes(QWidget* flowPage);  // dlg_input_ex_panes.cpp
+    void setupPageEditing();             // dlg_input_ex_page_edit.cpp
+    // A remark box's paste keys and context menu for a user without the right to paste; true when
+    // the event was taken.
+    bool txtRemarkEvent(QPlainTextEdit* box, QEvent* event);
+    void hidePageDatePicker();
+    // The field's text; empty when the layout has no such field.
+    QString ctrlText(const char* field) const;
+    // The quantity limits of an edited AmountEx or PDAmount cell; false refuses it (told).
+    bool pageQuantityAllowed(int row, double quantity, const QString& ioType);
+    bool disposalQuantityAllowed(int row, double quantity);
+    void pickRelated(const QString& field, const QString& code, const QString& name, qint64 id);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Picks for the field controls: the owning object, or the waiting field takes the name.
     void pickIntoFields(const QString& code, const QString& name, qint64 id);

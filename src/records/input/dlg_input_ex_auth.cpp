@@ -291,13 +291,7 @@ void dlgInputEx::AppendPickedName(long target, const QString& text) {
         grdPage->SetTextMatrix(row, col, mdlDoc::FilterAuthManList(grdPage->TextMatrix(row, col), text));
 }
 
-void dlgInputEx::SetControlText(const QString& code, const QString& name, qint64 id) {
-    // Picks for the approval panel and the page grid's user cells; else the waiting field's.
-    if (mlngPickTarget > 0)
-        AppendPickedName(mlngPickTarget, name);
-    else
-        pickIntoFields(code, name, id);
-}
+
 
 void dlgInputEx::grdAuth_BeforeEdit(int row, int col, bool& cancel) {
     Q_UNUSED(row);

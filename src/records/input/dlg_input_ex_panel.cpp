@@ -7,6 +7,7 @@
 #include "core/not_available.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_write.h"
+#include "data/material_line.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
@@ -130,13 +131,11 @@ void dlgInputEx::CmdBars_Execute(long id, vgrid::FlexGrid* grid) {
             if (!grid && mCtrlItems) grid = mCtrlItems->Grid(int(mlngGridMainIndex));
             if (grid) mdlGridEx::GridDelSelRows(grid);
             break;
-        // The page lines are neither loaded nor written back by this window yet: a line inserted,
-        // deleted or filled here would not reach the record, so these say so instead.
         case 1124:
-            NotAvailableMsg(QStringLiteral("插入物料行"));
+            InsertMtl(clsMtl(), true);
             break;
         case 1126:
-            NotAvailableMsg(QStringLiteral("删除属性页行"));
+            DelProp();
             break;
         case -4:
             NotAvailableMsg(QStringLiteral("自动盘点资产"));

@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -92,7 +93,9 @@ void dlgInputEx::setupPanes(QWidget* flowPage) {
     dtPickMain = picker;
     connect(dtPickMain, &QDateTimeEdit::dateTimeChanged, this, [this] { dtPickMain_Change(); });
     connect(cmdSelObj, &QPushButton::clicked, this, [this] { cmdSelObj_Click(); });
-    connect(PropButton(QStringLiteral("AddNew")), &QAction::triggered, this, [this] { ProcProp(2); });
+    connect(this, &dlgInputEx::PropButtonClicked, this,
+            [this](const QString& key) { tbrProp_ButtonClick(key); });
+    setupPageEditing();
 }
 
 // ---- panes ----------------------------------------------------------------------------------------
@@ -201,7 +204,6 @@ void dlgInputEx::cmdSelObj_Click() {
 }
 
 void dlgInputEx::pickIntoFields(const QString& code, const QString& name, qint64 id) {
-    Q_UNUSED(code);
     const QString field = mstrCurField.toLower();
     // A pick with no waiting field is a page line, which the page rules add.
     if (field.isEmpty() || !mCtrlItems) return;
@@ -223,9 +225,11 @@ void dlgInputEx::pickIntoFields(const QString& code, const QString& name, qint64
     if (field != QLatin1String("objid") && field != QLatin1String("objname")) {
         // The other waiting fields (contracts, projects, seals, user lists, groups, departments,
         // employees) have rules of their own; a plain field takes the name.
-        if (!anyOf(field,
-                   {"htcode", "projname", "xmname", "zlcode", "zlname", "yzname", "yzcode", "authmanlist",
-                    "userlistsee", "userlistperm", "groupid", "usedepartment", "empman"}))
+        if (anyOf(field,
+                  {"htcode", "projname", "xmname", "zlcode", "zlname", "yzname", "yzcode", "authmanlist",
+                   "userlistsee", "userlistperm", "groupid", "usedepartment", "empman"}))
+            pickRelated(field, code, name, id);
+        else
             set(mstrCurField, name);
         return;
     }
@@ -357,6 +361,23 @@ void dlgInputEx::dtPickMain_LostFocus() {
 }
 
 bool dlgInputEx::eventFilter(QObject* watched, QEvent* event) {
+    for (QPlainTextEdit* box : txtRemark)
+        if (watched == box || watched == box->viewport()) {
+            if (txtRemarkEvent(box, event)) return true;
+            return QDialog::eventFilter(watched, event);
+        }
+    if (watched == dtPick) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                dtPick_KeyDown(key == Qt::Key_Escape ? 27 : 13);
+                return true; // Esc closes the picker, not the window
+            }
+        } else if (event->type() == QEvent::FocusOut &&
+                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            dtPick_LostFocus();
+        }
+    }
     if (watched == dtPickMain) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();

@@ -158,8 +158,13 @@ void dlgInputEx::InitDynamicControl() {
             if (item->ControlType != CtrlType::CommandButton) return;
             if (item->FieldName.compare(QLatin1String("ObjName"), Qt::CaseInsensitive) == 0)
                 cmdSelObj_Click();
-            else
+            else {
+                // The field waits for its picker's choice; the picker is modal, so it has come once
+                // the click returns.
+                mstrCurField = item->FieldName;
                 mdlControl::CtrlItems_Click(*mCtrlItems, *item);
+                mstrCurField.clear();
+            }
         });
         mdlControl::InitControls(*mCtrlItems, *layout);
         // The field pane takes the size of what was built.

@@ -66,6 +66,9 @@ void dlgInputEx::InitToolbarState() {
         mdlGridEx::GridApplyDisp(grdPage, int(mlngGridTypeC), true, 0);
         mdlGridEx::InitGridComboList(grdPage, int(mlngGridTypeC), false);
         if (mlngOperType == 3 || mlngOperType == 5) LoadProp();
+        // A record only looked at keeps its lines as they are.
+        const bool writes = mlngOperType == 2 || mlngOperType == 18 || mlngOperType == 3 || mlngOperType == 5;
+        grdPage->SetEditable(writes ? 2 : 0);
     }
     cmdAddLike->setVisible(mlngGridType == 6027);
     chkAddType->setChecked(

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kNewIdAttempts = 5;
 
-QString today() {
+QString transferToday() {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
@@ -60,7 +60,7 @@ bool dlgInputEx::SerialControls(bool bLoad, long lOperType) {
             mdlControl::SerialAdoRs(mCtrlItems.get(), mAdoRs.get(), true);
             auto code = [&](const char* field) {
                 return mdlSystem::GetOrderCodeV(QString::fromLatin1(field), tblName, TableGroup, mlngGroupID,
-                                                PreCode, Format, today());
+                                                PreCode, Format, transferToday());
             };
             if (mlngGridType == 6020 || mlngGridType == 6080)
                 vdb::SkipFailure([&] {

@@ -5,6 +5,7 @@
 // dragged onto the group tree. Installed into every list window at its load.
 #include <QString>
 
+class clsMtl;
 class frmDocument;
 class QWidget;
 namespace vgrid {
@@ -24,6 +25,15 @@ public:
     virtual void InsertMtlEx(const QString& code, const QString& name, const QString& orderNo);
     // The group chosen in the list window's group tree; default: nothing.
     virtual void SetSelGroup(qint64 groupID, const QString& groupText, const QString& groupTable);
+    // Goods taken in the catalogue, each a copy for the target to keep: fill the target's material
+    // fields (SetMtl), add a line (InsertMtl), replace the current line (ReplaceMtl), add the goods'
+    // bill of materials (InsertMtlBom: false when the target takes none). Defaults: not taken.
+    virtual void SetMtl(const clsMtl& line);
+    virtual void InsertMtl(const clsMtl& line);
+    virtual void ReplaceMtl(const clsMtl& line);
+    virtual bool InsertMtlBom(const clsMtl& line);
+    // The grid whose line numbers the catalogue renumbers after it added lines; null: none.
+    virtual vgrid::FlexGrid* RenumberGrid() { return nullptr; }
 };
 
 // Connects the list grid's events of every list window that loads from now on (once).

@@ -114,11 +114,9 @@ TEST_P(InputMenuTest, ThePageGridsColumnSettingsAreThoseOfItsGridType) {
     EXPECT_EQ(gridType, 8165);
 }
 
-TEST_P(InputMenuTest, PageLineCommandsSayTheyAreNotAvailableAndAFieldGridDeletesItsSelectedRows) {
+TEST_P(InputMenuTest, AutomaticStockTakingSaysItIsNotAvailableAndAFieldGridDeletesItsSelectedRows) {
     dlgInputEx& d = open(5036);
     const std::pair<const char*, const char*> notYet[] = {
-        {"插入", "【插入物料行】功能暂未提供。"},
-        {"删除", "【删除属性页行】功能暂未提供。"},
         {"自动盘点资产", "【自动盘点资产】功能暂未提供。"},
     };
     for (const auto& [caption, message] : notYet) {
