@@ -134,7 +134,7 @@ public:
     double SumLRRate();
     double SumCost() const { return Amount * CostPrice; }
 
-    MtlPtr Clone();
+    MtlPtr Clone() const;
     QString GetCellText() const;
 
     // --- record-set rows (material_serial.cpp) ---

@@ -98,7 +98,7 @@ QString clsMtl::GetWarnMsg(const QString& ckName) {
     return {};
 }
 
-MtlPtr clsMtl::Clone() {
+MtlPtr clsMtl::Clone() const {
     auto c = std::make_shared<clsMtl>();
     c->ID = ID;
     c->StopJS = StopJS;

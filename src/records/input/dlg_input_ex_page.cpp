@@ -368,8 +368,8 @@ QVariant dlgInputEx::UpdateObjectState(const QString& table, qint64 id, std::sha
 void dlgInputEx::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
     if (!grdPage) return;
     ErrorBlock(this, "InsertMtl", {}, [&] {
-        auto line = std::make_shared<clsMtl>(tMtl); // the caller's line stays as it was
-        line->OriginPrice = line->CostPrice;
+        auto line = tMtl.Clone(); // the caller's line stays as it was
+        line->SetOriginPrice(line->CostPrice);
         const int codeCol = grdPage->ColIndex(QStringLiteral("CLCode"));
         // A page holds a material code once; an empty code is a line still to be filled.
         if (codeCol >= 0 && !line->Code.isEmpty() &&
@@ -403,7 +403,9 @@ void dlgInputEx::tbrProp_ButtonClick(const QString& key) {
     mstrCurField.clear();
     vdb::SkipFailure([&] {
         if (key == QLatin1String("Add")) {
-            InsertMtl(clsMtl(), true);
+            clsMtl line;
+            line.EditFlag = 1; // a line typed by hand
+            InsertMtl(line, true);
         } else if (key == QLatin1String("AddNew")) {
             ProcProp(2);
         } else if (key == QLatin1String("Delete")) {

@@ -316,8 +316,9 @@ void dlgInputEx::grdPage_ValidateEdit(int row, int col, bool& cancel) {
             CalcEquipAmount(grdPage, row);
             if (mlngPropType == 1) {
                 auto line = editRowLine(grdPage, row);
-                line->UpdatePrice(VbVal(typed));
-                mdlMtl::UpdateGridRowToMtl(grdPage, row, *line);
+                line->SetPrice(VbVal(typed));
+                if (grdPage->ColIndex(QStringLiteral("SumP")) >= 0)
+                    editSetCell(grdPage, row, "SumP", editNumText(line->SumP()));
             }
         } else if (key == QLatin1String("bjmoney")) {
             take(VbVal(typed));

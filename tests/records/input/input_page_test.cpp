@@ -541,8 +541,8 @@ TEST_P(InputPageTest, AMaintenanceRecordAddsMaterialLinesOnceEachAndTheirValuesF
     d.CmdBars_Execute(1124);
     ASSERT_EQ(g->Rows() - g->FixedRows(), 2);
     clsMtl goods;
-    goods.Code = goods.CLCode = QStringLiteral("M1");
-    goods.Name = goods.CLName = QStringLiteral("轴承");
+    goods.Code = QStringLiteral("M1");
+    goods.name = QStringLiteral("轴承");
     goods.Amount = 5;
     d.InsertMtl(goods);
     d.InsertMtl(goods); // a code is on the page once
@@ -550,10 +550,14 @@ TEST_P(InputPageTest, AMaintenanceRecordAddsMaterialLinesOnceEachAndTheirValuesF
     const int r = g->FindRow(QStringLiteral("M1"), 1, g->ColIndex(QStringLiteral("CLCode")));
     ASSERT_GE(r, 1);
     EXPECT_EQ(cell(g, r, "Amount"), QStringLiteral("5"));
-    EXPECT_EQ(goods.OriginPrice, 0); // the caller's line is its own
+    EXPECT_EQ(goods.OriginPrice(), 0); // the caller's line is its own
     ASSERT_NO_FATAL_FAILURE(typeInto(g, r, "Price", QStringLiteral("20")));
     ASSERT_NO_FATAL_FAILURE(typeInto(g, r, "Amount", QStringLiteral("3")));
     EXPECT_EQ(cell(g, r, "SumP"), QStringLiteral("60"));
+    // A new price on a line that has its quantity: the line's amount follows.
+    ASSERT_NO_FATAL_FAILURE(typeInto(g, r, "Price", QStringLiteral("30")));
+    EXPECT_EQ(cell(g, r, "SumP"), QStringLiteral("90"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(g, r, "Price", QStringLiteral("20")));
     EXPECT_EQ(Field(d, "TotalPrice")->Text(), QStringLiteral("60"));
 
     // OK keeps the lines with the record; reopening shows them.
