@@ -79,6 +79,7 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblUrl) {
         if (event->type() == QEvent::MouseMove) {
             setLinkLook(true);
+            return true; // not handed on to the window, which would turn it black again
         } else if (event->type() == QEvent::MouseButtonPress) {
             QString address = lblUrl->text();
             mdlSystem::GoWebURL(address);
