@@ -15,7 +15,7 @@ log=$(mktemp -d /tmp/vrbench.XXXXXX)
 
 if [ "${VR_BENCH_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  $pin cmake --build "$build" -j3 --target bench_grid_load bench_row_order bench_recordset bench_ledger \
+  $pin cmake --build "$build" -j3 --target bench_grid_load bench_captions bench_row_order bench_recordset bench_ledger \
     bench_cold_start >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
 fi
 
@@ -47,6 +47,7 @@ run() {
 
 run grid_load "$bin/bench_grid_load"
 run row_order "$bin/bench_row_order"
+run captions "$bin/bench_captions"
 run ledger "$bin/bench_ledger"
 run cold_start "$bin/bench_cold_start"
 # The record set prints its ratios as counters: one table line per measure.
