@@ -15,8 +15,8 @@ log=$(mktemp -d /tmp/vrbench.XXXXXX)
 
 if [ "${VR_BENCH_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  $pin cmake --build "$build" -j3 --target bench_grid_load bench_row_order bench_recordset bench_ledger \
-    bench_cold_start bench_layout_grid bench_material_line bench_export \
+  $pin cmake --build "$build" -j3 --target bench_grid_load bench_captions bench_row_order bench_recordset \
+    bench_ledger bench_cold_start bench_layout_grid bench_material_line bench_export \
     >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
 fi
 
@@ -49,6 +49,7 @@ run() {
 run grid_load "$bin/bench_grid_load"
 run layout_grid "$bin/bench_layout_grid"
 run row_order "$bin/bench_row_order"
+run captions "$bin/bench_captions"
 run ledger "$bin/bench_ledger"
 run cold_start "$bin/bench_cold_start"
 run material_line "$bin/bench_material_line"

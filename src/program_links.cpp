@@ -40,6 +40,7 @@
 #include "security/password_hash.h"
 #include "security/security_links.h"
 #include "security/user_permissions.h"
+#include "shell/dlg_sys_set.h"
 #include "shell/frm_main.h"
 #include "shell/shell_links.h"
 
@@ -102,6 +103,7 @@ void InstallProgramLinks() {
 
     mdlLinks::Shell().newDocument = [](int softID) -> QWidget* { return mdlDoc::NewDocument(softID); };
     mdlLinks::Shell().navWindows[QStringLiteral("dlgCustomer")] = mdlDoc::OpenListByRecipe;
+    mdlShell::InstallSysWindows();
     mdlDoc::InstallListGridEvents();
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();

@@ -1,5 +1,6 @@
 #include "frm_login_db.h"
 
+#include "accounts/server_settings.h"
 #include "app/run_info.h"
 #include "app/session.h"
 #include "app/window_placement.h"
@@ -116,47 +117,12 @@ void frmLoginDB::InitEx(const QString& server, const QString& user, const QStrin
 }
 
 void frmLoginDB::cmdTest_Click() {
-    // The test reports by its messages only; nothing it meets reaches the caller.
-    try {
-        vdb::Vollex11Conn conn;
-        conn.DBType = 1;
-        conn.Password = txtPwd->text();
-        conn.User = txtUserName->text().trimmed();
-        conn.DataSource = txtServer->text();
-        conn.Database = QStringLiteral("master");
-        if (!conn.Open()) {
-            MsgBox(
-                QStringLiteral(
-                    "连接服务器错误，请确定PostgreSQL数据库服务器是否开启以及网络连接是否正确!错误信息：") +
-                    conn.LastError(),
-                vbExclamation, mdlApp::AppTitle());
-        } else if (conn.IsExistDB(txtDBName->text().trimmed())) {
-            MsgBox(QStringLiteral("连接服务器和数据库成功!"), vbInformation, mdlApp::AppTitle());
-        } else {
-            MsgBox(QStringLiteral("连接服务器成功，但是数据库") + txtDBName->text() +
-                       QStringLiteral("并不存在，建议先创建数据库！"),
-                   vbInformation, mdlApp::AppTitle());
-        }
-        conn.Close();
-    } catch (...) {
-    }
-    vb::Err().Clear();
+    mdlSystem::TestServerConnection(txtServer->text(), txtUserName->text(), txtPwd->text(), txtDBName->text(),
+                                    false);
 }
 
 void frmLoginDB::SaveDBSet() {
-    try {
-        if (gSysIni) {
-            const QString section = QStringLiteral("DBSet");
-            gSysIni->WriteString(section, QStringLiteral("DBSource"), txtServer->text().trimmed());
-            gSysIni->WriteString(section, QStringLiteral("DBUser"), txtUserName->text().trimmed());
-            gSysIni->WriteString(section, QStringLiteral("DBPwd"),
-                                 mdlString::EncodeText(txtPwd->text().trimmed()));
-            gSysIni->WriteString(section, QStringLiteral("DBProj"), txtDBName->text().trimmed());
-        }
-        mdlSystem::ReadDbConfig();
-    } catch (...) {
-    }
-    vb::Err().Clear();
+    mdlSystem::SaveServerSettings(txtServer->text(), txtUserName->text(), txtPwd->text(), txtDBName->text());
 }
 
 void frmLoginDB::cmdOK_Click() {

@@ -186,7 +186,7 @@ QVariant GetParmValue(const QString& code, const QString& dft) {
     return result;
 }
 
-void SetParmValue(const QString& code, const QString& value) {
+bool WriteParmValue(const QString& code, const QString& value) {
     bool written = false;
     vdb::SkipFailure([&] {
         RecordsetPtr rs;
@@ -204,6 +204,11 @@ void SetParmValue(const QString& code, const QString& value) {
     });
     // The cache says what the table holds: a refused write leaves it as it was.
     if (written) gParmCache.insert(code, value);
+    return written;
+}
+
+void SetParmValue(const QString& code, const QString& value) {
+    WriteParmValue(code, value);
 }
 
 void InitParmTable() {

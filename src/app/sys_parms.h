@@ -64,6 +64,8 @@ QVariant GetParmValue(const QString& code, const QString& dft);
 // Writes the value into the table (adding the row) and the cache; the cache takes it even when the table
 // refuses.
 void SetParmValue(const QString& code, const QString& value);
+// The same, telling whether the table took the value.
+bool WriteParmValue(const QString& code, const QString& value);
 // Makes an empty or missing parameter table usable: the nine default rows, or the table itself.
 void InitParmTable();
 // Adds one row to an open record set of Pub_ParmSet; false when it was not saved.

@@ -8,6 +8,7 @@
 #include "core/item_roles.h"
 #include "core/settings_store.h"
 #include "core/text_convert.h"
+#include "platform/cmdbars/command_bars.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -406,20 +408,21 @@ void RestoreComboPos(QComboBox& combo, QString& sRegName) {
     combo.setCurrentIndex(stored < 0 ? 0 : stored > last ? last : int(stored));
 }
 
-void ApplyFormLan(QWidget& window, const QString& key, const QString& caption) {
+void ApplyFormLan(QObject& target, const QString& key, const QString& caption) {
     if (!SwitchOn(gSession.LanKind)) return;
-    if (SwitchOn(gSession.LanDebug)) SerialLan(window, key, caption, false);
-    if (SwitchOn(gSession.LanMul)) SerialLan(window, key, caption, true);
+    if (SwitchOn(gSession.LanDebug)) SerialLan(target, key, caption, false);
+    if (SwitchOn(gSession.LanMul)) SerialLan(target, key, caption, true);
 }
 
 namespace {
 
-// A caption-bearing element: code, current text, default title, setter, and whether applied texts
-// carry the owner's number while captions are being collected.
+// A caption-bearing element: code, current text, default title, setter, and the mark its applied
+// text carries while captions are being collected (the owner's number, or its own code).
 struct LanElement {
+    enum Mark { None, Owner, Code };
     QString code, text, title;
     std::function<void(const QString&)> set;
-    bool marked = false;
+    Mark mark = None;
 };
 
 QString StripAll(QString s, std::initializer_list<const char*> parts) {
@@ -451,6 +454,49 @@ QList<LanElement> ToolbarElements(QToolBar& bar) {
     return out;
 }
 
+void SetControlCaption(CommandBarControl* c, const QString& t) {
+    c->Caption = t;
+    if (QAction* a = c->Action()) a->setText(t);
+}
+
+// Each control of each bar, coded by its id and position; after a control whose first namesake on
+// the bar is a submenu, that submenu's controls coded by their ids (one level).
+QList<LanElement> CommandBarElements(CommandBars& bars) {
+    QList<LanElement> out;
+    for (int b = 1; b <= bars.Count(); ++b) {
+        CommandBar* bar = bars.Item(b);
+        for (int p = 1; bar && p <= bar->Count(); ++p) {
+            CommandBarControl* c = bar->Item(p);
+            const QString code = QString::number(c->Id) + QString::number(p);
+            out.append({code, c->Caption, code + c->Caption, [c](const QString& t) { SetControlCaption(c, t); },
+                        LanElement::Code});
+            CommandBarControl* found = bar->FindControl(c->Id);
+            if (!found || found->Type == xtpControlButton || !found->SubBar()) continue;
+            CommandBar* sub = found->SubBar();
+            for (int q = 1; q <= sub->Count(); ++q) {
+                CommandBarControl* s = sub->Item(q);
+                const QString subCode = QString::number(s->Id);
+                out.append({subCode, s->Caption, subCode + s->Caption,
+                            [s](const QString& t) { SetControlCaption(s, t); }});
+            }
+        }
+    }
+    return out;
+}
+
+// Each tab, coded by the number it carries as data, else by its index, followed by "K".
+QList<LanElement> TabElements(QTabBar& tabs) {
+    QList<LanElement> out;
+    for (int i = 0; i < tabs.count(); ++i) {
+        const int n = tabs.tabData(i).toInt();
+        const QString code = QString::number(n > 0 ? n : i) + QLatin1Char('K');
+        const QString text = tabs.tabText(i);
+        out.append({code, text, code + QLatin1Char('_') + text,
+                    [&tabs, i](const QString& t) { tabs.setTabText(i, t); }, LanElement::Owner});
+    }
+    return out;
+}
+
 // Every keyed node, parents before their children.
 QList<LanElement> TreeElements(QTreeWidget& tree) {
     QList<LanElement> out;
@@ -458,7 +504,8 @@ QList<LanElement> TreeElements(QTreeWidget& tree) {
         QTreeWidgetItem* node = *it;
         const QString key = node->data(0, vb::kNodeKeyRole).toString();
         if (key.isEmpty()) continue; // a placeholder of a branch not loaded yet
-        out.append({key, node->text(0), key, [node](const QString& t) { node->setText(0, t); }, true});
+        out.append({key, node->text(0), key, [node](const QString& t) { node->setText(0, t); },
+                    LanElement::Owner});
     }
     return out;
 }
@@ -486,11 +533,13 @@ QList<LanElement> ListElements(QListWidget& list) {
         const QString key = item->data(vb::kListKeyRole).toString();
         if (key.isEmpty()) continue;
         out.append({key, item->text(), key + QLatin1Char('|') + item->text(),
-                    [item](const QString& t) { item->setText(t); }, true});
+                    [item](const QString& t) { item->setText(t); }, LanElement::Owner});
     }
     return out;
 }
 
+// The window and its labels (module-pane captions among them), check boxes, buttons and frames.
+// Controls sharing a name share a code: the first gives the row, all take its text.
 QList<LanElement> WindowElements(QWidget& window) {
     QList<LanElement> out;
     const QString name = FormName(window);
@@ -513,14 +562,18 @@ QList<LanElement> WindowElements(QWidget& window) {
     return out;
 }
 
-// The elements of the registered target by its kind: a toolbar, a grid, a tree, a list, else a
-// window.
-QList<LanElement> LanElements(QWidget& target) {
+// The elements of the registered target by its kind: a command-bar set, a toolbar, a grid, a tree,
+// a list, a tab strip, else a window; anything else has none.
+QList<LanElement> LanElements(QObject& target) {
+    if (auto* bars = qobject_cast<CommandBars*>(&target)) return CommandBarElements(*bars);
     if (auto* bar = qobject_cast<QToolBar*>(&target)) return ToolbarElements(*bar);
     if (auto* grid = qobject_cast<vgrid::FlexGrid*>(&target)) return GridElements(*grid);
     if (auto* tree = qobject_cast<QTreeWidget*>(&target)) return TreeElements(*tree);
     if (auto* list = qobject_cast<QListWidget*>(&target)) return ListElements(*list);
-    return WindowElements(target);
+    if (auto* tabs = qobject_cast<QTabWidget*>(&target)) return TabElements(*tabs->tabBar());
+    if (auto* tabs = qobject_cast<QTabBar*>(&target)) return TabElements(*tabs);
+    if (auto* window = qobject_cast<QWidget*>(&target)) return WindowElements(*window);
+    return {};
 }
 
 int NewID(vdb::Vollex11Conn& db, const QString& table) {
@@ -529,7 +582,7 @@ int NewID(vdb::Vollex11Conn& db, const QString& table) {
 
 } // namespace
 
-void SerialLan(QWidget& window, const QString& key, const QString& caption, bool apply) {
+void SerialLan(QObject& target, const QString& key, const QString& caption, bool apply) {
     auto db = gDbLan;
     if (!db || !db->IsOpen()) return;
     auto fail = [&](const QString& message) {
@@ -548,8 +601,14 @@ void SerialLan(QWidget& window, const QString& key, const QString& caption, bool
                 return fail(db->LastError());
         } else {
             ownerId = int(mdlConvert::LeadingValue(owner->Value(QStringLiteral("ID")).toString()));
+            // An order window registers once per order kind; its row's name follows its caption.
+            if (!apply && SwitchOn(gSession.LanDebug) &&
+                (QLatin1String(target.metaObject()->className()) == QLatin1String("dlgOrder") ||
+                 target.objectName() == QLatin1String("dlgOrder")) &&
+                !db->ExecuteP(QStringLiteral("Update FrmList Set Name=? Where ID=?"), {caption, ownerId}))
+                fail(db->LastError());
         }
-        const QList<LanElement> elements = LanElements(window);
+        const QList<LanElement> elements = LanElements(target);
         if (apply) {
             auto rows = db->OpenRecordsetP(
                 QStringLiteral("Select * From FrmDetail Where ObjID=? Order By ID"), {ownerId});
@@ -560,18 +619,23 @@ void SerialLan(QWidget& window, const QString& key, const QString& caption, bool
                 if (!titles.contains(code))
                     titles.insert(code, rows->Value(QStringLiteral("Title")).toString());
             }
-            const QString mark = QStringLiteral("[%1]").arg(ownerId);
+            const bool marking = SwitchOn(gSession.LanDebug);
             for (const LanElement& e : elements) {
                 if (!titles.contains(e.code)) continue;
                 QString title = titles.value(e.code);
                 // A title still in its collected "code|caption" form shows its caption: the code
                 // is for whoever edits the tables, not for the user.
                 if (title.startsWith(e.code + u'|')) title = title.mid(e.code.size() + 1);
-                e.set(e.marked && SwitchOn(gSession.LanDebug) ? title + mark : title);
+                if (marking && e.mark == LanElement::Owner) title += QStringLiteral("[%1]").arg(ownerId);
+                if (marking && e.mark == LanElement::Code) title += u'[' + e.code + u']';
+                e.set(title);
             }
             return;
         }
+        QSet<QString> seen; // a control array's later members find their code's row
         for (const LanElement& e : elements) {
+            if (seen.contains(e.code)) continue;
+            seen.insert(e.code);
             const QVariant have = db->Scalar(
                 QStringLiteral("Select Count(*) From FrmDetail Where Code=? And ObjID=?"), {e.code, ownerId});
             if (!have.isValid()) {
@@ -593,35 +657,80 @@ void SerialLan(QWidget& window, const QString& key, const QString& caption, bool
     }
 }
 
-void LoadCtrlFont(QWidget& window) {
-    const QString cls = gSettings.SysFontSize;
-    int size = 0;
-    if (cls == QLatin1String("MiddleSize"))
-        size = 11;
-    else if (cls == QLatin1String("LargeSize"))
-        size = 13;
-    if (size == 0) return;
-    const auto children = window.findChildren<QWidget*>();
-    auto enlarged = [](QWidget* c) {
-        return qobject_cast<QComboBox*>(c) || qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c) ||
-               qobject_cast<QPushButton*>(c) || qobject_cast<QGroupBox*>(c) ||
-               qobject_cast<QRadioButton*>(c) || qobject_cast<QAbstractItemView*>(c) ||
-               qobject_cast<QTabWidget*>(c) || qobject_cast<QTabBar*>(c);
+namespace {
+
+// Sets a control's point size, leaving the rest of its font.
+void SetPointSizeOf(QWidget* c, int size) {
+    QFont f = c->font();
+    f.setPointSize(size);
+    c->setFont(f);
+}
+
+// Each control of each bar, and the controls of a submenu it finds by its id (one level).
+void CommandBarFonts(CommandBars& bars, int size) {
+    auto set = [size](CommandBarControl* c) {
+        c->FontSize = size;
+        if (QAction* a = c->Action()) {
+            QFont f = a->font();
+            f.setPointSize(size);
+            a->setFont(f);
+        }
     };
+    for (int b = 1; b <= bars.Count(); ++b) {
+        CommandBar* bar = bars.Item(b);
+        for (int p = 1; bar && p <= bar->Count(); ++p) {
+            CommandBarControl* c = bar->Item(p);
+            set(c);
+            CommandBarControl* found = bar->FindControl(c->Id);
+            if (!found || found->Type == xtpControlButton || !found->SubBar()) continue;
+            for (int q = 1; q <= found->SubBar()->Count(); ++q)
+                set(found->SubBar()->Item(q));
+        }
+    }
+}
+
+bool IsShortcutCaption(const QWidget* c) {
+    return c->property(kShortcutCaption).toBool();
+}
+
+// Controls whose font follows the size class: lists, labels, check boxes, buttons, frames, option
+// buttons, grids, trees and tab strips. Module-pane captions and toolbars keep theirs.
+bool TakesSizeClass(QWidget* c) {
+    if (IsShortcutCaption(c) || qobject_cast<QToolBar*>(c->parentWidget())) return false;
+    return qobject_cast<QComboBox*>(c) || qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c) ||
+           qobject_cast<QPushButton*>(c) || qobject_cast<QGroupBox*>(c) || qobject_cast<QRadioButton*>(c) ||
+           qobject_cast<QAbstractItemView*>(c) || qobject_cast<QTabWidget*>(c) || qobject_cast<QTabBar*>(c);
+}
+
+} // namespace
+
+int SizeOfClass(const QString& cls) {
+    if (cls == QLatin1String("MiddleSize")) return 11;
+    if (cls == QLatin1String("LargeSize")) return 13;
+    return 0;
+}
+
+void LoadCtrlFont(QObject& target) {
+    const int size = SizeOfClass(gSettings.SysFontSize);
+    if (size == 0) return;
+    if (auto* bars = qobject_cast<CommandBars*>(&target)) return CommandBarFonts(*bars, size);
+    auto* window = qobject_cast<QWidget*>(&target);
+    if (!window) return;
+    // One control of a window: only its own font.
+    if (TakesSizeClass(window)) {
+        SetPointSizeOf(window, size);
+        return;
+    }
+    const auto children = window->findChildren<QWidget*>();
     // Qt hands a font down to children: pin the others first so a group box's size stays its own.
     for (QWidget* c : children) {
-        if (enlarged(c)) continue;
+        if (TakesSizeClass(c)) continue;
         QFont f = c->font();
         f.setPointSizeF(f.pointSizeF());
         c->setFont(f);
     }
-    for (QWidget* c : children) {
-        if (!enlarged(c)) continue;
-        if (qobject_cast<QToolBar*>(c->parentWidget())) continue; // toolbars are left alone
-        QFont f = c->font();
-        f.setPointSize(size);
-        c->setFont(f);
-    }
+    for (QWidget* c : children)
+        if (TakesSizeClass(c)) SetPointSizeOf(c, size);
 }
 
 } // namespace mdlReg

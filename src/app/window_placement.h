@@ -7,6 +7,7 @@
 #include <QString>
 
 class QComboBox;
+class QObject;
 class QWidget;
 
 namespace mdlReg {
@@ -42,16 +43,23 @@ void ClearComboList(QWidget& window, QComboBox& combo);
 // followed by the combo's), default 0; negative counts as 0, beyond the list as its last entry.
 void RestoreComboPos(QComboBox& combo, QString& sRegName);
 
-// Collects (LanDebug 1) and then applies (LanMul 1) the window's captions, only with LanKind 1.
-void ApplyFormLan(QWidget& window, const QString& key, const QString& caption);
-// The caption tables FrmList/FrmDetail of gDbLan for a window (its caption and the texts of its
-// labels, check boxes, buttons and group boxes), a toolbar (its keyed buttons and their drop-down
-// items), a grid (its column headings by column key), a tree (its keyed nodes) or a list (its keyed
-// items). apply false collects missing rows.
-void SerialLan(QWidget& window, const QString& key, const QString& caption, bool apply);
-// The user's font size class (SysFontSize): 11 or 13 points for the window's text-bearing
-// controls, lists and tabs; text boxes and toolbars keep their fonts.
-void LoadCtrlFont(QWidget& window);
+// Collects (LanDebug 1) and then applies (LanMul 1) the target's captions, only with LanKind 1.
+void ApplyFormLan(QObject& target, const QString& key, const QString& caption);
+// The caption tables FrmList/FrmDetail of gDbLan for a target by its kind: a command-bar set (each
+// control by id and position, the controls of a submenu by id, one level), a toolbar (its keyed
+// buttons and their drop-down items), a grid (its column headings by column key), a tree (its keyed
+// nodes), a list (its keyed items), a tab strip (each tab by its data number or index and "K"), or
+// a window (its caption and the texts of its labels, check boxes, buttons and group boxes; controls
+// sharing a name share one code). Codes are bound, never spliced. apply false collects missing rows.
+void SerialLan(QObject& target, const QString& key, const QString& caption, bool apply);
+// The dynamic property that marks a label as a module pane's caption (kept out of font sizes).
+constexpr const char* kShortcutCaption = "vrShortcutCaption";
+// The points of a font size class: 11 "MiddleSize", 13 "LargeSize", 0 for any other.
+int SizeOfClass(const QString& cls);
+// The user's font size class (SysFontSize) for a window's text-bearing controls, lists, grids, trees
+// and tabs (text boxes, toolbars and module-pane captions keep their fonts; the window's own font
+// stays), for one such control alone, or for the controls of a command-bar set.
+void LoadCtrlFont(QObject& target);
 
 } // namespace mdlReg
 

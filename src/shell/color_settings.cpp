@@ -108,25 +108,29 @@ void InitSetting(vgrid::FlexGrid& grid) {
         grid.SetIsSubtotal(r, true);
 }
 
-void SaveColorSetting(vgrid::FlexGrid& grid) {
+bool SaveColorSetting(vgrid::FlexGrid& grid) {
     const QString table = colorTable();
+    bool all = true;
     for (int r = grid.FixedRows(); r < grid.Rows() && gSession.DbConn && !table.isEmpty(); ++r) {
         const qint64 id = grid.RowData(r).toLongLong();
         const qint32 fore = qint32(grid.Cell(vgrid::CellSetting::ForeColor, r, 1).toLongLong());
         const qint32 back = qint32(grid.Cell(vgrid::CellSetting::BackColor, r, 1).toLongLong());
         // Each statement on its own: one that fails leaves the others.
-        gSession.DbConn->ExecuteP(
-            QStringLiteral("Update %1 Set ForeColor =? Where ID=? And ObjID=?").arg(table),
-            {fore, id, gSoftParm.ColorObjID});
-        gSession.DbConn->ExecuteP(
-            QStringLiteral("Update %1 Set BackColor =? Where ID=? And ObjID=?").arg(table),
-            {back, id, gSoftParm.ColorObjID});
+        all = gSession.DbConn->ExecuteP(
+                  QStringLiteral("Update %1 Set ForeColor =? Where ID=? And ObjID=?").arg(table),
+                  {fore, id, gSoftParm.ColorObjID}) &&
+              all;
+        all = gSession.DbConn->ExecuteP(
+                  QStringLiteral("Update %1 Set BackColor =? Where ID=? And ObjID=?").arg(table),
+                  {back, id, gSoftParm.ColorObjID}) &&
+              all;
         if (id + 1 >= 0 && id + 1 < 21) {
             gColorFore[size_t(id + 1)] = fore;
             gColorBack[size_t(id + 1)] = back;
         }
     }
     mdlReg::SaveRegSetting(QStringLiteral("ObjBackColor9"), PreviewBackColor(grid));
+    return all;
 }
 
 void ResetColorSetting(vgrid::FlexGrid& grid) {
@@ -154,11 +158,7 @@ std::function<std::optional<QColor>(const QColor&, const QString&)>& ColorDialog
     return dialog;
 }
 
-bool PickGridColor(vgrid::FlexGrid& grid, int row, int col, qint32& chosen) {
-    const int f = grid.ColIndex(QStringLiteral("ForeColor"));
-    const QColor start =
-        vgrid::OleColorToQColor(quint32(grid.Cell(vgrid::CellSetting::BackColor, row, col).toLongLong()));
-    const QString title = col == f ? QStringLiteral("字体颜色") : QStringLiteral("背景颜色");
+std::optional<qint32> AskColor(const QColor& start, const QString& title) {
     std::optional<QColor> picked;
     if (ColorDialog()) {
         picked = ColorDialog()(start, title);
@@ -166,8 +166,18 @@ bool PickGridColor(vgrid::FlexGrid& grid, int row, int col, qint32& chosen) {
         const QColor c = QColorDialog::getColor(start, mdlMainWnd::Owner(), title);
         if (c.isValid()) picked = c;
     }
+    if (!picked) return std::nullopt;
+    return qint32(vgrid::QColorToOleColor(*picked));
+}
+
+bool PickGridColor(vgrid::FlexGrid& grid, int row, int col, qint32& chosen) {
+    const int f = grid.ColIndex(QStringLiteral("ForeColor"));
+    const QColor start =
+        vgrid::OleColorToQColor(quint32(grid.Cell(vgrid::CellSetting::BackColor, row, col).toLongLong()));
+    const QString title = col == f ? QStringLiteral("字体颜色") : QStringLiteral("背景颜色");
+    const std::optional<qint32> picked = AskColor(start, title);
     if (!picked) return false;
-    chosen = qint32(vgrid::QColorToOleColor(*picked));
+    chosen = *picked;
     grid.SetCell(col == f ? vgrid::CellSetting::ForeColor : vgrid::CellSetting::BackColor, row, 1, row, 2,
                  qint64(chosen));
     grid.SetCell(vgrid::CellSetting::BackColor, row, col, qint64(chosen));

@@ -33,10 +33,14 @@ void SetPreviewBackColor(vgrid::FlexGrid& grid, qint32 colour);
 
 // Columns: 1 Name1, 2 Name, 3 the fore-colour swatch (key "ForeColor"), 4 the back-colour swatch.
 void InitSetting(vgrid::FlexGrid& grid);
-void SaveColorSetting(vgrid::FlexGrid& grid);
+// False when a row's statement failed (the others are still written).
+bool SaveColorSetting(vgrid::FlexGrid& grid);
 void ResetColorSetting(vgrid::FlexGrid& grid);
 // Lets the user pick the colour of a swatch cell; false (nothing changed) when cancelled.
 bool PickGridColor(vgrid::FlexGrid& grid, int row, int col, qint32& chosen);
+
+// Asks for a colour through the colour dialog: an OLE number, none when cancelled.
+std::optional<qint32> AskColor(const QColor& start, const QString& title);
 
 // The colour dialog (start colour, title); tests replace it. Empty: QColorDialog.
 std::function<std::optional<QColor>(const QColor& start, const QString& title)>& ColorDialog();

@@ -8,6 +8,10 @@
 #include <functional>
 #include <map>
 
+namespace vgrid {
+class FlexGrid;
+}
+
 // Opens the window of a navigation command. The recipe names the window, the calls to make on it in
 // order (members and arguments as the window's own: "Init", "InitEx", "SetMsgID", "SetShowProp",
 // "SetSqlCont" …; an invalid argument is "none") and how it shows:
@@ -31,6 +35,9 @@ struct ShellLinks {
     // "frmGoods", "dlgSysSet", "dlgSysInfo", "dlgWzdGZ". A window without an opener is not available
     // yet: the dispatcher says so and opens nothing.
     std::map<QString, NavOpener> navWindows;
+    // Exports a grid as it is shown (title: the window's caption; no group tree), through the export
+    // of office files. Empty: the export is not available yet and the user is told so.
+    std::function<void(vgrid::FlexGrid& grid, const QString& title, QWidget* owner)> exportGrid;
 };
 
 namespace mdlLinks {

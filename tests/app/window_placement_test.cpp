@@ -5,6 +5,7 @@
 #include "app/window_placement.h"
 #include "core/item_roles.h"
 #include "core/settings_store.h"
+#include "platform/cmdbars/command_bars.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
@@ -18,6 +19,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -467,6 +471,103 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     gDbLan.reset();
 }
 
+
+// Rows of the caption tables as "owner/code/name/title", in the order they were added.
+QStringList LanRows(Vollex11Conn& c) {
+    QStringList out;
+    auto rs = c.OpenRecordset(
+        QStringLiteral("Select L.Code, D.Code, D.Name, D.Title From FrmDetail D Inner Join FrmList L On "
+                       "L.ID=D.ObjID Order By D.ID"));
+    for (; rs && !rs->EOF_(); rs->MoveNext())
+        out << QStringList{rs->Value(0).toString(), rs->Value(1).toString(), rs->Value(2).toString(),
+                           rs->Value(3).toString()}
+                   .join(u'/');
+    return out;
+}
+
+TEST_P(PlacementTest, CaptionTablesOfCommandBarsTabsAndControlArrays) {
+    QString err;
+    ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "vrLan", &err)) << err.toStdString();
+    gDbLan = db->conn;
+    QMainWindow host;
+    CommandBars bars(&host);
+    CommandBarControl* file = bars.Item(1)->Add(xtpControlPopup, 1000, QStringLiteral("文件"));
+    CommandBarControl* open = file->SubBar()->Add(xtpControlButton, 1001, QStringLiteral("打开"));
+    CommandBarControl* recent = file->SubBar()->Add(xtpControlPopup, 1002, QStringLiteral("最近"));
+    CommandBarControl* deep = recent->SubBar()->Add(xtpControlButton, 1003, QStringLiteral("甲"));
+    CommandBarControl* tool = bars.AddToolBar(QStringLiteral("标准"), 2)->Add(xtpControlButton, 1001,
+                                                                            QStringLiteral("打开"));
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("基本"));
+    tabs.addTab(new QWidget, QStringLiteral("明细"));
+    tabs.addTab(new QWidget, QStringLiteral("附件"));
+    tabs.tabBar()->setTabData(0, 0);
+    tabs.tabBar()->setTabData(1, 7); // a data number codes the tab; none, its index
+    QWidget w;
+    w.setObjectName(QStringLiteral("dlgOrder"));
+    w.setWindowTitle(QStringLiteral("采购单"));
+    auto* tip0 = new QCheckBox(QStringLiteral("库存不足提醒"), &w);
+    auto* tip1 = new QCheckBox(QStringLiteral("消费时提醒"), &w);
+    tip0->setObjectName(QStringLiteral("chkAutoCKTip"));
+    tip1->setObjectName(QStringLiteral("chkAutoCKTip"));
+
+    gSession.LanKind = 1;
+    gSession.LanDebug = 1;
+    gSession.LanMul = 0;
+    for (int pass = 0; pass < 2; ++pass) { // collecting twice adds nothing
+        mdlReg::ApplyFormLan(bars, QStringLiteral("frmMain"), QStringLiteral("主窗口"));
+        mdlReg::ApplyFormLan(tabs, QStringLiteral("NavfrmGoodsTab'1"), QStringLiteral("商品"));
+        mdlReg::ApplyFormLan(w, QStringLiteral("dlgOrder1801"), w.windowTitle());
+    }
+    // Bar controls by id and position, the submenu's by id, one level; tabs by number or index.
+    EXPECT_EQ(LanRows(conn()),
+              (QStringList{"frmMain/10001/文件/10001文件", "frmMain/1001/打开/1001打开",
+                           "frmMain/1002/最近/1002最近", "frmMain/10011/打开/10011打开",
+                           "NavfrmGoodsTab'1/0K/基本/0K_基本", "NavfrmGoodsTab'1/7K/明细/7K_明细",
+                           "NavfrmGoodsTab'1/2K/附件/2K_附件", "dlgOrder1801/dlgOrder/采购单/dlgOrder",
+                           "dlgOrder1801/chkAutoCKTip/库存不足提醒/AutoCKTip"}));
+    // An order window's row follows its caption while captions are collected.
+    w.setWindowTitle(QStringLiteral("采购订单"));
+    mdlReg::ApplyFormLan(w, QStringLiteral("dlgOrder1801"), w.windowTitle());
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From FrmList Where Code=?"), {QStringLiteral("dlgOrder1801")})
+                  .toString(),
+              QStringLiteral("采购订单"));
+    EXPECT_EQ(LanRows(conn()).size(), 9);
+
+    const auto title = [&](const char* code, const char* text) {
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update FrmDetail Set Title=? Where Code=?"),
+                                    {QString::fromUtf8(text), QString::fromLatin1(code)}));
+    };
+    title("10001", "File");
+    title("1001", "Open");
+    title("7K", "Lines");
+    title("chkAutoCKTip", "Low stock");
+    const QString tabOwner = conn()
+                                 .Scalar(QStringLiteral("Select ID From FrmList Where Code=?"),
+                                         {QStringLiteral("NavfrmGoodsTab'1")})
+                                 .toString();
+    gSession.LanMul = 1;
+    for (int pass = 0; pass < 2; ++pass) { // marks do not pile up
+        mdlReg::ApplyFormLan(bars, QStringLiteral("frmMain"), QStringLiteral("主窗口"));
+        mdlReg::ApplyFormLan(tabs, QStringLiteral("NavfrmGoodsTab'1"), QStringLiteral("商品"));
+        mdlReg::ApplyFormLan(w, QStringLiteral("dlgOrder1801"), w.windowTitle());
+    }
+    EXPECT_EQ(file->Caption, QStringLiteral("File[10001]"));
+    EXPECT_EQ(open->Caption, QStringLiteral("Open")); // a submenu's controls carry no mark
+    EXPECT_EQ(tool->Caption, QStringLiteral("10011打开[10011]"));
+    EXPECT_EQ(deep->Caption, QStringLiteral("甲"));
+    EXPECT_EQ(tabs.tabText(1), QStringLiteral("Lines[%1]").arg(tabOwner));
+    EXPECT_EQ(tabs.tabText(0), QStringLiteral("0K_基本[%1]").arg(tabOwner));
+    EXPECT_EQ(tip0->text(), QStringLiteral("Low stock"));
+    EXPECT_EQ(tip1->text(), QStringLiteral("Low stock")); // the array shares its code
+    // Without the collecting switch no marks.
+    gSession.LanDebug = 0;
+    mdlReg::ApplyFormLan(bars, QStringLiteral("frmMain"), QStringLiteral("主窗口"));
+    EXPECT_EQ(file->Caption, QStringLiteral("File"));
+    gSession.LanKind = 0;
+    gDbLan.reset();
+}
+
 VR_INSTANTIATE_DB_TEST(PlacementTest);
 
 class ComboListTest : public ::testing::Test {
@@ -593,6 +694,62 @@ TEST(ControlFont, SizeClassesEnlargeTextBearingControlsOnly) {
         EXPECT_EQ(combo->font().pointSizeF(), want) << c.cls;
         EXPECT_EQ(frame->font().pointSizeF(), want) << c.cls;
         EXPECT_EQ(edit->font().pointSizeF(), editSize) << c.cls;
+    }
+    gSettings.SysFontSize.clear();
+}
+
+TEST(ControlFont, EachControlKindAndTheCommandBars) {
+    struct Case {
+        const char* cls;
+        int size; // 0: nothing changes
+    } cases[] = {{"NormalSize", 0}, {"MiddleSize", 11}, {"LargeSize", 13}, {"HugeSize", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        gSettings.SysFontSize = QString::fromUtf8(c.cls);
+        QMainWindow w;
+        auto* central = new QWidget(&w);
+        w.setCentralWidget(central);
+        auto* tree = new QTreeWidget(central);
+        auto* list = new QListWidget(central);
+        auto* grid = new vgrid::FlexGrid(central);
+        auto* tabs = new QTabWidget(central);
+        auto* radio = new QRadioButton(QStringLiteral("选项"), central);
+        auto* edit = new QLineEdit(central);
+        auto* caption = new QLabel(QStringLiteral("模块"), central);
+        caption->setProperty(mdlReg::kShortcutCaption, true);
+        auto* bar = new QToolBar(&w);
+        auto* barButton = new QPushButton(QStringLiteral("工具"), bar);
+        bar->addWidget(barButton);
+        w.addToolBar(bar);
+        const double design = edit->font().pointSizeF();
+        const double windowSize = w.font().pointSizeF();
+        mdlReg::LoadCtrlFont(w);
+        const double want = c.size ? c.size : design;
+        for (QWidget* enlarged : std::initializer_list<QWidget*>{tree, list, grid, tabs, radio})
+            EXPECT_EQ(enlarged->font().pointSizeF(), want) << enlarged->metaObject()->className();
+        for (QWidget* kept : std::initializer_list<QWidget*>{edit, caption, barButton})
+            EXPECT_EQ(kept->font().pointSizeF(), design) << kept->metaObject()->className();
+        EXPECT_EQ(w.font().pointSizeF(), windowSize);
+
+        // A control on its own.
+        QTreeWidget alone;
+        mdlReg::LoadCtrlFont(alone);
+        EXPECT_EQ(alone.font().pointSizeF(), want);
+
+        // Command bars: every control of every bar and a popup's controls, one level down.
+        CommandBars bars(&w);
+        CommandBarControl* file = bars.Item(1)->Add(xtpControlPopup, 1000, QStringLiteral("文件"));
+        CommandBarControl* open = file->SubBar()->Add(xtpControlButton, 1001, QStringLiteral("打开"));
+        CommandBarControl* recent = file->SubBar()->Add(xtpControlPopup, 1002, QStringLiteral("最近"));
+        CommandBarControl* deep = recent->SubBar()->Add(xtpControlButton, 1003, QStringLiteral("甲"));
+        CommandBarControl* tool =
+            bars.AddToolBar(QStringLiteral("标准"), 2)->Add(xtpControlButton, 1001, QStringLiteral("打开"));
+        mdlReg::LoadCtrlFont(bars);
+        EXPECT_EQ(file->FontSize, c.size);
+        EXPECT_EQ(open->FontSize, c.size);
+        EXPECT_EQ(recent->FontSize, c.size);
+        EXPECT_EQ(tool->FontSize, c.size);
+        EXPECT_EQ(deep->FontSize, 0);
     }
     gSettings.SysFontSize.clear();
 }

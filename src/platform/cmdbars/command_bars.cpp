@@ -119,6 +119,11 @@ void CommandBars::showState(CommandBarControl& control) {
     a->setStatusTip(control.DescriptionText);
     a->setVisible(control.Visible && !(control.HideFlags & xtpHideCustomize));
     a->setEnabled(control.Enabled);
+    if (control.FontSize > 0) {
+        QFont f = a->font();
+        f.setPointSize(control.FontSize);
+        a->setFont(f);
+    }
     if (!control.SubBar()) {
         a->setCheckable(control.Checked);
         a->setChecked(control.Checked);

@@ -45,6 +45,7 @@ public:
     int HideFlags = 0;
     bool Checked = false;
     bool Enabled = true;
+    int FontSize = 0; // points; 0 keeps the bar's font
 
     CommandBar* Parent() const { return m_parent; }
     // The sub-bar of a submenu; null for other controls.
