@@ -25,6 +25,7 @@
 #include "records/commands/doc_commands.h"
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_commands.h"
+#include "records/equip/equip_links.h"
 #include "records/input/doc_open.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
@@ -100,6 +101,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallListGridEvents();
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();
+    mdlDoc::InstallEquipDepreciationLinks();
     mdlDoc::InstallPropPane();
     mdlDoc::InstallDocCommands();
     mdlDoc::InstallRecordPickers();
