@@ -255,10 +255,12 @@ bool dlgSplit::SaveProp() {
         return false;
     }
     // The pieces never hold more than the asset did.
-    const double held =
-        mdlControl::VbVal(mdlControl::ValueText(conn.Scalar(QStringLiteral("Select Amount From EquipMent Where ID=?"),
-                                                            {qlonglong(m_id)})));
-    if (total > held + 1e-9) {
+    const QVariant held = conn.Scalar(QStringLiteral("Select Amount From EquipMent Where ID=?"), {qlonglong(m_id)});
+    if (!held.isValid()) {
+        MsgBox(QStringLiteral("资产拆分没有保存，原资产保持不变！"), vbExclamation);
+        return false;
+    }
+    if (total > mdlControl::VbVal(mdlControl::ValueText(held)) + 1e-9) {
         MsgBox(QStringLiteral("拆分后的数量合计不能超过原资产数量！"), vbExclamation);
         return false;
     }
