@@ -3,7 +3,8 @@
 #include "core/msg_box.h"
 #include "platform/grid/flex_grid.h"
 #include "records/equip/zjf_run.h"
-#include "equip_fixture.h"
+#include "data/grid_apply.h"
+#include "zjf_fixture.h"
 
 namespace {
 
@@ -166,5 +167,47 @@ TEST_P(ZjfRegisterTest, FixedAssetsRunAsOneList) {
 
 VR_INSTANTIATE_DB_TEST(ZjfReportTest);
 VR_INSTANTIATE_DB_TEST(ZjfRegisterTest);
+
+} // namespace
+
+namespace {
+
+// The shipped layouts of the five report kinds show what each analysis hands back.
+class ZjfReportLayoutTest : public equiptest::ConfiguredAccountSetTest {};
+
+TEST_P(ZjfReportLayoutTest, EachReportKindFillsItsShippedColumns) {
+    gSession.DBVer = 25;
+    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, XHType, OriginValue, JRate, UseYears, ZJType, ZJMethod, "
+                        "BeginDate, DelFlag, UseDepartMent, EquipType) Values (1, 'E1', '车床', 'C6140', 12000, 5, 5, 1, "
+                        "'平均年限法', ?, 0, '机修', '固定资产')"),
+         {day(2020, 1, 15)});
+    exec(QStringLiteral("Insert Into Equip_ZCIO (ObjID, BillDate, Amount1, SumP1, AuthStatus) Values (1, ?, 1, 12000, "
+                        "'办理审结')"),
+         {day(2024, 1, 10)});
+    struct Case {
+        int kind;
+        const char* key;
+        const char* value;
+    } cases[] = {{5026, "PeriodZJVal", "950"}, {5035, "SumPeriodZJVal", "950"}, {5074, "SumOriginValue", "12000"},
+                 {5117, "SumP3", "12000"}};
+    for (const Case& c : cases) {
+        vgrid::FlexGrid grid;
+        mdlGridEx::GridApplyDisp(&grid, c.kind);
+        const int col = grid.ColIndex(QString::fromLatin1(c.key));
+        ASSERT_GE(col, 0) << c.kind;
+        std::shared_ptr<vdb::Recordset> rs;
+        QString cond;
+        ASSERT_TRUE(mdlRpt::RunEquipAnalysis(c.kind, rs, &grid, QStringLiteral("2024-01-01"),
+                                             QStringLiteral("2024-06-30"), cond, 0, 1))
+            << c.kind;
+        ASSERT_GT(grid.Rows(), grid.FixedRows()) << c.kind;
+        EXPECT_EQ(grid.TextMatrix(grid.FixedRows(), col).toStdString(), c.value) << c.kind;
+    }
+    std::shared_ptr<vdb::Recordset> rs;
+    QString cond;
+    EXPECT_FALSE(mdlRpt::RunEquipAnalysis(5029, rs, nullptr, QString(), QString(), cond, 0, 0));
+}
+
+VR_INSTANTIATE_DB_TEST(ZjfReportLayoutTest);
 
 } // namespace
