@@ -126,14 +126,17 @@ bool RunEquipZJF(int year, int month, QString& condition) {
             conn.ExecuteOrRaise(QStringLiteral("Delete From Equip_ZJDetail Where ZJYear=? And ZJMonth=?"), {year, month});
 
             conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set DelFlag=0 Where DelFlag Is Null"));
-            // The lines carry their batch from the start, so the run never takes another's lines.
+            // The lines carry their batch from the start, so the run never takes another's lines; their
+            // keys are numbered on from the largest in one statement rather than row by row.
+            if (!conn.LockForNewID(QStringLiteral("Equip_ZJDetail"))) vdb::RaiseDbError(conn);
+            const int lineBase = mdlIndex::GetMaxID(conn, QStringLiteral("Equip_ZJDetail"));
             conn.ExecuteOrRaise(
-                QStringLiteral("Insert Into Equip_ZJDetail (ObjID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,"
-                               "ZJMethod,BeginDate,DelFlag,DelDate,PID,ZJDate,ZJYear,ZJMonth) Select ID,Code,Name,"
-                               "OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,DelFlag,DelDate,?,?,?,? "
-                               "From EquipMent Where 1=1 ") +
+                QStringLiteral("Insert Into Equip_ZJDetail (ID,ObjID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,"
+                               "ZJMethod,BeginDate,DelFlag,DelDate,PID,ZJDate,ZJYear,ZJMonth) Select ?+ROW_NUMBER() OVER "
+                               "(ORDER BY ID),ID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,"
+                               "DelFlag,DelDate,?,?,?,? From EquipMent Where 1=1 ") +
                     condition,
-                {batch, zjDateValue, year, month, zjDateValue});
+                {lineBase, batch, zjDateValue, year, month, zjDateValue});
 
             vdb::RecordsetPtr lines = conn.OpenOrRaise(
                 QStringLiteral("Select ID,ObjID,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,DelFlag,"
@@ -159,9 +162,12 @@ bool RunEquipZJF(int year, int month, QString& condition) {
             for (const auto& row : now.rows) earlier.remove(row.value(0).toInt());
             for (int id : earlier) zjfUpdateSums(conn, QStringLiteral("ID=?"), {id});
 
-            conn.ExecuteOrRaise(QStringLiteral("Insert Into Equip_FY (ObjID,ZJID,ZJF,TJDate,FYLY) Select ObjID,ID,"
-                                               "CurMonthZJVal,ZJDate,? From Equip_ZJDetail Where PID=?"),
-                                {kZJCostSource, batch});
+            if (!conn.LockForNewID(QStringLiteral("Equip_FY"))) vdb::RaiseDbError(conn);
+            const int costBase = mdlIndex::GetMaxID(conn, QStringLiteral("Equip_FY"));
+            conn.ExecuteOrRaise(QStringLiteral("Insert Into Equip_FY (ID,ObjID,ZJID,ZJF,TJDate,FYLY) Select ?+ROW_NUMBER() "
+                                               "OVER (ORDER BY ID),ObjID,ID,CurMonthZJVal,ZJDate,? From Equip_ZJDetail "
+                                               "Where PID=?"),
+                                {costBase, kZJCostSource, batch});
         });
         return true;
     });
