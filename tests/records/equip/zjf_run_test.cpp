@@ -3,6 +3,7 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "data/dlg_input_date.h"
+#include "records/equip/equip_links.h"
 #include "records/equip/zjf_run.h"
 #include "records/records_links.h"
 #include "equip_fixture.h"
@@ -173,5 +174,32 @@ TEST_P(ZjfRunTest, AMonthOutsideTheCalendarIsRefused) {
 }
 
 VR_INSTANTIATE_DB_TEST(ZjfRunTest);
+
+} // namespace
+
+namespace {
+
+// 查看折旧信息 of the list: today's figures of the asset's row, through the installed link.
+class ZjfLinksTest : public equiptest::AccountSetTest {
+protected:
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+};
+
+TEST_P(ZjfLinksTest, TheDepreciationTextShowsTodaysFigures) {
+    mdlLinks::Core().now = [] { return QDateTime(QDate(2021, 3, 10), QTime(8, 0)); };
+    exec(QStringLiteral("Insert Into EquipMent (ID, Code, OriginValue, EndValue, JRate, UseYears, ZJType, ZJMethod, "
+                        "BeginDate, DelFlag) Values (1, 'E1', 12000, 600, 5, 5, 1, '平均年限法', ?, 0)"),
+         {QDateTime(QDate(2020, 1, 15), QTime(0, 0))});
+    mdlDoc::InstallEquipDepreciationLinks();
+    const RecordsLinks& links = mdlLinks::Records();
+    ASSERT_TRUE(links.depreciationText && links.monthlyDepreciation && links.splitEquip && links.equipAutoScrap &&
+                links.equipAutoRent && links.equipAutoDetails);
+    const QString text = links.depreciationText(conn().OpenRecordset(QStringLiteral("Select * From EquipMent")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("折旧方法:平均年限法\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("使用月数:14\r\n累计折旧:2660\r\n净值:9340\r\n"))) << text.toStdString();
+}
+
+VR_INSTANTIATE_DB_TEST(ZjfLinksTest);
 
 } // namespace
