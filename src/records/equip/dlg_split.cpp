@@ -132,7 +132,8 @@ void dlgSplit::Form_Load() {
     });
     ErrorBlock(this, "Form_Load", m_id, [&] {
         if (m_rs && !m_rs->EOF_())
-            txtAmount->setText(splitText(mdlControl::VbVal(mdlControl::ValueText(m_rs->Value(QStringLiteral("Amount"))))));
+            txtAmount->setText(
+                splitText(mdlControl::VbVal(mdlControl::ValueText(m_rs->Value(QStringLiteral("Amount"))))));
     });
     grdPage->SetRows(grdPage->FixedRows());
 }
@@ -143,7 +144,8 @@ void dlgSplit::tbrTop_ButtonClick(const QString& key) {
     } else if (key == QLatin1String("Build")) {
         double typed = 0;
         int count = -1;
-        if (splitNumber(txtAmount->text(), &typed) && typed >= 0 && typed <= kSplitMax) count = int(std::nearbyint(typed));
+        if (splitNumber(txtAmount->text(), &typed) && typed >= 0 && typed <= kSplitMax)
+            count = int(std::nearbyint(typed));
         QString message;
         SplitEquip(m_id, count, message);
     } else if (key == QLatin1String("Set")) {
@@ -161,8 +163,8 @@ void dlgSplit::tbrTop_ButtonClick(const QString& key) {
 }
 
 void dlgSplit::loadPieces(long id) {
-    vdb::RecordsetPtr rows =
-        gSession.DbConn->OpenOrRaise(QStringLiteral("Select * From Equip_CF Where ObjID=? Order By ID"), {qlonglong(id)});
+    vdb::RecordsetPtr rows = gSession.DbConn->OpenOrRaise(
+        QStringLiteral("Select * From Equip_CF Where ObjID=? Order By ID"), {qlonglong(id)});
     mdlGridEx::LoadGridByRs(grdPage, rows.get(), true);
 }
 
@@ -177,33 +179,43 @@ bool dlgSplit::SplitEquip(long id, int& count, QString& message) {
     if (count == 0) count = 1;
     QString statement;
     bool refused = false;
-    const bool done = ErrorBlock(this, "SplitEquip", [&] { return statement; }, false, [&] {
-        statement = QStringLiteral("Select * From EquipMent Where ID=?");
-        vdb::RecordsetPtr asset = conn.OpenOrRaise(statement, {qlonglong(id)});
-        if (asset->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no asset %1").arg(id));
-        const double amountValue = mdlControl::VbVal(mdlControl::ValueText(asset->Value(QStringLiteral("Amount"))));
-        if (amountValue < 0 || amountValue > kSplitMax) {
-            refused = true;
-            return false;
-        }
-        const int amount = int(std::nearbyint(amountValue));
-        const QString code = mdlControl::ValueText(asset->Value(QStringLiteral("Code")));
-        const double price = mdlControl::VbVal(mdlControl::ValueText(asset->Value(QStringLiteral("Price"))));
-        const double jrate = mdlControl::VbVal(mdlControl::ValueText(asset->Value(QStringLiteral("JRate"))));
-        const int rest = amount % count;
-        const int share = (amount - rest) / count;
-        vdb::RunInTransaction(conn, [&] {
-            statement = QStringLiteral("Delete From Equip_CF Where ObjID=?");
-            conn.ExecuteOrRaise(statement, {qlonglong(id)});
-            statement = QStringLiteral("Insert Into Equip_CF(Code,ObjID,Amount,Price,SumP,JRate,EndValue) Values(?,?,?,?,?,?,?)");
-            for (int i = 1; i <= count; ++i) {
-                const int piece = i == count ? share + rest : share;
-                conn.ExecuteOrRaise(statement, {code + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), qlonglong(id),
-                                                piece, price, piece * price, jrate, piece * price * jrate / 100});
+    const bool done = ErrorBlock(
+        this, "SplitEquip", [&] { return statement; }, false,
+        [&] {
+            statement = QStringLiteral("Select * From EquipMent Where ID=?");
+            vdb::RecordsetPtr asset = conn.OpenOrRaise(statement, {qlonglong(id)});
+            if (asset->EOF_())
+                vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no asset %1").arg(id));
+            const double amountValue =
+                mdlControl::VbVal(mdlControl::ValueText(asset->Value(QStringLiteral("Amount"))));
+            if (amountValue < 0 || amountValue > kSplitMax) {
+                refused = true;
+                return false;
             }
+            const int amount = int(std::nearbyint(amountValue));
+            const QString code = mdlControl::ValueText(asset->Value(QStringLiteral("Code")));
+            const double price =
+                mdlControl::VbVal(mdlControl::ValueText(asset->Value(QStringLiteral("Price"))));
+            const double jrate =
+                mdlControl::VbVal(mdlControl::ValueText(asset->Value(QStringLiteral("JRate"))));
+            const int rest = amount % count;
+            const int share = (amount - rest) / count;
+            vdb::RunInTransaction(conn, [&] {
+                statement = QStringLiteral("Delete From Equip_CF Where ObjID=?");
+                conn.ExecuteOrRaise(statement, {qlonglong(id)});
+                statement =
+                    QStringLiteral("Insert Into Equip_CF(Code,ObjID,Amount,Price,SumP,JRate,EndValue) "
+                                   "Values(?,?,?,?,?,?,?)");
+                for (int i = 1; i <= count; ++i) {
+                    const int piece = i == count ? share + rest : share;
+                    conn.ExecuteOrRaise(statement,
+                                        {code + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
+                                         qlonglong(id), piece, price, piece * price, jrate,
+                                         piece * price * jrate / 100});
+                }
+            });
+            return true;
         });
-        return true;
-    });
     if (refused) {
         message = QStringLiteral("资产数量超出可拆分的范围（0到32767）！");
         MsgBox(message, vbExclamation);
@@ -236,15 +248,19 @@ bool dlgSplit::SaveProp() {
     for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r) {
         Piece p;
         p.code = cell(r, "Code");
-        const bool numbers = splitNumber(cell(r, "Amount"), &p.amount) && splitNumber(cell(r, "Price"), &p.price) &&
-                             splitNumber(cell(r, "SumP"), &p.sump) && splitNumber(cell(r, "JRate"), &p.jrate) &&
-                             splitNumber(cell(r, "EndValue"), &p.endValue);
+        const bool numbers =
+            splitNumber(cell(r, "Amount"), &p.amount) && splitNumber(cell(r, "Price"), &p.price) &&
+            splitNumber(cell(r, "SumP"), &p.sump) && splitNumber(cell(r, "JRate"), &p.jrate) &&
+            splitNumber(cell(r, "EndValue"), &p.endValue);
         if (!numbers) {
-            MsgBox(QStringLiteral("第%1行拆分明细的数量或金额不是有效的数字！").arg(r - grdPage->FixedRows() + 1), vbExclamation);
+            MsgBox(QStringLiteral("第%1行拆分明细的数量或金额不是有效的数字！")
+                       .arg(r - grdPage->FixedRows() + 1),
+                   vbExclamation);
             return false;
         }
         if (p.amount < 0 || p.amount > kSplitMax || p.sump < 0) {
-            MsgBox(QStringLiteral("第%1行拆分明细的数量或金额超出范围！").arg(r - grdPage->FixedRows() + 1), vbExclamation);
+            MsgBox(QStringLiteral("第%1行拆分明细的数量或金额超出范围！").arg(r - grdPage->FixedRows() + 1),
+                   vbExclamation);
             return false;
         }
         total += p.amount;
@@ -255,7 +271,8 @@ bool dlgSplit::SaveProp() {
         return false;
     }
     // The pieces never hold more than the asset did.
-    const QVariant held = conn.Scalar(QStringLiteral("Select Amount From EquipMent Where ID=?"), {qlonglong(m_id)});
+    const QVariant held =
+        conn.Scalar(QStringLiteral("Select Amount From EquipMent Where ID=?"), {qlonglong(m_id)});
     if (!held.isValid()) {
         MsgBox(QStringLiteral("资产拆分没有保存，原资产保持不变！"), vbExclamation);
         return false;
@@ -266,8 +283,10 @@ bool dlgSplit::SaveProp() {
     }
     const bool done = ErrorBlock(this, "SaveProp", m_id, false, [&] {
         vdb::RunInTransaction(conn, [&] {
-            vdb::RecordsetPtr asset = conn.OpenOrRaise(QStringLiteral("Select * From EquipMent Where ID=?"), {qlonglong(m_id)});
-            if (asset->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no asset %1").arg(m_id));
+            vdb::RecordsetPtr asset =
+                conn.OpenOrRaise(QStringLiteral("Select * From EquipMent Where ID=?"), {qlonglong(m_id)});
+            if (asset->EOF_())
+                vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no asset %1").arg(m_id));
             if (!conn.LockForNewID(QStringLiteral("EquipMent"))) vdb::RaiseDbError(conn);
             const int first = mdlIndex::GetNewID(conn, QStringLiteral("EquipMent"));
             vdb::RecordsetPtr target = conn.OpenOrRaise(QStringLiteral("Select * From EquipMent Where 1=-1"));

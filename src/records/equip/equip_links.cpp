@@ -24,7 +24,9 @@ void InstallEquipDepreciationLinks() {
     };
     links.equipAutoScrap = mdlSystem::EquipAutoBF;
     links.equipAutoRent = mdlSystem::EquipAutoCalcRent;
-    links.equipAutoDetails = [](vgrid::FlexGrid* grid, long kind) { mdlSystem::EquipAutoBuildFS(grid, kind); };
+    links.equipAutoDetails = [](vgrid::FlexGrid* grid, long kind) {
+        mdlSystem::EquipAutoBuildFS(grid, kind);
+    };
 }
 
 } // namespace mdlDoc

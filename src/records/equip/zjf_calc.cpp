@@ -4,8 +4,8 @@
 #include "data/grid_totals.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
-#include "forms/field_widgets.h"
 #include "forms/field_values.h"
+#include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/vb/vb_error.h"
 
@@ -82,8 +82,8 @@ QString clsZJF::MethodName(int code) {
     }
 }
 
-void clsZJF::Init(int lZJType, int lUseYears, const QString& strBgeinDate, double dOriginvalue, double dEndValue,
-                  double dJRate, const QString& sCalcDate) {
+void clsZJF::Init(int lZJType, int lUseYears, const QString& strBgeinDate, double dOriginvalue,
+                  double dEndValue, double dJRate, const QString& sCalcDate) {
     ZJType = lZJType;
     UseYears = lUseYears;
     BeginDate = strBgeinDate;
@@ -128,8 +128,7 @@ void clsZJF::Calc() {
         // Before its first month of use the method computes no net value.
         netValue = UseYears < 1 ? SYMonths > 0 : SYYears > 0;
         calcSumOfYears();
-    }
-    else if (ZJMethod == kDoubleDeclining)
+    } else if (ZJMethod == kDoubleDeclining)
         calcDoubleDeclining();
     else
         netValue = false;
@@ -172,13 +171,15 @@ double clsZJF::sumOfYearsAfter(int n) const {
     if (UseYears < 1) {
         if (n >= UseMonths) return d;
         double share = 0;
-        for (int k = 1; k <= n; ++k) share += (UseMonths - k + 1) / SumMonhs;
+        for (int k = 1; k <= n; ++k)
+            share += (UseMonths - k + 1) / SumMonhs;
         return d * share;
     }
     if (n >= UseMonths) return d;
     const int whole = n / 12;
     double lj = 0;
-    for (int j = 1; j <= whole; ++j) lj += d * (UseYears - j + 1) / SumYear;
+    for (int j = 1; j <= whole; ++j)
+        lj += d * (UseYears - j + 1) / SumYear;
     lj += (n % 12) * d * (UseYears - whole) / SumYear / 12;
     return std::min(lj, d);
 }
@@ -261,20 +262,25 @@ QString clsZJF::GetMsg() const {
     const auto pct = [](double rate) { return zjfNum(std::nearbyint(rate * 100 * 100) / 100); };
     const QString nl = QStringLiteral("\r\n");
     return QStringLiteral("折旧方法:") + ZJMethod + nl + QStringLiteral("使用年限:") + zjfNum(UseYears) + nl +
-           QStringLiteral("期初值:") + zjfNum(OriginValue) + nl + QStringLiteral("净残值:") + zjfNum(EndValue) + nl +
-           QStringLiteral("残值率:") + zjfNum(JRate) + QStringLiteral("%") + nl + QStringLiteral("使用年数:") +
-           QString::number(SYYears) + nl + QStringLiteral("使用月数:") + QString::number(SYMonths) + nl +
-           QStringLiteral("累计折旧:") + zjfNum(LjZjVal) + nl + QStringLiteral("净值:") + zjfNum(CurVal) + nl +
-           QStringLiteral("年折旧率:") + pct(YearZJRate) + QStringLiteral("%") + nl + QStringLiteral("月折旧率:") +
-           pct(MonthZJRate) + QStringLiteral("%") + nl + QStringLiteral("本月折旧:") + zjfNum(CurMonthZJVal) + nl;
+           QStringLiteral("期初值:") + zjfNum(OriginValue) + nl + QStringLiteral("净残值:") +
+           zjfNum(EndValue) + nl + QStringLiteral("残值率:") + zjfNum(JRate) + QStringLiteral("%") + nl +
+           QStringLiteral("使用年数:") + QString::number(SYYears) + nl + QStringLiteral("使用月数:") +
+           QString::number(SYMonths) + nl + QStringLiteral("累计折旧:") + zjfNum(LjZjVal) + nl +
+           QStringLiteral("净值:") + zjfNum(CurVal) + nl + QStringLiteral("年折旧率:") + pct(YearZJRate) +
+           QStringLiteral("%") + nl + QStringLiteral("月折旧率:") + pct(MonthZJRate) + QStringLiteral("%") +
+           nl + QStringLiteral("本月折旧:") + zjfNum(CurMonthZJVal) + nl;
 }
 
 void clsZJF::Serial(bool bLoad, vdb::Recordset* rs) {
     if (!rs) return;
-    const auto text = [&](const char* name) { return mdlControl::ValueText(rs->Fields(QString::fromLatin1(name)).Value()); };
+    const auto text = [&](const char* name) {
+        return mdlControl::ValueText(rs->Fields(QString::fromLatin1(name)).Value());
+    };
     if (bLoad) {
         zjfStep([&] { ID = mdlControl::VbInt32(mdlControl::VbVal(text("ID"))); });
-        zjfStep([&] { ZJType = mdlControl::VbInt32(zjfDoubleOrRaise(rs->Fields(QStringLiteral("ZJType")).Value())); });
+        zjfStep([&] {
+            ZJType = mdlControl::VbInt32(zjfDoubleOrRaise(rs->Fields(QStringLiteral("ZJType")).Value()));
+        });
         zjfStep([&] { ZJMethod = text("ZJMethod"); });
         zjfStep([&] { UseYears = mdlControl::VbVal(text("UseYears")); });
         zjfStep([&] { DelFlag = zjfBoolOrRaise(rs->Fields(QStringLiteral("DelFlag")).Value()); });

@@ -28,7 +28,7 @@ public:
     int SYMonths = 0;
     double CurYearZJVal = 0;
     double CurMonthZJVal = 0;
-    double CurVal = 0; // net value
+    double CurVal = 0;  // net value
     double LjZjVal = 0; // accumulated depreciation
     QString BeginDate;
     double OriginValue = 0;

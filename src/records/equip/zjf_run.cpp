@@ -44,10 +44,11 @@ private:
 
 // SumZJVal of the equipment chosen by the condition, from all their lines.
 void zjfUpdateSums(vdb::Vollex11Conn& conn, const QString& where, const QVariantList& params) {
-    conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set SumZJVal=Coalesce((Select Sum(D.CurMonthZJVal) From "
-                                       "Equip_ZJDetail As D Where D.ObjID=EquipMent.ID),0) Where ") +
-                            where,
-                        params);
+    conn.ExecuteOrRaise(
+        QStringLiteral("Update EquipMent Set SumZJVal=Coalesce((Select Sum(D.CurMonthZJVal) From "
+                       "Equip_ZJDetail As D Where D.ObjID=EquipMent.ID),0) Where ") +
+            where,
+        params);
 }
 
 } // namespace
@@ -61,7 +62,10 @@ QString AndCondition(const QString& condition) {
 
 QString ZJBatchDate(int year, int month) {
     const int day = std::min(mdlSystem::Today().day(), 28);
-    return QStringLiteral("%1-%2-%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3")
+        .arg(year)
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(day, 2, 10, QLatin1Char('0'));
 }
 
 void AutoEquipZJF(const QString&, QString& condition) {
@@ -104,26 +108,33 @@ bool RunEquipZJF(int year, int month, QString& condition) {
                 vdb::RaiseDbError(conn);
             int batch = found.rows.isEmpty() ? 0 : found.rows[0].value(0).toInt();
             if (batch == 0)
-                batch = mdlIndex::InsertWithNewID(conn, QStringLiteral("Equip_ZJB"), QStringLiteral("ID"), [&](int id) {
-                    return conn.ExecuteP(QStringLiteral("Insert Into Equip_ZJB (ID, ZJYear, ZJMonth) Values (?,?,?)"),
-                                         {id, year, month});
-                });
-            conn.ExecuteOrRaise(QStringLiteral("Update Equip_ZJB Set ZJYear=?, ZJMonth=?, ZJDate=?, BillDate=?, "
-                                               "BillMan=? Where ID=?"),
-                                {year, month, zjDateValue, mdlSystem::Now(), gSession.UserName, batch});
+                batch = mdlIndex::InsertWithNewID(
+                    conn, QStringLiteral("Equip_ZJB"), QStringLiteral("ID"), [&](int id) {
+                        return conn.ExecuteP(
+                            QStringLiteral("Insert Into Equip_ZJB (ID, ZJYear, ZJMonth) Values (?,?,?)"),
+                            {id, year, month});
+                    });
+            conn.ExecuteOrRaise(
+                QStringLiteral("Update Equip_ZJB Set ZJYear=?, ZJMonth=?, ZJDate=?, BillDate=?, "
+                               "BillMan=? Where ID=?"),
+                {year, month, zjDateValue, mdlSystem::Now(), gSession.UserName, batch});
 
             // The month's earlier lines go with exactly their own cost rows; their equipment is
             // recomputed below, also when it has no line this time.
             QSet<int> earlier;
             vdb::RowsRead old;
-            if (!conn.ReadRows(QStringLiteral("Select Distinct ObjID From Equip_ZJDetail Where ZJYear=? And ZJMonth=?"),
-                               {year, month}, &old))
+            if (!conn.ReadRows(
+                    QStringLiteral("Select Distinct ObjID From Equip_ZJDetail Where ZJYear=? And ZJMonth=?"),
+                    {year, month}, &old))
                 vdb::RaiseDbError(conn);
-            for (const auto& row : old.rows) earlier.insert(row.value(0).toInt());
-            conn.ExecuteOrRaise(QStringLiteral("Delete From Equip_FY Where ZJID>0 And ZJID In (Select ID From "
-                                               "Equip_ZJDetail Where ZJYear=? And ZJMonth=?)"),
+            for (const auto& row : old.rows)
+                earlier.insert(row.value(0).toInt());
+            conn.ExecuteOrRaise(
+                QStringLiteral("Delete From Equip_FY Where ZJID>0 And ZJID In (Select ID From "
+                               "Equip_ZJDetail Where ZJYear=? And ZJMonth=?)"),
+                {year, month});
+            conn.ExecuteOrRaise(QStringLiteral("Delete From Equip_ZJDetail Where ZJYear=? And ZJMonth=?"),
                                 {year, month});
-            conn.ExecuteOrRaise(QStringLiteral("Delete From Equip_ZJDetail Where ZJYear=? And ZJMonth=?"), {year, month});
 
             conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set DelFlag=0 Where DelFlag Is Null"));
             // The lines carry their batch from the start, so the run never takes another's lines; their
@@ -131,16 +142,21 @@ bool RunEquipZJF(int year, int month, QString& condition) {
             if (!conn.LockForNewID(QStringLiteral("Equip_ZJDetail"))) vdb::RaiseDbError(conn);
             const int lineBase = mdlIndex::GetMaxID(conn, QStringLiteral("Equip_ZJDetail"));
             conn.ExecuteOrRaise(
-                QStringLiteral("Insert Into Equip_ZJDetail (ID,ObjID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,"
-                               "ZJMethod,BeginDate,DelFlag,DelDate,PID,ZJDate,ZJYear,ZJMonth) Select ?+ROW_NUMBER() OVER "
-                               "(ORDER BY ID),ID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,"
-                               "DelFlag,DelDate,?,?,?,? From EquipMent Where 1=1 ") +
+                QStringLiteral(
+                    "Insert Into Equip_ZJDetail "
+                    "(ID,ObjID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,"
+                    "ZJMethod,BeginDate,DelFlag,DelDate,PID,ZJDate,ZJYear,ZJMonth) Select ?+ROW_NUMBER() "
+                    "OVER "
+                    "(ORDER BY "
+                    "ID),ID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,"
+                    "DelFlag,DelDate,?,?,?,? From EquipMent Where 1=1 ") +
                     condition,
                 {lineBase, batch, zjDateValue, year, month, zjDateValue});
 
             vdb::RecordsetPtr lines = conn.OpenOrRaise(
-                QStringLiteral("Select ID,ObjID,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,DelFlag,"
-                               "DelDate From Equip_ZJDetail Where PID=? Order By ID"),
+                QStringLiteral(
+                    "Select ID,ObjID,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,DelFlag,"
+                    "DelDate From Equip_ZJDetail Where PID=? Order By ID"),
                 {batch}, 0);
             const int total = lines->RecordCount();
             ZjfProgress progress(std::max(total, 1));
@@ -155,19 +171,24 @@ bool RunEquipZJF(int year, int month, QString& condition) {
             writer.Flush();
             lines->Close();
 
-            zjfUpdateSums(conn, QStringLiteral("ID In (Select ObjID From Equip_ZJDetail Where PID=?)"), {batch});
+            zjfUpdateSums(conn, QStringLiteral("ID In (Select ObjID From Equip_ZJDetail Where PID=?)"),
+                          {batch});
             vdb::RowsRead now;
-            if (!conn.ReadRows(QStringLiteral("Select Distinct ObjID From Equip_ZJDetail Where PID=?"), {batch}, &now))
+            if (!conn.ReadRows(QStringLiteral("Select Distinct ObjID From Equip_ZJDetail Where PID=?"),
+                               {batch}, &now))
                 vdb::RaiseDbError(conn);
-            for (const auto& row : now.rows) earlier.remove(row.value(0).toInt());
-            for (int id : earlier) zjfUpdateSums(conn, QStringLiteral("ID=?"), {id});
+            for (const auto& row : now.rows)
+                earlier.remove(row.value(0).toInt());
+            for (int id : earlier)
+                zjfUpdateSums(conn, QStringLiteral("ID=?"), {id});
 
             if (!conn.LockForNewID(QStringLiteral("Equip_FY"))) vdb::RaiseDbError(conn);
             const int costBase = mdlIndex::GetMaxID(conn, QStringLiteral("Equip_FY"));
-            conn.ExecuteOrRaise(QStringLiteral("Insert Into Equip_FY (ID,ObjID,ZJID,ZJF,TJDate,FYLY) Select ?+ROW_NUMBER() "
-                                               "OVER (ORDER BY ID),ObjID,ID,CurMonthZJVal,ZJDate,? From Equip_ZJDetail "
-                                               "Where PID=?"),
-                                {costBase, kZJCostSource, batch});
+            conn.ExecuteOrRaise(
+                QStringLiteral("Insert Into Equip_FY (ID,ObjID,ZJID,ZJF,TJDate,FYLY) Select ?+ROW_NUMBER() "
+                               "OVER (ORDER BY ID),ObjID,ID,CurMonthZJVal,ZJDate,? From Equip_ZJDetail "
+                               "Where PID=?"),
+                {costBase, kZJCostSource, batch});
         });
         return true;
     });

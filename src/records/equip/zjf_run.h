@@ -35,19 +35,21 @@ void UpdateEquipSumZJF(int id);
 // The depreciation report of a date range into rs and the grid, through the user's own copy of
 // Equip_ZJF: grouping 0 per equipment (kind 5026), 1 per UseDepartMent (5035), 2 per EquipType (5074).
 // hideScrapped 1 leaves scrapped equipment out. False after a failure (logged, told).
-bool AnlyEquipZJF(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const QString& startDate, const QString& endDate,
-                  QString& condition, int grouping, int hideScrapped);
+bool AnlyEquipZJF(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const QString& startDate,
+                  const QString& endDate, QString& condition, int grouping, int hideScrapped);
 
 // The stock-asset register: "固定资产" (kind 5117, v_Equip_ZCOper) or "库存物资" (6097, v_Equip_ZCIOEx)
 // approved lines of the date range, ordered by article (NameX) and BillDate, with running balances
 // (Amount3, SumP3) through the user's own copy of Anly_EquipIO. False after a failure (logged, told).
-bool AnlyEquipIO(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const QString& startDate, const QString& endDate,
-                 const QString& registerKind, QString& condition, int showSubtotals, int showTotals);
+bool AnlyEquipIO(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const QString& startDate,
+                 const QString& endDate, const QString& registerKind, QString& condition, int showSubtotals,
+                 int showTotals);
 
 // The report kind's analysis (5026, 5035, 5074, 5117, 6097) with the report browser's values; false
 // for another kind.
-bool RunEquipAnalysis(int reportKind, std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const QString& startDate,
-                      const QString& endDate, QString& condition, int flag1, int flag2);
+bool RunEquipAnalysis(int reportKind, std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid,
+                      const QString& startDate, const QString& endDate, QString& condition, int flag1,
+                      int flag2);
 
 // A caller's extra condition as the analyses append it: trimmed, and prefixed with " And " unless it
 // begins with "and" (empty stays empty).

@@ -12,7 +12,8 @@ BulkRowInserter::BulkRowInserter(vdb::Vollex11Conn& conn, const QString& table, 
     m_head = QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
              QStringLiteral(") Values ");
     QStringList marks;
-    for (int i = 0; i < m_columns; ++i) marks << QStringLiteral("?");
+    for (int i = 0; i < m_columns; ++i)
+        marks << QStringLiteral("?");
     m_rowMarks = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     // Well below the bound-value limits of both engines.
     m_perStatement = std::max(1, 4000 / std::max(1, m_columns));
@@ -38,9 +39,9 @@ void BulkRowInserter::Flush() {
 }
 
 ZjfResultWriter::ZjfResultWriter(vdb::Vollex11Conn& conn, const QString& table)
-    : m_conn(conn),
-      m_sql(QStringLiteral("Update ") + table +
-            QStringLiteral(" Set SYYears=?, SYMonths=?, CurMonthZJVal=?, CurVal=?, LjZjVal=?, CurYearZJVal=? Where ID=?")) {}
+    : m_conn(conn), m_sql(QStringLiteral("Update ") + table +
+                          QStringLiteral(" Set SYYears=?, SYMonths=?, CurMonthZJVal=?, CurVal=?, LjZjVal=?, "
+                                         "CurYearZJVal=? Where ID=?")) {}
 
 void ZjfResultWriter::Add(int id, const clsZJF& calc) {
     m_conn.ExecuteOrRaise(m_sql, {calc.SYYears, calc.SYMonths, calc.CurMonthZJVal, calc.CurVal, calc.LjZjVal,

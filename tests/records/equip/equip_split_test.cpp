@@ -20,16 +20,20 @@ protected:
     void SetUp() override {
         ConfiguredAccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, Amount, Price, JRate, SumP, UseDepartMent, BeginDate) "
-                            "Values (4, 'A01', '办公椅', 10, 150, 5, 1500, '行政部', ?), (9, 'B01', '书柜', 2, 800, 0, 1600, "
+        exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, Amount, Price, JRate, SumP, "
+                            "UseDepartMent, BeginDate) "
+                            "Values (4, 'A01', '办公椅', 10, 150, 5, 1500, '行政部', ?), (9, 'B01', '书柜', "
+                            "2, 800, 0, 1600, "
                             "'行政部', Null)"),
              {day(2023, 5, 1)});
         for (const char* table : {"Equip_IO", "Equip_WX", "Equip_DBGL", "Equip_YSGL"})
-            exec(QStringLiteral("Insert Into %1 (ID, ObjID) Values (1, 4), (2, 9)").arg(QString::fromLatin1(table)));
+            exec(QStringLiteral("Insert Into %1 (ID, ObjID) Values (1, 4), (2, 9)")
+                     .arg(QString::fromLatin1(table)));
         open(4);
     }
     void open(long id) {
-        auto rs = conn().OpenRecordsetP(QStringLiteral("Select * From EquipMent Where ID=?"), {qlonglong(id)});
+        auto rs =
+            conn().OpenRecordsetP(QStringLiteral("Select * From EquipMent Where ID=?"), {qlonglong(id)});
         dlg = std::make_unique<dlgSplit>();
         dlg->Init(rs, 6020);
         dlg->show();
@@ -43,7 +47,8 @@ protected:
         dlg->txtAmount->clear();
         // Typed as keys where the test library has them; other characters as typed text.
         bool ascii = true;
-        for (QChar c : count) ascii = ascii && c.unicode() < 128;
+        for (QChar c : count)
+            ascii = ascii && c.unicode() < 128;
         if (ascii)
             QTest::keyClicks(dlg->txtAmount, count);
         else
@@ -66,8 +71,9 @@ protected:
         return rows(QStringLiteral("Select Code, Amount From Equip_CF Where ObjID=4 Order By ID")).join(u' ');
     }
     QString assets() {
-        return rows(QStringLiteral("Select ID, Code, Amount, SumP, OriginValue, EndValue, Name, UseDepartMent From "
-                                   "EquipMent Order By ID"))
+        return rows(QStringLiteral(
+                        "Select ID, Code, Amount, SumP, OriginValue, EndValue, Name, UseDepartMent From "
+                        "EquipMent Order By ID"))
             .join(u' ');
     }
 };
@@ -84,8 +90,9 @@ TEST_P(EquipSplitTest, OpensWithTheAssetAndBuildsItsPieces) {
     } cases[] = {
         {"3", "A0101|3|450|22.5 A0102|3|450|22.5 A0103|4|600|30"},
         {"0", "A0101|10|1500|75"},
-        {"12", "A0101|0|0|0 A0102|0|0|0 A0103|0|0|0 A0104|0|0|0 A0105|0|0|0 A0106|0|0|0 A0107|0|0|0 A0108|0|0|0 "
-               "A0109|0|0|0 A0110|0|0|0 A0111|0|0|0 A0112|10|1500|75"},
+        {"12",
+         "A0101|0|0|0 A0102|0|0|0 A0103|0|0|0 A0104|0|0|0 A0105|0|0|0 A0106|0|0|0 A0107|0|0|0 A0108|0|0|0 "
+         "A0109|0|0|0 A0110|0|0|0 A0111|0|0|0 A0112|10|1500|75"},
         {"2", "A0101|5|750|37.5 A0102|5|750|37.5"},
     };
     for (const Case& c : cases) {
@@ -124,12 +131,15 @@ TEST_P(EquipSplitTest, ConfirmReplacesTheAssetByItsPieces) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存成功，已重新生成新的资产明细！"));
     EXPECT_EQ(dlg->mRet, 1);
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(assets(), QStringLiteral("9|B01|2|1600|||书柜|行政部 10|A0101|2|450|450|22.5|办公椅|行政部 "
-                                       "11|A0102|3|450|450|22.5|办公椅|行政部 12|A0103|4|600|600|30|办公椅|行政部"));
-    EXPECT_EQ(scalar(QStringLiteral("Select BeginDate From EquipMent Where ID=11")).toDate(), QDate(2023, 5, 1));
+    EXPECT_EQ(assets(),
+              QStringLiteral("9|B01|2|1600|||书柜|行政部 10|A0101|2|450|450|22.5|办公椅|行政部 "
+                             "11|A0102|3|450|450|22.5|办公椅|行政部 12|A0103|4|600|600|30|办公椅|行政部"));
+    EXPECT_EQ(scalar(QStringLiteral("Select BeginDate From EquipMent Where ID=11")).toDate(),
+              QDate(2023, 5, 1));
     // The asset's own records went with it; the other asset's stay.
     for (const char* table : {"Equip_IO", "Equip_WX", "Equip_DBGL", "Equip_YSGL"})
-        EXPECT_EQ(rows(QStringLiteral("Select ObjID From ") + QString::fromLatin1(table)), QStringList{"9"}) << table;
+        EXPECT_EQ(rows(QStringLiteral("Select ObjID From ") + QString::fromLatin1(table)), QStringList{"9"})
+            << table;
     // The pieces stay as the record of how the asset was divided.
     EXPECT_EQ(stored(), QStringLiteral("A0101|3 A0102|3 A0103|4"));
 }
@@ -190,11 +200,14 @@ TEST_P(EquipSplitTest, TheListOpensTheWindowThroughItsLink) {
     auto rs = conn().OpenRecordsetP(QStringLiteral("Select * From EquipMent Where ID=?"), {9});
     EXPECT_EQ(mdlDoc::ShowSplitEquip(rs, 6020, nullptr), 1);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(rows(QStringLiteral("Select Code, Amount From EquipMent Where Name='书柜' Order By ID")).join(u' '),
-              QStringLiteral("B0101|1 B0102|1"));
+    EXPECT_EQ(
+        rows(QStringLiteral("Select Code, Amount From EquipMent Where Name='书柜' Order By ID")).join(u' '),
+        QStringLiteral("B0101|1 B0102|1"));
 
     // Cancel leaves everything.
-    mdlLinks::Records().runModal = [&](QDialog& d) { static_cast<dlgSplit&>(d).tbrTop_ButtonClick(QStringLiteral("Cancel")); };
+    mdlLinks::Records().runModal = [&](QDialog& d) {
+        static_cast<dlgSplit&>(d).tbrTop_ButtonClick(QStringLiteral("Cancel"));
+    };
     rs = conn().OpenRecordsetP(QStringLiteral("Select * From EquipMent Where ID=?"), {4});
     EXPECT_EQ(mdlDoc::ShowSplitEquip(rs, 6020, nullptr), 0);
     EXPECT_EQ(scalar(QStringLiteral("Select Amount From EquipMent Where ID=4")).toInt(), 10);

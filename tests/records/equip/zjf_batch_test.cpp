@@ -14,7 +14,9 @@ TEST_P(ZjfBatchTest, AutoScrapEndsTheLifeAfterUseYearsTimes365Days) {
                         "(3, 'A3', '刨床', ?, Null, '在用'), (4, 'A4', '钻床', ?, 1, '已报废'), "
                         "(5, 'A5', '台钳', ?, 1, '闲置')"),
          {day(2020, 1, 1), day(2010, 1, 1), day(2010, 1, 1), day(2023, 6, 1)});
-    const auto states = [&] { return rows(QStringLiteral("Select UseState From EquipMent Order By ID")).join(u','); };
+    const auto states = [&] {
+        return rows(QStringLiteral("Select UseState From EquipMent Order By ID")).join(u',');
+    };
 
     // 5 x 365 days from 2020-01-01 is 2024-12-30: on that day the life is not yet past.
     Today(QDate(2024, 12, 30));
@@ -32,8 +34,9 @@ TEST_P(ZjfBatchTest, AutoScrapEndsTheLifeAfterUseYearsTimes365Days) {
 
 TEST_P(ZjfBatchTest, RentOfEveryLendOutRecordToToday) {
     exec(QStringLiteral("Insert Into EquipMent (ID, Code, DayRent) Values (1, 'A1', 12.5), (2, 'A2', Null)"));
-    exec(QStringLiteral("Insert Into Equip_IO (ID, ObjID, ZCIOType, JCDate, SumRent) Values "
-                        "(1, 1, '借出', ?, 0), (2, 1, '借出', ?, 0), (3, 2, '借出', ?, 9), (4, 1, '归还', ?, 5)"),
+    exec(QStringLiteral(
+             "Insert Into Equip_IO (ID, ObjID, ZCIOType, JCDate, SumRent) Values "
+             "(1, 1, '借出', ?, 0), (2, 1, '借出', ?, 0), (3, 2, '借出', ?, 9), (4, 1, '归还', ?, 5)"),
          {day(2024, 12, 28), day(2024, 12, 31), day(2024, 12, 1), day(2024, 12, 1)});
     mdlSystem::EquipAutoCalcRent();
     EXPECT_EQ(rows(QStringLiteral("Select ID, SumRent From Equip_IO Order By ID")).join(u' '),
@@ -41,7 +44,8 @@ TEST_P(ZjfBatchTest, RentOfEveryLendOutRecordToToday) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("自动计算日租金成功，共有 3个资产！\r"));
 
     // A lend record without a date fails the run: every rent stays as it was.
-    exec(QStringLiteral("Insert Into Equip_IO (ID, ObjID, ZCIOType, JCDate, SumRent) Values (5, 1, '借出', Null, 1)"));
+    exec(QStringLiteral(
+        "Insert Into Equip_IO (ID, ObjID, ZCIOType, JCDate, SumRent) Values (5, 1, '借出', Null, 1)"));
     exec(QStringLiteral("Update Equip_IO Set SumRent=99 Where ID=1"));
     mdlSystem::EquipAutoCalcRent();
     EXPECT_EQ(rows(QStringLiteral("Select ID, SumRent From Equip_IO Order By ID")).join(u' '),
@@ -56,10 +60,11 @@ TEST_P(ZjfBatchTest, RentOfEveryLendOutRecordToToday) {
 TEST_P(ZjfBatchTest, UnitRowsOfARegisteredAssetOnce) {
     EXPECT_EQ(mdlSystem::GetDBTblCodeInfo(5120).tblName, QStringLiteral("Equip_MX"));
     EXPECT_TRUE(mdlSystem::GetDBTblCodeInfo(999999).tblName.isEmpty());
-    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Amount, AuthStatus, Address, CKName) Values "
-                        "(1, 'A01', 3, '未提交/未通过', '一号库', '主仓'), (2, 'B01', 0, '未提交/未通过', Null, Null), "
-                        "(3, 'C01', -2, '未提交/未通过', Null, Null), (4, 'D01', 2, '已审核', Null, Null), "
-                        "(5, '', 2, '未提交/未通过', Null, Null)"));
+    exec(QStringLiteral(
+        "Insert Into EquipMent (ID, Code, Amount, AuthStatus, Address, CKName) Values "
+        "(1, 'A01', 3, '未提交/未通过', '一号库', '主仓'), (2, 'B01', 0, '未提交/未通过', Null, Null), "
+        "(3, 'C01', -2, '未提交/未通过', Null, Null), (4, 'D01', 2, '已审核', Null, Null), "
+        "(5, '', 2, '未提交/未通过', Null, Null)"));
     exec(QStringLiteral("Insert Into Equip_MX (ID, ObjID, Code) Values (7, 99, 'X')"));
     vgrid::FlexGrid grid;
     grid.SetCols(2);
@@ -73,18 +78,22 @@ TEST_P(ZjfBatchTest, UnitRowsOfARegisteredAssetOnce) {
         return boxes.LastPrompt();
     };
     EXPECT_EQ(onAsset(QStringLiteral("1")), QStringLiteral("自动生成，共有 3个资产！\r"));
-    EXPECT_EQ(rows(QStringLiteral("Select ID, Code, BarCode, Address, CKName, Amount, ObjID, LYType, DBState From Equip_MX "
-                                  "Where ObjID=1 Order By ID"))
-                  .join(u' '),
-              QStringLiteral("8|A01|A01001|一号库|主仓|1|1|入库|调拨中 9|A01|A01002|一号库|主仓|1|1|入库|调拨中 "
-                             "10|A01|A01003|一号库|主仓|1|1|入库|调拨中"));
+    EXPECT_EQ(
+        rows(QStringLiteral(
+                 "Select ID, Code, BarCode, Address, CKName, Amount, ObjID, LYType, DBState From Equip_MX "
+                 "Where ObjID=1 Order By ID"))
+            .join(u' '),
+        QStringLiteral("8|A01|A01001|一号库|主仓|1|1|入库|调拨中 9|A01|A01002|一号库|主仓|1|1|入库|调拨中 "
+                       "10|A01|A01003|一号库|主仓|1|1|入库|调拨中"));
     // A second run on the same asset makes no second set.
-    EXPECT_EQ(onAsset(QStringLiteral("1")), QStringLiteral("只有未提交未审核状态才能做生成操作,切勿重复生成资产明细！"));
+    EXPECT_EQ(onAsset(QStringLiteral("1")),
+              QStringLiteral("只有未提交未审核状态才能做生成操作,切勿重复生成资产明细！"));
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_MX")).toInt(), 4);
 
     EXPECT_EQ(onAsset(QStringLiteral("2")), QStringLiteral("自动生成，共有 0个资产！\r"));
     EXPECT_EQ(onAsset(QStringLiteral("3")), QStringLiteral("无有效生成资产！"));
-    EXPECT_EQ(onAsset(QStringLiteral("4")), QStringLiteral("只有未提交未审核状态才能做生成操作,切勿重复生成资产明细！"));
+    EXPECT_EQ(onAsset(QStringLiteral("4")),
+              QStringLiteral("只有未提交未审核状态才能做生成操作,切勿重复生成资产明细！"));
     EXPECT_EQ(onAsset(QStringLiteral("5")), QStringLiteral("资产编码不能为空！"));
     EXPECT_EQ(onAsset(QStringLiteral("0")), QStringLiteral("请选定资产！"));
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_MX")).toInt(), 4);

@@ -83,9 +83,12 @@ TEST(ZjfCalcTest, FiguresOfEachMethodAtGivenDates) {
 // monthly run and the report of a period agree.
 TEST(ZjfCalcTest, BookedMonthsAddUpToTheAccumulatedDepreciation) {
     const clsZJF calcs[] = {
-        zjfMake("平均年限法", 12000, 600, 5, 5, "2020-01-15"),  zjfMake("年数总和法", 15500, 500, 0, 5, "2020-01-15"),
-        zjfMake("年数总和法", 1000, 100, 0, 0.5, "2020-01-15"), zjfMake("双倍余额法", 10000, 400, 4, 5, "2020-01-15"),
-        zjfMake("双倍余额法", 9000, 0, 0, 1, "2020-01-15"),     zjfMake("双倍余额法", 9000, 300, 0, 3, "2020-01-15"),
+        zjfMake("平均年限法", 12000, 600, 5, 5, "2020-01-15"),
+        zjfMake("年数总和法", 15500, 500, 0, 5, "2020-01-15"),
+        zjfMake("年数总和法", 1000, 100, 0, 0.5, "2020-01-15"),
+        zjfMake("双倍余额法", 10000, 400, 4, 5, "2020-01-15"),
+        zjfMake("双倍余额法", 9000, 0, 0, 1, "2020-01-15"),
+        zjfMake("双倍余额法", 9000, 300, 0, 3, "2020-01-15"),
         zjfMake("不计提折旧", 9000, 300, 0, 3, "2020-01-15"),
     };
     for (const clsZJF& c : calcs) {
@@ -94,7 +97,8 @@ TEST(ZjfCalcTest, BookedMonthsAddUpToTheAccumulatedDepreciation) {
             const QDate d = QDate(2020, 1, 20).addMonths(n);
             const clsZJF z = zjfAt(c, d.toString(QStringLiteral("yyyy-MM-dd")));
             booked += z.CurMonthZJVal;
-            ASSERT_NEAR(booked, z.LjZjVal, 1e-6) << c.ZJMethod.toStdString() << " life " << c.UseYears << " month " << n;
+            ASSERT_NEAR(booked, z.LjZjVal, 1e-6)
+                << c.ZJMethod.toStdString() << " life " << c.UseYears << " month " << n;
             EXPECT_NEAR(z.CurVal, c.OriginValue - z.LjZjVal, 1e-6);
         }
         if (c.ZJMethod != QStringLiteral("不计提折旧")) EXPECT_NEAR(booked, c.OriginValue - c.EndValue, 1e-6);
@@ -128,7 +132,8 @@ TEST(ZjfCalcTest, LivesOfZeroAndOfFractionalYears) {
     EXPECT_EQ(zjfFigures(half).toStdString(), "31|2|0|0|3000|0"); // past the life from month 31
 
     // Under a year, month by month: 6 months, the first carrying 6/21 of the amount.
-    clsZJF months = zjfAt(zjfMake("年数总和法", 2200, 100, 0, 0.5, "2020-01-15"), QStringLiteral("2020-02-10"));
+    clsZJF months =
+        zjfAt(zjfMake("年数总和法", 2200, 100, 0, 0.5, "2020-01-15"), QStringLiteral("2020-02-10"));
     EXPECT_DOUBLE_EQ(months.SumMonhs, 21);
     EXPECT_DOUBLE_EQ(months.MonthZJRate, 6.0 / 21);
     EXPECT_EQ(zjfT(months.CurMonthZJVal), QStringLiteral("600"));
@@ -143,8 +148,10 @@ TEST(ZjfCalcTest, OnlyTheMethodNameCountsAndEachCalcStartsAfresh) {
     EXPECT_EQ(zjfFigures(z).toStdString(), "14|2|190|570|2660|9340");
     z.CalcDate = QStringLiteral("2025-02-10");
     z.Calc();
-    EXPECT_EQ(zjfFigures(z).toStdString(), zjfFigures(zjfAt(zjfMake("平均年限法", 12000, 600, 5, 5, "2020-01-15"),
-                                              QStringLiteral("2025-02-10"))).toStdString());
+    EXPECT_EQ(
+        zjfFigures(z).toStdString(),
+        zjfFigures(zjfAt(zjfMake("平均年限法", 12000, 600, 5, 5, "2020-01-15"), QStringLiteral("2025-02-10")))
+            .toStdString());
     // No depreciation, and a name that is none of the four: the original value stays.
     for (const char* name : {"不计提折旧", "其他"}) {
         const clsZJF n = zjfAt(zjfMake(name, 5000, 100, 2, 5, "2020-01-15"), QStringLiteral("2022-01-10"));
@@ -169,10 +176,13 @@ TEST(ZjfCalcTest, DatesThatAreNoDatesFailTheCalculation) {
 }
 
 TEST(ZjfCalcTest, GetMsgShowsTheLastFigures) {
-    const clsZJF z = zjfAt(zjfMake("平均年限法", 12000, 600, 5, 5, "2020-01-15"), QStringLiteral("2021-03-10"));
-    EXPECT_EQ(z.GetMsg(), QStringLiteral("折旧方法:平均年限法\r\n使用年限:5\r\n期初值:12000\r\n净残值:600\r\n残值率:5%\r\n"
-                                         "使用年数:2\r\n使用月数:14\r\n累计折旧:2660\r\n净值:9340\r\n年折旧率:19%\r\n"
-                                         "月折旧率:1.58%\r\n本月折旧:190\r\n"));
+    const clsZJF z =
+        zjfAt(zjfMake("平均年限法", 12000, 600, 5, 5, "2020-01-15"), QStringLiteral("2021-03-10"));
+    EXPECT_EQ(
+        z.GetMsg(),
+        QStringLiteral("折旧方法:平均年限法\r\n使用年限:5\r\n期初值:12000\r\n净残值:600\r\n残值率:5%\r\n"
+                       "使用年数:2\r\n使用月数:14\r\n累计折旧:2660\r\n净值:9340\r\n年折旧率:19%\r\n"
+                       "月折旧率:1.58%\r\n本月折旧:190\r\n"));
 }
 
 TEST(ZjfCalcTest, SettersKeepTheValueFieldsConsistent) {

@@ -5,10 +5,10 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "data/grid_disp.h"
+#include "equip_fixture.h"
 #include "platform/db/schema_def.h"
 #include "records/records_links.h"
 #include "support/test_dirs.h"
-#include "equip_fixture.h"
 
 #include <QDateTime>
 #include <memory>
@@ -28,7 +28,8 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &err))
+        ASSERT_TRUE(
+            vdb::MakeDatabase(*cfg->conn, vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &err))
             << err.toStdString();
         gDbSys = cfg->conn;
         gGridDispCache.Clear();

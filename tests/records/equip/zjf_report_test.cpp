@@ -1,9 +1,9 @@
 // The depreciation report and the stock-asset register on both engines: figures of a period, the
 // groupings, scrapped equipment, running balances per article, and the user's own scratch tables.
 #include "core/msg_box.h"
+#include "data/grid_apply.h"
 #include "platform/grid/flex_grid.h"
 #include "records/equip/zjf_run.h"
-#include "data/grid_apply.h"
 #include "zjf_fixture.h"
 
 namespace {
@@ -19,13 +19,13 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         gSession.DBVer = 25;
         gSession.UserID = 7;
-        exec(QStringLiteral(
-                 "Insert Into EquipMent (ID, Code, OriginValue, EndValue, JRate, UseYears, ZJType, ZJMethod, BeginDate, "
-                 "DelFlag, DelDate, UseDepartMent, EquipType) Values "
-                 "(1, 'E1', 12000, 600, 5, 5, 1, '平均年限法', ?, 0, Null, '机修', '生产设备'), "
-                 "(2, 'E2', 5000, 0, 0, 5, 0, '平均年限法', ?, 0, Null, '机修', '生产设备'), "
-                 "(3, 'E3', 6000, 0, 0, 5, 1, '平均年限法', ?, 1, ?, '机修', '检测仪器'), "
-                 "(4, 'E4', 15500, 500, 0, 5, 2, '年数总和法', ?, 0, Null, Null, '检测仪器')"),
+        exec(QStringLiteral("Insert Into EquipMent (ID, Code, OriginValue, EndValue, JRate, UseYears, "
+                            "ZJType, ZJMethod, BeginDate, "
+                            "DelFlag, DelDate, UseDepartMent, EquipType) Values "
+                            "(1, 'E1', 12000, 600, 5, 5, 1, '平均年限法', ?, 0, Null, '机修', '生产设备'), "
+                            "(2, 'E2', 5000, 0, 0, 5, 0, '平均年限法', ?, 0, Null, '机修', '生产设备'), "
+                            "(3, 'E3', 6000, 0, 0, 5, 1, '平均年限法', ?, 1, ?, '机修', '检测仪器'), "
+                            "(4, 'E4', 15500, 500, 0, 5, 2, '年数总和法', ?, 0, Null, Null, '检测仪器')"),
              {day(2020, 1, 15), day(2020, 1, 15), day(2020, 1, 15), day(2023, 3, 1), day(2020, 1, 15)});
         grid.SetCols(4);
         grid.SetFixedRows(1);
@@ -34,20 +34,22 @@ protected:
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
     void keys(const QStringList& k) {
         grid.SetCols(int(k.size()));
-        for (int c = 0; c < k.size(); ++c) grid.SetColKey(c, k[c]);
+        for (int c = 0; c < k.size(); ++c)
+            grid.SetColKey(c, k[c]);
     }
     QString gridText() {
         QStringList out;
         for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
             QStringList cells;
-            for (int c = 0; c < grid.Cols(); ++c) cells << grid.TextMatrix(r, c);
+            for (int c = 0; c < grid.Cols(); ++c)
+                cells << grid.TextMatrix(r, c);
             out << cells.join(u'|');
         }
         return out.join(QStringLiteral(" ; "));
     }
     bool report(int grouping, int hide, QString cond = QString()) {
-        return mdlRpt::AnlyEquipZJF(rs, &grid, QStringLiteral("2024-01-01"), QStringLiteral("2024-06-30"), cond,
-                                    grouping, hide);
+        return mdlRpt::AnlyEquipZJF(rs, &grid, QStringLiteral("2024-01-01"), QStringLiteral("2024-06-30"),
+                                    cond, grouping, hide);
     }
 };
 
@@ -106,19 +108,23 @@ protected:
     void SetUp() override {
         ZjfReportTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, XHType, EquipType, BuyDate, Vender) Values "
-                            "(10, 'M8', '螺栓', 'M8', '库存物资', ?, '东方五金'), "
-                            "(11, 'M10', '螺栓', 'M10', '库存物资', ?, ''), "
-                            "(12, 'P1', '垫片', Null, '库存物资', Null, '东方五金'), "
-                            "(13, 'F1', '车床', 'C6140', '固定资产', Null, Null)"),
+        exec(QStringLiteral(
+                 "Insert Into EquipMent (ID, Code, Name, XHType, EquipType, BuyDate, Vender) Values "
+                 "(10, 'M8', '螺栓', 'M8', '库存物资', ?, '东方五金'), "
+                 "(11, 'M10', '螺栓', 'M10', '库存物资', ?, ''), "
+                 "(12, 'P1', '垫片', Null, '库存物资', Null, '东方五金'), "
+                 "(13, 'F1', '车床', 'C6140', '固定资产', Null, Null)"),
              {day(2023, 12, 1), day(2023, 12, 1)});
-        exec(QStringLiteral("Insert Into Equip_ZCIO (ObjID, BillDate, Amount1, SumP1, Amount2, SumP2, AuthStatus, EmpMan) "
-                            "Values (10, ?, 10, 500, 0, 0, '办理审结', '李四'), (10, ?, 0, 0, 4, 200, '办理审结', '李四'), "
-                            "(11, ?, 3, 90, Null, Null, '办理审结', '李四'), (12, ?, 2, 10, 0, 0, '办理审结', '李四'), "
-                            "(10, ?, 1, 50, 0, 0, '未提交', '李四'), (10, ?, 1, 50, 0, 0, '办理审结', '李四'), "
-                            "(13, ?, 1, 9000, 0, 0, '办理审结', '')"),
-             {day(2024, 1, 5), day(2024, 1, 10), day(2024, 1, 1), day(2024, 1, 20), day(2024, 1, 12), day(2024, 2, 1),
-              day(2024, 1, 31)});
+        exec(QStringLiteral(
+                 "Insert Into Equip_ZCIO (ObjID, BillDate, Amount1, SumP1, Amount2, SumP2, AuthStatus, "
+                 "EmpMan) "
+                 "Values (10, ?, 10, 500, 0, 0, '办理审结', '李四'), (10, ?, 0, 0, 4, 200, '办理审结', "
+                 "'李四'), "
+                 "(11, ?, 3, 90, Null, Null, '办理审结', '李四'), (12, ?, 2, 10, 0, 0, '办理审结', '李四'), "
+                 "(10, ?, 1, 50, 0, 0, '未提交', '李四'), (10, ?, 1, 50, 0, 0, '办理审结', '李四'), "
+                 "(13, ?, 1, 9000, 0, 0, '办理审结', '')"),
+             {day(2024, 1, 5), day(2024, 1, 10), day(2024, 1, 1), day(2024, 1, 20), day(2024, 1, 12),
+              day(2024, 2, 1), day(2024, 1, 31)});
     }
     bool registerOf(const char* kind, QString cond = QString()) {
         return mdlRpt::AnlyEquipIO(rs, &grid, QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31"),
@@ -127,8 +133,9 @@ protected:
     QString balances() {
         QStringList out;
         for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
-            out << rs->Value(QStringLiteral("NameX")).toString() + u'|' + rs->Value(QStringLiteral("Amount3")).toString() +
-                       u'|' + rs->Value(QStringLiteral("SumP3")).toString() + u'|' +
+            out << rs->Value(QStringLiteral("NameX")).toString() + u'|' +
+                       rs->Value(QStringLiteral("Amount3")).toString() + u'|' +
+                       rs->Value(QStringLiteral("SumP3")).toString() + u'|' +
                        rs->Value(QStringLiteral("MemoF")).toString();
         return out.join(QStringLiteral(" ; "));
     }
@@ -141,7 +148,8 @@ TEST_P(ZjfRegisterTest, RunningBalancesPerArticle) {
     // unapproved lines and lines after the end date are left out.
     EXPECT_EQ(balances().toStdString(), "|2|10| ; 螺栓_M10|3|90| ; 螺栓_M8|10|500|2023-12-01_李四_东方五金 ; "
                                         "螺栓_M8|6|300|2023-12-01_李四_东方五金");
-    EXPECT_TRUE(gridText().startsWith(QStringLiteral("1|P1|2|10 ; 2|M10|3|90 ; 3|M8|10|500 ; 4|M8|6|300"))) << gridText().toStdString();
+    EXPECT_TRUE(gridText().startsWith(QStringLiteral("1|P1|2|10 ; 2|M10|3|90 ; 3|M8|10|500 ; 4|M8|6|300")))
+        << gridText().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Anly_EquipIO007")).toInt(), 4);
 
     // A condition that begins with "and" stands behind "1=1".
@@ -153,8 +161,9 @@ TEST_P(ZjfRegisterTest, RunningBalancesPerArticle) {
 TEST_P(ZjfRegisterTest, FixedAssetsRunAsOneList) {
     exec(QStringLiteral("Update EquipMent Set EquipType='固定资产'"));
     ASSERT_TRUE(registerOf("固定资产"));
-    EXPECT_EQ(balances().toStdString(), "|2|10| ; 螺栓_M10|5|100| ; 螺栓_M8|15|600|2023-12-01_李四_东方五金 ; "
-                                        "螺栓_M8|11|400|2023-12-01_李四_东方五金 ; 车床_C6140|12|9400|");
+    EXPECT_EQ(balances().toStdString(),
+              "|2|10| ; 螺栓_M10|5|100| ; 螺栓_M8|15|600|2023-12-01_李四_东方五金 ; "
+              "螺栓_M8|11|400|2023-12-01_李四_东方五金 ; 车床_C6140|12|9400|");
     // A kind text that is not the lines' is no register of them.
     ASSERT_TRUE(registerOf("库存物资"));
     EXPECT_EQ(rs->RecordCount(), 0);
@@ -177,18 +186,23 @@ class ZjfReportLayoutTest : public equiptest::ConfiguredAccountSetTest {};
 
 TEST_P(ZjfReportLayoutTest, EachReportKindFillsItsShippedColumns) {
     gSession.DBVer = 25;
-    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, XHType, OriginValue, JRate, UseYears, ZJType, ZJMethod, "
-                        "BeginDate, DelFlag, UseDepartMent, EquipType) Values (1, 'E1', '车床', 'C6140', 12000, 5, 5, 1, "
-                        "'平均年限法', ?, 0, '机修', '固定资产')"),
-         {day(2020, 1, 15)});
-    exec(QStringLiteral("Insert Into Equip_ZCIO (ObjID, BillDate, Amount1, SumP1, AuthStatus) Values (1, ?, 1, 12000, "
-                        "'办理审结')"),
+    exec(
+        QStringLiteral(
+            "Insert Into EquipMent (ID, Code, Name, XHType, OriginValue, JRate, UseYears, ZJType, ZJMethod, "
+            "BeginDate, DelFlag, UseDepartMent, EquipType) Values (1, 'E1', '车床', 'C6140', 12000, 5, 5, 1, "
+            "'平均年限法', ?, 0, '机修', '固定资产')"),
+        {day(2020, 1, 15)});
+    exec(QStringLiteral(
+             "Insert Into Equip_ZCIO (ObjID, BillDate, Amount1, SumP1, AuthStatus) Values (1, ?, 1, 12000, "
+             "'办理审结')"),
          {day(2024, 1, 10)});
     struct Case {
         int kind;
         const char* key;
         const char* value;
-    } cases[] = {{5026, "PeriodZJVal", "950"}, {5035, "SumPeriodZJVal", "950"}, {5074, "SumOriginValue", "12000"},
+    } cases[] = {{5026, "PeriodZJVal", "950"},
+                 {5035, "SumPeriodZJVal", "950"},
+                 {5074, "SumOriginValue", "12000"},
                  {5117, "SumP3", "12000"}};
     for (const Case& c : cases) {
         vgrid::FlexGrid grid;
