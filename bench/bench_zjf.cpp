@@ -52,57 +52,60 @@ bool bareRun(vrbench::Bare& bare, const QByteArray& batch) {
         {QByteArray::number(kYear), QByteArray::number(kMonth)});
     bare.run(QStringLiteral("DELETE FROM Equip_ZJDetail WHERE ZJYear=%1 AND ZJMonth=%2").arg(p(1), p(2)),
              {QByteArray::number(kYear), QByteArray::number(kMonth)});
-    const QByteArray lineBase = bare.scalar(QStringLiteral("SELECT COALESCE(MAX(ID),0) FROM Equip_ZJDetail"));
-    bare.run(QStringLiteral(
-                 "INSERT INTO Equip_ZJDetail (ID,ObjID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,"
-                 "ZJMethod,BeginDate,DelFlag,DelDate,PID,ZJDate,ZJYear,ZJMonth) SELECT %6+ROW_NUMBER() OVER "
-                 "(ORDER BY ID),"
-                 "ID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,DelFlag,DelDate,"
-                 "%1,%2,%3,%4 FROM EquipMent WHERE BeginDate<%5 AND DelFlag=0")
-                 .arg(bare.isPg() ? p(2) + QStringLiteral("::int") : p(2),
-                      bare.isPg() ? p(3) + QStringLiteral("::timestamp") : p(3),
-                      bare.isPg() ? p(4) + QStringLiteral("::int") : p(4),
-                      bare.isPg() ? p(5) + QStringLiteral("::int") : p(5),
-                      bare.isPg() ? p(6) + QStringLiteral("::timestamp") : p(6),
-                      bare.isPg() ? p(1) + QStringLiteral("::int") : p(1)),
-             {lineBase, batch, kBatchDate + " 00:00:00", QByteArray::number(kYear),
-              QByteArray::number(kMonth), kBatchDate + " 00:00:00"});
-    struct Line {
-        QByteArray id;
-        clsZJF calc;
+    // Each line computed from its equipment row and inserted whole with its key, one prepared
+    // statement per line.
+    long long lineID =
+        bare.scalar(QStringLiteral("SELECT COALESCE(MAX(ID),0) FROM Equip_ZJDetail")).toLongLong();
+    const auto cast = [&](int i, const char* type) {
+        return bare.isPg() ? p(i) + QStringLiteral("::") + QString::fromLatin1(type) : p(i);
     };
-    std::vector<Line> lines;
-    bare.rows(
-        QStringLiteral("SELECT ID,OriginValue,EndValue,UseYears,JRate,ZJMethod,BeginDate FROM Equip_ZJDetail "
-                       "WHERE PID=%1")
-            .arg(p(1)),
-        {batch}, [&](const QVector<QByteArray>& r) {
-            Line l;
-            l.id = r[0];
-            l.calc.OriginValue = r[1].toDouble();
-            l.calc.EndValue = r[2].toDouble();
-            l.calc.UseYears = r[3].toDouble();
-            l.calc.JRate = r[4].toDouble();
-            l.calc.ZJMethod = QString::fromUtf8(r[5]);
-            l.calc.BeginDate = QString::fromUtf8(r[6].left(10));
-            l.calc.CalcDate = QString::fromLatin1(kBatchDate);
-            l.calc.Calc();
-            lines.push_back(std::move(l));
-        });
-    const QString update =
-        QStringLiteral("UPDATE Equip_ZJDetail SET SYYears=%1, SYMonths=%2, CurMonthZJVal=%3, CurVal=%4, "
-                       "LjZjVal=%5, CurYearZJVal=%6 WHERE ID=%7")
-            .arg(p(1), p(2), p(3), p(4), p(5), p(6), p(7));
-    for (const Line& l : lines) {
-        const clsZJF& z = l.calc;
-        bare.run(bare.isPg()
-                     ? QStringLiteral("UPDATE Equip_ZJDetail SET SYYears=$1::int, SYMonths=$2::int, "
-                                      "CurMonthZJVal=$3::float8, CurVal=$4::float8, LjZjVal=$5::float8, "
-                                      "CurYearZJVal=$6::float8 WHERE ID=$7::int")
-                     : update,
-                 {QByteArray::number(z.SYYears), QByteArray::number(z.SYMonths),
-                  QByteArray::number(z.CurMonthZJVal, 'g', 17), QByteArray::number(z.CurVal, 'g', 17),
-                  QByteArray::number(z.LjZjVal, 'g', 17), QByteArray::number(z.CurYearZJVal, 'g', 17), l.id});
+    QStringList marks;
+    const char* types[] = {"int", "int",  "text",      "text",   "float8",    "float8", "int",       "float8",
+                           "int", "text", "timestamp", "int",    "timestamp", "int",    "timestamp", "int",
+                           "int", "int",  "int",       "float8", "float8",    "float8", "float8"};
+    for (int i = 0; i < 23; ++i)
+        marks << cast(i + 1, types[i]);
+    if (bare.isPg()) marks[12] = QStringLiteral("NULLIF($13,'')::timestamp"); // no scrapping date
+    const QString insert =
+        QStringLiteral(
+            "INSERT INTO Equip_ZJDetail (ID,ObjID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,"
+            "ZJMethod,BeginDate,DelFlag,DelDate,PID,ZJDate,ZJYear,ZJMonth,SYYears,SYMonths,CurMonthZJVal,"
+            "CurVal,LjZjVal,CurYearZJVal) VALUES (") +
+        marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    std::vector<QVector<QByteArray>> source;
+    bare.rows(QStringLiteral(
+                  "SELECT ID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,DelFlag,"
+                  "DelDate FROM EquipMent WHERE BeginDate<%1 AND DelFlag=0 ORDER BY ID")
+                  .arg(cast(1, "timestamp")),
+              {kBatchDate + " 00:00:00"}, [&](const QVector<QByteArray>& r) { source.push_back(r); });
+    for (const QVector<QByteArray>& r : source) {
+        clsZJF z;
+        z.OriginValue = r[3].toDouble();
+        z.EndValue = r[4].toDouble();
+        z.UseYears = r[5].toDouble();
+        z.JRate = r[6].toDouble();
+        z.ZJMethod = QString::fromUtf8(r[8]);
+        z.BeginDate = QString::fromUtf8(r[9].left(10));
+        z.CalcDate = QString::fromLatin1(kBatchDate);
+        z.Calc();
+        const auto num = [](double v) { return QByteArray::number(v, 'g', 17); };
+        QVector<QByteArray> values{QByteArray::number(++lineID),
+                                   r[0],
+                                   r[1],
+                                   r[2],
+                                   r[3],
+                                   r[4],
+                                   r[5],
+                                   r[6],
+                                   r[7],
+                                   r[8],
+                                   r[9],
+                                   r[10].isEmpty() ? QByteArray("0") : r[10]};
+        values << (r[11].isEmpty() ? QByteArray() : r[11]) << batch << kBatchDate + " 00:00:00"
+               << QByteArray::number(kYear) << QByteArray::number(kMonth) << QByteArray::number(z.SYYears)
+               << QByteArray::number(z.SYMonths) << num(z.CurMonthZJVal) << num(z.CurVal) << num(z.LjZjVal)
+               << num(z.CurYearZJVal);
+        bare.run(insert, values);
     }
     bare.run(
         QStringLiteral(
@@ -119,7 +122,7 @@ bool bareRun(vrbench::Bare& bare, const QByteArray& batch) {
                  bare.isPg() ? p(2) + QStringLiteral("::int") : p(2)),
         {costBase, batch});
     bare.run(QStringLiteral("COMMIT"));
-    return !lines.empty();
+    return !source.empty();
 }
 
 // The register's statements on the bare engine: the approved lines of the range read, ordered,

@@ -137,39 +137,37 @@ bool RunEquipZJF(int year, int month, QString& condition) {
                                 {year, month});
 
             conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set DelFlag=0 Where DelFlag Is Null"));
-            // The lines carry their batch from the start, so the run never takes another's lines; their
-            // keys are numbered on from the largest in one statement rather than row by row.
+            // Each line is computed from its equipment row and written whole, with its batch and a key
+            // numbered on from the largest, a block of lines per statement: the run never takes
+            // another's lines and never updates its own row by row.
             if (!conn.LockForNewID(QStringLiteral("Equip_ZJDetail"))) vdb::RaiseDbError(conn);
-            const int lineBase = mdlIndex::GetMaxID(conn, QStringLiteral("Equip_ZJDetail"));
-            conn.ExecuteOrRaise(
-                QStringLiteral(
-                    "Insert Into Equip_ZJDetail "
-                    "(ID,ObjID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,"
-                    "ZJMethod,BeginDate,DelFlag,DelDate,PID,ZJDate,ZJYear,ZJMonth) Select ?+ROW_NUMBER() "
-                    "OVER "
-                    "(ORDER BY "
-                    "ID),ID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,"
-                    "DelFlag,DelDate,?,?,?,? From EquipMent Where 1=1 ") +
-                    condition,
-                {lineBase, batch, zjDateValue, year, month, zjDateValue});
-
-            vdb::RecordsetPtr lines = conn.OpenOrRaise(
-                QStringLiteral(
-                    "Select ID,ObjID,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,DelFlag,"
-                    "DelDate From Equip_ZJDetail Where PID=? Order By ID"),
-                {batch}, 0);
-            const int total = lines->RecordCount();
+            int lineID = mdlIndex::GetMaxID(conn, QStringLiteral("Equip_ZJDetail"));
+            const QStringList copied = {"Code",   "Name",     "OriginValue", "EndValue", "UseYears", "JRate",
+                                        "ZJType", "ZJMethod", "BeginDate",   "DelFlag",  "DelDate"};
+            vdb::RecordsetPtr source = conn.OpenOrRaise(
+                QStringLiteral("Select ID,") + copied.join(QLatin1Char(',')) +
+                    QStringLiteral(" From EquipMent Where 1=1 ") + condition + QStringLiteral(" Order By ID"),
+                {zjDateValue}, 0);
+            const int total = source->RecordCount();
             ZjfProgress progress(std::max(total, 1));
-            ZjfResultWriter writer(conn, QStringLiteral("Equip_ZJDetail"));
-            for (; !lines->EOF_(); lines->MoveNext()) {
+            BulkRowInserter lines(conn, QStringLiteral("Equip_ZJDetail"),
+                                  QStringList{"ID", "ObjID"} + copied +
+                                      QStringList{"PID", "ZJDate", "ZJYear", "ZJMonth", "SYYears", "SYMonths",
+                                                  "CurMonthZJVal", "CurVal", "LjZjVal", "CurYearZJVal"});
+            for (; !source->EOF_(); source->MoveNext()) {
                 clsZJF calc;
                 calc.CalcDate = zjDate;
-                calc.Serial(true, lines.get());
-                writer.Add(lines->Value(QStringLiteral("ID")).toInt(), calc);
+                calc.Serial(true, source.get());
+                QVariantList row{++lineID, source->Value(QStringLiteral("ID"))};
+                for (const QString& col : copied)
+                    row << source->Value(col);
+                row << batch << zjDateValue << year << month << calc.SYYears << calc.SYMonths
+                    << calc.CurMonthZJVal << calc.CurVal << calc.LjZjVal << calc.CurYearZJVal;
+                lines.Add(row);
                 progress.Step();
             }
-            writer.Flush();
-            lines->Close();
+            lines.Flush();
+            source->Close();
 
             zjfUpdateSums(conn, QStringLiteral("ID In (Select ObjID From Equip_ZJDetail Where PID=?)"),
                           {batch});

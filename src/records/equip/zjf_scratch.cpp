@@ -1,7 +1,6 @@
 #include "records/equip/zjf_scratch.h"
 
 #include "platform/db/vollex11_conn.h"
-#include "records/equip/zjf_calc.h"
 
 #include <algorithm>
 
@@ -36,16 +35,6 @@ void BulkRowInserter::Flush() {
     m_values = {};
     m_rows = 0;
     m_conn.ExecuteOrRaise(sql, values);
-}
-
-ZjfResultWriter::ZjfResultWriter(vdb::Vollex11Conn& conn, const QString& table)
-    : m_conn(conn), m_sql(QStringLiteral("Update ") + table +
-                          QStringLiteral(" Set SYYears=?, SYMonths=?, CurMonthZJVal=?, CurVal=?, LjZjVal=?, "
-                                         "CurYearZJVal=? Where ID=?")) {}
-
-void ZjfResultWriter::Add(int id, const clsZJF& calc) {
-    m_conn.ExecuteOrRaise(m_sql, {calc.SYYears, calc.SYMonths, calc.CurMonthZJVal, calc.CurVal, calc.LjZjVal,
-                                  calc.CurYearZJVal, id});
 }
 
 } // namespace mdlRpt
