@@ -184,6 +184,15 @@ TEST_P(ZjfRunTest, AMonthOutsideTheCalendarIsRefused) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("计提的年份或月份不正确！"));
 }
 
+// The total of one equipment, as the cost roll-up asks for it: all its lines, 0 without any.
+TEST_P(ZjfRunTest, TheTotalOfOneEquipmentSumsAllItsLines) {
+    exec(QStringLiteral("Insert Into Equip_ZJDetail (ID, PID, ObjID, ZJYear, ZJMonth, CurMonthZJVal) Values "
+                        "(901, 51, 1, 2024, 4, 10.5)"));
+    mdlRpt::UpdateEquipSumZJF(1);
+    mdlRpt::UpdateEquipSumZJF(2);
+    EXPECT_EQ(sums().mid(0, 2).join(u' ').toStdString(), "1|200.5 2|0");
+}
+
 VR_INSTANTIATE_DB_TEST(ZjfRunTest);
 
 } // namespace
