@@ -29,6 +29,7 @@
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_commands.h"
 #include "records/input/dlg_input_ex.h"
+#include "records/equip/equip_links.h"
 #include "records/input/doc_open.h"
 #include "records/input/list_grid_events.h"
 #include "records/input/save_steps.h"
@@ -107,6 +108,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallListGridEvents();
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();
+    mdlDoc::InstallEquipDepreciationLinks();
     mdlDoc::InstallPropPane();
     // The input window writes its page lines with the record.
     mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };

@@ -271,6 +271,7 @@ TEST_P(VariantConfigTest, EveryGridColumnIsAFieldOrAComputedKey) {
         ASSERT_FALSE(cols.isEmpty()) << "grid type without columns";
         if (table == QLatin1String("wzdFile")) continue; // the account-set list of the manager window
         if (type == 199) continue;                       // the items of a JSON cell (execution dialog)
+        if (type == 5035 || type == 5074) continue;      // the group sums of the depreciation report
         ASSERT_TRUE(Exists(table)) << "no table " << S(table);
         QStringList from = sources.value(type);
         from.prepend(table);
