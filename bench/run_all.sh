@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark that compares the program with a bare program doing the same work, pinned to
-# cores 2-7, on SQLite and PostgreSQL, and prints one table of the medians and ratios for the README.
+# the cores VR_BENCH_CORES names (default 2-7), on SQLite and PostgreSQL, and prints one table of the
+# medians and ratios for the README. The build runs on cores 2-7.
 #   bench/run_all.sh [build dir]      (default: build)
 # PostgreSQL: the server named by VR_PG_HOST/VR_PG_PORT/VR_PG_USER/VR_PG_PASSWORD, else a private one
 # started with scripts/pg.sh for the run and stopped after it. VR_BENCH_LEDGER_ROWS (default
@@ -11,12 +12,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 bin=$build/bin
-pin="taskset -c 2-7"
+pin="taskset -c ${VR_BENCH_CORES:-2-7}"
+build_pin="taskset -c 2-7"
 log=$(mktemp -d /tmp/vrbench.XXXXXX)
 
 if [ "${VR_BENCH_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  $pin cmake --build "$build" -j3 --target bench_grid_load bench_captions bench_row_order bench_recordset \
+  $build_pin cmake --build "$build" -j2 --target bench_grid_load bench_captions bench_row_order bench_recordset \
     bench_ledger bench_cold_start bench_layout_grid bench_material_line bench_export bench_zjf \
     >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
 fi

@@ -272,8 +272,15 @@ bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db) {
                vbExclamation);
         return false;
     };
+    // A database at the file's version needs no more of it: the whole text is read only to upgrade.
+    vdb::SchemaDef head;
+    const bool headRead = vdb::ReadSchemaVersion(file, &head);
+    int from = headRead ? vdb::StoredSchemaVersion(conn, head) : -1;
+    if (headRead && from >= head.version) return false;
     if (!vdb::ParseSchemaFile(file, &schema, &error)) return fail(0);
-    int from = vdb::StoredSchemaVersion(conn, schema);
+    if (!headRead || head.version != schema.version || head.versionTable != schema.versionTable ||
+        head.versionColumn != schema.versionColumn)
+        from = vdb::StoredSchemaVersion(conn, schema);
     // A fixed database of the data folder holding the schema's tables is this schema's even when
     // made before it had a version row; an account set without one is no account set.
     if (from < 0 && (db == QLatin1String("tmpvr") || !holdsSchemaTables(conn, schema))) return false;

@@ -188,8 +188,20 @@ QWidget* ControlItems::AddCtrl(int iCtrlType, const QString& sCode, const QStrin
 
 void ControlItems::checkName(const QString& name) const {
     if (!mForm) throw vb::VbError(91, QStringLiteral("对象变量未设置"));
-    if (mForm->findChild<QWidget*>(name))
-        throw vb::VbError(kNameTaken, QStringLiteral("控件“%1”已经存在").arg(name));
+    const bool taken = m_takenNames ? m_takenNames->contains(name) : mForm->findChild<QWidget*>(name) != nullptr;
+    if (taken) throw vb::VbError(kNameTaken, QStringLiteral("控件“%1”已经存在").arg(name));
+    if (m_takenNames) m_takenNames->insert(name); // the control of that name is made next
+}
+
+ControlItems::NameBatch::NameBatch(ControlItems& items) : m_items(items), m_outer(!items.m_takenNames) {
+    if (!m_outer || !items.mForm) return;
+    items.m_takenNames = std::make_unique<QSet<QString>>();
+    for (const QWidget* w : items.mForm->findChildren<QWidget*>())
+        if (!w->objectName().isEmpty()) items.m_takenNames->insert(w->objectName());
+}
+
+ControlItems::NameBatch::~NameBatch() {
+    if (m_outer) m_items.m_takenNames.reset();
 }
 
 void ControlItems::place(QWidget* w, int lLeft, int lTop, int lWidth, int lHeight) {

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -90,6 +91,20 @@ public:
     QVector<ControlItem*> Items() const;
     QVector<ControlItem*> LabelItems() const;
 
+    // While one lives, the names taken in the form are read once and kept as controls are made: a
+    // form of many fields is built without searching every control for each new one.
+    class NameBatch {
+    public:
+        explicit NameBatch(ControlItems& items);
+        ~NameBatch();
+        NameBatch(const NameBatch&) = delete;
+        NameBatch& operator=(const NameBatch&) = delete;
+
+    private:
+        ControlItems& m_items;
+        bool m_outer;
+    };
+
     // Takes the fields' present values as the unchanged ones: after a record was loaded or saved.
     void MarkClean();
     bool IsChanged() const; // some field differs from its value at the last MarkClean
@@ -161,6 +176,7 @@ private:
     QString frameName() const;
     // Raises 727 when the window already has a control of that name.
     void checkName(const QString& name) const;
+    std::unique_ptr<QSet<QString>> m_takenNames; // while a NameBatch lives
     void place(QWidget* w, int lLeft, int lTop, int lWidth, int lHeight);
     int indexOf(const std::vector<std::shared_ptr<ControlItem>>& list, const QVariant& vntIndexKey) const;
     static void removeControl(QWidget* w, bool pooled);

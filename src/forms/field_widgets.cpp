@@ -147,15 +147,21 @@ VbDatePicker::VbDatePicker(QWidget* parent) : QDateTimeEdit(parent) {
     // Month and day names in the user interface's language, whatever the system's.
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     setLocale(chinese);
-    if (QCalendarWidget* calendar = calendarWidget()) {
-        calendar->setLocale(chinese);
-        calendar->installEventFilter(this);
-    }
+}
+
+// The calendar is made when it is first opened: a form of many date fields opens without building a
+// calendar for each.
+void VbDatePicker::prepareCalendar() {
+    if (m_calendar) return;
+    m_calendar = calendarWidget();
+    if (!m_calendar) return;
+    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    m_calendar->installEventFilter(this);
 }
 
 bool VbDatePicker::eventFilter(QObject* watched, QEvent* e) {
     // An empty field's calendar opens at this month, not at the marker's January 1901.
-    if (e->type() == QEvent::Show && watched == calendarWidget() && IsEmpty()) {
+    if (e->type() == QEvent::Show && watched == m_calendar && IsEmpty()) {
         const QDate today = QDate::currentDate();
         calendarWidget()->setCurrentPage(today.year(), today.month());
     }
@@ -173,6 +179,7 @@ void VbDatePicker::focusInEvent(QFocusEvent* e) {
 }
 
 void VbDatePicker::keyPressEvent(QKeyEvent* e) {
+    prepareCalendar();
     // The first digit typed into an empty field starts a date: the field takes today's date with
     // its year selected, so that the typed year, month and day replace it section by section.
     if (IsEmpty() && !e->text().isEmpty() && e->text().at(0).isDigit()) {
@@ -196,6 +203,7 @@ void VbDatePicker::SetDataType(int dataType) {
 }
 
 void VbDatePicker::mousePressEvent(QMouseEvent* e) {
+    prepareCalendar();
     QDateTimeEdit::mousePressEvent(e);
     if (e->button() == Qt::LeftButton) emit Clicked();
 }

@@ -4,10 +4,12 @@
 // stretches its picture, a spinner that tells up from down, and the tree drop-down. Sizes of field
 // controls are kept in twips in the properties vbLeft, vbTop, vbWidth and vbHeight; the pixels follow
 // from the DPI of the widget's screen.
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 namespace mdlControl {
@@ -73,6 +75,10 @@ protected:
 
 signals:
     void Clicked();
+
+private:
+    QPointer<QCalendarWidget> m_calendar;
+    void prepareCalendar();
 };
 
 // A picture box: shows its picture stretched to its size.

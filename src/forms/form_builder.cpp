@@ -79,6 +79,7 @@ void InitControls(ControlItems& ctrlItems, vdb::Recordset& rs) {
         int prevRow = 0, prevStyle = 0;
         long long prevHeight = 0;
         // Row columns keep the previous row's value when the record set lacks them.
+        const ControlItems::NameBatch names(ctrlItems);
         QString code, title;
         int style = 0, row = 0, col = 0, rowCount = 0, colCount = 0;
         int hasButton = 0, dataType = 0, dataFormat = 0, isLocked = 0, notNull = 0, cmbStyle = 0;

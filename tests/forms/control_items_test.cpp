@@ -6,6 +6,7 @@
 #include "data/tree_index.h"
 #include "platform/vb/vb_error.h"
 
+#include <optional>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,20 +148,37 @@ TEST(ControlItemsTest, NamesKeysAndLookUps) {
 }
 
 TEST(ControlItemsTest, DuplicateFieldsArePointedOutAndTheFirstStays) {
-    FormHost host;
-    MsgBoxCapture box;
-    host.items.AddCtrl(CtrlType::TextBox, QStringLiteral("Code"), QStringLiteral("编号"), 0, 0, 1000, 300);
-    EXPECT_EQ(host.items.AddCtrl(CtrlType::TextBox, QStringLiteral("Code"), QStringLiteral("编号"), 0, 400,
-                                 1000, 300),
-              nullptr);
-    ASSERT_EQ(box.Count(), 1);
-    EXPECT_TRUE(box.Messages()[0].prompt.startsWith(
-        QStringLiteral("设计产生了错误，请仔细检查错误，是否有重复字段设计")));
-    EXPECT_EQ(host.items.Count(), 1);
-    // A date picker of a taken name fails silently.
-    host.items.AddCtrl(CtrlType::DTPicker, QStringLiteral("Code"), QString(), 0, 0, 1000, 300, 0, 0, 1);
-    EXPECT_EQ(box.Count(), 1);
-    EXPECT_EQ(host.items.Count(), 1);
+    // One control at a time, and in a batch that reads the form's names once (as a form is built).
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        FormHost host;
+        MsgBoxCapture box;
+        auto* own = new QLineEdit(host.items.mForm); // a control of the window itself
+        own->setObjectName(QStringLiteral("lblName"));
+        std::optional<ControlItems::NameBatch> names;
+        if (batch) names.emplace(host.items);
+        host.items.AddCtrl(CtrlType::TextBox, QStringLiteral("Code"), QStringLiteral("编号"), 0, 0, 1000, 300);
+        EXPECT_EQ(host.items.AddCtrl(CtrlType::TextBox, QStringLiteral("Code"), QStringLiteral("编号"), 0, 400,
+                                     1000, 300),
+                  nullptr);
+        ASSERT_EQ(box.Count(), 1);
+        EXPECT_TRUE(box.Messages()[0].prompt.startsWith(
+            QStringLiteral("设计产生了错误，请仔细检查错误，是否有重复字段设计")));
+        EXPECT_EQ(host.items.Count(), 1);
+        // A date picker of a taken name fails silently.
+        host.items.AddCtrl(CtrlType::DTPicker, QStringLiteral("Code"), QString(), 0, 0, 1000, 300, 0, 0, 1);
+        EXPECT_EQ(box.Count(), 1);
+        EXPECT_EQ(host.items.Count(), 1);
+        // A name the window had before is taken too.
+        EXPECT_EQ(host.items.AddCtrl(CtrlType::Label, QStringLiteral("Name"), QStringLiteral("名称")), nullptr);
+        EXPECT_EQ(box.Count(), 2);
+        names.reset();
+        // Once the batch is over, a control made meanwhile by others still counts.
+        auto* later = new QLineEdit(host.items.mForm);
+        later->setObjectName(QStringLiteral("Later"));
+        EXPECT_EQ(host.items.AddCtrl(CtrlType::TextBox, QStringLiteral("Later"), QString()), nullptr);
+        EXPECT_EQ(box.Count(), 3);
+    }
 }
 
 TEST(ControlItemsTest, PoolsAreHandedOutAndComeBackOnClear) {

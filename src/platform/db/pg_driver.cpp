@@ -1,6 +1,7 @@
 // PostgreSQL engine through libpq: text results, parameters sent as text (bytea as binary),
 // column names and types read back from the catalogue so that they come in their declared case.
 #include "db_driver.h"
+#include "pg_client.h"
 #include "vollex11_conn.h"
 
 #include <QDateTime>
@@ -9,14 +10,20 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
-#include <libpq-fe.h>
 #include <type_traits>
 #include <vector>
 
 namespace vdb {
 namespace {
+
+// The client library, set by the first connection that loaded it; every other call comes after one.
+std::atomic<const PgClient*> gPgClientLib{nullptr};
+const PgClient& pgLib() {
+    return *gPgClientLib.load(std::memory_order_acquire);
+}
 
 // Built-in type OIDs.
 enum : Oid {
@@ -96,15 +103,20 @@ public:
         }
         keys.push_back(nullptr);
         vals.push_back(nullptr);
-        m_conn = PQconnectdbParams(keys.data(), vals.data(), 0);
-        if (PQstatus(m_conn) != CONNECTION_OK) {
-            if (error) *error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-            PQfinish(m_conn);
+        if (!gPgClientLib.load(std::memory_order_acquire)) {
+            const PgClient* lib = PgClientLibrary(error);
+            if (!lib) return false;
+            gPgClientLib.store(lib, std::memory_order_release);
+        }
+        m_conn = pgLib().PQconnectdbParams(keys.data(), vals.data(), 0);
+        if (pgLib().PQstatus(m_conn) != CONNECTION_OK) {
+            if (error) *error = QString::fromUtf8(pgLib().PQerrorMessage(m_conn)).trimmed();
+            pgLib().PQfinish(m_conn);
             m_conn = nullptr;
             return false;
         }
-        m_cancel = PQgetCancel(m_conn);
-        PQsetNoticeProcessor(
+        m_cancel = pgLib().PQgetCancel(m_conn);
+        pgLib().PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
         // Stable row order for paging without Order By; ISO dates.
         // Now() and Date() give the local time of this computer, as they did on the file engine.
@@ -124,16 +136,16 @@ public:
     void cancel() override {
         if (!m_cancel) return;
         char buffer[256];
-        PQcancel(m_cancel, buffer, sizeof buffer);
+        pgLib().PQcancel(m_cancel, buffer, sizeof buffer);
     }
 
     void close() override {
         if (m_cancel) {
-            PQfreeCancel(m_cancel);
+            pgLib().PQfreeCancel(m_cancel);
             m_cancel = nullptr;
         }
         if (m_conn) {
-            PQfinish(m_conn);
+            pgLib().PQfinish(m_conn);
             m_conn = nullptr;
         }
         m_tables.clear();
@@ -145,7 +157,7 @@ public:
         m_nullable.clear();
         m_timeout = -1;
     }
-    bool isOpen() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+    bool isOpen() const override { return m_conn && pgLib().PQstatus(m_conn) == CONNECTION_OK; }
 
     bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
               int timeoutSeconds, bool typedDates = false) override {
@@ -157,7 +169,7 @@ public:
         if (!CheckBoundTexts(params, error)) return false;
         // In a failed transaction the server takes nothing but its end: the time-out waits, or the
         // ROLLBACK would never be sent.
-        if (timeoutSeconds != m_timeout && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
+        if (timeoutSeconds != m_timeout && pgLib().PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
             QString e;
             const QString set =
                 QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000);
@@ -207,30 +219,30 @@ public:
         PGresult* res = run(sql, query, int(params.size()), values.data(), lengths.data(), formats.data());
         struct Clear {
             PGresult* r;
-            ~Clear() { PQclear(r); }
+            ~Clear() { pgLib().PQclear(r); }
         } clr{res};
-        const ExecStatusType status = PQresultStatus(res);
+        const ExecStatusType status = pgLib().PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            lastCode = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+            lastCode = QString::fromLatin1(pgLib().PQresultErrorField(res, PG_DIAG_SQLSTATE));
             if (error) *error = errorText(res);
             return false;
         }
         if (!out) return true;
         *out = QueryResult();
         if (status == PGRES_COMMAND_OK) {
-            out->rowsAffected = QByteArray(PQcmdTuples(res)).toLongLong();
+            out->rowsAffected = QByteArray(pgLib().PQcmdTuples(res)).toLongLong();
             return true;
         }
-        const int ncol = PQnfields(res), nrow = PQntuples(res);
+        const int ncol = pgLib().PQnfields(res), nrow = pgLib().PQntuples(res);
         QVector<Oid> types;
         columnsOf(res, &out->columns, &types);
         out->rows.resize(nrow);
         for (int r = 0; r < nrow; ++r) {
             QVector<QVariant> row(ncol);
             for (int c = 0; c < ncol; ++c) {
-                if (PQgetisnull(res, r, c)) continue;
+                if (pgLib().PQgetisnull(res, r, c)) continue;
                 row[c] =
-                    value(PQgetvalue(res, r, c), PQgetlength(res, r, c), types[c], out->columns[c].adoType,
+                    value(pgLib().PQgetvalue(res, r, c), pgLib().PQgetlength(res, r, c), types[c], out->columns[c].adoType,
                           typedDates);
             }
             out->rows[r] = std::move(row);
@@ -264,13 +276,13 @@ public:
             return true;
         }
         const QByteArray text = sql.toUtf8();
-        PGresult* prep = PQprepare(m_conn, "", text.constData(), 0, nullptr);
-        const bool prepared = PQresultStatus(prep) == PGRES_COMMAND_OK;
+        PGresult* prep = pgLib().PQprepare(m_conn, "", text.constData(), 0, nullptr);
+        const bool prepared = pgLib().PQresultStatus(prep) == PGRES_COMMAND_OK;
         if (!prepared && error) *error = errorText(prep);
-        PQclear(prep);
+        pgLib().PQclear(prep);
         if (!prepared) return false;
-        PGresult* res = PQdescribePrepared(m_conn, "");
-        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        PGresult* res = pgLib().PQdescribePrepared(m_conn, "");
+        const bool ok = pgLib().PQresultStatus(res) == PGRES_COMMAND_OK;
         if (ok) {
             QVector<Oid> types;
             columnsOf(res, out, &types);
@@ -279,7 +291,7 @@ public:
         } else if (error) {
             *error = errorText(res);
         }
-        PQclear(res);
+        pgLib().PQclear(res);
         return ok;
     }
 
@@ -292,16 +304,16 @@ public:
         const QByteArray t = QuoteName(table, Engine::PostgreSQL).toUtf8(), c = column.toLower().toUtf8();
         const char* vals[2] = {t.constData(), c.constData()};
         PGresult* res =
-            PQexecParams(m_conn,
+            pgLib().PQexecParams(m_conn,
                          "SELECT a.attnotnull FROM pg_attribute a WHERE a.attrelid = to_regclass($1) "
                          "AND a.attname = $2 AND NOT a.attisdropped",
                          2, nullptr, vals, nullptr, nullptr, 0);
         bool result = true;
-        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1) {
-            result = PQgetvalue(res, 0, 0)[0] != 't';
+        if (pgLib().PQresultStatus(res) == PGRES_TUPLES_OK && pgLib().PQntuples(res) == 1) {
+            result = pgLib().PQgetvalue(res, 0, 0)[0] != 't';
             m_nullable.insert(key, result);
         }
-        PQclear(res);
+        pgLib().PQclear(res);
         return result;
     }
 
@@ -329,7 +341,7 @@ public:
     }
     QString placeholder(int index) const override { return QStringLiteral("$%1").arg(index); }
     bool transactionFailed() const override {
-        return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+        return m_conn && pgLib().PQtransactionStatus(m_conn) == PQTRANS_INERROR;
     }
 
 private:
@@ -375,34 +387,34 @@ private:
                 auto oldest = m_prepared.begin();
                 for (auto i = m_prepared.begin(); i != m_prepared.end(); ++i)
                     if (i->used < oldest->used) oldest = i;
-                PQclear(PQexec(m_conn, ("DEALLOCATE " + oldest->name).constData()));
+                pgLib().PQclear(pgLib().PQexec(m_conn, ("DEALLOCATE " + oldest->name).constData()));
                 m_prepared.erase(oldest);
             }
             const QByteArray name = "vr_s" + QByteArray::number(++m_names);
-            PGresult* prep = PQprepare(m_conn, name.constData(), sql.toUtf8().constData(), n, nullptr);
-            if (PQresultStatus(prep) == PGRES_COMMAND_OK) it = m_prepared.insert(sql, Prepared{name, 0});
-            PQclear(prep);
+            PGresult* prep = pgLib().PQprepare(m_conn, name.constData(), sql.toUtf8().constData(), n, nullptr);
+            if (pgLib().PQresultStatus(prep) == PGRES_COMMAND_OK) it = m_prepared.insert(sql, Prepared{name, 0});
+            pgLib().PQclear(prep);
         }
         if (it != m_prepared.end()) {
             it->used = ++m_tick;
-            PGresult* res = PQexecPrepared(m_conn, it->name.constData(), n, values, lengths, formats, 0);
-            const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            PGresult* res = pgLib().PQexecPrepared(m_conn, it->name.constData(), n, values, lengths, formats, 0);
+            const char* state = pgLib().PQresultErrorField(res, PG_DIAG_SQLSTATE);
             // A table changed under the kept plan: prepared again, or run plainly outside a transaction.
             if (!state || QByteArray(state) != "0A000") return res;
             m_prepared.erase(it);
-            if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) return res;
-            PQclear(res);
+            if (pgLib().PQtransactionStatus(m_conn) != PQTRANS_IDLE) return res;
+            pgLib().PQclear(res);
         }
         if (query) {
             if (m_seen.size() > 4096) m_seen.clear();
             m_seen.insert(sql);
         }
-        return PQexecParams(m_conn, sql.toUtf8().constData(), n, nullptr, values, lengths, formats, 0);
+        return pgLib().PQexecParams(m_conn, sql.toUtf8().constData(), n, nullptr, values, lengths, formats, 0);
     }
 
     void forgetStatements() {
         ++schemaChanges;
-        if (!m_prepared.isEmpty() && m_conn) PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+        if (!m_prepared.isEmpty() && m_conn) pgLib().PQclear(pgLib().PQexec(m_conn, "DEALLOCATE ALL"));
         m_prepared.clear();
         m_described.clear();
         m_keys.clear();
@@ -410,15 +422,15 @@ private:
     }
 
     void columnsOf(PGresult* res, QVector<ColumnMeta>* columns, QVector<Oid>* types) {
-        const int ncol = PQnfields(res);
+        const int ncol = pgLib().PQnfields(res);
         columns->resize(ncol);
         types->resize(ncol);
         for (int c = 0; c < ncol; ++c) {
             ColumnMeta& m = (*columns)[c];
-            m.name = QString::fromUtf8(PQfname(res, c));
-            (*types)[c] = PQftype(res, c);
-            const Oid table = PQftable(res, c);
-            const int attnum = PQftablecol(res, c);
+            m.name = QString::fromUtf8(pgLib().PQfname(res, c));
+            (*types)[c] = pgLib().PQftype(res, c);
+            const Oid table = pgLib().PQftable(res, c);
+            const int attnum = pgLib().PQftablecol(res, c);
             const TableInfo* ti = table != InvalidOid && attnum > 0 ? tableInfo(table) : nullptr;
             // A column added since the table was first read: read the table again.
             if (ti && !ti->cols.contains(attnum)) {
@@ -433,26 +445,26 @@ private:
                 m.adoType = col->adoType;
                 if (m.name == col->name) m.name = col->declared;
             } else {
-                m.adoType = adoTypeFromName(typeName((*types)[c]), PQfmod(res, c));
+                m.adoType = adoTypeFromName(typeName((*types)[c]), pgLib().PQfmod(res, c));
             }
         }
     }
 
     static QString errorText(PGresult* res) {
-        QString msg = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
-        if (msg.isEmpty()) msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        QString msg = QString::fromUtf8(pgLib().PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        if (msg.isEmpty()) msg = QString::fromUtf8(pgLib().PQresultErrorMessage(res)).trimmed();
+        const char* state = pgLib().PQresultErrorField(res, PG_DIAG_SQLSTATE);
         if (state && QByteArray(state) == "57014") msg = QStringLiteral("执行超时：") + msg;
         return msg;
     }
 
     bool simple(const QString& sql, QString* error) {
-        PGresult* res = PQexec(m_conn, sql.toUtf8().constData());
-        const ExecStatusType st = PQresultStatus(res);
+        PGresult* res = pgLib().PQexec(m_conn, sql.toUtf8().constData());
+        const ExecStatusType st = pgLib().PQresultStatus(res);
         const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY;
-        if (!ok) lastCode = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        if (!ok) lastCode = QString::fromLatin1(pgLib().PQresultErrorField(res, PG_DIAG_SQLSTATE));
         if (!ok && error) *error = errorText(res);
-        PQclear(res);
+        pgLib().PQclear(res);
         return ok;
     }
 
@@ -490,12 +502,12 @@ private:
         auto it = m_typeNames.constFind(oid);
         if (it != m_typeNames.constEnd()) return *it;
         QString name;
-        PGresult* res = PQexecParams(m_conn, "SELECT typname FROM pg_type WHERE oid = $1::oid", 1, nullptr,
+        PGresult* res = pgLib().PQexecParams(m_conn, "SELECT typname FROM pg_type WHERE oid = $1::oid", 1, nullptr,
                                      std::array<const char*, 1>{QByteArray::number(oid).constData()}.data(),
                                      nullptr, nullptr, 0);
-        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
-            name = QString::fromUtf8(PQgetvalue(res, 0, 0));
-        PQclear(res);
+        if (pgLib().PQresultStatus(res) == PGRES_TUPLES_OK && pgLib().PQntuples(res) == 1)
+            name = QString::fromUtf8(pgLib().PQgetvalue(res, 0, 0));
+        pgLib().PQclear(res);
         m_typeNames.insert(oid, name);
         return name;
     }
@@ -505,7 +517,7 @@ private:
         if (it != m_tables.constEnd()) return &*it;
         const QByteArray oidText = QByteArray::number(table);
         const char* vals[1] = {oidText.constData()};
-        PGresult* res = PQexecParams(
+        PGresult* res = pgLib().PQexecParams(
             m_conn,
             "SELECT c.relname, coalesce(obj_description(c.oid, 'pg_class'), ''), a.attnum, a.attname, "
             "coalesce(col_description(c.oid, a.attnum), ''), t.typname, a.atttypmod, "
@@ -515,25 +527,25 @@ private:
             "WHERE c.oid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
             1, nullptr, vals, nullptr, nullptr, 0);
         TableInfo ti;
-        if (PQresultStatus(res) == PGRES_TUPLES_OK) {
-            for (int r = 0; r < PQntuples(res); ++r) {
+        if (pgLib().PQresultStatus(res) == PGRES_TUPLES_OK) {
+            for (int r = 0; r < pgLib().PQntuples(res); ++r) {
                 if (r == 0) {
-                    ti.name = QString::fromUtf8(PQgetvalue(res, r, 0));
-                    ti.declared = QString::fromUtf8(PQgetvalue(res, r, 1));
+                    ti.name = QString::fromUtf8(pgLib().PQgetvalue(res, r, 0));
+                    ti.declared = QString::fromUtf8(pgLib().PQgetvalue(res, r, 1));
                     if (ti.declared.compare(ti.name, Qt::CaseInsensitive) != 0) ti.declared = ti.name;
                 }
                 TableInfo::Col col;
-                col.name = QString::fromUtf8(PQgetvalue(res, r, 3));
-                col.declared = QString::fromUtf8(PQgetvalue(res, r, 4));
+                col.name = QString::fromUtf8(pgLib().PQgetvalue(res, r, 3));
+                col.declared = QString::fromUtf8(pgLib().PQgetvalue(res, r, 4));
                 if (col.declared.compare(col.name, Qt::CaseInsensitive) != 0) col.declared = col.name;
                 col.adoType =
-                    adoTypeFromName(QString::fromUtf8(PQgetvalue(res, r, 5)), atoi(PQgetvalue(res, r, 6)));
-                col.key = PQgetvalue(res, r, 7)[0] == 't';
+                    adoTypeFromName(QString::fromUtf8(pgLib().PQgetvalue(res, r, 5)), atoi(pgLib().PQgetvalue(res, r, 6)));
+                col.key = pgLib().PQgetvalue(res, r, 7)[0] == 't';
                 if (col.key) ti.keys << col.name;
-                ti.cols.insert(atoi(PQgetvalue(res, r, 2)), col);
+                ti.cols.insert(atoi(pgLib().PQgetvalue(res, r, 2)), col);
             }
         }
-        PQclear(res);
+        pgLib().PQclear(res);
         return &*m_tables.insert(table, ti);
     }
 
@@ -601,9 +613,9 @@ private:
             return QString::fromUtf8(v, std::min(len, 19)); // made a date when read
         case BYTEAOID: {
             size_t n = 0;
-            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+            unsigned char* raw = pgLib().PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
             QByteArray b(reinterpret_cast<const char*>(raw), int(n));
-            PQfreemem(raw);
+            pgLib().PQfreemem(raw);
             return b;
         }
         default:
@@ -622,38 +634,38 @@ public:
     PgCursor(PgDriver* driver, QByteArray name, QVector<ColumnMeta> columns)
         : m_driver(driver), m_name(std::move(name)), m_columns(std::move(columns)) {}
     ~PgCursor() override {
-        if (m_live && m_driver->m_conn) PQclear(PQexec(m_driver->m_conn, ("CLOSE " + m_name).constData()));
+        if (m_live && m_driver->m_conn) pgLib().PQclear(pgLib().PQexec(m_driver->m_conn, ("CLOSE " + m_name).constData()));
     }
     bool valid() const override { return m_live; }
     bool fetch(int n, RowBlock* rows, QString* error) override {
         if (!m_live) return true;
-        PGresult* res = PQexec(m_driver->m_conn,
+        PGresult* res = pgLib().PQexec(m_driver->m_conn,
                                ("FETCH FORWARD " + QByteArray::number(n) + " FROM " + m_name).constData());
-        if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+        if (pgLib().PQresultStatus(res) != PGRES_TUPLES_OK) {
             if (error) *error = PgDriver::errorText(res);
-            PQclear(res);
+            pgLib().PQclear(res);
             m_live = false;
             return false;
         }
-        const int nrow = PQntuples(res);
-        const int ncol = std::min({PQnfields(res), int(m_columns.size()), rows->columnCount()});
+        const int nrow = pgLib().PQntuples(res);
+        const int ncol = std::min({pgLib().PQnfields(res), int(m_columns.size()), rows->columnCount()});
         if (rows->isEmpty()) rows->reserve(nrow);
         for (int r = 0; r < nrow; ++r) {
             const int at = rows->addRow();
             for (int c = 0; c < ncol; ++c) {
-                if (PQgetisnull(res, r, c)) continue;
-                const Oid type = PQftype(res, c);
+                if (pgLib().PQgetisnull(res, r, c)) continue;
+                const Oid type = pgLib().PQftype(res, c);
                 const int ado = m_columns[c].adoType;
                 // A text goes straight into the block, without a string of its own on the way.
                 if (PgDriver::plainText(type, ado))
-                    rows->setUtf8(at, c, PQgetvalue(res, r, c), PQgetlength(res, r, c));
+                    rows->setUtf8(at, c, pgLib().PQgetvalue(res, r, c), pgLib().PQgetlength(res, r, c));
                 else
                     rows->set(
                         at, c,
-                        PgDriver::value(PQgetvalue(res, r, c), PQgetlength(res, r, c), type, ado, true));
+                        PgDriver::value(pgLib().PQgetvalue(res, r, c), pgLib().PQgetlength(res, r, c), type, ado, true));
             }
         }
-        PQclear(res);
+        pgLib().PQclear(res);
         return true;
     }
 

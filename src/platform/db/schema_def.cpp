@@ -507,6 +507,20 @@ bool ParseSchemaFile(const QString& path, SchemaDef* out, QString* error) {
     return true;
 }
 
+bool ReadSchemaVersion(const QString& path, SchemaDef* out) {
+    QString text, error;
+    if (!ReadText(path, &text, &error)) return false;
+    static const QRegularExpression line(QStringLiteral("^version[ \\t]+(\\d+)[ \\t]+(\\w+)\\.(\\w+)[ \\t]*\\r?$"),
+                                         QRegularExpression::MultilineOption |
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = line.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() < 1) return false;
+    out->version = m.captured(1).toInt();
+    out->versionTable = m.captured(2);
+    out->versionColumn = m.captured(3);
+    return true;
+}
+
 QString EngineType(const ColumnDef& c, Engine engine) {
     // The SQLite names are what the record set reads the field types back from; the vr_ domains on
     // PostgreSQL do the same there.

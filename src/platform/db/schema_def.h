@@ -52,6 +52,9 @@ struct SchemaDef {
 // Parses one schema file; false with *error ("file:line: message") on a malformed line.
 bool ParseSchema(const QString& text, SchemaDef* out, QString* error, const QString& fileName = QString());
 bool ParseSchemaFile(const QString& path, SchemaDef* out, QString* error);
+// The version a schema file declares and where it is kept, read without parsing the rest (a database
+// already at that version needs nothing more of the file); false when it declares none.
+bool ReadSchemaVersion(const QString& path, SchemaDef* out);
 
 // The engine's CREATE TABLE statement (and CREATE INDEX statements after it).
 QStringList CreateTableSql(const TableDef& table, Engine engine);

@@ -111,24 +111,6 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setCornerButtonEnabled(false);
     setWordWrap(false);
-    for (QTableView*& p : m_panes)
-        p = new FlexPane(this, new FlexDelegate(this));
-    m_paneRows = new FixedRowsModel(this);
-    for (QTableView* p : {m_panes[0], m_panes[2]})
-        p->verticalHeader()->setModel(m_paneRows);
-    // Fixed rows never scroll down, fixed columns never scroll sideways.
-    auto pin = [this](QScrollBar* bar, std::function<int()> target) {
-        connect(bar, &QScrollBar::valueChanged, this, [bar, target](int v) {
-            if (v != target()) bar->setValue(target());
-        });
-    };
-    pin(m_panes[0]->verticalScrollBar(), [] { return 0; });
-    pin(m_panes[1]->horizontalScrollBar(), [] { return 0; });
-    pin(m_panes[2]->verticalScrollBar(), [] { return 0; });
-    pin(m_panes[2]->horizontalScrollBar(), [] { return 0; });
-    pin(m_panes[0]->horizontalScrollBar(), [this] { return horizontalScrollBar()->value(); });
-    // A virtual grid's views show its window from their top: the frozen columns do not scroll.
-    pin(m_panes[1]->verticalScrollBar(), [this] { return windowed() ? 0 : verticalScrollBar()->value(); });
     SetSelectionMode(SelMode::Free);
     viewport()->installEventFilter(this);
     viewport()->setMouseTracking(true);
@@ -155,10 +137,12 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
                     markMergeDirty();
             });
     connect(m_model, &FlexModel::SourceRowsChanged, this, [this] { onSourceRows(); });
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int v) { m_panes[0]->horizontalScrollBar()->setValue(v); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int v) { m_panes[1]->verticalScrollBar()->setValue(windowed() ? 0 : v); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (m_panes[0]) m_panes[0]->horizontalScrollBar()->setValue(v);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (m_panes[1]) m_panes[1]->verticalScrollBar()->setValue(windowed() ? 0 : v);
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         selectionTouched();
         if (m_syncing) return;
@@ -172,6 +156,51 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexModel(
     SetRowHeightMin(0);
     SetCols(2);
     SetRows(2);
+}
+
+// The three side views are made when the grid is first shown or a cell's view is asked for: the
+// windows hold several grids that are never shown (pools, other tabs), each side view as costly to
+// make as the grid's own.
+void FlexGrid::ensurePanes() const {
+    if (m_panes[0]) return;
+    auto* self = const_cast<FlexGrid*>(this);
+    for (QTableView*& p : self->m_panes)
+        p = new FlexPane(self, new FlexDelegate(self));
+    self->m_paneRows = new FixedRowsModel(self);
+    for (QTableView* p : {m_panes[0], m_panes[2]})
+        p->verticalHeader()->setModel(m_paneRows);
+    // Fixed rows never scroll down, fixed columns never scroll sideways.
+    auto pin = [self](QScrollBar* bar, std::function<int()> target) {
+        QObject::connect(bar, &QScrollBar::valueChanged, self, [bar, target](int v) {
+            if (v != target()) bar->setValue(target());
+        });
+    };
+    pin(m_panes[0]->verticalScrollBar(), [] { return 0; });
+    pin(m_panes[1]->horizontalScrollBar(), [] { return 0; });
+    pin(m_panes[2]->verticalScrollBar(), [] { return 0; });
+    pin(m_panes[2]->horizontalScrollBar(), [] { return 0; });
+    pin(m_panes[0]->horizontalScrollBar(), [self] { return self->horizontalScrollBar()->value(); });
+    // A virtual grid's views show its window from their top: the frozen columns do not scroll.
+    pin(m_panes[1]->verticalScrollBar(), [self] { return self->windowed() ? 0 : self->verticalScrollBar()->value(); });
+    for (QTableView* p : m_panes) {
+        p->setWordWrap(wordWrap());
+        p->setSelectionBehavior(selectionBehavior());
+        p->setSelectionMode(selectionMode());
+        p->verticalHeader()->setDefaultSectionSize(defaultRowPx());
+    }
+    // The panes take the grid's state as it stands.
+    self->syncPaneRows();
+    self->applyAllCols();
+    self->applyAllRows();
+    for (const Span& sp : m_spans)
+        for (QTableView* p : m_panes)
+            p->setSpan(sp.r, sp.c, sp.rows, sp.cols);
+    self->updateGeometries();
+}
+
+void FlexGrid::showEvent(QShowEvent* e) {
+    ensurePanes();
+    QTableView::showEvent(e);
 }
 
 FlexGrid::~FlexGrid() {
@@ -260,6 +289,7 @@ void FlexGrid::applyColVisibility(int c) {
     const bool hidden = m_model->ColAt(c).hidden;
     const bool left = c < leftCount();
     setColumnHidden(c, hidden || left);
+    if (!m_panes[0]) return;
     m_panes[0]->setColumnHidden(c, hidden || left);
     m_panes[1]->setColumnHidden(c, hidden || !left);
     m_panes[2]->setColumnHidden(c, hidden || !left);
@@ -273,6 +303,7 @@ void FlexGrid::applyRowVisibility(int r) {
     const bool hidden = row && (row->hidden || row->outlineHidden);
     const bool fixed = r < FixedRows();
     setRowHidden(r, hidden || fixed);
+    if (!m_panes[0]) return;
     m_panes[1]->setRowHidden(r, hidden || fixed);
     if (fixed || m_panes[0]->isRowHidden(r)) {
         m_panes[0]->setRowHidden(r, hidden);
@@ -312,10 +343,22 @@ void FlexGrid::applyAllCols() {
 
 void FlexGrid::updatePanes() {
     int top = 0, left = 0;
-    for (int r = 0; r < FixedRows(); ++r)
-        if (!m_panes[0]->isRowHidden(r)) top += m_panes[0]->rowHeight(r);
-    for (int c = 0; c < leftCount(); ++c)
-        if (!m_panes[1]->isColumnHidden(c)) left += m_panes[1]->columnWidth(c);
+    if (m_panes[0]) {
+        for (int r = 0; r < FixedRows(); ++r)
+            if (!m_panes[0]->isRowHidden(r)) top += m_panes[0]->rowHeight(r);
+        for (int c = 0; c < leftCount(); ++c)
+            if (!m_panes[1]->isColumnHidden(c)) left += m_panes[1]->columnWidth(c);
+    } else { // what the panes will hold, from the model
+        for (int r = 0; r < std::min(FixedRows(), Rows()); ++r) {
+            const FlexModel::Row* row = m_model->RowAt(r);
+            if (row && (row->hidden || row->outlineHidden)) continue;
+            top += row && row->height >= 0 ? TwipsToPx(row->height) : defaultRowPx();
+        }
+        for (int c = 0; c < leftCount(); ++c) {
+            const int tw = m_model->ColAt(c).width;
+            if (!m_model->ColAt(c).hidden) left += tw < 0 ? m_hHeader->defaultSectionSize() : TwipsToPx(tw);
+        }
+    }
     if (m_hHeader->extent != top || m_vHeader->extent != left) {
         m_hHeader->extent = top;
         m_vHeader->extent = left;
@@ -347,6 +390,7 @@ void FlexGrid::updateGeometries() {
 }
 
 void FlexGrid::syncPaneRows() {
+    if (!m_paneRows) return;
     const int n = std::min(FixedRows(), Rows());
     if (!static_cast<FixedRowsModel*>(m_paneRows)->Update(n)) return;
     // A reset of the pane rows forgets their heights and hidden marks.

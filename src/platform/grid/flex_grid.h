@@ -241,6 +241,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -333,7 +334,7 @@ private:
     template <class F> void forEachView(F f) {
         f(static_cast<QTableView*>(this));
         for (QTableView* p : m_panes)
-            f(p);
+            if (p) f(p);
     }
     int leftCount() const { return std::min(Cols(), FixedCols() + m_frozenCols); }
     void applyColVisibility(int c);
@@ -343,6 +344,7 @@ private:
     void applyAllRows();
     void applyAllCols();
     void updatePanes();
+    void ensurePanes() const;
     int defaultRowPx() const;
     void markMergeDirty();
     void recomputeMerges();

@@ -605,6 +605,7 @@ void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 
 QTableView* FlexGrid::ViewFor(int r, int c) const {
     const bool top = r < FixedRows(), left = c < leftCount();
+    if (top || left) ensurePanes();
     if (top && left) return m_panes[2];
     if (top) return m_panes[0];
     if (left) return m_panes[1];

@@ -118,6 +118,30 @@ vdb::TableDef RowsTable() {
     return s.tables.value(0);
 }
 
+// The version line is read alone, as the full parse reads it, wherever it stands among the blocks.
+TEST(SchemaParse, TheVersionIsReadWithoutTheRest) {
+    QTemporaryDir dir;
+    const QString text = QStringLiteral(
+        "# a comment naming version 9 X.Y\r\ntable T\n  ID long key\n  Ver long\nview V\n  "
+        "SELECT 1\nversion 3 T.Ver\r\n");
+    const QString file = dir.filePath(QStringLiteral("t.schema"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    vdb::SchemaDef head, full;
+    QString error;
+    ASSERT_TRUE(vdb::ReadSchemaVersion(file, &head));
+    ASSERT_TRUE(vdb::ParseSchemaFile(file, &full, &error)) << error.toStdString();
+    EXPECT_EQ(head.version, full.version);
+    EXPECT_EQ(head.versionTable, full.versionTable);
+    EXPECT_EQ(head.versionColumn, full.versionColumn);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("table T\n  ID long key\n");
+    f.close();
+    EXPECT_FALSE(vdb::ReadSchemaVersion(file, &head)) << "no version line";
+}
+
 TEST(RowsParse, EscapesNullsAndTypes) {
     const QString text =
         QStringLiteral("id\tT\tM\tN\tB\tD\tW\tX\r\n" // header names ignore case; CRLF is fine

@@ -816,6 +816,63 @@ TEST(FlexGridPanes, FixedRowsKeepTheirHeightsAndHiddenMarksInTheirPane) {
     EXPECT_EQ(pane->rowHeight(0), s.g.TwipsToPx(600));
 }
 
+// A grid never shown makes no side views; one set up while hidden shows exactly what one set up
+// while shown does.
+TEST(FlexGridPanes, AGridSetUpHiddenShowsAsOneSetUpShown) {
+    auto setUp = [](FlexGrid& g) {
+        g.SetCols(6);
+        g.SetRows(9);
+        g.SetFixedRows(2);
+        g.SetFixedCols(1);
+        g.SetFrozenCols(1);
+        g.SetRowHeight(0, 600);
+        g.SetRowHidden(1, true);
+        g.SetRowHidden(5, true);
+        g.SetRowHeight(6, 700);
+        g.SetColWidth(0, 1500);
+        g.SetColWidth(1, 400);
+        g.SetColHidden(3, true);
+        g.SetWordWrap(true);
+        g.SetSelectionMode(vgrid::SelMode::ListBox);
+        for (int c = 0; c < 6; ++c) {
+            g.SetTextMatrix(0, c, c == 2 || c == 4 ? QStringLiteral("单价") : QString::number(c));
+            g.SetMergeCol(c, true);
+        }
+        g.SetTextMatrix(0, 3, QStringLiteral("单价"));
+        g.SetMergeRow(0, true);
+        g.SetMergeCells(vgrid::MergeMode::FixedOnly);
+    };
+    FlexGrid early, late;
+    for (FlexGrid* g : {&early, &late})
+        g->resize(640, 400);
+    early.show();
+    setUp(early);
+    setUp(late);
+    QApplication::processEvents();
+    EXPECT_TRUE(late.findChildren<QTableView*>().isEmpty()); // nothing made for a grid not shown
+    late.move(early.pos() + QPoint(0, 420));
+    late.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&late));
+    QApplication::processEvents();
+    EXPECT_EQ(late.viewport()->geometry(), early.viewport()->geometry());
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 6; ++c) {
+            SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
+            QTableView* a = early.ViewFor(r, c);
+            QTableView* b = late.ViewFor(r, c);
+            EXPECT_EQ(a == &early, b == &late);
+            EXPECT_EQ(b->isRowHidden(r), a->isRowHidden(r));
+            EXPECT_EQ(b->isColumnHidden(c), a->isColumnHidden(c));
+            EXPECT_EQ(b->rowHeight(r), a->rowHeight(r));
+            EXPECT_EQ(b->columnWidth(c), a->columnWidth(c));
+            EXPECT_EQ(b->columnSpan(r, c), a->columnSpan(r, c));
+            EXPECT_EQ(b->wordWrap(), a->wordWrap());
+            EXPECT_EQ(b->selectionMode(), a->selectionMode());
+            if (b != &late) EXPECT_EQ(b->geometry(), a->geometry()); // a side view in its grid
+            EXPECT_EQ(late.CellRect(r, c), early.CellRect(r, c));
+        }
+}
+
 TEST(FlexGridKeys, KeyDownCanSwallowAKey) {
     Shown s(4, 3);
     s.g.SetEditable(2);
