@@ -20,6 +20,7 @@
 #include "platform/office/xlsx_writer.h"
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
+#include "shell/shell_links.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -259,6 +260,9 @@ void InstallExportLinks() {
     mdlLinks::Data().procExportExcel = ProcExportExcel;
     mdlLinks::Records().exportGrid = ProcExport;
     mdlLinks::Records().exportField = ProcExportField;
+    mdlLinks::Shell().exportGrid = [](vgrid::FlexGrid& grid, const QString& caption, QWidget* owner) {
+        ProcExport(owner, &grid, caption);
+    };
 }
 
 } // namespace mdlIO

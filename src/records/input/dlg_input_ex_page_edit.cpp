@@ -316,7 +316,8 @@ void dlgInputEx::grdPage_ValidateEdit(int row, int col, bool& cancel) {
             CalcEquipAmount(grdPage, row);
             if (mlngPropType == 1) {
                 auto line = editRowLine(grdPage, row);
-                line->SetPrice(VbVal(typed));
+                // A typed price replaces the deal price too: the price setter alone keeps an earlier one.
+                line->UpdatePrice(VbVal(typed));
                 if (grdPage->ColIndex(QStringLiteral("SumP")) >= 0)
                     editSetCell(grdPage, row, "SumP", editNumText(line->SumP()));
             }
