@@ -34,14 +34,17 @@ vgrid::FlexGrid& benchGrid() {
         }
         for (int r = 1; r <= kRows; ++r)
             for (int c = 0; c < kCols; ++c)
-                grid->SetTextMatrix(r, c, c % 2 ? QString::number(r * 1.25 + c, 'f', 2)
-                                                : QStringLiteral("设备%1-%2").arg(r).arg(c));
+                grid->SetTextMatrix(r, c,
+                                    c % 2 ? QString::number(r * 1.25 + c, 'f', 2)
+                                          : QStringLiteral("设备%1-%2").arg(r).arg(c));
         return grid;
     }();
     return *g;
 }
 
-double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+double msSince(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
 
 double bareXlsx(const vgrid::FlexGrid& g, const QString& path) {
     QElapsedTimer t;
@@ -58,7 +61,8 @@ double bareXlsx(const vgrid::FlexGrid& g, const QString& path) {
             if (r > 0 && c % 2)
                 x->worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), text.toDouble(), nullptr);
             else
-                x->worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                x->worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(),
+                                          nullptr);
         }
     if (x->workbook_close(book) != LXW_NO_ERROR) return -1;
     return msSince(t);
@@ -83,9 +87,13 @@ double bareCsv(const vgrid::FlexGrid& g, const QString& path) {
     return msSince(t);
 }
 
-void BM_GridToXlsx(benchmark::State& state) {
+// The program's save of the grid against the bare writer of the same file kind, in turn.
+template <typename Ours, typename Bare>
+void gridToFile(benchmark::State& state, const char* fileKind, const char* label, Ours ours, Bare bare) {
     const vgrid::FlexGrid& g = benchGrid();
     QTemporaryDir dir;
+    const QString oursFile = dir.filePath(QStringLiteral("ours.") + QLatin1String(fileKind));
+    const QString bareFile = dir.filePath(QStringLiteral("bare.") + QLatin1String(fileKind));
     vrbench::Paired p;
     for (auto _ : state) {
         const bool ok = vrbench::Interleave(
@@ -93,31 +101,25 @@ void BM_GridToXlsx(benchmark::State& state) {
             [&] {
                 QElapsedTimer t;
                 t.start();
-                return mdlIO::SaveGridXlsx(g, dir.filePath(QStringLiteral("ours.xlsx"))) ? msSince(t) : -1;
+                return ours(g, oursFile) ? msSince(t) : -1;
             },
-            [&] { return bareXlsx(g, dir.filePath(QStringLiteral("bare.xlsx"))); });
-        if (!ok) state.SkipWithError("a workbook was not written");
+            [&] { return bare(g, bareFile); });
+        if (!ok) state.SkipWithError("a file was not written");
     }
-    p.Report(state, "xlsx", "grid 100,000 × 20 to .xlsx");
+    p.Report(state, fileKind, label);
+}
+
+void BM_GridToXlsx(benchmark::State& state) {
+    gridToFile(
+        state, "xlsx", "grid 100,000 × 20 to .xlsx",
+        [](const vgrid::FlexGrid& g, const QString& f) { return mdlIO::SaveGridXlsx(g, f); }, bareXlsx);
 }
 BENCHMARK(BM_GridToXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GridToCsv(benchmark::State& state) {
-    const vgrid::FlexGrid& g = benchGrid();
-    QTemporaryDir dir;
-    vrbench::Paired p;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            p, kRuns,
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return mdlIO::SaveGridCsv(g, dir.filePath(QStringLiteral("ours.csv"))) ? msSince(t) : -1;
-            },
-            [&] { return bareCsv(g, dir.filePath(QStringLiteral("bare.csv"))); });
-        if (!ok) state.SkipWithError("a file was not written");
-    }
-    p.Report(state, "csv", "grid 100,000 × 20 to CSV");
+    gridToFile(
+        state, "csv", "grid 100,000 × 20 to CSV",
+        [](const vgrid::FlexGrid& g, const QString& f) { return mdlIO::SaveGridCsv(g, f); }, bareCsv);
 }
 BENCHMARK(BM_GridToCsv)->Unit(benchmark::kMillisecond)->Iterations(1);
 

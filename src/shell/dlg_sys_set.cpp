@@ -37,7 +37,8 @@ QLineEdit* sysSetEdit(QWidget* parent, const char* name) {
 
 // An option group: buttons named name0, name1 … with their index as id.
 QButtonGroup* sysSetOptions(QWidget* parent, QLayout* layout, const char* name,
-                            std::initializer_list<const char16_t*> captions, std::vector<QRadioButton*>& out) {
+                            std::initializer_list<const char16_t*> captions,
+                            std::vector<QRadioButton*>& out) {
     auto* group = new QButtonGroup(parent);
     int i = 0;
     for (const char16_t* c : captions) {
@@ -70,6 +71,23 @@ protected:
 
 QLabel* sysSetLabel(QWidget* parent, const char* name, const char16_t* caption) {
     return sysSetNamed(new QLabel(QString::fromUtf16(caption), parent), name);
+}
+
+// A frame's column of captioned text boxes: each row a label and its box, named as given.
+struct SysSetEditRow {
+    QLineEdit** box;
+    const char* boxName;
+    const char* labelName;
+    const char16_t* caption;
+};
+void sysSetEditRows(QWidget* frame, std::initializer_list<SysSetEditRow> rows) {
+    auto* g = new QGridLayout(frame);
+    int r = 0;
+    for (const SysSetEditRow& row : rows) {
+        *row.box = sysSetEdit(frame, row.boxName);
+        g->addWidget(sysSetLabel(frame, row.labelName, row.caption), r, 0);
+        g->addWidget(*row.box, r++, 1);
+    }
 }
 
 } // namespace
@@ -182,7 +200,8 @@ QWidget* dlgSysSet::pageInventory() {
     chkPrintExec = sysSetCheck(frameStock, "chkPrintExec", u"单据打印后自动变为执行状态");
     chkAutoCKTip.push_back(sysSetCheck(frameStock, "chkAutoCKTip", u"当前库存不足时自动提醒"));
     int i = 0;
-    for (QCheckBox* c : {chkAllowFKCJZ, chkAllowZeroKC, chkTHAutoCalcDD, chkAutoBuildLLD, chkPrintExec, chkAutoCKTip[0]})
+    for (QCheckBox* c :
+         {chkAllowFKCJZ, chkAllowZeroKC, chkTHAutoCalcDD, chkAutoBuildLLD, chkPrintExec, chkAutoCKTip[0]})
         stock->addWidget(c, i / 2, i % 2), ++i;
     grid->addWidget(frameStock, 4, 0, 1, 3);
 
@@ -196,8 +215,8 @@ QWidget* dlgSysSet::pageInventory() {
     chkDelState = sysSetCheck(frameOrder, "chkDelState", u"单据不允许删除，自动作废");
     chkPrintOne = sysSetCheck(frameOrder, "chkPrintOne", u"非管理员权限不允许多次打印");
     i = 0;
-    for (QCheckBox* c :
-         {chkNeedAudit, chkAuditSame, chkAllowSameMakeOrder, chkOnlySeeMe, chkYYCheck, chkDelState, chkPrintOne})
+    for (QCheckBox* c : {chkNeedAudit, chkAuditSame, chkAllowSameMakeOrder, chkOnlySeeMe, chkYYCheck,
+                         chkDelState, chkPrintOne})
         order->addWidget(c, i / 2, i % 2), ++i;
     grid->addWidget(frameOrder, 5, 0, 1, 3);
     grid->setRowStretch(6, 1);
@@ -244,8 +263,9 @@ QWidget* dlgSysSet::pageOperation() {
     frameEnter = sysSetNamed(new QGroupBox(QStringLiteral("按 Enter 键光标移动方向"), page), "frameEnter");
     auto* enter = new QGridLayout(frameEnter);
     auto* enterRow = new QHBoxLayout;
-    grpEnter = sysSetOptions(frameEnter, enterRow, "optEnter",
-                             {u"【编码】-【数量】", u"【编码】-【数量】-【单价】", u"移动到下一列", u"不移动"}, optEnter);
+    grpEnter = sysSetOptions(
+        frameEnter, enterRow, "optEnter",
+        {u"【编码】-【数量】", u"【编码】-【数量】-【单价】", u"移动到下一列", u"不移动"}, optEnter);
     enter->addLayout(enterRow, 0, 0);
     grid->addWidget(frameEnter, 4, 0, 1, 4);
     grid->addWidget(chkAllowAppend, 5, 0, 1, 2);
@@ -292,8 +312,8 @@ QWidget* dlgSysSet::pageFiles() {
     connect(grdFilePath, &vgrid::FlexGrid::CellButtonClick, this,
             [this](int row, int col) { grdFilePath_CellButtonClick(row, col); });
 
-    frameFileServer = sysSetNamed(new QGroupBox(QStringLiteral("文件服务设置(设置FTP需要有相应的FTP服务)"), page),
-                                  "frameFileServer");
+    frameFileServer = sysSetNamed(
+        new QGroupBox(QStringLiteral("文件服务设置(设置FTP需要有相应的FTP服务)"), page), "frameFileServer");
     auto* server = new QGridLayout(frameFileServer);
     auto* modes = new QHBoxLayout;
     server->addWidget(sysSetLabel(frameFileServer, "lblImgSaveMode", u"图片保存模式"), 0, 0);
@@ -327,8 +347,10 @@ QWidget* dlgSysSet::pageColours() {
     frameColor = sysSetNamed(new QGroupBox(page), "frameColor");
     auto* c = new QGridLayout(frameColor);
     grdColor = sysSetNamed(new vgrid::FlexGrid(frameColor), "grdColor");
-    cmdSetBackColor = sysSetNamed(new QPushButton(QStringLiteral("设置背景色"), frameColor), "cmdSetBackColor");
-    cmdResetColor = sysSetNamed(new QPushButton(QStringLiteral("恢复默认颜色(&R)"), frameColor), "cmdResetColor");
+    cmdSetBackColor =
+        sysSetNamed(new QPushButton(QStringLiteral("设置背景色"), frameColor), "cmdSetBackColor");
+    cmdResetColor =
+        sysSetNamed(new QPushButton(QStringLiteral("恢复默认颜色(&R)"), frameColor), "cmdResetColor");
     lblFontSize = sysSetLabel(frameColor, "lblFontSize", u"字体");
     cmbFontSize = sysSetNamed(new QComboBox(frameColor), "cmbFontSize");
     cmbFontSize->setEditable(true);
@@ -352,24 +374,15 @@ QWidget* dlgSysSet::pageVersion() {
     auto* v = new QVBoxLayout(page);
     frameVersion = sysSetNamed(new QGroupBox(QStringLiteral("版本"), page), "frameVersion");
     auto* versions = new QHBoxLayout(frameVersion);
-    grpVersion =
-        sysSetOptions(frameVersion, versions, "optVersion", {u"单机版(SQLite)", u"网络版(PostgreSQL)"}, optVersion);
+    grpVersion = sysSetOptions(frameVersion, versions, "optVersion",
+                               {u"单机版(SQLite)", u"网络版(PostgreSQL)"}, optVersion);
     v->addWidget(frameVersion);
     frameConnect = sysSetNamed(new QGroupBox(QStringLiteral("连接设置"), page), "frameConnect");
-    auto* g = new QGridLayout(frameConnect);
-    txtServer = sysSetEdit(frameConnect, "txtServer");
-    txtDBName = sysSetEdit(frameConnect, "txtDBName");
-    txtUserName = sysSetEdit(frameConnect, "txtUserName");
-    txtPwd = sysSetEdit(frameConnect, "txtPwd");
+    sysSetEditRows(frameConnect, {{&txtServer, "txtServer", "lblServer", u"数据库服务器:"},
+                                  {&txtDBName, "txtDBName", "lblDBName", u"项目库:"},
+                                  {&txtUserName, "txtUserName", "lblUserName", u"用户名："},
+                                  {&txtPwd, "txtPwd", "lblPwd", u"密码："}});
     txtPwd->setEchoMode(QLineEdit::Password);
-    g->addWidget(sysSetLabel(frameConnect, "lblServer", u"数据库服务器:"), 0, 0);
-    g->addWidget(txtServer, 0, 1);
-    g->addWidget(sysSetLabel(frameConnect, "lblDBName", u"项目库:"), 1, 0);
-    g->addWidget(txtDBName, 1, 1);
-    g->addWidget(sysSetLabel(frameConnect, "lblUserName", u"用户名："), 2, 0);
-    g->addWidget(txtUserName, 2, 1);
-    g->addWidget(sysSetLabel(frameConnect, "lblPwd", u"密码："), 3, 0);
-    g->addWidget(txtPwd, 3, 1);
     v->addWidget(frameConnect);
     cmdTest = sysSetNamed(new QPushButton(QStringLiteral("测试连接"), page), "cmdTest");
     auto* testRow = new QHBoxLayout;
@@ -378,20 +391,11 @@ QWidget* dlgSysSet::pageVersion() {
     v->addLayout(testRow);
 
     frameSoftVer = sysSetNamed(new QGroupBox(QStringLiteral("软件升级存放目录"), page), "frameSoftVer");
-    auto* s = new QGridLayout(frameSoftVer);
-    txtSoftVerDB = sysSetEdit(frameSoftVer, "txtSoftVerDB");
-    txtSoftVerPath = sysSetEdit(frameSoftVer, "txtSoftVerPath");
-    txtSoftVerUser = sysSetEdit(frameSoftVer, "txtSoftVerUser");
-    txtSoftVerPwd = sysSetEdit(frameSoftVer, "txtSoftVerPwd");
+    sysSetEditRows(frameSoftVer, {{&txtSoftVerDB, "txtSoftVerDB", "lblSoftVerDB", u"数据库中软件版本号"},
+                                  {&txtSoftVerPath, "txtSoftVerPath", "lblSoftVerPath", u"升级软件存放目录"},
+                                  {&txtSoftVerUser, "txtSoftVerUser", "lblSoftVerUser", u"用户名："},
+                                  {&txtSoftVerPwd, "txtSoftVerPwd", "lblSoftVerPwd", u"密码："}});
     txtSoftVerPwd->setEchoMode(QLineEdit::Password);
-    s->addWidget(sysSetLabel(frameSoftVer, "lblSoftVerDB", u"数据库中软件版本号"), 0, 0);
-    s->addWidget(txtSoftVerDB, 0, 1);
-    s->addWidget(sysSetLabel(frameSoftVer, "lblSoftVerPath", u"升级软件存放目录"), 1, 0);
-    s->addWidget(txtSoftVerPath, 1, 1);
-    s->addWidget(sysSetLabel(frameSoftVer, "lblSoftVerUser", u"用户名："), 2, 0);
-    s->addWidget(txtSoftVerUser, 2, 1);
-    s->addWidget(sysSetLabel(frameSoftVer, "lblSoftVerPwd", u"密码："), 3, 0);
-    s->addWidget(txtSoftVerPwd, 3, 1);
     v->addWidget(frameSoftVer);
     frameSoftVer->hide();
     v->addStretch(1);
