@@ -101,6 +101,9 @@ bool RunEquipZJF(int year, int month, QString& condition) {
     mdlMainWnd::SetProgressOn(QStringLiteral("正在计算折旧费"));
     const bool done = ErrorBlock("mdlRpt", "AutoEquipZJF", QString(), false, [&] {
         vdb::RunInTransaction(conn, [&] {
+            // One run at a time, taken before anything is read: a second run of the same month waits,
+            // then sees and replaces the first one's lines and batch instead of adding its own beside them.
+            if (!conn.LockForNewID(QStringLiteral("Equip_ZJDetail"))) vdb::RaiseDbError(conn);
             // The month's batch: its key is kept on a re-run, the rest refreshed.
             vdb::RowsRead found;
             if (!conn.ReadRows(QStringLiteral("Select Min(ID) From Equip_ZJB Where ZJYear=? And ZJMonth=?"),
@@ -140,7 +143,6 @@ bool RunEquipZJF(int year, int month, QString& condition) {
             // Each line is computed from its equipment row and written whole, with its batch and a key
             // numbered on from the largest, a block of lines per statement: the run never takes
             // another's lines and never updates its own row by row.
-            if (!conn.LockForNewID(QStringLiteral("Equip_ZJDetail"))) vdb::RaiseDbError(conn);
             int lineID = mdlIndex::GetMaxID(conn, QStringLiteral("Equip_ZJDetail"));
             const QStringList copied = {"Code",   "Name",     "OriginValue", "EndValue", "UseYears", "JRate",
                                         "ZJType", "ZJMethod", "BeginDate",   "DelFlag",  "DelDate"};

@@ -12,6 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -100,6 +104,35 @@ TEST_P(ZjfRunTest, BooksTheMonthAndARerunReplacesIt) {
                 0.001);
     exec(QStringLiteral("Update EquipMent Set SumZJVal=0 Where ID=2"));
     EXPECT_EQ(sums(), (QStringList{"1|570", "2|0", "3|null", "4|100", "5|0"}));
+}
+
+// Two runs of one month at once: the second waits for the first and replaces its lines, never
+// adding its own beside them (on the server; the file engine serialises whole transactions).
+TEST_P(ZjfRunTest, ASecondRunOfTheMonthWaitsAndReplacesTheFirstOnesLines) {
+    if (!isPg()) GTEST_SKIP() << "the file engine writes one transaction at a time";
+    ASSERT_TRUE(run(2024, 6));
+    const QStringList june = lines();
+    Vollex11Conn other;
+    db->Configure(other);
+    ASSERT_TRUE(other.Open()) << other.LastError().toStdString();
+    // The other session is in the middle of its own run of June: lock taken, a line written.
+    std::atomic<bool> holding{false};
+    bool otherOk = false;
+    std::thread first([&] {
+        otherOk = other.BeginTrans() && other.LockForNewID(QStringLiteral("Equip_ZJDetail")) &&
+                  other.ExecuteP(QStringLiteral("Insert Into Equip_ZJDetail (ID, PID, ObjID, ZJYear, ZJMonth, "
+                                                "CurMonthZJVal) Values (5000, 1, 4, 2024, 6, 1)"), {});
+        holding = true;
+        QThread::msleep(1500);
+        otherOk = other.CommitTrans() && otherOk;
+    });
+    while (!holding)
+        QThread::msleep(10);
+    const bool ok = run(2024, 6);
+    first.join();
+    ASSERT_TRUE(otherOk) << other.LastError().toStdString();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(lines(), june);
 }
 
 // Equipment that no longer qualifies loses its line of the month, and its total follows.
