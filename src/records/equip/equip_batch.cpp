@@ -134,6 +134,9 @@ DBTblCodeInfo GetDBTblCodeInfo(long kind) {
     return info;
 }
 
+static const QString kMadeTwiceText =
+    QStringLiteral("只有未提交未审核状态才能做生成操作,切勿重复生成资产明细！");
+
 void EquipAutoBuildFS(vgrid::FlexGrid* grid, long kind) {
     if (!grid || !gSession.DbConn) return;
     if (grid->Row() < grid->FixedRows()) return;
@@ -169,12 +172,12 @@ void EquipAutoBuildFS(vgrid::FlexGrid* grid, long kind) {
             const auto& a = asset.rows[0];
             statement = QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1");
             // Detail rows once only: an asset that has them already is refused like a submitted one.
-            const QVariant existing = conn.Scalar(QStringLiteral("Select Count(*) From ") + table +
-                                                      QStringLiteral(" Where ObjID=?"),
-                                                  {qlonglong(id)});
+            const QString countStatement =
+                QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ObjID=?");
+            const QVariant existing = conn.Scalar(countStatement, {qlonglong(id)});
             if (!existing.isValid()) vdb::RaiseDbError(conn);
             if (batchText(a[1]) != kNotSubmitted || existing.toLongLong() > 0) {
-                told = QStringLiteral("只有未提交未审核状态才能做生成操作,切勿重复生成资产明细！");
+                told = kMadeTwiceText;
                 return true;
             }
             const QString code = batchText(a[3]);
@@ -192,8 +195,16 @@ void EquipAutoBuildFS(vgrid::FlexGrid* grid, long kind) {
                 told = QStringLiteral("无有效生成资产！");
                 return true;
             }
+            bool madeMeanwhile = false;
             vdb::RunInTransaction(conn, [&] {
                 if (!conn.LockForNewID(table)) vdb::RaiseDbError(conn);
+                // Asked again under the lock: another session may have made them since the check above.
+                const QVariant made = conn.Scalar(countStatement, {qlonglong(id)});
+                if (!made.isValid()) vdb::RaiseDbError(conn);
+                if (made.toLongLong() > 0) {
+                    madeMeanwhile = true;
+                    return;
+                }
                 const int first = mdlIndex::GetNewID(conn, table);
                 mdlRpt::BulkRowInserter rows(
                     conn, table,
@@ -205,7 +216,7 @@ void EquipAutoBuildFS(vgrid::FlexGrid* grid, long kind) {
                               QStringLiteral("调拨中")});
                 rows.Flush();
             });
-            told = QStringLiteral("自动生成，共有 %1个资产！\r").arg(n);
+            told = madeMeanwhile ? kMadeTwiceText : QStringLiteral("自动生成，共有 %1个资产！\r").arg(n);
             return true;
         });
     busy.reset();

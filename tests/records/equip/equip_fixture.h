@@ -7,6 +7,11 @@
 #include "support/program_dir.h"
 
 #include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace equiptest {
 
@@ -31,6 +36,28 @@ protected:
         ASSERT_TRUE(conn().ExecuteP(sql, params)) << sql.toStdString() << conn().LastError().toStdString();
     }
     QVariant scalar(const QString& sql, const QVariantList& params = {}) { return conn().Scalar(sql, params); }
+    // Another session in the middle of the same work: it holds the new-key lock of lockTable and has
+    // written its statement, uncommitted, while act runs here; it commits 1.5 s later. True when the
+    // other session's work landed.
+    bool whileAnotherSessionHolds(const QString& lockTable, const QString& statement,
+                                  const std::function<void()>& act) {
+        vdb::Vollex11Conn other;
+        db->Configure(other);
+        if (!other.Open()) return false;
+        std::atomic<bool> holding{false};
+        bool otherOk = false;
+        std::thread first([&] {
+            otherOk = other.BeginTrans() && other.LockForNewID(lockTable) && other.ExecuteP(statement, {});
+            holding = true;
+            QThread::msleep(1500);
+            otherOk = other.CommitTrans() && otherOk;
+        });
+        while (!holding)
+            QThread::msleep(10);
+        act();
+        first.join();
+        return otherOk;
+    }
     // Each row as its cells joined by "|" (Null as "null" when asked).
     QStringList rows(const QString& sql, bool showNull = false) {
         QStringList out;

@@ -57,6 +57,25 @@ TEST_P(ZjfBatchTest, RentOfEveryLendOutRecordToToday) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无有效的资产借出信息！"));
 }
 
+// Two sessions making the detail rows of one asset at once: the second finds the first one's rows
+// under the lock and makes none of its own.
+TEST_P(ZjfBatchTest, UnitRowsMadeMeanwhileByAnotherSessionAreNotMadeAgain) {
+    if (!isPg()) GTEST_SKIP() << "the file engine writes one transaction at a time";
+    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Amount, AuthStatus) Values (1, 'A01', 2, '未提交/未通过')"));
+    vgrid::FlexGrid grid;
+    grid.SetCols(2);
+    grid.SetFixedRows(1);
+    grid.SetRows(2);
+    grid.SetColKey(1, QStringLiteral("ID"));
+    grid.SetRow(1);
+    grid.SetTextMatrix(1, 1, QStringLiteral("1"));
+    ASSERT_TRUE(whileAnotherSessionHolds(
+        QStringLiteral("Equip_MX"), QStringLiteral("Insert Into Equip_MX (ID, ObjID, Code) Values (50, 1, 'A01')"),
+        [&] { mdlSystem::EquipAutoBuildFS(&grid, 5120); }));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("只有未提交未审核状态才能做生成操作,切勿重复生成资产明细！"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_MX Where ObjID=1")).toInt(), 1);
+}
+
 TEST_P(ZjfBatchTest, UnitRowsOfARegisteredAssetOnce) {
     EXPECT_EQ(mdlSystem::GetDBTblCodeInfo(5120).tblName, QStringLiteral("Equip_MX"));
     EXPECT_TRUE(mdlSystem::GetDBTblCodeInfo(999999).tblName.isEmpty());

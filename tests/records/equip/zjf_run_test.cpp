@@ -12,10 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -112,25 +109,11 @@ TEST_P(ZjfRunTest, ASecondRunOfTheMonthWaitsAndReplacesTheFirstOnesLines) {
     if (!isPg()) GTEST_SKIP() << "the file engine writes one transaction at a time";
     ASSERT_TRUE(run(2024, 6));
     const QStringList june = lines();
-    Vollex11Conn other;
-    db->Configure(other);
-    ASSERT_TRUE(other.Open()) << other.LastError().toStdString();
-    // The other session is in the middle of its own run of June: lock taken, a line written.
-    std::atomic<bool> holding{false};
-    bool otherOk = false;
-    std::thread first([&] {
-        otherOk = other.BeginTrans() && other.LockForNewID(QStringLiteral("Equip_ZJDetail")) &&
-                  other.ExecuteP(QStringLiteral("Insert Into Equip_ZJDetail (ID, PID, ObjID, ZJYear, ZJMonth, "
-                                                "CurMonthZJVal) Values (5000, 1, 4, 2024, 6, 1)"), {});
-        holding = true;
-        QThread::msleep(1500);
-        otherOk = other.CommitTrans() && otherOk;
-    });
-    while (!holding)
-        QThread::msleep(10);
-    const bool ok = run(2024, 6);
-    first.join();
-    ASSERT_TRUE(otherOk) << other.LastError().toStdString();
+    bool ok = false;
+    ASSERT_TRUE(whileAnotherSessionHolds(QStringLiteral("Equip_ZJDetail"),
+                                         QStringLiteral("Insert Into Equip_ZJDetail (ID, PID, ObjID, ZJYear, "
+                                                        "ZJMonth, CurMonthZJVal) Values (5000, 1, 4, 2024, 6, 1)"),
+                                         [&] { ok = run(2024, 6); }));
     ASSERT_TRUE(ok);
     EXPECT_EQ(lines(), june);
 }
