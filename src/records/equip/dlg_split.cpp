@@ -283,11 +283,12 @@ bool dlgSplit::SaveProp() {
     }
     const bool done = ErrorBlock(this, "SaveProp", m_id, false, [&] {
         vdb::RunInTransaction(conn, [&] {
+            // Locked before the asset is read: a second split of the same asset waits, then finds it gone.
+            if (!conn.LockForNewID(QStringLiteral("EquipMent"))) vdb::RaiseDbError(conn);
             vdb::RecordsetPtr asset =
                 conn.OpenOrRaise(QStringLiteral("Select * From EquipMent Where ID=?"), {qlonglong(m_id)});
             if (asset->EOF_())
                 vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no asset %1").arg(m_id));
-            if (!conn.LockForNewID(QStringLiteral("EquipMent"))) vdb::RaiseDbError(conn);
             const int first = mdlIndex::GetNewID(conn, QStringLiteral("EquipMent"));
             vdb::RecordsetPtr target = conn.OpenOrRaise(QStringLiteral("Select * From EquipMent Where 1=-1"));
             for (int i = 0; i < pieces.size(); ++i) {

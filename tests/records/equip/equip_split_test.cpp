@@ -144,6 +144,18 @@ TEST_P(EquipSplitTest, ConfirmReplacesTheAssetByItsPieces) {
     EXPECT_EQ(stored(), QStringLiteral("A0101|3 A0102|3 A0103|4"));
 }
 
+// Two sessions splitting one asset: the second waits, finds the asset gone and writes no pieces.
+TEST_P(EquipSplitTest, AnAssetSplitMeanwhileByAnotherSessionIsNotSplitAgain) {
+    if (!isPg()) GTEST_SKIP() << "the file engine writes one transaction at a time";
+    build(QStringLiteral("3"));
+    ASSERT_TRUE(whileAnotherSessionHolds(QStringLiteral("EquipMent"),
+                                         QStringLiteral("Delete From EquipMent Where ID=4"),
+                                         [&] { click("OK"); }));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("资产拆分没有保存，原资产保持不变！"));
+    EXPECT_EQ(dlg->mRet, 0);
+    EXPECT_EQ(assets(), QStringLiteral("9|B01|2|1600|||书柜|行政部"));
+}
+
 TEST_P(EquipSplitTest, ConfirmRefusesPiecesItCannotWrite) {
     build(QStringLiteral("2"));
     vgrid::FlexGrid* g = dlg->grdPage;
