@@ -181,7 +181,7 @@ VR_INSTANTIATE_DB_TEST(ZjfRegisterTest);
 
 namespace {
 
-// The shipped layouts of the five report kinds show what each analysis hands back.
+// The shipped layouts of the report kinds show what each analysis hands back.
 class ZjfReportLayoutTest : public equiptest::ConfiguredAccountSetTest {};
 
 TEST_P(ZjfReportLayoutTest, EachReportKindFillsItsShippedColumns) {
@@ -203,7 +203,14 @@ TEST_P(ZjfReportLayoutTest, EachReportKindFillsItsShippedColumns) {
     } cases[] = {{5026, "PeriodZJVal", "950"},
                  {5035, "SumPeriodZJVal", "950"},
                  {5074, "SumOriginValue", "12000"},
-                 {5117, "SumP3", "12000"}};
+                 {5117, "SumP3", "12000"},
+                 {5029, "Code", "E1"},
+                 {2073, "BYPeriod1", "1"},
+                 {6122, "Name", "车床"}};
+    exec(QStringLiteral("Update EquipMent Set WXPeriod=1 Where ID=1"));
+    exec(QStringLiteral("Insert Into Crm_SaleSvc (ID, AZDate, BYPeriod1) Values (1, ?, 1)"), {day(2023, 1, 1)});
+    exec(QStringLiteral("Insert Into Equip_Days (ID, ObjID, MonthN, LJYZHours, YZMoney) Values (1, 1, ?, 8, 500)"),
+         {day(2024, 3, 1)});
     for (const Case& c : cases) {
         vgrid::FlexGrid grid;
         mdlGridEx::GridApplyDisp(&grid, c.kind);
