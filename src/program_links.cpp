@@ -44,6 +44,7 @@
 #include "shell/dlg_sys_set.h"
 #include "shell/frm_main.h"
 #include "shell/shell_links.h"
+#include "stock/stock_links.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -120,6 +121,7 @@ void InstallProgramLinks() {
     mdlDraw::InstallMediaLinks();
     mdlIO::InstallExportLinks();
     mdlRpt::InstallReportLinks();
+    mdlJxc::InstallStockLinks();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 
