@@ -67,10 +67,13 @@ void ctlSelectText(ControlItem& item, const QString& text) {
     if (i >= 0) c->setCurrentIndex(i);
 }
 
-// One value of the account set by bound values; the empty text when there is none or it cannot be read.
-QString ctlLookup(const QString& sql, const QVariantList& params) {
-    if (!gSession.DbConn) return QString();
-    return mdlGridEx::GridCellText(gSession.DbConn->Scalar(sql, params));
+// A field of the row named name, or with that ID; the empty text when there is none.
+QString ctlByName(const QString& name, const QString& table, const QString& field) {
+    return mdlJxc::GetValueByNameEx(name, table, field).toString();
+}
+
+QString ctlByID(long id, const QString& table, const QString& field) {
+    return mdlJxc::GetValueByName(id, table, field).toString();
 }
 
 // The row of a table by ID; null when it cannot be read.
@@ -282,21 +285,21 @@ bool ctlSaveItem(ControlItem& item, clsOrder& o) {
     }
     if (name == QLatin1String("vender")) {
         o.Vender = item.Text();
-        o.CustomerCode = ctlLookup(QStringLiteral("Select Code From Pub_Vender Where Name=?"), {o.Vender});
+        o.CustomerCode = ctlByName(o.Vender, QStringLiteral("Pub_Vender"), QStringLiteral("Code"));
         return true;
     }
     if (name == QLatin1String("customer")) {
         if (item.Text().isEmpty()) return ctlRefuse(QStringLiteral("请选择客户！"), &item);
         o.Customer = item.Text();
         if (o.CustomerCode.isEmpty())
-            o.CustomerCode = ctlLookup(QStringLiteral("Select Code From Pub_Customer Where Name=?"), {o.Customer});
+            o.CustomerCode = ctlByName(o.Customer, QStringLiteral("Pub_Customer"), QStringLiteral("Code"));
         return true;
     }
     if (name == QLatin1String("empman")) {
         o.EmpMan = item.Text();
         const std::optional<long> id = ctlSelected(item);
-        o.EmpCode = id ? ctlLookup(QStringLiteral("Select Code From RS_Employee Where ID=?"), {qlonglong(*id)})
-                       : ctlLookup(QStringLiteral("Select Code From RS_Employee Where Name=?"), {o.EmpMan});
+        o.EmpCode = id ? ctlByID(*id, QStringLiteral("RS_Employee"), QStringLiteral("Code"))
+                       : ctlByName(o.EmpMan, QStringLiteral("RS_Employee"), QStringLiteral("Code"));
         return true;
     }
     if (name == QLatin1String("agiotype")) {
