@@ -114,7 +114,8 @@ void ctlLoadMemGrade(ControlItems& items, ControlItem& item, clsOrder& order) {
         c->setEditText(order.MemGrade);
         ctlSelectText(item, order.MemGrade);
         RecordsetPtr rs;
-        if (const std::optional<long> id = ctlSelected(item)) rs = ctlRowByID(*id, QStringLiteral("Mem_Grade"));
+        if (const std::optional<long> id = ctlSelected(item))
+            rs = ctlRowByID(*id, QStringLiteral("Mem_Grade"));
         if (!rs || rs->EOF_())
             order.Agio = ctlNumber(c->currentText());
         else
@@ -135,24 +136,42 @@ void ctlCompanions(clsOrder& order, bool load, ControlItem*& item) {
 
 QString* ctlTextField(clsOrder& o, const QString& name) {
     static const QHash<QString, QString clsOrder::*> fields = {
-        {QStringLiteral("oldcode"), &clsOrder::OldCode},         {QStringLiteral("htcode"), &clsOrder::HTCode},
-        {QStringLiteral("projname"), &clsOrder::ProjName},       {QStringLiteral("relbillcode"), &clsOrder::RelBillCode},
-        {QStringLiteral("checkcode"), &clsOrder::CheckCode},     {QStringLiteral("moneytype"), &clsOrder::MoneyType},
-        {QStringLiteral("fkmode"), &clsOrder::FKMode},           {QStringLiteral("shtype"), &clsOrder::SHType},
-        {QStringLiteral("sktypet"), &clsOrder::SKTypeT},         {QStringLiteral("fktypet"), &clsOrder::FKTypeT},
-        {QStringLiteral("tktypet"), &clsOrder::TKTypeT},         {QStringLiteral("invoicetype"), &clsOrder::InvoiceType},
-        {QStringLiteral("branch"), &clsOrder::Branch},           {QStringLiteral("bgman"), &clsOrder::BGMan},
-        {QStringLiteral("ysman"), &clsOrder::YSMan},             {QStringLiteral("remark"), &clsOrder::Remark},
-        {QStringLiteral("customercode"), &clsOrder::CustomerCode}, {QStringLiteral("linkman"), &clsOrder::LinkMan},
-        {QStringLiteral("linkcall"), &clsOrder::LinkCall},       {QStringLiteral("corpaddress"), &clsOrder::CorpAddress},
-        {QStringLiteral("corpfax"), &clsOrder::CorpFax},         {QStringLiteral("headship"), &clsOrder::HeadShip},
-        {QStringLiteral("jhaddress"), &clsOrder::JHAddress},     {QStringLiteral("indepartment"), &clsOrder::InDepartMent},
-        {QStringLiteral("outdepartment"), &clsOrder::OutDepartMent}, {QStringLiteral("ddstate"), &clsOrder::DDState},
-        {QStringLiteral("custom1"), &clsOrder::Custom1},         {QStringLiteral("custom2"), &clsOrder::Custom2},
-        {QStringLiteral("custom3"), &clsOrder::Custom3},         {QStringLiteral("custom4"), &clsOrder::Custom4},
-        {QStringLiteral("custom5"), &clsOrder::Custom5},         {QStringLiteral("custom6"), &clsOrder::Custom6},
-        {QStringLiteral("custom7"), &clsOrder::Custom7},         {QStringLiteral("custom8"), &clsOrder::Custom8},
-        {QStringLiteral("custom9"), &clsOrder::Custom9},         {QStringLiteral("custom10"), &clsOrder::Custom10},
+        {QStringLiteral("oldcode"), &clsOrder::OldCode},
+        {QStringLiteral("htcode"), &clsOrder::HTCode},
+        {QStringLiteral("projname"), &clsOrder::ProjName},
+        {QStringLiteral("relbillcode"), &clsOrder::RelBillCode},
+        {QStringLiteral("checkcode"), &clsOrder::CheckCode},
+        {QStringLiteral("moneytype"), &clsOrder::MoneyType},
+        {QStringLiteral("fkmode"), &clsOrder::FKMode},
+        {QStringLiteral("shtype"), &clsOrder::SHType},
+        {QStringLiteral("sktypet"), &clsOrder::SKTypeT},
+        {QStringLiteral("fktypet"), &clsOrder::FKTypeT},
+        {QStringLiteral("tktypet"), &clsOrder::TKTypeT},
+        {QStringLiteral("invoicetype"), &clsOrder::InvoiceType},
+        {QStringLiteral("branch"), &clsOrder::Branch},
+        {QStringLiteral("bgman"), &clsOrder::BGMan},
+        {QStringLiteral("ysman"), &clsOrder::YSMan},
+        {QStringLiteral("remark"), &clsOrder::Remark},
+        {QStringLiteral("customercode"), &clsOrder::CustomerCode},
+        {QStringLiteral("linkman"), &clsOrder::LinkMan},
+        {QStringLiteral("linkcall"), &clsOrder::LinkCall},
+        {QStringLiteral("corpaddress"), &clsOrder::CorpAddress},
+        {QStringLiteral("corpfax"), &clsOrder::CorpFax},
+        {QStringLiteral("headship"), &clsOrder::HeadShip},
+        {QStringLiteral("jhaddress"), &clsOrder::JHAddress},
+        {QStringLiteral("indepartment"), &clsOrder::InDepartMent},
+        {QStringLiteral("outdepartment"), &clsOrder::OutDepartMent},
+        {QStringLiteral("ddstate"), &clsOrder::DDState},
+        {QStringLiteral("custom1"), &clsOrder::Custom1},
+        {QStringLiteral("custom2"), &clsOrder::Custom2},
+        {QStringLiteral("custom3"), &clsOrder::Custom3},
+        {QStringLiteral("custom4"), &clsOrder::Custom4},
+        {QStringLiteral("custom5"), &clsOrder::Custom5},
+        {QStringLiteral("custom6"), &clsOrder::Custom6},
+        {QStringLiteral("custom7"), &clsOrder::Custom7},
+        {QStringLiteral("custom8"), &clsOrder::Custom8},
+        {QStringLiteral("custom9"), &clsOrder::Custom9},
+        {QStringLiteral("custom10"), &clsOrder::Custom10},
     };
     const auto it = fields.constFind(name);
     return it == fields.cend() ? nullptr : &(o.*(*it));
@@ -160,9 +179,12 @@ QString* ctlTextField(clsOrder& o, const QString& name) {
 
 double* ctlNumberField(clsOrder& o, const QString& name) {
     static const QHash<QString, double clsOrder::*> fields = {
-        {QStringLiteral("bcsfmoney"), &clsOrder::BCSFMoney}, {QStringLiteral("yusfk"), &clsOrder::YUSFK},
-        {QStringLiteral("realsfmoney"), &clsOrder::RealSFMoney}, {QStringLiteral("agio"), &clsOrder::Agio},
-        {QStringLiteral("cess"), &clsOrder::Cess},           {QStringLiteral("totaljf"), &clsOrder::TotalJF},
+        {QStringLiteral("bcsfmoney"), &clsOrder::BCSFMoney},
+        {QStringLiteral("yusfk"), &clsOrder::YUSFK},
+        {QStringLiteral("realsfmoney"), &clsOrder::RealSFMoney},
+        {QStringLiteral("agio"), &clsOrder::Agio},
+        {QStringLiteral("cess"), &clsOrder::Cess},
+        {QStringLiteral("totaljf"), &clsOrder::TotalJF},
     };
     const auto it = fields.constFind(name);
     return it == fields.cend() ? nullptr : &(o.*(*it));
@@ -254,7 +276,8 @@ void ctlLoadItem(ControlItems& items, ControlItem& item, clsOrder& o) {
     if (name == QLatin1String("billdate")) return ctlShowDate(item, o.BillDate);
     if (name == QLatin1String("authdate")) return ctlShowDate(item, o.AuthDate);
     if (name == QLatin1String("dhdate")) return ctlShowDate(item, o.DHDate);
-    if (name == QLatin1String("jhdate") || name == QLatin1String("sfkdate")) return ctlShowDate(item, o.JHDate);
+    if (name == QLatin1String("jhdate") || name == QLatin1String("sfkdate"))
+        return ctlShowDate(item, o.JHDate);
     ControlItem* p = &item;
     ctlCompanions(o, true, p);
 }
@@ -275,7 +298,8 @@ bool ctlSaveItem(ControlItem& item, clsOrder& o) {
         const bool in = name == QLatin1String("inaccount");
         (in ? o.InAccount : o.OutAccount) = item.Text();
         if (item.Text().isEmpty() && o.TKType != 0)
-            return ctlRefuse(in ? QStringLiteral("请选择收款帐户！") : QStringLiteral("请选择付款帐户！"), &item);
+            return ctlRefuse(in ? QStringLiteral("请选择收款帐户！") : QStringLiteral("请选择付款帐户！"),
+                             &item);
         return true;
     }
     if (name == QLatin1String("inck") || name == QLatin1String("outck")) {
@@ -356,7 +380,8 @@ bool ctlSaveItem(ControlItem& item, clsOrder& o) {
         return true;
     }
     if (name == QLatin1String("sfktimelimit")) {
-        if (const std::optional<qint32> v = mdlConvert::WholeOfNumber(ctlNumber(item.Text()))) o.SFKTimeLimit = *v;
+        if (const std::optional<qint32> v = mdlConvert::WholeOfNumber(ctlNumber(item.Text())))
+            o.SFKTimeLimit = *v;
         return true;
     }
     if (name == QLatin1String("billman")) {
@@ -371,7 +396,8 @@ bool ctlSaveItem(ControlItem& item, clsOrder& o) {
         o.JHDate = item.dtp && item.dtp->IsEmpty() ? QString() : item.Text();
         return true;
     }
-    if (name == QLatin1String("authman") || name == QLatin1String("billdate") || name == QLatin1String("authdate"))
+    if (name == QLatin1String("authman") || name == QLatin1String("billdate") ||
+        name == QLatin1String("authdate"))
         return true;
     ControlItem* p = &item;
     ctlCompanions(o, false, p);
@@ -381,7 +407,9 @@ bool ctlSaveItem(ControlItem& item, clsOrder& o) {
 // K: the rules by order kind, once the controls are read.
 bool ctlKindRules(clsOrder& o) {
     switch (o.OrderType()) {
-    case 47: o.TotalPrice = 0; break;
+    case 47:
+        o.TotalPrice = 0;
+        break;
     case 55:
         if (o.InOutType == -1) {
             o.OutCK = o.InCK;
@@ -391,7 +419,8 @@ bool ctlKindRules(clsOrder& o) {
         }
         break;
     case 57:
-        if (o.InCK == o.OutCK) return ctlRefuse(QStringLiteral("调入仓库同调出仓库相同，请重新选择！"), nullptr);
+        if (o.InCK == o.OutCK)
+            return ctlRefuse(QStringLiteral("调入仓库同调出仓库相同，请重新选择！"), nullptr);
         break;
     case 58:
         if (!o.InCK.isEmpty()) o.OutCK = o.InCK;
@@ -401,7 +430,8 @@ bool ctlKindRules(clsOrder& o) {
         if (o.InAccount == o.OutAccount)
             return ctlRefuse(QStringLiteral("转入帐户跟转出帐户不能相同，请重新选择！"), nullptr);
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }

@@ -29,7 +29,7 @@ public:
         Q_UNUSED(load);
         Q_UNUSED(item);
     }
-    long FlagFinish = 0;       // production: the finished mark
+    long FlagFinish = 0;         // production: the finished mark
     QString CertOrderNo, CertNo; // voucher: its number in the accounting period
 };
 using OrderCompanionPtr = std::shared_ptr<clsOrderCompanion>;
@@ -41,8 +41,8 @@ class clsOrder {
 public:
     long ID = 0;
     long ObjID = 0; // the owning record; written to the row, never read back
-    QString Code, RelBillCode, InDepartMent, OutDepartMent, CustomerCode, Vender, Customer, LinkMan,
-        LinkCall, CorpAddress, CorpFax, HeadShip, DHDate, JHDate, JHAddress;
+    QString Code, RelBillCode, InDepartMent, OutDepartMent, CustomerCode, Vender, Customer, LinkMan, LinkCall,
+        CorpAddress, CorpFax, HeadShip, DHDate, JHDate, JHAddress;
     double TotalSumHK = 0; // goods amount before discount
     double TotalPrice = 0; // total after discount
     double YUSFK = 0, RealSFMoney = 0;

@@ -15,13 +15,20 @@ QString GetOrderTblName(long orderType) {
     if (n > 20 && n < 60) return QStringLiteral("JXC_IOCK");
     if (n > 60) {
         switch (n) {
-        case 101: return QStringLiteral("JXC_SQD");
-        case 4701: return QStringLiteral("SC_JHD");
-        case 4702: return QStringLiteral("SC_JGD");
-        case 4703: return QStringLiteral("SC_FYD");
-        case 4704: return QStringLiteral("SC_YSD");
-        case 5101: return QStringLiteral("CW_Cert");
-        default: return QStringLiteral("JXC_SFB");
+        case 101:
+            return QStringLiteral("JXC_SQD");
+        case 4701:
+            return QStringLiteral("SC_JHD");
+        case 4702:
+            return QStringLiteral("SC_JGD");
+        case 4703:
+            return QStringLiteral("SC_FYD");
+        case 4704:
+            return QStringLiteral("SC_YSD");
+        case 5101:
+            return QStringLiteral("CW_Cert");
+        default:
+            return QStringLiteral("JXC_SFB");
         }
     }
     return QString();
@@ -33,13 +40,20 @@ QString GetOrderDetailTblName(long orderType) {
     if (n > 20 && n < 60) return QStringLiteral("JXC_IOCKCJB");
     if (n > 60) {
         switch (n) {
-        case 101: return QStringLiteral("JXC_SQDetail");
-        case 4701: return QString();
-        case 4702: return QStringLiteral("SC_JGDetail");
-        case 4703: return QStringLiteral("SC_FYDetail");
-        case 4704: return QStringLiteral("SC_YSDetail");
-        case 5101: return QStringLiteral("CW_CertDetail");
-        default: return QStringLiteral("JXC_SFDetail");
+        case 101:
+            return QStringLiteral("JXC_SQDetail");
+        case 4701:
+            return QString();
+        case 4702:
+            return QStringLiteral("SC_JGDetail");
+        case 4703:
+            return QStringLiteral("SC_FYDetail");
+        case 4704:
+            return QStringLiteral("SC_YSDetail");
+        case 5101:
+            return QStringLiteral("CW_CertDetail");
+        default:
+            return QStringLiteral("JXC_SFDetail");
         }
     }
     return QString();
@@ -69,8 +83,8 @@ void InitOrderInfo(long key, long& childGridType, QString& caption, long& softID
                    QString& rptFileName) {
     ErrorBlock("mdlJXC", "InitOrderInfo", QString(), [&] {
         if (!gDbSys) vb::Err().Raise(91, QStringLiteral("系统配置库未打开"));
-        RecordsetPtr rs = gDbSys->OpenOrRaise(QStringLiteral("Select * From OrderList Where ID =?"),
-                                              {qlonglong(key)});
+        RecordsetPtr rs =
+            gDbSys->OpenOrRaise(QStringLiteral("Select * From OrderList Where ID =?"), {qlonglong(key)});
         if (rs->EOF_()) return;
         auto text = [&](const char* column, auto&& assign) {
             const QString name = QString::fromLatin1(column);
@@ -85,9 +99,8 @@ void InitOrderInfo(long key, long& childGridType, QString& caption, long& softID
         text("Caption", plain(caption));
         text("SoftID", whole(softID));
         text("InOutType", whole(inOutType));
-        text("RelGridType", [&](const QString&, const QString& t) {
-            relGridType = mdlConvert::LeadingOf(t).value_or(0);
-        });
+        text("RelGridType",
+             [&](const QString&, const QString& t) { relGridType = mdlConvert::LeadingOf(t).value_or(0); });
         text("PreCode", plain(preCode));
         text("RptFileName", plain(rptFileName));
         text("ParentPath", plain(parentPath));

@@ -28,8 +28,7 @@ void UpdateOrderCodeFlag(long orderType, long up) {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
         const QString step = up == 1 ? QStringLiteral("+1") : QStringLiteral("-1");
         gSession.DbConn->ExecuteOrRaise(QStringLiteral("Update TP_OrderCode Set OrderNumber = OrderNumber") +
-                                            step +
-                                            QStringLiteral(" Where OrderNumber>0 And  OrderType =?"),
+                                            step + QStringLiteral(" Where OrderNumber>0 And  OrderType =?"),
                                         {qlonglong(orderType)});
     });
 }

@@ -40,26 +40,30 @@ void addRowParms(RptParms& dict, vdb::Recordset& rs, const QString& prefix, cons
 // The partner's row: its own columns, then its code and name as corpcode and corpname.
 void addPartnerParms(RptParms& dict, const QString& table, const QString& name, const QString& prefix) {
     if (name.isEmpty()) return;
-    RecordsetPtr rs = printConn().OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where Name=?"),
-                                              {name});
+    RecordsetPtr rs = printConn().OpenOrRaise(
+        QStringLiteral("Select * From ") + table + QStringLiteral(" Where Name=?"), {name});
     if (rs->EOF_()) return;
     addRowParms(dict, *rs, prefix, {QStringLiteral("corpcode"), QStringLiteral("corpname")});
-    addParm(dict, prefix + QStringLiteral("corpcode"), mdlGridEx::GridCellText(rs->Value(QStringLiteral("Code"))));
-    addParm(dict, prefix + QStringLiteral("corpname"), mdlGridEx::GridCellText(rs->Value(QStringLiteral("Name"))));
+    addParm(dict, prefix + QStringLiteral("corpcode"),
+            mdlGridEx::GridCellText(rs->Value(QStringLiteral("Code"))));
+    addParm(dict, prefix + QStringLiteral("corpname"),
+            mdlGridEx::GridCellText(rs->Value(QStringLiteral("Name"))));
 }
 
 } // namespace
 
-std::shared_ptr<vdb::Recordset> GetPrintOrderSql(const clsOrder& order, const QString& headerTable, long orderType) {
+std::shared_ptr<vdb::Recordset> GetPrintOrderSql(const clsOrder& order, const QString& headerTable,
+                                                 long orderType) {
     const QString& t = printTable(headerTable);
     QString sql;
     const QString prefix = t.left(2).toUpper();
     if (orderType == 56 || prefix == QLatin1String("SC") || prefix == QLatin1String("CW")) {
         sql = QStringLiteral("SELECT %1.* FROM %1 WHERE %1.Code=?").arg(t);
     } else {
-        sql = QStringLiteral("SELECT %1.*, S.SKTypeEx, F.FKTypeEx, T.TKTypeEx FROM ((%1 INNER JOIN Pub_SFType AS S "
-                             "ON %1.SKType = S.SKType) INNER JOIN Pub_SFType AS F ON %1.FKType = F.FKType) INNER "
-                             "JOIN Pub_SFType AS T ON %1.TKType = T.TKType WHERE %1.Code=?")
+        sql = QStringLiteral(
+                  "SELECT %1.*, S.SKTypeEx, F.FKTypeEx, T.TKTypeEx FROM ((%1 INNER JOIN Pub_SFType AS S "
+                  "ON %1.SKType = S.SKType) INNER JOIN Pub_SFType AS F ON %1.FKType = F.FKType) INNER "
+                  "JOIN Pub_SFType AS T ON %1.TKType = T.TKType WHERE %1.Code=?")
                   .arg(t);
     }
     return printConn().OpenOrRaise(sql, {order.Code});
@@ -79,20 +83,23 @@ QString GetPrintDetailSql(const clsOrder& order, long orderType, const QString& 
     }
     if (mergeFlag == 1)
         // The tax of a merged line is its amount at the deal price times the rate.
-        return QStringLiteral("Select CLCode,CodeEx,CLName,XHType,Unit,OriginPrice,Price,CJPrice,Sum(Amount) As "
-                              "Amount,Sum(OriginPrice*Amount) As SumHK,Sum(Price*Amount) As SumP,"
-                              "Sum(Amount*CJPrice*Cess/100) As SumCess From %1 Where BillCode =? Group By "
-                              "CLCode,CodeEx,CLName,XHType,Unit,OriginPrice,Price,CJPrice Order By CLCode")
+        return QStringLiteral(
+                   "Select CLCode,CodeEx,CLName,XHType,Unit,OriginPrice,Price,CJPrice,Sum(Amount) As "
+                   "Amount,Sum(OriginPrice*Amount) As SumHK,Sum(Price*Amount) As SumP,"
+                   "Sum(Amount*CJPrice*Cess/100) As SumCess From %1 Where BillCode =? Group By "
+                   "CLCode,CodeEx,CLName,XHType,Unit,OriginPrice,Price,CJPrice Order By CLCode")
             .arg(d);
     // The goods' group comes first: a line table's own GroupName column would otherwise answer by name.
     QString q;
     if (orderType == 56) {
-        q = QStringLiteral("SELECT V.GroupName, J.*,J.PDAmount-J.Amount As QMAmount, SumP-SumCess As SumHK FROM %1 AS "
-                           "J LEFT JOIN v_PubCJB AS V ON J.CLCode = V.Code Where BillCode =?")
+        q = QStringLiteral(
+                "SELECT V.GroupName, J.*,J.PDAmount-J.Amount As QMAmount, SumP-SumCess As SumHK FROM %1 AS "
+                "J LEFT JOIN v_PubCJB AS V ON J.CLCode = V.Code Where BillCode =?")
                 .arg(d);
     } else {
-        q = QStringLiteral("SELECT V.GroupName, J.*,OriginPrice*J.Amount As SumHK FROM %1 AS J LEFT JOIN v_PubCJB "
-                           "AS V ON J.CLCode = V.Code Where BillCode =?")
+        q = QStringLiteral(
+                "SELECT V.GroupName, J.*,OriginPrice*J.Amount As SumHK FROM %1 AS J LEFT JOIN v_PubCJB "
+                "AS V ON J.CLCode = V.Code Where BillCode =?")
                 .arg(d);
         if (orderType == 58) q += QStringLiteral(" And J.IsZZCX=0");
         if (orderType == 57) q += QStringLiteral(" And IOType<0");

@@ -26,20 +26,30 @@ struct PartnerSide {
 
 bool partnerSideOf(long orderType, const QString& vender, const QString& customer, PartnerSide* side) {
     switch (orderType) {
-    case 31: case 33: case 71: case 72:
+    case 31:
+    case 33:
+    case 71:
+    case 72:
         *side = {QStringLiteral("Pub_Vender"), QStringLiteral("Vender"), vender};
         return true;
-    case 41: case 42: case 48: case 81: case 82: case -1:
+    case 41:
+    case 42:
+    case 48:
+    case 81:
+    case 82:
+    case -1:
         *side = {QStringLiteral("Pub_Customer"), QStringLiteral("Customer"), customer};
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 void venderDateOrRaise(const clsOrder& order) {
     if (order.OrderType() != 31 && order.OrderType() != 36) return;
     const QVariant date = vdb::DateFromText(order.BillDate.trimmed());
-    if (!date.isValid()) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("单据日期无效：%1").arg(order.BillDate));
+    if (!date.isValid())
+        vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("单据日期无效：%1").arg(order.BillDate));
     orderConn().ExecuteOrRaise(QStringLiteral("Update Pub_Vender Set LastRKDate=? Where Name=?"),
                                {date, order.Vender});
 }
@@ -51,8 +61,8 @@ void logOrderOrRaise(const clsOrder& order, const QString& action) {
 }
 
 bool codeHeld(vdb::Vollex11Conn& conn, const QString& table, const QString& code) {
-    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select ID From ") + table + QStringLiteral(" Where Code =?"),
-                                       {code});
+    RecordsetPtr rs = conn.OpenOrRaise(
+        QStringLiteral("Select ID From ") + table + QStringLiteral(" Where Code =?"), {code});
     return !rs->EOF_();
 }
 
@@ -74,17 +84,19 @@ void UpdateCrmInfoOrRaise(const clsOrder& order) {
     if (!partnerSideOf(order.OrderType(), order.Vender, order.Customer, &side)) return;
     vdb::Vollex11Conn& conn = orderConn();
     // Sums over no document are 0: a partner whose last document went has nothing open.
-    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select Sum(TotalPrice) As TotalJE, Sum(QKMoney-HKMoney) As "
-                                                      "QMMoney From v_JXC_YSFB Where ") +
-                                           side.column + QStringLiteral("=?"),
-                                       {side.name});
+    RecordsetPtr rs =
+        conn.OpenOrRaise(QStringLiteral("Select Sum(TotalPrice) As TotalJE, Sum(QKMoney-HKMoney) As "
+                                        "QMMoney From v_JXC_YSFB Where ") +
+                             side.column + QStringLiteral("=?"),
+                         {side.name});
     double totalJE = 0, qmMoney = 0;
     if (!rs->EOF_()) {
         totalJE = rs->Value(0).toDouble();
         qmMoney = rs->Value(1).toDouble();
     }
     rs->Close();
-    conn.ExecuteOrRaise(QStringLiteral("Update ") + side.list + QStringLiteral(" Set TotalJE=?,QMMoney=? Where  Name=?"),
+    conn.ExecuteOrRaise(QStringLiteral("Update ") + side.list +
+                            QStringLiteral(" Set TotalJE=?,QMMoney=? Where  Name=?"),
                         {totalJE, qmMoney, side.name});
 }
 
@@ -96,62 +108,67 @@ bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault) {
     }
     int failure = 0;
     QString why;
-    const bool ok = ErrorBlock("mdlJXC", "AddEditOrder", order.Code, false, [&] {
-        const QString table = OrderTblOrRaise(order.OrderType());
-        vdb::Vollex11Conn& conn = orderConn();
-        return vdb::RunInTransaction(conn, [&] {
-            QString action;
-            if (mode == 2) {
-                action = QStringLiteral("增加操作");
-                RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + table +
-                                                   QStringLiteral(" Where 1=2"));
-                auto insert = [&](int newID) {
-                    // Read under the table's new-key lock: a number saved meanwhile is seen here.
-                    if (codeHeld(conn, table, order.Code)) raiseCodeTaken();
-                    rs->AddNew();
-                    rs->SetValue(QStringLiteral("ID"), newID);
-                    order.Serial(false, *rs);
-                    if (rs->Update()) return true;
-                    rs->CancelUpdate();
-                    return false;
-                };
-                int id = 0;
-                try {
-                    id = mdlIndex::InsertWithNewID(conn, table, QStringLiteral("ID"), insert);
-                } catch (const vb::VbError& e) {
-                    // The unique key stops a writer that went around the lock.
-                    if (e.Number() != kCodeTaken && codeHeld(conn, table, order.Code)) raiseCodeTaken();
-                    throw;
-                }
-                order.ID = id;
-            } else {
-                action = QStringLiteral("修改操作");
-                RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + table +
-                                                   QStringLiteral(" Where Code =?"),
-                                                   {order.Code});
-                if (rs->EOF_()) return false;
-                order.Serial(false, *rs);
-                if (!rs->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
-                order.ID = rs->Value(QStringLiteral("ID")).toInt();
-            }
-            UpdateCrmInfoOrRaise(order);
-            venderDateOrRaise(order);
-            logOrderOrRaise(order, action);
-            return true;
-        });
-    }, {0, [&](int number, const QString& description) {
-        failure = number;
-        why = description;
-    }});
+    const bool ok =
+        ErrorBlock("mdlJXC", "AddEditOrder", order.Code, false,
+                   [&] {
+                       const QString table = OrderTblOrRaise(order.OrderType());
+                       vdb::Vollex11Conn& conn = orderConn();
+                       return vdb::RunInTransaction(conn, [&] {
+                           QString action;
+                           if (mode == 2) {
+                               action = QStringLiteral("增加操作");
+                               RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + table +
+                                                                  QStringLiteral(" Where 1=2"));
+                               auto insert = [&](int newID) {
+                                   // Read under the table's new-key lock: a number saved meanwhile is seen
+                                   // here.
+                                   if (codeHeld(conn, table, order.Code)) raiseCodeTaken();
+                                   rs->AddNew();
+                                   rs->SetValue(QStringLiteral("ID"), newID);
+                                   order.Serial(false, *rs);
+                                   if (rs->Update()) return true;
+                                   rs->CancelUpdate();
+                                   return false;
+                               };
+                               int id = 0;
+                               try {
+                                   id = mdlIndex::InsertWithNewID(conn, table, QStringLiteral("ID"), insert);
+                               } catch (const vb::VbError& e) {
+                                   // The unique key stops a writer that went around the lock.
+                                   if (e.Number() != kCodeTaken && codeHeld(conn, table, order.Code))
+                                       raiseCodeTaken();
+                                   throw;
+                               }
+                               order.ID = id;
+                           } else {
+                               action = QStringLiteral("修改操作");
+                               RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + table +
+                                                                      QStringLiteral(" Where Code =?"),
+                                                                  {order.Code});
+                               if (rs->EOF_()) return false;
+                               order.Serial(false, *rs);
+                               if (!rs->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+                               order.ID = rs->Value(QStringLiteral("ID")).toInt();
+                           }
+                           UpdateCrmInfoOrRaise(order);
+                           venderDateOrRaise(order);
+                           logOrderOrRaise(order, action);
+                           return true;
+                       });
+                   },
+                   {0, [&](int number, const QString& description) {
+                        failure = number;
+                        why = description;
+                    }});
     if (ok) return true;
     if (failure == kCodeTaken)
         setFault(fault, OrderWriteFault::CodeTaken,
                  QStringLiteral("单据编号[%1]已被其他单据使用，请重新编号后再保存。").arg(order.Code));
     else if (failure == 0)
-        setFault(fault, OrderWriteFault::Refused, QStringLiteral("单据[%1]不存在，未能修改。").arg(order.Code));
+        setFault(fault, OrderWriteFault::Refused,
+                 QStringLiteral("单据[%1]不存在，未能修改。").arg(order.Code));
     else
-        setFault(fault, OrderWriteFault::Failed,
-                 QStringLiteral("单据[%1]未能保存：%2").arg(order.Code, why));
+        setFault(fault, OrderWriteFault::Failed, QStringLiteral("单据[%1]未能保存：%2").arg(order.Code, why));
     return false;
 }
 
@@ -171,23 +188,27 @@ bool changeStoredOrder(clsOrder& order, const char* procedure, const QString& ac
                        const std::function<void(vdb::Vollex11Conn&, const QString&, const QString&)>& steps) {
     setFault(fault, OrderWriteFault::None, QString());
     if (order.ID <= 0) {
-        setFault(fault, OrderWriteFault::Refused, QStringLiteral("单据[%1]尚未保存，不能%2。").arg(order.Code, action.left(2)));
+        setFault(fault, OrderWriteFault::Refused,
+                 QStringLiteral("单据[%1]尚未保存，不能%2。").arg(order.Code, action.left(2)));
         return false;
     }
     QString why;
-    const bool ok = ErrorBlock("mdlJXC", procedure, order.Code, false, [&] {
-        const QString table = OrderTblOrRaise(order.OrderType());
-        const QString lines = GetOrderDetailTblName(order.OrderType());
-        vdb::Vollex11Conn& conn = orderConn();
-        vdb::RunInTransaction(conn, [&] {
-            steps(conn, table, lines);
-            UpdateCrmInfoOrRaise(order);
-            logOrderOrRaise(order, action);
-        });
-        return true;
-    }, {0, [&](int, const QString& description) { why = description; }});
+    const bool ok = ErrorBlock("mdlJXC", procedure, order.Code, false,
+                               [&] {
+                                   const QString table = OrderTblOrRaise(order.OrderType());
+                                   const QString lines = GetOrderDetailTblName(order.OrderType());
+                                   vdb::Vollex11Conn& conn = orderConn();
+                                   vdb::RunInTransaction(conn, [&] {
+                                       steps(conn, table, lines);
+                                       UpdateCrmInfoOrRaise(order);
+                                       logOrderOrRaise(order, action);
+                                   });
+                                   return true;
+                               },
+                               {0, [&](int, const QString& description) { why = description; }});
     if (!ok)
-        setFault(fault, OrderWriteFault::Failed, QStringLiteral("单据[%1]未能%2：%3").arg(order.Code, action.left(2), why));
+        setFault(fault, OrderWriteFault::Failed,
+                 QStringLiteral("单据[%1]未能%2：%3").arg(order.Code, action.left(2), why));
     return ok;
 }
 
@@ -200,32 +221,32 @@ void headerStepOrRaise(vdb::Vollex11Conn& conn, const QString& sql, const clsOrd
 } // namespace
 
 bool DelOrder(clsOrder& order, OrderWriteFault* fault) {
-    return changeStoredOrder(order, "DelOrder", QStringLiteral("删除操作"), fault,
-                             [&](vdb::Vollex11Conn& conn, const QString& table, const QString& lines) {
-                                 headerStepOrRaise(conn, QStringLiteral("Delete From ") + table +
-                                                             QStringLiteral(" Where ID =?"),
-                                                   order);
-                                 // Kind 4701 has no line table.
-                                 if (!lines.isEmpty())
-                                     conn.ExecuteOrRaise(QStringLiteral("Delete From ") + lines +
-                                                             QStringLiteral(" Where BillCode =?"),
-                                                         {order.Code});
-                                 conn.ExecuteOrRaise(QStringLiteral("Delete From JXC_OrderAuth Where BillCode =?"),
-                                                     {order.Code});
-                             });
+    return changeStoredOrder(
+        order, "DelOrder", QStringLiteral("删除操作"), fault,
+        [&](vdb::Vollex11Conn& conn, const QString& table, const QString& lines) {
+            headerStepOrRaise(conn, QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =?"),
+                              order);
+            // Kind 4701 has no line table.
+            if (!lines.isEmpty())
+                conn.ExecuteOrRaise(QStringLiteral("Delete From ") + lines +
+                                        QStringLiteral(" Where BillCode =?"),
+                                    {order.Code});
+            conn.ExecuteOrRaise(QStringLiteral("Delete From JXC_OrderAuth Where BillCode =?"), {order.Code});
+        });
 }
 
 bool VoidOrder(clsOrder& order, OrderWriteFault* fault) {
-    const bool ok = changeStoredOrder(order, "VoidOrder", QStringLiteral("作废操作"), fault,
-                                      [&](vdb::Vollex11Conn& conn, const QString& table, const QString& lines) {
-                                          headerStepOrRaise(conn, QStringLiteral("Update  ") + table +
-                                                                      QStringLiteral(" Set FlagE=-1 Where ID =?"),
-                                                            order);
-                                          if (!lines.isEmpty())
-                                              conn.ExecuteOrRaise(QStringLiteral("Update ") + lines +
-                                                                      QStringLiteral(" Set EditFlag=-1 Where BillCode =?"),
-                                                                  {order.Code});
-                                      });
+    const bool ok = changeStoredOrder(
+        order, "VoidOrder", QStringLiteral("作废操作"), fault,
+        [&](vdb::Vollex11Conn& conn, const QString& table, const QString& lines) {
+            headerStepOrRaise(
+                conn, QStringLiteral("Update  ") + table + QStringLiteral(" Set FlagE=-1 Where ID =?"),
+                order);
+            if (!lines.isEmpty())
+                conn.ExecuteOrRaise(QStringLiteral("Update ") + lines +
+                                        QStringLiteral(" Set EditFlag=-1 Where BillCode =?"),
+                                    {order.Code});
+        });
     if (ok) order.FlagE = -1;
     return ok;
 }
@@ -246,7 +267,8 @@ void UpdateVenderCus(const clsOrder& order) {
 }
 
 void AddLogInfo(const clsOrder& order, const QString& action) {
-    ErrorBlock("mdlJXC", "AddLogInfo", QString(), [&] { WriteSysLog(order.Code, order.OrderCaption, action, 0); });
+    ErrorBlock("mdlJXC", "AddLogInfo", QString(),
+               [&] { WriteSysLog(order.Code, order.OrderCaption, action, 0); });
 }
 
 } // namespace mdlJxc

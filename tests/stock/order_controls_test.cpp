@@ -42,14 +42,16 @@ protected:
         OrderDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("UserSettings.ini")));
-        mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"), QStringLiteral("Setting"));
+        mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
         boxes = std::make_unique<MsgBoxCapture>();
         exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name) Values (1, 'V01', '华东机械')"));
         exec(QStringLiteral("Insert Into Pub_Customer (ID, Code, Name) Values (1, 'C01', '北方电力')"));
         exec(QStringLiteral("Insert Into RS_Employee (ID, Code, Name) Values (1, 'E01', '王五')"));
         exec(QStringLiteral("Delete From Pub_TypeDetail Where ObjID=72"));
-        exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, InOutType, OrderNo) Values "
-                            "(9001, 72, '盘盈', 1, 1), (9002, 72, '报损', -1, 2), (9003, 72, '领用', -1, 3)"));
+        exec(
+            QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, InOutType, OrderNo) Values "
+                           "(9001, 72, '盘盈', 1, 1), (9002, 72, '报损', -1, 2), (9003, 72, '领用', -1, 3)"));
     }
     void TearDown() override {
         host.reset();
@@ -62,8 +64,8 @@ protected:
         host = std::make_unique<OrderHost>();
         int top = 0;
         for (const Field& f : fields) {
-            host->items.AddCtrl(f.type, QString::fromLatin1(f.name), QString::fromLatin1(f.name), 0, top, 2000, 300, 0,
-                                0, f.notNull);
+            host->items.AddCtrl(f.type, QString::fromLatin1(f.name), QString::fromLatin1(f.name), 0, top,
+                                2000, 300, 0, 0, f.notNull);
             top += 320;
         }
         host->show();
@@ -109,11 +111,20 @@ protected:
 
 TEST_P(OrderControlsTest, AReceiptLoadsEditsAndSavesItsHeader) {
     using namespace CtrlType;
-    ASSERT_NO_FATAL_FAILURE(build({{TextBox, "Code"}, {Label, "Remark"}, {TextBox, "CustomerCode"},
-                                   {TextBox, "Vender"}, {ComboBox, "SKType"}, {ComboBox, "JSType"},
-                                   {TextBox, "TotalPrice"}, {TextBox, "SFKTimeLimit"}, {TextBox, "BillMan"},
-                                   {DTPicker, "DHDate", 1}, {TextBox, "InCK"}, {ComboBox, "MemGrade"},
-                                   {TextBox, "YHAgio"}, {ComboBox, "EmpMan"}}));
+    ASSERT_NO_FATAL_FAILURE(build({{TextBox, "Code"},
+                                   {Label, "Remark"},
+                                   {TextBox, "CustomerCode"},
+                                   {TextBox, "Vender"},
+                                   {ComboBox, "SKType"},
+                                   {ComboBox, "JSType"},
+                                   {TextBox, "TotalPrice"},
+                                   {TextBox, "SFKTimeLimit"},
+                                   {TextBox, "BillMan"},
+                                   {DTPicker, "DHDate", 1},
+                                   {TextBox, "InCK"},
+                                   {ComboBox, "MemGrade"},
+                                   {TextBox, "YHAgio"},
+                                   {ComboBox, "EmpMan"}}));
     mdlSystem::LoadCmbList(&combo("MemGrade"), QStringLiteral("memgrade"));
     clsOrder o = header(31, QStringLiteral("RK001"), 12.5);
     o.SKType = 2;

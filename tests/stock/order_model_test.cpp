@@ -14,13 +14,27 @@ TEST(OrderKinds, EachKindFindsItsHeaderAndLineTablesAtEveryBoundary) {
         const char* header;
         const char* lines;
     } cases[] = {
-        {-5, "JXC_Order", "JXC_OrderCJB"}, {0, "JXC_Order", "JXC_OrderCJB"},   {19, "JXC_Order", "JXC_OrderCJB"},
-        {20, "", ""},                      {21, "JXC_IOCK", "JXC_IOCKCJB"},    {59, "JXC_IOCK", "JXC_IOCKCJB"},
-        {60, "", ""},                      {61, "JXC_SFB", "JXC_SFDetail"},    {100, "JXC_SFB", "JXC_SFDetail"},
-        {101, "JXC_SQD", "JXC_SQDetail"},  {102, "JXC_SFB", "JXC_SFDetail"},   {4700, "JXC_SFB", "JXC_SFDetail"},
-        {4701, "SC_JHD", ""},              {4702, "SC_JGD", "SC_JGDetail"},    {4703, "SC_FYD", "SC_FYDetail"},
-        {4704, "SC_YSD", "SC_YSDetail"},   {4705, "JXC_SFB", "JXC_SFDetail"},  {5100, "JXC_SFB", "JXC_SFDetail"},
-        {5101, "CW_Cert", "CW_CertDetail"}, {5102, "JXC_SFB", "JXC_SFDetail"}, {2451, "JXC_SFB", "JXC_SFDetail"},
+        {-5, "JXC_Order", "JXC_OrderCJB"},
+        {0, "JXC_Order", "JXC_OrderCJB"},
+        {19, "JXC_Order", "JXC_OrderCJB"},
+        {20, "", ""},
+        {21, "JXC_IOCK", "JXC_IOCKCJB"},
+        {59, "JXC_IOCK", "JXC_IOCKCJB"},
+        {60, "", ""},
+        {61, "JXC_SFB", "JXC_SFDetail"},
+        {100, "JXC_SFB", "JXC_SFDetail"},
+        {101, "JXC_SQD", "JXC_SQDetail"},
+        {102, "JXC_SFB", "JXC_SFDetail"},
+        {4700, "JXC_SFB", "JXC_SFDetail"},
+        {4701, "SC_JHD", ""},
+        {4702, "SC_JGD", "SC_JGDetail"},
+        {4703, "SC_FYD", "SC_FYDetail"},
+        {4704, "SC_YSD", "SC_YSDetail"},
+        {4705, "JXC_SFB", "JXC_SFDetail"},
+        {5100, "JXC_SFB", "JXC_SFDetail"},
+        {5101, "CW_Cert", "CW_CertDetail"},
+        {5102, "JXC_SFB", "JXC_SFDetail"},
+        {2451, "JXC_SFB", "JXC_SFDetail"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -72,7 +86,7 @@ TEST(OrderHeader, KindsSetTheirCompanionFlagsAndNoKindClearsThem) {
     struct Case {
         QList<long> kinds;
         bool scd, cw;
-    } cases[] = {{{4704}, true, false}, {{4705}, false, false}, {{4700}, false, false},
+    } cases[] = {{{4704}, true, false}, {{4705}, false, false},     {{4700}, false, false},
                  {{5101}, false, true}, {{4701, 5101}, true, true}, {{4702, 31}, true, false}};
     for (const Case& c : cases) {
         clsOrder o;
@@ -186,7 +200,8 @@ TEST_P(OrderInfoTest, ReadsTheRowAndKeepsTheCallersValuesForWhatIsMissing) {
 
 TEST_P(OrderInfoTest, RelGridTypeReadsItsLeadingNumber) {
     ASSERT_NO_FATAL_FAILURE(MakeSchema("table OrderList\n    ID long key\n    RelGridType text\n"));
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into OrderList (ID, RelGridType) Values (1, '12ab'), (2, '')")));
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into OrderList (ID, RelGridType) Values (1, '12ab'), (2, '')")));
     EXPECT_EQ(read(1).rel, 12);
     EXPECT_EQ(read(2).rel, 0);
 }
@@ -322,7 +337,8 @@ TEST_P(OrderSerialTest, SavesTheDateRulesAndTheOneWayColumns) {
     ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
     EXPECT_EQ(FmtDate(scalar(QStringLiteral("Select DHDate From JXC_IOCK Where ID=41")).toDateTime()),
               QStringLiteral("2024-05-09"));
-    EXPECT_EQ(scalar(QStringLiteral("Select Remark From JXC_IOCK Where ID=41")).toString(), QStringLiteral("改"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Remark From JXC_IOCK Where ID=41")).toString(),
+              QStringLiteral("改"));
 }
 
 TEST_P(OrderSerialTest, AValueTheRowRefusesFailsTheSaveNamingTheColumn) {
@@ -342,7 +358,8 @@ TEST_P(OrderSerialTest, AValueTheRowRefusesFailsTheSaveNamingTheColumn) {
 }
 
 TEST_P(OrderSerialTest, GetOrderInfoFindsTheHeaderOfItsOwnKindOnly) {
-    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, Vender) Values (3, 'TH001', 33, '华东')"));
+    exec(
+        QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, Vender) Values (3, 'TH001', 33, '华东')"));
     clsOrder o;
     o.Code = QStringLiteral("TH001");
     RecordsetPtr rs;

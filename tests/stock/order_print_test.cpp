@@ -10,7 +10,8 @@ class OrderPrintTest : public stocktest::OrderDbTest {
 protected:
     QStringList detailRows(const clsOrder& o, long kind, long merge, const char* columns) {
         QVariantList params;
-        const QString sql = mdlJxc::GetPrintDetailSql(o, kind, mdlJxc::GetOrderDetailTblName(kind), merge, params);
+        const QString sql =
+            mdlJxc::GetPrintDetailSql(o, kind, mdlJxc::GetOrderDetailTblName(kind), merge, params);
         RecordsetPtr rs = conn().OpenRecordsetP(sql, params);
         EXPECT_TRUE(rs) << sql.toStdString() << conn().LastError().toStdString();
         QStringList out;
@@ -34,7 +35,10 @@ TEST_P(OrderPrintTest, TheHeaderCarriesItsTypeTextsWhereTheKindHasThem) {
         long kind;
         int rows;
         const char* sk;
-    } cases[] = {{"RK001", 31, 1, "预收款"}, {"RK002", 31, 0, ""}, {"PD001", 56, 1, nullptr}, {"JG001", 4702, 1, nullptr}};
+    } cases[] = {{"RK001", 31, 1, "预收款"},
+                 {"RK002", 31, 0, ""},
+                 {"PD001", 56, 1, nullptr},
+                 {"JG001", 4702, 1, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         clsOrder o = header(c.kind, QString::fromLatin1(c.code));
@@ -55,7 +59,8 @@ TEST_P(OrderPrintTest, LinesFollowTheKindAndMergeWithTheirTaxAtTheDealPrice) {
     exec(QStringLiteral("Insert Into Pub_CJGroup (ID, Name) Values (1, '轴承')"));
     exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, GroupID) Values (1, 'M1', '轴承6204', 1)"));
     exec(QStringLiteral(
-        "Insert Into JXC_IOCKCJB (ID, OrderNo, BillCode, CLCode, CLName, Amount, OriginPrice, Price, CJPrice, Cess, "
+        "Insert Into JXC_IOCKCJB (ID, OrderNo, BillCode, CLCode, CLName, Amount, OriginPrice, Price, "
+        "CJPrice, Cess, "
         "IOType, IsZZCX) Values (1, 2, 'DB001', 'M1', '轴承6204', 3, 10, 11.3, 10, 13, -1, 0), "
         "(2, 1, 'DB001', 'M1', '轴承6204', 3, 10, 11.3, 10, 13, 1, 0), "
         "(3, 3, 'DB001', 'M1', '轴承6204', 2, 10, 11.3, 10, 13, -1, 1)"));
@@ -72,15 +77,19 @@ TEST_P(OrderPrintTest, LinesFollowTheKindAndMergeWithTheirTaxAtTheDealPrice) {
     EXPECT_NEAR(cells[3].toDouble(), 90.4, 1e-9);
     EXPECT_NEAR(cells[4].toDouble(), 10.4, 1e-9);
 
-    exec(QStringLiteral("Insert Into JXC_SFDetail (ID, BillCode, FeeName, OrderNo) Values (1, 'FY001', '运费', 2), (2, 'FY001', '装卸', 1)"));
-    EXPECT_EQ(detailRows(header(61, QStringLiteral("FY001")), 61, 0, "FeeName"), (QStringList{"装卸", "运费"}));
+    exec(QStringLiteral("Insert Into JXC_SFDetail (ID, BillCode, FeeName, OrderNo) Values (1, 'FY001', "
+                        "'运费', 2), (2, 'FY001', '装卸', 1)"));
+    EXPECT_EQ(detailRows(header(61, QStringLiteral("FY001")), 61, 0, "FeeName"),
+              (QStringList{"装卸", "运费"}));
     QVariantList params;
-    EXPECT_TRUE(mdlJxc::GetPrintDetailSql(o, 101, QStringLiteral("JXC_SQDetail"), 0, params).contains(QStringLiteral("v_JXC_SQDetail")));
+    EXPECT_TRUE(mdlJxc::GetPrintDetailSql(o, 101, QStringLiteral("JXC_SQDetail"), 0, params)
+                    .contains(QStringLiteral("v_JXC_SQDetail")));
     EXPECT_EQ(params, QVariantList{QStringLiteral("DB001")});
 }
 
 TEST_P(OrderPrintTest, ParametersOfPartnersCompanyAndAssembly) {
-    exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name, CorpName, LinkMan) Values (1, 'V01', '华东机械', '旧称', '李四')"));
+    exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name, CorpName, LinkMan) Values (1, 'V01', "
+                        "'华东机械', '旧称', '李四')"));
     clsOrder o = header(58, QStringLiteral("ZZ001"));
     o.Vender = QStringLiteral("华东机械");
     o.Customer = QStringLiteral("无此客户");

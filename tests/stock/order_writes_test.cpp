@@ -12,8 +12,10 @@ protected:
     void SetUp() override {
         OrderDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name, TotalJE, QMMoney) Values (1, 'V01', '华东机械', 0, 0)"));
-        exec(QStringLiteral("Insert Into Pub_Customer (ID, Code, Name, TotalJE, QMMoney) Values (1, 'C01', '北方电力', 5, 5)"));
+        exec(QStringLiteral(
+            "Insert Into Pub_Vender (ID, Code, Name, TotalJE, QMMoney) Values (1, 'V01', '华东机械', 0, 0)"));
+        exec(QStringLiteral("Insert Into Pub_Customer (ID, Code, Name, TotalJE, QMMoney) Values (1, 'C01', "
+                            "'北方电力', 5, 5)"));
     }
     clsOrder receipt(const QString& code, double total) {
         clsOrder o = header(31, code, total);
@@ -21,12 +23,13 @@ protected:
         return o;
     }
     double partner(const char* table, const char* column) {
-        return scalar(QStringLiteral("Select %1 From %2").arg(QLatin1String(column), QLatin1String(table))).toDouble();
+        return scalar(QStringLiteral("Select %1 From %2").arg(QLatin1String(column), QLatin1String(table)))
+            .toDouble();
     }
     QStringList logRows() {
         QStringList out;
-        RecordsetPtr rs = conn().OpenRecordset(
-            QStringLiteral("Select BillCode, Operation, Action, LoginUserName, FlagO From Sys_Log Order By ID"));
+        RecordsetPtr rs = conn().OpenRecordset(QStringLiteral(
+            "Select BillCode, Operation, Action, LoginUserName, FlagO From Sys_Log Order By ID"));
         for (; rs && !rs->EOF_(); rs->MoveNext())
             out << QStringLiteral("%1|%2|%3|%4|%5")
                        .arg(rs->Value(0).toString(), rs->Value(1).toString(), rs->Value(2).toString(),
@@ -38,9 +41,10 @@ protected:
         QStringList parts;
         for (const char* sql :
              {"Select ID, Code, OrderType, TotalPrice, FlagE, Remark From JXC_IOCK Order By ID",
-              "Select ID, BillCode, EditFlag From JXC_IOCKCJB Order By ID", "Select ID From JXC_OrderAuth Order By ID",
-              "Select TotalJE, QMMoney, LastRKDate From Pub_Vender", "Select TotalJE, QMMoney From Pub_Customer",
-              "Select Count(*) From Sys_Log"}) {
+              "Select ID, BillCode, EditFlag From JXC_IOCKCJB Order By ID",
+              "Select ID From JXC_OrderAuth Order By ID",
+              "Select TotalJE, QMMoney, LastRKDate From Pub_Vender",
+              "Select TotalJE, QMMoney From Pub_Customer", "Select Count(*) From Sys_Log"}) {
             RecordsetPtr rs = conn().OpenRecordset(QString::fromLatin1(sql));
             for (; rs && !rs->EOF_(); rs->MoveNext())
                 for (int i = 0; i < rs->FieldCount(); ++i)
@@ -107,7 +111,8 @@ TEST_P(OrderWritesTest, DeletingAndVoidingNeedAStoredOrderAndTakeItsLinesAlong) 
     sale.Customer = QStringLiteral("北方电力");
     ASSERT_TRUE(mdlJxc::AddOrder(sale));
     EXPECT_DOUBLE_EQ(partner("Pub_Customer", "TotalJE"), 80);
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, EditFlag) Values (1, 'XS001', 0), (2, 'XS001', 0), (3, 'XS002', 0)"));
+    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, EditFlag) Values (1, 'XS001', 0), (2, "
+                        "'XS001', 0), (3, 'XS002', 0)"));
     exec(QStringLiteral("Insert Into JXC_OrderAuth (ID, BillCode) Values (1, 'XS001'), (2, 'XS002')"));
 
     clsOrder unsaved = header(41, QStringLiteral("XS001"));
@@ -135,6 +140,12 @@ TEST_P(OrderWritesTest, DeletingAndVoidingNeedAStoredOrderAndTakeItsLinesAlong) 
     EXPECT_TRUE(mdlJxc::VoidOrder(plan));
     EXPECT_TRUE(mdlJxc::DelOrder(plan));
     EXPECT_EQ(count(QStringLiteral("SC_JHD")), 0);
+    // A voucher's lines are voided with it.
+    clsOrder cert = header(5101, QStringLiteral("PZ001"));
+    ASSERT_TRUE(mdlJxc::AddOrder(cert));
+    exec(QStringLiteral("Insert Into CW_CertDetail (ID, BillCode) Values (1, 'PZ001')"));
+    EXPECT_TRUE(mdlJxc::VoidOrder(cert));
+    EXPECT_EQ(scalar(QStringLiteral("Select EditFlag From CW_CertDetail")).toInt(), -1);
     clsOrder none = header(60, QStringLiteral("N1"));
     none.ID = 1;
     EXPECT_FALSE(mdlJxc::AddOrder(none));
@@ -144,7 +155,9 @@ TEST_P(OrderWritesTest, DeletingAndVoidingNeedAStoredOrderAndTakeItsLinesAlong) 
                                              QStringLiteral("XS001|单据41|删除操作|张三|1"),
                                              QStringLiteral("JH001|单据4701|增加操作|张三|1"),
                                              QStringLiteral("JH001|单据4701|作废操作|张三|1"),
-                                             QStringLiteral("JH001|单据4701|删除操作|张三|1")}));
+                                             QStringLiteral("JH001|单据4701|删除操作|张三|1"),
+                                             QStringLiteral("PZ001|单据5101|增加操作|张三|1"),
+                                             QStringLiteral("PZ001|单据5101|作废操作|张三|1")}));
 }
 
 TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWrite) {
@@ -156,7 +169,11 @@ TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWrite) {
         const char* name;
         std::function<bool()> write;
     } cases[] = {
-        {"add", [&] { clsOrder o = receipt(QStringLiteral("RK002"), 30); return mdlJxc::AddOrder(o); }},
+        {"add",
+         [&] {
+             clsOrder o = receipt(QStringLiteral("RK002"), 30);
+             return mdlJxc::AddOrder(o);
+         }},
         {"edit",
          [&] {
              clsOrder o = base;
@@ -164,8 +181,16 @@ TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWrite) {
              o.Remark = QStringLiteral("改");
              return mdlJxc::EditOrder(o);
          }},
-        {"void", [&] { clsOrder o = base; return mdlJxc::VoidOrder(o); }},
-        {"delete", [&] { clsOrder o = base; return mdlJxc::DelOrder(o); }},
+        {"void",
+         [&] {
+             clsOrder o = base;
+             return mdlJxc::VoidOrder(o);
+         }},
+        {"delete",
+         [&] {
+             clsOrder o = base;
+             return mdlJxc::DelOrder(o);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +213,8 @@ TEST_P(OrderWritesTest, OfTwoSessionsSavingOneNumberTheSecondIsToldItIsTaken) {
     // Another user saves RK001 meanwhile under another key; their transaction is still open when
     // this one saves, so only the unique number can stop the second header.
     vrtest::OtherSession other(*db, [](Vollex11Conn& c) {
-        c.ExecuteOrRaise(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType) Values (99, 'RK001', 31)"));
+        c.ExecuteOrRaise(
+            QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType) Values (99, 'RK001', 31)"));
     });
     other.WaitStarted();
     clsOrder mine = receipt(QStringLiteral("RK001"), 10);
@@ -209,7 +235,8 @@ TEST_P(OrderWritesTest, OfTwoSessionsSavingOneNumberTheSecondIsToldItIsTaken) {
 
 TEST_P(OrderWritesTest, NewNumbersFollowTheKindsTableAndTheDepartmentCode) {
     gSession.UserDeptCode = QStringLiteral("D01");
-    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType) Values (1, 'RK20240506012', 33), (2, 'D01-20240101007', 31)"));
+    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType) Values (1, 'RK20240506012', 33), (2, "
+                        "'D01-20240101007', 31)"));
     exec(QStringLiteral("Insert Into JXC_Order (ID, Code, OrderType) Values (1, 'RK20240507001', 1)"));
     struct Case {
         long kind;
@@ -217,8 +244,8 @@ TEST_P(OrderWritesTest, NewNumbersFollowTheKindsTableAndTheDepartmentCode) {
         const char* format;
         const char* expected;
     } cases[] = {
-        {31, "RK", "yyyymmdd", "RK20240507013"},      // another kind of the same table counts
-        {1, "RK", "yyyymmdd", "RK20240507002"},       // another table does not
+        {31, "RK", "yyyymmdd", "RK20240507013"}, // another kind of the same table counts
+        {1, "RK", "yyyymmdd", "RK20240507002"},  // another table does not
         {31, "[DeptCode]-", "yyyymmdd", "D01-20240507008"},
         {31, "[deptcode]-", "yyyymmdd", "D01-20240507008"},
         {61, "FY", "", "FY20240507001"},

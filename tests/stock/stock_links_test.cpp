@@ -24,9 +24,11 @@ protected:
 };
 
 TEST_P(StockLinksTest, ARecordsOrderTabsTakeTheirLinesAlongAndRefreshTheirPartner) {
-    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, ObjID, OrderType, Customer, TotalPrice) Values "
-                        "(1, 'LY001', 5, 51, '', 10), (2, 'LY002', 5, 51, '', 20), (3, 'XS001', 6, 41, '北方电力', 70)"));
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode) Values (1, 'LY001'), (2, 'LY002'), (3, 'XS001')"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCK (ID, Code, ObjID, OrderType, Customer, TotalPrice) Values "
+        "(1, 'LY001', 5, 51, '', 10), (2, 'LY002', 5, 51, '', 20), (3, 'XS001', 6, 41, '北方电力', 70)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode) Values (1, 'LY001'), (2, 'LY002'), (3, 'XS001')"));
     clsProp tab;
     tab.OrderType = 51;
     tab.TableName = QStringLiteral("JXC_IOCK");
@@ -34,7 +36,8 @@ TEST_P(StockLinksTest, ARecordsOrderTabsTakeTheirLinesAlongAndRefreshTheirPartne
     EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB")), 1);
     EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='XS001'")), 1);
 
-    exec(QStringLiteral("Insert Into Pub_Customer (ID, Code, Name, TotalJE) Values (1, 'C01', '北方电力', 0)"));
+    exec(QStringLiteral(
+        "Insert Into Pub_Customer (ID, Code, Name, TotalJE) Values (1, 'C01', '北方电力', 0)"));
     mdlDoc::TabOrder order;
     order.Code = QStringLiteral("XS001");
     order.OrderType = 41;
