@@ -2,35 +2,25 @@
 // (inside one transaction): maintenance and upkeep dates, accident and working-day columns, cost
 // lines by source, allocation shares, and the custody branches (in/out, transfer, approval,
 // handover, voucher).
-#include "../equip/zjf_fixture.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "platform/db/vollex11_conn.h"
 #include "records/rules/equip_rules.h"
 #include "records/rules/rel_dispatch.h"
-
+#include "rules_fixture.h"
 
 namespace {
 
-class RulesEquipTest : public equiptest::ConfiguredAccountSetTest {
+class RulesEquipTest : public rulestest::RulesAccountSetTest {
 protected:
     void SetUp() override {
-        ConfiguredAccountSetTest::SetUp();
+        RulesAccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         mdlControl::InstallRelDataRules();
     }
     void save(const QString& table, qint64 objID, qint64 recordID, ControlItems* items = nullptr) {
         vdb::RunInTransaction(conn(),
                               [&] { mdlControl::UpdateRelData(items, table, objID, recordID, nullptr); });
-    }
-    // A date column as yyyy-MM-dd, "null" when empty.
-    QString date(const QString& sql, const QVariantList& params = {}) {
-        const QVariant v = scalar(sql, params);
-        return v.isNull() || !v.isValid() ? QStringLiteral("null") : v.toDateTime().toString("yyyy-MM-dd");
-    }
-    QString text(const QString& sql, const QVariantList& params = {}) {
-        const QVariant v = scalar(sql, params);
-        return v.isNull() || !v.isValid() ? QStringLiteral("null") : v.toString();
     }
     // The cost lines as "key|ObjID|cost|FYLY|IOType|SrcTable|TJDate".
     QStringList costLines(const char* key, const char* cost) {
