@@ -142,6 +142,9 @@ struct RecordsLinks {
     // The depreciation summary of an asset record; the monthly depreciation run.
     std::function<QString(std::shared_ptr<vdb::Recordset> asset)> depreciationText;
     std::function<void()> monthlyDepreciation;
+    // Counts the report reminders again (mode, report index list), after the plan states changed.
+    // Empty: no recount.
+    std::function<void(int mode, const QString& indexList)> calcTipCount;
     // Opens the attached file of the grid's current row (folder may be empty).
     std::function<void(vgrid::FlexGrid* grid, const QString& folder, const QString& table)> openAttachment;
     // The business rules' runs: the forced recalculation of a table, the automatic scrapping, the
