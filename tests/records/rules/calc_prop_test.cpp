@@ -2,6 +2,7 @@
 // fields and page lines, its effects run as the save runs them (inside one transaction), and the
 // ledger read back. Receipt, issue, transfer (each field present or not) and scrap (with and without
 // removal, OK and Cancel); a failure at any statement of a scrap leaves nothing written.
+#include "data/material_line.h"
 #include "data/tree_index.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
@@ -9,11 +10,15 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/input/dlg_input_ex.h"
+#include "records/records_links.h"
 #include "records/rules/calc_prop.h"
 #include "records/rules/rel_dispatch.h"
 #include "rules_fixture.h"
 
+#include <QFile>
+#include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -187,6 +192,142 @@ TEST_P(CalcPropTest, AFailureAtAnyStatementOfAScrapLeavesNothingWritten) {
     }
     ASSERT_TRUE(landed);
     EXPECT_EQ(equipment("ID"), QStringList{"3"});
+}
+
+TEST_P(CalcPropTest, AMaintenanceMovesItsPlanStatesStatisticsAndMarks) {
+    exec(QStringLiteral("Update EquipMent Set UseState='完好'"));
+    exec(QStringLiteral(
+             "Insert Into Equip_WXJH (ID, ObjID, JHType, JHState, Period, PeriodUnit, DateL, DateN) Values "
+             "(5, 1, 0, 6, 3, '月', ?, ?), (6, 1, 0, 6, 3, '月', ?, ?)"),
+         {day(2023, 11, 2), day(2024, 2, 2), day(2023, 11, 2), day(2024, 2, 2)});
+    exec(QStringLiteral("Insert Into Equip_YX (ID, ObjID, DateL, DateN, Period) Values (1, 1, ?, ?, 8)"),
+         {day(2024, 2, 2), day(2024, 2, 2)});
+    const QList<QPair<QString, QString>> fields{{"WXDate", "2024-01-30"},
+                                                {"WXEndDate", "2024-02-02"},
+                                                {"WXState", "在修"},
+                                                {"BillCode", "WX001"},
+                                                {"BYType", "一保"}};
+    dlgInputEx& win = window(6003, fields, {"ObjID"}, {});
+    win.mlngObjID = 1;
+    win.mlngRelID = 5;
+    run();
+    EXPECT_EQ(rows(QStringLiteral("Select ID, DateL From Equip_WXJH Order By ID")).size(), 2);
+    EXPECT_EQ(date(QStringLiteral("Select DateL From Equip_WXJH Where ID=5")), "2024-02-02");
+    EXPECT_EQ(date(QStringLiteral("Select DateN From Equip_WXJH Where ID=5")), "2024-05-02");
+    EXPECT_EQ(date(QStringLiteral("Select DateL From Equip_WXJH Where ID=6")),
+              "2023-11-02"); // not this one's
+    EXPECT_EQ(equipment("UseState, WXState").value(0), QStringLiteral("正在维修或检验|在修"));
+    EXPECT_EQ(
+        rows(QStringLiteral("Select TJYear, TJMonth From Equip_TJD Where ObjID=1 Order By TJYear, TJMonth")),
+        (QStringList{"2024|1", "2024|2"}));
+    EXPECT_EQ(rows(QStringLiteral("Select BY1, BY2 From Equip_YX Where ID=1")), QStringList{"WX001|"});
+
+    // Over a year's turn in the same month: only the start month; no plan row, no plan moved.
+    exec(QStringLiteral("Delete From Equip_TJD"));
+    dlgInputEx& direct = window(
+        6003, {{"WXDate", "2023-05-10"}, {"WXEndDate", "2024-05-02"}, {"WXState", "完好"}}, {"ObjID"}, {});
+    direct.mlngObjID = 2;
+    run();
+    EXPECT_EQ(rows(QStringLiteral("Select TJYear, TJMonth From Equip_TJD Where ObjID=2")),
+              QStringList{"2023|5"});
+    EXPECT_EQ(date(QStringLiteral("Select DateL From Equip_WXJH Where ID=5")), "2024-02-02");
+    EXPECT_EQ(equipment("UseState, WXState").value(1), QStringLiteral("完好|完好"));
+}
+
+TEST_P(CalcPropTest, ARequisitionIsAskedForOnlyByAnInHouseRepairWithPartsToIssue) {
+    struct Call {
+        long source;
+        QString code, warehouse;
+        long target;
+        int lines;
+    };
+    std::vector<Call> calls;
+    struct Case {
+        const char* name;
+        const char* corp; // nullptr: the kind has no WXCorpType
+        int editFlag;     // -1: the line carries no material
+        bool made;
+    };
+    const Case cases[] = {
+        {"outside repair", "1", 0, false},   {"in house", "0", 0, true},
+        {"no such field", nullptr, 0, true}, {"issued already", "0", 1, false},
+        {"no material", "0", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QPair<QString, QString>> fields{{"WXDate", "2024-01-30"}, {"BillCode", "WX9"}};
+        if (c.corp) fields.append({QStringLiteral("WXCorpType"), QString::fromLatin1(c.corp)});
+        dlgInputEx& win = window(6003, fields, {"ObjID", "Code"}, {{"1", "M1"}});
+        win.mlngObjID = 1;
+        if (c.editFlag >= 0) {
+            auto line = std::make_shared<clsMtl>();
+            line->EditFlag = c.editFlag;
+            mdlGridEx::SetRowRecord(win.grdPage, 1, line);
+        }
+        run();
+        // Made once the save landed; without order saving only a log line says so.
+        mdlLinks::Records().buildRelOrder = nullptr;
+        const QString infoLog = dir.filePath(QStringLiteral("Log/LogInfo.log"));
+        QFile::remove(infoLog);
+        mdlDoc::CalcPropAfterSave(win);
+        EXPECT_EQ(QFile::exists(infoLog), c.made);
+        run();
+        mdlLinks::Records().buildRelOrder = [&](long source, const QString& code, const QString& warehouse,
+                                                long target, vgrid::FlexGrid* grid, const QString& date) {
+            EXPECT_EQ(date, QStringLiteral("2024-12-31"));
+            calls.push_back({source, code, warehouse, target, grid ? grid->Rows() - grid->FixedRows() : -1});
+        };
+        calls.clear();
+        mdlDoc::CalcPropAfterSave(win);
+        mdlDoc::CalcPropAfterSave(win); // once only
+        ASSERT_EQ(calls.size(), c.made ? 1u : 0u);
+        if (c.made) {
+            EXPECT_EQ(calls[0].source, 6003);
+            EXPECT_EQ(calls[0].code, QStringLiteral("WX9"));
+            EXPECT_EQ(calls[0].warehouse, QStringLiteral("配件仓库"));
+            EXPECT_EQ(calls[0].target, 51);
+            EXPECT_EQ(calls[0].lines, 1);
+        }
+    }
+}
+
+TEST_P(CalcPropTest, InspectionPlanRowRunningLogAndUseRecords) {
+    exec(QStringLiteral("Update EquipMent Set UseState='完好'"));
+    exec(QStringLiteral(
+             "Insert Into Equip_JYJH (ID, ObjID, JHType, JHState, Period, PeriodUnit, DateL, DateN) Values "
+             "(7, 1, 0, 6, 6, '月', ?, ?), (8, 2, 0, 6, 12, '月', ?, ?)"),
+         {day(2024, 1, 1), day(2024, 7, 1), day(2024, 1, 1), day(2025, 1, 1)});
+    window(6022, {{"JYDate", "2024-06-15"}, {"JYState", "合格"}}, {"ObjID", "RelID", "ZSCode", "JYResult"},
+           {{"1", "7", "Z-1", "通过"}, {"2", "8", "Z-2", "通过"}, {"3", "0", "Z-3", "复检"}});
+    run();
+    EXPECT_EQ(equipment("JYZSCode, JYState, JYResult"),
+              (QStringList{"Z-1|合格|通过", "Z-2|合格|通过", "Z-3|合格|复检"}));
+    EXPECT_EQ(date(QStringLiteral("Select DateL From Equip_JYJH Where ID=7")), "2024-06-15");
+    EXPECT_EQ(date(QStringLiteral("Select DateN From Equip_JYJH Where ID=8")), "2025-06-15");
+    EXPECT_EQ(date(QStringLiteral("Select JYDateN From EquipMent Where ID=1")), "2024-12-15");
+    EXPECT_EQ(date(QStringLiteral("Select JYDateN From EquipMent Where ID=3")), "null"); // no plan
+
+    // A plan row saved gets its state again: due in over a month is band 6, whatever was stored.
+    exec(QStringLiteral("Update Equip_JYJH Set JHState=2"));
+    dlgInputEx& plan = window(6025, {{"DateN", "2025-06-15"}}, {}, {});
+    plan.tblName = QStringLiteral("Equip_JYJH");
+    plan.mlngID = 8;
+    run();
+    EXPECT_EQ(rows(QStringLiteral("Select ID, JHState From Equip_JYJH Order By ID")),
+              (QStringList{"7|2", "8|6"}));
+
+    // The running log and a use record fill their months' statistics.
+    dlgInputEx& log = window(6060, {{"DateL", "2024-03-05"}}, {}, {});
+    log.mlngObjID = 1;
+    run();
+    window(6026, {{"SYBeginDate", "2024-04-20"}}, {"ObjID"}, {{"2"}, {"3"}});
+    run();
+    EXPECT_EQ(rows(QStringLiteral("Select ObjID, TJYear, TJMonth From Equip_TJD Order By ObjID, TJMonth")),
+              (QStringList{"1|2024|3", "2|2024|4", "3|2024|4"}));
+    // A use record whose start is no date computes nothing and fails nothing.
+    window(6026, {{"SYBeginDate", ""}}, {"ObjID"}, {{"1"}});
+    run();
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_TJD")).toInt(), 3);
 }
 
 VR_INSTANTIATE_DB_TEST(CalcPropTest);
