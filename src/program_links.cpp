@@ -38,6 +38,7 @@
 #include "records/payroll/dlg_wzd_gz.h"
 #include "records/prop/prop_pane.h"
 #include "records/rules/people_auto_calc.h"
+#include "records/rules/rel_dispatch.h"
 #include "records/pickers/doc_pickers.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
@@ -112,6 +113,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallEquipDepreciationLinks();
     mdlDoc::InstallPropPane();
+    mdlControl::InstallRelDataRules();
     // The input window writes its page lines with the record.
     mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };
     mdlDoc::InstallDocCommands();
