@@ -4,6 +4,8 @@
 #include "core/core_links.h"
 #include "data/ref_dicts.h"
 #include "records/equip/equip_fixture.h"
+#include "records/records_links.h"
+#include "records/rules/rel_dispatch.h"
 #include "records/rules/rules_people.h"
 
 namespace {
@@ -43,7 +45,7 @@ TEST_P(PeopleRulesTest, MemberTotalsCountCardAndCashSalesReturnsPointsAndReceipt
     exec(QStringLiteral("Insert Into Mem_Pay (ObjID, JFValue, JF) Values (1, 500, 50), (1, 300, 30), (2, 9999, 9999)"));
     order(1, 1, 200, -1, kCard, 0, 40);
     order(2, 1, 100, -1, QStringLiteral("现金"), 0, 40);
-    mdlControl::UpdateMemberTotals(conn(), 1);
+    mdlControl::UpdateMemberTotals(1);
     EXPECT_EQ(member(1), QStringLiteral("300|200|600|80|普通会员"));
 
     struct Step {
@@ -68,25 +70,25 @@ TEST_P(PeopleRulesTest, MemberTotalsCountCardAndCashSalesReturnsPointsAndReceipt
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         s.add();
-        mdlControl::UpdateMemberTotals(conn(), 1);
+        mdlControl::UpdateMemberTotals(1);
         EXPECT_EQ(member(1), QString::fromUtf8(s.expected));
     }
     // An unknown member: nothing anywhere.
     const QStringList before = rows(QStringLiteral("Select * From Member Order By ID"), true);
-    mdlControl::UpdateMemberTotals(conn(), 99);
+    mdlControl::UpdateMemberTotals(99);
     EXPECT_EQ(rows(QStringLiteral("Select * From Member Order By ID"), true), before);
 }
 
 TEST_P(PeopleRulesTest, AnEmployeeTakesItsLatestTransfer) {
     exec(QStringLiteral("Insert Into RS_Employee (ID, NewDepartMent, HeadShip, GroupID, GWType) Values "
                         "(1, '旧部门', '旧职务', 3, '旧岗'), (2, '不动', '不动', 4, '不动')"));
-    mdlControl::UpdateEmployeeTransfer(conn(), QStringLiteral("Rs_DDgl"), 1);
+    mdlControl::UpdateEmployeeTransfer(QStringLiteral("Rs_DDgl"), 1);
     EXPECT_EQ(rows(QStringLiteral("Select NewDepartMent, HeadShip, GroupID, GWType From RS_Employee Where ID=1")),
               QStringList{QStringLiteral("旧部门|旧职务|3|旧岗")});
     exec(QStringLiteral("Insert Into RS_DDGL (ObjID, ddDate, NewDepartment, NewHeadShip, NewGroupID, NewGWType) "
                         "Values (1, ?, '销售部', '经理', 12, '管理'), (1, ?, '生产部', 'O''Brien', Null, Null)"),
          {day("2024-01-10"), day("2024-05-01")});
-    mdlControl::UpdateEmployeeTransfer(conn(), QStringLiteral("Rs_DDgl"), 1);
+    mdlControl::UpdateEmployeeTransfer(QStringLiteral("Rs_DDgl"), 1);
     EXPECT_EQ(rows(QStringLiteral("Select NewDepartMent, HeadShip, GroupID, GWType From RS_Employee Order By ID")),
               (QStringList{QStringLiteral("生产部|O'Brien|0|"), QStringLiteral("不动|不动|4|不动")}));
 }
@@ -97,8 +99,8 @@ TEST_P(PeopleRulesTest, DayCountsOfTheCurrentMonthOnly) {
                         "(1, ?, 10, 0), (1, ?, 10, 0), (2, ?, 5, 0)"),
          {day("2024-03-01"), QDateTime(QDate(2024, 3, 31), QTime(23, 0)), day("2024-02-29"), day("2024-04-01"),
           day("2023-03-10")});
-    mdlControl::UpdateEmployeeDayCounts(conn(), 1, QDate(2024, 3, 15));
-    mdlControl::UpdateEmployeeDayCounts(conn(), 2, QDate(2024, 3, 15));
+    mdlControl::UpdateEmployeeDayCounts(1, QDate(2024, 3, 15));
+    mdlControl::UpdateEmployeeDayCounts(2, QDate(2024, 3, 15));
     EXPECT_EQ(rows(QStringLiteral("Select HSTxDays From RS_Employee Order By ID")),
               (QStringList{QStringLiteral("3.5"), QStringLiteral("0")}));
 }
@@ -108,7 +110,7 @@ TEST_P(PeopleRulesTest, AFileTakesItsLatestMovement) {
     exec(QStringLiteral("Insert Into RS_DAIO (ObjID, JCDate, ZCIOType, EmpMan) Values (1, ?, '借出', '李四'), "
                         "(1, ?, '归还', Null)"),
          {day("2024-01-01"), day("2024-02-01")});
-    mdlControl::UpdateFileMovement(conn(), QStringLiteral("rs_daio"), 1);
+    mdlControl::UpdateFileMovement(QStringLiteral("rs_daio"), 1);
     EXPECT_EQ(rows(QStringLiteral("Select ZCIOType, JYManL From RS_DAB")), QStringList{QStringLiteral("归还|")});
     EXPECT_EQ(scalar(QStringLiteral("Select JYDate From RS_DAB")).toDateTime(), day("2024-02-01"));
 }
@@ -117,25 +119,25 @@ TEST_P(PeopleRulesTest, CustomerServiceAndVendorDates) {
     exec(QStringLiteral("Insert Into Pub_Customer (ID) Values (1)"));
     exec(QStringLiteral("Insert Into CRM_NOTE (ObjID, RelDate) Values (1, ?), (1, ?)"),
          {day("2024-06-01"), day("2024-02-01")});
-    mdlControl::UpdateCustomerNote(conn(), 1);
+    mdlControl::UpdateCustomerNote(1);
     EXPECT_EQ(scalar(QStringLiteral("Select LastRelDate From Pub_Customer")).toDateTime().date(), QDate(2024, 6, 1));
 
     exec(QStringLiteral("Insert Into Crm_SaleSvc (ID, BYDate1, BYDate2) Values (1, ?, ?)"),
          {day("2000-01-01"), day("2000-01-02")});
     exec(QStringLiteral("Insert Into CRM_SALEBY (ObjID, BYDate1) Values (1, ?)"), {day("2024-03-03")});
     exec(QStringLiteral("Insert Into CRM_SALEBY2 (ObjID, BYDate2) Values (1, ?)"), {day("2024-04-04")});
-    mdlControl::UpdateServiceDate(conn(), 1, 1);
+    mdlControl::UpdateServiceDate(1, 1);
     EXPECT_EQ(scalar(QStringLiteral("Select BYDate1 From Crm_SaleSvc")).toDateTime().date(), QDate(2024, 3, 3));
     EXPECT_EQ(scalar(QStringLiteral("Select BYDate2 From Crm_SaleSvc")).toDateTime().date(), QDate(2000, 1, 2));
-    mdlControl::UpdateServiceDate(conn(), 1, 2);
+    mdlControl::UpdateServiceDate(1, 2);
     EXPECT_EQ(scalar(QStringLiteral("Select BYDate2 From Crm_SaleSvc")).toDateTime().date(), QDate(2024, 4, 4));
 
     exec(QStringLiteral("Insert Into Pub_Vender (ID, SumGrade) Values (1, 7), (2, 7)"));
     exec(QStringLiteral("Insert Into VEN_GRADE (ObjID, GradeDate, Grade1, Grade2, Grade15) Values (1, ?, 20, 30.5, Null), "
                         "(1, ?, 99, 99, 99), (2, ?, Null, Null, Null)"),
          {day("2024-05-05"), day("2023-05-05"), day("2024-01-01")});
-    mdlControl::UpdateVendorGrade(conn(), 1);
-    mdlControl::UpdateVendorGrade(conn(), 2);
+    mdlControl::UpdateVendorGrade(1);
+    mdlControl::UpdateVendorGrade(2);
     EXPECT_EQ(rows(QStringLiteral("Select SumGrade From Pub_Vender Order By ID")),
               (QStringList{QStringLiteral("50.5"), QStringLiteral("0")}));
     EXPECT_EQ(scalar(QStringLiteral("Select LastGradeDate From Pub_Vender Where ID=1")).toDateTime().date(),
@@ -148,7 +150,7 @@ TEST_P(PeopleRulesTest, StockSumsKeepAllThreeWhenOneIsEmpty) {
     exec(QStringLiteral("Insert Into Crm_Stock (ObjID, StockIO, SVal1, SVal2, SVal3) Values (1, 1, 10, 1, 5), "
                         "(1, -1, 4, Null, 2), (2, 1, 10, 1, Null), (2, -1, 4, 1, Null)"));
     for (int id : {1, 2, 3})
-        mdlControl::UpdateCustomerStock(conn(), id);
+        mdlControl::UpdateCustomerStock(id);
     EXPECT_EQ(rows(QStringLiteral("Select CrmVal1, CrmVal2, CrmVal3 From Pub_Customer Order By ID")),
               (QStringList{QStringLiteral("6|1|3"), QStringLiteral("2|2|2"), QStringLiteral("3|3|3")}));
 }
@@ -167,7 +169,7 @@ TEST_P(PeopleRulesTest, AFailedStatementLeavesTheSaveWithNothingOfIt) {
             // The save of a top-up row and its roll-up, as one transaction.
             vdb::RunInTransaction(conn(), [&] {
                 conn().ExecuteOrRaise(QStringLiteral("Update Mem_Pay Set JFValue=600"));
-                mdlControl::UpdateMemberTotals(conn(), 1);
+                mdlControl::UpdateMemberTotals(1);
             });
         } catch (const std::exception&) {
             ok = false;
@@ -179,6 +181,34 @@ TEST_P(PeopleRulesTest, AFailedStatementLeavesTheSaveWithNothingOfIt) {
     }
     EXPECT_TRUE(sawFailure);
     EXPECT_EQ(scalar(QStringLiteral("Select TotalJE From Member")).toDouble(), 600);
+}
+
+TEST_P(PeopleRulesTest, TheSavedTableChoosesTheBranchInAnyLetterCase) {
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+    mdlLinks::Core().now = [] { return QDateTime(QDate(2024, 3, 15), QTime(9, 0)); };
+    mdlControl::InstallRelDataRules();
+    exec(QStringLiteral("Insert Into Member (ID, Code, TotalJF) Values (1, 'M1', '0')"));
+    exec(QStringLiteral("Insert Into Mem_Pay (ObjID, JFValue, JF) Values (1, 500, 50)"));
+    exec(QStringLiteral("Insert Into RS_Employee (ID, HSTxDays) Values (1, 9)"));
+    exec(QStringLiteral("Insert Into RS_KQB (ObjID, TXDate, JBDays, TXDays) Values (1, ?, 3, 1), (1, ?, 5, 0)"),
+         {day("2024-03-02"), day("2024-02-02")});
+    exec(QStringLiteral("Insert Into Pub_Customer (ID, CrmVal1, CrmVal2, CrmVal3) Values (1, 0, 0, 0)"));
+    exec(QStringLiteral("Insert Into Crm_Stock (ObjID, StockIO, SVal1, SVal2, SVal3) Values (1, 1, 2, 3, 4)"));
+    auto& update = mdlLinks::Records().updateRelData;
+    ASSERT_TRUE(update);
+    for (const char* table : {"Mem_Pay", "jxc_iock", "Hotel_SFB"}) {
+        exec(QStringLiteral("Update Member Set TotalJE=0"));
+        update(nullptr, QString::fromLatin1(table), 1, 0, nullptr);
+        EXPECT_EQ(scalar(QStringLiteral("Select TotalJE From Member")).toDouble(), 500) << table;
+    }
+    update(nullptr, QStringLiteral("rs_kqb"), 1, 0, nullptr);
+    EXPECT_EQ(scalar(QStringLiteral("Select HSTxDays From RS_Employee")).toDouble(), 2);
+    update(nullptr, QStringLiteral("Crm_Stock"), 1, 0, nullptr);
+    EXPECT_EQ(rows(QStringLiteral("Select CrmVal1, CrmVal2, CrmVal3 From Pub_Customer")), QStringList{QStringLiteral("2|3|4")});
+    // A table of no branch changes nothing.
+    update(nullptr, QStringLiteral("Pub_Customer"), 1, 0, nullptr);
+    EXPECT_EQ(scalar(QStringLiteral("Select TotalJE From Member")).toDouble(), 500);
 }
 
 VR_INSTANTIATE_DB_TEST(PeopleRulesTest);
