@@ -6,7 +6,6 @@
 #include "forms/control_item.h"
 #include "forms/field_widgets.h" // complete types for the inline members of control_items.h
 #include "forms/control_items.h"
-#include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
