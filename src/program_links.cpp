@@ -35,7 +35,9 @@
 #include "records/input/save_steps.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_opener.h"
+#include "records/payroll/dlg_wzd_gz.h"
 #include "records/prop/prop_pane.h"
+#include "records/rules/people_auto_calc.h"
 #include "records/rules/rel_dispatch.h"
 #include "records/pickers/doc_pickers.h"
 #include "security/dlg_perm.h"
@@ -116,6 +118,8 @@ void InstallProgramLinks() {
     // The input window writes its page lines with the record.
     mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };
     mdlDoc::InstallDocCommands();
+    mdlPayroll::InstallPayrollWindow();
+    mdlSystem::InstallAutoCalcLink();
     mdlDoc::InstallRecordPickers();
     mdlDesign::InstallAdvSqlLink();
     mdlDesign::InstallPropSetLink();

@@ -23,6 +23,7 @@
 #include "records/list/list_pages.h"
 #include "records/prop/prop_pane.h"
 #include "records/records_links.h"
+#include "records/rules/people_auto_calc.h"
 #include "security/perm_cache.h"
 #include "security/perm_check.h"
 
@@ -215,6 +216,8 @@ void frmDocument::Form_Load() {
             const long base = mdlSystem::GetGroupPermBase(mstrTableGroup);
             if (base > 0) mdlSystem::InitUserGroupPerm(base, gSession.UserID);
         });
+        // The calendar columns of the table are refreshed before its first page is read.
+        step([&] { mdlSystem::AutoCalcParm(mTableName, false); });
         if (!mShowNav) {
             mstrNodeIndexs.clear();
             LoadMainRSToGrid({}, mSqlCont.IsEmpty() ? 50 : 0);

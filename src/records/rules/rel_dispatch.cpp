@@ -4,8 +4,8 @@
 #include "core/period_dates.h"
 #include "data/grid_load.h"
 #include "forms/control_item.h"
+#include "forms/field_widgets.h" // complete types for the inline members of control_items.h
 #include "forms/control_items.h"
-#include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
@@ -77,6 +77,7 @@ void UpdateRelData(ControlItems* ctrlItems, const QString& tableName, qint64 obj
 void InstallRelDataRules() {
     ClearRelBranches();
     installEquipRelBranches();
+    installPeopleRelBranches();
     mdlLinks::Records().updateRelData = UpdateRelData;
     mdlDoc::InputSave().calcProp = mdlDoc::CalcProp;
     mdlDoc::InputSave().afterSave = mdlDoc::CalcPropAfterSave;
