@@ -157,6 +157,8 @@ void dlgInputEx::GridMain_BeforeMouseDown(int index, int button, int shift, int 
     });
     vdb::SkipFailure([&] {
         if (key == QLatin1String("delete")) {
+            // The clicked row goes, with the others selected beside it.
+            if (!grid->IsSelected(row)) grid->Select(row, grid->FixedCols());
             mdlGridEx::GridDelSelRows(grid);
         } else if (key == QLatin1String("moveup") || key == QLatin1String("movedown")) {
             // The grid only: the lines reach the table with the record's save.
@@ -172,12 +174,14 @@ void dlgInputEx::GridMain_BeforeMouseDown(int index, int button, int shift, int 
 }
 
 bool dlgInputEx::InsertRelOrderInfo(vgrid::FlexGrid* grdSrc) {
-    if (!grdSrc || !grdPage || grdSrc->SelectedRows() == 0) return false;
+    if (!grdSrc || !grdPage) return false;
+    // The picked data rows (a selected heading row is no bill row).
+    std::vector<int> picked;
+    for (int i = 0; i < grdSrc->SelectedRows(); ++i)
+        if (const int r = grdSrc->SelectedRow(i); r >= grdSrc->FixedRows()) picked.push_back(r);
+    if (picked.empty()) return false;
     bool imported = false;
     ErrorBlock(this, "InsertRelOrderInfo", {}, [&] {
-        std::vector<int> picked;
-        for (int i = 0; i < grdSrc->SelectedRows(); ++i)
-            picked.push_back(grdSrc->SelectedRow(i));
         std::vector<std::pair<int, int>> columns; // source, page
         for (int c = grdSrc->FixedCols(); c < grdSrc->Cols(); ++c) {
             const QString key = grdSrc->ColKey(c);
