@@ -26,11 +26,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <functional>
 
 namespace {
 
@@ -62,6 +64,25 @@ void cellBtnShow(vgrid::FlexGrid* grid, int row, int col, const QVariant& pictur
     });
 }
 
+// Enter in the barcode box runs the scan and goes no further: the window's default button must not
+// take a scanner's Enter for a click.
+class CellBtnBarcodeEnter : public QObject {
+public:
+    CellBtnBarcodeEnter(QObject* parent, std::function<void()> run) : QObject(parent), m_run(std::move(run)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        m_run();
+        return true;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
 } // namespace
 
 void dlgInputEx::setupPageButtons() {
@@ -76,7 +97,7 @@ void dlgInputEx::setupPageButtons() {
                     GridMain_BeforeMouseDown(index, button, shift, x, y, cancel);
                 });
     }
-    connect(txtBarCode, &QLineEdit::returnPressed, this, [this] { ProcBarCode(); });
+    txtBarCode->installEventFilter(new CellBtnBarcodeEnter(txtBarCode, [this] { ProcBarCode(); }));
 }
 
 bool dlgInputEx::IsKeyDown(int key) {

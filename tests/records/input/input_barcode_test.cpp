@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 using namespace inputtest;
 
@@ -173,8 +174,13 @@ TEST_P(InputBarcodeTest, AStocktakingRecordIsFilledCountedSavedAndReopenedAsTheU
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines(g) == 3; }, 2000));
 
     // A scan, then a pasted batch, one of them a piece of another department.
+    // The scanner's Enter is the box's alone: the window's default button does not take it.
+    d.cmdAddLike->show();
+    d.cmdAddLike->setDefault(true);
     QTest::keyClicks(d.txtBarCode, QStringLiteral("690001"));
     QTest::keyClick(d.txtBarCode, Qt::Key_Return);
+    EXPECT_FALSE(d.windowTitle().endsWith(QStringLiteral("_增加类似")));
+    d.cmdAddLike->hide();
     enter(d, QStringLiteral("690002,1\r\n690003,6\r\nO'Brien-1"));
     EXPECT_TRUE(d.txtBarCode->text().isEmpty());
     ASSERT_EQ(lines(g), 4);
