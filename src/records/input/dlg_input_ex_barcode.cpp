@@ -115,7 +115,8 @@ void dlgInputEx::InsertSBByBarCode() {
     txtBarCode->setText(rest.join(QStringLiteral("\r\n")));
     QStringList told;
     if (!badEntry.isEmpty())
-        told << QStringLiteral("“") + badEntry + QStringLiteral("”的数量不是数字，此行及以后各行未录入，请改正后再回车。");
+        told << QStringLiteral("“") + badEntry +
+                    QStringLiteral("”的数量不是数字，此行及以后各行未录入，请改正后再回车。");
     if (!unknown.isEmpty())
         told << QStringLiteral("以下条码没有对应的设备，未录入：") + unknown.join(QStringLiteral("、"));
     if (!told.isEmpty()) MsgBox(told.join(QStringLiteral("\n")), vbExclamation);

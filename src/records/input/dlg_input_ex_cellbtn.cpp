@@ -68,7 +68,8 @@ void cellBtnShow(vgrid::FlexGrid* grid, int row, int col, const QVariant& pictur
 // take a scanner's Enter for a click.
 class CellBtnBarcodeEnter : public QObject {
 public:
-    CellBtnBarcodeEnter(QObject* parent, std::function<void()> run) : QObject(parent), m_run(std::move(run)) {}
+    CellBtnBarcodeEnter(QObject* parent, std::function<void()> run)
+        : QObject(parent), m_run(std::move(run)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -121,9 +122,16 @@ void dlgInputEx::grdPage_BeforeMouseDown(int button, int shift, int x, int y, bo
     if (button != 1 || !grdPage) return;
     ErrorBlock(this, "grdPage_BeforeMouseDown", {}, [&] {
         const int row = grdPage->MouseRow(), col = grdPage->MouseCol();
+        // The button shown in another cell goes: one cell shows it at a time.
+        const QPoint shown = grdPage->property("cellButtonAt").toPoint();
+        if (!shown.isNull() && shown != QPoint(col, row) && shown.y() < grdPage->Rows() &&
+            shown.x() < grdPage->Cols())
+            cellBtnShow(grdPage, shown.y(), shown.x(), QVariant());
+        grdPage->setProperty("cellButtonAt", QPoint());
         if (row < grdPage->FixedRows() || row >= grdPage->Rows() || col < 0) return;
         const QString key = grdPage->ColKey(col).toLower();
         if (!cellBtnUserListKey(key) && key != QLatin1String("execcont")) return;
+        grdPage->setProperty("cellButtonAt", QPoint(col, row));
         mstrCurField = key;
         grdPage->SetRow(row);
         cellBtnShow(grdPage, row, col, QVariant::fromValue(cellBtnPicture(false)));
@@ -185,10 +193,9 @@ void dlgInputEx::GridMain_BeforeMouseDown(int index, int button, int shift, int 
             // The grid only: the lines reach the table with the record's save.
             vdb::Vollex11Conn* conn = accountConn();
             if (!conn) return;
-            mdlGridEx::ProcGridMove(grid,
-                                    key == QLatin1String("moveup") ? mdlGridEx::MoveType::Up
-                                                                   : mdlGridEx::MoveType::Down,
-                                    false, *conn, QString());
+            mdlGridEx::ProcGridMove(
+                grid, key == QLatin1String("moveup") ? mdlGridEx::MoveType::Up : mdlGridEx::MoveType::Down,
+                false, *conn, QString());
         }
     });
     cancel = true;
@@ -221,10 +228,10 @@ bool dlgInputEx::InsertRelOrderInfo(vgrid::FlexGrid* grdSrc) {
             if (pageID >= 0) grdPage->SetTextMatrix(row, pageID, QStringLiteral("0"));
             // A source without IDs links nothing, rather than repeating another line's source.
             if (relID >= 0)
-                grdPage->SetTextMatrix(
-                    row, relID,
-                    srcID < 0 ? QString()
-                              : QString::number(qlonglong(mdlControl::VbVal(grdSrc->TextMatrix(*it, srcID)))));
+                grdPage->SetTextMatrix(row, relID,
+                                       srcID < 0 ? QString()
+                                                 : QString::number(qlonglong(
+                                                       mdlControl::VbVal(grdSrc->TextMatrix(*it, srcID)))));
         }
         MsgBox(QStringLiteral("成功导入") + QString::number(picked.size()) + QStringLiteral("条记录!"),
                vbInformation);
@@ -245,8 +252,7 @@ void dlgInputEx::SetSelGroup(qint64 id, const QString& name, const QString& tabl
             // The group record's own name, which may differ from the tree's text.
             if (!mdlSystem::IsPlainName(table)) return;
             auto rs = mdlJxc::OpenRsByID(int(id), accountConn(), table);
-            if (rs && !rs->EOF_())
-                item->SetText(mdlControl::ValueText(rs->Value(QStringLiteral("Name"))));
+            if (rs && !rs->EOF_()) item->SetText(mdlControl::ValueText(rs->Value(QStringLiteral("Name"))));
         } else if (cellBtnUserListKey(field)) {
             item->SetText(mdlDoc::FilterAuthManList(item->Text(), name));
         } else {

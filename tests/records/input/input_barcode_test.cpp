@@ -77,15 +77,32 @@ TEST_P(InputBarcodeTest, TheBoxRecordsEachCountOnTheStocktakingPage) {
     const Case cases[] = {
         {"one code", "690001", {"1/0/1/张三", "2///", "5///", "-"}, "", ""},
         {"a quantity", "690001,3", {"3/2/1/张三", "2///", "5///", "-"}, "", ""},
-        {"a repeated scan replaces the count", "690001,3\r\n690001", {"1/0/1/张三", "2///", "5///", "-"}, "", ""},
-        {"several lines and a blank one", "690002\n\n690003,4\r\n", {"1///", "1/-1/1/张三", "4/-1/1/张三", "-"}, "", ""},
+        {"a repeated scan replaces the count",
+         "690001,3\r\n690001",
+         {"1/0/1/张三", "2///", "5///", "-"},
+         "",
+         ""},
+        {"several lines and a blank one",
+         "690002\n\n690003,4\r\n",
+         {"1///", "1/-1/1/张三", "4/-1/1/张三", "-"},
+         "",
+         ""},
         {"a bad quantity stops the batch",
          "690002,1\r\n690001,x\r\n690003",
          {"1///", "1/-1/1/张三", "5///", "-"},
          "690001,x\r\n690003",
          "“690001,x”的数量不是数字"},
-        {"an unknown code is named", "NOPE\r\n690001\r\nNOPE", {"1/0/1/张三", "2///", "5///", "-"}, "", "NOPE"},
-        {"a quote in the code finds its equipment", "O'Brien-1,2", {"1///", "2///", "5///", "2/1/1/张三"}, "", "", 4},
+        {"an unknown code is named",
+         "NOPE\r\n690001\r\nNOPE",
+         {"1/0/1/张三", "2///", "5///", "-"},
+         "",
+         "NOPE"},
+        {"a quote in the code finds its equipment",
+         "O'Brien-1,2",
+         {"1///", "2///", "5///", "2/1/1/张三"},
+         "",
+         "",
+         4},
         {"an empty box does nothing", "", {"1///", "2///", "5///", "-"}, "", ""},
         {"a lower-case code finds its line", "o'brien-1", {"1///", "2///", "5///", "1/0/1/张三"}, "", "", 4},
     };
@@ -105,14 +122,16 @@ TEST_P(InputBarcodeTest, TheBoxRecordsEachCountOnTheStocktakingPage) {
         EXPECT_EQ(d.txtBarCode->text(), QString::fromUtf8(c.box));
         if (*c.told) {
             EXPECT_EQ(boxes().Count(), 1);
-            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.told))) << boxes().LastPrompt().toStdString();
+            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.told)))
+                << boxes().LastPrompt().toStdString();
         } else {
             EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
         }
         // The count is stamped with today's date.
         const int a = rowOf(g, "SB-A");
         if (c.counts[0].endsWith(QStringLiteral("张三")))
-            EXPECT_TRUE(cell(g, a, "PDDate").startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+            EXPECT_TRUE(
+                cell(g, a, "PDDate").startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     }
 }
 
@@ -127,8 +146,8 @@ TEST_P(InputBarcodeTest, TheFillListsTheDepartmentsEquipmentOnceAsTheBooksHaveIt
         for (const char* code : {"SB-A", "SB-B", "SB-C"}) {
             const int r = rowOf(g, code);
             ASSERT_GE(r, 1) << code;
-            got << cell(g, r, "AmountEx") + u'/' + cell(g, r, "PDAmount") + u'/' + cell(g, r, "BarCode") + u'/' +
-                       cell(g, r, "ID");
+            got << cell(g, r, "AmountEx") + u'/' + cell(g, r, "PDAmount") + u'/' + cell(g, r, "BarCode") +
+                       u'/' + cell(g, r, "ID");
         }
         EXPECT_EQ(got, (QStringList{"1/1/690001/", "2/2/690002/", "5/5/690003/"}));
     }
@@ -239,7 +258,7 @@ TEST_P(InputBarcodeTest, MaterialsAreScannedByBarcodeOrCode) {
     enter(d, QStringLiteral("111"));
     enter(d, QStringLiteral("111"));
     EXPECT_EQ(amounts(), QStringList{"M1=2"});
-    enter(d, QStringLiteral("M2")); // a code that is no barcode
+    enter(d, QStringLiteral("M2"));  // a code that is no barcode
     enter(d, QStringLiteral("222")); // then its barcode: the same line
     enter(d, QStringLiteral("Q'3"));
     EXPECT_EQ(amounts(), (QStringList{"M1=2", "M2=2", "M3=1"}));

@@ -45,11 +45,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(MakeSchema(kCellSchema));
         mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };
-        ASSERT_NO_FATAL_FAILURE(pageColumns({"ID", "RelID", "Memo", "authmanlist", "userlistperm", "execcont",
-                                             "Result", "NoPass"}));
-        ASSERT_NO_FATAL_FAILURE(addKind(kCellKind, "CellHead",
-                                        {{"Code"}, {"Name"}, {"authmanlist"}, {"userlistperm"},
-                                         {"UseDepartment"}, {"Remark"}}));
+        ASSERT_NO_FATAL_FAILURE(pageColumns(
+            {"ID", "RelID", "Memo", "authmanlist", "userlistperm", "execcont", "Result", "NoPass"}));
+        ASSERT_NO_FATAL_FAILURE(
+            addKind(kCellKind, "CellHead",
+                    {{"Code"}, {"Name"}, {"authmanlist"}, {"userlistperm"}, {"UseDepartment"}, {"Remark"}}));
         ASSERT_TRUE(cfg->conn->ExecuteP(QStringLiteral("Update DBTblList Set TableSub='CellLine', "
                                                        "RelField='PID', GridTypeC=? Where ID=?"),
                                         {kCellGrid, kCellKind}));
@@ -121,6 +121,7 @@ TEST_P(InputCellBtnTest, TheUserListButtonAddsPickedUsersOnceEach) {
     EXPECT_EQ(pick.shown, 1);
     EXPECT_EQ(cell(g, 1, "authmanlist"), QStringLiteral("李四,王五"));
     EXPECT_FALSE(hasPicture(g, 1, "authmanlist"));
+    EXPECT_FALSE(hasPicture(g, 2, "authmanlist")); // the button of the cell clicked before
     // A name listed already is not added again; a longer name holding it is another name.
     g->SetTextMatrix(2, g->ColIndex(QStringLiteral("userlistperm")), QStringLiteral("李四丰"));
     queue = {QStringLiteral("李四"), QStringLiteral("李四")};
@@ -162,7 +163,8 @@ TEST_P(InputCellBtnTest, TheCheckListButtonWritesTheItemsAndTheirResult) {
         ASSERT_TRUE(exec);
         vgrid::FlexGrid* list = exec->grdPage;
         ASSERT_EQ(list->Rows() - list->FixedRows(), 2);
-        list->SetTextMatrix(list->FixedRows(), list->ColIndex(QStringLiteral("Result")), QStringLiteral("通过"));
+        list->SetTextMatrix(list->FixedRows(), list->ColIndex(QStringLiteral("Result")),
+                            QStringLiteral("通过"));
         exec->cmdOK->click();
     });
     ASSERT_NO_FATAL_FAILURE(clickCell(g, 1, "execcont", 4));
@@ -200,7 +202,7 @@ TEST_P(InputCellBtnTest, TheFieldGridsLinksMoveAndDeleteRowsOfThatGridOnly) {
     for (int r = 1; r < 4; ++r)
         g->SetTextMatrix(r, 1, QStringLiteral("行%1").arg(r));
     mdlGridEx::GridAddOperMoveCols(g);
-    g->SetEditable(2); // an entry grid
+    g->SetEditable(2);     // an entry grid
     g->setParent(nullptr); // shown on its own, as large as it needs
     g->resize(600, 300);
     g->show();
@@ -235,10 +237,9 @@ TEST_P(InputCellBtnTest, TheFieldGridsLinksMoveAndDeleteRowsOfThatGridOnly) {
 TEST_P(InputCellBtnTest, RelatedBillRowsBecomeNewLinesSavedWithTheRecord) {
     dlgInputEx& d = shown(0);
     vgrid::FlexGrid* page = d.grdPage;
-    vgrid::FlexGrid* src = listGrid({"ID", "Memo", "BillCode"}, {{"21", "甲", "B1"},
-                                                                {"22", "乙", "B2"},
-                                                                {"23", "丙", "B3"},
-                                                                {"24", "丁", "B4"}});
+    vgrid::FlexGrid* src =
+        listGrid({"ID", "Memo", "BillCode"},
+                 {{"21", "甲", "B1"}, {"22", "乙", "B2"}, {"23", "丙", "B3"}, {"24", "丁", "B4"}});
     src->SetSelectionMode(vgrid::SelMode::ListBox);
     // Nothing selected: nothing taken, nothing said.
     for (int r = 0; r < src->Rows(); ++r)
@@ -266,12 +267,12 @@ TEST_P(InputCellBtnTest, RelatedBillRowsBecomeNewLinesSavedWithTheRecord) {
     EXPECT_EQ(cell(page, 5, "RelID"), QString());
 
     ASSERT_TRUE(d.ProcSave(false)) << boxes().LastPrompt().toStdString();
-    auto rs = conn().OpenRecordset(
-        QStringLiteral("Select ID, RelID, Memo From CellLine Where PID=5 And RelID Is Not Null Order By RelID"));
+    auto rs = conn().OpenRecordset(QStringLiteral(
+        "Select ID, RelID, Memo From CellLine Where PID=5 And RelID Is Not Null Order By RelID"));
     QStringList stored;
     for (; rs && !rs->EOF_(); rs->MoveNext())
-        stored << QString::number(rs->Value(0).toInt() > 0) + u'/' + mdlControl::ValueText(rs->Value(1)) + u'/' +
-                      rs->Value(2).toString();
+        stored << QString::number(rs->Value(0).toInt() > 0) + u'/' + mdlControl::ValueText(rs->Value(1)) +
+                      u'/' + rs->Value(2).toString();
     EXPECT_EQ(stored, (QStringList{"1/21/甲", "1/23/丙", "1/24/丁"}));
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From CellLine Where PID=5")).toInt(), 5);
 }
