@@ -5,6 +5,7 @@
 
 #include "forms/field_values.h"
 
+#include <QClipboard>
 #include <QDate>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,7 +201,11 @@ TEST_P(InputBarcodeTest, AStocktakingRecordIsFilledCountedSavedAndReopenedAsTheU
     QTest::keyClick(d.txtBarCode, Qt::Key_Return);
     EXPECT_FALSE(d.windowTitle().endsWith(QStringLiteral("_增加类似")));
     d.cmdAddLike->hide();
-    enter(d, QStringLiteral("690002,1\r\n690003,6\r\nO'Brien-1"));
+    // Pasted lines, as copied from a list.
+    QApplication::clipboard()->setText(QStringLiteral("690002,1\r\n690003,6\r\nO'Brien-1"));
+    d.txtBarCode->setFocus();
+    QTest::keyClick(d.txtBarCode, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(d.txtBarCode, Qt::Key_Return);
     EXPECT_TRUE(d.txtBarCode->text().isEmpty());
     ASSERT_EQ(lines(g), 4);
     EXPECT_EQ(Field(d, "TotalAmountPD")->Text(), QStringLiteral("9"));
