@@ -319,6 +319,17 @@ public:
     vgrid::FlexGrid* grdAuthStep = nullptr;
     QLabel* lblAuthed = nullptr;
     long mlngPickTarget = 0; // where a picked user goes: 0 nowhere, 1 the page grid, 2 the next approvers
+    // The pick target for the life of a picker or dialog; back to 0 however it ends.
+    class PickTargetScope {
+    public:
+        PickTargetScope(dlgInputEx& w, long target) : m_w(w) { m_w.mlngPickTarget = target; }
+        ~PickTargetScope() { m_w.mlngPickTarget = 0; }
+        PickTargetScope(const PickTargetScope&) = delete;
+        PickTargetScope& operator=(const PickTargetScope&) = delete;
+
+    private:
+        dlgInputEx& m_w;
+    };
     QVariantMap mPrintParms; // the print parameters of the last print (lower-case keys)
 
     // Loads the panel from the record: its flow, step and state decide which display it shows.
@@ -335,7 +346,8 @@ public:
     void cmdSelAuth_Click();
     void grdAuth_BeforeEdit(int row, int col, bool& cancel);
     void grdAuth_CellButtonClick(int row, int col);
-    // A picked user's name joins the box or cell of the pick target, once.
+    // A picked user's name joins the box of the pick target (2), or the user-list cell of the current
+    // page line in the column mstrCurField (1), once.
     void AppendPickedName(long target, const QString& text);
     void SetControlText(const QString& code, const QString& name, qint64 id) override;
     // The print button's menu by entry key (any case).
@@ -343,6 +355,35 @@ public:
     // mode 0 prints (through the preview unless direct), 1 opens the template in the designer, 3 fills a Word
     // template of the user's. False when refused (the user was told) or failed (logged).
     bool ProcPrintPreview(int mode, bool direct);
+
+    // ---- cell buttons, field-grid links, related bills, group picks (dlg_input_ex_cellbtn.cpp) ----
+    // A left click on a user-list or check-list cell of the page: the button at the cell's right end
+    // opens the operator picker or the check list; elsewhere in the cell it only shows the button.
+    void grdPage_BeforeMouseDown(int button, int shift, int x, int y, bool& cancel);
+    // A left click on a field grid's delete, up or down link acts on that grid only.
+    void GridMain_BeforeMouseDown(int index, int button, int shift, int x, int y, bool& cancel);
+    // True while Shift (16), Ctrl (17) or Alt (18) is held; other keys cannot be asked: false.
+    static bool IsKeyDown(int key);
+    // Appends the selected rows of the related-bill picker's grid as new page lines (last selected
+    // first), each marked unsaved (ID 0) and linked to its source row (RelID). False when none.
+    bool InsertRelOrderInfo(vgrid::FlexGrid* grdSrc) override;
+    // A group picked in a list window's group tree goes into the field waiting for it.
+    void SetSelGroup(qint64 id, const QString& name, const QString& table) override;
+
+    // ---- barcode entry and the stocktaking fill (dlg_input_ex_barcode.cpp) ----------------------
+    // Enter in the barcode box: a material page takes one code, a stocktaking page every line.
+    void ProcBarCode();
+    void InsertMtlByCode();
+    // Each line of the box, "code" or "code,quantity", is one count; the box is emptied, except for
+    // the entry whose quantity is no number and those after it. Codes matching no equipment are
+    // listed in one message.
+    void InsertSBByBarCode();
+    // Records one counted piece: the count replaces an earlier one, with the mark, time and user.
+    // False when the code matches no equipment.
+    bool InsertSBBarCodeEx(const QString& code, double dAmount);
+    // Replaces the stocktaking page's lines with the equipment of the record's department, each
+    // counted as the books have it.
+    void AutoEquipPD();
 
 signals:
     // A top-toolbar button the window does not handle itself was clicked.
@@ -401,6 +442,8 @@ private:
     void setupAuthPanel(QWidget* right); // dlg_input_ex_auth.cpp
     void setupPanes(QWidget* flowPage);  // dlg_input_ex_panes.cpp
     void setupPageEditing();             // dlg_input_ex_page_edit.cpp
+    void setupPageButtons();             // dlg_input_ex_cellbtn.cpp
+    void runPageCellButton(int row, int col, const QString& key);
     // A remark box's paste keys and context menu for a user without the right to paste; true when
     // the event was taken.
     bool txtRemarkEvent(QPlainTextEdit* box, QEvent* event);

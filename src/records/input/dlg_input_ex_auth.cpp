@@ -273,9 +273,8 @@ void dlgInputEx::cmbAuthResult_Click() {
 }
 
 void dlgInputEx::cmdSelAuth_Click() {
-    mlngPickTarget = 2;
+    PickTargetScope target(*this, 2);
     mdlDoc::ShowSelUser(this, 1);
-    mlngPickTarget = 0;
 }
 
 void dlgInputEx::AppendPickedName(long target, const QString& text) {
@@ -284,11 +283,14 @@ void dlgInputEx::AppendPickedName(long target, const QString& text) {
         return;
     }
     if (target != 1 || !grdPage) return;
-    const int row = grdPage->Row(), col = grdPage->Col();
-    if (row < grdPage->FixedRows() || col < 0) return;
-    const QString key = grdPage->ColKey(col).toLower();
-    if (key == QLatin1String("userlistsee") || key == QLatin1String("authmanlist"))
-        grdPage->SetTextMatrix(row, col, mdlDoc::FilterAuthManList(grdPage->TextMatrix(row, col), text));
+    // The permission list takes picks like the other two: its button opens the same picker.
+    const QString key = mstrCurField.toLower();
+    if (key != QLatin1String("userlistsee") && key != QLatin1String("authmanlist") &&
+        key != QLatin1String("userlistperm"))
+        return;
+    const int row = grdPage->Row(), col = grdPage->ColIndex(key);
+    if (row < grdPage->FixedRows() || row >= grdPage->Rows() || col < 0) return;
+    grdPage->SetTextMatrix(row, col, mdlDoc::FilterAuthManList(grdPage->TextMatrix(row, col), text));
 }
 
 

@@ -196,7 +196,11 @@ void dlgInputEx::CalcPropTotal() {
         set("BYCLF", pageNumText(material));
     }
     if (mlngGridType == 5036) {
-        const double counted = std::nearbyint(total("PDFlag"));
+        // Lines marked as counted, whether the mark was scanned ("1") or stored (True, -1).
+        double counted = 0;
+        if (const int flag = grdPage->ColIndex(QStringLiteral("PDFlag")); flag >= 0)
+            for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
+                if (vgrid::FlexModel::IsTrue(grdPage->TextMatrix(r, flag))) ++counted;
         const double uncounted = std::nearbyint(total("AmountEx") - counted);
         set("SumYPDAmount", QString::number(qlonglong(counted)));
         set("SumWPDAmount", QString::number(qlonglong(uncounted)));

@@ -4,7 +4,6 @@
 
 #include "core/error_block.h"
 #include "core/msg_box.h"
-#include "core/not_available.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_write.h"
 #include "data/material_line.h"
@@ -39,6 +38,7 @@ void dlgInputEx::connectFieldPanel() {
     menuOn(grdAuth, 1, 0);
     for (auto* grid : findChildren<vgrid::FlexGrid*>(QStringLiteral("GridMain")))
         menuOn(grid, 3, grid->property("Index").toInt());
+    setupPageButtons();
 }
 
 void dlgInputEx::BuildPopupMenu(QMenu& menu, int mode, int index) {
@@ -138,7 +138,7 @@ void dlgInputEx::CmdBars_Execute(long id, vgrid::FlexGrid* grid) {
             DelProp();
             break;
         case -4:
-            NotAvailableMsg(QStringLiteral("自动盘点资产"));
+            AutoEquipPD();
             break;
         default:
             break;

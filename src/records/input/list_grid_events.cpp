@@ -43,6 +43,10 @@ void PickTarget::InsertMtlEx(const QString& code, const QString& name, const QSt
 void PickTarget::SetSelGroup(qint64, const QString&, const QString&) {}
 void PickTarget::SetMtl(const clsMtl&) {}
 void PickTarget::InsertMtl(const clsMtl&) {}
+
+bool PickTarget::InsertRelOrderInfo(vgrid::FlexGrid*) {
+    return false;
+}
 void PickTarget::ReplaceMtl(const clsMtl&) {}
 bool PickTarget::InsertMtlBom(const clsMtl&) {
     return false;

@@ -34,6 +34,9 @@ public:
     virtual bool InsertMtlBom(const clsMtl& line);
     // The grid whose line numbers the catalogue renumbers after it added lines; null: none.
     virtual vgrid::FlexGrid* RenumberGrid() { return nullptr; }
+    // The rows selected in the related-bill picker's grid become lines of the target; false when
+    // none were taken (default: the target takes none).
+    virtual bool InsertRelOrderInfo(vgrid::FlexGrid* grdSrc);
 };
 
 // Connects the list grid's events of every list window that loads from now on (once).

@@ -114,20 +114,22 @@ TEST_P(InputMenuTest, ThePageGridsColumnSettingsAreThoseOfItsGridType) {
     EXPECT_EQ(gridType, 8165);
 }
 
-TEST_P(InputMenuTest, AutomaticStockTakingSaysItIsNotAvailableAndAFieldGridDeletesItsSelectedRows) {
+TEST_P(InputMenuTest, AutomaticStockTakingFillsThePageAndAFieldGridDeletesItsSelectedRows) {
+    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, UseDepartment, Amount) "
+                        "Values (31, 'SB-31', '车床', '设备部', 2)"));
     dlgInputEx& d = open(5036);
-    const std::pair<const char*, const char*> notYet[] = {
-        {"自动盘点资产", "【自动盘点资产】功能暂未提供。"},
-    };
-    for (const auto& [caption, message] : notYet) {
+    Field(d, "DepartMent")->SetText(QStringLiteral("设备部"));
+    {
         QMenu menu;
         d.BuildPopupMenu(menu, 0);
-        boxes().Clear();
-        QAction* a = action(menu, QString::fromUtf8(caption));
+        QAction* a = action(menu, QStringLiteral("自动盘点资产"));
         ASSERT_TRUE(a);
         a->trigger();
         QCoreApplication::processEvents();
-        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(message)) << caption;
+        vgrid::FlexGrid* page = d.grdPage;
+        ASSERT_EQ(page->Rows() - page->FixedRows(), 1);
+        EXPECT_EQ(page->TextMatrix(1, page->ColIndex(QStringLiteral("Code"))), QStringLiteral("SB-31"));
+        EXPECT_EQ(page->TextMatrix(1, page->ColIndex(QStringLiteral("PDAmount"))), QStringLiteral("2"));
     }
 
     // The field grid the menu was opened on loses its selected rows, after the confirmation.
