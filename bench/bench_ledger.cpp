@@ -2,12 +2,14 @@
 // at 100,000 and 1,000,000 records on SQLite and PostgreSQL, each against a bare program doing the
 // same visible work on the same database, the two timed in turn in one run (wall time, medians):
 //   list window  the window opened as the main window opens it, until its first page is painted
-//                (bare: the same page read through the view's meaning, a LEFT JOIN of the group);
-//                the record count arriving (bare: Count(*)); "末页" clicked at once and the last page
-//                painted (bare: the last page read from the end); the longest turn of the window's
-//                event loop over all of it, in ms and in frames of 16.7 ms;
-//   input window one record of the list opened for editing until its fields are filled, and saved
-//                with OK (bare: that row read by its key, and written in one transaction).
+//                (bare: the same page read through the view's meaning, a LEFT JOIN of the group, and
+//                shown in a plain table of the window's size); the record count arriving (bare:
+//                Count(*)); "末页" clicked at once and the last page painted (bare: the last page read
+//                from the end and shown the same way); the longest turn of the window's event loop
+//                over all of it, in ms and in frames of 16.7 ms;
+//   input window one record of the list opened for editing until its fields are filled and the
+//                window painted, and saved with OK (bare: that row read by its key into a dialog of
+//                as many plain editors, painted; the editors read back and written in one transaction).
 // VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000).
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
@@ -24,6 +26,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -45,14 +52,86 @@ QString bareList(bool pg, bool backwards, int limit) {
         .arg(order, backwards ? QStringLiteral(" DESC") : QString())
         .arg(limit);
 }
+// The row by its key, the columns the input window writes first.
 const QString kBareRow = QStringLiteral(
-    "SELECT M.*, G.Name AS GroupName, G.Code AS GroupCode FROM EquipMent AS M LEFT JOIN Equip_Group AS G "
-    "ON G.ID=M.GroupID WHERE M.ID=%1");
+    "SELECT M.Code, M.Name, M.GroupID, M.Price, M.OriginValue, M.UseState, M.BuyDate, M.Department, "
+    "M.UseDepartment, M.XHType, M.BillMan, M.Factory, M.EquipType, M.BeginDate, M.*, G.Name AS GroupName, "
+    "G.Code AS GroupCode FROM EquipMent AS M LEFT JOIN Equip_Group AS G ON G.ID=M.GroupID WHERE M.ID=%1");
 
 QString codeAt(vgrid::FlexGrid* g, int row) {
     const int c = g->ColIndex(QStringLiteral("Code"));
     return c >= 0 && row >= g->FixedRows() && row < g->Rows() ? g->TextMatrix(row, c) : QString();
 }
+
+// The bare program's page: the rows read, as text, behind a plain table view.
+class BarePageModel : public QAbstractTableModel {
+public:
+    QList<QList<QByteArray>> rows;
+    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return rows.isEmpty() ? 0 : int(rows[0].size()); }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return QString::fromUtf8(rows[i.row()][i.column()]);
+    }
+};
+
+// The bare program's window: a plain table view of the size of the list window over the page read
+// (every field as text), shown and painted. Milliseconds from the read to the painted window.
+double barePagePainted(vrbench::Bare& bare, const QString& sql) {
+    QElapsedTimer t;
+    t.start();
+    BarePageModel model;
+    bare.rows(sql, {}, [&](const QList<QByteArray>& fields) { model.rows << fields; });
+    QTableView table;
+    table.setModel(&model);
+    table.resize(1200, 800);
+    table.show();
+    table.repaint();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The bare program's input window: a dialog of `fields` plain editors with their captions, filled from
+// the row read by its key, shown and painted; saved by reading the editors back and writing them in
+// one transaction.
+struct BareInput {
+    BareInput(vrbench::Bare& b, int n) : bare(b), fields(n) {}
+    vrbench::Bare& bare;
+    int fields = 0;
+    std::unique_ptr<QDialog> dialog;
+    QList<QLineEdit*> edits;
+
+    double open(const QString& sql, const QByteArray& id) {
+        QElapsedTimer t;
+        t.start();
+        QList<QByteArray> row;
+        bare.rows(sql, {id}, [&](const QList<QByteArray>& f) { row = f; });
+        dialog = std::make_unique<QDialog>();
+        auto* form = new QFormLayout(dialog.get());
+        edits.clear();
+        for (int i = 0; i < fields; ++i) {
+            auto* e = new QLineEdit(i < row.size() ? QString::fromUtf8(row[i]) : QString());
+            form->addRow(QStringLiteral("字段%1").arg(i + 1), e);
+            edits << e;
+        }
+        dialog->show();
+        dialog->repaint();
+        return t.nsecsElapsed() / 1e6;
+    }
+    // Writes the editors' first `params` values as the statement's parameters, and the key last.
+    double save(const QString& sql, const QList<int>& columns, const QByteArray& id) {
+        QElapsedTimer t;
+        t.start();
+        QVector<QByteArray> values;
+        for (int c : columns)
+            values << (c < edits.size() ? edits[c]->text().toUtf8() : QByteArray());
+        values << id;
+        bare.run(QStringLiteral("BEGIN"));
+        bare.run(sql, values);
+        bare.run(QStringLiteral("COMMIT"));
+        dialog->hide();
+        return t.nsecsElapsed() / 1e6;
+    }
+};
 
 struct ListTimes {
     double first = -1, count = -1, last = -1;
@@ -153,16 +232,12 @@ void listWindow(benchmark::State& state, Engine e) {
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
             auto bareSide = [&] {
+                first.bare.push_back(barePagePainted(*bare, firstPage));
                 QElapsedTimer t;
-                t.start();
-                bare->run(firstPage);
-                first.bare.push_back(t.nsecsElapsed() / 1e6);
                 t.start();
                 bare->scalar(QStringLiteral("SELECT Count(*) FROM EquipMent"));
                 count.bare.push_back(t.nsecsElapsed() / 1e6);
-                t.start();
-                bare->run(lastPage);
-                last.bare.push_back(t.nsecsElapsed() / 1e6);
+                last.bare.push_back(barePagePainted(*bare, lastPage));
             };
             if (i % 2) bareSide(); // which side goes first alternates
             vrbench::Turns turns;
@@ -228,9 +303,13 @@ void inputWindow(benchmark::State& state, Engine e) {
     int n = 0;
     bool named = false;
     QString name;
+    int fields = 0;
     mdlLinks::Records().runModal = [&](QDialog& d) {
+        d.show(); // as its modal loop would show it
+        d.repaint();
         openMs = t.nsecsElapsed() / 1e6;
         auto& w = dynamic_cast<dlgInputEx&>(d);
+        fields = w.mCtrlItems ? w.mCtrlItems->Count() : 0;
         ControlItem* field = w.mCtrlItems ? w.mCtrlItems->GetItem(QStringLiteral("Name")) : nullptr;
         QAction* ok = w.TopButton(QStringLiteral("OK"));
         if (!field || !ok) return;
@@ -265,22 +344,17 @@ void inputWindow(benchmark::State& state, Engine e) {
                                    bare->placeholder(7), bare->placeholder(8), bare->placeholder(9))
                               .arg(bare->placeholder(10), bare->placeholder(11), bare->placeholder(12),
                                    bare->placeholder(13), bare->placeholder(14), bare->placeholder(15));
-    const QByteArray code = g->TextMatrix(row, g->ColIndex(QStringLiteral("Code"))).toUtf8();
+    BareInput input(*bare, std::max(fields, 16));
+    QList<int> written;
+    for (int c = 0; c < 14; ++c)
+        written << c;
     vrbench::Paired open, save;
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) {
             auto bareSide = [&] {
-                QElapsedTimer b;
-                b.start();
-                bare->run(readRow, {id});
-                open.bare.push_back(b.nsecsElapsed() / 1e6);
-                b.start();
-                bare->run(QStringLiteral("BEGIN"));
-                bare->run(write, {code, "设备改" + QByteArray::number(i), "1", "1.5", "2", "在用",
-                                  "2015-01-02 00:00:00", "生产部", "机加工", "型号1", "Admin", "厂家1", "固定资产",
-                                  "2015-01-02 00:00:00", id});
-                bare->run(QStringLiteral("COMMIT"));
-                save.bare.push_back(b.nsecsElapsed() / 1e6);
+                open.bare.push_back(input.open(readRow, id));
+                input.edits[1]->setText(QStringLiteral("设备改%1").arg(i));
+                save.bare.push_back(input.save(write, written, id));
             };
             if (i % 2) bareSide(); // which side goes first alternates
             if (!ours()) {

@@ -141,9 +141,14 @@ QAction* actionByKey(QToolBar* tb, const QString& key) {
 } // namespace
 
 QIcon ResourceIcon(const QString& name) {
+    // Made once per name: every window's toolbars ask for the same few, and an icon parses its
+    // picture when made. Icons belong to the window thread, so one cache serves.
+    static QHash<QString, QIcon> made;
+    const auto it = made.constFind(name);
+    if (it != made.cend()) return *it;
     initIconResources();
     const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    return made.insert(name, QFile::exists(path) ? QIcon(path) : QIcon()).value();
 }
 
 QIcon ToolbarIcon(const QString& key) {

@@ -145,6 +145,9 @@ bool WriteValue(const QString& file, const QString& section, const QString& key,
         lines.push_back(*headerBytes);
         lines.push_back(*lineBytes);
     } else if (found.keyLine >= 0) {
+        // A value stored as it stands is not written again: windows store their settings as they
+        // close, mostly unchanged, and each write replaces the whole file and syncs it.
+        if (lines[size_t(found.keyLine)] == *lineBytes) return true;
         lines[size_t(found.keyLine)] = *lineBytes;
     } else {
         lines.insert(lines.begin() + found.lastUsed + 1, *lineBytes);

@@ -129,24 +129,28 @@ bool hasTop(const QString& plain) {
     return top.match(plain).hasMatch();
 }
 
-// The query in the opposite order, for the pages past the middle: read from the end by a small offset
-// instead of skipping nearly every row. Only where the order is a list of plain columns ending in
-// the table's one key field, so that the rows come exactly as the forward order read backwards;
-// empty otherwise.
-QString reversedQuery(const QString& sql, const vdb::Recordset& rs) {
-    QString key, keyTable;
-    for (int f = 0; f < rs.FieldCount(); ++f) {
-        const vdb::FieldInfo info = rs.FieldAt(f);
-        if (!info.IsKey) continue;
-        if (!key.isEmpty()) return {}; // a key of several fields
-        key = info.BaseColumn.isEmpty() ? info.Name : info.BaseColumn;
-        keyTable = info.BaseTable;
-    }
-    if (key.isEmpty()) return {};
-    // A key repeats in the rows of a join with another table.
-    for (int f = 0; f < rs.FieldCount(); ++f) {
-        const QString table = rs.FieldAt(f).BaseTable;
-        if (!table.isEmpty() && table != keyTable) return {};
+} // namespace
+
+QString ReversedQuery(const QString& sql, const vdb::Recordset& rs) {
+    // With the record set's tie-breaker the order names every row, joins or not, and that order
+    // read backwards is the forward one reversed.
+    const QString tieBreak = rs.TieBreaker();
+    QString key;
+    if (tieBreak.isEmpty()) {
+        QString keyTable;
+        for (int f = 0; f < rs.FieldCount(); ++f) {
+            const vdb::FieldInfo info = rs.FieldAt(f);
+            if (!info.IsKey) continue;
+            if (!key.isEmpty()) return {}; // a key of several fields
+            key = info.BaseColumn.isEmpty() ? info.Name : info.BaseColumn;
+            keyTable = info.BaseTable;
+        }
+        if (key.isEmpty()) return {};
+        // A key repeats in the rows of a join with another table.
+        for (int f = 0; f < rs.FieldCount(); ++f) {
+            const QString table = rs.FieldAt(f).BaseTable;
+            if (!table.isEmpty() && table != keyTable) return {};
+        }
     }
     const QString plain = blankLiterals(sql);
     if (hasTop(plain)) return {};
@@ -160,9 +164,11 @@ QString reversedQuery(const QString& sql, const vdb::Recordset& rs) {
         at = int(it.next().capturedStart());
     if (at < 0) return {};
     const int keysAt = int(plain.indexOf(QLatin1String("by"), at, Qt::CaseInsensitive)) + 2;
+    QString order = sql.mid(keysAt);
+    if (!tieBreak.isEmpty()) order += QStringLiteral(", ") + tieBreak;
     QStringList reversed;
     QString last;
-    for (const QString& part : sql.mid(keysAt).split(u',')) {
+    for (const QString& part : order.split(u',')) {
         const QRegularExpressionMatch m = item.match(part);
         if (!m.hasMatch()) return {}; // an expression, a subquery's order or a limit of its own
         const bool desc = m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
@@ -170,9 +176,11 @@ QString reversedQuery(const QString& sql, const vdb::Recordset& rs) {
         reversed << column + (desc ? QStringLiteral(" Asc") : QStringLiteral(" Desc"));
         last = m.captured(1);
     }
-    if (last.compare(key, Qt::CaseInsensitive) != 0) return {};
+    if (tieBreak.isEmpty() && last.compare(key, Qt::CaseInsensitive) != 0) return {};
     return sql.left(at) + QStringLiteral("Order By ") + reversed.join(QStringLiteral(", "));
 }
+
+namespace {
 
 // Rows first..first+size-1 of a result of total rows, read from its end through the reversed query.
 bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVariantList& params, int total,
@@ -228,7 +236,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     holdOn();
                     continue;
                 }
-                reversed = reversedQuery(s->sql, *rs);
+                reversed = ReversedQuery(s->sql, *rs);
                 count(list, generation, rs->RecordCount());
                 // The first page again, in the order every later page follows.
                 std::lock_guard<std::mutex> lock(s->m);

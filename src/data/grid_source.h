@@ -18,13 +18,20 @@
 #include <memory>
 
 namespace vdb {
+class Recordset;
 class Vollex11Conn;
-}
+} // namespace vdb
 namespace vgrid {
 class FlexGrid;
 }
 
 namespace mdlGridEx {
+
+// The statement in the opposite order, for the pages past the middle of its record set rs: read from
+// the end by a small offset instead of skipping nearly every row. Only where the order is plain
+// columns and names every row (the record set's tie-breaker, else the table's one key field last),
+// so that the rows come exactly as the forward order read backwards; empty otherwise.
+QString ReversedQuery(const QString& sql, const vdb::Recordset& rs);
 
 class QueryRows final : public vgrid::FlexDataSource, public std::enable_shared_from_this<QueryRows> {
 public:

@@ -1,6 +1,7 @@
 #include "core/ini_file.h"
 #include "platform/vb/codepage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -191,6 +192,25 @@ TEST_F(IniFileTest, WritingKeepsTheOtherLinesInCodePage936) {
     EXPECT_EQ(again.ReadString("SysInfo", "FirstRun"), "中文值");
     EXPECT_EQ(again.ReadString("DBSet", "DBType"), "0");
     EXPECT_EQ(again.ReadStringEx(kSec, "Color", "none").toString(), "none");
+}
+
+TEST_F(IniFileTest, AValueStoredAsItStandsIsNotWrittenAgain) {
+    writeLines({"[S]", "k=v", "n=1"});
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+    auto aged = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(past, QFileDevice::FileModificationTime);
+    };
+    ASSERT_TRUE(aged());
+    clsIniFile ini;
+    ini.SpecifyIni(path);
+    ASSERT_TRUE(ini.WriteString("S", "k", "v"));
+    EXPECT_EQ(QFileInfo(path).lastModified(), past); // the file untouched
+
+    ASSERT_TRUE(ini.WriteString("S", "n", "2"));
+    EXPECT_NE(QFileInfo(path).lastModified(), past);
+    EXPECT_EQ(ini.ReadString("S", "n"), "2");
+    EXPECT_EQ(ini.ReadString("S", "k"), "v");
 }
 
 TEST_F(IniFileTest, WritesThatWouldCorruptTheFileAreRefused) {

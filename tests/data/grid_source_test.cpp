@@ -3,6 +3,7 @@
 // built offscreen showing such a list.
 #include "data/grid_load.h"
 #include "data/grid_source.h"
+#include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 
@@ -141,8 +142,13 @@ TEST_P(GridSourceTest, PagesPastTheMiddleComeInTheListsOrderWhicheverWayTheyAreR
         {QStringLiteral("Select * From Items Order By Made, ID"), {}, kRows, [](int r) { return r + 1; }},
         {QStringLiteral("Select * From Items I Order By I.Made Desc, I.ID Desc"), {}, kRows,
          [](int r) { return kRows - r; }},
-        // Ties the order leaves open: read forward only, in the key's order.
+        // Ties the order leaves open, broken by the key either way.
         {QStringLiteral("Select * From Items Order By Made"), {}, kRows, [](int r) { return r + 1; }},
+        // A view joining a group by its key, some groups missing, read backwards by the order the
+        // tie-breaker completes.
+        {QStringLiteral("Select * From v_Items Order By Made Desc"), {}, kRows, [](int r) { return r + 1; }},
+        {QStringLiteral("Select * From v_Items Where 1=1 Order By Code Asc"), {}, kRows,
+         [&](int r) { return byCode[size_t(r)]; }},
         // A join repeats the key (each item with two tags): read forward, ties broken by every field.
         {QStringLiteral("Select I.ID, T.N From Items I Inner Join Tags T On T.ItemID = I.ID Order By I.ID"), {},
          2 * kRows, [](int r) { return r / 2 + 1; }},
@@ -157,6 +163,10 @@ TEST_P(GridSourceTest, PagesPastTheMiddleComeInTheListsOrderWhicheverWayTheyAreR
     ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Tags (ID integer primary key, ItemID integer, N integer)")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Tags (ID, ItemID, N) Select ID, ID, 1 From Items")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Tags (ID, ItemID, N) Select ID + 100000, ID, 2 From Items")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Grps (ID integer primary key, Name text)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Grps (ID, Name) Values (1, 'G1'), (2, 'G2'), (3, 'G3')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Create View v_Items As Select I.*, G.Name As GroupName From Items "
+                                              "As I Left Join Grps As G On G.ID = I.ID % 5")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
         auto rows = QueryRows::Open(conn(), c.sql, nullptr, QueryRows::kPageSize, c.params);
@@ -174,6 +184,36 @@ TEST_P(GridSourceTest, PagesPastTheMiddleComeInTheListsOrderWhicheverWayTheyAreR
             if (n >= 0) EXPECT_EQ(rows->Value(r, n).toInt(), r % 2 + 1) << r; // the join's ties, in order
         }
         EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
+    }
+}
+
+TEST_P(GridSourceTest, AJoinedViewInTheOrderItsTieBreakerCompletesIsReadBackwards) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Grps (ID integer primary key, Name text)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Create View v_Items As Select I.*, G.Name As GroupName, G.ID As "
+                                              "GroupID From Items As I Left Join Grps As G On G.ID = I.ID % 5")));
+    struct Case {
+        QString sql;
+        bool backwards;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Select * From v_Items Where 1=1 Order By Code Asc"), true},
+        {QStringLiteral("Select * From v_Items Order By Made Desc, ID"), true},
+        {QStringLiteral("Select * From v_Items Order By Upper(Code)"), false},      // an expression
+        {QStringLiteral("Select Top 10 * From v_Items Order By Code"), false},      // bounds its own rows
+        {QStringLiteral("Select * From v_Items"), false},                           // no order
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        vdb::RecordsetPtr rs = conn().OpenRecordsetP(c.sql, {}, 300);
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        const QString reversed = mdlGridEx::ReversedQuery(c.sql, *rs);
+        EXPECT_EQ(!reversed.isEmpty(), c.backwards) << reversed.toStdString();
+        if (reversed.isEmpty()) continue;
+        // The reversed statement runs and gives the last row first.
+        vdb::RecordsetPtr back = conn().OpenRecordsetP(reversed + QStringLiteral(" Limit 1"), {});
+        ASSERT_TRUE(back) << reversed.toStdString() << conn().LastError().toStdString();
+        rs->MoveLast();
+        EXPECT_EQ(back->Value(QStringLiteral("ID")).toInt(), rs->Value(QStringLiteral("ID")).toInt());
     }
 }
 

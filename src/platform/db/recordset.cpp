@@ -876,6 +876,10 @@ QString Recordset::Source() const {
     return d->source;
 }
 
+QString Recordset::TieBreaker() const {
+    return d ? d->tieBreak : QString();
+}
+
 QString Recordset::BlockStatement() const {
     return d ? d->blockSql() : QString();
 }

@@ -127,6 +127,9 @@ public:
     QString BlockStatement() const;
     // The engine's text that counts its rows.
     QString CountStatement() const;
+    // What it added to the caller's order so that no two rows tie (field positions from 1, comma
+    // separated); empty when it read the statement as it stands.
+    QString TieBreaker() const;
 
 private:
     friend class Field;

@@ -43,7 +43,7 @@ bool RecordsetData::init(QString* error) {
     if (ordered) {
         if (!driver->describe(engineSql, &columns, error)) return false;
         findWriteTable();
-        const QString tieBreak = tieBreaker();
+        tieBreak = tieBreaker();
         if (!tieBreak.isEmpty()) engineSql += QStringLiteral(", ") + tieBreak;
     }
     QueryResult r;

@@ -15,6 +15,7 @@ public:
     long long cursorAt = -1;          // the engine offset of the cursor's next row
     QString source;                   // the caller's text
     QString engineSql;                // translated
+    QString tieBreak;                 // the fields added to the caller's order, by position
     QVariantList params;
     bool pageable = false;
     int timeout = 600;

@@ -81,10 +81,12 @@ private:
 // The views keep a header section per row in one array that doubles as the rows of a large list
 // arrive. Blocks of a megabyte and more stay mapped, so that growing one moves no memory; the C
 // library would otherwise serve them from its heap once the first large list closed, and copy the
-// whole array at every doubling while the window waits.
+// whole array at every doubling while the window waits. Freed heap is kept up to 16 MB rather than
+// handed back at once: every list window reads its page into fresh rows, and memory returned to the
+// system costs a page fault per page when the next window takes it again.
 void KeepLargeBlocksMapped() {
 #ifdef __GLIBC__
-    static const bool done = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    static const bool done = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0 && mallopt(M_TRIM_THRESHOLD, 16 << 20) != 0;
     Q_UNUSED(done);
 #endif
 }
