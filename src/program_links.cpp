@@ -30,6 +30,7 @@
 #include "records/equip/equip_commands.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/equip/equip_links.h"
+#include "records/rules/contract_rollups.h"
 #include "records/input/doc_open.h"
 #include "records/input/list_grid_events.h"
 #include "records/input/save_steps.h"
@@ -109,6 +110,7 @@ void InstallProgramLinks() {
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallEquipDepreciationLinks();
+    mdlControl::InstallContractRollupLinks();
     mdlDoc::InstallPropPane();
     // The input window writes its page lines with the record.
     mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };
