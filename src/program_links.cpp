@@ -37,6 +37,7 @@
 #include "records/list/frm_document.h"
 #include "records/list/list_opener.h"
 #include "records/prop/prop_pane.h"
+#include "records/rules/rel_dispatch.h"
 #include "records/pickers/doc_pickers.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
@@ -112,6 +113,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallEquipDepreciationLinks();
     mdlControl::InstallContractRollupLinks();
     mdlDoc::InstallPropPane();
+    mdlControl::InstallRelDataRules();
     // The input window writes its page lines with the record.
     mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };
     mdlDoc::InstallDocCommands();
