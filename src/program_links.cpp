@@ -30,7 +30,6 @@
 #include "records/equip/equip_commands.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/equip/equip_links.h"
-#include "records/rules/contract_rollups.h"
 #include "records/input/doc_open.h"
 #include "records/input/list_grid_events.h"
 #include "records/input/save_steps.h"
@@ -111,7 +110,6 @@ void InstallProgramLinks() {
     mdlLinks::Shell().navWindows[QStringLiteral("ObjectAddEdit")] = mdlDoc::NavObjectAddEdit;
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallEquipDepreciationLinks();
-    mdlControl::InstallContractRollupLinks();
     mdlDoc::InstallPropPane();
     mdlControl::InstallRelDataRules();
     // The input window writes its page lines with the record.

@@ -2,11 +2,11 @@
 
 #include "app/session.h"
 #include "core/dates.h"
-#include "core/period_dates.h"
+#include "data/tree_index.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
-#include "platform/vb/vb_error.h"
 #include "records/records_links.h"
+#include "records/rules/rel_dispatch.h"
 
 #include <QVariantList>
 
@@ -14,53 +14,29 @@ namespace mdlControl {
 
 namespace {
 
-vdb::Vollex11Conn& rollupConn() {
-    if (!gSession.DbConn) vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("没有打开的帐套"));
-    return *gSession.DbConn;
-}
-
-// A column's number: numbers as they are, texts by their leading number, Null and empty as 0.
-double rollupNumber(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return 0;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toDouble();
-    default:
-        return mdlSystem::LeadingNumber(v.toString());
-    }
-}
-
-// The sum of expression over the owner's rows of table and an optional bound condition; 0 when
-// no row matches. The expression and table come from the code, never from a user.
-double ownerSum(vdb::Vollex11Conn& conn, const QString& table, const QString& expression, qlonglong owner,
-                const QString& extra = {}, const QVariantList& extraValues = {}) {
-    QVariantList values{owner};
-    values += extraValues;
-    vdb::RecordsetPtr rs =
-        conn.OpenOrRaise(QStringLiteral("Select Sum(") + expression + QStringLiteral(") From ") + table +
-                             QStringLiteral(" Where ObjID=?") +
-                             (extra.isEmpty() ? QString() : QStringLiteral(" And ") + extra),
-                         values);
-    return rs->EOF_() ? 0 : rollupNumber(rs->Value(0));
+// The sum of expression over the owner's rows and an optional bound condition; 0 when none.
+double ownerSum(const QString& table, const QString& expression, qlonglong owner, const QString& extra = {},
+                const QVariantList& extraValues = {}) {
+    return mdlJxc::GetSumByObjID(&RelConn(), table, owner, expression, extra, extraValues);
 }
 
 struct PeriodSums {
     double overall = 0, year = 0, month = 0;
 };
 
-PeriodSums periodSums(vdb::Vollex11Conn& conn, const QString& table, const QString& column,
-                      const QString& dateColumn, qlonglong owner, const RollupPeriods& p) {
+PeriodSums periodSums(const QString& table, const QString& column, const QString& dateColumn, qlonglong owner,
+                      const RollupPeriods& p) {
     const QString range = dateColumn + QStringLiteral(" >=? And ") + dateColumn + QStringLiteral(" <?");
     PeriodSums s;
-    s.year = ownerSum(conn, table, column, owner, range, {p.yearStart, p.now});
-    s.month = ownerSum(conn, table, column, owner, range, {p.monthStart, p.now});
-    s.overall = ownerSum(conn, table, column, owner);
+    s.year = ownerSum(table, column, owner, range, {p.yearStart, p.now});
+    s.month = ownerSum(table, column, owner, range, {p.monthStart, p.now});
+    s.overall = ownerSum(table, column, owner);
     return s;
+}
+
+// A number of the row (0 when there is none, Null or no number).
+double rowNumber(const vdb::Recordset& rs, const QString& field) {
+    return rs.EOF_() ? 0 : RelNumber(rs, field);
 }
 
 // 100 × part / whole; the value kept when whole is not above 0.
@@ -80,7 +56,7 @@ RollupPeriods CurrentRollupPeriods() {
 }
 
 void UpdateJDFK(const QString& tableName, int contractID) {
-    vdb::Vollex11Conn& conn = rollupConn();
+    vdb::Vollex11Conn& conn = RelConn();
     const QString kind = tableName.toUpper();
     const bool all = kind == QLatin1String("HTB");
     const qlonglong id = contractID;
@@ -88,23 +64,22 @@ void UpdateJDFK(const QString& tableName, int contractID) {
         vdb::RecordsetPtr rs = conn.OpenOrRaise(
             QStringLiteral("Select XMID, TotalPrice, AuthMoney, SumYSFMoney, PerKP From HTB Where ID=?"),
             {id});
-        const bool found = !rs->EOF_();
-        const double total = found ? rollupNumber(rs->Value(1)) : 0;
-        const double audited = found ? rollupNumber(rs->Value(2)) : 0;
-        double received = found ? rollupNumber(rs->Value(3)) : 0;
-        const QVariant perKP = found ? rs->Value(4) : QVariant();
-        const int project = found ? int(rollupNumber(rs->Value(0))) : 0;
+        const double total = rowNumber(*rs, QStringLiteral("TotalPrice"));
+        const double audited = rowNumber(*rs, QStringLiteral("AuthMoney"));
+        double received = rowNumber(*rs, QStringLiteral("SumYSFMoney"));
+        const QVariant perKP = rs->EOF_() ? QVariant() : rs->Value(QStringLiteral("PerKP"));
+        const int project = int(rowNumber(*rs, QStringLiteral("XMID")));
         const RollupPeriods p = CurrentRollupPeriods();
 
         if (all || kind == QLatin1String("HT_JDGL")) {
-            const PeriodSums s = periodSums(conn, QStringLiteral("HT_JDGL"), QStringLiteral("CurExec"),
+            const PeriodSums s = periodSums(QStringLiteral("HT_JDGL"), QStringLiteral("CurExec"),
                                             QStringLiteral("JDDate"), id, p);
             conn.ExecuteOrRaise(
                 QStringLiteral("Update HTB Set SumExec=?,CurMonExec=?,CurYearExec=? Where ID=?"),
                 {s.overall, s.month, s.year, id});
         }
         if (all || kind == QLatin1String("HT_SFB")) {
-            const PeriodSums s = periodSums(conn, QStringLiteral("HT_SFB"), QStringLiteral("SSMoney"),
+            const PeriodSums s = periodSums(QStringLiteral("HT_SFB"), QStringLiteral("SSMoney"),
                                             QStringLiteral("SSDate"), id, p);
             received = s.overall;
             // An audited amount under 0.1 counts as none: the contract amount is the base.
@@ -121,7 +96,7 @@ void UpdateJDFK(const QString& tableName, int contractID) {
             const QString invoices =
                 gSession.DBVer == 13 ? QStringLiteral("HT_SFB") : QStringLiteral("HT_FPGL");
             const PeriodSums s =
-                periodSums(conn, invoices, QStringLiteral("KPMoney"), QStringLiteral("KPDate"), id, p);
+                periodSums(invoices, QStringLiteral("KPMoney"), QStringLiteral("KPDate"), id, p);
             const QVariant percent = percentOf(s.overall, audited, percentOf(s.overall, total, perKP));
             conn.ExecuteOrRaise(
                 QStringLiteral("Update HTB Set SumKPMoney=?,PerKP=?,SumKPWSFMoney=?,"
@@ -133,16 +108,18 @@ void UpdateJDFK(const QString& tableName, int contractID) {
 }
 
 void UpdateHTXMB(int projectID) {
-    vdb::Vollex11Conn& conn = rollupConn();
+    vdb::Vollex11Conn& conn = RelConn();
     const qlonglong id = projectID;
     vdb::RunInTransaction(conn, [&] {
         vdb::RecordsetPtr rs = conn.OpenOrRaise(
-            QStringLiteral("Select Sum(SumExec), Sum(CurMonExec), Sum(CurMonYSF), Sum(CurYearExec), "
-                           "Sum(CurYearYSF), Sum(SumYSFMoney) From HTB Where XMID=?"),
+            QStringLiteral(
+                "Select Sum(SumExec) As SumExecEx, Sum(CurMonExec) As MonthExec, Sum(CurMonYSF) As "
+                "MonthYSF, Sum(CurYearExec) As YearSJExec, Sum(CurYearYSF) As YearSJTZ, Sum(SumYSFMoney) "
+                "As SumYSF From HTB Where XMID=?"),
             {id});
         QVariantList values;
-        for (int i = 0; i < 6; ++i)
-            values << (rs->EOF_() ? 0.0 : rollupNumber(rs->Value(i)) / 10000);
+        for (const char* sum : {"SumExecEx", "MonthExec", "MonthYSF", "YearSJExec", "YearSJTZ", "SumYSF"})
+            values << rowNumber(*rs, QString::fromLatin1(sum)) / 10000;
         values << id;
         conn.ExecuteOrRaise(QStringLiteral("Update HT_XMB Set SumExec=?,MonthExec=?,MonthYSF=?,YearSJExec=?,"
                                            "YearSJTZ=?,SumYSF=? Where ID=?"),
@@ -157,12 +134,12 @@ void UpdateHTXMB(int projectID) {
 }
 
 void UpdateHTFKMX(const QString&, int ownerID, const QString&, int) {
-    vdb::Vollex11Conn& conn = rollupConn();
+    vdb::Vollex11Conn& conn = RelConn();
     const qlonglong id = ownerID;
     vdb::RunInTransaction(conn, [&] {
         QStringList sums, sets;
         for (int n = 1; n <= 10; ++n) {
-            sums << QStringLiteral("Sum(CusVal%1)").arg(n);
+            sums << QStringLiteral("Sum(CusVal%1) As SumCusVal%1").arg(n);
             sets << QStringLiteral("CusVal%1=?").arg(n);
         }
         vdb::RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select ") + sums.join(u',') +
@@ -170,11 +147,11 @@ void UpdateHTFKMX(const QString&, int ownerID, const QString&, int) {
                                                 {id});
         if (rs->EOF_()) return;
         QVariantList values;
-        for (int n = 0; n < 10; ++n) {
-            const QVariant v = rs->Value(n);
+        for (int n = 1; n <= 10; ++n) {
+            const QString sum = QStringLiteral("SumCusVal%1").arg(n);
             // A column without any value leaves the settlement's ten values as they are.
-            if (v.isNull()) return;
-            values << rollupNumber(v);
+            if (rs->Value(sum).isNull()) return;
+            values << RelNumber(*rs, sum);
         }
         values << id;
         conn.ExecuteOrRaise(
@@ -183,26 +160,28 @@ void UpdateHTFKMX(const QString&, int ownerID, const QString&, int) {
 }
 
 void UpdateHTLR(const QString& table, int contractID, const QString&, int) {
-    vdb::Vollex11Conn& conn = rollupConn();
+    vdb::Vollex11Conn& conn = RelConn();
     const qlonglong id = contractID;
     vdb::RunInTransaction(conn, [&] {
         vdb::RecordsetPtr rs = conn.OpenOrRaise(
             QStringLiteral("Select TotalPrice, AuthMoney, FBF, CLF, SumCost, PerYFFBF, PerYFCLF, PerYF, LRL "
                            "From HTB Where ID=?"),
             {id});
-        const bool found = !rs->EOF_();
-        const auto col = [&](int i) { return found ? rs->Value(i) : QVariant(); };
-        const double total = rollupNumber(col(0)), audited = rollupNumber(col(1));
-        const double fees = rollupNumber(col(2)), materials = rollupNumber(col(3));
-        const double cost = rollupNumber(col(4));
+        const auto kept = [&](const char* column) {
+            return rs->EOF_() ? QVariant() : rs->Value(QString::fromLatin1(column));
+        };
+        const double total = rowNumber(*rs, QStringLiteral("TotalPrice"));
+        const double audited = rowNumber(*rs, QStringLiteral("AuthMoney"));
+        const double fees = rowNumber(*rs, QStringLiteral("FBF")),
+                     materials = rowNumber(*rs, QStringLiteral("CLF"));
+        const double cost = rowNumber(*rs, QStringLiteral("SumCost"));
         const double base = audited > 0 ? audited : total;
 
         const QString payments = QStringLiteral("HT_FKB");
-        const double received = ownerSum(conn, QStringLiteral("HT_SKB"), QStringLiteral("SSMoney"), id);
-        const double madeFees =
-            ownerSum(conn, payments, QStringLiteral("FKFBF"), id, QStringLiteral("FlagE=1"));
+        const double received = ownerSum(QStringLiteral("HT_SKB"), QStringLiteral("SSMoney"), id);
+        const double madeFees = ownerSum(payments, QStringLiteral("FKFBF"), id, QStringLiteral("FlagE=1"));
         const double madeMaterials =
-            ownerSum(conn, payments, QStringLiteral("FKCLF"), id, QStringLiteral("FlagE=1"));
+            ownerSum(payments, QStringLiteral("FKCLF"), id, QStringLiteral("FlagE=1"));
         const auto nonZeroShare = [](double part, double whole, const QVariant& kept) {
             return whole != 0 ? QVariant(100 * part / whole) : kept;
         };
@@ -211,24 +190,26 @@ void UpdateHTLR(const QString& table, int contractID, const QString&, int) {
                 QStringLiteral(" Set SumYSMoney=?,SumWSMoney=?,SumYFFBF=?,SumYFCLF=?,SumWFFBF=?,"
                                "SumWFCLF=?,PerYFFBF=?,PerYFCLF=? Where ID=?"),
             {received, base - received, madeFees, madeMaterials, fees - madeFees, materials - madeMaterials,
-             nonZeroShare(madeFees, fees, col(5)), nonZeroShare(madeMaterials, materials, col(6)), id});
+             nonZeroShare(madeFees, fees, kept("PerYFFBF")),
+             nonZeroShare(madeMaterials, materials, kept("PerYFCLF")), id});
 
         // Applied and paid as the account set's payment view gives them for the contract: only
         // payments marked made (FlagE 1) count as paid.
         vdb::RecordsetPtr view = conn.OpenOrRaise(
-            QStringLiteral("Select Sum(FKFBF*FlagE), Sum(FKCLF*FlagE), Sum(FKMoneySQ) From v_HT_FKB "
-                           "Where HTParentID=?"),
+            QStringLiteral(
+                "Select Sum(FKFBF*FlagE) As SumFKFBF, Sum(FKCLF*FlagE) As SumFBCLF, Sum(FKMoneySQ) As "
+                "SumFKMoneySQ From v_HT_FKB Where HTParentID=?"),
             {id});
-        const double paid = view->EOF_() ? 0 : rollupNumber(view->Value(0)) + rollupNumber(view->Value(1));
-        const double applied = view->EOF_() ? 0 : rollupNumber(view->Value(2));
-        vdb::RecordsetPtr children =
-            conn.OpenOrRaise(QStringLiteral("Select Sum(TotalPrice) From HTB Where ParentID=?"), {id});
-        const double costReal = children->EOF_() ? 0 : rollupNumber(children->Value(0));
+        const double paid =
+            rowNumber(*view, QStringLiteral("SumFKFBF")) + rowNumber(*view, QStringLiteral("SumFBCLF"));
+        const double applied = rowNumber(*view, QStringLiteral("SumFKMoneySQ"));
+        const double costReal = mdlJxc::GetSumByWhere(
+            &conn, QStringLiteral("HTB"), QStringLiteral("TotalPrice"), QStringLiteral("ParentID=?"), {id});
         const double profit = base - cost;
         conn.ExecuteOrRaise(QStringLiteral("Update HTB Set SumFKMoneySQ=?,SumFKMoneySJ=?,SumYFMoney=?,"
                                            "SumWFMoney=?,PerYF=?,SumCostReal=?,LR=?,LRL=? Where ID=?"),
-                            {applied, paid, paid, base - paid, percentOf(paid, base, col(7)), costReal,
-                             profit, percentOf(profit, base, col(8)), id});
+                            {applied, paid, paid, base - paid, percentOf(paid, base, kept("PerYF")), costReal,
+                             profit, percentOf(profit, base, kept("LRL")), id});
     });
 }
 

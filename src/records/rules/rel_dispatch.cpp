@@ -74,6 +74,7 @@ void UpdateRelData(ControlItems* ctrlItems, const QString& tableName, qint64 obj
 void InstallRelDataRules() {
     ClearRelBranches();
     installEquipRelBranches();
+    installContractRelBranches();
     mdlLinks::Records().updateRelData = UpdateRelData;
 }
 

@@ -6,10 +6,7 @@
 // configured.
 #include <QString>
 
-class ControlItems;
-namespace vdb {
-class Vollex11Conn;
-}
+#include "records/rules/rel_dispatch.h"
 
 namespace mdlControl {
 
@@ -18,7 +15,7 @@ void ContractSaved(vdb::Vollex11Conn& conn, qlonglong contract);
 void ContractCompletionSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
 void ContractApprovalSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
 void ContractSettlementSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
-void ContractPlanSaved(vdb::Vollex11Conn& conn, ControlItems* items, qlonglong contract);
+void ContractPlanSaved(vdb::Vollex11Conn& conn, const RelDataCall& call);
 void ContractReceiptSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
 // Cost rows (HT_COST CBMoney) and product lines (HT_PRODUCT SumP): their total is the contract's cost.
 void ContractCostSaved(vdb::Vollex11Conn& conn, const QString& table, const QString& column,
@@ -29,13 +26,10 @@ void ContractProgressSaved(vdb::Vollex11Conn& conn, const QString& table, qlongl
 void ContractSupplySaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
 void ContractCustomValuesSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
 void EquipSettlementSaved(vdb::Vollex11Conn& conn, qlonglong parent, qlonglong row);
-void SealUseSaved(vdb::Vollex11Conn& conn, ControlItems* items);
+void SealUseSaved(vdb::Vollex11Conn& conn, const RelDataCall& call);
 void ContractReviewSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
 void ContractChangeSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
 void ContractArchiveSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
 void ContractDocumentsSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract);
-
-// Registers the branches above with the after-save dispatch under their table labels.
-void installContractRelBranches();
 
 } // namespace mdlControl

@@ -3,20 +3,15 @@
 #include "records/rules/rules_contract.h"
 
 #include "core/period_dates.h"
-#include "forms/control_item.h"
-#include "forms/control_items.h"
+#include "data/tree_index.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "records/rules/contract_rollups.h"
+#include "records/rules/rel_dispatch.h"
 
 namespace mdlControl {
 
 namespace {
-
-double annexNumber(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return 0;
-    return v.typeId() == QMetaType::QString ? mdlSystem::LeadingNumber(v.toString()) : v.toDouble();
-}
 
 // The owner's latest row of table by dateColumn (the last saved among equal dates); empty when none.
 vdb::RecordsetPtr latestAnnexRow(vdb::Vollex11Conn& conn, const QString& table, qlonglong owner,
@@ -26,22 +21,17 @@ vdb::RecordsetPtr latestAnnexRow(vdb::Vollex11Conn& conn, const QString& table, 
                             {owner});
 }
 
-QString annexControlText(ControlItems* items, const char* field) {
-    ControlItem* item = items ? items->GetItem(QString::fromLatin1(field)) : nullptr;
-    return item ? item->Text() : QString();
-}
-
 void progressFromRows(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract) {
     vdb::RecordsetPtr latest = latestAnnexRow(conn, table, contract, QStringLiteral("JDDate Desc, ID Desc"));
     if (latest->EOF_()) return;
     const QString state = latest->Value(QStringLiteral("GCState")).toString();
     conn.ExecuteOrRaise(QStringLiteral("Update HTB Set PerExec=?, GCState=?, JDMemo=?, CurCont=?, CurExec=?, "
                                        "SumCont=? Where ID=?"),
-                        {annexNumber(latest->Value(QStringLiteral("PerExec"))), state,
+                        {RelNumber(*latest, QStringLiteral("PerExec")), state,
                          latest->Value(QStringLiteral("JDMemo")).toString(),
-                         annexNumber(latest->Value(QStringLiteral("CurCont"))),
+                         RelNumber(*latest, QStringLiteral("CurCont")),
                          latest->Value(QStringLiteral("CurExec")).toString(),
-                         annexNumber(latest->Value(QStringLiteral("LJCont"))), contract});
+                         RelNumber(*latest, QStringLiteral("LJCont")), contract});
     // Only a completed state dates the completion; other states leave the date as it was.
     if (state == QStringLiteral("竣工"))
         conn.ExecuteOrRaise(QStringLiteral("Update HTB Set WGDate=? Where ID=?"),
@@ -71,12 +61,12 @@ void ContractSupplySaved(vdb::Vollex11Conn& conn, const QString& table, qlonglon
     if (latest->EOF_()) return;
     conn.ExecuteOrRaise(QStringLiteral("Update HTB Set CLGY=? Where ID=?"),
                         {latest->Value(QStringLiteral("CLGY")).toString(), contract});
-    vdb::RecordsetPtr sum = conn.OpenOrRaise(
-        QStringLiteral("Select Sum(SumP) From ") + table + QStringLiteral(" Where ObjID=?"), {contract});
+    bool none = true;
+    const double supplied =
+        mdlJxc::GetSumByObjID(&conn, table, contract, QStringLiteral("SumP"), {}, {}, &none);
     // No amount on any row: the supply total stays as it was.
-    if (sum->EOF_() || sum->Value(0).isNull()) return;
-    conn.ExecuteOrRaise(QStringLiteral("Update HTB Set SumCLCB=? Where ID=?"),
-                        {annexNumber(sum->Value(0)), contract});
+    if (none) return;
+    conn.ExecuteOrRaise(QStringLiteral("Update HTB Set SumCLCB=? Where ID=?"), {supplied, contract});
 }
 
 void ContractCustomValuesSaved(vdb::Vollex11Conn& conn, const QString& table, qlonglong contract) {
@@ -92,12 +82,14 @@ void EquipSettlementSaved(vdb::Vollex11Conn& conn, qlonglong parent, qlonglong r
     // Brought forward: the parent's rows before this one in ID order.
     vdb::RecordsetPtr rs = conn.OpenOrRaise(
         QStringLiteral(
-            "Select Sum(BQAmount), Sum(BQSumP), Sum(CQJE1), Sum(CQAmount1), Sum(CQJE2), Sum(CQAmount2), "
-            "Sum(JCF), Sum(SYKK), Sum(SumJS) From v_HT_SBJS Where ObjID=? And ID<?"),
+            "Select Sum(BQAmount) As SQAmount, Sum(BQSumP) As SQSumP, Sum(CQJE1) As SQSumP1, Sum(CQAmount1) "
+            "As SQAmount1, Sum(CQJE2) As SQSumP2, Sum(CQAmount2) As SQAmount2, Sum(JCF) As SQJCF, Sum(SYKK) "
+            "As SQSYKK, Sum(SumJS) As SQSumJS From v_HT_SBJS Where ObjID=? And ID<?"),
         {parent, row});
     QVariantList values;
-    for (int i = 0; i < 9; ++i)
-        values << (rs->EOF_() ? 0.0 : annexNumber(rs->Value(i)));
+    for (const char* sum :
+         {"SQAmount", "SQSumP", "SQSumP1", "SQAmount1", "SQSumP2", "SQAmount2", "SQJCF", "SQSYKK", "SQSumJS"})
+        values << (rs->EOF_() ? 0.0 : RelNumber(*rs, QString::fromLatin1(sum)));
     values << row;
     conn.ExecuteOrRaise(
         QStringLiteral("Update HT_SBJS Set SQAmount=?, SQSumP=?, SQSumP1=?, SQAmount1=?, SQSumP2=?, "
@@ -109,25 +101,25 @@ void EquipSettlementSaved(vdb::Vollex11Conn& conn, qlonglong parent, qlonglong r
             "QMAmount1=SQAmount1+CQAmount1, QMSumP1=SQSumP1+CQJE1, QMAmount2=SQAmount2+CQAmount2, "
             "QMSumP2=SQSumP2+CQJE2, QMJCF=SQJCF+JCF, QMSYKK=SQSYKK+SYKK, QMSumJS=SQSumJS+SumJS Where ID=?"),
         {row});
-    vdb::RecordsetPtr total =
-        conn.OpenOrRaise(QStringLiteral("Select Sum(SumJS) From HT_SBJS Where ObjID=?"), {parent});
-    conn.ExecuteOrRaise(QStringLiteral("Update HT_SB Set TotalPrice=? Where ID=?"),
-                        {total->EOF_() ? 0.0 : annexNumber(total->Value(0)), parent});
+    conn.ExecuteOrRaise(
+        QStringLiteral("Update HT_SB Set TotalPrice=? Where ID=?"),
+        {mdlJxc::GetSumByObjID(&conn, QStringLiteral("HT_SBJS"), parent, QStringLiteral("SumJS"), {}),
+         parent});
 }
 
-void SealUseSaved(vdb::Vollex11Conn& conn, ControlItems* items) {
-    const QString code = annexControlText(items, "YZCode");
+void SealUseSaved(vdb::Vollex11Conn& conn, const RelDataCall& call) {
+    const auto form = [&](const char* field) { return call.CtrlText(QString::fromLatin1(field)); };
+    const QString code = form("YZCode");
     // Without a seal code (a list window has no form) no register row is meant.
     if (code.trimmed().isEmpty()) return;
-    if (annexControlText(items, "ZCIOType") == QStringLiteral("出库")) {
-        if (annexControlText(items, "JCState") != QStringLiteral("已完成")) return;
-        const QDateTime lent = mdlSystem::DateFromText(annexControlText(items, "JCDate"));
+    if (form("ZCIOType") == QStringLiteral("出库")) {
+        if (form("JCState") != QStringLiteral("已完成")) return;
+        const QDateTime lent = mdlSystem::DateFromText(form("JCDate"));
         conn.ExecuteOrRaise(
             QStringLiteral("Update HT_YZB Set DepartMent=?, JCDate=?, LYMan=?, YZState=?, ProjName=? "
                            "Where Code=?"),
-            {annexControlText(items, "DepartMent"), lent.isValid() ? QVariant(lent) : QVariant(),
-             annexControlText(items, "LYMan"), QStringLiteral("借出"), annexControlText(items, "ProjName"),
-             code});
+            {form("DepartMent"), lent.isValid() ? QVariant(lent) : QVariant(), form("LYMan"),
+             QStringLiteral("借出"), form("ProjName"), code});
         return;
     }
     conn.ExecuteOrRaise(

@@ -11,11 +11,15 @@ using namespace contracttest;
 
 namespace {
 
-// An input window's field controls holding the given texts.
+// An input window's field controls holding the given texts, as the after-save rules get them for
+// a row of a contract.
 struct FormTexts {
     QWidget host;
     ControlItems items;
-    explicit FormTexts(const QList<QPair<QString, QString>>& fields) {
+    mdlControl::RelDataCall call;
+    explicit FormTexts(const QList<QPair<QString, QString>>& fields, qint64 contract = 0) {
+        call.ctrlItems = &items;
+        call.objID = contract;
         items.SetForm(&host, &host);
         int top = 0;
         for (const auto& [field, value] : fields) {
@@ -106,11 +110,16 @@ TEST_P(ContractBranches, APlanRowGivesItsDueToTheReceiptsOfItsInstalmentOnlyFrom
     exec(QStringLiteral("Insert Into HT_SFB (ID, ObjID, SFKName, YSMoney) Values (1,1,'A''s',1),(2,1,'B',1),"
                         "(3,2,'A''s',1)"));
     // from a list window (no form) nothing changes
-    saved([](auto& db) { mdlControl::ContractPlanSaved(db, nullptr, 1); });
+    saved([](auto& db) {
+        mdlControl::RelDataCall fromList;
+        fromList.objID = 1;
+        mdlControl::ContractPlanSaved(db, fromList);
+    });
     EXPECT_EQ(num(QStringLiteral("Select Sum(YSMoney) From HT_SFB")), 3);
     FormTexts form({{QStringLiteral("SFKName"), QStringLiteral("A's")},
-                    {QStringLiteral("YSMoney"), QStringLiteral("2500元")}});
-    saved([&](auto& db) { mdlControl::ContractPlanSaved(db, &form.items, 1); });
+                    {QStringLiteral("YSMoney"), QStringLiteral("2500元")}},
+                   1);
+    saved([&](auto& db) { mdlControl::ContractPlanSaved(db, form.call); });
     EXPECT_EQ(rows(QStringLiteral("Select YSMoney From HT_SFB Order By ID")),
               (QStringList{QStringLiteral("2500"), QStringLiteral("1"), QStringLiteral("1")}));
 }
@@ -219,7 +228,7 @@ TEST_P(ContractBranches, ASealIsLentAndReturnedByItsCodeOnly) {
     FormTexts pending({{QStringLiteral("ZCIOType"), QStringLiteral("出库")},
                        {QStringLiteral("YZCode"), QStringLiteral("YZ1")},
                        {QStringLiteral("JCState"), QStringLiteral("进行中")}});
-    saved([&](auto& db) { mdlControl::SealUseSaved(db, &pending.items); });
+    saved([&](auto& db) { mdlControl::SealUseSaved(db, pending.call); });
     EXPECT_EQ(seal(1), QStringLiteral("正常|||"));
     FormTexts lend({{QStringLiteral("ZCIOType"), QStringLiteral("出库")},
                     {QStringLiteral("YZCode"), QStringLiteral("YZ1")},
@@ -228,16 +237,16 @@ TEST_P(ContractBranches, ASealIsLentAndReturnedByItsCodeOnly) {
                     {QStringLiteral("JCDate"), QStringLiteral("2024-05-06")},
                     {QStringLiteral("LYMan"), QStringLiteral("张三")},
                     {QStringLiteral("ProjName"), QStringLiteral("一号楼")}});
-    saved([&](auto& db) { mdlControl::SealUseSaved(db, &lend.items); });
+    saved([&](auto& db) { mdlControl::SealUseSaved(db, lend.call); });
     EXPECT_EQ(seal(1), QStringLiteral("借出|一号楼|工程部|张三"));
     EXPECT_EQ(scalar(QStringLiteral("Select JCDate From HT_YZB Where ID=1")).toDateTime().date(),
               QDate(2024, 5, 6));
     FormTexts back({{QStringLiteral("ZCIOType"), QStringLiteral("入库")},
                     {QStringLiteral("YZCode"), QStringLiteral("YZ1")}});
-    saved([&](auto& db) { mdlControl::SealUseSaved(db, &back.items); });
+    saved([&](auto& db) { mdlControl::SealUseSaved(db, back.call); });
     EXPECT_EQ(seal(1), QStringLiteral("正常|||张三"));
     // a list window (no form) names no seal: the register row without a code stays
-    saved([](auto& db) { mdlControl::SealUseSaved(db, nullptr); });
+    saved([](auto& db) { mdlControl::SealUseSaved(db, mdlControl::RelDataCall()); });
     EXPECT_EQ(seal(2), QStringLiteral("借出|空码|部|"));
 }
 
