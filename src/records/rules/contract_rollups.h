@@ -1,8 +1,8 @@
 #pragma once
 // The contract roll-ups: a contract's progress, receipt and invoice totals with their year and month
 // parts, its project's sums in ten-thousands, the payment-detail totals of a project settlement, and
-// the contract's receivables, payables and profit. Each runs inside the caller's transaction (a
-// savepoint of it) and raises a failure, so a save that triggered it lands whole or not at all.
+// the contract's receivables, payables and profit. Each runs inside the caller's transaction (its
+// own when called alone) and raises a failure, so a save that triggered it lands whole or not at all.
 #include <QDateTime>
 #include <QString>
 
