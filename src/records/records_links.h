@@ -106,6 +106,14 @@ struct RecordsLinks {
                        qint64 objID)>
         applyGridFunc;
     std::function<void(const mdlDoc::TabOrder& order)> updateCrmInfoByOrder;
+    // The derived bill of a saved record (mdlJxc::BuildRelOrder): the source's order type and code,
+    // the issuing warehouse, the derived bill's order type, the page grid whose material lines it
+    // takes and the bill date ("yyyy-MM-dd"). It saves the bill, tells the user and opens it; it runs
+    // after the source's save has landed. Empty until order saving is built: no bill is made and an
+    // information-log line says so.
+    std::function<void(long sourceType, const QString& code, const QString& outCK, long targetType,
+                       vgrid::FlexGrid* grid, const QString& date)>
+        buildRelOrder;
     // Imports rows into a tab's table for the record (the import dialog); empty: "【导入】功能暂未提供。"
     std::function<void(QWidget* owner, qint64 recordID, int gridType, const QString& mainTable,
                        const QString& tabTable, vgrid::FlexGrid* grid, const QString& caption)>
@@ -134,6 +142,9 @@ struct RecordsLinks {
     // The depreciation summary of an asset record; the monthly depreciation run.
     std::function<QString(std::shared_ptr<vdb::Recordset> asset)> depreciationText;
     std::function<void()> monthlyDepreciation;
+    // Counts the report reminders again (mode, report index list), after the plan states changed.
+    // Empty: no recount.
+    std::function<void(int mode, const QString& indexList)> calcTipCount;
     // Opens the attached file of the grid's current row (folder may be empty).
     std::function<void(vgrid::FlexGrid* grid, const QString& folder, const QString& table)> openAttachment;
     // The business rules' runs: the forced recalculation of a table, the automatic scrapping, the

@@ -5,6 +5,7 @@
 #include "extern_programs.h"
 #include "frm_main.h"
 #include "nav_dispatch.h"
+#include "shell_links.h"
 #include "toolbar_icons.h"
 
 #include "accounts/account_set_open.h"
@@ -327,9 +328,12 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         case 1043:
         case 1156:
         case 1161:
-        case 1191:
         case 1203:
         case 1204:
+            if (const auto& run = mdlLinks::Shell().mainCommand; run && run(id)) break;
+            openLaterWindow(id, control);
+            break;
+        case 1191:
         case 1205:
         case 1207:
         case 1208:

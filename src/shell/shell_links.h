@@ -38,6 +38,10 @@ struct ShellLinks {
     // Exports a grid as it is shown (title: the window's caption; no group tree), through the export
     // of office files. Empty: the export is not available yet and the user is told so.
     std::function<void(vgrid::FlexGrid& grid, const QString& title, QWidget* owner)> exportGrid;
+    // Runs a main-window command that a later layer serves whole (the plan refreshes 1203 and 1204);
+    // false when it does not serve the id. Empty: the command opens its window, or says it is not
+    // available.
+    std::function<bool(int id)> mainCommand;
 };
 
 namespace mdlLinks {

@@ -3,9 +3,11 @@
 #include "core/dates.h"
 #include "records/equip/dlg_split.h"
 #include "records/equip/equip_batch.h"
+#include "records/equip/plan_state.h"
 #include "records/equip/zjf_calc.h"
 #include "records/equip/zjf_run.h"
 #include "records/records_links.h"
+#include "shell/shell_links.h"
 
 namespace mdlDoc {
 
@@ -27,6 +29,7 @@ void InstallEquipDepreciationLinks() {
     links.equipAutoDetails = [](vgrid::FlexGrid* grid, long kind) {
         mdlSystem::EquipAutoBuildFS(grid, kind);
     };
+    mdlLinks::Shell().mainCommand = mdlRpt::RunPlanCommand;
 }
 
 } // namespace mdlDoc

@@ -13,6 +13,8 @@
 #include "platform/grid/flex_grid.h"
 #include "records/equip/zjf_calc.h"
 #include "records/equip/zjf_run.h"
+#include "records/equip/equip_cost_stats.h"
+#include "records/equip/plan_due.h"
 #include "records/equip/zjf_scratch.h"
 
 #include <algorithm>
@@ -259,6 +261,16 @@ bool RunEquipAnalysis(int reportKind, std::shared_ptr<vdb::Recordset>& rs, vgrid
         return AnlyEquipIO(rs, grid, startDate, endDate, QStringLiteral("固定资产"), condition, flag1, flag2);
     case 6097:
         return AnlyEquipIO(rs, grid, startDate, endDate, QStringLiteral("库存物资"), condition, flag1, flag2);
+    case 5029: {
+        QString cutOff;
+        return AnlyEquipWX(rs, grid, cutOff, flag1);
+    }
+    case 2073:
+        return AnlyCrmWX(rs, grid, QStringLiteral("BYDate1"), QStringLiteral("BYPeriod1"), startDate, flag1);
+    case 2074:
+        return AnlyCrmWX(rs, grid, QStringLiteral("BYDate2"), QStringLiteral("BYPeriod2"), startDate, flag1);
+    case 6122:
+        return AnlySBTJ(rs, grid, startDate, endDate, condition);
     default:
         return false;
     }

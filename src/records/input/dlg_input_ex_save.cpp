@@ -140,6 +140,7 @@ bool dlgInputEx::ProcSave(bool bClose) {
         if (!mblnTreeMode) row = RefreshCallerGrid(writeOp, mGrid);
         SaveData(row);
         emit RecordSaved(mlngID);
+        if (const auto& after = mdlDoc::InputSave().afterSave) after(*this);
     }
     mRet = 1;
     mblnSaved = true;

@@ -19,6 +19,9 @@ struct InputSaveSteps {
     std::function<void(dlgInputEx&)> saveProp;
     // The record's effects on equipment, plans and statistics.
     std::function<void(dlgInputEx&)> calcProp;
+    // What follows a save once it has landed, outside its transaction (a derived bill that opens
+    // its own window).
+    std::function<void(dlgInputEx&)> afterSave;
 };
 
 // The steps the program installed (tests install their own).

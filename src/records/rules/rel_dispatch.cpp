@@ -5,10 +5,13 @@
 #include "data/grid_load.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
+#include "records/input/save_steps.h"
 #include "records/records_links.h"
+#include "records/rules/calc_prop.h"
 
 #include <QHash>
 #include <vector>
@@ -76,6 +79,8 @@ void InstallRelDataRules() {
     installEquipRelBranches();
     installContractRelBranches();
     mdlLinks::Records().updateRelData = UpdateRelData;
+    mdlDoc::InputSave().calcProp = mdlDoc::CalcProp;
+    mdlDoc::InputSave().afterSave = mdlDoc::CalcPropAfterSave;
 }
 
 vdb::Vollex11Conn& RelConn() {

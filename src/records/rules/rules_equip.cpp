@@ -1,8 +1,12 @@
-// The equipment branches of the after-save rules: upkeep, cost and custody records.
+// The equipment branches of the after-save rules, by topic.
+#include "records/rules/equip_rules.h"
 #include "records/rules/rel_dispatch.h"
 
 namespace mdlControl {
 
-void installEquipRelBranches() {}
+void installEquipRelBranches() {
+    installEquipUpkeepBranches();
+    installEquipCustodyBranches();
+}
 
 } // namespace mdlControl

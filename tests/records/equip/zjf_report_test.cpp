@@ -219,7 +219,7 @@ TEST_P(ZjfReportLayoutTest, EachReportKindFillsItsShippedColumns) {
     }
     std::shared_ptr<vdb::Recordset> rs;
     QString cond;
-    EXPECT_FALSE(mdlRpt::RunEquipAnalysis(5029, rs, nullptr, QString(), QString(), cond, 0, 0));
+    EXPECT_FALSE(mdlRpt::RunEquipAnalysis(6065, rs, nullptr, QString(), QString(), cond, 0, 0));
 }
 
 VR_INSTANTIATE_DB_TEST(ZjfReportLayoutTest);

@@ -1,0 +1,36 @@
+#pragma once
+// What saving a record does to the equipment ledger (the input window's calcProp step): by the
+// record's kind, the equipment of the record or of each of its page lines gets its states, dates,
+// stock counts, keeper and place, monthly statistics and plan rows brought up to date. Runs inside
+// the save's transaction: every failure raises and undoes the save; a field or page column the
+// kind lacks passes over what needs it.
+#include <QString>
+
+class dlgInputEx;
+namespace vgrid {
+class FlexGrid;
+}
+
+namespace mdlDoc {
+
+void CalcProp(dlgInputEx& w);
+
+// ---- shared by the kinds' files ----
+// The text of a field of the window's record; false when the kind has no such field.
+bool CalcPropField(const dlgInputEx& w, const QString& field, QString* text);
+// The text of a page cell by its column key; false when the page has no such column.
+bool CalcPropCell(const vgrid::FlexGrid* grid, int row, const QString& key, QString* text);
+// The equipment of a page line (its ObjID as a whole number; 0 without that column).
+long CalcPropLineEquip(const vgrid::FlexGrid* grid, int row);
+// The progress value after a page line.
+void CalcPropLineDone(const vgrid::FlexGrid* grid, int row);
+
+// The kinds by topic (each true when it handled the kind).
+bool CalcPropCustody(dlgInputEx& w);
+bool CalcPropUpkeep(dlgInputEx& w);
+
+// The spare-part requisition a maintenance record asked for, made once its save has landed
+// (the input window's afterSave step); nothing when none is due.
+void CalcPropAfterSave(dlgInputEx& w);
+
+} // namespace mdlDoc
