@@ -3,6 +3,7 @@
 #include "contract_fixture.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "records/rules/rules_contract.h"
 
 #include <QWidget>

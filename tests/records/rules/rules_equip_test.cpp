@@ -4,10 +4,13 @@
 // handover, voucher).
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "platform/db/vollex11_conn.h"
 #include "records/rules/equip_rules.h"
 #include "records/rules/rel_dispatch.h"
 #include "rules_fixture.h"
+
+#include <QWidget>
 
 namespace {
 
