@@ -4,7 +4,7 @@
 // year roll-ups in Equip_TJS and Equip_TJY).
 //
 // These run inside the after-save step of the record windows: each runs in a transaction of its own
-// (a savepoint inside the caller's) and raises a database failure (vb::VbError), so the caller's save
+// (nested inside the caller's) and raises a database failure (vb::VbError), so the caller's save
 // lands whole or not at all. Values are bound; only fixed column names enter the statements.
 #include <QString>
 #include <QVariant>
