@@ -78,6 +78,7 @@ void InstallRelDataRules() {
     ClearRelBranches();
     installEquipRelBranches();
     installPeopleRelBranches();
+    installContractRelBranches();
     mdlLinks::Records().updateRelData = UpdateRelData;
     mdlDoc::InputSave().calcProp = mdlDoc::CalcProp;
     mdlDoc::InputSave().afterSave = mdlDoc::CalcPropAfterSave;

@@ -12,6 +12,8 @@
 #include "rules_fixture.h"
 #include <QWidget>
 
+#include <QWidget>
+
 namespace {
 
 class RulesEquipTest : public rulestest::RulesAccountSetTest {
