@@ -66,6 +66,7 @@ public:
     void SetMainSubRecordsets(vdb::Recordset* main, vdb::Recordset* detail);
     void SetTables(std::shared_ptr<RptTable> main, std::shared_ptr<RptTable> detail);
     const RptTable* DetailTable() const { return m_detail.get(); }
+    RptTable* DetailTable() { return m_detail.get(); }
     // Fills the bound fields (once) and computes the formulas.
     void Recalculate();
 
