@@ -36,6 +36,7 @@
 #include "records/list/frm_document.h"
 #include "records/list/list_opener.h"
 #include "records/prop/prop_pane.h"
+#include "records/rules/rel_dispatch.h"
 #include "records/pickers/doc_pickers.h"
 #include "security/dlg_perm.h"
 #include "security/password_hash.h"
@@ -44,6 +45,7 @@
 #include "shell/dlg_sys_set.h"
 #include "shell/frm_main.h"
 #include "shell/shell_links.h"
+#include "stock/stock_links.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -110,6 +112,7 @@ void InstallProgramLinks() {
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallEquipDepreciationLinks();
     mdlDoc::InstallPropPane();
+    mdlControl::InstallRelDataRules();
     // The input window writes its page lines with the record.
     mdlDoc::InputSave().saveProp = [](dlgInputEx& w) { w.SaveProp(); };
     mdlDoc::InstallDocCommands();
@@ -120,6 +123,7 @@ void InstallProgramLinks() {
     mdlDraw::InstallMediaLinks();
     mdlIO::InstallExportLinks();
     mdlRpt::InstallReportLinks();
+    mdlJxc::InstallStockLinks();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

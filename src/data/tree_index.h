@@ -180,4 +180,39 @@ namespace mdlJxc {
 std::shared_ptr<vdb::Recordset> GetRsByName(const QString& name, const QString& table);
 // The row of the table with that ID; conn null: the account set's connection.
 std::shared_ptr<vdb::Recordset> OpenRsByID(int id, vdb::Vollex11Conn* conn, const QString& table);
+
+// ---- single values, sums and factors (value_lookups.cpp) ----
+// Table, field and condition texts come from the program; a value a user typed goes into params,
+// bound to the '?' of the condition. Sums and values are the leading number of the first column of
+// the first row; no row or a Null gives 0 and sets *isNull (when given), so that a caller can keep a
+// column as it is instead of writing 0. GetSumByObjID, GetValueByName and GetValueByNameEx write one
+// error-log line on failure and give their empty value, GetValueBySql gives 0 without a line; that
+// is outside a transaction: inside one (a save) the failure goes on to the caller, which undoes the
+// save.
+
+// Whether the order kind offers the command that copies lines from an earlier order; caption gets
+// the command's text where the kind has one and is left as it is otherwise.
+bool GetRelCmdCaption(long orderType, QString& caption);
+// "Select Sum(field) From table Where ObjID=objID " + condition; a condition not starting with
+// "and" (any case, after trimming) gets " and " in front. Runs on the account set's connection (db
+// is taken as the callers pass it).
+double GetSumByObjID(vdb::Vollex11Conn* db, const QString& table, qint64 objID, const QString& field,
+                     const QString& condition, const QVariantList& params = {}, bool* isNull = nullptr);
+// "Select Sum(field) From table Where " + where, on the account set's connection; failures raise.
+double GetSumByWhere(vdb::Vollex11Conn* db, const QString& table, const QString& field, const QString& where,
+                     const QVariantList& params = {}, bool* isNull = nullptr);
+// The first value of a query on db (null: the account set's connection).
+double GetValueBySql(vdb::Vollex11Conn* db, const QString& sql, const QVariantList& params = {},
+                     bool* isNull = nullptr);
+// The text of a field of the first row named name (bound) or with that ID: the empty text for a
+// Null, an invalid value when there is no such row (or on a logged failure).
+QVariant GetValueByNameEx(const QString& name, const QString& table, const QString& field);
+QVariant GetValueByName(qint64 id, const QString& table, const QString& field);
+// How many unit2 make one unit1 when both have the same base unit, else 0. A unit missing from the
+// unit table is its own base with factor 1; a stored factor of 0 for unit2 gives 0.
+double GetUnitTranXS(const QString& unit1, const QString& unit2);
+// The factor of a unit (a currency) to its base, and the base into baseUnit; a unit missing from
+// the table gives 1 and itself.
+double GetBaseUnitXS(const QString& unit, QString& baseUnit);
+double GetBaseMoneyXS(const QString& currency, QString& baseCurrency);
 } // namespace mdlJxc

@@ -165,6 +165,32 @@ TEST_P(SchemaUpgradeTest, AFailedUpgradeLeavesTheDatabaseAsItWas) {
     expectWhole(QStringLiteral("tmpvr"));
 }
 
+// Order numbers become unique per header table where the stored headers allow it; a table that holds a
+// number twice keeps its rows, gets no key and is named in the notes.
+TEST_P(SchemaUpgradeTest, OrderHeaderTablesGainTheirUniqueNumberWhereNoNumberIsHeldTwice) {
+    makePrevious(QStringLiteral("tmpvr"));
+    run({QStringLiteral("Insert Into Sys_DBInfo (DBVer) Values (25)"),
+         QStringLiteral("Create Table JXC_IOCK (ID Integer Primary Key, Code Text)"),
+         QStringLiteral("Create Table JXC_Order (ID Integer Primary Key, Code Text)"),
+         QStringLiteral("Insert Into JXC_IOCK (ID, Code) Values (1, 'RK001'), (2, 'RK001'), (3, Null), (4, Null)"),
+         QStringLiteral("Insert Into JXC_Order (ID, Code) Values (1, 'CG001'), (2, 'CG002'), (3, Null)")});
+    QString err;
+    bool changed = false;
+    QStringList notes;
+    ASSERT_TRUE(vdb::UpgradeSchema(conn(), Shipped(QStringLiteral("tmpvr")), &err, &changed, &notes))
+        << err.toStdString();
+    EXPECT_TRUE(changed);
+    const QString all = notes.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("JXC_IOCK")) && all.contains(QStringLiteral("RK001"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("JXC_Order "))) << all.toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From JXC_IOCK")).toInt(), 4);
+    EXPECT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_IOCK (ID, Code) Values (5, 'RK001')")));
+    // The key compares numbers as every text compares: without regard to case.
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Insert Into JXC_Order (ID, Code) Values (4, 'cg001')")));
+    EXPECT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_Order (ID, Code) Values (5, Null)")));
+    EXPECT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_Order (ID, Code) Values (6, 'CG003')")));
+}
+
 // Opening an account set is where the upgrade happens.
 TEST_P(SchemaUpgradeTest, OpeningTheAccountSetUpgradesIt) {
     makePrevious(QStringLiteral("tmpvr"));

@@ -234,6 +234,7 @@ private:
     Block m_block = Block::None;
     int m_blockLine = 0;
     QVector<PendingIndex> m_indexes;
+    QVector<PendingIndex> m_uniques;
     PendingIndex m_match;
     QString m_error;
     int m_errorLine = 0;
@@ -261,6 +262,8 @@ private:
         if (!indented) return startBlock(words, no);
         if (m_block == Block::None) return fail(no, QStringLiteral("indented line outside a table or view"));
         if (words[0].compare(QLatin1String("index"), Qt::CaseInsensitive) == 0) return addIndex(words, no);
+        if (words[0].compare(QLatin1String("unique"), Qt::CaseInsensitive) == 0)
+            return addIndex(words, no, &m_uniques);
         if (words[0].compare(QLatin1String("match"), Qt::CaseInsensitive) == 0) return addMatch(words, no);
         return addColumn(words, no);
     }
@@ -310,17 +313,18 @@ private:
                 if (c.autoId && (!c.key || keys != 1))
                     return fail(m_blockLine,
                                 QStringLiteral("auto is for the one key column of %1").arg(t.name));
-            for (const PendingIndex& ix : m_indexes) {
-                QStringList names;
-                for (const QString& c : ix.columns) {
-                    const ColumnDef* col = t.column(c);
-                    if (!col)
-                        return fail(ix.line,
-                                    QStringLiteral("index on %1, which is no column of %2").arg(c, t.name));
-                    names.append(col->name);
+            for (auto [pending, out] : {std::pair{&m_indexes, &t.indexes}, std::pair{&m_uniques, &t.uniques}})
+                for (const PendingIndex& ix : *pending) {
+                    QStringList names;
+                    for (const QString& c : ix.columns) {
+                        const ColumnDef* col = t.column(c);
+                        if (!col)
+                            return fail(ix.line, QStringLiteral("index on %1, which is no column of %2")
+                                                     .arg(c, t.name));
+                        names.append(col->name);
+                    }
+                    out->append(names.join(QLatin1Char(',')));
                 }
-                t.indexes.append(names.join(QLatin1Char(',')));
-            }
             QStringList matched;
             for (const QString& c : m_match.columns) {
                 const ColumnDef* col = t.column(c);
@@ -336,6 +340,7 @@ private:
         }
         m_block = Block::None;
         m_indexes.clear();
+        m_uniques.clear();
         m_match = PendingIndex();
         return true;
     }
@@ -370,7 +375,7 @@ public:
 private:
     int m_versionLine = 0;
 
-    bool addIndex(const QStringList& words, int no) {
+    bool addIndex(const QStringList& words, int no, QVector<PendingIndex>* into = nullptr) {
         const QString list = words.mid(1).join(QString());
         PendingIndex ix;
         ix.line = no;
@@ -378,7 +383,7 @@ private:
         for (const QString& c : ix.columns)
             if (!IsIdentifier(c))
                 return fail(no, QStringLiteral("index needs column names separated by commas"));
-        m_indexes.append(ix);
+        (into ? into : &m_indexes)->append(ix);
         return true;
     }
 
@@ -589,7 +594,19 @@ QStringList CreateTableSql(const TableDef& table, Engine engine) {
         statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                               .arg(QuoteName(name, engine), tableName, quoted.join(QStringLiteral(", "))));
     }
+    for (const QString& unique : table.uniques)
+        statements.append(UniqueKeySql(table, unique, engine));
     return statements;
+}
+
+QString UniqueKeySql(const TableDef& table, const QString& columns, Engine engine) {
+    const QStringList cols = columns.split(QLatin1Char(','));
+    QStringList quoted;
+    for (const QString& c : cols)
+        quoted.append(QuoteName(c, engine));
+    const QString name = QStringLiteral("ux_%1_%2").arg(table.name, cols.join(QLatin1Char('_')));
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(QuoteName(name, engine), QuoteName(table.name, engine), quoted.join(QStringLiteral(", ")));
 }
 
 namespace {
@@ -818,6 +835,29 @@ bool RetypeScript(Vollex11Conn& conn, const TableDef& t, QStringList* script, QS
 
 } // namespace
 
+namespace {
+
+// The values of the columns that more than one row holds (Nulls left out), at most ten of them.
+bool DuplicateValues(Vollex11Conn& conn, const TableDef& t, const QString& columns, QStringList* held) {
+    const QStringList cols = columns.split(QLatin1Char(','));
+    QStringList notNull;
+    for (const QString& c : cols)
+        notNull << c + QStringLiteral(" Is Not Null");
+    RecordsetPtr rs = conn.OpenRecordset(QStringLiteral("Select %1 From %2 Where %3 Group By %1 Having Count(*)>1")
+                                             .arg(cols.join(QLatin1Char(',')), t.name,
+                                                  notNull.join(QStringLiteral(" And "))));
+    if (!rs) return false;
+    for (; !rs->EOF_() && held->size() < 10; rs->MoveNext()) {
+        QStringList parts;
+        for (int i = 0; i < rs->FieldCount(); ++i)
+            parts << rs->Value(i).toString();
+        held->append(parts.join(QLatin1Char('/')));
+    }
+    return true;
+}
+
+} // namespace
+
 bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, bool* changed,
                    QStringList* notes) {
     if (changed) *changed = false;
@@ -835,12 +875,14 @@ bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, 
         return false;
     };
     QStringList script;
+    QVector<const TableDef*> kept; // tables that hold rows already: their unique keys wait for a check
     for (const TableDef& t : schema.tables) {
         const QStringList create = CreateTableSql(t, engine);
         if (!conn.IsExistTable(t.name)) {
             script += create;
             continue;
         }
+        if (!t.uniques.isEmpty()) kept.append(&t);
         RecordsetPtr rs = conn.OpenRecordset(QStringLiteral("Select * From %1 Where 1=-1").arg(t.name));
         if (!rs) return fail(QStringLiteral("table %1").arg(t.name));
         QStringList names;
@@ -876,6 +918,30 @@ bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, 
             return fail(QStringLiteral("view %1").arg(v->name));
     if (!script.isEmpty() && !conn.ExecuteScript(script.join(QStringLiteral(";\n"))))
         return fail(QStringLiteral("tables"));
+    for (const TableDef* t : kept)
+        for (const QString& unique : t->uniques) {
+            QStringList held;
+            if (!DuplicateValues(conn, *t, unique, &held)) return fail(QStringLiteral("table %1").arg(t->name));
+            if (held.isEmpty()) {
+                if (!conn.ExecuteScript(UniqueKeySql(*t, unique, engine)))
+                    return fail(QStringLiteral("unique key of %1").arg(t->name));
+            } else if (notes) {
+                *notes << QStringLiteral("%1 的 %2 有重复值（%3），未加唯一约束")
+                              .arg(t->name, unique, held.join(QStringLiteral("、")));
+            }
+        }
+    for (const TableDef* t : kept)
+        for (const QString& unique : t->uniques) {
+            QStringList held;
+            if (!DuplicateValues(conn, *t, unique, &held)) return fail(QStringLiteral("table %1").arg(t->name));
+            if (held.isEmpty()) {
+                if (!conn.ExecuteScript(UniqueKeySql(*t, unique, engine)))
+                    return fail(QStringLiteral("unique key of %1").arg(t->name));
+            } else if (notes) {
+                *notes << QStringLiteral("%1 的 %2 有重复值（%3），未加唯一约束")
+                              .arg(t->name, unique, held.join(QStringLiteral("、")));
+            }
+        }
     for (const ViewDef& v : schema.views)
         if (!CreateView(conn, v)) return fail(QStringLiteral("view %1").arg(v.name));
     if (!StampVersion(conn, schema)) return fail(QStringLiteral("version"));

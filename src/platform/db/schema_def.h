@@ -27,6 +27,9 @@ struct TableDef {
     QString name;
     QVector<ColumnDef> columns;
     QStringList indexes; // column lists of plain indexes, e.g. "ObjID" or "ObjID,OrderNo"
+    // Column lists of unique keys besides the primary key ("unique Code"). An upgrade adds one only
+    // where the stored rows hold no two equal non-Null values, and names the others in its notes.
+    QStringList uniques;
     // "match <Col>[,<Col>…]": the columns by which an upgrade tells whether the database holds a
     // shipped row already; a table without it takes no shipped rows when upgraded.
     QStringList match;
@@ -58,6 +61,8 @@ bool ReadSchemaVersion(const QString& path, SchemaDef* out);
 
 // The engine's CREATE TABLE statement (and CREATE INDEX statements after it).
 QStringList CreateTableSql(const TableDef& table, Engine engine);
+// The engine's statement of a unique key ("Code" or "A,B") of the table.
+QString UniqueKeySql(const TableDef& table, const QString& columns, Engine engine);
 // The engine's column type for a schema type.
 QString EngineType(const ColumnDef& column, Engine engine);
 
@@ -71,7 +76,8 @@ int StoredSchemaVersion(Vollex11Conn& conn, const SchemaDef& schema);
 
 // Brings a database made from an earlier text of the schema up to this one, in one transaction: adds
 // the missing tables (with their indexes), the missing columns of the other tables (existing columns
-// keep their types), the missing indexes, makes every view again and records the version. A column
+// keep their types), the missing indexes, the missing unique keys where the stored values allow them
+// (the values held twice are named in *notes instead), makes every view again and records the version. A column
 // stored as a number that the schema keeps as text is converted, keeping its values (SQLite makes its
 // table again); a text column the schema keeps as a number is converted when every stored value reads
 // as one (blank text becoming Null), else left as it is and named in *notes, as is any other change

@@ -1,0 +1,43 @@
+#pragma once
+// Writing order headers: adding, rewriting, deleting and voiding, each in one transaction with the
+// partner's totals, the vendor's last receipt date and the operation-log row, so that either all of
+// it lands or nothing does; and the test whether an order number is taken.
+#include <QString>
+
+class clsOrder;
+
+namespace mdlJxc {
+
+// Why a header write gave false.
+struct OrderWriteFault {
+    enum Kind { None, Refused, CodeTaken, Failed };
+    Kind kind = None;
+    QString message; // for the user, in Chinese; the details went to the error log
+};
+
+// mode 2 adds a header row with a new ID; any other mode rewrites the row whose Code is the order's.
+// True when the row, the partner totals and the log row were written; the order's ID is then the
+// row's. A number that another order took meanwhile gives CodeTaken: the caller may renumber and
+// try again.
+bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault = nullptr);
+bool AddOrder(clsOrder& order, OrderWriteFault* fault = nullptr);
+bool EditOrder(clsOrder& order, OrderWriteFault* fault = nullptr);
+// Deletes the header row (by its stored ID), its lines and its review rows; an order without a stored
+// ID is refused.
+bool DelOrder(clsOrder& order, OrderWriteFault* fault = nullptr);
+// Marks the header (by its stored ID) and its lines void; FlagE becomes -1 once it is stored.
+bool VoidOrder(clsOrder& order, OrderWriteFault* fault = nullptr);
+// Whether the kind's header table holds a row with the order's Code (any kind sharing the table).
+bool IsExistOrder(const clsOrder& order);
+// The partner totals (TotalJE, QMMoney) of the order's vendor or customer from the view v_JXC_YSFB;
+// kinds without a partner side change nothing. Failures are logged.
+void UpdateCrmInfoByOrder(const clsOrder& order);
+// Kinds 31 and 36: the vendor's LastRKDate becomes the order's BillDate. Failures are logged.
+void UpdateVenderCus(const clsOrder& order);
+// The operation-log row of an order operation (code, caption, action), when AutoLog is on.
+void AddLogInfo(const clsOrder& order, const QString& action);
+
+// The same raising its failure, for a caller's transaction.
+void UpdateCrmInfoOrRaise(const clsOrder& order);
+
+} // namespace mdlJxc

@@ -1,0 +1,24 @@
+#include "stock/stock_links.h"
+
+#include "records/prop/prop_rules.h"
+#include "records/records_links.h"
+#include "stock/order_header.h"
+#include "stock/order_kinds.h"
+#include "stock/order_writes.h"
+
+namespace mdlJxc {
+
+void InstallStockLinks() {
+    RecordsLinks& records = mdlLinks::Records();
+    records.orderDetailTable = [](int orderType) { return GetOrderDetailTblName(orderType); };
+    records.updateCrmInfoByOrder = [](const mdlDoc::TabOrder& tab) {
+        clsOrder order;
+        order.Code = tab.Code;
+        order.SetOrderType(tab.OrderType);
+        order.Vender = tab.Vender;
+        order.Customer = tab.Customer;
+        UpdateCrmInfoByOrder(order);
+    };
+}
+
+} // namespace mdlJxc
