@@ -28,7 +28,7 @@ void InstallReportServices() {
         if (!args.isEmpty()) vrpt::TextToNumber(args[0].toString(), &v);
         return QVariant(mdlString::MoneyToChinese(v));
     });
-    if (!gSettings.DftPathOutput.isEmpty()) vrpt::SetPdfOutputFolder(gSettings.DftPathOutput);
+    vrpt::SetPdfOutputFolderSource([] { return gSettings.DftPathOutput; });
 }
 
 void CalcRptUserValue(vrpt::ChinaExcel& report, const RptParmDict& parms) {

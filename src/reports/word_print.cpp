@@ -18,6 +18,8 @@
 #include "platform/office/docx_document.h"
 #include "records/records_links.h"
 #include "reports/kind_rows.h"
+#include "reports/order_print_direct.h"
+#include "reports/rpt_fill_steps.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -218,6 +220,8 @@ void InstallReportLinks() {
         }
         NotAvailableMsg(QStringLiteral("打印"));
     };
+    mdlLinks::Records().printOrder = PrintOrderByCode;
+    InstallReportServices();
 }
 
 } // namespace mdlRpt

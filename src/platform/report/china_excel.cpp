@@ -32,6 +32,7 @@ struct ReportHooks {
     std::function<void(const QString&)> notice;
     QString currentPrinter;
     QString pdfFolder;
+    std::function<QString()> pdfFolderSource;
     int webTimeoutMs = 10000;
 };
 ReportHooks& Hooks() {
@@ -79,9 +80,21 @@ void SetPdfOutputFolder(const QString& folder) {
     QMutexLocker l(&Hooks().lock);
     Hooks().pdfFolder = folder;
 }
-QString PdfOutputFolder() {
+void SetPdfOutputFolderSource(std::function<QString()> source) {
     QMutexLocker l(&Hooks().lock);
-    return Hooks().pdfFolder.isEmpty() ? QDir::tempPath() : Hooks().pdfFolder;
+    Hooks().pdfFolderSource = std::move(source);
+}
+QString PdfOutputFolder() {
+    std::function<QString()> source;
+    QString fixed;
+    {
+        QMutexLocker l(&Hooks().lock);
+        source = Hooks().pdfFolderSource;
+        fixed = Hooks().pdfFolder;
+    }
+    const QString asked = source ? source() : QString();
+    if (!asked.isEmpty()) return asked;
+    return fixed.isEmpty() ? QDir::tempPath() : fixed;
 }
 void SetWebPictureTimeout(int ms) {
     QMutexLocker l(&Hooks().lock);

@@ -36,6 +36,8 @@ void SetCurrentPrinter(const QString& name);
 QString CurrentPrinter();
 // The folder PDFs go to when no printer exists; a temporary folder when unset.
 void SetPdfOutputFolder(const QString& folder);
+// Or asked at each print (the user's output folder may change); an empty answer: as above.
+void SetPdfOutputFolderSource(std::function<QString()> source);
 QString PdfOutputFolder();
 // How long a picture from the web may take to arrive (milliseconds).
 void SetWebPictureTimeout(int ms);
