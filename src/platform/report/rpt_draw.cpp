@@ -39,6 +39,17 @@ RptRenderer::RptRenderer(const RptSheet& sheet, const RptTable* detail, RptLog l
     for (int c = 1; c <= sheet.colCount(); ++c) width += sheet.colWidth(c);
     m_fit = width > printable.width() && width > 0 ? printable.width() / width : 1.0;
     m_pages = PaginateSheet(sheet, printable / m_fit);
+    // Which formulas wait for their page, found once rather than for every page.
+    m_pageDependent.assign(size_t(sheet.rowCount()) * sheet.colCount(), 0);
+    for (int r = 1; r <= sheet.rowCount(); ++r)
+        for (int c = 1; c <= sheet.colCount(); ++c) {
+            const QString& f = sheet.at(r, c).formula;
+            if (!f.isEmpty() && FormulaUsesPage(f)) m_pageDependent[size_t(r - 1) * sheet.colCount() + (c - 1)] = 1;
+        }
+}
+
+bool RptRenderer::pageDependent(int row, int col) const {
+    return m_sheet.valid(row, col) && m_pageDependent[size_t(row - 1) * m_sheet.colCount() + (col - 1)];
 }
 
 bool RptRenderer::print(QPagedPaintDevice& device) const {
@@ -74,7 +85,7 @@ double RptRenderer::pageSum(const QString& field, int index) const {
 QString RptRenderer::pageText(int row, int col, int index) const {
     const RptCell* cell = m_sheet.cell(row, col);
     if (!cell) return QString();
-    if (cell->formula.isEmpty() || !FormulaUsesPage(cell->formula)) return cell->text;
+    if (!pageDependent(row, col)) return cell->text;
     FormulaContext ctx;
     ctx.row = row;
     ctx.col = col;
@@ -83,7 +94,7 @@ QString RptRenderer::pageText(int row, int col, int index) const {
     ctx.cellText = [this](int r, int c) {
         const RptCell* other = m_sheet.cell(r, c);
         if (!other) return QString();
-        return other->formula.isEmpty() || !FormulaUsesPage(other->formula) ? other->text : QString();
+        return pageDependent(r, c) ? QString() : other->text;
     };
     bool missingField = false;
     ctx.pageSum = [&](const QString& field) {
@@ -162,22 +173,22 @@ void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, 
             p.drawImage(QRectF(inner.center() - QPointF(s.width() / 2, s.height() / 2), s), cell.picture);
         }
     }
-    const QString text = FormattedText([&] {
-        RptCell c;
-        c.text = rawText;
-        c.numberKind = cell.numberKind;
-        c.decimals = cell.decimals;
-        return c;
-    }());
+    const QString text = FormattedText(rawText, cell.numberKind, cell.decimals);
     if (!text.isEmpty()) {
-        QFont font;
-        font.setFamilies({cell.fontName.isEmpty() ? m_sheet.defaultFont : cell.fontName, QStringLiteral("Droid Sans Fallback"),
-                          QStringLiteral("DejaVu Sans")});
-        font.setPixelSize(std::max(1, int(std::lround((cell.fontSize > 0 ? cell.fontSize : m_sheet.defaultFontSize) * 96.0 / 72.0))));
-        font.setBold(cell.bold);
-        font.setItalic(cell.italic);
-        font.setUnderline(cell.underline);
-        p.setFont(font);
+        const QString family = cell.fontName.isEmpty() ? m_sheet.defaultFont : cell.fontName;
+        const int px = std::max(1, int(std::lround((cell.fontSize > 0 ? cell.fontSize : m_sheet.defaultFontSize) * 96.0 / 72.0)));
+        const QFont& now = p.font();
+        if (now.families().value(0) != family || now.pixelSize() != px || now.bold() != cell.bold ||
+            now.italic() != cell.italic || now.underline() != cell.underline) {
+            QFont font;
+            // The fallbacks are TrueType fonts, so the PDF's texts stay searchable.
+            font.setFamilies({family, QStringLiteral("Droid Sans Fallback"), QStringLiteral("DejaVu Sans")});
+            font.setPixelSize(px);
+            font.setBold(cell.bold);
+            font.setItalic(cell.italic);
+            font.setUnderline(cell.underline);
+            p.setFont(font);
+        }
         p.setPen(cell.textColor.isValid() ? cell.textColor : QColor(Qt::black));
         double number;
         const bool isNumber = TextToNumber(rawText, &number);

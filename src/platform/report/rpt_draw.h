@@ -33,7 +33,10 @@ private:
     const RptSheet& m_sheet;
     const RptTable* m_detail;
     RptLog m_log;
+    bool pageDependent(int row, int col) const;
+
     std::vector<std::vector<int>> m_pages;
+    std::vector<char> m_pageDependent; // per cell: its formula is computed per page
     double m_fit = 1;
 };
 

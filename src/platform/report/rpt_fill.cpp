@@ -5,7 +5,6 @@
 
 #include <QLocale>
 #include <cmath>
-#include <set>
 
 namespace vrpt {
 
@@ -145,26 +144,22 @@ namespace {
 
 class FormulaPass {
 public:
-    FormulaPass(RptSheet& sheet, const RptLog& log) : m_sheet(sheet), m_log(log) {}
+    FormulaPass(RptSheet& sheet, const RptLog& log)
+        : m_sheet(sheet), m_log(log), m_state(size_t(sheet.rowCount()) * sheet.colCount(), kUnseen) {}
 
     void run() {
         for (int r = 1; r <= m_sheet.rowCount(); ++r)
-            for (int c = 1; c <= m_sheet.colCount(); ++c) {
-                const RptCell& cell = m_sheet.at(r, c);
-                if (!cell.formula.isEmpty() && !FormulaUsesPage(cell.formula)) compute(r, c);
-            }
+            for (int c = 1; c <= m_sheet.colCount(); ++c)
+                if (!m_sheet.at(r, c).formula.isEmpty()) text(r, c);
     }
 
 private:
+    enum State : char { kUnseen, kBusy, kDone, kPerPage };
+
+    char& state(int r, int c) { return m_state[size_t(r - 1) * m_sheet.colCount() + (c - 1)]; }
+
     QString compute(int r, int c) {
-        const qint64 key = qint64(r) << 20 | c;
-        if (m_done.count(key)) return m_sheet.at(r, c).text;
-        if (m_busy.count(key)) {
-            if (m_log) m_log(QStringLiteral("Recalculate"), QStringLiteral("%1%2: 公式循环引用").arg(ColumnLetters(c)).arg(r));
-            m_sheet.at(r, c).text = kFormulaError;
-            return kFormulaError;
-        }
-        m_busy.insert(key);
+        state(r, c) = kBusy;
         FormulaContext ctx;
         ctx.row = r;
         ctx.col = c;
@@ -179,32 +174,47 @@ private:
         if (!res.ok && m_log)
             m_log(QStringLiteral("Recalculate"), QStringLiteral("%1%2 =%3: %4").arg(ColumnLetters(c)).arg(r).arg(formula, res.error));
         m_sheet.at(r, c).text = res.text();
-        m_busy.erase(key);
-        m_done.insert(key);
+        state(r, c) = kDone;
         return m_sheet.at(r, c).text;
     }
+    // A cell's shown text, its formula computed first (once); formulas waiting for their page read empty.
     QString text(int r, int c) {
         if (!m_sheet.valid(r, c)) return QString();
-        const RptCell& cell = m_sheet.at(r, c);
-        if (!cell.formula.isEmpty() && !FormulaUsesPage(cell.formula)) return compute(r, c);
-        return cell.text;
+        RptCell& cell = m_sheet.at(r, c);
+        if (cell.formula.isEmpty()) return cell.text;
+        switch (state(r, c)) {
+        case kDone: return cell.text;
+        case kPerPage: return QString();
+        case kBusy:
+            if (m_log) m_log(QStringLiteral("Recalculate"), QStringLiteral("%1%2: 公式循环引用").arg(ColumnLetters(c)).arg(r));
+            cell.text = kFormulaError;
+            return kFormulaError;
+        default: break;
+        }
+        if (FormulaUsesPage(cell.formula)) {
+            state(r, c) = kPerPage;
+            return QString();
+        }
+        return compute(r, c);
     }
 
     RptSheet& m_sheet;
     const RptLog& m_log;
-    std::set<qint64> m_done, m_busy;
+    std::vector<char> m_state;
 };
 
 } // namespace
 
 void ComputeFormulas(RptSheet& sheet, const RptLog& log) { FormulaPass(sheet, log).run(); }
 
-QString FormattedText(const RptCell& cell) {
-    if (cell.numberKind == NumNone || cell.numberKind == NumText) return cell.text;
+QString FormattedText(const RptCell& cell) { return FormattedText(cell.text, cell.numberKind, cell.decimals); }
+
+QString FormattedText(const QString& text, int numberKind, int decimals) {
+    if (numberKind == NumNone || numberKind == NumText) return text;
     double v;
-    if (!TextToNumber(cell.text, &v)) return cell.text;
-    const int dec = std::clamp(cell.decimals, 0, 10);
-    switch (cell.numberKind) {
+    if (!TextToNumber(text, &v)) return text;
+    const int dec = std::clamp(decimals, 0, 10);
+    switch (numberKind) {
     case NumPercent: return QString::number(v * 100, 'f', dec) + '%';
     case NumThousands: {
         QLocale c(QLocale::C);

@@ -40,6 +40,7 @@ void ComputeFormulas(RptSheet& sheet, const RptLog& log);
 
 // The shown text of a cell with its number format applied.
 QString FormattedText(const RptCell& cell);
+QString FormattedText(const QString& text, int numberKind, int decimals);
 
 // Pages: the sheet rows on each page, in order. printable is the page's printable area in sheet
 // pixels (already divided by the drawing scale).
