@@ -572,7 +572,7 @@ void ChinaExcel::refreshView() {
         for (int c = 1; c <= m_sheet.colCount(); ++c) {
             const RptCell& cell = m_sheet.at(r, c);
             QString shown = FormattedText(cell);
-            if (m_design && !cell.dataField.isEmpty() && shown.isEmpty()) shown = '#' + cell.dataField;
+            if (!cell.dataField.isEmpty() && shown.isEmpty()) shown = QLatin1Char('#') + cell.dataField;
             QTableWidgetItem* it = m_view->item(r - 1, c - 1);
             if (!it) {
                 it = new QTableWidgetItem;
