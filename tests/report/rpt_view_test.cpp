@@ -59,6 +59,7 @@ TEST(RptView, ClicksReportCellsAndTypingEditsWhileDesigning) {
     EXPECT_EQ(ctl.GetCellFormula(4, 1), "A1*2");
     ctl.Recalculate();
     EXPECT_EQ(ctl.GetCellText(4, 1), "10");
+    QCoreApplication::processEvents(); // the view refreshes once after a run of changes
     EXPECT_EQ(view->item(3, 0)->text(), "10");
     EXPECT_TRUE(ctl.Modified());
 }

@@ -149,7 +149,17 @@ void ChinaExcel::resetData() {
 void ChinaExcel::changed() {
     m_modified = true;
     m_viewStale = true;
-    if (isVisible()) refreshView();
+    // One refresh after a run of changes, not one per cell.
+    if (isVisible() && !m_refreshQueued) {
+        m_refreshQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refreshQueued = false;
+                if (m_viewStale) refreshView();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool ChinaExcel::OpenFile(const QString& path) {

@@ -187,6 +187,7 @@ private:
     bool m_design = false;
     bool m_viewStale = true;
     bool m_filling = false;
+    bool m_refreshQueued = false;
     QTableWidget* m_view = nullptr;
     QMenu* m_userMenu = nullptr;
     int m_selR1 = 1, m_selC1 = 1, m_selR2 = 1, m_selC2 = 1;
