@@ -22,7 +22,7 @@ if [ "${VR_BENCH_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   $build_pin cmake --build "$build" -j2 --target bench_grid_load bench_captions bench_row_order bench_recordset \
     bench_ledger bench_cold_start bench_layout_grid bench_material_line bench_export bench_zjf bench_plans \
-    bench_people \
+    bench_people bench_report \
     >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
 fi
 
@@ -60,6 +60,7 @@ run ledger "$bin/bench_ledger"
 run cold_start "$bin/bench_cold_start"
 run material_line "$bin/bench_material_line"
 run export "$bin/bench_export"
+run report "$bin/bench_report"
 run depreciation "$bin/bench_zjf"
 run plans "$bin/bench_plans"
 run people "$bin/bench_people"

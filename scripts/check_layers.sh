@@ -3,7 +3,7 @@
 # The order of building, lowest first; a folder may include its own headers and those of earlier ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-layers="platform/vb platform/db platform/grid platform/cmdbars platform/office core app data forms security accounts shell records design media
+layers="platform/vb platform/db platform/grid platform/cmdbars platform/office platform/report core app data forms security accounts shell records design media
         stock reports io"
 # One awk over every file (a process per include took a minute under load).
 find src -name '*.h' -o -name '*.cpp' | sort | xargs awk -v layers="$layers" '

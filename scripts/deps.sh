@@ -2,10 +2,10 @@
 # Installs the Debian packages the build, the program and the tests need; does nothing when all are present.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config ccache git
-      qt6-base-dev qt6-charts-dev libqt6sql6
+      qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6
       libsqlite3-dev libpq-dev postgresql postgresql-contrib postgresql-client
       libgtest-dev libgmock-dev googletest libbenchmark-dev
-      fonts-noto-cjk qt6-translations-l10n libqt6svg6 breeze-icon-theme zbar-tools
+      fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core qt6-translations-l10n libqt6svg6 breeze-icon-theme zbar-tools poppler-utils
       libquazip1-qt6-dev libxlsxwriter-dev libfreexl-dev
       libreoffice-calc-nogui libreoffice-writer-nogui)
 missing=()

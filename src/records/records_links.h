@@ -56,6 +56,10 @@ struct RecordsLinks {
     // model). Empty until the order model is built: deleting a record then leaves the lines of the
     // orders listed in its property tabs (an information-log line says so).
     std::function<QString(int orderType)> orderDetailTable;
+    // Prints one order of a kind, found by its number, through a print template straight to the
+    // printer (the order list's batch print); returns normally whatever happens, failures logged.
+    // Empty: "功能暂未提供".
+    std::function<void(long orderType, const QString& code, const QString& templatePath)> printOrder;
     // The layout designer's choice of another record layout (GridType) for groups of a group
     // table: the list's kind, module and base kind, the group's current layout and its name;
     // nothing when the user cancels. Empty: the designer is not available yet.

@@ -17,6 +17,9 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/office/docx_document.h"
 #include "records/records_links.h"
+#include "reports/kind_rows.h"
+#include "reports/order_print_direct.h"
+#include "reports/rpt_fill_steps.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -45,19 +48,6 @@ QString LineValueText(vdb::Recordset& rows, int field) {
     if (rows.FieldAt(field).Type == vdb::FieldType::Double && !v.isNull())
         return QString::number(VbVal(ValueText(v)), 'f', 2);
     return ValueText(v);
-}
-
-// The lines of kind `kind` owned by the record, the owner bound; none when the kind names no
-// readable table.
-std::shared_ptr<vdb::Recordset> OpenKindRows(long kind, long recordID) {
-    if (!gDbSys || !gSession.DbConn) return nullptr;
-    auto list = gDbSys->OpenRecordsetP(QStringLiteral("Select * From DBTblList where ID=?"), {qlonglong(kind)});
-    if (!list || list->EOF_()) return nullptr;
-    QString table = ValueText(list->Value(QStringLiteral("TableView"))).trimmed();
-    if (table.isEmpty()) table = ValueText(list->Value(QStringLiteral("TblName"))).trimmed();
-    if (!mdlSystem::IsPlainName(table)) return nullptr;
-    return gSession.DbConn->OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" where ObjID=?"),
-                                           {qlonglong(recordID)});
 }
 
 void MissingFieldMsg(const QString& name) {
@@ -230,6 +220,8 @@ void InstallReportLinks() {
         }
         NotAvailableMsg(QStringLiteral("打印"));
     };
+    mdlLinks::Records().printOrder = PrintOrderByCode;
+    InstallReportServices();
 }
 
 } // namespace mdlRpt

@@ -33,7 +33,8 @@ int PrintWordTotal(voffice::DocxDocument& doc, int startRow, long recordID, std:
 // The field's total over all rows (a value that is no number counts 0).
 double SumRsField(vdb::Recordset& rows, const QString& fieldName);
 
-// Fills the print link of the record windows (the Word mode; the others are not there yet).
+// Fills the print links of the record windows (the Word mode; the others are not there yet) and the
+// order list's batch print, and connects the report control to the program.
 void InstallReportLinks();
 
 } // namespace mdlRpt

@@ -1,0 +1,609 @@
+#include "platform/report/china_excel.h"
+
+#include "platform/db/recordset.h"
+#include "platform/report/rpt_draw.h"
+#include "platform/report/rpt_file.h"
+#include "platform/report/rpt_formula.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vrpt {
+
+namespace {
+
+struct ReportHooks {
+    QMutex lock;
+    std::function<void(const QString&, const QString&)> log;
+    std::function<void(const QString&)> notice;
+    QString currentPrinter;
+    QString pdfFolder;
+    std::function<QString()> pdfFolderSource;
+    int webTimeoutMs = 10000;
+};
+ReportHooks& Hooks() {
+    static ReportHooks h;
+    return h;
+}
+
+QString NoFunctionYet() { return QStringLiteral("功能暂未提供"); }
+
+} // namespace
+
+void SetReportLog(std::function<void(const QString&, const QString&)> log) {
+    QMutexLocker l(&Hooks().lock);
+    Hooks().log = std::move(log);
+}
+void SetReportNotice(std::function<void(const QString&)> notice) {
+    QMutexLocker l(&Hooks().lock);
+    Hooks().notice = std::move(notice);
+}
+void ReportLog(const QString& procedure, const QString& text) {
+    std::function<void(const QString&, const QString&)> f;
+    {
+        QMutexLocker l(&Hooks().lock);
+        f = Hooks().log;
+    }
+    if (f) f(procedure, text);
+}
+void ReportNotice(const QString& text) {
+    std::function<void(const QString&)> f;
+    {
+        QMutexLocker l(&Hooks().lock);
+        f = Hooks().notice;
+    }
+    if (f) f(text);
+}
+void SetCurrentPrinter(const QString& name) {
+    QMutexLocker l(&Hooks().lock);
+    Hooks().currentPrinter = name;
+}
+QString CurrentPrinter() {
+    QMutexLocker l(&Hooks().lock);
+    return Hooks().currentPrinter;
+}
+void SetPdfOutputFolder(const QString& folder) {
+    QMutexLocker l(&Hooks().lock);
+    Hooks().pdfFolder = folder;
+}
+void SetPdfOutputFolderSource(std::function<QString()> source) {
+    QMutexLocker l(&Hooks().lock);
+    Hooks().pdfFolderSource = std::move(source);
+}
+QString PdfOutputFolder() {
+    std::function<QString()> source;
+    QString fixed;
+    {
+        QMutexLocker l(&Hooks().lock);
+        source = Hooks().pdfFolderSource;
+        fixed = Hooks().pdfFolder;
+    }
+    const QString asked = source ? source() : QString();
+    if (!asked.isEmpty()) return asked;
+    return fixed.isEmpty() ? QDir::tempPath() : fixed;
+}
+void SetWebPictureTimeout(int ms) {
+    QMutexLocker l(&Hooks().lock);
+    Hooks().webTimeoutMs = std::max(1, ms);
+}
+
+ChinaExcel::ChinaExcel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ChinaExcel"));
+    m_view = new QTableWidget(this);
+    m_view->setObjectName(QStringLiteral("vsSheet"));
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_view);
+    m_userMenu = new QMenu(this);
+    m_userMenu->setObjectName(QStringLiteral("mnuUser"));
+    connect(m_view, &QTableWidget::currentCellChanged, this, [this](int r, int c, int, int) {
+        if (r < 0 || c < 0) return;
+        m_selR1 = m_selR2 = r + 1;
+        m_selC1 = m_selC2 = c + 1;
+        emit CellChange(r + 1, c + 1);
+    });
+    connect(m_view, &QTableWidget::itemSelectionChanged, this, [this] {
+        const auto ranges = m_view->selectedRanges();
+        if (ranges.isEmpty()) return;
+        m_selR1 = ranges.first().topRow() + 1;
+        m_selC1 = ranges.first().leftColumn() + 1;
+        m_selR2 = ranges.first().bottomRow() + 1;
+        m_selC2 = ranges.first().rightColumn() + 1;
+    });
+    connect(m_view, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+        if (m_filling || !m_design) return;
+        const int r = it->row() + 1, c = it->column() + 1;
+        if (!m_sheet.valid(r, c)) return;
+        const QString t = it->text();
+        if (t.startsWith('=')) SetCellFormula(r, c, t.mid(1));
+        else SetCellText(r, c, t);
+    });
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!m_userMenu->actions().isEmpty()) m_userMenu->popup(m_view->viewport()->mapToGlobal(at));
+    });
+}
+
+ChinaExcel::~ChinaExcel() = default;
+
+void ChinaExcel::resetData() {
+    m_main.reset();
+    m_detail.reset();
+}
+
+void ChinaExcel::changed() {
+    m_modified = true;
+    m_viewStale = true;
+    // One refresh after a run of changes, not one per cell.
+    if (isVisible() && !m_refreshQueued) {
+        m_refreshQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refreshQueued = false;
+                if (m_viewStale) refreshView();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool ChinaExcel::OpenFile(const QString& path) {
+    RptSheet s;
+    QString err;
+    resetData();
+    if (!LoadTemplateFile(path, s, &err)) {
+        // Never the previous template: a failed open leaves an empty sheet.
+        m_sheet = RptSheet();
+        m_lastError = err;
+        m_modified = false;
+        m_viewStale = true;
+        ReportLog(QStringLiteral("OpenFile"), err);
+        return false;
+    }
+    m_sheet = std::move(s);
+    m_lastError.clear();
+    m_modified = false;
+    m_viewStale = true;
+    if (isVisible()) refreshView();
+    return true;
+}
+
+bool ChinaExcel::OpenExcelFile(const QString& path, int) {
+    RptSheet s;
+    QString err;
+    resetData();
+    if (!LoadWorkbookFile(path, s, &err)) {
+        m_sheet = RptSheet();
+        m_lastError = err;
+        ReportLog(QStringLiteral("OpenExcelFile"), err);
+        return false;
+    }
+    m_sheet = std::move(s);
+    m_modified = false;
+    m_viewStale = true;
+    if (isVisible()) refreshView();
+    return true;
+}
+
+bool ChinaExcel::SaveFile(const QString& path) {
+    QString err;
+    if (!SaveTemplateFile(m_sheet, path, &err)) {
+        m_lastError = err;
+        ReportLog(QStringLiteral("SaveFile"), err);
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+bool ChinaExcel::ExportExcelFile(const QString& path) {
+    QString err;
+    if (!ExportWorkbookFile(m_sheet, path, &err)) {
+        m_lastError = err;
+        ReportLog(QStringLiteral("ExportExcelFile"), err);
+        return false;
+    }
+    return true;
+}
+
+QVariant ChinaExcel::SaveSnapshot() const { return SheetToJson(m_sheet); }
+
+bool ChinaExcel::LoadSnapshot(const QVariant& v) {
+    RptSheet s;
+    if (!SheetFromJson(v.toByteArray(), s, &m_lastError)) return false;
+    m_sheet = std::move(s);
+    changed();
+    return true;
+}
+
+void ChinaExcel::SetRecordset(vdb::Recordset* detail) {
+    m_main.reset();
+    m_detail = detail ? std::make_shared<RptTable>(TableFromRecordset(*detail)) : nullptr;
+}
+
+void ChinaExcel::SetMainSubRecordsets(vdb::Recordset* main, vdb::Recordset* detail) {
+    m_main = main ? std::make_shared<RptTable>(TableFromRecordset(*main)) : nullptr;
+    m_detail = detail ? std::make_shared<RptTable>(TableFromRecordset(*detail)) : nullptr;
+}
+
+void ChinaExcel::SetTables(std::shared_ptr<RptTable> main, std::shared_ptr<RptTable> detail) {
+    m_main = std::move(main);
+    m_detail = std::move(detail);
+}
+
+void ChinaExcel::Recalculate() {
+    FillSheet(m_sheet, m_main.get(), m_detail.get());
+    ComputeFormulas(m_sheet, [](const QString& proc, const QString& text) { ReportLog(proc, text); });
+    changed();
+}
+
+void ChinaExcel::SetRowCount(int n) {
+    m_sheet.resize(n, m_sheet.colCount());
+    changed();
+}
+
+void ChinaExcel::SetColCount(int n) {
+    m_sheet.resize(m_sheet.rowCount(), n);
+    changed();
+}
+
+QString ChinaExcel::GetCellText(int r, int c) const {
+    const RptCell* cell = m_sheet.cell(r, c);
+    return cell ? cell->text : QString();
+}
+
+void ChinaExcel::SetCellText(int r, int c, const QString& text) {
+    if (!m_sheet.valid(r, c)) return;
+    m_sheet.at(r, c).text = text;
+    m_sheet.at(r, c).formula.clear();
+    changed();
+}
+
+QString ChinaExcel::GetCellFormula(int r, int c) const {
+    const RptCell* cell = m_sheet.cell(r, c);
+    return cell ? cell->formula : QString();
+}
+
+void ChinaExcel::SetCellFormula(int r, int c, const QString& formula) {
+    if (!m_sheet.valid(r, c)) return;
+    QString f = formula.trimmed();
+    if (f.startsWith('=')) f.remove(0, 1);
+    m_sheet.at(r, c).formula = f;
+    changed();
+}
+
+QString ChinaExcel::GetCellDataField(int r, int c) const {
+    const RptCell* cell = m_sheet.cell(r, c);
+    return cell ? cell->dataField : QString();
+}
+
+void ChinaExcel::SetCellDataField(int r, int c, const QString& field) {
+    if (!m_sheet.valid(r, c)) return;
+    m_sheet.at(r, c).dataField = field;
+    changed();
+}
+
+int ChinaExcel::GetCellUserValue(int r, int c) const {
+    const RptCell* cell = m_sheet.cell(r, c);
+    return cell ? cell->userValue : 0;
+}
+
+template <class F> void ChinaExcel::forRange(int r1, int c1, int r2, int c2, F f) {
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    r1 = std::max(r1, 1);
+    c1 = std::max(c1, 1);
+    r2 = std::min(r2, m_sheet.rowCount());
+    c2 = std::min(c2, m_sheet.colCount());
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c) f(m_sheet.at(r, c));
+    changed();
+}
+
+void ChinaExcel::SetCellUserValue(int r1, int c1, int r2, int c2, int n) {
+    forRange(r1, c1, r2, c2, [n](RptCell& c) { c.userValue = n; });
+}
+
+QString ChinaExcel::GetCellUserString(int r, int c) const {
+    const RptCell* cell = m_sheet.cell(r, c);
+    return cell ? cell->userString : QString();
+}
+
+void ChinaExcel::SetCellUserString(int r1, int c1, int r2, int c2, const QString& text) {
+    forRange(r1, c1, r2, c2, [&text](RptCell& c) { c.userString = text; });
+}
+
+bool ChinaExcel::LoadCellPicture(int r, int c, const QString& path, int mode) {
+    if (!m_sheet.valid(r, c)) return false;
+    QImage img;
+    const bool web = path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                     path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (web) {
+        int timeout;
+        {
+            QMutexLocker l(&Hooks().lock);
+            timeout = Hooks().webTimeoutMs;
+        }
+        QNetworkAccessManager net;
+        QNetworkRequest req{QUrl(path)};
+        req.setTransferTimeout(timeout);
+        QNetworkReply* reply = net.get(req);
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        guard.start(timeout);
+        loop.exec();
+        if (reply->error() == QNetworkReply::NoError) img.loadFromData(reply->readAll());
+        reply->deleteLater();
+    } else {
+        img.load(path);
+    }
+    if (img.isNull()) {
+        ReportLog(QStringLiteral("LoadCellPicture"), QStringLiteral("图片无法载入：%1").arg(path));
+        return false;
+    }
+    RptCell& cell = m_sheet.at(r, c);
+    cell.picture = img;
+    cell.pictureMode = mode;
+    cell.picturePath = web ? path : QString();
+    changed();
+    return true;
+}
+
+void ChinaExcel::SetColWidth(int c1, int c2, double px, int) {
+    for (int c = std::max(1, c1); c <= std::min(c2, m_sheet.colCount()); ++c) m_sheet.setColWidth(c, px);
+    changed();
+}
+
+void ChinaExcel::SetRowHeight(int r1, int r2, double px) {
+    for (int r = std::max(1, r1); r <= std::min(r2, m_sheet.rowCount()); ++r) m_sheet.setRowHeight(r, px);
+    changed();
+}
+
+void ChinaExcel::InsertCellRange(int r1, int c1, int, int c2, bool) {
+    m_sheet.shiftCellsDown(r1, c1, c2, 1);
+    changed();
+}
+
+void ChinaExcel::InsertRows(int row, int count, int, int) {
+    if (count <= 0 || row < 1 || row > m_sheet.rowCount()) return;
+    m_sheet.insertRows(row + 1, count, row);
+    changed();
+}
+
+void ChinaExcel::DeleteRows(int row, int count) {
+    m_sheet.removeRows(row, count);
+    changed();
+}
+
+void ChinaExcel::SetRangeNumberFormat(int r1, int c1, int r2, int c2, int kind, int decimals) {
+    forRange(r1, c1, r2, c2, [=](RptCell& c) {
+        c.numberKind = kind;
+        c.decimals = decimals;
+    });
+}
+
+void ChinaExcel::MergeCells(int r1, int r2, int c1, int c2) {
+    m_sheet.merge(QRect(QPoint(std::min(c1, c2), std::min(r1, r2)), QPoint(std::max(c1, c2), std::max(r1, r2))));
+    changed();
+}
+
+void ChinaExcel::SetRangeHorzAlign(int r1, int c1, int r2, int c2, int align) {
+    forRange(r1, c1, r2, c2, [=](RptCell& c) { c.hAlign = align; });
+}
+
+void ChinaExcel::SetRangeWrap(int r1, int c1, int r2, int c2, bool wrap) {
+    forRange(r1, c1, r2, c2, [=](RptCell& c) { c.wrap = wrap; });
+}
+
+void ChinaExcel::DrawBorder(int r1, int c1, int r2, int c2, int style, int, int) {
+    forRange(r1, c1, r2, c2, [=](RptCell& c) { c.borders = style ? int(BorderAll) : 0; });
+}
+
+void ChinaExcel::SetRangeMoney(int r1, int c1, int r2, int c2, bool money) {
+    forRange(r1, c1, r2, c2, [=](RptCell& c) { c.money = money; });
+}
+
+void ChinaExcel::GetSelection(int& r1, int& c1, int& r2, int& c2) const {
+    r1 = m_selR1;
+    c1 = m_selC1;
+    r2 = m_selR2;
+    c2 = m_selC2;
+}
+
+void ChinaExcel::SetSelection(int r1, int c1, int r2, int c2) {
+    m_selR1 = r1;
+    m_selC1 = c1;
+    m_selR2 = r2;
+    m_selC2 = c2;
+}
+
+RptCell* ChinaExcel::selCell() { return m_sheet.valid(m_selR1, m_selC1) ? &m_sheet.at(m_selR1, m_selC1) : nullptr; }
+const RptCell* ChinaExcel::selCell() const { return m_sheet.cell(m_selR1, m_selC1); }
+
+bool ChinaExcel::AutoWrap() const { return selCell() && selCell()->wrap; }
+void ChinaExcel::SetAutoWrap(bool v) { forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.wrap = v; }); }
+bool ChinaExcel::SelBold() const { return selCell() && selCell()->bold; }
+void ChinaExcel::SetSelBold(bool v) { forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.bold = v; }); }
+bool ChinaExcel::SelItalic() const { return selCell() && selCell()->italic; }
+void ChinaExcel::SetSelItalic(bool v) { forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.italic = v; }); }
+bool ChinaExcel::SelUnderline() const { return selCell() && selCell()->underline; }
+void ChinaExcel::SetSelUnderline(bool v) {
+    forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.underline = v; });
+}
+int ChinaExcel::SelHorzAlign() const { return selCell() ? selCell()->hAlign : 0; }
+void ChinaExcel::SetSelHorzAlign(int v) { forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.hAlign = v; }); }
+int ChinaExcel::SelVertAlign() const { return selCell() ? selCell()->vAlign : 2; }
+void ChinaExcel::SetSelVertAlign(int v) { forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.vAlign = v; }); }
+QString ChinaExcel::SelFontName() const {
+    return selCell() && !selCell()->fontName.isEmpty() ? selCell()->fontName : m_sheet.defaultFont;
+}
+void ChinaExcel::SetSelFontName(const QString& v) {
+    forRange(m_selR1, m_selC1, m_selR2, m_selC2, [&](RptCell& c) { c.fontName = v; });
+}
+double ChinaExcel::SelFontSize() const {
+    return selCell() && selCell()->fontSize > 0 ? selCell()->fontSize : m_sheet.defaultFontSize;
+}
+void ChinaExcel::SetSelFontSize(double v) {
+    forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.fontSize = v; });
+}
+
+void ChinaExcel::Redraw() {
+    m_viewStale = true;
+    refreshView();
+}
+
+void ChinaExcel::SetDetailRowsPerPage(int n) {
+    m_sheet.page.detailRowsPerPage = std::max(0, n);
+    m_modified = true;
+}
+void ChinaExcel::SetPageFooterRows(int n) {
+    m_sheet.page.footerRows = std::max(0, n);
+    m_modified = true;
+}
+void ChinaExcel::SetPagePreFooterRows(int n) {
+    m_sheet.page.preFooterRows = std::max(0, n);
+    m_modified = true;
+}
+bool ChinaExcel::SetFixedHeaderRows(int n) {
+    if (n < 0 || n > m_sheet.rowCount()) return false;
+    for (const QRect& m : m_sheet.merges())
+        if (m.top() <= n) return false;
+    m_sheet.page.fixedHeaderRows = n;
+    m_modified = true;
+    return true;
+}
+
+int ChinaExcel::PageCount() const { return RptRenderer(m_sheet, m_detail.get()).pageCount(); }
+
+bool ChinaExcel::PrintTo(QPagedPaintDevice& device) {
+    RptRenderer renderer(m_sheet, m_detail.get(), [](const QString& p, const QString& t) { ReportLog(p, t); });
+    if (!renderer.print(device)) {
+        m_lastError = QStringLiteral("无法开始打印");
+        ReportLog(QStringLiteral("PrintDirect"), m_lastError);
+        return false;
+    }
+    return true;
+}
+
+bool ChinaExcel::PrintToPdf(const QString& path) {
+    QPdfWriter pdf(path);
+    pdf.setResolution(300);
+    pdf.setCreator(QStringLiteral("卓衡设备管理系统"));
+    return PrintTo(pdf);
+}
+
+bool ChinaExcel::PrintDirect() {
+    QString name = m_printerName.isEmpty() ? CurrentPrinter() : m_printerName;
+    QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    if (info.isNull()) info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        // No printer on this computer: the report lands as a PDF in the output folder.
+        const QString folder = PdfOutputFolder();
+        QDir().mkpath(folder);
+        QString path;
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+        for (int i = 0;; ++i) {
+            path = QDir(folder).filePath(QStringLiteral("报表_%1%2.pdf").arg(stamp, i ? QStringLiteral("_%1").arg(i) : QString()));
+            if (!QFileInfo::exists(path)) break;
+        }
+        if (!PrintToPdf(path)) return false;
+        m_lastPdf = path;
+        ReportNotice(QStringLiteral("没有找到打印机，报表已保存为 PDF 文件：%1").arg(QDir::toNativeSeparators(path)));
+        return true;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    return PrintTo(printer);
+}
+
+void ChinaExcel::ShowPreview() {
+    QPrintPreviewDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dlgRptPreview"));
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(*printer); });
+    dlg.exec();
+}
+
+void ChinaExcel::PageSetupDialog() { ReportNotice(NoFunctionYet()); }
+void ChinaExcel::PrintSetupDialog() { ReportNotice(NoFunctionYet()); }
+void ChinaExcel::FunctionDialog() { ReportNotice(NoFunctionYet()); }
+void ChinaExcel::DataWizardDialog() { ReportNotice(NoFunctionYet()); }
+
+void ChinaExcel::SetDesignMode(bool design) {
+    m_design = design;
+    m_view->setEditTriggers(design ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+}
+
+void ChinaExcel::AddUserMenuItem(const QString& caption, const QString& command, int kind, bool checked) {
+    if (kind == 3) {
+        m_userMenu->addSeparator();
+        return;
+    }
+    QAction* a = m_userMenu->addAction(caption);
+    a->setObjectName(command);
+    if (kind == 2) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+    connect(a, &QAction::triggered, this, [this, command] { emit UserMenuCommand(command); });
+}
+
+void ChinaExcel::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_viewStale) refreshView();
+}
+
+void ChinaExcel::refreshView() {
+    m_filling = true;
+    m_view->clearSpans();
+    m_view->setRowCount(m_sheet.rowCount());
+    m_view->setColumnCount(m_sheet.colCount());
+    for (int c = 1; c <= m_sheet.colCount(); ++c) m_view->setColumnWidth(c - 1, int(m_sheet.colWidth(c)));
+    for (int r = 1; r <= m_sheet.rowCount(); ++r) {
+        m_view->setRowHeight(r - 1, int(m_sheet.rowHeight(r)));
+        for (int c = 1; c <= m_sheet.colCount(); ++c) {
+            const RptCell& cell = m_sheet.at(r, c);
+            QString shown = FormattedText(cell);
+            if (!cell.dataField.isEmpty() && shown.isEmpty()) shown = QLatin1Char('#') + cell.dataField;
+            QTableWidgetItem* it = m_view->item(r - 1, c - 1);
+            if (!it) {
+                it = new QTableWidgetItem;
+                m_view->setItem(r - 1, c - 1, it);
+            }
+            it->setText(shown);
+            QFont f = m_view->font();
+            f.setBold(cell.bold);
+            f.setItalic(cell.italic);
+            f.setUnderline(cell.underline);
+            it->setFont(f);
+            it->setTextAlignment(Qt::Alignment((cell.hAlign == 2 ? Qt::AlignHCenter : cell.hAlign == 3 ? Qt::AlignRight : Qt::AlignLeft) |
+                                               Qt::AlignVCenter));
+            if (cell.backColor.isValid()) it->setBackground(cell.backColor);
+            if (!cell.picture.isNull()) it->setData(Qt::DecorationRole, QPixmap::fromImage(cell.picture.scaledToHeight(
+                                                        std::max(8, int(m_sheet.rowHeight(r)) - 4))));
+        }
+    }
+    for (const QRect& m : m_sheet.merges()) m_view->setSpan(m.top() - 1, m.left() - 1, m.height(), m.width());
+    m_viewStale = false;
+    m_filling = false;
+}
+
+} // namespace vrpt

@@ -1,0 +1,196 @@
+#pragma once
+// The report control: one sheet (a template, or the report filled from it) with the operations the
+// preview, the designer and order printing call, a sheet view (editable while designing), printing
+// to a printer or a PDF, the print preview and workbook export. Rows and columns count from 1.
+#include "platform/report/rpt_fill.h"
+#include "platform/report/rpt_sheet.h"
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QPagedPaintDevice;
+class QTableWidget;
+
+namespace vdb {
+class Recordset;
+class Vollex11Conn;
+} // namespace vdb
+
+namespace vrpt {
+
+// Where the control reports what it could not do: one log line (procedure, text), and a notice for
+// the user (the printer-less PDF). Later layers install the program's log and message box.
+void SetReportLog(std::function<void(const QString& procedure, const QString& text)> log);
+void SetReportNotice(std::function<void(const QString& text)> notice);
+void ReportLog(const QString& procedure, const QString& text);
+void ReportNotice(const QString& text);
+
+// The printer this program prints to when a control names none: set by the printer object when a
+// user chooses one for direct or kitchen printing; empty means the system's default printer. The
+// system's own default printer is never changed.
+void SetCurrentPrinter(const QString& name);
+QString CurrentPrinter();
+// The folder PDFs go to when no printer exists; a temporary folder when unset.
+void SetPdfOutputFolder(const QString& folder);
+// Or asked at each print (the user's output folder may change); an empty answer: as above.
+void SetPdfOutputFolderSource(std::function<QString()> source);
+QString PdfOutputFolder();
+// How long a picture from the web may take to arrive (milliseconds).
+void SetWebPictureTimeout(int ms);
+
+class ChinaExcel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChinaExcel(QWidget* parent = nullptr);
+    ~ChinaExcel() override;
+
+    // ---- files ----
+    // A missing, foreign or damaged file gives false and leaves an empty sheet (never the previous one).
+    bool OpenFile(const QString& path);
+    bool OpenExcelFile(const QString& path, int mode = 0);
+    bool SaveFile(const QString& path);
+    bool ExportExcelFile(const QString& path);
+    bool Modified() const { return m_modified; }
+    void SetModified(bool m) { m_modified = m; }
+    QVariant SaveSnapshot() const;
+    bool LoadSnapshot(const QVariant& v);
+    QString LastError() const { return m_lastError; }
+
+    // ---- data ----
+    // The connection the template's own queries run on: the session's, never a text with a password.
+    void SetDatabaseSource(std::shared_ptr<vdb::Vollex11Conn> conn) { m_conn = std::move(conn); }
+    std::shared_ptr<vdb::Vollex11Conn> DatabaseSource() const { return m_conn; }
+    void SetRecordset(vdb::Recordset* detail);
+    void SetMainSubRecordsets(vdb::Recordset* main, vdb::Recordset* detail);
+    void SetTables(std::shared_ptr<RptTable> main, std::shared_ptr<RptTable> detail);
+    const RptTable* DetailTable() const { return m_detail.get(); }
+    RptTable* DetailTable() { return m_detail.get(); }
+    // Fills the bound fields (once) and computes the formulas.
+    void Recalculate();
+
+    // ---- cells ----
+    int RowCount() const { return m_sheet.rowCount(); }
+    int ColCount() const { return m_sheet.colCount(); }
+    void SetRowCount(int n);
+    void SetColCount(int n);
+    QString GetCellText(int r, int c) const;
+    void SetCellText(int r, int c, const QString& text);
+    QString GetCellFormula(int r, int c) const;
+    void SetCellFormula(int r, int c, const QString& formula);
+    QString GetCellDataField(int r, int c) const;
+    void SetCellDataField(int r, int c, const QString& field);
+    int GetCellUserValue(int r, int c) const;
+    void SetCellUserValue(int r1, int c1, int r2, int c2, int n);
+    QString GetCellUserString(int r, int c) const;
+    void SetCellUserString(int r1, int c1, int r2, int c2, const QString& text);
+    // A picture file, or an http(s) address fetched with a time-out; false (logged) when it fails.
+    bool LoadCellPicture(int r, int c, const QString& path, int mode);
+    void SetColWidth(int c1, int c2, double px, int mode = 1);
+    void SetRowHeight(int r1, int r2, double px);
+    // Inserts a row of cells at r1 over columns c1..c2, pushing those columns' cells below down.
+    void InsertCellRange(int r1, int c1, int r2, int c2, bool down = true);
+    // Adds count rows directly after row, the row keeping its place.
+    void InsertRows(int row, int count, int, int);
+    void DeleteRows(int row, int count);
+    void SetRangeNumberFormat(int r1, int c1, int r2, int c2, int kind, int decimals);
+    void MergeCells(int r1, int r2, int c1, int c2);
+    void SetRangeHorzAlign(int r1, int c1, int r2, int c2, int align);
+    void SetRangeWrap(int r1, int c1, int r2, int c2, bool wrap);
+    // style 0 clears the borders of the range, any other draws them (every cell, every side).
+    void DrawBorder(int r1, int c1, int r2, int c2, int style, int colour, int kind);
+    void SetRangeMoney(int r1, int c1, int r2, int c2, bool money);
+
+    // ---- selection ----
+    void GetSelection(int& r1, int& c1, int& r2, int& c2) const;
+    void SetSelection(int r1, int c1, int r2, int c2);
+    bool AutoWrap() const;
+    void SetAutoWrap(bool v);
+    bool SelBold() const;
+    void SetSelBold(bool v);
+    bool SelItalic() const;
+    void SetSelItalic(bool v);
+    bool SelUnderline() const;
+    void SetSelUnderline(bool v);
+    int SelHorzAlign() const;
+    void SetSelHorzAlign(int v);
+    int SelVertAlign() const;
+    void SetSelVertAlign(int v);
+    QString SelFontName() const;
+    void SetSelFontName(const QString& v);
+    double SelFontSize() const;
+    void SetSelFontSize(double v);
+    void Redraw();
+
+    // ---- paging ----
+    int DetailRowsPerPage() const { return m_sheet.page.detailRowsPerPage; }
+    void SetDetailRowsPerPage(int n);
+    int PageFooterRows() const { return m_sheet.page.footerRows; }
+    void SetPageFooterRows(int n);
+    int PagePreFooterRows() const { return m_sheet.page.preFooterRows; }
+    void SetPagePreFooterRows(int n);
+    int FixedHeaderRows() const { return m_sheet.page.fixedHeaderRows; }
+    // Refused (false) for rows holding merged cells or more rows than the sheet has.
+    bool SetFixedHeaderRows(int n);
+    int PageCount() const;
+    void SetPageOption(bool) {}
+
+    // ---- printing ----
+    // The printer of this control; empty: the program's current printer, else the system's default.
+    void SetPrinterName(const QString& name) { m_printerName = name; }
+    // Prints without a dialog. With no printer at all the report goes to a PDF in the output folder
+    // and a notice names it (LastPdf()). False when nothing could be written.
+    bool PrintDirect();
+    QString LastPdf() const { return m_lastPdf; }
+    bool PrintToPdf(const QString& path);
+    bool PrintTo(QPagedPaintDevice& device);
+    // The print preview, modal.
+    void ShowPreview();
+    void PageSetupDialog();
+    void PrintSetupDialog();
+    void FunctionDialog();
+    void DataWizardDialog();
+
+    // ---- view ----
+    void SetDesignMode(bool design);
+    bool DesignMode() const { return m_design; }
+    // kind 1 item, 2 check item, 3 separator; the command text reaches UserMenuCommand.
+    void AddUserMenuItem(const QString& caption, const QString& command, int kind, bool checked);
+    QTableWidget* View() const { return m_view; }
+
+    RptSheet& Sheet() { return m_sheet; }
+    const RptSheet& Sheet() const { return m_sheet; }
+
+signals:
+    void CellChange(int row, int col);
+    void UserMenuCommand(const QString& command);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    template <class F> void forRange(int r1, int c1, int r2, int c2, F f);
+    RptCell* selCell();
+    const RptCell* selCell() const;
+    void changed();
+    void refreshView();
+    void resetData();
+
+    RptSheet m_sheet;
+    std::shared_ptr<RptTable> m_main, m_detail;
+    std::shared_ptr<vdb::Vollex11Conn> m_conn;
+    QString m_lastError, m_printerName, m_lastPdf;
+    bool m_modified = false;
+    bool m_design = false;
+    bool m_viewStale = true;
+    bool m_filling = false;
+    bool m_refreshQueued = false;
+    QTableWidget* m_view = nullptr;
+    QMenu* m_userMenu = nullptr;
+    int m_selR1 = 1, m_selC1 = 1, m_selR2 = 1, m_selC2 = 1;
+};
+
+} // namespace vrpt

@@ -1,0 +1,276 @@
+#include "platform/report/rpt_fill.h"
+
+#include "platform/db/recordset.h"
+#include "platform/report/rpt_formula.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace vrpt {
+
+int RptTable::fieldIndex(const QString& name) const {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QString RptTable::text(int row, int field) const {
+    if (row < 0 || row >= int(rows.size()) || field < 0 || field >= int(rows[row].size())) return QString();
+    const QVariant& v = rows[row][field];
+    if (!v.isValid() || v.isNull()) return QString();
+    if (v.typeId() == QMetaType::Double) return NumberText(v.toDouble());
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString("yyyy-MM-dd") : dt.toString("yyyy-MM-dd HH:mm:ss");
+    }
+    if (v.typeId() == QMetaType::QDate) return v.toDate().toString("yyyy-MM-dd");
+    return v.toString();
+}
+
+RptTable TableFromRecordset(vdb::Recordset& rs) {
+    RptTable t;
+    const int n = rs.FieldCount();
+    for (int i = 0; i < n; ++i) t.fields << rs.Fields(i).Name();
+    if (rs.IsEmpty()) return t;
+    rs.MoveFirst();
+    while (!rs.EOF_()) {
+        std::vector<QVariant> row(n);
+        for (int i = 0; i < n; ++i) row[i] = rs.Value(i);
+        t.rows.push_back(std::move(row));
+        rs.MoveNext();
+    }
+    return t;
+}
+
+namespace {
+
+bool IsMainField(const QString& f) { return f.startsWith(QLatin1String("main."), Qt::CaseInsensitive); }
+QString FieldName(const QString& f) {
+    const int dot = f.indexOf('.');
+    if (dot > 0 && (IsMainField(f) || f.startsWith(QLatin1String("detail."), Qt::CaseInsensitive))) return f.mid(dot + 1);
+    return f;
+}
+
+} // namespace
+
+std::pair<int, int> DetailBand(const RptSheet& sheet) {
+    int first = 0, last = 0;
+    for (int r = 1; r <= sheet.rowCount(); ++r)
+        for (int c = 1; c <= sheet.colCount(); ++c) {
+            const QString& f = sheet.at(r, c).dataField;
+            if (!f.isEmpty() && !IsMainField(f)) {
+                if (!first) first = r;
+                last = r;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail) {
+    if (!sheet.isTemplate) return;
+    const auto [b1, b2] = DetailBand(sheet);
+    const int h = b1 ? b2 - b1 + 1 : 0;
+    const int n = detail && b1 ? int(detail->rows.size()) : 0;
+    const int copies = std::max(n, 1);
+    const int extra = b1 ? (copies - 1) * h : 0;
+
+    // Formulas follow the rows: references below the band move down, ranges over the band grow
+    // over all its copies, and references inside a copy point into that copy.
+    auto mapFor = [&](int copy) {
+        return [=](const QRect& r, bool isRange) {
+            QRect m = r;
+            if (!b1) return m;
+            const bool inBand = r.top() >= b1 && r.bottom() <= b2;
+            if (copy >= 0 && inBand) return m.translated(0, copy * h);
+            int top = r.top() > b2 ? r.top() + extra : r.top();
+            int bottom = r.bottom() >= b1 ? r.bottom() + extra : r.bottom();
+            if (!isRange && r.top() >= b1 && r.top() <= b2) bottom = top = r.top(); // a lone band cell: the first copy
+            return QRect(QPoint(r.left(), top), QPoint(r.right(), bottom));
+        };
+    };
+    for (int r = 1; r <= sheet.rowCount(); ++r) {
+        const bool inBand = b1 && r >= b1 && r <= b2;
+        for (int c = 1; c <= sheet.colCount(); ++c) {
+            RptCell& cell = sheet.at(r, c);
+            if (!cell.formula.isEmpty()) cell.formula = MapFormulaRefs(cell.formula, mapFor(inBand ? 0 : -1));
+        }
+    }
+
+    sheet.rowRecord.assign(sheet.rowCount(), -1);
+    if (b1 && copies > 1) {
+        // Copies of the band after it, formulas pointing into their own copy.
+        std::vector<QRect> bandMerges;
+        for (const QRect& m : sheet.merges())
+            if (m.top() >= b1 && m.bottom() <= b2) bandMerges.push_back(m);
+        sheet.insertRows(b2 + 1, extra);
+        for (int k = 1; k < copies; ++k) {
+            for (int i = 0; i < h; ++i) {
+                const int src = b1 + i, dst = b1 + k * h + i;
+                sheet.setRowHeight(dst, sheet.rowHeight(src) == sheet.defaultRowHeight ? 0 : sheet.rowHeight(src));
+                for (int c = 1; c <= sheet.colCount(); ++c) {
+                    RptCell& d = sheet.at(dst, c);
+                    d = sheet.at(src, c);
+                    if (!d.formula.isEmpty())
+                        d.formula = MapFormulaRefs(d.formula, [&](const QRect& r, bool) {
+                            const bool in = r.top() >= b1 && r.bottom() <= b2;
+                            return in ? r.translated(0, k * h) : r;
+                        });
+                }
+            }
+            for (const QRect& m : bandMerges) sheet.merge(m.translated(0, k * h));
+        }
+    }
+
+    for (int r = 1; r <= sheet.rowCount(); ++r) {
+        const int record = b1 && r >= b1 && r < b1 + copies * h ? (r - b1) / h : -1;
+        if (record >= 0 && record < n) sheet.rowRecord[r - 1] = record;
+        for (int c = 1; c <= sheet.colCount(); ++c) {
+            RptCell& cell = sheet.at(r, c);
+            if (cell.dataField.isEmpty()) continue;
+            const QString name = FieldName(cell.dataField);
+            if (IsMainField(cell.dataField)) {
+                cell.text = main && !main->rows.empty() ? main->text(0, main->fieldIndex(name)) : QString();
+            } else {
+                cell.text = record >= 0 && record < n ? detail->text(record, detail->fieldIndex(name)) : QString();
+            }
+            cell.dataField.clear();
+        }
+    }
+    sheet.isTemplate = false;
+}
+
+namespace {
+
+class FormulaPass {
+public:
+    FormulaPass(RptSheet& sheet, const RptLog& log)
+        : m_sheet(sheet), m_log(log), m_state(size_t(sheet.rowCount()) * sheet.colCount(), kUnseen) {}
+
+    void run() {
+        for (int r = 1; r <= m_sheet.rowCount(); ++r)
+            for (int c = 1; c <= m_sheet.colCount(); ++c)
+                if (!m_sheet.at(r, c).formula.isEmpty()) text(r, c);
+    }
+
+private:
+    enum State : char { kUnseen, kBusy, kDone, kPerPage };
+
+    char& state(int r, int c) { return m_state[size_t(r - 1) * m_sheet.colCount() + (c - 1)]; }
+
+    QString compute(int r, int c) {
+        state(r, c) = kBusy;
+        FormulaContext ctx;
+        ctx.row = r;
+        ctx.col = c;
+        ctx.cellText = [this](int rr, int cc) { return text(rr, cc); };
+        ctx.lastFilledAbove = [this](int cc, int rr) {
+            for (int x = std::min(rr, m_sheet.rowCount()); x >= 1; --x)
+                if (!text(x, cc).trimmed().isEmpty()) return x;
+            return 0;
+        };
+        const QString formula = m_sheet.at(r, c).formula;
+        const FormulaResult res = EvaluateFormula(formula, ctx);
+        if (!res.ok && m_log)
+            m_log(QStringLiteral("Recalculate"), QStringLiteral("%1%2 =%3: %4").arg(ColumnLetters(c)).arg(r).arg(formula, res.error));
+        m_sheet.at(r, c).text = res.text();
+        state(r, c) = kDone;
+        return m_sheet.at(r, c).text;
+    }
+    // A cell's shown text, its formula computed first (once); formulas waiting for their page read empty.
+    QString text(int r, int c) {
+        if (!m_sheet.valid(r, c)) return QString();
+        RptCell& cell = m_sheet.at(r, c);
+        if (cell.formula.isEmpty()) return cell.text;
+        switch (state(r, c)) {
+        case kDone: return cell.text;
+        case kPerPage: return QString();
+        case kBusy:
+            if (m_log) m_log(QStringLiteral("Recalculate"), QStringLiteral("%1%2: 公式循环引用").arg(ColumnLetters(c)).arg(r));
+            cell.text = kFormulaError;
+            return kFormulaError;
+        default: break;
+        }
+        if (FormulaUsesPage(cell.formula)) {
+            state(r, c) = kPerPage;
+            return QString();
+        }
+        return compute(r, c);
+    }
+
+    RptSheet& m_sheet;
+    const RptLog& m_log;
+    std::vector<char> m_state;
+};
+
+} // namespace
+
+void ComputeFormulas(RptSheet& sheet, const RptLog& log) { FormulaPass(sheet, log).run(); }
+
+QString FormattedText(const RptCell& cell) { return FormattedText(cell.text, cell.numberKind, cell.decimals); }
+
+QString FormattedText(const QString& text, int numberKind, int decimals) {
+    if (numberKind == NumNone || numberKind == NumText) return text;
+    double v;
+    if (!TextToNumber(text, &v)) return text;
+    const int dec = std::clamp(decimals, 0, 10);
+    switch (numberKind) {
+    case NumPercent: return QString::number(v * 100, 'f', dec) + '%';
+    case NumThousands: {
+        QLocale c(QLocale::C);
+        c.setNumberOptions(QLocale::DefaultNumberOptions);
+        return c.toString(v, 'f', dec);
+    }
+    default: return QString::number(v, 'f', dec);
+    }
+}
+
+QSizeF PaperSizeMM(const QString& paper) {
+    const QString p = paper.trimmed().toUpper();
+    if (p == "A3") return {297, 420};
+    if (p == "A5") return {148, 210};
+    if (p == "B5") return {176, 250};
+    if (p == "LETTER") return {215.9, 279.4};
+    if (p == "LEGAL") return {215.9, 355.6};
+    return {210, 297};
+}
+
+std::vector<std::vector<int>> PaginateSheet(const RptSheet& sheet, const QSizeF& printable) {
+    const int n = sheet.rowCount();
+    std::vector<std::vector<int>> pages;
+    if (n == 0) {
+        pages.emplace_back();
+        return pages;
+    }
+    int H = std::clamp(sheet.page.fixedHeaderRows, 0, n);
+    int F = std::clamp(sheet.page.footerRows, 0, n - H);
+    int P = std::clamp(sheet.page.preFooterRows, 0, n - H - F);
+    const int bodyFirst = H + 1, bodyLast = n - F - P;
+    std::vector<int> head, tail;
+    double fixedHeight = 0;
+    for (int r = 1; r <= H; ++r) { head.push_back(r); fixedHeight += sheet.rowHeight(r); }
+    for (int r = bodyLast + 1; r <= n; ++r) { tail.push_back(r); fixedHeight += sheet.rowHeight(r); }
+    const int perPage = sheet.page.detailRowsPerPage;
+    const double room = printable.height() - fixedHeight;
+    std::vector<int> current;
+    double used = 0;
+    auto flush = [&] {
+        std::vector<int> page = head;
+        page.insert(page.end(), current.begin(), current.end());
+        page.insert(page.end(), tail.begin(), tail.end());
+        pages.push_back(std::move(page));
+        current.clear();
+        used = 0;
+    };
+    for (int r = bodyFirst; r <= bodyLast; ++r) {
+        const double rh = sheet.rowHeight(r);
+        const bool full = perPage > 0 ? int(current.size()) >= perPage : (!current.empty() && used + rh > room + 0.01);
+        if (full) flush();
+        current.push_back(r);
+        used += rh;
+    }
+    if (!current.empty() || pages.empty()) flush();
+    return pages;
+}
+
+} // namespace vrpt

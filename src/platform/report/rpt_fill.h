@@ -1,0 +1,51 @@
+#pragma once
+// Filling a template from its bound data, computing its formulas and cutting it into pages.
+#include "platform/report/rpt_sheet.h"
+
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace vdb {
+class Recordset;
+}
+
+namespace vrpt {
+
+// Bound data, read whole: field names and rows of values.
+struct RptTable {
+    QStringList fields;
+    std::vector<std::vector<QVariant>> rows;
+    int fieldIndex(const QString& name) const; // without regard to case; -1 when missing
+    QString text(int row, int field) const;    // null gives ""
+};
+// Reads a record set from its first record to its end (its position is left at the end).
+RptTable TableFromRecordset(vdb::Recordset& rs);
+
+// Where something went wrong while filling or computing: a cell and why.
+using RptLog = std::function<void(const QString& procedure, const QString& message)>;
+
+// The band of a template: the first and last rows holding detail fields (0, 0 when none).
+std::pair<int, int> DetailBand(const RptSheet& sheet);
+// Fills the sheet in place: main fields from the main record, the band once per detail record
+// (rows below move down, formulas follow), the rows' records noted in rowRecord. The sheet is no
+// longer a template afterwards; a filled sheet is left as it is.
+void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail);
+// Computes every formula that does not depend on the page into its cell's text; a failed one shows
+// "#错误" and is logged.
+void ComputeFormulas(RptSheet& sheet, const RptLog& log);
+
+// The shown text of a cell with its number format applied.
+QString FormattedText(const RptCell& cell);
+QString FormattedText(const QString& text, int numberKind, int decimals);
+
+// Pages: the sheet rows on each page, in order. printable is the page's printable area in sheet
+// pixels (already divided by the drawing scale).
+std::vector<std::vector<int>> PaginateSheet(const RptSheet& sheet, const QSizeF& printable);
+// The paper's size in millimetres (portrait), A4 for an unknown name.
+QSizeF PaperSizeMM(const QString& paper);
+
+} // namespace vrpt

@@ -1,0 +1,217 @@
+// Reports printed to PDF and read back with poppler: texts, order, pages, repeated rows, subtotals.
+#include "pdf_tools.h"
+#include "platform/report/china_excel.h"
+#include "platform/report/rpt_file.h"
+#include "rpt_sample.h"
+#include "support/db_test_support.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vrpt;
+
+namespace {
+
+class RptPrint : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!vrtest::HaveTool("pdftotext") || !vrtest::HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString printed(ChinaExcel& ctl, const char* name = "r.pdf") {
+        const QString pdf = dir.filePath(name);
+        EXPECT_TRUE(ctl.PrintToPdf(pdf));
+        return pdf;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(RptPrint, PagesRepeatTheHeaderAndCarryTheirSubtotals) {
+    ChinaExcel ctl;
+    ctl.Sheet() = vrtest::DeliveryTemplate(5);
+    ctl.SetTables(vrtest::DeliveryHeader("CK-0007", "O'Neil & Sons"), vrtest::DeliveryLines(12));
+    ctl.Recalculate();
+    const QString pdf = printed(ctl);
+    ASSERT_EQ(vrtest::PdfPages(pdf), 3);
+    // Page p holds items 5p-4 … 5p (the last page items 11, 12 and the total).
+    const int subtotal[] = {1 + 2 + 3 + 4 + 5, 6 + 7 + 8 + 9 + 10, 11 + 12};
+    for (int p = 1; p <= 3; ++p) {
+        const QStringList lines = vrtest::PdfLines(pdf, p);
+        ASSERT_GE(lines.size(), 5) << p;
+        EXPECT_TRUE(lines[0].contains("CK-0007") && lines[0].contains("O'Neil & Sons")) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("名称 数量 单价 金额"));
+        EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("本页小计 %1").arg(subtotal[p - 1]));
+        EXPECT_EQ(lines.last(), QStringLiteral("第%1页 共3页").arg(p));
+        int last = 0;
+        for (const QString& l : lines) {
+            if (!l.startsWith("item")) continue;
+            const int n = l.section(' ', 0, 0).mid(4).toInt();
+            EXPECT_GT(n, last) << "records in their order";
+            EXPECT_EQ(l, QStringLiteral("item%1 %1 1.5 %2").arg(n).arg(QString::number(n * 1.5, 'f', 2)));
+            last = n;
+        }
+        EXPECT_EQ(last, std::min(5 * p, 12));
+    }
+    EXPECT_TRUE(vrtest::PdfLines(pdf, 3).contains(QStringLiteral("合计 78 117.00")));
+}
+
+TEST_F(RptPrint, ByPaperTheRowsFillEachPage) {
+    ChinaExcel ctl;
+    ctl.Sheet() = vrtest::DeliveryTemplate(0);
+    ctl.SetTables(nullptr, vrtest::DeliveryLines(150));
+    ctl.Recalculate();
+    const QString pdf = printed(ctl);
+    const int pages = vrtest::PdfPages(pdf);
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(pages, ctl.PageCount());
+    QStringList all;
+    for (int p = 1; p <= pages; ++p) {
+        const QStringList lines = vrtest::PdfLines(pdf, p);
+        EXPECT_EQ(lines.value(1), QStringLiteral("名称 数量 单价 金额")) << p;
+        EXPECT_EQ(lines.last(), QStringLiteral("第%1页 共%2页").arg(p).arg(pages));
+        for (const QString& l : lines)
+            if (l.startsWith("item")) all << l.section(' ', 0, 0);
+    }
+    ASSERT_EQ(all.size(), 150) << "no record lost or printed twice";
+    EXPECT_EQ(all.first(), "item1");
+    EXPECT_EQ(all.last(), "item150");
+}
+
+TEST_F(RptPrint, FormatsMoneyMergesAndPicturesAreDrawn) {
+    if (!vrtest::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+    ChinaExcel ctl;
+    RptSheet s(4, 3);
+    s.at(1, 1).text = QStringLiteral("标题跨三列");
+    s.merge(QRect(1, 1, 3, 1));
+    s.at(1, 1).hAlign = 2;
+    s.at(2, 1).text = "1234.5";
+    s.at(2, 1).numberKind = NumThousands;
+    s.at(2, 1).decimals = 2;
+    s.at(2, 2).text = "0.125";
+    s.at(2, 2).numberKind = NumPercent;
+    s.at(2, 2).decimals = 1;
+    s.at(2, 3).text = "7";
+    s.at(2, 3).numberKind = NumPlain;
+    s.at(2, 3).decimals = 3;
+    s.at(3, 1).text = "12.34";
+    s.at(3, 1).money = true;
+    s.setColWidth(1, 200);
+    s.at(4, 2).picture = QImage(10, 10, QImage::Format_RGB32);
+    s.at(4, 2).picture.fill(QColor(255, 0, 0));
+    s.at(4, 2).pictureMode = 1;
+    s.setRowHeight(4, 80);
+    ctl.Sheet() = s;
+    ctl.Recalculate();
+    const QString pdf = printed(ctl);
+    const QStringList lines = vrtest::PdfLines(pdf);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("标题跨三列"));
+    EXPECT_EQ(lines[1], QStringLiteral("1,234.50 12.5% 7.000"));
+    EXPECT_EQ(lines[2], QStringLiteral("1 2 3 4")) << "money digits in their own columns";
+    bool ok = false;
+    vrtest::RunTool("pdftoppm", {"-r", "48", "-png", "-singlefile", pdf, dir.filePath("page")}, &ok);
+    ASSERT_TRUE(ok);
+    const QImage page(dir.filePath("page.png"));
+    ASSERT_FALSE(page.isNull());
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+        }
+    EXPECT_GT(red, 50) << "the cell picture is drawn";
+}
+
+TEST_F(RptPrint, WithoutAPrinterTheReportLandsAsAPdfAndANoticeNamesIt) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this computer has a printer";
+    QString notice;
+    SetReportNotice([&](const QString& t) { notice = t; });
+    SetPdfOutputFolder(dir.filePath("输出"));
+    ChinaExcel ctl;
+    ctl.Sheet() = vrtest::DeliveryTemplate();
+    ctl.SetTables(vrtest::DeliveryHeader("CK-1", "A"), vrtest::DeliveryLines(2));
+    ctl.Recalculate();
+    ASSERT_TRUE(ctl.PrintDirect());
+    SetReportNotice({});
+    SetPdfOutputFolder(QString());
+    ASSERT_FALSE(ctl.LastPdf().isEmpty());
+    EXPECT_TRUE(ctl.LastPdf().startsWith(dir.filePath("输出")));
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(ctl.LastPdf()))) << notice.toStdString();
+    EXPECT_TRUE(vrtest::PdfText(ctl.LastPdf()).contains("item2"));
+}
+
+TEST_F(RptPrint, AFailedFormulaPrintsTheErrorTextAndIsLogged) {
+    QStringList logged;
+    SetReportLog([&](const QString& proc, const QString& t) { logged << proc + ":" + t; });
+    ChinaExcel ctl;
+    ctl.SetRowCount(2);
+    ctl.SetColCount(2);
+    ctl.SetCellText(1, 1, "abc");
+    ctl.SetCellFormula(1, 2, "A1*2");
+    ctl.SetCellFormula(2, 1, "FieldPageCount(\"@Nope\",0)");
+    ctl.SetCellText(2, 2, QStringLiteral("后面照样打印"));
+    ctl.Recalculate();
+    const QString pdf = printed(ctl);
+    SetReportLog({});
+    const QStringList lines = vrtest::PdfLines(pdf);
+    EXPECT_EQ(lines.value(0), QStringLiteral("abc #错误"));
+    EXPECT_EQ(lines.value(1), QStringLiteral("#错误 后面照样打印"));
+    EXPECT_GE(logged.size(), 2);
+}
+
+TEST_F(RptPrint, AChartOfTheSheetIsDrawn) {
+    if (!vrtest::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+    ChinaExcel ctl;
+    RptSheet s(4, 2);
+    s.at(1, 2).text = QStringLiteral("数量");
+    s.at(2, 1).text = "A";
+    s.at(2, 2).text = "3";
+    s.at(3, 1).text = "B";
+    s.at(3, 2).text = "5";
+    RptChart ch;
+    ch.row = 4;
+    ch.range = QRect(1, 1, 2, 3);
+    ch.title = QStringLiteral("按类统计");
+    s.charts.push_back(ch);
+    ctl.Sheet() = s;
+    ctl.Recalculate();
+    const QString pdf = printed(ctl);
+    EXPECT_TRUE(vrtest::PdfText(pdf).contains(QStringLiteral("按类统计")));
+}
+
+// Bound record sets from the database: texts with apostrophes print as they are.
+class RptPrintDb : public vrtest::DbTest {};
+
+TEST_P(RptPrintDb, MainAndDetailRecordsetsFillTheTemplate) {
+    if (!vrtest::HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+    ASSERT_TRUE(conn().ExecuteScript(
+        "CREATE TABLE RptHead (ID integer, Code varchar(40), Partner varchar(80));"
+        "CREATE TABLE RptLine (ID integer, BillCode varchar(40), Name varchar(80), Qty double precision, Price double precision);"))
+        << conn().LastError().toStdString();
+    ASSERT_TRUE(conn().ExecuteP("Insert Into RptHead (ID, Code, Partner) Values (1, ?, ?)", {"D'01", "L'Oréal"}));
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(conn().ExecuteP("Insert Into RptLine (ID, BillCode, Name, Qty, Price) Values (?, ?, ?, ?, 1.5)",
+                                    {i, "D'01", QStringLiteral("零件'%1").arg(i), i}));
+    auto head = conn().OpenRecordsetP("Select * From RptHead Where Code=?", {"D'01"});
+    auto lines = conn().OpenRecordsetP("Select * From RptLine Where BillCode=? Order By ID", {"D'01"});
+    ASSERT_TRUE(head && lines);
+    ChinaExcel ctl;
+    ctl.Sheet() = vrtest::DeliveryTemplate();
+    ctl.SetMainSubRecordsets(head.get(), lines.get());
+    ctl.Recalculate();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("db.pdf");
+    ASSERT_TRUE(ctl.PrintToPdf(pdf));
+    const QStringList out = vrtest::PdfLines(pdf);
+    ASSERT_GE(out.size(), 5);
+    EXPECT_EQ(out[0], QStringLiteral("单号 D'01 客户 L'Oréal"));
+    EXPECT_EQ(out[2], QStringLiteral("零件'1 1 1.5 1.50"));
+    EXPECT_EQ(out[4], QStringLiteral("零件'3 3 1.5 4.50"));
+}
+
+VR_INSTANTIATE_DB_TEST(RptPrintDb);
+
+} // namespace

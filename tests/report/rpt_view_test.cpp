@@ -1,0 +1,108 @@
+// The sheet view as a designer meets it: clicking cells reports them, typing edits the template
+// (a leading "=" makes a formula), the user menu runs its commands; and a picture from the web that
+// never arrives gives up after its time-out.
+#include "platform/report/china_excel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vrpt;
+
+namespace {
+
+QPoint CellCentre(QTableWidget* view, int row, int col) {
+    return view->visualRect(view->model()->index(row, col)).center();
+}
+
+TEST(RptView, ClicksReportCellsAndTypingEditsWhileDesigning) {
+    ChinaExcel ctl;
+    ctl.SetRowCount(4);
+    ctl.SetColCount(3);
+    ctl.SetCellText(1, 1, "5");
+    ctl.SetCellDataField(2, 2, "detail.Qty");
+    ctl.resize(500, 300);
+    ctl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+    auto* view = ctl.findChild<QTableWidget*>("vsSheet");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->item(1, 1)->text(), "#detail.Qty") << "the designer sees bound fields";
+    QSignalSpy changes(&ctl, &ChinaExcel::CellChange);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 2, 1));
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_EQ(changes.last().at(0).toInt(), 3);
+    EXPECT_EQ(changes.last().at(1).toInt(), 2);
+    // Not designing: no editor opens.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, 2, 1));
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(ctl.GetCellText(3, 2), "");
+    ctl.SetDesignMode(true);
+    auto type = [&](int row, int col, const char* text) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, row, col));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellCentre(view, row, col));
+        QWidget* editor = QApplication::focusWidget();
+
+        ASSERT_TRUE(editor && editor != view) << "an editor opens while designing";
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view commits the edit on its next turn
+    };
+    type(2, 1, "Name");
+    EXPECT_EQ(ctl.GetCellText(3, 2), "Name");
+    type(3, 0, "=A1*2");
+    EXPECT_EQ(ctl.GetCellFormula(4, 1), "A1*2");
+    ctl.Recalculate();
+    EXPECT_EQ(ctl.GetCellText(4, 1), "10");
+    QCoreApplication::processEvents(); // the view refreshes once after a run of changes
+    EXPECT_EQ(view->item(3, 0)->text(), "10");
+    EXPECT_TRUE(ctl.Modified());
+}
+
+TEST(RptView, UserMenuItemsRunTheirCommands) {
+    ChinaExcel ctl;
+    ctl.SetRowCount(2);
+    ctl.SetColCount(2);
+    ctl.AddUserMenuItem(QStringLiteral("插入行"), "InsertRow", 1, false);
+    ctl.AddUserMenuItem(QString(), QString(), 3, false);
+    ctl.AddUserMenuItem(QStringLiteral("显示网格"), "ShowGrid", 2, true);
+    auto* menu = ctl.findChild<QMenu*>("mnuUser");
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_TRUE(menu->actions()[1]->isSeparator());
+    EXPECT_TRUE(menu->actions()[2]->isChecked());
+    QSignalSpy commands(&ctl, &ChinaExcel::UserMenuCommand);
+    menu->actions()[0]->trigger();
+    menu->actions()[2]->trigger();
+    ASSERT_EQ(commands.count(), 2);
+    EXPECT_EQ(commands[0].at(0).toString(), "InsertRow");
+    EXPECT_EQ(commands[1].at(0).toString(), "ShowGrid");
+}
+
+TEST(RptView, AWebPictureThatNeverArrivesGivesUpAndIsLogged) {
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QStringList logged;
+    SetReportLog([&](const QString& proc, const QString& t) { logged << proc + ':' + t; });
+    SetWebPictureTimeout(400);
+    ChinaExcel ctl;
+    ctl.SetRowCount(1);
+    ctl.SetColCount(1);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(ctl.LoadCellPicture(1, 1, QStringLiteral("http://127.0.0.1:%1/a.jpg").arg(silent.serverPort()), 1));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(ctl.Sheet().at(1, 1).picture.isNull());
+    EXPECT_FALSE(ctl.LoadCellPicture(1, 1, "/no/such/picture.png", 1));
+    SetReportLog({});
+    SetWebPictureTimeout(10000);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0].startsWith("LoadCellPicture"));
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// The print templates shipped in the program's Report folder: each opens and saves back unchanged,
+// every order kind's configured template exists with its default-template row, and an order
+// template prints its lines, totals, amount in capitals and page numbers.
+#include "platform/report/china_excel.h"
+#include "platform/report/rpt_file.h"
+#include "reports/rpt_fill_steps.h"
+#include "support/test_dirs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ReportDir() { return vrtest::SourcePath("/resources/Report"); }
+
+// The rows of a shipped rows file as maps of column to text.
+std::vector<QHash<QString, QString>> ShippedRows(const char* file) {
+    QFile f(vrtest::SourcePath(file));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    std::vector<QHash<QString, QString>> rows;
+    const QStringList head = lines.value(0).split('\t');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split('\t');
+        QHash<QString, QString> row;
+        for (int c = 0; c < head.size(); ++c) row.insert(head[c], cells.value(c));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(ShippedTemplates, EachOpensAndSavesBackUnchanged) {
+    QTemporaryDir tmp;
+    int n = 0;
+    for (QDirIterator it(ReportDir(), {"*.tab"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); ++n) {
+        const QString path = it.next();
+        vrpt::RptSheet s;
+        QString err;
+        ASSERT_TRUE(vrpt::LoadTemplateFile(path, s, &err)) << path.toStdString() << err.toStdString();
+        EXPECT_TRUE(s.isTemplate);
+        const QString copy = tmp.filePath("copy.tab");
+        ASSERT_TRUE(vrpt::SaveTemplateFile(s, copy));
+        vrpt::RptSheet back;
+        ASSERT_TRUE(vrpt::LoadTemplateFile(copy, back));
+        EXPECT_TRUE(back == s) << path.toStdString();
+    }
+    EXPECT_EQ(n, 7);
+    for (const char* name : {"资产卡片.tab", "设备卡片.tab", "维修单.tab", "默认报表.tab"})
+        EXPECT_TRUE(QFile::exists(QDir(ReportDir()).filePath(QString::fromUtf8(name)))) << name;
+}
+
+TEST(ShippedTemplates, EveryOrderKindsTemplateExistsWithItsDefaultRow) {
+    QHash<QString, QString> dftByKind;
+    for (const auto& row : ShippedRows("/schema/vrcfg/OrderDftRpt.rows")) dftByKind.insert(row["ObjID"], row["FileName"]);
+    int withTemplate = 0;
+    for (const auto& row : ShippedRows("/schema/vrcfg/OrderList.rows")) {
+        const QString file = row["RptFileName"];
+        if (file.isEmpty()) continue;
+        ++withTemplate;
+        const QString path = QDir(ReportDir()).filePath(row["ParentPath"] + '/' + file + ".tab");
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_EQ(dftByKind.value(row["OrderType"]), file) << row["OrderType"].toStdString();
+        vrpt::RptSheet s;
+        ASSERT_TRUE(vrpt::LoadTemplateFile(path, s));
+        EXPECT_EQ(s.at(1, 1).userValue, 1) << "order templates are main/sub";
+    }
+    EXPECT_GE(withTemplate, 40);
+}
+
+TEST(ShippedTemplates, AnOrderTemplatePrintsItsLinesTotalsAndPages) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "poppler-utils missing";
+    mdlRpt::InstallReportServices();
+    vrpt::ChinaExcel ctl;
+    ASSERT_TRUE(ctl.OpenFile(QDir(ReportDir()).filePath(QStringLiteral("出入库/出入库单.tab"))));
+    auto head = std::make_shared<vrpt::RptTable>();
+    head->fields = QStringList{"Code", "Customer", "EmpMan"};
+    head->rows.push_back({"CK-01", QStringLiteral("华东'机械"), QStringLiteral("李四")});
+    auto lines = std::make_shared<vrpt::RptTable>();
+    lines->fields = QStringList{"CLCode", "CLName", "Amount", "Price", "SumP"};
+    for (int i = 1; i <= 12; ++i) lines->rows.push_back({QStringLiteral("M%1").arg(i), QStringLiteral("轴承%1").arg(i), 2.0, 5.0, 10.0});
+    ctl.SetTables(head, lines);
+    ctl.Recalculate();
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath("o.pdf");
+    ASSERT_TRUE(ctl.PrintToPdf(pdf));
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    p.waitForFinished(30000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("华东'机械")));
+    EXPECT_TRUE(text.contains("M12"));
+    EXPECT_TRUE(text.contains("120.00")) << "the total of every line";
+    EXPECT_TRUE(text.contains(QStringLiteral("壹佰贰拾元整"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("第2页  共2页")) || text.contains(QStringLiteral("第2页 共2页")));
+    EXPECT_EQ(ctl.PageCount(), 2) << "ten lines to a page";
+}
+
+} // namespace
