@@ -27,7 +27,9 @@ std::string S(const QString& s) {
 
 // Column keys the list grids fill themselves (link columns), not fields of a table.
 const QSet<QString> kComputedKeys = {QStringLiteral("operexec"), QStringLiteral("opergcjd"),
-                                     QStringLiteral("operpass"), QStringLiteral("opernopass")};
+                                     QStringLiteral("operpass"), QStringLiteral("opernopass"),
+                                     // computed by the due list and the cost analysis
+                                     QStringLiteral("dqdate"), QStringLiteral("peryk")};
 
 // How a combo field finds its values: its lookup family (lower case, the shared families gathered),
 // then a fixed list, a query, or the user-maintained list whose code the family names.
