@@ -930,18 +930,6 @@ bool UpgradeSchema(Vollex11Conn& conn, const SchemaDef& schema, QString* error, 
                               .arg(t->name, unique, held.join(QStringLiteral("、")));
             }
         }
-    for (const TableDef* t : kept)
-        for (const QString& unique : t->uniques) {
-            QStringList held;
-            if (!DuplicateValues(conn, *t, unique, &held)) return fail(QStringLiteral("table %1").arg(t->name));
-            if (held.isEmpty()) {
-                if (!conn.ExecuteScript(UniqueKeySql(*t, unique, engine)))
-                    return fail(QStringLiteral("unique key of %1").arg(t->name));
-            } else if (notes) {
-                *notes << QStringLiteral("%1 的 %2 有重复值（%3），未加唯一约束")
-                              .arg(t->name, unique, held.join(QStringLiteral("、")));
-            }
-        }
     for (const ViewDef& v : schema.views)
         if (!CreateView(conn, v)) return fail(QStringLiteral("view %1").arg(v.name));
     if (!StampVersion(conn, schema)) return fail(QStringLiteral("version"));
