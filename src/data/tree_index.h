@@ -190,6 +190,9 @@ std::shared_ptr<vdb::Recordset> OpenRsByID(int id, vdb::Vollex11Conn* conn, cons
 // is outside a transaction: inside one (a save) the failure goes on to the caller, which undoes the
 // save.
 
+// The number of a value read from a row: a number as it is, a text by its leading number, a Null 0.
+double NumberOfValue(const QVariant& v);
+
 // Whether the order kind offers the command that copies lines from an earlier order; caption gets
 // the command's text where the kind has one and is left as it is otherwise.
 bool GetRelCmdCaption(long orderType, QString& caption);

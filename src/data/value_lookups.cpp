@@ -40,17 +40,7 @@ double lookupFirstNumber(vdb::Recordset* rs, bool* isNull) {
     const QVariant v = rs->Value(0);
     if (!v.isValid() || v.isNull()) return 0;
     if (isNull) *isNull = false;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toDouble();
-    default:
-        return mdlSystem::LeadingNumber(mdlGridEx::GridCellText(v));
-    }
+    return mdlJxc::NumberOfValue(v);
 }
 
 double lookupSum(const QString& sql, const QVariantList& params, bool* isNull) {
@@ -76,6 +66,21 @@ double lookupBaseFactor(const KeyedDict<clsUnit>& dict, const QString& unit, QSt
 } // namespace
 
 namespace mdlJxc {
+
+double NumberOfValue(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return v.toDouble();
+    default:
+        return mdlSystem::LeadingNumber(mdlGridEx::GridCellText(v));
+    }
+}
 
 bool GetRelCmdCaption(long orderType, QString& caption) {
     switch (orderType) {

@@ -108,19 +108,7 @@ QString RelText(const vdb::Recordset& rs, const QString& field) {
 }
 
 double RelNumber(const vdb::Recordset& rs, const QString& field) {
-    const QVariant v = rs.Value(field);
-    if (!v.isValid() || v.isNull()) return 0;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toDouble();
-    default:
-        return mdlSystem::LeadingNumber(mdlGridEx::GridCellText(v));
-    }
+    return mdlJxc::NumberOfValue(rs.Value(field));
 }
 
 } // namespace mdlControl
