@@ -158,7 +158,7 @@ void ObjectDelPropRows(const clsProp& tab, int recordID) {
 }
 
 void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& table, bool withDependants,
-               const QList<clsProp>& tabs, const QString& childTable) {
+               const QList<clsProp>& tabs, const QString& childTable, const std::function<void()>& alsoInside) {
     if (!grid) return;
     const int cmd = commandOrList(commandID);
     if (mdlSystem::IsOperDeniedMsg(cmd, 4)) return;
@@ -224,6 +224,7 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
                                                 QStringLiteral(" Where PID=?"),
                                             {d.id});
                 }
+                if (alsoInside) alsoInside();
             });
         },
         ErrOptions{0, [&](int, const QString& description) { failure = description; }});

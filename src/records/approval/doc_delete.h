@@ -14,6 +14,7 @@
 // ObjID, with the lines of the orders they list) and of a child table; all selected rows in one
 // transaction. The grid rows go only after it landed; a failure deletes nothing and is reported.
 #include <QList>
+#include <functional>
 #include <QString>
 
 class clsProp;
@@ -30,8 +31,11 @@ inline constexpr int kListCommand = 1133;
 // the kind's table). withDependants adds the property-tab rows of tabs and the child table's rows
 // (by the row's Code in BillCode, and by its ID in PID). Nothing happens without a selected row, on
 // a refused right or rule (told), or when the user does not confirm.
+// alsoInside runs in the deletion's transaction after the rows went (the after-save rules of a
+// property tab): a failure there keeps every row.
 void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& table, bool withDependants,
-               const QList<clsProp>& tabs, const QString& childTable);
+               const QList<clsProp>& tabs, const QString& childTable,
+               const std::function<void()>& alsoInside = {});
 // True when every selected row may be deleted (the first refusal is told); False without a selection.
 bool IsCanDelSelRows(int commandID, vgrid::FlexGrid* grid, const QString& table);
 // The edit-and-delete rule for one record; False after a message. A record that is not there is

@@ -118,10 +118,12 @@ void ProcProp(PropPane& pane, long operation, const QVariant& wParam) {
                     msgID = mdlSystem::GetMsgIDByOrderType(int(tab.OrderType));
                 }
                 const int before = grid->Rows();
-                ObjectDel(tab.GridType, int(msgID), grid, tab.TableName, true, {}, child);
-                if (grid->Rows() != before) {
+                // The owner's figures follow in the deletion's own transaction.
+                ObjectDel(tab.GridType, int(msgID), grid, tab.TableName, true, {}, child, [&] {
                     if (const auto& rules = mdlLinks::Records().updateRelData)
                         rules(nullptr, tab.TableName, master, 0, nullptr);
+                });
+                if (grid->Rows() != before) {
                     pane.RefreshMainRow(tab.TableName, nullptr);
                     pane.ReloadCurrent();
                 }

@@ -195,6 +195,21 @@ TEST_P(PropPaneTest, AddAndDeleteARowOfTheMaintenanceTab) {
     EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-2", "WX-9"}));
     EXPECT_EQ(sumOf(*w, "TotalPrice"), QStringLiteral("60"));
 
+    // A failing after-save rule of the owner undoes the deletion: the row stays, in the table and on
+    // screen, and the user is told.
+    const auto keptRules = mdlLinks::Records().updateRelData;
+    mdlLinks::Records().updateRelData = [](ControlItems*, const QString&, qint64, qint64, vgrid::FlexGrid*) {
+        vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("rule failed"));
+    };
+    w->grdProp->SetRow(w->grdProp->FixedRows());
+    boxes.Queue({vbYes});
+    w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Delete"));
+    mdlLinks::Records().updateRelData = keptRules;
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("删除失败"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_WX Where BillCode='WX-2'")).toInt(),
+              1);
+    EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-2", "WX-9"}));
+
     // No list row: every tab command says so and changes nothing.
     w->grdPage->SetRow(0);
     boxes.Clear();
