@@ -255,14 +255,16 @@ struct Turns {
     }
 };
 
-// The sizes of the window benchmarks: VR_BENCH_LEDGER_ROWS, a comma list (default 100000,1000000).
-inline QList<int> LedgerSizes() {
+// Benchmark sizes from an environment variable holding a comma list; fallback when unset or empty.
+inline QList<int> SizesFromEnv(const char* variable, const QList<int>& fallback) {
     QList<int> out;
-    for (const QString& s : QString::fromLocal8Bit(qgetenv("VR_BENCH_LEDGER_ROWS")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    for (const QString& s : QString::fromLocal8Bit(qgetenv(variable)).split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (s.trimmed().toInt() > 0) out << s.trimmed().toInt();
-    if (out.isEmpty()) out << 100000 << 1000000;
-    return out;
+    return out.isEmpty() ? fallback : out;
 }
+
+// The sizes of the window benchmarks: VR_BENCH_LEDGER_ROWS (default 100000,1000000).
+inline QList<int> LedgerSizes() { return SizesFromEnv("VR_BENCH_LEDGER_ROWS", {100000, 1000000}); }
 
 inline const char* EngineName(vdb::Engine e) {
     return e == vdb::Engine::SQLite ? "SQLite" : "PostgreSQL";

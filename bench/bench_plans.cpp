@@ -18,14 +18,7 @@ using vrbench::Ledger;
 
 constexpr int kYear = 2025, kMonth = 5, kSeason = 2, kK = 2;
 
-QList<int> planSizes() {
-    QList<int> out;
-    for (const QString& s :
-         QString::fromLocal8Bit(qgetenv("VR_BENCH_PLAN_ROWS")).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (s.trimmed().toInt() > 0) out << s.trimmed().toInt();
-    if (out.isEmpty()) out << 100000;
-    return out;
-}
+QList<int> planSizes() { return vrbench::SizesFromEnv("VR_BENCH_PLAN_ROWS", {100000}); }
 
 // One maintenance plan per equipment due from 40 days ago to 50 days ahead, and a month row for
 // every other equipment with out-of-store days and repairs.

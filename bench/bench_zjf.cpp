@@ -18,14 +18,7 @@ using vrbench::Ledger;
 constexpr int kYear = 2025, kMonth = 6;
 const QByteArray kBatchDate = "2025-06-28";
 
-QList<int> zjfSizes() {
-    QList<int> out;
-    for (const QString& s :
-         QString::fromLocal8Bit(qgetenv("VR_BENCH_ZJF_ROWS")).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (s.trimmed().toInt() > 0) out << s.trimmed().toInt();
-    if (out.isEmpty()) out << 100000;
-    return out;
-}
+QList<int> zjfSizes() { return vrbench::SizesFromEnv("VR_BENCH_ZJF_ROWS", {100000}); }
 
 // Every ledger row depreciates by straight line and has one approved register line.
 bool prepare(Ledger& ledger) {
