@@ -73,7 +73,7 @@ inline void TypeInto(QDialog* dlg, const char* name, const QString& text) {
 inline void PickListItem(QDialog* dlg, const char* list, const QString& text) {
     auto* l = dlg->findChild<QListWidget*>(QString::fromLatin1(list));
     ASSERT_TRUE(l) << list;
-    const auto found = l->findItems(text, Qt::MatchExactly);
+    const auto found = l->findItems(text, Qt::MatchFixedString); // without regard to case, as the database spells it
     ASSERT_FALSE(found.isEmpty()) << text.toStdString();
     l->scrollToItem(found.first());
     QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found.first()).center());
