@@ -84,6 +84,29 @@ TEST(RptView, UserMenuItemsRunTheirCommands) {
     EXPECT_EQ(commands[1].at(0).toString(), "ShowGrid");
 }
 
+TEST(RptView, TheControlsOwnMenuCommandsRunInsideItAndItemsAreRemovedByCaption) {
+    ChinaExcel ctl;
+    ctl.SetRowCount(3);
+    ctl.SetColCount(2);
+    ctl.SetSelection(2, 1, 3, 2);
+    const QString wrap = QStringLiteral("设置文字自动换行");
+    ctl.AddUserMenuItem(wrap, QStringLiteral("ChinaExcel.AutoWrap = Not ChinaExcel.AutoWrap"), 2, ctl.AutoWrap());
+    auto* menu = ctl.findChild<QMenu*>("mnuUser");
+    QSignalSpy commands(&ctl, &ChinaExcel::UserMenuCommand);
+    menu->actions().last()->trigger();
+    EXPECT_TRUE(ctl.AutoWrap());
+    EXPECT_TRUE(ctl.Sheet().at(3, 2).wrap) << "the whole selection wraps";
+    EXPECT_FALSE(ctl.Sheet().at(1, 1).wrap);
+    EXPECT_EQ(commands.count(), 0) << "the control ran it itself";
+    // The designer puts the item back with the cell's state after each cell change.
+    ctl.RemoveUserMenuItem(wrap);
+    ctl.AddUserMenuItem(wrap, QStringLiteral("ChinaExcel.AutoWrap = Not ChinaExcel.AutoWrap"), 2, ctl.AutoWrap());
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+    EXPECT_FALSE(ctl.RunCommand(QStringLiteral("ChinaExcel.NoSuchCommand")));
+    EXPECT_FALSE(ctl.RunCommand(QStringLiteral("OnChooseFont")));
+}
+
 TEST(RptView, AWebPictureThatNeverArrivesGivesUpAndIsLogged) {
     QTcpServer silent; // accepts and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
