@@ -110,14 +110,20 @@ TEST_F(RptDialogs, PrintDialogPrintsToTheChosenFileAndPrintSetupKeepsThePrinter)
     WhenModal("dlgRptPrint", [](QDialog* d) { d->reject(); });
     EXPECT_FALSE(ctl.PrintDialog());
 
-    // Without printers the setup says where the report goes and keeps the default.
-    WhenModal("dlgRptPrintSetup", [](QDialog* d) {
-        auto* lbl = d->findChild<QLabel*>(QStringLiteral("lblNoPrinter"));
-        ASSERT_TRUE(lbl && lbl->isVisible());
-        EXPECT_TRUE(lbl->text().contains(QStringLiteral("PDF")));
-        ClickButton(d, "cmdOK");
+    // The printer settings choose and print nothing: without printers the default (a PDF) stays,
+    // and the copies are kept for direct printing.
+    const QString setupFile = dir.filePath("setup.pdf");
+    WhenModal("dlgRptPrintSetup", [setupFile](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(setupFile);
+        auto* copies = d->findChild<QSpinBox*>(QStringLiteral("copies"));
+        ASSERT_TRUE(copies);
+        copies->setValue(2);
+        d->accept();
     });
     ctl.PrintSetupDialog();
+    EXPECT_EQ(ctl.PrinterName(), "");
+    EXPECT_EQ(ctl.Copies(), 2);
+    EXPECT_FALSE(QFileInfo::exists(setupFile));
 }
 
 TEST_F(RptDialogs, FunctionDialogWritesAFormulaAndRefusesAMalformedOneWithoutLosingTheOld) {
@@ -280,6 +286,13 @@ TEST_F(RptDialogs, PicturesGoOverTheSheetOrIntoTheCellAndAFileThatIsNoPictureIsS
     AnswerFileDialog("dlgRptPicture", png);
     EXPECT_TRUE(ctl.InsertImageDialog(true));
     EXPECT_FALSE(ctl.Sheet().at(2, 3).picture.isNull());
+
+    // A picture stretched over a range (the preview's picture print).
+    ctl.SetColWidth(1, 2, 50);
+    ASSERT_TRUE(ctl.LoadRangePicture(true, png, 1, 1, 2, 2));
+    ASSERT_EQ(ctl.Sheet().pictures.size(), 2u);
+    EXPECT_EQ(ctl.Sheet().pictures[1].width, 100);
+    EXPECT_EQ(ctl.Sheet().pictures[1].height, 2 * ctl.Sheet().defaultRowHeight);
 
     QFile fake(dir.filePath("fake.png"));
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));

@@ -812,6 +812,7 @@ bool ChinaExcel::PrintDirect() {
         return true;
     }
     QPrinter printer(info, QPrinter::HighResolution);
+    printer.setCopyCount(m_copies);
     return PrintTo(printer);
 }
 
@@ -924,7 +925,8 @@ void ChinaExcel::refreshView() {
             it->setFont(f);
             it->setTextAlignment(Qt::Alignment((cell.hAlign == 2 ? Qt::AlignHCenter : cell.hAlign == 3 ? Qt::AlignRight : Qt::AlignLeft) |
                                                Qt::AlignVCenter));
-            if (cell.backColor.isValid()) it->setBackground(cell.backColor);
+            it->setBackground(cell.backColor.isValid() ? QBrush(cell.backColor) : QBrush());
+            it->setForeground(cell.textColor.isValid() ? QBrush(cell.textColor) : QBrush());
             if (!cell.picture.isNull()) it->setData(Qt::DecorationRole, QPixmap::fromImage(cell.picture.scaledToHeight(
                                                         std::max(8, int(m_sheet.rowHeight(r)) - 4))));
         }

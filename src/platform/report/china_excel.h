@@ -228,8 +228,10 @@ public:
     bool PrintDialog();
     // Paper, orientation and margins of the template.
     void PageSetupDialog();
-    // The printer of this control (kept for PrintDirect) and its settings.
+    // The printer of this control (kept for PrintDirect) and its copies, chosen in the printer dialog.
     void PrintSetupDialog();
+    QString PrinterName() const { return m_printerName; }
+    int Copies() const { return m_copies; }
 
     // ---- the control's own dialogs (modal, on the selection or current cell) ----
     // A function of the list written as the current cell's formula.
@@ -291,6 +293,7 @@ private:
     std::shared_ptr<vdb::Vollex11Conn> m_conn;
     QString m_lastError, m_printerName, m_lastPdf, m_fileName;
     int m_lineStyle = 0;
+    int m_copies = 1;
     int m_formatPage = -1; // the one page the cell format dialog shows, -1 all
     bool m_redraw = true;
     bool m_modified = false;

@@ -226,15 +226,22 @@ void ChinaExcel::PageSetupDialog() {
 }
 
 void ChinaExcel::PrintSetupDialog() {
-    RptDialog dlg(this, "dlgRptPrintSetup", QStringLiteral("打印设置"));
-    auto* cbo = dlg.add(new QComboBox(&dlg), "cboPrinter");
-    cbo->addItem(QStringLiteral("（默认打印机）"), QString());
-    for (const QString& n : QPrinterInfo::availablePrinterNames()) cbo->addItem(n, n);
-    const int at = cbo->findData(m_printerName);
-    cbo->setCurrentIndex(at < 0 ? 0 : at);
-    if (cbo->count() == 1)
-        dlg.add(new QLabel(QStringLiteral("没有找到打印机，打印时报表将保存为 PDF 文件。"), &dlg), "lblNoPrinter");
-    if (dlg.exec() == QDialog::Accepted) m_printerName = cbo->currentData().toString();
+    // The printer dialog chooses; nothing is printed here. The choice is this control's printer
+    // (the system's default stays as it is) with its number of copies.
+    QPrinter printer(QPrinter::HighResolution);
+    const QString name = m_printerName.isEmpty() ? CurrentPrinter() : m_printerName;
+    if (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull()) printer.setPrinterName(name);
+    printer.setCopyCount(m_copies);
+    QPrintDialog dlg(&printer, this);
+    dlg.setObjectName(QStringLiteral("dlgRptPrintSetup"));
+    dlg.setWindowTitle(QStringLiteral("打印设置"));
+    dlg.setOptions(QAbstractPrintDialog::PrintToFile);
+    for (QDialogButtonBox* box : dlg.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
+    if (dlg.exec() != QDialog::Accepted) return;
+    // Print to file is what a computer without printers offers: the report then goes to a PDF.
+    m_printerName = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    m_copies = std::max(1, printer.copyCount());
 }
 
 // ---- formats ----
