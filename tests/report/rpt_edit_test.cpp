@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -160,6 +161,46 @@ TEST(RptEdit, TotalsAndMoneyCellsPrint) {
     EXPECT_TRUE(text.contains(QStringLiteral("4250"))) << "the amount in its digit columns: " << text.toStdString();
     ctl.SetNormalType(1, 1);
     EXPECT_FALSE(ctl.Sheet().at(1, 1).moneyHead);
+}
+
+// The slash is drawn through its cell: rendered by poppler, the diagonal's pixels are dark and the
+// other diagonal's are not.
+TEST(RptEdit, SlashesAreDrawnThroughTheirCell) {
+    if (!vrtest::HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    QTemporaryDir dir;
+    for (int kind : {SlashDown, SlashUp}) {
+        ChinaExcel ctl;
+        ctl.SetRowCount(1);
+        ctl.SetColCount(1);
+        ctl.SetColWidth(1, 1, 400);
+        ctl.SetRowHeight(1, 1, 200);
+        ctl.DrawBorder(1, 1, 1, 1, LineThin, 0, 1);
+        ctl.Sheet().at(1, 1).slash = kind;
+        const QString pdf = dir.filePath(QStringLiteral("slash%1.pdf").arg(kind));
+        ASSERT_TRUE(ctl.PrintToPdf(pdf));
+        const QString base = dir.filePath(QStringLiteral("slash%1").arg(kind));
+        bool ok = false;
+        vrtest::RunTool(QStringLiteral("pdftoppm"), {"-r", "200", "-png", "-singlefile", pdf, base}, &ok);
+        ASSERT_TRUE(ok);
+        QImage img(base + ".png");
+        ASSERT_FALSE(img.isNull());
+        // The cell's frame: the bounding box of the dark pixels.
+        QRect box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 200) box |= QRect(x, y, 1, 1);
+        ASSERT_GT(box.width(), 100);
+        auto darkNear = [&](double fx, double fy) {
+            const int cx = box.left() + int(fx * box.width()), cy = box.top() + int(fy * box.height());
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (qGray(img.pixel(cx + dx, cy + dy)) < 200) return true;
+            return false;
+        };
+        EXPECT_TRUE(darkNear(0.5, 0.5)) << kind;
+        EXPECT_EQ(darkNear(0.25, 0.25), kind == SlashDown) << kind;
+        EXPECT_EQ(darkNear(0.25, 0.75), kind == SlashUp) << kind;
+    }
 }
 
 } // namespace

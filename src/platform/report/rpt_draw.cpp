@@ -162,6 +162,9 @@ void RptRenderer::drawPage(QPainter& p, int index) const {
     }
 }
 
+namespace {
+
+// The pen of a cell's border lines and slash: its style and colour.
 QPen BorderPen(const RptCell& cell) {
     static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::SolidLine, Qt::SolidLine, Qt::DotLine,
                                            Qt::DashLine,  Qt::DashDotLine, Qt::DashDotDotLine};
@@ -169,6 +172,8 @@ QPen BorderPen(const RptCell& cell) {
     const double width = style == LineMedium ? 2 : style == LineThick ? 3 : 1;
     return QPen(cell.borderColor.isValid() ? cell.borderColor : QColor(Qt::black), width, kStyles[style]);
 }
+
+} // namespace
 
 void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, const QString& rawText) const {
     if (cell.backColor.isValid()) p.fillRect(box, cell.backColor);
@@ -233,7 +238,9 @@ void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, 
     }
     if (cell.slash) {
         p.save();
-        p.setPen(QPen(cell.borderColor.isValid() ? cell.borderColor : QColor(Qt::black), 1));
+        QPen pen = BorderPen(cell);
+        pen.setWidthF(1);
+        p.setPen(pen);
         if (cell.slash == SlashDown) p.drawLine(box.topLeft(), box.bottomRight());
         else p.drawLine(box.bottomLeft(), box.topRight());
         p.restore();
