@@ -1,0 +1,466 @@
+// The preview window as a user meets it, on both engines: a record's template filled and shown page
+// by page, printed at once (a PDF without a printer, read back with pdftotext) and closed by its
+// timer, exported to a workbook LibreOffice opens, switched to the design page and back with the
+// save question, and templates that cannot be opened or filled printing nothing.
+#include "app/session.h"
+#include "app/sys_db.h"
+#include "core/msg_box.h"
+#include "office/soffice_convert.h"
+#include "platform/db/recordset.h"
+#include "platform/report/china_excel.h"
+#include "records/records_links.h"
+#include "reports/frm_preview.h"
+#include "reports/word_print.h"
+#include "core/core_links.h"
+#include "support/db_test_support.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kPreviewSchema = "table Rec\n    ID long key\n    Code text\n    Name text\n"
+                             "table Line\n    ID long key\n    ObjID long\n    Item text\n    Qty double\n"
+                             "table Sys_Info\n    ID long key\n    Code text\n    Name text\n    Cont text\n";
+
+// Takes the file addresses the window hands to the desktop.
+class PreviewUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class PreviewWindowTest : public vrtest::DbTest {
+protected:
+    void SetUp() override {
+        vrtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kPreviewSchema));
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Rec (ID,Code,Name) Values (?,?,?)"),
+                                    {7, QStringLiteral("SB-007"), QStringLiteral("数控车床")}));
+        gSession.DbConn = db->conn;
+        mdlRpt::InstallReportServices();
+        vrpt::SetPdfOutputFolder(dir.filePath(QStringLiteral("pdf")));
+    }
+    void TearDown() override {
+        gSession.DbConn.reset();
+        vrpt::SetPdfOutputFolder(QString());
+        vrtest::DbTest::TearDown();
+    }
+    std::shared_ptr<vdb::Recordset> record() {
+        return conn().OpenRecordsetP(QStringLiteral("Select * From Rec Where ID=?"), {7});
+    }
+    std::shared_ptr<vdb::Recordset> lines(int n) {
+        for (int i = 1; i <= n; ++i)
+            EXPECT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Line (ID,ObjID,Item,Qty) Values (?,?,?,?)"),
+                                        {i, 7, QStringLiteral("行%1").arg(i), i * 2}));
+        return conn().OpenRecordsetP(QStringLiteral("Select * From Line Where ObjID=? Order By ID"), {7});
+    }
+    // A main/sub template: the record's name, one line per detail record, the parameter "billman".
+    QString makeTemplate(int kind = 1, int minRows = 0, const QString& name = QStringLiteral("卡片.tab"),
+                         bool templateFlag = true) {
+        vrpt::ChinaExcel ctl;
+        ctl.Sheet() = vrpt::RptSheet(5, 3);
+        ctl.SetCellUserValue(1, 1, 1, 1, kind);
+        ctl.SetCellUserValue(1, 2, 1, 2, minRows);
+        ctl.SetCellText(2, 1, QStringLiteral("设备："));
+        ctl.SetCellDataField(2, 2, QStringLiteral("main.Name"));
+        ctl.SetCellDataField(3, 1, QStringLiteral("Item"));
+        ctl.SetCellDataField(3, 2, QStringLiteral("Qty"));
+        ctl.SetCellText(4, 1, QStringLiteral("制单："));
+        ctl.SetCellUserString(4, 2, 4, 2, QStringLiteral("billman"));
+        ctl.Sheet().isTemplate = templateFlag;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(ctl.SaveFile(path));
+        return path;
+    }
+    RecordPrintJob job(const QString& tpl, int nLines) {
+        RecordPrintJob j;
+        j.templateFile = tpl;
+        j.main = record();
+        j.detail = lines(nLines);
+        j.parms.insert(QStringLiteral("BillMan"), QStringLiteral("张三"));
+        return j;
+    }
+    QStringList pdfs() const { return QDir(dir.filePath(QStringLiteral("pdf"))).entryList({"*.pdf"}, QDir::Files); }
+    QString pdfText(const QString& name) const {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("pdf/") + name), QStringLiteral("-")});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // Runs the window modally: the script acts on it, then it is closed.
+    void runModal(std::function<void(QDialog&)> script) {
+        mdlLinks::Records().runModal = [script](QDialog& d) {
+            d.show();
+            QTest::qWait(10);
+            script(d);
+        };
+    }
+    void clickTab(frmPreview& w, int page) {
+        QTest::mouseClick(w.tabRpt, Qt::LeftButton, {}, w.tabRpt->tabRect(page).center());
+    }
+    QTemporaryDir dir;
+    MsgBoxCapture boxes;
+    mdlLinks::KeepLinks<RecordsLinks> keep{mdlLinks::Records()};
+};
+
+TEST_P(PreviewWindowTest, DirectPrintFillsPrintsOnceWithoutShowingAndClosesOnTheTimer) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "poppler-utils missing";
+    mdlRpt::InstallReportLinks();
+    RecordPrintJob j = job(makeTemplate(), 3);
+    j.direct = true;
+    bool shown = false;
+    mdlLinks::Records().runModal = [&](QDialog&) { shown = true; };
+    mdlLinks::Records().printPreview(nullptr, j);
+    EXPECT_TRUE(j.printed);
+    EXPECT_FALSE(shown) << "a direct print never shows the window";
+    QPointer<frmPreview> w;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<frmPreview*>(top)) w = p;
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->Timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!w, 4000);
+    ASSERT_EQ(pdfs().size(), 1) << "printed once";
+    const QString text = pdfText(pdfs().first());
+    for (const char* expected : {"数控车床", "行1", "行3", "张三"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << text.toStdString();
+}
+
+TEST_P(PreviewWindowTest, TheTimerClosesOnlyADirectPrintOfThePreview) {
+    const QString tpl = makeTemplate();
+    struct Case {
+        long view, direct;
+        bool closes;
+    } const cases[] = {{0, 1, true}, {0, 2, false}, {1, 1, false}};
+    for (const Case& c : cases) {
+        QPointer<frmPreview> w = new frmPreview;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->Init(c.view, tpl, record(), nullptr);
+        w->SetDirectToPrint(c.direct);
+        w->Load();
+        w->show();
+        w->Timer1->start(50);
+        QTest::qWait(300);
+        EXPECT_EQ(!w, c.closes) << c.view << "/" << c.direct;
+        if (w) w->close();
+        QTest::qWait(10);
+    }
+}
+
+TEST_P(PreviewWindowTest, PreviewPageShowsTheFilledReportAndPadsToWholePages) {
+    const QString tpl5 = makeTemplate(1, 5);
+    const QString tplNeg = makeTemplate(1, -5, QStringLiteral("负.tab"));
+    struct Case {
+        QString tpl;
+        bool withMain;
+        int records, rows;
+    } const cases[] = {{tpl5, true, 7, 10}, {tpl5, true, 10, 10}, {tpl5, true, 0, 0}, {tpl5, false, 7, 7},
+                       {tplNeg, true, 7, 7}};
+    for (const Case& c : cases) {
+        conn().ExecuteP(QStringLiteral("Delete From Line"), {});
+        frmPreview w;
+        auto detail = lines(c.records);
+        w.Init(0, c.tpl, c.withMain ? record() : nullptr, detail);
+        w.Load();
+        ASSERT_TRUE(w.Usable());
+        ASSERT_TRUE(w.ExcelRpt->DetailTable());
+        EXPECT_EQ(int(w.ExcelRpt->DetailTable()->rows.size()), c.rows) << c.records;
+        // The padding lives in the window's copy only.
+        EXPECT_EQ(detail->RecordCount(), c.records);
+        EXPECT_EQ(w.stkRpt->currentWidget(), w.pvwRpt);
+        w.show();
+        QTest::qWait(10);
+        w.pvwRpt->updatePreview();
+        EXPECT_GE(w.pvwRpt->pageCount(), 1);
+        auto count = conn().OpenRecordsetP(QStringLiteral("Select Count(*) From Line"), {});
+        EXPECT_EQ(count->Value(0).toInt(), c.records) << "nothing of the padding reached the database";
+    }
+}
+
+TEST_P(PreviewWindowTest, TemplatesThatCannotBeOpenedPreviewPrintAndExportNothing) {
+    mdlRpt::InstallReportLinks();
+    QFile bad(dir.filePath(QStringLiteral("坏.tab")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a template");
+    bad.close();
+    QFile other(dir.filePath(QStringLiteral("报表.doc")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("x");
+    other.close();
+    struct Case {
+        QString file;
+        const char* message;
+    } const cases[] = {{dir.filePath(QStringLiteral("缺少.tab")), "不存在!"},
+                       {bad.fileName(), "打开报表文件出错!"},
+                       {other.fileName(), "不能识别的报表文件类型"}};
+    for (const Case& c : cases) {
+        for (int mode : {0, 2}) {
+            boxes.Clear();
+            RecordPrintJob j = job(c.file, 0);
+            j.viewType = mode;
+            j.direct = true;
+            const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+            mdlLinks::Records().runModal = [](QDialog&) { ADD_FAILURE() << "nothing to show"; };
+            if (mode == 2) {
+                // The workbook path comes from the save dialog; the window is tried directly here.
+                frmPreview w;
+                w.Init(0, c.file, j.main, j.detail);
+                w.SetExportExcel(1, xlsx);
+                w.SetDirectToPrint(1);
+                w.Load();
+                EXPECT_FALSE(w.Usable());
+                EXPECT_FALSE(w.Timer1->isActive());
+            } else {
+                mdlLinks::Records().printPreview(nullptr, j);
+            }
+            EXPECT_FALSE(j.printed);
+            EXPECT_FALSE(QFile::exists(xlsx));
+            EXPECT_TRUE(pdfs().isEmpty());
+            ASSERT_GE(boxes.Count(), 1);
+            EXPECT_TRUE(boxes.Messages().front().prompt.contains(QString::fromUtf8(c.message)))
+                << boxes.Messages().front().prompt.toStdString();
+        }
+    }
+}
+
+TEST_P(PreviewWindowTest, AFillThatFailsSaysSoAndPrintsNothing) {
+    auto detail = lines(2);
+    detail->Close();
+    frmPreview w;
+    w.Init(0, makeTemplate(), record(), detail);
+    w.SetDirectToPrint(1);
+    w.Load();
+    EXPECT_FALSE(w.Usable());
+    EXPECT_FALSE(w.Printed());
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_TRUE(pdfs().isEmpty());
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("报表数据填充出错"))) << boxes.LastPrompt().toStdString();
+}
+
+TEST_P(PreviewWindowTest, GridKindsWithoutAGridShowTheTemplateUnfilled) {
+    frmPreview w;
+    w.Init(0, makeTemplate(1000), record(), lines(2));
+    w.Load();
+    EXPECT_TRUE(w.Usable());
+    EXPECT_FALSE(w.chkMainSub->isChecked());
+    EXPECT_EQ(w.ExcelRpt->GetCellUserValue(1, 1), 1000);
+}
+
+TEST_P(PreviewWindowTest, OpeningNeverWritesTheTemplate) {
+    const QString tpl = makeTemplate(1, 0, QStringLiteral("旧.tab"), false);
+    QFile f(tpl);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    QFile::setPermissions(tpl, QFile::ReadOwner);
+    frmPreview w;
+    w.Init(0, tpl, record(), lines(1));
+    w.Load();
+    EXPECT_TRUE(w.Usable());
+    EXPECT_TRUE(boxes.Messages().empty()) << "a read-only template previews without a word";
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    QFile::setPermissions(tpl, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_P(PreviewWindowTest, KindsShowTheMainSubBoxAndTheBoxWarnsBeforeItChangesTheKind) {
+    for (int kind : {1, 1000, 1001, 1003, 0}) {
+        frmPreview w;
+        w.Init(1, makeTemplate(kind, 0, QStringLiteral("k%1.tab").arg(kind)), nullptr, nullptr);
+        w.Load();
+        EXPECT_EQ(w.chkMainSub->isChecked(), kind == 1) << kind;
+        EXPECT_EQ(w.ExcelRpt->GetCellUserValue(1, 1), kind) << "showing the box writes nothing";
+    }
+    frmPreview w;
+    w.Init(1, makeTemplate(1001), nullptr, nullptr);
+    w.Load();
+    w.show();
+    boxes.Clear();
+    QTest::mouseClick(w.chkMainSub, Qt::LeftButton, {}, QPoint(5, w.chkMainSub->height() / 2));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("切勿随意更改")));
+    EXPECT_EQ(boxes.Messages().back().Icon(), vbExclamation);
+    EXPECT_EQ(w.ExcelRpt->GetCellUserValue(1, 1), 1);
+}
+
+TEST_P(PreviewWindowTest, PageSwitchAsksToSaveDropsOrKeepsEditsAndStartsFromTheSnapshot) {
+    const QString tpl = makeTemplate();
+    frmPreview w;
+    w.Init(0, tpl, record(), lines(3));
+    w.Load();
+    w.show();
+    QTest::qWait(10);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表预览"));
+    EXPECT_EQ(w.ExcelRpt->GetCellText(3, 1), QStringLiteral("行1"));
+    EXPECT_FALSE(w.tbToolBar->isVisible());
+
+    clickTab(w, 1);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表设计"));
+    EXPECT_TRUE(w.tbToolBar->isVisible());
+    EXPECT_TRUE(w.grdPropEx->isVisible());
+    EXPECT_EQ(w.ExcelRpt->GetCellText(3, 1), QString()) << "the design page shows no data";
+    EXPECT_EQ(w.ExcelRpt->GetCellDataField(3, 1), QStringLiteral("Item"));
+    EXPECT_FALSE(w.DesignEdited());
+    w.resize(w.width() + 40, w.height());
+    QTest::qWait(10);
+    EXPECT_TRUE(w.grdPropEx->isVisible()) << "a resize keeps the property grid";
+
+    // No: the edit is dropped in the design view as well.
+    w.ExcelRpt->View()->setCurrentCell(4, 2);
+    EXPECT_TRUE(w.DesignEdited());
+    w.ExcelRpt->SetCellText(5, 3, QStringLiteral("新文字"));
+    boxes.Queue({vbNo});
+    clickTab(w, 0);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("报表已经修改,是否保存更改?"));
+    clickTab(w, 1);
+    EXPECT_EQ(w.ExcelRpt->GetCellText(5, 3), QString());
+
+    // Yes: saved to the file, and the next design view starts from it.
+    w.ExcelRpt->View()->setCurrentCell(3, 2);
+    w.ExcelRpt->View()->setCurrentCell(4, 2);
+    w.ExcelRpt->SetCellText(5, 3, QStringLiteral("新文字"));
+    boxes.Queue({vbYes});
+    clickTab(w, 0);
+    EXPECT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(w.ExcelRpt->GetCellText(3, 1), QStringLiteral("行1")) << "the preview is filled again";
+    clickTab(w, 1);
+    EXPECT_EQ(w.ExcelRpt->GetCellText(5, 3), QStringLiteral("新文字"));
+    vrpt::ChinaExcel reread;
+    ASSERT_TRUE(reread.OpenFile(tpl));
+    EXPECT_EQ(reread.GetCellText(5, 3), QStringLiteral("新文字"));
+    EXPECT_EQ(reread.GetCellText(3, 1), QString()) << "no data reaches the file";
+
+    // A template that cannot be written says so and keeps the edit on the design page.
+    w.ExcelRpt->View()->setCurrentCell(2, 2);
+    w.ExcelRpt->SetCellText(5, 2, QStringLiteral("再改"));
+    const QString moved = dir.path() + QStringLiteral("_moved");
+    ASSERT_TRUE(QDir().rename(dir.path(), moved));
+    boxes.Queue({vbYes});
+    clickTab(w, 0);
+    ASSERT_TRUE(QDir().rename(moved, dir.path()));
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("无法保存"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(w.tabRpt->currentIndex(), 1);
+    EXPECT_EQ(w.ExcelRpt->GetCellText(5, 2), QStringLiteral("再改"));
+}
+
+TEST_P(PreviewWindowTest, SwitchingWithoutATemplateChangesThePageOnly) {
+    frmPreview w;
+    w.Init(0, QString(), nullptr, nullptr);
+    w.Load();
+    w.show();
+    boxes.Clear();
+    clickTab(w, 1);
+    EXPECT_EQ(w.tabRpt->currentIndex(), 1);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表预览"));
+    EXPECT_FALSE(w.tbToolBar->isVisible());
+}
+
+TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
+    PreviewUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const QString tpl = makeTemplate();
+    const QString xlsx = dir.filePath(QStringLiteral("导出.xlsx"));
+    {
+        QPointer<frmPreview> w = new frmPreview;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->Init(0, tpl, record(), lines(2));
+        w->SetExportExcel(1, xlsx);
+        boxes.Queue({vbNo});
+        w->Load();
+        EXPECT_TRUE(w->Printed());
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"));
+        EXPECT_FALSE(w->property("closed").toBool()) << "No leaves the window";
+        EXPECT_TRUE(catcher.urls.isEmpty());
+        w->close();
+    }
+    QFile::remove(xlsx);
+    conn().ExecuteP(QStringLiteral("Delete From Line"), {});
+    {
+        QPointer<frmPreview> w = new frmPreview;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->Init(0, tpl, record(), lines(2));
+        w->SetExportExcel(1, xlsx);
+        boxes.Queue({vbYes});
+        w->Load();
+        EXPECT_TRUE(w->property("closed").toBool()) << "Yes opens the workbook and closes";
+        ASSERT_EQ(catcher.urls.size(), 1);
+        EXPECT_EQ(catcher.urls.first().toLocalFile(), xlsx);
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (vrtest::SofficePath().isEmpty()) return;
+    const QString csv = vrtest::SofficeConvert(xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path(), QStringLiteral("csv"));
+    ASSERT_FALSE(csv.isEmpty()) << "LibreOffice opens the workbook";
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("数控车床")));
+    EXPECT_TRUE(text.contains(QStringLiteral("行2")));
+}
+
+TEST_P(PreviewWindowTest, PrintPreviewKeyOpensTheTitledPreviewDialog) {
+    frmPreview w;
+    w.Init(0, makeTemplate(), record(), lines(2));
+    w.Load();
+    w.show();
+    QString title;
+    QTimer::singleShot(200, [&] {
+        if (auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            title = dlg->windowTitle();
+            dlg->reject();
+        }
+    });
+    QAction* key = w.tbPreview->findChild<QAction*>(QStringLiteral("PrintPreview"));
+    ASSERT_TRUE(key);
+    key->trigger();
+    EXPECT_EQ(title, QStringLiteral("卓衡打印预览"));
+}
+
+TEST_P(PreviewWindowTest, ParametersAndCompanyVariables) {
+    frmPreview w;
+    w.AddParm(QStringLiteral("BeginDate"), QStringLiteral("2026-01-01"));
+    w.AddParm(QStringLiteral("begindate"), QStringLiteral("2026-02-01"));
+    EXPECT_EQ(w.Parms().Count(), 1);
+    ASSERT_TRUE(w.Parms().Find(QStringLiteral("begindate")));
+    EXPECT_EQ(*w.Parms().Find(QStringLiteral("begindate")), QStringLiteral("2026-02-01"));
+    mdlRpt::RptParmDict callers;
+    w.SetParms(&callers, QStringLiteral("标题"), nullptr);
+    w.AddParm(QStringLiteral("X"), 1);
+    EXPECT_TRUE(callers.Exists(QStringLiteral("x"))) << "the window adds to the caller's dictionary";
+
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                                {1, QStringLiteral("Company"), QStringLiteral("公司名称"), QStringLiteral("卓衡")}));
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                                {2, QStringLiteral("Tel"), QStringLiteral("电话"), QStringLiteral("1")}));
+    w.InitSys_Info();
+    EXPECT_EQ(w.SysInfoList(), QStringLiteral("无|公司名称|电话"));
+    EXPECT_EQ(w.SysInfo().value(QStringLiteral("l_company")), QStringLiteral("公司名称"));
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                                {3, QStringLiteral("TEL"), QStringLiteral("电话2"), QStringLiteral("2")}));
+    EXPECT_THROW(w.InitSys_Info(), vb::VbError);
+}
+
+VR_INSTANTIATE_DB_TEST(PreviewWindowTest);
+
+} // namespace
+
+#include "preview_window_test.moc"
