@@ -149,6 +149,7 @@ void frmPreview::setupUi() {
     connect(cmbFontSize, &QComboBox::activated, this, [this](int) { cmbFontSize_Click(); });
     connect(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] { cmbFontSize_Click(); });
     connect(chkMainSub, &QCheckBox::clicked, this, [this] { chkMainSub_Click(); });
+    setupPanel();
 }
 
 // ---- set-up ----
@@ -171,13 +172,11 @@ void frmPreview::InitSys_Info() {
     if (!gSession.DbConn) return;
     auto rs = gSession.DbConn->OpenOrRaise(QStringLiteral("Select * From Sys_Info "));
     m_sysInfoList = QStringLiteral("无");
-    m_sysInfo.clear();
+    m_sysInfo.Clear();
     for (; rs && !rs->EOF_(); rs->MoveNext()) {
         const QString key = QStringLiteral("l_") + rs->Value(QStringLiteral("Code")).toString().toLower();
         const QString name = rs->Value(QStringLiteral("Name")).toString();
-        if (m_sysInfo.contains(key))
-            throw vb::VbError(457, QStringLiteral("公司信息代码重复：") + key.mid(2));
-        m_sysInfo.insert(key, name);
+        if (!m_sysInfo.Add(key, name)) throw vb::VbError(457, QStringLiteral("公司信息代码重复：") + key.mid(2));
         m_sysInfoList += QLatin1Char('|') + name;
     }
 }
@@ -470,6 +469,7 @@ void frmPreview::LoadPropDisp(long view) {
     } else if (view == 1) {
         InitSys_Info();
         grdPropEx->setVisible(true);
+        refreshPanel();
     }
 }
 

@@ -61,6 +61,8 @@ public:
     void PrintPicture(bool PreviewMode, long lOpentype, const QImage& picture);
     void AdjustRptChange(long view);
     void LoadPropDisp(long view);
+    // Fills the property panel for the cell (row, col) of the design view.
+    void LoadPropField(int row, int col);
     // Prints the filled report on the current printer (a PDF when there is none).
     bool PrintReport();
 
@@ -71,7 +73,7 @@ public:
     // Something was printed or written (direct print, print, export).
     bool Printed() const { return m_printed; }
     const QString& FileName() const { return m_fileName; }
-    const QHash<QString, QString>& SysInfo() const { return m_sysInfo; }
+    const KeyedDict<QString>& SysInfo() const { return m_sysInfo; }
     const QString& SysInfoList() const { return m_sysInfoList; }
     const mdlRpt::RptParmDict& Parms() const { return *m_parms; }
     // False once a template could not be opened or filled: nothing is previewed, printed or exported.
@@ -93,6 +95,8 @@ public:
     QComboBox* cmbFontSize = nullptr;
     QCheckBox* chkMainSub = nullptr;
     QTimer* Timer1 = nullptr;
+    QComboBox* cmbCompany = nullptr;
+    QLabel* lblUserString = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -100,6 +104,13 @@ protected:
 
 private:
     void setupUi();
+    void setupPanel();
+    QComboBox* panelCombo(QTableWidget* grid, int row, const QStringList& items, const QString& current);
+    void refreshPanel();
+    void buildPanelRows();
+    void grdProp_ValidateEdit(int row, const QString& edited);
+    void grdPropEx_ValidateEdit(int row, const QString& text);
+    void grdPropEx_CellButtonClick();
     void addUserMenu();
     bool BuildRptData(long lOpentype);
     void SetRptRecordset();
@@ -125,7 +136,7 @@ private:
     QString m_exportFile;
     bool m_printPictureMode = false;
     QImage m_picture;
-    QHash<QString, QString> m_sysInfo;
+    KeyedDict<QString> m_sysInfo;
     QString m_sysInfoList;
     int m_loaded = 0;
     bool m_designEdited = false;
@@ -134,6 +145,8 @@ private:
     bool m_printed = false;
     bool m_showingChkMainSub = false;
     int m_page = 0;
+    bool m_panelFilling = false;
+    int m_panelRow = 0, m_panelCol = 0;
 };
 
 namespace mdlRpt {

@@ -13,8 +13,15 @@
 #include "reports/word_print.h"
 #include "core/core_links.h"
 #include "support/db_test_support.h"
+#include "data/dlg_input.h"
+#include "data/modal_script.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -453,10 +460,142 @@ TEST_P(PreviewWindowTest, ParametersAndCompanyVariables) {
                                 {2, QStringLiteral("Tel"), QStringLiteral("电话"), QStringLiteral("1")}));
     w.InitSys_Info();
     EXPECT_EQ(w.SysInfoList(), QStringLiteral("无|公司名称|电话"));
-    EXPECT_EQ(w.SysInfo().value(QStringLiteral("l_company")), QStringLiteral("公司名称"));
+    ASSERT_TRUE(w.SysInfo().Find(QStringLiteral("l_company")));
+    EXPECT_EQ(*w.SysInfo().Find(QStringLiteral("l_company")), QStringLiteral("公司名称"));
     ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
                                 {3, QStringLiteral("TEL"), QStringLiteral("电话2"), QStringLiteral("2")}));
     EXPECT_THROW(w.InitSys_Info(), vb::VbError);
+}
+
+// Types a value into the value column of a panel row as a user does, ending with Enter.
+void TypeIntoPanel(QTableWidget* grid, int row, const QString& text) {
+    QTableWidgetItem* it = grid->item(row, 2);
+    ASSERT_TRUE(it);
+    ASSERT_TRUE(it->flags() & Qt::ItemIsEditable) << row;
+    grid->setCurrentItem(it);
+    grid->editItem(it);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, 2)));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    editor->insert(text); // typed (keyClicks takes ASCII only)
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Chooses an entry of a panel row's drop-down with the keyboard.
+void ChooseInPanel(QTableWidget* grid, int row, const QString& text) {
+    auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(row, 2));
+    ASSERT_TRUE(combo) << row;
+    const int target = combo->findText(text);
+    ASSERT_GE(target, 0) << text.toStdString();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < target; ++i) QTest::keyClick(combo, Qt::Key_Down);
+    QTest::qWait(5);
+}
+
+QString PanelValue(QTableWidget* grid, int row) { return grid->item(row, 2) ? grid->item(row, 2)->text() : QString(); }
+
+TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                                {1, QStringLiteral("Company"), QStringLiteral("公司名称"), QStringLiteral("卓衡")}));
+    frmPreview w;
+    w.Init(1, makeTemplate(), nullptr, nullptr);
+    w.Load();
+    w.show();
+    QTest::qWait(10);
+    vrpt::ChinaExcel& x = *w.ExcelRpt;
+    x.View()->setCurrentCell(2, 0);
+    EXPECT_EQ(PanelValue(w.grdPropEx, 1), QStringLiteral("3"));
+    EXPECT_EQ(PanelValue(w.grdPropEx, 2), QStringLiteral("1"));
+    EXPECT_EQ(PanelValue(w.grdPropEx, 3), QStringLiteral("Item"));
+    for (int row : {1, 2, 3}) EXPECT_FALSE(w.grdPropEx->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+
+    x.View()->setCurrentCell(4, 2);
+    TypeIntoPanel(w.grdPropEx, 4, QStringLiteral("=1+2"));
+    EXPECT_EQ(x.GetCellFormula(5, 3), QStringLiteral("1+2"));
+    TypeIntoPanel(w.grdPropEx, 4, QStringLiteral("@公式"));
+    EXPECT_EQ(x.GetCellFormula(5, 3), QStringLiteral("1+2")) << "@公式 writes nothing";
+
+    ChooseInPanel(w.grdPropEx, 5, QStringLiteral("是"));
+    EXPECT_EQ(x.GetCellUserValue(5, 3), 1005);
+    ChooseInPanel(w.grdPropEx, 6, QStringLiteral("二维码"));
+    EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
+    EXPECT_EQ(PanelValue(w.grdPropEx, 7), QStringLiteral("6"));
+    boxes.Clear();
+    TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("abc"));
+    EXPECT_EQ(boxes.Count(), 1) << "a value that is no whole number is refused with a message";
+    EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
+    TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("12"));
+    EXPECT_EQ(x.GetCellUserValue(5, 3), 12);
+
+    ChooseInPanel(w.grdPropEx, 9, QStringLiteral("公司名称"));
+    EXPECT_EQ(x.GetCellUserString(5, 3), QStringLiteral("l_company"));
+    EXPECT_EQ(PanelValue(w.grdPropEx, 9), QStringLiteral("公司名称"));
+    ChooseInPanel(w.grdPropEx, 9, QStringLiteral("无"));
+    EXPECT_EQ(x.GetCellUserString(5, 3), QString());
+
+    vrtest::ModalScript script("dlgInput", [](QWidget* box) {
+        auto* d = static_cast<dlgInput*>(box);
+        d->txtEditMul->setPlainText(QStringLiteral("billman|begindate"));
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::qWait(10);
+    auto* button = w.grdPropEx->cellWidget(8, 2)->findChild<QToolButton*>(QStringLiteral("cmdUserString"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(script.shown, 1);
+    EXPECT_EQ(x.GetCellUserString(5, 3), QStringLiteral("billman|begindate"));
+}
+
+TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRange) {
+    frmPreview w;
+    w.Init(1, makeTemplate(1003), nullptr, nullptr);
+    w.Load();
+    w.show();
+    QTest::qWait(10);
+    vrpt::ChinaExcel& x = *w.ExcelRpt;
+    x.MergeCells(2, 2, 1, 2);
+    x.View()->setCurrentCell(0, 0);
+    EXPECT_EQ(PanelValue(w.grdProp, 1), QStringLiteral("5"));
+    EXPECT_EQ(PanelValue(w.grdProp, 2), QStringLiteral("3"));
+    EXPECT_EQ(PanelValue(w.grdProp, 10), QStringLiteral("1003"));
+    for (int row : {1, 2}) EXPECT_FALSE(w.grdProp->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+
+    ChooseInPanel(w.grdProp, 3, QStringLiteral("否"));
+    EXPECT_EQ(x.GetCellUserValue(1, 1), 0);
+    EXPECT_EQ(PanelValue(w.grdProp, 10), QStringLiteral("0"));
+    ChooseInPanel(w.grdProp, 3, QStringLiteral("是"));
+    EXPECT_EQ(x.GetCellUserValue(1, 1), 1);
+
+    struct Case {
+        int row;
+        const char* text;
+        bool refused;
+        std::function<int()> read;
+        int expected;
+    } const cases[] = {
+        {5, "20", false, [&] { return x.DetailRowsPerPage(); }, 20},
+        {5, "40000", true, [&] { return x.DetailRowsPerPage(); }, 20},
+        {5, "-1", true, [&] { return x.DetailRowsPerPage(); }, 20},
+        {6, "2.5", false, [&] { return x.GetCellUserValue(1, 2); }, 2},
+        {6, "3.5", false, [&] { return x.GetCellUserValue(1, 2); }, 4},
+        {6, "99999999999", true, [&] { return x.GetCellUserValue(1, 2); }, 4},
+        {7, "2行", false, [&] { return x.PageFooterRows(); }, 2},
+        {8, "1", false, [&] { return x.PagePreFooterRows(); }, 1},
+        {4, "1", false, [&] { return x.FixedHeaderRows(); }, 1},
+        {4, "2", true, [&] { return x.FixedHeaderRows(); }, 1}, // row 2 holds a merged range
+        {10, "abc", true, [&] { return x.GetCellUserValue(1, 1); }, 1},
+        {10, "1000", false, [&] { return x.GetCellUserValue(1, 1); }, 1000},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        TypeIntoPanel(w.grdProp, c.row, QString::fromUtf8(c.text));
+        EXPECT_EQ(boxes.Count(), c.refused ? 1 : 0) << c.row << " " << c.text;
+        EXPECT_EQ(c.read(), c.expected) << c.row << " " << c.text;
+    }
+    TypeIntoPanel(w.grdProp, 9, QStringLiteral(" 1001,资产 "));
+    EXPECT_EQ(x.GetCellUserString(2, 2), QStringLiteral("1001,资产"));
 }
 
 VR_INSTANTIATE_DB_TEST(PreviewWindowTest);
