@@ -8,12 +8,34 @@
 
 namespace mdlRpt {
 
+namespace {
+
+// The view of the kind at the record set's row, else its table.
+QString KindRowsTable(vdb::Recordset& list) {
+    QString table = mdlControl::ValueText(list.Value(QStringLiteral("TableView"))).trimmed();
+    if (table.isEmpty()) table = mdlControl::ValueText(list.Value(QStringLiteral("TblName"))).trimmed();
+    return table;
+}
+
+} // namespace
+
+std::vector<vrpt::RptKindSource> ReportKindSources() {
+    std::vector<vrpt::RptKindSource> out;
+    if (!gDbSys) return out;
+    auto list = gDbSys->OpenRecordsetP(QStringLiteral("Select ID, Name, TableView, TblName From DBTblList Order By ID"), {});
+    for (; list && !list->EOF_(); list->MoveNext()) {
+        const QString table = KindRowsTable(*list);
+        if (mdlSystem::IsPlainName(table))
+            out.push_back({list->Value(QStringLiteral("ID")).toInt(), mdlControl::ValueText(list->Value(QStringLiteral("Name"))), table});
+    }
+    return out;
+}
+
 std::shared_ptr<vdb::Recordset> OpenKindRows(long kind, long recordID) {
     if (!gDbSys || !gSession.DbConn) return nullptr;
     auto list = gDbSys->OpenRecordsetP(QStringLiteral("Select * From DBTblList where ID=?"), {qlonglong(kind)});
     if (!list || list->EOF_()) return nullptr;
-    QString table = mdlControl::ValueText(list->Value(QStringLiteral("TableView"))).trimmed();
-    if (table.isEmpty()) table = mdlControl::ValueText(list->Value(QStringLiteral("TblName"))).trimmed();
+    const QString table = KindRowsTable(*list);
     if (!mdlSystem::IsPlainName(table)) return nullptr;
     return gSession.DbConn->OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" where ObjID=?"),
                                            {qlonglong(recordID)});

@@ -1,5 +1,6 @@
 #include "reports/rpt_fill_steps.h"
 
+
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
@@ -10,6 +11,7 @@
 #include "platform/report/china_excel.h"
 #include "platform/report/rpt_formula.h"
 #include "platform/vb/vb_error.h"
+#include "reports/kind_rows.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -29,6 +31,7 @@ void InstallReportServices() {
         return QVariant(mdlString::MoneyToChinese(v));
     });
     vrpt::SetPdfOutputFolderSource([] { return gSettings.DftPathOutput; });
+    vrpt::SetReportKindSource(&ReportKindSources);
 }
 
 void CalcRptUserValue(vrpt::ChinaExcel& report, const RptParmDict& parms) {

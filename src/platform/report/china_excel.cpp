@@ -4,11 +4,14 @@
 #include "platform/report/rpt_draw.h"
 #include "platform/report/rpt_file.h"
 #include "platform/report/rpt_formula.h"
+#include "platform/report/rpt_query.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMutex>
@@ -39,8 +42,6 @@ ReportHooks& Hooks() {
     static ReportHooks h;
     return h;
 }
-
-QString NoFunctionYet() { return QStringLiteral("功能暂未提供"); }
 
 } // namespace
 
@@ -144,13 +145,14 @@ ChinaExcel::~ChinaExcel() = default;
 void ChinaExcel::resetData() {
     m_main.reset();
     m_detail.reset();
+    m_lists.clear();
 }
 
 void ChinaExcel::changed() {
     m_modified = true;
     m_viewStale = true;
     // One refresh after a run of changes, not one per cell.
-    if (isVisible() && !m_refreshQueued) {
+    if (isVisible() && m_redraw && !m_refreshQueued) {
         m_refreshQueued = true;
         QMetaObject::invokeMethod(
             this,
@@ -176,6 +178,7 @@ bool ChinaExcel::OpenFile(const QString& path) {
         return false;
     }
     m_sheet = std::move(s);
+    m_fileName = path;
     m_lastError.clear();
     m_modified = false;
     m_viewStale = true;
@@ -207,6 +210,7 @@ bool ChinaExcel::SaveFile(const QString& path) {
         ReportLog(QStringLiteral("SaveFile"), err);
         return false;
     }
+    m_fileName = path;
     m_modified = false;
     return true;
 }
@@ -246,8 +250,60 @@ void ChinaExcel::SetTables(std::shared_ptr<RptTable> main, std::shared_ptr<RptTa
     m_detail = std::move(detail);
 }
 
+void ChinaExcel::SetListRecordset(const QString& name, vdb::Recordset* rs) {
+    SetListTable(name, rs ? std::make_shared<RptTable>(TableFromRecordset(*rs)) : nullptr);
+}
+
+void ChinaExcel::SetListTable(const QString& name, std::shared_ptr<RptTable> table) {
+    const QString key = name.trimmed().toLower();
+    if (key == QLatin1String("main")) m_main = std::move(table);
+    else if (key == QLatin1String("detail")) m_detail = std::move(table);
+    else if (table) m_lists[key] = std::move(table);
+    else m_lists.erase(key);
+}
+
+QStringList ChinaExcel::BoundListNames() const {
+    QStringList names;
+    if (m_main) names << QStringLiteral("main");
+    if (m_detail) names << QStringLiteral("detail");
+    for (const auto& [k, v] : m_lists) names << k;
+    return names;
+}
+
+const RptTable* ChinaExcel::BoundList(const QString& name) const {
+    const QString key = name.trimmed().toLower();
+    if (key == QLatin1String("main")) return m_main.get();
+    if (key == QLatin1String("detail")) return m_detail.get();
+    auto it = m_lists.find(key);
+    return it == m_lists.end() ? nullptr : it->second.get();
+}
+
+bool ChinaExcel::SetQuery(const RptQuery& query) {
+    const QString key = query.name.trimmed().toLower();
+    if (!IsReportPlainName(key) || key == QLatin1String("main") || key == QLatin1String("detail") || m_lists.count(key))
+        return false;
+    RptQuery q = query;
+    q.name = key;
+    auto it = std::find_if(m_sheet.queries.begin(), m_sheet.queries.end(), [&](const RptQuery& x) { return x.name == key; });
+    if (it == m_sheet.queries.end()) m_sheet.queries.push_back(q);
+    else *it = q;
+    m_modified = true;
+    return true;
+}
+
 void ChinaExcel::Recalculate() {
-    FillSheet(m_sheet, m_main.get(), m_detail.get());
+    RptLists lists;
+    for (const auto& [k, v] : m_lists) lists[k] = v.get();
+    std::map<QString, std::shared_ptr<RptTable>> read;
+    if (m_sheet.isTemplate && !m_sheet.queries.empty()) {
+        // The template's own lists: a list that cannot be read stays empty, the rest still prints.
+        QStringList failures;
+        read = ReadTemplateQueries(m_sheet, m_conn.get(), m_main.get(), &failures);
+        for (const QString& f : failures) ReportLog(QStringLiteral("Recalculate"), f);
+        if (!failures.isEmpty()) ReportNotice(failures.join(QLatin1Char('\n')));
+        for (const auto& [k, v] : read) lists.emplace(k, v.get());
+    }
+    FillSheet(m_sheet, m_main.get(), m_detail.get(), lists);
     ComputeFormulas(m_sheet, [](const QString& proc, const QString& text) { ReportLog(proc, text); });
     changed();
 }
@@ -413,8 +469,91 @@ void ChinaExcel::SetRangeWrap(int r1, int c1, int r2, int c2, bool wrap) {
     forRange(r1, c1, r2, c2, [=](RptCell& c) { c.wrap = wrap; });
 }
 
-void ChinaExcel::DrawBorder(int r1, int c1, int r2, int c2, int style, int, int) {
-    forRange(r1, c1, r2, c2, [=](RptCell& c) { c.borders = style ? int(BorderAll) : 0; });
+namespace {
+
+// The sides a border kind touches on one cell of the range r (x column, y row).
+int BorderBitsOfKind(int kind, const QRect& r, int row, int col) {
+    const bool top = row == r.top(), bottom = row == r.bottom(), left = col == r.left(), right = col == r.right();
+    int outer = (top ? BorderTop : 0) | (bottom ? BorderBottom : 0) | (left ? BorderLeft : 0) | (right ? BorderRight : 0);
+    const int innerH = (top ? 0 : BorderTop) | (bottom ? 0 : BorderBottom);
+    const int innerV = (left ? 0 : BorderLeft) | (right ? 0 : BorderRight);
+    switch (kind) {
+    case 0: return BorderAll;
+    case 1: return outer;
+    case 2: return top ? BorderTop : 0;
+    case 3: return bottom ? BorderBottom : 0;
+    case 4: return left ? BorderLeft : 0;
+    case 5: return right ? BorderRight : 0;
+    case 6: return outer & (BorderTop | BorderBottom);
+    case 7: return outer & (BorderLeft | BorderRight);
+    case 8: return innerH | innerV;
+    case 9: return innerH;
+    case 10: return innerV;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void ChinaExcel::DrawBorder(int r1, int c1, int r2, int c2, int style, int colour, int kind) {
+    const QRect range = QRect(QPoint(c1, r1), QPoint(c2, r2)).normalized();
+    const int lineStyle = style < 0 ? m_lineStyle : std::min(style, int(LineStyleCount) - 1);
+    const QColor pen = colour > 0 ? QColor::fromRgb(QRgb(colour & 0xffffff)) : QColor();
+    for (int r = std::max(1, range.top()); r <= std::min(range.bottom(), m_sheet.rowCount()); ++r)
+        for (int c = std::max(1, range.left()); c <= std::min(range.right(), m_sheet.colCount()); ++c) {
+            const int bits = BorderBitsOfKind(kind, range, r, c);
+            if (!bits) continue;
+            RptCell& cell = m_sheet.at(r, c);
+            cell.borders |= bits;
+            cell.borderStyle = lineStyle;
+            cell.borderColor = pen;
+        }
+    changed();
+}
+
+void ChinaExcel::ClearBorder(int r1, int c1, int r2, int c2, int kind) {
+    const QRect range = QRect(QPoint(c1, r1), QPoint(c2, r2)).normalized();
+    for (int r = std::max(1, range.top()); r <= std::min(range.bottom(), m_sheet.rowCount()); ++r)
+        for (int c = std::max(1, range.left()); c <= std::min(range.right(), m_sheet.colCount()); ++c)
+            m_sheet.at(r, c).borders &= ~BorderBitsOfKind(kind, range, r, c);
+    changed();
+}
+
+int ChinaExcel::GetCellBorder(int r, int c, int) const {
+    const RptCell* cell = m_sheet.cell(r, c);
+    return cell && cell->borderColor.isValid() ? int(cell->borderColor.rgb() & 0xffffff) : 0;
+}
+
+void ChinaExcel::SetRangeTotal(int r1, int c1, int r2, int c2, int kind) {
+    if (kind != 3) return;
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    if (r2 >= m_sheet.rowCount()) SetRowCount(r2 + 1);
+    for (int c = std::max(1, c1); c <= std::min(c2, m_sheet.colCount()); ++c)
+        SetCellFormula(r2 + 1, c, QStringLiteral("Sum(%1%2:%1%3)").arg(ColumnLetters(c)).arg(r1).arg(r2));
+}
+
+void ChinaExcel::RefreshRange(int, int, int, int) {
+    ComputeFormulas(m_sheet, [](const QString& proc, const QString& text) { ReportLog(proc, text); });
+    changed();
+}
+
+void ChinaExcel::SetFinanceHeadType(int r1, int c1, int r2, int c2) {
+    forRange(r1, c1, r2, c2, [](RptCell& c) {
+        c.moneyHead = true;
+        c.money = false;
+    });
+}
+
+void ChinaExcel::SetFinanceType(int r1, int c1, int r2, int c2) {
+    forRange(r1, c1, r2, c2, [](RptCell& c) {
+        c.money = true;
+        c.moneyHead = false;
+    });
+}
+
+void ChinaExcel::SetNormalType(int r, int c) {
+    forRange(r, c, r, c, [](RptCell& cell) { cell.money = cell.moneyHead = false; });
 }
 
 void ChinaExcel::SetRangeMoney(int r1, int c1, int r2, int c2, bool money) {
@@ -433,6 +572,149 @@ void ChinaExcel::SetSelection(int r1, int c1, int r2, int c2) {
     m_selC1 = c1;
     m_selR2 = r2;
     m_selC2 = c2;
+}
+
+QRect ChinaExcel::selRange() const {
+    return QRect(QPoint(std::max(1, std::min(m_selC1, m_selC2)), std::max(1, std::min(m_selR1, m_selR2))),
+                 QPoint(std::min(std::max(m_selC1, m_selC2), m_sheet.colCount()),
+                        std::min(std::max(m_selR1, m_selR2), m_sheet.rowCount())));
+}
+
+void ChinaExcel::MergeSelection(bool on) {
+    const QRect r = selRange();
+    if (r.isEmpty()) return;
+    if (on) {
+        m_sheet.merge(r);
+    } else {
+        // Splitting: every merge the selection touches goes.
+        m_sheet.merge(r); // replaces the touched merges by the selection …
+        m_sheet.merge(QRect(r.topLeft(), QSize(1, 1))); // … and then by a single cell, which is no merge
+    }
+    changed();
+}
+
+void ChinaExcel::InsertCells() {
+    const QRect r = selRange();
+    if (r.isEmpty()) return;
+    m_sheet.shiftCellsDown(r.top(), r.left(), r.right(), r.height());
+    changed();
+}
+
+void ChinaExcel::InsertRow() {
+    const QRect r = selRange();
+    if (r.isEmpty()) return;
+    m_sheet.insertRows(r.top(), r.height());
+    changed();
+}
+
+void ChinaExcel::InsertColumn() {
+    const QRect r = selRange();
+    if (r.isEmpty()) return;
+    m_sheet.insertColumns(r.left(), r.width());
+    changed();
+}
+
+void ChinaExcel::ClearSelection() {
+    const QRect r = selRange();
+    forRange(r.top(), r.left(), r.bottom(), r.right(), [](RptCell& c) { c = RptCell(); });
+}
+
+void ChinaExcel::DeleteCells() {
+    const QRect r = selRange();
+    if (r.isEmpty()) return;
+    m_sheet.shiftCellsUp(r.top(), r.left(), r.right(), r.height());
+    changed();
+}
+
+void ChinaExcel::DeleteRows() {
+    const QRect r = selRange();
+    if (r.isEmpty() || r.height() >= m_sheet.rowCount()) return; // a sheet keeps one row
+    m_sheet.removeRows(r.top(), r.height());
+    changed();
+}
+
+void ChinaExcel::DeleteColumns() {
+    const QRect r = selRange();
+    if (r.isEmpty() || r.width() >= m_sheet.colCount()) return; // and one column
+    m_sheet.removeColumns(r.left(), r.width());
+    changed();
+}
+
+void ChinaExcel::Copy() {
+    const QRect r = selRange();
+    if (r.isEmpty()) return;
+    RptSheet clip(r.height(), r.width());
+    QStringList lines;
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        QStringList texts;
+        for (int col = r.left(); col <= r.right(); ++col) {
+            clip.at(row - r.top() + 1, col - r.left() + 1) = m_sheet.at(row, col);
+            texts << FormattedText(m_sheet.at(row, col));
+        }
+        lines << texts.join('\t');
+    }
+    m_clip = std::move(clip);
+    m_clipText = lines.join('\n');
+    QGuiApplication::clipboard()->setText(m_clipText);
+}
+
+void ChinaExcel::Cut() {
+    Copy();
+    ClearSelection();
+}
+
+void ChinaExcel::Paste() {
+    const int r0 = std::max(1, std::min(m_selR1, m_selR2)), c0 = std::max(1, std::min(m_selC1, m_selC2));
+    const QString text = QGuiApplication::clipboard()->text();
+    RptSheet from = m_clip;
+    if (text != m_clipText || m_clip.rowCount() == 0) {
+        // Text from another program: one cell per tab, one row per line.
+        QStringList lines = text.split('\n');
+        while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        if (lines.isEmpty()) return;
+        int cols = 0;
+        for (const QString& l : lines) cols = std::max(cols, int(l.split('\t').size()));
+        from = RptSheet(int(lines.size()), cols);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList parts = lines[i].split('\t');
+            for (int k = 0; k < parts.size(); ++k) from.at(i + 1, k + 1).text = parts[k].trimmed();
+        }
+    }
+    if (r0 + from.rowCount() - 1 > m_sheet.rowCount() || c0 + from.colCount() - 1 > m_sheet.colCount())
+        m_sheet.resize(std::max(m_sheet.rowCount(), r0 + from.rowCount() - 1), std::max(m_sheet.colCount(), c0 + from.colCount() - 1));
+    for (int r = 1; r <= from.rowCount(); ++r)
+        for (int c = 1; c <= from.colCount(); ++c) m_sheet.at(r0 + r - 1, c0 + c - 1) = from.at(r, c);
+    changed();
+}
+
+void ChinaExcel::SetRedraw(bool on) {
+    m_redraw = on;
+    if (on && m_viewStale && isVisible()) refreshView();
+}
+
+void ChinaExcel::SetTemplateFlag(bool on) {
+    if (m_sheet.isTemplate == on) return;
+    m_sheet.isTemplate = on;
+    m_modified = true;
+}
+
+bool ChinaExcel::LoadRangePicture(bool, const QString& path, int r1, int c1, int r2, int c2) {
+    QImage img(path);
+    if (img.isNull()) {
+        ReportLog(QStringLiteral("LoadRangePicture"), QStringLiteral("图片无法载入：%1").arg(path));
+        return false;
+    }
+    const QRect r = QRect(QPoint(c1, r1), QPoint(c2, r2)).normalized();
+    if (!m_sheet.valid(r.top(), r.left())) return false;
+    RptFloatPicture pic;
+    pic.row = r.top();
+    pic.col = r.left();
+    for (int c = r.left(); c <= r.right(); ++c) pic.width += m_sheet.colWidth(c);
+    for (int row = r.top(); row <= r.bottom(); ++row) pic.height += m_sheet.rowHeight(row);
+    pic.image = std::move(img);
+    m_sheet.pictures.push_back(std::move(pic));
+    changed();
+    return true;
 }
 
 RptCell* ChinaExcel::selCell() { return m_sheet.valid(m_selR1, m_selC1) ? &m_sheet.at(m_selR1, m_selC1) : nullptr; }
@@ -540,10 +822,6 @@ void ChinaExcel::ShowPreview() {
     dlg.exec();
 }
 
-void ChinaExcel::PageSetupDialog() { ReportNotice(NoFunctionYet()); }
-void ChinaExcel::PrintSetupDialog() { ReportNotice(NoFunctionYet()); }
-void ChinaExcel::FunctionDialog() { ReportNotice(NoFunctionYet()); }
-void ChinaExcel::DataWizardDialog() { ReportNotice(NoFunctionYet()); }
 
 void ChinaExcel::SetDesignMode(bool design) {
     m_design = design;
@@ -563,7 +841,57 @@ void ChinaExcel::AddUserMenuItem(const QString& caption, const QString& command,
         a->setCheckable(true);
         a->setChecked(checked);
     }
-    connect(a, &QAction::triggered, this, [this, command] { emit UserMenuCommand(command); });
+    connect(a, &QAction::triggered, this, [this, command] {
+        if (!RunCommand(command)) emit UserMenuCommand(command);
+    });
+}
+
+void ChinaExcel::RemoveUserMenuItem(const QString& caption) {
+    for (QAction* a : m_userMenu->actions())
+        if (!a->isSeparator() && a->text() == caption) {
+            m_userMenu->removeAction(a);
+            a->deleteLater();
+        }
+}
+
+bool ChinaExcel::RunCommand(const QString& command) {
+    static const QLatin1String prefix("ChinaExcel.");
+    QString name = command.trimmed();
+    if (!name.startsWith(prefix)) return false;
+    name = name.mid(prefix.size());
+    if (name.simplified().compare(QLatin1String("AutoWrap = Not ChinaExcel.AutoWrap"), Qt::CaseInsensitive) == 0) {
+        SetAutoWrap(!AutoWrap());
+        return true;
+    }
+    // The commands the user menu and the designer's toolbars name, by their own names.
+    static const std::pair<const char*, void (ChinaExcel::*)()> commands[] = {
+        {"OnChooseFont", &ChinaExcel::OnChooseFont},
+        {"OnSetCellExcelFormat", &ChinaExcel::OnSetCellExcelFormat},
+        {"OnSetCellShowStyle", &ChinaExcel::OnSetCellShowStyle},
+        {"OnSetCellUserValue", &ChinaExcel::OnSetCellUserValue},
+        {"OnSetCellUserStringValue", &ChinaExcel::OnSetCellUserStringValue},
+        {"OnStatWizard", &ChinaExcel::DataWizardDialog},
+        {".OnStatWizard", &ChinaExcel::DataWizardDialog},
+        {"DataWizardDialog", &ChinaExcel::DataWizardDialog},
+        {"FunctionDialog", &ChinaExcel::FunctionDialog},
+        {"CellFormatDialog", &ChinaExcel::CellFormatDialog},
+        {"LineStyleDialog", &ChinaExcel::LineStyleDialog},
+        {"BackColorDialog", &ChinaExcel::BackColorDialog},
+        {"TextColorDialog", &ChinaExcel::TextColorDialog},
+        {"PageSetupDialog", &ChinaExcel::PageSetupDialog},
+        {"PrintSetupDialog", &ChinaExcel::PrintSetupDialog},
+        {"SlashLine", &ChinaExcel::SlashLine},
+        {"ChartWizard", &ChinaExcel::ChartWizard},
+        {"Cut", &ChinaExcel::Cut},
+        {"Copy", &ChinaExcel::Copy},
+        {"Paste", &ChinaExcel::Paste},
+    };
+    for (const auto& [key, fn] : commands)
+        if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) {
+            (this->*fn)();
+            return true;
+        }
+    return false;
 }
 
 void ChinaExcel::showEvent(QShowEvent* e) {

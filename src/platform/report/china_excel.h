@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QMenu;
@@ -42,6 +43,16 @@ QString PdfOutputFolder();
 // How long a picture from the web may take to arrive (milliseconds).
 void SetWebPictureTimeout(int ms);
 
+// A record kind the data wizard offers: its number, name and the table or view holding its rows.
+struct RptKindSource {
+    int id = 0;
+    QString name;
+    QString table;
+};
+// Where the data wizard reads the record kinds from (installed by the program; none: no kinds).
+void SetReportKindSource(std::function<std::vector<RptKindSource>()> source);
+std::vector<RptKindSource> ReportKinds();
+
 class ChinaExcel : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +66,14 @@ public:
     bool SaveFile(const QString& path);
     bool ExportExcelFile(const QString& path);
     bool Modified() const { return m_modified; }
+    // The file last opened or saved through the control (its dialogs included).
+    QString FileName() const { return m_fileName; }
+    // The open and save-as dialogs: true when a template was opened / written.
+    bool OpenFileDialog();
+    bool SaveAsDialog();
+    // A Boolean option kept with the template: set for a template, cleared in a filled sheet.
+    bool TemplateFlag() const { return m_sheet.isTemplate; }
+    void SetTemplateFlag(bool on);
     void SetModified(bool m) { m_modified = m; }
     QVariant SaveSnapshot() const;
     bool LoadSnapshot(const QVariant& v);
@@ -67,10 +86,29 @@ public:
     void SetRecordset(vdb::Recordset* detail);
     void SetMainSubRecordsets(vdb::Recordset* main, vdb::Recordset* detail);
     void SetTables(std::shared_ptr<RptTable> main, std::shared_ptr<RptTable> detail);
+    // A further bound list, its fields written "name.Field" (the second and third detail lists
+    // bind as "sub2" and "sub3"); a null set unbinds the name. "main" and "detail" are the two above.
+    void SetListRecordset(const QString& name, vdb::Recordset* rs);
+    void SetListTable(const QString& name, std::shared_ptr<RptTable> table);
+    // The bound lists by name: "main", "detail", then the further lists and the template's queries.
+    QStringList BoundListNames() const;
+    const RptTable* BoundList(const QString& name) const;
+    // The template's own lists (read through the database source when the sheet is filled).
+    const std::vector<RptQuery>& Queries() const { return m_sheet.queries; }
+    // Adds or replaces (by name) a list of the template; false when the name is taken by a bound list.
+    bool SetQuery(const RptQuery& query);
     const RptTable* DetailTable() const { return m_detail.get(); }
     RptTable* DetailTable() { return m_detail.get(); }
     // Fills the bound fields (once) and computes the formulas.
     void Recalculate();
+    // Switches the preview window sets around a fill; they only pause the sheet view's refresh.
+    bool Setup(const QString&, int, int) { return true; }
+    void BeginFill() {}
+    void SetRedraw(bool on);
+    void SetCalcBusy(bool) {}
+    void SetFillMode(bool) {}
+    void SetPreviewWindow(bool) {}
+    void SetPictureFit(bool) {}
 
     // ---- cells ----
     int RowCount() const { return m_sheet.rowCount(); }
@@ -89,6 +127,9 @@ public:
     void SetCellUserString(int r1, int c1, int r2, int c2, const QString& text);
     // A picture file, or an http(s) address fetched with a time-out; false (logged) when it fails.
     bool LoadCellPicture(int r, int c, const QString& path, int mode);
+    bool LoadCellPictureUrl(const QString& url, int r, int c, bool, bool) { return LoadCellPicture(r, c, url, 2); }
+    // A picture file over the range: stretched over the range's cells as a floating picture.
+    bool LoadRangePicture(bool, const QString& path, int r1, int c1, int r2, int c2);
     void SetColWidth(int c1, int c2, double px, int mode = 1);
     void SetRowHeight(int r1, int r2, double px);
     // Inserts a row of cells at r1 over columns c1..c2, pushing those columns' cells below down.
@@ -103,10 +144,44 @@ public:
     // style 0 clears the borders of the range, any other draws them (every cell, every side).
     void DrawBorder(int r1, int c1, int r2, int c2, int style, int colour, int kind);
     void SetRangeMoney(int r1, int c1, int r2, int c2, bool money);
+    // kind 0 all lines, 1 outer frame, 2 top, 3 bottom, 4 left, 5 right, 6 top and bottom, 7 left and
+    // right, 8 inner, 9 inner horizontal, 10 inner vertical; style: LineStyle (-1 thin).
+    void ClearBorder(int r1, int c1, int r2, int c2, int kind);
+    // The colour new lines take at a cell (its border colour, black when none), as 0xRRGGBB.
+    int GetCellBorder(int r, int c, int) const;
+    // kind 3 a sum below each column of the range (over the range's rows); others: nothing.
+    void SetRangeTotal(int r1, int c1, int r2, int c2, int kind);
+    void RefreshRange(int r1, int c1, int r2, int c2);
+    // Money cells: the heading (digit names) and the amounts; plain undoes both on one cell.
+    void SetFinanceHeadType(int r1, int c1, int r2, int c2);
+    void SetFinanceType(int r1, int c1, int r2, int c2);
+    void SetNormalType(int r, int c);
 
     // ---- selection ----
     void GetSelection(int& r1, int& c1, int& r2, int& c2) const;
     void SetSelection(int r1, int c1, int r2, int c2);
+    int CurrentRow() const { return m_selR1; }
+    int CurrentCol() const { return m_selC1; }
+    // Editing at the selection: merge (true) or split it; insert a cell (the column's cells move
+    // down), a row before it, a column before it; clear it; delete its cells (cells below move
+    // up), its rows, its columns.
+    void MergeSelection(bool on);
+    void InsertCells();
+    void InsertRow();
+    void InsertColumn();
+    void ClearSelection();
+    void DeleteCells();
+    void DeleteRows();
+    void DeleteColumns();
+    // The clipboard holds the selected cells (their texts as tab-separated lines for other
+    // programs); Paste puts them at the current cell.
+    void Cut();
+    void Copy();
+    void Paste();
+    // A new report is the designer's choice, not the control's: nothing happens.
+    void New() {}
+    // Diagonal line of the current cell: none, down (\), up (/), asked in a small dialog.
+    void SlashLine();
     bool AutoWrap() const;
     void SetAutoWrap(bool v);
     bool SelBold() const;
@@ -149,16 +224,45 @@ public:
     bool PrintTo(QPagedPaintDevice& device);
     // The print preview, modal.
     void ShowPreview();
+    // Prints after the print dialog (printer, copies, pages); false when cancelled or failed.
+    bool PrintDialog();
+    // Paper, orientation and margins of the template.
     void PageSetupDialog();
+    // The printer of this control (kept for PrintDirect) and its settings.
     void PrintSetupDialog();
+
+    // ---- the control's own dialogs (modal, on the selection or current cell) ----
+    // A function of the list written as the current cell's formula.
     void FunctionDialog();
+    // A data field of a bound list, or of a record kind's table or view, into the current cell.
     void DataWizardDialog();
+    void LineStyleDialog();
+    void BackColorDialog();
+    void TextColorDialog();
+    // Number, date, font, alignment and wrap, borders of the selection.
+    void CellFormatDialog();
+    void OnChooseFont();
+    void OnSetCellExcelFormat();
+    void OnSetCellShowStyle();
+    void OnSetCellUserValue();
+    void OnSetCellUserStringValue();
+    // A picture file over the sheet at the current cell, or into the current cell.
+    bool InsertImageDialog(bool inCell);
+    // A chart of the selected range, placed beside it.
+    void ChartWizard();
+    // The line style that DrawBorder takes when given -1 (chosen in LineStyleDialog).
+    int CurrentLineStyle() const { return m_lineStyle; }
 
     // ---- view ----
     void SetDesignMode(bool design);
     bool DesignMode() const { return m_design; }
     // kind 1 item, 2 check item, 3 separator; the command text reaches UserMenuCommand.
+    // A command of the form "ChinaExcel.Name" (a dialog of the control, or "ChinaExcel.AutoWrap = Not
+    // ChinaExcel.AutoWrap") runs inside the control; any other is signalled.
     void AddUserMenuItem(const QString& caption, const QString& command, int kind, bool checked);
+    void RemoveUserMenuItem(const QString& caption);
+    // Runs one of the control's own commands by its text; false for an unknown one.
+    bool RunCommand(const QString& command);
     QTableWidget* View() const { return m_view; }
 
     RptSheet& Sheet() { return m_sheet; }
@@ -174,15 +278,21 @@ protected:
 private:
     template <class F> void forRange(int r1, int c1, int r2, int c2, F f);
     RptCell* selCell();
+    QRect selRange() const; // the selection inside the sheet (empty for an empty sheet)
     const RptCell* selCell() const;
     void changed();
     void refreshView();
     void resetData();
+    void cellFormatPage(int page);
 
     RptSheet m_sheet;
     std::shared_ptr<RptTable> m_main, m_detail;
+    std::map<QString, std::shared_ptr<RptTable>> m_lists; // further lists by lower-case name
     std::shared_ptr<vdb::Vollex11Conn> m_conn;
-    QString m_lastError, m_printerName, m_lastPdf;
+    QString m_lastError, m_printerName, m_lastPdf, m_fileName;
+    int m_lineStyle = 0;
+    int m_formatPage = -1; // the one page the cell format dialog shows, -1 all
+    bool m_redraw = true;
     bool m_modified = false;
     bool m_design = false;
     bool m_viewStale = true;
@@ -190,6 +300,8 @@ private:
     bool m_refreshQueued = false;
     QTableWidget* m_view = nullptr;
     QMenu* m_userMenu = nullptr;
+    RptSheet m_clip; // the cells last copied, pasted while the clipboard still holds their texts
+    QString m_clipText;
     int m_selR1 = 1, m_selC1 = 1, m_selR2 = 1, m_selC2 = 1;
 };
 

@@ -162,6 +162,14 @@ void RptRenderer::drawPage(QPainter& p, int index) const {
     }
 }
 
+QPen BorderPen(const RptCell& cell) {
+    static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::SolidLine, Qt::SolidLine, Qt::DotLine,
+                                           Qt::DashLine,  Qt::DashDotLine, Qt::DashDotDotLine};
+    const int style = std::clamp(cell.borderStyle, 0, int(LineStyleCount) - 1);
+    const double width = style == LineMedium ? 2 : style == LineThick ? 3 : 1;
+    return QPen(cell.borderColor.isValid() ? cell.borderColor : QColor(Qt::black), width, kStyles[style]);
+}
+
 void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, const QString& rawText) const {
     if (cell.backColor.isValid()) p.fillRect(box, cell.backColor);
     const QRectF inner = box.adjusted(2, 1, -2, -1);
@@ -173,7 +181,8 @@ void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, 
             p.drawImage(QRectF(inner.center() - QPointF(s.width() / 2, s.height() / 2), s), cell.picture);
         }
     }
-    const QString text = FormattedText(rawText, cell.numberKind, cell.decimals);
+    const QString text = cell.moneyHead ? QStringLiteral("亿千百十万千百十元角分")
+                                        : FormattedText(rawText, cell.numberKind, cell.decimals, cell.dateFormat);
     if (!text.isEmpty()) {
         const QString family = cell.fontName.isEmpty() ? m_sheet.defaultFont : cell.fontName;
         const int px = std::max(1, int(std::lround((cell.fontSize > 0 ? cell.fontSize : m_sheet.defaultFontSize) * 96.0 / 72.0)));
@@ -192,13 +201,16 @@ void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, 
         p.setPen(cell.textColor.isValid() ? cell.textColor : QColor(Qt::black));
         double number;
         const bool isNumber = TextToNumber(rawText, &number);
-        if (cell.money && isNumber) {
-            // Eleven digit columns, 亿 down to 分, the amount's digits from the right.
+        if ((cell.money && isNumber) || cell.moneyHead) {
+            // Eleven digit columns, 亿 down to 分, the amount's digits from the right (a heading
+            // cell shows the columns' names).
             const int digitSlots = 11;
             const double w = inner.width() / digitSlots;
-            const qint64 cents = std::llround(std::fabs(number) * 100);
-            QString digits = QString::number(cents);
-            if (number < 0) digits.prepend('-');
+            QString digits = text;
+            if (!cell.moneyHead) {
+                digits = QString::number(std::llround(std::fabs(number) * 100));
+                if (number < 0) digits.prepend('-');
+            }
             p.save();
             p.setPen(QPen(QColor(160, 160, 160), 0));
             for (int i = 1; i < digitSlots; ++i) p.drawLine(QPointF(inner.left() + i * w, box.top()), QPointF(inner.left() + i * w, box.bottom()));
@@ -219,9 +231,16 @@ void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, 
             p.restore();
         }
     }
+    if (cell.slash) {
+        p.save();
+        p.setPen(QPen(cell.borderColor.isValid() ? cell.borderColor : QColor(Qt::black), 1));
+        if (cell.slash == SlashDown) p.drawLine(box.topLeft(), box.bottomRight());
+        else p.drawLine(box.bottomLeft(), box.topRight());
+        p.restore();
+    }
     if (cell.borders) {
         p.save();
-        p.setPen(QPen(Qt::black, 1));
+        p.setPen(BorderPen(cell));
         if (cell.borders & BorderLeft) p.drawLine(box.topLeft(), box.bottomLeft());
         if (cell.borders & BorderTop) p.drawLine(box.topLeft(), box.topRight());
         if (cell.borders & BorderRight) p.drawLine(box.topRight(), box.bottomRight());

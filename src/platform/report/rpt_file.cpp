@@ -55,6 +55,11 @@ QJsonObject CellToJson(const RptCell& c, int row, int col) {
     if (c.borders) o["borders"] = c.borders;
     if (c.numberKind) o["number"] = QJsonArray{c.numberKind, c.decimals};
     if (c.money) o["money"] = true;
+    if (c.moneyHead) o["moneyHead"] = true;
+    if (!c.dateFormat.isEmpty()) o["dateFormat"] = c.dateFormat;
+    if (c.borderStyle) o["borderStyle"] = c.borderStyle;
+    if (c.borderColor.isValid()) o["borderColor"] = c.borderColor.name();
+    if (c.slash) o["slash"] = c.slash;
     if (!c.picture.isNull()) o["picture"] = ImageToBase64(c.picture);
     if (c.pictureMode) o["pictureMode"] = c.pictureMode;
     if (!c.picturePath.isEmpty()) o["picturePath"] = c.picturePath;
@@ -82,6 +87,11 @@ void CellFromJson(const QJsonObject& o, RptCell& c) {
     c.numberKind = num.size() > 0 ? num[0].toInt() : 0;
     c.decimals = num.size() > 1 ? num[1].toInt() : 0;
     c.money = o["money"].toBool();
+    c.moneyHead = o["moneyHead"].toBool();
+    c.dateFormat = o["dateFormat"].toString();
+    c.borderStyle = std::clamp(o["borderStyle"].toInt(), 0, int(LineStyleCount) - 1);
+    if (o.contains("borderColor")) c.borderColor = QColor(o["borderColor"].toString());
+    c.slash = std::clamp(o["slash"].toInt(), 0, int(SlashUp));
     if (o.contains("picture")) c.picture = ImageFromBase64(o["picture"].toString());
     c.pictureMode = o["pictureMode"].toInt();
     c.picturePath = o["picturePath"].toString();
@@ -129,6 +139,13 @@ QByteArray SheetToJson(const RptSheet& s) {
                                   {"kind", ch.kind}, {"title", ch.title},
                                   {"range", QJsonArray{ch.range.top(), ch.range.left(), ch.range.bottom(), ch.range.right()}}});
     root["charts"] = charts;
+    if (!s.queries.empty()) {
+        QJsonArray queries;
+        for (const RptQuery& q : s.queries)
+            queries.append(QJsonObject{{"name", q.name}, {"table", q.table}, {"columns", QJsonArray::fromStringList(q.columns)},
+                                       {"linkField", q.linkField}, {"mainField", q.mainField}});
+        root["queries"] = queries;
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -204,6 +221,16 @@ bool SheetFromJson(const QByteArray& json, RptSheet& out, QString* error) {
         const QJsonArray a = o["range"].toArray();
         if (a.size() == 4) ch.range = QRect(QPoint(a[1].toInt(), a[0].toInt()), QPoint(a[3].toInt(), a[2].toInt()));
         s.charts.push_back(ch);
+    }
+    for (const QJsonValue& v : root["queries"].toArray()) {
+        const QJsonObject o = v.toObject();
+        RptQuery q;
+        q.name = o["name"].toString();
+        q.table = o["table"].toString();
+        for (const QJsonValue& c : o["columns"].toArray()) q.columns << c.toString();
+        q.linkField = o["linkField"].toString();
+        q.mainField = o["mainField"].toString();
+        s.queries.push_back(q);
     }
     out = std::move(s);
     return true;

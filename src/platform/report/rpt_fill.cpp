@@ -3,6 +3,7 @@
 #include "platform/db/recordset.h"
 #include "platform/report/rpt_formula.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <cmath>
 
@@ -42,47 +43,29 @@ RptTable TableFromRecordset(vdb::Recordset& rs) {
     return t;
 }
 
-namespace {
+QString FieldListName(const QString& f) {
+    const int dot = f.indexOf('.');
+    return dot > 0 ? f.left(dot).toLower() : QStringLiteral("detail");
+}
 
-bool IsMainField(const QString& f) { return f.startsWith(QLatin1String("main."), Qt::CaseInsensitive); }
 QString FieldName(const QString& f) {
     const int dot = f.indexOf('.');
-    if (dot > 0 && (IsMainField(f) || f.startsWith(QLatin1String("detail."), Qt::CaseInsensitive))) return f.mid(dot + 1);
-    return f;
+    return dot > 0 ? f.mid(dot + 1) : f;
 }
 
-} // namespace
+namespace {
 
-std::pair<int, int> DetailBand(const RptSheet& sheet) {
-    int first = 0, last = 0;
-    for (int r = 1; r <= sheet.rowCount(); ++r)
-        for (int c = 1; c <= sheet.colCount(); ++c) {
-            const QString& f = sheet.at(r, c).dataField;
-            if (!f.isEmpty() && !IsMainField(f)) {
-                if (!first) first = r;
-                last = r;
-                break;
-            }
-        }
-    return {first, last};
-}
+bool IsMainField(const QString& f) { return FieldListName(f) == QLatin1String("main"); }
 
-void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail) {
-    if (!sheet.isTemplate) return;
-    const auto [b1, b2] = DetailBand(sheet);
-    const int h = b1 ? b2 - b1 + 1 : 0;
-    const int n = detail && b1 ? int(detail->rows.size()) : 0;
-    const int copies = std::max(n, 1);
-    const int extra = b1 ? (copies - 1) * h : 0;
-
-    // Formulas follow the rows: references below the band move down, ranges over the band grow
-    // over all its copies, and references inside a copy point into that copy.
-    auto mapFor = [&](int copy) {
+// Repeats the band b1..b2 `copies` times, moving the rows below down; formulas follow the rows.
+void RepeatBand(RptSheet& sheet, int b1, int b2, int copies) {
+    const int h = b2 - b1 + 1;
+    const int extra = (copies - 1) * h;
+    // References below the band move down, ranges over the band grow over all its copies, and
+    // references inside a copy point into that copy.
+    auto mapFor = [&](bool inBand) {
         return [=](const QRect& r, bool isRange) {
-            QRect m = r;
-            if (!b1) return m;
-            const bool inBand = r.top() >= b1 && r.bottom() <= b2;
-            if (copy >= 0 && inBand) return m.translated(0, copy * h);
+            if (inBand && r.top() >= b1 && r.bottom() <= b2) return r;
             int top = r.top() > b2 ? r.top() + extra : r.top();
             int bottom = r.bottom() >= b1 ? r.bottom() + extra : r.bottom();
             if (!isRange && r.top() >= b1 && r.top() <= b2) bottom = top = r.top(); // a lone band cell: the first copy
@@ -90,53 +73,96 @@ void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail) {
         };
     };
     for (int r = 1; r <= sheet.rowCount(); ++r) {
-        const bool inBand = b1 && r >= b1 && r <= b2;
+        const bool inBand = r >= b1 && r <= b2;
         for (int c = 1; c <= sheet.colCount(); ++c) {
             RptCell& cell = sheet.at(r, c);
-            if (!cell.formula.isEmpty()) cell.formula = MapFormulaRefs(cell.formula, mapFor(inBand ? 0 : -1));
+            if (!cell.formula.isEmpty()) cell.formula = MapFormulaRefs(cell.formula, mapFor(inBand));
         }
     }
-
-    sheet.rowRecord.assign(sheet.rowCount(), -1);
-    if (b1 && copies > 1) {
-        // Copies of the band after it, formulas pointing into their own copy.
-        std::vector<QRect> bandMerges;
-        for (const QRect& m : sheet.merges())
-            if (m.top() >= b1 && m.bottom() <= b2) bandMerges.push_back(m);
-        sheet.insertRows(b2 + 1, extra);
-        for (int k = 1; k < copies; ++k) {
-            for (int i = 0; i < h; ++i) {
-                const int src = b1 + i, dst = b1 + k * h + i;
-                sheet.setRowHeight(dst, sheet.rowHeight(src) == sheet.defaultRowHeight ? 0 : sheet.rowHeight(src));
-                for (int c = 1; c <= sheet.colCount(); ++c) {
-                    RptCell& d = sheet.at(dst, c);
-                    d = sheet.at(src, c);
-                    if (!d.formula.isEmpty())
-                        d.formula = MapFormulaRefs(d.formula, [&](const QRect& r, bool) {
-                            const bool in = r.top() >= b1 && r.bottom() <= b2;
-                            return in ? r.translated(0, k * h) : r;
-                        });
-                }
+    if (copies <= 1) return;
+    std::vector<QRect> bandMerges;
+    for (const QRect& m : sheet.merges())
+        if (m.top() >= b1 && m.bottom() <= b2) bandMerges.push_back(m);
+    sheet.insertRows(b2 + 1, extra);
+    for (int k = 1; k < copies; ++k) {
+        for (int i = 0; i < h; ++i) {
+            const int src = b1 + i, dst = b1 + k * h + i;
+            sheet.setRowHeight(dst, sheet.rowHeight(src) == sheet.defaultRowHeight ? 0 : sheet.rowHeight(src));
+            for (int c = 1; c <= sheet.colCount(); ++c) {
+                RptCell& d = sheet.at(dst, c);
+                d = sheet.at(src, c);
+                if (!d.formula.isEmpty())
+                    d.formula = MapFormulaRefs(d.formula, [&](const QRect& r, bool) {
+                        const bool in = r.top() >= b1 && r.bottom() <= b2;
+                        return in ? r.translated(0, k * h) : r;
+                    });
             }
-            for (const QRect& m : bandMerges) sheet.merge(m.translated(0, k * h));
+        }
+        for (const QRect& m : bandMerges) sheet.merge(m.translated(0, k * h));
+    }
+}
+
+} // namespace
+
+std::vector<RptBand> ListBands(const RptSheet& sheet) {
+    std::vector<RptBand> bands;
+    for (int r = 1; r <= sheet.rowCount(); ++r)
+        for (int c = 1; c <= sheet.colCount(); ++c) {
+            const QString& f = sheet.at(r, c).dataField;
+            if (f.isEmpty() || IsMainField(f)) continue;
+            const QString list = FieldListName(f);
+            auto it = std::find_if(bands.begin(), bands.end(), [&](const RptBand& b) { return b.list == list; });
+            if (it == bands.end()) bands.push_back({list, r, r});
+            else it->last = r;
+        }
+    std::sort(bands.begin(), bands.end(), [](const RptBand& a, const RptBand& b) { return a.first < b.first; });
+    std::vector<RptBand> kept;
+    for (const RptBand& b : bands)
+        if (kept.empty() || b.first > kept.back().last) kept.push_back(b);
+    return kept;
+}
+
+std::pair<int, int> DetailBand(const RptSheet& sheet) {
+    for (const RptBand& b : ListBands(sheet))
+        if (b.list == QLatin1String("detail")) return {b.first, b.last};
+    return {0, 0};
+}
+
+void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail, const RptLists& lists) {
+    if (!sheet.isTemplate) return;
+    auto listOf = [&](const QString& name) -> const RptTable* {
+        if (name == QLatin1String("detail")) return detail;
+        auto it = lists.find(name);
+        return it == lists.end() ? nullptr : it->second;
+    };
+    sheet.rowRecord.assign(sheet.rowCount(), -1);
+    // Bottom band first: a band's copies move only the rows below it, so the bands above keep their rows.
+    const std::vector<RptBand> bands = ListBands(sheet);
+    for (auto b = bands.rbegin(); b != bands.rend(); ++b) {
+        const RptTable* list = listOf(b->list);
+        const int n = list ? int(list->rows.size()) : 0;
+        const int copies = std::max(n, 1), h = b->last - b->first + 1;
+        RepeatBand(sheet, b->first, b->last, copies);
+        for (int r = b->first; r < b->first + copies * h; ++r) {
+            const int record = (r - b->first) / h;
+            if (b->list == QLatin1String("detail") && record < n) sheet.rowRecord[r - 1] = record;
+            for (int c = 1; c <= sheet.colCount(); ++c) {
+                RptCell& cell = sheet.at(r, c);
+                if (cell.dataField.isEmpty() || FieldListName(cell.dataField) != b->list) continue;
+                cell.text = record < n ? list->text(record, list->fieldIndex(FieldName(cell.dataField))) : QString();
+                cell.dataField.clear();
+            }
         }
     }
-
-    for (int r = 1; r <= sheet.rowCount(); ++r) {
-        const int record = b1 && r >= b1 && r < b1 + copies * h ? (r - b1) / h : -1;
-        if (record >= 0 && record < n) sheet.rowRecord[r - 1] = record;
+    // What is left: main fields, and fields of a band that overlapped another (their list's first record).
+    for (int r = 1; r <= sheet.rowCount(); ++r)
         for (int c = 1; c <= sheet.colCount(); ++c) {
             RptCell& cell = sheet.at(r, c);
             if (cell.dataField.isEmpty()) continue;
-            const QString name = FieldName(cell.dataField);
-            if (IsMainField(cell.dataField)) {
-                cell.text = main && !main->rows.empty() ? main->text(0, main->fieldIndex(name)) : QString();
-            } else {
-                cell.text = record >= 0 && record < n ? detail->text(record, detail->fieldIndex(name)) : QString();
-            }
+            const RptTable* list = IsMainField(cell.dataField) ? main : listOf(FieldListName(cell.dataField));
+            cell.text = list && !list->rows.empty() ? list->text(0, list->fieldIndex(FieldName(cell.dataField))) : QString();
             cell.dataField.clear();
         }
-    }
     sheet.isTemplate = false;
 }
 
@@ -207,10 +233,18 @@ private:
 
 void ComputeFormulas(RptSheet& sheet, const RptLog& log) { FormulaPass(sheet, log).run(); }
 
-QString FormattedText(const RptCell& cell) { return FormattedText(cell.text, cell.numberKind, cell.decimals); }
+QString FormattedText(const RptCell& cell) { return FormattedText(cell.text, cell.numberKind, cell.decimals, cell.dateFormat); }
 
-QString FormattedText(const QString& text, int numberKind, int decimals) {
+QString FormattedText(const QString& text, int numberKind, int decimals, const QString& dateFormat) {
     if (numberKind == NumNone || numberKind == NumText) return text;
+    if (numberKind == NumDate) {
+        // Dates as the fill writes them (ISO, with or without the time); anything else stays.
+        const QString t = text.trimmed();
+        QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+        if (!dt.isValid()) dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid()) dt = QDateTime(QDate::fromString(t, Qt::ISODate), QTime(0, 0));
+        return dt.isValid() ? dt.toString(dateFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd") : dateFormat) : text;
+    }
     double v;
     if (!TextToNumber(text, &v)) return text;
     const int dec = std::clamp(decimals, 0, 10);

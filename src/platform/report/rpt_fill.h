@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace vdb {
@@ -28,19 +29,35 @@ RptTable TableFromRecordset(vdb::Recordset& rs);
 // Where something went wrong while filling or computing: a cell and why.
 using RptLog = std::function<void(const QString& procedure, const QString& message)>;
 
+// Further bound lists by lower-case name: their fields are written "name.Field".
+using RptLists = std::map<QString, const RptTable*>;
+
+// The list a data field belongs to (lower case: "main", "detail" for "detail." and bare names, else
+// the name before the dot) and the field's name in it.
+QString FieldListName(const QString& field);
+QString FieldName(const QString& field);
+
 // The band of a template: the first and last rows holding detail fields (0, 0 when none).
 std::pair<int, int> DetailBand(const RptSheet& sheet);
-// Fills the sheet in place: main fields from the main record, the band once per detail record
-// (rows below move down, formulas follow), the rows' records noted in rowRecord. The sheet is no
-// longer a template afterwards; a filled sheet is left as it is.
-void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail);
+// The bands of every list (detail and the further ones) in sheet order: the rows from the first to
+// the last holding the list's fields. A band overlapping one above it is not a band (its fields
+// take the list's first record).
+struct RptBand {
+    QString list;
+    int first = 0, last = 0;
+};
+std::vector<RptBand> ListBands(const RptSheet& sheet);
+// Fills the sheet in place: main fields from the main record, each band once per record of its list
+// (rows below move down, formulas follow), the detail rows' records noted in rowRecord. The sheet is
+// no longer a template afterwards; a filled sheet is left as it is.
+void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail, const RptLists& lists = {});
 // Computes every formula that does not depend on the page into its cell's text; a failed one shows
 // "#错误" and is logged.
 void ComputeFormulas(RptSheet& sheet, const RptLog& log);
 
 // The shown text of a cell with its number format applied.
 QString FormattedText(const RptCell& cell);
-QString FormattedText(const QString& text, int numberKind, int decimals);
+QString FormattedText(const QString& text, int numberKind, int decimals, const QString& dateFormat = QString());
 
 // Pages: the sheet rows on each page, in order. printable is the page's printable area in sheet
 // pixels (already divided by the drawing scale).

@@ -8,7 +8,22 @@ bool RptCell::formatEquals(const RptCell& o) const {
     return fontName == o.fontName && fontSize == o.fontSize && bold == o.bold && italic == o.italic &&
            underline == o.underline && hAlign == o.hAlign && vAlign == o.vAlign && wrap == o.wrap &&
            textColor == o.textColor && backColor == o.backColor && borders == o.borders &&
-           numberKind == o.numberKind && decimals == o.decimals && money == o.money;
+           numberKind == o.numberKind && decimals == o.decimals && money == o.money && moneyHead == o.moneyHead &&
+           dateFormat == o.dateFormat && borderStyle == o.borderStyle && borderColor == o.borderColor &&
+           slash == o.slash;
+}
+
+RptCell RptCell::formatOnly() const {
+    RptCell f = *this;
+    f.text.clear();
+    f.formula.clear();
+    f.dataField.clear();
+    f.userValue = 0;
+    f.userString.clear();
+    f.picture = QImage();
+    f.pictureMode = 0;
+    f.picturePath.clear();
+    return f;
 }
 
 bool RptCell::isEmpty() const {
@@ -43,15 +58,7 @@ void RptSheet::insertRows(int row, int count, int like) {
     std::vector<RptCell> pattern;
     double likeHeight = 0;
     if (copyLike) {
-        for (int c = 1; c <= m_cols; ++c) {
-            RptCell f;
-            const RptCell& src = at(like, c);
-            f.fontName = src.fontName; f.fontSize = src.fontSize; f.bold = src.bold; f.italic = src.italic;
-            f.underline = src.underline; f.hAlign = src.hAlign; f.vAlign = src.vAlign; f.wrap = src.wrap;
-            f.textColor = src.textColor; f.backColor = src.backColor; f.borders = src.borders;
-            f.numberKind = src.numberKind; f.decimals = src.decimals; f.money = src.money;
-            pattern.push_back(std::move(f));
-        }
+        for (int c = 1; c <= m_cols; ++c) pattern.push_back(at(like, c).formatOnly());
         likeHeight = m_rowHeights[like - 1];
     }
     const size_t at0 = size_t(row - 1) * m_cols;
@@ -110,6 +117,74 @@ void RptSheet::shiftCellsDown(int row, int c1, int c2, int count) {
         for (int c = c1; c <= c2; ++c) at(r, c) = RptCell();
 }
 
+void RptSheet::shiftCellsUp(int row, int c1, int c2, int count) {
+    if (count <= 0 || row < 1 || row > m_rows) return;
+    c1 = std::max(c1, 1);
+    c2 = std::min(c2, m_cols);
+    for (int r = row; r <= m_rows; ++r)
+        for (int c = c1; c <= c2; ++c) at(r, c) = r + count <= m_rows ? std::move(at(r + count, c)) : RptCell();
+}
+
+void RptSheet::insertColumns(int col, int count, int like) {
+    if (count <= 0) return;
+    col = std::clamp(col, 1, m_cols + 1);
+    const bool copyLike = like >= 1 && like <= m_cols;
+    const double likeWidth = copyLike ? m_colWidths[like - 1] : 0;
+    const int oldCols = m_cols;
+    std::vector<RptCell> cells(size_t(m_rows) * (oldCols + count));
+    for (int r = 1; r <= m_rows; ++r)
+        for (int c = 1; c <= oldCols + count; ++c) {
+            RptCell& d = cells[size_t(r - 1) * (oldCols + count) + (c - 1)];
+            if (c < col) d = std::move(at(r, c));
+            else if (c >= col + count) d = std::move(at(r, c - count));
+            else if (copyLike) d = at(r, like).formatOnly();
+        }
+    m_cells = std::move(cells);
+    m_cols += count;
+    m_colWidths.insert(m_colWidths.begin() + (col - 1), count, likeWidth);
+    for (QRect& m : m_merges) {
+        if (m.left() >= col) m.translate(count, 0);
+        else if (m.right() >= col) m.setRight(m.right() + count);
+    }
+    for (auto& p : pictures) if (p.col >= col) p.col += count;
+    for (auto& ch : charts) {
+        if (ch.col >= col) ch.col += count;
+        if (ch.range.left() >= col) ch.range.translate(count, 0);
+        else if (ch.range.right() >= col) ch.range.setRight(ch.range.right() + count);
+    }
+}
+
+void RptSheet::removeColumns(int col, int count) {
+    if (col < 1 || col > m_cols || count <= 0) return;
+    count = std::min(count, m_cols - col + 1);
+    const int last = col + count - 1, newCols = m_cols - count;
+    std::vector<RptCell> cells(size_t(m_rows) * newCols);
+    for (int r = 1; r <= m_rows; ++r)
+        for (int c = 1; c <= newCols; ++c)
+            cells[size_t(r - 1) * newCols + (c - 1)] = std::move(at(r, c < col ? c : c + count));
+    m_cells = std::move(cells);
+    m_colWidths.erase(m_colWidths.begin() + (col - 1), m_colWidths.begin() + last);
+    m_cols = newCols;
+    std::vector<QRect> kept;
+    for (QRect m : m_merges) {
+        if (m.left() > last) m.translate(-count, 0);
+        else if (m.right() >= col) {
+            const int inside = std::min(m.right(), last) - std::max(m.left(), col) + 1;
+            m = QRect(QPoint(std::min(m.left(), col), m.top()), QPoint(m.right() - inside, m.bottom()));
+            if (m.right() < m.left()) continue;
+        }
+        if (m.width() > 1 || m.height() > 1) kept.push_back(m);
+    }
+    m_merges = std::move(kept);
+    std::erase_if(pictures, [&](const RptFloatPicture& p) { return p.col >= col && p.col <= last; });
+    for (auto& p : pictures) if (p.col > last) p.col -= count;
+    std::erase_if(charts, [&](const RptChart& ch) { return ch.col >= col && ch.col <= last; });
+    for (auto& ch : charts) {
+        if (ch.col > last) ch.col -= count;
+        if (ch.range.left() > last) ch.range.translate(-count, 0);
+    }
+}
+
 double RptSheet::colWidth(int col) const {
     if (col < 1 || col > m_cols) return defaultColWidth;
     return m_colWidths[col - 1] > 0 ? m_colWidths[col - 1] : defaultColWidth;
@@ -145,7 +220,7 @@ bool RptSheet::operator==(const RptSheet& o) const {
     if (m_rows != o.m_rows || m_cols != o.m_cols || m_merges != o.m_merges || !(page == o.page) ||
         isTemplate != o.isTemplate || defaultFont != o.defaultFont || defaultFontSize != o.defaultFontSize ||
         defaultColWidth != o.defaultColWidth || defaultRowHeight != o.defaultRowHeight ||
-        pictures.size() != o.pictures.size() || charts.size() != o.charts.size())
+        pictures.size() != o.pictures.size() || charts.size() != o.charts.size() || queries != o.queries)
         return false;
     for (int c = 1; c <= m_cols; ++c)
         if (colWidth(c) != o.colWidth(c)) return false;

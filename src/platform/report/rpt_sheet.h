@@ -15,8 +15,13 @@ namespace vrpt {
 enum BorderSide { BorderLeft = 1, BorderTop = 2, BorderRight = 4, BorderBottom = 8, BorderAll = 15 };
 
 // Number formats by kind: 0 none (the text as it stands), 1 plain number, 4 percentage, 5 number
-// with thousands separators, 8 text.
-enum NumberKind { NumNone = 0, NumPlain = 1, NumPercent = 4, NumThousands = 5, NumText = 8 };
+// with thousands separators, 6 date (the cell's date pattern), 8 text.
+enum NumberKind { NumNone = 0, NumPlain = 1, NumPercent = 4, NumThousands = 5, NumDate = 6, NumText = 8 };
+
+// Line styles of borders: thin, medium, thick, dotted, dashed, dash-dot, dash-dot-dot.
+enum LineStyle { LineThin = 0, LineMedium, LineThick, LineDot, LineDash, LineDashDot, LineDashDotDot, LineStyleCount };
+// A diagonal line through a cell.
+enum SlashKind { SlashNone = 0, SlashDown = 1, SlashUp = 2 };
 
 struct RptCell {
     QString text;       // what the cell shows (in a template: the designed text)
@@ -37,11 +42,18 @@ struct RptCell {
     int numberKind = NumNone;
     int decimals = 0;
     bool money = false; // drawn in digit columns (亿 … 分)
+    bool moneyHead = false; // the heading of money columns: the digit names 亿 … 分
+    QString dateFormat;  // the pattern of a date cell (NumDate), e.g. "yyyy-MM-dd"
+    int borderStyle = LineThin;
+    QColor borderColor;  // invalid: black
+    int slash = SlashNone;
     QImage picture;     // a cell picture, drawn over the cell
     int pictureMode = 0; // 1 stretched over the cell, otherwise kept in proportion
     QString picturePath; // where the picture was loaded from (kept with the template)
 
     bool formatEquals(const RptCell& o) const;
+    // The cell's looks without its contents.
+    RptCell formatOnly() const;
     bool isEmpty() const;
 };
 
@@ -72,6 +84,17 @@ struct RptChart {
     QRect range;  // x column, y row
 };
 
+// A list the template reads itself through the database source: the chosen columns of a table or
+// view, the rows whose linkField equals the main record's mainField (all rows when linkField is
+// empty). Its fields are bound as "name.Column".
+struct RptQuery {
+    QString name;
+    QString table;
+    QStringList columns;
+    QString linkField, mainField;
+    bool operator==(const RptQuery&) const = default;
+};
+
 class RptSheet {
 public:
     RptSheet(int rows = 0, int cols = 0) { resize(rows, cols); }
@@ -90,6 +113,13 @@ public:
     void removeRows(int row, int count);
     // Moves the cells of columns c1..c2 from row on down by count rows (rows are added at the end).
     void shiftCellsDown(int row, int c1, int c2, int count);
+    // Moves the cells of columns c1..c2 below row + count - 1 up by count rows; the freed cells at
+    // the foot are emptied.
+    void shiftCellsUp(int row, int c1, int c2, int count);
+    // Inserts count columns before col (formats of `like` copied when it is a column of the sheet);
+    // removes count columns from col. Merges, pictures and charts follow.
+    void insertColumns(int col, int count, int like = 0);
+    void removeColumns(int col, int count);
 
     double colWidth(int col) const;
     void setColWidth(int col, double px);
@@ -110,6 +140,7 @@ public:
     bool isTemplate = true;
     std::vector<RptFloatPicture> pictures;
     std::vector<RptChart> charts;
+    std::vector<RptQuery> queries;
 
     // After filling: the detail record each row shows (-1 for rows that show none).
     std::vector<int> rowRecord;
