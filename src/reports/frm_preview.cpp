@@ -92,8 +92,10 @@ void frmPreview::setupUi() {
     tbRptEx->addWidget(cmbFontName);
     tbRptEx->addWidget(cmbFontSize);
     tbRptEx->addWidget(chkMainSub);
+    setupDesignBars();
     lay->addWidget(tbToolBar);
     lay->addWidget(tbRptEx);
+    lay->addWidget(tbToolBarEx);
 
     tabRpt = new QTabBar(this);
     tabRpt->setObjectName(QStringLiteral("tabRpt"));
@@ -448,11 +450,13 @@ void frmPreview::AdjustRptChange(long view) {
             elcRpt->setSizes({std::max(400, width() - 350), 350});
             tbToolBar->setVisible(true);
             tbRptEx->setVisible(true);
+            tbToolBarEx->setVisible(true);
             setWindowTitle(QStringLiteral("报表设计"));
         } else if (view == 0) {
             picProp->setVisible(false);
             tbToolBar->setVisible(false);
             tbRptEx->setVisible(false);
+            tbToolBarEx->setVisible(false);
             setWindowTitle(QStringLiteral("报表预览"));
         } else {
             return;

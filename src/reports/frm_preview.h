@@ -78,6 +78,8 @@ public:
     const mdlRpt::RptParmDict& Parms() const { return *m_parms; }
     // False once a template could not be opened or filled: nothing is previewed, printed or exported.
     bool Usable() const { return m_usable; }
+    // The designer keeps the window above others between its main-toolbar commands.
+    bool OnTop() const { return m_onTop; }
 
     // Controls, by their names.
     vrpt::ChinaExcel* ExcelRpt = nullptr;
@@ -91,6 +93,8 @@ public:
     QToolBar* tbToolBar = nullptr;
     QToolBar* tbRptEx = nullptr;
     QToolBar* tbPreview = nullptr;
+    QToolBar* tbToolBarEx = nullptr;
+    QComboBox* cmbLineStyle = nullptr;
     QComboBox* cmbFontName = nullptr;
     QComboBox* cmbFontSize = nullptr;
     QCheckBox* chkMainSub = nullptr;
@@ -111,6 +115,16 @@ private:
     void grdProp_ValidateEdit(int row, const QString& edited);
     void grdPropEx_ValidateEdit(int row, const QString& text);
     void grdPropEx_CellButtonClick();
+    void setupDesignBars();
+    void setOnTop(bool on);
+    void saveTemplate();
+    void saveTemplateAs();
+    void tbToolBar_ButtonClick(const QString& key);
+    void tbToolBar_ButtonMenuClick(bool drawLine, int position);
+    void tbRptEx_ButtonClick(const QString& key);
+    void tbToolBarEx_ButtonMenuClick(const QString& key);
+    // The pressed states, font boxes and wrap menu item follow the current cell.
+    void followCell();
     void addUserMenu();
     bool BuildRptData(long lOpentype);
     void SetRptRecordset();
@@ -146,6 +160,7 @@ private:
     bool m_showingChkMainSub = false;
     int m_page = 0;
     bool m_panelFilling = false;
+    bool m_onTop = false;
     int m_panelRow = 0, m_panelCol = 0;
 };
 

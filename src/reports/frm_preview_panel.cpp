@@ -66,7 +66,9 @@ void frmPreview::setupPanel() {
         if (!m_panelFilling && it->column() == 2) grdPropEx_ValidateEdit(it->row(), it->text());
     });
     connect(ExcelRpt, &vrpt::ChinaExcel::CellChange, this, [this](int r, int c) {
-        if (m_page == 1) ErrorBlock(this, "ExcelRpt_CellChange", {}, [&] { LoadPropField(r, c); });
+        if (m_page != 1) return;
+        ErrorBlock(this, "ExcelRpt_CellChange", {}, [&] { followCell(); });
+        ErrorBlock(this, "ExcelRpt_CellChange", {}, [&] { LoadPropField(r, c); });
     });
 }
 
@@ -162,6 +164,7 @@ void frmPreview::LoadPropField(int row, int col) {
         found ? *found : QString(),
     };
     for (int r = 1; r <= 9; ++r) ShowPanelValue(grdPropEx, r, exValues[r - 1]);
+    if (!found) cmbCompany->setCurrentIndex(0); // "无"
     lblUserString->setText(us);
     const int textHeight = grdPropEx->fontMetrics()
                                .boundingRect(QRect(0, 0, std::max(40, grdPropEx->columnWidth(2) - 30), 10000),
@@ -235,7 +238,7 @@ void frmPreview::grdProp_ValidateEdit(int row, const QString& edited) {
     default:
         break;
     }
-    QMetaObject::invokeMethod(this, [this] { refreshPanel(); }, Qt::QueuedConnection);
+    refreshPanel();
 }
 
 void frmPreview::grdPropEx_ValidateEdit(int row, const QString& text) {
@@ -284,7 +287,7 @@ void frmPreview::grdPropEx_ValidateEdit(int row, const QString& text) {
             break;
         }
     });
-    QMetaObject::invokeMethod(this, [this] { refreshPanel(); }, Qt::QueuedConnection);
+    refreshPanel();
 }
 
 void frmPreview::grdPropEx_CellButtonClick() {

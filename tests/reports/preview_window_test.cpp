@@ -14,10 +14,15 @@
 #include "core/core_links.h"
 #include "support/db_test_support.h"
 #include "data/dlg_input.h"
+#include "app/user_settings.h"
+#include "core/core_links.h"
+#include "core/file_dialogs.h"
+#include "core/input_box.h"
 #include "data/modal_script.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -467,6 +472,27 @@ TEST_P(PreviewWindowTest, ParametersAndCompanyVariables) {
     EXPECT_THROW(w.InitSys_Info(), vb::VbError);
 }
 
+// Answers the input boxes from a list (nullopt: cancelled), keeping the last default text.
+class InputBoxScript {
+public:
+    explicit InputBoxScript(std::vector<std::optional<QString>> answers) : m_answers(std::move(answers)) {
+        mdlLinks::Core().inputBox = [this](const InputBoxRequest& r) -> std::optional<QString> {
+            ++asked;
+            lastDefault = r.defaultText;
+            if (m_answers.empty()) return std::nullopt;
+            auto a = m_answers.front();
+            m_answers.erase(m_answers.begin());
+            return a;
+        };
+    }
+    ~InputBoxScript() { mdlLinks::Core().inputBox = nullptr; }
+    int asked = 0;
+    QString lastDefault;
+
+private:
+    std::vector<std::optional<QString>> m_answers;
+};
+
 // Types a value into the value column of a panel row as a user does, ending with Enter.
 void TypeIntoPanel(QTableWidget* grid, int row, const QString& text) {
     QTableWidgetItem* it = grid->item(row, 2);
@@ -488,7 +514,7 @@ void ChooseInPanel(QTableWidget* grid, int row, const QString& text) {
     auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(row, 2));
     ASSERT_TRUE(combo) << row;
     const int target = combo->findText(text);
-    ASSERT_GE(target, 0) << text.toStdString();
+    ASSERT_GE(target, 0) << text.toStdString() << " in " << combo->count();
     QTest::keyClick(combo, Qt::Key_Home);
     for (int i = 0; i < target; ++i) QTest::keyClick(combo, Qt::Key_Down);
     QTest::qWait(5);
@@ -596,6 +622,312 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
     }
     TypeIntoPanel(w.grdProp, 9, QStringLiteral(" 1001,资产 "));
     EXPECT_EQ(x.GetCellUserString(2, 2), QStringLiteral("1001,资产"));
+}
+
+// The save dialog answered with a path the test sets; the request kept.
+class PreviewSaveDialog : public mdlFile::FileDialogProvider {
+public:
+    QString path;
+    mdlFile::FileDialogRequest asked;
+    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {}; }
+    QString SaveFile(const mdlFile::FileDialogRequest& r) override {
+        asked = r;
+        return path;
+    }
+    QString Folder(const mdlFile::FolderDialogRequest&) override { return QString(); }
+};
+
+// A design window over a 5 x 3 template, shown.
+class DesignWindow {
+public:
+    explicit DesignWindow(const QString& tpl) {
+        w.Init(1, tpl, nullptr, nullptr);
+        w.Load();
+        w.show();
+        QTest::qWait(10);
+    }
+    void select(int r1, int c1, int r2, int c2) {
+        w.ExcelRpt->View()->setCurrentCell(r1 - 1, c1 - 1);
+        w.ExcelRpt->SetSelection(r1, c1, r2, c2);
+    }
+    QAction* key(QToolBar* bar, const char* k) {
+        auto* a = bar->findChild<QAction*>(QString::fromUtf8(k));
+        EXPECT_TRUE(a) << k;
+        return a;
+    }
+    void click(QToolBar* bar, const char* k) {
+        if (QAction* a = key(bar, k)) a->trigger();
+    }
+    void menuItem(const char* menu, const char* k) {
+        auto* m = w.findChild<QMenu*>(QString::fromUtf8(menu));
+        ASSERT_TRUE(m) << menu;
+        auto* a = m->findChild<QAction*>(QString::fromUtf8(k));
+        ASSERT_TRUE(a) << k;
+        a->trigger();
+    }
+    frmPreview w;
+};
+
+TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFollowTheCell) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    d.select(2, 1, 2, 1);
+    d.click(d.w.tbToolBar, "Bold");
+    EXPECT_TRUE(x.SelBold());
+    EXPECT_TRUE(d.key(d.w.tbToolBar, "Bold")->isChecked());
+    d.click(d.w.tbToolBar, "Bold");
+    EXPECT_FALSE(x.SelBold());
+    EXPECT_FALSE(d.key(d.w.tbToolBar, "Bold")->isChecked());
+
+    struct Case {
+        const char* key;
+        std::function<bool()> done;
+    } const cases[] = {
+        {"Italic", [&] { return x.SelItalic(); }},
+        {"Underline", [&] { return x.SelUnderline(); }},
+        {"AutoWrap", [&] { return x.AutoWrap(); }},
+        {"Horz Left", [&] { return x.SelHorzAlign() == 1; }},
+        {"Horz Center", [&] { return x.SelHorzAlign() == 2; }},
+        {"Horz Right", [&] { return x.SelHorzAlign() == 3; }},
+        {"Vert Top", [&] { return x.SelVertAlign() == 1; }},
+        {"Vert Bottom", [&] { return x.SelVertAlign() == 3; }},
+        {"Vert Center", [&] { return x.SelVertAlign() == 2; }},
+    };
+    for (const Case& c : cases) {
+        d.select(2, 1, 2, 1);
+        d.click(d.w.tbToolBar, c.key);
+        EXPECT_TRUE(c.done()) << c.key;
+        EXPECT_TRUE(d.w.OnTop()) << "the designer stays above other windows after " << c.key;
+    }
+    // Moving away and back: the pressed states follow the current cell.
+    d.select(4, 3, 4, 3);
+    EXPECT_FALSE(d.key(d.w.tbToolBar, "Italic")->isChecked());
+    d.select(2, 1, 2, 1);
+    EXPECT_TRUE(d.key(d.w.tbToolBar, "Italic")->isChecked());
+    EXPECT_TRUE(d.key(d.w.tbToolBar, "Vert Center")->isChecked());
+
+    // Cell keys.
+    d.select(2, 1, 2, 2);
+    d.click(d.w.tbRptEx, "cell combination");
+    EXPECT_EQ(x.Sheet().merges().size(), 1);
+    d.click(d.w.tbRptEx, "cell uncombination");
+    EXPECT_TRUE(x.Sheet().merges().empty());
+    d.select(3, 1, 3, 1);
+    d.click(d.w.tbRptEx, "insert row");
+    EXPECT_EQ(x.RowCount(), 6);
+    EXPECT_EQ(x.GetCellDataField(4, 1), QStringLiteral("Item")) << "the row goes in before the selection";
+    d.click(d.w.tbRptEx, "DeleteRow");
+    EXPECT_EQ(x.RowCount(), 5);
+    d.click(d.w.tbRptEx, "insert col");
+    EXPECT_EQ(x.ColCount(), 4);
+    d.click(d.w.tbRptEx, "DeleteCol");
+    EXPECT_EQ(x.ColCount(), 3);
+    d.select(4, 1, 4, 1);
+    d.click(d.w.tbRptEx, "ClearCell");
+    EXPECT_EQ(x.GetCellText(4, 1), QString());
+
+    // Borders: the fifth item draws (and clears) the left lines, with no line style chosen.
+    d.select(3, 1, 4, 2);
+    EXPECT_EQ(d.w.cmbLineStyle->currentIndex(), -1);
+    auto* drawMenu = d.w.findChild<QMenu*>(QStringLiteral("DrawLineMenu"));
+    ASSERT_EQ(drawMenu->actions().size(), 11);
+    drawMenu->actions()[4]->trigger();
+    EXPECT_TRUE(x.Sheet().at(3, 1).borders & 1);
+    EXPECT_FALSE(x.Sheet().at(3, 1).borders & 2);
+    auto* clearMenu = d.w.findChild<QMenu*>(QStringLiteral("ClearCellBorderMenu"));
+    ASSERT_EQ(clearMenu->actions().size(), 11);
+    clearMenu->actions()[4]->trigger();
+    EXPECT_FALSE(x.Sheet().at(3, 1).borders & 1);
+
+    // New and the faces of the border buttons change nothing; SetLabel says it is not there.
+    const QVariant before = x.SaveSnapshot();
+    boxes.Clear();
+    for (const char* k : {"New", "DrawLine", "ClearCellBorder"}) d.click(d.w.tbToolBar, k);
+    EXPECT_EQ(x.SaveSnapshot(), before);
+    EXPECT_EQ(boxes.Count(), 0);
+    d.click(d.w.tbRptEx, "SetLabel");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("功能暂未提供"));
+
+    // The fixed header rows toggle.
+    d.select(3, 2, 3, 2);
+    boxes.Clear();
+    d.click(d.w.tbRptEx, "SetRowLabel");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置将前【3】行固定行表头！"));
+    EXPECT_EQ(x.FixedHeaderRows(), 3);
+    EXPECT_TRUE(d.key(d.w.tbRptEx, "SetRowLabel")->isChecked());
+    d.click(d.w.tbRptEx, "SetRowLabel");
+    EXPECT_EQ(x.FixedHeaderRows(), 0);
+    EXPECT_EQ(boxes.Count(), 1) << "removing asks nothing";
+    EXPECT_FALSE(d.key(d.w.tbRptEx, "SetRowLabel")->isChecked());
+    x.MergeCells(2, 2, 1, 2);
+    d.click(d.w.tbRptEx, "SetRowLabel");
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("设置固定表头失败")));
+    EXPECT_EQ(boxes.Messages().back().Icon(), vbCritical);
+    EXPECT_EQ(x.FixedHeaderRows(), 0);
+
+    // Sum writes a total below the selection.
+    d.select(3, 2, 3, 2);
+    d.click(d.w.tbRptEx, "Sum");
+    EXPECT_TRUE(x.GetCellFormula(4, 2).startsWith(QStringLiteral("Sum("), Qt::CaseInsensitive))
+        << x.GetCellFormula(4, 2).toStdString();
+
+    // A layout item leaves the always-on-top state.
+    InputBoxScript none({});
+    d.menuItem("CommonMenu", "SetMinRows");
+    EXPECT_FALSE(d.w.OnTop());
+}
+
+TEST_P(PreviewWindowTest, SaveWritesTheTemplateAndSaveAsAnotherFileOnly) {
+    auto dialogs = std::make_shared<PreviewSaveDialog>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().fileDialogs = dialogs;
+    gSettings.DftPathRpt = dir.filePath(QStringLiteral("Report"));
+    const QString tpl = makeTemplate(1, 0, QStringLiteral("单据.tab"));
+    DesignWindow d(tpl);
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    x.SetCellText(5, 1, QStringLiteral("第一次"));
+    d.click(d.w.tbToolBar, "Save");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存文件【") + tpl + QStringLiteral("】成功！"));
+    vrpt::ChinaExcel reread;
+    ASSERT_TRUE(reread.OpenFile(tpl));
+    EXPECT_EQ(reread.GetCellText(5, 1), QStringLiteral("第一次"));
+
+    const QString other = dir.filePath(QStringLiteral("另存.tab"));
+    dialogs->path = other;
+    x.SetCellText(5, 1, QStringLiteral("第二次"));
+    d.click(d.w.tbToolBar, "SaveAs");
+    EXPECT_EQ(QDir(dialogs->asked.folder).filePath(dialogs->asked.fileName),
+              QDir(gSettings.DftPathRpt).filePath(QStringLiteral("单据")))
+        << dialogs->asked.folder.toStdString() << " " << dialogs->asked.fileName.toStdString();
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("另存为文件【") + other + QStringLiteral("】成功！"));
+    ASSERT_TRUE(reread.OpenFile(other));
+    EXPECT_EQ(reread.GetCellText(5, 1), QStringLiteral("第二次"));
+    ASSERT_TRUE(reread.OpenFile(tpl));
+    EXPECT_EQ(reread.GetCellText(5, 1), QStringLiteral("第一次")) << "save as leaves the template";
+    EXPECT_EQ(d.w.FileName(), tpl);
+    d.click(d.w.tbToolBar, "Save");
+    ASSERT_TRUE(reread.OpenFile(tpl));
+    EXPECT_EQ(reread.GetCellText(5, 1), QStringLiteral("第二次")) << "a later save writes the template again";
+
+    // Cancelled: nothing written, nothing said.
+    dialogs->path.clear();
+    boxes.Clear();
+    d.click(d.w.tbToolBar, "SaveAs");
+    EXPECT_EQ(boxes.Count(), 0);
+    gSettings.DftPathRpt.clear();
+}
+
+TEST_P(PreviewWindowTest, LayoutPromptsRoundHalvesToEvenAndRefuseWhatIsNoNumber) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    struct Case {
+        const char* key;
+        const char* answer;
+        std::function<int()> read;
+        int expected;
+        bool refused;
+    } const cases[] = {
+        {"SetOnePrintPageDetailZoneRows", "12.5", [&] { return x.DetailRowsPerPage(); }, 12, false},
+        {"SetOnePrintPageDetailZoneRows", "13.5", [&] { return x.DetailRowsPerPage(); }, 14, false},
+        {"SetOnePrintPageDetailZoneRows", "", [&] { return x.DetailRowsPerPage(); }, 14, false},
+        {"SetOnePrintPageDetailZoneRows", "abc", [&] { return x.DetailRowsPerPage(); }, 14, true},
+        {"SetOnePrintPageDetailZoneRows", "40000", [&] { return x.DetailRowsPerPage(); }, 14, true},
+        {"SetMinRows", "5", [&] { return x.GetCellUserValue(1, 2); }, 5, false},
+        {"SetMinRows", "3000000000", [&] { return x.GetCellUserValue(1, 2); }, 5, true},
+        {"SetPageFooterRows", "2", [&] { return x.PageFooterRows(); }, 2, false},
+        {"SetPagePreFooterRows", "1", [&] { return x.PagePreFooterRows(); }, 1, false},
+        {"SetPagePreFooterRows", "-1", [&] { return x.PagePreFooterRows(); }, 1, true},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        InputBoxScript answer({QString::fromUtf8(c.answer)});
+        d.menuItem("CommonMenu", c.key);
+        EXPECT_EQ(c.read(), c.expected) << c.key << " " << c.answer;
+        EXPECT_EQ(boxes.Count(), c.refused ? 1 : 0) << c.key << " " << c.answer;
+        EXPECT_EQ(answer.asked, 1);
+    }
+    {
+        InputBoxScript answer({QStringLiteral("2,7010|15,7012")});
+        d.menuItem("CommonMenu", "SetSubRptList");
+        EXPECT_EQ(x.GetCellUserString(2, 2), QStringLiteral("2,7010|15,7012"));
+        EXPECT_EQ(answer.lastDefault, QString());
+    }
+    {
+        InputBoxScript cancel({std::nullopt});
+        d.menuItem("CommonMenu", "SetSubRptList");
+        EXPECT_EQ(cancel.lastDefault, QStringLiteral("2,7010|15,7012"));
+        EXPECT_EQ(x.GetCellUserString(2, 2), QString()) << "cancel clears the list";
+    }
+}
+
+TEST_P(PreviewWindowTest, CodeAndPictureMarksToggleWithTheirQuestions) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    d.select(3, 1, 4, 2);
+    x.SetCellUserValue(3, 1, 3, 1, 5);
+    boxes.Clear();
+    d.menuItem("CommonMenu", "setqrcode");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置二维码")) << "a barcode cell is no QR cell";
+    for (auto [r, c] : {std::pair{3, 1}, {3, 2}, {4, 1}, {4, 2}}) EXPECT_EQ(x.GetCellUserValue(r, c), 6);
+    x.SetCellUserString(3, 1, 4, 2, QStringLiteral("[Code]"));
+    boxes.Queue({vbNo});
+    d.menuItem("CommonMenu", "setqrcode");
+    EXPECT_EQ(x.GetCellUserValue(4, 2), 6) << "No keeps the marks";
+    boxes.Queue({vbYes});
+    d.menuItem("CommonMenu", "setqrcode");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经是二维码，是否取消二维码效果，单击是取消二维码"));
+    EXPECT_EQ(x.GetCellUserValue(4, 2), 0);
+    EXPECT_EQ(x.GetCellUserString(4, 2), QString()) << "the QR text goes with the mark";
+
+    d.menuItem("CommonMenu", "barcode");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置一维码"));
+    EXPECT_EQ(x.GetCellUserValue(3, 2), 5);
+    boxes.Queue({vbYes});
+    d.menuItem("CommonMenu", "barcode");
+    EXPECT_EQ(x.GetCellUserValue(3, 2), 0);
+
+    d.menuItem("CommonMenu", "SetAutoImg");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置为图片打印状态"));
+    EXPECT_EQ(x.GetCellUserValue(4, 1), 1005);
+    boxes.Queue({vbYes});
+    d.menuItem("CommonMenu", "SetAutoImg");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("当前状态已经是动态图片打印状态,单击是取消图片打印状态"));
+    EXPECT_EQ(x.GetCellUserValue(4, 1), 0);
+
+    d.menuItem("CommonMenu", "SetCellFinanceType");
+    EXPECT_TRUE(x.Sheet().at(4, 2).money);
+    d.menuItem("CommonMenu", "SetCellNormalType");
+    for (auto [r, c] : {std::pair{3, 1}, {3, 2}, {4, 1}, {4, 2}}) EXPECT_FALSE(x.Sheet().at(r, c).money) << r << c;
+
+    vrtest::ModalScript script("dlgQRCode", [](QWidget* box) { box->close(); });
+    d.menuItem("CommonMenu", "seecode");
+    EXPECT_EQ(script.shown, 1);
+}
+
+TEST_P(PreviewWindowTest, FormulaItemsWriteTheirFormulasAndCheckTheFooter) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    x.SetRowCount(20);
+    d.select(7, 3, 7, 3);
+    d.menuItem("FuncMenu", "SumVert");
+    EXPECT_EQ(x.GetCellFormula(8, 3), QStringLiteral("Sum(C7:C0)"));
+    d.select(18, 1, 18, 1);
+    boxes.Clear();
+    d.menuItem("FuncMenu", "FieldPageCount");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("还未设置页脚行数或者页前脚行数，设置分页小计将无法起作用！"));
+    x.SetPageFooterRows(2);
+    d.menuItem("FuncMenu", "FieldPageCount");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("页脚行数为 2行，设置分页小计必须在倒数 2行设置！"));
+    EXPECT_EQ(x.GetCellFormula(18, 1), QString());
+    d.select(19, 1, 19, 1);
+    d.menuItem("FuncMenu", "FieldPageCount");
+    EXPECT_EQ(x.GetCellFormula(19, 1), QStringLiteral("FieldPageCount(\"@SumP\",0)"));
+    d.select(20, 1, 20, 1);
+    d.menuItem("FuncMenu", "PAGE");
+    EXPECT_EQ(x.GetCellFormula(20, 1), QStringLiteral("\"第\"&Page()&\"页  共\"& MaxPage()&\"页\""));
+    d.select(20, 2, 20, 2);
+    d.menuItem("FuncMenu", "Now");
+    EXPECT_EQ(x.GetCellFormula(20, 2), QStringLiteral("Now()"));
 }
 
 VR_INSTANTIATE_DB_TEST(PreviewWindowTest);
