@@ -4,6 +4,7 @@
 #include "records/records_links.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace mdlRpt {
 

@@ -1,5 +1,6 @@
 #include "reports/word_print.h"
 #include "reports/frm_preview.h"
+#include "reports/equip_voucher.h"
 
 #include "app/busy_cursor.h"
 #include "app/main_window_link.h"
@@ -222,6 +223,7 @@ void InstallReportLinks() {
         PrintPreviewJob(owner, job);
     };
     mdlLinks::Records().printOrder = PrintOrderByCode;
+    InstallVoucherLinks();
     InstallReportServices();
 }
 
