@@ -14,6 +14,7 @@
 #include "core/core_links.h"
 #include "support/db_test_support.h"
 #include "data/dlg_input.h"
+#include "platform/grid/flex_grid.h"
 #include "app/user_settings.h"
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
@@ -492,6 +493,38 @@ public:
 private:
     std::vector<std::optional<QString>> m_answers;
 };
+
+TEST_P(PreviewWindowTest, TheReportWindowsPreviewCopiesItsGridAndTitle) {
+    vrpt::ChinaExcel tplCtl;
+    tplCtl.Sheet() = vrpt::RptSheet(5, 3);
+    tplCtl.SetCellUserValue(1, 1, 1, 1, 1000);
+    tplCtl.SetCellUserString(1, 1, 1, 1, QStringLiteral("rpttitle"));
+    const QString tpl = dir.filePath(QStringLiteral("网格.tab"));
+    ASSERT_TRUE(tplCtl.SaveFile(tpl));
+    vgrid::FlexGrid grid;
+    grid.SetCols(2);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(1);
+    grid.SetRows(3);
+    const char* cells[3][2] = {{"名称", "数量"}, {"车床", "2"}, {"铣床", "3"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) grid.SetTextMatrix(r, c, QString::fromUtf8(cells[r][c]));
+    mdlRpt::RptParmDict parms;
+    parms.Add(QStringLiteral("billman"), QStringLiteral("张三"));
+    QPointer<frmPreview> w = mdlRpt::ShowReportPreview(nullptr, tpl, &parms, QStringLiteral("月报"), &grid);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible()) << "modeless";
+    ASSERT_TRUE(parms.Find(QStringLiteral("rpttitle"))) << "the title reaches the caller's dictionary";
+    EXPECT_EQ(*parms.Find(QStringLiteral("rpttitle")), QStringLiteral("月报"));
+    EXPECT_EQ(w->ExcelRpt->GetCellText(1, 1), QStringLiteral("月报"));
+    QStringList texts;
+    for (int r = 1; r <= w->ExcelRpt->RowCount(); ++r)
+        for (int c = 1; c <= w->ExcelRpt->ColCount(); ++c) texts << w->ExcelRpt->GetCellText(r, c);
+    EXPECT_TRUE(texts.contains(QStringLiteral("铣床"))) << texts.join('|').toStdString();
+    w->close();
+    QTest::qWait(10);
+    EXPECT_FALSE(w);
+}
 
 // Types a value into the value column of a panel row as a user does, ending with Enter.
 void TypeIntoPanel(QTableWidget* grid, int row, const QString& text) {
