@@ -494,6 +494,49 @@ private:
     std::vector<std::optional<QString>> m_answers;
 };
 
+// The save dialog answered with a path the test sets; the request kept.
+class PreviewSaveDialog : public mdlFile::FileDialogProvider {
+public:
+    QString path;
+    mdlFile::FileDialogRequest asked;
+    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {}; }
+    QString SaveFile(const mdlFile::FileDialogRequest& r) override {
+        asked = r;
+        return path;
+    }
+    QString Folder(const mdlFile::FolderDialogRequest&) override { return QString(); }
+};
+
+TEST_P(PreviewWindowTest, WorkbookJobsAskForTheFileAndThePrintKeyPrints) {
+    auto dialogs = std::make_shared<PreviewSaveDialog>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().fileDialogs = dialogs;
+    mdlRpt::InstallReportLinks();
+    RecordPrintJob j = job(makeTemplate(), 2);
+    j.viewType = RecordPrintJob::Workbook;
+    mdlLinks::Records().runModal = [](QDialog& d) { d.close(); };
+    mdlLinks::Records().printPreview(nullptr, j); // cancelled: nothing
+    EXPECT_FALSE(j.printed);
+    const QString xlsx = dir.filePath(QStringLiteral("工作簿.xlsx"));
+    dialogs->path = xlsx;
+    boxes.Queue({vbNo});
+    mdlLinks::Records().printPreview(nullptr, j);
+    EXPECT_TRUE(j.printed);
+    EXPECT_TRUE(QFile::exists(xlsx));
+
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) return;
+    RecordPrintJob p = j;
+    p.viewType = RecordPrintJob::Preview;
+    mdlLinks::Records().runModal = [](QDialog& d) {
+        auto* w = static_cast<frmPreview*>(&d);
+        w->tbPreview->findChild<QAction*>(QStringLiteral("Print"))->trigger();
+    };
+    mdlLinks::Records().printPreview(nullptr, p);
+    EXPECT_TRUE(p.printed);
+    ASSERT_EQ(pdfs().size(), 1);
+    EXPECT_TRUE(pdfText(pdfs().first()).contains(QStringLiteral("行2")));
+}
+
 TEST_P(PreviewWindowTest, TheReportWindowsPreviewCopiesItsGridAndTitle) {
     vrpt::ChinaExcel tplCtl;
     tplCtl.Sheet() = vrpt::RptSheet(5, 3);
@@ -656,19 +699,6 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
     TypeIntoPanel(w.grdProp, 9, QStringLiteral(" 1001,资产 "));
     EXPECT_EQ(x.GetCellUserString(2, 2), QStringLiteral("1001,资产"));
 }
-
-// The save dialog answered with a path the test sets; the request kept.
-class PreviewSaveDialog : public mdlFile::FileDialogProvider {
-public:
-    QString path;
-    mdlFile::FileDialogRequest asked;
-    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {}; }
-    QString SaveFile(const mdlFile::FileDialogRequest& r) override {
-        asked = r;
-        return path;
-    }
-    QString Folder(const mdlFile::FolderDialogRequest&) override { return QString(); }
-};
 
 // A design window over a 5 x 3 template, shown.
 class DesignWindow {
