@@ -14,7 +14,9 @@ namespace {
 qint32 RptTreeNumber(const QVariant& v) {
     const QString t = v.toString().trimmed();
     int end = 0;
-    while (end < t.size() && (t[end].isDigit() || t[end] == '.' || ((t[end] == '-' || t[end] == '+') && end == 0))) ++end;
+    while (end < t.size() &&
+           (t[end].isDigit() || t[end] == '.' || ((t[end] == '-' || t[end] == '+') && end == 0)))
+        ++end;
     bool ok = false;
     const double d = t.left(end).toDouble(&ok);
     return ok ? qint32(std::llround(d)) : 0;
@@ -50,8 +52,8 @@ void clsRpt::InitEx(vdb::Vollex11Conn& db, vdb::Recordset& rs) {
             node->OrderNo = RptTreeNumber(rs.Value(QStringLiteral("OrderNo")));
             clsRpt* added = node.get();
             Add(std::move(node));
-            auto children = db.OpenOrRaise(QStringLiteral("Select * From RptList Where ParentID=? Order By OrderNo"),
-                                           {qlonglong(id)});
+            auto children = db.OpenOrRaise(
+                QStringLiteral("Select * From RptList Where ParentID=? Order By OrderNo"), {qlonglong(id)});
             if (children && !children->EOF_()) {
                 added->IsFolder = true;
                 added->InitEx(db, *children);
@@ -64,7 +66,8 @@ void clsRpt::InitEx(vdb::Vollex11Conn& db, vdb::Recordset& rs) {
 
 qint32 clsRpt::GetRptKey() const {
     qint32 n = qint32(m_children.size()) + 1;
-    while (indexOfKey(QString::number(n)) >= 0) ++n;
+    while (indexOfKey(QString::number(n)) >= 0)
+        ++n;
     return n;
 }
 
@@ -95,8 +98,7 @@ void clsRpt::Add(std::unique_ptr<clsRpt> cRpt) {
     if (IsExist(cRpt->FileName)) RemoveByFileName(cRpt->FileName);
     // By the node itself: a child put in by AddNew is stored under another collection key.
     if (const int i = indexOfNodeKey(cRpt->key); i >= 0) m_children.erase(m_children.begin() + i);
-    if (indexOfKey(cRpt->key) >= 0)
-        throw vb::VbError(457, QStringLiteral("模板树中已有该键：") + cRpt->key);
+    if (indexOfKey(cRpt->key) >= 0) throw vb::VbError(457, QStringLiteral("模板树中已有该键：") + cRpt->key);
     cRpt->Parent = this;
     const QString k = cRpt->key;
     m_children.emplace_back(k, std::move(cRpt));
@@ -113,8 +115,10 @@ clsRpt* clsRpt::AddNew(std::unique_ptr<clsRpt> cRpt, int iBefore, int iAfter) {
     }
     const int n = Count();
     auto at = m_children.end();
-    if (iBefore >= 1 && iBefore <= n) at = m_children.begin() + (iBefore - 1);
-    else if (iAfter >= 1 && iAfter <= n) at = m_children.begin() + iAfter;
+    if (iBefore >= 1 && iBefore <= n)
+        at = m_children.begin() + (iBefore - 1);
+    else if (iAfter >= 1 && iAfter <= n)
+        at = m_children.begin() + iAfter;
     m_children.emplace(at, collectionKey, std::move(cRpt));
     return node;
 }
@@ -167,12 +171,15 @@ clsRpt* clsRpt::GetRptByFileName(const QString& sFileName) const {
     return nullptr;
 }
 
-bool clsRpt::IsExistEx(const QString& sKey) const { return indexOfNodeKey(sKey) >= 0; }
+bool clsRpt::IsExistEx(const QString& sKey) const {
+    return indexOfNodeKey(sKey) >= 0;
+}
 
 std::vector<clsRpt*> clsRpt::Children() const {
     std::vector<clsRpt*> out;
     out.reserve(m_children.size());
-    for (const auto& [k, child] : m_children) out.push_back(child.get());
+    for (const auto& [k, child] : m_children)
+        out.push_back(child.get());
     return out;
 }
 

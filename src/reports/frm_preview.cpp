@@ -17,14 +17,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -39,10 +39,12 @@
 
 namespace {
 
-const char* kSaveQuestion = "报表已经修改,是否保存更改?";
+const char* kPreviewSaveQuestion = "报表已经修改,是否保存更改?";
 
 // Lets the window's pending events run between the steps of a fill.
-void PreviewDoEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void PreviewDoEvents() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 } // namespace
 
@@ -146,7 +148,8 @@ void frmPreview::setupUi() {
     connect(ExcelRpt, &vrpt::ChinaExcel::CellChange, this, [this](int, int) {
         if (m_page == 1) m_designEdited = true;
     });
-    connect(ExcelRpt, &vrpt::ChinaExcel::UserMenuCommand, this, [this](const QString& c) { runUserCommand(c); });
+    connect(ExcelRpt, &vrpt::ChinaExcel::UserMenuCommand, this,
+            [this](const QString& c) { runUserCommand(c); });
     connect(cmbFontName, &QComboBox::activated, this, [this](int) { cmbFontName_Click(); });
     connect(cmbFontSize, &QComboBox::activated, this, [this](int) { cmbFontSize_Click(); });
     connect(cmbFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] { cmbFontSize_Click(); });
@@ -178,7 +181,8 @@ void frmPreview::InitSys_Info() {
     for (; rs && !rs->EOF_(); rs->MoveNext()) {
         const QString key = QStringLiteral("l_") + rs->Value(QStringLiteral("Code")).toString().toLower();
         const QString name = rs->Value(QStringLiteral("Name")).toString();
-        if (!m_sysInfo.Add(key, name)) throw vb::VbError(457, QStringLiteral("公司信息代码重复：") + key.mid(2));
+        if (!m_sysInfo.Add(key, name))
+            throw vb::VbError(457, QStringLiteral("公司信息代码重复：") + key.mid(2));
         m_sysInfoList += QLatin1Char('|') + name;
     }
 }
@@ -190,22 +194,28 @@ void frmPreview::SetExportExcel(long lngExportExcel, const QString& strExcelFile
 
 void frmPreview::AddParm(const QString& key, const QVariant& sValue) {
     const QString k = key.toLower();
-    if (QString* v = m_parms->Find(k)) *v = sValue.toString();
-    else m_parms->Add(k, sValue.toString());
+    if (QString* v = m_parms->Find(k))
+        *v = sValue.toString();
+    else
+        m_parms->Add(k, sValue.toString());
 }
 
-void frmPreview::SetParms(mdlRpt::RptParmDict* dicParms, const QString& strTitle, const vgrid::FlexGrid* grid) {
+void frmPreview::SetParms(mdlRpt::RptParmDict* dicParms, const QString& strTitle,
+                          const vgrid::FlexGrid* grid) {
     m_parms = dicParms ? dicParms : &m_ownParms;
     m_title = strTitle;
     m_grid = grid;
 }
 
-void frmPreview::SetDataRSSub(std::shared_ptr<vdb::Recordset> rsSub2, std::shared_ptr<vdb::Recordset> rsSub3) {
+void frmPreview::SetDataRSSub(std::shared_ptr<vdb::Recordset> rsSub2,
+                              std::shared_ptr<vdb::Recordset> rsSub3) {
     m_rsSub2 = std::move(rsSub2);
     m_rsSub3 = std::move(rsSub3);
 }
 
-void frmPreview::SetRecordset(vdb::Recordset* rs) { ExcelRpt->SetRecordset(rs); }
+void frmPreview::SetRecordset(vdb::Recordset* rs) {
+    ExcelRpt->SetRecordset(rs);
+}
 
 void frmPreview::SetMainSubRecordSet(vdb::Recordset* rsMain, vdb::Recordset* rsSub) {
     ExcelRpt->SetMainSubRecordsets(rsMain, rsSub);
@@ -235,9 +245,11 @@ void frmPreview::addUserMenu() {
         {"设置用户自定义字符串", "ChinaExcel.OnSetCellUserStringValue", 1},
     };
     for (const Item& it : items)
-        ExcelRpt->AddUserMenuItem(QString::fromUtf8(it.caption), QString::fromUtf8(it.command), it.kind, false);
+        ExcelRpt->AddUserMenuItem(QString::fromUtf8(it.caption), QString::fromUtf8(it.command), it.kind,
+                                  false);
     ExcelRpt->AddUserMenuItem(QStringLiteral("设置文字自动换行"),
-                              QStringLiteral("ChinaExcel.AutoWrap = Not ChinaExcel.AutoWrap"), 2, ExcelRpt->AutoWrap());
+                              QStringLiteral("ChinaExcel.AutoWrap = Not ChinaExcel.AutoWrap"), 2,
+                              ExcelRpt->AutoWrap());
 }
 
 void frmPreview::runUserCommand(const QString& command) {
@@ -272,9 +284,11 @@ void frmPreview::OpenRptFile(const QString& sFileName, long lOpentype) {
     ErrorBlock(mdlFile::LogSource(QStringLiteral("tabRpt")), "OpenRptFile", tabRpt->currentIndex(), [&] {
         AdjustRptChange(lOpentype);
         if (!m_fileName.isEmpty() && ExcelRpt->Modified() && m_designEdited && lOpentype == 1 &&
-            MsgBox(QString::fromUtf8(kSaveQuestion), vbYesNo + vbQuestion) == vbYes) {
-            if (ExcelRpt->SaveFile(m_fileName)) m_designEdited = false;
-            else MsgBox(ExcelRpt->LastError(), vbExclamation);
+            MsgBox(QString::fromUtf8(kPreviewSaveQuestion), vbYesNo + vbQuestion) == vbYes) {
+            if (ExcelRpt->SaveFile(m_fileName))
+                m_designEdited = false;
+            else
+                MsgBox(ExcelRpt->LastError(), vbExclamation);
         }
         // Whatever cannot be opened previews, prints and exports nothing.
         m_usable = false;
@@ -287,8 +301,10 @@ void frmPreview::OpenRptFile(const QString& sFileName, long lOpentype) {
         }
         const QString ext = QFileInfo(sFileName).suffix().toUpper();
         bool opened = false;
-        if (ext == QLatin1String("TAB")) opened = ExcelRpt->OpenFile(sFileName);
-        else if (ext == QLatin1String("XLS") || ext == QLatin1String("XLSX")) opened = ExcelRpt->OpenExcelFile(sFileName, 0);
+        if (ext == QLatin1String("TAB"))
+            opened = ExcelRpt->OpenFile(sFileName);
+        else if (ext == QLatin1String("XLS") || ext == QLatin1String("XLSX"))
+            opened = ExcelRpt->OpenExcelFile(sFileName, 0);
         else {
             MsgBox(QStringLiteral("不能识别的报表文件类型：") + sFileName, vbExclamation);
             return;
@@ -342,7 +358,8 @@ void frmPreview::PrintPreviewEx(bool PreviewMode, long lOpentype) {
         if (!fromDesign && m_snapshot.isValid()) ExcelRpt->LoadSnapshot(m_snapshot);
         if (!BuildRptData(0)) {
             m_usable = false;
-            MsgBox(QStringLiteral("报表数据填充出错，不能预览、打印或导出：") + vb::Err().Description, vbExclamation);
+            MsgBox(QStringLiteral("报表数据填充出错，不能预览、打印或导出：") + vb::Err().Description,
+                   vbExclamation);
             if (fromDesign) ExcelRpt->LoadSnapshot(design);
             return;
         }
@@ -424,7 +441,8 @@ void frmPreview::LoadRptPictures() {
 }
 
 void frmPreview::PrintPicture(bool PreviewMode, long lOpentype, const QImage& picture) {
-    const QString tmp = QDir::temp().filePath(QStringLiteral("vr_chart_%1.png").arg(QCoreApplication::applicationPid()));
+    const QString tmp =
+        QDir::temp().filePath(QStringLiteral("vr_chart_%1.png").arg(QCoreApplication::applicationPid()));
     QFile::remove(tmp);
     picture.save(tmp, "PNG");
     ExcelRpt->SetCellText(1, 1, QString());
@@ -496,7 +514,8 @@ void frmPreview::ExportReport() {
         return;
     }
     m_printed = true;
-    if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"), vbYesNo + vbQuestion) == vbYes) {
+    if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"),
+               vbYesNo + vbQuestion) == vbYes) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(m_exportFile));
         m_designEdited = false;
         close();
@@ -509,7 +528,7 @@ void frmPreview::tabRpt_Switch(int oldPage, int newPage) {
     if (oldPage == newPage || m_fileName.isEmpty()) return;
     ErrorBlock(mdlFile::LogSource(QStringLiteral("frmPreview")), "tabRpt_Switch", {}, [&] {
         if (ExcelRpt->Modified() && m_designEdited && oldPage == 1) {
-            if (MsgBox(QString::fromUtf8(kSaveQuestion), vbYesNo + vbQuestion) == vbYes) {
+            if (MsgBox(QString::fromUtf8(kPreviewSaveQuestion), vbYesNo + vbQuestion) == vbYes) {
                 if (!ExcelRpt->SaveFile(m_fileName)) {
                     // A template that cannot be written keeps its edits and the design page.
                     MsgBox(ExcelRpt->LastError(), vbExclamation);
@@ -544,8 +563,9 @@ void frmPreview::cmbFontName_Click() {
 
 void frmPreview::cmbFontSize_Click() {
     const int i = cmbFontSize->currentIndex();
-    const QVariant data = i >= 0 && cmbFontSize->itemText(i) == cmbFontSize->currentText() ? cmbFontSize->itemData(i)
-                                                                                             : QVariant();
+    const QVariant data = i >= 0 && cmbFontSize->itemText(i) == cmbFontSize->currentText()
+                              ? cmbFontSize->itemData(i)
+                              : QVariant();
     double size = data.isValid() ? data.toDouble() / 4.0 : cmbFontSize->currentText().toDouble();
     if (size <= 0) return;
     ExcelRpt->SetSelFontSize(size);
@@ -554,7 +574,8 @@ void frmPreview::cmbFontSize_Click() {
 
 void frmPreview::chkMainSub_Click() {
     if (m_loaded != 1 || m_showingChkMainSub) return;
-    MsgBox(QStringLiteral("对于一般的打印单个出库单，入库单等应设置为主从报表，就是一条主表记录和一个从表记录，切勿随意更改！"),
+    MsgBox(QStringLiteral("对于一般的打印单个出库单，入库单等应设置为主从报表，就是一条主表记录和一个从表记录"
+                          "，切勿随意更改！"),
            vbExclamation);
     const int state = chkMainSub->isChecked() ? 1 : 0;
     ExcelRpt->SetCellUserValue(1, 1, 1, 1, state);

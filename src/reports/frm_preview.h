@@ -170,7 +170,7 @@ namespace mdlRpt {
 // workbook first asks where to write it. Sets job.printed when something was printed or written.
 void PrintPreviewJob(QWidget* owner, const RecordPrintJob& job);
 // The report window's preview: its dictionary, title and page grid through the template, modeless.
-frmPreview* ShowReportPreview(QWidget* owner, const QString& templateFile, RptParmDict* parms, const QString& title,
-                              const vgrid::FlexGrid* grid);
+frmPreview* ShowReportPreview(QWidget* owner, const QString& templateFile, RptParmDict* parms,
+                              const QString& title, const vgrid::FlexGrid* grid);
 
 } // namespace mdlRpt

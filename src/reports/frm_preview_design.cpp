@@ -38,8 +38,9 @@ int LayoutNumber(const QString& answer, double lo, double hi) {
     bool ok = false;
     const double v = std::nearbyint(t.toDouble(&ok));
     if (!ok || v < lo || v > hi)
-        throw vb::VbError(vb::ErrNo::Overflow,
-                          QStringLiteral("请输入%1到%2之间的整数：%3").arg(qint64(lo)).arg(qint64(hi)).arg(t));
+        throw vb::VbError(
+            vb::ErrNo::Overflow,
+            QStringLiteral("请输入%1到%2之间的整数：%3").arg(qint64(lo)).arg(qint64(hi)).arg(t));
     return int(v);
 }
 
@@ -74,11 +75,13 @@ void frmPreview::setupDesignBars() {
     tbToolBar->addSeparator();
     key(tbToolBar, "AutoWrap", "设置文字自动换行", true);
     auto* horz = new QActionGroup(this);
-    for (auto [k, tip] : {std::pair{"Horz Left", "居左"}, {"Horz Center", "横向居中"}, {"Horz Right", "居右"}})
+    for (auto [k, tip] :
+         {std::pair{"Horz Left", "居左"}, {"Horz Center", "横向居中"}, {"Horz Right", "居右"}})
         horz->addAction(key(tbToolBar, k, tip, true));
     tbToolBar->addSeparator();
     auto* vert = new QActionGroup(this);
-    for (auto [k, tip] : {std::pair{"Vert Top", "居上"}, {"Vert Center", "纵向居中"}, {"Vert Bottom", "居下"}})
+    for (auto [k, tip] :
+         {std::pair{"Vert Top", "居上"}, {"Vert Center", "纵向居中"}, {"Vert Bottom", "居下"}})
         vert->addAction(key(tbToolBar, k, tip, true));
     tbToolBar->addSeparator();
     key(tbToolBar, "Line Style", "线型设置");
@@ -90,8 +93,10 @@ void frmPreview::setupDesignBars() {
         menu->setObjectName(QString::fromUtf8(k) + QStringLiteral("Menu"));
         const bool draw = QByteArray(k) == "DrawLine";
         for (int i = 0; i < 11; ++i) {
-            QAction* item = menu->addAction(i == 0 && draw ? QStringLiteral("画所有线") : QString::fromUtf8(kBorderKinds[i]));
-            connect(item, &QAction::triggered, this, [this, draw, i] { tbToolBar_ButtonMenuClick(draw, i + 1); });
+            QAction* item = menu->addAction(i == 0 && draw ? QStringLiteral("画所有线")
+                                                           : QString::fromUtf8(kBorderKinds[i]));
+            connect(item, &QAction::triggered, this,
+                    [this, draw, i] { tbToolBar_ButtonMenuClick(draw, i + 1); });
         }
         face->setMenu(menu);
         if (auto* b = qobject_cast<QToolButton*>(tbToolBar->widgetForAction(face)))
@@ -100,8 +105,9 @@ void frmPreview::setupDesignBars() {
     key(tbToolBar, "ChartWizard", "图表向导");
     cmbLineStyle = new QComboBox(this);
     cmbLineStyle->setObjectName(QStringLiteral("cmbLineStyle"));
-    cmbLineStyle->addItems({QStringLiteral("细线"), QStringLiteral("中线"), QStringLiteral("粗线"), QStringLiteral("点线"),
-                            QStringLiteral("虚线"), QStringLiteral("点划线"), QStringLiteral("点点划线")});
+    cmbLineStyle->addItems({QStringLiteral("细线"), QStringLiteral("中线"), QStringLiteral("粗线"),
+                            QStringLiteral("点线"), QStringLiteral("虚线"), QStringLiteral("点划线"),
+                            QStringLiteral("点点划线")});
     cmbLineStyle->setCurrentIndex(-1);
     tbToolBar->addWidget(cmbLineStyle);
     for (QAction* a : tbToolBar->actions())
@@ -148,7 +154,8 @@ void frmPreview::setupDesignBars() {
     wrap->setObjectName(QStringLiteral("AutoWrap"));
     connect(wrap, &QAction::triggered, this, [this] { tbToolBar_ButtonClick(QStringLiteral("AutoWrap")); });
     format->setMenu(formatMenu);
-    if (auto* b = qobject_cast<QToolButton*>(tbRptEx->widgetForAction(format))) b->setPopupMode(QToolButton::MenuButtonPopup);
+    if (auto* b = qobject_cast<QToolButton*>(tbRptEx->widgetForAction(format)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
     cellKey("SetRowLabel", "设置固定行表头", true);
     cellSeparator();
 
@@ -247,18 +254,25 @@ void frmPreview::tbToolBar_ButtonClick(const QString& k) {
                 m_usable = true;
                 x.SetDesignMode(true);
             }
-        } else if (k == QLatin1String("Save")) saveTemplate();
-        else if (k == QLatin1String("SaveAs")) saveTemplateAs();
-        else if (k == QLatin1String("PrintPreview")) PrintPreviewEx(true, 0);
+        } else if (k == QLatin1String("Save"))
+            saveTemplate();
+        else if (k == QLatin1String("SaveAs"))
+            saveTemplateAs();
+        else if (k == QLatin1String("PrintPreview"))
+            PrintPreviewEx(true, 0);
         else if (k == QLatin1String("Print")) {
             if (x.PrintDialog()) m_printed = true;
-        } else if (k == QLatin1String("PrintSet")) x.PrintSetupDialog();
+        } else if (k == QLatin1String("PrintSet"))
+            x.PrintSetupDialog();
         else if (k == QLatin1String("PrintPaperSet")) {
             x.SetPageOption(true);
             x.PageSetupDialog();
-        } else if (k == QLatin1String("Cut")) x.Cut();
-        else if (k == QLatin1String("Copy")) x.Copy();
-        else if (k == QLatin1String("Paste")) x.Paste();
+        } else if (k == QLatin1String("Cut"))
+            x.Cut();
+        else if (k == QLatin1String("Copy"))
+            x.Copy();
+        else if (k == QLatin1String("Paste"))
+            x.Paste();
         else if (k == QLatin1String("Bold")) {
             x.SetSelBold(!x.SelBold());
             pressed("Bold", x.SelBold());
@@ -271,15 +285,24 @@ void frmPreview::tbToolBar_ButtonClick(const QString& k) {
         } else if (k == QLatin1String("AutoWrap")) {
             x.SetAutoWrap(!x.AutoWrap());
             pressed("AutoWrap", x.AutoWrap());
-        } else if (k == QLatin1String("Horz Left")) x.SetSelHorzAlign(1);
-        else if (k == QLatin1String("Horz Center")) x.SetSelHorzAlign(2);
-        else if (k == QLatin1String("Horz Right")) x.SetSelHorzAlign(3);
-        else if (k == QLatin1String("Vert Top")) x.SetSelVertAlign(1);
-        else if (k == QLatin1String("Vert Center")) x.SetSelVertAlign(2);
-        else if (k == QLatin1String("Vert Bottom")) x.SetSelVertAlign(3);
-        else if (k == QLatin1String("Line Style")) x.LineStyleDialog();
-        else if (k == QLatin1String("SlashLine")) x.SlashLine();
-        else if (k == QLatin1String("ChartWizard")) x.ChartWizard();
+        } else if (k == QLatin1String("Horz Left"))
+            x.SetSelHorzAlign(1);
+        else if (k == QLatin1String("Horz Center"))
+            x.SetSelHorzAlign(2);
+        else if (k == QLatin1String("Horz Right"))
+            x.SetSelHorzAlign(3);
+        else if (k == QLatin1String("Vert Top"))
+            x.SetSelVertAlign(1);
+        else if (k == QLatin1String("Vert Center"))
+            x.SetSelVertAlign(2);
+        else if (k == QLatin1String("Vert Bottom"))
+            x.SetSelVertAlign(3);
+        else if (k == QLatin1String("Line Style"))
+            x.LineStyleDialog();
+        else if (k == QLatin1String("SlashLine"))
+            x.SlashLine();
+        else if (k == QLatin1String("ChartWizard"))
+            x.ChartWizard();
         // New and the faces of the border drop-downs run nothing.
         x.Redraw();
     });
@@ -291,7 +314,8 @@ void frmPreview::tbToolBar_ButtonMenuClick(bool drawLine, int position) {
     ExcelRpt->GetSelection(r1, c1, r2, c2);
     const int kind = position - 1;
     if (drawLine)
-        ExcelRpt->DrawBorder(r1, c1, r2, c2, cmbLineStyle->currentIndex(), ExcelRpt->GetCellBorder(r1, c1, 0), kind);
+        ExcelRpt->DrawBorder(r1, c1, r2, c2, cmbLineStyle->currentIndex(), ExcelRpt->GetCellBorder(r1, c1, 0),
+                             kind);
     else
         ExcelRpt->ClearBorder(r1, c1, r2, c2, kind);
     ExcelRpt->Redraw();
@@ -299,26 +323,42 @@ void frmPreview::tbToolBar_ButtonMenuClick(bool drawLine, int position) {
 
 void frmPreview::tbRptEx_ButtonClick(const QString& k) {
     vrpt::ChinaExcel& x = *ExcelRpt;
-    if (k == QLatin1String("cell combination")) x.MergeSelection(true);
-    else if (k == QLatin1String("cell uncombination")) x.MergeSelection(false);
-    else if (k == QLatin1String("insert cell")) x.InsertCells();
-    else if (k == QLatin1String("insert row")) x.InsertRow();
-    else if (k == QLatin1String("insert col")) x.InsertColumn();
-    else if (k == QLatin1String("ClearCell")) x.ClearSelection();
-    else if (k == QLatin1String("DeleteCell")) x.DeleteCells();
-    else if (k == QLatin1String("DeleteRow")) x.DeleteRows();
-    else if (k == QLatin1String("DeleteCol")) x.DeleteColumns();
-    else if (k == QLatin1String("cell backcolor")) x.BackColorDialog();
-    else if (k == QLatin1String("text color")) x.TextColorDialog();
+    if (k == QLatin1String("cell combination"))
+        x.MergeSelection(true);
+    else if (k == QLatin1String("cell uncombination"))
+        x.MergeSelection(false);
+    else if (k == QLatin1String("insert cell"))
+        x.InsertCells();
+    else if (k == QLatin1String("insert row"))
+        x.InsertRow();
+    else if (k == QLatin1String("insert col"))
+        x.InsertColumn();
+    else if (k == QLatin1String("ClearCell"))
+        x.ClearSelection();
+    else if (k == QLatin1String("DeleteCell"))
+        x.DeleteCells();
+    else if (k == QLatin1String("DeleteRow"))
+        x.DeleteRows();
+    else if (k == QLatin1String("DeleteCol"))
+        x.DeleteColumns();
+    else if (k == QLatin1String("cell backcolor"))
+        x.BackColorDialog();
+    else if (k == QLatin1String("text color"))
+        x.TextColorDialog();
     else if (k == QLatin1String("Sum")) {
         int r1 = 1, c1 = 1, r2 = 1, c2 = 1;
         x.GetSelection(r1, c1, r2, c2);
         x.SetRangeTotal(r1, c1, r2, c2, 3);
-    } else if (k == QLatin1String("function")) x.FunctionDialog();
-    else if (k == QLatin1String("CellSet")) x.CellFormatDialog();
-    else if (k == QLatin1String("databasewizard")) x.DataWizardDialog();
-    else if (k == QLatin1String("OnSetCellUserStringValue")) x.OnSetCellUserStringValue();
-    else if (k == QLatin1String("SetLabel")) MsgBox(QStringLiteral("功能暂未提供"), vbInformation);
+    } else if (k == QLatin1String("function"))
+        x.FunctionDialog();
+    else if (k == QLatin1String("CellSet"))
+        x.CellFormatDialog();
+    else if (k == QLatin1String("databasewizard"))
+        x.DataWizardDialog();
+    else if (k == QLatin1String("OnSetCellUserStringValue"))
+        x.OnSetCellUserStringValue();
+    else if (k == QLatin1String("SetLabel"))
+        MsgBox(QStringLiteral("功能暂未提供"), vbInformation);
     else if (k == QLatin1String("SetRowLabel")) {
         QAction* button = tbRptEx->findChild<QAction*>(QStringLiteral("SetRowLabel"));
         if (x.FixedHeaderRows() > 0) {
@@ -330,7 +370,9 @@ void frmPreview::tbRptEx_ButtonClick(const QString& k) {
                 MsgBox(QStringLiteral("已经成功设置将前【%1】行固定行表头！").arg(n), vbInformation);
                 button->setChecked(true);
             } else {
-                MsgBox(QStringLiteral("设置固定表头失败，不能选择具有组合行的单元设置,请选择没有组合行的行设置！"), vbCritical);
+                MsgBox(QStringLiteral(
+                           "设置固定表头失败，不能选择具有组合行的单元设置,请选择没有组合行的行设置！"),
+                       vbCritical);
                 button->setChecked(x.FixedHeaderRows() > 0);
             }
         }
@@ -360,8 +402,8 @@ void frmPreview::followCell() {
     cmbFontName->setEditText(x.SelFontName());
     cmbFontName->setCurrentIndex(cmbFontName->findText(x.SelFontName()));
     x.RemoveUserMenuItem(QStringLiteral("设置文字自动换行"));
-    x.AddUserMenuItem(QStringLiteral("设置文字自动换行"), QStringLiteral("ChinaExcel.AutoWrap = Not ChinaExcel.AutoWrap"), 2,
-                      x.AutoWrap());
+    x.AddUserMenuItem(QStringLiteral("设置文字自动换行"),
+                      QStringLiteral("ChinaExcel.AutoWrap = Not ChinaExcel.AutoWrap"), 2, x.AutoWrap());
 }
 
 void frmPreview::tbToolBarEx_ButtonMenuClick(const QString& k) {
@@ -370,7 +412,8 @@ void frmPreview::tbToolBarEx_ButtonMenuClick(const QString& k) {
         vrpt::ChinaExcel& x = *ExcelRpt;
         int r1 = 1, c1 = 1, r2 = 1, c2 = 1;
         x.GetSelection(r1, c1, r2, c2);
-        constexpr double kMax32 = std::numeric_limits<qint32>::max(), kMin32 = std::numeric_limits<qint32>::min();
+        constexpr double kMax32 = std::numeric_limits<qint32>::max(),
+                         kMin32 = std::numeric_limits<qint32>::min();
         // A prompt with the current value; an empty answer writes nothing, a bad one is refused.
         auto prompt = [&](const QString& text, const char* title, int current, double lo, double hi,
                           const std::function<void(int)>& write) {
@@ -398,54 +441,75 @@ void frmPreview::tbToolBarEx_ButtonMenuClick(const QString& k) {
             x.SetCellUserValue(r1, c1, r2, c2, value);
             MsgBox(done, vbInformation);
         };
-        if (k == QLatin1String("databasewizard")) x.DataWizardDialog();
-        else if (k == QLatin1String("PrintPaperSet")) x.PageSetupDialog();
-        else if (k == QLatin1String("PrintSet")) x.PrintSetupDialog();
-        else if (k == QLatin1String("OnFunctionList")) x.FunctionDialog();
-        else if (k == QLatin1String("InsertImageFile")) x.InsertImageDialog(false);
-        else if (k == QLatin1String("InsertImageFileCell")) x.InsertImageDialog(true);
+        if (k == QLatin1String("databasewizard"))
+            x.DataWizardDialog();
+        else if (k == QLatin1String("PrintPaperSet"))
+            x.PageSetupDialog();
+        else if (k == QLatin1String("PrintSet"))
+            x.PrintSetupDialog();
+        else if (k == QLatin1String("OnFunctionList"))
+            x.FunctionDialog();
+        else if (k == QLatin1String("InsertImageFile"))
+            x.InsertImageDialog(false);
+        else if (k == QLatin1String("InsertImageFileCell"))
+            x.InsertImageDialog(true);
         else if (k == QLatin1String("SetOnePrintPageDetailZoneRows"))
-            prompt(QStringLiteral("说明：打印时每页显示的行数,不包括表头和表尾页脚、页前脚的行数(如果为0行,则表示没有设置每页打印的行数,"
+            prompt(QStringLiteral("说明：打印时每页显示的行数,不包括表头和表尾页脚、页前脚的行数(如果为0行,"
+                                  "则表示没有设置每页打印的行数,"
                                   "系统按缺省进行分页)。 请输入每页打印的行数："),
-                   "设置每页打印的行数", x.DetailRowsPerPage(), 0, 32767, [&](int n) { x.SetDetailRowsPerPage(n); });
+                   "设置每页打印的行数", x.DetailRowsPerPage(), 0, 32767,
+                   [&](int n) { x.SetDetailRowsPerPage(n); });
         else if (k == QLatin1String("SetMinRows"))
-            prompt(QStringLiteral("说明：设置了每页最少打印的记录数之后，如果表的记录数不足此记录数，则自动添加空行填充，"
-                                  "如果为0则不自动填充空白行！"),
-                   "每页最少打印记录数", x.GetCellUserValue(1, 2), kMin32, kMax32,
-                   [&](int n) { x.SetCellUserValue(1, 2, 1, 2, n); });
+            prompt(
+                QStringLiteral(
+                    "说明：设置了每页最少打印的记录数之后，如果表的记录数不足此记录数，则自动添加空行填充，"
+                    "如果为0则不自动填充空白行！"),
+                "每页最少打印记录数", x.GetCellUserValue(1, 2), kMin32, kMax32,
+                [&](int n) { x.SetCellUserValue(1, 2, 1, 2, n); });
         else if (k == QLatin1String("SetPageFooterRows"))
-            prompt(QStringLiteral("说明：页脚的行从报表最后一行向上算起。   如:报表共有20行,设置页脚行数是2行,则属于页脚的是第19,20行。"
+            prompt(QStringLiteral("说明：页脚的行从报表最后一行向上算起。   "
+                                  "如:报表共有20行,设置页脚行数是2行,则属于页脚的是第19,20行。"
                                   "                 请输入设置为打印页脚行数："),
                    "设置打印页脚行数", x.PageFooterRows(), 0, 32767, [&](int n) { x.SetPageFooterRows(n); });
         else if (k == QLatin1String("SetPagePreFooterRows"))
-            prompt(QStringLiteral("说明：页前脚的行是从报表页脚前一行开始向上算起,如果没有页脚,则从最后一行开始。 如:报表共有20行,"
-                                  "设置的页脚行数是0行,设置的页前脚是2行,则属于页前脚的是第19,20行，如:报表共有20行,设置的页脚行数是2行,"
-                                  "设置的页前脚是2行,则属于页脚的是第19,20行,属于页前脚的是第17,18行。         请输入设置为打印页前脚行数："),
-                   "设置打印页前脚行数", x.PagePreFooterRows(), 0, 32767, [&](int n) { x.SetPagePreFooterRows(n); });
+            prompt(QStringLiteral("说明：页前脚的行是从报表页脚前一行开始向上算起,如果没有页脚,"
+                                  "则从最后一行开始。 如:报表共有20行,"
+                                  "设置的页脚行数是0行,设置的页前脚是2行,则属于页前脚的是第19,20行，如:"
+                                  "报表共有20行,设置的页脚行数是2行,"
+                                  "设置的页前脚是2行,则属于页脚的是第19,20行,属于页前脚的是第17,18行。       "
+                                  "  请输入设置为打印页前脚行数："),
+                   "设置打印页前脚行数", x.PagePreFooterRows(), 0, 32767,
+                   [&](int n) { x.SetPagePreFooterRows(n); });
         else if (k == QLatin1String("SetSubRptList")) {
             const QString answer = InputBox(
-                QStringLiteral("说明： 设置多个子表属性例如 2,7010|15,7012 表示 从第二行打印 网格ID为7010的属性教育经历 "
-                               "从第15行打印网格为7012的工作经历属性 "),
+                QStringLiteral(
+                    "说明： 设置多个子表属性例如 2,7010|15,7012 表示 从第二行打印 网格ID为7010的属性教育经历 "
+                    "从第15行打印网格为7012的工作经历属性 "),
                 QStringLiteral("设置多个子表打印属性"), x.GetCellUserString(2, 2));
             x.SetCellUserString(2, 2, 2, 2, answer);
         } else if (k == QLatin1String("SetAutoImg")) {
             if (x.GetCellUserValue(r1, c1) == 1005) {
-                if (MsgBox(QStringLiteral("当前状态已经是动态图片打印状态,单击是取消图片打印状态"), vbYesNo + vbQuestion) == vbYes)
+                if (MsgBox(QStringLiteral("当前状态已经是动态图片打印状态,单击是取消图片打印状态"),
+                           vbYesNo + vbQuestion) == vbYes)
                     x.SetCellUserValue(r1, c1, r2, c2, 0);
             } else {
                 x.SetCellUserValue(r1, c1, r2, c2, 1005);
                 MsgBox(QStringLiteral("已经成功设置为图片打印状态"), vbInformation);
             }
         } else if (k == QLatin1String("setqrcode"))
-            toggleCode(6, QStringLiteral("已经是二维码，是否取消二维码效果，单击是取消二维码"), QStringLiteral("已经成功设置二维码"));
+            toggleCode(6, QStringLiteral("已经是二维码，是否取消二维码效果，单击是取消二维码"),
+                       QStringLiteral("已经成功设置二维码"));
         else if (k == QLatin1String("barcode"))
             toggleCode(5, QStringLiteral("已经是一维码，是否取消一维码效果，单击是取消一维码效果"),
                        QStringLiteral("已经成功设置一维码"));
-        else if (k == QLatin1String("SetCellFinanceHeadType")) x.SetFinanceHeadType(r1, c1, r2, c2);
-        else if (k == QLatin1String("SetCellFinanceType")) x.SetFinanceType(r1, c1, r2, c2);
+        else if (k == QLatin1String("SetCellFinanceHeadType"))
+            x.SetFinanceHeadType(r1, c1, r2, c2);
+        else if (k == QLatin1String("SetCellFinanceType"))
+            x.SetFinanceType(r1, c1, r2, c2);
         else if (k == QLatin1String("SetCellNormalType")) {
             for (int r = r1; r <= r2; ++r)
-                for (int c = c1; c <= c2; ++c) x.SetNormalType(r, c);
+                for (int c = c1; c <= c2; ++c)
+                    x.SetNormalType(r, c);
         } else if (k == QLatin1String("seecode")) {
             dlgQRCode box(mdlMainWnd::Owner() ? mdlMainWnd::Owner() : this);
             box.Init(QStringLiteral("Equipment"));
@@ -453,22 +517,29 @@ void frmPreview::tbToolBarEx_ButtonMenuClick(const QString& k) {
         } else if (k == QLatin1String("SumVert")) {
             // Columns past Z take two letters, as the formulas read them.
             QString col;
-            for (int n = c1; n > 0; n = (n - 1) / 26) col.prepend(QChar('A' + (n - 1) % 26));
-            x.SetCellFormula(r1 + 1, c1, QStringLiteral("Sum(") + col + QString::number(r1) + QLatin1Char(':') + col + QStringLiteral("0)"));
+            for (int n = c1; n > 0; n = (n - 1) / 26)
+                col.prepend(QChar('A' + (n - 1) % 26));
+            x.SetCellFormula(r1 + 1, c1,
+                             QStringLiteral("Sum(") + col + QString::number(r1) + QLatin1Char(':') + col +
+                                 QStringLiteral("0)"));
             x.RefreshRange(r1 + 1, c1, r1 + 1, c1);
             x.RefreshRange(r1 + 1, c1, r1 + 1, c1);
         } else if (k == QLatin1String("FieldPageCount")) {
             const int f = x.PageFooterRows() + x.PagePreFooterRows();
             if (f < 1) {
-                MsgBox(QStringLiteral("还未设置页脚行数或者页前脚行数，设置分页小计将无法起作用！"), vbExclamation);
+                MsgBox(QStringLiteral("还未设置页脚行数或者页前脚行数，设置分页小计将无法起作用！"),
+                       vbExclamation);
                 return;
             }
             if (x.RowCount() - r2 + 1 > f) {
-                MsgBox(QStringLiteral("页脚行数为 %1行，设置分页小计必须在倒数 %1行设置！").arg(f), vbExclamation);
+                MsgBox(QStringLiteral("页脚行数为 %1行，设置分页小计必须在倒数 %1行设置！").arg(f),
+                       vbExclamation);
                 return;
             }
             formula(r1, c1, QStringLiteral("=FieldPageCount(\"@SumP\",0)"));
-            MsgBox(QStringLiteral("已经成功设置缺省对SumP字段做分页小计，如果要对其他字段做分页小计，请修改SumP"), vbExclamation);
+            MsgBox(QStringLiteral(
+                       "已经成功设置缺省对SumP字段做分页小计，如果要对其他字段做分页小计，请修改SumP"),
+                   vbExclamation);
         } else if (k == QLatin1String("PAGE")) {
             formula(r1, c1, QStringLiteral("=\"第\"&Page()&\"页  共\"& MaxPage()&\"页\""));
         } else if (k == QLatin1String("Now")) {

@@ -45,7 +45,8 @@ void SetupPanelGrid(QTableWidget* g, int rows, std::initializer_list<int> twips)
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setVisible(false);
     int c = 0;
-    for (int w : twips) g->setColumnWidth(c++, w / 15);
+    for (int w : twips)
+        g->setColumnWidth(c++, w / 15);
     g->setItem(0, 0, PanelItem(QString(), false));
     g->setItem(0, 1, PanelItem(QStringLiteral("属性"), false));
     g->setItem(0, 2, PanelItem(QStringLiteral("值"), false));
@@ -79,23 +80,27 @@ QComboBox* frmPreview::panelCombo(QTableWidget* grid, int row, const QStringList
     grid->item(row, 2)->setFlags(Qt::ItemIsEnabled);
     grid->setCellWidget(row, 2, combo);
     connect(combo, &QComboBox::activated, this, [this, grid, row, combo](int) {
-        if (grid == grdProp) grdProp_ValidateEdit(row, combo->currentText());
-        else grdPropEx_ValidateEdit(row, combo->currentText());
+        if (grid == grdProp)
+            grdProp_ValidateEdit(row, combo->currentText());
+        else
+            grdPropEx_ValidateEdit(row, combo->currentText());
     });
     return combo;
 }
 
 namespace {
 
-const char* const kPropExLabels[] = {"所在行", "所在列", "数据字段", "值", "动态打印图片",
+const char* const kPropExLabels[] = {"所在行",   "所在列",   "数据字段",   "值",      "动态打印图片",
                                      "一二维码", "自定义值", "隐藏字符串", "公司变量"};
-const char* const kPropLabels[] = {"总行数", "总列数", "是否是主从", "固定表头行", "每页打印行数",
-                                   "每页最少打印行数", "页脚行数", "页前脚行数", "打印子表内容", "特殊报表"};
+const char* const kPropLabels[] = {"总行数",       "总列数",           "是否是主从", "固定表头行",
+                                   "每页打印行数", "每页最少打印行数", "页脚行数",   "页前脚行数",
+                                   "打印子表内容", "特殊报表"};
 
 // Shows a value in the panel: the item's text and, for a row with a drop-down, its entry.
 void ShowPanelValue(QTableWidget* grid, int row, const QString& text) {
     grid->item(row, 2)->setText(text);
-    if (auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(row, 2))) combo->setCurrentIndex(combo->findText(text));
+    if (auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(row, 2)))
+        combo->setCurrentIndex(combo->findText(text));
 }
 
 } // namespace
@@ -109,7 +114,8 @@ void frmPreview::buildPanelRows() {
         grdPropEx->setRowHeight(r, std::max(20, grdPropEx->rowHeight(r)));
     }
     panelCombo(grdPropEx, 5, {QStringLiteral("是"), QStringLiteral("否")}, QString());
-    panelCombo(grdPropEx, 6, {QStringLiteral("二维码"), QStringLiteral("一维码"), QStringLiteral("无")}, QString());
+    panelCombo(grdPropEx, 6, {QStringLiteral("二维码"), QStringLiteral("一维码"), QStringLiteral("无")},
+               QString());
     cmbCompany = panelCombo(grdPropEx, 9, {QStringLiteral("无")}, QString());
     // Row 8: the text and a button that opens the user-string box.
     auto* cell = new QWidget(grdPropEx);
@@ -143,12 +149,15 @@ void frmPreview::LoadPropField(int row, int col) {
     const int uv = x.GetCellUserValue(row, col);
     const QString us = x.GetCellUserString(row, col);
     const QString formula = x.GetCellFormula(row, col);
-    const QString code = uv == 5 ? QStringLiteral("一维码") : uv == 6 ? QStringLiteral("二维码")
-                         : uv == 1005                     ? QStringLiteral("动态图片")
-                                                          : QStringLiteral("无");
+    const QString code = uv == 5      ? QStringLiteral("一维码")
+                         : uv == 6    ? QStringLiteral("二维码")
+                         : uv == 1005 ? QStringLiteral("动态图片")
+                                      : QStringLiteral("无");
     const QString* found = m_sysInfo.Find(us);
-    const QStringList companies = m_sysInfoList.isEmpty() ? QStringList{QStringLiteral("无")} : m_sysInfoList.split('|');
-    if (cmbCompany->count() != companies.size() || cmbCompany->itemText(cmbCompany->count() - 1) != companies.last()) {
+    const QStringList companies =
+        m_sysInfoList.isEmpty() ? QStringList{QStringLiteral("无")} : m_sysInfoList.split('|');
+    if (cmbCompany->count() != companies.size() ||
+        cmbCompany->itemText(cmbCompany->count() - 1) != companies.last()) {
         cmbCompany->clear();
         cmbCompany->addItems(companies);
     }
@@ -163,7 +172,8 @@ void frmPreview::LoadPropField(int row, int col) {
         us,
         found ? *found : QString(),
     };
-    for (int r = 1; r <= 9; ++r) ShowPanelValue(grdPropEx, r, exValues[r - 1]);
+    for (int r = 1; r <= 9; ++r)
+        ShowPanelValue(grdPropEx, r, exValues[r - 1]);
     if (!found) cmbCompany->setCurrentIndex(0); // "无"
     lblUserString->setText(us);
     const int textHeight = grdPropEx->fontMetrics()
@@ -185,13 +195,16 @@ void frmPreview::LoadPropField(int row, int col) {
         x.GetCellUserString(2, 2),
         QString::number(kind),
     };
-    for (int r = 1; r <= 10; ++r) ShowPanelValue(grdProp, r, values[r - 1]);
+    for (int r = 1; r <= 10; ++r)
+        ShowPanelValue(grdProp, r, values[r - 1]);
     m_panelFilling = false;
 }
 
 void frmPreview::refreshPanel() {
-    if (m_panelRow > 0) LoadPropField(m_panelRow, m_panelCol);
-    else LoadPropField(1, 1);
+    if (m_panelRow > 0)
+        LoadPropField(m_panelRow, m_panelCol);
+    else
+        LoadPropField(1, 1);
 }
 
 void frmPreview::grdProp_ValidateEdit(int row, const QString& edited) {
@@ -249,7 +262,8 @@ void frmPreview::grdPropEx_ValidateEdit(int row, const QString& text) {
         switch (row) {
         case 4:
             if (text == QStringLiteral("@公式")) break;
-            if (text.startsWith('=')) x.SetCellFormula(r, c, text.mid(1));
+            if (text.startsWith('='))
+                x.SetCellFormula(r, c, text.mid(1));
             else {
                 x.SetCellFormula(r, c, QString());
                 x.SetCellText(r, c, text);
@@ -259,11 +273,15 @@ void frmPreview::grdPropEx_ValidateEdit(int row, const QString& text) {
             x.SetCellUserValue(r, c, r, c, text == QStringLiteral("是") ? 1005 : 0);
             break;
         case 6:
-            x.SetCellUserValue(r, c, r, c, text == QStringLiteral("二维码") ? 6 : text == QStringLiteral("一维码") ? 5 : 0);
+            x.SetCellUserValue(r, c, r, c,
+                               text == QStringLiteral("二维码")   ? 6
+                               : text == QStringLiteral("一维码") ? 5
+                                                                  : 0);
             break;
         case 7: {
             double v = 0;
-            if (!PanelNumber(text, v) || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) {
+            if (!PanelNumber(text, v) || v < std::numeric_limits<qint32>::min() ||
+                v > std::numeric_limits<qint32>::max()) {
                 MsgBox(QStringLiteral("自定义值必须是整数！"), vbExclamation);
                 throw vb::VbError(13, QStringLiteral("自定义值不是整数：") + text);
             }

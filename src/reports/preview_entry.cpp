@@ -22,7 +22,8 @@ void PrintPreviewJob(QWidget* owner, const RecordPrintJob& job) {
     if (job.viewType == RecordPrintJob::Workbook) w->SetExportExcel(1, exportFile);
     w->SetDataRSSub(job.detail2, nullptr);
     w->SetParms(nullptr, QString(), nullptr);
-    for (auto it = job.parms.cbegin(); it != job.parms.cend(); ++it) w->AddParm(it.key(), it.value());
+    for (auto it = job.parms.cbegin(); it != job.parms.cend(); ++it)
+        w->AddParm(it.key(), it.value());
     w->Load();
     if (!w) return;
     job.printed = w->Printed();
@@ -33,16 +34,18 @@ void PrintPreviewJob(QWidget* owner, const RecordPrintJob& job) {
     }
     // Closed by the export's question, or printing at once and closing on its timer.
     if (!w->isVisible() && (w->Timer1->isActive() || w->property("closed").toBool())) return;
-    if (const auto& run = mdlLinks::Records().runModal) run(*w);
-    else w->exec();
+    if (const auto& run = mdlLinks::Records().runModal)
+        run(*w);
+    else
+        w->exec();
     if (w) {
         job.printed = w->Printed();
         w->close();
     }
 }
 
-frmPreview* ShowReportPreview(QWidget* owner, const QString& templateFile, RptParmDict* parms, const QString& title,
-                              const vgrid::FlexGrid* grid) {
+frmPreview* ShowReportPreview(QWidget* owner, const QString& templateFile, RptParmDict* parms,
+                              const QString& title, const vgrid::FlexGrid* grid) {
     auto* w = new frmPreview(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->Init(0, templateFile, nullptr, nullptr);

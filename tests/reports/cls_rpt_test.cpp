@@ -21,7 +21,8 @@ std::unique_ptr<clsRpt> RptNode(const QString& key, const QString& file, bool fo
 
 QStringList RptKeys(const clsRpt& node) {
     QStringList keys;
-    for (const clsRpt* c : node.Children()) keys << c->key;
+    for (const clsRpt* c : node.Children())
+        keys << c->key;
     return keys;
 }
 
@@ -35,12 +36,14 @@ TEST_P(RptTreeTest, RowsOfRptListBecomeFoldersAndTemplatesInOrder) {
         int id, parent;
         const char* file;
         int order;
-    } const rows[] = {{3, 0, "单据", 1}, {6, 3, "出库单.tab", 1}, {5, 3, "入库单.tab", 2}, {8, 5, "O'Neil.tab", 1}};
+    } const rows[] = {
+        {3, 0, "单据", 1}, {6, 3, "出库单.tab", 1}, {5, 3, "入库单.tab", 2}, {8, 5, "O'Neil.tab", 1}};
     for (const Row& r : rows)
         ASSERT_TRUE(conn().ExecuteP(
             QStringLiteral("Insert Into RptList (ID,ParentID,FileName,RptType,OrderNo) Values (?,?,?,?,?)"),
             {r.id, r.parent, QString::fromUtf8(r.file), 2, r.order}));
-    auto top = conn().OpenRecordsetP(QStringLiteral("Select * From RptList Where ParentID=? Order By OrderNo"), {0});
+    auto top =
+        conn().OpenRecordsetP(QStringLiteral("Select * From RptList Where ParentID=? Order By OrderNo"), {0});
     clsRpt root;
     root.InitEx(conn(), *top);
     ASSERT_EQ(RptKeys(root), QStringList{"3K"});
@@ -48,11 +51,13 @@ TEST_P(RptTreeTest, RowsOfRptListBecomeFoldersAndTemplatesInOrder) {
     EXPECT_TRUE(folder.IsFolder);
     EXPECT_EQ(folder.Parent, &root);
     EXPECT_EQ(RptKeys(folder), (QStringList{"6K", "5K"})) << "children in OrderNo order";
-    EXPECT_EQ(folder.Item(QStringLiteral("5k")).FileName, QStringLiteral("入库单.tab")) << "keys match in any case";
+    EXPECT_EQ(folder.Item(QStringLiteral("5k")).FileName, QStringLiteral("入库单.tab"))
+        << "keys match in any case";
     EXPECT_EQ(folder.Item(2).RptType, 2);
     EXPECT_TRUE(folder.Item(2).IsFolder) << "a row with child rows is a folder";
     ASSERT_TRUE(root.FindItem(QStringLiteral("8K")));
-    EXPECT_EQ(root.FindItem(QStringLiteral("8K"))->GetFileName(), QStringLiteral("/单据/入库单.tab/O'Neil.tab"));
+    EXPECT_EQ(root.FindItem(QStringLiteral("8K"))->GetFileName(),
+              QStringLiteral("/单据/入库单.tab/O'Neil.tab"));
     EXPECT_FALSE(root.GetRptByFileName(QStringLiteral("入库单.tab"))) << "children only";
 }
 
@@ -80,8 +85,10 @@ TEST(RptTree, AddNewPlacesRefusesKnownKeysAndStaysRemovable) {
         const char* key;
         int before, after;
         QStringList order;
-    } const cases[] = {{"9", 1, 0, {"9", "1", "2"}}, {"8", 0, 1, {"9", "8", "1", "2"}},
-                       {"7", 0, 99, {"9", "8", "1", "2", "7"}}, {"6", 99, 0, {"9", "8", "1", "2", "7", "6"}}};
+    } const cases[] = {{"9", 1, 0, {"9", "1", "2"}},
+                       {"8", 0, 1, {"9", "8", "1", "2"}},
+                       {"7", 0, 99, {"9", "8", "1", "2", "7"}},
+                       {"6", 99, 0, {"9", "8", "1", "2", "7", "6"}}};
     for (const Case& c : cases) {
         clsRpt* added = root.AddNew(RptNode(c.key, QStringLiteral("%1.tab").arg(c.key)), c.before, c.after);
         ASSERT_TRUE(added);
@@ -146,7 +153,8 @@ TEST(RptTree, AFolderScanGivesEveryChildItsOwnKey) {
     root.Init(dir.path());
     ASSERT_EQ(root.Count(), 3) << "two templates and the folder, each under its own key";
     QStringList files;
-    for (const clsRpt* c : root.Children()) files << c->FileName;
+    for (const clsRpt* c : root.Children())
+        files << c->FileName;
     files.sort();
     EXPECT_EQ(files, (QStringList{"a.tab", "b.tab", "sub"}));
     clsRpt* sub = root.GetRptByFileName(QStringLiteral("sub"));

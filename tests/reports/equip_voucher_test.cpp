@@ -59,29 +59,41 @@ protected:
     void addRows(std::initializer_list<VoucherRow> rows) {
         for (const VoucherRow& r : rows) {
             ASSERT_TRUE(conn().ExecuteP(
-                QStringLiteral("Insert Into EquipMent (ID,AuthStatus,EquipType,DepartMent,UseDepartMent,AccountType,"
-                               "LBSubject,EquipAddType,LYType,CWCode,AmountDJ,Price) Values (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                QStringLiteral(
+                    "Insert Into EquipMent (ID,AuthStatus,EquipType,DepartMent,UseDepartMent,AccountType,"
+                    "LBSubject,EquipAddType,LYType,CWCode,AmountDJ,Price) Values (?,?,?,?,?,?,?,?,?,?,?,?)"),
                 {r.id, QString::fromUtf8(r.auth), QStringLiteral("固定资产"), QString::fromUtf8(r.dept),
-                 QStringLiteral("车间"), QStringLiteral("财务"), QStringLiteral("科目"), QString::fromUtf8(r.source),
-                 QString::fromUtf8(r.ly), QString::fromUtf8(r.code), r.amount, r.price}));
+                 QStringLiteral("车间"), QStringLiteral("财务"), QStringLiteral("科目"),
+                 QString::fromUtf8(r.source), QString::fromUtf8(r.ly), QString::fromUtf8(r.code), r.amount,
+                 r.price}));
             const int g = grid.Rows();
             grid.SetRows(g + 1);
-            const QVariantList values = {r.id, QString::fromUtf8(r.auth), QStringLiteral("固定资产"), QString::fromUtf8(r.dept),
-                                         QStringLiteral("财务"), QStringLiteral("科目"), QString::fromUtf8(r.source),
+            const QVariantList values = {r.id,
+                                         QString::fromUtf8(r.auth),
+                                         QStringLiteral("固定资产"),
+                                         QString::fromUtf8(r.dept),
+                                         QStringLiteral("财务"),
+                                         QStringLiteral("科目"),
+                                         QString::fromUtf8(r.source),
                                          QString::fromUtf8(r.code)};
-            for (int c = 0; c < values.size(); ++c) grid.SetTextMatrix(g, c, values[c].toString());
+            for (int c = 0; c < values.size(); ++c)
+                grid.SetTextMatrix(g, c, values[c].toString());
         }
     }
     void makeGrid() {
-        const char* keys[] = {"ID", "AuthStatus", "EquipType", "DepartMent", "AccountType", "LBSubject", "EquipAddType", "CWCode"};
+        const char* keys[] = {"ID",          "AuthStatus", "EquipType",    "DepartMent",
+                              "AccountType", "LBSubject",  "EquipAddType", "CWCode"};
         grid.SetCols(int(std::size(keys)));
         grid.SetFixedRows(1);
         grid.SetRows(1);
-        for (int c = 0; c < int(std::size(keys)); ++c) grid.SetColKey(c, QString::fromLatin1(keys[c]));
+        for (int c = 0; c < int(std::size(keys)); ++c)
+            grid.SetColKey(c, QString::fromLatin1(keys[c]));
     }
     void select(std::initializer_list<int> rows) {
-        for (int r = 1; r < grid.Rows(); ++r) grid.SetIsSelected(r, false);
-        for (int r : rows) grid.SetIsSelected(r, true);
+        for (int r = 1; r < grid.Rows(); ++r)
+            grid.SetIsSelected(r, false);
+        for (int r : rows)
+            grid.SetIsSelected(r, true);
     }
     int count(const QString& sql) {
         auto rs = conn().OpenRecordsetP(sql, {});
@@ -128,7 +140,8 @@ TEST_P(EquipVoucherTest, SelectionRulesRefuseBeforeAnyWrite) {
         select(c.rows);
         boxes.Clear();
         print(c.kind);
-        EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(c.message)) << c.message << " / " << boxes.LastPrompt().toStdString();
+        EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(c.message))
+            << c.message << " / " << boxes.LastPrompt().toStdString();
         EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0) << c.message;
         EXPECT_EQ(printed, 0) << c.message;
     }
@@ -137,13 +150,15 @@ TEST_P(EquipVoucherTest, SelectionRulesRefuseBeforeAnyWrite) {
     select({1, 2});
     boxes.Clear();
     print();
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不能在一张凭证上打印"))) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不能在一张凭证上打印")))
+        << boxes.LastPrompt().toStdString();
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
 }
 
 TEST_P(EquipVoucherTest, CountsAskAndRefuseAboveEight) {
     makeGrid();
-    for (int i = 1; i <= 9; ++i) addRows({{i, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}});
+    for (int i = 1; i <= 9; ++i)
+        addRows({{i, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}});
     struct Case {
         int n, questions;
         bool refused;
@@ -151,16 +166,20 @@ TEST_P(EquipVoucherTest, CountsAskAndRefuseAboveEight) {
     for (const Case& c : cases) {
         conn().Execute(QStringLiteral("Delete From Equip_LSM"));
         conn().Execute(QStringLiteral("Update EquipMent Set CWCode=''"));
-        for (int r = 1; r < grid.Rows(); ++r) grid.SetTextMatrix(r, 7, QString());
-        for (int r = 1; r < grid.Rows(); ++r) grid.SetIsSelected(r, r <= c.n);
+        for (int r = 1; r < grid.Rows(); ++r)
+            grid.SetTextMatrix(r, 7, QString());
+        for (int r = 1; r < grid.Rows(); ++r)
+            grid.SetIsSelected(r, r <= c.n);
         boxes.Clear();
         printed = 0;
         print();
         int questions = 0;
-        for (const auto& m : boxes.Messages()) questions += m.Icon() == vbQuestion;
+        for (const auto& m : boxes.Messages())
+            questions += m.Icon() == vbQuestion;
         EXPECT_EQ(questions, c.questions) << c.n;
         EXPECT_EQ(printed, c.refused ? 0 : 1) << c.n;
-        if (c.refused) EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("选中超过8条记录，请选中不要超过8条记录!"));
+        if (c.refused)
+            EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("选中超过8条记录，请选中不要超过8条记录!"));
     }
     // Cancel at the first question stops.
     boxes.Clear();
@@ -173,7 +192,8 @@ TEST_P(EquipVoucherTest, CountsAskAndRefuseAboveEight) {
 
 TEST_P(EquipVoucherTest, TheVoucherSumsSplitsAndCodesItsRowsAndPrintsAgain) {
     makeGrid();
-    addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 2, 30}, {2, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 40}});
+    addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 2, 30},
+             {2, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 40}});
     select({1, 2});
     print();
     ASSERT_EQ(printed, 1) << boxes.LastPrompt().toStdString();
@@ -188,8 +208,9 @@ TEST_P(EquipVoucherTest, TheVoucherSumsSplitsAndCodesItsRowsAndPrintsAgain) {
         const char* col;
         double value;
     } const splits[] = {{"TotalPrice", 100}, {"TotalPrice1", 100}, {"TotalPrice11", 100}, {"TotalPrice2", 0},
-                        {"TotalPrice12", 0}, {"TotalPrice21", 0},   {"TotalPrice22", 0}};
-    for (const Split& s : splits) EXPECT_DOUBLE_EQ(v->Value(QString::fromLatin1(s.col)).toDouble(), s.value) << s.col;
+                        {"TotalPrice12", 0}, {"TotalPrice21", 0},  {"TotalPrice22", 0}};
+    for (const Split& s : splits)
+        EXPECT_DOUBLE_EQ(v->Value(QString::fromLatin1(s.col)).toDouble(), s.value) << s.col;
     EXPECT_EQ(rowCode(1), code);
     EXPECT_EQ(rowCode(2), code);
     EXPECT_EQ(grid.TextMatrix(1, 7), code) << "the grid shows the code at once";
@@ -205,11 +226,13 @@ TEST_P(EquipVoucherTest, TheVoucherSumsSplitsAndCodesItsRowsAndPrintsAgain) {
 
 TEST_P(EquipVoucherTest, RowsOfTwoGroupsAreRefusedAndMissingTemplatesMakeNothing) {
     makeGrid();
-    addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}, {2, "办理审结", "一车间", "上级调拨", "其他", "", 1, 10}});
+    addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10},
+             {2, "办理审结", "一车间", "上级调拨", "其他", "", 1, 10}});
     select({1, 2});
     print();
     EXPECT_EQ(printed, 0);
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不能在一张凭证上打印"))) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不能在一张凭证上打印")))
+        << boxes.LastPrompt().toStdString();
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
     EXPECT_EQ(rowCode(1), QString());
 
@@ -225,7 +248,8 @@ TEST_P(EquipVoucherTest, AFailureAtEachWriteLeavesNothing) {
     // The recount of the equipment joins the voucher's transaction.
     grid.SetCols(grid.Cols() + 1);
     grid.SetColKey(grid.Cols() - 1, QStringLiteral("ObjID"));
-    addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}, {2, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}});
+    addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10},
+             {2, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}});
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into EquipMent (ID, Name) Values (50, '主设备')")));
     grid.SetTextMatrix(1, grid.Cols() - 1, QStringLiteral("50"));
     grid.SetTextMatrix(2, grid.Cols() - 1, QStringLiteral("50"));
@@ -240,7 +264,8 @@ TEST_P(EquipVoucherTest, AFailureAtEachWriteLeavesNothing) {
         ASSERT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0) << n;
         ASSERT_EQ(rowCode(1), QString()) << n;
         ASSERT_EQ(grid.TextMatrix(1, 7), QString()) << n;
-        EXPECT_FALSE(boxes.LastPrompt().contains(QStringLiteral("Select"), Qt::CaseInsensitive)) << "no SQL for the user";
+        EXPECT_FALSE(boxes.LastPrompt().contains(QStringLiteral("Select"), Qt::CaseInsensitive))
+            << "no SQL for the user";
     }
     EXPECT_TRUE(sawFailure);
     EXPECT_EQ(printed, 1);
@@ -249,12 +274,14 @@ TEST_P(EquipVoucherTest, AFailureAtEachWriteLeavesNothing) {
 
 TEST_P(EquipVoucherTest, TwoSessionsGetDistinctCodes) {
     makeGrid();
-    addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}, {2, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}});
+    addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10},
+             {2, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10}});
     QString otherCode;
     {
         // The other user's voucher, made on its own connection and held open while this one prints.
         vrtest::OtherSession other(*db, [&](Vollex11Conn& c) {
-            otherCode = mdlRpt::BuildEquipLSM(5106, QStringLiteral("v_EquipMentEx"), QStringLiteral("EquipMent"), {2}, &c);
+            otherCode = mdlRpt::BuildEquipLSM(5106, QStringLiteral("v_EquipMentEx"),
+                                              QStringLiteral("EquipMent"), {2}, &c);
         });
         other.WaitStarted();
         select({1});

@@ -4,43 +4,42 @@
 // save question, and templates that cannot be opened or filled printing nothing.
 #include "app/session.h"
 #include "app/sys_db.h"
-#include "core/msg_box.h"
-#include "office/soffice_convert.h"
-#include "platform/db/recordset.h"
-#include "platform/report/china_excel.h"
-#include "records/records_links.h"
-#include "reports/frm_preview.h"
-#include "reports/word_print.h"
-#include "core/core_links.h"
-#include "support/db_test_support.h"
-#include "data/dlg_input.h"
-#include "platform/grid/flex_grid.h"
 #include "app/user_settings.h"
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
 #include "core/input_box.h"
+#include "core/msg_box.h"
+#include "data/dlg_input.h"
 #include "data/modal_script.h"
+#include "office/soffice_convert.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/report/china_excel.h"
+#include "records/records_links.h"
+#include "reports/frm_preview.h"
+#include "reports/word_print.h"
+#include "support/db_test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMenu>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QToolButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -81,8 +80,9 @@ protected:
     }
     std::shared_ptr<vdb::Recordset> lines(int n) {
         for (int i = 1; i <= n; ++i)
-            EXPECT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Line (ID,ObjID,Item,Qty) Values (?,?,?,?)"),
-                                        {i, 7, QStringLiteral("行%1").arg(i), i * 2}));
+            EXPECT_TRUE(
+                conn().ExecuteP(QStringLiteral("Insert Into Line (ID,ObjID,Item,Qty) Values (?,?,?,?)"),
+                                {i, 7, QStringLiteral("行%1").arg(i), i * 2}));
         return conn().OpenRecordsetP(QStringLiteral("Select * From Line Where ObjID=? Order By ID"), {7});
     }
     // A main/sub template: the record's name, one line per detail record, the parameter "billman".
@@ -111,10 +111,13 @@ protected:
         j.parms.insert(QStringLiteral("BillMan"), QStringLiteral("张三"));
         return j;
     }
-    QStringList pdfs() const { return QDir(dir.filePath(QStringLiteral("pdf"))).entryList({"*.pdf"}, QDir::Files); }
+    QStringList pdfs() const {
+        return QDir(dir.filePath(QStringLiteral("pdf"))).entryList({"*.pdf"}, QDir::Files);
+    }
     QString pdfText(const QString& name) const {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("pdf/") + name), QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {dir.filePath(QStringLiteral("pdf/") + name), QStringLiteral("-")});
         p.waitForFinished(20000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
@@ -185,7 +188,10 @@ TEST_P(PreviewWindowTest, PreviewPageShowsTheFilledReportAndPadsToWholePages) {
         QString tpl;
         bool withMain;
         int records, rows;
-    } const cases[] = {{tpl5, true, 7, 10}, {tpl5, true, 10, 10}, {tpl5, true, 0, 0}, {tpl5, false, 7, 7},
+    } const cases[] = {{tpl5, true, 7, 10},
+                       {tpl5, true, 10, 10},
+                       {tpl5, true, 0, 0},
+                       {tpl5, false, 7, 7},
                        {tplNeg, true, 7, 7}};
     for (const Case& c : cases) {
         conn().ExecuteP(QStringLiteral("Delete From Line"), {});
@@ -265,7 +271,8 @@ TEST_P(PreviewWindowTest, AFillThatFailsSaysSoAndPrintsNothing) {
     EXPECT_FALSE(w.Printed());
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_TRUE(pdfs().isEmpty());
-    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("报表数据填充出错"))) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("报表数据填充出错")))
+        << boxes.LastPrompt().toStdString();
 }
 
 TEST_P(PreviewWindowTest, GridKindsWithoutAGridShowTheTemplateUnfilled) {
@@ -401,7 +408,8 @@ TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
         boxes.Queue({vbNo});
         w->Load();
         EXPECT_TRUE(w->Printed());
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"));
+        EXPECT_EQ(boxes.LastPrompt(),
+                  QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"));
         EXPECT_FALSE(w->property("closed").toBool()) << "No leaves the window";
         EXPECT_TRUE(catcher.urls.isEmpty());
         w->close();
@@ -421,7 +429,8 @@ TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     if (vrtest::SofficePath().isEmpty()) return;
-    const QString csv = vrtest::SofficeConvert(xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path(), QStringLiteral("csv"));
+    const QString csv = vrtest::SofficeConvert(
+        xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path(), QStringLiteral("csv"));
     ASSERT_FALSE(csv.isEmpty()) << "LibreOffice opens the workbook";
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -460,8 +469,9 @@ TEST_P(PreviewWindowTest, ParametersAndCompanyVariables) {
     w.AddParm(QStringLiteral("X"), 1);
     EXPECT_TRUE(callers.Exists(QStringLiteral("x"))) << "the window adds to the caller's dictionary";
 
-    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
-                                {1, QStringLiteral("Company"), QStringLiteral("公司名称"), QStringLiteral("卓衡")}));
+    ASSERT_TRUE(
+        conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                        {1, QStringLiteral("Company"), QStringLiteral("公司名称"), QStringLiteral("卓衡")}));
     ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
                                 {2, QStringLiteral("Tel"), QStringLiteral("电话"), QStringLiteral("1")}));
     w.InitSys_Info();
@@ -551,7 +561,8 @@ TEST_P(PreviewWindowTest, TheReportWindowsPreviewCopiesItsGridAndTitle) {
     grid.SetRows(3);
     const char* cells[3][2] = {{"名称", "数量"}, {"车床", "2"}, {"铣床", "3"}};
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c) grid.SetTextMatrix(r, c, QString::fromUtf8(cells[r][c]));
+        for (int c = 0; c < 2; ++c)
+            grid.SetTextMatrix(r, c, QString::fromUtf8(cells[r][c]));
     mdlRpt::RptParmDict parms;
     parms.Add(QStringLiteral("billman"), QStringLiteral("张三"));
     QPointer<frmPreview> w = mdlRpt::ShowReportPreview(nullptr, tpl, &parms, QStringLiteral("月报"), &grid);
@@ -562,7 +573,8 @@ TEST_P(PreviewWindowTest, TheReportWindowsPreviewCopiesItsGridAndTitle) {
     EXPECT_EQ(w->ExcelRpt->GetCellText(1, 1), QStringLiteral("月报"));
     QStringList texts;
     for (int r = 1; r <= w->ExcelRpt->RowCount(); ++r)
-        for (int c = 1; c <= w->ExcelRpt->ColCount(); ++c) texts << w->ExcelRpt->GetCellText(r, c);
+        for (int c = 1; c <= w->ExcelRpt->ColCount(); ++c)
+            texts << w->ExcelRpt->GetCellText(r, c);
     EXPECT_TRUE(texts.contains(QStringLiteral("铣床"))) << texts.join('|').toStdString();
     w->close();
     QTest::qWait(10);
@@ -592,15 +604,19 @@ void ChooseInPanel(QTableWidget* grid, int row, const QString& text) {
     const int target = combo->findText(text);
     ASSERT_GE(target, 0) << text.toStdString() << " in " << combo->count();
     QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < target; ++i) QTest::keyClick(combo, Qt::Key_Down);
+    for (int i = 0; i < target; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
     QTest::qWait(5);
 }
 
-QString PanelValue(QTableWidget* grid, int row) { return grid->item(row, 2) ? grid->item(row, 2)->text() : QString(); }
+QString PanelValue(QTableWidget* grid, int row) {
+    return grid->item(row, 2) ? grid->item(row, 2)->text() : QString();
+}
 
 TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
-    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
-                                {1, QStringLiteral("Company"), QStringLiteral("公司名称"), QStringLiteral("卓衡")}));
+    ASSERT_TRUE(
+        conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                        {1, QStringLiteral("Company"), QStringLiteral("公司名称"), QStringLiteral("卓衡")}));
     frmPreview w;
     w.Init(1, makeTemplate(), nullptr, nullptr);
     w.Load();
@@ -611,7 +627,8 @@ TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
     EXPECT_EQ(PanelValue(w.grdPropEx, 1), QStringLiteral("3"));
     EXPECT_EQ(PanelValue(w.grdPropEx, 2), QStringLiteral("1"));
     EXPECT_EQ(PanelValue(w.grdPropEx, 3), QStringLiteral("Item"));
-    for (int row : {1, 2, 3}) EXPECT_FALSE(w.grdPropEx->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+    for (int row : {1, 2, 3})
+        EXPECT_FALSE(w.grdPropEx->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
 
     x.View()->setCurrentCell(4, 2);
     TypeIntoPanel(w.grdPropEx, 4, QStringLiteral("=1+2"));
@@ -662,7 +679,8 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
     EXPECT_EQ(PanelValue(w.grdProp, 1), QStringLiteral("5"));
     EXPECT_EQ(PanelValue(w.grdProp, 2), QStringLiteral("3"));
     EXPECT_EQ(PanelValue(w.grdProp, 10), QStringLiteral("1003"));
-    for (int row : {1, 2}) EXPECT_FALSE(w.grdProp->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+    for (int row : {1, 2})
+        EXPECT_FALSE(w.grdProp->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
 
     ChooseInPanel(w.grdProp, 3, QStringLiteral("否"));
     EXPECT_EQ(x.GetCellUserValue(1, 1), 0);
@@ -805,7 +823,8 @@ TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFoll
     // New and the faces of the border buttons change nothing; SetLabel says it is not there.
     const QVariant before = x.SaveSnapshot();
     boxes.Clear();
-    for (const char* k : {"New", "DrawLine", "ClearCellBorder"}) d.click(d.w.tbToolBar, k);
+    for (const char* k : {"New", "DrawLine", "ClearCellBorder"})
+        d.click(d.w.tbToolBar, k);
     EXPECT_EQ(x.SaveSnapshot(), before);
     EXPECT_EQ(boxes.Count(), 0);
     d.click(d.w.tbRptEx, "SetLabel");
@@ -931,7 +950,8 @@ TEST_P(PreviewWindowTest, CodeAndPictureMarksToggleWithTheirQuestions) {
     boxes.Clear();
     d.menuItem("CommonMenu", "setqrcode");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置二维码")) << "a barcode cell is no QR cell";
-    for (auto [r, c] : {std::pair{3, 1}, {3, 2}, {4, 1}, {4, 2}}) EXPECT_EQ(x.GetCellUserValue(r, c), 6);
+    for (auto [r, c] : {std::pair{3, 1}, {3, 2}, {4, 1}, {4, 2}})
+        EXPECT_EQ(x.GetCellUserValue(r, c), 6);
     x.SetCellUserString(3, 1, 4, 2, QStringLiteral("[Code]"));
     boxes.Queue({vbNo});
     d.menuItem("CommonMenu", "setqrcode");
@@ -960,7 +980,8 @@ TEST_P(PreviewWindowTest, CodeAndPictureMarksToggleWithTheirQuestions) {
     d.menuItem("CommonMenu", "SetCellFinanceType");
     EXPECT_TRUE(x.Sheet().at(4, 2).money);
     d.menuItem("CommonMenu", "SetCellNormalType");
-    for (auto [r, c] : {std::pair{3, 1}, {3, 2}, {4, 1}, {4, 2}}) EXPECT_FALSE(x.Sheet().at(r, c).money) << r << c;
+    for (auto [r, c] : {std::pair{3, 1}, {3, 2}, {4, 1}, {4, 2}})
+        EXPECT_FALSE(x.Sheet().at(r, c).money) << r << c;
 
     vrtest::ModalScript script("dlgQRCode", [](QWidget* box) { box->close(); });
     d.menuItem("CommonMenu", "seecode");
@@ -977,7 +998,8 @@ TEST_P(PreviewWindowTest, FormulaItemsWriteTheirFormulasAndCheckTheFooter) {
     d.select(18, 1, 18, 1);
     boxes.Clear();
     d.menuItem("FuncMenu", "FieldPageCount");
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("还未设置页脚行数或者页前脚行数，设置分页小计将无法起作用！"));
+    EXPECT_EQ(boxes.LastPrompt(),
+              QStringLiteral("还未设置页脚行数或者页前脚行数，设置分页小计将无法起作用！"));
     x.SetPageFooterRows(2);
     d.menuItem("FuncMenu", "FieldPageCount");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("页脚行数为 2行，设置分页小计必须在倒数 2行设置！"));
