@@ -859,6 +859,33 @@ TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFoll
     EXPECT_FALSE(d.w.OnTop());
 }
 
+TEST_P(PreviewWindowTest, FontBoxesSetTheSelectionsFontAndFollowTheCell) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    d.select(2, 1, 2, 1);
+    QComboBox* size = d.w.cmbFontSize;
+    const int twelve = size->findText(QStringLiteral("12"));
+    ASSERT_GE(twelve, 0);
+    ASSERT_GT(twelve, 0);
+    size->setCurrentIndex(twelve - 1);
+    QTest::keyClick(size, Qt::Key_Down); // chosen from the list
+    ASSERT_EQ(size->currentIndex(), twelve);
+    EXPECT_DOUBLE_EQ(x.SelFontSize(), size->itemData(twelve).toDouble() / 4);
+    // A typed size that is not in the list.
+    size->setEditText(QStringLiteral("13"));
+    QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(x.SelFontSize(), 13);
+    QComboBox* name = d.w.cmbFontName;
+    ASSERT_GT(name->count(), 0);
+    ASSERT_GT(name->count(), 1);
+    name->setCurrentIndex(name->count() - 2);
+    QTest::keyClick(name, Qt::Key_Down);
+    EXPECT_EQ(x.SelFontName(), name->itemText(name->count() - 1));
+    d.select(4, 3, 4, 3);
+    d.select(2, 1, 2, 1);
+    EXPECT_EQ(size->currentText(), QStringLiteral("13")) << "the size box follows the current cell";
+}
+
 TEST_P(PreviewWindowTest, SaveWritesTheTemplateAndSaveAsAnotherFileOnly) {
     auto dialogs = std::make_shared<PreviewSaveDialog>();
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
