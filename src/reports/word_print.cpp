@@ -1,4 +1,6 @@
 #include "reports/word_print.h"
+#include "reports/frm_preview.h"
+#include "reports/equip_voucher.h"
 
 #include "app/busy_cursor.h"
 #include "app/main_window_link.h"
@@ -213,14 +215,15 @@ QString PrintWord(vdb::Recordset* rs, vdb::Recordset* rsDetail, const QString&) 
 }
 
 void InstallReportLinks() {
-    mdlLinks::Records().printPreview = [](QWidget*, const RecordPrintJob& job) {
+    mdlLinks::Records().printPreview = [](QWidget* owner, const RecordPrintJob& job) {
         if (job.viewType == RecordPrintJob::Word) {
             job.printed = !PrintWord(job.main.get(), job.detail.get()).isEmpty();
             return;
         }
-        NotAvailableMsg(QStringLiteral("打印"));
+        PrintPreviewJob(owner, job);
     };
     mdlLinks::Records().printOrder = PrintOrderByCode;
+    InstallVoucherLinks();
     InstallReportServices();
 }
 

@@ -284,11 +284,12 @@ TEST_P(WordPrintTest, PrintFromTheRecordWindowsLink) {
     EXPECT_TRUE(doc.Text().startsWith(QStringLiteral("设备：数控车床")));
     EXPECT_EQ(doc.CellText(2, 2), QStringLiteral("行2"));
 
-    // Another mode is not there yet and says so.
+    // The preview mode goes to the preview window, which names a missing template and prints nothing.
     job.viewType = RecordPrintJob::Preview;
+    job.templateFile = dir.path() + QStringLiteral("/缺少.tab");
     job.printed = false;
     mdlLinks::Records().printPreview(nullptr, job);
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("【打印】功能暂未提供。"));
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不存在!"))) << boxes.LastPrompt().toStdString();
     EXPECT_FALSE(job.printed);
 
     if (vrtest::SofficePath().isEmpty()) return;

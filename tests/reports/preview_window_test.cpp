@@ -1,0 +1,1049 @@
+// The preview window as a user meets it, on both engines: a record's template filled and shown page
+// by page, printed at once (a PDF without a printer, read back with pdftotext) and closed by its
+// timer, exported to a workbook LibreOffice opens, switched to the design page and back with the
+// save question, and templates that cannot be opened or filled printing nothing.
+#include "app/session.h"
+#include "app/sys_db.h"
+#include "app/user_settings.h"
+#include "core/core_links.h"
+#include "core/file_dialogs.h"
+#include "core/input_box.h"
+#include "core/msg_box.h"
+#include "data/dlg_input.h"
+#include "data/modal_script.h"
+#include "office/soffice_convert.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/report/china_excel.h"
+#include "records/records_links.h"
+#include "reports/frm_preview.h"
+#include "reports/word_print.h"
+#include "support/db_test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kPreviewSchema = "table Rec\n    ID long key\n    Code text\n    Name text\n"
+                             "table Line\n    ID long key\n    ObjID long\n    Item text\n    Qty double\n"
+                             "table Sys_Info\n    ID long key\n    Code text\n    Name text\n    Cont text\n";
+
+// Takes the file addresses the window hands to the desktop.
+class PreviewUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class PreviewWindowTest : public vrtest::DbTest {
+protected:
+    void SetUp() override {
+        vrtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kPreviewSchema));
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Rec (ID,Code,Name) Values (?,?,?)"),
+                                    {7, QStringLiteral("SB-007"), QStringLiteral("数控车床")}));
+        gSession.DbConn = db->conn;
+        mdlRpt::InstallReportServices();
+        vrpt::SetPdfOutputFolder(dir.filePath(QStringLiteral("pdf")));
+    }
+    void TearDown() override {
+        gSession.DbConn.reset();
+        vrpt::SetPdfOutputFolder(QString());
+        vrtest::DbTest::TearDown();
+    }
+    std::shared_ptr<vdb::Recordset> record() {
+        return conn().OpenRecordsetP(QStringLiteral("Select * From Rec Where ID=?"), {7});
+    }
+    std::shared_ptr<vdb::Recordset> lines(int n) {
+        for (int i = 1; i <= n; ++i)
+            EXPECT_TRUE(
+                conn().ExecuteP(QStringLiteral("Insert Into Line (ID,ObjID,Item,Qty) Values (?,?,?,?)"),
+                                {i, 7, QStringLiteral("行%1").arg(i), i * 2}));
+        return conn().OpenRecordsetP(QStringLiteral("Select * From Line Where ObjID=? Order By ID"), {7});
+    }
+    // A main/sub template: the record's name, one line per detail record, the parameter "billman".
+    QString makeTemplate(int kind = 1, int minRows = 0, const QString& name = QStringLiteral("卡片.tab"),
+                         bool templateFlag = true) {
+        vrpt::ChinaExcel ctl;
+        ctl.Sheet() = vrpt::RptSheet(5, 3);
+        ctl.SetCellUserValue(1, 1, 1, 1, kind);
+        ctl.SetCellUserValue(1, 2, 1, 2, minRows);
+        ctl.SetCellText(2, 1, QStringLiteral("设备："));
+        ctl.SetCellDataField(2, 2, QStringLiteral("main.Name"));
+        ctl.SetCellDataField(3, 1, QStringLiteral("Item"));
+        ctl.SetCellDataField(3, 2, QStringLiteral("Qty"));
+        ctl.SetCellText(4, 1, QStringLiteral("制单："));
+        ctl.SetCellUserString(4, 2, 4, 2, QStringLiteral("billman"));
+        ctl.Sheet().isTemplate = templateFlag;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(ctl.SaveFile(path));
+        return path;
+    }
+    RecordPrintJob job(const QString& tpl, int nLines) {
+        RecordPrintJob j;
+        j.templateFile = tpl;
+        j.main = record();
+        j.detail = lines(nLines);
+        j.parms.insert(QStringLiteral("BillMan"), QStringLiteral("张三"));
+        return j;
+    }
+    QStringList pdfs() const {
+        return QDir(dir.filePath(QStringLiteral("pdf"))).entryList({"*.pdf"}, QDir::Files);
+    }
+    QString pdfText(const QString& name) const {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"),
+                {dir.filePath(QStringLiteral("pdf/") + name), QStringLiteral("-")});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // Runs the window modally: the script acts on it, then it is closed.
+    void runModal(std::function<void(QDialog&)> script) {
+        mdlLinks::Records().runModal = [script](QDialog& d) {
+            d.show();
+            QTest::qWait(10);
+            script(d);
+        };
+    }
+    void clickTab(frmPreview& w, int page) {
+        QTest::mouseClick(w.tabRpt, Qt::LeftButton, {}, w.tabRpt->tabRect(page).center());
+    }
+    QTemporaryDir dir;
+    MsgBoxCapture boxes;
+    mdlLinks::KeepLinks<RecordsLinks> keep{mdlLinks::Records()};
+};
+
+TEST_P(PreviewWindowTest, DirectPrintFillsPrintsOnceWithoutShowingAndClosesOnTheTimer) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "poppler-utils missing";
+    mdlRpt::InstallReportLinks();
+    RecordPrintJob j = job(makeTemplate(), 3);
+    j.direct = true;
+    bool shown = false;
+    mdlLinks::Records().runModal = [&](QDialog&) { shown = true; };
+    mdlLinks::Records().printPreview(nullptr, j);
+    EXPECT_TRUE(j.printed);
+    EXPECT_FALSE(shown) << "a direct print never shows the window";
+    QPointer<frmPreview> w;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<frmPreview*>(top)) w = p;
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->Timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!w, 4000);
+    ASSERT_EQ(pdfs().size(), 1) << "printed once";
+    const QString text = pdfText(pdfs().first());
+    for (const char* expected : {"数控车床", "行1", "行3", "张三"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << text.toStdString();
+}
+
+TEST_P(PreviewWindowTest, TheTimerClosesOnlyADirectPrintOfThePreview) {
+    const QString tpl = makeTemplate();
+    struct Case {
+        long view, direct;
+        bool closes;
+    } const cases[] = {{0, 1, true}, {0, 2, false}, {1, 1, false}};
+    for (const Case& c : cases) {
+        QPointer<frmPreview> w = new frmPreview;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->Init(c.view, tpl, record(), nullptr);
+        w->SetDirectToPrint(c.direct);
+        w->Load();
+        w->show();
+        w->Timer1->start(50);
+        QTest::qWait(300);
+        EXPECT_EQ(!w, c.closes) << c.view << "/" << c.direct;
+        if (w) w->close();
+        QTest::qWait(10);
+    }
+}
+
+TEST_P(PreviewWindowTest, PreviewPageShowsTheFilledReportAndPadsToWholePages) {
+    const QString tpl5 = makeTemplate(1, 5);
+    const QString tplNeg = makeTemplate(1, -5, QStringLiteral("负.tab"));
+    struct Case {
+        QString tpl;
+        bool withMain;
+        int records, rows;
+    } const cases[] = {{tpl5, true, 7, 10},
+                       {tpl5, true, 10, 10},
+                       {tpl5, true, 0, 0},
+                       {tpl5, false, 7, 7},
+                       {tplNeg, true, 7, 7}};
+    for (const Case& c : cases) {
+        conn().ExecuteP(QStringLiteral("Delete From Line"), {});
+        frmPreview w;
+        auto detail = lines(c.records);
+        w.Init(0, c.tpl, c.withMain ? record() : nullptr, detail);
+        w.Load();
+        ASSERT_TRUE(w.Usable());
+        ASSERT_TRUE(w.ExcelRpt->DetailTable());
+        EXPECT_EQ(int(w.ExcelRpt->DetailTable()->rows.size()), c.rows) << c.records;
+        // The padding lives in the window's copy only.
+        EXPECT_EQ(detail->RecordCount(), c.records);
+        EXPECT_EQ(w.stkRpt->currentWidget(), w.pvwRpt);
+        w.show();
+        QTest::qWait(10);
+        w.pvwRpt->updatePreview();
+        EXPECT_GE(w.pvwRpt->pageCount(), 1);
+        auto count = conn().OpenRecordsetP(QStringLiteral("Select Count(*) From Line"), {});
+        EXPECT_EQ(count->Value(0).toInt(), c.records) << "nothing of the padding reached the database";
+    }
+}
+
+TEST_P(PreviewWindowTest, TemplatesThatCannotBeOpenedPreviewPrintAndExportNothing) {
+    mdlRpt::InstallReportLinks();
+    QFile bad(dir.filePath(QStringLiteral("坏.tab")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a template");
+    bad.close();
+    QFile other(dir.filePath(QStringLiteral("报表.doc")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("x");
+    other.close();
+    struct Case {
+        QString file;
+        const char* message;
+    } const cases[] = {{dir.filePath(QStringLiteral("缺少.tab")), "不存在!"},
+                       {bad.fileName(), "打开报表文件出错!"},
+                       {other.fileName(), "不能识别的报表文件类型"}};
+    for (const Case& c : cases) {
+        for (int mode : {0, 2}) {
+            boxes.Clear();
+            RecordPrintJob j = job(c.file, 0);
+            j.viewType = mode;
+            j.direct = true;
+            const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+            mdlLinks::Records().runModal = [](QDialog&) { ADD_FAILURE() << "nothing to show"; };
+            if (mode == 2) {
+                // The workbook path comes from the save dialog; the window is tried directly here.
+                frmPreview w;
+                w.Init(0, c.file, j.main, j.detail);
+                w.SetExportExcel(1, xlsx);
+                w.SetDirectToPrint(1);
+                w.Load();
+                EXPECT_FALSE(w.Usable());
+                EXPECT_FALSE(w.Timer1->isActive());
+            } else {
+                mdlLinks::Records().printPreview(nullptr, j);
+            }
+            EXPECT_FALSE(j.printed);
+            EXPECT_FALSE(QFile::exists(xlsx));
+            EXPECT_TRUE(pdfs().isEmpty());
+            ASSERT_GE(boxes.Count(), 1);
+            EXPECT_TRUE(boxes.Messages().front().prompt.contains(QString::fromUtf8(c.message)))
+                << boxes.Messages().front().prompt.toStdString();
+        }
+    }
+}
+
+TEST_P(PreviewWindowTest, AFillThatFailsSaysSoAndPrintsNothing) {
+    auto detail = lines(2);
+    detail->Close();
+    frmPreview w;
+    w.Init(0, makeTemplate(), record(), detail);
+    w.SetDirectToPrint(1);
+    w.Load();
+    EXPECT_FALSE(w.Usable());
+    EXPECT_FALSE(w.Printed());
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_TRUE(pdfs().isEmpty());
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("报表数据填充出错")))
+        << boxes.LastPrompt().toStdString();
+}
+
+TEST_P(PreviewWindowTest, GridKindsWithoutAGridShowTheTemplateUnfilled) {
+    frmPreview w;
+    w.Init(0, makeTemplate(1000), record(), lines(2));
+    w.Load();
+    EXPECT_TRUE(w.Usable());
+    EXPECT_FALSE(w.chkMainSub->isChecked());
+    EXPECT_EQ(w.ExcelRpt->GetCellUserValue(1, 1), 1000);
+}
+
+TEST_P(PreviewWindowTest, OpeningNeverWritesTheTemplate) {
+    const QString tpl = makeTemplate(1, 0, QStringLiteral("旧.tab"), false);
+    QFile f(tpl);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    QFile::setPermissions(tpl, QFile::ReadOwner);
+    frmPreview w;
+    w.Init(0, tpl, record(), lines(1));
+    w.Load();
+    EXPECT_TRUE(w.Usable());
+    EXPECT_TRUE(boxes.Messages().empty()) << "a read-only template previews without a word";
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    QFile::setPermissions(tpl, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_P(PreviewWindowTest, KindsShowTheMainSubBoxAndTheBoxWarnsBeforeItChangesTheKind) {
+    for (int kind : {1, 1000, 1001, 1003, 0}) {
+        frmPreview w;
+        w.Init(1, makeTemplate(kind, 0, QStringLiteral("k%1.tab").arg(kind)), nullptr, nullptr);
+        w.Load();
+        EXPECT_EQ(w.chkMainSub->isChecked(), kind == 1) << kind;
+        EXPECT_EQ(w.ExcelRpt->GetCellUserValue(1, 1), kind) << "showing the box writes nothing";
+    }
+    frmPreview w;
+    w.Init(1, makeTemplate(1001), nullptr, nullptr);
+    w.Load();
+    w.show();
+    boxes.Clear();
+    QTest::mouseClick(w.chkMainSub, Qt::LeftButton, {}, QPoint(5, w.chkMainSub->height() / 2));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("切勿随意更改")));
+    EXPECT_EQ(boxes.Messages().back().Icon(), vbExclamation);
+    EXPECT_EQ(w.ExcelRpt->GetCellUserValue(1, 1), 1);
+}
+
+TEST_P(PreviewWindowTest, PageSwitchAsksToSaveDropsOrKeepsEditsAndStartsFromTheSnapshot) {
+    const QString tpl = makeTemplate();
+    frmPreview w;
+    w.Init(0, tpl, record(), lines(3));
+    w.Load();
+    w.show();
+    QTest::qWait(10);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表预览"));
+    EXPECT_EQ(w.ExcelRpt->GetCellText(3, 1), QStringLiteral("行1"));
+    EXPECT_FALSE(w.tbToolBar->isVisible());
+
+    clickTab(w, 1);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表设计"));
+    EXPECT_TRUE(w.tbToolBar->isVisible());
+    EXPECT_TRUE(w.grdPropEx->isVisible());
+    EXPECT_EQ(w.ExcelRpt->GetCellText(3, 1), QString()) << "the design page shows no data";
+    EXPECT_EQ(w.ExcelRpt->GetCellDataField(3, 1), QStringLiteral("Item"));
+    EXPECT_FALSE(w.DesignEdited());
+    w.resize(w.width() + 40, w.height());
+    QTest::qWait(10);
+    EXPECT_TRUE(w.grdPropEx->isVisible()) << "a resize keeps the property grid";
+
+    // No: the edit is dropped in the design view as well.
+    w.ExcelRpt->View()->setCurrentCell(4, 2);
+    EXPECT_TRUE(w.DesignEdited());
+    w.ExcelRpt->SetCellText(5, 3, QStringLiteral("新文字"));
+    boxes.Queue({vbNo});
+    clickTab(w, 0);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("报表已经修改,是否保存更改?"));
+    clickTab(w, 1);
+    EXPECT_EQ(w.ExcelRpt->GetCellText(5, 3), QString());
+
+    // Yes: saved to the file, and the next design view starts from it.
+    w.ExcelRpt->View()->setCurrentCell(3, 2);
+    w.ExcelRpt->View()->setCurrentCell(4, 2);
+    w.ExcelRpt->SetCellText(5, 3, QStringLiteral("新文字"));
+    boxes.Queue({vbYes});
+    clickTab(w, 0);
+    EXPECT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(w.ExcelRpt->GetCellText(3, 1), QStringLiteral("行1")) << "the preview is filled again";
+    clickTab(w, 1);
+    EXPECT_EQ(w.ExcelRpt->GetCellText(5, 3), QStringLiteral("新文字"));
+    vrpt::ChinaExcel reread;
+    ASSERT_TRUE(reread.OpenFile(tpl));
+    EXPECT_EQ(reread.GetCellText(5, 3), QStringLiteral("新文字"));
+    EXPECT_EQ(reread.GetCellText(3, 1), QString()) << "no data reaches the file";
+
+    // A template that cannot be written says so and keeps the edit on the design page.
+    w.ExcelRpt->View()->setCurrentCell(2, 2);
+    w.ExcelRpt->SetCellText(5, 2, QStringLiteral("再改"));
+    const QString moved = dir.path() + QStringLiteral("_moved");
+    ASSERT_TRUE(QDir().rename(dir.path(), moved));
+    boxes.Queue({vbYes});
+    clickTab(w, 0);
+    ASSERT_TRUE(QDir().rename(moved, dir.path()));
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("无法保存"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(w.tabRpt->currentIndex(), 1);
+    EXPECT_EQ(w.ExcelRpt->GetCellText(5, 2), QStringLiteral("再改"));
+}
+
+TEST_P(PreviewWindowTest, SwitchingWithoutATemplateChangesThePageOnly) {
+    frmPreview w;
+    w.Init(0, QString(), nullptr, nullptr);
+    w.Load();
+    w.show();
+    boxes.Clear();
+    clickTab(w, 1);
+    EXPECT_EQ(w.tabRpt->currentIndex(), 1);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表预览"));
+    EXPECT_FALSE(w.tbToolBar->isVisible());
+}
+
+TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
+    PreviewUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const QString tpl = makeTemplate();
+    const QString xlsx = dir.filePath(QStringLiteral("导出.xlsx"));
+    {
+        QPointer<frmPreview> w = new frmPreview;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->Init(0, tpl, record(), lines(2));
+        w->SetExportExcel(1, xlsx);
+        boxes.Queue({vbNo});
+        w->Load();
+        EXPECT_TRUE(w->Printed());
+        EXPECT_EQ(boxes.LastPrompt(),
+                  QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"));
+        EXPECT_FALSE(w->property("closed").toBool()) << "No leaves the window";
+        EXPECT_TRUE(catcher.urls.isEmpty());
+        w->close();
+    }
+    QFile::remove(xlsx);
+    conn().ExecuteP(QStringLiteral("Delete From Line"), {});
+    {
+        QPointer<frmPreview> w = new frmPreview;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->Init(0, tpl, record(), lines(2));
+        w->SetExportExcel(1, xlsx);
+        boxes.Queue({vbYes});
+        w->Load();
+        EXPECT_TRUE(w->property("closed").toBool()) << "Yes opens the workbook and closes";
+        ASSERT_EQ(catcher.urls.size(), 1);
+        EXPECT_EQ(catcher.urls.first().toLocalFile(), xlsx);
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (vrtest::SofficePath().isEmpty()) return;
+    const QString csv = vrtest::SofficeConvert(
+        xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path(), QStringLiteral("csv"));
+    ASSERT_FALSE(csv.isEmpty()) << "LibreOffice opens the workbook";
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("数控车床")));
+    EXPECT_TRUE(text.contains(QStringLiteral("行2")));
+}
+
+TEST_P(PreviewWindowTest, PrintPreviewKeyOpensTheTitledPreviewDialog) {
+    frmPreview w;
+    w.Init(0, makeTemplate(), record(), lines(2));
+    w.Load();
+    w.show();
+    QString title;
+    QTimer::singleShot(200, [&] {
+        if (auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            title = dlg->windowTitle();
+            dlg->reject();
+        }
+    });
+    QAction* key = w.tbPreview->findChild<QAction*>(QStringLiteral("PrintPreview"));
+    ASSERT_TRUE(key);
+    key->trigger();
+    EXPECT_EQ(title, QStringLiteral("卓衡打印预览"));
+}
+
+TEST_P(PreviewWindowTest, ParametersAndCompanyVariables) {
+    frmPreview w;
+    w.AddParm(QStringLiteral("BeginDate"), QStringLiteral("2026-01-01"));
+    w.AddParm(QStringLiteral("begindate"), QStringLiteral("2026-02-01"));
+    EXPECT_EQ(w.Parms().Count(), 1);
+    ASSERT_TRUE(w.Parms().Find(QStringLiteral("begindate")));
+    EXPECT_EQ(*w.Parms().Find(QStringLiteral("begindate")), QStringLiteral("2026-02-01"));
+    mdlRpt::RptParmDict callers;
+    w.SetParms(&callers, QStringLiteral("标题"), nullptr);
+    w.AddParm(QStringLiteral("X"), 1);
+    EXPECT_TRUE(callers.Exists(QStringLiteral("x"))) << "the window adds to the caller's dictionary";
+
+    ASSERT_TRUE(
+        conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                        {1, QStringLiteral("Company"), QStringLiteral("公司名称"), QStringLiteral("卓衡")}));
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                                {2, QStringLiteral("Tel"), QStringLiteral("电话"), QStringLiteral("1")}));
+    w.InitSys_Info();
+    EXPECT_EQ(w.SysInfoList(), QStringLiteral("无|公司名称|电话"));
+    ASSERT_TRUE(w.SysInfo().Find(QStringLiteral("l_company")));
+    EXPECT_EQ(*w.SysInfo().Find(QStringLiteral("l_company")), QStringLiteral("公司名称"));
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                                {3, QStringLiteral("TEL"), QStringLiteral("电话2"), QStringLiteral("2")}));
+    EXPECT_THROW(w.InitSys_Info(), vb::VbError);
+}
+
+// Answers the input boxes from a list (nullopt: cancelled), keeping the last default text.
+class InputBoxScript {
+public:
+    explicit InputBoxScript(std::vector<std::optional<QString>> answers) : m_answers(std::move(answers)) {
+        mdlLinks::Core().inputBox = [this](const InputBoxRequest& r) -> std::optional<QString> {
+            ++asked;
+            lastDefault = r.defaultText;
+            if (m_answers.empty()) return std::nullopt;
+            auto a = m_answers.front();
+            m_answers.erase(m_answers.begin());
+            return a;
+        };
+    }
+    ~InputBoxScript() { mdlLinks::Core().inputBox = nullptr; }
+    int asked = 0;
+    QString lastDefault;
+
+private:
+    std::vector<std::optional<QString>> m_answers;
+};
+
+// The save dialog answered with a path the test sets; the request kept.
+class PreviewSaveDialog : public mdlFile::FileDialogProvider {
+public:
+    QString path;
+    mdlFile::FileDialogRequest asked;
+    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override { return {}; }
+    QString SaveFile(const mdlFile::FileDialogRequest& r) override {
+        asked = r;
+        return path;
+    }
+    QString Folder(const mdlFile::FolderDialogRequest&) override { return QString(); }
+};
+
+TEST_P(PreviewWindowTest, WorkbookJobsAskForTheFileAndThePrintKeyPrints) {
+    auto dialogs = std::make_shared<PreviewSaveDialog>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().fileDialogs = dialogs;
+    mdlRpt::InstallReportLinks();
+    RecordPrintJob j = job(makeTemplate(), 2);
+    j.viewType = RecordPrintJob::Workbook;
+    mdlLinks::Records().runModal = [](QDialog& d) { d.close(); };
+    mdlLinks::Records().printPreview(nullptr, j); // cancelled: nothing
+    EXPECT_FALSE(j.printed);
+    const QString xlsx = dir.filePath(QStringLiteral("工作簿.xlsx"));
+    dialogs->path = xlsx;
+    boxes.Queue({vbNo});
+    mdlLinks::Records().printPreview(nullptr, j);
+    EXPECT_TRUE(j.printed);
+    EXPECT_TRUE(QFile::exists(xlsx));
+
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) return;
+    RecordPrintJob p = j;
+    p.viewType = RecordPrintJob::Preview;
+    mdlLinks::Records().runModal = [](QDialog& d) {
+        auto* w = static_cast<frmPreview*>(&d);
+        w->tbPreview->findChild<QAction*>(QStringLiteral("Print"))->trigger();
+    };
+    mdlLinks::Records().printPreview(nullptr, p);
+    EXPECT_TRUE(p.printed);
+    ASSERT_EQ(pdfs().size(), 1);
+    EXPECT_TRUE(pdfText(pdfs().first()).contains(QStringLiteral("行2")));
+}
+
+TEST_P(PreviewWindowTest, TheReportWindowsPreviewCopiesItsGridAndTitle) {
+    vrpt::ChinaExcel tplCtl;
+    tplCtl.Sheet() = vrpt::RptSheet(5, 3);
+    tplCtl.SetCellUserValue(1, 1, 1, 1, 1000);
+    tplCtl.SetCellUserString(1, 1, 1, 1, QStringLiteral("rpttitle"));
+    const QString tpl = dir.filePath(QStringLiteral("网格.tab"));
+    ASSERT_TRUE(tplCtl.SaveFile(tpl));
+    vgrid::FlexGrid grid;
+    grid.SetCols(2);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(1);
+    grid.SetRows(3);
+    const char* cells[3][2] = {{"名称", "数量"}, {"车床", "2"}, {"铣床", "3"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            grid.SetTextMatrix(r, c, QString::fromUtf8(cells[r][c]));
+    mdlRpt::RptParmDict parms;
+    parms.Add(QStringLiteral("billman"), QStringLiteral("张三"));
+    QPointer<frmPreview> w = mdlRpt::ShowReportPreview(nullptr, tpl, &parms, QStringLiteral("月报"), &grid);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible()) << "modeless";
+    ASSERT_TRUE(parms.Find(QStringLiteral("rpttitle"))) << "the title reaches the caller's dictionary";
+    EXPECT_EQ(*parms.Find(QStringLiteral("rpttitle")), QStringLiteral("月报"));
+    EXPECT_EQ(w->ExcelRpt->GetCellText(1, 1), QStringLiteral("月报"));
+    QStringList texts;
+    for (int r = 1; r <= w->ExcelRpt->RowCount(); ++r)
+        for (int c = 1; c <= w->ExcelRpt->ColCount(); ++c)
+            texts << w->ExcelRpt->GetCellText(r, c);
+    EXPECT_TRUE(texts.contains(QStringLiteral("铣床"))) << texts.join('|').toStdString();
+    w->close();
+    QTest::qWait(10);
+    EXPECT_FALSE(w);
+}
+
+// Types a value into the value column of a panel row as a user does, ending with Enter.
+void TypeIntoPanel(QTableWidget* grid, int row, const QString& text) {
+    QTableWidgetItem* it = grid->item(row, 2);
+    ASSERT_TRUE(it);
+    ASSERT_TRUE(it->flags() & Qt::ItemIsEditable) << row;
+    grid->setCurrentItem(it);
+    grid->editItem(it);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, 2)));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    editor->insert(text); // typed (keyClicks takes ASCII only)
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Chooses an entry of a panel row's drop-down with the keyboard.
+void ChooseInPanel(QTableWidget* grid, int row, const QString& text) {
+    auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(row, 2));
+    ASSERT_TRUE(combo) << row;
+    const int target = combo->findText(text);
+    ASSERT_GE(target, 0) << text.toStdString() << " in " << combo->count();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < target; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+    QTest::qWait(5);
+}
+
+QString PanelValue(QTableWidget* grid, int row) {
+    return grid->item(row, 2) ? grid->item(row, 2)->text() : QString();
+}
+
+TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
+    ASSERT_TRUE(
+        conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID,Code,Name,Cont) Values (?,?,?,?)"),
+                        {1, QStringLiteral("Company"), QStringLiteral("公司名称"), QStringLiteral("卓衡")}));
+    frmPreview w;
+    w.Init(1, makeTemplate(), nullptr, nullptr);
+    w.Load();
+    w.show();
+    QTest::qWait(10);
+    vrpt::ChinaExcel& x = *w.ExcelRpt;
+    x.View()->setCurrentCell(2, 0);
+    EXPECT_EQ(PanelValue(w.grdPropEx, 1), QStringLiteral("3"));
+    EXPECT_EQ(PanelValue(w.grdPropEx, 2), QStringLiteral("1"));
+    EXPECT_EQ(PanelValue(w.grdPropEx, 3), QStringLiteral("Item"));
+    for (int row : {1, 2, 3})
+        EXPECT_FALSE(w.grdPropEx->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+
+    x.View()->setCurrentCell(4, 2);
+    TypeIntoPanel(w.grdPropEx, 4, QStringLiteral("=1+2"));
+    EXPECT_EQ(x.GetCellFormula(5, 3), QStringLiteral("1+2"));
+    TypeIntoPanel(w.grdPropEx, 4, QStringLiteral("@公式"));
+    EXPECT_EQ(x.GetCellFormula(5, 3), QStringLiteral("1+2")) << "@公式 writes nothing";
+
+    ChooseInPanel(w.grdPropEx, 5, QStringLiteral("是"));
+    EXPECT_EQ(x.GetCellUserValue(5, 3), 1005);
+    ChooseInPanel(w.grdPropEx, 6, QStringLiteral("二维码"));
+    EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
+    EXPECT_EQ(PanelValue(w.grdPropEx, 7), QStringLiteral("6"));
+    boxes.Clear();
+    TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("abc"));
+    EXPECT_EQ(boxes.Count(), 1) << "a value that is no whole number is refused with a message";
+    EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
+    TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("12"));
+    EXPECT_EQ(x.GetCellUserValue(5, 3), 12);
+
+    ChooseInPanel(w.grdPropEx, 9, QStringLiteral("公司名称"));
+    EXPECT_EQ(x.GetCellUserString(5, 3), QStringLiteral("l_company"));
+    EXPECT_EQ(PanelValue(w.grdPropEx, 9), QStringLiteral("公司名称"));
+    ChooseInPanel(w.grdPropEx, 9, QStringLiteral("无"));
+    EXPECT_EQ(x.GetCellUserString(5, 3), QString());
+
+    vrtest::ModalScript script("dlgInput", [](QWidget* box) {
+        auto* d = static_cast<dlgInput*>(box);
+        d->txtEditMul->setPlainText(QStringLiteral("billman|begindate"));
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::qWait(10);
+    auto* button = w.grdPropEx->cellWidget(8, 2)->findChild<QToolButton*>(QStringLiteral("cmdUserString"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(script.shown, 1);
+    EXPECT_EQ(x.GetCellUserString(5, 3), QStringLiteral("billman|begindate"));
+}
+
+TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRange) {
+    frmPreview w;
+    w.Init(1, makeTemplate(1003), nullptr, nullptr);
+    w.Load();
+    w.show();
+    QTest::qWait(10);
+    vrpt::ChinaExcel& x = *w.ExcelRpt;
+    x.MergeCells(2, 2, 1, 2);
+    x.View()->setCurrentCell(0, 0);
+    EXPECT_EQ(PanelValue(w.grdProp, 1), QStringLiteral("5"));
+    EXPECT_EQ(PanelValue(w.grdProp, 2), QStringLiteral("3"));
+    EXPECT_EQ(PanelValue(w.grdProp, 10), QStringLiteral("1003"));
+    for (int row : {1, 2})
+        EXPECT_FALSE(w.grdProp->item(row, 2)->flags() & Qt::ItemIsEditable) << row;
+
+    ChooseInPanel(w.grdProp, 3, QStringLiteral("否"));
+    EXPECT_EQ(x.GetCellUserValue(1, 1), 0);
+    EXPECT_EQ(PanelValue(w.grdProp, 10), QStringLiteral("0"));
+    ChooseInPanel(w.grdProp, 3, QStringLiteral("是"));
+    EXPECT_EQ(x.GetCellUserValue(1, 1), 1);
+
+    struct Case {
+        int row;
+        const char* text;
+        bool refused;
+        std::function<int()> read;
+        int expected;
+    } const cases[] = {
+        {5, "20", false, [&] { return x.DetailRowsPerPage(); }, 20},
+        {5, "40000", true, [&] { return x.DetailRowsPerPage(); }, 20},
+        {5, "-1", true, [&] { return x.DetailRowsPerPage(); }, 20},
+        {6, "2.5", false, [&] { return x.GetCellUserValue(1, 2); }, 2},
+        {6, "3.5", false, [&] { return x.GetCellUserValue(1, 2); }, 4},
+        {6, "99999999999", true, [&] { return x.GetCellUserValue(1, 2); }, 4},
+        {7, "2行", false, [&] { return x.PageFooterRows(); }, 2},
+        {8, "1", false, [&] { return x.PagePreFooterRows(); }, 1},
+        {4, "1", false, [&] { return x.FixedHeaderRows(); }, 1},
+        {4, "2", true, [&] { return x.FixedHeaderRows(); }, 1}, // row 2 holds a merged range
+        {10, "abc", true, [&] { return x.GetCellUserValue(1, 1); }, 1},
+        {10, "1000", false, [&] { return x.GetCellUserValue(1, 1); }, 1000},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        TypeIntoPanel(w.grdProp, c.row, QString::fromUtf8(c.text));
+        EXPECT_EQ(boxes.Count(), c.refused ? 1 : 0) << c.row << " " << c.text;
+        EXPECT_EQ(c.read(), c.expected) << c.row << " " << c.text;
+    }
+    TypeIntoPanel(w.grdProp, 9, QStringLiteral(" 1001,资产 "));
+    EXPECT_EQ(x.GetCellUserString(2, 2), QStringLiteral("1001,资产"));
+}
+
+// A design window over a 5 x 3 template, shown.
+class DesignWindow {
+public:
+    explicit DesignWindow(const QString& tpl) {
+        w.Init(1, tpl, nullptr, nullptr);
+        w.Load();
+        w.show();
+        QTest::qWait(10);
+    }
+    void select(int r1, int c1, int r2, int c2) {
+        w.ExcelRpt->View()->setCurrentCell(r1 - 1, c1 - 1);
+        w.ExcelRpt->SetSelection(r1, c1, r2, c2);
+    }
+    QAction* key(QToolBar* bar, const char* k) {
+        auto* a = bar->findChild<QAction*>(QString::fromUtf8(k));
+        EXPECT_TRUE(a) << k;
+        return a;
+    }
+    void click(QToolBar* bar, const char* k) {
+        if (QAction* a = key(bar, k)) a->trigger();
+    }
+    void menuItem(const char* menu, const char* k) {
+        auto* m = w.findChild<QMenu*>(QString::fromUtf8(menu));
+        ASSERT_TRUE(m) << menu;
+        auto* a = m->findChild<QAction*>(QString::fromUtf8(k));
+        ASSERT_TRUE(a) << k;
+        a->trigger();
+    }
+    frmPreview w;
+};
+
+TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFollowTheCell) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    d.select(2, 1, 2, 1);
+    d.click(d.w.tbToolBar, "Bold");
+    EXPECT_TRUE(x.SelBold());
+    EXPECT_TRUE(d.key(d.w.tbToolBar, "Bold")->isChecked());
+    d.click(d.w.tbToolBar, "Bold");
+    EXPECT_FALSE(x.SelBold());
+    EXPECT_FALSE(d.key(d.w.tbToolBar, "Bold")->isChecked());
+
+    struct Case {
+        const char* key;
+        std::function<bool()> done;
+    } const cases[] = {
+        {"Italic", [&] { return x.SelItalic(); }},
+        {"Underline", [&] { return x.SelUnderline(); }},
+        {"AutoWrap", [&] { return x.AutoWrap(); }},
+        {"Horz Left", [&] { return x.SelHorzAlign() == 1; }},
+        {"Horz Center", [&] { return x.SelHorzAlign() == 2; }},
+        {"Horz Right", [&] { return x.SelHorzAlign() == 3; }},
+        {"Vert Top", [&] { return x.SelVertAlign() == 1; }},
+        {"Vert Bottom", [&] { return x.SelVertAlign() == 3; }},
+        {"Vert Center", [&] { return x.SelVertAlign() == 2; }},
+    };
+    for (const Case& c : cases) {
+        d.select(2, 1, 2, 1);
+        d.click(d.w.tbToolBar, c.key);
+        EXPECT_TRUE(c.done()) << c.key;
+        EXPECT_TRUE(d.w.OnTop()) << "the designer stays above other windows after " << c.key;
+    }
+    // Moving away and back: the pressed states follow the current cell.
+    d.select(4, 3, 4, 3);
+    EXPECT_FALSE(d.key(d.w.tbToolBar, "Italic")->isChecked());
+    d.select(2, 1, 2, 1);
+    EXPECT_TRUE(d.key(d.w.tbToolBar, "Italic")->isChecked());
+    EXPECT_TRUE(d.key(d.w.tbToolBar, "Vert Center")->isChecked());
+
+    // Cell keys.
+    d.select(2, 1, 2, 2);
+    d.click(d.w.tbRptEx, "cell combination");
+    EXPECT_EQ(x.Sheet().merges().size(), 1);
+    d.click(d.w.tbRptEx, "cell uncombination");
+    EXPECT_TRUE(x.Sheet().merges().empty());
+    d.select(3, 1, 3, 1);
+    d.click(d.w.tbRptEx, "insert row");
+    EXPECT_EQ(x.RowCount(), 6);
+    EXPECT_EQ(x.GetCellDataField(4, 1), QStringLiteral("Item")) << "the row goes in before the selection";
+    d.click(d.w.tbRptEx, "DeleteRow");
+    EXPECT_EQ(x.RowCount(), 5);
+    d.click(d.w.tbRptEx, "insert col");
+    EXPECT_EQ(x.ColCount(), 4);
+    d.click(d.w.tbRptEx, "DeleteCol");
+    EXPECT_EQ(x.ColCount(), 3);
+    d.select(4, 1, 4, 1);
+    d.click(d.w.tbRptEx, "ClearCell");
+    EXPECT_EQ(x.GetCellText(4, 1), QString());
+
+    // Borders: the fifth item draws (and clears) the left lines, with no line style chosen.
+    d.select(3, 1, 4, 2);
+    EXPECT_EQ(d.w.cmbLineStyle->currentIndex(), -1);
+    auto* drawMenu = d.w.findChild<QMenu*>(QStringLiteral("DrawLineMenu"));
+    ASSERT_EQ(drawMenu->actions().size(), 11);
+    drawMenu->actions()[4]->trigger();
+    EXPECT_TRUE(x.Sheet().at(3, 1).borders & 1);
+    EXPECT_FALSE(x.Sheet().at(3, 1).borders & 2);
+    auto* clearMenu = d.w.findChild<QMenu*>(QStringLiteral("ClearCellBorderMenu"));
+    ASSERT_EQ(clearMenu->actions().size(), 11);
+    clearMenu->actions()[4]->trigger();
+    EXPECT_FALSE(x.Sheet().at(3, 1).borders & 1);
+
+    // New and the faces of the border buttons change nothing; SetLabel says it is not there.
+    const QVariant before = x.SaveSnapshot();
+    boxes.Clear();
+    for (const char* k : {"New", "DrawLine", "ClearCellBorder"})
+        d.click(d.w.tbToolBar, k);
+    EXPECT_EQ(x.SaveSnapshot(), before);
+    EXPECT_EQ(boxes.Count(), 0);
+    d.click(d.w.tbRptEx, "SetLabel");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("功能暂未提供"));
+
+    // The fixed header rows toggle.
+    d.select(3, 2, 3, 2);
+    boxes.Clear();
+    d.click(d.w.tbRptEx, "SetRowLabel");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置将前【3】行固定行表头！"));
+    EXPECT_EQ(x.FixedHeaderRows(), 3);
+    EXPECT_TRUE(d.key(d.w.tbRptEx, "SetRowLabel")->isChecked());
+    d.click(d.w.tbRptEx, "SetRowLabel");
+    EXPECT_EQ(x.FixedHeaderRows(), 0);
+    EXPECT_EQ(boxes.Count(), 1) << "removing asks nothing";
+    EXPECT_FALSE(d.key(d.w.tbRptEx, "SetRowLabel")->isChecked());
+    x.MergeCells(2, 2, 1, 2);
+    d.click(d.w.tbRptEx, "SetRowLabel");
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("设置固定表头失败")));
+    EXPECT_EQ(boxes.Messages().back().Icon(), vbCritical);
+    EXPECT_EQ(x.FixedHeaderRows(), 0);
+
+    // Sum writes a total below the selection.
+    d.select(3, 2, 3, 2);
+    d.click(d.w.tbRptEx, "Sum");
+    EXPECT_TRUE(x.GetCellFormula(4, 2).startsWith(QStringLiteral("Sum("), Qt::CaseInsensitive))
+        << x.GetCellFormula(4, 2).toStdString();
+
+    // A layout item leaves the always-on-top state.
+    InputBoxScript none({});
+    d.menuItem("CommonMenu", "SetMinRows");
+    EXPECT_FALSE(d.w.OnTop());
+}
+
+TEST_P(PreviewWindowTest, FontBoxesSetTheSelectionsFontAndFollowTheCell) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    d.select(2, 1, 2, 1);
+    QComboBox* size = d.w.cmbFontSize;
+    const int twelve = size->findText(QStringLiteral("12"));
+    ASSERT_GE(twelve, 0);
+    ASSERT_GT(twelve, 0);
+    size->setCurrentIndex(twelve - 1);
+    QTest::keyClick(size, Qt::Key_Down); // chosen from the list
+    ASSERT_EQ(size->currentIndex(), twelve);
+    EXPECT_DOUBLE_EQ(x.SelFontSize(), size->itemData(twelve).toDouble() / 4);
+    // A typed size that is not in the list.
+    size->setEditText(QStringLiteral("13"));
+    QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(x.SelFontSize(), 13);
+    QComboBox* name = d.w.cmbFontName;
+    ASSERT_GT(name->count(), 0);
+    ASSERT_GT(name->count(), 1);
+    name->setCurrentIndex(name->count() - 2);
+    QTest::keyClick(name, Qt::Key_Down);
+    EXPECT_EQ(x.SelFontName(), name->itemText(name->count() - 1));
+    d.select(4, 3, 4, 3);
+    d.select(2, 1, 2, 1);
+    EXPECT_EQ(size->currentText(), QStringLiteral("13")) << "the size box follows the current cell";
+}
+
+TEST_P(PreviewWindowTest, SaveWritesTheTemplateAndSaveAsAnotherFileOnly) {
+    auto dialogs = std::make_shared<PreviewSaveDialog>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().fileDialogs = dialogs;
+    gSettings.DftPathRpt = dir.filePath(QStringLiteral("Report"));
+    const QString tpl = makeTemplate(1, 0, QStringLiteral("单据.tab"));
+    DesignWindow d(tpl);
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    x.SetCellText(5, 1, QStringLiteral("第一次"));
+    d.click(d.w.tbToolBar, "Save");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存文件【") + tpl + QStringLiteral("】成功！"));
+    vrpt::ChinaExcel reread;
+    ASSERT_TRUE(reread.OpenFile(tpl));
+    EXPECT_EQ(reread.GetCellText(5, 1), QStringLiteral("第一次"));
+
+    const QString other = dir.filePath(QStringLiteral("另存.tab"));
+    dialogs->path = other;
+    x.SetCellText(5, 1, QStringLiteral("第二次"));
+    d.click(d.w.tbToolBar, "SaveAs");
+    EXPECT_EQ(QDir(dialogs->asked.folder).filePath(dialogs->asked.fileName),
+              QDir(gSettings.DftPathRpt).filePath(QStringLiteral("单据")))
+        << dialogs->asked.folder.toStdString() << " " << dialogs->asked.fileName.toStdString();
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("另存为文件【") + other + QStringLiteral("】成功！"));
+    ASSERT_TRUE(reread.OpenFile(other));
+    EXPECT_EQ(reread.GetCellText(5, 1), QStringLiteral("第二次"));
+    ASSERT_TRUE(reread.OpenFile(tpl));
+    EXPECT_EQ(reread.GetCellText(5, 1), QStringLiteral("第一次")) << "save as leaves the template";
+    EXPECT_EQ(d.w.FileName(), tpl);
+    d.click(d.w.tbToolBar, "Save");
+    ASSERT_TRUE(reread.OpenFile(tpl));
+    EXPECT_EQ(reread.GetCellText(5, 1), QStringLiteral("第二次")) << "a later save writes the template again";
+
+    // Cancelled: nothing written, nothing said.
+    dialogs->path.clear();
+    boxes.Clear();
+    d.click(d.w.tbToolBar, "SaveAs");
+    EXPECT_EQ(boxes.Count(), 0);
+    gSettings.DftPathRpt.clear();
+}
+
+TEST_P(PreviewWindowTest, LayoutPromptsRoundHalvesToEvenAndRefuseWhatIsNoNumber) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    struct Case {
+        const char* key;
+        const char* answer;
+        std::function<int()> read;
+        int expected;
+        bool refused;
+    } const cases[] = {
+        {"SetOnePrintPageDetailZoneRows", "12.5", [&] { return x.DetailRowsPerPage(); }, 12, false},
+        {"SetOnePrintPageDetailZoneRows", "13.5", [&] { return x.DetailRowsPerPage(); }, 14, false},
+        {"SetOnePrintPageDetailZoneRows", "", [&] { return x.DetailRowsPerPage(); }, 14, false},
+        {"SetOnePrintPageDetailZoneRows", "abc", [&] { return x.DetailRowsPerPage(); }, 14, true},
+        {"SetOnePrintPageDetailZoneRows", "40000", [&] { return x.DetailRowsPerPage(); }, 14, true},
+        {"SetMinRows", "5", [&] { return x.GetCellUserValue(1, 2); }, 5, false},
+        {"SetMinRows", "3000000000", [&] { return x.GetCellUserValue(1, 2); }, 5, true},
+        {"SetPageFooterRows", "2", [&] { return x.PageFooterRows(); }, 2, false},
+        {"SetPagePreFooterRows", "1", [&] { return x.PagePreFooterRows(); }, 1, false},
+        {"SetPagePreFooterRows", "-1", [&] { return x.PagePreFooterRows(); }, 1, true},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        InputBoxScript answer({QString::fromUtf8(c.answer)});
+        d.menuItem("CommonMenu", c.key);
+        EXPECT_EQ(c.read(), c.expected) << c.key << " " << c.answer;
+        EXPECT_EQ(boxes.Count(), c.refused ? 1 : 0) << c.key << " " << c.answer;
+        EXPECT_EQ(answer.asked, 1);
+    }
+    {
+        InputBoxScript answer({QStringLiteral("2,7010|15,7012")});
+        d.menuItem("CommonMenu", "SetSubRptList");
+        EXPECT_EQ(x.GetCellUserString(2, 2), QStringLiteral("2,7010|15,7012"));
+        EXPECT_EQ(answer.lastDefault, QString());
+    }
+    {
+        InputBoxScript cancel({std::nullopt});
+        d.menuItem("CommonMenu", "SetSubRptList");
+        EXPECT_EQ(cancel.lastDefault, QStringLiteral("2,7010|15,7012"));
+        EXPECT_EQ(x.GetCellUserString(2, 2), QString()) << "cancel clears the list";
+    }
+}
+
+TEST_P(PreviewWindowTest, CodeAndPictureMarksToggleWithTheirQuestions) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    d.select(3, 1, 4, 2);
+    x.SetCellUserValue(3, 1, 3, 1, 5);
+    boxes.Clear();
+    d.menuItem("CommonMenu", "setqrcode");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置二维码")) << "a barcode cell is no QR cell";
+    for (auto [r, c] : {std::pair{3, 1}, {3, 2}, {4, 1}, {4, 2}})
+        EXPECT_EQ(x.GetCellUserValue(r, c), 6);
+    x.SetCellUserString(3, 1, 4, 2, QStringLiteral("[Code]"));
+    boxes.Queue({vbNo});
+    d.menuItem("CommonMenu", "setqrcode");
+    EXPECT_EQ(x.GetCellUserValue(4, 2), 6) << "No keeps the marks";
+    boxes.Queue({vbYes});
+    d.menuItem("CommonMenu", "setqrcode");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经是二维码，是否取消二维码效果，单击是取消二维码"));
+    EXPECT_EQ(x.GetCellUserValue(4, 2), 0);
+    EXPECT_EQ(x.GetCellUserString(4, 2), QString()) << "the QR text goes with the mark";
+
+    d.menuItem("CommonMenu", "barcode");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置一维码"));
+    EXPECT_EQ(x.GetCellUserValue(3, 2), 5);
+    boxes.Queue({vbYes});
+    d.menuItem("CommonMenu", "barcode");
+    EXPECT_EQ(x.GetCellUserValue(3, 2), 0);
+
+    d.menuItem("CommonMenu", "SetAutoImg");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经成功设置为图片打印状态"));
+    EXPECT_EQ(x.GetCellUserValue(4, 1), 1005);
+    boxes.Queue({vbYes});
+    d.menuItem("CommonMenu", "SetAutoImg");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("当前状态已经是动态图片打印状态,单击是取消图片打印状态"));
+    EXPECT_EQ(x.GetCellUserValue(4, 1), 0);
+
+    d.menuItem("CommonMenu", "SetCellFinanceType");
+    EXPECT_TRUE(x.Sheet().at(4, 2).money);
+    d.menuItem("CommonMenu", "SetCellNormalType");
+    for (auto [r, c] : {std::pair{3, 1}, {3, 2}, {4, 1}, {4, 2}})
+        EXPECT_FALSE(x.Sheet().at(r, c).money) << r << c;
+
+    vrtest::ModalScript script("dlgQRCode", [](QWidget* box) { box->close(); });
+    d.menuItem("CommonMenu", "seecode");
+    EXPECT_EQ(script.shown, 1);
+}
+
+TEST_P(PreviewWindowTest, FormulaItemsWriteTheirFormulasAndCheckTheFooter) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    x.SetRowCount(20);
+    d.select(7, 3, 7, 3);
+    d.menuItem("FuncMenu", "SumVert");
+    EXPECT_EQ(x.GetCellFormula(8, 3), QStringLiteral("Sum(C7:C0)"));
+    d.select(18, 1, 18, 1);
+    boxes.Clear();
+    d.menuItem("FuncMenu", "FieldPageCount");
+    EXPECT_EQ(boxes.LastPrompt(),
+              QStringLiteral("还未设置页脚行数或者页前脚行数，设置分页小计将无法起作用！"));
+    x.SetPageFooterRows(2);
+    d.menuItem("FuncMenu", "FieldPageCount");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("页脚行数为 2行，设置分页小计必须在倒数 2行设置！"));
+    EXPECT_EQ(x.GetCellFormula(18, 1), QString());
+    d.select(19, 1, 19, 1);
+    d.menuItem("FuncMenu", "FieldPageCount");
+    EXPECT_EQ(x.GetCellFormula(19, 1), QStringLiteral("FieldPageCount(\"@SumP\",0)"));
+    d.select(20, 1, 20, 1);
+    d.menuItem("FuncMenu", "PAGE");
+    EXPECT_EQ(x.GetCellFormula(20, 1), QStringLiteral("\"第\"&Page()&\"页  共\"& MaxPage()&\"页\""));
+    d.select(20, 2, 20, 2);
+    d.menuItem("FuncMenu", "Now");
+    EXPECT_EQ(x.GetCellFormula(20, 2), QStringLiteral("Now()"));
+}
+
+VR_INSTANTIATE_DB_TEST(PreviewWindowTest);
+
+} // namespace
+
+#include "preview_window_test.moc"
