@@ -16,9 +16,11 @@
 #include "shell/nav_dispatch.h"
 #include "shell/nav_recipe.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -354,37 +356,53 @@ public:
 
 } // namespace
 
-// The picker shows modally over the asking window; a double-click on a row hands it back and
-// closes the picker.
-TEST_P(SecondFormTest, APickerHandsTheDoubleClickedRowBack) {
+// The picker shows modally over the asking window and hands rows back: a double-clicked one, then
+// the selected ones through 选择插入 of its menu; a picker of single picks closes after the first.
+TEST_P(SecondFormTest, APickerHandsRowsBackByDoubleClickAndSelectInsert) {
     ASSERT_NO_FATAL_FAILURE(equipment(6));
     mdlDoc::InstallListGridEvents();
-    EquipAsker asker;
-    asker.setObjectName(QStringLiteral("dlgAsker"));
-    asker.show();
-    int shown = 0;
-    vrtest::ModalScript pick("dlgCustomer", [&](QWidget* d) {
-        auto* w = qobject_cast<frmDocument*>(d);
-        ASSERT_TRUE(w);
-        ++shown;
-        EXPECT_TRUE(w->isModal());
-        EXPECT_EQ(w->ParentForm(), &asker);
-        ASSERT_NO_FATAL_FAILURE(clickNode(*w, "0K")); // every group
-        EXPECT_EQ(listedIDs(*w), (QList<qint64>{2, 4, 6}));
-        vgrid::FlexGrid* g = w->grdPage;
-        const int row = w->FindRecordRow(4);
-        ASSERT_GT(row, 0);
-        g->SetRow(row);
-        g->ShowCell(row, g->ColIndex(QStringLiteral("Code")));
-        const QRect cell = g->CellRect(row, g->ColIndex(QStringLiteral("Code")));
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->mapFrom(g, cell.center()));
-    });
-    mdlDoc::ShowSelEquip(&asker, 0, QStringLiteral("ID In (?,?,?)"), {2, 4, 6});
-    pick.stop();
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(asker.picked, QList<qint64>{4});
-    EXPECT_TRUE(secondForms().isEmpty());
-    EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
+    for (long several : {0L, 1L}) {
+        SCOPED_TRACE(several);
+        EquipAsker asker;
+        asker.setObjectName(QStringLiteral("dlgAsker"));
+        asker.show();
+        int shown = 0;
+        bool openAfterPick = false;
+        vrtest::ModalScript pick("dlgCustomer", [&](QWidget* d) {
+            auto* w = qobject_cast<frmDocument*>(d);
+            ASSERT_TRUE(w);
+            ++shown;
+            EXPECT_TRUE(w->isModal());
+            EXPECT_EQ(w->ParentForm(), &asker);
+            ASSERT_NO_FATAL_FAILURE(clickNode(*w, "0K")); // every group
+            EXPECT_EQ(listedIDs(*w), (QList<qint64>{2, 4, 6}));
+            vgrid::FlexGrid* g = w->grdPage;
+            const int row = w->FindRecordRow(4);
+            ASSERT_GT(row, 0);
+            g->SetRow(row);
+            g->ShowCell(row, g->ColIndex(QStringLiteral("Code")));
+            const QRect cell = g->CellRect(row, g->ColIndex(QStringLiteral("Code")));
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->mapFrom(g, cell.center()));
+            openAfterPick = w->isVisible();
+            if (!openAfterPick) return;
+            ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {2, 6}, true));
+            auto menu = w->ShowPopupMenu(5, false);
+            QAction* insert = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->data().toLongLong() == 1145) insert = a;
+            ASSERT_TRUE(insert);
+            EXPECT_EQ(insert->text(), QStringLiteral("选择插入"));
+            w->CommandBars_Execute(insert);
+            w->close();
+        });
+        mdlDoc::ShowSelEquip(&asker, several, QStringLiteral("ID In (?,?,?)"), {2, 4, 6});
+        pick.stop();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(openAfterPick, several == 1);
+        EXPECT_EQ(asker.picked, several == 1 ? (QList<qint64>{4, 2, 6}) : QList<qint64>{4});
+        EXPECT_TRUE(secondForms().isEmpty());
+        EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(SecondFormTest);
