@@ -97,7 +97,9 @@ void LoadSysSetting() {
     f.Text(s.SkinColor, QStringLiteral("SkinColor"), QStringLiteral("Blue"));
     f.Text(s.SkinFontSize, QStringLiteral("SkinFontSize"), QStringLiteral("NormalSize"));
     f.Text(s.SysFontSize, QStringLiteral("SysFontSize"), QStringLiteral("NormalSize"));
-    f.Whole(s.SkinSaveToolBar, QStringLiteral("SkinSaveToolBar"), QStringLiteral("0"));
+    // The shipped toolbar layout (SysInfo.ini) holds the variant's list shortcuts: read unless the
+    // user turned it off.
+    f.Whole(s.SkinSaveToolBar, QStringLiteral("SkinSaveToolBar"), QStringLiteral("1"));
     f.Whole(s.VisualTheme, QStringLiteral("VisualTheme"), 2);
     f.Whole(s.ShowIconSize, QStringLiteral("ShowIconSize"), 1);
 

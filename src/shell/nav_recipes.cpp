@@ -540,17 +540,20 @@ NavRecipe MainWindowRecipe(long id, const QString& caption, const NavContext& c)
             r = byKind(id, 1021);
             r.calls.prepend(call("SetMsgID", {1189}));
             r.calls << call("SetShowNav", {true});
-            break;
+        } else {
+            long module = 2;
+            if (caption == QStringLiteral("会员管理"))
+                module = 3;
+            else if (caption == QStringLiteral("乙方单位") || caption == QStringLiteral("供应商管理") ||
+                     caption == QStringLiteral("建设单位"))
+                module = 1;
+            r = byModule(id, module);
+            r.calls.prepend(call("SetMsgID", {1189}));
+            r.calls << call("SetShowProp", {false}) << call("SetParm", {caption});
         }
-        long module = 2;
-        if (caption == QStringLiteral("会员管理"))
-            module = 3;
-        else if (caption == QStringLiteral("乙方单位") || caption == QStringLiteral("供应商管理") ||
-                 caption == QStringLiteral("建设单位"))
-            module = 1;
-        r = byModule(id, module);
-        r.calls.prepend(call("SetMsgID", {1189}));
-        r.calls << call("SetShowProp", {false}) << call("SetParm", {caption});
+        // These lists never show the property pane; set before the show, the first pane layout
+        // already hides it and its height is not saved over the kind's.
+        r.calls << call("SetShowProp", {false});
         break;
     }
     case 1191:
@@ -607,8 +610,7 @@ NavRecipe MainWindowRecipe(long id, const QString& caption, const NavContext& c)
     case 1807:
         r = byKind(id, 6003);
         r.calls << call("SetShowProp", {false})
-                << call("SetSqlCont", {QStringLiteral("WXMan = ") + vdb::SqlQuote(c.userName) +
-                                       QStringLiteral(" And WXState<>'已结束'")})
+                << call("SetSqlCont", {QStringLiteral("WXMan = ? And WXState<>'已结束'"), QVariantList{c.userName}})
                 << call("SetCaption", {QStringLiteral("待我维修")}) << call("SetMsgID", {16003});
         break;
     case 1808:

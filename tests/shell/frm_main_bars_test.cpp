@@ -7,6 +7,7 @@
 #include "shell/command_icons.h"
 #include "shell/command_layout.h"
 
+#include <QFile>
 #include <QMenuBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -157,6 +158,27 @@ TEST(FrmMainBars, ToolbarLayoutComesBackWithItsCaptionsGroupsAndHiddenButtons) {
     EXPECT_EQ(w.CmdBars->Item(2)->FindControl(1208)->Caption, QStringLiteral("a_b|c{d"));
     EXPECT_FALSE(ShownToolBar(w.CmdBars->ToolBarWidget(2)).contains(QStringLiteral("修改")));
     EXPECT_TRUE(ShownToolBar(w.CmdBars->ToolBarWidget(2)).contains(QStringLiteral("客户{甲|乙_丙}")));
+}
+
+// The program folder's shipped layout puts the equipment lists and records after the default
+// buttons, each with its caption, which some of them read.
+TEST(FrmMainBars, TheShippedLayoutAddsTheEquipmentShortcuts) {
+    AppFolder folder;
+    ASSERT_TRUE(QFile::remove(folder.ini));
+    ASSERT_TRUE(QFile::copy(vrtest::SourcePath("/resources/SysInfo.ini"), folder.ini));
+    QFile::setPermissions(folder.ini, QFile::ReadOwner | QFile::WriteOwner);
+    gSysIni->SpecifyIni(folder.ini);
+    EXPECT_EQ(gSysIni->ReadString("SysInfo", "RunInfo"), QStringLiteral("1"));
+    gSettings.SkinSaveToolBar = 1; // what the settings give when the user chose nothing
+    frmMain w;
+    const QStringList captions = ToolBarCaptions(*w.CmdBars);
+    ASSERT_EQ(captions.size(), 28) << captions.join(u',').toStdString();
+    EXPECT_EQ(captions.mid(14).join(u','),
+              QStringLiteral("|维修管理,设备报修,待我维修,保养计划,点检计划,|维修计划,检修计划,设备出库,设备试验,"
+                             "资产盘点,|供应商管理,客户管理,合同管理,员工管理"));
+    EXPECT_EQ(w.CmdBars->Item(2)->Item(17)->Id, 1807);
+    EXPECT_EQ(w.CmdBars->Item(2)->Item(25)->Id, 1189);
+    EXPECT_TRUE(ShownToolBar(w.CmdBars->ToolBarWidget(2)).contains(QStringLiteral("待我维修")));
 }
 
 TEST(FrmMainBars, UnreadableLayoutEntriesAddNothing) {

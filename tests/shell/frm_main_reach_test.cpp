@@ -126,7 +126,7 @@ TEST_P(MainReachTest, TheMainWindowsCommandsOpenTheirWindowsThroughTheOpeners) {
         QStringList calls;
     } cases[] = {
         {1192, "dlgCustomer", {"SetMsgID", "Init", "SetShowProp"}},
-        {1189, "dlgCustomer", {"SetMsgID", "Init", "SetShowProp", "SetParm"}},
+        {1189, "dlgCustomer", {"SetMsgID", "Init", "SetShowProp", "SetParm", "SetShowProp"}},
         {1198, "dlgCustomer", {"SetMsgID", "InitEx", "SetShowProp", "SetShowNav", "SetLoadAll", "SetParm"}},
         {1807, "dlgCustomer", {"InitEx", "SetShowProp", "SetSqlCont", "SetCaption", "SetMsgID"}},
         {1213, "dlgCustomer", {"Init"}},
@@ -152,10 +152,11 @@ TEST_P(MainReachTest, TheMainWindowsCommandsOpenTheirWindowsThroughTheOpeners) {
     CommandBarControl* issue = w.CmdBars->Item(2)->Add(xtpControlButton, 1205, QStringLiteral("设备出库"));
     w.CmdBars->Click(issue);
     EXPECT_EQ(asked.back().Call(QStringLiteral("ObjectAddEdit"))->args[3].toInt(), 6027);
-    // The user's name is one quoted value of the condition.
+    // The user's name is a bound value of the condition.
     w.ExecuteCommand(1807);
     EXPECT_EQ(asked.back().Arg(QStringLiteral("SetSqlCont"), 0).toString(),
-              QStringLiteral("WXMan = 'O''Brien' And WXState<>'已结束'"));
+              QStringLiteral("WXMan = ? And WXState<>'已结束'"));
+    EXPECT_EQ(asked.back().Arg(QStringLiteral("SetSqlCont"), 1).toList(), QVariantList{QStringLiteral("O'Brien")});
     // A new repair record: kind, table, parent group and right of the shortcut.
     w.ExecuteCommand(1208);
     const QVariantList args = asked.back().Call(QStringLiteral("ObjectAddEdit"))->args;

@@ -7,6 +7,7 @@
 #include "data/dlg_input.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_forms.h"
 #include "security/password_hash.h"
 
 #include <QLabel>
@@ -48,7 +49,7 @@ protected:
 
     // The equipment list, shown and loaded.
     std::unique_ptr<frmDocument> openList() {
-        auto w = std::make_unique<frmDocument>();
+        auto w = std::make_unique<frmDocument>(listtest::FormName());
         w->InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w->SetSqlCont(QStringLiteral("ID>?"), {0});
         w->resize(1000, 700);
@@ -118,7 +119,7 @@ TEST_P(ListGridEventsTest, ABrowseListOpensNothingEvenForTheAdministrator) {
 }
 
 TEST_P(ListGridEventsTest, TheWorklistOpensTheRecordBehindTheRowUnderItsKindsRight) {
-    frmDocument w;
+    frmDocument w(listtest::FormName());
     w.SetAuthState(1); // the approval worklist: its rows name the record kind and the record
     fill(w.grdPage,
          {QStringLiteral("ID"), QStringLiteral("ObjID"), QStringLiteral("DBID"), QStringLiteral("Code")},
@@ -156,7 +157,7 @@ TEST_P(ListGridEventsTest, TheWorklistOpensTheRecordBehindTheRowUnderItsKindsRig
 TEST_P(ListGridEventsTest, APickerHandsItsSelectedRowsBackInOrder) {
     for (long mulInsert : {0L, 1L}) {
         PickWindow target;
-        frmDocument w(QStringLiteral("dlgCustomer"));
+        frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), &target);
         w.SetMulInsert(mulInsert);
         w.show();
@@ -182,7 +183,7 @@ TEST_P(ListGridEventsTest, APickerHandsItsSelectedRowsBackInOrder) {
 }
 
 TEST_P(ListGridEventsTest, ASingleChoicePickerOnTheHeaderRowAsksForARow) {
-    frmDocument w;
+    frmDocument w(listtest::FormName());
     w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
     w.SetSelState(1);
     fill(w.grdPage, {QStringLiteral("ID"), QStringLiteral("Code")},
@@ -198,7 +199,7 @@ TEST_P(ListGridEventsTest, ASingleChoicePickerOnTheHeaderRowAsksForARow) {
 }
 
 TEST_P(ListGridEventsTest, OnlyTheApprovalMarksAreEditedAndTheMarksRowSetsEveryRow) {
-    frmDocument w;
+    frmDocument w(listtest::FormName());
     const QStringList keys = {QStringLiteral("@IsLock"), QStringLiteral("@AuthPass"),
                               QStringLiteral("@AuthNoPass"), QStringLiteral("@AuthNote"),
                               QStringLiteral("Code")};
@@ -234,7 +235,7 @@ TEST_P(ListGridEventsTest, OnlyTheApprovalMarksAreEditedAndTheMarksRowSetsEveryR
 }
 
 TEST_P(ListGridEventsTest, TheTotalsGridFollowsTheColumnWidths) {
-    frmDocument w;
+    frmDocument w(listtest::FormName());
     fill(w.grdPage,
          {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
           QStringLiteral("E")},
@@ -258,7 +259,7 @@ TEST_P(ListGridEventsTest, AMemberCardPasswordIsCheckedAgainstItsHashOrTheOperat
     exec(QStringLiteral("Insert Into MemCard (ID, Code, Name, pwd) Values (2, 'M2', '会员乙', '')"));
     exec(QStringLiteral("Update Sys_Users Set Pwd=? Where ID=2"),
          {mdlPassword::HashPassword(QStringLiteral("op-pw"))});
-    frmDocument w;
+    frmDocument w(listtest::FormName());
     w.SetSoftID(3);
     struct Case {
         int card;
@@ -292,6 +293,6 @@ TEST_P(ListGridEventsTest, AMemberCardPasswordIsCheckedAgainstItsHashOrTheOperat
     EXPECT_EQ(script().shown, 0);
 }
 
-VR_INSTANTIATE_DB_TEST(ListGridEventsTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(ListGridEventsTest);
 
 } // namespace

@@ -142,7 +142,7 @@ TEST_P(FrmDocumentControlsTest, WebPageIsRefreshedOnceAfterTheWindowLoaded) {
     f.close();
 
     // While the window has not loaded nothing is refreshed.
-    frmDocument idle;
+    frmDocument idle(listtest::FormName());
     QSignalSpy idleSpy(idle.WebBrowser1, &QTextBrowser::sourceChanged);
     idle.WebBrowser1->setSource(QUrl::fromLocalFile(page));
     QTest::qWait(30);
@@ -159,6 +159,6 @@ TEST_P(FrmDocumentControlsTest, WebPageIsRefreshedOnceAfterTheWindowLoaded) {
     EXPECT_TRUE(w->WebBrowser1->toPlainText().contains(QStringLiteral("图片")));
 }
 
-VR_INSTANTIATE_DB_TEST(FrmDocumentControlsTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(FrmDocumentControlsTest);
 
 } // namespace

@@ -28,22 +28,24 @@ protected:
             << gDbSys->LastError().toStdString();
     }
     static bool collapsed(QSplitter* s, int index) { return mdlControl::PaneSize(*s, index) <= 20; }
+    static bool firstForm() { return listtest::FormName() == QLatin1String("frmDocument"); }
 };
 
 } // namespace
 
 TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
     // A property area saved as hidden comes back hidden.
-    savePane(QStringLiteral("frmDocument6020elcRight"), 0, 2000, 0);
+    savePane(listtest::FormName() + QStringLiteral("6020elcRight"), 0, 2000, 0);
     {
-        frmDocument w;
+        frmDocument w(listtest::FormName());
         w.Init(106, nullptr);
         w.resize(1000, 700);
         w.show();
         EXPECT_EQ(w.mlngElcState, 0);
         EXPECT_TRUE(collapsed(w.elcRight[0], 2));
         EXPECT_FALSE(collapsed(w.elcMain, 0)); // navigation shown, no saved width: the design width
-        EXPECT_TRUE(w.elcTop->isHidden());     // a main-window list shows its toolbars only when asked
+        // A main-window list shows its toolbars only when asked; the second form always.
+        EXPECT_EQ(w.elcTop->isHidden(), firstForm());
         EXPECT_TRUE(collapsed(w.elcGridEx, 1));
         // 1158 toggles from the saved state.
         w.WinCmdMsg(1158);
@@ -55,20 +57,20 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         EXPECT_TRUE(collapsed(w.elcGridEx, 1));
     }
     {
-        frmDocument w(QStringLiteral("dlgCustomer"));
+        frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.SetShowProp(false);
         w.resize(1000, 700);
         w.show();
         EXPECT_TRUE(collapsed(w.elcMain, 0)); // InitEx: no navigation pane
         EXPECT_TRUE(collapsed(w.elcRight[0], 2));
-        EXPECT_FALSE(w.elcTop->isHidden()); // the second form shows its toolbars
+        EXPECT_EQ(w.elcTop->isHidden(), firstForm());
         auto menu = w.ShowPopupMenu(1, false);
         for (QAction* a : menu->actions())
             if (a->data().toInt() == 1158) EXPECT_FALSE(a->isVisible());
     }
     {
-        frmDocument w(QStringLiteral("dlgCustomer"));
+        frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.SetHideToolBar(1);
         w.show();
@@ -77,11 +79,11 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
 }
 
 TEST_P(FrmDocumentPanesTest, GroupTreeHeightIsKeptPerApprovalState) {
-    savePane(QStringLiteral("frmDocument6020elcLeft0N0S"), 1, 1500, 0);
-    savePane(QStringLiteral("frmDocument6020elcLeft0N1S"), 1, 3000, 0);
+    savePane(listtest::FormName() + QStringLiteral("6020elcLeft0N0S"), 1, 1500, 0);
+    savePane(listtest::FormName() + QStringLiteral("6020elcLeft0N1S"), 1, 3000, 0);
     int plain = 0, approval = 0;
     for (long state : {0L, 1L}) {
-        frmDocument w;
+        frmDocument w(listtest::FormName());
         w.Init(106, nullptr);
         w.SetAuthState(state);
         w.resize(1000, 900);
@@ -93,7 +95,7 @@ TEST_P(FrmDocumentPanesTest, GroupTreeHeightIsKeptPerApprovalState) {
     EXPECT_NEAR(approval, 3000, 30);
     // Approval flows and a hidden group tree hide the group part, also over a saved height.
     for (int mode : {0, 1}) {
-        frmDocument w;
+        frmDocument w(listtest::FormName());
         w.Init(106, nullptr);
         if (mode == 0)
             w.SetNeedAuth(1);
@@ -119,7 +121,7 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
              QString::fromUtf8(file) == QStringLiteral("设备卡片") ? 2 : 1}));
     mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), 1);
     {
-        frmDocument w(QStringLiteral("dlgCustomer"));
+        frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.show();
         // The query fields are the layout's search columns, the saved one chosen.
@@ -134,12 +136,12 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
     }
     mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), 99); // beyond the list: left as loaded
     {
-        frmDocument w(QStringLiteral("dlgCustomer"));
+        frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.show();
         EXPECT_EQ(w.cmbField->currentIndex(), 0);
     }
-    frmDocument w(QStringLiteral("dlgCustomer"));
+    frmDocument w(listtest::FormName());
     w.InitEx(4247, QStringLiteral("DBTblList"), nullptr);
     w.show();
     EXPECT_EQ(frmDocument::Button(w.tbrTop[0], QStringLiteral("PrintPreview"))->text(),
@@ -150,7 +152,7 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
 }
 
 TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
-    frmDocument w;
+    frmDocument w(listtest::FormName());
     w.Init(106, nullptr);
     w.show();
     mdlLinks::KeepLinks<RecordsLinks> keep(mdlLinks::Records());
@@ -211,4 +213,4 @@ TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
         << boxes.LastPrompt().toStdString();
 }
 
-VR_INSTANTIATE_DB_TEST(FrmDocumentPanesTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(FrmDocumentPanesTest);

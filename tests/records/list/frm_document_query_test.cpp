@@ -360,4 +360,4 @@ TEST_P(FrmDocumentQueryTest, AdvancedDuplicateAndFieldSearches) {
     EXPECT_EQ(listed(*w), (QList<qint64>{1, 3}));
 }
 
-VR_INSTANTIATE_DB_TEST(FrmDocumentQueryTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(FrmDocumentQueryTest);

@@ -26,7 +26,7 @@ class FrmDocumentTest : public listtest::ListTest {
 protected:
     // The equipment list as the main window sets it up, shown.
     std::unique_ptr<frmDocument> openMain(long loadAll = 1) {
-        auto w = std::make_unique<frmDocument>();
+        auto w = std::make_unique<frmDocument>(listtest::FormName());
         w->SetSoftID(106);
         w->Init(106, nullptr);
         w->SetPropID(6);
@@ -58,7 +58,7 @@ protected:
 } // namespace
 
 TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
-    frmDocument main;
+    frmDocument main(listtest::FormName());
     main.SetSqlCont(QStringLiteral("ID>5")); // before Init: lost
     main.Init(106, nullptr);
     EXPECT_EQ(main.Caption(), QStringLiteral("设备台账"));
@@ -79,7 +79,7 @@ TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
 
     QWidget parent;
     parent.setObjectName(QStringLiteral("frmParent"));
-    frmDocument kind(QStringLiteral("dlgCustomer"));
+    frmDocument kind(listtest::FormName());
     kind.InitEx(6020, QStringLiteral("DBTBLLIST"), &parent);
     EXPECT_EQ(kind.Caption(), QStringLiteral("设备台账"));
     EXPECT_EQ(kind.ParentKey(), QStringLiteral("GroupID"));
@@ -90,17 +90,17 @@ TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
     EXPECT_FALSE(kind.ShowNav());
     EXPECT_EQ(kind.ParentForm(), &parent);
 
-    frmDocument none(QStringLiteral("dlgCustomer"));
+    frmDocument none(listtest::FormName());
     none.Init(0, &parent);
     EXPECT_EQ(none.SoftID(), 0);
     EXPECT_EQ(none.GetGridTye(), 10);
     EXPECT_TRUE(none.GetTableName().isEmpty());
-    frmDocument missing(QStringLiteral("dlgCustomer"));
+    frmDocument missing(listtest::FormName());
     missing.Init(987654, &parent);
     EXPECT_EQ(missing.GetGridTye(), 987664);
 
     gSession.SysVer = 1; // an old configuration: only the base layout is taken
-    frmDocument old;
+    frmDocument old(listtest::FormName());
     old.InitEx(6020, QStringLiteral("dbtbllist"), nullptr);
     EXPECT_EQ(old.BaseGridType(), 6020);
     EXPECT_EQ(old.GetMsgID(), 0);
@@ -167,7 +167,7 @@ TEST_P(FrmDocumentTest, PagesThroughTheList) {
         SCOPED_TRACE(c.records);
         conn().Execute(QStringLiteral("Delete From EquipMent"));
         ASSERT_NO_FATAL_FAILURE(equipment(c.records));
-        frmDocument w;
+        frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.SetSqlCont(QStringLiteral("ID>?"), {0}); // all records, not the 50 newest
         w.show();
@@ -217,7 +217,7 @@ TEST_P(FrmDocumentTest, PagesThroughTheList) {
 
 TEST_P(FrmDocumentTest, FirstLoadOfAKindWindowIsTheNewest50) {
     ASSERT_NO_FATAL_FAILURE(equipment(80));
-    frmDocument w(QStringLiteral("dlgCustomer"));
+    frmDocument w(listtest::FormName());
     w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
     w.show();
     EXPECT_EQ(dataRows(w), 50);
@@ -242,7 +242,7 @@ TEST_P(FrmDocumentTest, SumRowAndTreeDisplay) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set ParentID=1 Where ID In (4,5,6)")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set ParentID=7 Where ID=8")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set ParentID=0 Where ParentID Is Null")));
-    frmDocument w(QStringLiteral("dlgCustomer"));
+    frmDocument w(listtest::FormName());
     w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
     w.SetSqlCont(QStringLiteral("ID>0"));
     w.show();
@@ -255,7 +255,7 @@ TEST_P(FrmDocumentTest, SumRowAndTreeDisplay) {
     EXPECT_EQ(w.grdSum->TextMatrix(0, mdlGridEx::GridLabelCol(w.grdPage)), QStringLiteral("合计："));
 
     // Shown as a tree: parts under their equipment.
-    frmDocument t(QStringLiteral("dlgCustomer"));
+    frmDocument t(listtest::FormName());
     t.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
     t.SetSqlCont(QStringLiteral("ID>0"));
     t.SetShowTree(1);
@@ -268,7 +268,7 @@ TEST_P(FrmDocumentTest, SumRowAndTreeDisplay) {
     EXPECT_TRUE(shape.contains(QStringLiteral("  E4"))) << shape.join(u'|').toStdString();
     EXPECT_TRUE(shape.contains(QStringLiteral("  E8"))) << shape.join(u'|').toStdString();
     // A kind on another table cannot be a tree.
-    frmDocument other(QStringLiteral("dlgCustomer"));
+    frmDocument other(listtest::FormName());
     other.InitEx(1011, QStringLiteral("DBTblList"), nullptr);
     other.SetShowTree(1);
     other.show();
@@ -283,7 +283,7 @@ TEST_P(FrmDocumentTest, ConfidentialColumnsOnEveryPage) {
         << conn().LastError().toStdString();
     gSession.IsAdmin = false;
     listtest::SetRights(false, {{16020, QStringLiteral("AAAAAAAAAA")}}); // no position 11
-    frmDocument w;
+    frmDocument w(listtest::FormName());
     w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
     w.SetSqlCont(QStringLiteral("ID>0"));
     w.show();
@@ -317,7 +317,7 @@ TEST_P(FrmDocumentTest, AFailingQueryShowsNoStatement) {
 }
 
 TEST_P(FrmDocumentTest, AKindWithoutItsRowSaysSo) {
-    frmDocument w(QStringLiteral("dlgCustomer"));
+    frmDocument w(listtest::FormName());
     w.InitEx(99999, QStringLiteral("DBTblList"), nullptr);
     w.show();
     ASSERT_EQ(boxes.Count(), 1);
@@ -346,7 +346,10 @@ TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
         w->close();
     }
     // The other form keeps its own options.
-    EXPECT_EQ(mdlDoc::ReadListOptions(QStringLiteral("dlgCustomer"), 6020, 106).pageSize, 600);
+    const QString other = listtest::FormName() == QLatin1String("frmDocument") ? QStringLiteral("dlgCustomer")
+                                                                              : QStringLiteral("frmDocument");
+    EXPECT_EQ(mdlDoc::ReadListOptions(other, 6020, 106).pageSize, 600);
+    EXPECT_EQ(mdlDoc::ReadListOptions(listtest::FormName(), 6020, 106).pageSize, 25);
     auto w = openMain();
     EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("25"));
     EXPECT_EQ(w->ShowSum, 1);
@@ -466,4 +469,4 @@ TEST(FrmDocumentMenus, ReadModesLeaveOnlyViewItems) {
     EXPECT_EQ(caption27(), QStringLiteral("展开节点"));
 }
 
-VR_INSTANTIATE_DB_TEST(FrmDocumentTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(FrmDocumentTest);

@@ -17,6 +17,7 @@
 #include "platform/grid/flex_grid.h"
 #include "program_links.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_forms.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
@@ -168,7 +169,7 @@ protected:
 
     // The equipment ledger as the main window opens it (command id 16020), every row on the grid.
     std::unique_ptr<frmDocument> openLedger() {
-        auto w = std::make_unique<frmDocument>();
+        auto w = std::make_unique<frmDocument>(FormName());
         w->SetSoftID(106);
         w->Init(106, nullptr);
         w->SetLoadAll(1);
@@ -197,3 +198,4 @@ protected:
 };
 
 } // namespace listtest
+

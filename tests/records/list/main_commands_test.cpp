@@ -44,30 +44,36 @@ frmDocument* shownList() {
 }
 
 TEST_P(MainCommandsTest, EachCommandOpensItsWindow) {
-    // kind: the list's record kind or the new record's kind; module: the list's module.
+    // kind: the list's record kind or the new record's kind; module: the list's module; msgID: the
+    // right the list runs under (0: not checked; a kind's row names its own, over an id the command
+    // gave before Init); nav, prop: the panes (-1: not set by the command); fresh: a new window for
+    // this command rather than the shared one.
     const struct {
         int id;
         const char* window;
         long kind;
         long module;
         const char* title; // the list's caption where the command sets one
+        long msgID;
+        int nav, prop;
+        bool fresh;
     } cases[] = {
-        {1043, "dlgCustomer", 0, 7, ""},
-        {1161, "dlgCustomer", 4018, 0, ""},
-        {1182, "dlgTypeSet", 0, 0, ""},
-        {1189, "dlgCustomer", 0, 3, ""},
-        {1192, "dlgCustomer", 0, 7, ""},
-        {1198, "dlgCustomer", 604, 0, ""},
-        {1205, "dlgInputEx", 6073, 0, ""},
-        {1207, "dlgInputEx", 6026, 0, ""},
-        {1208, "dlgInputEx", 6003, 0, ""},
-        {1213, "dlgCustomer", 0, 2, ""},
-        {1219, "dlgCustomer", 5036, 0, ""},
-        {1705, "dlgCustomer", 7082, 0, ""},
-        {1802, "dlgCustomer", 6104, 0, "设备报修"},
-        {1807, "dlgCustomer", 6003, 0, "待我维修"},
-        {1808, "dlgCustomer", 6042, 0, "保养计划"},
-        {1809, "dlgCustomer", 6045, 0, "点检计划"},
+        {1043, "dlgCustomer", 0, 7, "", 0, 1, 1, false},
+        {1161, "dlgCustomer", 4018, 0, "", 0, 1, 1, false},
+        {1182, "dlgTypeSet", 0, 0, "", 0, -1, -1, false},
+        {1189, "dlgCustomer", 0, 3, "会员管理", 13011, 1, 0, false},
+        {1192, "dlgCustomer", 0, 7, "", 17011, 1, 0, false},
+        {1198, "dlgCustomer", 604, 0, "技师管理", 10604, 1, 0, false},
+        {1205, "dlgInputEx", 6073, 0, "", 0, -1, -1, false},
+        {1207, "dlgInputEx", 6026, 0, "", 0, -1, -1, false},
+        {1208, "dlgInputEx", 6003, 0, "", 0, -1, -1, false},
+        {1213, "dlgCustomer", 0, 2, "", 0, 1, 1, true},
+        {1219, "dlgCustomer", 5036, 0, "", 0, -1, -1, false},
+        {1705, "dlgCustomer", 7082, 0, "", 17072, 0, 0, false},
+        {1802, "dlgCustomer", 6104, 0, "设备报修", 16104, 0, 0, false},
+        {1807, "dlgCustomer", 6003, 0, "待我维修", 16003, 0, 0, false},
+        {1808, "dlgCustomer", 6042, 0, "保养计划", 16003, 0, 1, false},
+        {1809, "dlgCustomer", 6045, 0, "点检计划", 16003, 0, 1, false},
     };
     frmMain w;
     w.show();
@@ -78,6 +84,7 @@ TEST_P(MainCommandsTest, EachCommandOpensItsWindow) {
         ASSERT_TRUE(control);
         // Modal windows are read while they show, then closed as the user closes them.
         long modalKind = -1;
+        bool modalShared = true;
         vrtest::ModalScript input("dlgInputEx", [&](QWidget* d) {
             modalKind = qobject_cast<dlgInputEx*>(d)->mlngGridType;
             d->close();
@@ -85,6 +92,8 @@ TEST_P(MainCommandsTest, EachCommandOpensItsWindow) {
         vrtest::ModalScript modalList("dlgCustomer", [&](QWidget* d) {
             if (!d->isModal()) return;
             modalKind = qobject_cast<frmDocument*>(d)->GetGridTye();
+            modalShared = d == mdlDoc::SharedCustomer(nullptr, false);
+            EXPECT_EQ(d->parentWidget(), &w);
             d->close();
         });
         if (control->Action())
@@ -103,6 +112,7 @@ TEST_P(MainCommandsTest, EachCommandOpensItsWindow) {
         EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
         if (window == QLatin1String("dlgInputEx") || c.id == 1219) {
             EXPECT_EQ(modalKind, c.kind);
+            if (c.id == 1219) EXPECT_EQ(modalShared, !c.fresh);
             continue;
         }
         if (window == QLatin1String("dlgTypeSet")) {
@@ -117,9 +127,17 @@ TEST_P(MainCommandsTest, EachCommandOpensItsWindow) {
         frmDocument* list = shownList();
         ASSERT_TRUE(list);
         EXPECT_EQ(list->objectName(), window);
+        // A window of its own over the main window, never one of its documents; modeless.
+        EXPECT_TRUE(list->isWindow());
+        EXPECT_EQ(list->parentWidget(), &w);
+        EXPECT_FALSE(list->isModal());
+        EXPECT_EQ(list == mdlDoc::SharedCustomer(nullptr, false), !c.fresh);
         if (c.kind) EXPECT_EQ(list->GetGridTye(), c.kind);
         if (c.module) EXPECT_EQ(list->SoftID(), c.module);
         if (*c.title) EXPECT_EQ(list->windowTitle(), QString::fromUtf8(c.title));
+        if (c.msgID) EXPECT_EQ(list->GetMsgID(), c.msgID);
+        if (c.nav >= 0) EXPECT_EQ(list->ShowNav(), c.nav == 1);
+        if (c.prop >= 0) EXPECT_EQ(list->ShowProp(), c.prop == 1);
         list->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
