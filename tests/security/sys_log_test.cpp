@@ -48,10 +48,11 @@ TEST_P(SysLogSessions, ABatchCollidingInsideItsKeysTriesAgainAboveThem) {
     {
         vdb::TransGuard trans(conn());
         ASSERT_TRUE(trans.Begun());
-        EXPECT_NO_THROW(mdlJxc::AppendSysLogs({{QStringLiteral("B-1"), QStringLiteral("删除"), QStringLiteral("a")},
-                                               {QStringLiteral("B-2"), QStringLiteral("删除"), QStringLiteral("b")},
-                                               {QStringLiteral("B-3"), QStringLiteral("删除"), QStringLiteral("c")},
-                                               {QStringLiteral("B-4"), QStringLiteral("删除"), QStringLiteral("d")}}));
+        EXPECT_NO_THROW(
+            mdlJxc::AppendSysLogs({{QStringLiteral("B-1"), QStringLiteral("删除"), QStringLiteral("a")},
+                                   {QStringLiteral("B-2"), QStringLiteral("删除"), QStringLiteral("b")},
+                                   {QStringLiteral("B-3"), QStringLiteral("删除"), QStringLiteral("c")},
+                                   {QStringLiteral("B-4"), QStringLiteral("删除"), QStringLiteral("d")}}));
         EXPECT_TRUE(trans.Commit()) << conn().LastError().toStdString();
     }
     EXPECT_EQ(other.Finish(), QString());

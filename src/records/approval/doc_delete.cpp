@@ -219,11 +219,10 @@ bool IsCanDelSelRows(int commandID, vgrid::FlexGrid* grid, const QString& table)
                 values << id;
                 marks << QStringLiteral("?");
             }
-            vdb::RecordsetPtr rs = AccountSet().OpenOrRaise(QStringLiteral("Select ") + columns +
-                                                                QStringLiteral(" From ") + PlainName(table) +
-                                                                QStringLiteral(" Where ID In (") +
-                                                                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                                            values);
+            vdb::RecordsetPtr rs = AccountSet().OpenOrRaise(
+                QStringLiteral("Select ") + columns + QStringLiteral(" From ") + PlainName(table) +
+                    QStringLiteral(" Where ID In (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                values);
             for (; !rs->EOF_(); rs->MoveNext())
                 facts.insert(rs->Value(QStringLiteral("ID")).toInt(), editDelFactsOf(*rs));
         }

@@ -225,7 +225,8 @@ TEST_P(RecordDelete, HistoryGoesAlsoWithoutRelationsAndChildRowsByCodeAndID) {
 // each, their keys in a run after the log's largest, and the grid keeps only the rows not selected.
 TEST_P(RecordDelete, ManyRowsAreCheckedAndDeletedAsOne) {
     exec(QStringLiteral("Delete From Equip_ZCIO"));
-    exec(QStringLiteral("Insert Into Sys_Log (ID, BillCode, Action, Operation) Values (40, 'old', 'x', 'x')"));
+    exec(
+        QStringLiteral("Insert Into Sys_Log (ID, BillCode, Action, Operation) Values (40, 'old', 'x', 'x')"));
     constexpr int kRows = 603;
     QList<QStringList> shown;
     {
@@ -246,7 +247,8 @@ TEST_P(RecordDelete, ManyRowsAreCheckedAndDeletedAsOne) {
         MsgBoxCapture box(vbYes);
         del();
         EXPECT_EQ(box.Count(), 1);
-        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("已提交审核"))) << box.LastPrompt().toStdString();
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("已提交审核")))
+            << box.LastPrompt().toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("Equip_ZCIO")), kRows);
     EXPECT_EQ(grid->Rows(), kRows + 1);
