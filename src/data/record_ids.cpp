@@ -109,6 +109,12 @@ bool IsExistID(const QString& table, int id) {
 
 int InsertWithNewID(vdb::Vollex11Conn& conn, const QString& table, const QString& field,
                     const std::function<bool(int id)>& insert, int attempts) {
+    return InsertWithNewIDs(conn, table, field, 1, insert, attempts);
+}
+
+int InsertWithNewIDs(vdb::Vollex11Conn& conn, const QString& table, const QString& field, int count,
+                     const std::function<bool(int first)>& insert, int attempts) {
+    count = std::max(count, 1);
     const QString f = fieldOrID(field);
     std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -124,10 +130,11 @@ int InsertWithNewID(vdb::Vollex11Conn& conn, const QString& table, const QString
         }
         const QString failure = conn.LastError();
         level.Rollback();
-        // Only a key that someone else holds now is worth another try.
+        // Only keys that someone else holds now are worth another try.
         const QString check = QStringLiteral("Select ") + f + QStringLiteral(" From ") + table +
-                              QStringLiteral(" Where ") + f + QStringLiteral("=?");
-        RecordsetPtr rs = conn.OpenRecordsetP(check, {id});
+                              QStringLiteral(" Where ") + f + QStringLiteral(">=? And ") + f +
+                              QStringLiteral("<?");
+        RecordsetPtr rs = conn.OpenRecordsetP(check, {id, id + count});
         if (!rs) raiseDb(conn, check);
         const bool taken = rs->RecordCount() > 0;
         rs->Close();

@@ -34,6 +34,10 @@ bool IsExistID(const QString& table, int id);
 // collided. Each attempt is a nested transaction: a collision never spoils the caller's transaction.
 int InsertWithNewID(vdb::Vollex11Conn& conn, const QString& table, const QString& field,
                     const std::function<bool(int id)>& insert, int attempts = 20);
+// The same for `count` rows written by insert(first) with the keys first .. first + count - 1: a
+// collision on any of them is tried again with fresh keys.
+int InsertWithNewIDs(vdb::Vollex11Conn& conn, const QString& table, const QString& field, int count,
+                     const std::function<bool(int first)>& insert, int attempts = 20);
 
 // A text read as a key: blanks, tabs and line feeds dropped, then its leading number ("&H"/"&O"
 // read hexadecimal and octal), 0 when it has none.

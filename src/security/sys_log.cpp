@@ -14,47 +14,77 @@ namespace mdlJxc {
 
 namespace {
 
-// Sets a column the table has; an older Sys_Log without it still gets the row.
-void setIfPresent(Recordset& rs, const QString& name, const QVariant& value) {
-    if (rs.HasField(name)) rs.SetValue(name, value);
+// The values of one line by column, the session's user and computer beside it.
+QList<QPair<QString, QVariant>> sysLogValues(const SysLogLine& line, const QDateTime& now) {
+    QList<QPair<QString, QVariant>> v{{QStringLiteral("OccurTime"), now},
+                                      {QStringLiteral("BillCode"), line.billCode},
+                                      {QStringLiteral("Action"), line.action},
+                                      {QStringLiteral("Operation"), line.operation},
+                                      {QStringLiteral("LoginUserName"), gSession.UserName},
+                                      {QStringLiteral("ComputerName"), gSession.PcName},
+                                      {QStringLiteral("ComputerIP"), gSession.LocalIP},
+                                      {QStringLiteral("ComputerUser"), gSession.WinUser}};
+    if (gSession.DBVer > 12) {
+        const QDate today = now.date();
+        v << qMakePair(QStringLiteral("TJYear"), QVariant(today.year()))
+          << qMakePair(QStringLiteral("TJMonth"), QVariant(today.month()));
+        if (line.action == QLatin1String("Login") || line.action == QStringLiteral("登陆"))
+            v << qMakePair(QStringLiteral("FlagL"), QVariant(1));
+        else if (line.action != QLatin1String("LoginOut") && line.action != QStringLiteral("退出"))
+            v << qMakePair(QStringLiteral("FlagO"), QVariant(1));
+    }
+    return v;
 }
 
 } // namespace
 
 void AppendSysLog(const QString& billCode, const QString& operation, const QString& action) {
+    AppendSysLogs({SysLogLine{billCode, operation, action}});
+}
+
+void AppendSysLogs(const QList<SysLogLine>& lines) {
+    if (lines.isEmpty()) return;
     Vollex11Conn* conn = gSession.DbConn.get();
     if (!conn) vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("no account set is open"));
-    RecordsetPtr rs = conn->OpenRecordset(QStringLiteral("Select * From Sys_Log Where 1=2"));
-    if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, conn->LastError());
-    rs->AddNew();
-    setIfPresent(*rs, QStringLiteral("OccurTime"), QDateTime::currentDateTime());
-    setIfPresent(*rs, QStringLiteral("BillCode"), billCode);
-    setIfPresent(*rs, QStringLiteral("Action"), action);
-    setIfPresent(*rs, QStringLiteral("Operation"), operation);
-    setIfPresent(*rs, QStringLiteral("LoginUserName"), gSession.UserName);
-    setIfPresent(*rs, QStringLiteral("ComputerName"), gSession.PcName);
-    setIfPresent(*rs, QStringLiteral("ComputerIP"), gSession.LocalIP);
-    setIfPresent(*rs, QStringLiteral("ComputerUser"), gSession.WinUser);
-    if (gSession.DBVer > 12) {
-        const QDate today = QDate::currentDate();
-        setIfPresent(*rs, QStringLiteral("TJYear"), today.year());
-        setIfPresent(*rs, QStringLiteral("TJMonth"), today.month());
-        if (action == QLatin1String("Login") || action == QStringLiteral("登陆")) {
-            setIfPresent(*rs, QStringLiteral("FlagL"), 1);
-        } else if (action != QLatin1String("LoginOut") && action != QStringLiteral("退出")) {
-            setIfPresent(*rs, QStringLiteral("FlagO"), 1);
-        }
+    // Only the columns the table has: an older Sys_Log without some still gets its rows.
+    const QHash<QString, vdb::ColumnTypes::Kind> kinds = conn->ColumnKinds(QStringLiteral("Sys_Log"));
+    if (kinds.isEmpty()) vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("Sys_Log 表不存在或无法读取"));
+    const bool keyed = kinds.contains(QStringLiteral("id"));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList columns;
+    QList<QVariantList> rows;
+    for (const SysLogLine& line : lines) {
+        QVariantList values;
+        const QList<QPair<QString, QVariant>> all = sysLogValues(line, now);
+        for (const auto& [column, value] : all)
+            if (kinds.contains(column.toLower())) {
+                if (rows.isEmpty()) columns << column;
+                values << value;
+            }
+        rows << values;
     }
-    if (!rs->HasField(QStringLiteral("ID"))) {
-        if (!rs->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+    if (keyed) columns.prepend(QStringLiteral("ID"));
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString insert = QStringLiteral("Insert Into Sys_Log (") + columns.join(QLatin1Char(',')) +
+                           QStringLiteral(") Values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    // One statement for every row, its values bound; a failing row fails the batch.
+    auto insertAll = [&](int firstID) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (!conn->ExecuteP(insert, keyed ? QVariantList{firstID + i} + rows[i] : rows[i])) return false;
+        return true;
+    };
+    if (!keyed) {
+        vdb::TransGuard level(*conn);
+        if (!level.Begun() || !insertAll(0) || !level.Commit()) vdb::RaiseDbError(*conn);
         return;
     }
-    // Many sessions log at once, often inside a caller's transaction: the key is taken under the
-    // table's new-key lock, and a collision undoes only its own attempt.
-    mdlIndex::InsertWithNewID(*conn, QStringLiteral("Sys_Log"), QStringLiteral("ID"), [&](int id) {
-        rs->SetValue(QStringLiteral("ID"), id);
-        return rs->Update();
-    });
+    // Many sessions log at once, often inside a caller's transaction: the keys are taken under the
+    // table's new-key lock (the first is max plus one, the rest follow it), and a collision undoes
+    // only this batch's attempt.
+    mdlIndex::InsertWithNewIDs(*conn, QStringLiteral("Sys_Log"), QStringLiteral("ID"), int(rows.size()),
+                               insertAll);
 }
 
 void WriteSysLog(const QString& billCode, const QString& operation, const QString& action, int force) {

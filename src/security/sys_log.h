@@ -1,6 +1,7 @@
 #pragma once
 // The operation log of the account set (table Sys_Log): appending a row, the login row, and the
 // result mark of the session's login row.
+#include <QList>
 #include <QString>
 
 namespace mdlJxc {
@@ -11,6 +12,13 @@ void WriteSysLog(const QString& billCode, const QString& operation, const QStrin
 // Appends the row whatever the setting, raising a failure (vb::VbError): for a change whose log line
 // must land with it in one transaction.
 void AppendSysLog(const QString& billCode, const QString& operation, const QString& action);
+// One row of the operation log.
+struct SysLogLine {
+    QString billCode, operation, action;
+};
+// The rows in order, as AppendSysLog appends each, with their keys taken once under the table's
+// new-key lock: a batch of many rows costs one key read. Raises a failure; nothing lands then.
+void AppendSysLogs(const QList<SysLogLine>& lines);
 // The login row: bill code gSession.LoginTime, operation "登陆", action "Login", not forced.
 void AddLogInfoEx();
 // What a user reads for a marker the program stores in English ("Login", "LoginOut"); the stored

@@ -836,6 +836,24 @@ void FlexGrid::RemoveItem(int r) {
     m_model->RemoveRow(r);
 }
 
+void FlexGrid::RemoveItems(QVector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int r : std::as_const(rows)) {
+        checkRow(r);
+        if (m_model->IsVirtualRow(r)) throw vb::VbError(ErrBadIndex, QStringLiteral("Invalid Row value"));
+    }
+    // From the end, so that the rows before a run keep their numbers.
+    int end = int(rows.size());
+    while (end > 0) {
+        int begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        m_model->RemoveRows(rows[begin], end - begin);
+        end = begin;
+    }
+}
+
 void FlexGrid::Clear() {
     const int stored = m_model->Source() ? FixedRows() : Rows();
     for (int r = 0; r < stored; ++r)

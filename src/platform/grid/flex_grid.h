@@ -89,6 +89,9 @@ public:
     void SetMergeRow(int r, bool merge);
     void AddItem(const QString& text, int index = -1); // tab-separated cells
     void RemoveItem(int r);
+    // Several rows at once (any order, repeats ignored): each run of adjacent rows goes in one step,
+    // so the views hear of a contiguous selection once. Checks every row before removing any.
+    void RemoveItems(QVector<int> rows);
     // Rows made apart (text, data, outline settings, height), inserted at `at` (Rows() appends) in one
     // step: the views hear of them once, and only the rows that must hide (under a collapsed node) or
     // take a height of their own are laid out one by one. Raises 381 in virtual mode.

@@ -92,6 +92,13 @@ void FlexModel::RemoveRow(int r) {
     endRemoveRows();
 }
 
+void FlexModel::RemoveRows(int first, int count) {
+    if (count <= 0) return;
+    beginRemoveRows({}, first, first + count - 1);
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + first + count);
+    endRemoveRows();
+}
+
 void FlexModel::MoveRow(int from, int to) {
     if (from == to) return;
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);

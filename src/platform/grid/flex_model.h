@@ -84,6 +84,7 @@ public:
     // Rows made apart, inserted at `at` in one step (their cells are sized to the columns here).
     void InsertRows(int at, std::vector<Row> rows);
     void RemoveRow(int r);
+    void RemoveRows(int first, int count);
     void MoveRow(int from, int to);
     void MoveRows(int from, int count, int to);
     void MoveCol(int from, int to);

@@ -13,8 +13,12 @@
 #include "security/perm_check.h"
 #include "security/sys_log.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace mdlDoc {
 
@@ -61,39 +65,49 @@ QStringList identityColumns(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, cons
 
 } // namespace
 
-bool IsCanEditDelRs(int commandID, int recordID, const QString& table) {
-    const int cmd = commandOrList(commandID);
-    vdb::RecordsetPtr rs;
-    try {
-        rs = AccountSet().OpenOrRaise(
-            QStringLiteral("Select * From ") + PlainName(table) + QStringLiteral(" Where ID=?"), {recordID});
-    } catch (const vb::VbError& e) {
-        // The rule cannot be applied to a record that cannot be read, so it is not given away.
-        mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("IsCanEditDelRs"), table, e.Description());
-        MsgBox(QStringLiteral("无法读取该记录，不能修改或删除！"), vbExclamation);
-        return false;
-    }
-    if (rs->EOF_()) return true;
-    const QString shown = rs->HasField(QStringLiteral("Title")) ? FieldText(*rs, QStringLiteral("Title"))
-                                                                : FieldText(*rs, QStringLiteral("Name"));
-    const QString maker = FieldText(*rs, QStringLiteral("BillMan"));
-    if (table.toLower() == QLatin1String("sys_users") && shown.toLower() == QLatin1String("admin")) {
+namespace {
+
+// What the edit-and-delete rule reads of a record.
+struct EditDelFacts {
+    QString shown, maker, result;
+    bool underApproval = false;
+};
+
+EditDelFacts editDelFactsOf(const vdb::Recordset& rs) {
+    EditDelFacts f;
+    f.shown = rs.HasField(QStringLiteral("Title")) ? FieldText(rs, QStringLiteral("Title"))
+                                                   : FieldText(rs, QStringLiteral("Name"));
+    f.maker = FieldText(rs, QStringLiteral("BillMan"));
+    f.result = FieldText(rs, QStringLiteral("AuthResult"));
+    f.underApproval = rs.HasField(QStringLiteral("AuthStatus")) && !f.result.isEmpty() &&
+                      f.result != QStringLiteral("未通过");
+    return f;
+}
+
+void tellUnreadable(const QString& table, const vb::VbError& e) {
+    // The rule cannot be applied to a record that cannot be read, so it is not given away.
+    mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("IsCanEditDelRs"), table, e.Description());
+    MsgBox(QStringLiteral("无法读取该记录，不能修改或删除！"), vbExclamation);
+}
+
+// The rule on a record read; False after a message. `denied` tells (asked once, when needed)
+// whether the user lacks the command's approval right.
+bool editDelAllowed(const EditDelFacts& f, const QString& table, const std::function<bool()>& denied) {
+    if (table.toLower() == QLatin1String("sys_users") && f.shown.toLower() == QLatin1String("admin")) {
         MsgBox(QStringLiteral("用户Admin为系统管理员不能删除，请勿修改或删除！"), vbExclamation);
         return false;
     }
-    if (!mdlSystem::IsOperDenied(cmd, 5)) return true;
-    const QString result = FieldText(*rs, QStringLiteral("AuthResult"));
-    if (rs->HasField(QStringLiteral("AuthStatus")) && !result.isEmpty() &&
-        result != QStringLiteral("未通过")) {
-        MsgBox(shown + QStringLiteral("已提交审核，不能修改或删除！") + kCr +
+    if (!denied()) return true;
+    if (f.underApproval) {
+        MsgBox(f.shown + QStringLiteral("已提交审核，不能修改或删除！") + kCr +
                    QStringLiteral("如果想要删除该记录，除非取得相应的审核权限") + kCr +
                    QStringLiteral("或请下阶段审核不通过退回，修改后重新提交！"),
                vbExclamation);
         return false;
     }
-    if (gSession.OnlyOperMe == 1 && !maker.isEmpty() && maker != gSession.UserName) {
+    if (gSession.OnlyOperMe == 1 && !f.maker.isEmpty() && f.maker != gSession.UserName) {
         MsgBox(
-            QStringLiteral("该单据由[") + maker +
+            QStringLiteral("该单据由[") + f.maker +
                 QStringLiteral("]制作，只有具有审核权限能够修改其他人的信息，无审核权限只能修改自己的信息！"),
             vbExclamation);
         return false;
@@ -101,38 +115,46 @@ bool IsCanEditDelRs(int commandID, int recordID, const QString& table) {
     return true;
 }
 
-bool IsCanDelSelRows(int commandID, vgrid::FlexGrid* grid, const QString& table) {
-    if (!grid || grid->SelectedRows() == 0) return false;
-    for (int i = 0; i < grid->SelectedRows(); ++i) {
-        const int r = grid->SelectedRow(i);
-        if (r < grid->FixedRows()) continue;
-        if (!IsCanEditDelRs(commandID, rowID(grid, r), table)) return false;
-    }
-    return true;
+// The approval right of the command, asked on first need and kept for the operation.
+std::function<bool()> deniedOnce(int cmd) {
+    auto known = std::make_shared<std::optional<bool>>();
+    return [cmd, known] {
+        if (!*known) *known = mdlSystem::IsOperDenied(cmd, 5);
+        return **known;
+    };
 }
 
-void ObjectDelRel(int kind, const QString& table, int recordID) {
-    vdb::Vollex11Conn& conn = AccountSet();
-    if (gDbSys && gDbSys->IsOpen()) {
-        vdb::RecordsetPtr rel = gDbSys->OpenOrRaise(
-            QStringLiteral("Select RelKey, RelKey2, TableRel From SysTblRelD Where TableName=?"), {table});
-        for (; !rel->EOF_(); rel->MoveNext()) {
-            const QString key = rel->Value(0).toString().trimmed();
-            const QString key2 = rel->Value(1).toString().trimmed();
-            for (const QString& part : rel->Value(2).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-                const QString dependant = part.trimmed();
-                if (dependant.isEmpty()) continue;
-                QString sql = QStringLiteral("Delete From ") + PlainName(dependant) +
-                              QStringLiteral(" Where ") + PlainName(key) + QStringLiteral("=?");
-                QVariantList params{recordID};
-                if (!key2.isEmpty()) {
-                    sql += QStringLiteral(" And ") + PlainName(key2) + QStringLiteral("=?");
-                    params << kind;
-                }
-                conn.ExecuteOrRaise(sql, params);
-            }
+// The dependants SysTblRelD declares for a table: per relation a delete by the record's ID, and
+// whether the kind is bound after it (RelKey2).
+struct RelDelete {
+    QString sql;
+    bool withKind = false;
+};
+
+QList<RelDelete> relationDeletes(const QString& table) {
+    QList<RelDelete> out;
+    if (!gDbSys || !gDbSys->IsOpen()) return out;
+    vdb::RecordsetPtr rel = gDbSys->OpenOrRaise(
+        QStringLiteral("Select RelKey, RelKey2, TableRel From SysTblRelD Where TableName=?"), {table});
+    for (; !rel->EOF_(); rel->MoveNext()) {
+        const QString key = rel->Value(0).toString().trimmed();
+        const QString key2 = rel->Value(1).toString().trimmed();
+        for (const QString& part : rel->Value(2).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            const QString dependant = part.trimmed();
+            if (dependant.isEmpty()) continue;
+            RelDelete d{QStringLiteral("Delete From ") + PlainName(dependant) + QStringLiteral(" Where ") +
+                            PlainName(key) + QStringLiteral("=?"),
+                        !key2.isEmpty()};
+            if (d.withKind) d.sql += QStringLiteral(" And ") + PlainName(key2) + QStringLiteral("=?");
+            out << d;
         }
     }
+    return out;
+}
+
+void deleteRelated(vdb::Vollex11Conn& conn, const QList<RelDelete>& rels, int kind, int recordID) {
+    for (const RelDelete& d : rels)
+        conn.ExecuteOrRaise(d.sql, d.withKind ? QVariantList{recordID, kind} : QVariantList{recordID});
     // The approval rows go with the record whether or not relations are configured, so that no
     // approval list offers a record that is gone.
     conn.ExecuteOrRaise(QStringLiteral("Delete From OA_AuthStep Where DBID=? And ObjID=?"), {kind, recordID});
@@ -140,6 +162,85 @@ void ObjectDelRel(int kind, const QString& table, int recordID) {
                         {kind, recordID});
     conn.ExecuteOrRaise(QStringLiteral("Delete From HT_Auth Where OrderType=? And OrderID=?"),
                         {kind, recordID});
+}
+
+// Records are read for the rule this many at a time (well under every engine's bound-value limit).
+constexpr int kRuleChunk = 500;
+
+} // namespace
+
+bool IsCanEditDelRs(int commandID, int recordID, const QString& table) {
+    const int cmd = commandOrList(commandID);
+    vdb::RecordsetPtr rs;
+    try {
+        rs = AccountSet().OpenOrRaise(
+            QStringLiteral("Select * From ") + PlainName(table) + QStringLiteral(" Where ID=?"), {recordID});
+    } catch (const vb::VbError& e) {
+        tellUnreadable(table, e);
+        return false;
+    }
+    if (rs->EOF_()) return true;
+    return editDelAllowed(editDelFactsOf(*rs), table, deniedOnce(cmd));
+}
+
+bool IsCanDelSelRows(int commandID, vgrid::FlexGrid* grid, const QString& table) {
+    if (!grid) return false;
+    const int n = grid->SelectedRows();
+    if (n == 0) return false;
+    QList<int> ids; // in the selection's order, each record once
+    QSet<int> seen;
+    for (int i = 0; i < n; ++i) {
+        const int r = grid->SelectedRow(i);
+        if (r < grid->FixedRows()) continue;
+        const int id = rowID(grid, r);
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids << id;
+        }
+    }
+    // The records are read a chunk at a time, not one statement per row, and only the columns the
+    // rule reads (those the table has; all of them when its columns cannot be told).
+    QString columns = QStringLiteral("*");
+    vdb::SkipFailure([&] {
+        const QHash<QString, vdb::ColumnTypes::Kind> kinds = AccountSet().ColumnKinds(PlainName(table));
+        if (!kinds.contains(QStringLiteral("id"))) return;
+        QStringList read;
+        for (const char* c : {"ID", "Title", "Name", "BillMan", "AuthResult", "AuthStatus"})
+            if (kinds.contains(QString::fromLatin1(c).toLower())) read << QString::fromLatin1(c);
+        columns = read.join(QLatin1Char(','));
+    });
+    QHash<int, EditDelFacts> facts;
+    try {
+        for (int from = 0; from < ids.size(); from += kRuleChunk) {
+            const QList<int> part = ids.mid(from, kRuleChunk);
+            QVariantList values;
+            QStringList marks;
+            for (int id : part) {
+                values << id;
+                marks << QStringLiteral("?");
+            }
+            vdb::RecordsetPtr rs = AccountSet().OpenOrRaise(
+                QStringLiteral("Select ") + columns + QStringLiteral(" From ") + PlainName(table) +
+                    QStringLiteral(" Where ID In (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                values);
+            for (; !rs->EOF_(); rs->MoveNext())
+                facts.insert(rs->Value(QStringLiteral("ID")).toInt(), editDelFactsOf(*rs));
+        }
+    } catch (const vb::VbError& e) {
+        tellUnreadable(table, e);
+        return false;
+    }
+    const auto denied = deniedOnce(commandOrList(commandID));
+    for (int id : std::as_const(ids)) {
+        const auto it = facts.constFind(id);
+        // A record that is not there is allowed, as for one record.
+        if (it != facts.constEnd() && !editDelAllowed(*it, table, denied)) return false;
+    }
+    return true;
+}
+
+void ObjectDelRel(int kind, const QString& table, int recordID) {
+    deleteRelated(AccountSet(), relationDeletes(table), kind, recordID);
 }
 
 void ObjectDelPropRows(const clsProp& tab, int recordID) {
@@ -191,7 +292,9 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
             vdb::Vollex11Conn& conn = AccountSet();
             PlainName(table);
             gone.clear();
+            const QList<RelDelete> rels = relationDeletes(table);
             vdb::RunInTransaction(conn, [&] {
+                QList<mdlJxc::SysLogLine> log;
                 for (const DelRow& d : rows) {
                     // The record goes first; one that another user deleted already takes nothing with
                     // it, since its ID may now belong to a new record and its dependants.
@@ -203,9 +306,9 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
                         gone << (shown.isEmpty() ? QString::number(d.id) : shown);
                         continue;
                     }
-                    mdlJxc::AppendSysLog(d.code, QStringLiteral("删除"),
-                                         QStringLiteral("删除") + d.code + d.name);
-                    ObjectDelRel(kind, table, d.id);
+                    log << mdlJxc::SysLogLine{d.code, QStringLiteral("删除"),
+                                              QStringLiteral("删除") + d.code + d.name};
+                    deleteRelated(conn, rels, kind, d.id);
                     if (!withDependants) continue;
                     for (const clsProp& tab : tabs) {
                         ObjectDelPropRows(tab, d.id);
@@ -224,6 +327,7 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
                                                 QStringLiteral(" Where PID=?"),
                                             {d.id});
                 }
+                mdlJxc::AppendSysLogs(log);
                 if (alsoInside) alsoInside();
             });
         },
@@ -232,9 +336,11 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
         MsgBox(QStringLiteral("删除失败，记录未作任何改动！") + kCr + failure, vbExclamation);
         return;
     }
-    // The records are gone (also those another user deleted first); now their rows go.
+    // The records are gone (also those another user deleted first); now their rows go, at once.
+    QVector<int> shown;
     for (const DelRow& d : rows)
-        grid->RemoveItem(d.row);
+        shown << d.row;
+    grid->RemoveItems(shown);
     if (!gone.isEmpty())
         MsgBox(QStringLiteral("以下记录已不存在（可能已被其他用户删除或修改），未删除任何相关数据：") + kCr +
                    gone.join(QStringLiteral("、")),

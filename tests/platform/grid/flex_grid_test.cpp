@@ -500,6 +500,28 @@ TEST(FlexGridSelection, ManySelectedRowsReadAndDeletedFollowEveryChange) {
     EXPECT_EQ(raisedNumber([&] { s.g.SelectedRow(-1); }), 381);
 }
 
+// Rows taken out together (scattered, unordered, repeated): each run of neighbours leaves in one
+// step, the views hear of each run once, and a bad row leaves every row in place.
+TEST(FlexGridCells, SeveralRowsRemovedAtOnce) {
+    FlexGrid g;
+    g.SetCols(2);
+    g.SetRows(11);
+    for (int r = 1; r < 11; ++r)
+        g.SetTextMatrix(r, 1, QString::number(r));
+    int removals = 0;
+    QObject::connect(g.Model(), &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+    EXPECT_EQ(raisedNumber([&] { g.RemoveItems({2, 11}); }), 381);
+    EXPECT_EQ(g.Rows(), 11);
+    g.RemoveItems({9, 3, 4, 2, 10, 3, 6});
+    EXPECT_EQ(removals, 3); // 2..4, 6, 9..10
+    QStringList left;
+    for (int r = 1; r < g.Rows(); ++r)
+        left << g.TextMatrix(r, 1);
+    EXPECT_EQ(left, (QStringList{"1", "5", "7", "8"}));
+    g.RemoveItems({});
+    EXPECT_EQ(g.Rows(), 5);
+}
+
 TEST(FlexGridSelection, RangeAndCurrentCell) {
     Shown s(6, 5);
     std::vector<std::array<int, 4>> moves;

@@ -220,6 +220,55 @@ TEST_P(RecordDelete, HistoryGoesAlsoWithoutRelationsAndChildRowsByCodeAndID) {
     EXPECT_EQ(count(QStringLiteral("Att_C"), QStringLiteral("ID In (1,2)")), 0);
 }
 
+// Many rows at once: the rule reads the records a chunk at a time, and one record under approval
+// in the last chunk still refuses the whole deletion; allowed, every record goes with one log line
+// each, their keys in a run after the log's largest, and the grid keeps only the rows not selected.
+TEST_P(RecordDelete, ManyRowsAreCheckedAndDeletedAsOne) {
+    exec(QStringLiteral("Delete From Equip_ZCIO"));
+    exec(
+        QStringLiteral("Insert Into Sys_Log (ID, BillCode, Action, Operation) Values (40, 'old', 'x', 'x')"));
+    constexpr int kRows = 603;
+    QList<QStringList> shown;
+    {
+        vdb::TransGuard trans(conn());
+        for (int id = 1; id <= kRows; ++id) {
+            exec(QStringLiteral("Insert Into Equip_ZCIO (ID, BillCode, BillMan, AuthStatus, AuthResult) "
+                                "Values (?,?,'张三','',?)"),
+                 {id, QStringLiteral("E%1").arg(id), id == 550 ? QStringLiteral("提交") : QString()});
+            shown << QStringList{QString::number(id), QStringLiteral("E%1").arg(id), QStringLiteral("件")};
+        }
+        ASSERT_TRUE(trans.Commit());
+    }
+    grid = listGrid(shown);
+    for (int r = 1; r <= kRows; ++r)
+        if (r != 7) grid->SetIsSelected(r, true);
+    grant(1137, QStringLiteral("AAAAXAAXX")); // no approval right: records under approval are refused
+    {
+        MsgBoxCapture box(vbYes);
+        del();
+        EXPECT_EQ(box.Count(), 1);
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("已提交审核")))
+            << box.LastPrompt().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("Equip_ZCIO")), kRows);
+    EXPECT_EQ(grid->Rows(), kRows + 1);
+    exec(QStringLiteral("Update Equip_ZCIO Set AuthResult='' Where ID=550"));
+    {
+        MsgBoxCapture box(vbYes);
+        del();
+        EXPECT_EQ(box.Count(), 1) << box.LastPrompt().toStdString(); // the question only
+    }
+    EXPECT_EQ(count(QStringLiteral("Equip_ZCIO")), 1);
+    EXPECT_EQ(count(QStringLiteral("Sys_Log"), QStringLiteral("Operation='删除'")), kRows - 1);
+    EXPECT_EQ(scalar(QStringLiteral("Select Min(ID) From Sys_Log Where Operation='删除'")).toInt(), 41);
+    EXPECT_EQ(scalar(QStringLiteral("Select Max(ID) From Sys_Log")).toInt(), 40 + kRows - 1);
+    // the last selected row's line first, as the rows go
+    EXPECT_EQ(scalar(QStringLiteral("Select BillCode From Sys_Log Where ID=41")).toString(),
+              QStringLiteral("E%1").arg(kRows));
+    ASSERT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("E7"));
+}
+
 TEST_P(RecordDelete, TheEditRuleMatrix) {
     exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name) Values (1,0,'ADMIN'),(3,0,'李四')"));
     exec(QStringLiteral(
