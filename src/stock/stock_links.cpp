@@ -5,6 +5,7 @@
 #include "stock/order_header.h"
 #include "stock/order_kinds.h"
 #include "stock/order_writes.h"
+#include "stock/mtl_stock.h"
 
 namespace mdlJxc {
 
@@ -18,6 +19,11 @@ void InstallStockLinks() {
         order.Vender = tab.Vender;
         order.Customer = tab.Customer;
         UpdateCrmInfoByOrder(order);
+    };
+    records.stockTip = [](const QString& materialCode) {
+        MtlPtr line = mdlMtl::GetMtlByKey(materialCode, 1, QString(), QStringLiteral("Code"));
+        line->Code = materialCode; // the heading names the row's code even when the catalogue lost it
+        return mdlMtl::GetCKAmountTip(*line, true);
     };
 }
 
