@@ -2,10 +2,10 @@
 #include "data/material_line.h"
 
 #include "app/session.h"
+#include "app/user_settings.h"
 #include "core/error_block.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
-#include "app/user_settings.h"
 
 #include <QRegularExpression>
 
@@ -68,9 +68,9 @@ MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, con
     auto found = ErrorBlock("mdlMtl", "GetMtlByKey", value.toString(), MtlPtr(), [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
         auto line = std::make_shared<clsMtl>();
-        RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
-            QStringLiteral("Select * From v_PubCJB Where ") + PlainNameOrRaise(field) + QStringLiteral(" =?"),
-            {value});
+        RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(QStringLiteral("Select * From v_PubCJB Where ") +
+                                                              PlainNameOrRaise(field) + QStringLiteral(" =?"),
+                                                          {value});
         if (!rs) vdb::RaiseDbError(*gSession.DbConn);
         if (rs->EOF_()) return line;
         line->Serial(true, *rs);

@@ -17,12 +17,13 @@ namespace {
 
 // Finds the table's first row with the line's code and has write() fill it, or adds a row with a new
 // ID (which the line takes) and has write() fill that; all in one transaction.
-void writeGoodsRowOrRaise(clsMtl& line, const QString& table, const std::function<void(vdb::Recordset&)>& write) {
+void writeGoodsRowOrRaise(clsMtl& line, const QString& table,
+                          const std::function<void(vdb::Recordset&)>& write) {
     vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
     vdb::RunInTransaction(conn, [&] {
-        RecordsetPtr rs = conn.OpenOrRaise(
-            QStringLiteral("Select * From ") + PlainNameOrRaise(table) + QStringLiteral(" Where Code=? Order By ID"),
-            {line.Code});
+        RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + PlainNameOrRaise(table) +
+                                               QStringLiteral(" Where Code=? Order By ID"),
+                                           {line.Code});
         if (!rs->EOF_()) {
             write(*rs);
             if (!rs->Update()) vdb::RaiseDbError(conn);
@@ -50,7 +51,8 @@ bool AddEditMtl(clsMtl& line) {
         writeGoodsRowOrRaise(line, QStringLiteral("Pub_CJB"), [&](vdb::Recordset& rs) {
             // An updated row keeps its key whatever ID the line carries.
             const int kept = line.ID;
-            if (!rs.EOF_() && rs.Value(QStringLiteral("ID")).isValid() && !rs.Value(QStringLiteral("ID")).isNull())
+            if (!rs.EOF_() && rs.Value(QStringLiteral("ID")).isValid() &&
+                !rs.Value(QStringLiteral("ID")).isNull())
                 line.ID = rs.Value(QStringLiteral("ID")).toInt();
             line.Serial(false, rs);
             line.ID = kept;
@@ -63,14 +65,24 @@ bool AddEditRsMtl(clsMtl& line, int mode, const QString& table) {
     Q_UNUSED(mode);
     return ErrorBlock("mdlMtl", "AddEditRsMtl", QString(), false, [&] {
         writeGoodsRowOrRaise(line, table, [&](vdb::Recordset& rs) {
-            const QList<std::pair<const char*, QVariant>> values{
-                {"CustomerID", line.CustomerID}, {"Code", line.Code},         {"Name", line.name},
-                {"ProductArea", line.ProductArea}, {"XHType", line.XHType},   {"GroupID", line.GroupID},
-                {"Unit", line.Unit},             {"BuyPrice", line.BuyPrice}, {"SalePrice", line.SalePrice},
-                {"CostPrice", line.CostPrice},   {"JF", line.JF},             {"UpAmount", line.UpAmount},
-                {"DefaultCK", line.DefaultCK},   {"Remark", line.Remark},     {"AgioFlag", line.AgioFlag}};
+            const QList<std::pair<const char*, QVariant>> values{{"CustomerID", line.CustomerID},
+                                                                 {"Code", line.Code},
+                                                                 {"Name", line.name},
+                                                                 {"ProductArea", line.ProductArea},
+                                                                 {"XHType", line.XHType},
+                                                                 {"GroupID", line.GroupID},
+                                                                 {"Unit", line.Unit},
+                                                                 {"BuyPrice", line.BuyPrice},
+                                                                 {"SalePrice", line.SalePrice},
+                                                                 {"CostPrice", line.CostPrice},
+                                                                 {"JF", line.JF},
+                                                                 {"UpAmount", line.UpAmount},
+                                                                 {"DefaultCK", line.DefaultCK},
+                                                                 {"Remark", line.Remark},
+                                                                 {"AgioFlag", line.AgioFlag}};
             for (const auto& [column, value] : values)
-                if (rs.HasField(QString::fromLatin1(column))) rs.Fields(QString::fromLatin1(column)).SetValue(value);
+                if (rs.HasField(QString::fromLatin1(column)))
+                    rs.Fields(QString::fromLatin1(column)).SetValue(value);
         });
         return true;
     });

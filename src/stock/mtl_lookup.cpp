@@ -56,22 +56,23 @@ MtlPtr GetMtlByBarCode(const QString& barcode, const QString& table) {
 }
 
 MtlPtr GetMtlByField(const QString& value, const QString& table, const QString& field) {
-    return lineOfFirstRow(
-        "GetMtlByField", value,
-        [&] {
-            return QStringLiteral("Select * From ") + PlainNameOrRaise(table) + QStringLiteral(" Where ") +
-                   PlainNameOrRaise(field) + QStringLiteral("=?");
-        },
-        {value});
+    return lineOfFirstRow("GetMtlByField", value,
+                          [&] {
+                              return QStringLiteral("Select * From ") + PlainNameOrRaise(table) +
+                                     QStringLiteral(" Where ") + PlainNameOrRaise(field) +
+                                     QStringLiteral("=?");
+                          },
+                          {value});
 }
 
 QString GetMtlByAntiCode(const QString& antiCode, QString& barcode, MtlPtr& line) {
     return ErrorBlock("mdlMtl", "GetMtlByAntiCode", antiCode, QString(), [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         RecordsetPtr rs = conn.OpenRecordsetP(
-            QStringLiteral("Select C.CusText1, C.CusText2, C.CusText3, C.CusText4, C.CusText5, C.ObjID, C.CLName, "
-                           "A.* From JXC_IOCKCJBAnti As A Inner Join JXC_IOCKCJB As C On (A.BillCode=C.BillCode "
-                           "And A.CLCode=C.CLCode) Where C.IOType=1 And A.AntiCode=? Order By A.ID"),
+            QStringLiteral(
+                "Select C.CusText1, C.CusText2, C.CusText3, C.CusText4, C.CusText5, C.ObjID, C.CLName, "
+                "A.* From JXC_IOCKCJBAnti As A Inner Join JXC_IOCKCJB As C On (A.BillCode=C.BillCode "
+                "And A.CLCode=C.CLCode) Where C.IOType=1 And A.AntiCode=? Order By A.ID"),
             {antiCode});
         if (!rs) vdb::RaiseDbError(conn);
         if (rs->EOF_()) return QString();

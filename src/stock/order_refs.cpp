@@ -70,9 +70,10 @@ bool SaveDetail(vgrid::FlexGrid* grid, const clsOrder& order, QString* why) {
         vdb::RunInTransaction(conn, [&] {
             conn.ExecuteOrRaise(QStringLiteral("Delete From JXC_IOCKCJBAnti Where BillCode=?"), {order.Code});
             for (const QVariantList& values : rows)
-                conn.ExecuteOrRaise(QStringLiteral("Insert Into JXC_IOCKCJBAnti (BillCode, CLCode, BarCode, AntiCode, "
-                                                   "Amount) Values (?,?,?,?,?)"),
-                                    values);
+                conn.ExecuteOrRaise(
+                    QStringLiteral("Insert Into JXC_IOCKCJBAnti (BillCode, CLCode, BarCode, AntiCode, "
+                                   "Amount) Values (?,?,?,?,?)"),
+                    values);
         });
         return true;
     });
@@ -85,9 +86,10 @@ void LoadDetail(vgrid::FlexGrid* grid, const clsOrder& order) {
     ErrorBlock("mdlJXC", "LoadDetail", QStringLiteral("cOrder"), [&] {
         vdb::Vollex11Conn& conn = refsConn();
         vdb::RowsRead rows;
-        if (!conn.ReadRows(QStringLiteral("Select CLCode, BarCode, AntiCode, Amount From JXC_IOCKCJBAnti Where "
-                                          "BillCode=? Order By ID"),
-                           {order.Code}, &rows))
+        if (!conn.ReadRows(
+                QStringLiteral("Select CLCode, BarCode, AntiCode, Amount From JXC_IOCKCJBAnti Where "
+                               "BillCode=? Order By ID"),
+                {order.Code}, &rows))
             vdb::RaiseDbError(conn);
         grid->SetRows(grid->FixedRows());
         for (const auto& row : rows.rows)
@@ -104,9 +106,10 @@ void LoadOrderAuth(vgrid::FlexGrid* grid, long dbID, const clsOrder& order) {
     ErrorBlock("mdlJXC", "LoadOrderAuth", QStringLiteral("cOrder"), [&] {
         vdb::Vollex11Conn& conn = refsConn();
         vdb::RowsRead rows;
-        if (!conn.ReadRows(QStringLiteral("Select AuthMan, AuthTime, AuthCont, AuthResult From OA_AuthStep Where "
-                                          "DBID=? And FlowID=? And ObjID=? Order By ID"),
-                           {qlonglong(dbID), qlonglong(order.FlowID), qlonglong(order.ID)}, &rows))
+        if (!conn.ReadRows(
+                QStringLiteral("Select AuthMan, AuthTime, AuthCont, AuthResult From OA_AuthStep Where "
+                               "DBID=? And FlowID=? And ObjID=? Order By ID"),
+                {qlonglong(dbID), qlonglong(order.FlowID), qlonglong(order.ID)}, &rows))
             vdb::RaiseDbError(conn);
         grid->SetRows(grid->FixedRows());
         for (const auto& row : rows.rows) {
@@ -114,7 +117,8 @@ void LoadOrderAuth(vgrid::FlexGrid* grid, long dbID, const clsOrder& order) {
                 {"BillCode", order.Code}, {"AuthMan", refsText(row[0])}, {"AuthTime", refsText(row[1])}};
             // The content and result only into columns past the first.
             if (grid->ColIndex(QStringLiteral("AuthCont")) > 0) cells.append({"AuthCont", refsText(row[2])});
-            if (grid->ColIndex(QStringLiteral("AuthResult")) > 0) cells.append({"AuthResult", refsText(row[3])});
+            if (grid->ColIndex(QStringLiteral("AuthResult")) > 0)
+                cells.append({"AuthResult", refsText(row[3])});
             refsAppendRow(grid, cells);
         }
     });
@@ -129,10 +133,11 @@ bool IsHasYY(const clsOrder& order, QString& msg) {
         vdb::Vollex11Conn& conn = refsConn();
         vdb::RowsRead rows;
         if (order.OrderType() == 31 || order.OrderType() == 41) {
-            if (!conn.ReadRows(QStringLiteral("Select Top 1 S.OrderCaption, S.Code From JXC_SFB As S Inner Join "
-                                              "JXC_SFDetail As D On S.Code=D.BillCode Where D.RelBillCode=? Order By "
-                                              "S.ID"),
-                               {order.Code}, &rows))
+            if (!conn.ReadRows(
+                    QStringLiteral("Select Top 1 S.OrderCaption, S.Code From JXC_SFB As S Inner Join "
+                                   "JXC_SFDetail As D On S.Code=D.BillCode Where D.RelBillCode=? Order By "
+                                   "S.ID"),
+                    {order.Code}, &rows))
                 vdb::RaiseDbError(conn);
             if (!rows.rows.isEmpty()) {
                 msg = rows.rows[0][0].toString() + QStringLiteral(":") + rows.rows[0][1].toString();
@@ -141,9 +146,10 @@ bool IsHasYY(const clsOrder& order, QString& msg) {
             }
         }
         // The goods line's own Code is its material: the referencing order is its BillCode.
-        if (!conn.ReadRows(QStringLiteral("Select Top 1 OrderCaption, BillCode From v_cjio Where RelBillCode=? Order "
-                                          "By ID"),
-                           {order.Code}, &rows))
+        if (!conn.ReadRows(
+                QStringLiteral("Select Top 1 OrderCaption, BillCode From v_cjio Where RelBillCode=? Order "
+                               "By ID"),
+                {order.Code}, &rows))
             vdb::RaiseDbError(conn);
         if (!rows.rows.isEmpty()) {
             msg += rows.rows[0][0].toString() + QStringLiteral(":") + rows.rows[0][1].toString();
@@ -165,8 +171,9 @@ bool IsHasNextOrder(const clsOrder& order, QString& msg) {
             return;
         vdb::Vollex11Conn& conn = refsConn();
         vdb::RowsRead rows;
-        if (!conn.ReadRows(QStringLiteral("Select Top 1 OrderCaption, Code From JXC_IOCK Where ID>? Order By ID"),
-                           {qlonglong(order.ID)}, &rows))
+        if (!conn.ReadRows(
+                QStringLiteral("Select Top 1 OrderCaption, Code From JXC_IOCK Where ID>? Order By ID"),
+                {qlonglong(order.ID)}, &rows))
             vdb::RaiseDbError(conn);
         if (rows.rows.isEmpty()) return;
         msg = rows.rows[0][0].toString() + QStringLiteral(":") + rows.rows[0][1].toString();
@@ -188,7 +195,8 @@ void UpdateMemberTotals(const QString& table, long memberID, const QString& memb
         vdb::Vollex11Conn& conn = refsConn();
         const QString mem = QStringLiteral("mem_pay"), iock = QStringLiteral("jxc_iock");
         const double pay = GetSumByObjID(&conn, mem, memberID, QStringLiteral("JFValue"), QString());
-        const double spent = GetSumByObjID(&conn, iock, memberID, QStringLiteral("-1*TotalPrice*InOutType"), QString());
+        const double spent =
+            GetSumByObjID(&conn, iock, memberID, QStringLiteral("-1*TotalPrice*InOutType"), QString());
         const double card = GetSumByObjID(&conn, iock, memberID, QStringLiteral("-1*TotalPrice*InOutType"),
                                           QStringLiteral(" And SKMode=?"), {QStringLiteral("储值卡扣除")});
         const double hotel = GetSumByWhere(&conn, QStringLiteral("hotel_sfb"), QStringLiteral("TotalPrice"),

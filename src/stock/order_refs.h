@@ -29,7 +29,8 @@ bool IsHasNextOrder(const clsOrder& order, QString& msg);
 // the points; for the source tables "mem_pay", "jxc_iock" and "hotel_sfb" (any case) only. Failures
 // are logged.
 void UpdateMemberTotals(const QString& table, long memberID, const QString& memberCode);
-// The referenced kind a hand-typed reference code gets in a line of the kind: 1 → 5; 7, 32, 51, 2451 → 7; else 0.
+// The referenced kind a hand-typed reference code gets in a line of the kind: 1 → 5; 7, 32, 51, 2451 → 7;
+// else 0.
 long GetDefRelOrderType(long orderType);
 
 } // namespace mdlJxc

@@ -89,14 +89,17 @@ void exportPricesOrRaise(vgrid::FlexGrid* grid, const QString& file) {
 // custom texts, listed at the cost price, Amount = per-unit quantity × amount.
 QVector<MtlPtr> bomComponentsOrRaise(const QString& productCode, double amount) {
     vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
-    RecordsetPtr rs = conn.OpenOrRaise(
-        QStringLiteral(
-            "Select B.Remark As BRowLevel, B.Amount As BomAmount, B.CusText1, B.CusText2, C.Code, C.CodeEx, C.BarCode, "
-            "C.Name, C.XHType, C.Unit, C.FZUnit, C.SName, C.SizeEx, C.Color, C.MtlType, C.GroupID, C.GG, C.PinPai, "
-            "C.CostPrice, C.UpAmount, C.DownAmount, C.BuyPrice, C.SalePrice, C.UseDate, C.ProductArea, C.BookInDate, "
-            "C.ColorGroupID, C.SizeGroupID, C.IsZZCX From SC_BOM As B Inner Join Pub_CJB As C On B.Code=C.Code Where "
-            "B.ParentCode=? Order By B.OrderNo, B.ID"),
-        {productCode});
+    RecordsetPtr rs =
+        conn.OpenOrRaise(QStringLiteral("Select B.Remark As BRowLevel, B.Amount As BomAmount, B.CusText1, "
+                                        "B.CusText2, C.Code, C.CodeEx, C.BarCode, "
+                                        "C.Name, C.XHType, C.Unit, C.FZUnit, C.SName, C.SizeEx, C.Color, "
+                                        "C.MtlType, C.GroupID, C.GG, C.PinPai, "
+                                        "C.CostPrice, C.UpAmount, C.DownAmount, C.BuyPrice, C.SalePrice, "
+                                        "C.UseDate, C.ProductArea, C.BookInDate, "
+                                        "C.ColorGroupID, C.SizeGroupID, C.IsZZCX From SC_BOM As B Inner Join "
+                                        "Pub_CJB As C On B.Code=C.Code Where "
+                                        "B.ParentCode=? Order By B.OrderNo, B.ID"),
+                         {productCode});
     QVector<MtlPtr> out;
     for (; !rs->EOF_(); rs->MoveNext()) {
         auto line = std::make_shared<clsMtl>();
@@ -112,20 +115,26 @@ QVector<MtlPtr> bomComponentsOrRaise(const QString& productCode, double amount) 
 
 bool LoadPropFile(vgrid::FlexGrid* grid, int mode, const QString& file) {
     QString failure;
-    const bool done = ErrorBlock("mdlMtl", "LoadProp", file, false, [&] {
-        if (!grid) vb::Err().Raise(91, QStringLiteral("没有明细表格"));
-        if (mode == 1)
-            importPricesOrRaise(grid, file);
-        else
-            exportPricesOrRaise(grid, file);
-        return true;
-    }, ErrOptions{0, [&](int, const QString& description) { failure = description; }});
+    const bool done = ErrorBlock(
+        "mdlMtl", "LoadProp", file, false,
+        [&] {
+            if (!grid) vb::Err().Raise(91, QStringLiteral("没有明细表格"));
+            if (mode == 1)
+                importPricesOrRaise(grid, file);
+            else
+                exportPricesOrRaise(grid, file);
+            return true;
+        },
+        ErrOptions{0, [&](int, const QString& description) { failure = description; }});
     if (!done) {
         // The user learns why; the statement stays in the log.
-        const QString why = failure.startsWith(QStringLiteral("所选文件")) || failure.startsWith(QStringLiteral("无法"))
-                                ? failure
-                                : QStringLiteral("请查看错误日志。");
-        MsgBox((mode == 1 ? QStringLiteral("导入单价失败：") : QStringLiteral("导出单价失败，价格表保持原样：")) + why,
+        const QString why =
+            failure.startsWith(QStringLiteral("所选文件")) || failure.startsWith(QStringLiteral("无法"))
+                ? failure
+                : QStringLiteral("请查看错误日志。");
+        MsgBox((mode == 1 ? QStringLiteral("导入单价失败：")
+                          : QStringLiteral("导出单价失败，价格表保持原样：")) +
+                   why,
                vbExclamation);
         return false;
     }
@@ -145,15 +154,16 @@ bool IsValidBOMCode(const QString& code, const QString& ownerCode, const QString
     return ErrorBlock("mdlMtl", "IsValidBOMCode", code, false, [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         vdb::RowsRead rows;
-        if (!conn.ReadRows(QStringLiteral("Select Code From SC_BOM Where ParentCode=? Order By OrderNo, ID"), {code},
-                           &rows))
+        if (!conn.ReadRows(QStringLiteral("Select Code From SC_BOM Where ParentCode=? Order By OrderNo, ID"),
+                           {code}, &rows))
             vdb::RaiseDbError(conn);
         for (const auto& row : rows.rows) {
             const QString component = row[0].toString();
             if ((path + QStringLiteral(",")).contains(component + QStringLiteral(","), Qt::CaseSensitive))
                 report += QStringLiteral("\r") + path + QStringLiteral(",") + component;
             else if (!IsValidBOMCode(component, code, path + QStringLiteral(",") + code, report))
-                if (report.isEmpty()) vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("物料清单检查失败"));
+                if (report.isEmpty())
+                    vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("物料清单检查失败"));
         }
         return report.isEmpty();
     });
@@ -169,7 +179,8 @@ bool IsValidBOM(vgrid::FlexGrid* grid, const QString& parentCode) {
                 vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("物料清单检查失败"));
         }
         if (report.isEmpty()) return true;
-        MsgBox(QStringLiteral("该物料清单存在循环引用问题！") + report.replace(QStringLiteral(","), QStringLiteral("->")),
+        MsgBox(QStringLiteral("该物料清单存在循环引用问题！") +
+                   report.replace(QStringLiteral(","), QStringLiteral("->")),
                vbExclamation);
         return false;
     });

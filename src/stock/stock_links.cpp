@@ -2,10 +2,10 @@
 
 #include "records/prop/prop_rules.h"
 #include "records/records_links.h"
+#include "stock/mtl_stock.h"
 #include "stock/order_header.h"
 #include "stock/order_kinds.h"
 #include "stock/order_writes.h"
-#include "stock/mtl_stock.h"
 
 namespace mdlJxc {
 

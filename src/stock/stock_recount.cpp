@@ -98,8 +98,8 @@ QSet<QString> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<Stock
         vdb::RowsRead rows;
         if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
         for (const auto& row : rows.rows)
-            byPair[PairKey(row[1].toString(), row[2].toString())] << StoredStockRow{
-                row[0].toInt(), row[3].toDouble(), row[4].toDouble()};
+            byPair[PairKey(row[1].toString(), row[2].toString())]
+                << StoredStockRow{row[0].toInt(), row[3].toDouble(), row[4].toDouble()};
     }
     QSet<QString> held;
     QVariantList extra;
@@ -120,8 +120,8 @@ QSet<QString> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<Stock
     for (int from = 0; from < extra.size(); from += kPairsPerStatement) {
         const QVariantList ids = extra.mid(from, kPairsPerStatement);
         QStringList marks(ids.size(), QStringLiteral("?"));
-        conn.ExecuteOrRaise(QStringLiteral("Delete From JXC_CKCJB Where ID In (") + marks.join(QLatin1Char(',')) +
-                                QStringLiteral(")"),
+        conn.ExecuteOrRaise(QStringLiteral("Delete From JXC_CKCJB Where ID In (") +
+                                marks.join(QLatin1Char(',')) + QStringLiteral(")"),
                             ids);
     }
     return held;
@@ -184,7 +184,8 @@ void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector
         });
     }
     if (sums)
-        for (const StockPair& p : pairs) *sums << totals.value(PairKey(p.CKName.trimmed(), p.CLCode));
+        for (const StockPair& p : pairs)
+            *sums << totals.value(PairKey(p.CKName.trimmed(), p.CLCode));
 }
 
 void UpdateCKAmountByMtl(const QString& warehouse, clsMtl& line, int orderType) {

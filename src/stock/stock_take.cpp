@@ -31,7 +31,8 @@ void applyBookStock(vgrid::FlexGrid* grid, clsMtl& line, int row, double book) {
 
 } // namespace
 
-void UpdateCKKC(vgrid::FlexGrid* grid, const QString& warehouse, clsMtl& line, int row, const QString& billCode) {
+void UpdateCKKC(vgrid::FlexGrid* grid, const QString& warehouse, clsMtl& line, int row,
+                const QString& billCode) {
     ErrorBlock("mdlMtl", "UpdateCKKC", line.Code, [&] {
         if (!grid) vb::Err().Raise(91, QStringLiteral("没有明细表格"));
         const StockPair pair{warehouse, line.Code};

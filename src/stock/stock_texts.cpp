@@ -63,8 +63,8 @@ QString GetCKAmountInfo(clsMtl& line, bool refresh, int batchMode) {
             params << w.name;
         }
         params << line.Code;
-        const QString sql = QStringLiteral("Select CKName, Amount") + (batch ? QStringLiteral(", PiHao") : QString()) +
-                            QStringLiteral(" From ") +
+        const QString sql = QStringLiteral("Select CKName, Amount") +
+                            (batch ? QStringLiteral(", PiHao") : QString()) + QStringLiteral(" From ") +
                             (batch ? QStringLiteral("JXC_CKCJBPH") : QStringLiteral("JXC_CKCJB")) +
                             QStringLiteral(" Where (") + names.join(QStringLiteral(" Or ")) +
                             QStringLiteral(") And CLCode=? Order By ID");

@@ -9,8 +9,8 @@ class GoodsRowsTest : public stocktest::StockDbTest {
 protected:
     QStringList goodsRows() {
         QStringList out;
-        RecordsetPtr rs =
-            conn().OpenRecordset(QStringLiteral("Select ID, Code, Name, SalePrice, AgioFlag From Pub_CJB Order By ID"));
+        RecordsetPtr rs = conn().OpenRecordset(
+            QStringLiteral("Select ID, Code, Name, SalePrice, AgioFlag From Pub_CJB Order By ID"));
         for (; rs && !rs->EOF_(); rs->MoveNext())
             out << QStringLiteral("%1|%2|%3|%4|%5")
                        .arg(rs->Value(0).toString(), rs->Value(1).toString(), rs->Value(2).toString())
@@ -37,15 +37,17 @@ TEST_P(GoodsRowsTest, ALineUpdatesTheFirstRowOfItsCodeKeepingTheKeyOrAddsOne) {
     EXPECT_EQ(second->ID, 6);
     second->name = QStringLiteral("垫片");
     ASSERT_TRUE(mdlMtl::AddEditRsMtl(*second, 2, QStringLiteral("Pub_CJB")));
-    EXPECT_EQ(goodsRows(), (QStringList{QStringLiteral("1|O'Ring|轴承|4|1"), QStringLiteral("5|O'Ring|重复|0|0"),
-                                        QStringLiteral("6|B2|垫片|0|2")}));
+    EXPECT_EQ(goodsRows(),
+              (QStringList{QStringLiteral("1|O'Ring|轴承|4|1"), QStringLiteral("5|O'Ring|重复|0|0"),
+                           QStringLiteral("6|B2|垫片|0|2")}));
     EXPECT_FALSE(mdlMtl::AddEditRsMtl(*second, 2, QStringLiteral("Pub_CJB Where 1=1;")));
     EXPECT_EQ(goodsRows().size(), 3);
 }
 
 TEST_P(GoodsRowsTest, AGoodsQueryFillsOneSavedLinePerRow) {
-    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, SalePrice) Values (1, 'A1', 'A1', '甲', 1), "
-                        "(2, 'A2', 'A2', '乙', 2), (3, 'A3', 'A3', '丙', 3)"));
+    exec(QStringLiteral(
+        "Insert Into Pub_CJB (ID, Code, CLCode, Name, SalePrice) Values (1, 'A1', 'A1', '甲', 1), "
+        "(2, 'A2', 'A2', '乙', 2), (3, 'A3', 'A3', '丙', 3)"));
     vgrid::FlexGrid grid;
     grid.SetCols(3);
     grid.SetRows(2);

@@ -23,7 +23,8 @@ protected:
         goods(8, QStringLiteral("DUP"), QString(), 0);
         // The customer 北方电力 bought A001: in 个 at 9 (older), 8.5 (newest, line 5), and in 箱 at 90.
         sale(QStringLiteral("XS001"), 41, QStringLiteral("2024-01-05 10:00:00"), 1, QStringLiteral("个"), 9);
-        sale(QStringLiteral("XS002"), 44, QStringLiteral("2024-03-05 10:00:00"), 5, QStringLiteral("个"), 8.5);
+        sale(QStringLiteral("XS002"), 44, QStringLiteral("2024-03-05 10:00:00"), 5, QStringLiteral("个"),
+             8.5);
         sale(QStringLiteral("XS003"), 41, QStringLiteral("2024-04-05 10:00:00"), 3, QStringLiteral("箱"), 90);
         sale(QStringLiteral("XS004"), 42, QStringLiteral("2024-05-05 10:00:00"), 4, QStringLiteral("个"), 1);
     }
@@ -34,15 +35,18 @@ protected:
     }
     void goods(int id, const QString& code, const QString& barcode, int agioFlag) {
         // Goods rows carry their code in CLCode too, as the catalogue writes them.
-        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, BarCode, Unit, CostPrice, SalePrice, "
-                            "Price1, Price2, AgioFlag) Values (?,?,?,?,?,'个',6,10,11,12,?)"),
+        exec(QStringLiteral(
+                 "Insert Into Pub_CJB (ID, Code, CLCode, Name, BarCode, Unit, CostPrice, SalePrice, "
+                 "Price1, Price2, AgioFlag) Values (?,?,?,?,?,'个',6,10,11,12,?)"),
              {id, code, code, QStringLiteral("轴承%1").arg(id), barcode, agioFlag});
     }
-    void sale(const QString& code, int kind, const QString& date, int lineID, const QString& unit, double price) {
+    void sale(const QString& code, int kind, const QString& date, int lineID, const QString& unit,
+              double price) {
         exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, Customer, FlagE) Values (?,?,?,?,0)"),
              {lineID, code, kind, QStringLiteral("北方电力")});
-        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Code, Unit, Price, CJPrice, BillDate, "
-                            "Amount, IOType) Values (?,?,'A001','A001',?,?,?,?,1,-1)"),
+        exec(QStringLiteral(
+                 "Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Code, Unit, Price, CJPrice, BillDate, "
+                 "Amount, IOType) Values (?,?,'A001','A001',?,?,?,?,1,-1)"),
              {lineID, code, unit, price, price, vdb::DateFromText(date)});
     }
 };
@@ -123,24 +127,28 @@ TEST_P(MtlLookupTest, FlagsBarcodeSumsAndAntiCounterfeitCodes) {
     exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, FlagE) Values (20, 'RK9', 31, 0)"));
     const int io[] = {1, 1, -1};
     for (int i = 0; i < 3; ++i)
-        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Code, BarCode, Amount, IOType, CusText1, "
-                            "ObjID, CLName) Values (?, 'RK9', 'A001', 'A001', 'SN''1', 1, ?, '批次甲', 77, '轴承')"),
+        exec(QStringLiteral(
+                 "Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Code, BarCode, Amount, IOType, CusText1, "
+                 "ObjID, CLName) Values (?, 'RK9', 'A001', 'A001', 'SN''1', 1, ?, '批次甲', 77, '轴承')"),
              {30 + i, io[i]});
     EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmount(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB")), 1);
-    EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmountByIO(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB"), 1), 2);
+    EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmountByIO(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB"), 1),
+                     2);
     EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmount(QStringLiteral("none"), QStringLiteral("JXC_IOCKCJB")), 0);
     EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmount(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB;--")), 0);
     EXPECT_EQ(mdlMtl::GetMtlByBarCode(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB"))->BillCode,
               QStringLiteral("RK9"));
     EXPECT_EQ(mdlMtl::GetMtlByField(QStringLiteral("nothing"), QStringLiteral("JXC_IOCKCJB"),
-                                    QStringLiteral("PiHao"))->Code,
+                                    QStringLiteral("PiHao"))
+                  ->Code,
               QString());
 
     exec(QStringLiteral("Insert Into JXC_IOCKCJBAnti (Amount, AntiCode, BarCode, BillCode, CLCode) Values "
                         "(1, 'F''W-1', 'SN''1', 'RK9', 'A001')"));
     exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, FlagE) Values (21, 'CK9', 41, 0)"));
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Code, Amount, IOType) Values (40, 'CK9', "
-                        "'B1', 'B1', 1, -1)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Code, Amount, IOType) Values (40, 'CK9', "
+        "'B1', 'B1', 1, -1)"));
     exec(QStringLiteral("Insert Into JXC_IOCKCJBAnti (Amount, AntiCode, BarCode, BillCode, CLCode) Values "
                         "(1, 'OUT-1', 'X', 'CK9', 'B1')"));
     MtlPtr line;

@@ -36,11 +36,13 @@ protected:
     QStringList codeLines(const QString& bill) {
         QStringList out;
         RecordsetPtr rs = conn().OpenRecordsetP(
-            QStringLiteral("Select CLCode, BarCode, AntiCode, Amount From JXC_IOCKCJBAnti Where BillCode=? Order By ID"),
+            QStringLiteral(
+                "Select CLCode, BarCode, AntiCode, Amount From JXC_IOCKCJBAnti Where BillCode=? Order By ID"),
             {bill});
         for (; rs && !rs->EOF_(); rs->MoveNext())
-            out << QStringLiteral("%1|%2|%3|%4").arg(rs->Value(0).toString(), rs->Value(1).toString(),
-                                                    rs->Value(2).toString(), rs->Value(3).toString());
+            out << QStringLiteral("%1|%2|%3|%4")
+                       .arg(rs->Value(0).toString(), rs->Value(1).toString(), rs->Value(2).toString(),
+                            rs->Value(3).toString());
         return out;
     }
 };
@@ -89,10 +91,12 @@ TEST_P(OrderRefsTest, CodeLinesAreRewrittenWholeOrNotAtAll) {
 }
 
 TEST_P(OrderRefsTest, ApprovalHistoryFillsTheColumnsTheGridHas) {
-    exec(QStringLiteral("Insert Into OA_AuthStep (ID, DBID, FlowID, ObjID, AuthMan, AuthTime, AuthCont, AuthResult) "
-                        "Values (2, 31, 4, 9, '李四', ?, '同意', '通过'), (1, 31, 4, 9, '张三', ?, '', '退回'), "
-                        "(3, 31, 4, 8, '王五', ?, '', '')"),
-         {vdb::DateFromText(QStringLiteral("2024-05-08 09:00:00")), vdb::DateFromText(QStringLiteral("2024-05-07 09:00:00")),
+    exec(QStringLiteral(
+             "Insert Into OA_AuthStep (ID, DBID, FlowID, ObjID, AuthMan, AuthTime, AuthCont, AuthResult) "
+             "Values (2, 31, 4, 9, '李四', ?, '同意', '通过'), (1, 31, 4, 9, '张三', ?, '', '退回'), "
+             "(3, 31, 4, 8, '王五', ?, '', '')"),
+         {vdb::DateFromText(QStringLiteral("2024-05-08 09:00:00")),
+          vdb::DateFromText(QStringLiteral("2024-05-07 09:00:00")),
           vdb::DateFromText(QStringLiteral("2024-05-07 09:00:00"))});
     clsOrder order = header(31, QStringLiteral("RK001"));
     order.ID = 9;
@@ -113,8 +117,9 @@ TEST_P(OrderRefsTest, ReferencesAndLaterStockOrdersAreNamed) {
     bill(QStringLiteral("RK001"), 31); // ID 1
     bill(QStringLiteral("XS001"), 41); // ID 2
     exec(QStringLiteral("Update JXC_IOCK Set OrderCaption='销售开单', InOutType=-1 Where Code='XS001'"));
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, RelBillCode) Values (1, 'XS001', 'A001', "
-                        "'A001', 'DD001'), (2, 'XS001', 'A002', 'A002', 'DD001')"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, RelBillCode) Values (1, 'XS001', 'A001', "
+        "'A001', 'DD001'), (2, 'XS001', 'A002', 'A002', 'DD001')"));
     exec(QStringLiteral("Insert Into JXC_SFB (ID, Code, OrderCaption) Values (1, 'SK001', '收款单')"));
     exec(QStringLiteral("Insert Into JXC_SFDetail (ID, BillCode, RelBillCode) Values (1, 'SK001', 'XS001')"));
     const QString ask = QStringLiteral("\r请先删除引用该单据的单据号，然后再试着修改或者删除本单据！");
@@ -145,7 +150,9 @@ TEST_P(OrderRefsTest, ReferencesAndLaterStockOrdersAreNamed) {
     EXPECT_FALSE(mdlJxc::IsHasNextOrder(receipt, msg));
     gParms.GoodsPriceCalcType = 1;
     EXPECT_TRUE(mdlJxc::IsHasNextOrder(receipt, msg));
-    EXPECT_EQ(msg, QStringLiteral("销售开单:XS001\r采用加权平均价计算方法，后面有相关的出入库单号，将会重新计算成本价！"));
+    EXPECT_EQ(msg,
+              QStringLiteral(
+                  "销售开单:XS001\r采用加权平均价计算方法，后面有相关的出入库单号，将会重新计算成本价！"));
     receipt.InOutType = -1;
     EXPECT_FALSE(mdlJxc::IsHasNextOrder(receipt, msg));
     EXPECT_TRUE(msg.isEmpty());
@@ -160,12 +167,15 @@ TEST_P(OrderRefsTest, ReferencesAndLaterStockOrdersAreNamed) {
 }
 
 TEST_P(OrderRefsTest, MemberTotalsAndGradeFollowPaymentsAndOrders) {
-    exec(QStringLiteral("Insert Into Member (ID, Code, Name, TotalJE, TotalXF) Values (3, 'M''03', '王五', 9, 9)"));
+    exec(QStringLiteral(
+        "Insert Into Member (ID, Code, Name, TotalJE, TotalXF) Values (3, 'M''03', '王五', 9, 9)"));
     exec(QStringLiteral("Insert Into Mem_Pay (ObjID, JFValue, JF) Values (3, 1000, 50)"));
-    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, ObjID, OrderType, InOutType, TotalPrice, TotalJF, SKMode) "
-                        "Values (1, 'X1', 3, 41, -1, 100, 0, ''), (2, 'X2', 3, 41, -1, 200, 0, '储值卡扣除')"));
-    exec(QStringLiteral("Insert Into Hotel_SFB (ID, CustomerCode, SKMode, TotalPrice) Values (1, 'M''03', '储值卡扣除', "
-                        "80)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCK (ID, Code, ObjID, OrderType, InOutType, TotalPrice, TotalJF, SKMode) "
+        "Values (1, 'X1', 3, 41, -1, 100, 0, ''), (2, 'X2', 3, 41, -1, 200, 0, '储值卡扣除')"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_SFB (ID, CustomerCode, SKMode, TotalPrice) Values (1, 'M''03', '储值卡扣除', "
+        "80)"));
     const auto totals = [&] {
         RecordsetPtr rs = conn().OpenRecordset(
             QStringLiteral("Select TotalJE, TotalJF, TotalXF, TotalXFCZK, MemGrade From Member Where ID=3"));

@@ -23,10 +23,11 @@ protected:
             << err.toStdString();
         for (const QString& p : prices) {
             const QStringList f = p.split(QLatin1Char('|'));
-            ASSERT_TRUE(lib.ExecuteP(QStringLiteral("Insert Into Pub_CJPrice (Code, CLCode, Unit, Price, CJPrice, "
-                                                    "OriginPrice, SalePrice, CostPrice) Values (?,?,?,?,?,?,?,?)"),
-                                     {f[0], f[0], f[1], f[2].toDouble(), f[2].toDouble(), f[2].toDouble(),
-                                      f[2].toDouble() + 1, f[2].toDouble() - 1}))
+            ASSERT_TRUE(
+                lib.ExecuteP(QStringLiteral("Insert Into Pub_CJPrice (Code, CLCode, Unit, Price, CJPrice, "
+                                            "OriginPrice, SalePrice, CostPrice) Values (?,?,?,?,?,?,?,?)"),
+                             {f[0], f[0], f[1], f[2].toDouble(), f[2].toDouble(), f[2].toDouble(),
+                              f[2].toDouble() + 1, f[2].toDouble() - 1}))
                 << lib.LastError().toStdString();
         }
     }
@@ -35,9 +36,12 @@ protected:
         lib.DataSource = file;
         QStringList out;
         if (!lib.Open()) return {QStringLiteral("unopened")};
-        RecordsetPtr rs = lib.OpenRecordset(QStringLiteral("Select Code, Unit, CJPrice From Pub_CJPrice Order By RowNo"));
+        RecordsetPtr rs =
+            lib.OpenRecordset(QStringLiteral("Select Code, Unit, CJPrice From Pub_CJPrice Order By RowNo"));
         for (; rs && !rs->EOF_(); rs->MoveNext())
-            out << QStringLiteral("%1|%2|%3").arg(rs->Value(0).toString(), rs->Value(1).toString()).arg(rs->Value(2).toDouble());
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(rs->Value(0).toString(), rs->Value(1).toString())
+                       .arg(rs->Value(2).toDouble());
         return out;
     }
     static MtlPtr priced(const QString& code, const QString& unit, double price, double amount = 1) {
@@ -61,7 +65,8 @@ protected:
         QStringList out;
         for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
             auto m = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(&grid, r));
-            out << (m ? QStringLiteral("%1 %2 #%3").arg(m->Code).arg(m->Amount).arg(m->ID) : QStringLiteral("-"));
+            out << (m ? QStringLiteral("%1 %2 #%3").arg(m->Code).arg(m->Amount).arg(m->ID)
+                      : QStringLiteral("-"));
         }
         return out;
     }
@@ -71,7 +76,8 @@ TEST_P(PriceBomTest, PriceListsAreExportedWholeAndImportedByCodeAndUnit) {
     const QString file = dir.filePath(QStringLiteral("prices.mtl"));
     makeLibrary(file, {QStringLiteral("Z9|个|1")});
     vgrid::FlexGrid grid;
-    lineGrid(grid, {priced(QStringLiteral("A'1"), QStringLiteral("个"), 5), priced(QStringLiteral("B2"), QStringLiteral("箱"), 7)});
+    lineGrid(grid, {priced(QStringLiteral("A'1"), QStringLiteral("个"), 5),
+                    priced(QStringLiteral("B2"), QStringLiteral("箱"), 7)});
     MsgBoxCapture box;
     ASSERT_TRUE(mdlMtl::LoadPropFile(&grid, -1, file));
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功导出！"));
@@ -80,7 +86,8 @@ TEST_P(PriceBomTest, PriceListsAreExportedWholeAndImportedByCodeAndUnit) {
     // A failure in the middle (a row without its line) leaves the file's list as it was.
     grid.SetRows(grid.Rows() + 1);
     EXPECT_FALSE(mdlMtl::LoadPropFile(&grid, -1, file));
-    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("导出单价失败"))) << box.LastPrompt().toStdString();
+    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("导出单价失败")))
+        << box.LastPrompt().toStdString();
     EXPECT_EQ(priceRows(file), (QStringList{QStringLiteral("A'1|个|5"), QStringLiteral("B2|箱|7")}));
     grid.SetRows(grid.Rows() - 1);
 
@@ -93,7 +100,8 @@ TEST_P(PriceBomTest, PriceListsAreExportedWholeAndImportedByCodeAndUnit) {
 
     // Import: the first row of a code and unit wins; another unit or code changes nothing.
     const QString source = dir.filePath(QStringLiteral("source.mtl"));
-    makeLibrary(source, {QStringLiteral("A'1|个|9"), QStringLiteral("A'1|个|10"), QStringLiteral("B2|个|20")});
+    makeLibrary(source,
+                {QStringLiteral("A'1|个|9"), QStringLiteral("A'1|个|10"), QStringLiteral("B2|个|20")});
     ASSERT_TRUE(mdlMtl::LoadPropFile(&grid, 1, source));
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功导入！"));
     auto a = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(&grid, 1));
@@ -110,13 +118,15 @@ TEST_P(PriceBomTest, PriceListsAreExportedWholeAndImportedByCodeAndUnit) {
     f.write("not a database");
     f.close();
     EXPECT_FALSE(mdlMtl::LoadPropFile(&grid, 1, junk));
-    EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("不是有效的商品库文件"))) << box.LastPrompt().toStdString();
+    EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("不是有效的商品库文件")))
+        << box.LastPrompt().toStdString();
     EXPECT_DOUBLE_EQ(a->Price(), 9);
 }
 
 TEST_P(PriceBomTest, CyclesAreFoundByAPlainSearchOfTheChain) {
-    exec(QStringLiteral("Insert Into SC_BOM (ID, ParentCode, Code, OrderNo, Amount) Values (1, 'A', 'B', 1, 1), "
-                        "(2, 'B', 'A', 1, 1), (3, 'AB', 'C', 1, 1), (4, 'C', 'B', 1, 1), (5, 'X', 'Y', 1, 1)"));
+    exec(QStringLiteral(
+        "Insert Into SC_BOM (ID, ParentCode, Code, OrderNo, Amount) Values (1, 'A', 'B', 1, 1), "
+        "(2, 'B', 'A', 1, 1), (3, 'AB', 'C', 1, 1), (4, 'C', 'B', 1, 1), (5, 'X', 'Y', 1, 1)"));
     struct Case {
         const char* row;
         bool valid;
@@ -142,15 +152,18 @@ TEST_P(PriceBomTest, CyclesAreFoundByAPlainSearchOfTheChain) {
 }
 
 TEST_P(PriceBomTest, LinesAreExpandedIntoTheirComponents) {
-    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, CostPrice) Values (1, 'X', 'X', '甲', 4), "
-                        "(2, 'Y', 'Y', '乙', 6)"));
-    exec(QStringLiteral("Insert Into SC_BOM (ID, ParentCode, Code, OrderNo, Amount) Values (1, 'K', 'Y', 2, 0.5), "
-                        "(2, 'K', 'X', 1, 2), (3, 'K', 'GONE', 3, 1)"));
+    exec(QStringLiteral(
+        "Insert Into Pub_CJB (ID, Code, CLCode, Name, CostPrice) Values (1, 'X', 'X', '甲', 4), "
+        "(2, 'Y', 'Y', '乙', 6)"));
+    exec(QStringLiteral(
+        "Insert Into SC_BOM (ID, ParentCode, Code, OrderNo, Amount) Values (1, 'K', 'Y', 2, 0.5), "
+        "(2, 'K', 'X', 1, 2), (3, 'K', 'GONE', 3, 1)"));
     vgrid::FlexGrid grid;
     lineGrid(grid, {mtl(QStringLiteral("K"), 3), mtl(QStringLiteral("N"), 1)});
     grid.SetIsSelected(2, true); // a row the user selected is no line to remove
     mdlMtl::ProcBacthEdit(&grid);
-    EXPECT_EQ(gridLines(grid), (QStringList{QStringLiteral("N 1 #0"), QStringLiteral("X 6 #0"), QStringLiteral("Y 1.5 #0")}));
+    EXPECT_EQ(gridLines(grid),
+              (QStringList{QStringLiteral("N 1 #0"), QStringLiteral("X 6 #0"), QStringLiteral("Y 1.5 #0")}));
     auto x = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(&grid, 2));
     EXPECT_DOUBLE_EQ(x->CJPrice(), 4);
     mdlMtl::ProcBacthEdit(&grid); // nothing left to expand

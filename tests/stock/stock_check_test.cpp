@@ -34,7 +34,8 @@ TEST_P(StockCheckTest, OutboundLinesAreRefusedBelowZeroAndWarnedAtTheirLimits) {
     const Case cases[] = {
         {"inbound", 0, 0, 1, 100, "A001", "", -1, true, 0, 0, ""},
         {"exactly zero", 0, 0, -1, 6, "A001", "", -1, true, 0, 0, ""},
-        {"below zero", 0, 0, -1, 6.5, "A001", "", -1, false, -0.5, 0, "中当前库存为 [ 6],将出现负库存-0.5小于零!"},
+        {"below zero", 0, 0, -1, 6.5, "A001", "", -1, false, -0.5, 0,
+         "中当前库存为 [ 6],将出现负库存-0.5小于零!"},
         {"option on", 1, 0, -1, 6.5, "A001", "", -1, true, -0.5, 0, ""},
         {"option on, lower limit", 1, 0, -1, 5, "A001", "", 2, true, 1, -1, "]中下限是2新库存量1"},
         {"below zero hides the limit", 0, 0, -1, 7, "A001", "", 2, false, -1, -1, "小于零!"},
@@ -58,7 +59,8 @@ TEST_P(StockCheckTest, OutboundLinesAreRefusedBelowZeroAndWarnedAtTheirLimits) {
         EXPECT_EQ(m->KCFlag, c.kcFlag);
         if (*c.message) {
             ASSERT_EQ(box.Count(), 1);
-            EXPECT_TRUE(box.LastPrompt().contains(QString::fromUtf8(c.message))) << box.LastPrompt().toStdString();
+            EXPECT_TRUE(box.LastPrompt().contains(QString::fromUtf8(c.message)))
+                << box.LastPrompt().toStdString();
             EXPECT_EQ(box.Messages()[0].Icon(), vbExclamation);
         } else {
             EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString();
@@ -120,7 +122,7 @@ TEST_P(StockRecountTest, AMissingRowIsAddedAndBlanksAroundTheNameAreTrimmed) {
 }
 
 TEST_P(StockRecountTest, EveryKindThatMovesStockRecountsAndOthersLeaveTheRowAlone) {
-    const int recounting[] = {0,  31, 33, 35, 36, 41, 42, 43, 44, 46, 51, 52, 53, 55, 56, 57, 58};
+    const int recounting[] = {0, 31, 33, 35, 36, 41, 42, 43, 44, 46, 51, 52, 53, 55, 56, 57, 58};
     const int others[] = {1, 11, 20, 60, 81, -1};
     for (int kind : recounting) {
         SCOPED_TRACE(kind);

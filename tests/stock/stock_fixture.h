@@ -29,11 +29,13 @@ protected:
     }
     // A saved line of a bill: amount of the material into (ioType 1) or out of (-1) the warehouse.
     void line(const QString& billCode, const QString& ck, const QString& code, double amount, int ioType) {
-        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CKName, Code, CLCode, Amount, IOType) Values "
-                            "(?,?,?,?,?,?,?)"),
+        exec(QStringLiteral(
+                 "Insert Into JXC_IOCKCJB (ID, BillCode, CKName, Code, CLCode, Amount, IOType) Values "
+                 "(?,?,?,?,?,?,?)"),
              {nextLineID++, billCode, ck, code, code, amount, ioType});
     }
-    void stockRow(int id, const QString& ck, const QString& code, double amount, double up = 0, double down = 0) {
+    void stockRow(int id, const QString& ck, const QString& code, double amount, double up = 0,
+                  double down = 0) {
         exec(QStringLiteral("Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount, UpAmount, DownAmount) Values "
                             "(?,?,?,?,?,?)"),
              {id, ck, code, amount, up, down});
@@ -42,8 +44,9 @@ protected:
     QStringList stockRows(const QString& code) {
         QStringList out;
         RecordsetPtr rs = conn().OpenRecordsetP(
-            QStringLiteral("Select ID, CKName, Amount, UpAmount, DownAmount, GG From JXC_CKCJB Where CLCode=? "
-                           "Order By ID"),
+            QStringLiteral(
+                "Select ID, CKName, Amount, UpAmount, DownAmount, GG From JXC_CKCJB Where CLCode=? "
+                "Order By ID"),
             {code});
         for (; rs && !rs->EOF_(); rs->MoveNext())
             out << QStringLiteral("%1|%2|%3|%4|%5|%6")

@@ -43,7 +43,8 @@ TEST_P(StockTextTest, TheTextListsTheWarehousesHoldingStockAndTheTipPrefersBatch
     EXPECT_EQ(mdlMtl::GetCKAmountTip(*m, false), m->CKAmountInfo);
     exec(QStringLiteral("Insert Into JXC_CKCJBPH (ID, CKName, CLCode, PiHao, Amount) Values (1, '配件仓库', "
                         "'A001', 'P''01', 2)"));
-    EXPECT_EQ(mdlMtl::GetCKAmountInfo(*m, true, 1), head + QStringLiteral("仓库:配件仓库|批号:P'01|当前库存：2\r\n"));
+    EXPECT_EQ(mdlMtl::GetCKAmountInfo(*m, true, 1),
+              head + QStringLiteral("仓库:配件仓库|批号:P'01|当前库存：2\r\n"));
     EXPECT_EQ(mdlMtl::GetCKAmountTip(*m, true), m->CKPHAmountInfo);
     // No stock anywhere: the heading alone; no warehouses: nothing.
     MtlPtr none = mtl(QStringLiteral("Z'9"), 0);

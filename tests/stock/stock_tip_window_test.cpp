@@ -32,22 +32,23 @@ TEST_P(StockTipWindowTest, TheTipOverATabsMaterialShowsItsStockPerWarehouse) {
     mdlJxc::InstallStockLinks();
     ASSERT_NO_FATAL_FAILURE(equipment(2));
     // A parts tab of the ledger listing the materials used on each piece of equipment.
-    ASSERT_TRUE(gDbSys->Execute(
-        QStringLiteral("Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, TabVisible, GridType, "
-                       "HasToolBar, TableName, ControlType) Values (960, 6, 0, 40, '配件', -1, 6051, -1, "
-                       "'Equip_WXMX', 5)")));
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral(
+        "Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, TabVisible, GridType, "
+        "HasToolBar, TableName, ControlType) Values (960, 6, 0, 40, '配件', -1, 6051, -1, "
+        "'Equip_WXMX', 5)")));
     for (auto [id, code, name] : {std::tuple{1, "M1", "轴承"}, {2, "M'2", "皮带"}})
         ASSERT_TRUE(conn().ExecuteP(
             QStringLiteral("Insert Into Equip_WXMX (ID, ObjID, PID, CLCode, CLName) Values (?,1,0,?,?)"),
             {id, QString::fromLatin1(code), QString::fromUtf8(name)}));
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name) Values (1, 'M''2', "
-                                              "'M''2', '皮带')")));
-    ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount) Values (1, '设备仓库', 'M''2', 2), (2, '配件仓库', "
-        "'M''2', 5), (3, '配件仓库', 'M1', 0)")));
+    ASSERT_TRUE(
+        conn().Execute(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name) Values (1, 'M''2', "
+                                      "'M''2', '皮带')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount) Values (1, "
+                                              "'设备仓库', 'M''2', 2), (2, '配件仓库', "
+                                              "'M''2', 5), (3, '配件仓库', 'M1', 0)")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From JXC_CK")));
-    ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (1, '01', '设备仓库', 1), (2, '02', '配件仓库', 2)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (1, '01', "
+                                              "'设备仓库', 1), (2, '02', '配件仓库', 2)")));
     mdlMtl::InitCKInfo();
 
     auto w = std::make_unique<frmDocument>();
@@ -78,7 +79,8 @@ TEST_P(StockTipWindowTest, TheTipOverATabsMaterialShowsItsStockPerWarehouse) {
     ASSERT_GE(row, 0);
     g->Select(row, nameCol);
     EXPECT_TRUE(tip->isVisible());
-    EXPECT_EQ(tip->text(), QStringLiteral("M'2|皮带\r\n仓库:设备仓库|当前库存：2\r\n仓库:配件仓库|当前库存：5\r\n"));
+    EXPECT_EQ(tip->text(),
+              QStringLiteral("M'2|皮带\r\n仓库:设备仓库|当前库存：2\r\n仓库:配件仓库|当前库存：5\r\n"));
 }
 
 VR_INSTANTIATE_DB_TEST(StockTipWindowTest);

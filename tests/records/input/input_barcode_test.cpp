@@ -248,8 +248,9 @@ TEST_P(InputBarcodeTest, AStocktakingRecordIsFilledCountedSavedAndReopenedAsTheU
 TEST_P(InputBarcodeTest, MaterialsAreScannedByBarcodeOrCode) {
     for (const auto& [id, code, name, barcode] :
          {std::tuple{1, "M1", "轴承", "111"}, {2, "M2", "皮带", "222"}, {3, "M3", "油封", "Q'3"}})
-        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, BarCode, SalePrice, CostPrice) Values (?, "
-                            "?, ?, ?, ?, 99, ?)"),
+        exec(QStringLiteral(
+                 "Insert Into Pub_CJB (ID, Code, CLCode, Name, BarCode, SalePrice, CostPrice) Values (?, "
+                 "?, ?, ?, ?, 99, ?)"),
              {id, QString::fromUtf8(code), QString::fromUtf8(code), QString::fromUtf8(name),
               QString::fromUtf8(barcode), id * 10.5});
     dlgInputEx& d = open(6003, "Equip_WX", 2, -1);
@@ -274,7 +275,8 @@ TEST_P(InputBarcodeTest, MaterialsAreScannedByBarcodeOrCode) {
         auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(g, r));
         ASSERT_TRUE(line);
         EXPECT_EQ(cell(g, r, "CLName"), line->name);
-        EXPECT_DOUBLE_EQ(line->OriginPrice(), line->Code.mid(1, 1).toInt() * 10.5) << line->Code.toStdString();
+        EXPECT_DOUBLE_EQ(line->OriginPrice(), line->Code.mid(1, 1).toInt() * 10.5)
+            << line->Code.toStdString();
     }
     EXPECT_TRUE(d.txtBarCode->text().isEmpty());
     // Unknown: nothing added, the text stays to be corrected.
