@@ -1,6 +1,7 @@
 // The stock texts of a material per warehouse and per batch, and the session's warehouse list.
 #include "stock/stock_sums.h"
 
+#include "app/session.h"
 #include "core/error_block.h"
 #include "core/text_convert.h"
 #include "platform/db/vollex11_conn.h"
@@ -16,6 +17,12 @@ QVector<clsCalcParm>& warehouseList() {
     return list;
 }
 
+// The account set the list was read from: another one opened since reads its own warehouses.
+const vdb::Vollex11Conn*& warehouseListSource() {
+    static const vdb::Vollex11Conn* source = nullptr;
+    return source;
+}
+
 QString stockHeading(const clsMtl& line) {
     return line.Code + QStringLiteral("|") + line.name + QStringLiteral("\r\n");
 }
@@ -29,6 +36,7 @@ const QVector<clsCalcParm>& CKList() {
 void InitCKInfo() {
     QVector<clsCalcParm>& list = warehouseList();
     list.clear();
+    warehouseListSource() = gSession.DbConn.get();
     ErrorBlock("mdlMtl", "InitCKInfo", QString(), [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         vdb::RowsRead rows;
@@ -53,7 +61,7 @@ QString GetCKAmountInfo(clsMtl& line, bool refresh, int batchMode) {
     QString& kept = batch ? line.CKPHAmountInfo : line.CKAmountInfo;
     if (!refresh && !kept.isEmpty()) return kept;
     return ErrorBlock("mdlMtl", "GetCKAmountInfo", line.Code, QString(), [&] {
-        if (warehouseList().isEmpty()) InitCKInfo();
+        if (warehouseList().isEmpty() || warehouseListSource() != gSession.DbConn.get()) InitCKInfo();
         const QVector<clsCalcParm>& list = warehouseList();
         if (list.isEmpty()) return QString();
         QVariantList params;

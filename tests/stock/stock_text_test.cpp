@@ -54,6 +54,28 @@ TEST_P(StockTextTest, TheTextListsTheWarehousesHoldingStockAndTheTipPrefersBatch
     EXPECT_EQ(mdlMtl::GetCKAmountInfo(*none, true), QString());
 }
 
+TEST_P(StockTextTest, AnotherAccountSetReadsItsOwnWarehouses) {
+    exec(QStringLiteral("Delete From JXC_CK"));
+    exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (1, '09', '总仓', 1)"));
+    mdlMtl::InitCKInfo();
+    // The template's account set, with its warehouses 配件仓库 and 设备仓库.
+    auto other = std::make_shared<vdb::Vollex11Conn>();
+    other->DataSource = dir.filePath(QStringLiteral("other.sys"));
+    other->CreateIfMissing = true;
+    ASSERT_TRUE(other->Open());
+    QString err;
+    ASSERT_TRUE(vdb::MakeDatabase(*other, vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
+        << err.toStdString();
+    ASSERT_TRUE(other->Execute(QStringLiteral(
+        "Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount) Values (1, '设备仓库', 'A001', 4)")));
+    const std::shared_ptr<vdb::Vollex11Conn> mine = gSession.DbConn;
+    gSession.DbConn = other;
+    MtlPtr m = mtl(QStringLiteral("A001"), 0);
+    const QString text = mdlMtl::GetCKAmountInfo(*m, true);
+    gSession.DbConn = mine;
+    EXPECT_EQ(text, QStringLiteral("A001|轴承\r\n仓库:设备仓库|当前库存：4\r\n"));
+}
+
 TEST_P(StockTextTest, TheRecordWindowsTipShowsTheStockOfTheRowsMaterial) {
     RecordsLinks saved = mdlLinks::Records();
     mdlJxc::InstallStockLinks();
