@@ -2,6 +2,7 @@
 
 #include "records/prop/prop_rules.h"
 #include "records/records_links.h"
+#include "stock/mtl_stock.h"
 #include "stock/order_header.h"
 #include "stock/order_kinds.h"
 #include "stock/order_writes.h"
@@ -18,6 +19,11 @@ void InstallStockLinks() {
         order.Vender = tab.Vender;
         order.Customer = tab.Customer;
         UpdateCrmInfoByOrder(order);
+    };
+    records.stockTip = [](const QString& materialCode) {
+        MtlPtr line = mdlMtl::GetMtlByKey(materialCode, 1, QString(), QStringLiteral("Code"));
+        line->Code = materialCode; // the heading names the row's code even when the catalogue lost it
+        return mdlMtl::GetCKAmountTip(*line, true);
     };
 }
 

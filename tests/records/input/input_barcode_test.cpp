@@ -3,6 +3,7 @@
 // filled into the page.
 #include "save_fixture.h"
 
+#include "data/material_line.h"
 #include "forms/field_values.h"
 
 #include <QClipboard>
@@ -247,9 +248,11 @@ TEST_P(InputBarcodeTest, AStocktakingRecordIsFilledCountedSavedAndReopenedAsTheU
 TEST_P(InputBarcodeTest, MaterialsAreScannedByBarcodeOrCode) {
     for (const auto& [id, code, name, barcode] :
          {std::tuple{1, "M1", "轴承", "111"}, {2, "M2", "皮带", "222"}, {3, "M3", "油封", "Q'3"}})
-        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, BarCode) Values (?, ?, ?, ?, ?)"),
+        exec(QStringLiteral(
+                 "Insert Into Pub_CJB (ID, Code, CLCode, Name, BarCode, SalePrice, CostPrice) Values (?, "
+                 "?, ?, ?, ?, 99, ?)"),
              {id, QString::fromUtf8(code), QString::fromUtf8(code), QString::fromUtf8(name),
-              QString::fromUtf8(barcode)});
+              QString::fromUtf8(barcode), id * 10.5});
     dlgInputEx& d = open(6003, "Equip_WX", 2, -1);
     vgrid::FlexGrid* g = d.grdPage;
     ASSERT_TRUE(d.txtBarCode->isVisibleTo(&d));
@@ -267,6 +270,14 @@ TEST_P(InputBarcodeTest, MaterialsAreScannedByBarcodeOrCode) {
     enter(d, QStringLiteral("222")); // then its barcode: the same line
     enter(d, QStringLiteral("Q'3"));
     EXPECT_EQ(amounts(), (QStringList{"M1=2", "M2=2", "M3=1"}));
+    // Each line carries its goods, priced at their cost as materials used on a repair.
+    for (int r = g->FixedRows(); r < g->Rows(); ++r) {
+        auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(g, r));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(cell(g, r, "CLName"), line->name);
+        EXPECT_DOUBLE_EQ(line->OriginPrice(), line->Code.mid(1, 1).toInt() * 10.5)
+            << line->Code.toStdString();
+    }
     EXPECT_TRUE(d.txtBarCode->text().isEmpty());
     // Unknown: nothing added, the text stays to be corrected.
     enter(d, QStringLiteral("999"));
