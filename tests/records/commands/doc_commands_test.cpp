@@ -191,4 +191,4 @@ TEST_P(DocCommandsTest, AMemberCardIsReportedLostAndFoundAfterItsPassword) {
     EXPECT_TRUE(script.steps.empty());
 }
 
-VR_INSTANTIATE_DB_TEST(DocCommandsTest);
+VR_INSTANTIATE_BOTH_FORMS(DocCommandsTest);

@@ -16,6 +16,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "program_links.h"
+#include "records/both_forms.h"
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
@@ -166,9 +167,10 @@ protected:
         ASSERT_TRUE(conn().ExecuteScript(sql.arg(n))) << conn().LastError().toStdString();
     }
 
-    // The equipment ledger as the main window opens it (command id 16020), every row on the grid.
+    // The equipment ledger as the main window opens it (command id 16020), every row on the grid;
+    // in the form the test runs on.
     std::unique_ptr<frmDocument> openLedger() {
-        auto w = std::make_unique<frmDocument>();
+        auto w = std::make_unique<frmDocument>(vrtest::ListFormName());
         w->SetSoftID(106);
         w->Init(106, nullptr);
         w->SetLoadAll(1);
