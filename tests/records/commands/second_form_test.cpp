@@ -4,6 +4,8 @@
 #include "commands_fixture.h"
 
 #include "app/pane_sizes.h"
+#include "platform/cmdbars/command_bars.h"
+#include "shell/frm_main.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "records/input/dlg_input_ex.h"
@@ -232,6 +234,80 @@ TEST_P(SecondFormTest, SettingsDesignersAndGroupKindsReachTheirWindowsThroughThe
     EXPECT_EQ(scalar(QStringLiteral("Select GridType From Equip_Group Where ID=3")).toInt(), 6021);
     EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString();
 }
+
+TEST_P(SecondFormTest, PicksComeBackIntoTheQueryPageAndAProjectNarrowsTheList) {
+    ASSERT_NO_FATAL_FAILURE(equipment(3));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_IOM (ID, Code, ProjName) Values (1, 'C1', '二期')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_IOD (ID, PID, ObjID) Values (1, 1, 2)")));
+    auto w = openSecondForm();
+    w->TabNav->setCurrentIndex(1); // the query page's fields
+    ASSERT_TRUE(w->SearchItems());
+    ControlItem* dept = w->SearchItems()->GetItem(QStringLiteral("UseDepartMent"));
+    ASSERT_TRUE(dept);
+    const auto pick = [&](const char* field, const char* text) {
+        w->mstrPickField = QString::fromLatin1(field);
+        return QMetaObject::invokeMethod(w.get(), "SetControlText", Q_ARG(QString, QStringLiteral("C1")),
+                                         Q_ARG(QString, QString::fromUtf8(text)), Q_ARG(int, 1));
+    };
+    ASSERT_TRUE(pick("UseDepartMent", "车间"));
+    EXPECT_EQ(dept->Text(), QStringLiteral("车间"));
+    EXPECT_EQ(w->RecordCount(), 3);
+    ASSERT_TRUE(pick("ProjName", "二期"));
+    listtest::SettleList(*w);
+    EXPECT_EQ(w->RecordCount(), 1);
+    EXPECT_GE(w->FindRecordRow(2), w->grdPage->FixedRows());
+}
+
+// The lists the main window opens in the second form.
+class FromMainWindowTest : public SecondFormTest {
+protected:
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SecondFormTest::TearDown();
+    }
+    listtest::ProgramLinksForTest links;
+    MsgBoxCapture answers; // after the program's links, which bring the message window
+};
+
+TEST_P(FromMainWindowTest, ListsOpenedFromTheMainWindowOfferTheirKindsEntries) {
+    frmMain main;
+    main.show();
+    // 设备报修 opens without its property pane: 显示隐藏属性 is greyed there.
+    const struct {
+        int id;
+        const char* title;
+        const char* entries;
+    } cases[] = {
+        {1802, "设备报修", "1134 1135 1137 1138 1155 1156 1159 1149 1142 ~1158 1092 2 3 9 11 10 -2"},
+        {1808, "保养计划", "1134 1135 1137 1138 1155 1156 1159 1149 1142 1158 1092 2 3 9 11 10 -2"},
+    };
+    for (const auto& [id, title, expected] : cases) {
+        SCOPED_TRACE(id);
+        CommandBarControl* control = main.CmdBars->ActiveMenuBar()->FindControl(id, true);
+        if (!control) control = main.CmdBars->Item(2)->FindControl(id);
+        if (!control) control = main.CmdBars->Item(2)->Add(xtpControlButton, id, QString::fromUtf8(title));
+        if (control->Action())
+            control->Action()->trigger();
+        else
+            main.CmdBars->Click(control);
+        frmDocument* list = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frmDocument*>(top); d && d->isVisible()) list = d;
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->objectName(), QStringLiteral("dlgCustomer"));
+        EXPECT_EQ(list->windowTitle(), QString::fromUtf8(title));
+        EXPECT_EQ(rightClick(list->grdPage), QString::fromLatin1(expected));
+        EXPECT_EQ(rightClick(list->treeNavigate), QStringLiteral("1123"));
+        list->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondForm, FromMainWindowTest, testing::ValuesIn(vrtest::TestEngines()),
+                         vrtest::EngineName);
 
 INSTANTIATE_TEST_SUITE_P(SecondForm, SecondFormTest, testing::ValuesIn(vrtest::TestEngines()), vrtest::EngineName);
 
