@@ -171,11 +171,12 @@ TEST_P(SecondFormTest, TheUserWorksThroughEveryPaneMenuAndCloses) {
     EXPECT_FALSE(w->isVisible());
 }
 
+// Sent to the window's command entry; the menu's 提醒显示 still tells the user it is not there yet.
 TEST_P(SecondFormTest, IdsWithoutACommandDoNothingAndSayNothing) {
     ASSERT_NO_FATAL_FAILURE(equipment(2));
     auto w = openSecondForm();
     ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1}));
-    for (long id : {1139L, 1182L, 57664L, 143L, 1065L, 1133L}) {
+    for (long id : {1139L, 1156L, 1182L, 57664L, 143L, 1065L, 1133L}) {
         boxes.Clear();
         script.shown = 0;
         w->WinCmdMsg(id);
