@@ -116,11 +116,8 @@ TEST_P(SecondFormTest, TheUserWorksThroughEveryPaneMenuAndCloses) {
     EXPECT_EQ(name, QStringLiteral("设备2"));
     EXPECT_EQ(script.shown, 2);
 
-    // The property pane opens folded away; 显示隐藏属性 first records it as hidden, then opens and
-    // folds it in turn.
+    // The property pane opens folded away; 显示隐藏属性 opens it at once, then folds and opens it in turn.
     const auto paneShown = [&] { return mdlControl::PaneSize(*w->elcRight[0], 2) > 0; };
-    EXPECT_FALSE(paneShown());
-    rightClick(w->grdPage, 1158);
     EXPECT_FALSE(paneShown());
     rightClick(w->grdPage, 1158);
     EXPECT_TRUE(paneShown());

@@ -64,9 +64,8 @@ protected:
         w->show();
         for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
             QTest::qWait(10);
-        // The second form opens with its property pane folded away: the user opens it with
-        // 显示隐藏属性, whose first use only records it as hidden.
-        for (int i = 0; i < 2 && mdlControl::PaneSize(*w->elcRight[0], 2) == 0; ++i) w->WinCmdMsg(1158);
+        // The second form opens with its property pane folded away: the user opens it with 显示隐藏属性.
+        if (mdlControl::PaneSize(*w->elcRight[0], 2) == 0) w->WinCmdMsg(1158);
         return w;
     }
     static mdlDoc::PropPane* pane(frmDocument& w) { return mdlDoc::PropPane::Of(w); }
