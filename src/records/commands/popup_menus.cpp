@@ -3,6 +3,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 
+#include <QAction>
 #include <QMenu>
 #include <initializer_list>
 
@@ -155,6 +156,20 @@ std::vector<PopupItem> PopupMenuItems(const PopupState& s, int iType) {
     // A line above the first item draws nothing.
     if (!m.empty()) m.front().separator = false;
     return m;
+}
+
+bool KeptInReadModes(long id) {
+    return oneOf(id, {1034, 1035, 1036, 1037, 1038, 1040, 1042, 1127, 1142, 1155, 1158});
+}
+
+void UpdateEntryState(const frmDocument& w, QAction& entry) {
+    const long id = entry.data().toLongLong();
+    if (id == 27)
+        entry.setText(w.GridCollapsed == 1 ? QStringLiteral("展开节点") : QStringLiteral("收缩节点"));
+    const bool greyed = w.FormName() == QLatin1String("dlgCustomer");
+    const auto offer = [&](bool on) { greyed ? entry.setEnabled(on) : entry.setVisible(on); };
+    if (id == 1158) offer(w.ShowProp());
+    if ((w.BrowState() == 1 || w.GetAuthState() == 1) && !KeptInReadModes(id)) offer(false);
 }
 
 void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType) {

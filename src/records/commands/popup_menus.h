@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+class QAction;
 class QMenu;
 class frmDocument;
 
@@ -33,5 +34,11 @@ PopupState PopupStateOf(const frmDocument& w);
 std::vector<PopupItem> PopupMenuItems(const PopupState& s, int iType);
 // Fills the menu with the pane's items (their ids as data, 1139's sub-menu included).
 void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType);
+// Ids that stay usable in browse and approval lists.
+bool KeptInReadModes(long id);
+// The state of an entry before it is drawn: the caption of 27, 1158 only while the property pane
+// is on, and in browse and approval lists only the kept ids. The first form hides what it does not
+// offer; the second shows it greyed.
+void UpdateEntryState(const frmDocument& w, QAction& entry);
 
 } // namespace mdlDoc

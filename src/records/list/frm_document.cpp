@@ -394,7 +394,8 @@ bool frmDocument::RunCommand(long id, const QVariant& wParam, const QVariant& lP
             return;
         case 1158:
             if (!mShowProp) return;
-            mlngElcState = mlngElcState == 1 ? 0 : 1;
+            // From what the user sees: a pane folded by the display set-up opens on the first use.
+            mlngElcState = mdlControl::PaneSize(*elcRight[0], 2) > 20 ? 0 : 1;
             if (mlngElcState == 1) {
                 int state = 1;
                 mdlControl::RegLoadSaveElasticPos(key("") + QString::number(mGridType) +

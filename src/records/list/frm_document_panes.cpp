@@ -30,26 +30,6 @@ namespace {
 
 constexpr int kSumRowTwips = 550;
 
-// Ids that stay usable in browse and approval lists.
-bool keptInReadModes(int id) {
-    switch (id) {
-    case 1034:
-    case 1035:
-    case 1036:
-    case 1037:
-    case 1038:
-    case 1040:
-    case 1042:
-    case 1127:
-    case 1142:
-    case 1155:
-    case 1158:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void frmDocument::connectEvents() {
@@ -194,12 +174,7 @@ void frmDocument::CommandBars_Execute(QAction* control) {
 }
 
 void frmDocument::CommandBars_Update(QAction* control) {
-    if (!control) return;
-    const int id = control->data().toInt();
-    if (id == 27)
-        control->setText(GridCollapsed == 1 ? QStringLiteral("展开节点") : QStringLiteral("收缩节点"));
-    if (id == 1158) control->setVisible(mShowProp);
-    if ((mBrowState == 1 || mAuthState == 1) && !keptInReadModes(id)) control->setVisible(false);
+    if (control) mdlDoc::UpdateEntryState(*this, *control);
 }
 
 std::unique_ptr<QMenu> frmDocument::ShowPopupMenu(int menuNo, bool exec) {

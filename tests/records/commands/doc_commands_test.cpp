@@ -54,6 +54,16 @@ TEST_P(DocCommandsTest, EachCommandChecksItsOneRightAndSaysWhy) {
     const auto cmd = [&](long id) { return [&w, id] { w->WinCmdMsg(id); }; };
     const auto button = [&](int bar, const char* key) { return [&w, bar, key] { click(w->tbrTop[size_t(bar)], key); }; };
     const auto noRowGone = [&] { return count(QStringLiteral("EquipMent")) == 3; };
+    const bool second = listtest::OnSecondForm();
+    const QString operatorsOnly = QStringLiteral("用户Admin需要有操作员管理权限,才能导出数据！") + grant;
+    const auto exportAll = [&w] {
+        QAction* button = frmDocument::Button(w->tbrTop[1], QStringLiteral("Export"));
+        ASSERT_TRUE(button && button->menu());
+        QAction* all = button->menu()->findChild<QAction*>(QStringLiteral("Export"));
+        ASSERT_TRUE(all);
+        EXPECT_EQ(all->text(), QStringLiteral("导出所有"));
+        all->trigger();
+    };
     const Case cases[] = {
         {"delete, record commands refused", {{1133, at(4)}}, cmd(1137), denied, noRowGone},
         {"toolbar delete, record commands refused", {{1133, at(4)}}, button(1, "Delete"), denied, noRowGone},
@@ -79,6 +89,12 @@ TEST_P(DocCommandsTest, EachCommandChecksItsOneRightAndSaysWhy) {
         {"toolbar export refused", {{kLedger, at(7)}}, button(1, "Export"), denied, [&] { return !exported; }},
         {"export field refused", {{kLedger, at(7)}}, cmd(2), denied, [&] { return !exported; }},
         {"export", {}, cmd(1094), QString(), [&] { return exported; }},
+        // The second form's button and its 导出所有 item also need the operator-management rights.
+        {"toolbar export, operator management refused", {{1073, at(7)}}, button(1, "Export"),
+         second ? operatorsOnly : QString(), [&] { return exported != second; }},
+        {"导出所有, operator management refused", {{1249, at(1)}}, exportAll,
+         second ? operatorsOnly : QString(), [&] { return exported != second; }},
+        {"导出所有, the window's id refused", {{kLedger, at(7)}}, exportAll, denied, [&] { return !exported; }},
         {"pinyin codes refused", {{kLedger, at(6)}}, cmd(1092), denied,
          [&] { return scalar(QStringLiteral("Select Count(*) From EquipMent Where SName Is Not Null")).toInt() == 0; }},
         {"new order numbers refused", {{kLedger, at(6)}}, cmd(3), denied, nullptr},
@@ -191,4 +207,4 @@ TEST_P(DocCommandsTest, AMemberCardIsReportedLostAndFoundAfterItsPassword) {
     EXPECT_TRUE(script.steps.empty());
 }
 
-VR_INSTANTIATE_DB_TEST(DocCommandsTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(DocCommandsTest);

@@ -41,7 +41,7 @@ protected:
                                     {QStringLiteral("固定资产"), QStringLiteral("2024-03-05"),
                                      QStringLiteral("设备科")}))
             << conn().LastError().toStdString();
-        auto w = std::make_unique<frmDocument>();
+        auto w = std::make_unique<frmDocument>(listtest::FormName());
         w->SetSoftID(106);
         w->Init(106, nullptr);
         w->SetPropID(6);
@@ -253,6 +253,6 @@ TEST_P(ListFollowsTest, TheAssetListOffersItsSearchFields) {
     EXPECT_EQ(w.cmbField->property("Tag").toString(), QStringLiteral("Name"));
 }
 
-VR_INSTANTIATE_DB_TEST(ListFollowsTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(ListFollowsTest);
 
 } // namespace

@@ -44,6 +44,6 @@ TEST_P(NotAvailableTest, UnbuiltWindowsSaySoWhenTheirControlsAreUsed) {
                                         "【提醒显示】功能暂未提供。"));
 }
 
-VR_INSTANTIATE_DB_TEST(NotAvailableTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(NotAvailableTest);
 
 } // namespace

@@ -137,3 +137,61 @@ TEST(PopupMenus, TheWindowsMenusCarryTheirIdsAndHideWhatReadModesDoNotKeep) {
     EXPECT_EQ(ids(*check), QStringLiteral("1152 1146 1147 1148 1153"));
     menu.reset(); // before the window that owns it
 }
+
+// The entries as the update event leaves them: hidden ones left out, greyed ones as "~id",
+// sub-menus in brackets.
+QString entryStates(QMenu& menu) {
+    QStringList out;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        QString s = (a->isEnabled() ? QString() : QStringLiteral("~")) + QString::number(a->data().toLongLong());
+        if (a->menu()) s += QStringLiteral("[") + entryStates(*a->menu()) + QStringLiteral("]");
+        out << s;
+    }
+    return out.join(u' ');
+}
+
+TEST(PopupMenus, ReadModesHideEntriesInTheFirstFormAndGreyThemInTheSecond) {
+    struct Case {
+        const char* what;
+        const char* form;
+        long browState, authState;
+        bool showProp;
+        int menuNo;
+        const char* entries;
+    };
+    const Case cases[] = {
+        {"first form, approval list", "frmDocument", 0, 1, true, 1, "1155 1142 1158"},
+        {"first form, browse list without property pane", "frmDocument", 1, 0, false, 1, "1155 1142"},
+        {"first form, property pane off", "frmDocument", 0, 0, false, 1,
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 "
+         "1092 2 3 9 11 10 -2"},
+        {"first form, browse group tree", "frmDocument", 1, 0, true, 0, "1035 1036 1037 1038 1042 1034"},
+        {"second form, approval list", "dlgCustomer", 0, 1, true, 1,
+         "~20031 ~20032 ~20033 ~1134 ~1135 ~1137 1155 ~1139[~1152 ~1146 ~1147 ~1148 ~1153] ~1156 ~1159 ~1149 "
+         "1142 1158 ~1092 ~2 ~3 ~9 ~11 ~10 ~-2"},
+        {"second form, browse list without property pane", "dlgCustomer", 1, 0, false, 1,
+         "~20031 ~20032 ~20033 ~1134 ~1135 ~1137 1155 ~1139[~1152 ~1146 ~1147 ~1148 ~1153] ~1156 ~1159 ~1149 "
+         "1142 ~1158 ~1092 ~2 ~3 ~9 ~11 ~10 ~-2"},
+        {"second form, property pane off", "dlgCustomer", 0, 0, false, 1,
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 ~1158 "
+         "1092 2 3 9 11 10 -2"},
+        {"second form, property pane on", "dlgCustomer", 0, 0, true, 1,
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 1158 "
+         "1092 2 3 9 11 10 -2"},
+        {"second form, browse group tree", "dlgCustomer", 1, 0, true, 0, "1035 1036 1037 1038 ~1041 1042 1034"},
+        {"second form, approval tab grid", "dlgCustomer", 0, 1, true, 2, "~1124 ~1126 ~1131 ~1129 1127 ~20"},
+        {"second form, approval tab strip", "dlgCustomer", 0, 1, true, 6, "~1150"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmDocument w(QString::fromLatin1(c.form));
+        w.SetSoftID(3); // member cards: a sub-menu among the entries
+        w.SetBrowState(c.browState);
+        w.SetAuthState(c.authState);
+        w.SetShowProp(c.showProp);
+        auto menu = w.ShowPopupMenu(c.menuNo, false);
+        EXPECT_EQ(entryStates(*menu), QString::fromLatin1(c.entries));
+        menu.reset(); // before the window that owns it
+    }
+}

@@ -175,6 +175,7 @@ TEST_P(RecordCommandsTest, InsertAndDownOnTheLastRowAddARowInPlace) {
 
 TEST_P(RecordCommandsTest, TheInPlaceAddIsRefusedWhereItDoesNotBelong) {
     ASSERT_NO_FATAL_FAILURE(equipment(1));
+    QWidget caller;
     struct Case {
         const char* what;
         std::function<void(frmDocument&)> set;
@@ -184,6 +185,7 @@ TEST_P(RecordCommandsTest, TheInPlaceAddIsRefusedWhereItDoesNotBelong) {
     const Case cases[] = {
         {"browse list", [](frmDocument& w) { w.SetBrowState(1); }, {}, "不能直接增加"},
         {"approval list", [](frmDocument& w) { w.SetAuthState(1); }, {}, "不能直接增加"},
+        {"picker", [&caller](frmDocument& w) { w.Init(106, &caller); }, {}, "不能直接增加"},
         {"no add right", [](frmDocument&) {}, {{16020, QStringLiteral("A0AAAAA")}}, "没有对该操作的权限"},
     };
     for (const Case& c : cases) {
@@ -239,4 +241,4 @@ TEST_P(RecordCommandsTest, TheDetailTextIsTheCurrentRecordsAndEmptyOnAHeaderRow)
     EXPECT_EQ(w->mAdoRs, kept);
 }
 
-VR_INSTANTIATE_DB_TEST(RecordCommandsTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(RecordCommandsTest);

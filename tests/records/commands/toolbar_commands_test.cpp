@@ -198,4 +198,4 @@ TEST_P(ToolbarCommandsTest, BatchSubmissionRunsTheApprovalOfTheMarkedRows) {
     EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 0);
 }
 
-VR_INSTANTIATE_DB_TEST(ToolbarCommandsTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(ToolbarCommandsTest);

@@ -316,4 +316,4 @@ TEST_P(EquipCommandsTest, APageSizeThatIsNoNumberShowsTenRows) {
     }
 }
 
-VR_INSTANTIATE_DB_TEST(EquipCommandsTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(EquipCommandsTest);

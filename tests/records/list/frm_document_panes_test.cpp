@@ -67,7 +67,10 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         EXPECT_EQ(w.elcTop->isHidden(), firstForm());
         auto menu = w.ShowPopupMenu(1, false);
         for (QAction* a : menu->actions())
-            if (a->data().toInt() == 1158) EXPECT_FALSE(a->isVisible());
+            if (a->data().toInt() == 1158) { // shown greyed
+                EXPECT_TRUE(a->isVisible());
+                EXPECT_FALSE(a->isEnabled());
+            }
     }
     {
         frmDocument w(listtest::FormName());

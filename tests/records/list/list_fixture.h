@@ -16,8 +16,8 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "program_links.h"
-#include "records/list/frm_document.h"
 #include "records/list/list_forms.h"
+#include "records/list/frm_document.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
@@ -167,7 +167,8 @@ protected:
         ASSERT_TRUE(conn().ExecuteScript(sql.arg(n))) << conn().LastError().toStdString();
     }
 
-    // The equipment ledger as the main window opens it (command id 16020), every row on the grid.
+    // The equipment ledger as the main window opens it (command id 16020), every row on the grid;
+    // in the form the test runs on.
     std::unique_ptr<frmDocument> openLedger() {
         auto w = std::make_unique<frmDocument>(FormName());
         w->SetSoftID(106);

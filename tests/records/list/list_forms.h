@@ -11,11 +11,13 @@ namespace listtest {
 // The form the running test opens: tests of what both forms of the list window share are
 // instantiated once per form (VR_INSTANTIATE_LIST_FORMS_TEST) and read it from their suite's
 // prefix; any other test opens the first form.
-inline QString FormName() {
+inline bool OnSecondForm() {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const QString suite = info ? QString::fromLatin1(info->test_suite_name()) : QString();
-    return suite.startsWith(QLatin1String("dlgCustomer/")) ? QStringLiteral("dlgCustomer")
-                                                            : QStringLiteral("frmDocument");
+    return info && QString::fromLatin1(info->test_suite_name()).startsWith(QLatin1String("dlgCustomer/"));
+}
+
+inline QString FormName() {
+    return OnSecondForm() ? QStringLiteral("dlgCustomer") : QStringLiteral("frmDocument");
 }
 
 } // namespace listtest

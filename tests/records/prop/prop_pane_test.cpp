@@ -2,6 +2,7 @@
 // rows and totals of the selected equipment, switching rows and tabs, adding and deleting a tab
 // row, the remark, copying rows onto other equipment, the tab toolbar by content kind and the
 // plan link of a plan list, the picture modes of the 查看 menu and command 21.
+#include "app/pane_sizes.h"
 #include "app/sys_parms.h"
 #include "app/user_settings.h"
 #include "core/settings_store.h"
@@ -53,7 +54,7 @@ protected:
     }
     // The ledger as the main window opens it (tab set 6), every row on the grid.
     std::unique_ptr<frmDocument> openLedger(long propID = 6, const QString& kinds = QString()) {
-        auto w = std::make_unique<frmDocument>();
+        auto w = std::make_unique<frmDocument>(listtest::FormName());
         w->SetSoftID(106);
         w->Init(106, nullptr);
         w->SetPropID(propID);
@@ -63,6 +64,8 @@ protected:
         w->show();
         for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
             QTest::qWait(10);
+        // The second form opens with its property pane folded away: the user opens it with 显示隐藏属性.
+        if (mdlControl::PaneSize(*w->elcRight[0], 2) == 0) w->WinCmdMsg(1158);
         return w;
     }
     static mdlDoc::PropPane* pane(frmDocument& w) { return mdlDoc::PropPane::Of(w); }
@@ -257,7 +260,7 @@ TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
         gDbSys->Execute(QStringLiteral("Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, "
                                        "TabVisible, GridType, HasToolBar, TableName, "
                                        "ControlType) Values (902, 77, 900, 1, '隐藏', 0, 0, 0, '', 7)")));
-    auto w = std::make_unique<frmDocument>();
+    auto w = std::make_unique<frmDocument>(listtest::FormName());
     w->SetSoftID(106);
     w->Init(106, nullptr);
     w->SetPropID(77);
@@ -653,7 +656,7 @@ TEST_P(PropPaneTest, ATabRowShowsItsChildRowsAndAMaterialItsStock) {
     EXPECT_FALSE(tip->isVisible());
 }
 
-VR_INSTANTIATE_DB_TEST(PropPaneTest);
+VR_INSTANTIATE_LIST_FORMS_TEST(PropPaneTest);
 
 } // namespace
 
