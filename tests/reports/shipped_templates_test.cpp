@@ -3,6 +3,7 @@
 // template prints its lines, totals, amount in capitals and page numbers.
 #include "platform/report/china_excel.h"
 #include "platform/report/rpt_file.h"
+#include "records/input/input_print.h"
 #include "reports/rpt_fill_steps.h"
 #include "support/test_dirs.h"
 
@@ -50,8 +51,21 @@ TEST(ShippedTemplates, EachOpensAndSavesBackUnchanged) {
         EXPECT_TRUE(back == s) << path.toStdString();
     }
     EXPECT_EQ(n, 7);
-    for (const char* name : {"资产卡片.tab", "设备卡片.tab", "维修单.tab", "默认报表.tab"})
+    for (const char* name : {"资产/资产卡片.tab", "设备/设备卡片.tab", "设备/维修单.tab", "默认报表.tab"})
         EXPECT_TRUE(QFile::exists(QDir(ReportDir()).filePath(QString::fromUtf8(name)))) << name;
+}
+
+// A record kind prints the template its row names, in the folder its row names.
+TEST(ShippedTemplates, EveryRecordKindsTemplateIsWhereItsRowPointsTo) {
+    int withTemplate = 0;
+    for (const auto& row : ShippedRows("/schema/vrcfg/DBTblList.rows")) {
+        if (row["RptFileName"].isEmpty()) continue;
+        ++withTemplate;
+        const QString path =
+            mdlDoc::RecordTemplatePath(ReportDir(), row["ParentPath"], row["RptFileName"]);
+        EXPECT_TRUE(QFile::exists(path)) << row["ID"].toStdString() << " " << path.toStdString();
+    }
+    EXPECT_GE(withTemplate, 4);
 }
 
 TEST(ShippedTemplates, EveryOrderKindsTemplateExistsWithItsDefaultRow) {
