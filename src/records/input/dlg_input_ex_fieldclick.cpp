@@ -52,6 +52,9 @@ bool fieldClickIs(const QString& name, std::initializer_list<const char*> names)
 void dlgInputEx::mCtrlItems_Click(ControlItem* item) {
     // Values put in while the record loads or a list fills are no choice of the user's.
     if (!item || !mCtrlItems || m_fillingList || !m_rulesOn || ruleRunning(item)) return;
+    // A list that settles on the entry it already showed (its list arriving) is no choice.
+    const bool isList = item->ControlType == CtrlType::ComboBox || item->ControlType == CtrlType::ImageCombo;
+    if (isList && item == m_focusItem && item->Text() == m_focusText) return;
     m_ruleChain.push_back(item);
     ControlItems& items = *mCtrlItems;
     const QString name = item->FieldName.toLower();
@@ -244,6 +247,9 @@ void dlgInputEx::GridCalcField(ControlItems* controls, vgrid::FlexGrid* grid) {
 }
 
 void dlgInputEx::mCtrlItems_GotFocus(ControlItem* item) {
+    // What the field held when the user came: leaving it unchanged derives nothing.
+    m_focusItem = item;
+    m_focusText = item ? item->Text() : QString();
     if (item && mCtrlItems) {
         const QString name = item->FieldName.toLower();
         // Filling a list is no choice of the user's: the field rules wait for one.
@@ -252,13 +258,13 @@ void dlgInputEx::mCtrlItems_GotFocus(ControlItem* item) {
         vdb::SkipFailure([&] {
             if (name == QLatin1String("groupid")) {
                 LoadGroupList(item); // the groups the user may see, once
-            } else if (name == QLatin1String("sfkname")) {
-                // The payment plan lines of the picked contract, each carrying its ID.
+            } else if (name == QLatin1String("sfkname") && mAdoRsObj && !mAdoRsObj->EOF_() && !mAdoRsObj->BOF()) {
+                // The payment plan lines of the picked contract, each carrying its ID; without a
+                // contract the field lists its payment types.
                 vdb::Vollex11Conn* conn = accountConn();
                 if (item->IsLoadList || !item->cmbBox || !conn) return;
-                qlonglong objID = 0;
-                if (mAdoRsObj && !mAdoRsObj->EOF_() && !mAdoRsObj->BOF())
-                    objID = qlonglong(mdlControl::VbVal(mdlControl::ValueText(mAdoRsObj->Value(QStringLiteral("ID")))));
+                const auto objID =
+                    qlonglong(mdlControl::VbVal(mdlControl::ValueText(mAdoRsObj->Value(QStringLiteral("ID")))));
                 auto rs = conn->OpenOrRaise(QStringLiteral("Select * From HT_SFJH Where ObjID=?"), {objID});
                 QString reg;
                 mdlControl::FillComboByRs(*item->cmbBox, *rs, QStringLiteral("SFKName"), reg, false);

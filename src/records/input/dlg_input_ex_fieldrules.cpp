@@ -190,7 +190,19 @@ void dlgInputEx::mCtrlItems_Validate(ControlItem* item, bool& Cancel) {
     FieldRuleScope scope(m_ruleChain, item);
     ControlItems& items = *mCtrlItems;
     const QString name = item->FieldName.toLower();
+    // Walking through a field derives nothing from it: only a value the user changed there does
+    // (leaving an empty quantity would otherwise zero the original value).
+    const bool edited = item != m_focusItem || item->Text() != m_focusText;
     ErrorBlock(this, "mCtrlItems_Validate", item->FieldName, [&] {
+        if (name == QLatin1String("perexec")) {
+            const double v = mdlControl::VbVal(item->Text());
+            if (v < 0 || v > 100) {
+                MsgBox(QStringLiteral("进度描述在0到100之间，请正确输入！"), vbOKOnly);
+                Cancel = true;
+            }
+            return;
+        }
+        if (!edited) return;
         if (name == QLatin1String("jfprice")) {
             ControlItem* value = items.GetItem(QStringLiteral("JFValue"));
             if (value && mAdoRsObj && !mAdoRsObj->IsEmpty())
@@ -199,12 +211,6 @@ void dlgInputEx::mCtrlItems_Validate(ControlItem* item, bool& Cancel) {
                    name == QLatin1String("amount") || name == QLatin1String("price") ||
                    name == QLatin1String("endvalue")) {
             CalcZJFByField(item);
-        } else if (name == QLatin1String("perexec")) {
-            const double v = mdlControl::VbVal(item->Text());
-            if (v < 0 || v > 100) {
-                MsgBox(QStringLiteral("进度描述在0到100之间，请正确输入！"), vbOKOnly);
-                Cancel = true;
-            }
         } else if (name == QLatin1String("debitmoney") || name == QLatin1String("creditmoney")) {
             // A line is either a debit or a credit: an amount on one side clears the other. Passing
             // through an empty side keeps the other's amount.

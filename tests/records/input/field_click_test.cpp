@@ -182,6 +182,11 @@ TEST_P(ShippedFormsTest, TheEquipmentFormKeepsItsValuesConsistent) {
          {firstGroup().first});
     dlgInputEx& d = openShown(6020, "EquipMent", 3, 31);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设备台账_修改"));
+    // Walking through the empty quantity and the price changes nothing.
+    ASSERT_NO_FATAL_FAILURE(leave(Field(d, "Amount"), Field(d, "Price")));
+    ASSERT_NO_FATAL_FAILURE(leave(Field(d, "Price"), Field(d, "Name")));
+    EXPECT_EQ(text(d, "OriginValue"), QStringLiteral("10000"));
+    EXPECT_FALSE(d.mblnChanged);
     struct Step {
         const char* field;
         const char* typed;

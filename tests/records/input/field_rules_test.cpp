@@ -175,7 +175,10 @@ TEST_P(FieldRulesTest, AnAmountOnOneSideOfALineClearsTheOther) {
     dlgInputEx& d = openRule();
     ControlItem* debit = Field(d, "DebitMoney");
     ControlItem* credit = Field(d, "CreditMoney");
-    // Walking through an empty debit keeps the stored credit.
+    // Walking through the stored debit of 0, or emptying it, keeps the stored credit.
+    ASSERT_NO_FATAL_FAILURE(leave(debit, Field(d, "Code")));
+    EXPECT_EQ(credit->Text(), QStringLiteral("80"));
+    EXPECT_FALSE(d.mblnChanged);
     ASSERT_NO_FATAL_FAILURE(typeOver(debit, QString()));
     ASSERT_NO_FATAL_FAILURE(leave(debit, Field(d, "Code")));
     EXPECT_EQ(credit->Text(), QStringLiteral("80"));
