@@ -23,6 +23,7 @@ table ClickRec
     JSVal1 double
     JSVal2 double
     JSVal3 double
+    FilePath text
 )";
 
 class FieldClickTest : public FieldRulesBase {
@@ -33,7 +34,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MakeSchema(kClickSchema));
         ASSERT_NO_FATAL_FAILURE(addRuleKind(
             kClickKind, "ClickRec",
-            {{"Code"}, {"CWFlag", 3}, {"FlagE", 3}, {"DBType", 3}, {"DelFlag", 3}, {"JSVal1"}, {"JSVal2"}}));
+            {{"Code"}, {"CWFlag", 3}, {"FlagE", 3}, {"DBType", 3}, {"DelFlag", 3}, {"JSVal1"}, {"JSVal2"}, {"FilePath", 0, 0, 0, 1}}));
         exec(QStringLiteral("Insert Into ClickRec (ID, Code, CWFlag, FlagE, DBType, DelFlag) "
                             "Values (1, 'C1', 1, 0, 0, 0)"));
         exec(QStringLiteral("Insert Into ClickRec (ID, Code, CWFlag, FlagE, DBType, DelFlag) "
@@ -171,6 +172,29 @@ TEST_P(FieldClickTest, ComputedFieldsBecomePageRows) {
     EXPECT_EQ(g.TextMatrix(1, 3), QStringLiteral("0"));
     EXPECT_EQ(g.TextMatrix(2, 1), QStringLiteral("JSVal1"));
     EXPECT_EQ(g.TextMatrix(2, 3), QStringLiteral("5"));
+}
+
+TEST_P(FieldClickTest, TheAttachedFileOpensThroughItsLinkOrIsToldMissing) {
+    dlgInputEx& d = openClick(2);
+    QPushButton* open = nullptr;
+    for (ControlItem* item : d.mCtrlItems->Items())
+        if (item->cmdButton && item->FieldName.compare(QLatin1String("FilePathopen"), Qt::CaseInsensitive) == 0)
+            open = item->cmdButton;
+    ASSERT_TRUE(open);
+    boxes().Clear();
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("【打开附件】功能暂未提供。"));
+    QString table;
+    qlonglong id = 0;
+    mdlLinks::Records().openAttachFileByRs = [&](vdb::Recordset* rs, const QString& t) {
+        table = t;
+        id = rs ? rs->Value(QStringLiteral("ID")).toLongLong() : 0;
+    };
+    boxes().Clear();
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(boxes().Count(), 0);
+    EXPECT_EQ(table, QStringLiteral("ClickRec"));
+    EXPECT_EQ(id, 2);
 }
 
 // The shipped forms.

@@ -14,6 +14,7 @@ struct RuleCell {
     int style = 0;    // 0 text box, 1 combo box, 2 date, 3 check box
     int dataType = 0; // 1: a numeric text box
     int notNull = 0;
+    int hasButton = 0; // 1: a "..." button beside the field
 };
 
 class FieldRulesBase : public SaveTestBase {
@@ -33,11 +34,11 @@ protected:
         int n = 0;
         for (const RuleCell& f : cells) {
             ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, Title, "
-                                                  "Style, NotNull, RowCount, ColCount, DataType) Values "
-                                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?)"),
+                                                  "Style, NotNull, RowCount, ColCount, DataType, HasButton) Values "
+                                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)"),
                                    {kind * 100 + n, kind, kind, 1 + n / 3, 2 + 2 * (n % 3),
                                     QString::fromLatin1(f.code), QString::fromLatin1(f.code), f.style, f.notNull,
-                                    f.dataType}))
+                                    f.dataType, f.hasButton}))
                 << c.LastError().toStdString();
             ++n;
         }
