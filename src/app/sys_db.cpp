@@ -214,7 +214,9 @@ bool upgradeCfgFormulas(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, i
         }
         vdb::RowsData part;
         if (!vdb::ParseRows(QString::fromUtf8(file.readAll()), *f.table, &part, error, f.path)) return false;
-        const auto col = [&](const char* name) { return int(part.columns.indexOf(QString::fromLatin1(name))); };
+        const auto col = [&](const char* name) {
+            return int(part.columns.indexOf(QString::fromLatin1(name)));
+        };
         const int kindCol = col(list ? "ID" : "ObjID");
         const int funcCol = col("FuncList"), calcCol = col("FieldListCalc"), codeCol = col("Code");
         if (kindCol < 0 || (list && (funcCol < 0 || calcCol < 0)) || (cells && codeCol < 0)) continue;
@@ -223,11 +225,12 @@ bool upgradeCfgFormulas(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, i
             if (!kinds.contains(kind)) continue;
             bool ok = true;
             if (list) {
-                ok = conn.ExecuteP(QStringLiteral("Update DBTblList Set FuncList=?, FieldListCalc=? Where ID=? "
-                                                  "And (FuncList Is Null Or FuncList='')"),
-                                   {row[funcCol], row[calcCol], kind});
-            } else if (conn.Scalar(QStringLiteral("Select Count(*) From DBTblField Where ObjID=?"), {kind}).toInt() >
-                           0 &&
+                ok = conn.ExecuteP(
+                    QStringLiteral("Update DBTblList Set FuncList=?, FieldListCalc=? Where ID=? "
+                                   "And (FuncList Is Null Or FuncList='')"),
+                    {row[funcCol], row[calcCol], kind});
+            } else if (conn.Scalar(QStringLiteral("Select Count(*) From DBTblField Where ObjID=?"), {kind})
+                               .toInt() > 0 &&
                        conn.Scalar(QStringLiteral("Select Count(*) From DBTblField Where ObjID=? And Code=?"),
                                    {kind, row[codeCol]})
                                .toInt() == 0) {

@@ -20,12 +20,12 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
 
-#include <QSet>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <utility>
 #include <vector>
 

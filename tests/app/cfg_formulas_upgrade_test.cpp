@@ -49,10 +49,12 @@ TEST_P(CfgFormulasUpgradeTest, TheEquipmentFormsGainTheirFormulasAndCellsOnce) {
     exec(QStringLiteral("Update DBTblList Set FuncList=Null, FieldListCalc=Null Where ID=6020"));
     exec(QStringLiteral("Update DBTblList Set FuncList='usemonths=useyears*12;', FieldListCalc='UseYears|' "
                         "Where ID=5101"));
-    exec(QStringLiteral("Delete From DBTblField Where ObjID In (6020, 5101) And Code In ('UseMonths', 'ZJType')"));
+    exec(QStringLiteral(
+        "Delete From DBTblField Where ObjID In (6020, 5101) And Code In ('UseMonths', 'ZJType')"));
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
     EXPECT_EQ(text(QStringLiteral("Select FuncList From DBTblList Where ID=6020")), shipped);
-    EXPECT_EQ(text(QStringLiteral("Select FieldListCalc From DBTblList Where ID=6020")), QStringLiteral("ZJMethod|"));
+    EXPECT_EQ(text(QStringLiteral("Select FieldListCalc From DBTblList Where ID=6020")),
+              QStringLiteral("ZJMethod|"));
     EXPECT_EQ(text(QStringLiteral("Select FuncList From DBTblList Where ID=5101")),
               QStringLiteral("usemonths=useyears*12;"));
     for (int kind : {6020, 5101})

@@ -258,13 +258,14 @@ void dlgInputEx::mCtrlItems_GotFocus(ControlItem* item) {
         vdb::SkipFailure([&] {
             if (name == QLatin1String("groupid")) {
                 LoadGroupList(item); // the groups the user may see, once
-            } else if (name == QLatin1String("sfkname") && mAdoRsObj && !mAdoRsObj->EOF_() && !mAdoRsObj->BOF()) {
+            } else if (name == QLatin1String("sfkname") && mAdoRsObj && !mAdoRsObj->EOF_() &&
+                       !mAdoRsObj->BOF()) {
                 // The payment plan lines of the picked contract, each carrying its ID; without a
                 // contract the field lists its payment types.
                 vdb::Vollex11Conn* conn = accountConn();
                 if (item->IsLoadList || !item->cmbBox || !conn) return;
-                const auto objID =
-                    qlonglong(mdlControl::VbVal(mdlControl::ValueText(mAdoRsObj->Value(QStringLiteral("ID")))));
+                const auto objID = qlonglong(
+                    mdlControl::VbVal(mdlControl::ValueText(mAdoRsObj->Value(QStringLiteral("ID")))));
                 auto rs = conn->OpenOrRaise(QStringLiteral("Select * From HT_SFJH Where ObjID=?"), {objID});
                 QString reg;
                 mdlControl::FillComboByRs(*item->cmbBox, *rs, QStringLiteral("SFKName"), reg, false);

@@ -115,7 +115,8 @@ void dlgInputEx::mCtrlItems_Change(ControlItem* item) {
     };
     const auto putNum = [&](const char* field, double v) { return put(field, mdlConvert::NumberText(v)); };
     const auto is = [&](std::initializer_list<const char*> names) {
-        return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == QLatin1String(n); });
+        return std::any_of(names.begin(), names.end(),
+                           [&](const char* n) { return name == QLatin1String(n); });
     };
     ErrorBlock(this, "mCtrlItems_Change", item->FieldName, [&] {
         if (fieldRuleIsDate(*item)) {
@@ -127,7 +128,8 @@ void dlgInputEx::mCtrlItems_Change(ControlItem* item) {
             const auto dateText = [](const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
             if (is({"begindate", "enddate"})) {
                 const QDate b = date("begindate"), e = date("enddate");
-                if (b.isValid() && e.isValid()) putNum("GCDays", double(b.daysTo(e) + (mlngGridType == 4171)));
+                if (b.isValid() && e.isValid())
+                    putNum("GCDays", double(b.daysTo(e) + (mlngGridType == 4171)));
             } else if (is({"jhkgdate", "jhwgdate"})) {
                 const QDate b = date("jhkgdate"), e = date("jhwgdate");
                 if (b.isValid() && e.isValid()) putNum("GCDays", double(b.daysTo(e)));
@@ -173,7 +175,8 @@ void dlgInputEx::mCtrlItems_Change(ControlItem* item) {
             if (!conn || !id.isValid()) return;
             auto rs = conn->OpenOrRaise(QStringLiteral("Select * From HT_SFJH Where ID=?"), {id});
             if (rs->EOF_()) return;
-            if (!putNum("YSMoney", mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("YSMoney"))))))
+            if (!putNum("YSMoney",
+                        mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("YSMoney"))))))
                 return;
             if (!put("YiShouMoney", mdlControl::ValueText(rs->Value(QStringLiteral("YiShouMoney"))))) return;
             const double left = fieldRuleStrictNumber(items.GetItem(QStringLiteral("YSMoney"))->Text()) -
@@ -223,8 +226,9 @@ void dlgInputEx::mCtrlItems_Validate(ControlItem* item, bool& Cancel) {
             ControlItem* total = items.GetItem(QStringLiteral("LJYZHours"));
             if (!total) return;
             const QDate today = QDate::currentDate();
-            const double others = mdlRpt::GetEquipTJVal(QStringLiteral("LJYZHours"), int(mlngObjID), today.year(),
-                                                         today.month(), mlngOperType == 3 ? int(mlngID) : 0);
+            const double others =
+                mdlRpt::GetEquipTJVal(QStringLiteral("LJYZHours"), int(mlngObjID), today.year(),
+                                      today.month(), mlngOperType == 3 ? int(mlngID) : 0);
             total->SetText(mdlConvert::NumberText(others + mdlControl::VbVal(item->Text())));
         }
     });
@@ -290,7 +294,8 @@ void dlgInputEx::mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii) {
                 putNum("sump", p);
                 putNum("totalprice", p);
                 if (putNum("OriginValue", p)) CalcZJFByField(item);
-            } else if (is({"bqamount", "bqprice", "cqprice1", "cqprice2", "cqamount1", "cqamount2", "sykk", "jcf"})) {
+            } else if (is({"bqamount", "bqprice", "cqprice1", "cqprice2", "cqamount1", "cqamount2", "sykk",
+                           "jcf"})) {
                 // A factor the layout lacks counts 0.
                 putNum("bqsump", num("bqamount") * num("bqprice"));
                 putNum("cqje1", num("cqamount1") * num("cqprice1"));

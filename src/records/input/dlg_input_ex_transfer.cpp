@@ -23,8 +23,8 @@
 #include "records/approval/doc_auth_list.h"
 
 #include <QDate>
-#include <QScopeGuard>
 #include <QDateTime>
+#include <QScopeGuard>
 
 using mdlControl::ValueText;
 using mdlControl::VbVal;

@@ -31,11 +31,12 @@ protected:
         FieldRulesBase::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(MakeSchema(kFormulaSchema));
-        exec(QStringLiteral("Insert Into FormulaRec (ID, A, B, C, X, Y, N, T) Values (1, 0, 0, 0, 0, 0, 0, '')"));
+        exec(QStringLiteral(
+            "Insert Into FormulaRec (ID, A, B, C, X, Y, N, T) Values (1, 0, 0, 0, 0, 0, 0, '')"));
     }
     dlgInputEx& openFormula(const QString& funcList = QString(), const QString& fieldListCalc = QString()) {
-        addRuleKind(kFormulaKind, "FormulaRec", {{"A"}, {"B"}, {"C"}, {"X"}, {"Y"}, {"N"}, {"T", 1}}, funcList,
-                    fieldListCalc);
+        addRuleKind(kFormulaKind, "FormulaRec", {{"A"}, {"B"}, {"C"}, {"X"}, {"Y"}, {"N"}, {"T", 1}},
+                    funcList, fieldListCalc);
         return openShown(kFormulaKind, "FormulaRec", 3, 1);
     }
 };
@@ -55,7 +56,9 @@ TEST_P(CtrlFormulaTest, FormulasRunInOrderOverTheNumericFields) {
         // Letter case and line breaks do not count in the words.
         {"C = A *\r\n B;", {{"A", "2"}, {"B", "4"}}, {{"C", "8"}}},
         {"x=y*0.1 where [t]='现金';", {{"Y", "50"}, {"T", "现金"}, {"X", "1"}}, {{"X", "5"}}},
-        {"x=y*0.1 where [t]='现金';c=x+1;", {{"Y", "50"}, {"T", "支票"}, {"X", "1"}}, {{"X", "1"}, {"C", "2"}}},
+        {"x=y*0.1 where [t]='现金';c=x+1;",
+         {{"Y", "50"}, {"T", "支票"}, {"X", "1"}},
+         {{"X", "1"}, {"C", "2"}}},
         // The formula is read in lower case: a value in capitals never matches.
         {"x=y*2 where [t]='ABC';", {{"Y", "3"}, {"T", "ABC"}, {"X", "1"}}, {{"X", "1"}}},
         {"x=y*2 where [t]='abc';", {{"Y", "3"}, {"T", "abc"}, {"X", "1"}}, {{"X", "6"}}},
@@ -105,8 +108,9 @@ TEST_P(CtrlFormulaTest, ATriggerFieldRunsTheKindsFormulasOnEnterAndOnAChoice) {
 }
 
 TEST_P(CtrlFormulaTest, AColumnFormulaListLeavesTheSavedRowAsWritten) {
-    ASSERT_TRUE(cfg->conn->ExecuteP(QStringLiteral("Insert Into GridList (GridType, SoftID, FuncList) Values (?, 106, ?)"),
-                                    {kFormulaKind, QStringLiteral("c=a*100;")}));
+    ASSERT_TRUE(cfg->conn->ExecuteP(
+        QStringLiteral("Insert Into GridList (GridType, SoftID, FuncList) Values (?, 106, ?)"),
+        {kFormulaKind, QStringLiteral("c=a*100;")}));
     dlgInputEx& d = openFormula();
     ASSERT_NO_FATAL_FAILURE(typeOver(Field(d, "A"), QStringLiteral("2")));
     ASSERT_NO_FATAL_FAILURE(typeOver(Field(d, "C"), QStringLiteral("3")));

@@ -32,9 +32,15 @@ protected:
         FieldRulesBase::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(MakeSchema(kClickSchema));
-        ASSERT_NO_FATAL_FAILURE(addRuleKind(
-            kClickKind, "ClickRec",
-            {{"Code"}, {"CWFlag", 3}, {"FlagE", 3}, {"DBType", 3}, {"DelFlag", 3}, {"JSVal1"}, {"JSVal2"}, {"FilePath", 0, 0, 0, 1}}));
+        ASSERT_NO_FATAL_FAILURE(addRuleKind(kClickKind, "ClickRec",
+                                            {{"Code"},
+                                             {"CWFlag", 3},
+                                             {"FlagE", 3},
+                                             {"DBType", 3},
+                                             {"DelFlag", 3},
+                                             {"JSVal1"},
+                                             {"JSVal2"},
+                                             {"FilePath", 0, 0, 0, 1}}));
         exec(QStringLiteral("Insert Into ClickRec (ID, Code, CWFlag, FlagE, DBType, DelFlag) "
                             "Values (1, 'C1', 1, 0, 0, 0)"));
         exec(QStringLiteral("Insert Into ClickRec (ID, Code, CWFlag, FlagE, DBType, DelFlag) "
@@ -69,8 +75,8 @@ protected:
 
 TEST_P(FieldClickTest, TakingBackAStoredWriteOffNeedsTheRight) {
     struct Case {
-        int id;            // 1: stored written off, 2: not
-        const char* perm;  // the window's command rights
+        int id;           // 1: stored written off, 2: not
+        const char* perm; // the window's command rights
         bool byKey;
         bool refused;
     };
@@ -178,7 +184,8 @@ TEST_P(FieldClickTest, TheAttachedFileOpensThroughItsLinkOrIsToldMissing) {
     dlgInputEx& d = openClick(2);
     QPushButton* open = nullptr;
     for (ControlItem* item : d.mCtrlItems->Items())
-        if (item->cmdButton && item->FieldName.compare(QLatin1String("FilePathopen"), Qt::CaseInsensitive) == 0)
+        if (item->cmdButton &&
+            item->FieldName.compare(QLatin1String("FilePathopen"), Qt::CaseInsensitive) == 0)
             open = item->cmdButton;
     ASSERT_TRUE(open);
     boxes().Clear();
@@ -201,8 +208,9 @@ TEST_P(FieldClickTest, TheAttachedFileOpensThroughItsLinkOrIsToldMissing) {
 class ShippedFormsTest : public FieldRulesBase {};
 
 TEST_P(ShippedFormsTest, TheEquipmentFormKeepsItsValuesConsistent) {
-    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Name, GroupID, OriginValue, JRate, EndValue, UseYears) "
-                        "Values (31, 'SB031', '车床', ?, 10000, 5, 500, 10)"),
+    exec(QStringLiteral(
+             "Insert Into EquipMent (ID, Code, Name, GroupID, OriginValue, JRate, EndValue, UseYears) "
+             "Values (31, 'SB031', '车床', ?, 10000, 5, 500, 10)"),
          {firstGroup().first});
     dlgInputEx& d = openShown(6020, "EquipMent", 3, 31);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设备台账_修改"));

@@ -25,20 +25,21 @@ protected:
         auto& c = *cfg->conn;
         ASSERT_TRUE(c.ExecuteP(QStringLiteral("Delete From DBTblList Where ID=?"), {kind}));
         ASSERT_TRUE(c.ExecuteP(QStringLiteral("Delete From DBTblField Where ObjID=?"), {kind}));
-        ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption, ParentPath, "
-                                              "lblWidth, ColWidth, SpaceColWidth, RowHeight, SpaceRowHeight, "
-                                              "FuncList, FieldListCalc) Values (?, ?, ?, '规则测试', '测试', 1100, "
-                                              "2000, 150, 300, 80, ?, ?)"),
-                               {kind, kind, QString::fromLatin1(table), funcList, fieldListCalc}))
+        ASSERT_TRUE(
+            c.ExecuteP(QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption, ParentPath, "
+                                      "lblWidth, ColWidth, SpaceColWidth, RowHeight, SpaceRowHeight, "
+                                      "FuncList, FieldListCalc) Values (?, ?, ?, '规则测试', '测试', 1100, "
+                                      "2000, 150, 300, 80, ?, ?)"),
+                       {kind, kind, QString::fromLatin1(table), funcList, fieldListCalc}))
             << c.LastError().toStdString();
         int n = 0;
         for (const RuleCell& f : cells) {
-            ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, Title, "
-                                                  "Style, NotNull, RowCount, ColCount, DataType, HasButton) Values "
-                                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)"),
-                                   {kind * 100 + n, kind, kind, 1 + n / 3, 2 + 2 * (n % 3),
-                                    QString::fromLatin1(f.code), QString::fromLatin1(f.code), f.style, f.notNull,
-                                    f.dataType, f.hasButton}))
+            ASSERT_TRUE(c.ExecuteP(
+                QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, Title, "
+                               "Style, NotNull, RowCount, ColCount, DataType, HasButton) Values "
+                               "(?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)"),
+                {kind * 100 + n, kind, kind, 1 + n / 3, 2 + 2 * (n % 3), QString::fromLatin1(f.code),
+                 QString::fromLatin1(f.code), f.style, f.notNull, f.dataType, f.hasButton}))
                 << c.LastError().toStdString();
             ++n;
         }

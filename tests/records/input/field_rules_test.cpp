@@ -48,13 +48,38 @@ table RuleRec
 )";
 
 const std::vector<RuleCell> kRuleCells = {
-    {"Code"},         {"UseYears", 0, 1}, {"UseMonths", 0, 1}, {"SSMoney1", 0, 1},   {"SSMoney2", 0, 1},
-    {"SSMoney"},      {"YCZ"},            {"YMZ"},             {"LJYZ"},             {"RKMoney"},
-    {"YUFUMoney"},    {"YINFUMoney"},     {"BZRate"},          {"AuthMoney"},        {"TotalPrice"},
-    {"BZMoney"},      {"BeginDate", 2},   {"EndDate", 2},      {"GCDays"},           {"MonthL", 2},
-    {"MonthN", 2},    {"ZDDays"},         {"RZDate", 2},       {"SYEndDate", 2},     {"Birthday", 2},
-    {"Sex"},          {"TXDate", 2},      {"PerExec"},         {"DebitMoney"},       {"CreditMoney"},
-    {"Period", 0, 1}, {"LJYZHours"},
+    {"Code"},
+    {"UseYears", 0, 1},
+    {"UseMonths", 0, 1},
+    {"SSMoney1", 0, 1},
+    {"SSMoney2", 0, 1},
+    {"SSMoney"},
+    {"YCZ"},
+    {"YMZ"},
+    {"LJYZ"},
+    {"RKMoney"},
+    {"YUFUMoney"},
+    {"YINFUMoney"},
+    {"BZRate"},
+    {"AuthMoney"},
+    {"TotalPrice"},
+    {"BZMoney"},
+    {"BeginDate", 2},
+    {"EndDate", 2},
+    {"GCDays"},
+    {"MonthL", 2},
+    {"MonthN", 2},
+    {"ZDDays"},
+    {"RZDate", 2},
+    {"SYEndDate", 2},
+    {"Birthday", 2},
+    {"Sex"},
+    {"TXDate", 2},
+    {"PerExec"},
+    {"DebitMoney"},
+    {"CreditMoney"},
+    {"Period", 0, 1},
+    {"LJYZHours"},
 };
 
 class FieldRulesTest : public FieldRulesBase {
@@ -255,9 +280,9 @@ TEST(IdCardTest, TheNumberGivesBirthdayAndSex) {
         {"110101198503150041", true, "1985-03-15", "女"},
         {"11010119850315003X", true, "1985-03-15", "男"},
         {"11010119850315004X", true, "1985-03-15", "女"},
-        {"110101850315003", false, "", ""},    // 15 characters
+        {"110101850315003", false, "", ""},     // 15 characters
         {"1101011985031500311", false, "", ""}, // 19 characters
-        {"110101198502300031", false, "", ""}, // 30 February
+        {"110101198502300031", false, "", ""},  // 30 February
         {"", false, "", ""},
     };
     for (const Case& c : cases) {
