@@ -193,9 +193,63 @@ bool addShippedFlow(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int k
     return true;
 }
 
-// The rows an account set gains going from schema version `from` to the schema's.
+// From configuration version 5 the equipment forms keep the depreciation code in step with the
+// method chosen (the kinds' formulas) and show the months of use. A configuration made before gains
+// the shipped formulas of those kinds where a kind has none, and the shipped cells their forms lack
+// (a form the configuration lacks altogether arrives whole with the shipped rows).
+constexpr int kCfgFormulasVersion = 5;
+bool upgradeCfgFormulas(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgFormulasVersion || schema.version < kCfgFormulasVersion) return true;
+    const QList<int> kinds = {6020, 5101};
+    QVector<vdb::RowsFile> files;
+    if (!vdb::ListRowsFiles(schema, SchemaDir(), QStringLiteral("vrcfg"), &files, error)) return false;
+    for (const vdb::RowsFile& f : files) {
+        const bool list = f.table->name.compare(QLatin1String("DBTblList"), Qt::CaseInsensitive) == 0;
+        const bool cells = f.table->name.compare(QLatin1String("DBTblField"), Qt::CaseInsensitive) == 0;
+        if (!list && !cells) continue;
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = f.path + QStringLiteral(": cannot be read");
+            return false;
+        }
+        vdb::RowsData part;
+        if (!vdb::ParseRows(QString::fromUtf8(file.readAll()), *f.table, &part, error, f.path)) return false;
+        const auto col = [&](const char* name) {
+            return int(part.columns.indexOf(QString::fromLatin1(name)));
+        };
+        const int kindCol = col(list ? "ID" : "ObjID");
+        const int funcCol = col("FuncList"), calcCol = col("FieldListCalc"), codeCol = col("Code");
+        if (kindCol < 0 || (list && (funcCol < 0 || calcCol < 0)) || (cells && codeCol < 0)) continue;
+        for (const QVariantList& row : part.rows) {
+            const int kind = row[kindCol].toInt();
+            if (!kinds.contains(kind)) continue;
+            bool ok = true;
+            if (list) {
+                ok = conn.ExecuteP(
+                    QStringLiteral("Update DBTblList Set FuncList=?, FieldListCalc=? Where ID=? "
+                                   "And (FuncList Is Null Or FuncList='')"),
+                    {row[funcCol], row[calcCol], kind});
+            } else if (conn.Scalar(QStringLiteral("Select Count(*) From DBTblField Where ObjID=?"), {kind})
+                               .toInt() > 0 &&
+                       conn.Scalar(QStringLiteral("Select Count(*) From DBTblField Where ObjID=? And Code=?"),
+                                   {kind, row[codeCol]})
+                               .toInt() == 0) {
+                ok = insertRow(conn, f.table->name, part, row, {});
+            }
+            if (!ok) {
+                *error = f.table->name + QStringLiteral(": ") + conn.LastError();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The rows an account set, or the configuration, gains going from schema version `from` to the
+// schema's.
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
                  QString* error) {
+    if (db == QLatin1String("vrcfg")) return upgradeCfgFormulas(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     for (const ShippedFlow& f : kShippedFlows)
         if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))

@@ -25,6 +25,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <utility>
 #include <vector>
 
@@ -193,6 +194,7 @@ bool toControls(ControlItems& items, vdb::Recordset& rs) {
 
 bool toRecord(ControlItems& items, vdb::Recordset& rs) {
     Pending pending;
+    QSet<QString> companions;
     ControlItem* current = nullptr;
     QString value;
     try {
@@ -204,9 +206,13 @@ bool toRecord(ControlItems& items, vdb::Recordset& rs) {
             case CtrlType::TextBox:
                 value = item->Text().trimmed();
                 break;
-            case CtrlType::ComboBox:
+            case CtrlType::ComboBox: {
+                const size_t before = pending.size();
                 comboToRecord(rs, *item, value, &pending);
+                for (size_t k = before; k < pending.size(); ++k)
+                    companions.insert(pending[k].first.toLower());
                 break;
+            }
             case CtrlType::DTPicker:
                 // A picker without a date shows the marker date, stored as Null below.
                 value = item->Text();
@@ -227,6 +233,9 @@ bool toRecord(ControlItems& items, vdb::Recordset& rs) {
             }
             const int i = rs.FieldIndex(item->FieldName);
             if (i < 0) continue;
+            // A code written with its list's choice (the depreciation code of the method) follows
+            // the choice, whatever a field of the code shows.
+            if (companions.contains(item->FieldName.toLower())) continue;
             QVariant stored;
             QString why;
             if (!ConvertForField(value, rs.FieldAt(i).Type, &stored, &why)) {

@@ -128,6 +128,9 @@ struct RecordsLinks {
     std::function<QString(const QString& materialCode)> stockTip;
     // The property-tab settings dialog of a tab set (modeless); empty: "【属性页显示设置】功能暂未提供。"
     std::function<void(QWidget* owner, long kind, long propID)> propTabSettings;
+    // Opens the attached file of a record (the record set of the input window, its table); empty:
+    // "【打开附件】功能暂未提供。"
+    std::function<void(vdb::Recordset* rs, const QString& table)> openAttachFileByRs;
     // The form layout designer for a grid type (modal): 1 when closed with OK; empty: "【设计】功能暂未提供。"
     std::function<long(QWidget* owner, int gridType, long softID)> designLayout;
 

@@ -385,6 +385,23 @@ public:
     // counted as the books have it.
     void AutoEquipPD();
 
+    // ---- the field rules (dlg_input_ex_fieldrules.cpp, dlg_input_ex_fieldclick.cpp) --------------
+    // The window's answers to the events of its field controls, each a rule table by the lower-case
+    // field name. Change, Validate and Click act only once the record is loaded; a rule's write into
+    // another field raises that field's rules in turn, but never those of a field whose rule is
+    // still running.
+    void mCtrlItems_Change(ControlItem* item);
+    void mCtrlItems_Validate(ControlItem* item, bool& Cancel);
+    void mCtrlItems_Click(ControlItem* item);
+    void mCtrlItems_GotFocus(ControlItem* item);
+    void mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii);
+    void mCtrlItems_KeyUp(ControlItem* item, int& KeyCode, int& Shift);
+    // The original value, residual value and residual rate kept consistent after the field of the
+    // item was edited; the daily rent follows the original value.
+    void CalcZJFByField(ControlItem* item);
+    // The computed fields JSVal1 to JSVal20 into the grid's TCField, TCType and TCJE columns.
+    void GridCalcField(ControlItems* controls, vgrid::FlexGrid* grid);
+
 signals:
     // A top-toolbar button the window does not handle itself was clicked.
     void TopButtonClicked(const QString& key);
@@ -461,6 +478,18 @@ private:
     // Applies the stored size; a missing pane or a size that collapses one side gets the default.
     // False when the pane had no room yet (nothing done).
     bool restorePane(QSplitter* pane, int setting, int index, int defaultTwips);
+    // Field rules support (dlg_input_ex_fieldrules.cpp).
+    void connectFieldRules();
+    std::vector<ControlItem*> m_ruleChain; // fields whose rule is running
+    ControlItem* m_focusItem = nullptr;    // the field that got the focus last, and its text then
+    QString m_focusText;
+    bool ruleRunning(const ControlItem* item) const;
+    bool clickCheckBox(ControlItem& item);
+    void clickButton(ControlItem& item);
+    void clickTreeCombo(ControlItem& item);
+    void pickOwnerByKind();
+    void enterIDNumber(ControlItem& item);
+
     void restorePanes();
     bool saveForAuth();
 };

@@ -133,39 +133,8 @@ void dlgInputEx::InitDynamicControl() {
         mCtrlItems->SetForm(this, frameParent);
         mCtrlItems->SetRemarkTextBox(this, 3);
         mCtrlItems->SetGrid(this, 3);
-        // A date field shown in a text box gets the floating date picker while it has the focus.
-        // A list field fills its list when the user first enters it; the kind narrows a few lists.
-        connect(mCtrlItems.get(), &ControlItems::GotFocus, this, [this](ControlItem* item) {
-            if (item && mCtrlItems) {
-                // Filling a list is no choice of the user's: the field rules wait for one.
-                m_fillingList = true;
-                const QString shown = item->Text();
-                vdb::SkipFailure([&] {
-                    mdlControl::LoadItemListOnFocus(*mCtrlItems, *item, int(mlngGridType));
-                    // The list is filled; the value shown stays the record's.
-                    if (item->ControlType == CtrlType::ComboBox && item->Text() != shown)
-                        item->SetText(shown);
-                });
-                m_fillingList = false;
-            }
-            ShowDatePicker(item);
-        });
-        // The owner field's button picks the owner; the other buttons beside fields follow the shared
-        // rules (pickers, files).
-        connect(mCtrlItems.get(), &ControlItems::Click, this, [this](ControlItem* item) {
-            // Values put in while the record loads or a list fills are no choice of the user's.
-            if (!item || !mCtrlItems || m_fillingList || !m_rulesOn) return;
-            if (item->ControlType != CtrlType::CommandButton) return;
-            if (item->FieldName.compare(QLatin1String("ObjName"), Qt::CaseInsensitive) == 0)
-                cmdSelObj_Click();
-            else {
-                // The field waits for its picker's choice; the picker is modal, so it has come once
-                // the click returns.
-                mstrCurField = item->FieldName;
-                mdlControl::CtrlItems_Click(*mCtrlItems, *item);
-                mstrCurField.clear();
-            }
-        });
+        // The field rules answer the field controls' events (dlg_input_ex_fieldrules.cpp).
+        connectFieldRules();
         mdlControl::InitControls(*mCtrlItems, *layout);
         // The field pane takes the size of what was built.
         frameParent->resize(frameParent->childrenRect().bottomRight().x() + 20,

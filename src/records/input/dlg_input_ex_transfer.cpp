@@ -24,6 +24,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 
 using mdlControl::ValueText;
 using mdlControl::VbVal;
@@ -124,6 +125,8 @@ void dlgInputEx::offerReload() {
             return;
         }
         mAdoRs = rs;
+        // The stored record comes back as it is: no field rule derives anything from it.
+        const auto rulesBack = qScopeGuard([this, on = std::exchange(m_rulesOn, false)] { m_rulesOn = on; });
         vdb::SkipFailure([&] { LoadSpecialControls(rs.get()); });
         mdlControl::SerialAdoRs(mCtrlItems.get(), rs.get(), true);
         LoadPwdControls(rs.get());

@@ -154,6 +154,36 @@ void ShowSelObj(QWidget* parent, long kind, long flag) {
     });
 }
 
+bool ShowSelOwner(QWidget* parent, long kind) {
+    const auto inRange = [kind](long from, long to) { return kind >= from && kind <= to; };
+    long listKind = 0, baseKind = 0;
+    if (inRange(2001, 2998))
+        baseKind = 2;
+    else if (inRange(3001, 3998))
+        baseKind = 3;
+    else if (inRange(7001, 7998))
+        baseKind = 7;
+    else if (inRange(4001, 4999))
+        listKind = 4247;
+    else if (inRange(5001, 6999))
+        listKind = 5011;
+    else
+        return false;
+    runPicker(
+        [&](frmDocument& w) {
+            if (baseKind > 0) {
+                w.Init(baseKind, parent);
+                return;
+            }
+            w.InitEx(listKind, kKindTable, parent);
+            w.SetShowNav(true);
+            w.SetShowProp(false);
+            w.SetHideToolBar(1);
+        },
+        mdlMainWnd::Owner());
+    return true;
+}
+
 void ShowSelVender(QWidget* parent, long flag, const QString& caption) {
     runPicker([&](frmDocument& w) {
         w.Init(1, parent);

@@ -33,6 +33,10 @@ void ShowSelUserEx(QWidget* parent);
 // record kind's list in the customer window. caption: the caption of the field's label.
 void ShowSelCustomer(QWidget* parent, long flag, const QString& caption, long kind);
 void ShowSelObj(QWidget* parent, long kind, long flag);
+// The owning record of a record of the kind, by the kind's range: customers (2001-2998), members
+// (3001-3998), contracts (4001-4999), equipment (5001-6999), employees (7001-7998). False (nothing
+// shown) for a kind outside them.
+bool ShowSelOwner(QWidget* parent, long kind);
 void ShowSelVender(QWidget* parent, long flag, const QString& caption);
 // A new parent record among the top records of the kind; its ID, 0 when none was picked.
 long ShowSelParent(long kind);

@@ -1,0 +1,72 @@
+// A configuration made before the equipment forms carried their formulas gains them at start-up:
+// the kinds' formula texts where a kind has none, and the form cells it lacks, once.
+#include "app/sys_db.h"
+#include "core/app_info.h"
+#include "platform/db/schema_def.h"
+#include "support/db_test_support.h"
+#include "support/test_dirs.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+class CfgFormulasUpgradeTest : public vrtest::DbTest {
+protected:
+    QTemporaryDir programDir;
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
+        mdlApp::SetAppPath(programDir.path());
+        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
+        QString err;
+        ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &err))
+            << err.toStdString();
+    }
+    void TearDown() override {
+        mdlSystem::SetSchemaDir(QString());
+        mdlApp::SetAppPath(QString());
+        DbTest::TearDown();
+    }
+    void exec(const QString& sql) { ASSERT_TRUE(conn().Execute(sql)) << conn().LastError().toStdString(); }
+    QString text(const QString& sql) { return conn().Scalar(sql).toString(); }
+    int cells(int kind, const char* code) {
+        return conn()
+            .Scalar(QStringLiteral("Select Count(*) From DBTblField Where ObjID=%1 And Code='%2'")
+                        .arg(kind)
+                        .arg(QString::fromLatin1(code)))
+            .toInt();
+    }
+};
+
+TEST_P(CfgFormulasUpgradeTest, TheEquipmentFormsGainTheirFormulasAndCellsOnce) {
+    const QString shipped = text(QStringLiteral("Select FuncList From DBTblList Where ID=6020"));
+    ASSERT_TRUE(shipped.contains(QStringLiteral("zjtype=3 where [zjmethod]='双倍余额法';")));
+    // As the configuration of the build before: no formulas, no months or code cells; 5101 carries
+    // a formula of the user's own.
+    exec(QStringLiteral("Update DBInfo Set SchemaVer=4"));
+    exec(QStringLiteral("Update DBTblList Set FuncList=Null, FieldListCalc=Null Where ID=6020"));
+    exec(QStringLiteral("Update DBTblList Set FuncList='usemonths=useyears*12;', FieldListCalc='UseYears|' "
+                        "Where ID=5101"));
+    exec(QStringLiteral(
+        "Delete From DBTblField Where ObjID In (6020, 5101) And Code In ('UseMonths', 'ZJType')"));
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    EXPECT_EQ(text(QStringLiteral("Select FuncList From DBTblList Where ID=6020")), shipped);
+    EXPECT_EQ(text(QStringLiteral("Select FieldListCalc From DBTblList Where ID=6020")),
+              QStringLiteral("ZJMethod|"));
+    EXPECT_EQ(text(QStringLiteral("Select FuncList From DBTblList Where ID=5101")),
+              QStringLiteral("usemonths=useyears*12;"));
+    for (int kind : {6020, 5101})
+        for (const char* code : {"UseMonths", "ZJType"})
+            EXPECT_EQ(cells(kind, code), 1) << kind << code;
+    EXPECT_EQ(text(QStringLiteral("Select Title From DBTblField Where ObjID=6020 And Code='UseMonths'")),
+              QStringLiteral("使用月数"));
+    // A second start changes nothing.
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    EXPECT_EQ(cells(6020, "ZJType"), 1);
+}
+
+VR_INSTANTIATE_DB_TEST(CfgFormulasUpgradeTest);
+
+} // namespace
