@@ -105,6 +105,7 @@ void InstallMediaLinks() {
     records.pictureCommand = runPictureCommand;
     records.openAttachment = OpenAttachFile;
     records.loadHttpPic = LoadHttpPic;
+    records.openAttachFileByRs = OpenAttachFileByRs;
 }
 
 } // namespace mdlDraw

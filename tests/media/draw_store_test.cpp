@@ -9,8 +9,10 @@
 #include "media/draw_attach.h"
 #include "media/draw_pics.h"
 #include "media/draw_store.h"
+#include "media/media_links.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
+#include "records/records_links.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -224,11 +226,14 @@ TEST_P(PictureStoreDb, AMissingFileIsRestoredInsideTheRootWithoutAnExecuteBit) {
                        QStringLiteral("../../b"), QStringLiteral("ContB"), QStringLiteral("ObjID"), 1);
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update Equip_Img Set RelPath='docs' Where ID=1")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update Equip_Img Set RelPath='../../..' Where ID=2")));
+    // Through the link the input window's attachment button calls.
+    mdlDraw::InstallMediaLinks();
+    ASSERT_TRUE(mdlLinks::Records().openAttachFileByRs);
     for (int id : {1, 2}) {
         vdb::RecordsetPtr rs =
             conn().OpenRecordsetP(QStringLiteral("Select * From Equip_Img Where ID=?"), {id});
         ASSERT_TRUE(rs && !rs->EOF_());
-        mdlDraw::OpenAttachFileByRs(rs.get(), QStringLiteral("Equip_Img"));
+        mdlLinks::Records().openAttachFileByRs(rs.get(), QStringLiteral("Equip_Img"));
     }
     const QString restored = root + QStringLiteral("/docs/a.pdf");
     if (!isPg()) {

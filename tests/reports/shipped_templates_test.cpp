@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -58,7 +59,12 @@ TEST(ShippedTemplates, EachOpensAndSavesBackUnchanged) {
 // A record kind prints the template its row names, in the folder its row names.
 TEST(ShippedTemplates, EveryRecordKindsTemplateIsWhereItsRowPointsTo) {
     int withTemplate = 0;
-    for (const auto& row : ShippedRows("/schema/vrcfg/DBTblList.rows")) {
+    std::vector<QHash<QString, QString>> kinds = ShippedRows("/schema/vrcfg/DBTblList.rows");
+    for (QDirIterator it(vrtest::SourcePath("/schema/vrcfg/DBTblList"), {"*.rows"}, QDir::Files); it.hasNext();) {
+        const QByteArray file = ("/schema/vrcfg/DBTblList/" + QFileInfo(it.next()).fileName()).toUtf8();
+        for (auto& row : ShippedRows(file.constData())) kinds.push_back(row);
+    }
+    for (const auto& row : kinds) {
         if (row["RptFileName"].isEmpty()) continue;
         ++withTemplate;
         const QString path =
