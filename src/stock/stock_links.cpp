@@ -3,6 +3,7 @@
 #include "records/prop/prop_rules.h"
 #include "records/records_links.h"
 #include "stock/order_header.h"
+#include "stock/order_derived.h"
 #include "stock/order_kinds.h"
 #include "stock/order_writes.h"
 
@@ -18,6 +19,15 @@ void InstallStockLinks() {
         order.Vender = tab.Vender;
         order.Customer = tab.Customer;
         UpdateCrmInfoByOrder(order);
+    };
+    records.buildRelOrder = [](long sourceType, const QString& code, const QString& outCK, long targetType,
+                               vgrid::FlexGrid* grid, const QString& date) {
+        clsOrder source;
+        source.SetOrderType(sourceType);
+        source.Code = code;
+        source.OutCK = outCK;
+        source.BillDate = date;
+        BuildRelOrder(source, targetType, grid, date);
     };
 }
 
