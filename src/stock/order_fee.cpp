@@ -139,7 +139,13 @@ void SaveFeeOrRaise(const QString& billCode, vgrid::FlexGrid* grid, long orderTy
             }
             rs->SetValue(QStringLiteral("BillCode"), billCode);
             rs->SetValue(QStringLiteral("ID"), id);
-            if (fee) rs->SetValue(QStringLiteral("RelOrderType"), fee->RelOrderType);
+            if (rs->HasField(QStringLiteral("EditFlag")) && rs->Value(QStringLiteral("EditFlag")).isNull())
+                rs->SetValue(QStringLiteral("EditFlag"), 0);
+            if (fee) {
+                rs->SetValue(QStringLiteral("RelOrderType"), fee->RelOrderType);
+                // The paid amounts are summed by the reference: it is stored whatever the grid shows.
+                if (!fee->RelBillCode.isEmpty()) rs->SetValue(QStringLiteral("RelBillCode"), fee->RelBillCode);
+            }
             if (rs->Update()) return true;
             rs->CancelUpdate();
             return false;
@@ -165,7 +171,7 @@ bool SaveCWDetail(const QString& billCode, vgrid::FlexGrid* grid, long orderType
 }
 
 void UpdateRelOrderByFeeOrRaise(const QString& relBillCode, long orderType, long relOrderType,
-                                const QString& remark) {
+                                const QString& remark, bool passRemark) {
     const QString L = GetOrderDetailTblName(orderType);
     if (relBillCode.isEmpty() || L.isEmpty()) return;
     vdb::Vollex11Conn& conn = OrderSaveConn();
@@ -179,7 +185,7 @@ void UpdateRelOrderByFeeOrRaise(const QString& relBillCode, long orderType, long
         conn.ExecuteOrRaise(QStringLiteral("Update ") + H + QStringLiteral(" Set YSFMoney =? Where Code =?"),
                             {sum, relBillCode});
     const QString D = GetOrderDetailTblName(relOrderType);
-    if (orderType == 81 && gSettings.AutoCalcCMtlAmount != 0 && !D.isEmpty())
+    if (passRemark && orderType == 81 && gSettings.AutoCalcCMtlAmount != 0 && !D.isEmpty())
         conn.ExecuteOrRaise(QStringLiteral("Update ") + D + QStringLiteral(" Set Remark=?, Memos=? Where BillCode=?"),
                             {remark, remark, relBillCode});
 }

@@ -44,9 +44,10 @@ void SaveFeeOrRaise(const QString& billCode, vgrid::FlexGrid* grid, long orderTy
                     bool feeLines);
 
 // The received or paid amount (YSFMoney) of a referenced stock order from every fee line that
-// references it; receipts of kind 81 with AutoCalcCMtlAmount also pass the remark to its lines.
+// references it; receipts of kind 81 with AutoCalcCMtlAmount also pass the remark to its lines
+// (unless passRemark is false: a reference that went with a removed line).
 void UpdateRelOrderByFeeOrRaise(const QString& relBillCode, long orderType, long relOrderType,
-                                const QString& remark);
+                                const QString& remark, bool passRemark = true);
 void UpdateRelOrderByFee(const QString& relBillCode, long orderType, long relOrderType, const QString& remark);
 
 // Writes the bill's one fee line (its old lines go); false (logged) on failure.

@@ -35,6 +35,17 @@ void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& co
     refs.push_back({code, kind});
 }
 
+// Whether the order's number is stored in its kind's header table; a failed read raises, so a save
+// never takes a stored order for a new one.
+bool storedOrderOrRaise(const clsOrder& order) {
+    RecordsetPtr rs = OrderSaveConn().OpenOrRaise(
+        QStringLiteral("Select ID From ") + OrderTblOrRaise(order.OrderType()) + QStringLiteral(" Where Code =?"),
+        {order.Code});
+    const bool found = !rs->EOF_();
+    rs->Close();
+    return found;
+}
+
 bool isFeeTable(const QString& table) {
     return table.compare(QStringLiteral("JXC_SFDetail"), Qt::CaseInsensitive) == 0;
 }
@@ -77,7 +88,7 @@ void settleReferencesOrRaise(const clsOrder& order, const StoredOrderState& stat
         UpdateRelOrderFlagOrRaise(code, kind);
     }
     for (const auto& [code, kind] : state.feeRefs)
-        UpdateRelOrderByFeeOrRaise(code, order.OrderType(), kind, QString());
+        UpdateRelOrderByFeeOrRaise(code, order.OrderType(), kind, QString(), false);
 }
 
 // The IDs of a grid's lines, put back when a try is rolled back.
@@ -184,7 +195,7 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
     auto body = [&] {
         const QString T = GetOrderDetailTblName(order.OrderType());
         StoredOrderState old;
-        const bool stored = IsExistOrder(order);
+        const bool stored = !order.Code.isEmpty() && storedOrderOrRaise(order);
         if (stored) old = storedStateOf(order);
         OrderWriteFault fault;
         bool written = stored ? EditOrder(order, &fault) : AddOrder(order, &fault);

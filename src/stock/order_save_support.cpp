@@ -15,7 +15,7 @@ vdb::Vollex11Conn& OrderSaveConn() {
 }
 
 QString VoidedLinesFilter() {
-    return gSession.DBVer > 10 ? QStringLiteral(" And EditFlag>-1") : QString();
+    return gSession.DBVer > 10 ? QStringLiteral(" And (EditFlag>-1 Or EditFlag Is Null)") : QString();
 }
 
 void ForChunksOf(const std::vector<QString>& values,
