@@ -180,8 +180,16 @@ void UpdateGridRowToMtlEx(vgrid::FlexGrid* grid, int row, clsMtl& line);
 // Whether the account set's goods table holds the code; false (logged) when it cannot be read.
 bool IsExistMtlCode(const QString& code);
 // Always a new line; filled from the goods view when a row's key field equals the value, with its
-// list price (mode 2: the sale price, else the cost price), the session currency and ID -1. The
-// field name comes from the caller's code, never from input.
+// list price, the session currency and ID -1. Mode 2 prices it for sale by the user's DftPriceType
+// (0 SalePrice, 1 Price1, 2 Price2, 3 the customer's last price in the line's unit when there is a
+// customer, else SalePrice); any other mode at the cost price. The field name comes from the caller's
+// code and must be a plain name. A failure is logged and reads as not found (an empty line).
 MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field);
+// The last price of kinds 41 and 44 sold to the customer in the line's material and unit (newest
+// bill date; the bill line with the line's own ID left out) becomes the line's sale, discounted and
+// list price; without one the line keeps its prices. Raises on failure.
+void SetLastCusPrice(const QString& customer, clsMtl& line);
+// A table or column name a caller passes: letters, digits and "_" only, else raises error 5.
+QString PlainNameOrRaise(const QString& name);
 
 } // namespace mdlMtl

@@ -8,6 +8,7 @@
 #include "data/record_ids.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "stock/mtl_stock.h"
 #include "stock/order_header.h"
 #include "stock/order_save_support.h"
 
@@ -17,40 +18,9 @@
 
 namespace mdlJxc {
 
-namespace {
-
-// Stock rows of the pairs: the sum of the stored movements, into the one row of each pair.
-void recountStockPairsOrRaise(vdb::Vollex11Conn& conn, const std::set<std::pair<QString, QString>>& pairs) {
-    for (const auto& [ck, code] : pairs) {
-        const double stock = StockOfMaterial(conn, ck, code);
-        RecordsetPtr rs = conn.OpenOrRaise(
-            QStringLiteral("Select ID From JXC_CKCJB Where CKName =? And CLCode =? Order By ID"), {ck, code});
-        const int rows = rs->EOF_() ? 0 : rs->RecordCount();
-        const QVariant first = rows ? rs->Value(0) : QVariant();
-        rs->Close();
-        if (rows > 1)
-            conn.ExecuteOrRaise(
-                QStringLiteral("Delete From JXC_CKCJB Where CKName =? And CLCode =? And ID<>?"), {ck, code, first});
-        if (rows == 0) {
-            mdlIndex::InsertWithNewID(conn, QStringLiteral("JXC_CKCJB"), QStringLiteral("ID"), [&](int id) {
-                return conn.ExecuteP(QStringLiteral("Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount, GG) "
-                                                    "Values (?,?,?,?,'1')"),
-                                     {id, ck, code, stock});
-            });
-        } else {
-            conn.ExecuteOrRaise(
-                QStringLiteral("Update JXC_CKCJB Set GG='1', Amount =? Where CKName =? And CLCode =?"),
-                {stock, ck, code});
-        }
-    }
-}
-
-} // namespace
-
 double StockOfMaterial(vdb::Vollex11Conn& conn, const QString& warehouse, const QString& code) {
     RecordsetPtr rs = conn.OpenOrRaise(
-        QStringLiteral("Select Sum(Amount*IOType) As SumAmount From v_cjkc Where CKName=? And CLCode=? "
-                       "And EditFlag>-1"),
+        QStringLiteral("Select Sum(Amount*IOType) As SumAmount From v_cjkc Where CKName=? And CLCode=?"),
         {warehouse.trimmed(), code});
     const double sum = rs->EOF_() ? 0 : rs->Value(0).toDouble();
     rs->Close();
@@ -134,7 +104,11 @@ void ApplyStockTouchOrRaise(const StockTouch& touch) {
 }
 
 void RecountStockOrRaise(vdb::Vollex11Conn& conn, const std::set<std::pair<QString, QString>>& pairs) {
-    recountStockPairsOrRaise(conn, pairs);
+    Q_UNUSED(conn);
+    QVector<mdlMtl::StockPair> all;
+    all.reserve(int(pairs.size()));
+    for (const auto& [ck, code] : pairs) all.push_back({ck, code});
+    mdlMtl::UpdateCKAmountByMtl(all, 0); // 0: recounted whatever the kind
 }
 
 void LockStockOrRaise(vdb::Vollex11Conn& conn) {

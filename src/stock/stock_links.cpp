@@ -6,6 +6,7 @@
 #include "stock/order_derived.h"
 #include "stock/order_kinds.h"
 #include "stock/order_writes.h"
+#include "stock/mtl_stock.h"
 
 namespace mdlJxc {
 
@@ -28,6 +29,11 @@ void InstallStockLinks() {
         source.OutCK = outCK;
         source.BillDate = date;
         BuildRelOrder(source, targetType, grid, date);
+    };
+    records.stockTip = [](const QString& materialCode) {
+        MtlPtr line = mdlMtl::GetMtlByKey(materialCode, 1, QString(), QStringLiteral("Code"));
+        line->Code = materialCode; // the heading names the row's code even when the catalogue lost it
+        return mdlMtl::GetCKAmountTip(*line, true);
     };
 }
 

@@ -1,0 +1,96 @@
+// Goods look-ups of line entry.
+#include "stock/mtl_lookup.h"
+
+#include "core/error_block.h"
+#include "platform/db/vollex11_conn.h"
+#include "stock/stock_sums.h"
+
+namespace mdlMtl {
+
+namespace {
+
+// The first row of the statement loaded into a new line in the session currency; an empty line when
+// there is none or the query failed (logged).
+MtlPtr lineOfFirstRow(const char* procedure, const QString& context, const std::function<QString()>& sql,
+                      const QVariantList& params) {
+    auto found = ErrorBlock("mdlMtl", procedure, context, MtlPtr(), [&] {
+        vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
+        auto line = std::make_shared<clsMtl>();
+        RecordsetPtr rs = conn.OpenRecordsetP(sql(), params);
+        if (!rs) vdb::RaiseDbError(conn);
+        if (rs->EOF_()) return line;
+        line->Serial(true, *rs);
+        line->MoneyType = gMoneyType;
+        return line;
+    });
+    return found ? found : std::make_shared<clsMtl>();
+}
+
+// Sum(Amount*IOType) of the table's lines that meet the condition; 0 for none and on failure (logged).
+double barcodeSumOrZero(const char* procedure, const QString& table, const QString& condition,
+                        const QVariantList& params) {
+    return ErrorBlock("mdlMtl", procedure, params.value(0).toString(), 0.0, [&] {
+        vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
+        vdb::RowsRead rows;
+        const QString sql = QStringLiteral("Select Sum(Amount*IOType) From ") + PlainNameOrRaise(table) +
+                            QStringLiteral(" Where ") + condition;
+        if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
+        return rows.rows.isEmpty() ? 0.0 : rows.rows[0][0].toDouble();
+    });
+}
+
+} // namespace
+
+int GetAgioFlagByCode(const QString& code) {
+    return ErrorBlock("mdlMtl", "GetAgioFlagByCode", code, 0, [&] {
+        vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
+        vdb::RowsRead rows;
+        if (!conn.ReadRows(QStringLiteral("Select AgioFlag From Pub_CJB Where Code=?"), {code}, &rows))
+            vdb::RaiseDbError(conn);
+        return rows.rows.isEmpty() ? 0 : qRound(rows.rows[0][0].toString().toDouble());
+    });
+}
+
+MtlPtr GetMtlByBarCode(const QString& barcode, const QString& table) {
+    return GetMtlByField(barcode, table, QStringLiteral("BarCode"));
+}
+
+MtlPtr GetMtlByField(const QString& value, const QString& table, const QString& field) {
+    return lineOfFirstRow(
+        "GetMtlByField", value,
+        [&] {
+            return QStringLiteral("Select * From ") + PlainNameOrRaise(table) + QStringLiteral(" Where ") +
+                   PlainNameOrRaise(field) + QStringLiteral("=?");
+        },
+        {value});
+}
+
+QString GetMtlByAntiCode(const QString& antiCode, QString& barcode, MtlPtr& line) {
+    return ErrorBlock("mdlMtl", "GetMtlByAntiCode", antiCode, QString(), [&] {
+        vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
+        RecordsetPtr rs = conn.OpenRecordsetP(
+            QStringLiteral("Select C.CusText1, C.CusText2, C.CusText3, C.CusText4, C.CusText5, C.ObjID, C.CLName, "
+                           "A.* From JXC_IOCKCJBAnti As A Inner Join JXC_IOCKCJB As C On (A.BillCode=C.BillCode "
+                           "And A.CLCode=C.CLCode) Where C.IOType=1 And A.AntiCode=? Order By A.ID"),
+            {antiCode});
+        if (!rs) vdb::RaiseDbError(conn);
+        if (rs->EOF_()) return QString();
+        const QString code = rs->Value(QStringLiteral("CLCode")).toString();
+        const QString found = rs->Value(QStringLiteral("BarCode")).toString();
+        if (!line) line = std::make_shared<clsMtl>();
+        line->Serial(true, *rs);
+        barcode = found;
+        return code;
+    });
+}
+
+double SumBarCodeAmountByIO(const QString& barcode, const QString& table, int ioType) {
+    return barcodeSumOrZero("SumBarCodeAmountByIO", table, QStringLiteral("BarCode=? And IOType=?"),
+                            {barcode, ioType});
+}
+
+double SumBarCodeAmount(const QString& barcode, const QString& table) {
+    return barcodeSumOrZero("SumBarCodeAmount", table, QStringLiteral("BarCode=?"), {barcode});
+}
+
+} // namespace mdlMtl

@@ -1,0 +1,78 @@
+// The check of an outbound line against its warehouse's stock before the bill is saved.
+#include "stock/stock_sums.h"
+
+#include "app/sys_parms.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "core/text_convert.h"
+#include "platform/db/vollex11_conn.h"
+
+namespace mdlMtl {
+
+namespace {
+
+// Material types never refused for negative stock: labour and services, rooms, and type 6.
+bool stockCheckSkipsType(int mtlType) {
+    return mtlType == 1 || mtlType == 2 || mtlType == 6;
+}
+
+// The quantity the bill's lines before this one take of the same material (all others when the line
+// is not in the list).
+double earlierBillAmount(const clsMtl& line, const QVector<MtlPtr>& billLines) {
+    double sum = 0;
+    const QString code = line.Code.toCaseFolded();
+    for (const MtlPtr& other : billLines) {
+        if (!other) continue;
+        if (other.get() == &line) break;
+        if (other->Code.toCaseFolded() == code) sum += other->Amount;
+    }
+    return sum;
+}
+
+QString negativeStockText(const clsMtl& line, const QString& warehouse, double stock) {
+    using mdlConvert::NumberText;
+    const QString cr = QStringLiteral("\r");
+    return QStringLiteral("  商品[") + line.Code + QStringLiteral("  ") + line.name + QStringLiteral("]在仓库 [") +
+           warehouse + QStringLiteral("]中当前库存为 [ ") + NumberText(stock) + QStringLiteral("],将出现负库存") +
+           NumberText(line.CurCkSumAmount) + QStringLiteral("小于零!") + cr + cr +
+           QStringLiteral(" 因为您在系统选项中设置了不允许零库存出库,整张单据将无法保存，请您先增加该商品库存再做出库"
+                          "操作！") +
+           cr + cr +
+           QStringLiteral("您可以在【系统维护】-【系统选项】中的【常规】设置中 【仓库选项设置】中设置 "
+                          "是否运行负库存出库！");
+}
+
+} // namespace
+
+bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines) {
+    if (ioType == 1) return true;
+    QString statement;
+    return ErrorBlock("mdlMtl", "IsValidMtlEx", [&] { return statement; }, false, [&] {
+        vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
+        statement = QStringLiteral("Select Sum(Amount*IOType) as SumAmount From v_cjio Where CkName=? And "
+                                   "CLCode=? And BillCode <>?");
+        vdb::RowsRead saved;
+        if (!conn.ReadRows(statement, {warehouse, line.Code, line.BillCode}, &saved)) vdb::RaiseDbError(conn);
+        const double stock = saved.rows.isEmpty() ? 0 : saved.rows[0][0].toDouble();
+
+        statement = QStringLiteral("Select UpAmount, DownAmount From JXC_CKCJB Where CKName =? And CLCode =? "
+                                   "Order By ID");
+        vdb::RowsRead limits;
+        if (!conn.ReadRows(statement, {warehouse, line.Code}, &limits)) vdb::RaiseDbError(conn);
+        const double up = limits.rows.isEmpty() ? 0 : limits.rows[0][0].toDouble();
+        const double down = limits.rows.isEmpty() ? 0 : limits.rows[0][1].toDouble();
+
+        line.CurCkSumAmount = stock + ioType * (earlierBillAmount(line, billLines) + line.Amount);
+        line.UpAmount = up;
+        line.DownAmount = down;
+        const QString warn = line.GetWarnMsg(warehouse);
+        if (!stockCheckSkipsType(line.MtlType) && gParms.AllowZeroKC == 0 && line.CurCkSumAmount < 0) {
+            MsgBox(negativeStockText(line, warehouse, stock), vbExclamation);
+            return false;
+        }
+        if (!warn.isEmpty()) MsgBox(warn, vbExclamation);
+        return true;
+    });
+}
+
+} // namespace mdlMtl

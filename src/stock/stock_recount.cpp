@@ -1,0 +1,199 @@
+// The recount of the stored stock rows: set-based over many (warehouse, material) pairs, inside the
+// caller's transaction, so that an order's save recounts all its pairs with a handful of statements.
+#include "stock/stock_sums.h"
+
+#include "app/session.h"
+#include "data/record_ids.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
+
+#include <QSet>
+
+namespace mdlMtl {
+
+namespace stocksql {
+
+vdb::Vollex11Conn& StockConnOrRaise() {
+    if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
+    return *gSession.DbConn;
+}
+
+QString PairKey(const QString& ckName, const QString& clCode) {
+    return ckName.toCaseFolded() + QChar(0x1f) + clCode.toCaseFolded();
+}
+
+QString PairCondition(const QVector<StockPair>& pairs, int from, int to, QVariantList& params,
+                      const QString& ckColumn) {
+    QString sql;
+    for (int i = from; i < to; ++i) {
+        if (i > from) sql += QStringLiteral(" Or ");
+        sql += QStringLiteral("(") + ckColumn + QStringLiteral("=? And CLCode=?)");
+        params << pairs[i].CKName << pairs[i].CLCode;
+    }
+    return QStringLiteral("(") + sql + QStringLiteral(")");
+}
+
+QHash<QString, double> StockSumsOrRaise(vdb::Vollex11Conn& conn, const QString& view,
+                                        const QVector<StockPair>& pairs, const QString& leaveOutBill) {
+    QHash<QString, double> sums;
+    for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
+        const int to = std::min<int>(pairs.size(), from + kPairsPerStatement);
+        QVariantList params;
+        QString sql = QStringLiteral("Select CKName, CLCode, Sum(Amount*IOType) As SumAmount From ") + view +
+                      QStringLiteral(" Where ") + PairCondition(pairs, from, to, params);
+        if (!leaveOutBill.isEmpty()) {
+            sql += QStringLiteral(" And BillCode<>?");
+            params << leaveOutBill;
+        }
+        sql += QStringLiteral(" Group By CKName, CLCode");
+        vdb::RowsRead rows;
+        if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
+        for (const auto& row : rows.rows)
+            sums[PairKey(row[0].toString(), row[1].toString())] += row[2].toDouble();
+    }
+    return sums;
+}
+
+} // namespace stocksql
+
+using namespace stocksql;
+
+bool StockKindRecounts(int orderType) {
+    return orderType == 0 || (orderType >= 21 && orderType <= 59);
+}
+
+namespace {
+
+// The pairs trimmed, without blanks codes and repeats, in the order given.
+QVector<StockPair> distinctStockPairs(const QVector<StockPair>& pairs) {
+    QVector<StockPair> out;
+    QSet<QString> seen;
+    for (const StockPair& p : pairs) {
+        StockPair t{p.CKName.trimmed(), p.CLCode};
+        if (t.CLCode.isEmpty()) continue;
+        const QString key = PairKey(t.CKName, t.CLCode);
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        out << t;
+    }
+    return out;
+}
+
+// A stored row read for the merge.
+struct StoredStockRow {
+    int id = 0;
+    double up = 0, down = 0;
+};
+
+// Leaves one row per pair: the oldest, holding the first limits set among the pair's rows. Returns
+// the pairs that have a row.
+QSet<QString> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs) {
+    QHash<QString, QVector<StoredStockRow>> byPair;
+    for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
+        const int to = std::min<int>(pairs.size(), from + kPairsPerStatement);
+        QVariantList params;
+        const QString sql =
+            QStringLiteral("Select ID, CKName, CLCode, UpAmount, DownAmount From JXC_CKCJB Where ") +
+            PairCondition(pairs, from, to, params) + QStringLiteral(" Order By ID");
+        vdb::RowsRead rows;
+        if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
+        for (const auto& row : rows.rows)
+            byPair[PairKey(row[1].toString(), row[2].toString())] << StoredStockRow{
+                row[0].toInt(), row[3].toDouble(), row[4].toDouble()};
+    }
+    QSet<QString> held;
+    QVariantList extra;
+    for (auto it = byPair.cbegin(); it != byPair.cend(); ++it) {
+        held.insert(it.key());
+        const QVector<StoredStockRow>& rows = it.value();
+        if (rows.size() < 2) continue;
+        StoredStockRow kept = rows.first();
+        for (int i = 1; i < rows.size(); ++i) {
+            if (kept.up == 0) kept.up = rows[i].up;
+            if (kept.down == 0) kept.down = rows[i].down;
+            extra << rows[i].id;
+        }
+        if (kept.up != rows.first().up || kept.down != rows.first().down)
+            conn.ExecuteOrRaise(QStringLiteral("Update JXC_CKCJB Set UpAmount=?, DownAmount=? Where ID=?"),
+                                {kept.up, kept.down, kept.id});
+    }
+    for (int from = 0; from < extra.size(); from += kPairsPerStatement) {
+        const QVariantList ids = extra.mid(from, kPairsPerStatement);
+        QStringList marks(ids.size(), QStringLiteral("?"));
+        conn.ExecuteOrRaise(QStringLiteral("Delete From JXC_CKCJB Where ID In (") + marks.join(QLatin1Char(',')) +
+                                QStringLiteral(")"),
+                            ids);
+    }
+    return held;
+}
+
+// Every stored row of the pairs gets the full recount of its lines, in one statement per batch.
+void rewriteStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs) {
+    for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
+        const int to = std::min<int>(pairs.size(), from + kPairsPerStatement);
+        QVariantList params;
+        const QString where = PairCondition(pairs, from, to, params);
+        conn.ExecuteOrRaise(
+            QStringLiteral("Update JXC_CKCJB Set GG='1', Amount=Coalesce((Select Sum(V.Amount*V.IOType) From "
+                           "v_cjkc As V Where V.CKName=JXC_CKCJB.CKName And V.CLCode=JXC_CKCJB.CLCode), 0) "
+                           "Where ") +
+                where,
+            params);
+    }
+}
+
+void addStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& missing,
+                         const QHash<QString, double>& sums) {
+    if (missing.isEmpty()) return;
+    mdlIndex::InsertWithNewID(conn, QStringLiteral("JXC_CKCJB"), QStringLiteral("ID"), [&](int first) {
+        // Keys first, first+1 … are free: the new-key lock lasts until the caller's transaction ends.
+        for (int from = 0; from < missing.size(); from += kPairsPerStatement) {
+            const int to = std::min<int>(missing.size(), from + kPairsPerStatement);
+            QString sql = QStringLiteral(
+                "Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount, UpAmount, DownAmount, GG) Values ");
+            QVariantList params;
+            for (int i = from; i < to; ++i) {
+                if (i > from) sql += QLatin1Char(',');
+                sql += QStringLiteral("(?,?,?,?,0,0,'1')");
+                const StockPair& p = missing[i];
+                params << first + i << p.CKName << p.CLCode << sums.value(PairKey(p.CKName, p.CLCode));
+            }
+            if (!conn.ExecuteP(sql, params)) return false;
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector<double>* sums) {
+    if (sums) sums->clear();
+    if (!StockKindRecounts(orderType)) return;
+    vdb::Vollex11Conn& conn = StockConnOrRaise();
+    const QVector<StockPair> distinct = distinctStockPairs(pairs);
+    QHash<QString, double> totals;
+    if (!distinct.isEmpty()) {
+        vdb::RunInTransaction(conn, [&] {
+            totals = StockSumsOrRaise(conn, QStringLiteral("v_cjkc"), distinct, QString());
+            const QSet<QString> held = mergeStockRowsOrRaise(conn, distinct);
+            QVector<StockPair> stored, missing;
+            for (const StockPair& p : distinct)
+                (held.contains(PairKey(p.CKName, p.CLCode)) ? stored : missing) << p;
+            rewriteStockRowsOrRaise(conn, stored);
+            addStockRowsOrRaise(conn, missing, totals);
+        });
+    }
+    if (sums)
+        for (const StockPair& p : pairs) *sums << totals.value(PairKey(p.CKName.trimmed(), p.CLCode));
+}
+
+void UpdateCKAmountByMtl(const QString& warehouse, clsMtl& line, int orderType) {
+    if (!StockKindRecounts(orderType)) return;
+    QVector<double> sums;
+    UpdateCKAmountByMtl({StockPair{warehouse, line.Code}}, orderType, &sums);
+    line.CurCkSumAmount = sums.value(0);
+}
+
+void UpdatePHByMtl(vgrid::FlexGrid*, const QString&, clsMtl&, int, int, const QString&) {}
+
+} // namespace mdlMtl

@@ -1,0 +1,71 @@
+// Goods rows written from lines by code and goods queries loaded into grids, on both engines.
+#include "platform/grid/flex_grid.h"
+#include "stock/goods_rows.h"
+#include "stock_fixture.h"
+
+namespace {
+
+class GoodsRowsTest : public stocktest::StockDbTest {
+protected:
+    QStringList goodsRows() {
+        QStringList out;
+        RecordsetPtr rs =
+            conn().OpenRecordset(QStringLiteral("Select ID, Code, Name, SalePrice, AgioFlag From Pub_CJB Order By ID"));
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(rs->Value(0).toString(), rs->Value(1).toString(), rs->Value(2).toString())
+                       .arg(rs->Value(3).toDouble())
+                       .arg(rs->Value(4).toInt());
+        return out;
+    }
+};
+
+TEST_P(GoodsRowsTest, ALineUpdatesTheFirstRowOfItsCodeKeepingTheKeyOrAddsOne) {
+    MtlPtr first = mtl(QStringLiteral("O'Ring"), 0);
+    first->SalePrice = 3;
+    first->ID = 77;
+    ASSERT_TRUE(mdlMtl::AddEditMtl(*first));
+    EXPECT_EQ(first->ID, 1); // an empty table's first key
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name) Values (5, 'O''Ring', '重复')"));
+    first->SalePrice = 4;
+    first->ID = 99; // whatever the line carries, the stored key stays
+    ASSERT_TRUE(mdlMtl::AddEditMtl(*first));
+    EXPECT_EQ(first->ID, 99);
+    MtlPtr second = mtl(QStringLiteral("B2"), 0);
+    second->AgioFlag = 2;
+    ASSERT_TRUE(mdlMtl::AddEditRsMtl(*second, 2, QStringLiteral("Pub_CJB")));
+    EXPECT_EQ(second->ID, 6);
+    second->name = QStringLiteral("垫片");
+    ASSERT_TRUE(mdlMtl::AddEditRsMtl(*second, 2, QStringLiteral("Pub_CJB")));
+    EXPECT_EQ(goodsRows(), (QStringList{QStringLiteral("1|O'Ring|轴承|4|1"), QStringLiteral("5|O'Ring|重复|0|0"),
+                                        QStringLiteral("6|B2|垫片|0|2")}));
+    EXPECT_FALSE(mdlMtl::AddEditRsMtl(*second, 2, QStringLiteral("Pub_CJB Where 1=1;")));
+    EXPECT_EQ(goodsRows().size(), 3);
+}
+
+TEST_P(GoodsRowsTest, AGoodsQueryFillsOneSavedLinePerRow) {
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, SalePrice) Values (1, 'A1', 'A1', '甲', 1), "
+                        "(2, 'A2', 'A2', '乙', 2), (3, 'A3', 'A3', '丙', 3)"));
+    vgrid::FlexGrid grid;
+    grid.SetCols(3);
+    grid.SetRows(2);
+    grid.SetColKey(1, QStringLiteral("Code"));
+    grid.SetColKey(2, QStringLiteral("Name"));
+    EXPECT_TRUE(mdlMtl::LoadMtlRsToGrid(&grid, conn(), QStringLiteral("Select * From Pub_CJB Order By ID")));
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.Row(), 1);
+    for (int r = 1; r <= 3; ++r) {
+        auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(&grid, r));
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->IsSaved);
+        EXPECT_EQ(line->ID, r);
+        EXPECT_EQ(grid.TextMatrix(r, 1), QStringLiteral("A%1").arg(r));
+    }
+    EXPECT_FALSE(mdlMtl::LoadMtlRsToGrid(&grid, conn(), QStringLiteral("Select * From Pub_CJB Where 1=0")));
+    EXPECT_EQ(grid.Rows(), 1);
+    EXPECT_EQ((mdlMtl::clsMtlSL{}).key(), QStringLiteral("0_0"));
+}
+
+VR_INSTANTIATE_DB_TEST(GoodsRowsTest);
+
+} // namespace
