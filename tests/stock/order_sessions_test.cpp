@@ -212,7 +212,6 @@ TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbs
         QThread::msleep(100);
     const int headers = count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='KILL1'"));
     const int lines = count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='KILL1'"));
-    if (qEnvironmentVariableIsSet("DBG")) fprintf(stderr, "kill: %d %d\n", headers, lines);
     EXPECT_TRUE((headers == 0 && lines == 0) || (headers == 1 && lines == 400)) << headers << " " << lines;
     expectStockRowsMatchMovements();
 }
