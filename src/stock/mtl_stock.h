@@ -64,7 +64,7 @@ void UpdateCKKCAll(vgrid::FlexGrid* grid, const QString& warehouse);
 // rewritten with it (see the many-pair form). Raises on failure, for the caller's transaction.
 void UpdateCKAmountByMtl(const QString& warehouse, clsMtl& line, int orderType);
 // The same for many (warehouse, material) pairs at once, in a few set-based statements inside the
-// caller's transaction (a savepoint of it; its own transaction when none is open). Names are trimmed,
+// caller's transaction (nested in it; its own transaction when none is open). Names are trimmed,
 // pairs without a material code and repeated pairs are passed over. Each pair ends with exactly one
 // stored row holding the full recount and GG "1": duplicates are merged into the oldest row, which
 // keeps the first limits set among them; a missing row is added with limits 0. sums, when given,

@@ -11,7 +11,7 @@ class FlexGrid;
 namespace mdlJxc {
 
 // Rewrites the order's code lines (JXC_IOCKCJBAnti) from the grid's rows ("CLCode", "BarCode",
-// "AntiCode", "Amount"), in one transaction (a savepoint of the caller's): all of them or, after a
+// "AntiCode", "Amount"), in one transaction (nested in the caller's): all of them or, after a
 // failure, the stored lines as they were. A quantity that is not a number fails with the column and
 // row named in *why. False on failure (logged).
 bool SaveDetail(vgrid::FlexGrid* grid, const clsOrder& order, QString* why = nullptr);
