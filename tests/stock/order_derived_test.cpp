@@ -1,7 +1,11 @@
 // Fee lines and paid amounts, the advance bill of an audited order, derived orders, and a failure at
 // any statement of an order operation, on both engines.
 #include "order_save_fixture.h"
+#include "forms/control_item.h"
+#include "forms/control_items.h"
+#include "records/input/dlg_input_ex.h"
 #include "records/records_links.h"
+#include "records/rules/calc_prop.h"
 #include "security/sys_log.h"
 #include "shell/shell_links.h"
 #include "stock/order_derived.h"
@@ -212,6 +216,40 @@ TEST_P(OrderDerivedTest, ARepairRecordsSparePartsBecomeAnIssueFromThePartsStore)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].modal);
     EXPECT_EQ(messages().size(), 3);
+}
+
+// A repair record saved with spare parts: its after-save rules make the issue through the installed
+// link, once the save landed.
+TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
+    mdlJxc::InstallStockLinks();
+    dlgInputEx w;
+    w.mlngGridType = 6003;
+    w.mCtrlItems = std::make_unique<ControlItems>();
+    w.mCtrlItems->SetForm(&w, new QWidget(&w));
+    for (const auto& [code, text] : {std::pair{"WXDate", "2024-01-30"}, {"BillCode", "WX9"}, {"WXCorpType", "0"}}) {
+        w.mCtrlItems->AddCtrl(CtrlType::TextBox, QString::fromLatin1(code), QString::fromLatin1(code), 0, 0, 1000, 300);
+        w.mCtrlItems->GetItem(QString::fromLatin1(code))->SetText(QString::fromUtf8(text));
+    }
+    vgrid::FlexGrid* g = w.grdPage;
+    g->SetCols(3);
+    g->SetFixedRows(1);
+    g->SetRows(2);
+    g->SetColKey(1, QStringLiteral("Code"));
+    g->SetColKey(2, QStringLiteral("Amount"));
+    g->SetTextMatrix(1, 1, QStringLiteral("M1"));
+    g->SetTextMatrix(1, 2, QStringLiteral("2"));
+    MtlPtr part = line(QStringLiteral("M1"), 2, 30);
+    part->EditFlag = 0;
+    mdlGridEx::SetRowRecord(g, 1, part);
+    vdb::RunInTransaction(conn(), [&] { mdlDoc::CalcProp(w); });
+    EXPECT_EQ(count(QStringLiteral("JXC_IOCK")), 0); // nothing before the save landed
+    mdlDoc::CalcPropAfterSave(w);
+    EXPECT_EQ(rows(QStringLiteral("Select OrderType, OutCK, Remark From JXC_IOCK")),
+              QStringList{"51|配件仓库|由维修单[WX9]产生"});
+    EXPECT_EQ(rows(QStringLiteral("Select CLCode, Amount, IOType, CKName From JXC_IOCKCJB")),
+              QStringList{"M1|2|-1|配件仓库"});
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages()[0], QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善"));
 }
 
 TEST_P(OrderDerivedTest, TheOperationMenuOffersTheKindsCommands) {
