@@ -4,6 +4,7 @@
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "records/input/dlg_input_ex.h"
+#include "platform/db/db_values.h"
 #include "records/records_links.h"
 #include "records/rules/calc_prop.h"
 #include "security/sys_log.h"
@@ -13,6 +14,7 @@
 #include "stock/order_writes.h"
 #include "stock/stock_links.h"
 
+#include <QComboBox>
 #include <QMenu>
 #include <QToolBar>
 
@@ -250,6 +252,44 @@ TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
               QStringList{"M1|2|-1|配件仓库"});
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_EQ(messages()[0], QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善"));
+}
+
+TEST_P(OrderDerivedTest, AFeeLineLoadsByColumnNameAndSpecialCombosTakeTheirContent) {
+    clsFee f;
+    f.FeeName = QStringLiteral("留着");
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral(
+        "Select 7 As ID, 'SK1' As BILLCODE, Null As RelBillDate, Null As BCSFMoney, '12.5x' As YSFMoney"));
+    ASSERT_TRUE(rs);
+    f.Serial(true, *rs);
+    EXPECT_EQ(f.ID, 7);
+    EXPECT_EQ(f.BillCode, QStringLiteral("SK1"));
+    EXPECT_TRUE(vdb::DateFromText(f.RelBillDate).isValid()); // no date reads as now
+    EXPECT_EQ(f.BCSFMoney, 0);
+    EXPECT_EQ(f.YSFMoney, 12.5);
+    EXPECT_EQ(f.FeeName, QStringLiteral("留着")); // no column: kept
+    rs = conn().OpenRecordset(QStringLiteral("Select 1 As BCSFMoney, 3000000000 As RelOrderType, 'x' As Remark"));
+    ASSERT_TRUE(rs);
+    f.Remark = QStringLiteral("原有");
+    EXPECT_THROW(f.Serial(true, *rs), vb::VbError);
+    EXPECT_EQ(f.BCSFMoney, 1);      // the column before the failure is loaded
+    EXPECT_EQ(f.Remark, QStringLiteral("原有")); // the one after it is not
+
+    const int dft = gSession.UseDftDept;
+    const QString dept = gSession.UserDept;
+    gSession.UseDftDept = 1;
+    gSession.UserDept = QStringLiteral("维修部");
+    QComboBox box;
+    box.setEditable(true);
+    EXPECT_EQ(mdlJxc::IsSpecialCmbName(&box, QStringLiteral("InDepartMent")), 1);
+    EXPECT_EQ(box.currentText(), QStringLiteral("维修部"));
+    QComboBox kinds;
+    EXPECT_EQ(mdlJxc::IsSpecialCmbName(&kinds, QStringLiteral("ZZCXType")), 0);
+    EXPECT_EQ(kinds.count(), 2);
+    QComboBox other;
+    EXPECT_EQ(mdlJxc::IsSpecialCmbName(&other, QStringLiteral("Customer")), 0);
+    EXPECT_EQ(other.count(), 0);
+    gSession.UseDftDept = dft;
+    gSession.UserDept = dept;
 }
 
 TEST_P(OrderDerivedTest, TheOperationMenuOffersTheKindsCommands) {
