@@ -236,44 +236,49 @@ void dropGeneratedAdvanceOrRaise(vdb::Vollex11Conn& conn, const QString& sourceC
 
 } // namespace
 
+QString BuildAdvanceSFOrderOrRaise(const clsOrder& order, const QString& date) {
+    const long kind = order.OrderType() == 2 ? 81 : order.OrderType() == 1 ? 71 : 0;
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    return vdb::RunInTransaction(conn, [&] {
+        dropGeneratedAdvanceOrRaise(conn, order.Code);
+        if (kind == 0) return QString();
+        OrderPtr n = order.Clone();
+        n->TotalPrice = order.YUSFK;
+        n->RelBillCode = order.Code;
+        n->CheckFlag = 0;
+        long gridType = 0, softID = 0, inOut = 0, relGrid = 0;
+        QString caption, preCode, format, parentPath, rpt;
+        InitOrderInfo(kind, gridType, caption, softID, inOut, preCode, format, relGrid, parentPath, rpt);
+        n->SetOrderType(kind);
+        if (kind == 81) {
+            n->OrderCaption = QStringLiteral("销售收款单");
+            n->SKType = 1;
+            n->Remark = QStringLiteral("销售订单[") + order.Code + QStringLiteral("]转预收款");
+        } else {
+            n->OrderCaption = caption;
+            n->FKType = 1;
+            n->Remark = QStringLiteral("采购订单[") + order.BillDate + QStringLiteral("]转预付款");
+        }
+        QString day = date;
+        n->Code = mdlSystem::GetNewOrderCode(kind, preCode, format, day);
+        OrderWriteFault fault;
+        if (!AddOrder(*n, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
+        clsFee fee;
+        fee.BCSFMoney = order.YUSFK;
+        fee.RelBillCode = order.Code;
+        if (kind == 81) fee.RelBillDate = order.BillDate;
+        fee.RelOrderType = int(order.OrderType());
+        fee.Remark = n->Remark;
+        AddFeeOrRaise(n->Code, fee, QStringLiteral("JXC_SFDetail"));
+        return n->Code;
+    });
+}
+
 bool BuildAdvanceSFOrder(const clsOrder& order, const QString& date, QString* newCode) {
     return ErrorBlock("mdlJXC", "BuildAdvanceSFOrder", order.Code, false, [&] {
-        const long kind = order.OrderType() == 2 ? 81 : order.OrderType() == 1 ? 71 : 0;
-        vdb::Vollex11Conn& conn = OrderSaveConn();
-        return vdb::RunInTransaction(conn, [&] {
-            dropGeneratedAdvanceOrRaise(conn, order.Code);
-            if (kind == 0) return true;
-            OrderPtr n = order.Clone();
-            n->TotalPrice = order.YUSFK;
-            n->RelBillCode = order.Code;
-            n->CheckFlag = 0;
-            long gridType = 0, softID = 0, inOut = 0, relGrid = 0;
-            QString caption, preCode, format, parentPath, rpt;
-            InitOrderInfo(kind, gridType, caption, softID, inOut, preCode, format, relGrid, parentPath, rpt);
-            n->SetOrderType(kind);
-            if (kind == 81) {
-                n->OrderCaption = QStringLiteral("销售收款单");
-                n->SKType = 1;
-                n->Remark = QStringLiteral("销售订单[") + order.Code + QStringLiteral("]转预收款");
-            } else {
-                n->OrderCaption = caption;
-                n->FKType = 1;
-                n->Remark = QStringLiteral("采购订单[") + order.BillDate + QStringLiteral("]转预付款");
-            }
-            QString day = date;
-            n->Code = mdlSystem::GetNewOrderCode(kind, preCode, format, day);
-            OrderWriteFault fault;
-            if (!AddOrder(*n, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
-            clsFee fee;
-            fee.BCSFMoney = order.YUSFK;
-            fee.RelBillCode = order.Code;
-            if (kind == 81) fee.RelBillDate = order.BillDate;
-            fee.RelOrderType = int(order.OrderType());
-            fee.Remark = n->Remark;
-            AddFeeOrRaise(n->Code, fee, QStringLiteral("JXC_SFDetail"));
-            if (newCode) *newCode = n->Code;
-            return true;
-        });
+        const QString code = BuildAdvanceSFOrderOrRaise(order, date);
+        if (newCode) *newCode = code;
+        return true;
     });
 }
 

@@ -59,6 +59,9 @@ void AddFeeOrRaise(const QString& billCode, clsFee& fee, const QString& table);
 // RelBillCode). date numbers the new order. True when it landed (nothing for other kinds); false
 // (logged, nothing changed) on failure; newCode receives the new order's number.
 bool BuildAdvanceSFOrder(const clsOrder& order, const QString& date, QString* newCode = nullptr);
+// The same inside the caller's transaction, raising its failure; the new order's number (empty for
+// other kinds).
+QString BuildAdvanceSFOrderOrRaise(const clsOrder& order, const QString& date);
 
 // Field controls with a special content: "zzcxtype" fills its list (0), a department field takes
 // the user's department when UseDftDept is 1 (1); others nothing (0).

@@ -3,6 +3,7 @@
 #include "order_save_fixture.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "records/approval/doc_auth_after.h"
 #include "records/input/dlg_input_ex.h"
 #include "platform/db/db_values.h"
 #include "records/records_links.h"
@@ -137,6 +138,19 @@ TEST_P(OrderDerivedTest, AuditingTwiceReplacesOnlyTheAdvanceBillItGenerated) {
     EXPECT_EQ(rows(QStringLiteral("Select H.OrderType, H.FKType, D.BCSFMoney From JXC_SFB H Inner Join JXC_SFDetail "
                                   "D On D.BillCode=H.Code Where H.RelBillCode='CG1'")),
               QStringList{"71|1|200"});
+
+    // Approved for good, a sales order makes its advance bill in the approval's transaction, once.
+    mdlJxc::InstallStockLinks();
+    clsOrder dd = order(2, QStringLiteral("XS2"));
+    dd.YUSFK = 80;
+    ASSERT_TRUE(mdlJxc::AddOrder(dd));
+    for (int audit = 0; audit < 2; ++audit)
+        ASSERT_TRUE(vdb::RunInTransaction(conn(), [&] { return mdlDoc::SaveAuthInfoOneAfter(2, "JXC_Order", int(dd.ID)); }));
+    EXPECT_EQ(rows(QStringLiteral("Select H.TotalPrice, D.BCSFMoney From JXC_SFB H Inner Join JXC_SFDetail D On "
+                                  "D.BillCode=H.Code Where H.RelBillCode='XS2'")),
+              QStringList{"80|80"});
+    EXPECT_EQ(number(QStringLiteral("Select CheckFlag From JXC_Order Where Code='XS2'")), 1);
+    EXPECT_EQ(messages().count(QStringLiteral("单据审核成功,自动产生了一张预收付款单，请注意查看！")), 2);
 }
 
 TEST_P(OrderDerivedTest, DerivedOrdersCarryTheirSourceAndReplaceOnlyTheirOwnKind) {
