@@ -64,30 +64,36 @@ bool bareSave(vrbench::Bare& bare, const std::vector<int>& ids) {
     if (bare.isPg()) bare.run(QStringLiteral("SELECT pg_advisory_xact_lock(20417, hashtext('jxc_ckcjb'))"));
     bare.run(QStringLiteral("SELECT ID FROM JXC_IOCK WHERE Code=") + p(1), {code});
     const long long old = bare.run(
-        QStringLiteral("SELECT CLCode,CKName,RelBillCode,RelOrderType FROM JXC_IOCKCJB WHERE BillCode=") + p(1), {code});
+        QStringLiteral("SELECT CLCode,CKName,RelBillCode,RelOrderType FROM JXC_IOCKCJB WHERE BillCode=") +
+            p(1),
+        {code});
     bare.run(QStringLiteral("SELECT * FROM JXC_IOCK WHERE Code=") + p(1), {code});
-    bare.run(QStringLiteral("UPDATE JXC_IOCK SET Remark=%1, TotalPrice=0 WHERE Code=%2").arg(p(1), p(2)), {"", code});
+    bare.run(QStringLiteral("UPDATE JXC_IOCK SET Remark=%1, TotalPrice=0 WHERE Code=%2").arg(p(1), p(2)),
+             {"", code});
     auto partner = [&] {
-        bare.run(QStringLiteral("SELECT SUM(TotalPrice),SUM(QKMoney-HKMoney) FROM v_JXC_YSFB WHERE Vender=") + p(1),
+        bare.run(QStringLiteral("SELECT SUM(TotalPrice),SUM(QKMoney-HKMoney) FROM v_JXC_YSFB WHERE Vender=") +
+                     p(1),
                  {vender});
         bare.run(QStringLiteral("UPDATE Pub_Vender SET TotalJE=0,QMMoney=0 WHERE Name=") + p(1), {vender});
     };
     partner();
     bare.run(QStringLiteral("UPDATE Pub_Vender SET LastRKDate=%1 WHERE Name=%2").arg(p(1), p(2)),
              {"2024-05-07 10:00:00", vender});
-    bare.run(QStringLiteral("INSERT INTO Sys_Log (ID,OccurTime,BillCode,Action,Operation,LoginUserName) SELECT "
-                            "COALESCE(MAX(ID),0)+1,%1,%2,'修改操作','采购收货单','admin' FROM Sys_Log")
-                 .arg(p(1), p(2)),
-             {"2024-05-07 10:00:00", code});
+    bare.run(
+        QStringLiteral("INSERT INTO Sys_Log (ID,OccurTime,BillCode,Action,Operation,LoginUserName) SELECT "
+                       "COALESCE(MAX(ID),0)+1,%1,%2,'修改操作','采购收货单','admin' FROM Sys_Log")
+            .arg(p(1), p(2)),
+        {"2024-05-07 10:00:00", code});
     bare.run(QStringLiteral("DELETE FROM JXC_IOCKCJB WHERE BillCode=") + p(1), {code});
     for (int k = 0; k < kLines; ++k) {
         const QByteArray amount = QByteArray::number(1 + k % 5), price = QByteArray::number(10 + k % 7);
-        bare.run(QStringLiteral("INSERT INTO JXC_IOCKCJB (ID,BillCode,OrderNo,CKName,Code,CLCode,Name,Amount,IOType,"
-                                "Price,CJPrice,CostPrice,SumP,AmountExec,EditFlag) VALUES (%1,%2,%3,%4,%5,%5,%5,%6,1,%7,"
-                                "%7,%7,%8,0,0)")
+        bare.run(QStringLiteral(
+                     "INSERT INTO JXC_IOCKCJB (ID,BillCode,OrderNo,CKName,Code,CLCode,Name,Amount,IOType,"
+                     "Price,CJPrice,CostPrice,SumP,AmountExec,EditFlag) VALUES (%1,%2,%3,%4,%5,%5,%5,%6,1,%7,"
+                     "%7,%7,%8,0,0)")
                      .arg(p(1), p(2), p(3), p(4), p(5), p(6), p(7), p(8)),
-                 {QByteArray::number(ids[k]), code, QByteArray::number(k + 1), ck, materialOf(k).toUtf8(), amount,
-                  price, QByteArray::number((1 + k % 5) * (10 + k % 7))});
+                 {QByteArray::number(ids[k]), code, QByteArray::number(k + 1), ck, materialOf(k).toUtf8(),
+                  amount, price, QByteArray::number((1 + k % 5) * (10 + k % 7))});
     }
     QStringList terms, marks;
     QVector<QByteArray> pairParams, codes;
@@ -104,17 +110,22 @@ bool bareSave(vrbench::Bare& bare, const std::vector<int>& ids) {
     bare.run(QStringLiteral("SELECT ID,CKName,CLCode,UpAmount,DownAmount FROM JXC_CKCJB WHERE ") + where +
                  QStringLiteral(" ORDER BY ID"),
              pairParams);
-    bare.run(QStringLiteral("UPDATE JXC_CKCJB SET GG='1',Amount=COALESCE((SELECT SUM(V.Amount*V.IOType) FROM v_cjkc "
-                            "AS V WHERE V.CKName=JXC_CKCJB.CKName AND V.CLCode=JXC_CKCJB.CLCode),0) WHERE ") +
+    bare.run(QStringLiteral(
+                 "UPDATE JXC_CKCJB SET GG='1',Amount=COALESCE((SELECT SUM(V.Amount*V.IOType) FROM v_cjkc "
+                 "AS V WHERE V.CKName=JXC_CKCJB.CKName AND V.CLCode=JXC_CKCJB.CLCode),0) WHERE ") +
                  where,
              pairParams);
-    bare.run(QStringLiteral("SELECT CLCode,SUM(Amount*IOType),SUM(SumP*IOType) FROM v_cjio WHERE OrderType IN "
-                            "(31,33,35,36,53) AND CLCode IN (") +
-                 marks.join(QLatin1Char(',')) + QStringLiteral(") AND (EditFlag>-1 OR EditFlag IS NULL) GROUP BY CLCode"),
-             codes);
+    bare.run(
+        QStringLiteral("SELECT CLCode,SUM(Amount*IOType),SUM(SumP*IOType) FROM v_cjio WHERE OrderType IN "
+                       "(31,33,35,36,53) AND CLCode IN (") +
+            marks.join(QLatin1Char(',')) +
+            QStringLiteral(") AND (EditFlag>-1 OR EditFlag IS NULL) GROUP BY CLCode"),
+        codes);
     for (int k = 0; k < kLines; ++k) {
-        bare.run(QStringLiteral("UPDATE Pub_CJB SET CostPrice=%1 WHERE Code=%2").arg(p(1), p(2)), {"10", codes[k]});
-        bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET CostPrice=%1 WHERE CLCode=%2").arg(p(1), p(2)), {"10", codes[k]});
+        bare.run(QStringLiteral("UPDATE Pub_CJB SET CostPrice=%1 WHERE Code=%2").arg(p(1), p(2)),
+                 {"10", codes[k]});
+        bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET CostPrice=%1 WHERE CLCode=%2").arg(p(1), p(2)),
+                 {"10", codes[k]});
     }
     partner();
     bare.run(QStringLiteral("COMMIT"));
@@ -129,7 +140,8 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
     }
     auto bare = ledger.bare();
     vrbench::FillStockLines(*bare, lines);
-    bare->run(QStringLiteral("INSERT INTO Pub_Vender (ID,Code,Name,TotalJE,QMMoney) VALUES (1,'V1','V1',0,0)"));
+    bare->run(
+        QStringLiteral("INSERT INTO Pub_Vender (ID,Code,Name,TotalJE,QMMoney) VALUES (1,'V1','V1',0,0)"));
     for (int k = 0; k < kLines; ++k)
         bare->run(QStringLiteral("INSERT INTO Pub_CJB (ID,Code,Name,CostPrice) VALUES (%1,'%2','%2',0)")
                       .arg(k + 1)
@@ -143,7 +155,8 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
         return;
     }
     std::vector<int> ids;
-    for (int r = 1; r <= kLines; ++r) ids.push_back(mdlGridEx::RowRecordOf(grid.get(), r)->ID);
+    for (int r = 1; r <= kLines; ++r)
+        ids.push_back(mdlGridEx::RowRecordOf(grid.get(), r)->ID);
     vdb::Vollex11Conn& conn = *ledger.conn;
     vrbench::Paired save;
     for (auto _ : state) {
@@ -160,13 +173,16 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
                 return bareSave(*bare, ids) ? t.nsecsElapsed() / 1e6 : -1.0;
             });
         // Both sides left the order whole and its stock rows recounted.
-        const int stored = conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
-        const double row = conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
-                                       {materialOf(0)})
-                               .toDouble();
-        const double counted =
-            conn.Scalar(QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
+        const int stored =
+            conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
+        const double row =
+            conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
                         {materialOf(0)})
+                .toDouble();
+        const double counted =
+            conn.Scalar(
+                    QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
+                    {materialOf(0)})
                 .toDouble();
         if (!ok || stored != kLines || row != counted) {
             state.SkipWithError("a side did not do its work");

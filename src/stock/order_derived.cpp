@@ -45,9 +45,11 @@ std::unique_ptr<vgrid::FlexGrid> derivedLinesOf(vgrid::FlexGrid* grid) {
     copy->SetRows(grid->Rows());
     copy->SetFixedRows(grid->FixedRows());
     copy->SetFixedCols(grid->FixedCols());
-    for (int c = 0; c < grid->Cols(); ++c) copy->SetColKey(c, grid->ColKey(c));
+    for (int c = 0; c < grid->Cols(); ++c)
+        copy->SetColKey(c, grid->ColKey(c));
     for (int r = 0; r < grid->Rows(); ++r) {
-        for (int c = 0; c < grid->Cols(); ++c) copy->SetTextMatrix(r, c, grid->TextMatrix(r, c));
+        for (int c = 0; c < grid->Cols(); ++c)
+            copy->SetTextMatrix(r, c, grid->TextMatrix(r, c));
         if (auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, r)))
             mdlGridEx::SetRowRecord(copy.get(), r, line->Clone());
     }
@@ -93,13 +95,15 @@ void dropEarlierDerivedOrRaise(const QString& sourceCode, long targetType) {
                                                       QStringLiteral(" Where OldCode=? And OrderType=?"),
                                                   {sourceCode, qlonglong(targetType)});
     QStringList codes;
-    for (; !rs->EOF_(); rs->MoveNext()) codes << rs->Value(0).toString();
+    for (; !rs->EOF_(); rs->MoveNext())
+        codes << rs->Value(0).toString();
     rs->Close();
     for (const QString& code : codes) {
         clsOrder old;
         old.Code = code;
         std::shared_ptr<vdb::Recordset> header;
-        if (!GetOrderInfo(old, targetType, header)) vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("读取单据[%1]失败").arg(code));
+        if (!GetOrderInfo(old, targetType, header))
+            vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("读取单据[%1]失败").arg(code));
         if (header) header->Close();
         DeleteWholeOrderOrRaise(old);
     }
@@ -108,9 +112,10 @@ void dropEarlierDerivedOrRaise(const QString& sourceCode, long targetType) {
 } // namespace
 
 long DerivedTargetOfKey(const QString& key) {
-    static const QHash<QString, long> targets{{QStringLiteral("buildcgrkd"), 31},     {QStringLiteral("buildxsckd"), 41},
-                                              {QStringLiteral("buildcklld"), 51},     {QStringLiteral("buildscddtocgdd"), 1},
-                                              {QStringLiteral("buildcgthd"), 33},     {QStringLiteral("buildxsthd"), 42}};
+    static const QHash<QString, long> targets{
+        {QStringLiteral("buildcgrkd"), 31}, {QStringLiteral("buildxsckd"), 41},
+        {QStringLiteral("buildcklld"), 51}, {QStringLiteral("buildscddtocgdd"), 1},
+        {QStringLiteral("buildcgthd"), 33}, {QStringLiteral("buildxsthd"), 42}};
     return targets.value(key.toLower(), 0);
 }
 
@@ -180,11 +185,12 @@ DerivedOrderOutcome BuildRelOrder(const clsOrder& source, long targetType, vgrid
     const OrderSaveOutcome saved = RunOrderWork(
         "BuildRelOrder", n, QStringLiteral("单据[%1]未能生成：%2"),
         [&] {
-            if (gen == DerivedKind::Return || gen == DerivedKind::Stock) dropEarlierDerivedOrRaise(S, targetType);
+            if (gen == DerivedKind::Return || gen == DerivedKind::Stock)
+                dropEarlierDerivedOrRaise(S, targetType);
             OrderWriteFault fault;
             if (!AddOrder(n, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
             long direction = gen == DerivedKind::Return || gen == DerivedKind::Stock ? n.InOutType : -1;
-            QString warehouse = gen == DerivedKind::Return ? (targetType == 33 ? n.OutCK : n.InCK)
+            QString warehouse = gen == DerivedKind::Return  ? (targetType == 33 ? n.OutCK : n.InCK)
                                 : gen == DerivedKind::Stock ? QString()
                                                             : n.OutCK;
             long flag = 1;
@@ -192,8 +198,9 @@ DerivedOrderOutcome BuildRelOrder(const clsOrder& source, long targetType, vgrid
             SaveMtlsOrRaise(n, lines.get(), direction, warehouse, flag, touch);
             vdb::Vollex11Conn& conn = OrderSaveConn();
             if (gen == DerivedKind::Purchase) {
-                conn.ExecuteOrRaise(QStringLiteral("Update JXC_OrderCJB Set RelBillCode=?, XQDate=? Where BillCode=?"),
-                                    {S, mdlSystem::Today(), n.Code});
+                conn.ExecuteOrRaise(
+                    QStringLiteral("Update JXC_OrderCJB Set RelBillCode=?, XQDate=? Where BillCode=?"),
+                    {S, mdlSystem::Today(), n.Code});
             } else {
                 // The lines now reference the source, which learns what they executed.
                 conn.ExecuteOrRaise(
@@ -217,14 +224,17 @@ DerivedOrderOutcome BuildRelOrder(const clsOrder& source, long targetType, vgrid
     switch (gen) {
     case DerivedKind::Issue:
         show = modal = K == 6 || K == 6003;
-        if (show) message = QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善");
+        if (show)
+            message =
+                QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善");
         break;
     case DerivedKind::Purchase:
         modal = true;
         message = QStringLiteral("已经成功生成采购订单，还有供应商信息未完善，请继续完善");
         break;
     case DerivedKind::Stock:
-        message = QStringLiteral("已经成功生成[") + info.caption + QStringLiteral("]，还有部分信息未完善，请继续完善并保存");
+        message = QStringLiteral("已经成功生成[") + info.caption +
+                  QStringLiteral("]，还有部分信息未完善，请继续完善并保存");
         break;
     default:
         break;
@@ -259,11 +269,14 @@ DerivedOrderOutcome BuildLLOrderByUse(const QString& text, vgrid::FlexGrid* grid
                 auto line = std::make_shared<clsMtl>();
                 mdlMtl::UpdateGridRowToMtl(lines.get(), r, *line);
                 bool okAmount = false, okPrice = false;
-                line->Amount = amountCol < 0 ? 0 : lines->TextMatrix(r, amountCol).trimmed().toDouble(&okAmount);
-                line->CostPrice = priceCol < 0 ? 0 : lines->TextMatrix(r, priceCol).trimmed().toDouble(&okPrice);
+                line->Amount =
+                    amountCol < 0 ? 0 : lines->TextMatrix(r, amountCol).trimmed().toDouble(&okAmount);
+                line->CostPrice =
+                    priceCol < 0 ? 0 : lines->TextMatrix(r, priceCol).trimmed().toDouble(&okPrice);
                 if (!okAmount || !okPrice)
-                    vb::Err().Raise(vb::ErrNo::TypeMismatch,
-                                    QStringLiteral("第%1行的领用数量或平均价不是数字").arg(r - lines->FixedRows() + 1));
+                    vb::Err().Raise(
+                        vb::ErrNo::TypeMismatch,
+                        QStringLiteral("第%1行的领用数量或平均价不是数字").arg(r - lines->FixedRows() + 1));
                 line->UpdatePrice(line->CostPrice);
                 line->ID = -1;
                 mdlGridEx::SetRowRecord(lines.get(), r, line);
@@ -310,20 +323,36 @@ void InitOperCmds(QToolBar* toolbar, long orderType) {
     using Item = std::pair<const char*, const char*>;
     std::vector<Item> items;
     switch (orderType) {
-    case 1: items = {{"buildcgrkd", "生成采购收货单"}}; break;
-    case 2: items = {{"buildxsckd", "生成销售出库单"}}; break;
-    case 6: items = {{"buildcklld", "生成领料出库单"}, {"buildscddtocgdd", "生成采购订单"}}; break;
-    case 31: items = {{"buildcgthd", "生成采购退货单"}}; break;
-    case 41: items = {{"buildxsthd", "生成销售退货单"}}; break;
+    case 1:
+        items = {{"buildcgrkd", "生成采购收货单"}};
+        break;
+    case 2:
+        items = {{"buildxsckd", "生成销售出库单"}};
+        break;
+    case 6:
+        items = {{"buildcklld", "生成领料出库单"}, {"buildscddtocgdd", "生成采购订单"}};
+        break;
+    case 31:
+        items = {{"buildcgthd", "生成采购退货单"}};
+        break;
+    case 41:
+        items = {{"buildxsthd", "生成销售退货单"}};
+        break;
     case 53:
-    case 4703: items = {{"SelYSD", "选择验收单"}}; break;
-    case 4701: items = {{"FinishWork", "完工处理"}, {"UnFinishWork", "反完工处理"}}; break;
+    case 4703:
+        items = {{"SelYSD", "选择验收单"}};
+        break;
+    case 4701:
+        items = {{"FinishWork", "完工处理"}, {"UnFinishWork", "反完工处理"}};
+        break;
     case 4702:
-        items = {{"SelJHD", "选择计划单"}, {"BuildLLD", "生产领料单"}, {"BuildTLD", "生成退料单"},
-                 {"BuildYSD", "生成验收单"}, {"FinishWork", "完工处理"},  {"UnFinishWork", "反完工处理"},
+        items = {{"SelJHD", "选择计划单"},   {"BuildLLD", "生产领料单"}, {"BuildTLD", "生成退料单"},
+                 {"BuildYSD", "生成验收单"}, {"FinishWork", "完工处理"}, {"UnFinishWork", "反完工处理"},
                  {"CheckBom", "检查加工单"}};
         break;
-    case 4704: items = {{"SelJGD", "选择加工单"}, {"CheckBom", "检查验收单"}}; break;
+    case 4704:
+        items = {{"SelJGD", "选择加工单"}, {"CheckBom", "检查验收单"}};
+        break;
     default:
         oper->setVisible(false);
         return;

@@ -99,29 +99,34 @@ void execOrderOrRaise(const QString& relBillCode, long orderType, long relOrderT
         return;
     case 4702:
         if (order && !order->RelBillCode.isEmpty()) {
-            const double x = execSumOrRaise(QStringLiteral("Select Sum(JGAmount) From SC_JGD Where RelBillCode=?"),
-                                            {relBillCode});
-            conn.ExecuteOrRaise(QStringLiteral("Update SC_JHD Set YXDAmount=? Where Code=?"), {x, relBillCode});
+            const double x = execSumOrRaise(
+                QStringLiteral("Select Sum(JGAmount) From SC_JGD Where RelBillCode=?"), {relBillCode});
+            conn.ExecuteOrRaise(QStringLiteral("Update SC_JHD Set YXDAmount=? Where Code=?"),
+                                {x, relBillCode});
         }
         return;
     case 4704: {
         if (!order) return;
         for (const ExecLineRef& line : execLinesOf(L, order->Code, QString())) {
             const QString where = QStringLiteral(" From SC_YSDetail Where RelBillCode=? And CLCode=?");
-            const double ys = execSumOrRaise(QStringLiteral("Select Sum(YSAmount)") + where, {relBillCode, line.code});
-            const double fp = execSumOrRaise(QStringLiteral("Select Sum(FPAmount)") + where, {relBillCode, line.code});
+            const double ys =
+                execSumOrRaise(QStringLiteral("Select Sum(YSAmount)") + where, {relBillCode, line.code});
+            const double fp =
+                execSumOrRaise(QStringLiteral("Select Sum(FPAmount)") + where, {relBillCode, line.code});
             conn.ExecuteOrRaise(QStringLiteral("Update SC_JGD Set SYAmount=?, FPAmount=? Where Code=?"),
                                 {ys, fp, relBillCode});
             RecordsetPtr bom = conn.OpenOrRaise(
-                QStringLiteral("Select B.Amount As BomAmount, C.Code From SC_BOM AS B INNER JOIN Pub_CJB AS C "
-                               "ON B.Code = C.Code Where B.ParentCode=?"),
+                QStringLiteral(
+                    "Select B.Amount As BomAmount, C.Code From SC_BOM AS B INNER JOIN Pub_CJB AS C "
+                    "ON B.Code = C.Code Where B.ParentCode=?"),
                 {line.code});
             // A material without a bill of materials ends the work order's bookkeeping here.
             if (bom->EOF_()) return;
             for (; !bom->EOF_(); bom->MoveNext()) {
                 const double b = bom->Value(0).toDouble();
                 conn.ExecuteOrRaise(
-                    QStringLiteral("Update SC_JGDetail Set SYAmount=?, FPAmount=? Where BillCode=? And CLCode=?"),
+                    QStringLiteral(
+                        "Update SC_JGDetail Set SYAmount=?, FPAmount=? Where BillCode=? And CLCode=?"),
                     {ys * b + fp * b, fp * b, relBillCode, bom->Value(1)});
             }
             bom->Close();
@@ -133,10 +138,10 @@ void execOrderOrRaise(const QString& relBillCode, long orderType, long relOrderT
     }
     if (D.isEmpty() || L.isEmpty()) return;
     for (const ExecLineRef& line : execLinesOf(D, relBillCode, QString())) {
-        const double x = execSumOrRaise(QStringLiteral("Select Sum(Amount-AmountExec) From ") + L +
-                                            QStringLiteral(" Where RelBillCode =? And CLCode =?") +
-                                            VoidedLinesFilter(),
-                                        {relBillCode, line.code});
+        const double x =
+            execSumOrRaise(QStringLiteral("Select Sum(Amount-AmountExec) From ") + L +
+                               QStringLiteral(" Where RelBillCode =? And CLCode =?") + VoidedLinesFilter(),
+                           {relBillCode, line.code});
         if (execNoAmountKind(relOrderType)) continue;
         setLineAmountExecOrRaise(D, relBillCode, line.code, x);
         if (relOrderType == 1)
@@ -153,9 +158,10 @@ void execReturnsOrRaise(const QString& relBillCode, long orderType, long relOrde
     const QString L = GetOrderDetailTblName(orderType);
     if (D.isEmpty() || H.isEmpty()) return;
     vdb::Vollex11Conn& conn = OrderSaveConn();
-    const double money = execSumOrRaise(
-        QStringLiteral("Select Sum(SumP) From v_cjIO Where RelBillCode=? And OrderType =?") + VoidedLinesFilter(),
-        {relBillCode, qlonglong(orderType)});
+    const double money =
+        execSumOrRaise(QStringLiteral("Select Sum(SumP) From v_cjIO Where RelBillCode=? And OrderType =?") +
+                           VoidedLinesFilter(),
+                       {relBillCode, qlonglong(orderType)});
     conn.ExecuteOrRaise(QStringLiteral("Update ") + H + QStringLiteral(" Set YTMoney=? Where Code=?"),
                         {money, relBillCode});
     std::vector<ExecLineRef> chain;
@@ -165,10 +171,10 @@ void execReturnsOrRaise(const QString& relBillCode, long orderType, long relOrde
             chained.insert(line.relBillCode);
             chain.push_back(line);
         }
-        const double x = execSumOrRaise(QStringLiteral("Select Sum(Amount) From ") + L +
-                                            QStringLiteral(" Where RelBillCode =? And CLCode =?") +
-                                            VoidedLinesFilter(),
-                                        {relBillCode, line.code});
+        const double x =
+            execSumOrRaise(QStringLiteral("Select Sum(Amount) From ") + L +
+                               QStringLiteral(" Where RelBillCode =? And CLCode =?") + VoidedLinesFilter(),
+                           {relBillCode, line.code});
         setLineAmountExecOrRaise(D, relBillCode, line.code, x);
     }
     if (gParms.THAutoCalcDD != 1) return;
@@ -188,10 +194,11 @@ void UpdateRelOrderExecOrRaise(const QString& relBillCode, long orderType, long 
     execOrderOrRaise(relBillCode, orderType, relOrderType, order, handled);
 }
 
-void UpdateRelOrderExec(const QString& relBillCode, long orderType, long relOrderType, const clsOrder* order) {
+void UpdateRelOrderExec(const QString& relBillCode, long orderType, long relOrderType,
+                        const clsOrder* order) {
     ErrorBlock("mdlJXC", "UpdateRelOrderExec", QStringLiteral("cMtl"), [&] {
-        vdb::RunInTransaction(OrderSaveConn(),
-                              [&] { UpdateRelOrderExecOrRaise(relBillCode, orderType, relOrderType, order); });
+        vdb::RunInTransaction(
+            OrderSaveConn(), [&] { UpdateRelOrderExecOrRaise(relBillCode, orderType, relOrderType, order); });
     });
 }
 
@@ -224,7 +231,8 @@ void UpdateRelOrderFlagOrRaise(const QString& relBillCode, long relOrderType) {
     const double open = execSumOrRaise(QStringLiteral("Select Count(*) From ") + D +
                                            QStringLiteral(" Where Amount-AmountExec>0 And BillCode =?"),
                                        {relBillCode});
-    OrderSaveConn().ExecuteOrRaise(QStringLiteral("Update ") + H + QStringLiteral(" Set FlagF=? Where Code =?"),
+    OrderSaveConn().ExecuteOrRaise(QStringLiteral("Update ") + H +
+                                       QStringLiteral(" Set FlagF=? Where Code =?"),
                                    {open > 0 ? 0 : 1, relBillCode});
 }
 

@@ -66,9 +66,8 @@ void clsFee::Serial(bool bLoad, vdb::Recordset& rs) {
             text_(RelBillCode);
         else if (name == QLatin1String("relbilldate")) {
             if (bLoad)
-                RelBillDate = vdb::DateFromText(text.trimmed()).isValid()
-                                  ? text
-                                  : FmtDateTime(mdlSystem::Now());
+                RelBillDate =
+                    vdb::DateFromText(text.trimmed()).isValid() ? text : FmtDateTime(mdlSystem::Now());
             else // a date column takes no empty text: no date is stored instead
                 rs.SetValue(i, RelBillDate.trimmed().isEmpty() ? QVariant() : QVariant(RelBillDate));
         } else if (name == QLatin1String("reltotalprice"))
@@ -121,9 +120,11 @@ QVariant feeCellValue(const vdb::FieldInfo& field, const QString& text) {
 void SaveFeeOrRaise(const QString& billCode, vgrid::FlexGrid* grid, long orderType, const QString& table,
                     bool feeLines) {
     vdb::Vollex11Conn& conn = OrderSaveConn();
-    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + table + QStringLiteral(" Where BillCode =?"), {billCode});
+    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + table + QStringLiteral(" Where BillCode =?"),
+                        {billCode});
     if (!grid) return;
-    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=2"));
+    RecordsetPtr rs =
+        conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=2"));
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
         clsFee* fee = feeLines ? &FeeOfRowOrRaise(grid, r) : nullptr;
         mdlIndex::InsertWithNewID(conn, table, QStringLiteral("ID"), [&](int id) {
@@ -144,7 +145,8 @@ void SaveFeeOrRaise(const QString& billCode, vgrid::FlexGrid* grid, long orderTy
             if (fee) {
                 rs->SetValue(QStringLiteral("RelOrderType"), fee->RelOrderType);
                 // The paid amounts are summed by the reference: it is stored whatever the grid shows.
-                if (!fee->RelBillCode.isEmpty()) rs->SetValue(QStringLiteral("RelBillCode"), fee->RelBillCode);
+                if (!fee->RelBillCode.isEmpty())
+                    rs->SetValue(QStringLiteral("RelBillCode"), fee->RelBillCode);
             }
             if (rs->Update()) return true;
             rs->CancelUpdate();
@@ -158,14 +160,16 @@ void SaveFeeOrRaise(const QString& billCode, vgrid::FlexGrid* grid, long orderTy
 
 bool SaveFee(const QString& billCode, vgrid::FlexGrid* grid, long orderType, const QString& table) {
     return ErrorBlock("mdlJXC", "SaveFee", QStringLiteral("cOrder"), false, [&] {
-        vdb::RunInTransaction(OrderSaveConn(), [&] { SaveFeeOrRaise(billCode, grid, orderType, table, true); });
+        vdb::RunInTransaction(OrderSaveConn(),
+                              [&] { SaveFeeOrRaise(billCode, grid, orderType, table, true); });
         return true;
     });
 }
 
 bool SaveCWDetail(const QString& billCode, vgrid::FlexGrid* grid, long orderType, const QString& table) {
     return ErrorBlock("mdlJXC", "SaveCWDetail", QStringLiteral("cOrder"), false, [&] {
-        vdb::RunInTransaction(OrderSaveConn(), [&] { SaveFeeOrRaise(billCode, grid, orderType, table, false); });
+        vdb::RunInTransaction(OrderSaveConn(),
+                              [&] { SaveFeeOrRaise(billCode, grid, orderType, table, false); });
         return true;
     });
 }
@@ -186,11 +190,13 @@ void UpdateRelOrderByFeeOrRaise(const QString& relBillCode, long orderType, long
                             {sum, relBillCode});
     const QString D = GetOrderDetailTblName(relOrderType);
     if (passRemark && orderType == 81 && gSettings.AutoCalcCMtlAmount != 0 && !D.isEmpty())
-        conn.ExecuteOrRaise(QStringLiteral("Update ") + D + QStringLiteral(" Set Remark=?, Memos=? Where BillCode=?"),
+        conn.ExecuteOrRaise(QStringLiteral("Update ") + D +
+                                QStringLiteral(" Set Remark=?, Memos=? Where BillCode=?"),
                             {remark, remark, relBillCode});
 }
 
-void UpdateRelOrderByFee(const QString& relBillCode, long orderType, long relOrderType, const QString& remark) {
+void UpdateRelOrderByFee(const QString& relBillCode, long orderType, long relOrderType,
+                         const QString& remark) {
     ErrorBlock("mdlJXC", "UpdateRelOrderByFee", QStringLiteral("cOrder"), [&] {
         vdb::RunInTransaction(OrderSaveConn(), [&] {
             UpdateRelOrderByFeeOrRaise(relBillCode, orderType, relOrderType, remark);
@@ -200,8 +206,10 @@ void UpdateRelOrderByFee(const QString& relBillCode, long orderType, long relOrd
 
 void AddFeeOrRaise(const QString& billCode, clsFee& fee, const QString& table) {
     vdb::Vollex11Conn& conn = OrderSaveConn();
-    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + table + QStringLiteral(" Where BillCode =?"), {billCode});
-    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=2"));
+    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + table + QStringLiteral(" Where BillCode =?"),
+                        {billCode});
+    RecordsetPtr rs =
+        conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=2"));
     fee.BillCode = billCode;
     fee.ID = mdlIndex::InsertWithNewID(conn, table, QStringLiteral("ID"), [&](int id) {
         fee.ID = id;

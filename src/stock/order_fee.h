@@ -48,7 +48,8 @@ void SaveFeeOrRaise(const QString& billCode, vgrid::FlexGrid* grid, long orderTy
 // (unless passRemark is false: a reference that went with a removed line).
 void UpdateRelOrderByFeeOrRaise(const QString& relBillCode, long orderType, long relOrderType,
                                 const QString& remark, bool passRemark = true);
-void UpdateRelOrderByFee(const QString& relBillCode, long orderType, long relOrderType, const QString& remark);
+void UpdateRelOrderByFee(const QString& relBillCode, long orderType, long relOrderType,
+                         const QString& remark);
 
 // Writes the bill's one fee line (its old lines go); false (logged) on failure.
 bool AddFee(const QString& billCode, clsFee& fee, long orderType, const QString& table);

@@ -38,9 +38,10 @@ void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& co
 // Whether the order's number is stored in its kind's header table; a failed read raises, so a save
 // never takes a stored order for a new one.
 bool storedOrderOrRaise(const clsOrder& order) {
-    RecordsetPtr rs = OrderSaveConn().OpenOrRaise(
-        QStringLiteral("Select ID From ") + OrderTblOrRaise(order.OrderType()) + QStringLiteral(" Where Code =?"),
-        {order.Code});
+    RecordsetPtr rs =
+        OrderSaveConn().OpenOrRaise(QStringLiteral("Select ID From ") + OrderTblOrRaise(order.OrderType()) +
+                                        QStringLiteral(" Where Code =?"),
+                                    {order.Code});
     const bool found = !rs->EOF_();
     rs->Close();
     return found;
@@ -56,18 +57,19 @@ StoredOrderState storedStateOf(const clsOrder& order) {
     if (T.isEmpty() || order.Code.isEmpty()) return state;
     vdb::Vollex11Conn& conn = OrderSaveConn();
     if (isFeeTable(T)) {
-        RecordsetPtr rs = conn.OpenOrRaise(
-            QStringLiteral("Select RelBillCode, RelOrderType From ") + T + QStringLiteral(" Where BillCode=?"),
-            {order.Code});
+        RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select RelBillCode, RelOrderType From ") + T +
+                                               QStringLiteral(" Where BillCode=?"),
+                                           {order.Code});
         for (; !rs->EOF_(); rs->MoveNext())
             addStoredRef(state.feeRefs, rs->Value(0).toString(), long(rs->Value(1).toLongLong()));
         rs->Close();
         return state;
     }
     if (T.compare(QStringLiteral("CW_CertDetail"), Qt::CaseInsensitive) == 0) return state;
-    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select CLCode, CKName, RelBillCode, RelOrderType From ") + T +
-                                           QStringLiteral(" Where BillCode=?"),
-                                       {order.Code});
+    RecordsetPtr rs =
+        conn.OpenOrRaise(QStringLiteral("Select CLCode, CKName, RelBillCode, RelOrderType From ") + T +
+                             QStringLiteral(" Where BillCode=?"),
+                         {order.Code});
     for (; !rs->EOF_(); rs->MoveNext()) {
         clsMtl line;
         line.Code = rs->Value(0).toString();
@@ -101,7 +103,8 @@ struct LineIDs {
             if (RowRecordPtr rec = mdlGridEx::RowRecordOf(grid, r)) ids.push_back({rec, rec->ID});
     }
     void restore() const {
-        for (const auto& [rec, id] : ids) rec->ID = id;
+        for (const auto& [rec, id] : ids)
+            rec->ID = id;
     }
 };
 
@@ -133,7 +136,7 @@ void saveLinesOfKindOrRaise(clsOrder& order, vgrid::FlexGrid* lines, StockTouch&
 // Runs body in one transaction that first takes the stock lock; a deadlock or serialisation failure
 // is tried again (restore() puts the caller's objects back first), anything else is logged and told.
 OrderSaveOutcome RunOrderWork(const char* procedure, const clsOrder& order, const QString& failText,
-                                     const std::function<void()>& body, const std::function<void()>& restore) {
+                              const std::function<void()>& body, const std::function<void()>& restore) {
     OrderSaveOutcome out;
     if (gOrderSaveRunning) {
         out.message = QStringLiteral("正在保存单据，请稍候再试。");
@@ -200,7 +203,8 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         OrderWriteFault fault;
         bool written = stored ? EditOrder(order, &fault) : AddOrder(order, &fault);
         // A number another user took meanwhile: the next free one.
-        for (int tries = 0; !written && !stored && fault.kind == OrderWriteFault::CodeTaken && tries < 5; ++tries) {
+        for (int tries = 0; !written && !stored && fault.kind == OrderWriteFault::CodeTaken && tries < 5;
+             ++tries) {
             long grid = 0, soft = 0, inOut = 0, relGrid = 0;
             QString caption, preCode, format, path, rpt, day = order.BillDate.left(10);
             InitOrderInfo(order.OrderType(), grid, caption, soft, inOut, preCode, format, relGrid, path, rpt);
@@ -214,8 +218,8 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
             if (isFeeTable(T)) {
                 if (fees) SaveFeeOrRaise(order.Code, fees, order.OrderType(), T, true);
             } else if (lines) {
-                OrderSaveConn().ExecuteOrRaise(QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode =?"),
-                                               {order.Code});
+                OrderSaveConn().ExecuteOrRaise(
+                    QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode =?"), {order.Code});
                 saveLinesOfKindOrRaise(order, lines, touch);
             }
         }
@@ -230,8 +234,8 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         feeIDs.restore();
         renumbered = false;
     };
-    OrderSaveOutcome out = RunOrderWork("SaveWholeOrder", order, QStringLiteral("单据[%1]未能保存：%2"), body,
-                                               restore);
+    OrderSaveOutcome out =
+        RunOrderWork("SaveWholeOrder", order, QStringLiteral("单据[%1]未能保存：%2"), body, restore);
     if (!out.ok) restore();
     out.renumbered = out.ok && renumbered;
     return out;
@@ -247,8 +251,9 @@ void DeleteWholeOrderOrRaise(clsOrder& order) {
 
 OrderSaveOutcome DeleteWholeOrder(clsOrder& order) {
     SaveProgress progress(QStringLiteral("开始删除数据"));
-    return RunOrderWork("DeleteWholeOrder", order, QStringLiteral("单据[%1]未能删除：%2"),
-                               [&] { DeleteWholeOrderOrRaise(order); }, [] {});
+    return RunOrderWork(
+        "DeleteWholeOrder", order, QStringLiteral("单据[%1]未能删除：%2"),
+        [&] { DeleteWholeOrderOrRaise(order); }, [] {});
 }
 
 OrderSaveOutcome VoidWholeOrder(clsOrder& order) {

@@ -84,14 +84,16 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
                 marks + QStringLiteral(")") + VoidedLinesFilter() + QStringLiteral(" Group By CLCode"),
             codes);
         for (; !rs->EOF_(); rs->MoveNext())
-            sums.insert(rs->Value(0).toString().toLower(), {rs->Value(1).toDouble(), rs->Value(2).toDouble()});
+            sums.insert(rs->Value(0).toString().toLower(),
+                        {rs->Value(1).toDouble(), rs->Value(2).toDouble()});
         rs->Close();
     });
     for (const QString& code : all) {
         const auto [q, v] = sums.value(code.toLower(), {0.0, 0.0});
         const double cost = q > 0 ? v / q : 0;
         conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice =? Where Code=?"), {cost, code});
-        conn.ExecuteOrRaise(QStringLiteral("Update JXC_IOCKCJB Set CostPrice =? Where CLCode=?"), {cost, code});
+        conn.ExecuteOrRaise(QStringLiteral("Update JXC_IOCKCJB Set CostPrice =? Where CLCode=?"),
+                            {cost, code});
     }
 }
 
@@ -107,7 +109,8 @@ void RecountStockOrRaise(vdb::Vollex11Conn& conn, const std::set<std::pair<QStri
     Q_UNUSED(conn);
     QVector<mdlMtl::StockPair> all;
     all.reserve(int(pairs.size()));
-    for (const auto& [ck, code] : pairs) all.push_back({ck, code});
+    for (const auto& [ck, code] : pairs)
+        all.push_back({ck, code});
     mdlMtl::UpdateCKAmountByMtl(all, 0); // 0: recounted whatever the kind
 }
 

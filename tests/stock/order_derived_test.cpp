@@ -1,11 +1,11 @@
 // Fee lines and paid amounts, the advance bill of an audited order, derived orders, and a failure at
 // any statement of an order operation, on both engines.
-#include "order_save_fixture.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "order_save_fixture.h"
+#include "platform/db/db_values.h"
 #include "records/approval/doc_auth_after.h"
 #include "records/input/dlg_input_ex.h"
-#include "platform/db/db_values.h"
 #include "records/records_links.h"
 #include "records/rules/calc_prop.h"
 #include "security/sys_log.h"
@@ -38,7 +38,8 @@ protected:
     }
     QStringList messages() {
         QStringList out;
-        for (const MsgBoxRequest& m : boxes->Messages()) out << m.prompt;
+        for (const MsgBoxRequest& m : boxes->Messages())
+            out << m.prompt;
         return out;
     }
     // A fee grid: columns BCSFMoney, Remark, RelTotalPrice and RelBillDate, a clsFee per row.
@@ -49,7 +50,8 @@ protected:
         g->SetRows(int(fees.size()) + 1);
         g->SetFixedRows(1);
         const QStringList keys{"BCSFMoney", "Remark", "RelTotalPrice", "RelBillDate"};
-        for (int c = 0; c < 4; ++c) g->SetColKey(c, keys[c]);
+        for (int c = 0; c < 4; ++c)
+            g->SetColKey(c, keys[c]);
         for (size_t i = 0; i < fees.size(); ++i) {
             const int r = int(i) + 1;
             mdlGridEx::SetRowRecord(g.get(), r, fees[i]);
@@ -83,10 +85,12 @@ TEST_P(OrderDerivedTest, PaidAmountsFollowTheFeeLinesThatReferenceAStockOrder) {
     save(sales, {line(QStringLiteral("M1"), 2, 50)});
     auto paid = [&] { return number(QStringLiteral("Select YSFMoney From JXC_IOCK Where Code='XS1'")); };
     clsOrder f1 = order(81, QStringLiteral("SK1"));
-    saveFees(f1, {fee(QStringLiteral("XS1"), 41, 30, QStringLiteral("首付")), fee(QStringLiteral("DD1"), 2, 5)},
+    saveFees(f1,
+             {fee(QStringLiteral("XS1"), 41, 30, QStringLiteral("首付")), fee(QStringLiteral("DD1"), 2, 5)},
              {QStringLiteral("12abc"), QStringLiteral("abc")});
     EXPECT_DOUBLE_EQ(paid(), 30);
-    EXPECT_EQ(rows(QStringLiteral("Select RelTotalPrice, FeeType From JXC_SFDetail Where BillCode='SK1' Order By ID")),
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select RelTotalPrice, FeeType From JXC_SFDetail Where BillCode='SK1' Order By ID")),
               (QStringList{"12|货款", "12|货款"}));
     EXPECT_EQ(count(QStringLiteral("JXC_SFDetail"), QStringLiteral("RelBillDate Is Null")), 0);
     EXPECT_EQ(rows(QStringLiteral("Select YSFMoney From JXC_Order Where Code='DD1'")), QStringList{"0"});
@@ -123,9 +127,10 @@ TEST_P(OrderDerivedTest, AuditingTwiceReplacesOnlyTheAdvanceBillItGenerated) {
         ASSERT_TRUE(mdlJxc::BuildAdvanceSFOrder(so, QStringLiteral("2024-05-07"), &code));
         EXPECT_FALSE(code.isEmpty());
     }
-    EXPECT_EQ(rows(QStringLiteral("Select OrderType, TotalPrice, SKType, Remark, CheckFlag From JXC_SFB Where "
-                                  "RelBillCode='XS2024001'")),
-              QStringList{"81|500|1|销售订单[XS2024001]转预收款|0"});
+    EXPECT_EQ(
+        rows(QStringLiteral("Select OrderType, TotalPrice, SKType, Remark, CheckFlag From JXC_SFB Where "
+                            "RelBillCode='XS2024001'")),
+        QStringList{"81|500|1|销售订单[XS2024001]转预收款|0"});
     EXPECT_EQ(rows(QStringLiteral("Select BCSFMoney From JXC_SFDetail Where RelBillCode='XS2024001' Order By "
                                   "BCSFMoney")),
               (QStringList{"100", "500"}));
@@ -135,8 +140,9 @@ TEST_P(OrderDerivedTest, AuditingTwiceReplacesOnlyTheAdvanceBillItGenerated) {
     po.YUSFK = 200;
     ASSERT_TRUE(mdlJxc::AddOrder(po));
     ASSERT_TRUE(mdlJxc::BuildAdvanceSFOrder(po, QStringLiteral("2024-05-07")));
-    EXPECT_EQ(rows(QStringLiteral("Select H.OrderType, H.FKType, D.BCSFMoney From JXC_SFB H Inner Join JXC_SFDetail "
-                                  "D On D.BillCode=H.Code Where H.RelBillCode='CG1'")),
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select H.OrderType, H.FKType, D.BCSFMoney From JXC_SFB H Inner Join JXC_SFDetail "
+                  "D On D.BillCode=H.Code Where H.RelBillCode='CG1'")),
               QStringList{"71|1|200"});
 
     // Approved for good, a sales order makes its advance bill in the approval's transaction, once.
@@ -145,10 +151,12 @@ TEST_P(OrderDerivedTest, AuditingTwiceReplacesOnlyTheAdvanceBillItGenerated) {
     dd.YUSFK = 80;
     ASSERT_TRUE(mdlJxc::AddOrder(dd));
     for (int audit = 0; audit < 2; ++audit)
-        ASSERT_TRUE(vdb::RunInTransaction(conn(), [&] { return mdlDoc::SaveAuthInfoOneAfter(2, "JXC_Order", int(dd.ID)); }));
-    EXPECT_EQ(rows(QStringLiteral("Select H.TotalPrice, D.BCSFMoney From JXC_SFB H Inner Join JXC_SFDetail D On "
-                                  "D.BillCode=H.Code Where H.RelBillCode='XS2'")),
-              QStringList{"80|80"});
+        ASSERT_TRUE(vdb::RunInTransaction(
+            conn(), [&] { return mdlDoc::SaveAuthInfoOneAfter(2, "JXC_Order", int(dd.ID)); }));
+    EXPECT_EQ(
+        rows(QStringLiteral("Select H.TotalPrice, D.BCSFMoney From JXC_SFB H Inner Join JXC_SFDetail D On "
+                            "D.BillCode=H.Code Where H.RelBillCode='XS2'")),
+        QStringList{"80|80"});
     EXPECT_EQ(number(QStringLiteral("Select CheckFlag From JXC_Order Where Code='XS2'")), 1);
     EXPECT_EQ(messages().count(QStringLiteral("单据审核成功,自动产生了一张预收付款单，请注意查看！")), 2);
 }
@@ -161,19 +169,22 @@ TEST_P(OrderDerivedTest, DerivedOrdersCarryTheirSourceAndReplaceOnlyTheirOwnKind
     ASSERT_TRUE(mdlJxc::SaveWholeOrder(p, pg).ok);
     const QStringList pIDs = rows(QStringLiteral("Select ID From JXC_OrderCJB Order By ID"));
     for (int round = 0; round < 2; ++round) {
-        const mdlJxc::DerivedOrderOutcome out = mdlJxc::BuildRelOrder(p, 31, pg, QStringLiteral("2024-05-07"));
+        const mdlJxc::DerivedOrderOutcome out =
+            mdlJxc::BuildRelOrder(p, 31, pg, QStringLiteral("2024-05-07"));
         ASSERT_TRUE(out.ok) << out.message.toStdString();
     }
     EXPECT_EQ(rows(QStringLiteral("Select OldCode, InOutType From JXC_IOCK Where OrderType=31")),
               QStringList{"P01|1"});
     EXPECT_EQ(rows(QStringLiteral("Select Distinct RelBillCode, RelOrderType, CKName From JXC_IOCKCJB")),
               QStringList{"P01|1|"});
-    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_OrderCJB Order By ID")), (QStringList{"10", "3"}));
+    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_OrderCJB Order By ID")),
+              (QStringList{"10", "3"}));
     EXPECT_EQ(number(QStringLiteral("Select FlagF From JXC_Order Where Code='P01'")), 1);
     ASSERT_EQ(messages().size(), 4);
     EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("已经成功生成[")));
     EXPECT_TRUE(messages()[1].startsWith(QStringLiteral("已生成单据[")));
-    EXPECT_EQ(rows(QStringLiteral("Select ID From JXC_OrderCJB Order By ID")), pIDs); // the window's lines keep theirs
+    EXPECT_EQ(rows(QStringLiteral("Select ID From JXC_OrderCJB Order By ID")),
+              pIDs); // the window's lines keep theirs
     expectStockRowsMatchMovements();
 
     // A return from receipt R moves its stock back; regenerating it leaves an issue made from R.
@@ -182,14 +193,18 @@ TEST_P(OrderDerivedTest, DerivedOrdersCarryTheirSourceAndReplaceOnlyTheirOwnKind
     vgrid::FlexGrid* rg = grid({line(QStringLiteral("M1"), 4, 5)});
     ASSERT_TRUE(mdlJxc::SaveWholeOrder(r, rg).ok);
     ASSERT_TRUE(mdlJxc::BuildRelOrder(r, 51, rg, QStringLiteral("2024-05-07")).ok);
-    for (int round = 0; round < 2; ++round) ASSERT_TRUE(mdlJxc::BuildRelOrder(r, 33, rg, QStringLiteral("2024-05-07")).ok);
-    EXPECT_EQ(rows(QStringLiteral("Select OrderType, InCK, OutCK, InOutType From JXC_IOCK Where OldCode='RK1' Order By "
-                                  "OrderType")),
+    for (int round = 0; round < 2; ++round)
+        ASSERT_TRUE(mdlJxc::BuildRelOrder(r, 33, rg, QStringLiteral("2024-05-07")).ok);
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select OrderType, InCK, OutCK, InOutType From JXC_IOCK Where OldCode='RK1' Order By "
+                  "OrderType")),
               (QStringList{"33||W1|-1", "51||W1|-1"}));
-    EXPECT_EQ(rows(QStringLiteral("Select Distinct H.OrderType, D.CKName, D.IOType, D.RelOrderType From JXC_IOCKCJB D "
-                                  "Inner Join JXC_IOCK H On H.Code=D.BillCode Where H.OrderType=33")),
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select Distinct H.OrderType, D.CKName, D.IOType, D.RelOrderType From JXC_IOCKCJB D "
+                  "Inner Join JXC_IOCK H On H.Code=D.BillCode Where H.OrderType=33")),
               QStringList{"33|W1|-1|31"});
-    EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("W1"), QStringLiteral("M1")), -4); // received 4, issued 4, returned 4
+    EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("W1"), QStringLiteral("M1")),
+                     -4); // received 4, issued 4, returned 4
     EXPECT_DOUBLE_EQ(number(QStringLiteral("Select YTMoney From JXC_IOCK Where Code='RK1'")), 20);
 
     // An issue from a source whose lines are all taken is refused.
@@ -214,7 +229,8 @@ TEST_P(OrderDerivedTest, ARepairRecordsSparePartsBecomeAnIssueFromThePartsStore)
               QStringList{"51|配件仓库|由维修单[WX9]产生|WX9|-1"});
     const QString code = scalar(QStringLiteral("Select Code From JXC_IOCK")).toString();
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_EQ(messages()[0], QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善"));
+    EXPECT_EQ(messages()[0],
+              QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善"));
     EXPECT_TRUE(messages()[1].contains(code));
     EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("配件仓库"), QStringLiteral("M1")), -2);
     EXPECT_EQ(count(QStringLiteral("Sys_Log"), QStringLiteral("BillCode='%1'").arg(code)), 1);
@@ -242,8 +258,10 @@ TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
     w.mlngGridType = 6003;
     w.mCtrlItems = std::make_unique<ControlItems>();
     w.mCtrlItems->SetForm(&w, new QWidget(&w));
-    for (const auto& [code, text] : {std::pair{"WXDate", "2024-01-30"}, {"BillCode", "WX9"}, {"WXCorpType", "0"}}) {
-        w.mCtrlItems->AddCtrl(CtrlType::TextBox, QString::fromLatin1(code), QString::fromLatin1(code), 0, 0, 1000, 300);
+    for (const auto& [code, text] :
+         {std::pair{"WXDate", "2024-01-30"}, {"BillCode", "WX9"}, {"WXCorpType", "0"}}) {
+        w.mCtrlItems->AddCtrl(CtrlType::TextBox, QString::fromLatin1(code), QString::fromLatin1(code), 0, 0,
+                              1000, 300);
         w.mCtrlItems->GetItem(QString::fromLatin1(code))->SetText(QString::fromUtf8(text));
     }
     vgrid::FlexGrid* g = w.grdPage;
@@ -265,7 +283,8 @@ TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
     EXPECT_EQ(rows(QStringLiteral("Select CLCode, Amount, IOType, CKName From JXC_IOCKCJB")),
               QStringList{"M1|2|-1|配件仓库"});
     ASSERT_FALSE(messages().isEmpty());
-    EXPECT_EQ(messages()[0], QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善"));
+    EXPECT_EQ(messages()[0],
+              QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善"));
 }
 
 TEST_P(OrderDerivedTest, AFeeLineLoadsByColumnNameAndSpecialCombosTakeTheirContent) {
@@ -281,11 +300,12 @@ TEST_P(OrderDerivedTest, AFeeLineLoadsByColumnNameAndSpecialCombosTakeTheirConte
     EXPECT_EQ(f.BCSFMoney, 0);
     EXPECT_EQ(f.YSFMoney, 12.5);
     EXPECT_EQ(f.FeeName, QStringLiteral("留着")); // no column: kept
-    rs = conn().OpenRecordset(QStringLiteral("Select 1 As BCSFMoney, 3000000000 As RelOrderType, 'x' As Remark"));
+    rs = conn().OpenRecordset(
+        QStringLiteral("Select 1 As BCSFMoney, 3000000000 As RelOrderType, 'x' As Remark"));
     ASSERT_TRUE(rs);
     f.Remark = QStringLiteral("原有");
     EXPECT_THROW(f.Serial(true, *rs), vb::VbError);
-    EXPECT_EQ(f.BCSFMoney, 1);      // the column before the failure is loaded
+    EXPECT_EQ(f.BCSFMoney, 1);                   // the column before the failure is loaded
     EXPECT_EQ(f.Remark, QStringLiteral("原有")); // the one after it is not
 
     const int dft = gSession.UseDftDept;
@@ -321,13 +341,16 @@ TEST_P(OrderDerivedTest, TheOperationMenuOffersTheKindsCommands) {
         mdlJxc::InitOperCmds(&bar, kind);
         mdlJxc::InitOperCmdsSC(&bar, kind, o);
         QStringList items;
-        for (QAction* a : menu->actions()) items << a->text() + (a->isEnabled() ? "" : "-");
+        for (QAction* a : menu->actions())
+            items << a->text() + (a->isEnabled() ? "" : "-");
         return (oper->isVisible() ? QString() : QStringLiteral("hidden:")) + items.join(QLatin1Char(','));
     };
     EXPECT_EQ(menuOf(6, 0), QStringLiteral("hidden:执行,生成领料出库单,生成采购订单"));
     EXPECT_EQ(menuOf(3, 0), QStringLiteral("hidden:执行"));
     EXPECT_EQ(menuOf(4701, 0), QStringLiteral("完工处理,反完工处理"));
-    EXPECT_EQ(menuOf(4702, 1), QStringLiteral("执行,选择计划单,生产领料单-,生成退料单-,生成验收单-,完工处理-,反完工处理,检查加工单"));
+    EXPECT_EQ(menuOf(4702, 1),
+              QStringLiteral(
+                  "执行,选择计划单,生产领料单-,生成退料单-,生成验收单-,完工处理-,反完工处理,检查加工单"));
     EXPECT_EQ(mdlJxc::DerivedTargetOfKey(QStringLiteral("BuildCGTHD")), 33);
     EXPECT_EQ(mdlJxc::DerivedTargetOfKey(QStringLiteral("finishwork")), 0);
 }
@@ -339,8 +362,8 @@ TEST_P(OrderDerivedTest, AFailureAtAnyStatementOfAnOperationLeavesNothing) {
     gParms.THAutoCalcDD = 1;
     clsOrder p, r, xs;
     auto setUpOrders = [&] {
-        for (const char* table : {"JXC_IOCK", "JXC_IOCKCJB", "JXC_Order", "JXC_OrderCJB", "JXC_SFB", "JXC_SFDetail",
-                                  "JXC_CKCJB", "Sys_Log"})
+        for (const char* table : {"JXC_IOCK", "JXC_IOCKCJB", "JXC_Order", "JXC_OrderCJB", "JXC_SFB",
+                                  "JXC_SFDetail", "JXC_CKCJB", "Sys_Log"})
             exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
         p = order(1, QStringLiteral("P01"));
         p.YUSFK = 50;
@@ -358,14 +381,16 @@ TEST_P(OrderDerivedTest, AFailureAtAnyStatementOfAnOperationLeavesNothing) {
         {"new return",
          [&] {
              clsOrder t = order(33, QStringLiteral("TH1"), QString(), QStringLiteral("W1"));
-             return mdlJxc::SaveWholeOrder(t, grid({line(QStringLiteral("M1"), 2, 5, -1, QStringLiteral("RK1"), 31),
-                                                    line(QStringLiteral("M2"), 1, 5)}))
+             return mdlJxc::SaveWholeOrder(
+                        t, grid({line(QStringLiteral("M1"), 2, 5, -1, QStringLiteral("RK1"), 31),
+                                 line(QStringLiteral("M2"), 1, 5)}))
                  .ok;
          }},
         {"edited receipt",
          [&] {
              clsOrder e = r;
-             return mdlJxc::SaveWholeOrder(e, grid({line(QStringLiteral("M1"), 9, 4, -1, QStringLiteral("P01"), 1)}))
+             return mdlJxc::SaveWholeOrder(
+                        e, grid({line(QStringLiteral("M1"), 9, 4, -1, QStringLiteral("P01"), 1)}))
                  .ok;
          }},
         {"fee bill",
@@ -374,10 +399,22 @@ TEST_P(OrderDerivedTest, AFailureAtAnyStatementOfAnOperationLeavesNothing) {
              return mdlJxc::SaveWholeOrder(f, nullptr, feeGrid({fee(QStringLiteral("XS1"), 41, 9)})).ok;
          }},
         {"advance bill", [&] { return mdlJxc::BuildAdvanceSFOrder(p, QStringLiteral("2024-05-07")); }},
-        {"derived return", [&] { return mdlJxc::BuildRelOrder(r, 33, grid({line(QStringLiteral("M1"), 1, 5)}),
-                                                              QStringLiteral("2024-05-07")).ok; }},
-        {"void", [&] { clsOrder v = r; return mdlJxc::VoidWholeOrder(v).ok; }},
-        {"delete", [&] { clsOrder d = xs; return mdlJxc::DeleteWholeOrder(d).ok; }},
+        {"derived return",
+         [&] {
+             return mdlJxc::BuildRelOrder(r, 33, grid({line(QStringLiteral("M1"), 1, 5)}),
+                                          QStringLiteral("2024-05-07"))
+                 .ok;
+         }},
+        {"void",
+         [&] {
+             clsOrder v = r;
+             return mdlJxc::VoidWholeOrder(v).ok;
+         }},
+        {"delete",
+         [&] {
+             clsOrder d = xs;
+             return mdlJxc::DeleteWholeOrder(d).ok;
+         }},
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);

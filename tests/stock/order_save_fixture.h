@@ -84,7 +84,9 @@ protected:
             scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName=? And CLCode=?"), {ck, code});
         return v.isValid() && !v.isNull() ? v.toDouble() : std::nan("");
     }
-    double number(const QString& sql, const QVariantList& params = {}) { return scalar(sql, params).toDouble(); }
+    double number(const QString& sql, const QVariantList& params = {}) {
+        return scalar(sql, params).toDouble();
+    }
     QStringList rows(const QString& sql, const QVariantList& params = {}) {
         QStringList out;
         RecordsetPtr rs = conn().OpenRecordsetP(sql, params);
@@ -113,8 +115,10 @@ protected:
     QString snapshot() {
         QStringList parts;
         for (const char* sql :
-             {"Select ID, Code, OrderType, FlagE, FlagF, YTMoney, YSFMoney, OldCode From JXC_IOCK Order By ID",
-              "Select ID, BillCode, CLCode, Amount, AmountExec, EditFlag, CostPrice, RelBillCode From JXC_IOCKCJB "
+             {"Select ID, Code, OrderType, FlagE, FlagF, YTMoney, YSFMoney, OldCode From JXC_IOCK Order By "
+              "ID",
+              "Select ID, BillCode, CLCode, Amount, AmountExec, EditFlag, CostPrice, RelBillCode From "
+              "JXC_IOCKCJB "
               "Order By ID",
               "Select ID, Code, FlagF From JXC_Order Order By ID",
               "Select ID, BillCode, AmountExec From JXC_OrderCJB Order By ID",

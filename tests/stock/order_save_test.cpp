@@ -11,7 +11,8 @@ using stocktest::OrderSaveDbTest;
 class OrderSaveTest : public OrderSaveDbTest {
 protected:
     QStringList lineIDs(const QString& table, const QString& bill) {
-        return rows(QStringLiteral("Select ID, OrderNo From %1 Where BillCode=? Order By OrderNo").arg(table), {bill});
+        return rows(QStringLiteral("Select ID, OrderNo From %1 Where BillCode=? Order By OrderNo").arg(table),
+                    {bill});
     }
 };
 
@@ -33,14 +34,16 @@ TEST_P(OrderSaveTest, ALineKeepsItsIDUntilOneNeedsANewOneAndNoLineIsStoredUnderZ
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("Delete From JXC_OrderCJB Where BillCode='P1'"));
         std::vector<MtlPtr> lines;
-        for (int id : c.ids) lines.push_back(line(QStringLiteral("M1"), 1, 10, id));
+        for (int id : c.ids)
+            lines.push_back(line(QStringLiteral("M1"), 1, 10, id));
         clsOrder p = order(1, QStringLiteral("P1"));
         long direction = 1, flag = c.flag;
         QString warehouse;
         ASSERT_TRUE(mdlJxc::SaveMtls(p, grid(lines), direction, warehouse, flag));
         EXPECT_EQ(lineIDs(QStringLiteral("JXC_OrderCJB"), QStringLiteral("P1")), c.stored);
         EXPECT_EQ(flag, 1);
-        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i]->PreID, c.preIDs[i]);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i]->PreID, c.preIDs[i]);
     }
     // Saved again, the order keeps its lines' IDs.
     clsOrder p = order(1, QStringLiteral("P2"));
@@ -54,7 +57,8 @@ TEST_P(OrderSaveTest, ALineKeepsItsIDUntilOneNeedsANewOneAndNoLineIsStoredUnderZ
 
 TEST_P(OrderSaveTest, BlankRowsAndZeroRowsAreDroppedWhereTheGridHasAnAmountColumn) {
     clsOrder p = order(1, QStringLiteral("P1"));
-    vgrid::FlexGrid* g = grid({line(QString(), 5, 1), line(QStringLiteral("M1"), 0, 1), line(QStringLiteral("M2"), 3, 1)});
+    vgrid::FlexGrid* g =
+        grid({line(QString(), 5, 1), line(QStringLiteral("M1"), 0, 1), line(QStringLiteral("M2"), 3, 1)});
     long direction = 1, flag = 0;
     QString warehouse;
     ASSERT_TRUE(mdlJxc::SaveMtls(p, g, direction, warehouse, flag));
@@ -78,7 +82,8 @@ TEST_P(OrderSaveTest, ATransferWritesAnOutgoingAndAnIncomingCopyAndMovesTheStock
     save(r, {line(QStringLiteral("M1"), 10, 5)});
     clsOrder t = order(57, QStringLiteral("DB1"), QStringLiteral("W2"), QStringLiteral("W1"));
     save(t, {line(QStringLiteral("M1"), 4, 5)});
-    EXPECT_EQ(rows(QStringLiteral("Select IOType, CKName, Amount From JXC_IOCKCJB Where BillCode='DB1' Order By ID")),
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select IOType, CKName, Amount From JXC_IOCKCJB Where BillCode='DB1' Order By ID")),
               (QStringList{"-1|W1|4", "1|W2|4"}));
     EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='DB1'")), 2);
     EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("W1"), QStringLiteral("M1")), 6);
@@ -98,8 +103,8 @@ TEST_P(OrderSaveTest, TheStockRowFollowsEveryKindThatMovesStockAndItsDeletion) {
         double stock;
     };
     const std::vector<Case> cases{
-        {31, "A", "", 0, 1, "A", 3},  {35, "B", "", 0, 1, "B", 3},   {36, "C", "", 0, 1, "C", 3},
-        {42, "D", "", 0, 1, "D", 3},  {52, "E", "", 0, 1, "E", 3},   {56, "F", "", 0, 1, "F", 3},
+        {31, "A", "", 0, 1, "A", 3},   {35, "B", "", 0, 1, "B", 3},   {36, "C", "", 0, 1, "C", 3},
+        {42, "D", "", 0, 1, "D", 3},   {52, "E", "", 0, 1, "E", 3},   {56, "F", "", 0, 1, "F", 3},
         {33, "", "G", 0, -1, "G", -3}, {41, "", "H", 0, -1, "H", -3}, {43, "", "I", 0, -1, "I", -3},
         {44, "", "J", 0, -1, "J", -3}, {46, "", "K", 0, -1, "K", -3}, {51, "", "L", 0, -1, "L", -3},
         {55, "", "N", 0, -1, "N", -3}, {58, "O", "", 1, 1, "O", 3},   {58, "Q", "", 0, 1, "Q", -3},
@@ -134,7 +139,8 @@ TEST_P(OrderSaveTest, TheMovingAverageCountsEveryStoredLineOnceAndNoRemovedOne) 
     clsOrder r3 = order(31, QStringLiteral("RK3"), QStringLiteral("W1"));
     save(r3, {line(QStringLiteral("M1"), 5, 8)});
     EXPECT_DOUBLE_EQ(cost(), 10); // 200 / 20
-    EXPECT_EQ(rows(QStringLiteral("Select Distinct CostPrice From JXC_IOCKCJB Where CLCode='M1'")), QStringList{"10"});
+    EXPECT_EQ(rows(QStringLiteral("Select Distinct CostPrice From JXC_IOCKCJB Where CLCode='M1'")),
+              QStringList{"10"});
     // Two lines of one material in one order both count.
     clsOrder r4 = order(31, QStringLiteral("RK4"), QStringLiteral("W1"));
     save(r4, {line(QStringLiteral("M1"), 5, 8), line(QStringLiteral("M1"), 5, 18)});
@@ -156,7 +162,8 @@ TEST_P(OrderSaveTest, TheMovingAverageCountsEveryStoredLineOnceAndNoRemovedOne) 
 
 TEST_P(OrderSaveTest, ExecutedAmountsFollowReceiptsReturnsVoidsAndTheDataVersion) {
     auto exec1 = [&] {
-        return rows(QStringLiteral("Select CLCode, AmountExec From JXC_OrderCJB Where BillCode='P' Order By CLCode"));
+        return rows(
+            QStringLiteral("Select CLCode, AmountExec From JXC_OrderCJB Where BillCode='P' Order By CLCode"));
     };
     auto flagF = [&] { return number(QStringLiteral("Select FlagF From JXC_Order Where Code='P'")); };
     clsOrder p = order(1, QStringLiteral("P"));
@@ -165,7 +172,8 @@ TEST_P(OrderSaveTest, ExecutedAmountsFollowReceiptsReturnsVoidsAndTheDataVersion
     save(r1, {line(QStringLiteral("M1"), 6, 5, -1, QStringLiteral("P"), 1)});
     EXPECT_EQ(exec1(), (QStringList{"M1|6", "M2|0"}));
     EXPECT_EQ(flagF(), 0);
-    EXPECT_TRUE(scalar(QStringLiteral("Select SJJHDate From JXC_OrderCJB Where BillCode='P' And CLCode='M1'")).isValid());
+    EXPECT_TRUE(scalar(QStringLiteral("Select SJJHDate From JXC_OrderCJB Where BillCode='P' And CLCode='M1'"))
+                    .isValid());
     clsOrder r2 = order(31, QStringLiteral("R2"), QStringLiteral("W1"));
     save(r2, {line(QStringLiteral("M1"), 4, 5, -1, QStringLiteral("P"), 1),
               line(QStringLiteral("M2"), 5, 5, -1, QStringLiteral("P"), 1)});
@@ -176,12 +184,14 @@ TEST_P(OrderSaveTest, ExecutedAmountsFollowReceiptsReturnsVoidsAndTheDataVersion
     gParms.THAutoCalcDD = 1;
     clsOrder t = order(33, QStringLiteral("T1"), QString(), QStringLiteral("W1"));
     save(t, {line(QStringLiteral("M1"), 2, 5, -1, QStringLiteral("R1"), 31)});
-    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")), QStringList{"2"});
+    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")),
+              QStringList{"2"});
     EXPECT_DOUBLE_EQ(number(QStringLiteral("Select YTMoney From JXC_IOCK Where Code='R1'")), 10);
     EXPECT_EQ(exec1(), (QStringList{"M1|8", "M2|5"}));
     EXPECT_EQ(flagF(), 0);
     ASSERT_TRUE(mdlJxc::DeleteWholeOrder(t).ok);
-    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")), QStringList{"0"});
+    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")),
+              QStringList{"0"});
     EXPECT_EQ(exec1(), (QStringList{"M1|10", "M2|5"}));
     EXPECT_EQ(flagF(), 1);
 
@@ -199,7 +209,8 @@ TEST_P(OrderSaveTest, ExecutedAmountsFollowReceiptsReturnsVoidsAndTheDataVersion
     mdlJxc::UpdateRelOrderExec(QStringLiteral("P"), 31, 1, nullptr);
     clsOrder t2 = order(33, QStringLiteral("T2"), QString(), QStringLiteral("W1"));
     save(t2, {line(QStringLiteral("M1"), 1, 5, -1, QStringLiteral("R1"), 31)});
-    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")), QStringList{"1"});
+    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")),
+              QStringList{"1"});
     EXPECT_EQ(exec1(), (QStringList{"M1|6", "M2|0"}));
     expectStockRowsMatchMovements();
 }
@@ -207,9 +218,10 @@ TEST_P(OrderSaveTest, ExecutedAmountsFollowReceiptsReturnsVoidsAndTheDataVersion
 TEST_P(OrderSaveTest, AChainOfReturnsThatComesBackOnItselfEnds) {
     gParms.THAutoCalcDD = 1;
     exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType) Values (1, 'X', 33), (2, 'Y', 33)"));
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, AmountExec, IOType, RelBillCode, "
-                        "RelOrderType, EditFlag) Values (1, 'X', 'M1', 1, 0, -1, 'Y', 33, 0), "
-                        "(2, 'Y', 'M1', 2, 0, -1, 'X', 33, 0)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, AmountExec, IOType, RelBillCode, "
+        "RelOrderType, EditFlag) Values (1, 'X', 'M1', 1, 0, -1, 'Y', 33, 0), "
+        "(2, 'Y', 'M1', 2, 0, -1, 'X', 33, 0)"));
     mdlJxc::UpdateRelOrderExec(QStringLiteral("X"), 33, 33, nullptr);
     EXPECT_EQ(rows(QStringLiteral("Select BillCode, AmountExec From JXC_IOCKCJB Order By ID")),
               (QStringList{"X|2", "Y|1"}));
@@ -219,7 +231,8 @@ TEST_P(OrderSaveTest, ProductionAmountsOfPlansWorkOrdersAndTheirComponents) {
     exec(QStringLiteral("Insert Into SC_JHD (ID, Code, YXDAmount) Values (1, 'JH1', 0)"));
     exec(QStringLiteral("Insert Into SC_JGD (ID, Code, RelBillCode, JGAmount) Values (1, 'JG1', 'JH1', 5), "
                         "(2, 'JG2', 'JH1', 7)"));
-    exec(QStringLiteral("Insert Into SC_JGDetail (ID, BillCode, CLCode) Values (1, 'JG1', 'M2'), (2, 'JG1', 'M3')"));
+    exec(QStringLiteral(
+        "Insert Into SC_JGDetail (ID, BillCode, CLCode) Values (1, 'JG1', 'M2'), (2, 'JG1', 'M3')"));
     exec(QStringLiteral("Insert Into SC_BOM (ID, ParentCode, Code, Amount) Values (1, 'M1', 'M2', 2), "
                         "(2, 'M1', 'M3', 3)"));
     clsOrder plan = order(4702, QStringLiteral("JG2"));
@@ -230,18 +243,22 @@ TEST_P(OrderSaveTest, ProductionAmountsOfPlansWorkOrdersAndTheirComponents) {
     EXPECT_DOUBLE_EQ(number(QStringLiteral("Select YXDAmount From SC_JHD")), 12);
 
     // Accepted 10 and scrapped 1 of M1 give its components their shares.
-    exec(QStringLiteral("Insert Into SC_YSDetail (ID, BillCode, RelBillCode, CLCode, YSAmount, FPAmount, OrderNo) "
-                        "Values (1, 'YS1', 'JG1', 'M1', 10, 1, 1), (2, 'YS2', 'JG1', 'M4', 3, 0, 1), "
-                        "(3, 'YS2', 'JG1', 'M1', 0, 0, 2)"));
+    exec(QStringLiteral(
+        "Insert Into SC_YSDetail (ID, BillCode, RelBillCode, CLCode, YSAmount, FPAmount, OrderNo) "
+        "Values (1, 'YS1', 'JG1', 'M1', 10, 1, 1), (2, 'YS2', 'JG1', 'M4', 3, 0, 1), "
+        "(3, 'YS2', 'JG1', 'M1', 0, 0, 2)"));
     clsOrder ys = order(4704, QStringLiteral("YS1"));
     mdlJxc::UpdateRelOrderExec(QStringLiteral("JG1"), 4704, 4702, &ys);
-    const QString parts = QStringLiteral("Select CLCode, SYAmount, FPAmount From SC_JGDetail Order By CLCode");
+    const QString parts =
+        QStringLiteral("Select CLCode, SYAmount, FPAmount From SC_JGDetail Order By CLCode");
     EXPECT_EQ(rows(parts), (QStringList{"M2|22|2", "M3|33|3"}));
-    EXPECT_EQ(rows(QStringLiteral("Select SYAmount, FPAmount From SC_JGD Where Code='JG1'")), QStringList{"10|1"});
+    EXPECT_EQ(rows(QStringLiteral("Select SYAmount, FPAmount From SC_JGD Where Code='JG1'")),
+              QStringList{"10|1"});
     // A first line without a bill of materials ends the work: its totals only.
     ys.Code = QStringLiteral("YS2");
     mdlJxc::UpdateRelOrderExec(QStringLiteral("JG1"), 4704, 4702, &ys);
-    EXPECT_EQ(rows(QStringLiteral("Select SYAmount, FPAmount From SC_JGD Where Code='JG1'")), QStringList{"3|0"});
+    EXPECT_EQ(rows(QStringLiteral("Select SYAmount, FPAmount From SC_JGD Where Code='JG1'")),
+              QStringList{"3|0"});
     EXPECT_EQ(rows(parts), (QStringList{"M2|22|2", "M3|33|3"}));
 
     // An issue drawn against the work order.

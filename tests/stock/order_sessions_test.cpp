@@ -62,7 +62,8 @@ void putLines(vgrid::FlexGrid& g, const std::vector<MtlPtr>& lines) {
     g.SetFixedRows(1);
     g.SetColKey(0, QStringLiteral("Code"));
     g.SetColKey(1, QStringLiteral("Amount"));
-    for (size_t i = 0; i < lines.size(); ++i) mdlGridEx::SetRowRecord(&g, int(i) + 1, lines[i]);
+    for (size_t i = 0; i < lines.size(); ++i)
+        mdlGridEx::SetRowRecord(&g, int(i) + 1, lines[i]);
 }
 
 clsOrder workerOrder(long kind, const QString& code, const QString& in, const QString& out) {
@@ -90,7 +91,8 @@ TEST(OrderSessionWorker, Run) {
     };
     if (task == QLatin1String("long")) {
         std::vector<MtlPtr> lines;
-        for (int i = 0; i < 400; ++i) lines.push_back(workerLine(QStringLiteral("M%1").arg(1 + i % 4), 1, 2, {}, 0));
+        for (int i = 0; i < 400; ++i)
+            lines.push_back(workerLine(QStringLiteral("M%1").arg(1 + i % 4), 1, 2, {}, 0));
         vgrid::FlexGrid g;
         putLines(g, lines);
         clsOrder o = workerOrder(31, QStringLiteral("KILL1"), QStringLiteral("W1"), QString());
@@ -107,8 +109,9 @@ TEST(OrderSessionWorker, Run) {
         mdlJxc::OrderSaveOutcome out;
         if (pick < 4 || mine.empty()) {
             vgrid::FlexGrid g;
-            putLines(g, {workerLine(QStringLiteral("M1"), 1 + random.bounded(3), 10 + random.bounded(5), "P", 1),
-                         workerLine(QStringLiteral("M2"), 1, 7, "P", 1)});
+            putLines(g,
+                     {workerLine(QStringLiteral("M1"), 1 + random.bounded(3), 10 + random.bounded(5), "P", 1),
+                      workerLine(QStringLiteral("M2"), 1, 7, "P", 1)});
             clsOrder o = workerOrder(31, code, QStringLiteral("W1"), QString());
             out = mdlJxc::SaveWholeOrder(o, &g);
             if (out.ok) mine.push_back(o);
@@ -142,7 +145,8 @@ protected:
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kWorkerDb), db->dbName);
-        env.insert(QString::fromLatin1(kWorkerEngine), isPg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
+        env.insert(QString::fromLatin1(kWorkerEngine),
+                   isPg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
         env.insert(QString::fromLatin1(kWorkerTask), task);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
@@ -153,8 +157,9 @@ protected:
     std::vector<std::unique_ptr<QProcess>> workers;
     void expectExecutedAmountsMatch() {
         for (const QString& code : {QStringLiteral("M1"), QStringLiteral("M2")}) {
-            const double exec = number(
-                QStringLiteral("Select AmountExec From JXC_OrderCJB Where BillCode='P' And CLCode=?"), {code});
+            const double exec =
+                number(QStringLiteral("Select AmountExec From JXC_OrderCJB Where BillCode='P' And CLCode=?"),
+                       {code});
             const double lines = number(QStringLiteral("Select Sum(Amount-AmountExec) From JXC_IOCKCJB Where "
                                                        "RelBillCode='P' And CLCode=? And EditFlag>-1"),
                                         {code});
@@ -170,7 +175,8 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
     clsOrder dd = order(2, QStringLiteral("DD"));
     dd.YUSFK = 100;
     ASSERT_TRUE(mdlJxc::AddOrder(dd));
-    for (int i = 0; i < 20; ++i) startWorker(QString::number(i));
+    for (int i = 0; i < 20; ++i)
+        startWorker(QString::number(i));
     QStringList saved, gone, failures;
     int audits = 0;
     for (auto& w : workers) {
@@ -186,7 +192,8 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
     EXPECT_GT(saved.size(), 40);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
     for (const QString& code : saved) {
-        const bool stored = count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='%1' And FlagE<>-1").arg(code)) == 1;
+        const bool stored =
+            count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='%1' And FlagE<>-1").arg(code)) == 1;
         EXPECT_EQ(stored, !gone.contains(code)) << code.toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("JXC_IOCK"), QStringLiteral("OrderType In (31,41) And FlagE<>-1")),
@@ -201,14 +208,18 @@ TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbs
     ASSERT_TRUE(w->waitForStarted(10000));
     bool started = false;
     while (!started && (w->canReadLine() || w->waitForReadyRead(20000)))
-        while (w->canReadLine()) started = started || w->readLine().startsWith("START");
+        while (w->canReadLine())
+            started = started || w->readLine().startsWith("START");
     ASSERT_TRUE(started);
     QThread::msleep(isPg() ? 300 : 30);
     ::kill(pid_t(w->processId()), SIGKILL);
     ASSERT_TRUE(w->waitForFinished(10000));
     // The server may need a moment to end the killed session's transaction.
-    for (int i = 0; i < 50 && isPg() && number(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? "
-                                                              "And state Like 'idle in%'"), {db->dbName}) > 0; ++i)
+    for (int i = 0; i < 50 && isPg() &&
+                    number(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? "
+                                          "And state Like 'idle in%'"),
+                           {db->dbName}) > 0;
+         ++i)
         QThread::msleep(100);
     const int headers = count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='KILL1'"));
     const int lines = count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='KILL1'"));
