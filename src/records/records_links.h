@@ -118,6 +118,10 @@ struct RecordsLinks {
     std::function<void(long sourceType, const QString& code, const QString& outCK, long targetType,
                        vgrid::FlexGrid* grid, const QString& date)>
         buildRelOrder;
+    // An order of JXC_Order approved for good, inside the approval's transaction (raises on failure):
+    // a purchase or sales order's advance becomes a payment or receipt bill of its own. Empty: nothing
+    // more happens.
+    std::function<void(int recordID)> orderAudited;
     // Imports rows into a tab's table for the record (the import dialog); empty: "【导入】功能暂未提供。"
     std::function<void(QWidget* owner, qint64 recordID, int gridType, const QString& mainTable,
                        const QString& tabTable, vgrid::FlexGrid* grid, const QString& caption)>

@@ -4,6 +4,12 @@
 #include "records/records_links.h"
 #include "stock/mtl_stock.h"
 #include "stock/order_header.h"
+#include "core/dates.h"
+#include "core/msg_box.h"
+#include "platform/db/vollex11_conn.h"
+#include "stock/order_derived.h"
+#include "stock/order_fee.h"
+#include "stock/order_save_support.h"
 #include "stock/order_kinds.h"
 #include "stock/order_writes.h"
 
@@ -19,6 +25,28 @@ void InstallStockLinks() {
         order.Vender = tab.Vender;
         order.Customer = tab.Customer;
         UpdateCrmInfoByOrder(order);
+    };
+    records.buildRelOrder = [](long sourceType, const QString& code, const QString& outCK, long targetType,
+                               vgrid::FlexGrid* grid, const QString& date) {
+        clsOrder source;
+        source.SetOrderType(sourceType);
+        source.Code = code;
+        source.OutCK = outCK;
+        source.BillDate = date;
+        BuildRelOrder(source, targetType, grid, date);
+    };
+    records.orderAudited = [](int recordID) {
+        RecordsetPtr rs = OrderSaveConn().OpenOrRaise(
+            QStringLiteral("Select * From JXC_Order Where ID=?"), {recordID});
+        if (rs->EOF_()) return;
+        clsOrder order;
+        order.Serial(true, *rs);
+        rs->Close();
+        if (order.OrderType() > 9 || order.YUSFK <= 0) return;
+        const QString code =
+            BuildAdvanceSFOrderOrRaise(order, mdlSystem::Today().toString(QStringLiteral("yyyy-MM-dd")));
+        if (!code.isEmpty())
+            MsgBox(QStringLiteral("单据审核成功,自动产生了一张预收付款单，请注意查看！"), vbInformation);
     };
     records.stockTip = [](const QString& materialCode) {
         MtlPtr line = mdlMtl::GetMtlByKey(materialCode, 1, QString(), QStringLiteral("Code"));

@@ -94,6 +94,8 @@ bool SaveAuthInfoOneAfter(int kind, const QString& tableName, int recordID) {
             conn.ExecuteOrRaise(QStringLiteral("Update ") + tableName +
                                     QStringLiteral(" Set CheckFlag=1 Where ID=?"),
                                 {recordID});
+        if (tableName == QLatin1String("JXC_Order") && mdlLinks::Records().orderAudited)
+            mdlLinks::Records().orderAudited(recordID);
         return true;
     });
 }

@@ -1,0 +1,211 @@
+// Saving a 50-line order again among 1,000,000 stock lines (its header, its lines deleted and written
+// anew, the stock rows of its 50 pairs recounted, the moving average of its 50 materials, the partner
+// totals and the log row), in one transaction, on SQLite and PostgreSQL, against the bare engine running
+// the same statements natively in one transaction, the two timed in turn (wall time, medians).
+// VR_BENCH_STOCK_LINES sets the number of stock lines (default 1000000).
+#include "app/sys_parms.h"
+#include "bench_ledger_support.h"
+#include "bench_stock_support.h"
+#include "data/material_line.h"
+#include "platform/grid/flex_grid.h"
+#include "stock/order_header.h"
+#include "stock/order_save_service.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using vdb::Engine;
+using vrbench::Ledger;
+
+constexpr int kLines = 50;
+
+QString materialOf(int k) {
+    return QStringLiteral("M%1").arg(k * 397 % vrbench::kMaterials);
+}
+
+clsOrder benchOrder() {
+    clsOrder o;
+    o.SetOrderType(31);
+    o.Code = QStringLiteral("ORD1");
+    o.InCK = QStringLiteral("W0");
+    o.InOutType = 1;
+    o.Vender = QStringLiteral("V1");
+    o.BillDate = QStringLiteral("2024-05-07 10:00:00");
+    o.OrderCaption = QStringLiteral("采购收货单");
+    return o;
+}
+
+std::unique_ptr<vgrid::FlexGrid> benchLines() {
+    auto g = std::make_unique<vgrid::FlexGrid>();
+    g->SetCols(2);
+    g->SetFixedCols(0);
+    g->SetRows(kLines + 1);
+    g->SetFixedRows(1);
+    g->SetColKey(0, QStringLiteral("Code"));
+    g->SetColKey(1, QStringLiteral("Amount"));
+    for (int k = 0; k < kLines; ++k) {
+        auto m = std::make_shared<clsMtl>();
+        m->Code = materialOf(k);
+        m->name = m->Code;
+        m->Amount = 1 + k % 5;
+        m->UpdatePrice(10 + k % 7);
+        m->ID = -1;
+        mdlGridEx::SetRowRecord(g.get(), k + 1, m);
+    }
+    return g;
+}
+
+// The save's statements in the engine's own dialect.
+bool bareSave(vrbench::Bare& bare, const std::vector<int>& ids) {
+    auto p = [&](int i) { return bare.placeholder(i); };
+    const QByteArray code = "ORD1", vender = "V1", ck = "W0";
+    bare.run(bare.isPg() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    if (bare.isPg()) bare.run(QStringLiteral("SELECT pg_advisory_xact_lock(20417, hashtext('jxc_ckcjb'))"));
+    bare.run(QStringLiteral("SELECT ID FROM JXC_IOCK WHERE Code=") + p(1), {code});
+    const long long old = bare.run(
+        QStringLiteral("SELECT CLCode,CKName,RelBillCode,RelOrderType FROM JXC_IOCKCJB WHERE BillCode=") +
+            p(1),
+        {code});
+    bare.run(QStringLiteral("SELECT * FROM JXC_IOCK WHERE Code=") + p(1), {code});
+    bare.run(QStringLiteral("UPDATE JXC_IOCK SET Remark=%1, TotalPrice=0 WHERE Code=%2").arg(p(1), p(2)),
+             {"", code});
+    auto partner = [&] {
+        bare.run(QStringLiteral("SELECT SUM(TotalPrice),SUM(QKMoney-HKMoney) FROM v_JXC_YSFB WHERE Vender=") +
+                     p(1),
+                 {vender});
+        bare.run(QStringLiteral("UPDATE Pub_Vender SET TotalJE=0,QMMoney=0 WHERE Name=") + p(1), {vender});
+    };
+    partner();
+    bare.run(QStringLiteral("UPDATE Pub_Vender SET LastRKDate=%1 WHERE Name=%2").arg(p(1), p(2)),
+             {"2024-05-07 10:00:00", vender});
+    bare.run(
+        QStringLiteral("INSERT INTO Sys_Log (ID,OccurTime,BillCode,Action,Operation,LoginUserName) SELECT "
+                       "COALESCE(MAX(ID),0)+1,%1,%2,'修改操作','采购收货单','admin' FROM Sys_Log")
+            .arg(p(1), p(2)),
+        {"2024-05-07 10:00:00", code});
+    bare.run(QStringLiteral("DELETE FROM JXC_IOCKCJB WHERE BillCode=") + p(1), {code});
+    for (int k = 0; k < kLines; ++k) {
+        const QByteArray amount = QByteArray::number(1 + k % 5), price = QByteArray::number(10 + k % 7);
+        bare.run(QStringLiteral(
+                     "INSERT INTO JXC_IOCKCJB (ID,BillCode,OrderNo,CKName,Code,CLCode,Name,Amount,IOType,"
+                     "Price,CJPrice,CostPrice,SumP,AmountExec,EditFlag) VALUES (%1,%2,%3,%4,%5,%5,%5,%6,1,%7,"
+                     "%7,%7,%8,0,0)")
+                     .arg(p(1), p(2), p(3), p(4), p(5), p(6), p(7), p(8)),
+                 {QByteArray::number(ids[k]), code, QByteArray::number(k + 1), ck, materialOf(k).toUtf8(),
+                  amount, price, QByteArray::number((1 + k % 5) * (10 + k % 7))});
+    }
+    QStringList terms, marks;
+    QVector<QByteArray> pairParams, codes;
+    for (int k = 0; k < kLines; ++k) {
+        terms << QStringLiteral("(CKName=%1 AND CLCode=%2)").arg(p(2 * k + 1), p(2 * k + 2));
+        pairParams << ck << materialOf(k).toUtf8();
+        marks << p(k + 1);
+        codes << materialOf(k).toUtf8();
+    }
+    const QString where = QStringLiteral("(") + terms.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+    bare.run(QStringLiteral("SELECT CKName,CLCode,SUM(Amount*IOType) FROM v_cjkc WHERE ") + where +
+                 QStringLiteral(" GROUP BY CKName,CLCode"),
+             pairParams);
+    bare.run(QStringLiteral("SELECT ID,CKName,CLCode,UpAmount,DownAmount FROM JXC_CKCJB WHERE ") + where +
+                 QStringLiteral(" ORDER BY ID"),
+             pairParams);
+    bare.run(QStringLiteral(
+                 "UPDATE JXC_CKCJB SET GG='1',Amount=COALESCE((SELECT SUM(V.Amount*V.IOType) FROM v_cjkc "
+                 "AS V WHERE V.CKName=JXC_CKCJB.CKName AND V.CLCode=JXC_CKCJB.CLCode),0) WHERE ") +
+                 where,
+             pairParams);
+    bare.run(
+        QStringLiteral("SELECT CLCode,SUM(Amount*IOType),SUM(SumP*IOType) FROM v_cjio WHERE OrderType IN "
+                       "(31,33,35,36,53) AND CLCode IN (") +
+            marks.join(QLatin1Char(',')) +
+            QStringLiteral(") AND (EditFlag>-1 OR EditFlag IS NULL) GROUP BY CLCode"),
+        codes);
+    for (int k = 0; k < kLines; ++k) {
+        bare.run(QStringLiteral("UPDATE Pub_CJB SET CostPrice=%1 WHERE Code=%2").arg(p(1), p(2)),
+                 {"10", codes[k]});
+        bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET CostPrice=%1 WHERE CLCode=%2").arg(p(1), p(2)),
+                 {"10", codes[k]});
+    }
+    partner();
+    bare.run(QStringLiteral("COMMIT"));
+    return old == kLines;
+}
+
+void orderSaveRun(benchmark::State& state, Engine e, int lines) {
+    Ledger ledger(e, 0, false);
+    if (!ledger.ok()) {
+        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
+        return;
+    }
+    auto bare = ledger.bare();
+    vrbench::FillStockLines(*bare, lines);
+    bare->run(
+        QStringLiteral("INSERT INTO Pub_Vender (ID,Code,Name,TotalJE,QMMoney) VALUES (1,'V1','V1',0,0)"));
+    for (int k = 0; k < kLines; ++k)
+        bare->run(QStringLiteral("INSERT INTO Pub_CJB (ID,Code,Name,CostPrice) VALUES (%1,'%2','%2',0)")
+                      .arg(k + 1)
+                      .arg(materialOf(k)));
+    gParms.GoodsPriceCalcType = 1;
+    gParms.MoneyLen = 2;
+    clsOrder order = benchOrder();
+    std::unique_ptr<vgrid::FlexGrid> grid = benchLines();
+    if (!mdlJxc::SaveWholeOrder(order, grid.get()).ok) {
+        state.SkipWithError("the first save did not land");
+        return;
+    }
+    std::vector<int> ids;
+    for (int r = 1; r <= kLines; ++r)
+        ids.push_back(mdlGridEx::RowRecordOf(grid.get(), r)->ID);
+    vdb::Vollex11Conn& conn = *ledger.conn;
+    vrbench::Paired save;
+    for (auto _ : state) {
+        const bool ok = vrbench::Interleave(
+            save, 5,
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                return mdlJxc::SaveWholeOrder(order, grid.get()).ok ? t.nsecsElapsed() / 1e6 : -1.0;
+            },
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                return bareSave(*bare, ids) ? t.nsecsElapsed() / 1e6 : -1.0;
+            });
+        // Both sides left the order whole and its stock rows recounted.
+        const int stored =
+            conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
+        const double row =
+            conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
+                        {materialOf(0)})
+                .toDouble();
+        const double counted =
+            conn.Scalar(
+                    QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
+                    {materialOf(0)})
+                .toDouble();
+        if (!ok || stored != kLines || row != counted) {
+            state.SkipWithError("a side did not do its work");
+            return;
+        }
+    }
+    save.Report(state, "save",
+                qPrintable(QStringLiteral("saving an order of %1 lines (%2, %3 stock lines)")
+                               .arg(kLines)
+                               .arg(QLatin1String(vrbench::EngineName(e)))
+                               .arg(lines)));
+}
+
+void registerAll() {
+    for (const int lines : vrbench::SizesFromEnv("VR_BENCH_STOCK_LINES", {1000000}))
+        for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
+            benchmark::RegisterBenchmark(
+                (std::string("BM_OrderSave_") + vrbench::EngineName(e) + "/" + std::to_string(lines)).c_str(),
+                [e, lines](benchmark::State& s) { orderSaveRun(s, e, lines); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+}
+
+const bool registered = (registerAll(), true);
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// Saving the goods lines of an order and the bookkeeping that follows them: the stock of the
+// warehouses the lines touch, the moving weighted average cost of their materials, the executed
+// amounts and the fully-executed flag of the orders they reference.
+//
+// The "OrRaise" forms run inside the caller's transaction and raise their failure, so a whole-order
+// save (order_save_service.h) lands whole or not at all. The plain forms are the procedures the
+// windows call on their own: each runs in one transaction, logs a failure and returns.
+#include <QString>
+#include <set>
+#include <utility>
+#include <vector>
+
+class clsOrder;
+class clsMtl;
+namespace vgrid {
+class FlexGrid;
+}
+namespace vdb {
+class Vollex11Conn;
+}
+
+namespace mdlJxc {
+
+// What a save, delete or void touched: the (warehouse, material) pairs whose stock row is recounted
+// and the materials whose cost is recomputed, gathered over all lines and applied once.
+struct StockTouch {
+    std::set<std::pair<QString, QString>> stock; // (warehouse, material code)
+    std::set<QString> cost;                      // material codes
+    bool empty() const { return stock.empty() && cost.empty(); }
+};
+
+// The warehouses and cost of one line of the order, by the order's kind.
+void CollectCKByOrderMtl(const clsOrder& order, const clsMtl& line, StockTouch& touch);
+// Recounts the stock rows and recomputes the costs gathered, over the stored lines as they stand.
+void ApplyStockTouchOrRaise(const StockTouch& touch);
+
+// Writes the grid's goods lines under the header (the caller removed its stored lines before);
+// blank rows and, where the grid has an "Amount" column, zero rows are dropped. A line keeps a
+// positive ID until one line needed a new one (newIDFlag becomes 1); a line with ID 0 or below gets
+// a new one. The lines' stock and cost pairs go into touch; the referenced orders' executed amounts
+// and flags are recomputed before it returns.
+void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, const QString& warehouse,
+                     long& newIDFlag, StockTouch& touch);
+// The same in one transaction with its stock and cost, with the progress bar; false (logged) on failure,
+// with nothing stored.
+bool SaveMtls(clsOrder& header, vgrid::FlexGrid* grid, long& direction, QString& warehouse, long& newIDFlag);
+
+// One line's stock and cost (kinds above 10), on its own transaction; failures raise.
+void UpdateCKByOrderMtl(const clsOrder& order, const clsMtl& line);
+// The moving weighted average of the line's material over the stored stock-in lines (every line of
+// every order counts once as stored; a removed line no longer counts). Logged on failure.
+void CalcMtlCostPrice(const clsOrder& order, const clsMtl& line);
+// The moving weighted average of the materials, written to the goods row and every stock line of
+// each; 0 where the stock is 0 or below. Does nothing while GoodsPriceCalcType is 0.
+void CalcMtlCostPricesOrRaise(const std::set<QString>& materials);
+
+// Executed amount of the referenced line of the same material.
+void UpdateRelOrderByMtlOrRaise(const clsOrder& order, const clsMtl& line);
+void UpdateRelOrderByMtl(const clsOrder& order, const clsMtl& line);
+// FlagF of a referenced order: 1 when none of its lines is open, else 0.
+void UpdateRelOrderFlagOrRaise(const QString& relBillCode, long relOrderType);
+void UpdateRelOrderFlag(const QString& relBillCode, long relOrderType, long orderType);
+// Executed amounts of one referenced order after an order of orderType that references it was
+// saved; a chain of returns is followed with THAutoCalcDD 1 and stops at a code already handled.
+void UpdateRelOrderExecOrRaise(const QString& relBillCode, long orderType, long relOrderType,
+                               const clsOrder* order);
+void UpdateRelOrderExec(const QString& relBillCode, long orderType, long relOrderType, const clsOrder* order);
+
+// After an order was deleted or voided: the reference bookkeeping of every line of the grid (goods
+// lines, or fee lines for kinds 71 and 81).
+void UpdateRelOrderInfoOrRaise(const clsOrder& order, vgrid::FlexGrid* grid);
+void UpdateRelOrderInfo(const clsOrder& order, vgrid::FlexGrid* grid);
+// After an order was deleted or voided: the stock and cost of every line of the grid.
+void UpdateRelOrderInfoDel(const clsOrder& order, vgrid::FlexGrid* grid);
+
+// The stock quantity of a material in a warehouse: the sum of its stored movements (voided lines
+// left out).
+double StockOfMaterial(vdb::Vollex11Conn& conn, const QString& warehouse, const QString& code);
+
+} // namespace mdlJxc

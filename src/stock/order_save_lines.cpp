@@ -1,0 +1,119 @@
+#include "stock/order_save.h"
+
+#include "app/main_window_link.h"
+#include "core/error_block.h"
+#include "data/material_line.h"
+#include "data/record_ids.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "stock/order_header.h"
+#include "stock/order_kinds.h"
+#include "stock/order_save_support.h"
+
+#include <cmath>
+
+namespace mdlJxc {
+
+namespace {
+
+// Drops blank rows and, where the grid has an "Amount" column, rows of amount 0; every row left
+// carries its line.
+void tidyLineRows(vgrid::FlexGrid* grid) {
+    const bool hasAmount = grid->ColIndex(QStringLiteral("Amount")) > 0;
+    for (int r = grid->Rows() - 1; r >= grid->FixedRows(); --r) {
+        auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, r));
+        if (!line) {
+            line = std::make_shared<clsMtl>();
+            mdlMtl::UpdateGridRowToMtl(grid, r, *line);
+            mdlGridEx::SetRowRecord(grid, r, line);
+        }
+        if ((line->Code.isEmpty() && line->name.isEmpty()) || (line->Amount == 0 && hasAmount))
+            grid->RemoveItem(r);
+    }
+}
+
+} // namespace
+
+void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, const QString& warehouse,
+                     long& newIDFlag, StockTouch& touch) {
+    const long K = header.OrderType();
+    const QString T = GetOrderDetailTblName(K);
+    if (!grid || T.isEmpty()) return;
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    tidyLineRows(grid);
+    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + T + QStringLiteral(" Where 1=2"));
+    const int n = std::max(1, grid->Rows() - 1);
+    struct Reference {
+        QString code;
+        long kind;
+    };
+    std::vector<Reference> references; // in the order of their first line
+    for (int i = grid->FixedRows(); i < grid->Rows(); ++i) {
+        clsMtl& line = MtlOfRowOrRaise(grid, i);
+        line.OrderNo = i - grid->FixedRows() + 1;
+        line.PreID = line.ID;
+        if (line.Code.isEmpty() && line.name.isEmpty()) continue;
+        if (direction == 1 && K != 42) line.CostPrice = line.Price();
+        if (K > 10) {
+            line.IOType = int(direction);
+            line.CKName = warehouse;
+        }
+        line.AmountExec = 0;
+        line.BillCode = header.Code;
+        auto store = [&](int id) {
+            rs->AddNew();
+            line.Serial(false, *rs);
+            rs->SetValue(QStringLiteral("ID"), id);
+            rs->SetValue(QStringLiteral("BillCode"), header.Code);
+            if (!line.RelBillCode.isEmpty() && rs->HasField(QStringLiteral("RelBillCode")))
+                rs->SetValue(QStringLiteral("RelBillCode"), line.RelBillCode);
+            if (rs->Update()) return true;
+            rs->CancelUpdate();
+            return false;
+        };
+        // A stored line keeps its ID until one line needed a new one; an ID of 0 is never kept, so
+        // no two lines share it.
+        if (line.ID > 0 && newIDFlag != 1) {
+            if (!store(line.ID)) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+        } else {
+            line.ID = mdlIndex::InsertWithNewID(conn, T, QStringLiteral("ID"), store);
+            newIDFlag = 1;
+        }
+        if (!line.RelBillCode.isEmpty() &&
+            std::none_of(references.begin(), references.end(),
+                         [&](const Reference& ref) { return ref.code == line.RelBillCode; }))
+            references.push_back({line.RelBillCode, line.RelOrderType});
+        if (K > 10) {
+            // The warehouse the line moves, beside those the kind names.
+            if (!line.Code.isEmpty()) touch.stock.insert({line.CKName.trimmed(), line.Code});
+            CollectCKByOrderMtl(header, line, touch);
+        }
+        mdlMainWnd::SetProgressValue(int(std::nearbyint(i * 100.0 / n)));
+        ProcessSaveEvents();
+    }
+    rs->Close();
+    for (const Reference& ref : references) {
+        UpdateRelOrderExecOrRaise(ref.code, K, ref.kind, &header);
+        UpdateRelOrderFlagOrRaise(ref.code, ref.kind);
+    }
+}
+
+bool SaveMtls(clsOrder& header, vgrid::FlexGrid* grid, long& direction, QString& warehouse, long& newIDFlag) {
+    mdlMainWnd::SetProgressOn(QStringLiteral("开始保存属性表数据"));
+    const long flagBefore = newIDFlag;
+    const bool ok = ErrorBlock("mdlJXC", "SaveMtls", QStringLiteral("cOrder"), false, [&] {
+        vdb::Vollex11Conn& conn = OrderSaveConn();
+        vdb::RunInTransaction(conn, [&] {
+            LockStockOrRaise(conn);
+            StockTouch touch;
+            SaveMtlsOrRaise(header, grid, direction, warehouse, newIDFlag, touch);
+            ApplyStockTouchOrRaise(touch);
+        });
+        return true;
+    });
+    if (!ok) newIDFlag = flagBefore;
+    mdlMainWnd::SetProgressOff(QString());
+    return ok;
+}
+
+} // namespace mdlJxc

@@ -1,0 +1,276 @@
+#include "stock/order_save_service.h"
+
+#include "app/main_window_link.h"
+#include "core/error_block.h"
+#include "data/material_line.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "stock/order_fee.h"
+#include "stock/order_header.h"
+#include "stock/order_kinds.h"
+#include "stock/order_numbers.h"
+#include "stock/order_save.h"
+#include "stock/order_save_support.h"
+#include "stock/order_writes.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace mdlJxc {
+
+namespace {
+
+bool gOrderSaveRunning = false;
+
+// What the stored lines of an order touch: their stock and cost, and the orders they reference.
+struct StoredOrderState {
+    StockTouch touch;
+    std::vector<std::pair<QString, long>> goodsRefs, feeRefs;
+};
+
+void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& code, long kind) {
+    if (code.isEmpty()) return;
+    for (const auto& ref : refs)
+        if (ref.first == code) return;
+    refs.push_back({code, kind});
+}
+
+// Whether the order's number is stored in its kind's header table; a failed read raises, so a save
+// never takes a stored order for a new one.
+bool storedOrderOrRaise(const clsOrder& order) {
+    RecordsetPtr rs =
+        OrderSaveConn().OpenOrRaise(QStringLiteral("Select ID From ") + OrderTblOrRaise(order.OrderType()) +
+                                        QStringLiteral(" Where Code =?"),
+                                    {order.Code});
+    const bool found = !rs->EOF_();
+    rs->Close();
+    return found;
+}
+
+bool isFeeTable(const QString& table) {
+    return table.compare(QStringLiteral("JXC_SFDetail"), Qt::CaseInsensitive) == 0;
+}
+
+StoredOrderState storedStateOf(const clsOrder& order) {
+    StoredOrderState state;
+    const QString T = GetOrderDetailTblName(order.OrderType());
+    if (T.isEmpty() || order.Code.isEmpty()) return state;
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    if (isFeeTable(T)) {
+        RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select RelBillCode, RelOrderType From ") + T +
+                                               QStringLiteral(" Where BillCode=?"),
+                                           {order.Code});
+        for (; !rs->EOF_(); rs->MoveNext())
+            addStoredRef(state.feeRefs, rs->Value(0).toString(), long(rs->Value(1).toLongLong()));
+        rs->Close();
+        return state;
+    }
+    if (T.compare(QStringLiteral("CW_CertDetail"), Qt::CaseInsensitive) == 0) return state;
+    RecordsetPtr rs =
+        conn.OpenOrRaise(QStringLiteral("Select CLCode, CKName, RelBillCode, RelOrderType From ") + T +
+                             QStringLiteral(" Where BillCode=?"),
+                         {order.Code});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        clsMtl line;
+        line.Code = rs->Value(0).toString();
+        if (order.OrderType() > 10 && !line.Code.isEmpty()) {
+            state.touch.stock.insert({rs->Value(1).toString().trimmed(), line.Code});
+            CollectCKByOrderMtl(order, line, state.touch);
+        }
+        addStoredRef(state.goodsRefs, rs->Value(2).toString(), long(rs->Value(3).toLongLong()));
+    }
+    rs->Close();
+    return state;
+}
+
+// The referenced orders' executed or paid amounts, once each, after the order's lines changed.
+void settleReferencesOrRaise(const clsOrder& order, const StoredOrderState& state) {
+    for (const auto& [code, kind] : state.goodsRefs) {
+        UpdateRelOrderExecOrRaise(code, order.OrderType(), kind, &order);
+        UpdateRelOrderFlagOrRaise(code, kind);
+    }
+    for (const auto& [code, kind] : state.feeRefs)
+        UpdateRelOrderByFeeOrRaise(code, order.OrderType(), kind, QString(), false);
+}
+
+// The IDs of a grid's lines, put back when a try is rolled back.
+struct LineIDs {
+    std::vector<std::pair<RowRecordPtr, int>> ids;
+    void take(vgrid::FlexGrid* grid) {
+        ids.clear();
+        if (!grid) return;
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            if (RowRecordPtr rec = mdlGridEx::RowRecordOf(grid, r)) ids.push_back({rec, rec->ID});
+    }
+    void restore() const {
+        for (const auto& [rec, id] : ids)
+            rec->ID = id;
+    }
+};
+
+bool isRetryableFailure(const vdb::DbFailure& f) {
+    static const QStringList codes{QStringLiteral("40001"), QStringLiteral("40P01"), QStringLiteral("5"),
+                                   QStringLiteral("6"), QStringLiteral("517")};
+    return codes.contains(f.code);
+}
+
+class SaveProgress {
+public:
+    explicit SaveProgress(const QString& caption) { mdlMainWnd::SetProgressOn(caption); }
+    ~SaveProgress() { mdlMainWnd::SetProgressOff(QString()); }
+};
+
+void saveLinesOfKindOrRaise(clsOrder& order, vgrid::FlexGrid* lines, StockTouch& touch) {
+    long direction = 0, flag = 0;
+    QString warehouse;
+    LineDirectionOf(order, direction, warehouse);
+    SaveMtlsOrRaise(order, lines, direction, warehouse, flag, touch);
+    if (order.OrderType() == 57) { // the incoming copy, under new IDs
+        flag = 1;
+        SaveMtlsOrRaise(order, lines, 1, order.InCK, flag, touch);
+    }
+}
+
+} // namespace
+
+// Runs body in one transaction that first takes the stock lock; a deadlock or serialisation failure
+// is tried again (restore() puts the caller's objects back first), anything else is logged and told.
+OrderSaveOutcome RunOrderWork(const char* procedure, const clsOrder& order, const QString& failText,
+                              const std::function<void()>& body, const std::function<void()>& restore) {
+    OrderSaveOutcome out;
+    if (gOrderSaveRunning) {
+        out.message = QStringLiteral("正在保存单据，请稍候再试。");
+        return out;
+    }
+    gOrderSaveRunning = true;
+    QString why;
+    out.ok = ErrorBlock("mdlJXC", procedure, order.Code, false,
+                        [&] {
+                            vdb::Vollex11Conn& conn = OrderSaveConn();
+                            constexpr int kAttempts = 5;
+                            for (int attempt = 1;; ++attempt) {
+                                try {
+                                    vdb::RunInTransaction(conn, [&] {
+                                        LockStockOrRaise(conn);
+                                        body();
+                                    });
+                                    return true;
+                                } catch (const vdb::DbError& e) {
+                                    if (!isRetryableFailure(e.Failure()) || attempt == kAttempts ||
+                                        conn.InTransaction())
+                                        throw;
+                                    restore();
+                                    QThread::msleep(QRandomGenerator::global()->bounded(10, 60 * attempt));
+                                }
+                            }
+                        },
+                        {0, [&](int, const QString& description) { why = description; }});
+    gOrderSaveRunning = false;
+    if (!out.ok) out.message = failText.arg(order.Code, why);
+    return out;
+}
+
+void LineDirectionOf(const clsOrder& order, long& direction, QString& warehouse) {
+    const long K = order.OrderType();
+    direction = order.InOutType;
+    warehouse.clear();
+    if (K < 20) return;
+    if (K == 57) {
+        direction = -1;
+        warehouse = order.OutCK;
+    } else if (K == 58) {
+        direction = order.ZZCXType != 0 ? 1 : -1;
+        warehouse = order.InCK;
+    } else if (K >= 4701 && K <= 4704) {
+        warehouse = order.InCK;
+    } else {
+        warehouse = order.InOutType == 1 ? order.InCK : order.OutCK;
+    }
+}
+
+OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::FlexGrid* fees) {
+    SaveProgress progress(QStringLiteral("开始保存属性表数据"));
+    const clsOrder before = order;
+    LineIDs lineIDs, feeIDs;
+    lineIDs.take(lines);
+    feeIDs.take(fees);
+    bool renumbered = false;
+    auto body = [&] {
+        const QString T = GetOrderDetailTblName(order.OrderType());
+        StoredOrderState old;
+        const bool stored = !order.Code.isEmpty() && storedOrderOrRaise(order);
+        if (stored) old = storedStateOf(order);
+        OrderWriteFault fault;
+        bool written = stored ? EditOrder(order, &fault) : AddOrder(order, &fault);
+        // A number another user took meanwhile: the next free one.
+        for (int tries = 0; !written && !stored && fault.kind == OrderWriteFault::CodeTaken && tries < 5;
+             ++tries) {
+            long grid = 0, soft = 0, inOut = 0, relGrid = 0;
+            QString caption, preCode, format, path, rpt, day = order.BillDate.left(10);
+            InitOrderInfo(order.OrderType(), grid, caption, soft, inOut, preCode, format, relGrid, path, rpt);
+            order.Code = mdlSystem::GetNewOrderCode(order.OrderType(), preCode, format, day);
+            renumbered = true;
+            written = AddOrder(order, &fault);
+        }
+        if (!written) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
+        StockTouch touch = old.touch;
+        if (!T.isEmpty()) {
+            if (isFeeTable(T)) {
+                if (fees) SaveFeeOrRaise(order.Code, fees, order.OrderType(), T, true);
+            } else if (lines) {
+                OrderSaveConn().ExecuteOrRaise(
+                    QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode =?"), {order.Code});
+                saveLinesOfKindOrRaise(order, lines, touch);
+            }
+        }
+        ApplyStockTouchOrRaise(touch);
+        // Orders only the old lines referenced lose what those lines executed or paid.
+        settleReferencesOrRaise(order, old);
+        UpdateCrmInfoOrRaise(order);
+    };
+    auto restore = [&] {
+        order = before;
+        lineIDs.restore();
+        feeIDs.restore();
+        renumbered = false;
+    };
+    OrderSaveOutcome out =
+        RunOrderWork("SaveWholeOrder", order, QStringLiteral("单据[%1]未能保存：%2"), body, restore);
+    if (!out.ok) restore();
+    out.renumbered = out.ok && renumbered;
+    return out;
+}
+
+void DeleteWholeOrderOrRaise(clsOrder& order) {
+    const StoredOrderState old = storedStateOf(order);
+    OrderWriteFault fault;
+    if (!DelOrder(order, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
+    ApplyStockTouchOrRaise(old.touch);
+    settleReferencesOrRaise(order, old);
+}
+
+OrderSaveOutcome DeleteWholeOrder(clsOrder& order) {
+    SaveProgress progress(QStringLiteral("开始删除数据"));
+    return RunOrderWork(
+        "DeleteWholeOrder", order, QStringLiteral("单据[%1]未能删除：%2"),
+        [&] { DeleteWholeOrderOrRaise(order); }, [] {});
+}
+
+OrderSaveOutcome VoidWholeOrder(clsOrder& order) {
+    SaveProgress progress(QStringLiteral("开始删除数据"));
+    const long flagBefore = order.FlagE;
+    OrderSaveOutcome out = RunOrderWork(
+        "VoidWholeOrder", order, QStringLiteral("单据[%1]未能作废：%2"),
+        [&] {
+            const StoredOrderState old = storedStateOf(order);
+            OrderWriteFault fault;
+            if (!VoidOrder(order, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
+            ApplyStockTouchOrRaise(old.touch);
+            settleReferencesOrRaise(order, old);
+        },
+        [&] { order.FlagE = flagBefore; });
+    if (!out.ok) order.FlagE = flagBefore;
+    return out;
+}
+
+} // namespace mdlJxc

@@ -1,0 +1,273 @@
+// Saving orders with their goods lines on both engines: the line IDs, blank and zero rows, transfers,
+// stock rows per kind, the moving average cost, executed amounts through receipts and returns, and
+// the production amounts.
+#include "order_save_fixture.h"
+#include "stock/order_writes.h"
+
+namespace {
+
+using stocktest::OrderSaveDbTest;
+
+class OrderSaveTest : public OrderSaveDbTest {
+protected:
+    QStringList lineIDs(const QString& table, const QString& bill) {
+        return rows(QStringLiteral("Select ID, OrderNo From %1 Where BillCode=? Order By OrderNo").arg(table),
+                    {bill});
+    }
+};
+
+TEST_P(OrderSaveTest, ALineKeepsItsIDUntilOneNeedsANewOneAndNoLineIsStoredUnderZero) {
+    exec(QStringLiteral("Insert Into JXC_OrderCJB (ID, BillCode, CLCode, Amount) Values (30, 'X', 'M1', 1)"));
+    struct Case {
+        const char* name;
+        std::vector<int> ids;
+        long flag;
+        QStringList stored;
+        std::vector<int> preIDs;
+    };
+    const std::vector<Case> cases{
+        {"example", {12, -1, 14}, 0, {"12|1", "31|2", "32|3"}, {12, -1, 14}},
+        {"flag 1", {12, 13}, 1, {"31|1", "32|2"}, {12, 13}},
+        {"ID 0", {0, 0, 40}, 0, {"31|1", "32|2", "33|3"}, {0, 0, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("Delete From JXC_OrderCJB Where BillCode='P1'"));
+        std::vector<MtlPtr> lines;
+        for (int id : c.ids)
+            lines.push_back(line(QStringLiteral("M1"), 1, 10, id));
+        clsOrder p = order(1, QStringLiteral("P1"));
+        long direction = 1, flag = c.flag;
+        QString warehouse;
+        ASSERT_TRUE(mdlJxc::SaveMtls(p, grid(lines), direction, warehouse, flag));
+        EXPECT_EQ(lineIDs(QStringLiteral("JXC_OrderCJB"), QStringLiteral("P1")), c.stored);
+        EXPECT_EQ(flag, 1);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i]->PreID, c.preIDs[i]);
+    }
+    // Saved again, the order keeps its lines' IDs.
+    clsOrder p = order(1, QStringLiteral("P2"));
+    vgrid::FlexGrid* g = grid({line(QStringLiteral("M1"), 1, 10), line(QStringLiteral("M2"), 2, 10)});
+    ASSERT_TRUE(mdlJxc::SaveWholeOrder(p, g).ok);
+    const QStringList first = lineIDs(QStringLiteral("JXC_OrderCJB"), QStringLiteral("P2"));
+    ASSERT_TRUE(mdlJxc::SaveWholeOrder(p, g).ok);
+    EXPECT_EQ(lineIDs(QStringLiteral("JXC_OrderCJB"), QStringLiteral("P2")), first);
+    EXPECT_EQ(count(QStringLiteral("JXC_OrderCJB"), QStringLiteral("ID=0")), 0);
+}
+
+TEST_P(OrderSaveTest, BlankRowsAndZeroRowsAreDroppedWhereTheGridHasAnAmountColumn) {
+    clsOrder p = order(1, QStringLiteral("P1"));
+    vgrid::FlexGrid* g =
+        grid({line(QString(), 5, 1), line(QStringLiteral("M1"), 0, 1), line(QStringLiteral("M2"), 3, 1)});
+    long direction = 1, flag = 0;
+    QString warehouse;
+    ASSERT_TRUE(mdlJxc::SaveMtls(p, g, direction, warehouse, flag));
+    EXPECT_EQ(g->Rows(), 2);
+    EXPECT_EQ(rows(QStringLiteral("Select CLCode, Amount From JXC_OrderCJB")), QStringList{"M2|3"});
+
+    // Without an Amount column a zero line is written; a grid of blank rows writes nothing.
+    exec(QStringLiteral("Delete From JXC_OrderCJB"));
+    g = grid({line(QStringLiteral("M1"), 0, 1), line(QString(), 0, 0)});
+    g->SetColKey(1, QStringLiteral("Other"));
+    ASSERT_TRUE(mdlJxc::SaveMtls(p, g, direction, warehouse, flag));
+    EXPECT_EQ(rows(QStringLiteral("Select CLCode, Amount From JXC_OrderCJB")), QStringList{"M1|0"});
+    g = grid({line(QString(), 1, 1)});
+    ASSERT_TRUE(mdlJxc::SaveMtls(p, g, direction, warehouse, flag));
+    EXPECT_EQ(g->Rows(), 1);
+    EXPECT_EQ(count(QStringLiteral("JXC_OrderCJB")), 1);
+}
+
+TEST_P(OrderSaveTest, ATransferWritesAnOutgoingAndAnIncomingCopyAndMovesTheStock) {
+    clsOrder r = order(31, QStringLiteral("RK1"), QStringLiteral("W1"));
+    save(r, {line(QStringLiteral("M1"), 10, 5)});
+    clsOrder t = order(57, QStringLiteral("DB1"), QStringLiteral("W2"), QStringLiteral("W1"));
+    save(t, {line(QStringLiteral("M1"), 4, 5)});
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select IOType, CKName, Amount From JXC_IOCKCJB Where BillCode='DB1' Order By ID")),
+              (QStringList{"-1|W1|4", "1|W2|4"}));
+    EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='DB1'")), 2);
+    EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("W1"), QStringLiteral("M1")), 6);
+    EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("W2"), QStringLiteral("M1")), 4);
+    // Saved again the copies keep apart: still two lines.
+    ASSERT_TRUE(mdlJxc::SaveWholeOrder(t, grids.back().get()).ok);
+    EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='DB1'")), 2);
+    expectStockRowsMatchMovements();
+}
+
+TEST_P(OrderSaveTest, TheStockRowFollowsEveryKindThatMovesStockAndItsDeletion) {
+    struct Case {
+        long kind;
+        const char *in, *out;
+        long zzcx, inOut;
+        const char* warehouse;
+        double stock;
+    };
+    const std::vector<Case> cases{
+        {31, "A", "", 0, 1, "A", 3},   {35, "B", "", 0, 1, "B", 3},   {36, "C", "", 0, 1, "C", 3},
+        {42, "D", "", 0, 1, "D", 3},   {52, "E", "", 0, 1, "E", 3},   {56, "F", "", 0, 1, "F", 3},
+        {33, "", "G", 0, -1, "G", -3}, {41, "", "H", 0, -1, "H", -3}, {43, "", "I", 0, -1, "I", -3},
+        {44, "", "J", 0, -1, "J", -3}, {46, "", "K", 0, -1, "K", -3}, {51, "", "L", 0, -1, "L", -3},
+        {55, "", "N", 0, -1, "N", -3}, {58, "O", "", 1, 1, "O", 3},   {58, "Q", "", 0, 1, "Q", -3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        clsOrder o = order(c.kind, QStringLiteral("D%1").arg(++n), QString::fromLatin1(c.in),
+                           QString::fromLatin1(c.out), c.inOut);
+        o.ZZCXType = c.zzcx;
+        save(o, {line(QStringLiteral("M1"), 3, 2)});
+        EXPECT_DOUBLE_EQ(stockRow(QString::fromLatin1(c.warehouse), QStringLiteral("M1")), c.stock);
+        ASSERT_TRUE(mdlJxc::DeleteWholeOrder(o).ok);
+        EXPECT_DOUBLE_EQ(stockRow(QString::fromLatin1(c.warehouse), QStringLiteral("M1")), 0);
+    }
+    // A stored line moved to another warehouse leaves the old row at its true stock.
+    clsOrder r = order(31, QStringLiteral("RK9"), QStringLiteral("A"));
+    save(r, {line(QStringLiteral("M1"), 5, 2)});
+    r.InCK = QStringLiteral("B");
+    save(r, {line(QStringLiteral("M1"), 5, 2)});
+    EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("A"), QStringLiteral("M1")), 0);
+    EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("B"), QStringLiteral("M1")), 5);
+    expectStockRowsMatchMovements();
+}
+
+TEST_P(OrderSaveTest, TheMovingAverageCountsEveryStoredLineOnceAndNoRemovedOne) {
+    auto cost = [&] { return number(QStringLiteral("Select CostPrice From Pub_CJB Where Code='M1'")); };
+    clsOrder r1 = order(31, QStringLiteral("RK1"), QStringLiteral("W1"));
+    save(r1, {line(QStringLiteral("M1"), 10, 10)});
+    clsOrder r2 = order(31, QStringLiteral("RK2"), QStringLiteral("W1"));
+    save(r2, {line(QStringLiteral("M1"), 5, 12)});
+    clsOrder r3 = order(31, QStringLiteral("RK3"), QStringLiteral("W1"));
+    save(r3, {line(QStringLiteral("M1"), 5, 8)});
+    EXPECT_DOUBLE_EQ(cost(), 10); // 200 / 20
+    EXPECT_EQ(rows(QStringLiteral("Select Distinct CostPrice From JXC_IOCKCJB Where CLCode='M1'")),
+              QStringList{"10"});
+    // Two lines of one material in one order both count.
+    clsOrder r4 = order(31, QStringLiteral("RK4"), QStringLiteral("W1"));
+    save(r4, {line(QStringLiteral("M1"), 5, 8), line(QStringLiteral("M1"), 5, 18)});
+    EXPECT_DOUBLE_EQ(cost(), 11); // 330 / 30
+    // A deleted order and a line taken out of an order no longer count.
+    ASSERT_TRUE(mdlJxc::DeleteWholeOrder(r4).ok);
+    EXPECT_DOUBLE_EQ(cost(), 10);
+    save(r3, {line(QStringLiteral("M2"), 1, 1)});
+    EXPECT_NEAR(cost(), 160.0 / 15, 1e-9);
+    // Everything returned: 0.
+    clsOrder back = order(33, QStringLiteral("TH1"), QString(), QStringLiteral("W1"));
+    save(back, {line(QStringLiteral("M1"), 15, 160.0 / 15)});
+    EXPECT_DOUBLE_EQ(cost(), 0);
+    // Without the moving average nothing is recomputed.
+    gParms.GoodsPriceCalcType = 0;
+    ASSERT_TRUE(mdlJxc::DeleteWholeOrder(back).ok);
+    EXPECT_DOUBLE_EQ(cost(), 0);
+}
+
+TEST_P(OrderSaveTest, ExecutedAmountsFollowReceiptsReturnsVoidsAndTheDataVersion) {
+    auto exec1 = [&] {
+        return rows(
+            QStringLiteral("Select CLCode, AmountExec From JXC_OrderCJB Where BillCode='P' Order By CLCode"));
+    };
+    auto flagF = [&] { return number(QStringLiteral("Select FlagF From JXC_Order Where Code='P'")); };
+    clsOrder p = order(1, QStringLiteral("P"));
+    save(p, {line(QStringLiteral("M1"), 10, 5), line(QStringLiteral("M2"), 5, 5)});
+    clsOrder r1 = order(31, QStringLiteral("R1"), QStringLiteral("W1"));
+    save(r1, {line(QStringLiteral("M1"), 6, 5, -1, QStringLiteral("P"), 1)});
+    EXPECT_EQ(exec1(), (QStringList{"M1|6", "M2|0"}));
+    EXPECT_EQ(flagF(), 0);
+    EXPECT_TRUE(scalar(QStringLiteral("Select SJJHDate From JXC_OrderCJB Where BillCode='P' And CLCode='M1'"))
+                    .isValid());
+    clsOrder r2 = order(31, QStringLiteral("R2"), QStringLiteral("W1"));
+    save(r2, {line(QStringLiteral("M1"), 4, 5, -1, QStringLiteral("P"), 1),
+              line(QStringLiteral("M2"), 5, 5, -1, QStringLiteral("P"), 1)});
+    EXPECT_EQ(exec1(), (QStringList{"M1|10", "M2|5"}));
+    EXPECT_EQ(flagF(), 1);
+
+    // A return of R1 follows the chain to P with THAutoCalcDD.
+    gParms.THAutoCalcDD = 1;
+    clsOrder t = order(33, QStringLiteral("T1"), QString(), QStringLiteral("W1"));
+    save(t, {line(QStringLiteral("M1"), 2, 5, -1, QStringLiteral("R1"), 31)});
+    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")),
+              QStringList{"2"});
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("Select YTMoney From JXC_IOCK Where Code='R1'")), 10);
+    EXPECT_EQ(exec1(), (QStringList{"M1|8", "M2|5"}));
+    EXPECT_EQ(flagF(), 0);
+    ASSERT_TRUE(mdlJxc::DeleteWholeOrder(t).ok);
+    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")),
+              QStringList{"0"});
+    EXPECT_EQ(exec1(), (QStringList{"M1|10", "M2|5"}));
+    EXPECT_EQ(flagF(), 1);
+
+    // A voided receipt no longer counts; an old account set still counts it.
+    ASSERT_TRUE(mdlJxc::VoidWholeOrder(r2).ok);
+    EXPECT_EQ(exec1(), (QStringList{"M1|6", "M2|0"}));
+    EXPECT_EQ(flagF(), 0);
+    gSession.DBVer = 10;
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("P"), 31, 1, nullptr);
+    EXPECT_EQ(exec1(), (QStringList{"M1|10", "M2|5"}));
+    gSession.DBVer = 25;
+
+    // Without THAutoCalcDD a return stops at the receipt.
+    gParms.THAutoCalcDD = 0;
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("P"), 31, 1, nullptr);
+    clsOrder t2 = order(33, QStringLiteral("T2"), QString(), QStringLiteral("W1"));
+    save(t2, {line(QStringLiteral("M1"), 1, 5, -1, QStringLiteral("R1"), 31)});
+    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R1'")),
+              QStringList{"1"});
+    EXPECT_EQ(exec1(), (QStringList{"M1|6", "M2|0"}));
+    expectStockRowsMatchMovements();
+}
+
+TEST_P(OrderSaveTest, AChainOfReturnsThatComesBackOnItselfEnds) {
+    gParms.THAutoCalcDD = 1;
+    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType) Values (1, 'X', 33), (2, 'Y', 33)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, AmountExec, IOType, RelBillCode, "
+        "RelOrderType, EditFlag) Values (1, 'X', 'M1', 1, 0, -1, 'Y', 33, 0), "
+        "(2, 'Y', 'M1', 2, 0, -1, 'X', 33, 0)"));
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("X"), 33, 33, nullptr);
+    EXPECT_EQ(rows(QStringLiteral("Select BillCode, AmountExec From JXC_IOCKCJB Order By ID")),
+              (QStringList{"X|2", "Y|1"}));
+}
+
+TEST_P(OrderSaveTest, ProductionAmountsOfPlansWorkOrdersAndTheirComponents) {
+    exec(QStringLiteral("Insert Into SC_JHD (ID, Code, YXDAmount) Values (1, 'JH1', 0)"));
+    exec(QStringLiteral("Insert Into SC_JGD (ID, Code, RelBillCode, JGAmount) Values (1, 'JG1', 'JH1', 5), "
+                        "(2, 'JG2', 'JH1', 7)"));
+    exec(QStringLiteral(
+        "Insert Into SC_JGDetail (ID, BillCode, CLCode) Values (1, 'JG1', 'M2'), (2, 'JG1', 'M3')"));
+    exec(QStringLiteral("Insert Into SC_BOM (ID, ParentCode, Code, Amount) Values (1, 'M1', 'M2', 2), "
+                        "(2, 'M1', 'M3', 3)"));
+    clsOrder plan = order(4702, QStringLiteral("JG2"));
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("JH1"), 4702, 4701, &plan); // no RelBillCode: nothing
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("Select YXDAmount From SC_JHD")), 0);
+    plan.RelBillCode = QStringLiteral("JH1");
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("JH1"), 4702, 4701, &plan);
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("Select YXDAmount From SC_JHD")), 12);
+
+    // Accepted 10 and scrapped 1 of M1 give its components their shares.
+    exec(QStringLiteral(
+        "Insert Into SC_YSDetail (ID, BillCode, RelBillCode, CLCode, YSAmount, FPAmount, OrderNo) "
+        "Values (1, 'YS1', 'JG1', 'M1', 10, 1, 1), (2, 'YS2', 'JG1', 'M4', 3, 0, 1), "
+        "(3, 'YS2', 'JG1', 'M1', 0, 0, 2)"));
+    clsOrder ys = order(4704, QStringLiteral("YS1"));
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("JG1"), 4704, 4702, &ys);
+    const QString parts =
+        QStringLiteral("Select CLCode, SYAmount, FPAmount From SC_JGDetail Order By CLCode");
+    EXPECT_EQ(rows(parts), (QStringList{"M2|22|2", "M3|33|3"}));
+    EXPECT_EQ(rows(QStringLiteral("Select SYAmount, FPAmount From SC_JGD Where Code='JG1'")),
+              QStringList{"10|1"});
+    // A first line without a bill of materials ends the work: its totals only.
+    ys.Code = QStringLiteral("YS2");
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("JG1"), 4704, 4702, &ys);
+    EXPECT_EQ(rows(QStringLiteral("Select SYAmount, FPAmount From SC_JGD Where Code='JG1'")),
+              QStringList{"3|0"});
+    EXPECT_EQ(rows(parts), (QStringList{"M2|22|2", "M3|33|3"}));
+
+    // An issue drawn against the work order.
+    clsOrder issue = order(51, QStringLiteral("LL1"), QString(), QStringLiteral("W1"));
+    save(issue, {line(QStringLiteral("M2"), 3, 1, -1, QStringLiteral("JG1"), 4702)});
+    EXPECT_EQ(rows(QStringLiteral("Select CLCode, LYAmount From SC_JGDetail Order By CLCode")),
+              (QStringList{"M2|3", "M3|0"}));
+}
+
+VR_INSTANTIATE_DB_TEST(OrderSaveTest);
+
+} // namespace

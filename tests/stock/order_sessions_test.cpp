@@ -1,0 +1,232 @@
+// Many users saving, auditing, voiding and deleting orders that move the same goods at once, each in a
+// process of its own; and a save killed half way. Afterwards every stock row is the sum of its
+// movements, every executed amount the sum of its referencing lines, and every save that reported
+// success is there.
+#include "order_save_fixture.h"
+#include "stock/order_fee.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <csignal>
+
+namespace {
+
+using stocktest::OrderSaveDbTest;
+
+constexpr const char* kWorkerDb = "VR_ORDSAVE_WORKER_DB";
+constexpr const char* kWorkerEngine = "VR_ORDSAVE_WORKER_ENGINE";
+constexpr const char* kWorkerTask = "VR_ORDSAVE_WORKER_TASK";
+
+// One worker session: its own connection to the test's database as the session's account set.
+class SessionWorker {
+public:
+    SessionWorker() {
+        conn = std::make_shared<Vollex11Conn>();
+        const QString db = qEnvironmentVariable(kWorkerDb);
+        if (qEnvironmentVariable(kWorkerEngine) == QLatin1String("pg")) {
+            vrtest::ConfigureServer(*conn);
+            conn->Database = db;
+        } else {
+            conn->DBType = 0;
+            conn->DataSource = db;
+        }
+        gSession.DbConn = conn;
+        gSession.UserName = QStringLiteral("用户") + qEnvironmentVariable(kWorkerTask);
+        gSession.DBVer = 25;
+        gParms.GoodsPriceCalcType = 1;
+        gParms.THAutoCalcDD = 1;
+        gParms.MoneyLen = 2;
+    }
+    ~SessionWorker() { gSession.DbConn.reset(); }
+    bool open() { return conn->Open(); }
+    std::shared_ptr<Vollex11Conn> conn;
+};
+
+MtlPtr workerLine(const QString& code, double amount, double price, const QString& rel, int relType) {
+    auto m = std::make_shared<clsMtl>();
+    m->Code = code;
+    m->name = code;
+    m->Amount = amount;
+    m->UpdatePrice(price);
+    m->ID = -1;
+    m->RelBillCode = rel;
+    m->RelOrderType = relType;
+    return m;
+}
+
+void putLines(vgrid::FlexGrid& g, const std::vector<MtlPtr>& lines) {
+    g.SetCols(2);
+    g.SetFixedCols(0);
+    g.SetRows(int(lines.size()) + 1);
+    g.SetFixedRows(1);
+    g.SetColKey(0, QStringLiteral("Code"));
+    g.SetColKey(1, QStringLiteral("Amount"));
+    for (size_t i = 0; i < lines.size(); ++i)
+        mdlGridEx::SetRowRecord(&g, int(i) + 1, lines[i]);
+}
+
+clsOrder workerOrder(long kind, const QString& code, const QString& in, const QString& out) {
+    clsOrder o;
+    o.SetOrderType(kind);
+    o.Code = code;
+    o.InCK = in;
+    o.OutCK = out;
+    o.InOutType = out.isEmpty() ? 1 : -1;
+    o.BillDate = QStringLiteral("2024-05-07 10:00:00");
+    o.OrderCaption = QStringLiteral("单据");
+    return o;
+}
+
+// The worker: a few receipts against P, issues, an audit of sales order DD with its advance, a void
+// and a delete; each outcome on a line of its own ("OK code", "GONE code", "FAIL why").
+TEST(OrderSessionWorker, Run) {
+    if (!qEnvironmentVariableIsSet(kWorkerDb)) GTEST_SKIP() << "run by the sessions test";
+    SessionWorker w;
+    ASSERT_TRUE(w.open()) << w.conn->LastError().toStdString();
+    const QString task = qEnvironmentVariable(kWorkerTask);
+    auto say = [](const QString& text) {
+        fprintf(stdout, "%s\n", text.toUtf8().constData());
+        fflush(stdout);
+    };
+    if (task == QLatin1String("long")) {
+        std::vector<MtlPtr> lines;
+        for (int i = 0; i < 400; ++i)
+            lines.push_back(workerLine(QStringLiteral("M%1").arg(1 + i % 4), 1, 2, {}, 0));
+        vgrid::FlexGrid g;
+        putLines(g, lines);
+        clsOrder o = workerOrder(31, QStringLiteral("KILL1"), QStringLiteral("W1"), QString());
+        say(QStringLiteral("START"));
+        const mdlJxc::OrderSaveOutcome out = mdlJxc::SaveWholeOrder(o, &g);
+        say(out.ok ? QStringLiteral("OK KILL1") : QStringLiteral("FAIL ") + out.message);
+        return;
+    }
+    QRandomGenerator random(task.toUInt() * 7919u + 13u);
+    std::vector<clsOrder> mine;
+    for (int step = 0; step < 6; ++step) {
+        const QString code = QStringLiteral("S%1-%2").arg(task).arg(step);
+        const int pick = random.bounded(10);
+        mdlJxc::OrderSaveOutcome out;
+        if (pick < 4 || mine.empty()) {
+            vgrid::FlexGrid g;
+            putLines(g,
+                     {workerLine(QStringLiteral("M1"), 1 + random.bounded(3), 10 + random.bounded(5), "P", 1),
+                      workerLine(QStringLiteral("M2"), 1, 7, "P", 1)});
+            clsOrder o = workerOrder(31, code, QStringLiteral("W1"), QString());
+            out = mdlJxc::SaveWholeOrder(o, &g);
+            if (out.ok) mine.push_back(o);
+        } else if (pick < 6) {
+            vgrid::FlexGrid g;
+            putLines(g, {workerLine(QStringLiteral("M1"), 1, 20, {}, 0)});
+            clsOrder o = workerOrder(41, code, QString(), QStringLiteral("W1"));
+            out = mdlJxc::SaveWholeOrder(o, &g);
+            if (out.ok) mine.push_back(o);
+        } else if (pick < 7) {
+            clsOrder dd = workerOrder(2, QStringLiteral("DD"), QString(), QString());
+            dd.YUSFK = 100;
+            out.ok = mdlJxc::BuildAdvanceSFOrder(dd, QStringLiteral("2024-05-07"));
+            say(out.ok ? QStringLiteral("AUDIT") : QStringLiteral("FAIL audit"));
+            continue;
+        } else {
+            clsOrder o = mine.back();
+            mine.pop_back();
+            out = pick < 8 ? mdlJxc::VoidWholeOrder(o) : mdlJxc::DeleteWholeOrder(o);
+            say(out.ok ? QStringLiteral("GONE ") + o.Code : QStringLiteral("FAIL ") + out.message);
+            if (!out.ok) mine.push_back(o);
+            continue;
+        }
+        say(out.ok ? QStringLiteral("OK ") + code : QStringLiteral("FAIL ") + out.message);
+    }
+}
+
+class OrderSessionsTest : public OrderSaveDbTest {
+protected:
+    QProcess* startWorker(const QString& task) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kWorkerDb), db->dbName);
+        env.insert(QString::fromLatin1(kWorkerEngine),
+                   isPg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
+        env.insert(QString::fromLatin1(kWorkerTask), task);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=OrderSessionWorker.Run")});
+        workers.emplace_back(p);
+        return p;
+    }
+    std::vector<std::unique_ptr<QProcess>> workers;
+    void expectExecutedAmountsMatch() {
+        for (const QString& code : {QStringLiteral("M1"), QStringLiteral("M2")}) {
+            const double exec =
+                number(QStringLiteral("Select AmountExec From JXC_OrderCJB Where BillCode='P' And CLCode=?"),
+                       {code});
+            const double lines = number(QStringLiteral("Select Sum(Amount-AmountExec) From JXC_IOCKCJB Where "
+                                                       "RelBillCode='P' And CLCode=? And EditFlag>-1"),
+                                        {code});
+            EXPECT_DOUBLE_EQ(exec, lines) << code.toStdString();
+        }
+    }
+};
+
+TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
+    if (!isPg()) GTEST_SKIP() << "many sessions run on the server";
+    clsOrder p = order(1, QStringLiteral("P"));
+    save(p, {line(QStringLiteral("M1"), 1000, 10), line(QStringLiteral("M2"), 1000, 7)});
+    clsOrder dd = order(2, QStringLiteral("DD"));
+    dd.YUSFK = 100;
+    ASSERT_TRUE(mdlJxc::AddOrder(dd));
+    for (int i = 0; i < 20; ++i)
+        startWorker(QString::number(i));
+    QStringList saved, gone, failures;
+    int audits = 0;
+    for (auto& w : workers) {
+        ASSERT_TRUE(w->waitForFinished(60000)) << "a session did not end";
+        for (const QByteArray& raw : w->readAllStandardOutput().split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            if (line.startsWith(QLatin1String("OK "))) saved << line.mid(3);
+            if (line.startsWith(QLatin1String("GONE "))) gone << line.mid(5);
+            if (line.startsWith(QLatin1String("FAIL "))) failures << line.mid(5);
+            if (line == QLatin1String("AUDIT")) ++audits;
+        }
+    }
+    EXPECT_GT(saved.size(), 40);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    for (const QString& code : saved) {
+        const bool stored =
+            count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='%1' And FlagE<>-1").arg(code)) == 1;
+        EXPECT_EQ(stored, !gone.contains(code)) << code.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("JXC_IOCK"), QStringLiteral("OrderType In (31,41) And FlagE<>-1")),
+              saved.size() - gone.size());
+    if (audits > 0) EXPECT_EQ(count(QStringLiteral("JXC_SFB"), QStringLiteral("RelBillCode='DD'")), 1);
+    expectStockRowsMatchMovements();
+    expectExecutedAmountsMatch();
+}
+
+TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbsent) {
+    QProcess* w = startWorker(QStringLiteral("long"));
+    ASSERT_TRUE(w->waitForStarted(10000));
+    bool started = false;
+    while (!started && (w->canReadLine() || w->waitForReadyRead(20000)))
+        while (w->canReadLine())
+            started = started || w->readLine().startsWith("START");
+    ASSERT_TRUE(started);
+    QThread::msleep(isPg() ? 300 : 30);
+    ::kill(pid_t(w->processId()), SIGKILL);
+    ASSERT_TRUE(w->waitForFinished(10000));
+    // The server may need a moment to end the killed session's transaction.
+    for (int i = 0; i < 50 && isPg() &&
+                    number(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? "
+                                          "And state Like 'idle in%'"),
+                           {db->dbName}) > 0;
+         ++i)
+        QThread::msleep(100);
+    const int headers = count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='KILL1'"));
+    const int lines = count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='KILL1'"));
+    EXPECT_TRUE((headers == 0 && lines == 0) || (headers == 1 && lines == 400)) << headers << " " << lines;
+    expectStockRowsMatchMovements();
+}
+
+VR_INSTANTIATE_DB_TEST(OrderSessionsTest);
+
+} // namespace
