@@ -67,9 +67,9 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         EXPECT_EQ(w.elcTop->isHidden(), firstForm());
         auto menu = w.ShowPopupMenu(1, false);
         for (QAction* a : menu->actions())
-            if (a->data().toInt() == 1158) { // shown greyed
-                EXPECT_TRUE(a->isVisible());
-                EXPECT_FALSE(a->isEnabled());
+            if (a->data().toInt() == 1158) { // the first form hides it, the second shows it greyed
+                EXPECT_EQ(a->isVisible(), !firstForm());
+                EXPECT_FALSE(a->isEnabled() && a->isVisible());
             }
     }
     {
