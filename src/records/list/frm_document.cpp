@@ -396,11 +396,18 @@ bool frmDocument::RunCommand(long id, const QVariant& wParam, const QVariant& lP
             if (!mShowProp) return;
             // From what the user sees: a pane folded by the display set-up opens on the first use.
             mlngElcState = mdlControl::PaneSize(*elcRight[0], 2) > 20 ? 0 : 1;
+            {
+                // The new state is stored at once, with the height of a pane being hidden.
+                const QString pane = key("") + QString::number(mGridType) + QStringLiteral("elcRight");
+                mdlControl::RegSaveElasticPos(pane, elcRight[0], mdlControl::PaneSetting::RowHeight, 2,
+                                              int(mlngElcState));
+                if (mlngElcState == 1) {
+                    int state = 1;
+                    mdlControl::RegLoadSaveElasticPos(pane, elcRight[0], mdlControl::PaneSetting::RowHeight, 2,
+                                                      state);
+                }
+            }
             if (mlngElcState == 1) {
-                int state = 1;
-                mdlControl::RegLoadSaveElasticPos(key("") + QString::number(mGridType) +
-                                                      QStringLiteral("elcRight"),
-                                                  elcRight[0], mdlControl::PaneSetting::RowHeight, 2, state);
                 if (mdlControl::PaneSize(*elcRight[0], 2) <= 20)
                     mdlControl::SetPaneSize(*elcRight[0], 2, 3000);
             } else {

@@ -47,9 +47,20 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         // A main-window list shows its toolbars only when asked; the second form always.
         EXPECT_EQ(w.elcTop->isHidden(), firstForm());
         EXPECT_TRUE(collapsed(w.elcGridEx, 1));
-        // 1158 toggles from the saved state.
+        // 1158 toggles from the saved state and stores the new one at once.
+        const QString pane = listtest::FormName() + QStringLiteral("6020elcRight");
+        const auto storedState = [&] {
+            return gDbSys->Scalar(QStringLiteral("Select State From RegPostion Where Name=?"), {pane}).toInt();
+        };
         w.WinCmdMsg(1158);
         EXPECT_EQ(w.mlngElcState, 1);
+        EXPECT_FALSE(collapsed(w.elcRight[0], 2));
+        EXPECT_EQ(storedState(), 1);
+        w.WinCmdMsg(1158);
+        EXPECT_TRUE(collapsed(w.elcRight[0], 2));
+        EXPECT_EQ(storedState(), 0);
+        w.WinCmdMsg(1158);
+        EXPECT_EQ(storedState(), 1);
         EXPECT_FALSE(collapsed(w.elcRight[0], 2));
         w.chkShowSum->setChecked(true);
         EXPECT_NEAR(mdlControl::PaneSize(*w.elcGridEx, 1), 550, 30);
