@@ -245,11 +245,65 @@ bool upgradeCfgFormulas(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, i
     return true;
 }
 
+// From configuration version 6 the accessory lines of an acceptance (kind 5106, page grid 6094)
+// print as vouchers. A configuration made before gains the kind's shipped template where it names
+// none, and, when it has the page grid, the grid's voucher columns it lacks: without them a page
+// save would drop the lines' voucher codes.
+constexpr int kCfgVoucherVersion = 6;
+constexpr int kCfgVoucherKind = 5106;
+constexpr int kCfgVoucherGrid = 6094;
+bool upgradeCfgVoucher(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgVoucherVersion || schema.version < kCfgVoucherVersion) return true;
+    vdb::RowsData kinds, columns;
+    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("DBTblList"), &kinds, error) ||
+        !shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("GridDisp"), &columns, error))
+        return false;
+    const auto at = [](const vdb::RowsData& d, const char* name) {
+        return int(d.columns.indexOf(QString::fromLatin1(name)));
+    };
+    const int idCol = at(kinds, "ID"), pathCol = at(kinds, "ParentPath"), fileCol = at(kinds, "RptFileName");
+    const int typeCol = at(columns, "GridType"), keyCol = at(columns, "Key");
+    if (idCol < 0 || pathCol < 0 || fileCol < 0 || typeCol < 0 || keyCol < 0) {
+        *error = QStringLiteral("the shipped DBTblList or GridDisp rows lack their key columns");
+        return false;
+    }
+    for (const QVariantList& row : kinds.rows) {
+        if (row[idCol].toInt() != kCfgVoucherKind) continue;
+        if (!conn.ExecuteP(QStringLiteral("Update DBTblList Set ParentPath=?, RptFileName=? Where ID=? And "
+                                          "(RptFileName Is Null Or RptFileName='') And (ParentPath Is Null "
+                                          "Or ParentPath='')"),
+                           {row[pathCol], row[fileCol], kCfgVoucherKind})) {
+            *error = QStringLiteral("DBTblList: ") + conn.LastError();
+            return false;
+        }
+    }
+    if (conn.Scalar(QStringLiteral("Select Count(*) From GridDisp Where GridType=?"), {kCfgVoucherGrid})
+            .toInt() == 0)
+        return true; // the whole grid arrives with the shipped rows
+    static const QStringList voucherKeys{"CWCode",    "DepartMent",   "UseDepartMent", "AccountType",
+                                         "LBSubject", "EquipAddType", "LYType"};
+    for (const QVariantList& row : columns.rows) {
+        const QString key = row[keyCol].toString();
+        if (row[typeCol].toInt() != kCfgVoucherGrid || !voucherKeys.contains(key, Qt::CaseInsensitive))
+            continue;
+        if (conn.Scalar(QStringLiteral("Select Count(*) From GridDisp Where GridType=? And Key=?"),
+                        {kCfgVoucherGrid, key})
+                .toInt() > 0)
+            continue;
+        if (!insertRow(conn, QStringLiteral("GridDisp"), columns, row, {})) {
+            *error = QStringLiteral("GridDisp: ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The rows an account set, or the configuration, gains going from schema version `from` to the
 // schema's.
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
                  QString* error) {
-    if (db == QLatin1String("vrcfg")) return upgradeCfgFormulas(conn, schema, from, error);
+    if (db == QLatin1String("vrcfg"))
+        return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     for (const ShippedFlow& f : kShippedFlows)
         if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))

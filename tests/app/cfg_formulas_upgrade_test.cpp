@@ -67,6 +67,42 @@ TEST_P(CfgFormulasUpgradeTest, TheEquipmentFormsGainTheirFormulasAndCellsOnce) {
     EXPECT_EQ(cells(6020, "ZJType"), 1);
 }
 
+// A configuration of the build before: the acceptance kind names no template and its accessory grid
+// lacks the voucher columns. It gains both; a template the user chose and a column the user
+// removed that is not the voucher's stay as they are.
+TEST_P(CfgFormulasUpgradeTest, TheAccessoryPageGainsItsVoucherTemplateAndColumnsOnce) {
+    auto columns = [&](const char* key) {
+        return conn()
+            .Scalar(QStringLiteral("Select Count(*) From GridDisp Where GridType=6094 And Key=?"),
+                    {QString::fromLatin1(key)})
+            .toInt();
+    };
+    struct Case {
+        const char* path;
+        const char* file;
+        const char* wantPath;
+        const char* wantFile;
+    } const cases[] = {{"", "", "资产", "附属资产凭证"}, {"我的", "自定凭证", "我的", "自定凭证"}};
+    for (const Case& c : cases) {
+        exec(QStringLiteral("Update DBInfo Set SchemaVer=5"));
+        exec(QStringLiteral("Update DBTblList Set ParentPath='%1', RptFileName='%2' Where ID=5106")
+                 .arg(QString::fromUtf8(c.path), QString::fromUtf8(c.file)));
+        exec(QStringLiteral(
+            "Delete From GridDisp Where GridType=6094 And Key In ('CWCode', 'LYType', 'Price')"));
+        EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+        EXPECT_EQ(text(QStringLiteral("Select ParentPath From DBTblList Where ID=5106")),
+                  QString::fromUtf8(c.wantPath));
+        EXPECT_EQ(text(QStringLiteral("Select RptFileName From DBTblList Where ID=5106")),
+                  QString::fromUtf8(c.wantFile));
+        EXPECT_EQ(columns("CWCode"), 1) << c.file;
+        EXPECT_EQ(columns("LYType"), 1) << c.file;
+        EXPECT_EQ(columns("Price"), 0) << "a column the user removed stays removed";
+    }
+    // A second start changes nothing.
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    EXPECT_EQ(columns("CWCode"), 1);
+}
+
 VR_INSTANTIATE_DB_TEST(CfgFormulasUpgradeTest);
 
 } // namespace

@@ -49,6 +49,7 @@ protected:
             ++printed;
             lastMain = j.main ? j.main->RecordCount() : -1;
             lastDetail = j.detail ? j.detail->RecordCount() : -1;
+            lastJob = j;
         };
     }
     void TearDown() override {
@@ -110,6 +111,7 @@ protected:
     MsgBoxCapture boxes{vbOK};
     mdlLinks::KeepLinks<RecordsLinks> keep{mdlLinks::Records()};
     int printed = 0, lastMain = 0, lastDetail = 0;
+    RecordPrintJob lastJob;
 };
 
 TEST_P(EquipVoucherTest, SelectionRulesRefuseBeforeAnyWrite) {
@@ -292,6 +294,99 @@ TEST_P(EquipVoucherTest, TwoSessionsGetDistinctCodes) {
     EXPECT_FALSE(otherCode.isEmpty());
     EXPECT_NE(rowCode(1), otherCode);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 2);
+}
+
+// The accessory lines of an acceptance (page grid 6094, table Equip_FS): no approval needed, their own
+// voucher with the lines' codes, refusals for departments and for groups one voucher cannot sum.
+TEST_P(EquipVoucherTest, AccessoryLinesPrintOnAVoucherOfTheirOwn) {
+    const char* keys[] = {"ID",          "Code",      "ObjID",        "DepartMent", "UseDepartMent",
+                          "AccountType", "LBSubject", "EquipAddType", "LYType",     "CWCode"};
+    grid.SetCols(int(std::size(keys)));
+    grid.SetFixedRows(1);
+    grid.SetRows(1);
+    for (int c = 0; c < int(std::size(keys)); ++c)
+        grid.SetColKey(c, QString::fromLatin1(keys[c]));
+    struct Line {
+        int id;
+        const char* dept;
+        const char* ly;
+        double amount, price;
+    } const lines[] = {{1, "一车间", "其他", 2, 30},
+                       {2, "一车间", "其他", 1, 40},
+                       {3, "二车间", "其他", 1, 10},
+                       {4, "一车间", "供应部队", 1, 10}};
+    for (const Line& l : lines) {
+        const QVariantList values = {l.id,
+                                     QStringLiteral("FS%1").arg(l.id),
+                                     80,
+                                     QString::fromUtf8(l.dept),
+                                     QStringLiteral("车间"),
+                                     QStringLiteral("财务"),
+                                     QStringLiteral("科目"),
+                                     QStringLiteral("本级自筹"),
+                                     QString::fromUtf8(l.ly)};
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral(
+                "Insert Into Equip_FS (ID,Code,ObjID,DepartMent,UseDepartMent,AccountType,LBSubject,"
+                "EquipAddType,LYType,PID,AmountEx,Price) Values (?,?,?,?,?,?,?,?,?,?,?,?)"),
+            values + QVariantList{90, l.amount, l.price}))
+            << conn().LastError().toStdString();
+        const int g = grid.Rows();
+        grid.SetRows(g + 1);
+        for (int c = 0; c < values.size(); ++c)
+            grid.SetTextMatrix(g, c, values[c].toString());
+    }
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into EquipMent (ID, Name, AmountDJ) Values (80, '主设备', 9)")));
+    auto fsCode = [&](int id) {
+        return conn().Scalar(QStringLiteral("Select CWCode From Equip_FS Where ID=?"), {id}).toString();
+    };
+    struct Case {
+        std::initializer_list<int> rows;
+        const char* message;
+    } const refused[] = {
+        {{1, 3}, "必须是同一个部门才能在一起打印，不同部门的不能混合在一起打印！"},
+        {{1, 4}, "选中的记录来源、使用部门或经费科目不一致，不能在一张凭证上打印！"},
+    };
+    for (const Case& c : refused) {
+        select(c.rows);
+        boxes.Clear();
+        print(6094);
+        EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(c.message)) << boxes.LastPrompt().toStdString();
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0) << c.message;
+        EXPECT_EQ(printed, 0) << c.message;
+    }
+
+    select({1, 2});
+    boxes.Clear();
+    print(6094);
+    ASSERT_EQ(printed, 1) << boxes.LastPrompt().toStdString();
+    auto v = conn().OpenRecordsetP(QStringLiteral("Select * From Equip_LSM"), {});
+    ASSERT_TRUE(v && !v->EOF_());
+    const QString code = v->Value(QStringLiteral("ID")).toString();
+    EXPECT_EQ(v->Value(QStringLiteral("DBID")).toInt(), 6094);
+    EXPECT_EQ(v->Value(QStringLiteral("DepartMent")).toString(), QStringLiteral("一车间"));
+    EXPECT_EQ(v->Value(QStringLiteral("LYType")).toString(), QStringLiteral("其他"));
+    struct Split {
+        const char* col;
+        double value;
+    } const splits[] = {{"TotalAmount", 3}, {"TotalPrice", 100}, {"TotalPrice2", 100}, {"TotalPrice22", 100},
+                        {"TotalPrice1", 0}, {"TotalPrice11", 0}, {"TotalPrice12", 0},  {"TotalPrice21", 0}};
+    for (const Split& s : splits)
+        EXPECT_DOUBLE_EQ(v->Value(QString::fromLatin1(s.col)).toDouble(), s.value) << s.col;
+    EXPECT_EQ(fsCode(1), code);
+    EXPECT_EQ(fsCode(2), code);
+    EXPECT_EQ(fsCode(3), QString()) << "lines off the voucher keep no code";
+    EXPECT_EQ(grid.TextMatrix(1, 9), code);
+    ASSERT_TRUE(lastJob.detail);
+    EXPECT_EQ(lastDetail, 2);
+    EXPECT_DOUBLE_EQ(lastJob.detail->Value(QStringLiteral("AmountDJ")).toDouble(),
+                     lastJob.detail->Value(QStringLiteral("AmountEx")).toDouble())
+        << "the lines carry the quantity a voucher prints";
+    // Printed again: the same voucher.
+    print(6094);
+    EXPECT_EQ(printed, 2);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 1);
 }
 
 VR_INSTANTIATE_DB_TEST(EquipVoucherTest);

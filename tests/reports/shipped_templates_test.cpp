@@ -51,8 +51,9 @@ TEST(ShippedTemplates, EachOpensAndSavesBackUnchanged) {
         ASSERT_TRUE(vrpt::LoadTemplateFile(copy, back));
         EXPECT_TRUE(back == s) << path.toStdString();
     }
-    EXPECT_EQ(n, 7);
-    for (const char* name : {"资产/资产卡片.tab", "设备/设备卡片.tab", "设备/维修单.tab", "默认报表.tab"})
+    EXPECT_EQ(n, 8);
+    for (const char* name : {"资产/资产卡片.tab", "资产/附属资产凭证.tab", "设备/设备卡片.tab",
+                             "设备/维修单.tab", "默认报表.tab"})
         EXPECT_TRUE(QFile::exists(QDir(ReportDir()).filePath(QString::fromUtf8(name)))) << name;
 }
 
@@ -71,7 +72,7 @@ TEST(ShippedTemplates, EveryRecordKindsTemplateIsWhereItsRowPointsTo) {
             mdlDoc::RecordTemplatePath(ReportDir(), row["ParentPath"], row["RptFileName"]);
         EXPECT_TRUE(QFile::exists(path)) << row["ID"].toStdString() << " " << path.toStdString();
     }
-    EXPECT_GE(withTemplate, 4);
+    EXPECT_GE(withTemplate, 5);
 }
 
 TEST(ShippedTemplates, EveryOrderKindsTemplateExistsWithItsDefaultRow) {
