@@ -4,7 +4,7 @@
 // the same statements natively in one transaction, the two timed in turn (wall time, medians).
 // VR_BENCH_STOCK_LINES sets the number of stock lines (default 1000000).
 #include "app/sys_parms.h"
-#include "bench_ledger_support.h"
+#include "bench_per_engine.h"
 #include "bench_stock_support.h"
 #include "data/material_line.h"
 #include "platform/grid/flex_grid.h"
@@ -197,13 +197,8 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
 }
 
 void registerAll() {
-    for (const int lines : vrbench::SizesFromEnv("VR_BENCH_STOCK_LINES", {1000000}))
-        for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
-            benchmark::RegisterBenchmark(
-                (std::string("BM_OrderSave_") + vrbench::EngineName(e) + "/" + std::to_string(lines)).c_str(),
-                [e, lines](benchmark::State& s) { orderSaveRun(s, e, lines); })
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+    vrbench::RegisterPerEngine("BM_OrderSave", vrbench::SizesFromEnv("VR_BENCH_STOCK_LINES", {1000000}), orderSaveRun,
+                               vrbench::PerEngineOrder::SizesFirst);
 }
 
 const bool registered = (registerAll(), true);

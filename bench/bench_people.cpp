@@ -3,7 +3,7 @@
 // PostgreSQL, each against the bare engine running the same statements natively in one
 // transaction, the two timed in turn (wall time, medians). VR_BENCH_PEOPLE_ROWS sets the number of
 // employees (default 100000), VR_BENCH_PAYROLL_ROWS the wage set's members (default 10000).
-#include "bench_ledger_support.h"
+#include "bench_per_engine.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "records/payroll/payroll_sheets.h"
@@ -182,11 +182,7 @@ void peopleRun(benchmark::State& state, Engine e) {
 }
 
 void registerAll() {
-    for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
-        benchmark::RegisterBenchmark((std::string("BM_People_") + vrbench::EngineName(e)).c_str(),
-                                     [e](benchmark::State& s) { peopleRun(s, e); })
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    vrbench::RegisterPerEngine("BM_People", {}, [](benchmark::State& s, Engine e, int) { peopleRun(s, e); });
 }
 
 const bool registered = (registerAll(), true);

@@ -3,7 +3,7 @@
 // one transaction, the two timed in turn (wall time, medians). VR_BENCH_PLAN_ROWS sets the sizes
 // (default 100000).
 #include "app/sys_parms.h"
-#include "bench_ledger_support.h"
+#include "bench_per_engine.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "records/equip/equip_stats.h"
@@ -167,13 +167,7 @@ void plansRun(benchmark::State& state, Engine e) {
 }
 
 void registerAll() {
-    for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
-        for (int rows : planSizes())
-            benchmark::RegisterBenchmark((std::string("BM_Plans_") + vrbench::EngineName(e)).c_str(),
-                                         [e](benchmark::State& s) { plansRun(s, e); })
-                ->Arg(rows)
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+    vrbench::RegisterPerEngine("BM_Plans", planSizes(), [](benchmark::State& s, Engine e, int) { plansRun(s, e); });
 }
 
 const bool registered = (registerAll(), true);

@@ -3,7 +3,7 @@
 // transaction, on SQLite and PostgreSQL, against the bare engine running the same statements natively
 // in one transaction, the two timed in turn (wall time, medians). VR_BENCH_STOCK_LINES sets the
 // number of stock lines (default 1000000).
-#include "bench_ledger_support.h"
+#include "bench_per_engine.h"
 #include "bench_stock_support.h"
 #include "stock/mtl_stock.h"
 
@@ -117,14 +117,8 @@ void stockRun(benchmark::State& state, Engine e, int lines) {
 }
 
 void registerAll() {
-    for (const int lines : vrbench::SizesFromEnv("VR_BENCH_STOCK_LINES", {1000000}))
-        for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
-            benchmark::RegisterBenchmark(
-                (std::string("BM_StockRecount_") + vrbench::EngineName(e) + "/" + std::to_string(lines))
-                    .c_str(),
-                [e, lines](benchmark::State& s) { stockRun(s, e, lines); })
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+    vrbench::RegisterPerEngine("BM_StockRecount", vrbench::SizesFromEnv("VR_BENCH_STOCK_LINES", {1000000}), stockRun,
+                               vrbench::PerEngineOrder::SizesFirst);
 }
 
 const bool registered = (registerAll(), true);

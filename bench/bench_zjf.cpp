@@ -2,7 +2,7 @@
 // SQLite and PostgreSQL, each against the bare engine running the same statements in one
 // transaction (the same calculator for each line, statements prepared once, every value bound),
 // the two timed in turn (wall time, medians). VR_BENCH_ZJF_ROWS sets the sizes (default 100000).
-#include "bench_ledger_support.h"
+#include "bench_per_engine.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "records/equip/zjf_calc.h"
@@ -233,13 +233,8 @@ void zjfRun(benchmark::State& state, Engine e) {
 }
 
 void registerAll() {
-    for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
-        for (int rows : zjfSizes())
-            benchmark::RegisterBenchmark((std::string("BM_Depreciation_") + vrbench::EngineName(e)).c_str(),
-                                         [e](benchmark::State& s) { zjfRun(s, e); })
-                ->Arg(rows)
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+    vrbench::RegisterPerEngine("BM_Depreciation", zjfSizes(),
+                               [](benchmark::State& s, Engine e, int) { zjfRun(s, e); });
 }
 
 const bool registered = (registerAll(), true);
