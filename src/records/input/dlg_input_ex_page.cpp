@@ -292,9 +292,10 @@ void dlgInputEx::InsertSBByRs(vdb::Recordset* rs, double& quantity) {
     }
     const int row = mdlFile::GetGridCurRow(grdPage, true);
     if (row < grdPage->FixedRows()) return;
-    // A new line is no stored line yet: it takes no ID from the object.
-    static const QStringList ruled{"ID",      "ObjID", "AmountEx", "PDAmount", "AmountDiff", "Amount1",
-                                   "Amount2", "SumP1", "SumP2",    "Memo",     "IOState",    "SumPrice"};
+    // A new line is no stored line yet: it takes no ID from the object, nor the object's finance number
+    // as the voucher code a line gets when it is printed.
+    static const QStringList ruled{"ID",      "ObjID", "AmountEx", "PDAmount", "AmountDiff", "Amount1", "Amount2",
+                                   "SumP1",   "SumP2", "Memo",     "IOState",  "SumPrice",   "CWCode"};
     for (int c = grdPage->FixedCols(); c < grdPage->Cols(); ++c) {
         const QString key = grdPage->ColKey(c);
         if (key.isEmpty() || ruled.contains(key) || !rs->HasField(key)) continue;

@@ -54,6 +54,7 @@ table PageLine
     PID long
     ObjID long
     Code text
+    CWCode text
     Amount double
     AmountEx double
     AmountIn double
@@ -84,7 +85,7 @@ const std::pair<const char*, int> kPageCols[] = {
     {"AmountIn", 5}, {"AmountOut", 5}, {"AmountKC", 5}, {"PDAmount", 5}, {"Price", 5},   {"SumP", 5},
     {"SumP1", 5},    {"SumP2", 5},     {"SumPrice", 5}, {"Amount1", 5},  {"Amount2", 5}, {"AmountDiff", 5},
     {"IOState", 8},  {"N", 5},         {"D", 7},        {"B", 8},        {"T", 8},       {"NoSuch", 8},
-    {"PDFlag", 11},  {"PDDate", 8},    {"PDMan", 8}};
+    {"PDFlag", 11},  {"PDDate", 8},    {"PDMan", 8},    {"CWCode", 8}};
 
 class InputPageTest : public SaveTestBase {
 protected:
@@ -484,6 +485,7 @@ TEST_P(InputPageTest, APickedEquipmentArrivesOnceWithItsQuantityForTheInOutType)
               {"AmountOut", 3},
               {"AmountKC", 2},
               {"Price", 100},
+              {"CWCode", QStringLiteral("财-01")},
               {"NewDepartMent", QStringLiteral("设备部")}});
     const std::pair<const char*, const char*> cases[] = {
         {"入库", "6"}, {"直接领用", "7"}, {"出库", "2"}, {"", "10"}};
@@ -500,6 +502,8 @@ TEST_P(InputPageTest, APickedEquipmentArrivesOnceWithItsQuantityForTheInOutType)
         // The registered quantity stays what the asset holds.
         EXPECT_EQ(cell(g, 1, "Amount"), QStringLiteral("10")) << type;
         EXPECT_EQ(cell(g, 1, "IOState"), QStringLiteral("完好"));
+        // The asset's finance number is no voucher code of the new line.
+        EXPECT_EQ(cell(g, 1, "CWCode"), QString());
         EXPECT_EQ(Field(d, "TotalAmountEx")->Text(), QString::fromLatin1(book)) << type;
         EXPECT_EQ(Field(d, "TotalPriceEx")->Text(), QString::number(100 * QString::fromLatin1(book).toInt()))
             << type;
