@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -75,6 +76,17 @@ public:
     }
 };
 
+// Shows a window and returns once the window system exposed it, which paints it: before that a
+// repaint() paints nothing, so a side that only called it would skip the paint the other side pays.
+void showPainted(QWidget& w) {
+    w.show();
+    QElapsedTimer t;
+    t.start();
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && t.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    w.repaint();
+}
+
 // The bare program's window: a plain table view of the size of the list window over the page read
 // (every field as text), shown and painted. Milliseconds from the read to the painted window.
 double barePagePainted(vrbench::Bare& bare, const QString& sql) {
@@ -85,8 +97,7 @@ double barePagePainted(vrbench::Bare& bare, const QString& sql) {
     QTableView table;
     table.setModel(&model);
     table.resize(1200, 800);
-    table.show();
-    table.repaint();
+    showPainted(table);
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -113,8 +124,7 @@ struct BareInput {
             form->addRow(QStringLiteral("字段%1").arg(i + 1), e);
             edits << e;
         }
-        dialog->show();
-        dialog->repaint();
+        showPainted(*dialog);
         return t.nsecsElapsed() / 1e6;
     }
     // Writes the editors' first `params` values as the statement's parameters, and the key last.
@@ -305,8 +315,7 @@ void inputWindow(benchmark::State& state, Engine e) {
     QString name;
     int fields = 0;
     mdlLinks::Records().runModal = [&](QDialog& d) {
-        d.show(); // as its modal loop would show it
-        d.repaint();
+        showPainted(d); // as its modal loop would show it
         openMs = t.nsecsElapsed() / 1e6;
         auto& w = dynamic_cast<dlgInputEx&>(d);
         fields = w.mCtrlItems ? w.mCtrlItems->Count() : 0;

@@ -6,6 +6,7 @@
 // the ledger. The SQLite account set is made once per size and schema text and kept in
 // build/bench-data; each run works on a copy of it.
 #include "app/session.h"
+#include "app/ui_setup.h"
 #include "bench_bare.h"
 #include "core/app_info.h"
 #include "core/settings_store.h"
@@ -187,6 +188,7 @@ private:
     // As the program after the administrator's login: the shipped configuration, a settings store
     // and program folder of the run's own, every right.
     void useSession() {
+        mdlUiSetup::UseStyle(); // the style as the program's start sets it up
         QDir(dir.path()).mkpath(QStringLiteral("bin/Log"));
         mdlApp::SetAppPath(dir.filePath(QStringLiteral("bin")));
         mdlReg::ResetForTest();

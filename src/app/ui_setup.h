@@ -21,7 +21,15 @@ QLocale ProgramLocale();
 QIcon AppIcon();
 
 // The program's locale as every window's default, Qt's own dialogs, the translations, the window
-// icon of every window and the desktop entry's name.
+// icon of every window, the desktop entry's name and the style (UseStyle).
 void SetUpApplication();
+
+// Makes the style of that name (empty: the one in use) the application's, behind a layer that makes
+// the toolbars' overflow pictures once: every toolbar asks for its overflow button's picture, which
+// the style otherwise decodes anew each time. False when no style has that name.
+bool UseStyle(const QString& name = QString());
+
+// The name of the application's style, through that layer.
+QString StyleName();
 
 } // namespace mdlUiSetup

@@ -3,11 +3,14 @@
 #include "data/tree_index.h"
 
 #include <QCalendarWidget>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -93,8 +96,23 @@ int TwipsHeight(const QWidget* w) {
 
 // ---- combo boxes ------------------------------------------------------------------------------
 
+namespace {
+// Lent to each new combo box's line edit for the moment it is handed in; taken back at once.
+QCompleter* comboPlaceholderCompleter() {
+    static QPointer<QCompleter> shared;
+    if (!shared) shared = new QCompleter(QCoreApplication::instance());
+    return shared;
+}
+} // namespace
+
 VbComboBox::VbComboBox(QWidget* parent) : QComboBox(parent) {
-    setEditable(true);
+    // Editable through a line edit handed in: the drop-down list is then made when it first drops
+    // down, not with every field of a window, and a line edit that has a completer gets none of
+    // Qt's, which would be made only to be dropped below.
+    auto* edit = new QLineEdit(this);
+    edit->setPalette(palette());
+    edit->setCompleter(comboPlaceholderCompleter());
+    setLineEdit(edit);
     setInsertPolicy(QComboBox::NoInsert);
     // Entries are matched by the caller; Qt's completion would change the text while typing.
     setCompleter(nullptr);

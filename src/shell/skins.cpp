@@ -1,5 +1,6 @@
 #include "skins.h"
 
+#include "app/ui_setup.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
 
@@ -32,7 +33,7 @@ Original& original() {
     static Original o;
     if (!o.saved && qApp) {
         o.saved = true;
-        o.style = QApplication::style() ? QApplication::style()->name() : QString();
+        o.style = mdlUiSetup::StyleName();
         o.palette = QApplication::palette();
         o.font = QApplication::font();
     }
@@ -156,7 +157,7 @@ void LoadSkin(const SkinInfo* skin, const QString& definition) {
             if (s.definition == definition) scheme = &s;
     if (!skin || !scheme) {
         qApp->setStyleSheet(QString());
-        if (!o.style.isEmpty() && QApplication::style()->name() != o.style) QApplication::setStyle(o.style);
+        if (!o.style.isEmpty() && mdlUiSetup::StyleName() != o.style) mdlUiSetup::UseStyle(o.style);
         QApplication::setPalette(o.palette);
         QApplication::setFont(o.font);
         loadedName().clear();
@@ -166,7 +167,7 @@ void LoadSkin(const SkinInfo* skin, const QString& definition) {
     const QColor accent = AccentColor(scheme->colorName);
     QString sheet;
     if (skin->path.startsWith(kStylePrefix)) {
-        QApplication::setStyle(skin->path.mid(kStylePrefix.size()));
+        mdlUiSetup::UseStyle(skin->path.mid(kStylePrefix.size()));
     } else {
         QFile f(skin->path);
         if (f.open(QIODevice::ReadOnly)) sheet = QString::fromUtf8(f.readAll());

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -65,4 +67,26 @@ TEST(UiSetup, CalendarsAndFileDialogsSpeakChineseWhateverTheEnvironment) {
     ASSERT_TRUE(nameLabel);
     EXPECT_TRUE(nameLabel->text().contains(QStringLiteral("文件"))) << nameLabel->text().toStdString();
     QLocale::setDefault(before);
+}
+
+// Every toolbar's overflow button takes its picture from the style: made once, shared by all of them,
+// and the style keeps its name and can be changed by name (a skin does).
+TEST(UiSetup, ToolbarsShareTheOverflowPictureOfTheStyle) {
+    const QString before = mdlUiSetup::StyleName();
+    ASSERT_TRUE(mdlUiSetup::UseStyle());
+    EXPECT_EQ(mdlUiSetup::StyleName(), before);
+    auto overflowIcon = [](QToolBar& bar) {
+        auto* b = bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        return b ? b->icon() : QIcon();
+    };
+    QToolBar one, two;
+    const QIcon a = overflowIcon(one), b = overflowIcon(two);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.cacheKey(), b.cacheKey());
+    ASSERT_TRUE(mdlUiSetup::UseStyle(QStringLiteral("Windows")));
+    EXPECT_EQ(mdlUiSetup::StyleName().toLower(), QStringLiteral("windows"));
+    EXPECT_FALSE(mdlUiSetup::UseStyle(QStringLiteral("NoSuchStyle")));
+    EXPECT_EQ(mdlUiSetup::StyleName().toLower(), QStringLiteral("windows"));
+    ASSERT_TRUE(mdlUiSetup::UseStyle(before));
+    EXPECT_EQ(mdlUiSetup::StyleName(), before);
 }

@@ -17,8 +17,11 @@
 #include "support/program_dir.h"
 #include "support/test_dirs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 using namespace formstest;
@@ -369,5 +372,27 @@ TEST_P(ComboListsTest, APickFillsTheNeighbouringFields) {
 VR_INSTANTIATE_DB_TEST(ComboListsTest);
 
 } // namespace
+
+// A field's combo box is editable at once but builds its drop-down list when it first drops down
+// (a window has dozens of them), and carries no completion of Qt's: the caller matches what is typed.
+TEST(FieldCombo, BuildsItsListWhenItFirstDropsDown) {
+    QWidget host;
+    mdlControl::VbComboBox combo(&host);
+    const auto lists = [&] { return combo.findChildren<QAbstractItemView*>().size(); };
+    ASSERT_TRUE(combo.isEditable());
+    ASSERT_NE(combo.lineEdit(), nullptr);
+    EXPECT_EQ(combo.lineEdit()->completer(), nullptr);
+    EXPECT_TRUE(combo.findChildren<QCompleter*>().isEmpty());
+    combo.addItems({QStringLiteral("在用"), QStringLiteral("闲置")});
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("闲置"));
+    EXPECT_EQ(lists(), 0);
+    host.show();
+    static_cast<QComboBox&>(combo).showPopup(); // as a click on its arrow
+    EXPECT_GT(lists(), 0);
+    combo.hidePopup();
+    combo.lineEdit()->setText(QStringLiteral("报废"));
+    EXPECT_EQ(combo.currentText(), QStringLiteral("报废"));
+}
 
 #include "combo_lists_test.moc"

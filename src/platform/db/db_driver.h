@@ -100,6 +100,11 @@ public:
     // True when a failed statement has spoilt the open transaction, so that only a rollback is left.
     virtual bool transactionFailed() const { return false; }
 
+    // The tables whose new-key lock the open transaction holds, with the nesting level that took it:
+    // a lock is held to the end of the transaction, or until that level is rolled back, so asking again
+    // meanwhile sends nothing.
+    QHash<QString, int> newIdLocks;
+
     // Test hook: the Nth statement from now fails (0: off).
     int failAfter = 0;
 

@@ -492,6 +492,21 @@ static QString savepointName(int level) {
     return QStringLiteral("vr_level_%1").arg(level);
 }
 
+// The new-key locks once the levels above depth ended: a committed level hands its locks to the one
+// below, a rolled-back level gives them up.
+static void endLocksAbove(DbDriver& d, int depth, bool committed) {
+    for (auto it = d.newIdLocks.begin(); it != d.newIdLocks.end();) {
+        if (it.value() <= depth) {
+            ++it;
+        } else if (committed && depth > 0) {
+            it.value() = depth;
+            ++it;
+        } else {
+            it = d.newIdLocks.erase(it);
+        }
+    }
+}
+
 bool Vollex11Conn::transStep(const QString& sql) {
     QString err;
     return m_driver->exec(sql, {}, nullptr, &err, 600) || fail(err);
@@ -500,6 +515,7 @@ bool Vollex11Conn::transStep(const QString& sql) {
 bool Vollex11Conn::BeginTrans() {
     reset(QString());
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    if (m_transDepth == 0) m_driver->newIdLocks.clear();
     const bool ok = m_transDepth == 0 ? transStep(m_admin->beginSql())
                                       : transStep(QStringLiteral("SAVEPOINT ") + savepointName(m_transDepth));
     if (ok) ++m_transDepth;
@@ -513,7 +529,8 @@ bool Vollex11Conn::CommitTrans() {
         m_transDepth = 0;
         return fail(QStringLiteral("连接未打开"));
     }
-    if (--m_transDepth > 0)
+    endLocksAbove(*m_driver, --m_transDepth, true);
+    if (m_transDepth > 0)
         return transStep(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_transDepth));
     // The server turns the commit of a transaction that a failed statement spoilt into a rollback.
     if (m_driver->transactionFailed()) {
@@ -536,7 +553,8 @@ bool Vollex11Conn::RollbackTrans() {
         m_transDepth = 0;
         return fail(QStringLiteral("连接未打开"));
     }
-    if (--m_transDepth > 0) {
+    endLocksAbove(*m_driver, --m_transDepth, false);
+    if (m_transDepth > 0) {
         const QString name = savepointName(m_transDepth);
         return transStep(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name) &&
                transStep(QStringLiteral("RELEASE SAVEPOINT ") + name);
@@ -548,8 +566,12 @@ bool Vollex11Conn::LockForNewID(const QString& table) {
     DbAdmin* a = admin();
     if (!a) return false;
     if (m_transDepth == 0) return fail(QStringLiteral("新编号的锁只在事务中有效"));
+    const QString key = table.toLower();
+    if (m_driver->newIdLocks.contains(key)) return true;
     QString err;
-    return a->lockForNewId(table, &err) || fail(err);
+    if (!a->lockForNewId(table, &err)) return fail(err);
+    m_driver->newIdLocks.insert(key, m_transDepth);
+    return true;
 }
 
 int Vollex11Conn::TransLevel() const {

@@ -210,8 +210,8 @@ AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, cons
                 });
                 const QString acted = detail::ReadAuthEdManList(recordID, kind) + QLatin1Char(',');
 
-                vdb::RecordsetPtr rec = readRecord(conn, tableName, recordID);
-                if (rec->EOF_()) vb::Err().Raise(vb::ErrNo::RowNotLocated, QStringLiteral("记录已被删除"));
+                // The row read under the lock is the row as it stands: written through, not read again.
+                vdb::RecordsetPtr rec = std::move(current);
                 SetIfPresent(*rec, QStringLiteral("AuthStepName"), plan.stepName);
                 SetIfPresent(*rec, QStringLiteral("AuthStepNo"), plan.stepNo);
                 SetIfPresent(*rec, QStringLiteral("AuthTime"), now);

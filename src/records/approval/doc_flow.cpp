@@ -154,13 +154,8 @@ int GetLastAuthStep(int recordID, int kind, int flowID, QString& stepName, QStri
         nextAuthMan = rs->Value(2).toString();
         return rs->Value(0).toInt();
     }
-    rs = conn.OpenOrRaise(
-        QStringLiteral("Select Name, AuthManList From OA_FlowStep Where ObjID=? And StepNo=1 Order By ID"),
-        {flowID});
-    if (!rs->EOF_()) {
-        stepName = rs->Value(0).toString();
-        nextAuthMan = rs->Value(1).toString();
-    }
+    // No history yet: the flow's first step, read once per batch like the others.
+    detail::ReadFlowStep(flowID, 1, &stepName, &nextAuthMan);
     return 0;
 }
 

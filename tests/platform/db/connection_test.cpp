@@ -373,6 +373,45 @@ TEST_P(ConnectionTest, ASecondConnectionSeesCommittedRows) {
     EXPECT_FALSE(other->Execute(QStringLiteral("Delete From Note")));
 }
 
+// A table's new-key lock is held to the end of the transaction: asked for again it sends nothing
+// (a statement would meet the fault hook), until the level that took it is rolled back, which gives
+// it up on the server too.
+TEST_P(ConnectionTest, ANewKeyLockIsTakenOncePerTransaction) {
+    if (!isPg()) GTEST_SKIP() << "SQLite locks the whole file for a writer";
+    auto other = db->OpenAnother();
+    ASSERT_TRUE(other->IsOpen()) << other->LastError().toStdString();
+    const QString tryLock = QStringLiteral("SELECT pg_try_advisory_lock(20417, hashtext('note'))");
+    const QString unlock = QStringLiteral("SELECT pg_advisory_unlock(20417, hashtext('note'))");
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().LockForNewID(QStringLiteral("Note")));
+    conn().SetFailAfter(1);
+    EXPECT_TRUE(conn().LockForNewID(QStringLiteral("NOTE")));
+    conn().SetFailAfter(0);
+    ASSERT_TRUE(conn().BeginTrans());
+    EXPECT_TRUE(conn().LockForNewID(QStringLiteral("Note"))); // the outer level holds it
+    ASSERT_TRUE(conn().CommitTrans());
+    EXPECT_FALSE(other->Scalar(tryLock).toBool());
+    ASSERT_TRUE(conn().CommitTrans());
+    ASSERT_TRUE(other->Scalar(tryLock).toBool()); // the commit gave it up
+    ASSERT_TRUE(other->Scalar(unlock).toBool());
+
+    // Taken at a nested level that is rolled back: gone, and taken again when asked.
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().LockForNewID(QStringLiteral("Note")));
+    ASSERT_TRUE(conn().RollbackTrans());
+    ASSERT_TRUE(other->Scalar(tryLock).toBool());
+    ASSERT_TRUE(other->Scalar(unlock).toBool());
+    conn().SetFailAfter(1);
+    EXPECT_FALSE(conn().LockForNewID(QStringLiteral("Note")));
+    conn().SetFailAfter(0);
+    ASSERT_TRUE(conn().RollbackTrans());
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().LockForNewID(QStringLiteral("Note")));
+    EXPECT_FALSE(other->Scalar(tryLock).toBool());
+    ASSERT_TRUE(conn().CommitTrans());
+}
+
 VR_INSTANTIATE_DB_TEST(ConnectionTest);
 
 TEST(Connection, OpenFailuresAreReported) {
