@@ -51,6 +51,9 @@ struct ImpRowPlan {
 
 enum class ImpWriter { Main, Prop };
 
+// Rows written between two nested transactions while no row is refused.
+constexpr int kImpChunk = 256;
+
 bool IsWholeType(int type) {
     using namespace vdb::FieldType;
     return type == SmallInt || type == Integer || type == TinyInt || type == UnsignedTinyInt || type == BigInt;
@@ -81,6 +84,11 @@ private:
     void add(ImpRowPlan& plan, int field, const QVariant& v) { plan.values.append({field, v}); }
     int fieldIndex(const QString& lower) const { return m_byName.value(lower, -1); }
     void updateOwners();
+    // Rows [from, to) in one nested transaction; after a unique refusal among them the chunk is
+    // undone and its rows go again one by one, each in its own, with the answers already given.
+    void runChunk(int from, int to);
+    bool planRow(int r, ImpRowPlan& plan);
+    void account(const ImpRowPlan& plan);
 
     vdb::Vollex11Conn& m_conn;
     const ImpTarget& m_target;
@@ -349,6 +357,76 @@ void ImpRun::updateOwners() {
     }
 }
 
+bool ImpRun::planRow(int r, ImpRowPlan& plan) {
+    long owner = 0;
+    return m_kind == ImpWriter::Main ? planMain(r, plan) : planProp(r, plan, owner);
+}
+
+void ImpRun::account(const ImpRowPlan& plan) {
+    if (plan.updateID)
+        m_res.updatedIDs << plan.updateID;
+    else
+        ++m_nextID;
+    ++m_res.imported;
+}
+
+void ImpRun::runChunk(int from, int to) {
+    const int total = int(m_rows.cells.size());
+    const auto progress = [&](int r) {
+        if (const auto& hook = ImpProgressHook()) hook(r + 1, total);
+    };
+    // What the chunk's rows change, to go back to when they go again one by one.
+    const int nextID = m_nextID, imported = m_res.imported;
+    const qsizetype updated = m_res.updatedIDs.size();
+    QList<ImpRowPlan> plans;
+    QList<bool> going;
+    // Undone when anything raises, before the run's own transaction is.
+    vdb::TransGuard chunk(m_conn);
+    if (!chunk.Begun()) vdb::RaiseDbError(m_conn);
+    int refused = -1;
+    for (int r = from; r < to && refused < 0; ++r) {
+        ImpRowPlan plan;
+        const bool go = planRow(r, plan);
+        plans << plan;
+        going << go;
+        if (!go) {
+            progress(r);
+            continue;
+        }
+        if (!writeOnce(plan, QString())) {
+            const vdb::DbFailure f = m_conn.LastFailure();
+            if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
+            refused = r;
+            break;
+        }
+        account(plan);
+        progress(r);
+    }
+    if (refused < 0) {
+        if (!chunk.Commit()) vdb::RaiseDbError(m_conn);
+        return;
+    }
+    if (!chunk.Rollback()) vdb::RaiseDbError(m_conn);
+    m_nextID = nextID;
+    m_res.imported = imported;
+    m_res.updatedIDs.resize(updated);
+    // The owners met stay listed: recounting an owner that got no row changes nothing.
+    for (int r = from; r < to; ++r) {
+        const int k = r - from;
+        ImpRowPlan plan;
+        bool go;
+        if (k < plans.size()) {
+            // Planned before: the user is not asked again.
+            plan = plans[k];
+            go = going[k];
+        } else {
+            go = planRow(r, plan);
+        }
+        if (go && store(r, plan)) account(plan);
+        if (r >= refused) progress(r);
+    }
+}
+
 ImpResult ImpRun::Run() {
     m_merge = m_kind == ImpWriter::Main && m_opt.merge;
     m_stock = m_kind == ImpWriter::Main && m_target.table.compare(QLatin1String("jxc_ckcjb"), Qt::CaseInsensitive) == 0;
@@ -367,19 +445,7 @@ ImpResult ImpRun::Run() {
         m_nextID = mdlIndex::GetNewID(m_conn, m_target.table);
         m_res.firstNewID = m_nextID;
         const int total = int(m_rows.cells.size());
-        for (int r = 0; r < total; ++r) {
-            ImpRowPlan plan;
-            long owner = 0;
-            const bool go = m_kind == ImpWriter::Main ? planMain(r, plan) : planProp(r, plan, owner);
-            if (go && store(r, plan)) {
-                if (plan.updateID)
-                    m_res.updatedIDs << plan.updateID;
-                else
-                    ++m_nextID;
-                ++m_res.imported;
-            }
-            if (const auto& hook = ImpProgressHook()) hook(r + 1, total);
-        }
+        for (int start = 0; start < total; start += kImpChunk) runChunk(start, std::min(total, start + kImpChunk));
         if (m_kind == ImpWriter::Prop) updateOwners();
         if (!guard.Commit()) vdb::RaiseDbError(m_conn);
         m_res.completed = true;

@@ -103,16 +103,19 @@ TEST_P(ImpWriterTest, ValuesFollowTheFieldClass) {
 
 TEST_P(ImpWriterTest, ARefusedDuplicateTakesTheNextLetterAndLaterRowsKeepTheirNames) {
     ASSERT_NO_FATAL_FAILURE(insert(1, QStringLiteral("A1"), QStringLiteral("甲")));
-    const auto r = write(rows({"Code", "Name", "ID"}, {{"A1", "乙", "99"}, {"A1", "丙", "98"}, {"B1", "丁", "97"}}));
+    const auto r = write(
+        rows({"Code", "Name", "ID"}, {{"B0", "戊", "1"}, {"A1", "乙", "99"}, {"A1", "丙", "98"}, {"B1", "丁", "97"}}));
     ASSERT_TRUE(r.completed) << r.failure.toStdString();
-    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_EQ(count(QStringLiteral("ImpT")), 5);
+    EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='B0'")).toInt(), 2);
     EXPECT_TRUE(r.report.isEmpty());
     EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where Code='A1_B'")).toString(), QStringLiteral("乙_B"));
     EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where Code='A1_C'")).toString(), QStringLiteral("丙_C"));
     // A mapped ID is never written: IDs run on from the largest.
-    EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='B1'")).toInt(), 4);
+    EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='B1'")).toInt(), 5);
     EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where Code='B1'")).toString(), QStringLiteral("丁"));
-    EXPECT_EQ(mdlIO::ImpClosingText(r.imported, false), QStringLiteral("已成功导入3记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(mdlIO::ImpClosingText(r.imported, false), QStringLiteral("已成功导入4记录！对于重复记录系统会自动加上后缀字母"));
 }
 
 TEST_P(ImpWriterTest, AnswersToTheQuestionsSkipRowsWithoutUsingTheirIDs) {
@@ -188,6 +191,7 @@ TEST_P(ImpWriterTest, AFailureAtAnyStatementLeavesTheTableAsItWas) {
         if (res.completed) break;
         EXPECT_FALSE(res.failure.isEmpty());
         EXPECT_EQ(res.imported, 0);
+        ASSERT_FALSE(conn().InTransaction());
         ASSERT_EQ(count(QStringLiteral("ImpT")), 1);
         EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where ID=1")).toString(), QStringLiteral("甲"));
         ASSERT_LT(n, 60);
