@@ -12,6 +12,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
+#include "records/list/frm_document.h"
 #include "records/records_links.h"
 #include "security/sys_log.h"
 
@@ -180,6 +181,10 @@ bool ProcImportTable(const QString& groupTable, const QString& table, const QStr
     }
     MsgBox(QStringLiteral("导入完成：分组%1条，记录%2条，属性记录%3条。").arg(n.groups).arg(n.records).arg(n.propRows),
            vbInformation);
+    // The lists of the table show the rows added.
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* doc = dynamic_cast<frmDocument*>(w); doc && doc->GetTableName().compare(table, Qt::CaseInsensitive) == 0)
+            doc->RefreshList();
     return true;
 }
 

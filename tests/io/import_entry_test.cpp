@@ -1,10 +1,15 @@
 // The import's entry points: an exported database file read back after the account set's rows,
 // its groups, records and property rows following each other by maps, in one transaction; a tree's
 // import going through the table writer with the tree's rules.
+#include "core/core_links.h"
 #include "io/dlg_imp_data.h"
+#include "io/export_entry.h"
 #include "io/mdl_io.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/list_fixture.h"
+#include "support/fixed_file_dialog.h"
+
+#include <QCryptographicHash>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -132,5 +137,53 @@ TEST_P(ImpTreeTest, ATreeImportNeedsItsNameColumnAndAsksForAReload) {
 }
 
 VR_INSTANTIATE_DB_TEST(ImpTreeTest);
+
+class ImpTableFileTest : public listtest::ListTest {
+protected:
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+};
+
+// 导入表 reads back a file the database export wrote: the rows follow the existing ones, the file
+// stays as it was, the user is told the counts and the list shows the new rows.
+TEST_P(ImpTableFileTest, AnExportedFileIsReadBackAfterTheRowsThere) {
+    equipment(3);
+    const QString file = dir.filePath(QStringLiteral("out.db"));
+    mdlIO::DatabaseExportSource source;
+    source.groupTable = QStringLiteral("Equip_Group");
+    source.mainTable = QStringLiteral("EquipMent");
+    QString error;
+    ASSERT_TRUE(mdlIO::ExportDatabase(conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file, &error))
+        << error.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    f.close();
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const int shown = w->grdPage->Rows();
+    auto files = std::make_shared<vrtest::FixedFileDialog>();
+    mdlLinks::Core().fileDialogs = files;
+
+    files->path = dir.filePath(QStringLiteral("none.db"));
+    EXPECT_FALSE(mdlIO::ProcImportTable(QString(), QStringLiteral("EquipMent"), QString()));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("不是有效的数据库文件，无法导入！"));
+
+    files->path = file;
+    boxes.Queue({vbCancel});
+    EXPECT_FALSE(mdlIO::ProcImportTable(QStringLiteral("Equip_Group"), QStringLiteral("EquipMent"), QString()));
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("添加到现有记录之后")));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
+
+    EXPECT_TRUE(mdlIO::ProcImportTable(QString(), QStringLiteral("EquipMent"), QString()));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("导入完成：分组0条，记录3条，属性记录0条。"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 6);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select GroupID From EquipMent Where ID=6")).toInt(), 6);
+    ASSERT_TRUE(listtest::SettleList(*w));
+    EXPECT_EQ(w->grdPage->Rows(), shown + 3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+}
+
+VR_INSTANTIATE_DB_TEST(ImpTableFileTest);
 
 } // namespace
