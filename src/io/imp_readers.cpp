@@ -125,6 +125,11 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         const int last = ws->maxRow(), cols = ws->maxCol();
         for (int r = 1; r <= last; ++r) rows << SheetRow(*ws, r, cols);
     } else if (kind == ImpCsvFile) {
+        // Quotes come in pairs ("" inside a quoted field too); an odd count means a field never
+        // closed, which would swallow the rest of the file into one cell.
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().count('"') % 2 != 0)
+            return ImpFail(error, QStringLiteral("CSV文件的引号不成对，文件可能已损坏：") + QFileInfo(path).fileName());
         if (!voffice::ReadCsv(path, rows, error)) return false;
     } else {
         if (SniffImpFile(path) == ImpFileFormat::Access) {

@@ -90,6 +90,7 @@ TEST_F(ImpReaderTest, DamagedAndMissingFilesSaySo) {
         {mdlIO::ImpSheetFile, QStringLiteral("text.xlsx"), QByteArray("名称,编码")},
         {mdlIO::ImpDatabaseFile, QStringLiteral("bad.db"), QByteArray("SQLite format 3\0garbage", 23)},
         {mdlIO::ImpDatabaseFile, QStringLiteral("none.db"), QByteArray()},
+        {mdlIO::ImpCsvFile, QStringLiteral("open.csv"), QByteArray("a,\"b\r\n1,2\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
