@@ -181,6 +181,36 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
     EXPECT_FALSE(d.chkCheck->isVisible());
 }
 
+// Titles match the target captions whatever their letter case; an unmatched title waits.
+TEST_P(ImpDialogTest, TitlesMatchCaptionsWithoutRegardToLetterCase) {
+    constexpr int kType = 98766;
+    ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Insert Into GridList (GridType,FixRows,FrozenCols,RowHeight,WordWrap) "
+                                                 "Values (?,1,0,300,0)"),
+                                 {kType}));
+    const char* cols[][2] = {{"SerialNo", "SN号"}, {"Name", "Name名称"}};
+    int order = 0;
+    for (const auto& c : cols)
+        ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Insert Into GridDisp (GridType,OrderNo,Key,Caption,Name,Width,DataType,"
+                                                    "IsHidden) Values (?,?,?,?,?,1000,8,0)"),
+                                     {kType, ++order, QString::fromLatin1(c[0]), QString::fromUtf8(c[1]),
+                                      QString::fromUtf8(c[1])}));
+    gGridDispCache.Clear();
+    dlgImpData* d = new dlgImpData;
+    d->Init(nullptr, 1, kType, QString(), QStringLiteral("EquipMent"), nullptr, QString(), 0);
+    d->show();
+    d->txtFile->setText(xlsx({{QStringLiteral("sn号"), QStringLiteral(" NAME名称 "), QStringLiteral("名称")},
+                              {QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b")}}));
+    d->OpenImpFile(0);
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Cols(), 4);
+    EXPECT_EQ(g->ColKey(1), QStringLiteral("SerialNo"));
+    EXPECT_EQ(g->TextMatrix(0, 1), QStringLiteral("SN号"));
+    EXPECT_EQ(g->ColKey(2), QStringLiteral("Name"));
+    EXPECT_TRUE(g->ColKey(3).isEmpty());
+    EXPECT_EQ(g->TextMatrix(0, 3), QStringLiteral("名称"));
+    delete d;
+}
+
 VR_INSTANTIATE_DB_TEST(ImpDialogTest);
 
 } // namespace
