@@ -1,6 +1,8 @@
 // The import dialog as a user meets it over the equipment ledger: 导入 opens it, a workbook is
 // browsed for and read, titles match the columns, a column is mapped by its drop-down, the rows go
 // into the chosen group and appear in the list; the refusals; the options kept between openings.
+#include "app/app_links.h"
+#include "app/main_window_link.h"
 #include "app/tool_buttons.h"
 #include "core/core_links.h"
 #include "io/dlg_imp_data.h"
@@ -209,6 +211,45 @@ TEST_P(ImpDialogTest, TitlesMatchCaptionsWithoutRegardToLetterCase) {
     EXPECT_TRUE(g->ColKey(3).isEmpty());
     EXPECT_EQ(g->TextMatrix(0, 3), QStringLiteral("名称"));
     delete d;
+}
+
+// While a run goes on the window stays usable, but Import is greyed and a second click starts
+// nothing; the progress follows the rows.
+struct ImpProgressProbe : mdlMainWnd::MainWindowLink {
+    std::function<void(int)> onValue;
+    QStringList captions;
+    QWidget* Window() override { return nullptr; }
+    void SetProgressOn(const QString& caption) override { captions << caption; }
+    void SetProgressValue(int value) override { onValue(value); }
+    void SetProgressOff(const QString&) override {}
+    bool OpenFile(int) override { return false; }
+};
+
+TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    files->path = xlsx({{caption(*w, "Code")}, {QStringLiteral("R1")}, {QStringLiteral("R2")}});
+    w->WinCmdMsg(1076);
+    dlgImpData* d = mdlIO::OpenImportDialog();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->cmdBrow, Qt::LeftButton);
+    ImpProgressProbe probe;
+    QList<int> values;
+    probe.onValue = [&](int v) {
+        if (!d->mbInseting) return; // the list's own loading after the run
+        values << v;
+        EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+        d->CheckImpData(); // a second click while the first run goes on
+    };
+    mdlLinks::App().mainWindow = &probe;
+    click(d, "Import");
+    mdlLinks::App().mainWindow = nullptr;
+    EXPECT_EQ(probe.captions.value(0), QStringLiteral("正在导入数据！"));
+    EXPECT_EQ(values.size(), 2);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
 }
 
 VR_INSTANTIATE_DB_TEST(ImpDialogTest);
