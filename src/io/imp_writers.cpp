@@ -330,7 +330,6 @@ bool ImpRun::writeOnce(const ImpRowPlan& plan, const QString& suffix) {
 
 bool ImpRun::store(int r, ImpRowPlan& plan) {
     const bool canSuffix = plan.nameAt >= 0 || plan.codeAt >= 0;
-    QString failure;
     for (int letter = 0; letter <= 25; ++letter) {
         const QString suffix = letter == 0 ? QString() : QString(QChar(u'A' + letter));
         if (!m_conn.BeginTrans()) vdb::RaiseDbError(m_conn);
@@ -341,10 +340,9 @@ bool ImpRun::store(int r, ImpRowPlan& plan) {
         const vdb::DbFailure f = m_conn.LastFailure();
         m_conn.RollbackTrans();
         if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
-        failure = f.message;
         if (!canSuffix || plan.updateID) break;
     }
-    m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + failure;
+    m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，与已有记录重复，未导入");
     return false;
 }
 
