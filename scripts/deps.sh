@@ -6,7 +6,7 @@ pkgs=(g++ cmake ninja-build pkg-config ccache git
       libsqlite3-dev libpq-dev postgresql postgresql-contrib postgresql-client
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core qt6-translations-l10n libqt6svg6 breeze-icon-theme zbar-tools poppler-utils
-      libquazip1-qt6-dev libxlsxwriter-dev libfreexl-dev
+      libquazip1-qt6-dev libxlsxwriter-dev libfreexl-dev mdbtools-dev mdbtools
       libreoffice-calc-nogui libreoffice-writer-nogui)
 missing=()
 for p in "${pkgs[@]}"; do

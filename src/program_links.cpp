@@ -24,6 +24,7 @@
 #include "forms/forms_links.h"
 #include "media/media_links.h"
 #include "io/export_entry.h"
+#include "io/mdl_io.h"
 #include "reports/word_print.h"
 #include "records/commands/doc_commands.h"
 #include "records/equip/equip_amounts.h"
@@ -126,6 +127,7 @@ void InstallProgramLinks() {
     mdlDesign::InstallDesignLinks();
     mdlDraw::InstallMediaLinks();
     mdlIO::InstallExportLinks();
+    mdlIO::InstallImportLinks();
     mdlRpt::InstallReportLinks();
     mdlJxc::InstallStockLinks();
 

@@ -64,6 +64,8 @@ const std::vector<KindRow>& OpenKinds() {
           kOutput}},
         {"xls",
          {QStringLiteral("电子表格文件"), QStringLiteral("电子表格文件(*.xls)|*.xls") + kAllFiles, kWork}},
+        {"db",
+         {QStringLiteral("导出的数据库文件"), QStringLiteral("数据库文件(*.db)|*.db") + kAllFiles, kOutput}},
         {"xlsx",
          {QStringLiteral("电子表格文件"), QStringLiteral("电子表格文件Excel(*.xls;*.xlsx)|*.xls;*.xlsx;"),
           kWork}},

@@ -20,6 +20,12 @@ struct DbFailure {
     bool cancelled = false; // stopped by Cancel (the user), not failed
 };
 
+// Whether the engine refused a row because it would repeat a value of a unique key (SQLSTATE
+// 23505 on the server; SQLite's unique and primary-key constraint codes on the file).
+inline bool IsUniqueViolation(const DbFailure& f) {
+    return f.code == QLatin1String("23505") || f.code == QLatin1String("2067") || f.code == QLatin1String("1555");
+}
+
 // The program's error for a database failure: number vb::ErrNo::DbFailure (vb::ErrNo::Cancelled when
 // the user stopped it), the engine's message as description, and the whole failure.
 class DbError : public vb::VbError {

@@ -391,6 +391,19 @@ bool Vollex11Conn::IsExistTable(const QString& name) {
     return catalogHas(int(DbAdmin::Kind::Table), name);
 }
 
+QStringList Vollex11Conn::TableNames() {
+    const QString sql =
+        DBType == 1 ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                     "current_schema() AND table_type = 'BASE TABLE' ORDER BY 1")
+                    : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY 1");
+    RowsRead rows;
+    if (!ReadRows(sql, {}, &rows)) return {};
+    QStringList names;
+    for (const auto& row : rows.rows)
+        if (!row.value(0).toString().startsWith(QLatin1String("sqlite_"))) names << row.value(0).toString();
+    return names;
+}
+
 bool Vollex11Conn::IsExistTableEx(const QString& name) {
     // Temporary tables count too.
     return catalogHas(int(DbAdmin::Kind::TableOrTemp), name);

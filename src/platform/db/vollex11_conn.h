@@ -96,6 +96,9 @@ public:
     bool IsExistTableEx(const QString& name);
     bool IsExistView(const QString& name);
     bool IsExistDB(const QString& name);
+    // The names of the database's own tables (the engine's catalog left out), by name; empty with
+    // LastError on failure.
+    QStringList TableNames();
     // The kinds of a table's columns as the engine stores them, by lower-case name (empty when
     // there is no such table or on failure).
     QHash<QString, ColumnTypes::Kind> ColumnKinds(const QString& table);

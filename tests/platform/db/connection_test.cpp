@@ -151,6 +151,11 @@ TEST_P(ConnectionTest, CatalogueQuestionsAndClearTable) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Create View v_Note As Select ID From Note")));
     EXPECT_TRUE(conn().IsExistView(QStringLiteral("V_NOTE")));
     EXPECT_FALSE(conn().IsExistTable(QStringLiteral("v_Note")));
+    // The tables by name: views and the engine's own catalogue left out.
+    const QStringList tables = conn().TableNames();
+    EXPECT_TRUE(tables.contains(QStringLiteral("Note"), Qt::CaseInsensitive)) << tables.join(u',').toStdString();
+    EXPECT_FALSE(tables.contains(QStringLiteral("v_Note"), Qt::CaseInsensitive));
+    for (const QString& t : tables) EXPECT_FALSE(t.startsWith(QStringLiteral("sqlite_"))) << t.toStdString();
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
     EXPECT_TRUE(conn().ClearTable(QStringLiteral("Note")));
     EXPECT_EQ(count(), 0);

@@ -1,0 +1,114 @@
+// The import dialog's reading: browsing for the source, its sheet or table list and the grid laid
+// out from what the readers give.
+#include "app/user_settings.h"
+#include "core/file_dialogs.h"
+#include "core/msg_box.h"
+#include "io/dlg_imp_data.h"
+#include "io/imp_readers.h"
+#include "platform/grid/flex_grid.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+
+void dlgImpData::cmdBrow_Click() {
+    QString folder = QFileInfo(txtFile->text().trimmed()).path();
+    if (txtFile->text().trimmed().isEmpty() || !QFileInfo(folder).isDir()) folder = gSettings.DftPathOutput;
+    const int kind = sourceKind();
+    const QString fileKind = kind == mdlIO::ImpSheetFile    ? QStringLiteral("xlsx")
+                             : kind == mdlIO::ImpDatabaseFile ? QStringLiteral("mdb")
+                                                              : QStringLiteral("csv");
+    txtFile->setText(mdlFile::ShowOpenFileDialog(folder + QStringLiteral("/"), fileKind));
+    OpenImpFile(0);
+}
+
+void dlgImpData::tellReadFailure(const QString& error) {
+    MsgBox(QStringLiteral("文件无法读取，请检查文件是否完好：\r") + error, vbExclamation);
+}
+
+void dlgImpData::OpenImpFile(int mode) {
+    setImportEnabled(false);
+    const QString path = txtFile->text().trimmed();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    const int kind = sourceKind();
+    if (kind == mdlIO::ImpCsvFile) {
+        cmbSheet->clear();
+        FillTable(QString());
+        return;
+    }
+    if (kind == mdlIO::ImpSheetFile && mode == 1) {
+        cmbSheet->clear();
+        FillTableEx(0, path);
+        return;
+    }
+    QStringList names;
+    QString error;
+    if (!mdlIO::ListImpSheets(kind, path, names, &error)) {
+        // The grid and the sheet list stay as they were.
+        tellReadFailure(error);
+        return;
+    }
+    cmbSheet->clear();
+    cmbSheet->addItems(names);
+    if (!names.isEmpty()) {
+        cmbSheet->setCurrentIndex(0);
+        cmbSheet_Click();
+    }
+}
+
+void dlgImpData::cmbSheet_Click() {
+    if (FillTable(cmbSheet->currentText())) AutoMatchCols(0);
+}
+
+bool dlgImpData::FillTable(const QString& sTable) {
+    QList<QStringList> rows;
+    QString error;
+    if (!mdlIO::ReadImpRows(sourceKind(), txtFile->text().trimmed(), sTable, rows, &error)) {
+        tellReadFailure(error);
+        return false;
+    }
+    layRows(rows);
+    setImportEnabled(true);
+    return true;
+}
+
+bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {
+    QStringList names;
+    QString error;
+    QList<QStringList> rows;
+    if (!mdlIO::ListImpSheets(mdlIO::ImpSheetFile, strFile, names, &error) ||
+        !mdlIO::ReadImpRows(mdlIO::ImpSheetFile, strFile, names.value(iSheetNumber), rows, &error)) {
+        tellReadFailure(error);
+        return false;
+    }
+    layRows(rows);
+    AutoMatchCols(1);
+    setImportEnabled(true);
+    return true;
+}
+
+void dlgImpData::layRows(const QList<QStringList>& rows) {
+    grdTbl->SetRedraw(false);
+    const int cols = rows.isEmpty() ? 0 : int(rows.first().size());
+    grdTbl->SetRows(2);
+    grdTbl->SetCols(1 + cols);
+    grdTbl->Clear();
+    grdTbl->SetFixedRows(1);
+    grdTbl->SetFixedCols(1);
+    grdTbl->SetRows(std::max<int>(2, int(rows.size()) + 1));
+    for (int c = 0; c < cols; ++c) {
+        grdTbl->SetColKey(c + 1, QString());
+        grdTbl->SetTextMatrix(0, c + 1, rows[0][c]);
+        grdTbl->SetTextMatrix(1, c + 1, rows[0][c]);
+    }
+    for (int r = 1; r < rows.size(); ++r) {
+        grdTbl->SetTextMatrix(r + 1, 0, QString::number(r));
+        const QStringList& row = rows[r];
+        for (int c = 0; c < cols && c < row.size(); ++c) grdTbl->SetTextMatrix(r + 1, c + 1, row[c]);
+    }
+    // The mapping row in the tooltip colour, apart from the rows read.
+    grdTbl->SetCell(vgrid::CellSetting::BackColor, 1, 1, 1, std::max(1, cols), 
+                  QVariant(qint64(vgrid::QColorToOleColor(QColor(0xFF, 0xFF, 0xE1)))));
+    grdTbl->SetRedraw(true);
+}

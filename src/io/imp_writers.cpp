@@ -1,0 +1,514 @@
+#include "io/imp_writers.h"
+
+#include "app/field_types.h"
+#include "core/dates.h"
+#include "core/error_log.h"
+#include "core/msg_box.h"
+#include "core/text_convert.h"
+#include "data/record_ids.h"
+#include "data/type_lists.h"
+#include "platform/db/db_error.h"
+#include "platform/db/db_values.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
+#include "records/rules/contract_rollups.h"
+#include "stock/order_refs.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace mdlIO {
+
+int ImpRows::ColOf(const QString& key) const {
+    for (int c = 0; c < keys.size(); ++c)
+        if (!keys[c].isEmpty() && keys[c].compare(key, Qt::CaseInsensitive) == 0) return c;
+    return -1;
+}
+
+std::function<void(int done, int total)>& ImpProgressHook() {
+    static std::function<void(int, int)> hook;
+    return hook;
+}
+
+namespace {
+
+// One field of the target table and the source column that feeds it.
+struct ImpField {
+    QString name;
+    QString lower;
+    int type = 0;
+    int cls = 0; // GetFieldTypeClass
+    int col = -1;
+};
+
+// A row as it will be written: the values by field index; name and code get the suffix of a retry.
+struct ImpRowPlan {
+    QList<QPair<int, QVariant>> values;
+    int nameAt = -1, codeAt = -1; // positions in values
+    int updateID = 0;             // the record a merge or stock look-up found (0: a new record)
+};
+
+enum class ImpWriter { Main, Prop };
+
+// Rows written between two nested transactions while no row is refused.
+constexpr int kImpChunk = 256;
+
+bool IsWholeType(int type) {
+    using namespace vdb::FieldType;
+    return type == SmallInt || type == Integer || type == TinyInt || type == UnsignedTinyInt || type == BigInt;
+}
+
+class ImpRun {
+public:
+    ImpRun(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options,
+           ImpWriter kind)
+        : m_conn(conn), m_target(target), m_rows(rows), m_opt(options), m_kind(kind) {}
+
+    ImpResult Run();
+
+private:
+    bool checkKeyColumns();
+    void readFields();
+    bool exists(const QString& field, const QString& value);
+    bool askExisting(const QString& shown);
+    QVariant convert(const ImpField& f, const QString& cell) const;
+    // False when the user cancelled the row or the row is to be skipped.
+    bool planMain(int r, ImpRowPlan& plan);
+    bool planProp(int r, ImpRowPlan& plan, long& owner);
+    int lookUp(const QString& where, const QVariantList& values);
+    // Writes the row inside its own savepoint, with a letter suffix after a unique refusal.
+    bool store(int r, ImpRowPlan& plan);
+    bool writeOnce(const ImpRowPlan& plan, const QString& suffix);
+    int gridRow(int r) const { return r < m_rows.gridRows.size() ? m_rows.gridRows[r] : r + 2; }
+    void add(ImpRowPlan& plan, int field, const QVariant& v) { plan.values.append({field, v}); }
+    int fieldIndex(const QString& lower) const { return m_byName.value(lower, -1); }
+    void updateOwners();
+    // Rows [from, to) in one nested transaction; after a unique refusal among them the chunk is
+    // undone and its rows go again one by one, each in its own, with the answers already given.
+    void runChunk(int from, int to);
+    bool planRow(int r, ImpRowPlan& plan);
+    void account(const ImpRowPlan& plan);
+
+    vdb::Vollex11Conn& m_conn;
+    const ImpTarget& m_target;
+    const ImpRows& m_rows;
+    const ImpOptions& m_opt;
+    ImpWriter m_kind;
+    QList<ImpField> m_fields;
+    QHash<QString, int> m_byName;
+    bool m_merge = false;
+    bool m_stock = false;
+    int m_nextID = 0;
+    QList<QPair<long, QString>> m_owners; // owner ID, its code, in the order met
+    ImpResult m_res;
+};
+
+bool ImpRun::checkKeyColumns() {
+    const auto missing = [&](const QString& key) { return m_rows.ColOf(key) < 0; };
+    if (m_kind == ImpWriter::Prop) return true;
+    if (m_opt.autoGroup && missing(QStringLiteral("GroupName"))) {
+        MsgBox(QStringLiteral("还未设置分组列，请设置对应的分组，请使用GroupName对应的中文字段！\r"
+                              "当勾选了【自动匹配分组】选项时候，必须设置分组列,如果没有勾选，请取消【自动匹配分组】的勾选！"),
+               vbInformation);
+        return false;
+    }
+    if (m_opt.tree && missing(QStringLiteral("Name"))) {
+        MsgBox(QStringLiteral("还未选定主标识列Name列，请在第一行下拉地方选择哪一列作为主标志列！"), vbExclamation);
+        return false;
+    }
+    if (m_stock) {
+        if (missing(QStringLiteral("CLCode"))) {
+            MsgBox(QStringLiteral("还未选定主标识列 CLCode列，请在第一行下拉地方选择哪一列作为商品编码列！"), vbExclamation);
+            return false;
+        }
+        if (missing(QStringLiteral("CKName"))) {
+            MsgBox(QStringLiteral("还未选定主标识列 CKName列，请在第一行下拉地方选择哪一列作为仓库类别！"), vbExclamation);
+            return false;
+        }
+    }
+    if (m_merge && missing(QStringLiteral("Code"))) {
+        MsgBox(QStringLiteral("还未选定主标识列 Code列，请在第一行下拉地方选择哪一列作为主标志列！"), vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+void ImpRun::readFields() {
+    auto rs = m_conn.OpenOrRaise(QStringLiteral("Select * From ") + m_target.table + QStringLiteral(" Where 1=-1 "));
+    for (int i = 0; i < rs->FieldCount(); ++i) {
+        const vdb::FieldInfo info = rs->FieldAt(i);
+        ImpField f{info.Name, info.Name.toLower(), info.Type, mdlDoc::GetFieldTypeClass(info.Type), -1};
+        f.col = m_rows.ColOf(info.Name);
+        m_byName.insert(f.lower, int(m_fields.size()));
+        m_fields.append(f);
+    }
+}
+
+bool ImpRun::exists(const QString& field, const QString& value) {
+    return m_conn
+               .OpenOrRaise(QStringLiteral("Select ID From ") + m_target.table + QStringLiteral(" Where ") + field +
+                                QStringLiteral("=?"),
+                            {value}, 1)
+               ->RecordCount() > 0;
+}
+
+bool ImpRun::askExisting(const QString& shown) {
+    const QString text = m_kind == ImpWriter::Main
+                             ? QStringLiteral("已经存在记录[") + shown + QStringLiteral("]是否继续导入！")
+                             : QStringLiteral("已经存在记录") + shown + QStringLiteral("是否继续导入！");
+    return MsgBox(text, vbYesNo | vbQuestion) == vbYes;
+}
+
+QVariant ImpRun::convert(const ImpField& f, const QString& cell) const {
+    // The main table takes trimmed texts and keeps an empty number empty; property rows take the
+    // text as it stands and store 0.
+    const QString text = m_kind == ImpWriter::Main ? cell.trimmed() : cell;
+    switch (f.cls) {
+    case 1: {
+        if (text.trimmed().isEmpty()) return m_kind == ImpWriter::Main ? QVariant() : QVariant(0);
+        const double v = mdlConvert::LeadingValue(text);
+        if (IsWholeType(f.type)) return qlonglong(mdlConvert::RoundEven(v));
+        return v;
+    }
+    case 2: {
+        const QVariant d = vdb::DateFromText(text.trimmed());
+        if (d.isValid()) return d;
+        return m_opt.dftDate ? QVariant(QDateTime(mdlSystem::Today(), QTime())) : QVariant();
+    }
+    case 3:
+        return mdlDoc::StrToBool(text) ? -1 : 0;
+    default:
+        return text;
+    }
+}
+
+int ImpRun::lookUp(const QString& where, const QVariantList& values) {
+    auto rs = m_conn.OpenOrRaise(QStringLiteral("Select ID From ") + m_target.table + QStringLiteral(" Where ") + where +
+                                     QStringLiteral(" Order By ID"),
+                                 values, 1);
+    return rs->EOF_() ? 0 : rs->Value(0).toInt();
+}
+
+bool ImpRun::planMain(int r, ImpRowPlan& plan) {
+    if (m_stock) {
+        plan.updateID = lookUp(QStringLiteral("CLCode=? And CKName=?"),
+                               {m_rows.Cell(r, m_rows.ColOf(QStringLiteral("CLCode"))),
+                                m_rows.Cell(r, m_rows.ColOf(QStringLiteral("CKName")))});
+        // A stock row found merges the rest of this run.
+        if (plan.updateID) m_merge = true;
+    } else if (m_merge) {
+        QString code = m_rows.Cell(r, m_rows.ColOf(QStringLiteral("Code"))).trimmed();
+        code.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        plan.updateID = lookUp(QStringLiteral("Code=?"), {code});
+    }
+    const bool adding = plan.updateID == 0;
+    long group = adding ? m_target.groupID : -1;
+    if (m_opt.autoGroup) {
+        const QString name = m_rows.Cell(r, m_rows.ColOf(QStringLiteral("GroupName"))).trimmed();
+        const QString key = m_target.groups ? mdlSystem::GetCalcParmKey(*m_target.groups, name) : QString();
+        group = key.isEmpty() ? 0 : QStringView(key).chopped(1).toLong();
+    }
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const ImpField& f = m_fields[i];
+        const QString cell = f.col >= 0 ? m_rows.Cell(r, f.col) : QString();
+        if (f.lower == QLatin1String("id")) {
+            if (adding) add(plan, i, m_nextID);
+        } else if (f.lower == QLatin1String("objid")) {
+            add(plan, i, qlonglong(m_target.groupID));
+        } else if (f.lower == QLatin1String("groupid")) {
+            if (group >= 0) add(plan, i, qlonglong(group));
+        } else if (f.lower == QLatin1String("groupname")) {
+            // The name only finds the group; the group's ID is what is stored.
+        } else if (f.col < 0) {
+            continue;
+        } else if (f.lower == QLatin1String("name")) {
+            if (m_opt.checkName && exists(f.name, cell) && !askExisting(cell)) return false;
+            plan.nameAt = int(plan.values.size());
+            add(plan, i, cell);
+        } else if (f.lower == QLatin1String("code")) {
+            QString shown = cell.trimmed();
+            shown.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            if (m_opt.checkCode && exists(f.name, cell) && !askExisting(shown)) return false;
+            plan.codeAt = int(plan.values.size());
+            add(plan, i, cell);
+        } else {
+            add(plan, i, convert(f, cell));
+        }
+    }
+    return true;
+}
+
+bool ImpRun::planProp(int r, ImpRowPlan& plan, long& owner) {
+    const int codeCol = m_rows.ColOf(QStringLiteral("ObjCode"));
+    const int nameCol = m_rows.ColOf(QStringLiteral("ObjName"));
+    const QString ownerCode = m_rows.Cell(r, codeCol);
+    const QString ownerName = m_rows.Cell(r, nameCol);
+    owner = m_target.parentID;
+    if (!ownerCode.trimmed().isEmpty()) {
+        auto rs = m_conn.OpenOrRaise(QStringLiteral("Select ID From ") + m_target.groupTable +
+                                         QStringLiteral(" Where Code=? Order By ID"),
+                                     {ownerCode}, 1);
+        owner = rs->EOF_() ? 0 : rs->Value(0).toInt();
+        if (owner < 1) {
+            // Never attached to the window's record: the row is left out and reported.
+            m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，所属编码[") +
+                                ownerCode + QStringLiteral("]不存在，未导入");
+            return false;
+        }
+    }
+    bool known = false;
+    for (const auto& o : m_owners) known = known || o.first == owner;
+    if (!known) m_owners.append({owner, ownerCode});
+
+    const bool iock = m_target.table == QLatin1String("JXC_IOCK");
+    QHash<int, QVariant> preset;
+    const auto presetField = [&](const char* name, const QVariant& v) {
+        const int i = fieldIndex(QString::fromLatin1(name).toLower());
+        if (i >= 0 && m_fields[i].col < 0) preset.insert(i, v);
+    };
+    if (iock) {
+        presetField("CustomerCode", ownerCode);
+        presetField("Customer", ownerName);
+        presetField("InOutType", -1);
+        presetField("OrderCaption", QStringLiteral("会员消费"));
+        presetField("OrderType", 46);
+    } else {
+        presetField("OrderNo", m_nextID);
+    }
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const ImpField& f = m_fields[i];
+        const QString cell = f.col >= 0 ? m_rows.Cell(r, f.col) : QString();
+        if (f.lower == QLatin1String("id")) {
+            add(plan, i, m_nextID);
+        } else if (f.lower == QLatin1String("objid")) {
+            add(plan, i, qlonglong(owner));
+        } else if (f.lower == QLatin1String("groupid")) {
+            add(plan, i, qlonglong(m_target.groupID));
+        } else if (preset.contains(i)) {
+            add(plan, i, preset.value(i));
+        } else if (f.col < 0) {
+            continue;
+        } else if (f.lower == QLatin1String("name")) {
+            if (m_opt.checkName && exists(f.name, cell) && !askExisting(cell)) return false;
+            plan.nameAt = int(plan.values.size());
+            add(plan, i, cell);
+        } else if (f.lower == QLatin1String("code")) {
+            if (m_opt.checkCode && exists(f.name, cell) && !askExisting(cell)) return false;
+            plan.codeAt = int(plan.values.size());
+            add(plan, i, cell);
+        } else {
+            add(plan, i, convert(f, cell));
+        }
+    }
+    return true;
+}
+
+bool ImpRun::writeOnce(const ImpRowPlan& plan, const QString& suffix) {
+    QString sql;
+    QVariantList params;
+    params.reserve(plan.values.size() + 1);
+    QStringList names;
+    for (int k = 0; k < plan.values.size(); ++k) {
+        QVariant v = plan.values[k].second;
+        if (!suffix.isEmpty() && (k == plan.nameAt || k == plan.codeAt)) v = v.toString() + QLatin1Char('_') + suffix;
+        names << m_fields[plan.values[k].first].name;
+        params << v;
+    }
+    if (plan.updateID) {
+        if (names.isEmpty()) return true;
+        sql = QStringLiteral("Update ") + m_target.table + QStringLiteral(" Set ") +
+              names.join(QStringLiteral("=?,")) + QStringLiteral("=? Where ID=?");
+        params << plan.updateID;
+    } else {
+        sql = QStringLiteral("Insert Into ") + m_target.table + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+              QStringLiteral(") Values (") + QStringLiteral("?,").repeated(names.size()).chopped(1) +
+              QStringLiteral(")");
+    }
+    return m_conn.ExecuteP(sql, params);
+}
+
+bool ImpRun::store(int r, ImpRowPlan& plan) {
+    const bool canSuffix = plan.nameAt >= 0 || plan.codeAt >= 0;
+    for (int letter = 0; letter <= 25; ++letter) {
+        const QString suffix = letter == 0 ? QString() : QString(QChar(u'A' + letter));
+        if (!m_conn.BeginTrans()) vdb::RaiseDbError(m_conn);
+        if (writeOnce(plan, suffix)) {
+            if (!m_conn.CommitTrans()) vdb::RaiseDbError(m_conn);
+            return true;
+        }
+        const vdb::DbFailure f = m_conn.LastFailure();
+        m_conn.RollbackTrans();
+        if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
+        if (!canSuffix || plan.updateID) break;
+    }
+    m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，与已有记录重复，未导入");
+    return false;
+}
+
+void ImpRun::updateOwners() {
+    for (const auto& [owner, code] : m_owners) {
+        if (m_target.table == QLatin1String("HT_SFB") || m_target.table == QLatin1String("HT_KPGL"))
+            mdlControl::UpdateJDFK(QStringLiteral("HTB"), int(owner));
+        else
+            mdlJxc::UpdateMemberTotals(m_target.table, owner, code);
+    }
+}
+
+bool ImpRun::planRow(int r, ImpRowPlan& plan) {
+    long owner = 0;
+    return m_kind == ImpWriter::Main ? planMain(r, plan) : planProp(r, plan, owner);
+}
+
+void ImpRun::account(const ImpRowPlan& plan) {
+    if (plan.updateID)
+        m_res.updatedIDs << plan.updateID;
+    else
+        ++m_nextID;
+    ++m_res.imported;
+}
+
+void ImpRun::runChunk(int from, int to) {
+    const int total = int(m_rows.cells.size());
+    const auto progress = [&](int r) {
+        if (const auto& hook = ImpProgressHook()) hook(r + 1, total);
+    };
+    // What the chunk's rows change, to go back to when they go again one by one.
+    const int nextID = m_nextID, imported = m_res.imported;
+    const qsizetype updated = m_res.updatedIDs.size();
+    QList<ImpRowPlan> plans;
+    QList<bool> going;
+    // Undone when anything raises, before the run's own transaction is.
+    vdb::TransGuard chunk(m_conn);
+    if (!chunk.Begun()) vdb::RaiseDbError(m_conn);
+    int refused = -1;
+    for (int r = from; r < to && refused < 0; ++r) {
+        ImpRowPlan plan;
+        const bool go = planRow(r, plan);
+        plans << plan;
+        going << go;
+        if (!go) {
+            progress(r);
+            continue;
+        }
+        if (!writeOnce(plan, QString())) {
+            const vdb::DbFailure f = m_conn.LastFailure();
+            if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
+            refused = r;
+            break;
+        }
+        account(plan);
+        progress(r);
+    }
+    if (refused < 0) {
+        if (!chunk.Commit()) vdb::RaiseDbError(m_conn);
+        return;
+    }
+    if (!chunk.Rollback()) vdb::RaiseDbError(m_conn);
+    m_nextID = nextID;
+    m_res.imported = imported;
+    m_res.updatedIDs.resize(updated);
+    // The owners met stay listed: recounting an owner that got no row changes nothing.
+    for (int r = from; r < to; ++r) {
+        const int k = r - from;
+        ImpRowPlan plan;
+        bool go;
+        if (k < plans.size()) {
+            // Planned before: the user is not asked again.
+            plan = plans[k];
+            go = going[k];
+        } else {
+            go = planRow(r, plan);
+        }
+        if (go && store(r, plan)) account(plan);
+        if (r >= refused) progress(r);
+    }
+}
+
+ImpResult ImpRun::Run() {
+    m_merge = m_kind == ImpWriter::Main && m_opt.merge;
+    m_stock = m_kind == ImpWriter::Main && m_target.table.compare(QLatin1String("jxc_ckcjb"), Qt::CaseInsensitive) == 0;
+    if (m_rows.cells.isEmpty() || !checkKeyColumns()) return m_res;
+    if (!mdlSystem::IsPlainName(m_target.table) ||
+        (m_kind == ImpWriter::Prop && !mdlSystem::IsPlainName(m_target.groupTable))) {
+        m_res.failure = QStringLiteral("无效的表名：") + m_target.table;
+        return m_res;
+    }
+    try {
+        vdb::TransGuard guard(m_conn);
+        if (!guard.Begun()) vdb::RaiseDbError(m_conn);
+        // No other user takes the IDs this run hands out.
+        if (!m_conn.LockForNewID(m_target.table)) vdb::RaiseDbError(m_conn);
+        readFields();
+        m_nextID = mdlIndex::GetNewID(m_conn, m_target.table);
+        m_res.firstNewID = m_nextID;
+        const int total = int(m_rows.cells.size());
+        for (int start = 0; start < total; start += kImpChunk) runChunk(start, std::min(total, start + kImpChunk));
+        if (m_kind == ImpWriter::Prop) updateOwners();
+        if (!guard.Commit()) vdb::RaiseDbError(m_conn);
+        m_res.completed = true;
+    } catch (const std::exception& e) {
+        const auto* vbe = dynamic_cast<const vb::VbError*>(&e);
+        m_res.failure = vbe ? vbe->Description() : QString::fromUtf8(e.what());
+        mdlFile::WriteErrorLog(QStringLiteral("dlgImpData"),
+                               m_kind == ImpWriter::Main ? QStringLiteral("ProcInsDataEx") : QStringLiteral("ProcImpProp"),
+                               QString(), m_res.failure);
+        m_res.imported = 0;
+        m_res.updatedIDs.clear();
+        m_res.completed = false;
+    }
+    return m_res;
+}
+
+} // namespace
+
+ImpResult ProcInsDataEx(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options) {
+    return ImpRun(conn, target, rows, options, ImpWriter::Main).Run();
+}
+
+ImpResult ProcImpProp(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options) {
+    return ImpRun(conn, target, rows, options, ImpWriter::Prop).Run();
+}
+
+QString ImpClosingText(int imported, bool tree) {
+    return QStringLiteral("已成功导入") + QString::number(imported) +
+           (tree ? QStringLiteral("记录！对于重复记录系统会自动加上后缀字母,请退出后重新加载窗体！")
+                 : QStringLiteral("记录！对于重复记录系统会自动加上后缀字母"));
+}
+
+void ShowImpResult(const ImpResult& result, bool tree) {
+    if (!result.failure.isEmpty()) {
+        MsgBox(QStringLiteral("导入失败，本次导入的记录已全部撤销：\r") + result.failure, vbExclamation);
+        return;
+    }
+    if (!result.completed) return;
+    MsgBox(ImpClosingText(result.imported, tree), vbInformation);
+    if (!result.report.isEmpty()) MsgBox(result.report.join(QLatin1Char('\r')), vbExclamation);
+}
+
+int GetIDByCode(vdb::Vollex11Conn& conn, const QString& table, const QString& code) {
+    if (!mdlSystem::IsPlainName(table)) return 0;
+    auto rs = conn.OpenRecordsetP(QStringLiteral("Select ID From ") + table + QStringLiteral(" Where Code=? Order By ID"),
+                                  {code}, 1);
+    if (!rs || rs->EOF_()) return 0;
+    return int(mdlConvert::LeadingValue(rs->Value(0).toString()));
+}
+
+bool CheckMemPay(vdb::Vollex11Conn& conn, long ownerID, const QDate& day, const QString& code, const QString& memCode,
+                 const QString& memName) {
+    const QDateTime from(day, QTime(0, 0, 0)), to(day, QTime(23, 59, 59));
+    auto rs = conn.OpenRecordsetP(
+        QStringLiteral("Select ID From Mem_Pay Where ObjID=? And Code=? And JFDate>=? And JFDate<=?"),
+        {qlonglong(ownerID), code, from, to}, 1);
+    if (!rs || rs->EOF_()) return false;
+    if (!code.isEmpty()) {
+        MsgBox(QStringLiteral("编码【") + code + QStringLiteral("】已经存在，不能重新导入"), vbExclamation);
+        return true;
+    }
+    const QString text = QStringLiteral("会员编码【") + memCode + QStringLiteral("】,名称【") + memName +
+                         QStringLiteral("】在【") + day.toString(QStringLiteral("yyyy-MM-dd")) +
+                         QStringLiteral("】已经有过一次缴费记录，单机确定继续导入，单机取消取消导入");
+    return MsgBox(text, vbOKCancel) == vbCancel;
+}
+
+} // namespace mdlIO

@@ -1,0 +1,79 @@
+#pragma once
+// Writes the mapped rows of the import dialog into a kind's main table or into a property table.
+// A run is one transaction, each row nested in its own: a row refused for repeating a unique value is
+// tried again with "_B", "_C" … after its Name and Code, any other failure undoes the whole run.
+#include "data/list_services.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vdb {
+class Vollex11Conn;
+}
+
+namespace mdlIO {
+
+// The rows handed to a writer: one key per source column (the target field, empty when the column
+// is not mapped) and the cells of each chosen row with its grid row number.
+struct ImpRows {
+    QStringList keys;
+    QList<QStringList> cells;
+    QList<int> gridRows; // for the messages and the progress; 2, 3 … when empty
+    int ColOf(const QString& key) const; // -1 when no column carries the key (letter case ignored)
+    QString Cell(int row, int col) const { return col >= 0 && col < cells[row].size() ? cells[row][col] : QString(); }
+};
+
+// The dialog's options as a run reads them.
+struct ImpOptions {
+    bool autoGroup = false; // GroupID from the row's GroupName
+    bool checkCode = false; // ask when the Code exists
+    bool checkName = false; // ask when the Name exists
+    bool merge = false;     // a row whose Code exists updates that record
+    bool dftDate = false;   // an invalid date becomes today
+    bool tree = false;      // a tree's entries: Name must be mapped
+};
+
+// Where the rows go.
+struct ImpTarget {
+    QString table;
+    QString groupTable; // the main rows' groups, or the property rows' owner table
+    long parentID = 0;  // the property rows' default owner
+    long groupID = 0;   // the chosen group of new main rows
+    const CalcParmDic* groups = nullptr; // automatic grouping: ID + "K" → group name
+};
+
+struct ImpResult {
+    bool completed = false; // the run reached its end and landed (false: stopped or undone)
+    int imported = 0;       // rows stored
+    int firstNewID = 0;
+    QStringList report;     // "行号：" lines of refused rows and of unknown owners
+    QList<int> updatedIDs;  // records a merge or a stock row changed
+    QString failure;        // why the run was undone
+};
+
+// The main-table writer. Asks its questions and tells missing key columns itself; the caller shows
+// the closing message (ImpClosingText) and reloads its grid.
+ImpResult ProcInsDataEx(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options);
+// The property-table writer: each row's owner by its ObjCode in the owner table; the contract and
+// member totals of every owner touched are recomputed once, inside the run.
+ImpResult ProcImpProp(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options);
+
+// "已成功导入N记录！…" (with the tree's reload hint).
+QString ImpClosingText(int imported, bool tree);
+// Shows the closing message, the report of refused rows, or the failure.
+void ShowImpResult(const ImpResult& result, bool tree);
+
+// The ID of the owner table's record with the code (bound); 0 when none or on failure.
+int GetIDByCode(vdb::Vollex11Conn& conn, const QString& table, const QString& code);
+// Whether a member payment with the code is recorded for the owner on that day; asks or tells as
+// the import of payments does.
+bool CheckMemPay(vdb::Vollex11Conn& conn, long ownerID, const QDate& day, const QString& code, const QString& memCode,
+                 const QString& memName);
+
+// Called after every row (row index, rows in all); the dialog drives the progress bar with it.
+std::function<void(int done, int total)>& ImpProgressHook();
+
+} // namespace mdlIO

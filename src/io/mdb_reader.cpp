@@ -1,0 +1,99 @@
+#include "io/mdb_reader.h"
+
+#include <QFile>
+
+#ifdef VR_HAVE_MDB
+#include <mdbtools.h>
+#endif
+
+namespace mdlIO {
+
+namespace {
+
+bool MdbFail(QString* error, const QString& text) {
+    if (error) *error = text;
+    return false;
+}
+
+#ifdef VR_HAVE_MDB
+// The open file, closed when it goes.
+struct MdbFile {
+    explicit MdbFile(const QString& path) : handle(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS)) {}
+    ~MdbFile() {
+        if (handle) mdb_close(handle);
+    }
+    MdbHandle* handle;
+};
+
+QString MdbText(const char* text) { return QString::fromUtf8(text ? text : ""); }
+#endif
+
+} // namespace
+
+#ifdef VR_HAVE_MDB
+bool MdbReaderAvailable() { return true; }
+
+bool MdbListTables(const QString& path, QStringList& names, QString* error) {
+    names.clear();
+    MdbFile f(path);
+    if (!f.handle || !mdb_read_catalog(f.handle, MDB_TABLE))
+        return MdbFail(error, QStringLiteral("无法打开Access数据库文件"));
+    for (unsigned i = 0; i < f.handle->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(f.handle->catalog, i));
+        // User tables only: the system tables carry the system flag, linked tables are not MDB_TABLE.
+        if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry)) continue;
+        names << MdbText(entry->object_name);
+    }
+    return true;
+}
+
+bool MdbReadTable(const QString& path, const QString& table, QList<QStringList>& rows, QString* error) {
+    rows.clear();
+    MdbFile f(path);
+    if (!f.handle || !mdb_read_catalog(f.handle, MDB_TABLE))
+        return MdbFail(error, QStringLiteral("无法打开Access数据库文件"));
+    MdbTableDef* t = mdb_read_table_by_name(f.handle, table.toUtf8().data(), MDB_TABLE);
+    if (!t) return MdbFail(error, QStringLiteral("数据表不存在：") + table);
+    mdb_read_columns(t);
+    mdb_rewind_table(t);
+    const int cols = int(t->num_cols);
+    QList<QByteArray> buffers(cols, QByteArray(MDB_BIND_SIZE, '\0'));
+    QList<int> lengths(cols, 0);
+    QStringList titles;
+    for (int c = 0; c < cols; ++c) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, c));
+        titles << MdbText(col->name);
+        mdb_bind_column(t, c + 1, buffers[c].data(), &lengths[c]);
+    }
+    rows << titles;
+    while (mdb_fetch_row(t)) {
+        QStringList cells;
+        for (int c = 0; c < cols; ++c) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, c));
+            if (col->col_type == MDB_MEMO && lengths[c] > 0) {
+                // Long texts come through the memo reader, not the bound buffer's limit.
+                cells << MdbText(buffers[c].constData());
+            } else {
+                cells << (lengths[c] > 0 ? QString::fromUtf8(buffers[c].constData(), lengths[c]) : QString());
+            }
+        }
+        rows << cells;
+    }
+    mdb_free_tabledef(t);
+    return true;
+}
+#else
+bool MdbReaderAvailable() { return false; }
+
+bool MdbListTables(const QString&, QStringList& names, QString* error) {
+    names.clear();
+    return MdbFail(error, QStringLiteral("本程序未带Access数据库读取功能"));
+}
+
+bool MdbReadTable(const QString&, const QString&, QList<QStringList>& rows, QString* error) {
+    rows.clear();
+    return MdbFail(error, QStringLiteral("本程序未带Access数据库读取功能"));
+}
+#endif
+
+} // namespace mdlIO

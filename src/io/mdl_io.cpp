@@ -1,0 +1,213 @@
+#include "io/mdl_io.h"
+
+#include "app/main_window_link.h"
+#include "app/session.h"
+#include "core/file_dialogs.h"
+#include "core/msg_box.h"
+#include "data/data_links.h"
+#include "data/record_ids.h"
+#include "data/type_lists.h"
+#include "io/dlg_imp_data.h"
+#include "platform/db/db_error.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
+#include "records/list/frm_document.h"
+#include "records/records_links.h"
+#include "security/sys_log.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace mdlIO {
+
+namespace {
+
+QPointer<dlgImpData>& TheImportDialog() {
+    static QPointer<dlgImpData> dialog;
+    return dialog;
+}
+
+dlgImpData& ImportDialogForUse() {
+    QPointer<dlgImpData>& d = TheImportDialog();
+    if (!d) d = new dlgImpData(mdlMainWnd::Owner());
+    return *d;
+}
+
+// Modeless; modal over the main window while a modal window is up, so it can be reached at all.
+void ShowImportDialog(dlgImpData& d) {
+    const bool modal = QApplication::activeModalWidget() && QApplication::activeModalWidget() != &d;
+    if (modal && !d.isVisible()) d.setWindowModality(Qt::ApplicationModal);
+    d.show();
+    d.raise();
+    d.activateWindow();
+}
+
+// The rows of a source table added after the target's, their IDs moved by a map; the fields named
+// in `follow` take their new values from the maps given with them.
+struct IdMaps {
+    QHash<qint64, qint64> ids;
+};
+
+int CopyWithMaps(vdb::Vollex11Conn& source, vdb::Vollex11Conn& target, const QString& table, IdMaps& own,
+                 const QList<QPair<QString, const IdMaps*>>& follow) {
+    if (!mdlSystem::IsPlainName(table)) throw vb::VbError(5, QStringLiteral("无效的表名：") + table);
+    vdb::RowsRead rows;
+    if (!source.ReadRows(QStringLiteral("Select * From ") + table + QStringLiteral(" Order By ID"), {}, &rows))
+        throw vb::VbError(vb::ErrNo::DbFailure, QStringLiteral("文件中没有可读的数据表：") + table);
+    auto shape = target.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+    QList<int> from;
+    QStringList names;
+    for (int i = 0; i < shape->FieldCount(); ++i) {
+        const int s = rows.FieldIndex(shape->FieldAt(i).Name);
+        if (s < 0) continue;
+        from << s;
+        names << shape->FieldAt(i).Name;
+    }
+    const int idAt = int(names.indexOf(QRegularExpression(QStringLiteral("^id$"), QRegularExpression::CaseInsensitiveOption)));
+    if (idAt < 0) throw vb::VbError(5, table + QStringLiteral("没有ID列"));
+    QList<QPair<int, const IdMaps*>> remaps;
+    for (const auto& [field, map] : follow)
+        for (int k = 0; k < names.size(); ++k)
+            if (names[k].compare(field, Qt::CaseInsensitive) == 0) remaps.append({k, map});
+    if (!target.LockForNewID(table)) vdb::RaiseDbError(target);
+    qint64 next = mdlIndex::GetNewID(target, table);
+    for (const auto& row : rows.rows) own.ids.insert(row.value(from[idAt]).toLongLong(), next++);
+    const QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                        QStringLiteral(") Values (") + QStringLiteral("?,").repeated(names.size()).chopped(1) +
+                        QStringLiteral(")");
+    for (const auto& row : rows.rows) {
+        QVariantList values;
+        for (int k = 0; k < from.size(); ++k) values << row.value(from[k]);
+        values[idAt] = own.ids.value(row.value(from[idAt]).toLongLong());
+        for (const auto& [k, map] : remaps) {
+            const qint64 old = values[k].toLongLong();
+            // 0 (no parent, no group) and a value the file does not hold stay as they are.
+            if (map->ids.contains(old)) values[k] = map->ids.value(old);
+        }
+        target.ExecuteOrRaise(sql, values);
+    }
+    return int(rows.rows.size());
+}
+
+} // namespace
+
+dlgImpData* OpenImportDialog() { return TheImportDialog(); }
+
+void ProcImport(QWidget* frm, long parentID, long gridType, const QString& tableGroup, const QString& table,
+                vgrid::FlexGrid* grid, const QString& caption) {
+    dlgImpData& d = ImportDialogForUse();
+    d.Init(frm, parentID, gridType, tableGroup, table, grid, caption, 0);
+    ShowImportDialog(d);
+}
+
+void ProcImportProp(QWidget* frm, long parentID, long gridType, const QString& tableGroup, const QString& table,
+                    vgrid::FlexGrid* grid, const QString& caption) {
+    dlgImpData& d = ImportDialogForUse();
+    d.Init(frm, parentID, gridType, tableGroup, table, grid, caption, 2);
+    ShowImportDialog(d);
+}
+
+void ProcImportTree(QWidget* frm, long, long gridType, const QString&, const QString& table, QTreeWidget* tree,
+                    const QString&) {
+    dlgImpData& d = ImportDialogForUse();
+    d.InitTree(frm, tree, gridType, table);
+    ShowImportDialog(d);
+}
+
+void GridImportMtl(QWidget* frm, vgrid::FlexGrid* grid, long gridType, const QString& table, long objID) {
+    dlgImpData& d = ImportDialogForUse();
+    d.InitEx(frm, grid, gridType, table, objID, QString());
+    ShowImportDialog(d);
+}
+
+bool ImportTables(vdb::Vollex11Conn& source, vdb::Vollex11Conn& target, const QString& groupTable,
+                  const QString& table, const QString& propList, TableImportCounts* counts, QString* error) {
+    TableImportCounts n;
+    try {
+        vdb::RunInTransaction(target, [&] {
+            IdMaps groups, records;
+            if (!groupTable.isEmpty())
+                n.groups = CopyWithMaps(source, target, groupTable, groups, {{QStringLiteral("ParentID"), &groups}});
+            QList<QPair<QString, const IdMaps*>> follow{{QStringLiteral("ParentID"), &records}};
+            if (!groupTable.isEmpty()) follow.append({QStringLiteral("GroupID"), &groups});
+            n.records = CopyWithMaps(source, target, table, records, follow);
+            for (const QString& prop : propList.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+                IdMaps own;
+                n.propRows += CopyWithMaps(source, target, prop.trimmed(), own, {{QStringLiteral("ObjID"), &records}});
+            }
+        });
+    } catch (const vb::VbError& e) {
+        if (error) *error = e.Description();
+        return false;
+    }
+    if (counts) *counts = n;
+    return true;
+}
+
+bool ProcImportTable(const QString& groupTable, const QString& table, const QString& propList) {
+    if (!gSession.DbConn) return false;
+    const QString file = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("db"));
+    if (file.isEmpty()) return false;
+    // A copy is read: opening the chosen file itself could leave it changed.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("import.db"));
+    vdb::Vollex11Conn source;
+    source.DBType = 0;
+    source.DataSource = copy;
+    QFile head(file);
+    const bool isDb = head.open(QIODevice::ReadOnly) && head.read(16) == QByteArray("SQLite format 3\0", 16);
+    head.close();
+    if (!isDb || !QFile::copy(file, copy) || !source.Open() || !source.IsExistTable(table)) {
+        MsgBox(QStringLiteral("不是有效的数据库文件，无法导入！"), vbOKOnly);
+        return false;
+    }
+    mdlJxc::WriteSysLog(QStringLiteral("ProcImportTable"), QStringLiteral("导入操作"),
+                        QStringLiteral("导入") + groupTable + QStringLiteral("|") + table, 0);
+    if (!groupTable.isEmpty() &&
+        MsgBox(QStringLiteral("此次导入操作将把文件中的分组信息和主表信息添加到现有记录之后，建议先备份数据库之后再执行此操作，"
+                              "单击确定开始导入！"),
+               vbOKCancel | vbQuestion) != vbOK)
+        return false;
+    TableImportCounts n;
+    QString error;
+    if (!ImportTables(source, *gSession.DbConn, groupTable, table, propList, &n, &error)) {
+        MsgBox(QStringLiteral("导入失败，数据没有任何改变：\r") + error, vbExclamation);
+        return false;
+    }
+    MsgBox(QStringLiteral("导入完成：分组%1条，记录%2条，属性记录%3条。").arg(n.groups).arg(n.records).arg(n.propRows),
+           vbInformation);
+    // The lists of the table show the rows added.
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* doc = dynamic_cast<frmDocument*>(w); doc && doc->GetTableName().compare(table, Qt::CaseInsensitive) == 0)
+            doc->RefreshList();
+    return true;
+}
+
+void InstallImportLinks() {
+    RecordsLinks& records = mdlLinks::Records();
+    records.importRecords = [](QWidget* owner, long groupID, long gridType, const QString& tableGroup,
+                               const QString& table, vgrid::FlexGrid* grid, const QString& caption) {
+        ProcImport(owner, groupID, gridType, tableGroup, table, grid, caption);
+    };
+    records.importPropRows = [](QWidget* owner, qint64 recordID, int gridType, const QString& mainTable,
+                                const QString& tabTable, vgrid::FlexGrid* grid, const QString& caption) {
+        ProcImportProp(owner, long(recordID), gridType, mainTable, tabTable, grid, caption);
+    };
+    records.importTable = [](const QString& tableGroup, const QString& table, const QString& propTables) {
+        ProcImportTable(tableGroup, table, propTables);
+    };
+    mdlLinks::Data().importEntries = [](QWidget* window, int listID, int gridType, const QString& groupTable,
+                                        const QString& table, vgrid::FlexGrid* grid, QTreeWidget* tree) {
+        if (tree)
+            ProcImportTree(window, listID, gridType, groupTable, table, tree, QStringLiteral("导入"));
+        else
+            ProcImportProp(window, listID, gridType, groupTable, table, grid, QStringLiteral("导入"));
+    };
+}
+
+} // namespace mdlIO

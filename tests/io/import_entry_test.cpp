@@ -1,0 +1,189 @@
+// The import's entry points: an exported database file read back after the account set's rows,
+// its groups, records and property rows following each other by maps, in one transaction; a tree's
+// import going through the table writer with the tree's rules.
+#include "core/core_links.h"
+#include "io/dlg_imp_data.h"
+#include "io/export_entry.h"
+#include "io/mdl_io.h"
+#include "platform/grid/flex_grid.h"
+#include "records/list/list_fixture.h"
+#include "support/fixed_file_dialog.h"
+
+#include <QCryptographicHash>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+const char* kEntrySchema = "table IGrp\n    ID long key\n    ParentID long\n    Name text\n"
+                           "table IRec\n    ID long key\n    GroupID long\n    ParentID long\n    Name text\n"
+                           "table IProp\n    ID long key\n    ObjID long\n    Note text\n";
+
+class ImpTablesTest : public vrtest::DbTest {
+protected:
+    void SetUp() override {
+        vrtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kEntrySchema));
+        ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+            "INSERT INTO IGrp VALUES (1,0,'甲'),(2,1,'乙');\nINSERT INTO IRec VALUES (1,1,0,'r1'),(2,2,0,'r2');\n"
+            "INSERT INTO IProp VALUES (1,1,'p1');\n")));
+        // The file: groups 5 and 6 (6 under 5), records 10 (group 6) and 11 (under 10), two property rows.
+        source = std::make_unique<vrtest::TempDatabase>(vdb::Engine::SQLite);
+        ASSERT_TRUE(source->ok());
+        std::swap(db, source);
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kEntrySchema));
+        std::swap(db, source);
+        ASSERT_TRUE(src().ExecuteScript(QStringLiteral(
+            "INSERT INTO IGrp VALUES (5,0,'丙'),(6,5,'丁');\nINSERT INTO IRec VALUES (10,6,0,'f10'),(11,0,10,'f11');\n"
+            "INSERT INTO IProp VALUES (3,10,'a'),(4,11,'b');\n")));
+    }
+    Vollex11Conn& src() { return *source->conn; }
+    QVariant at(const QString& sql) { return conn().Scalar(sql); }
+    std::unique_ptr<vrtest::TempDatabase> source;
+};
+
+TEST_P(ImpTablesTest, RowsFollowTheExistingOnesAndTheirOwnersByMaps) {
+    mdlIO::TableImportCounts n;
+    QString error;
+    ASSERT_TRUE(mdlIO::ImportTables(src(), conn(), QStringLiteral("IGrp"), QStringLiteral("IRec"), QStringLiteral("IProp"),
+                                    &n, &error))
+        << error.toStdString();
+    EXPECT_EQ(n.groups, 2);
+    EXPECT_EQ(n.records, 2);
+    EXPECT_EQ(n.propRows, 2);
+    EXPECT_EQ(at(QStringLiteral("Select ParentID From IGrp Where Name='丁'")).toInt(), 3);
+    EXPECT_EQ(at(QStringLiteral("Select ParentID From IGrp Where Name='丙'")).toInt(), 0);
+    EXPECT_EQ(at(QStringLiteral("Select ID From IRec Where Name='f10'")).toInt(), 3);
+    EXPECT_EQ(at(QStringLiteral("Select GroupID From IRec Where Name='f10'")).toInt(), 4);
+    EXPECT_EQ(at(QStringLiteral("Select ParentID From IRec Where Name='f11'")).toInt(), 3);
+    EXPECT_EQ(at(QStringLiteral("Select ObjID From IProp Where Note='b'")).toInt(), 4);
+    EXPECT_EQ(at(QStringLiteral("Select ID From IProp Where Note='a'")).toInt(), 2);
+    // The file is as it was.
+    EXPECT_EQ(src().Scalar(QStringLiteral("Select Max(ID) From IRec")).toInt(), 11);
+    EXPECT_EQ(src().Scalar(QStringLiteral("Select ObjID From IProp Where ID=4")).toInt(), 11);
+}
+
+TEST_P(ImpTablesTest, AFailureAtAnyStatementAddsNothing) {
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        conn().SetFailAfter(k);
+        QString error;
+        const bool ok = mdlIO::ImportTables(src(), conn(), QStringLiteral("IGrp"), QStringLiteral("IRec"),
+                                            QStringLiteral("IProp"), nullptr, &error);
+        conn().SetFailAfter(0);
+        if (ok) break;
+        EXPECT_FALSE(error.isEmpty());
+        ASSERT_FALSE(conn().InTransaction());
+        ASSERT_EQ(at(QStringLiteral("Select Count(*) From IGrp")).toInt() + at(QStringLiteral("Select Count(*) From IRec")).toInt() +
+                      at(QStringLiteral("Select Count(*) From IProp")).toInt(),
+                  5);
+        ASSERT_LT(k, 40);
+    }
+    EXPECT_EQ(at(QStringLiteral("Select Count(*) From IProp")).toInt(), 3);
+}
+
+VR_INSTANTIATE_DB_TEST(ImpTablesTest);
+
+class ImpTreeTest : public listtest::ListTest {};
+
+// A tree's entries go through the table writer: Name must be mapped, and the user is told to
+// reload the window.
+TEST_P(ImpTreeTest, ATreeImportNeedsItsNameColumnAndAsksForAReload) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString nameCap = w->grdPage->TextMatrix(0, w->grdPage->ColIndex(QStringLiteral("Name")));
+    const QString codeCap = w->grdPage->TextMatrix(0, w->grdPage->ColIndex(QStringLiteral("Code")));
+    QFile csv(dir.filePath(QStringLiteral("t.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write((QStringLiteral("编号,名称\r\nT1,新设备\r\n")).toUtf8());
+    csv.close();
+    QTreeWidget tree;
+    dlgImpData d;
+    d.setAttribute(Qt::WA_DeleteOnClose, false);
+    d.InitTree(w.get(), &tree, w->GetGridTye(), QStringLiteral("EquipMent"));
+    d.show();
+    QTest::mouseClick(d.optDbType[2], Qt::LeftButton);
+    d.txtFile->setText(csv.fileName());
+    d.OpenImpFile(0);
+    vgrid::FlexGrid* g = d.grdTbl;
+    ASSERT_EQ(g->Rows(), 3);
+    // A CSV is not matched by itself: both columns mapped by hand, the code first.
+    const auto map = [&](int col, const QString& caption) {
+        g->SetRow(1);
+        g->SetCol(col);
+        g->EditCell();
+        auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+        ASSERT_TRUE(combo);
+        // A grid's or a tree's list has no "无" entry in front.
+        EXPECT_NE(combo->itemText(0), QStringLiteral("无"));
+        combo->setCurrentIndex(combo->findText(caption));
+        QTest::keyClick(combo, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    ASSERT_NO_FATAL_FAILURE(map(1, codeCap));
+    d.tbrTop_ButtonClick(QStringLiteral("Import"));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("还未选定主标识列Name列，请在第一行下拉地方选择哪一列作为主标志列！"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 1);
+    ASSERT_NO_FATAL_FAILURE(map(2, nameCap));
+    d.tbrTop_ButtonClick(QStringLiteral("Import"));
+    EXPECT_EQ(boxes.LastPrompt(),
+              QStringLiteral("已成功导入1记录！对于重复记录系统会自动加上后缀字母,请退出后重新加载窗体！"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where Code='T1'")).toString(), QStringLiteral("新设备"));
+}
+
+VR_INSTANTIATE_DB_TEST(ImpTreeTest);
+
+class ImpTableFileTest : public listtest::ListTest {
+protected:
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+};
+
+// 导入表 reads back a file the database export wrote: the rows follow the existing ones, the file
+// stays as it was, the user is told the counts and the list shows the new rows.
+TEST_P(ImpTableFileTest, AnExportedFileIsReadBackAfterTheRowsThere) {
+    equipment(3);
+    const QString file = dir.filePath(QStringLiteral("out.db"));
+    mdlIO::DatabaseExportSource source;
+    source.groupTable = QStringLiteral("Equip_Group");
+    source.mainTable = QStringLiteral("EquipMent");
+    QString error;
+    ASSERT_TRUE(mdlIO::ExportDatabase(conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file, &error))
+        << error.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    f.close();
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const int shown = w->grdPage->Rows();
+    auto files = std::make_shared<vrtest::FixedFileDialog>();
+    mdlLinks::Core().fileDialogs = files;
+
+    files->path = dir.filePath(QStringLiteral("none.db"));
+    EXPECT_FALSE(mdlIO::ProcImportTable(QString(), QStringLiteral("EquipMent"), QString()));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("不是有效的数据库文件，无法导入！"));
+
+    files->path = file;
+    boxes.Queue({vbCancel});
+    EXPECT_FALSE(mdlIO::ProcImportTable(QStringLiteral("Equip_Group"), QStringLiteral("EquipMent"), QString()));
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("添加到现有记录之后")));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
+
+    EXPECT_TRUE(mdlIO::ProcImportTable(QString(), QStringLiteral("EquipMent"), QString()));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("导入完成：分组0条，记录3条，属性记录0条。"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 6);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select GroupID From EquipMent Where ID=6")).toInt(), 6);
+    ASSERT_TRUE(listtest::SettleList(*w));
+    EXPECT_EQ(w->grdPage->Rows(), shown + 3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
+}
+
+VR_INSTANTIATE_DB_TEST(ImpTableFileTest);
+
+} // namespace

@@ -1,0 +1,147 @@
+// The import readers: workbooks with gaps and wide sheets read whole, CSV in code page 936 with
+// quoted line breaks, the system's own database files, an .xls made by LibreOffice, damaged files.
+#include "io/imp_readers.h"
+#include "office/soffice_convert.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/office/workbook.h"
+#include "platform/office/xlsx_writer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using mdlIO::ReadImpRows;
+
+class ImpReaderTest : public testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // A sheet of titles and rows; "" leaves a cell empty.
+    QString book(const QList<QStringList>& cells, const QString& name = QStringLiteral("b.xlsx")) {
+        voffice::Workbook b;
+        voffice::Worksheet& s = b.addSheet(QStringLiteral("设备"));
+        b.addSheet(QStringLiteral("第二页")).setValue(1, 1, QStringLiteral("另一页"));
+        for (int r = 0; r < cells.size(); ++r)
+            for (int c = 0; c < cells[r].size(); ++c)
+                if (!cells[r][c].isEmpty()) s.setValue(r + 1, c + 1, cells[r][c]);
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(voffice::WriteXlsx(b, path, &error)) << error.toStdString();
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ImpReaderTest, WorkbooksComeWholeWithTheirGapsAndOnlyTrailingBlanksGo) {
+    QStringList titles, first, gap(40, QString()), last;
+    for (int c = 0; c < 40; ++c) {
+        titles << QStringLiteral("列%1").arg(c);
+        // More than ten empty cells in the first data row: later columns still come.
+        first << (c % 3 == 0 ? QStringLiteral("v%1").arg(c) : QString());
+        last << (c == 39 ? QStringLiteral("末") : QString());
+    }
+    QList<QStringList> cells{titles, first};
+    for (int i = 0; i < 8; ++i) cells << gap; // more than six empty rows among the data
+    cells << last;
+    const QString path = book(cells);
+    QStringList sheets;
+    ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpSheetFile, path, sheets));
+    EXPECT_EQ(sheets, (QStringList{"设备", "第二页"}));
+    QList<QStringList> rows;
+    QString error;
+    ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, path, QStringLiteral("设备"), rows, &error)) << error.toStdString();
+    ASSERT_EQ(rows.size(), 11);
+    EXPECT_EQ(rows[0].size(), 40);
+    EXPECT_EQ(rows[1][39], QStringLiteral("v39"));
+    EXPECT_EQ(rows[10][39], QStringLiteral("末"));
+    EXPECT_TRUE(rows[5].join(QString()).isEmpty());
+
+    // Trailing empty rows and columns go, nothing else.
+    QList<QStringList> t{{"a", "", "c", ""}, {"", "", "", ""}, {"", "b", "", ""}, {"", "", "", ""}};
+    mdlIO::TrimImpRows(t);
+    EXPECT_EQ(t, (QList<QStringList>{{"a", "", "c"}, {"", "", ""}, {"", "b", ""}}));
+}
+
+TEST_F(ImpReaderTest, CsvInCodePage936WithQuotedLineBreaksAndEveryFieldAColumn) {
+    // "编码,名称\r\n1,"设备\n甲",x\r\n" in code page 936.
+    const QByteArray bytes = QByteArray::fromHex("B1E0C2EB2CC3FBB3C60D0A312C22C9E8B1B80A") + QByteArray("\xBC\xD7\",x\r\n");
+    const QString path = write(QStringLiteral("a.csv"), bytes);
+    QList<QStringList> rows;
+    ASSERT_TRUE(ReadImpRows(mdlIO::ImpCsvFile, path, QString(), rows));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList{"编码", "名称", ""}));
+    EXPECT_EQ(rows[1], (QStringList{"1", "设备\n甲", "x"}));
+}
+
+TEST_F(ImpReaderTest, DamagedAndMissingFilesSaySo) {
+    struct Case {
+        int kind;
+        QString name;
+        QByteArray bytes;
+    } cases[] = {
+        {mdlIO::ImpSheetFile, QStringLiteral("bad.xlsx"), QByteArray("PK\x03\x04 not a zip at all", 24)},
+        {mdlIO::ImpSheetFile, QStringLiteral("text.xlsx"), QByteArray("名称,编码")},
+        {mdlIO::ImpDatabaseFile, QStringLiteral("bad.db"), QByteArray("SQLite format 3\0garbage", 23)},
+        {mdlIO::ImpDatabaseFile, QStringLiteral("none.db"), QByteArray()},
+        {mdlIO::ImpCsvFile, QStringLiteral("open.csv"), QByteArray("a,\"b\r\n1,2\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = c.bytes.isEmpty() ? dir.filePath(c.name) : write(c.name, c.bytes);
+        QList<QStringList> rows{{"keep"}};
+        QStringList names{"keep"};
+        QString error;
+        const bool listed = mdlIO::ListImpSheets(c.kind, path, names, &error);
+        const bool read = ReadImpRows(c.kind, path, QStringLiteral("T"), rows, &error);
+        EXPECT_FALSE(listed && read);
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(rows.isEmpty());
+    }
+}
+
+TEST_F(ImpReaderTest, TheSystemsDatabaseFilesListTheirTablesAndRows) {
+    const QString path = dir.filePath(QStringLiteral("e.db"));
+    {
+        Vollex11Conn c;
+        c.DataSource = path;
+        c.CreateIfMissing = true;
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.ExecuteScript(QStringLiteral("CREATE TABLE Rec (ID INTEGER, Name TEXT, Day TEXT);\n"
+                                                   "INSERT INTO Rec VALUES (1, '甲', '2024-01-02 00:00:00');\n"
+                                                   "CREATE TABLE Grp (ID INTEGER);\n")));
+    }
+    QStringList names;
+    ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpDatabaseFile, path, names));
+    EXPECT_EQ(names, (QStringList{"Grp", "Rec"}));
+    QList<QStringList> rows;
+    ASSERT_TRUE(ReadImpRows(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec"), rows));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList{"ID", "Name", "Day"}));
+    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{"1", "甲"}));
+    EXPECT_FALSE(ReadImpRows(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec; Drop Table Rec"), rows));
+}
+
+TEST_F(ImpReaderTest, AnXlsConvertedByLibreOfficeReads) {
+    VR_SKIP_WITHOUT_SOFFICE();
+    const QString xlsx = book({{"编码", "名称", "单价"}, {"E1", "车床", "12.5"}, {"", "", ""}, {"E2", "", "3"}});
+    const QString xls = vrtest::SofficeConvert(xlsx, QStringLiteral("xls:MS Excel 97"), dir.path(), QStringLiteral("xls"));
+    ASSERT_FALSE(xls.isEmpty());
+    QStringList names;
+    ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpSheetFile, xls, names));
+    EXPECT_EQ(names.value(0), QStringLiteral("设备"));
+    QList<QStringList> rows;
+    ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, xls, QStringLiteral("设备"), rows));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1], (QStringList{"E1", "车床", "12.5"}));
+    EXPECT_EQ(rows[3][0], QStringLiteral("E2"));
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The import writers on both engines: values converted by the field's class, questions, merges and
+// stock look-ups, the letter suffix of a refused row, owners by code, totals per owner, and a
+// failure at any statement leaving the table as it was.
+#include "io/imp_writers.h"
+#include "records/list/list_fixture.h"
+
+#include <QDate>
+
+namespace {
+
+using listtest::ListTest;
+using mdlIO::ImpOptions;
+using mdlIO::ImpRows;
+using mdlIO::ImpTarget;
+
+const char* kImpSchema = "table ImpT\n    ID long key\n    Code text\n    Name text\n    Qty double\n"
+                         "    Num long\n    Day date\n    Flag bool\n    Note text\n    GroupID long\n"
+                         "    ObjID long\n    unique Code\n";
+
+class ImpWriterTest : public ListTest {
+protected:
+    void SetUp() override {
+        ListTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(MakeSchema(kImpSchema));
+    }
+    static ImpRows rows(const QStringList& keys, const QList<QStringList>& cells) {
+        ImpRows r;
+        r.keys = keys;
+        r.cells = cells;
+        return r;
+    }
+    mdlIO::ImpResult write(const ImpRows& r, ImpOptions o = {}, const QString& table = QStringLiteral("ImpT")) {
+        ImpTarget t;
+        t.table = table;
+        t.groupTable = QStringLiteral("Equip_Group");
+        t.groupID = 3;
+        t.groups = &groupDic;
+        return mdlIO::ProcInsDataEx(conn(), t, r, o);
+    }
+    QVariant value(const QString& sql, const QVariantList& params = {}) {
+        auto rs = conn().OpenRecordsetP(sql, params);
+        return rs && !rs->EOF_() ? rs->Value(0) : QVariant(QStringLiteral("<none>"));
+    }
+    int count(const QString& table) { return conn().Scalar(QStringLiteral("Select Count(*) From ") + table).toInt(); }
+    void insert(int id, const QString& code, const QString& name) {
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into ImpT (ID,Code,Name,Qty) Values (?,?,?,1)"), {id, code, name}));
+    }
+    CalcParmDic groupDic;
+};
+
+TEST_P(ImpWriterTest, ValuesFollowTheFieldClass) {
+    struct Case {
+        const char *qty, *num, *day, *flag;
+        bool dftDate;
+        QVariant wantQty, wantNum;
+        QString wantDay; // "today", "" for Null, or the date
+        int wantFlag;
+    };
+    const Case cases[] = {
+        {" 12.5kg ", "7.5", "2024-3-5", "True", false, 12.5, 8, QStringLiteral("2024-03-05"), -1},
+        {"abc", "8.5", "2024-02-30", "0", false, 0.0, 8, QString(), 0},
+        {"", "", "", "yes", false, QVariant(), QVariant(), QString(), 0},
+        {"-3", "x", "45号", "1", true, -3.0, 0, QStringLiteral("today"), -1},
+    };
+    QList<QStringList> cells;
+    for (const Case& c : cases)
+        cells << QStringList{QStringLiteral("C%1").arg(cells.size()), QString::fromUtf8(c.qty), QString::fromUtf8(c.num),
+                             QString::fromUtf8(c.day), QString::fromUtf8(c.flag)};
+    const QStringList keys{"Code", "Qty", "Num", "Day", "Flag"};
+    // The option is read per run; the first three rows without it, the last with it.
+    ImpOptions off;
+    ImpOptions on;
+    on.dftDate = true;
+    ASSERT_TRUE(write(rows(keys, cells.mid(0, 3)), off).completed);
+    ASSERT_TRUE(write(rows(keys, cells.mid(3)), on).completed);
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const QString code = QStringLiteral("C%1").arg(i);
+        const QVariant qty = value(QStringLiteral("Select Qty From ImpT Where Code=?"), {code});
+        if (c.wantQty.isValid())
+            EXPECT_DOUBLE_EQ(qty.toDouble(), c.wantQty.toDouble());
+        else
+            EXPECT_TRUE(qty.isNull());
+        const QVariant num = value(QStringLiteral("Select Num From ImpT Where Code=?"), {code});
+        if (c.wantNum.isValid())
+            EXPECT_EQ(num.toInt(), c.wantNum.toInt());
+        else
+            EXPECT_TRUE(num.isNull());
+        const QVariant day = value(QStringLiteral("Select Day From ImpT Where Code=?"), {code});
+        if (c.wantDay.isEmpty())
+            EXPECT_TRUE(day.isNull()) << day.toString().toStdString();
+        else
+            EXPECT_EQ(day.toDateTime().date(),
+                      c.wantDay == QLatin1String("today") ? QDate::currentDate() : QDate::fromString(c.wantDay, Qt::ISODate));
+        EXPECT_EQ(value(QStringLiteral("Select Flag From ImpT Where Code=?"), {code}).toInt(), c.wantFlag);
+        // The chosen group, IDs from 1 on.
+        EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code=?"), {code}).toInt(), 3);
+    }
+    EXPECT_EQ(value(QStringLiteral("Select Max(ID) From ImpT")).toInt(), 4);
+}
+
+TEST_P(ImpWriterTest, ARefusedDuplicateTakesTheNextLetterAndLaterRowsKeepTheirNames) {
+    ASSERT_NO_FATAL_FAILURE(insert(1, QStringLiteral("A1"), QStringLiteral("甲")));
+    const auto r = write(
+        rows({"Code", "Name", "ID"}, {{"B0", "戊", "1"}, {"A1", "乙", "99"}, {"A1", "丙", "98"}, {"B1", "丁", "97"}}));
+    ASSERT_TRUE(r.completed) << r.failure.toStdString();
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_EQ(count(QStringLiteral("ImpT")), 5);
+    EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='B0'")).toInt(), 2);
+    EXPECT_TRUE(r.report.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where Code='A1_B'")).toString(), QStringLiteral("乙_B"));
+    EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where Code='A1_C'")).toString(), QStringLiteral("丙_C"));
+    // A mapped ID is never written: IDs run on from the largest.
+    EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='B1'")).toInt(), 5);
+    EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where Code='B1'")).toString(), QStringLiteral("丁"));
+    EXPECT_EQ(mdlIO::ImpClosingText(r.imported, false), QStringLiteral("已成功导入4记录！对于重复记录系统会自动加上后缀字母"));
+}
+
+TEST_P(ImpWriterTest, AnswersToTheQuestionsSkipRowsWithoutUsingTheirIDs) {
+    ASSERT_NO_FATAL_FAILURE(insert(1, QStringLiteral("A1"), QStringLiteral("甲")));
+    ImpOptions o;
+    o.checkCode = true;
+    o.checkName = true;
+    boxes.Queue({vbNo, vbYes});
+    const auto r = write(rows({"Code", "Name"}, {{" A1 ", "新"}, {"A1", "乙"}, {"X", "甲"}}), o);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.imported, 2);
+    // The untrimmed " A1 " is no existing code: no question for it.
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[0].prompt, QStringLiteral("已经存在记录[A1]是否继续导入！"));
+    EXPECT_EQ(boxes.Messages()[1].prompt, QStringLiteral("已经存在记录[甲]是否继续导入！"));
+    EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code=' A1 '")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From ImpT Where Name='乙'")).toInt(), 0);
+    // The skipped row used no ID.
+    EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='X'")).toInt(), 3);
+}
+
+TEST_P(ImpWriterTest, MergeUpdatesTheRecordOfTheCodeAndStockRowsFindTheirPair) {
+    ASSERT_NO_FATAL_FAILURE(insert(1, QStringLiteral("X"), QStringLiteral("旧")));
+    ImpOptions o;
+    o.merge = true;
+    auto r = write(rows({"Code", "Qty"}, {{"X\r\n", "5"}, {"Y", "6"}}), o);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.updatedIDs, QList<int>{1});
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Qty From ImpT Where ID=1")).toDouble(), 5.0);
+    EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where ID=1")).toString(), QStringLiteral("旧"));
+    EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='Y'")).toInt(), 2);
+
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_CKCJB (ID,CLCode,CKName,Amount) Values (7,'M1','总仓',1)")));
+    r = write(rows({"CLCode", "CKName", "Amount"}, {{"M1", "总仓", "9"}, {"M2", "总仓", "4"}, {"M1", "分仓", "3"}}), {},
+              QStringLiteral("JXC_CKCJB"));
+    ASSERT_TRUE(r.completed) << r.failure.toStdString();
+    EXPECT_EQ(count(QStringLiteral("JXC_CKCJB")), 3);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Amount From JXC_CKCJB Where ID=7")).toDouble(), 9.0);
+    EXPECT_EQ(value(QStringLiteral("Select ID From JXC_CKCJB Where CKName='分仓'")).toInt(), 9);
+
+    // Without the pair's columns nothing is written and the user is told which is missing.
+    r = write(rows({"CLCode", "Amount"}, {{"M1", "1"}}), {}, QStringLiteral("JXC_CKCJB"));
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("还未选定主标识列 CKName列，请在第一行下拉地方选择哪一列作为仓库类别！"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Amount From JXC_CKCJB Where ID=7")).toDouble(), 9.0);
+}
+
+TEST_P(ImpWriterTest, GroupNamesFindTheirGroups) {
+    mdlSystem::LoadDicByTable(QStringLiteral("Equip_Group"), groupDic);
+    ImpOptions o;
+    o.autoGroup = true;
+    auto r = write(rows({"Code"}, {{"A"}}), o);
+    EXPECT_FALSE(r.completed);
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("还未设置分组列")));
+    r = write(rows({"Code", "GroupName"}, {{"A", "锅炉"}, {"B", "没有的组"}, {"C", ""}}), o);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='A'")).toInt(), 5);
+    EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='B'")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='C'")).toInt(), 0);
+}
+
+TEST_P(ImpWriterTest, AFailureAtAnyStatementLeavesTheTableAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(insert(1, QStringLiteral("A1"), QStringLiteral("甲")));
+    const ImpRows r = rows({"Code", "Name", "Qty"}, {{"A1", "乙", "1"}, {"B", "丙", "2"}, {"C", "丁", "3"}});
+    ImpOptions o;
+    o.merge = true;
+    int n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(n);
+        conn().SetFailAfter(n);
+        const auto res = write(r, o);
+        conn().SetFailAfter(0);
+        if (res.completed) break;
+        EXPECT_FALSE(res.failure.isEmpty());
+        EXPECT_EQ(res.imported, 0);
+        ASSERT_FALSE(conn().InTransaction());
+        ASSERT_EQ(count(QStringLiteral("ImpT")), 1);
+        EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where ID=1")).toString(), QStringLiteral("甲"));
+        ASSERT_LT(n, 60);
+    }
+    EXPECT_GT(n, 8);
+    EXPECT_EQ(count(QStringLiteral("ImpT")), 3);
+}
+
+// Property rows: owners by code, the window's record for an empty code, unknown codes left out.
+TEST_P(ImpWriterTest, PropertyRowsFindTheirOwnersAndRecountEachContractOnce) {
+    for (int id : {1, 2})
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into HTB (ID,Code,Name,TotalPrice) Values (?,?,?,100)"),
+                                    {id, QStringLiteral("HT%1").arg(id), QStringLiteral("合同%1").arg(id)}));
+    ImpTarget t;
+    t.table = QStringLiteral("HT_SFB");
+    t.groupTable = QStringLiteral("HTB");
+    t.parentID = 2;
+    t.groupID = 2;
+    const ImpRows r = rows({"ObjCode", "SSMoney", "SSDate"},
+                           {{"HT1", "10", "2020-01-02"}, {"", "5", "bad"}, {"HT9", "7", ""}, {"HT1", "", ""}});
+    const auto res = mdlIO::ProcImpProp(conn(), t, r, {});
+    ASSERT_TRUE(res.completed) << res.failure.toStdString();
+    EXPECT_EQ(res.imported, 3);
+    ASSERT_EQ(res.report.size(), 1);
+    EXPECT_TRUE(res.report[0].contains(QStringLiteral("HT9")));
+    EXPECT_EQ(count(QStringLiteral("HT_SFB")), 3);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From HT_SFB Where ObjID=1")).toInt(), 2);
+    // An empty amount stores 0; OrderNo follows the ID; an invalid date stays empty without the option.
+    EXPECT_EQ(value(QStringLiteral("Select SSMoney From HT_SFB Where ID=3")).toDouble(), 0.0);
+    EXPECT_EQ(value(QStringLiteral("Select OrderNo From HT_SFB Where ID=3")).toInt(), 3);
+    EXPECT_TRUE(value(QStringLiteral("Select SSDate From HT_SFB Where ID=2")).isNull());
+    // Both contracts recounted.
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select SumYSFMoney From HTB Where ID=1")).toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select SumYSFMoney From HTB Where ID=2")).toDouble(), 5.0);
+}
+
+TEST_P(ImpWriterTest, OwnerCodesAndPaymentChecksAreBoundValues) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into HTB (ID,Code) Values (4,'K''1')")));
+    struct Case {
+        QString code;
+        int id;
+    } cases[] = {{QStringLiteral("K'1"), 4}, {QStringLiteral("x' Or '1'='1"), 0}, {QString(), 0}};
+    for (const Case& c : cases) EXPECT_EQ(mdlIO::GetIDByCode(conn(), QStringLiteral("HTB"), c.code), c.id) << c.code.toStdString();
+    EXPECT_EQ(mdlIO::GetIDByCode(conn(), QStringLiteral("HTB; Drop Table HTB"), QStringLiteral("K'1")), 0);
+
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Mem_Pay (ID,ObjID,Code,JFDate) Values (1,5,?,?)"),
+                                {QStringLiteral("P'1"), QDateTime(QDate(2024, 5, 6), QTime(23, 59, 0))}));
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Mem_Pay (ID,ObjID,Code,JFDate) Values (2,6,'',?)"),
+                                {QDateTime(QDate(2024, 5, 6), QTime(0, 0, 0))}));
+    const QDate day(2024, 5, 6);
+    EXPECT_TRUE(mdlIO::CheckMemPay(conn(), 5, day, QStringLiteral("P'1"), {}, {}));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("编码【P'1】已经存在，不能重新导入"));
+    EXPECT_FALSE(mdlIO::CheckMemPay(conn(), 5, day.addDays(1), QStringLiteral("P'1"), {}, {}));
+    EXPECT_FALSE(mdlIO::CheckMemPay(conn(), 7, day, QStringLiteral("P'1"), {}, {}));
+    boxes.Queue({vbCancel, vbOK});
+    EXPECT_TRUE(mdlIO::CheckMemPay(conn(), 6, day, QString(), QStringLiteral("M6"), QStringLiteral("张三")));
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("会员编码【M6】,名称【张三】在【2024-05-06】")));
+    EXPECT_FALSE(mdlIO::CheckMemPay(conn(), 6, day, QString(), QStringLiteral("M6"), QStringLiteral("张三")));
+}
+
+VR_INSTANTIATE_DB_TEST(ImpWriterTest);
+
+} // namespace
