@@ -328,16 +328,18 @@ void frmGoods::Form_Load() {
         dtpEnd->setDate(QDate::currentDate());
     });
     if (WinMode == 1 && cMtl) step([&] { FindPos(*cMtl, QStringLiteral("Code"), false); });
+    int storedTab = 0;
     step([&] {
-        const int tab = goodsStoredWhole(mdlReg::GetRegSetting(settingName(QStringLiteral("TabPropCurTab")), 0));
-        if (tab >= 0 && tab < TabProp->count()) TabProp->setCurrentIndex(tab);
+        storedTab = goodsStoredWhole(mdlReg::GetRegSetting(settingName(QStringLiteral("TabPropCurTab")), 0));
+        if (storedTab >= 0 && storedTab < TabProp->count()) TabProp->setCurrentIndex(storedTab);
         CurTab = TabProp->currentIndex();
     });
     if (MsgID != 0) {
-        step([&] {
+        step([&, storedTab] {
             if (mdlSystem::IsOperDenied(MsgID, 6)) {
                 TabProp->setTabEnabled(2, false);
-                if (TabProp->currentIndex() == 2) TabProp->setCurrentIndex(0);
+                // A hidden tab asked for moves the tab bar on; the stored choice decides.
+                if (TabProp->currentIndex() == 2 || storedTab == 2) TabProp->setCurrentIndex(0);
             }
             if (mdlSystem::IsOperDenied(MsgID, 3)) {
                 tbrProp[0]->setEnabled(false);
