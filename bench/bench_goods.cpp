@@ -63,7 +63,7 @@ void goodsRun(benchmark::State& state, Engine e, int n) {
                 QElapsedTimer t;
                 t.start();
                 const long long got = bare->run(
-                    QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code, ID LIMIT %1").arg(page));
+                    QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code LIMIT %1").arg(page));
                 return got == page ? t.nsecsElapsed() / 1e6 : -1.0;
             });
         if (!ok) {
