@@ -3,6 +3,8 @@
 // warehouse-limit view, duplicates and locating a goods item.
 #include "goods_fixture.h"
 
+#include "data/data_links.h"
+#include "data/data_scope.h"
 #include "platform/grid/flex_grid.h"
 
 #include <QCheckBox>
@@ -132,6 +134,33 @@ TEST_P(GoodsListTest, TheWarehouseViewListsGoodsWithLimitsUnlessTheRootHasManyGr
             EXPECT_EQ(codeSet(*w), (Codes{"B01", "E01"})); // the search does not apply here
         }
     }
+}
+
+// A user who may see the goods groups 1 and 3 only.
+class TwoGroupsOnly : public mdlSystem::PermissionSource {
+public:
+    int GetGroupPermBase(const QString& table) override { return table.compare(QLatin1String("Pub_CJGroup"), Qt::CaseInsensitive) == 0 ? 500000 : 0; }
+    QString GetGroupPermList(int, int) override { return QStringLiteral("1,3"); }
+    bool IsOperDenied(int, int) override { return false; }
+    bool HasUserOperPerm(int, int, int) override { return true; }
+};
+
+TEST_P(GoodsListTest, TheDataScopeHoldsForTheTreeTheListAndTheWarehouseView) {
+    exec(QStringLiteral("Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount, UpAmount, DownAmount) Values "
+                        "(1,'总仓','B01',5,10,0),(2,'总仓','E01',1,0,2),(3,'总仓','E02',1,0,2)"));
+    TwoGroupsOnly scope;
+    mdlLinks::Data().permissions = &scope;
+    auto w = openCatalogue();
+    EXPECT_TRUE(node(*w, 1));
+    EXPECT_FALSE(node(*w, 2)); // a group the user may not see is not in the tree
+    clickNode(*w, node(*w, 0));
+    EXPECT_EQ(codeSet(*w), (Codes{"B01", "B02", "E02", "X01"})); // goods without a group stay visible
+    w->LoadMainRSToGrid({QStringLiteral("and Code like ?"), {QStringLiteral("E%")}});
+    EXPECT_EQ(codeSet(*w), (Codes{"E02"}));
+    // The warehouse view keeps to the same groups.
+    w->chkShowCK->setChecked(true);
+    w->LoadMainRSToGrid({});
+    EXPECT_EQ(codeSet(*w), (Codes{"B01", "E02"}));
 }
 
 TEST_P(GoodsListTest, DuplicateCodesAndNamesAreListedAcrossGroups) {

@@ -7,7 +7,10 @@
 #include "app/toolbar_keys.h"
 #include "app/window_placement.h"
 #include "core/error_block.h"
+#include "core/text_helpers.h"
 #include "core/settings_store.h"
+#include "data/data_links.h"
+#include "data/data_scope.h"
 #include "data/grid_apply.h"
 #include "data/grid_disp.h"
 #include "data/grid_source.h"
@@ -354,9 +357,16 @@ void frmGoods::Form_Load() {
 void frmGoods::loadTree() {
     treeGroup->clear();
     mdlIndex::SetTreeTable(treeGroup, GroupTable);
-    GroupPermList = mdlSystem::GetGroupPermList(mdlSystem::GetGroupPermBase(GroupTable), 0);
-    if (GroupPermList == QLatin1String("all")) GroupPermList.clear();
-    if (GroupPermList == QLatin1String("none")) GroupPermList = QStringLiteral("-1");
+    // The same rights source as the list's data scope (mdlSystem::GetGroupFilter).
+    QString granted = QStringLiteral("all");
+    if (mdlSystem::PermissionSource* perms = mdlLinks::Data().permissions)
+        if (const int base = perms->GetGroupPermBase(GroupTable); base != 0)
+            granted = perms->GetGroupPermList(base, 0).trimmed();
+    GroupPermList.clear();
+    if (granted.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0) {
+        GroupPermList = mdlString::IdList(granted);
+        if (GroupPermList.isEmpty()) GroupPermList = QStringLiteral("-1"); // no group granted
+    }
     bool showCode = ShowCode != 0;
     // The first level keeps to the groups the user may see, as every expansion below does.
     QString cond = GroupPermList.isEmpty() ? QString() : QStringLiteral("And ID In (") + GroupPermList + QStringLiteral(")");

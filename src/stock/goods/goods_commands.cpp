@@ -376,7 +376,11 @@ void frmGoods::tbrTop_ButtonClick(const QString& key) {
         } else if (k == QLatin1String("add")) {
             ProcCmd(1060);
         } else {
-            NotAvailableMsg(QString(key).remove(QLatin1Char('&')));
+            QString caption = key;
+            for (QToolBar* bar : {tbrTop[0], tbrTop[2]})
+                for (QAction* a : bar->actions())
+                    if (a->data().toString() == key) caption = a->text();
+            NotAvailableMsg(caption);
         }
     });
 }
