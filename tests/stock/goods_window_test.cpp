@@ -5,6 +5,9 @@
 #include "goods_fixture.h"
 
 #include "platform/grid/flex_grid.h"
+#include "records/records_links.h"
+#include "shell/nav_recipe.h"
+#include "shell/shell_links.h"
 
 #include <QMenu>
 #include <QMimeData>
@@ -335,6 +338,27 @@ TEST_P(GoodsPickerTest, TheSharedWindowInUseForAnotherParentIsNotTurnedAround) {
     // The same use again brings back the same window.
     EXPECT_EQ(mdlGoods::OpenGoods(1, &first, nullptr, 0, 0, false), a);
     b->close();
+    a->close();
+    // The navigation's 货品资料 opens the shared window as the catalogue under its command id.
+    const mdlNav::NavRecipe recipe = mdlNav::RecipeOf(1245);
+    EXPECT_EQ(mdlLinks::Shell().navWindows.at(QStringLiteral("frmGoods"))(recipe, nullptr), QString());
+    QTest::qWait(20);
+    EXPECT_EQ(a->WinMode, 0);
+    EXPECT_EQ(a->MsgID, 1245);
+    EXPECT_TRUE(a->isVisible());
+    // A page's picker meanwhile gets a window of its own, opened at the page's line.
+    PickParent page;
+    clsMtl line;
+    line.Code = QStringLiteral("C01");
+    mdlLinks::Records().showPageGoods(&page, &line);
+    QTest::qWait(20);
+    frmGoods* picker = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* g = qobject_cast<frmGoods*>(top); g && g->frmParent.data() == &page) picker = g;
+    ASSERT_TRUE(picker);
+    EXPECT_NE(picker, a);
+    EXPECT_EQ(picker->mCurGroupIndex, 4);
+    picker->close();
     a->close();
     delete a;
 }
