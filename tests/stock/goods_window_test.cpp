@@ -9,6 +9,7 @@
 #include "shell/nav_recipe.h"
 #include "shell/shell_links.h"
 
+#include <QDateEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
@@ -121,6 +122,45 @@ TEST_P(GoodsWindowTest, PriceCellsAreWrittenBoundAndADefaultPriceTakesEmptyCells
     w->LoadProp(1, w->MtlOfRow(w->grdPage->Row()));
     w->ProcCmd(1125);
     EXPECT_EQ(scalar(QStringLiteral("Select SalePrice From Pub_CJB Where Code='B02'")).toDouble(), 3);
+}
+
+TEST_P(GoodsWindowTest, ADateChosenInTheCellPickerIsWrittenByTheRowsIDOrOnlyShown) {
+    exec(QStringLiteral("Insert Into Pub_CJPrice (ID, Code, Name, SalePrice) Values (1,'B01','批发',10)"));
+    stock();
+    auto w = openCatalogue();
+    clickNode(*w, node(*w, 1));
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*w, {"B01"}));
+    auto pick = [&](int tab, const QDate& d) {
+        w->TabProp->setCurrentIndex(tab);
+        vgrid::FlexGrid* g = w->grdProp[tab];
+        g->SetRow(g->FixedRows());
+        g->SetCol(g->ColIndex(QStringLiteral("BeginDate")));
+        g->EditCell();
+        QApplication::processEvents();
+        EXPECT_TRUE(w->dtPick[tab]->isVisible()) << tab; // the picker, not the text editor
+        w->dtPick[tab]->setDate(d);
+        QTest::keyClick(w->dtPick[tab], Qt::Key_Return);
+        QApplication::processEvents();
+        return g->TextMatrix(g->FixedRows(), g->Col());
+    };
+    auto stored = [&] {
+        return scalar(QStringLiteral("Select BeginDate From Pub_CJPrice Where ID=1")).toDateTime().date();
+    };
+    // A price row: written by its ID.
+    EXPECT_EQ(pick(1, QDate(2026, 5, 4)), QStringLiteral("2026-05-04"));
+    EXPECT_EQ(stored(), QDate(2026, 5, 4));
+    // A write that fails keeps the cell and the row as they were.
+    conn().SetFailAfter(1);
+    EXPECT_EQ(pick(1, QDate(2026, 6, 1)), QStringLiteral("2026-05-04"));
+    conn().SetFailAfter(0);
+    EXPECT_EQ(stored(), QDate(2026, 5, 4));
+    EXPECT_EQ(boxes.Count(), 1);
+    // A stock row has no ID: only the cell shows the date, nothing is written.
+    w->TabProp->setCurrentIndex(0);
+    conn().SetFailAfter(1);
+    EXPECT_EQ(pick(0, QDate(2026, 7, 1)), QStringLiteral("2026-07-01"));
+    conn().SetFailAfter(0);
+    EXPECT_EQ(boxes.Count(), 1);
 }
 
 TEST_P(GoodsWindowTest, CommandsAskTheirRights) {

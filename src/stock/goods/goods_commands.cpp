@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDateEdit>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -429,6 +430,12 @@ void frmGoods::connectEvents() {
                 [this, i](int row, int col, bool& cancel) { grdProp_ValidateEdit(i, row, col, cancel); });
         connect(grdProp[i], &vgrid::FlexGrid::BeforeEdit, this,
                 [this, i](int row, int col, bool& cancel) { grdProp_BeforeEdit(i, row, col, cancel); });
+        // Enter or leaving the date picker takes its date and hides it.
+        connect(dtPick[i], &QDateEdit::editingFinished, this, [this, i] {
+            if (!dtPick[i]->isVisible()) return;
+            dtPick[i]->hide();
+            dtPick_Change(i);
+        });
     }
     connect(TabProp, &QTabWidget::currentChanged, this, [this](int tab) { TabProp_Switch(tab); });
     connect(txtValue, &QLineEdit::returnPressed, this, [this] { LoadMainRSToGrid(GetSearchCond()); });
