@@ -48,6 +48,7 @@
 #include "shell/dlg_sys_set.h"
 #include "shell/frm_main.h"
 #include "shell/shell_links.h"
+#include "stock/goods/frm_goods.h"
 #include "stock/stock_links.h"
 
 #include <QApplication>
@@ -130,6 +131,7 @@ void InstallProgramLinks() {
     mdlIO::InstallImportLinks();
     mdlRpt::InstallReportLinks();
     mdlJxc::InstallStockLinks();
+    mdlGoods::InstallGoodsWindow();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

@@ -5,6 +5,7 @@
 #include "core/msg_box.h"
 #include "core/not_available.h"
 #include "core/shared_records.h"
+#include "data/py_code_grid.h"
 #include "data/data_scope.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_batch_edit.h"
@@ -45,20 +46,6 @@ std::map<long, DocCommand>& table() {
     static std::map<long, DocCommand> commands;
     return commands;
 }
-
-// The list grid's rows as the pinyin-code maker walks them.
-class ListPYGrid : public mdlSystem::PYCodeGrid {
-public:
-    explicit ListPYGrid(vgrid::FlexGrid* g) : m_g(g) {}
-    int Rows() const override { return m_g->Rows(); }
-    int FixedRows() const override { return m_g->FixedRows(); }
-    int ColIndex(const QString& key) const override { return m_g->ColIndex(key); }
-    QString TextMatrix(int row, int col) const override { return m_g->TextMatrix(row, col); }
-    void SetTextMatrix(int row, int col, const QString& text) override { m_g->SetTextMatrix(row, col, text); }
-
-private:
-    vgrid::FlexGrid* m_g;
-};
 
 // The window's message id after the batch edit's and import's substitution of 1133 for 0.
 long ownRightID(frmDocument& w) {
@@ -207,7 +194,7 @@ void registerRecordCommands() {
         });
     });
     registerDefault(1092, WindowRight(6), [](frmDocument& w, const QVariant&) {
-        ListPYGrid grid(w.grdPage);
+        mdlSystem::FlexPYCodeGrid grid(w.grdPage);
         mdlSystem::MakePYCode(grid, w.GetTableName());
     });
     // The running-log and loan records of the equipment ledger, each under its own right.

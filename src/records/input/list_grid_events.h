@@ -32,6 +32,8 @@ public:
     virtual void InsertMtl(const clsMtl& line);
     virtual void ReplaceMtl(const clsMtl& line);
     virtual bool InsertMtlBom(const clsMtl& line);
+    // Whether picked goods go to InsertMtlBom rather than InsertMtl (a goods window taking components).
+    virtual bool TakesMtlBom() const { return false; }
     // The grid whose line numbers the catalogue renumbers after it added lines; null: none.
     virtual vgrid::FlexGrid* RenumberGrid() { return nullptr; }
     // The rows selected in the related-bill picker's grid become lines of the target; false when

@@ -1,0 +1,212 @@
+// The goods catalogue's list as a user meets it, on both engines: a group lists itself with its
+// sub-groups, conditions and searches (bound, dates inclusive, numbers through their text), the
+// warehouse-limit view, duplicates and locating a goods item.
+#include "goods_fixture.h"
+
+#include "data/data_links.h"
+#include "data/data_scope.h"
+#include "platform/grid/flex_grid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+
+namespace {
+
+using goodstest::GoodsTest;
+using Codes = QSet<QString>;
+
+class GoodsListTest : public GoodsTest {};
+
+TEST_P(GoodsListTest, AGroupClickListsTheGroupAndItsSubGroupsOnce) {
+    auto w = openCatalogue();
+    EXPECT_TRUE(codes(*w).isEmpty()); // nothing is listed before a click
+    const struct {
+        int group;
+        Codes expected;
+    } cases[] = {
+        {0, {"B01", "B02", "E01", "E02", "C01", "X01"}}, // the root lists every goods item
+        {2, {"E01", "E02"}},                             // a group with its sub-group
+        {1, {"B01", "B02"}},                             // a real group with ID 1 lists its own goods
+        {3, {"E02"}},
+    };
+    for (const auto& c : cases) {
+        QTreeWidgetItem* n = node(*w, c.group);
+        ASSERT_TRUE(n) << c.group;
+        clickNode(*w, n);
+        EXPECT_EQ(codeSet(*w), c.expected) << c.group;
+        EXPECT_EQ(w->mstrNodeIndexs.isEmpty(), c.group == 0) << c.group;
+    }
+    // A second click on the listed group does not load again.
+    const int loads = w->LoadCount();
+    clickNode(*w, node(*w, 3));
+    EXPECT_EQ(w->LoadCount(), loads);
+}
+
+TEST_P(GoodsListTest, ConditionsAreBoundAndALeadingAndIsJoined) {
+    auto w = openCatalogue();
+    const struct {
+        const char* sql;
+        QVariant value;
+        Codes expected;
+    } cases[] = {
+        {"and Name like ?", QStringLiteral("%开关%"), {"E02"}},
+        {"AND Code like ?", QStringLiteral("B%"), {"B01", "B02"}},
+        {"Code like ?", QStringLiteral("E%"), {"E01", "E02"}},
+        {"Name = ?", QStringLiteral("x' or '1'='1"), {}},
+    };
+    for (const auto& c : cases) {
+        w->LoadMainRSToGrid({QString::fromLatin1(c.sql), {c.value}});
+        EXPECT_EQ(codeSet(*w), c.expected) << c.sql;
+    }
+}
+
+TEST_P(GoodsListTest, TheSearchPanelFindsByFieldNumberTextAndInclusiveDates) {
+    auto w = openCatalogue();
+    clickNode(*w, node(*w, 0));
+    EXPECT_TRUE(w->GetSearchCond().isEmpty()); // no field chosen yet
+    auto choose = [&](const QString& caption) {
+        const int i = w->cmbField->findText(caption);
+        ASSERT_GE(i, 0) << caption.toStdString();
+        w->cmbField->setCurrentIndex(i);
+        emit w->cmbField->activated(i);
+    };
+    const struct {
+        const char* field;
+        const char* text;
+        Codes expected;
+    } typed[] = {
+        {"名称", "开关", {"E02"}},
+        {"销售价", "12", {"B01", "E01", "C01"}}, // 12.5, 120, 512: a number searched through its text
+        {"编码", "x' or '1'='1", {}},
+        {"名称", "", {"B01", "B02", "E01", "E02", "C01", "X01"}}, // nothing typed: the current group
+    };
+    for (const auto& c : typed) {
+        ASSERT_NO_FATAL_FAILURE(choose(QString::fromUtf8(c.field)));
+        EXPECT_TRUE(w->txtValue->isVisibleTo(w.get())) << c.field;
+        w->txtValue->setText(QString::fromUtf8(c.text));
+        QTest::keyClick(w->txtValue, Qt::Key_Return);
+        EXPECT_EQ(codeSet(*w), c.expected) << c.field << " " << c.text;
+    }
+    // A date field: both days whole, bounds included.
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("登记日期")));
+    EXPECT_EQ(w->SearchKind, 0);
+    EXPECT_TRUE(w->frameSql[0]->isVisibleTo(w.get()));
+    w->dtpStart->setDate(QDate(2026, 3, 1));
+    w->dtpEnd->setDate(QDate(2026, 3, 31));
+    w->LoadMainRSToGrid(w->GetSearchCond());
+    EXPECT_EQ(codeSet(*w), (Codes{"B01", "B02", "C01"}));
+    // A caption that matches no column keeps the field searched before.
+    w->cmbField->addItem(QStringLiteral("没有这列"));
+    choose(QStringLiteral("没有这列"));
+    EXPECT_EQ(w->cmbField->property("Tag").toString(), QStringLiteral("BookInDate"));
+    // "所有" of a value list gives no condition.
+    w->SearchKind = 1;
+    w->txtValue->hide();
+    w->cmbValue->show();
+    w->cmbValue->clear();
+    w->cmbValue->addItem(QStringLiteral("所有"));
+    EXPECT_TRUE(w->GetSearchCond().isEmpty());
+}
+
+TEST_P(GoodsListTest, TheWarehouseViewListsGoodsWithLimitsUnlessTheRootHasManyGroups) {
+    exec(QStringLiteral("Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount, UpAmount, DownAmount) Values "
+                        "(1,'总仓','B01',5,10,0),(2,'总仓','E01',1,0,2),(3,'总仓','C01',0,0,0),(4,'分仓','B01',1,3,0)"));
+    for (int extra : {0, 1}) {
+        if (extra) // 21 groups under the root: the whole view is too large to list at once
+            for (int id = 10; id < 28; ++id)
+                exec(QStringLiteral("Insert Into Pub_CJGroup (ID,ParentID,OrderNo,Code,Name,IsHide) Values (?,0,?,?,?,0)"),
+                     {id, id, QStringLiteral("G%1").arg(id), QStringLiteral("组%1").arg(id)});
+        auto w = openCatalogue();
+        clickNode(*w, node(*w, 1));
+        ASSERT_EQ(codeSet(*w), (Codes{"B01", "B02"}));
+        w->chkShowCK->setChecked(true);
+        w->treeGroup->setCurrentItem(node(*w, 0));
+        w->mstrNodeIndexs.clear();
+        const bool loaded = w->LoadMainRSToGrid({QStringLiteral("Code like ?"), {QStringLiteral("Z%")}});
+        if (extra) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(codeSet(*w), (Codes{"B01", "B02"})); // the grid keeps its rows
+        } else {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(codeSet(*w), (Codes{"B01", "E01"})); // the search does not apply here
+        }
+    }
+}
+
+// A user who may see the goods groups 1 and 3 only.
+class TwoGroupsOnly : public mdlSystem::PermissionSource {
+public:
+    int GetGroupPermBase(const QString& table) override { return table.compare(QLatin1String("Pub_CJGroup"), Qt::CaseInsensitive) == 0 ? 500000 : 0; }
+    QString GetGroupPermList(int, int) override { return QStringLiteral("1,3"); }
+    bool IsOperDenied(int, int) override { return false; }
+    bool HasUserOperPerm(int, int, int) override { return true; }
+};
+
+TEST_P(GoodsListTest, TheDataScopeHoldsForTheTreeTheListAndTheWarehouseView) {
+    exec(QStringLiteral("Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount, UpAmount, DownAmount) Values "
+                        "(1,'总仓','B01',5,10,0),(2,'总仓','E01',1,0,2),(3,'总仓','E02',1,0,2)"));
+    TwoGroupsOnly scope;
+    mdlLinks::Data().permissions = &scope;
+    auto w = openCatalogue();
+    EXPECT_TRUE(node(*w, 1));
+    EXPECT_FALSE(node(*w, 2)); // a group the user may not see is not in the tree
+    clickNode(*w, node(*w, 0));
+    EXPECT_EQ(codeSet(*w), (Codes{"B01", "B02", "E02", "X01"})); // goods without a group stay visible
+    w->LoadMainRSToGrid({QStringLiteral("and Code like ?"), {QStringLiteral("E%")}});
+    EXPECT_EQ(codeSet(*w), (Codes{"E02"}));
+    // The warehouse view keeps to the same groups.
+    w->chkShowCK->setChecked(true);
+    w->LoadMainRSToGrid({});
+    EXPECT_EQ(codeSet(*w), (Codes{"B01", "E02"}));
+}
+
+TEST_P(GoodsListTest, DuplicateCodesAndNamesAreListedAcrossGroups) {
+    exec(QStringLiteral("Insert Into Pub_CJB (ID,Code,Name,GroupID) Values (7,'B01','另一轴承',2),(8,'b01','轴承三',4),"
+                        "(9,'Z09','冷却泵',3)"));
+    auto w = openCatalogue();
+    clickNode(*w, node(*w, 3));
+    w->ProcCmd(9);
+    EXPECT_EQ(codes(*w), (QStringList{"B01", "B01", "b01"})); // codes compare without regard to case
+    w->ProcCmd(10);
+    EXPECT_EQ(codeSet(*w), (Codes{"C01", "Z09"}));
+}
+
+TEST_P(GoodsListTest, FindPosSelectsTheGroupAndRow) {
+    for (int i = 0; i < 60; ++i)
+        exec(QStringLiteral("Insert Into Pub_CJB (ID,Code,Name,GroupID) Values (?,?,?,4)"),
+             {100 + i, QStringLiteral("C9%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("泵件")});
+    auto w = openCatalogue();
+    auto find = [&](const char* code, bool msg) {
+        clsMtl m;
+        m.Code = QString::fromLatin1(code);
+        w->FindPos(m, QStringLiteral("Code"), msg);
+    };
+    auto currentCode = [&] {
+        return w->grdPage->TextMatrix(w->grdPage->Row(), w->grdPage->ColIndex(QStringLiteral("Code")));
+    };
+    find("B02", false);
+    EXPECT_EQ(w->mCurGroupIndex, 1);
+    EXPECT_EQ(currentCode(), QStringLiteral("B02"));
+    // In the listed group: the row is selected without loading again.
+    const int loads = w->LoadCount();
+    find("B01", true);
+    EXPECT_EQ(w->LoadCount(), loads);
+    EXPECT_EQ(currentCode(), QStringLiteral("B01"));
+    // A goods item without a group: told only when asked, nothing changes.
+    find("X01", false);
+    EXPECT_EQ(boxes.Count(), 0);
+    find("X01", true);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("没有可查询的数据！"));
+    EXPECT_EQ(w->mCurGroupIndex, 1);
+    // A row low in the list becomes the top row.
+    find("C930", true);
+    EXPECT_EQ(currentCode(), QStringLiteral("C930"));
+    EXPECT_EQ(w->grdPage->TopRow(), w->grdPage->Row());
+}
+
+VR_INSTANTIATE_DB_TEST(GoodsListTest);
+
+} // namespace
