@@ -81,7 +81,7 @@ void dlgOrder::LoadUIFromOrder(const OrderPtr& cOrder) {
         if (cOrder->FlagE >= 1) lblFlag->setText(lblFlag->text() + QStringLiteral("[已执行]"));
         const long kind = cOrder->OrderType();
         if (kind == 9) {
-            if (cOrder->AuthStatus == QLatin1String("办理审结")) SetLock(true);
+            if (cOrder->AuthStatus == QStringLiteral("办理审结")) SetLock(true);
         } else if (kind != 31 && kind != 41) {
             lblSFK->hide();
         }

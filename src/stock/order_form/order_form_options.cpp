@@ -75,9 +75,9 @@ void dlgOrder::readOptions() {
     mlngInputMode = optionNumber(SettingKey(QStringLiteral("InputMode")), "0");
     mlngPrintGroup = optionNumber(SettingKey(QStringLiteral("PrintGroup")), "0");
     mstrBarCodeSep = mdlReg::GetRegSetting(SettingKey(QStringLiteral("BarCodeSep")), QStringLiteral("Tab键")).toString();
-    if (mstrBarCodeSep == QLatin1String("Tab键"))
+    if (mstrBarCodeSep == QStringLiteral("Tab键"))
         cmbSep->setCurrentIndex(0);
-    else if (mstrBarCodeSep == QLatin1String("逗号"))
+    else if (mstrBarCodeSep == QStringLiteral("逗号"))
         cmbSep->setCurrentIndex(1);
     if (mlngInputMode == 0 || mlngInputMode == 1) optInputMode[size_t(mlngInputMode)]->setChecked(true);
     mlngBCard = optionNumber(SettingKey(QStringLiteral("BCard")), "0");

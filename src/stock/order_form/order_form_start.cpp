@@ -81,6 +81,7 @@ void dlgOrder::Form_Load() {
             }
             mdlGridEx::GridApplyDisp(grdDetail, int(mlngDetailGridType), true, 0);
             mdlGridEx::GridApplyDisp(grdDetailSum, int(mlngDetailGridType), false, 0);
+            if (mlngDetailGridType == 90) grdDetail->SetEditable(2); // scanned quantities are typed in
             mdlGridEx::InitGridComboList(grdPage, int(mlngChildGridType), true);
         } else {
             tbrProp->hide();
