@@ -48,6 +48,7 @@
 #include "shell/frm_main.h"
 #include "shell/shell_links.h"
 #include "stock/stock_links.h"
+#include "stock/order_form/order_form_links.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -128,6 +129,7 @@ void InstallProgramLinks() {
     mdlIO::InstallExportLinks();
     mdlRpt::InstallReportLinks();
     mdlJxc::InstallStockLinks();
+    mdlOrderForm::InstallOrderWindow();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

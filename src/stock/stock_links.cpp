@@ -9,7 +9,6 @@
 #include "platform/db/vollex11_conn.h"
 #include "stock/order_derived.h"
 #include "stock/order_fee.h"
-#include "stock/order_form/order_form_links.h"
 #include "stock/order_save_support.h"
 #include "stock/order_kinds.h"
 #include "stock/order_writes.h"
@@ -17,7 +16,6 @@
 namespace mdlJxc {
 
 void InstallStockLinks() {
-    mdlOrderForm::InstallOrderWindow();
     RecordsLinks& records = mdlLinks::Records();
     records.orderDetailTable = [](int orderType) { return GetOrderDetailTblName(orderType); };
     records.updateCrmInfoByOrder = [](const mdlDoc::TabOrder& tab) {

@@ -117,6 +117,7 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
     if (!cOrder || !grid) return;
     mdlMainWnd::SetProgressOn(QStringLiteral("开始加载商品资料"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    int next = -1; // the first row not filled yet, once the rows were made
     const bool ok = ErrorBlock(this, "LoadProp", "cOrder", [&] {
         if (mstrDetailTable.isEmpty()) return;
         grid->SetRows(grid->FixedRows());
@@ -126,7 +127,8 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         sql += QStringLiteral(" Order By OrderNo");
         auto rs = gSession.DbConn->OpenRecordsetP(sql, {cOrder->Code});
         if (!rs) vdb::RaiseDbError(*gSession.DbConn);
-        const int n = std::max(1, int(rs->RecordCount()));
+        const int records = int(rs->RecordCount());
+        const int n = std::max(1, records);
         const long kind = mlngOrderType;
         const bool goodsOrder = kind < 20;
         const bool stockKind = (kind >= 21 && kind <= 59) || (kind >= 4701 && kind <= 5099);
@@ -137,14 +139,18 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         if (feeKind)
             for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
                 if (const int f = rs->FieldIndex(grid->ColKey(c)); f >= 0) feeColumns.emplace_back(c, f);
+        // The rows are made at once and cut back to those filled (a product line takes none).
+        if (goodsOrder || stockKind || feeKind) {
+            next = grid->FixedRows();
+            grid->SetRows(next + records);
+        }
         for (; !rs->EOF_(); rs->MoveNext()) {
             if (goodsOrder || stockKind) {
                 if (stockKind && mdlControl::VbVal(orderLoadText(*rs, "IsZZCX")) == 1) {
                     SerailMtl(cOrder, true);
                     continue;
                 }
-                const int row = grid->Rows();
-                grid->SetRows(row + 1);
+                const int row = next++;
                 grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1));
                 auto line = std::make_shared<clsMtl>();
                 line->BillCode = cOrder->Code;
@@ -158,8 +164,7 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
                 mdlGridEx::SetRowRecord(grid, row, line);
                 if (stockKind) mdlMainWnd::SetProgressValue(int(qint64(row) * 100 / n));
             } else if (feeKind) {
-                const int row = grid->Rows();
-                grid->SetRows(row + 1);
+                const int row = next++;
                 grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1));
                 for (const auto& [c, f] : feeColumns) grid->SetTextMatrix(row, c, rs->Value(f).toString());
                 auto fee = std::make_shared<clsFee>();
@@ -171,6 +176,7 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
                 break;
             }
         }
+        if (next >= 0) grid->SetRows(next);
         grid->SetRedraw(true);
         rs->Close();
         if (goodsOrder || stockKind)
@@ -183,7 +189,11 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         if (mlngBarCodeMode == 1 && mlngPropType == 1) mdlJxc::LoadDetail(grdDetail, *mcOrder);
         if (mlngDetailGridType == 92) mdlJxc::LoadOrderAuth(grdDetail, mlngGridType, *mcOrder);
     });
-    if (!ok) grid->SetRedraw(true);
+    if (!ok) {
+        // The rows already loaded stay; the ones made for the rest go.
+        if (next >= 0) grid->SetRows(next);
+        grid->SetRedraw(true);
+    }
     QApplication::restoreOverrideCursor();
     mdlMainWnd::SetProgressOff();
 }
