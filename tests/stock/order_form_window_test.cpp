@@ -386,6 +386,37 @@ TEST_P(OrderFormTest, PaneSizesAreStoredUnderTheWindowsPaneNames) {
     EXPECT_EQ(names, (QStringList{QStringLiteral("dlgOrderelcGrid31"), QStringLiteral("dlgOrderelcRight31")}));
 }
 
+TEST_P(OrderFormTest, ViewAndFindModesKeepAPlacementOfTheirOwn) {
+    const struct {
+        long seeMode;
+        QSize size;
+    } placed[] = {{0, QSize(900, 790)}, {1, QSize(900, 750)}};
+    for (const auto& p : placed) {
+        auto w = open(31, nullptr, p.seeMode);
+        w->resize(p.size);
+        w->close();
+    }
+    const std::pair<long, QSize> reopened[] = {{0, QSize(900, 790)}, {1, QSize(900, 750)}, {2, QSize(900, 750)}};
+    for (const auto& [seeMode, size] : reopened) {
+        auto w = open(31, nullptr, seeMode);
+        // The window is as high as it was left in its own mode (its width is the screen's here).
+        EXPECT_NEAR(w->height(), size.height(), 2) << seeMode;
+    }
+}
+
+TEST_P(OrderFormTest, EveryButtonAnswersAndExitCloses) {
+    auto w = open(51);
+    for (const char* key : {"Audit", "Excel", "Set", "relorder", "AddRow"}) {
+        boxes().Clear();
+        QAction* a = w->ToolButton(QString::fromLatin1(key));
+        ASSERT_TRUE(a) << key;
+        a->trigger();
+        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("功能暂未提供"))) << key;
+    }
+    w->ToolButton(QStringLiteral("Exit"))->trigger();
+    EXPECT_FALSE(w->isVisible());
+}
+
 VR_INSTANTIATE_DB_TEST(OrderFormTest);
 
 } // namespace

@@ -201,6 +201,7 @@ private:
     void SetToolbarState();
     void savePanes();
     void setupPaneEvents();
+    void setupCommands();
     bool datePickerEvent(QObject* watched, QEvent* e);
     void runToolKey(const QString& key);
     mdlOrderForm::OrderMoneyView moneyView();

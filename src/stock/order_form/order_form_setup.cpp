@@ -56,6 +56,7 @@ dlgOrder::dlgOrder(QWidget* parent) : QDialog(parent) {
     setupUi();
     setupOptions();
     setupPaneEvents();
+    setupCommands();
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 

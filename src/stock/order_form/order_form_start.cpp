@@ -15,6 +15,7 @@
 #include "data/tree_index.h"
 #include "forms/control_items.h"
 #include "forms/default_reports.h"
+#include "media/draw_pics.h"
 #include "platform/grid/flex_grid.h"
 #include "security/perm_check.h"
 #include "stock/order_controls.h"
@@ -36,6 +37,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QListWidget>
+#include <QPushButton>
 #include <QToolBar>
 
 void dlgOrder::showEvent(QShowEvent* e) {
@@ -275,6 +278,29 @@ void dlgOrder::RunCommand(long id) {
     default:
         break;
     }
+}
+
+void dlgOrder::setupCommands() {
+    for (QToolBar* bar : {tbrTop[0], tbrTop[1], tbrTop[2]})
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator())
+                connect(a, &QAction::triggered, this, [this, key = a->objectName()] { runToolKey(key); });
+    // Line and reference tools come with the line commands: until then they say so.
+    auto notYet = [this](QAction* a) {
+        connect(a, &QAction::triggered, this, [a] { NotAvailableMsg(a->text()); });
+    };
+    for (QToolBar* bar : {tbrProp, tbrRelOper})
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator()) {
+                notYet(a);
+                if (a->menu())
+                    for (QAction* item : a->menu()->actions()) notYet(item);
+            }
+    connect(cmdBrow, &QPushButton::clicked, this, [] { NotAvailableMsg(QStringLiteral("商品选择")); });
+    connect(cmdSelect, &QPushButton::clicked, this, [] { NotAvailableMsg(QStringLiteral("选择")); });
+    connect(lstProp, &QListWidget::itemDoubleClicked, this, [this] {
+        if (gSession.DbConn) mdlDraw::ListViewOpenPic(lstProp, *gSession.DbConn, mstrOrderTable + QStringLiteral("FJ"));
+    });
 }
 
 void dlgOrder::runToolKey(const QString& key) {
