@@ -417,6 +417,28 @@ TEST_P(OrderFormTest, EveryButtonAnswersAndExitCloses) {
     EXPECT_FALSE(w->isVisible());
 }
 
+TEST_P(OrderFormTest, TotalsGridsFollowTheirGridsAndF3GoesToTheBarcodeBox) {
+    auto w = open(31);
+    const int col = w->grdPage->ColIndex(QStringLiteral("SumP"));
+    ASSERT_GT(col, 0);
+    const int first = w->grdSum->ColWidth(0);
+    w->grdPage->SetColWidth(col, 2345);
+    emit w->grdPage->AfterUserResize(0, col);
+    EXPECT_EQ(w->grdSum->ColWidth(col), 2345);
+    w->grdPage->SetColWidth(0, first + 500);
+    emit w->grdPage->AfterUserResize(0, 0);
+    EXPECT_EQ(w->grdSum->ColWidth(0), first); // the first column is not followed
+    emit w->grdSum->AfterScroll(0, 0, 0, 3);
+    EXPECT_EQ(w->grdPage->LeftCol(), 3);
+
+    w->activateWindow();
+    w->txtBarCode->setText(QStringLiteral("6901234"));
+    QTest::keyClick(w.get(), Qt::Key_F3);
+    EXPECT_TRUE(w->txtBarCode->text().isEmpty());
+    w->SetInputFocus(7); // any other command changes nothing
+    EXPECT_TRUE(w->isVisible());
+}
+
 VR_INSTANTIATE_DB_TEST(OrderFormTest);
 
 } // namespace
