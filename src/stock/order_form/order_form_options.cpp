@@ -21,14 +21,14 @@ int& GCLInPutType() {
 
 namespace {
 
-long optionNumber(const QString& key, const char* dft) {
+long orderOptionNumber(const QString& key, const char* dft) {
     return long(mdlControl::VbVal(mdlReg::GetRegSetting(key, QString::fromLatin1(dft)).toString()));
 }
 
 // The box's value without running its handler twice: a box already at the value raises nothing.
-void setOptionBox(QCheckBox* box, long value) { box->setChecked(value == 1); }
+void setOrderOptionBox(QCheckBox* box, long value) { box->setChecked(value == 1); }
 
-long boxValue(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
+long orderBoxValue(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
 
 } // namespace
 
@@ -68,46 +68,46 @@ bool dlgOrder::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void dlgOrder::readOptions() {
-    mlngShowTMInput = optionNumber(SettingKey(QStringLiteral("ShowTMInput")), "0");
-    mlngPrintDirect = optionNumber(SettingKey(QStringLiteral("PrintDirect")), "0");
-    mlngPrintMergeCode = optionNumber(SettingKey(QStringLiteral("PrintMergeCode")), "0");
-    mlngBarCodeMode = optionNumber(SettingKey(QStringLiteral("BarCodeMode")), "0");
-    mlngInputMode = optionNumber(SettingKey(QStringLiteral("InputMode")), "0");
-    mlngPrintGroup = optionNumber(SettingKey(QStringLiteral("PrintGroup")), "0");
+    mlngShowTMInput = orderOptionNumber(SettingKey(QStringLiteral("ShowTMInput")), "0");
+    mlngPrintDirect = orderOptionNumber(SettingKey(QStringLiteral("PrintDirect")), "0");
+    mlngPrintMergeCode = orderOptionNumber(SettingKey(QStringLiteral("PrintMergeCode")), "0");
+    mlngBarCodeMode = orderOptionNumber(SettingKey(QStringLiteral("BarCodeMode")), "0");
+    mlngInputMode = orderOptionNumber(SettingKey(QStringLiteral("InputMode")), "0");
+    mlngPrintGroup = orderOptionNumber(SettingKey(QStringLiteral("PrintGroup")), "0");
     mstrBarCodeSep = mdlReg::GetRegSetting(SettingKey(QStringLiteral("BarCodeSep")), QStringLiteral("Tab键")).toString();
     if (mstrBarCodeSep == QStringLiteral("Tab键"))
         cmbSep->setCurrentIndex(0);
     else if (mstrBarCodeSep == QStringLiteral("逗号"))
         cmbSep->setCurrentIndex(1);
     if (mlngInputMode == 0 || mlngInputMode == 1) optInputMode[size_t(mlngInputMode)]->setChecked(true);
-    mlngBCard = optionNumber(SettingKey(QStringLiteral("BCard")), "0");
-    mdlOrderForm::GCLInPutType() = int(optionNumber(SettingKey(QStringLiteral("GCLInPutType")), "1"));
-    mlngShowCode = optionNumber(SettingKey(QStringLiteral("ShowCode")), "1");
+    mlngBCard = orderOptionNumber(SettingKey(QStringLiteral("BCard")), "0");
+    mdlOrderForm::GCLInPutType() = int(orderOptionNumber(SettingKey(QStringLiteral("GCLInPutType")), "1"));
+    mlngShowCode = orderOptionNumber(SettingKey(QStringLiteral("ShowCode")), "1");
     // Copies first: setting a box runs its handler, which reads the window's fields back.
     const long printDirect = mlngPrintDirect, showTM = mlngShowTMInput, group = mlngPrintGroup,
                merge = mlngPrintMergeCode, gcl = mdlOrderForm::GCLInPutType(), card = mlngBCard,
                showCode = mlngShowCode, barCode = mlngBarCodeMode;
-    setOptionBox(chkPriintDirect, printDirect);
-    setOptionBox(chkShowFZInPut, showTM);
-    setOptionBox(chkPrintGroup, group);
-    setOptionBox(chkMergeCode, merge);
-    setOptionBox(chkGCLInPutType, gcl);
-    setOptionBox(chkBCard, card);
-    setOptionBox(chkShowCode, showCode);
-    setOptionBox(chkBarCodeMode, barCode);
+    setOrderOptionBox(chkPriintDirect, printDirect);
+    setOrderOptionBox(chkShowFZInPut, showTM);
+    setOrderOptionBox(chkPrintGroup, group);
+    setOrderOptionBox(chkMergeCode, merge);
+    setOrderOptionBox(chkGCLInPutType, gcl);
+    setOrderOptionBox(chkBCard, card);
+    setOrderOptionBox(chkShowCode, showCode);
+    setOrderOptionBox(chkBarCodeMode, barCode);
 }
 
 void dlgOrder::writeOptions() {
     mdlReg::SaveRegSetting(SettingKey(QStringLiteral("ShowTMInput")), QString::number(mlngShowTMInput));
-    mdlReg::SaveRegSetting(SettingKey(QStringLiteral("PrintDirect")), QString::number(boxValue(chkPriintDirect)));
-    mdlReg::SaveRegSetting(SettingKey(QStringLiteral("PrintMergeCode")), QString::number(boxValue(chkMergeCode)));
-    mdlReg::SaveRegSetting(SettingKey(QStringLiteral("PrintGroup")), QString::number(boxValue(chkPrintGroup)));
+    mdlReg::SaveRegSetting(SettingKey(QStringLiteral("PrintDirect")), QString::number(orderBoxValue(chkPriintDirect)));
+    mdlReg::SaveRegSetting(SettingKey(QStringLiteral("PrintMergeCode")), QString::number(orderBoxValue(chkMergeCode)));
+    mdlReg::SaveRegSetting(SettingKey(QStringLiteral("PrintGroup")), QString::number(orderBoxValue(chkPrintGroup)));
     mdlReg::SaveRegSetting(SettingKey(QStringLiteral("chkPrintOrder")), QString::number(mlngPrintOrder));
     mdlReg::SaveRegSetting(SettingKey(QStringLiteral("BCard")), QString::number(mlngBCard));
     mdlReg::SaveRegSetting(SettingKey(QStringLiteral("ShowCode")), QString::number(mlngShowCode));
     mdlReg::SaveRegSetting(SettingKey(QStringLiteral("BarCodeMode")), QString::number(mlngBarCodeMode));
     mdlReg::SaveRegSetting(SettingKey(QStringLiteral("BarCodeSep")), cmbSep->currentText());
-    mdlReg::SaveRegSetting(SettingKey(QStringLiteral("GCLInPutType")), QString::number(boxValue(chkGCLInPutType)));
+    mdlReg::SaveRegSetting(SettingKey(QStringLiteral("GCLInPutType")), QString::number(orderBoxValue(chkGCLInPutType)));
     for (int i = 0; i < 2; ++i)
         if (optInputMode[size_t(i)]->isChecked())
             mdlReg::SaveRegSetting(SettingKey(QStringLiteral("InputMode")), QString::number(i));
