@@ -242,7 +242,7 @@ TEST_P(OrderFormTest, EscInTheGridDatePickerPutsBackTheTextBeforeTheEdit) {
     m.Code = QStringLiteral("M1");
     w->InsertMtl(m);
     const int row = w->grdPage->FixedRows();
-    const int col = w->grdPage->ColIndex(QStringLiteral("JHDate"));
+    const int col = w->grdPage->ColIndex(QStringLiteral("XQDate"));
     ASSERT_GE(col, 1);
     w->grdPage->SetTextMatrix(row, col, QStringLiteral("2024-01-01"));
     w->StartDateEdit(row, col);
