@@ -47,11 +47,9 @@ void dlgOrder::showEvent(QShowEvent* e) {
     mbStarted = true;
     Form_Load();
     Timer1->start();
+    // The saved pane sizes are put back once, when the window first shows; later layouts keep what
+    // the user dragged.
     ElcMain_Layout();
-    connect(elcMain, &QSplitter::splitterMoved, this, [] {});
-    elcMain->onLayout = [this] {
-        if (mbLoaded) ElcMain_Layout();
-    };
 }
 
 void dlgOrder::Form_Load() {
