@@ -50,6 +50,7 @@
 #include "shell/shell_links.h"
 #include "stock/goods/frm_goods.h"
 #include "stock/stock_links.h"
+#include "stock/order_form/order_form_links.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -132,6 +133,7 @@ void InstallProgramLinks() {
     mdlRpt::InstallReportLinks();
     mdlJxc::InstallStockLinks();
     mdlGoods::InstallGoodsWindow();
+    mdlOrderForm::InstallOrderWindow();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

@@ -49,5 +49,7 @@ void RefreshGridTotalRow(vgrid::FlexGrid* grid);
 // Row 0 of the sum grid gets the column totals of the detail grid's top-level rows, each line
 // multiplied by its StockIO number where the detail grid has that column; never fails.
 void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum);
+// The totals grid of a line grid recomputed from its rows (the name the order windows use).
+inline void LoadDetailGridByRs(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) { RefreshSumGrid(detail, sum); }
 
 } // namespace mdlGridEx

@@ -29,7 +29,10 @@ std::string S(const QString& s) {
 const QSet<QString> kComputedKeys = {QStringLiteral("operexec"), QStringLiteral("opergcjd"),
                                      QStringLiteral("operpass"), QStringLiteral("opernopass"),
                                      // computed by the due list and the cost analysis
-                                     QStringLiteral("dqdate"), QStringLiteral("peryk")};
+                                     QStringLiteral("dqdate"), QStringLiteral("peryk"),
+                                     // computed by the material line of order line grids
+                                     QStringLiteral("sumhk"), QStringLiteral("sumlr"), QStringLiteral("sumlrrate"),
+                                     QStringLiteral("sumcost"), QStringLiteral("kcamount"), QStringLiteral("qmamount")};
 
 // How a combo field finds its values: its lookup family (lower case, the shared families gathered),
 // then a fixed list, a query, or the user-maintained list whose code the family names.

@@ -1,0 +1,244 @@
+#pragma once
+// The order window: one window for every order kind. The kind's configuration row decides its
+// caption, numbering, line grids and header fields; the header controls are built from the kind's
+// layout rows. Callers create it, call Init and the setters, then show it (modal callers read mRet).
+// Pickers reach it through mdlDoc::PickTarget, list windows get saved rows back through
+// mdlDoc::OrderRowTarget.
+#include "records/input/list_grid_events.h"
+#include "records/prop/prop_pane.h"
+#include "stock/order_form/order_money.h"
+#include "stock/order_header.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+
+class ControlItems;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolBar;
+class QSplitter;
+class QAction;
+class QTreeWidget;
+class clsMtl;
+namespace vgrid {
+class FlexGrid;
+}
+namespace vdb {
+class Recordset;
+}
+namespace mdlControl {
+class ElasticPane;
+}
+
+class dlgOrder : public QDialog, public mdlDoc::PickTarget {
+    Q_OBJECT
+public:
+    explicit dlgOrder(QWidget* parent = nullptr);
+    ~dlgOrder() override;
+
+    // ---- public state ----
+    long mRet = 2;
+    long mlngRelOper = 0;
+    QPointer<QWidget> mfrmParent;
+
+    // ---- set-up ----
+    // Sets the window up for the kind row lngID; false (and the user told) when the kind has no
+    // usable configuration row: such a window must not be shown.
+    bool Init(OrderPtr cOrder, long lngID, long lngModal = 0, long lngObjID = 0, const QString& strMsg = {});
+    void SetParentForm(QWidget* frm) { mfrmParent = frm; }
+    void SetNeedAuth(long lNeedAuth) { mlngNeedAuth = lNeedAuth; }
+    void SetMsgID(long lRoleID) { mlngMsgID = lRoleID; }
+    void SetSeeMode(long lSeeMode) { mlngSeeMode = lSeeMode; }
+    long GetMsgID() const { return mlngMsgID; }
+    void SetModal() { mlngModal = 1; }
+    // The kind row into the window's kind fields. False when there is no row or a number column does
+    // not hold a number (logged); the fields read before the fault keep their values.
+    bool InitOrderInfo(long lngID, long& orderType, long& gridType, long& childGridType, QString& caption,
+                       long& businessType, long& inOutType, QString& preCode, long& relGridType,
+                       QString& parentPath, QString& rptFileName);
+    // The line model of a kind: 1 goods, 2 fees, 4 accounting lines, 0 none.
+    static long GetPropType(long orderType);
+    // Copies the current record to (bLoad) or from the header controls by field name.
+    bool SerialOrderEx(ControlItems* items, vdb::Recordset* rs, bool bLoad);
+
+    // ---- loading ----
+    void LoadUIFromOrder(const OrderPtr& cOrder);
+    void LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid);
+    void SetLock(bool bLock);
+    void UpdateFlagLabel();
+    void SerailMtl(const OrderPtr& cOrder, bool bLoad);
+
+    // ---- money ----
+    void CalcOrderMtlPrice();
+    void CalcOrderFeePrice(const QString& strKey);
+    void UpdateAllMtlByKey(const QString& strKey, double dValue);
+    void UpdateMtlAgio(clsMtl& cMtl, double dAgio, const QString& strAgioList);
+    // Sets the quantity of the goods line of the code to the sum of its scanned quantities.
+    void UpdateMtlAmountByDetail(const QString& strCode);
+
+    // ---- mdlDoc::PickTarget ----
+    // A picked record goes into the header field whose picker is open.
+    void SetControlText(const QString& code, const QString& name, qint64 id) override;
+    // Picked goods become a new line of the detail grid.
+    void InsertMtl(const clsMtl& line) override;
+    vgrid::FlexGrid* RenumberGrid() override;
+    // The window that gets the saved order's row (a tab of a list window); none by default.
+    void SetRowTarget(mdlDoc::OrderRowTarget* target) { mRowTarget = target; }
+
+    // ---- read by callers and tests ----
+    const OrderPtr& Order() const { return mcOrder; }
+    long OrderType() const { return mlngOrderType; }
+    long PropType() const { return mlngPropType; }
+    long KindID() const { return mlngID; }
+    long SeeMode() const { return mlngSeeMode; }
+    long AuthMode() const { return mlngAuthMode; }
+    long DetailGridType() const { return mlngDetailGridType; }
+    bool IsChanged() const { return mbChanged; }
+    bool IsLocked() const { return mbLocked; }
+    const QString& KindTable() const { return mstrKindTable; }
+    const QString& ListFieldTable() const { return mstrListFieldTable; }
+    ControlItems* CtrlItems() const { return mCtrlItems.get(); }
+    QString RptFileName() const { return mstrRptFileName; }
+    // The per-user settings key of an option of this window ("BarCodeSep" and "GCLInPutType" are
+    // shared by every kind; the template choice is keyed by the order kind).
+    QString SettingKey(const QString& option) const;
+    // Saves the order shown through the whole-order save; false when a check or the save refused.
+    bool ProcSaveOrder(bool bNew);
+    // Commands of the toolbars, keys and popup menus by id.
+    void RunCommand(long id);
+    void SetInputFocus(long id);
+    void Timer1_Timer();
+
+    // ---- controls ----
+    QTimer* Timer1 = nullptr;
+    mdlControl::ElasticPane *elcMain = nullptr, *elcTop = nullptr, *elcGrid = nullptr, *elcBottom = nullptr,
+                            *elcPic = nullptr, *elcLeft = nullptr;
+    QFrame* frameStatus = nullptr;
+    QLineEdit *txtBillMan = nullptr, *txtAuthMan = nullptr, *txtAuthDate = nullptr, *txtBillDate = nullptr;
+    QLabel *lblAuthMan = nullptr, *lblAuthDate = nullptr;
+    QFrame* frameLine = nullptr;
+    QDateTimeEdit* dtPickMain = nullptr;
+    std::array<QPlainTextEdit*, 3> txtRemark{};
+    QLabel* lblTipMsg = nullptr;
+    QFrame* frameOrder = nullptr;
+    QCheckBox *chkPrintCM = nullptr, *chkPrintGroup = nullptr, *chkMergeCode = nullptr, *chkBCard = nullptr,
+              *chkRelOper = nullptr;
+    QDateTimeEdit* dtpDate = nullptr;
+    QLineEdit* txtCode = nullptr;
+    QLabel *lblOrderName = nullptr, *lblFlag = nullptr, *lblFlagF = nullptr, *lblSFK = nullptr,
+           *lblDate = nullptr;
+    QFrame* frameFkType = nullptr;
+    std::array<QCheckBox*, 6> chkFkType{};
+    std::array<QToolBar*, 3> tbrTop{};
+    QCheckBox *chkPrintOrder = nullptr, *chkPriintDirect = nullptr;
+    QComboBox* cmbFile = nullptr;
+    QCheckBox *chkFZUnit = nullptr, *chkShowFZInPut = nullptr, *chkGCLInPutType = nullptr,
+              *chkShowCode = nullptr;
+    std::array<QRadioButton*, 2> optInputMode{};
+    vgrid::FlexGrid *grdPage = nullptr, *grdSum = nullptr, *grdDetail = nullptr, *grdDetailSum = nullptr,
+                    *grdLeft = nullptr;
+    QDateTimeEdit* dtPick = nullptr;
+    QLabel* lblTip = nullptr;
+    QFrame* frameInput = nullptr;
+    QComboBox* cmbSep = nullptr;
+    QCheckBox* chkBarCodeMode = nullptr;
+    QLineEdit *txtBarCode = nullptr, *txtCLCode = nullptr, *txtCLName = nullptr, *txtAmount = nullptr,
+              *txtPrice = nullptr;
+    QPushButton* cmdBrow = nullptr;
+    QComboBox* cmbUnit = nullptr;
+    QToolBar *tbrPropEx = nullptr, *tbrRelOper = nullptr, *tbrProp = nullptr;
+    QListWidget* lstProp = nullptr;
+    QPushButton* cmdSelect = nullptr;
+    QTreeWidget* treeNavigate = nullptr;
+
+    // A toolbar button by key in the three top toolbars, the line toolbars and the reference bar.
+    QAction* ToolButton(const QString& key) const;
+
+    // ---- event handlers (also called by tests) ----
+    void dtpDate_Change();
+    void dtPickMain_Change();
+    void dtPickMain_LostFocus();
+    void dtPick_Change();
+    void dtPick_KeyDown(int keyCode);
+    void grdDetail_ValidateEdit(int row, int col);
+    void ElcMain_Layout();
+    // Opens the grid's date picker over a date cell (the cell's old text kept for Esc).
+    void StartDateEdit(int row, int col);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void setupUi();
+    void setupOptions();
+    void Form_Load();
+    void StartOrder();
+    // False when the user kept the window open.
+    bool Form_Unload();
+    void InitDynamicControl();
+    // Begins a new order (the state commands' "new").
+    void NewOrder();
+    void readOptions();
+    void writeOptions();
+    void markChanged();
+    void clearLines();
+    void restorePane(const QString& name, QSplitter* pane, int setting, int index);
+    void SetToolbarState();
+    void savePanes();
+    void setupPaneEvents();
+    void setupCommands();
+    bool datePickerEvent(QObject* watched, QEvent* e);
+    void runToolKey(const QString& key);
+    mdlOrderForm::OrderMoneyView moneyView();
+
+    // kind
+    long mlngID = 0, mlngOrderType = 0, mlngGridType = 0, mlngChildGridType = 0, mlngBusinessType = 0,
+         mlngInOutType = 0, mlngRelGridType = 0, mlngPropType = 0;
+    QString mstrCaption, mstrPreCode, mstrCodeFormat, mstrParentPath, mstrRptFileName, mstrTableGroup,
+        mstrTableGroupEx, mstrOrderTable, mstrDetailTable, mstrKindTable, mstrListFieldTable;
+    // order
+    OrderPtr mcOrder, mcOrderOld;
+    long mlngOrderID = 0, mlngObjID = 0, mlngOperType = 0;
+    bool mbChanged = false, mbNeedCalc = false, mbSaved = false, mbCKChanged = false;
+    std::shared_ptr<clsMtl> mcZZCXMtl;
+    long mlngHasFJ = 0, mlngPickMode = 0;
+    QString mstrPickField, mstrPosCode;
+    int mlngDateRow = -1, mlngDateCol = -1;
+    // modes
+    long mlngMsgID = 0, mlngModal = 0, mlngSeeMode = 0, mlngAuthMode = 0, mlngNeedAuth = 0;
+    QString mstrMsg;
+    bool mbKDMode = false, mbLoaded = false, mbLocked = false, mbStarted = false, mbInitOK = false;
+    long mlngDetailGridType = 0;
+    QString mstrCryptFields;
+    // options
+    long mlngShowTMInput = 0, mlngPrintDirect = 0, mlngPrintMergeCode = 0, mlngBarCodeMode = 0,
+         mlngInputMode = 0, mlngPrintGroup = 0, mlngBCard = 0, mlngShowCode = 1, mlngPrintOrder = 0;
+    QString mstrBarCodeSep;
+    std::unique_ptr<ControlItems> mCtrlItems;
+    mdlDoc::OrderRowTarget* mRowTarget = nullptr;
+};
+
+namespace mdlOrderForm {
+
+// The kind tables the window reads at a configuration version: the kind row's table and the
+// header layout table (the designer's).
+void KindTablesAt(int sysDBVer, QString& kindTable, QString& fieldTable);
+// The size-entry switch shared by every order window ("GCLInPutType", 1 by default).
+int& GCLInPutType();
+
+} // namespace mdlOrderForm
