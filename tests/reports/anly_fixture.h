@@ -11,8 +11,14 @@
 #include "support/program_dir.h"
 #include "support/test_dirs.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
+
+// Lists of rows compared as readable text.
+#define EXPECT_ROWS(got, ...)                                                                                \
+    EXPECT_EQ(QStringList(got).join(QLatin1Char('\n')).toStdString(),                                        \
+              QStringList(__VA_ARGS__).join(QLatin1Char('\n')).toStdString())
 
 namespace anlytest {
 
@@ -72,6 +78,11 @@ protected:
     }
     static QVariant text(const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(); }
 
+    static QDateTime when(const char* text) {
+        const QString t = QString::fromUtf8(text);
+        return t.size() > 10 ? QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                             : QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    }
     // The lines, each with a bill of its own number (bills met again are not written twice).
     void lines(std::initializer_list<Mv> mvs) {
         for (const Mv& m : mvs) {
@@ -81,14 +92,13 @@ protected:
                          "Insert Into JXC_IOCK (ID, Code, OrderType, OrderCaption, Vender, Customer, "
                          "BillDate, FlagE) Values (?,?,?,?,?,?,?,0)"),
                      {scalar(QStringLiteral("Select Count(*) From JXC_IOCK")).toInt() + 1, bill, m.kind,
-                      QStringLiteral("单据%1").arg(m.kind), text(m.vender), text(m.customer),
-                      QString::fromUtf8(m.date)});
+                      QStringLiteral("单据%1").arg(m.kind), text(m.vender), text(m.customer), when(m.date)});
             exec(QStringLiteral(
                      "Insert Into JXC_IOCKCJB (ID, BillCode, BillDate, CKName, CLCode, CLName, Unit, "
                      "XHType, Color, SizeEx, PiHao, Amount, IOType, SumP, Price, CostPrice, "
                      "OriginPrice, CJPrice, CusVal1, CusVal2, CusVal3, SumCess) Values "
                      "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,0,0)"),
-                 {nextLineID++, bill, QString::fromUtf8(m.date), text(m.ck), text(m.code),
+                 {nextLineID++, bill, when(m.date), text(m.ck), text(m.code),
                   QStringLiteral("品名") + QString::fromUtf8(m.code), text(m.unit), text(m.model),
                   text(m.color), text(m.size), text(m.batch), m.amount, m.io, m.sum, m.price, m.cost, m.price,
                   m.price, m.cusVal1});
@@ -116,6 +126,8 @@ protected:
         for (int c = 0; c < keys.size(); ++c) {
             g->SetColKey(c + 1, keys[c]);
             g->SetTextMatrix(0, c + 1, keys[c]);
+            static const QRegularExpression figure(QStringLiteral("Amount|Sum|Price|Val|^Per|^Inc"));
+            if (figure.match(keys[c]).hasMatch()) g->SetColDataType(c + 1, 5);
         }
         return g;
     }
@@ -126,6 +138,31 @@ protected:
             QStringList cells;
             for (const QString& k : keys)
                 cells << g.TextMatrix(r, g.ColIndex(k));
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // A value as the tests compare it: numbers without trailing zeros, Null as empty.
+    static QString cellText(const QVariant& v) {
+        if (v.isNull() || !v.isValid()) return QString();
+        const int t = v.typeId();
+        if (t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong ||
+            t == QMetaType::Float)
+            return QString::number(v.toDouble(), 'g', 12);
+        bool num = false;
+        const double d = v.toString().toDouble(&num); // decimals the engine gives as text
+        if (num && v.toString().contains(QLatin1Char('.'))) return QString::number(d, 'g', 12);
+        return v.toString();
+    }
+    // The record set's rows (from the first) as "value|value|…" of the fields.
+    static QStringList rsRows(vdb::Recordset* rs, const QStringList& fields) {
+        QStringList out;
+        if (!rs) return out;
+        if (!rs->IsEmpty()) rs->MoveFirst();
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QStringList cells;
+            for (const QString& f : fields)
+                cells << cellText(rs->Value(f));
             out << cells.join(QLatin1Char('|'));
         }
         return out;

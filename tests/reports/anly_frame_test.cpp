@@ -23,9 +23,9 @@ TEST_P(AnlyFrameTest, FailureRollsBackTheWholeRun) {
     ASSERT_TRUE(mdlRpt::RunAnalysis("AnlyTest", QStringLiteral("正在统计"), QStringLiteral("收发存汇总"),
                                     [&](mdlRpt::AnlyWork& w) { fill(w, "A01"); }));
     const QString table = isPg() ? QStringLiteral("Anly_CKCJB007") : QStringLiteral("Anly_CKCJB");
-    EXPECT_EQ(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
-                   QStringLiteral(" Group By CLCode")),
-              QStringList{QStringLiteral("A01|3")});
+    EXPECT_ROWS(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
+                     QStringLiteral(" Group By CLCode")),
+                QStringList{QStringLiteral("A01|3")});
     EXPECT_EQ(msgs->Count(), 0);
 
     // Fail each statement of the run in turn, the commit included: whatever came before is undone.
@@ -37,9 +37,9 @@ TEST_P(AnlyFrameTest, FailureRollsBackTheWholeRun) {
         if (mdlRpt::RunAnalysis("AnlyTest", QStringLiteral("正在统计"), QStringLiteral("收发存汇总"),
                                 [&](mdlRpt::AnlyWork& w) { fill(w, "B02"); }))
             break;
-        EXPECT_EQ(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
-                       QStringLiteral(" Group By CLCode")),
-                  QStringList{QStringLiteral("A01|3")});
+        EXPECT_ROWS(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
+                         QStringLiteral(" Group By CLCode")),
+                    QStringList{QStringLiteral("A01|3")});
         ASSERT_EQ(msgs->Count(), 1);
         EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("收发存汇总没有完成")))
             << msgs->LastPrompt().toStdString();
@@ -48,9 +48,9 @@ TEST_P(AnlyFrameTest, FailureRollsBackTheWholeRun) {
     EXPECT_GE(failAt, 4); // the emptying, two inserts and the commit each failed once
     EXPECT_LT(failAt, 20);
     EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlyTest")));
-    EXPECT_EQ(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
-                   QStringLiteral(" Group By CLCode")),
-              QStringList{QStringLiteral("B02|3")});
+    EXPECT_ROWS(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
+                     QStringLiteral(" Group By CLCode")),
+                QStringList{QStringLiteral("B02|3")});
 }
 
 // Forced copies are the user's own: two users' runs leave each other's rows alone.
@@ -65,9 +65,9 @@ TEST_P(AnlyFrameTest, TwoUsersWorkOnTheirOwnCopies) {
                 w.Exec(QStringLiteral("Insert Into ") + t + QStringLiteral(" (CLCode) Values (?)"), {user});
             }));
     }
-    EXPECT_EQ(rows(QStringLiteral("Select CLCode From Anly_CKCJB0071")), QStringList{QStringLiteral("7")});
-    EXPECT_EQ(rows(QStringLiteral("Select CLCode From Anly_CKCJB0081")), QStringList{QStringLiteral("8")});
-    EXPECT_EQ(rows(QStringLiteral("Select Count(*) From Anly_CKCJB")), QStringList{QStringLiteral("0")});
+    EXPECT_ROWS(rows(QStringLiteral("Select CLCode From Anly_CKCJB0071")), QStringList{QStringLiteral("7")});
+    EXPECT_ROWS(rows(QStringLiteral("Select CLCode From Anly_CKCJB0081")), QStringList{QStringLiteral("8")});
+    EXPECT_ROWS(rows(QStringLiteral("Select Count(*) From Anly_CKCJB")), QStringList{QStringLiteral("0")});
 }
 
 // The window keeps painting while the work runs: events posted meanwhile are handled before the
