@@ -48,8 +48,9 @@ QString GetCJMXFields(const QString& fieldList, const QStringList& targetColumns
 bool AnlyIOPrice(int sign, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate,
                  const QString& endDate, const QString& fieldList);
 // Purchases (sign 1) or sales of the chosen month or quarter of a year against the one before.
-// periodText is the chosen entry ("3月", "2季度"), periodNumber its number; periodIndex -1: none.
-bool AnlyIOAmountByPeriod(int sign, const QString& periodText, int periodNumber, int periodIndex, AnlyRs& rs,
+// periodList holds the entries of the period box ("3月", "2季度"), periodIndex the chosen one (-1:
+// none, refused with a message). The first month or quarter has nothing before it: nothing runs.
+bool AnlyIOAmountByPeriod(int sign, const QStringList& periodList, int periodIndex, AnlyRs& rs,
                           vgrid::FlexGrid* grid, const QString& year, const QString& fieldList);
 
 // The goods catalogue with its group, one row per code, aliased C: "(Select … ) As C".
