@@ -41,5 +41,8 @@ const AnalysisEntry* FindAnalysis(int gridType);                                
 // The equipment family: the due lists (2073, 2074, 5029), the depreciation reports (5026, 5035, 5074),
 // the stock-asset registers (5117, 6097) and the cost and benefit statistics (6122).
 void RegisterEquipAnalyses();
+// The goods family: prices, purchases and sales by month and by period, stock structure, stock by month,
+// the stock summaries and the stock detail ledger.
+void RegisterGoodsAnalyses();
 
 } // namespace mdlRpt
