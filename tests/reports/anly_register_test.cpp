@@ -3,9 +3,35 @@
 #include "anly_fixture.h"
 #include "reports/analysis_dispatch.h"
 
+#include <QFile>
+
 namespace anlytest {
 
-class AnlyRegisterTest : public AnlyDbTest {};
+class AnlyRegisterTest : public AnlyDbTest {
+protected:
+    // The shown column keys of the shipped layout of a grid type.
+    static QStringList layoutKeys(int gridType) {
+        QFile f(vrtest::SourcePath("/schema/vrcfg/GridDisp/") + QString::number(gridType) +
+                QStringLiteral(".rows"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << gridType;
+        QStringList keys;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (int i = 1; i < lines.size(); ++i) {
+            const QStringList cells = lines[i].split(QLatin1Char('\t'));
+            if (cells.size() > 9 && cells[9] == QStringLiteral("0")) keys << cells[2];
+        }
+        EXPECT_FALSE(keys.isEmpty()) << gridType;
+        return keys;
+    }
+    // Every shown column of the layout has its field in the analysis's result.
+    static void expectLayoutFilled(int gridType, vdb::Recordset& rs) {
+        static const QList<int> shipped{51, 52, 53, 61,  62,  63,  71,  72, 73,
+                                        74, 75, 76, 405, 413, 415, 420, 423};
+        if (!shipped.contains(gridType)) return; // the second set of types shares no layout of its own
+        for (const QString& key : layoutKeys(gridType))
+            EXPECT_TRUE(rs.HasField(key)) << gridType << " " << key.toStdString();
+    }
+};
 
 TEST_P(AnlyRegisterTest, EveryGridTypeReachesItsAnalysis) {
     lines({
@@ -49,6 +75,7 @@ TEST_P(AnlyRegisterTest, EveryGridTypeReachesItsAnalysis) {
             }
             ASSERT_TRUE(rs);
             ASSERT_TRUE(rs->HasField(QString::fromLatin1(c.field)));
+            expectLayoutFilled(type, *rs);
             ASSERT_EQ(rs->IsEmpty(), c.value == nullptr);
             if (c.value) {
                 rs->MoveFirst();
