@@ -25,6 +25,12 @@ bool AnlyCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
                int total, int sizeColour, int baseUnit, int groupMode, int hideZero, int batch,
                int unused15 = 0, int unused16 = 0);
 
+// Stock-take base: the book stock of every goods line (per warehouse) from the movements before
+// today, written into the caller's document-line grid as new lines (quantity 0, prices at cost) with
+// the book quantity in QMAmount and the counted quantity PDAmount starting equal to it.
+bool AnlyPDCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& condition,
+                 const QString& fieldList, int unused6 = 0, int unused7 = 0);
+
 // Year-to-date net stock movement up to the end of each month of a year, in Amount1..12, Sum1..12.
 bool AnlyCKKCByMonth(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& year, const QString& fieldList);
 // Net quantity, tax and money of a year per goods line and their shares of the overall stock.

@@ -4,7 +4,9 @@
 #include "anly_frame.h"
 #include "anly_goods.h"
 
+#include "core/text_convert.h"
 #include "data/grid_totals.h"
+#include "data/material_line.h"
 #include "platform/grid/flex_grid.h"
 
 namespace mdlRpt {
@@ -181,6 +183,65 @@ bool AnlyCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
     if (!done) return false;
     rs = result;
     if (grid) mdlGridEx::LoadGridByRsSum(grid, rs.get(), subtotal != 0, total != 0, true, 0, 0, 0);
+    return true;
+}
+
+bool AnlyPDCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& condition,
+                 const QString& fieldList, int, int) {
+    QStringList keys;
+    try {
+        keys = AnlyFields(fieldList);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (byWarehouse && !keys.contains(QStringLiteral("CKName"), Qt::CaseInsensitive))
+        keys.prepend(QStringLiteral("CKName"));
+    const QString C =
+        AnlyAndCondition(condition) + (byWarehouse ? QString() : QStringLiteral(" And OrderType<>57"));
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    AnlyRs result;
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyPDCKCJB"), QStringLiteral("正在进行商品库存统计"), QStringLiteral("盘点库存"),
+        [&](AnlyWork& w) {
+            const QString W = w.UserTable(QStringLiteral("Anly_CKCJB"));
+            // The book stock before today, valued at each line's cost price.
+            w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (") + keys.join(QLatin1Char(',')) +
+                       QStringLiteral(",QMAmount,QMSumPrice,QMCusVal1,QMCusVal2,QMCusVal3) Select ") +
+                       AnlyKeySelect(keys) +
+                       QStringLiteral(
+                           ",Sum(Amount*IOType),Sum(Amount*CostPrice*IOType),Sum(CusVal1*Amount*IOType),"
+                           "Sum(CusVal2*Amount*IOType),Sum(CusVal3*Amount*IOType) From v_cjkc Where "
+                           "BillDate < ?") +
+                       C + QStringLiteral(" Group By ") + AnlyKeyGroup(keys),
+                   {today});
+            result = w.Open(
+                QStringLiteral("Select A.*,C.CostPrice,C.SalePrice,C.GroupName,C.GroupID From ") + W +
+                QStringLiteral(" As A Left Join ") + AnlyGoodsCatalogue() +
+                QStringLiteral(" On A.CLCode=C.Code Order By Nz(C.GroupID,0),A.CLCode,A.CLName,A.Unit"));
+        });
+    if (!done) return false;
+    rs = result;
+    if (!grid) return true;
+    grid->SetRows(grid->FixedRows());
+    const int bookCol = grid->ColIndex(QStringLiteral("QMAmount")),
+              countCol = grid->ColIndex(QStringLiteral("PDAmount"));
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+        auto line = std::make_shared<clsMtl>();
+        line->Serial(true, *rs);
+        line->Amount = 0;
+        line->SetOriginPrice(line->CostPrice);
+        line->SetCJPrice(line->OriginPrice());
+        line->ID = -1;
+        const double book = rs->Value(QStringLiteral("QMAmount")).toDouble();
+        line->QMAmount = book;
+        line->PDAmount = book;
+        const int row = grid->Rows();
+        grid->SetRows(row + 1);
+        mdlMtl::UpdateMtlToGrid(grid, line, row, true);
+        if (bookCol > 0) grid->SetTextMatrix(row, bookCol, mdlConvert::NumberText(book));
+        if (countCol > 0) grid->SetTextMatrix(row, countCol, mdlConvert::NumberText(book));
+    }
+    if (!rs->IsEmpty()) rs->MoveFirst();
     return true;
 }
 
