@@ -29,6 +29,11 @@ void AnlyWork::Clear(const QString& table) {
     Exec(QStringLiteral("Delete * From ") + table);
 }
 
+void AnlyWork::Index(const QString& table, const QStringList& columns) {
+    Exec(QStringLiteral("Create Index If Not Exists ") + table + QStringLiteral("_k On ") + table +
+         QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QLatin1Char(')'));
+}
+
 void AnlyWork::Exec(const QString& sql, const QVariantList& params) {
     m_statement = sql;
     m_conn.ExecuteOrRaise(sql, params, 600);

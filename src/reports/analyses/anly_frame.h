@@ -25,6 +25,8 @@ public:
     // made afresh from the base table when forced or on the server, and emptied.
     QString UserTable(const QString& base, bool force = false, const QString& suffix = QString());
     void Clear(const QString& table);
+    // An index on a work table's columns, for the joins of the run (copies have none of their own).
+    void Index(const QString& table, const QStringList& columns);
     void Exec(const QString& sql, const QVariantList& params = {});
     // A query's rows, cut from the connection (the connection ends with the run).
     vdb::RecordsetPtr Open(const QString& sql, const QVariantList& params = {});

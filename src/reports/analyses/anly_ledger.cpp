@@ -77,6 +77,7 @@ QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString&
                        QStringLiteral(",'期末',? From v_cjkc Where BillDate < ?") + C +
                        QStringLiteral(" Group By ") + keyGroup,
                    {end, endBound});
+            w.Index(T1, groupKeys.mid(0, 3));
             // A zero opening row for every key that has a closing row and no opening row.
             w.Exec(QStringLiteral("Insert Into ") + T1 + head + QStringLiteral("Select ") + GK +
                        QStringLiteral(",0,0,0,0,0,0,0,'期初',? From ") + T2 +

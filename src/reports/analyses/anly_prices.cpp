@@ -121,6 +121,8 @@ bool AnlyIOAmountByPeriod(int sign, const QStringList& periodList, int periodInd
                        QStringLiteral(",SumAmount,SumPrice) Select ") + AnlyKeySelect(keys) +
                        QLatin1Char(',') + sums + from,
                    {p1, e});
+            w.Index(T, keys.mid(0, 3));
+            w.Index(T2, keys.mid(0, 3));
             // Merge the chosen period on the whole goods key: matching rows take its figures, the others
             // come in without previous figures.
             w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + T2 +
