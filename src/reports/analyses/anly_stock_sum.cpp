@@ -9,6 +9,8 @@
 #include "data/material_line.h"
 #include "platform/grid/flex_grid.h"
 
+#include <algorithm>
+
 namespace mdlRpt {
 
 namespace {
@@ -44,14 +46,6 @@ const QStringList& sumCkcjbNet() {
 const QStringList& sumCkcjbClosing() {
     static const QStringList c = sumCkcjbCols("QMAmount", "QMSumPrice", "QMCusVal");
     return c;
-}
-
-// "Sum(Amount*IOType),…" with a factor in front ("-1*") for the out figures.
-QString sumCkcjbSums(const QString& factor) {
-    QStringList parts;
-    for (const char* e : kSumCkcjbValues)
-        parts << factor + QStringLiteral("Sum(") + QString::fromLatin1(e) + QLatin1Char(')');
-    return parts.join(QLatin1Char(','));
 }
 
 // The sum pieces of the base-unit and group results: "Sum(QCAmount) As SumQCAmount,…".
@@ -98,46 +92,36 @@ bool AnlyCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
         QStringLiteral("AnlyCKCJB"), QStringLiteral("正在进行商品库存统计"), QStringLiteral("收发存汇总"),
         [&](AnlyWork& w) {
             const QString R = w.UserTable(QStringLiteral("Anly_CKCJB"), true, QStringLiteral("1"));
-            const QString I = w.UserTable(QStringLiteral("Anly_CKCJB"), true, QStringLiteral("2"));
-            const QString O = w.UserTable(QStringLiteral("Anly_CKCJB"), true, QStringLiteral("3"));
-            const QString keySel = AnlyKeySelect(keys), keyGroup = AnlyKeyGroup(keys);
-            const auto fill = [&](const QString& table, const QStringList& cols, const QString& factor,
-                                  const QString& where, const QVariantList& params) {
-                w.Exec(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + F + QLatin1Char(',') +
-                           cols.join(QLatin1Char(',')) + QStringLiteral(") Select ") + keySel +
-                           QLatin1Char(',') + sumCkcjbSums(factor) + QStringLiteral(" From v_cjkc Where ") +
-                           where + C + QStringLiteral(" Group By ") + keyGroup,
-                       params);
-            };
-            fill(R, sumCkcjbOpening(), QString(), QStringLiteral("BillDate < ?"), {start});
-            // A type-33 line counts as in whatever its direction, a type-42 or 52 line as out.
-            fill(I, sumCkcjbIn(), QString(),
-                 QStringLiteral("BillDate >= ? And BillDate < ? And ((IOType=1 And OrderType<>42 And "
-                                "OrderType<>52) Or OrderType=33)"),
-                 {start, endBound});
-            fill(O, sumCkcjbOut(), QStringLiteral("-1*"),
-                 QStringLiteral("BillDate >= ? And BillDate < ? And ((IOType=-1 And OrderType<>33) Or "
-                                "OrderType=42 Or OrderType=52)"),
-                 {start, endBound});
-
-            // Merge the three on the whole key: every goods line once, its missing figures 0.
-            for (const auto& [from, cols] : {std::pair{I, sumCkcjbIn()}, std::pair{O, sumCkcjbOut()}})
-                w.Exec(QStringLiteral("Insert Into ") + R + QStringLiteral(" (") + F + QLatin1Char(',') +
-                       cols.join(QLatin1Char(',')) + QStringLiteral(") Select ") + F + QLatin1Char(',') +
-                       cols.join(QLatin1Char(',')) + QStringLiteral(" From ") + from);
+            // Opening, in and out of every goods line in one grouped pass: each line once, its missing
+            // figures 0. A type-33 line counts as in whatever its direction, a type-42 or 52 line as out.
+            const QString in =
+                QStringLiteral("BillDate >= ? And BillDate < ? And ((IOType=1 And OrderType<>42 And "
+                               "OrderType<>52) Or OrderType=33)");
+            const QString out =
+                QStringLiteral("BillDate >= ? And BillDate < ? And ((IOType=-1 And OrderType<>33) Or "
+                               "OrderType=42 Or OrderType=52)");
+            QStringList sums;
+            QVariantList params;
+            for (const char* e : kSumCkcjbValues) {
+                sums << QStringLiteral("Sum(IIf(BillDate < ?,%1,0))").arg(QString::fromLatin1(e));
+                params << start;
+            }
+            for (const char* e : kSumCkcjbValues) {
+                sums << QStringLiteral("Sum(IIf(%1,%2,0))").arg(in, QString::fromLatin1(e));
+                params << start << endBound;
+            }
+            for (const char* e : kSumCkcjbValues) {
+                sums << QStringLiteral("-1*Sum(IIf(%1,%2,0))").arg(out, QString::fromLatin1(e));
+                params << start << endBound;
+            }
+            params << std::max(start, endBound);
             const QStringList figures = sumCkcjbOpening() + sumCkcjbIn() + sumCkcjbOut();
-            QStringList summed;
-            for (const QString& c : figures)
-                summed << QStringLiteral("Sum(Nz(%1,0))").arg(c);
-            w.Clear(I);
-            w.Exec(QStringLiteral("Insert Into ") + I + QStringLiteral(" (") + F + QLatin1Char(',') +
-                   figures.join(QLatin1Char(',')) + QStringLiteral(") Select ") + F + QLatin1Char(',') +
-                   summed.join(QLatin1Char(',')) + QStringLiteral(" From ") + R +
-                   QStringLiteral(" Group By ") + F);
-            w.Clear(R);
             w.Exec(QStringLiteral("Insert Into ") + R + QStringLiteral(" (") + F + QLatin1Char(',') +
-                   figures.join(QLatin1Char(',')) + QStringLiteral(") Select ") + F + QLatin1Char(',') +
-                   figures.join(QLatin1Char(',')) + QStringLiteral(" From ") + I);
+                       figures.join(QLatin1Char(',')) + QStringLiteral(") Select ") + AnlyKeySelect(keys) +
+                       QLatin1Char(',') + sums.join(QLatin1Char(',')) +
+                       QStringLiteral(" From v_cjkc Where BillDate < ?") + C + QStringLiteral(" Group By ") +
+                       AnlyKeyGroup(keys),
+                   params);
 
             QStringList net, closing;
             for (int i = 0; i < 5; ++i) {
