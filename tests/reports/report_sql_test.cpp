@@ -5,6 +5,9 @@
 #include "platform/db/recordset.h"
 #include "reports/browser/report_sql.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -212,5 +215,40 @@ TEST_P(ReportSqlEngineTest, ConditionsRunOnTheEngine) {
 }
 
 VR_INSTANTIATE_DB_TEST(ReportSqlEngineTest);
+
+// Every shipped report with its own SQL reads the shipped account set in one read-only statement; the
+// plan reports list the plans of their state.
+class ShippedReportSqlTest : public vrtest::DbTest {};
+
+TEST_P(ShippedReportSqlTest, ShippedReportsRunOverTheShippedViews) {
+    QString error;
+    ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
+    conn().ExecuteOrRaise(QStringLiteral("Insert Into Equip_WXJH (ID, JHState) Values (1, 3), (2, 3), (3, 2), (4, 0)"));
+    QFile f(vrtest::SourcePath("/schema/vrcfg/AnlyList.rows"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList head = lines.value(0).split(u'\t');
+    const int idCol = head.indexOf(QStringLiteral("ID")), sqlCol = head.indexOf(QStringLiteral("SqlQuery"));
+    ASSERT_GE(sqlCol, 0);
+    QMap<int, int> counts;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(u'\t');
+        const QString sql = cells.value(sqlCol);
+        if (sql.isEmpty()) continue;
+        EXPECT_EQ(mdlRpt::ReadOnlyRefusal(sql), QString()) << cells.value(idCol).toStdString();
+        mdlRpt::AnlySqlInput in;
+        in.sqlQuery = sql;
+        in.groupFilter = nullptr;
+        auto rs = conn().OpenRecordset(mdlRpt::BuildAnlySql(in));
+        EXPECT_TRUE(rs) << cells.value(idCol).toStdString() << " " << conn().LastError().toStdString();
+        if (rs) counts[cells.value(idCol).toInt()] = rs->RecordCount();
+    }
+    EXPECT_EQ(counts.value(6032), 3);
+    EXPECT_EQ(counts.value(6041), 1);
+    EXPECT_EQ(counts.value(6042), 2);
+    EXPECT_EQ(counts.value(6043), 0);
+}
+
+VR_INSTANTIATE_DB_TEST(ShippedReportSqlTest);
 
 } // namespace

@@ -7,6 +7,10 @@
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/grid_disp.h"
+#include "data/material_line.h"
+#include "forms/control_item.h"
+#include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "data/grid_source.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
@@ -15,7 +19,10 @@
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QPieSeries>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -253,17 +260,23 @@ TEST_P(ReportWindowTest, TemplatesAndAMissingRow) {
     auto none = open(6045);
     EXPECT_EQ(none->cmbFile->currentText(), QStringLiteral("默认报表"));
     EXPECT_TRUE(none->frameSql[0]->isVisible());
-    // A report ID without a row keeps what the window had and shows no frame.
+    // A report whose row went away keeps what the window had and shows no frame.
     auto missing = open(6045);
-    missing->Init(12345, QStringLiteral("AnlyList"), QString(), true);
-    missing->ClickReport(7004);
-    EXPECT_EQ(missing->CurrentReportID(), 7004);
+    cfgExec("Delete From AnlyList Where ID=6042");
+    click(*missing, QStringLiteral("今日维修计划"));
+    EXPECT_EQ(missing->CurrentReportID(), 6045);
+    EXPECT_FALSE(missing->frameSql[0]->isVisible());
 }
 
 TEST_P(ReportWindowTest, ClickRunsOwnSqlWithoutHoldingTheWindow) {
+    cfgExec("Update AnlyList Set ChartType='14' Where ID=7004");
     auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
     click(*w, QStringLiteral("部门人数统计"));
     EXPECT_EQ(gridRows(*w, {"Department", "Persons"}), (QStringList{"工程部|2", "财务部|1"}));
+    auto* chart = w->msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"));
+    ASSERT_NE(chart, nullptr) << "a report with a chart draws it";
+    ASSERT_EQ(chart->chart()->series().size(), 1);
+    EXPECT_EQ(static_cast<QPieSeries*>(chart->chart()->series()[0])->count(), 2);
     EXPECT_EQ(boxes.Count(), 0);
     EXPECT_TRUE(w->LastRunOk());
 }
@@ -362,6 +375,131 @@ TEST_P(ReportWindowTest, OptionsAreKeptBetweenWindows) {
         again->txtPageSize->setText(QString::fromUtf8(text));
         EXPECT_EQ(again->PageSize(), 600) << text;
     }
+}
+
+// Editing a report's SQL needs show-debug and both administrator rights; the text lands as typed.
+TEST_P(ReportWindowTest, EditingTheSqlNeedsTheRights) {
+    auto sqlOf = [&] {
+        auto rs = gDbSys->OpenRecordset(QStringLiteral("Select SqlQuery From AnlyList Where ID=7004"));
+        return rs ? rs->Value(0).toString().toStdString() : std::string("?");
+    };
+    const std::string shipped = sqlOf();
+    const QString edited = QStringLiteral("Select * From RS_Employee Where Name='O''Brien'");
+    const struct {
+        const char* name;
+        int debug;
+        const char* r1073;
+        const char* r1249;
+        bool saved;
+    } cases[] = {{"no show-debug", 0, "A", "A", false},
+                 {"1249 denied", 1, "A", "N", false},
+                 {"1073 denied", 1, "N", "A", false},
+                 {"both rights", 1, "A", "A", true}};
+    for (const auto& c : cases) {
+        gPermCache->Remove(QStringLiteral("%1K1073").arg(gSession.PermUserID));
+        gPermCache->Remove(QStringLiteral("%1K1249").arg(gSession.PermUserID));
+        for (auto [id, right] : {std::pair{1073, c.r1073}, std::pair{1249, c.r1249}}) {
+            auto p = std::make_shared<clsPerm>();
+            p->PermString = QString::fromUtf8(right);
+            gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
+        }
+        auto w = open(7004, QString(), true, [&](frmReport& r) { r.SetParm(c.debug); });
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_EQ(w->txtSql->isVisible(), c.debug == 1) << c.name;
+        w->txtSql->setFocus();
+        w->txtSql->setPlainText(edited);
+        w->txtSql->document()->setModified(true);
+        w->treeGroup->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(sqlOf(), c.saved ? edited.toStdString() : shipped) << c.name;
+    }
+    // A text that writes is not stored.
+    auto w = open(7004, QString(), true, [&](frmReport& r) { r.SetParm(1); });
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->txtSql->setFocus();
+    w->txtSql->setPlainText(QStringLiteral("Delete From RS_Employee"));
+    w->txtSql->document()->setModified(true);
+    w->treeGroup->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(sqlOf(), edited.toStdString());
+    EXPECT_EQ(boxes.LastPrompt().toStdString(), "报表【部门人数统计】的查询语句没有保存：查询语句不是以 Select 开始的查询。");
+}
+
+// The pickers' answers as the panel shows them, and the unexecuted-only condition.
+TEST_P(ReportWindowTest, PanelTakesThePickersAnswers) {
+    exec("Update RS_Employee Set NewDepartMent='财务科' Where ID=1");
+    exec("Insert Into Sys_Users (ID, Name, GroupID, AuthGrade) Values (1, '甲', 7, 1), (2, '乙', 7, 0), (3, '丙', 8, 1)");
+    auto w = open(7004);
+    ControlItems* panel = w->Panel();
+    ASSERT_NE(panel, nullptr);
+    panel->SetForm(w.get(), w->frameSQLCon);
+    for (const char* f : {"AuthManList", "EmpMan", "DepartMent", "NewDepartMent", "UseDepartMent", "GroupID", "Custom10",
+                          "Custom9", "Custom8", "CLName", "Unit", "JGAmount", "Amount"})
+        panel->AddCtrl(CtrlType::TextBox, QString::fromUtf8(f), QString::fromUtf8(f), 0, 0, 1000, 300);
+    panel->AddCtrl(CtrlType::ComboBox, QStringLiteral("BGMan"), QStringLiteral("BGMan"), 0, 0, 1000, 300);
+    auto pick = [&](const char* field, const char* text, int id = 0) {
+        emit panel->Click(panel->GetItem(QString::fromUtf8(field)));
+        w->SetControlText(QString(), QString::fromUtf8(text), id);
+    };
+    auto text = [&](const char* field) { return panel->GetItem(QString::fromUtf8(field))->Text().toStdString(); };
+    const struct {
+        const char* name;
+        const char* expected;
+    } names[] = {{"张三", "张三"}, {"张三", "张三"}, {"李四", "张三,李四"}, {"张", "张三,李四"}};
+    for (const auto& n : names) {
+        pick("AuthManList", n.name);
+        EXPECT_EQ(text("AuthManList"), n.expected) << n.name;
+    }
+    pick("EmpMan", "张三");
+    EXPECT_EQ(text("DepartMent"), "财务科");
+    EXPECT_EQ(text("NewDepartMent"), "财务科");
+    auto bgman = [&] {
+        QStringList out;
+        auto* combo = panel->GetItem(QStringLiteral("BGMan"))->cmbBox.data();
+        for (int i = 0; i < combo->count(); ++i)
+            out << combo->itemText(i);
+        return out.join(u',').toStdString();
+    };
+    gSession.UseGroup = 0;
+    pick("GroupID", "八组", 8);
+    EXPECT_EQ(text("GroupID"), "八组");
+    EXPECT_EQ(bgman(), "") << "groups refill the users only with UseGroup 1";
+    pick("UseDepartMent", "七组", 7);
+    EXPECT_EQ(bgman(), "甲") << "a department always refills them";
+    gSession.UseGroup = 1;
+    pick("GroupID", "八组", 8);
+    EXPECT_EQ(bgman(), "丙");
+    gSession.UseGroup = 0;
+
+    clsMtl goods;
+    goods.Code = QStringLiteral("G1");
+    goods.name = QStringLiteral("螺丝");
+    goods.Amount = 0;
+    w->SetMtl(goods);
+    EXPECT_EQ(text("Custom10"), "G1");
+    EXPECT_EQ(text("Custom9"), "1");
+    EXPECT_EQ(text("Amount"), "1");
+    EXPECT_EQ(text("CLName"), "螺丝");
+    panel->AddCtrl(CtrlType::TextBox, QStringLiteral("CLCode"), QStringLiteral("CLCode"), 0, 0, 1000, 300);
+    goods.Amount = 0;
+    goods.Code = QStringLiteral("G2");
+    w->SetMtl(goods);
+    EXPECT_EQ(text("CLCode"), "G2");
+    EXPECT_EQ(text("Custom10"), "G1") << "with CLCode the custom fields stay";
+    EXPECT_EQ(text("JGAmount"), "0");
+    EXPECT_EQ(goods.Amount, 1);
+}
+
+TEST_P(ReportWindowTest, UnexecutedOnlyNarrowsTheExecutionReports) {
+    auto w = open(-1);
+    click(*w, QStringLiteral("销售执行明细"));
+    EXPECT_EQ(w->GetConditionSql().toStdString(), "");
+    w->chkShowUnExec->setChecked(true);
+    EXPECT_EQ(w->GetConditionSql().toStdString(), " And  Amount-AmountExec>0 ");
+    click(*w, QStringLiteral("部门人数统计"));
+    EXPECT_EQ(w->GetConditionSql().toStdString(), "") << "other reports ignore it";
 }
 
 VR_INSTANTIATE_DB_TEST(ReportWindowTest);

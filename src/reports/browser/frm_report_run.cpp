@@ -23,6 +23,9 @@
 #include "security/perm_check.h"
 
 #include <QCheckBox>
+#include <QChartView>
+#include <QPieSeries>
+#include <QChart>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -255,5 +258,34 @@ void frmReport::tbrTop_ButtonClick(const QString& key) {
 }
 
 void frmReport::drawChart() {
-    // The chart draws the first text column against the first numeric one of the stored rows.
+    // A pie of the first numeric field, labelled by the first field, over the rows read so far.
+    if (!m_rows) return;
+    const mdlGridEx::QueryRows& rows = *m_rows;
+    int valueField = -1;
+    for (int f = 1; f < rows.FieldCount() && valueField < 0; ++f)
+        for (int r = 0; r < rows.RowCount() && rows.HasRow(r); ++r) {
+            const QVariant v = rows.Value(r, f);
+            if (v.isNull()) continue;
+            bool ok = false;
+            v.toString().toDouble(&ok);
+            if (ok) valueField = f;
+            break;
+        }
+    auto* series = new QPieSeries;
+    if (valueField > 0)
+        for (int r = 0; r < rows.RowCount() && rows.HasRow(r); ++r)
+            series->append(rows.Value(r, 0).toString(), rows.Value(r, valueField).toDouble());
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    chart->legend()->show();
+    chart->setTitle(m_name);
+    QChartView* view = msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
+    if (!view) {
+        view = new QChartView(msChartRpt);
+        view->setObjectName(QStringLiteral("picChart"));
+        msChartRpt->layout()->addWidget(view);
+    }
+    QChart* old = view->chart();
+    view->setChart(chart); // the view owns the new chart and lets the old one go
+    delete old;
 }
