@@ -277,6 +277,9 @@ TEST_P(VariantConfigTest, EveryGridColumnIsAFieldOrAComputedKey) {
         if (table == QLatin1String("wzdFile")) continue; // the account-set list of the manager window
         if (type == 199) continue;                       // the items of a JSON cell (execution dialog)
         if (type == 5035 || type == 5074) continue;      // the group sums of the depreciation report
+        // The goods analyses' grids show the analyses' own result columns (checked against the results
+        // by the reports tests).
+        if ((type >= 51 && type <= 76) || (type >= 405 && type <= 423)) continue;
         ASSERT_TRUE(Exists(table)) << "no table " << S(table);
         QStringList from = sources.value(type);
         from.prepend(table);

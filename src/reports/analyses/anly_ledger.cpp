@@ -1,0 +1,140 @@
+// The stock detail ledger: per goods key an opening row, the movement rows of the period and a
+// closing row, written into the user's copy of Anly_CJMX; the report window pages the text returned.
+#include "anly_frame.h"
+#include "anly_goods.h"
+
+namespace mdlRpt {
+
+namespace {
+
+const char* const kLedgerSums =
+    "Sum(Amount*IOType),Sum(Amount*CostPrice*IOType),Sum(Amount*OriginPrice*IOType),Sum(SumP*IOType),"
+    "Sum(Amount*CusVal1*IOType),Sum(Amount*CusVal2*IOType),Sum(Amount*CusVal3*IOType)";
+const char* const kLedgerFigures = "Amount,Sump,SumHK,SumPrice,CusVal1,CusVal2,CusVal3";
+
+QStringList ledgerColumns(AnlyWork& w, const QString& table) {
+    vdb::RecordsetPtr rs = w.Open(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+    QStringList out;
+    for (int i = 0; i < rs->FieldCount(); ++i)
+        out << rs->FieldAt(i).Name;
+    return out;
+}
+
+} // namespace
+
+QString GetCJMXFields(const QString& fieldList, const QStringList& targetColumns,
+                      const QStringList& sourceColumns) {
+    static const QStringList optional = {
+        "empman", "custom1", "custom2",  "custom3",  "ysfy",  "originprice", "pihao",        "pinpai",
+        "fcode",  "poscode", "custext4", "custext5", "memos", "remark",      "indepartment", "outdepartment"};
+    const QString listed = fieldList.toLower();
+    QString out;
+    for (const QString& col : sourceColumns) {
+        const QString lower = col.toLower();
+        if (!optional.contains(lower) || listed.contains(lower)) continue;
+        if (!targetColumns.contains(col, Qt::CaseInsensitive)) continue;
+        out += QLatin1Char(',') + col;
+    }
+    return out;
+}
+
+QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString& startDate,
+                  const QString& endDate, const QString& fieldList, const QString& condition, int hideIdle,
+                  int sizeColour, int batch) {
+    QDateTime start, end;
+    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return QString();
+    const QDateTime endBound = AnlyEndBound(end);
+    QStringList keys;
+    try {
+        keys = AnlyFields(fieldList);
+    } catch (const std::exception&) {
+        return QString();
+    }
+    if (byWarehouse) keys.removeAll(QStringLiteral("CKName"));
+    QStringList groupKeys = keys;
+    if (byWarehouse) groupKeys.prepend(QStringLiteral("CKName"));
+    const QString GK = groupKeys.join(QLatin1Char(','));
+    const QString C = AnlyAndCondition(condition);
+    QString T1;
+    AnlyRs empty;
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyCJBMX"), QStringLiteral("正在进行商品库存明细统计"), QStringLiteral("存货明细账"),
+        [&](AnlyWork& w) {
+            T1 = w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("1"));
+            const QString T2 = w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("2"));
+            w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("3"));
+            const QString head = QStringLiteral(" (") + GK + QLatin1Char(',') +
+                                 QLatin1String(kLedgerFigures) + QStringLiteral(",OrderCaption,BillDate) ");
+            const QString keySel = AnlyKeySelect(groupKeys), keyGroup = AnlyKeyGroup(groupKeys);
+            // Opening and closing sums per whole key; the closing includes the end date's lines.
+            w.Exec(QStringLiteral("Insert Into ") + T1 + head + QStringLiteral("Select ") + keySel +
+                       QLatin1Char(',') + QLatin1String(kLedgerSums) +
+                       QStringLiteral(",'期初',? From v_cjkc Where BillDate < ?") + C +
+                       QStringLiteral(" Group By ") + keyGroup,
+                   {start, start});
+            w.Exec(QStringLiteral("Insert Into ") + T2 + head + QStringLiteral("Select ") + keySel +
+                       QLatin1Char(',') + QLatin1String(kLedgerSums) +
+                       QStringLiteral(",'期末',? From v_cjkc Where BillDate < ?") + C +
+                       QStringLiteral(" Group By ") + keyGroup,
+                   {end, endBound});
+            w.Index(T1, groupKeys.mid(0, 3));
+            // A zero opening row for every key that has a closing row and no opening row.
+            w.Exec(QStringLiteral("Insert Into ") + T1 + head + QStringLiteral("Select ") + GK +
+                       QStringLiteral(",0,0,0,0,0,0,0,'期初',? From ") + T2 +
+                       QStringLiteral(" b Where Not Exists (Select * From ") + T1 +
+                       QStringLiteral(" a Where ") + AnlyKeyMatch(groupKeys) + QLatin1Char(')'),
+                   {start});
+            w.Exec(QStringLiteral("Insert Into ") + T1 + head + QStringLiteral("Select ") + GK +
+                   QLatin1Char(',') + QLatin1String(kLedgerFigures) +
+                   QStringLiteral(",OrderCaption,BillDate From ") + T2);
+
+            // Movement rows always carry the warehouse, colour and size.
+            QStringList moveKeys = keys;
+            for (const char* c : {"Color", "SizeEx"})
+                if (!moveKeys.contains(QString::fromLatin1(c), Qt::CaseInsensitive))
+                    moveKeys << QString::fromLatin1(c);
+            const QString optional = GetCJMXFields(moveKeys.join(QLatin1Char(',')), ledgerColumns(w, T1),
+                                                   ledgerColumns(w, QStringLiteral("v_cjkc")));
+            QStringList moveCols = QStringList{QStringLiteral("CKName")} + moveKeys;
+            w.Exec(QStringLiteral("Insert Into ") + T1 +
+                       QStringLiteral(" (Customer,Vender,CorpName,BillCode,OrderType,"
+                                      "OrderCaption,BillDate,") +
+                       moveCols.join(QLatin1Char(',')) + optional +
+                       QStringLiteral(
+                           ",BarCode,Amount,CusVal1,CusVal2,CusVal3,CusText1,CusText2,CusText3,CostPrice,"
+                           "Price,CJPrice,Sump,SumPrice,SumHK) Select Customer,Vender,Nz(Customer,'') & "
+                           "Nz(Vender,''),BillCode,OrderType,OrderCaption,BillDate,") +
+                       AnlyKeySelect(moveCols) + optional +
+                       QStringLiteral(
+                           ",BarCode,Amount*IOType,CusVal1*IOType,CusVal2*IOType,CusVal3*IOType,CusText1,"
+                           "CusText2,CusText3,CostPrice,Price,CJPrice,Amount*CostPrice,SumP,"
+                           "Amount*OriginPrice From v_cjkc Where BillDate >= ? And BillDate < ?") +
+                       C,
+                   {start, endBound});
+
+            // Idle keys (only their opening and closing rows) go, matched on the whole key.
+            if (hideIdle == 1) {
+                QStringList match;
+                for (const QString& k : groupKeys)
+                    match << QStringLiteral("b.%1=%2.%1").arg(k, T1);
+                w.Exec(QStringLiteral("Delete From ") + T1 +
+                       QStringLiteral(" Where OrderType Is Null And Not Exists "
+                                      "(Select * From ") +
+                       T1 + QStringLiteral(" b Where b.OrderType Is Not Null And ") +
+                       match.join(QStringLiteral(" And ")) + QLatin1Char(')'));
+            }
+            empty = w.Open(QStringLiteral("Select * From ") + T1 + QStringLiteral(" Where 1=-1"));
+        });
+    if (!done) return QString();
+    rs = empty;
+    // The whole key orders the rows (the field list names colour, size and batch when they are on).
+    (void)sizeColour;
+    (void)batch;
+    QStringList order = groupKeys;
+    // Opening and closing rows have no kind and come first among the rows of their date.
+    order << QStringLiteral("BillDate") << QStringLiteral("Nz(OrderType,0)");
+    return QStringLiteral("Select * From ") + T1 + QStringLiteral(" Order By ") +
+           order.join(QLatin1Char(','));
+}
+
+} // namespace mdlRpt
