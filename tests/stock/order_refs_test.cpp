@@ -1,4 +1,5 @@
 // An order's code lines, approval history, reference checks and member totals, on both engines.
+#include "platform/db/db_values.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/order_refs.h"
 #include "stock_fixture.h"
