@@ -69,6 +69,8 @@ void DBAdoDelTable(vdb::Vollex11Conn& conn, const QString& table);
 bool IsExistRs(const QString& table, const QString& value, const QString& fieldName);
 // The scratch table to use: a per-user copy on a server account set (or when forced), else the table.
 QString MakeUserTable(const QString& table, bool force = false, const QString& suffix = QString());
+// The same on the given connection (an analysis's own, inside its transaction); a failure raises.
+QString MakeUserTable(vdb::Vollex11Conn& conn, const QString& table, bool force, const QString& suffix);
 int GetRsCount(const QString& text);
 
 } // namespace mdlSystem

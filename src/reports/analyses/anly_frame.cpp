@@ -1,0 +1,152 @@
+#include "anly_frame.h"
+
+#include "app/long_work.h"
+#include "app/main_window_link.h"
+#include "app/session.h"
+#include "app/sys_db.h"
+#include "core/error_block.h"
+#include "core/msg_box.h"
+#include "forms/field_values.h"
+
+#include <QRegularExpression>
+#include <atomic>
+#include <memory>
+
+namespace mdlRpt {
+
+namespace {
+std::atomic<int> gAnlyFailAfter{0};
+} // namespace
+
+QString AnlyWork::UserTable(const QString& base, bool force, const QString& suffix) {
+    m_statement = base;
+    const QString name = mdlSystem::MakeUserTable(m_conn, base, force, suffix);
+    Clear(name);
+    return name;
+}
+
+void AnlyWork::Clear(const QString& table) {
+    Exec(QStringLiteral("Delete * From ") + table);
+}
+
+void AnlyWork::Exec(const QString& sql, const QVariantList& params) {
+    m_statement = sql;
+    m_conn.ExecuteOrRaise(sql, params, 600);
+}
+
+vdb::RecordsetPtr AnlyWork::Open(const QString& sql, const QVariantList& params) {
+    m_statement = sql;
+    vdb::RecordsetPtr rs = m_conn.OpenOrRaise(sql, params, 0);
+    rs->Detach();
+    return rs;
+}
+
+vdb::RowsRead AnlyWork::Read(const QString& sql, const QVariantList& params) {
+    m_statement = sql;
+    vdb::RowsRead rows;
+    if (!m_conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(m_conn);
+    return rows;
+}
+
+QVariant AnlyWork::Scalar(const QString& sql, const QVariantList& params) {
+    vdb::RowsRead rows = Read(sql, params);
+    return rows.rows.isEmpty() || rows.rows[0].isEmpty() ? QVariant() : rows.rows[0][0];
+}
+
+bool RunAnalysis(const QString& procedure, const QString& caption, const QString& title,
+                 const std::function<void(AnlyWork&)>& work) {
+    if (!gSession.DbConn) return false;
+    auto conn = std::make_shared<vdb::Vollex11Conn>();
+    conn->ConfigureLike(*gSession.DbConn, gSession.DbConn->Database);
+    const int failAfter = gAnlyFailAfter.exchange(0);
+    AnlyWork handle(*conn);
+    mdlMainWnd::SetProgressOn(caption);
+    const bool done = ErrorBlock(
+        "mdlRpt", procedure, [&] { return handle.Statement(); },
+        [&] {
+            mdlLongWork::RunBeside([&] {
+                if (!conn->Open()) vdb::RaiseDbError(*conn);
+                if (failAfter > 0) conn->SetFailAfter(failAfter);
+                vdb::RunInTransaction(*conn, [&] { work(handle); });
+            });
+        });
+    conn->Close();
+    mdlMainWnd::SetProgressOff(QString());
+    if (!done)
+        MsgBox(title + QStringLiteral("没有完成，表格保持原样。请检查查询条件后重试。"), vbExclamation);
+    return done;
+}
+
+bool AnlyDateArg(const QString& text, QDateTime* out) {
+    const QDateTime d = mdlControl::ParseDateValue(text.trimmed());
+    if (!d.isValid()) {
+        MsgBox(QStringLiteral("日期不正确：") + text, vbExclamation);
+        return false;
+    }
+    *out = d;
+    return true;
+}
+
+QDateTime AnlyEndBound(const QDateTime& end) {
+    return end.time() == QTime(0, 0) ? end.addDays(1) : end;
+}
+
+bool AnlyYearArg(const QString& text, int* year) {
+    bool ok = false;
+    const int y = text.trimmed().toInt(&ok);
+    if (!ok || y < 1900 || y > 9999) {
+        MsgBox(QStringLiteral("年份不正确，请输入四位数字的年份！"), vbExclamation);
+        return false;
+    }
+    *year = y;
+    return true;
+}
+
+QStringList AnlyFields(const QString& fieldList) {
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_]{0,63}\\z"));
+    QStringList out;
+    for (const QString& part : fieldList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (name.isEmpty()) continue;
+        if (!plain.match(name).hasMatch())
+            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("字段名不正确：") + name);
+        out << name;
+    }
+    return out;
+}
+
+QString AnlyKeySelect(const QStringList& fields, const QString& alias) {
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    QStringList parts;
+    for (const QString& f : fields)
+        parts << QStringLiteral("Nz(%1%2,'') As %2").arg(prefix, f);
+    return parts.join(QLatin1Char(','));
+}
+
+QString AnlyKeyGroup(const QStringList& fields) {
+    QStringList parts;
+    for (const QString& f : fields)
+        parts << QStringLiteral("Nz(%1,'')").arg(f);
+    return parts.join(QLatin1Char(','));
+}
+
+QString AnlyKeyMatch(const QStringList& fields, const QString& left, const QString& right) {
+    QStringList parts;
+    for (const QString& f : fields)
+        parts << QStringLiteral("%1.%3=%2.%3").arg(left, right, f);
+    return parts.join(QStringLiteral(" And "));
+}
+
+QString AnlyAndCondition(const QString& condition) {
+    QString c = condition.trimmed();
+    if (c.left(3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0 &&
+        (c.size() == 3 || !c.at(3).isLetterOrNumber()))
+        c = c.mid(3).trimmed();
+    return c.isEmpty() ? QString() : QStringLiteral(" And (") + c + QLatin1Char(')');
+}
+
+void AnlyFailAfterForTest(int n) {
+    gAnlyFailAfter = n;
+}
+
+} // namespace mdlRpt
