@@ -1,41 +1,18 @@
 #pragma once
-// Room analyses: a new account set of the template on the test's engine as the session's account
-// set, with rooms, bills, consumption lines, settlements and bookings written by the test.
-#include "app/session.h"
+// Room analyses: the analyses' account set (anly_fixture.h) with rooms, room bills, consumption
+// lines, settlements and bookings written by the test.
+#include "anly_fixture.h"
 #include "forms/field_values.h"
-#include "platform/db/recordset.h"
-#include "support/db_test_support.h"
-#include "support/program_dir.h"
 
 #include <QVariantMap>
-#include <gtest/gtest.h>
 
 namespace anlyhotel {
 
-class RoomAnlyTest : public vrtest::DbTest {
+class RoomAnlyTest : public anlytest::AnlyDbTest {
 protected:
-    vrtest::TestProgramDir dir;
-    std::shared_ptr<Vollex11Conn> previous;
+    int nextBill = 1;
+    int nextLine = 1;
 
-    void SetUp() override {
-        vrtest::DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        QString error;
-        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
-        previous = gSession.DbConn;
-        gSession.DbConn = db->conn;
-        gSession.UserName = QStringLiteral("张三");
-        gSession.UserID = 1;
-    }
-    void TearDown() override {
-        gSession.DbConn = previous;
-        gSession.UserName.clear();
-        gSession.UserID = 0;
-        vrtest::DbTest::TearDown();
-    }
-    void exec(const QString& sql, const QVariantList& params = {}) {
-        ASSERT_TRUE(conn().ExecuteP(sql, params)) << sql.toStdString() << conn().LastError().toStdString();
-    }
     // A row of the table from column names and values.
     void row(const QString& table, const QVariantMap& values) {
         QStringList marks;
@@ -56,8 +33,6 @@ protected:
                                       {"ParentID", parentID},
                                       {"State", state}});
     }
-    int nextBill = 1;
-    int nextLine = 1;
     // A room bill; further columns in extra.
     void bill(const QString& code, QVariantMap extra) {
         extra.insert(QStringLiteral("ID"), nextBill++);
@@ -77,22 +52,6 @@ protected:
                                            {"OriginPrice", originPrice}});
     }
     static QDateTime at(const char* text) { return mdlControl::ParseDateValue(QString::fromLatin1(text)); }
-    // The rows of a query, each as its columns' texts joined by "|".
-    QStringList rows(const QString& sql) {
-        QStringList out;
-        RecordsetPtr rs = conn().OpenRecordset(sql);
-        EXPECT_TRUE(rs) << sql.toStdString() << conn().LastError().toStdString();
-        for (; rs && !rs->EOF_(); rs->MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs->FieldCount(); ++i) {
-                const QVariant v = rs->Value(i);
-                cells << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 6)
-                                                          : mdlControl::ValueText(v));
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
 };
 
 } // namespace anlyhotel

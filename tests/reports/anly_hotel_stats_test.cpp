@@ -6,19 +6,6 @@
 namespace anlyhotel {
 namespace {
 
-TEST(RoomCondition, IsAppendedWithItsLetterCaseAndAJoiningAnd) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", ""},
-        {"   ", ""},
-        {"CusSource='QianTai'", " and CusSource='QianTai'"},
-        {" AND CusSource='QianTai' ", "  AND CusSource='QianTai'"},
-        {"and(CusType='散客')", "  and(CusType='散客')"},
-        {"AndroidVer='1'", " and AndroidVer='1'"},
-    };
-    for (auto [in, out] : cases)
-        EXPECT_EQ(mdlHotelAnly::RoomCondition(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-}
-
 class RoomStatsTest : public RoomAnlyTest {
 protected:
     QVariantMap counters;

@@ -2,6 +2,8 @@
 // source and by room type, with rates, and the front-office counters.
 #include "reports/analyses/anly_hotel.h"
 
+#include "reports/analyses/anly_frame.h"
+
 #include "core/error_block.h"
 #include "core/text_convert.h"
 #include "data/tree_index.h"
@@ -10,7 +12,6 @@
 #include "platform/db/vollex11_conn.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace mdlHotelAnly {
 
@@ -47,7 +48,7 @@ QString roomGroupedSql(const QString& group, const QString& prefix, const QStrin
     return QStringLiteral("Select ") + group + QStringLiteral(" ,Count(*) As ") + prefix +
            QStringLiteral("FJS,Sum(") + amount + QStringLiteral(") As ") + prefix + QStringLiteral("SJSR ,AVG(") +
            amount + QStringLiteral(") As ") + prefix + QStringLiteral("PerPrice From ") + source +
-           QStringLiteral(" Where  RZState='已经离店' And EndDate>=? And EndDate<= ?") + condition + extra +
+           QStringLiteral(" Where  RZState='已经离店' And EndDate>=? And EndDate< ?") + condition + extra +
            QStringLiteral(" Group By ") + group + QStringLiteral(" Order By ") + group;
 }
 
@@ -57,26 +58,10 @@ double roomRate(double stays, double rooms) {
 
 } // namespace
 
-bool ReadRoomPeriod(const QString& beginText, const QString& endText, QDateTime* begin, QDateTime* end) {
-    *begin = mdlControl::ParseDateValue(beginText);
-    *end = mdlControl::ParseDateValue(endText);
-    return begin->isValid() && end->isValid();
-}
-
-QString RoomCondition(const QString& condition) {
-    const QString c = condition.trimmed();
-    if (c.isEmpty()) return QString();
-    // "and" as a word of its own: a condition on a column such as AndroidVer is no joined condition.
-    static const QRegularExpression leadingAnd(QStringLiteral("^and(?![A-Za-z0-9_])"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    if (leadingAnd.match(c).hasMatch()) return QStringLiteral("  ") + c;
-    return QStringLiteral(" and ") + c;
-}
-
 bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateTime& end, const QString& condition,
                    const QString& sourceTable, const QString& typeTable, QVariantMap* counters) {
     bool ok = true;
-    const QString cond = RoomCondition(condition);
+    const QString cond = mdlRpt::AnlyAndCondition(condition);
 
     // Room-type sizes and the totals of the period.
     QHash<QString, double> typeRooms;
@@ -211,7 +196,7 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
     const QString ydglCount = QStringLiteral("Select Count(*) As SumCount From Hotel_YDGL ");
     const QString billCount = QStringLiteral("Select Count(*) As SumCount From Hotel_BKKD ");
     const QString guestSum = QStringLiteral("Select Sum(CusCount) As SumCount From Hotel_BKKD ");
-    const QString inPeriod = QStringLiteral(" BillDate>=? And BillDate<= ?");
+    const QString inPeriod = QStringLiteral(" BillDate>=? And BillDate< ?");
     counter("DXF", hotelCount + QStringLiteral("4"), {});
     counter("KSF", hotelCount + QStringLiteral("0"), {});
     counter("KZF", hotelCount + QStringLiteral("0"), {});
@@ -219,16 +204,16 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
     counter("TTYD", orderCount + QStringLiteral("Where CusType='团体客户' And ") + inPeriod, {begin, end});
     counter("SKYD", orderCount + QStringLiteral("Where CusType='散客' And ") + inPeriod, {begin, end});
     counter("YDWD", orderCount + QStringLiteral("Where BeginDate>=?"), {end});
-    counter("QXYD", ydglCount + QStringLiteral("Where BeginDate>=?  And BeginDate<= ?"), {begin, end});
+    counter("QXYD", ydglCount + QStringLiteral("Where BeginDate>=?  And BeginDate< ?"), {begin, end});
     counter("YDRZ", ydglCount + QStringLiteral("Where  OrderCaption='预定入住' And ") + inPeriod, {begin, end});
     counter("SKRZ", billCount + QStringLiteral("Where IsHotel=1 And  CusType='散客'"), {});
     counter("LZRS", billCount + QStringLiteral("Where IsHotel=1 And YDLKDate>=?"), {end});
     counter("ZZD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1"), {});
-    counter("YUQLD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate>=? And YDLKDate<= ?"),
+    counter("YUQLD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate>=? And YDLKDate< ?"),
             {begin, end});
     counter("TQLD", billCount + QStringLiteral("Where RZState='已经离店' And IsHotel=1 And YDLKDate>=?"), {end});
     counter("YANQLD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate<=?"), {begin});
-    counter("LDZS", billCount + QStringLiteral("Where RZState='已经离店' And IsHotel=1 And EndDate>=? And EndDate<= ?"),
+    counter("LDZS", billCount + QStringLiteral("Where RZState='已经离店' And IsHotel=1 And EndDate>=? And EndDate< ?"),
             {begin, end});
     counter("NANBK", guestSum + QStringLiteral("Where Sex='男' And IsHotel=1 And ") + inPeriod, {begin, end});
     counter("NVBK", guestSum + QStringLiteral("Where Sex='女' And IsHotel=1 And ") + inPeriod, {begin, end});

@@ -15,14 +15,7 @@ class Vollex11Conn;
 
 namespace mdlHotelAnly {
 
-// The window's period texts read as date-times; false when either is no date.
-bool ReadRoomPeriod(const QString& beginText, const QString& endText, QDateTime* begin, QDateTime* end);
-
-// The window's extra condition as it is appended to a statement: "  " before a condition that begins
-// with "and" (any letter case), " and " before any other, nothing for an empty one. Letter case and
-// quoted values are kept.
-QString RoomCondition(const QString& condition);
-
+// Periods run from begin up to, not including, end (the day after a date without time).
 // Occupancy statistics into the two work tables (by customer source, by room type with the hourly
 // room and extra-bed items after the total row) and the front-office counters into *counters
 // (replaced). Each step that fails is logged and the others still run: false then.
@@ -48,3 +41,11 @@ QString RoomStayListSql();
 QVariantList RoomStayListParams(const QDateTime& begin, const QDateTime& end, const QDateTime& cutOff);
 
 } // namespace mdlHotelAnly
+
+namespace mdlRpt {
+
+// The room analyses in the report browser's table: 2146 occupancy statistics, 2147 rankings,
+// 2150 year comparison, 2156 stay and consumption list.
+void RegisterRoomAnalyses();
+
+} // namespace mdlRpt

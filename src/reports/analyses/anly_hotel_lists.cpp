@@ -4,6 +4,7 @@
 #include "data/tree_index.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
+#include "reports/analyses/anly_frame.h"
 #include "reports/analyses/anly_hotel.h"
 
 namespace mdlHotelAnly {
@@ -66,21 +67,21 @@ RoomMonth roomMonth(vdb::Vollex11Conn& conn, int year, int month, int rooms) {
 
 void FillRoomRankings(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateTime& end,
                       const QString& condition, const QString& itemTable, const QString& payTable) {
-    const QString cond = RoomCondition(condition);
+    const QString cond = mdlRpt::AnlyAndCondition(condition);
     conn.ExecuteOrRaise(QStringLiteral("Delete From ") + itemTable);
     conn.ExecuteOrRaise(QStringLiteral("Delete From ") + payTable);
     int rowNo = 0;
     copyRankingRows(conn,
                     QStringLiteral("Select CLName As Name ,Count(*) As SumCount,Sum(Amount*OriginPrice) As SumJZ,"
                                    "Sum(SumP) As SumPrice  From v_HotelXF  Where  RZState='已经离店' And EndDate>=? "
-                                   "And EndDate<= ?") +
+                                   "And EndDate< ?") +
                         cond + QStringLiteral(" Group By CLName"),
                     {begin, end}, itemTable, &rowNo);
     rowNo = 0;
     const RankingSums sums = copyRankingRows(
         conn,
         QStringLiteral("Select SKMode As Name ,Count(*) As SumCount,Sum(TotalSumHK) As SumJZ ,Sum(TotalPrice) As "
-                       "SumPrice  From Hotel_SFB  Where  JSState<>'退单' And  BillDate>=? And BillDate<= ?") +
+                       "SumPrice  From Hotel_SFB  Where  JSState<>'退单' And  BillDate>=? And BillDate< ?") +
             cond + QStringLiteral(" Group By SKMode"),
         {begin, end}, payTable, &rowNo);
     conn.ExecuteOrRaise(QStringLiteral("Insert Into ") + payTable +
@@ -122,7 +123,7 @@ QString RoomStayListSql() {
     return QStringLiteral(
         "Select Code,BillCode,BillDate,EndDate,Customer,'房费' As CLName ,1 As KFAmount, 0 As SumAmount, "
         "Sum(SumP)As SumPrice ,'新开房' As MemoF From v_HotelXF"
-        "       Where IsRoom=1  And BillDate>=? And BillDate<= ?"
+        "       Where IsRoom=1  And BillDate>=? And BillDate< ?"
         "       Group By BillCode ,BillDate,EndDate,Code,IsRoom,Customer"
         "       UNION Select Code,BillCode,BillDate,EndDate,Customer,'房费' As CLName ,1 As KFAmount, 0 As SumAmount, "
         "Sum(SumP)As SumPrice ,'续住房' As MemoF From v_HotelXF"
@@ -130,7 +131,7 @@ QString RoomStayListSql() {
         "       Group By BillCode ,BillDate,EndDate,Code,IsRoom,Customer"
         "       UNION Select Code,BillCode,BillDate,EndDate,Customer,'商品消费' As CLName ,0 As KFAmount, "
         "Sum(Amount) As SumAmount, Sum(SumP) As SumPrice ,'商品消费' As MemoF  From v_HotelXF"
-        "       Where IsRoom = 0 And XFDate>=? And XFDate<= ?"
+        "       Where IsRoom = 0 And XFDate>=? And XFDate< ?"
         "       Group By BillCode ,BillDate,EndDate,Code,IsRoom,Customer"
         "       Order By 1, 2, 10");
 }
