@@ -2,6 +2,7 @@
 // total row, the items after it, and the front-office counters.
 #include "anly_hotel_fixture.h"
 #include "reports/analyses/anly_hotel.h"
+#include "reports/analysis_dispatch.h"
 
 namespace anlyhotel {
 namespace {
@@ -133,6 +134,71 @@ TEST_P(RoomStatsTest, CountersOfRoomsBookingsStaysGuestsAndRegions) {
 }
 
 VR_INSTANTIATE_DB_TEST(RoomStatsTest);
+
+// The statistics as the report browser runs them.
+class RoomStatsReportTest : public RoomStatsTest {
+protected:
+    std::shared_ptr<vdb::Recordset> result;
+    std::unique_ptr<vgrid::FlexGrid> g;
+    const QStringList keys{"Name", "MonFJS", "MonKFL", "DayFJS", "DayKFL"};
+
+    mdlRpt::AnalysisOutcome report(const char* begin, const char* end, const QString& condition = QString()) {
+        mdlRpt::RegisterRoomAnalyses();
+        const mdlRpt::AnalysisEntry* entry = mdlRpt::FindAnalysis(2146);
+        EXPECT_TRUE(entry);
+        if (!entry) return {};
+        g = grid(keys);
+        mdlRpt::AnalysisArgs a;
+        a.gridType = 2146;
+        a.grid = g.get();
+        a.recordSet = &result;
+        a.counters = &counters;
+        a.startDate = QString::fromLatin1(begin);
+        a.endDate = QString::fromLatin1(end);
+        a.condition = condition;
+        return (*entry)(a);
+    }
+};
+
+TEST_P(RoomStatsReportTest, GridResultAndCountersGoToTheWindowAndAnIncompleteRunIsTold) {
+    rooms();
+    departed("B", "2024-05-12 11:00:00", 200, "Desk", "Std");
+    departed("C", "2024-05-31 11:00:00", 300, "Web", "Suite"); // on the end day: inside the period
+    counters.insert(QStringLiteral("old"), 1);
+    const auto outcome = report("2024-05-01", "2024-05-31");
+    ASSERT_TRUE(outcome.ran && outcome.ok) << msgs->LastPrompt().toStdString();
+    EXPECT_EQ(msgs->Count(), 0);
+    EXPECT_ROWS(gridRows(*g, keys), {"Desk|1|25|1|25", "Web|1|25|1|25", "合计|2|50|2|50"});
+    EXPECT_ROWS(rsRows(result.get(), {"Name"}), {"Desk", "Web", "合计"});
+    EXPECT_EQ(counters.value(QStringLiteral("zfjs")).toInt(), 4);
+    EXPECT_EQ(counters.value(QStringLiteral("ldzs")).toInt(), 2);
+    EXPECT_FALSE(counters.contains(QStringLiteral("old")));
+
+    // A step that fails: the rest is shown and the user is told it is incomplete.
+    const auto bad = report("2024-05-01", "2024-05-31", QStringLiteral("NoSuchColumn=1"));
+    EXPECT_TRUE(bad.ran);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(msgs->LastPrompt().contains(QStringLiteral("不完整"))) << msgs->LastPrompt().toStdString();
+    EXPECT_ROWS(gridRows(*g, {"Name"}), {"合计"});
+    EXPECT_EQ(counters.value(QStringLiteral("ldzs")).toInt(), 2);
+    EXPECT_TRUE(dir.ErrorLog().contains("AnlyHotel"));
+}
+
+TEST_P(RoomStatsReportTest, TwoUsersKeepTheirOwnWorkTables) {
+    if (!isPg()) GTEST_SKIP() << "the single-user edition has one user";
+    rooms();
+    departed("B", "2024-05-12 11:00:00", 200, "Desk", "Std");
+    departed("C", "2024-06-12 11:00:00", 300, "Web", "Suite");
+    ASSERT_TRUE(report("2024-05-01", "2024-05-31").ok);
+    gSession.UserID = 8;
+    ASSERT_TRUE(report("2024-06-01", "2024-06-30").ok);
+    EXPECT_ROWS(rsRows(result.get(), {"Name"}), {"Web", "合计"});
+    EXPECT_ROWS(rows(QStringLiteral("Select Name From Anly_Hotel_BKLY007 Order By RowNo")), {"Desk", "合计"});
+    EXPECT_ROWS(rows(QStringLiteral("Select Name From Anly_Hotel_BKLY008 Order By RowNo")), {"Web", "合计"});
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Anly_Hotel_BKLY")).toInt(), 0);
+}
+
+VR_INSTANTIATE_DB_TEST(RoomStatsReportTest);
 
 } // namespace
 } // namespace anlyhotel
