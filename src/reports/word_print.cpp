@@ -1,4 +1,6 @@
 #include "reports/word_print.h"
+
+#include "reports/browser/frm_report.h"
 #include "reports/frm_preview.h"
 #include "reports/equip_voucher.h"
 
@@ -225,6 +227,7 @@ void InstallReportLinks() {
     mdlLinks::Records().printOrder = PrintOrderByCode;
     InstallVoucherLinks();
     InstallReportServices();
+    InstallReportBrowserLinks();
 }
 
 } // namespace mdlRpt

@@ -576,7 +576,8 @@ NavRecipe MainWindowRecipe(long id, const QString& caption, const NavContext& c)
     case 1204:
         r.kind = R::Window;
         r.window = QStringLiteral("frmReport");
-        r.calls << call("Init", {id == 1203 ? 6032 : 6036, QStringLiteral("AnlyList"), QStringLiteral("38"), true});
+        r.calls << call("Init", {id == 1203 ? 6032 : 6036, QStringLiteral("AnlyList"), QStringLiteral("38"), true})
+                << call("SetClickSql", {});
         break;
     case 1205:
         r = caption == QStringLiteral("设备出库") ? mainNewRecord(id, 6027, "Equip_IOM", 0, 217338)

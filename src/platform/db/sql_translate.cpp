@@ -8,6 +8,8 @@
 
 #include "sql_functions.h"
 
+#include <algorithm>
+
 namespace vdb {
 namespace sqlx {
 
@@ -584,6 +586,46 @@ SqlTranslation Translator::Run() {
 SqlTranslation TranslateSql(const QString& jetSql, Engine engine, ColumnTypes* types,
                             const NullableColumn& nullable) {
     return sqlx::Translator(jetSql, engine, types, nullable).Run();
+}
+
+bool LexSql(const QString& sql, QVector<SqlLexeme>* out) {
+    std::vector<sqlx::Token> toks;
+    const bool ok = sqlx::Translator::Lex(sql, toks);
+    out->clear();
+    int depth = 0;
+    for (const sqlx::Token& t : toks) {
+        SqlLexeme x{SqlLexeme::Other, t.start, t.end, depth};
+        switch (t.type) {
+        case sqlx::Tk::Word:
+            x.kind = SqlLexeme::Word;
+            break;
+        case sqlx::Tk::String:
+        case sqlx::Tk::Date:
+        case sqlx::Tk::Bracket:
+        case sqlx::Tk::DQuoted:
+            x.kind = SqlLexeme::Literal;
+            break;
+        case sqlx::Tk::Number:
+            x.kind = SqlLexeme::Number;
+            break;
+        case sqlx::Tk::LParen:
+            x.kind = SqlLexeme::Open;
+            ++depth;
+            break;
+        case sqlx::Tk::RParen:
+            x.kind = SqlLexeme::Close;
+            depth = std::max(0, depth - 1);
+            x.depth = depth;
+            break;
+        case sqlx::Tk::Semi:
+            x.kind = SqlLexeme::Semi;
+            break;
+        default:
+            break;
+        }
+        out->push_back(x);
+    }
+    return ok;
 }
 
 QString SqlQuote(const QString& text) {

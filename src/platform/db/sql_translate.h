@@ -3,6 +3,7 @@
 // The finished statement is tokenized once; text inside string literals is never changed.
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 
 class QDateTime;
@@ -40,6 +41,15 @@ using NullableColumn = std::function<bool(const QString& table, const QString& c
 // `nullable` says can hold no Null is left as it is, so that its index serves the order.
 SqlTranslation TranslateSql(const QString& jetSql, Engine engine, ColumnTypes* types = nullptr,
                             const NullableColumn& nullable = {});
+
+// The pieces of a statement as the translator reads it: string, date and bracketed literals whole,
+// each piece with its nesting depth in parentheses (a closing parenthesis has the depth of its opener).
+struct SqlLexeme {
+    enum Kind { Word, Literal, Number, Open, Close, Semi, Other } kind;
+    int start = 0, end = 0, depth = 0;
+};
+// False when the text does not lex (an unclosed literal or bracket).
+bool LexSql(const QString& sql, QVector<SqlLexeme>* out);
 
 // The one quoting helper for text that must be joined into a statement: 'it''s'.
 // NUL characters are dropped (no engine keeps them in text).

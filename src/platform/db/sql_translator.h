@@ -208,6 +208,13 @@ public:
         : m_src(src), m_pg(engine == Engine::PostgreSQL), m_nullable(nullable), m_types(types) {}
 
     SqlTranslation Run();
+    // The tokens of a text without translating it; false when it does not lex.
+    static bool Lex(const QString& src, std::vector<Token>& out) {
+        Translator t(src, Engine::SQLite);
+        const bool ok = t.Tokenize();
+        out = std::move(t.m_t);
+        return ok;
+    }
 
 private:
     const QString& m_src;

@@ -60,6 +60,7 @@ TEST_P(PlanCommandTest, PlanCommandsRefreshTheirPlansThenOpenTheReport) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].Call(QStringLiteral("Init"))->args,
               (QVariantList{6032, QStringLiteral("AnlyList"), QStringLiteral("38"), true}));
+    EXPECT_NE(opened[0].Call(QStringLiteral("SetClickSql")), nullptr) << "a click runs the plan report";
 
     // Without the report window the command ends after the refresh, and says nothing.
     mdlLinks::Shell().navWindows.erase(QStringLiteral("frmReport"));

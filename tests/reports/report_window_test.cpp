@@ -1,0 +1,369 @@
+// The report window as a user meets it: first-start defaults, the tree in its modes, the option boxes
+// of each report, a report's templates, own-SQL runs (read-only, told once on failure), the dispatch of
+// built-in analyses with the window's values, hidden navigation, and options kept between windows.
+#include "app/session.h"
+#include "core/app_info.h"
+#include "core/core_links.h"
+#include "core/msg_box.h"
+#include "core/settings_store.h"
+#include "data/grid_disp.h"
+#include "data/grid_source.h"
+#include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
+#include "reports/analysis_dispatch.h"
+#include "reports/browser/frm_report.h"
+#include "security/perm_cache.h"
+#include "support/db_test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportWindowTest : public vrtest::DbTest {
+protected:
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    MsgBoxCapture boxes;
+    QTemporaryDir programDir;
+    std::unique_ptr<vrtest::TempDatabase> cfg;
+
+    void SetUp() override {
+        vrtest::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
+        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
+        QString error;
+        ASSERT_TRUE(vrtest::CreateShippedSchema(*cfg->conn, "vrcfg", &error)) << error.toStdString();
+        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
+        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
+        mdlApp::SetAppPath(programDir.path());
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+        gDbSys = cfg->conn;
+        gSession.DbConn = db->conn;
+        gGridDispCache.Clear();
+        mdlLinks::Core().now = [] { return QDateTime(QDate(2024, 5, 20), QTime(10, 0)); };
+        gSoftID = 106;
+        gPermCache = std::make_shared<PermDictionary>();
+        gPermCache->Loaded = true;
+        auto rights = std::make_shared<clsPerm>();
+        rights->PermString = QStringLiteral("|6042|7004|900|901|902|903|904|905|583|");
+        gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), rights);
+        cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, "
+                "TipDays, IsHide, SqlQuery, DateCode) Values "
+                "(38, 0, 1, '计划提醒', 0, 0, -1, 1, 0, 0, Null, Null),"
+                "(32, 0, 2, '人事报表', 0, 0, -1, 0, 0, 0, Null, Null),"
+                "(44, 0, 3, '隐藏组', 0, 0, -1, 0, 0, 1, Null, Null),"
+                "(6042, 38, 1, '今日维修计划', 6021, 0, 0, 1, 0, 0, "
+                "'Select * From Equip_WXJH Where JHState=1', Null),"
+                "(6045, 38, 2, '长期维修计划', 6021, 0, 0, 0, 0, 0, 'Select * From Equip_WXJH', Null),"
+                "(7004, 32, 1, '部门人数统计', 0, 0, -1, 0, 0, 0, "
+                "'Select Department, Count(*) As Persons From RS_Employee Group By Department Order By Department', Null),"
+                "(900, 32, 2, '写入报表', 0, 0, -1, 0, 0, 0, 'Select * From RS_Employee; Delete From RS_Employee', Null),"
+                "(901, 32, 3, '错误报表', 0, 0, -1, 0, 0, 0, 'Select NoSuchColumn From RS_Employee', Null),"
+                "(902, 32, 4, '分析报表', 88900, 1, 0, 0, 0, 0, Null, 'BillDate'),"
+                "(903, 32, 5, '隐藏报表', 0, 0, -1, 0, 0, 1, 'Select 1', Null),"
+                "(904, 32, 6, '年报', 0, 0, 5, 0, 0, 0, 'Select * From RS_Employee', 'WorkYears'),"
+                "(405, 32, 7, '明细账', 0, 0, 0, 0, 0, 0, Null, Null),"
+                "(74, 32, 8, '库存余额', 0, 0, 0, 0, 0, 0, Null, Null),"
+                "(5026, 32, 9, '资产折旧明细', 0, 0, 0, 0, 0, 0, Null, Null),"
+                "(5313, 32, 10, '设备台账明细', 0, 0, -1, 0, 0, 0, Null, Null),"
+                "(202, 32, 11, '销售执行明细', 0, 0, 3, 0, 0, 0, Null, Null)");
+        exec("Insert Into RS_Employee (ID, Name, Department) Values (1, '张三', '财务部'), (2, '李四', '工程部'), "
+             "(3, '王五', '工程部')");
+        exec("Insert Into Equip_WXJH (ID, JHState) Values (1, 1), (2, 1), (3, 0)");
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<frmReport*>(w)) delete w;
+        gDbSys.reset();
+        gSession.DbConn.reset();
+        gPermCache.reset();
+        gGridDispCache.Clear();
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+        mdlApp::SetAppPath(QString());
+        cfg.reset();
+        vrtest::DbTest::TearDown();
+    }
+    void cfgExec(const char* sql) { ASSERT_TRUE(cfg->conn->Execute(QString::fromUtf8(sql))) << cfg->conn->LastError().toStdString(); }
+    int scalarCount() {
+        auto rs = conn().OpenRecordset(QStringLiteral("Select Count(*) From RS_Employee"));
+        return rs ? rs->Value(0).toInt() : -1;
+    }
+    void exec(const char* sql) { ASSERT_TRUE(conn().Execute(QString::fromUtf8(sql))) << conn().LastError().toStdString(); }
+
+    std::unique_ptr<frmReport> open(long id, const QString& index = QString(), bool nav = true,
+                                    std::function<void(frmReport&)> extra = {}) {
+        auto w = std::make_unique<frmReport>();
+        w->Init(id, QStringLiteral("AnlyList"), index, nav);
+        if (extra) extra(*w);
+        w->show();
+        return w;
+    }
+    static QStringList tree(const frmReport& w) {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* n, int depth) {
+            out << QString(depth, u'-') + n->text(0);
+            for (int i = 0; i < n->childCount(); ++i)
+                walk(n->child(i), depth + 1);
+        };
+        for (int i = 0; i < w.treeGroup->topLevelItemCount(); ++i)
+            walk(w.treeGroup->topLevelItem(i), 0);
+        return out;
+    }
+    // The grid's data rows as "a|b" of the named columns, once every row has arrived.
+    static QStringList gridRows(frmReport& w, const QStringList& keys) {
+        auto rows = w.ResultRows();
+        if (rows) {
+            for (int i = 0; i < 200 && !rows->CountKnown(); ++i)
+                QTest::qWait(10);
+        }
+        QStringList out;
+        for (int r = w.grdPage->FixedRows(); r < w.grdPage->Rows(); ++r) {
+            QStringList cells;
+            for (const QString& k : keys)
+                cells << w.grdPage->TextMatrix(r, w.grdPage->ColIndex(k));
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    static void find(frmReport& w) {
+        QTest::mouseClick(w.tbrTop->widgetForAction(w.tbrTop->findChild<QAction*>(QStringLiteral("tbrTop_find"))),
+                          Qt::LeftButton);
+    }
+    static void click(frmReport& w, const QString& name) {
+        for (QTreeWidgetItem* n : w.treeGroup->findItems(name, Qt::MatchExactly | Qt::MatchRecursive)) {
+            const QRect r = w.treeGroup->visualItemRect(n);
+            QTest::mouseClick(w.treeGroup->viewport(), Qt::LeftButton, {}, r.center());
+            return;
+        }
+        ADD_FAILURE() << "no node " << name.toStdString();
+    }
+};
+
+TEST_P(ReportWindowTest, FirstStartDefaultsAndDayStart) {
+    const struct {
+        const char* dayStart;
+        QDateTime start, end;
+    } cases[] = {
+        {nullptr, QDateTime(QDate(2024, 4, 20), QTime(0, 0)), QDateTime(QDate(2024, 5, 20), QTime(23, 59, 59))},
+        {"08:00:00", QDateTime(QDate(2024, 4, 20), QTime(8, 0)), QDateTime(QDate(2024, 5, 21), QTime(7, 59, 59))},
+    };
+    for (const auto& c : cases) {
+        if (c.dayStart) mdlReg::SaveRegSetting(QStringLiteral("DayTimeStart"), QString::fromUtf8(c.dayStart));
+        auto w = open(-1);
+        EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("600"));
+        EXPECT_EQ(w->PageSize(), 600);
+        EXPECT_TRUE(w->chkSqlLike->isChecked());
+        for (QCheckBox* b : {w->chkNotShowDel, w->chkShowSizeColor, w->chkUnitHB, w->chkQMShowZero, w->chkMegre})
+            EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+        EXPECT_EQ(w->dtpStart[0]->dateTime(), c.start);
+        EXPECT_EQ(w->dtpEnd[0]->dateTime(), c.end);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("报表统计"));
+        EXPECT_FALSE(w->chkShowRemind->isVisible());
+        EXPECT_FALSE(w->txtSql->isVisible()) << "only with show-debug";
+        for (QGroupBox* f : w->frameSql)
+            EXPECT_FALSE(f->isVisible()) << "no report loaded";
+        EXPECT_EQ(w->CurrentReportID(), -1);
+    }
+}
+
+TEST_P(ReportWindowTest, TreeByIndexListAndReminderMode) {
+    auto browse = open(-1);
+    EXPECT_EQ(tree(*browse), (QStringList{"计划提醒", "-今日维修计划", "-长期维修计划", "人事报表", "-部门人数统计",
+                                          "-写入报表", "-错误报表", "-分析报表", "-年报", "-明细账", "-库存余额",
+                                          "-资产折旧明细", "-设备台账明细", "-销售执行明细", "隐藏组"}));
+    auto listed = open(-1, QStringLiteral("38"));
+    EXPECT_EQ(tree(*listed), (QStringList{"计划提醒", "-今日维修计划", "-长期维修计划"}));
+    // A hostile index list is reduced to its numbers.
+    auto hostile = open(-1, QStringLiteral("38) Or (1=1"));
+    EXPECT_EQ(tree(*hostile), QStringList{});
+    auto mixed = open(-1, QStringLiteral("32, x"));
+    EXPECT_EQ(tree(*mixed).value(0), QStringLiteral("人事报表"));
+    EXPECT_EQ(tree(*mixed).size(), 11);
+    auto remind = open(6042, QString(), true, [](frmReport& w) {
+        w.SetRemindFlag();
+        w.SetCaption(QStringLiteral("提醒显示"));
+    });
+    EXPECT_EQ(tree(*remind), (QStringList{"计划提醒", "-今日维修计划"}));
+    EXPECT_EQ(remind->windowTitle(), QStringLiteral("提醒显示"));
+    EXPECT_TRUE(remind->chkShowRemind->isVisible());
+    // The report below the top level runs at once: the two plans in state 1.
+    EXPECT_EQ(gridRows(*remind, {"ID"}).size(), 2);
+}
+
+TEST_P(ReportWindowTest, OptionBoxesByReport) {
+    const struct {
+        const char* node;
+        std::vector<const char*> shown;
+        int paging;
+    } cases[] = {
+        {"库存余额", {"chkShowXJ", "chkShowZJ", "chkUnitHB", "chkQMShowZero", "chkShowSizeColor", "chkNotShowDel"}, 0},
+        {"明细账", {"chkShowZero", "chkShowSizeColor"}, 0},
+        {"资产折旧明细", {"chkShowXJ", "chkShowZJ", "chkHideBF"}, 0},
+        {"销售执行明细", {"chkShowXJ", "chkShowZJ", "chkShowUnExec"}, 0},
+        {"设备台账明细", {"chkShowXJ", "chkShowZJ"}, 1},
+        {"部门人数统计", {"chkShowXJ", "chkShowZJ"}, 0},
+    };
+    auto w = open(-1);
+    const QList<QCheckBox*> all = w->frameShow->findChildren<QCheckBox*>();
+    for (const auto& c : cases) {
+        click(*w, QString::fromUtf8(c.node));
+        QStringList shown;
+        for (QCheckBox* b : all)
+            if (b->isVisible()) shown << b->objectName();
+        QStringList expected{"chkMegre"};
+        for (const char* n : c.shown)
+            expected << QString::fromUtf8(n);
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown.join(u' ').toStdString(), expected.join(u' ').toStdString()) << c.node;
+        EXPECT_EQ(w->PagingFlag(), c.paging) << c.node;
+    }
+}
+
+TEST_P(ReportWindowTest, TemplatesAndAMissingRow) {
+    cfgExec("Insert Into AnlyDftRptFile (ID, ObjID, FileName, OrderNo) Values (1, 7004, '甲', 1), (2, 7004, '乙', 2), "
+            "(3, 7004, '丙', 3)");
+    const struct {
+        int saved;
+        const char* expected;
+    } cases[] = {{7, "丙"}, {-2, "甲"}, {1, "乙"}};
+    for (const auto& c : cases) {
+        mdlReg::SaveRegSetting(QStringLiteral("frmReportcmbFile7004"), c.saved);
+        auto w = open(7004);
+        EXPECT_EQ(w->cmbFile->currentText(), QString::fromUtf8(c.expected)) << c.saved;
+        EXPECT_EQ(w->RptFileName(), QString::fromUtf8(c.expected)) << c.saved;
+    }
+    auto none = open(6045);
+    EXPECT_EQ(none->cmbFile->currentText(), QStringLiteral("默认报表"));
+    EXPECT_TRUE(none->frameSql[0]->isVisible());
+    // A report ID without a row keeps what the window had and shows no frame.
+    auto missing = open(6045);
+    missing->Init(12345, QStringLiteral("AnlyList"), QString(), true);
+    missing->ClickReport(7004);
+    EXPECT_EQ(missing->CurrentReportID(), 7004);
+}
+
+TEST_P(ReportWindowTest, ClickRunsOwnSqlWithoutHoldingTheWindow) {
+    auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
+    click(*w, QStringLiteral("部门人数统计"));
+    EXPECT_EQ(gridRows(*w, {"Department", "Persons"}), (QStringList{"工程部|2", "财务部|1"}));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_TRUE(w->LastRunOk());
+}
+
+TEST_P(ReportWindowTest, RefusedAndFailedRunsAreToldOnceAndKeepTheGrid) {
+    auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
+    click(*w, QStringLiteral("部门人数统计"));
+    const QStringList before = gridRows(*w, {"Department", "Persons"});
+    ASSERT_EQ(before.size(), 2);
+    const struct {
+        const char* node;
+        const char* message;
+    } cases[] = {{"写入报表", "报表【写入报表】不能执行：查询语句包含多条语句。"},
+                 {"错误报表", "报表【错误报表】查询失败，请检查查询条件后再试！"}};
+    for (const auto& c : cases) {
+        boxes.Clear();
+        click(*w, QString::fromUtf8(c.node));
+        EXPECT_EQ(boxes.Count(), 1) << c.node;
+        EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(w->LastRunOk());
+        EXPECT_EQ(gridRows(*w, {"Department", "Persons"}), before) << c.node;
+    }
+    EXPECT_EQ(scalarCount(), 3) << "nothing was deleted";
+    // A year that is no number is refused with a message.
+    boxes.Clear();
+    click(*w, QStringLiteral("年报"));
+    EXPECT_EQ(boxes.Count(), 0);
+    w->txtYear[5]->setText(QStringLiteral("2024 Or 1=1"));
+    find(*w);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("年份必须是1到9999之间的数字！"));
+}
+
+TEST_P(ReportWindowTest, AnalysisReceivesTheWindowsValues) {
+    std::vector<mdlRpt::AnalysisArgs> calls;
+    mdlRpt::RegisterAnalysis({88900}, [&](mdlRpt::AnalysisArgs& a) {
+        calls.push_back(a);
+        return mdlRpt::AnalysisOutcome{true, true, {}};
+    });
+    auto w = open(-1);
+    click(*w, QStringLiteral("分析报表"));
+    w->chkShowXJ->setChecked(true);
+    w->chkShowXJ->hide();
+    w->chkShowZJ->setChecked(true);
+    w->chkShowSizeColor->setChecked(true);
+    find(*w);
+    ASSERT_EQ(calls.size(), 1u);
+    const mdlRpt::AnalysisArgs& a = calls[0];
+    EXPECT_EQ(a.reportId, 902);
+    EXPECT_EQ(a.gridType, 88900);
+    EXPECT_EQ(a.tipDays, 30) << "0 counts as 30";
+    EXPECT_EQ(a.startDate, QStringLiteral("2024-04-20 00:00:00"));
+    EXPECT_EQ(a.endDate, QStringLiteral("2024-05-20 23:59:59"));
+    EXPECT_EQ(a.today, QStringLiteral("2024-05-20"));
+    EXPECT_EQ(a.dateCondition,
+              QStringLiteral(" BillDate>= #2024-04-20 00:00:00# And BillDate<=#2024-05-20 23:59:59# "));
+    EXPECT_EQ(a.goodsKeys, QStringLiteral("CLCode,Unit,CLName,XHType,Color,SizeEx "));
+    EXPECT_EQ(a.subtotalValue, 1) << "the box's own value";
+    EXPECT_FALSE(a.subtotalFlag) << "a hidden box counts as off";
+    EXPECT_TRUE(a.totalFlag);
+    EXPECT_EQ(a.storedTotal, 1);
+    EXPECT_EQ(a.grid, w->grdPage);
+    EXPECT_EQ(a.recordSet != nullptr && a.printParams != nullptr && a.projectRecordSet != nullptr, true);
+    mdlRpt::RegisterAnalysis({88900}, mdlRpt::AnalysisEntry());
+    // No entry: nothing runs, nothing is said.
+    boxes.Clear();
+    find(*w);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_TRUE(w->LastRunOk());
+}
+
+TEST_P(ReportWindowTest, HiddenNavigationTakesTheReportsName) {
+    auto w = open(7004, QString(), false);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("部门人数统计"));
+    EXPECT_FALSE(w->treeGroup->isVisible());
+    EXPECT_EQ(w->CurrentReportID(), 7004);
+    EXPECT_EQ(w->ResultRows(), nullptr) << "loaded, not run";
+}
+
+TEST_P(ReportWindowTest, OptionsAreKeptBetweenWindows) {
+    {
+        auto w = open(7004);
+        w->chkShowSizeColor->setChecked(true);
+        w->chkSqlLike->setChecked(false);
+        w->chkMegre->setChecked(true);
+        w->txtPageSize->setText(QStringLiteral("250"));
+        w->close();
+    }
+    auto again = open(-1);
+    EXPECT_TRUE(again->chkShowSizeColor->isChecked());
+    EXPECT_FALSE(again->chkSqlLike->isChecked());
+    EXPECT_FALSE(again->chkMegre->isChecked()) << "merging is never kept";
+    EXPECT_EQ(again->txtPageSize->text(), QStringLiteral("250"));
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("TipAnlyType")).toInt(), 7004);
+    // A page size of no number or 0 means 600.
+    for (const char* text : {"0", "abc", ""}) {
+        again->txtPageSize->setText(QString::fromUtf8(text));
+        EXPECT_EQ(again->PageSize(), 600) << text;
+    }
+}
+
+VR_INSTANTIATE_DB_TEST(ReportWindowTest);
+
+} // namespace
