@@ -25,7 +25,9 @@ protected:
                  .arg(table, values.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
              params);
     }
-    void group(int id, const QString& name) { row(QStringLiteral("Hotel_Group"), {{"ID", id}, {"Name", name}}); }
+    void group(int id, const QString& name) {
+        row(QStringLiteral("Hotel_Group"), {{"ID", id}, {"Name", name}});
+    }
     void room(int id, int groupID, int state = 0, int parentID = 0) {
         row(QStringLiteral("Hotel"), {{"ID", id},
                                       {"Code", QStringLiteral("R%1").arg(id)},

@@ -41,7 +41,8 @@ protected:
         a.totalFlag = total;
         return (*entry)(a);
     }
-    void settlement(int id, const char* mode, double list, double charged, const char* state, const char* date) {
+    void settlement(int id, const char* mode, double list, double charged, const char* state,
+                    const char* date) {
         row(QStringLiteral("Hotel_SFB"), {{"ID", id},
                                           {"SKMode", QString::fromUtf8(mode)},
                                           {"TotalSumHK", list},
@@ -53,9 +54,13 @@ protected:
 };
 
 TEST_P(RoomListsTest, RankingsOfItemsAndPaymentModesWithTheirTotal) {
-    bill("B1", {{"RZState", QStringLiteral("已经离店")}, {"EndDate", at("2024-05-10 12:00:00")}, {"Customer", QStringLiteral("Li")}});
+    bill("B1", {{"RZState", QStringLiteral("已经离店")},
+                {"EndDate", at("2024-05-10 12:00:00")},
+                {"Customer", QStringLiteral("Li")}});
     bill("B2", {{"RZState", QStringLiteral("正在消费")}, {"Customer", QStringLiteral("Li")}});
-    bill("B3", {{"RZState", QStringLiteral("已经离店")}, {"EndDate", at("2024-05-31 18:00:00")}, {"Customer", QStringLiteral("Wang")}});
+    bill("B3", {{"RZState", QStringLiteral("已经离店")},
+                {"EndDate", at("2024-05-31 18:00:00")},
+                {"Customer", QStringLiteral("Wang")}});
     line("B1", QStringLiteral("房费"), 1, at("2024-04-28 12:00:00"), 2, 500, 300); // dated before the period
     line("B1", QStringLiteral("可乐"), 0, at("2024-05-09 12:00:00"), 3, 15, 5);
     line("B2", QStringLiteral("可乐"), 0, at("2024-05-09 12:00:00"), 1, 5, 5); // still in house
@@ -68,8 +73,9 @@ TEST_P(RoomListsTest, RankingsOfItemsAndPaymentModesWithTheirTotal) {
 
     const QStringList keys{"Name", "SumCount", "SumJZ", "SumYHMoney", "SumPrice"};
     ASSERT_TRUE(runReport(2147, keys).ok) << msgs->LastPrompt().toStdString();
-    QStringList items = rows(QStringLiteral("Select Name, SumCount, SumJZ, SumYHMoney, SumPrice From Anly_Hotel_PHB_I%1")
-                                 .arg(isPg() ? QStringLiteral("007") : QString()));
+    QStringList items =
+        rows(QStringLiteral("Select Name, SumCount, SumJZ, SumYHMoney, SumPrice From Anly_Hotel_PHB_I%1")
+                 .arg(isPg() ? QStringLiteral("007") : QString()));
     items.sort();
     EXPECT_ROWS(items, {"可乐|2|20|-1|21", "房费|1|600|100|500"});
     QStringList pays = rsRows(result.get(), keys);
@@ -97,6 +103,10 @@ TEST_P(RoomListsTest, AFailedRankingIsRolledBackAndTold) {
     EXPECT_FALSE(runReport(2147, keys, "2024-05-01", "2024-05-31", QStringLiteral("SKMode='现金'")).ok);
     EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("消费与收款排行没有完成")));
     EXPECT_EQ(result, before);
+    // The work tables keep the previous run's rows: the emptying was rolled back with the rest.
+    const QString mine = isPg() ? QStringLiteral("007") : QString();
+    EXPECT_ROWS(rows(QStringLiteral("Select Name, SumCount From Anly_Hotel_PHB_O%1 Order By RowNo").arg(mine)),
+                {"现金|1", "合计|1"});
     EXPECT_FALSE(runReport(2147, keys, "五月", "2024-05-31").ok);
     EXPECT_TRUE(msgs->LastPrompt().contains(QStringLiteral("五月")));
 }
@@ -115,15 +125,16 @@ TEST_P(RoomListsTest, YearComparisonOfTwelveMonthsAgainstTheYearBefore) {
     line("Y1", QStringLiteral("可乐"), 0, at("2023-07-01 00:00:00"), 1, 8);
     line("Y1", QStringLiteral("房费"), 1, at("2022-02-10 12:00:00"), 1, 999); // two years back
 
-    const QStringList keys{"MonthEx", "SumFJS", "SumKFL", "SumFJFY", "PerPrice", "SumPrice",
+    const QStringList keys{"MonthEx",   "SumFJS",    "SumKFL",     "SumFJFY",     "PerPrice",   "SumPrice",
                            "SumFJSPre", "SumKFLPre", "SumFJFYPre", "PerPricePre", "SumPricePre"};
     ASSERT_TRUE(runReport(2150, keys).ok) << msgs->LastPrompt().toStdString();
     const QStringList got = rsRows(result.get(), keys);
     ASSERT_EQ(got.size(), 12);
     // Leap February: 2 lines over 2 rooms × 29 days; the year before: 28 days, a quantity of 0 divides by 1.
-    EXPECT_EQ(got[1].toStdString(), QStringLiteral("2|2|%1|600|150|610|1|%2|280|280|280")
-                                        .arg(QString::number(2.0 / 58, 'g', 12), QString::number(1.0 / 56, 'g', 12))
-                                        .toStdString());
+    EXPECT_EQ(got[1].toStdString(),
+              QStringLiteral("2|2|%1|600|150|610|1|%2|280|280|280")
+                  .arg(QString::number(2.0 / 58, 'g', 12), QString::number(1.0 / 56, 'g', 12))
+                  .toStdString());
     EXPECT_EQ(got[0].toStdString(), "1|0|0|0|0|0|0|0|0|0|0");
     EXPECT_EQ(got[6].toStdString(), "7|0|0|0|0|0|0|0|0|0|8");
     EXPECT_EQ(got[11].toStdString(), "12|0|0|0|0|0|0|0|0|0|0");
@@ -141,13 +152,17 @@ TEST(RoomCutOff, HalfDayTimeAndGraceMinutes) {
     struct {
         const char *time, *grace, *expected;
     } cases[] = {
-        {"", "", "2024-05-01 00:00:00"},         {"12:00", "30", "2024-05-01 12:30:00"},
-        {"12:00", "", "2024-05-01 12:00:00"},    {"", "abc", "2024-05-01 00:00:00"},
-        {"23:50", "30", "2024-05-02 00:20:00"},  {"8:05:30", "0", "2024-05-01 08:05:30"},
+        {"", "", "2024-05-01 00:00:00"},
+        {"12:00", "30", "2024-05-01 12:30:00"},
+        {"12:00", "", "2024-05-01 12:00:00"},
+        {"", "abc", "2024-05-01 00:00:00"},
+        {"23:50", "30", "2024-05-02 00:20:00"},
+        {"8:05:30", "0", "2024-05-01 08:05:30"},
         {"中午", "30", ""},
     };
     for (const auto& c : cases) {
-        const QDateTime t = mdlHotelAnly::RoomCutOff(begin, QString::fromUtf8(c.time), QString::fromUtf8(c.grace));
+        const QDateTime t =
+            mdlHotelAnly::RoomCutOff(begin, QString::fromUtf8(c.time), QString::fromUtf8(c.grace));
         EXPECT_EQ(t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(),
                   QString::fromUtf8(c.expected))
             << c.time << " " << c.grace;
@@ -169,18 +184,20 @@ protected:
         RoomListsTest::TearDown();
     }
     void stay(const QString& code, const char* opened, const char* left, const char* room) {
-        QVariantMap m{{"BillDate", at(opened)}, {"Code", QString::fromLatin1(room)}, {"Customer", QStringLiteral("Li")}};
+        QVariantMap m{{"BillDate", at(opened)},
+                      {"Code", QString::fromLatin1(room)},
+                      {"Customer", QStringLiteral("Li")}};
         if (left) m.insert(QStringLiteral("EndDate"), at(left));
         bill(code, m);
     }
 };
 
 TEST_P(RoomStayListTest, NewContinuingAndGoodsRowsAroundTheCutOff) {
-    stay("N1", "2024-05-03 15:00:00", nullptr, "R1");              // new
+    stay("N1", "2024-05-03 15:00:00", nullptr, "R1");               // new
     stay("C1", "2024-04-28 15:00:00", "2024-05-01 13:00:00", "R2"); // continuing: left after 12:30
     stay("L1", "2024-04-28 15:00:00", "2024-05-01 12:00:00", "R3"); // left before the cut-off
-    stay("O1", "2024-04-29 15:00:00", nullptr, "R4");              // still in house
-    stay("E1", "2024-05-01 00:00:00", nullptr, "R5");              // opened at the begin instant: both
+    stay("O1", "2024-04-29 15:00:00", nullptr, "R4");               // still in house
+    stay("E1", "2024-05-01 00:00:00", nullptr, "R5");               // opened at the begin instant: both
     for (const char* b : {"N1", "C1", "L1", "O1", "E1"}) {
         line(QString::fromLatin1(b), QStringLiteral("房费"), 1, at("2024-04-29 12:00:00"), 1, 100);
         line(QString::fromLatin1(b), QStringLiteral("房费"), 1, at("2024-05-04 12:00:00"), 1, 100);

@@ -11,12 +11,14 @@ class RoomStatsTest : public RoomAnlyTest {
 protected:
     QVariantMap counters;
     bool run(const char* begin, const char* end, const QString& condition = QString()) {
-        return mdlHotelAnly::FillRoomStats(conn(), at(begin), at(end), condition, QStringLiteral("Anly_Hotel_BKLY"),
+        return mdlHotelAnly::FillRoomStats(conn(), at(begin), at(end), condition,
+                                           QStringLiteral("Anly_Hotel_BKLY"),
                                            QStringLiteral("Anly_Hotel_FJLX"), &counters);
     }
     QString table(const char* name) {
-        return rows(QStringLiteral("Select Name, MonFJS, MonSJSR, MonPerPrice, MonKFL, DayFJS, DaySJSR, DayPerPrice, "
-                                   "DayKFL From %1 Order By RowNo")
+        return rows(QStringLiteral(
+                        "Select Name, MonFJS, MonSJSR, MonPerPrice, MonKFL, DayFJS, DaySJSR, DayPerPrice, "
+                        "DayKFL From %1 Order By RowNo")
                         .arg(QLatin1String(name)))
             .join(QLatin1Char('\n'));
     }
@@ -45,10 +47,12 @@ TEST_P(RoomStatsTest, MonthAndPeriodRowsRatesTotalsAndItems) {
     departed("A", "2024-05-03 11:00:00", 100, "Desk", "Std");
     departed("B", "2024-05-12 11:00:00", 200, "Desk", "Std");
     departed("C", "2024-05-15 11:00:00", 300, "Web", "Suite");
-    departed("G", "2024-05-02 11:00:00", 50, "Desk", "Old"); // a type without rooms counts as one room
+    departed("G", "2024-05-02 11:00:00", 50, "Desk", "Old");  // a type without rooms counts as one room
     departed("D", "2024-04-30 23:59:59", 999, "Desk", "Std"); // before the month
     departed("F", "2024-05-21 00:00:01", 999, "Desk", "Std"); // after the end
-    bill("E", {{"RZState", QStringLiteral("正在消费")}, {"EndDate", at("2024-05-12 11:00:00")}, {"TotalPrice", 999},
+    bill("E", {{"RZState", QStringLiteral("正在消费")},
+               {"EndDate", at("2024-05-12 11:00:00")},
+               {"TotalPrice", 999},
                {"CusSource", QStringLiteral("Desk")}});
     line("B", QStringLiteral("钟点房"), 1, at("2024-05-11 10:00:00"), 1, 80);
     line("B", QStringLiteral("加床费"), 0, at("2024-05-11 10:00:00"), 1, 30);
@@ -61,8 +65,9 @@ TEST_P(RoomStatsTest, MonthAndPeriodRowsRatesTotalsAndItems) {
                                                        "合计|4|650|162.5|10|2|500|250|50"));
     const QStringList types = table("Anly_Hotel_FJLX").split(QLatin1Char('\n'));
     ASSERT_EQ(types.size(), 6);
-    EXPECT_EQ(types.mid(0, 4), (QStringList{"Old|1|50|50|10||||", "Std(3)|2|300|150|6.66667|1|200|200|33.3333",
-                                            "Suite(1)|1|300|300|10|1|300|300|100", "合计|4|650|162.5|10|2|500|250|50"}))
+    EXPECT_EQ(types.mid(0, 4),
+              (QStringList{"Old|1|50|50|10||||", "Std(3)|2|300|150|6.66667|1|200|200|33.3333",
+                           "Suite(1)|1|300|300|10|1|300|300|100", "合计|4|650|162.5|10|2|500|250|50"}))
         << types.join(QLatin1Char('\n')).toStdString();
     QStringList items = types.mid(4);
     items.sort();
@@ -77,7 +82,8 @@ TEST_P(RoomStatsTest, AnEmptyPeriodLeavesTheTotalRowsAndNoRoomsRateZero) {
     EXPECT_EQ(table("Anly_Hotel_FJLX"), QStringLiteral("合计|0|0|0|0|0|0|0|0"));
     // Without rooms the rates that divide by the rooms are 0 instead of failing.
     ASSERT_TRUE(run("2024-05-01", "2024-05-31"));
-    EXPECT_EQ(table("Anly_Hotel_BKLY"), QStringLiteral("Desk|1|100|100|0|1|100|100|0\n合计|1|100|100|0|1|100|100|0"));
+    EXPECT_EQ(table("Anly_Hotel_BKLY"),
+              QStringLiteral("Desk|1|100|100|0|1|100|100|0\n合计|1|100|100|0|1|100|100|0"));
     EXPECT_EQ(counters.value(QStringLiteral("zfjs")).toInt(), 0);
 }
 
@@ -86,7 +92,8 @@ TEST_P(RoomStatsTest, TheConditionNarrowsTheGroupedRowsOnly) {
     departed("B", "2024-05-12 11:00:00", 200, "Desk", "Std", "王五");
     departed("C", "2024-05-15 11:00:00", 300, "Web", "Suite", "Li");
     ASSERT_TRUE(run("2024-05-01", "2024-05-31", QStringLiteral("AND Customer='Li'")));
-    EXPECT_EQ(table("Anly_Hotel_BKLY"), QStringLiteral("Web|1|300|300|25|1|300|300|25\n合计|1|300|300|25|1|300|300|25"));
+    EXPECT_EQ(table("Anly_Hotel_BKLY"),
+              QStringLiteral("Web|1|300|300|25|1|300|300|25\n合计|1|300|300|25|1|300|300|25"));
     EXPECT_EQ(counters.value(QStringLiteral("ldzs")).toInt(), 2);
     // A condition the database refuses fails its steps; the counters still run.
     EXPECT_FALSE(run("2024-05-01", "2024-05-31", QStringLiteral("NoSuchColumn=1")));
@@ -102,31 +109,57 @@ TEST_P(RoomStatsTest, CountersOfRoomsBookingsStaysGuestsAndRegions) {
     room(3, 1, 4);
     room(4, 1, 1);
     const QDateTime in = at("2024-05-12 10:00:00"), before = at("2024-04-01 10:00:00");
-    row(QStringLiteral("Hotel_Order"), {{"CusType", QStringLiteral("团体客户")}, {"BillDate", in}, {"BeginDate", in}});
-    row(QStringLiteral("Hotel_Order"), {{"CusType", QStringLiteral("散客")}, {"BillDate", in}, {"BeginDate", at("2024-06-02")}});
-    row(QStringLiteral("Hotel_Order"), {{"CusType", QStringLiteral("散客")}, {"BillDate", before}, {"BeginDate", before}});
-    row(QStringLiteral("Hotel_YDGL"), {{"BeginDate", in}, {"BillDate", in}, {"OrderCaption", QStringLiteral("预定入住")}});
-    row(QStringLiteral("Hotel_YDGL"), {{"BeginDate", before}, {"BillDate", before}, {"OrderCaption", QStringLiteral("预定入住")}});
-    bill("A", {{"RZState", QStringLiteral("正在消费")}, {"CusType", QStringLiteral("散客")}, {"BillDate", in},
-               {"YDLKDate", at("2024-05-20")}, {"Sex", QStringLiteral("男")}, {"CusCount", 2},
+    row(QStringLiteral("Hotel_Order"),
+        {{"CusType", QStringLiteral("团体客户")}, {"BillDate", in}, {"BeginDate", in}});
+    row(QStringLiteral("Hotel_Order"),
+        {{"CusType", QStringLiteral("散客")}, {"BillDate", in}, {"BeginDate", at("2024-06-02")}});
+    row(QStringLiteral("Hotel_Order"),
+        {{"CusType", QStringLiteral("散客")}, {"BillDate", before}, {"BeginDate", before}});
+    row(QStringLiteral("Hotel_YDGL"),
+        {{"BeginDate", in}, {"BillDate", in}, {"OrderCaption", QStringLiteral("预定入住")}});
+    row(QStringLiteral("Hotel_YDGL"),
+        {{"BeginDate", before}, {"BillDate", before}, {"OrderCaption", QStringLiteral("预定入住")}});
+    bill("A", {{"RZState", QStringLiteral("正在消费")},
+               {"CusType", QStringLiteral("散客")},
+               {"BillDate", in},
+               {"YDLKDate", at("2024-05-20")},
+               {"Sex", QStringLiteral("男")},
+               {"CusCount", 2},
                {"CusArea", QStringLiteral("国内")}});
-    bill("B", {{"RZState", QStringLiteral("正在消费")}, {"CusType", QStringLiteral("团体客户")}, {"BillDate", in},
-               {"YDLKDate", at("2024-05-01")}, {"Sex", QStringLiteral("女")}, {"CusCount", 3},
+    bill("B", {{"RZState", QStringLiteral("正在消费")},
+               {"CusType", QStringLiteral("团体客户")},
+               {"BillDate", in},
+               {"YDLKDate", at("2024-05-01")},
+               {"Sex", QStringLiteral("女")},
+               {"CusCount", 3},
                {"CusArea", QStringLiteral("国内 ")}});
-    bill("C", {{"RZState", QStringLiteral("已经离店")}, {"CusType", QStringLiteral("散客")}, {"BillDate", in},
-               {"EndDate", in}, {"YDLKDate", at("2024-06-05")}, {"Sex", QStringLiteral("女")}, {"CusCount", 1},
+    bill("C", {{"RZState", QStringLiteral("已经离店")},
+               {"CusType", QStringLiteral("散客")},
+               {"BillDate", in},
+               {"EndDate", in},
+               {"YDLKDate", at("2024-06-05")},
+               {"Sex", QStringLiteral("女")},
+               {"CusCount", 1},
                {"CusArea", QStringLiteral("香港")}});
-    bill("D", {{"RZState", QStringLiteral("已经离店")}, {"CusType", QStringLiteral("散客")}, {"BillDate", before},
-               {"EndDate", before}, {"CusCount", 1}, {"CusArea", QStringLiteral("日本")}});
-    bill("T", {{"IsHotel", 0}, {"RZState", QStringLiteral("正在消费")}, {"CusType", QStringLiteral("散客")},
-               {"BillDate", in}, {"CusCount", 5}, {"CusArea", QStringLiteral("国内")}});
+    bill("D", {{"RZState", QStringLiteral("已经离店")},
+               {"CusType", QStringLiteral("散客")},
+               {"BillDate", before},
+               {"EndDate", before},
+               {"CusCount", 1},
+               {"CusArea", QStringLiteral("日本")}});
+    bill("T", {{"IsHotel", 0},
+               {"RZState", QStringLiteral("正在消费")},
+               {"CusType", QStringLiteral("散客")},
+               {"BillDate", in},
+               {"CusCount", 5},
+               {"CusArea", QStringLiteral("国内")}});
 
     ASSERT_TRUE(run("2024-05-05", "2024-05-31 23:59:59"));
     const std::pair<const char*, double> expected[] = {
-        {"dxf", 1},  {"ksf", 2},     {"kzf", 2},    {"zfjs", 4},   {"ttyd", 1},  {"skyd", 1},   {"ydwd", 1},
-        {"qxyd", 1}, {"ydrz", 1},    {"skrz", 3},   {"lzrs", 1},   {"zzd", 2},   {"yuqld", 1},  {"tqld", 1},
-        {"yanqld", 1}, {"ldzs", 1},  {"nanbk", 2},  {"nvbk", 4},   {"onebk", 1}, {"twobk", 2},  {"threebk", 3},
-        {"dqgn", 2}, {"dqxg", 1},
+        {"dxf", 1},   {"ksf", 2},   {"kzf", 2},     {"zfjs", 4}, {"ttyd", 1},  {"skyd", 1},
+        {"ydwd", 1},  {"qxyd", 1},  {"ydrz", 1},    {"skrz", 3}, {"lzrs", 1},  {"zzd", 2},
+        {"yuqld", 1}, {"tqld", 1},  {"yanqld", 1},  {"ldzs", 1}, {"nanbk", 2}, {"nvbk", 4},
+        {"onebk", 1}, {"twobk", 2}, {"threebk", 3}, {"dqgn", 2}, {"dqxg", 1},
     };
     for (auto [key, value] : expected)
         EXPECT_EQ(counters.value(QString::fromLatin1(key)).toDouble(), value) << key;

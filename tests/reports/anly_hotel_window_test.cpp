@@ -46,19 +46,28 @@ protected:
         rights->PermString = QStringLiteral("|9146|9156|");
         gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), rights);
         // Two room reports and the grid layouts they are shown in.
-        ASSERT_TRUE(cfg->conn->Execute(QStringLiteral(
-            "Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, TipDays, "
-            "IsHide) Values (90, 0, 1, '客房报表', 0, 0, -1, 0, 0, 0), (9146, 90, 1, '客房营业统计', 2146, 1, 0, 0, "
-            "0, 0), (9156, 90, 2, '住店消费明细', 2156, 1, 0, 0, 0, 0)")))
+        ASSERT_TRUE(
+            cfg->conn->Execute(QStringLiteral("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, "
+                                              "BuildType, SqlConType, IsTip, TipDays, "
+                                              "IsHide) Values (90, 0, 1, '客房报表', 0, 0, -1, 0, 0, 0), "
+                                              "(9146, 90, 1, '客房营业统计', 2146, 1, 0, 0, "
+                                              "0, 0), (9156, 90, 2, '住店消费明细', 2156, 1, 0, 0, 0, 0)")))
             << cfg->conn->LastError().toStdString();
-        ASSERT_TRUE(cfg->conn->Execute(QStringLiteral("Insert Into GridList (GridType, FixRows) Values (2146, 1), (2156, 1)")))
+        ASSERT_TRUE(cfg->conn->Execute(
+            QStringLiteral("Insert Into GridList (GridType, FixRows) Values (2146, 1), (2156, 1)")))
             << cfg->conn->LastError().toStdString();
         int order = 0;
-        for (auto [type, key] : std::initializer_list<std::pair<int, const char*>>{
-                 {2146, "Name"}, {2146, "MonFJS"}, {2146, "DayFJS"}, {2156, "Code"}, {2156, "MemoF"}, {2156, "SumPrice"}})
-            ASSERT_TRUE(cfg->conn->ExecuteP(
-                QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Width, DataType) Values (?,?,?,?,1000,?)"),
-                {type, ++order, QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(key).startsWith(QLatin1String("Sum")) ? 5 : 0}))
+        for (auto [type, key] : std::initializer_list<std::pair<int, const char*>>{{2146, "Name"},
+                                                                                   {2146, "MonFJS"},
+                                                                                   {2146, "DayFJS"},
+                                                                                   {2156, "Code"},
+                                                                                   {2156, "MemoF"},
+                                                                                   {2156, "SumPrice"}})
+            ASSERT_TRUE(
+                cfg->conn->ExecuteP(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, "
+                                                   "Width, DataType) Values (?,?,?,?,1000,?)"),
+                                    {type, ++order, QString::fromLatin1(key), QString::fromLatin1(key),
+                                     QString::fromLatin1(key).startsWith(QLatin1String("Sum")) ? 5 : 0}))
                 << cfg->conn->LastError().toStdString();
     }
     void TearDown() override {
@@ -85,8 +94,9 @@ protected:
         w.dtpEnd[0]->setDateTime(QDateTime(to, QTime(23, 59, 59)));
     }
     static void find(frmReport& w) {
-        QTest::mouseClick(w.tbrTop->widgetForAction(w.tbrTop->findChild<QAction*>(QStringLiteral("tbrTop_find"))),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            w.tbrTop->widgetForAction(w.tbrTop->findChild<QAction*>(QStringLiteral("tbrTop_find"))),
+            Qt::LeftButton);
     }
 };
 
@@ -94,8 +104,12 @@ TEST_P(RoomReportWindowTest, StatisticsAndStayListRunFromTheWindow) {
     group(1, QStringLiteral("Std"));
     room(1, 1);
     room(2, 1);
-    bill("B", {{"RZState", QStringLiteral("已经离店")}, {"EndDate", at("2024-05-12 11:00:00")}, {"TotalPrice", 200},
-               {"CusSource", QStringLiteral("Desk")}, {"GroupName", QStringLiteral("Std")}, {"Code", QStringLiteral("R1")},
+    bill("B", {{"RZState", QStringLiteral("已经离店")},
+               {"EndDate", at("2024-05-12 11:00:00")},
+               {"TotalPrice", 200},
+               {"CusSource", QStringLiteral("Desk")},
+               {"GroupName", QStringLiteral("Std")},
+               {"Code", QStringLiteral("R1")},
                {"BillDate", at("2024-05-10 14:00:00")}});
     line("B", QStringLiteral("房费"), 1, at("2024-05-10 14:00:00"), 2, 200);
 

@@ -2,8 +2,8 @@
 // exchange with record-set rows on both engines.
 #include "core/core_links.h"
 #include "forms/field_values.h"
-#include "platform/vb/vb_error.h"
 #include "order_fixture.h"
+#include "platform/vb/vb_error.h"
 #include "stock/hotel/cls_hotel.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +29,11 @@ struct SSCase {
 
 TEST(HotelRecord, AmountToCollectFollowsTheSettlementStateAndFlags) {
     const SSCase cases[] = {
-        {"挂账", "现金", 0, 300, 100, 20, 10, 0, 0},
-        {"挂账", "现金", 0, 300, 100, 0, 0, 50, 150},
-        {"挂账", "现金", 1, 300, 100, 0, 0, 50, 250},
-        {"挂账", "免费", 0, 300, 100, 0, 0, 50, 150},
-        {"", "免费", 0, 300, 100, 0, 0, 0, 0},
-        {"", "现金", 0, 80, 200, 0, 0, 0, -120},
-        {"", "现金", 1, 300, 100, 20, 30, 70, 150},
-        {"已结账", "现金", 1, 300, 100, 20, 30, 0, 150},
-        {"退单", "现金", 0, 300, 0, 0, 0, 0, 0},
-        {"免费", "现金", 0, 300, 0, 0, 0, 0, 0},
+        {"挂账", "现金", 0, 300, 100, 20, 10, 0, 0},   {"挂账", "现金", 0, 300, 100, 0, 0, 50, 150},
+        {"挂账", "现金", 1, 300, 100, 0, 0, 50, 250},  {"挂账", "免费", 0, 300, 100, 0, 0, 50, 150},
+        {"", "免费", 0, 300, 100, 0, 0, 0, 0},         {"", "现金", 0, 80, 200, 0, 0, 0, -120},
+        {"", "现金", 1, 300, 100, 20, 30, 70, 150},    {"已结账", "现金", 1, 300, 100, 20, 30, 0, 150},
+        {"退单", "现金", 0, 300, 0, 0, 0, 0, 0},       {"免费", "现金", 0, 300, 0, 0, 0, 0, 0},
         {"挂账 ", "现金", 0, 300, 100, 0, 0, 50, 200}, // not exactly 挂账: the general rule
     };
     for (const SSCase& c : cases) {
@@ -74,9 +69,10 @@ TEST(HotelRecord, AmountsAreRoundedWhileTheUnroundedAmountIsKept) {
 TEST(HotelRecord, RoundingGoesHalvesToEvenOnTheStoredValue) {
     const std::pair<double, double> cases[] = {
         {0.125, 0.12}, {0.375, 0.38}, {-0.125, -0.12}, {2.675, 2.67}, // 2.675 is stored below the half
-        {1.005, 1.0},  {0.135, 0.14}, {10.0, 10.0},   {-0.004, 0.0},  {123.4550000001, 123.46},
+        {1.005, 1.0},  {0.135, 0.14}, {10.0, 10.0},    {-0.004, 0.0}, {123.4550000001, 123.46},
     };
-    for (auto [in, out] : cases) EXPECT_DOUBLE_EQ(mdlHotel::RoundMoney(in), out) << in;
+    for (auto [in, out] : cases)
+        EXPECT_DOUBLE_EQ(mdlHotel::RoundMoney(in), out) << in;
 }
 
 TEST(HotelRecord, DiscountIsReadRoundedAndNeverNegativeAndSetsTheAmountDue) {
@@ -222,9 +218,10 @@ TEST(HotelRecord, CloneLeavesOutTheExcludedFieldsAndCarriesTheDiscount) {
 
     const clsHotel copy = src.Clone();
     const clsHotel fresh;
-    for (const char* excluded : {"ObjID", "ForeColor", "BackColor", "ZLMoney", "mSSMoney", "mbTYJ", "CusArea",
-                                 "IDCard", "Cess", "ChangeType", "ZZCXType", "TotalJF", "InCK", "OutCK",
-                                 "InAccount", "OutAccount", "RateType", "FJCount", "IsKTV", "GZMoney"})
+    for (const char* excluded :
+         {"ObjID",     "ForeColor",  "BackColor",  "ZLMoney",  "mSSMoney", "mbTYJ",  "CusArea",
+          "IDCard",    "Cess",       "ChangeType", "ZZCXType", "TotalJF",  "InCK",   "OutCK",
+          "InAccount", "OutAccount", "RateType",   "FJCount",  "IsKTV",    "GZMoney"})
         EXPECT_EQ(copy.Value(QString::fromLatin1(excluded)), fresh.Value(QString::fromLatin1(excluded)))
             << excluded;
     for (const char* kept : {"ID", "Code", "OrderNo", "Grade", "AgioType", "InOutType", "InvoiceType", "Agio",
@@ -256,7 +253,8 @@ TEST_P(HotelSerialTest, LoadingReadsEachColumnByItsClassWhateverTheLetterCase) {
     RecordsetPtr rs = open(QStringLiteral(
         "Select '12.5' As State, '13.5' As YZDays, 'abc' As FlagF, '7.25kg' As PriceDay, '2' As XZDays,"
         " '5' As ZLMoney, '6' As YHMoney, '7' As SSMoney, 'K1' As GateKeyCode, '9' As SKMoney,"
-        " '11' As BKZFMoney, '国内' As CusArea, '3' As Unknown, '99999999999' As AmountBed, '1' As CanHourJF"));
+        " '11' As BKZFMoney, '国内' As CusArea, '3' As Unknown, '99999999999' As AmountBed, '1' As "
+        "CanHourJF"));
     ASSERT_TRUE(rs);
     clsHotel h;
     h.FlagF = 4;
@@ -281,7 +279,8 @@ TEST_P(HotelSerialTest, LoadingReadsEachColumnByItsClassWhateverTheLetterCase) {
     EXPECT_EQ(h.CanHourJF, 1);
 
     // Null gives 0 and empty text; a stored bill row loads its times as dates.
-    exec(QStringLiteral("Insert Into Hotel_BKKD (ID, BillCode, BeginDate, CusCount) Values (1, 'B1', ?, Null)"),
+    exec(QStringLiteral(
+             "Insert Into Hotel_BKKD (ID, BillCode, BeginDate, CusCount) Values (1, 'B1', ?, Null)"),
          {QDateTime(QDate(2024, 3, 2), QTime(8, 15, 0))});
     rs = open(QStringLiteral("Select * From Hotel_BKKD Where ID=1"));
     ASSERT_TRUE(rs);
@@ -296,8 +295,9 @@ TEST_P(HotelSerialTest, WritingFillsTheSpecialColumnsAndLeavesTheOneWayOnesAlone
     const QDateTime now(QDate(2024, 1, 5), QTime(14, 30, 22));
     mdlLinks::KeepLinks<CoreLinks> keep{mdlLinks::Core()};
     mdlLinks::Core().now = [now] { return now; };
-    exec(QStringLiteral("Insert Into Hotel_BKKD (ID, BillCode, EndDate, BillDate, GateKeyCode, SKMoney, BKZFMoney,"
-                        " ZLMoney) Values (1, 'OLD', ?, ?, 'KEY', 5, 6, 7)"),
+    exec(QStringLiteral(
+             "Insert Into Hotel_BKKD (ID, BillCode, EndDate, BillDate, GateKeyCode, SKMoney, BKZFMoney,"
+             " ZLMoney) Values (1, 'OLD', ?, ?, 'KEY', 5, 6, 7)"),
          {QDateTime(QDate(2023, 12, 1), QTime(9, 0)), QDateTime(QDate(2023, 11, 30), QTime(9, 0))});
     RecordsetPtr rs = open(QStringLiteral("Select * From Hotel_BKKD Where ID=1"));
     ASSERT_TRUE(rs);
@@ -324,7 +324,8 @@ TEST_P(HotelSerialTest, WritingFillsTheSpecialColumnsAndLeavesTheOneWayOnesAlone
     EXPECT_EQ(h.RemainTimes, QStringLiteral("2024-01-06 14:30:22"));
     EXPECT_DOUBLE_EQ(h.mSSMoney, 180);
     RecordsetPtr back = open(QStringLiteral(
-        "Select BillCode, BeginDate, EndDate, BillDate, YDLKDate, RemainTimes, XZDays, PriceYJ, SSMoney, YHMoney,"
+        "Select BillCode, BeginDate, EndDate, BillDate, YDLKDate, RemainTimes, XZDays, PriceYJ, SSMoney, "
+        "YHMoney,"
         " GateKeyCode, SKMoney, BKZFMoney, ZLMoney, CusArea, Customer From Hotel_BKKD Where ID=1"));
     ASSERT_TRUE(back);
     auto text = [&](const char* c) { return mdlControl::ValueText(back->Value(QString::fromLatin1(c))); };
@@ -360,8 +361,8 @@ TEST_P(HotelSerialTest, ARowWithoutSomeColumnsTakesTheOthers) {
     h.Serial(false, *rs);
     ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("Select State From Hotel Where ID=1")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("Select BillCode From Hotel Where ID=1")).toString(), QStringLiteral("B7"));
-
+    EXPECT_EQ(scalar(QStringLiteral("Select BillCode From Hotel Where ID=1")).toString(),
+              QStringLiteral("B7"));
 }
 
 VR_INSTANTIATE_DB_TEST(HotelSerialTest);

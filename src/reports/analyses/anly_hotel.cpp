@@ -35,19 +35,21 @@ template <class F> bool roomStatStep(vdb::Vollex11Conn& conn, F&& body) {
 }
 
 void insertRoomStatRow(vdb::Vollex11Conn& conn, const QString& table, int rowNo, const RoomStatRow& r) {
-    conn.ExecuteOrRaise(QStringLiteral("Insert Into ") + table +
-                            QStringLiteral(" (RowNo, Name, MonFJS, MonSJSR, MonPerPrice, MonKFL, DayFJS, DaySJSR, "
-                                           "DayPerPrice, DayKFL) Values (?,?,?,?,?,?,?,?,?,?)"),
-                        {rowNo, r.name, r.monFJS, r.monSJSR, r.monPerPrice, r.monKFL, r.dayFJS, r.daySJSR,
-                         r.dayPerPrice, r.dayKFL});
+    conn.ExecuteOrRaise(
+        QStringLiteral("Insert Into ") + table +
+            QStringLiteral(" (RowNo, Name, MonFJS, MonSJSR, MonPerPrice, MonKFL, DayFJS, DaySJSR, "
+                           "DayPerPrice, DayKFL) Values (?,?,?,?,?,?,?,?,?,?)"),
+        {rowNo, r.name, r.monFJS, r.monSJSR, r.monPerPrice, r.monKFL, r.dayFJS, r.daySJSR, r.dayPerPrice,
+         r.dayKFL});
 }
 
 // The grouped statement of the stays (or items) that departed from `from` to the end.
-QString roomGroupedSql(const QString& group, const QString& prefix, const QString& amount, const QString& source,
-                       const QString& condition, const QString& extra) {
+QString roomGroupedSql(const QString& group, const QString& prefix, const QString& amount,
+                       const QString& source, const QString& condition, const QString& extra) {
     return QStringLiteral("Select ") + group + QStringLiteral(" ,Count(*) As ") + prefix +
-           QStringLiteral("FJS,Sum(") + amount + QStringLiteral(") As ") + prefix + QStringLiteral("SJSR ,AVG(") +
-           amount + QStringLiteral(") As ") + prefix + QStringLiteral("PerPrice From ") + source +
+           QStringLiteral("FJS,Sum(") + amount + QStringLiteral(") As ") + prefix +
+           QStringLiteral("SJSR ,AVG(") + amount + QStringLiteral(") As ") + prefix +
+           QStringLiteral("PerPrice From ") + source +
            QStringLiteral(" Where  RZState='已经离店' And EndDate>=? And EndDate< ?") + condition + extra +
            QStringLiteral(" Group By ") + group + QStringLiteral(" Order By ") + group;
 }
@@ -58,15 +60,17 @@ double roomRate(double stays, double rooms) {
 
 } // namespace
 
-bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateTime& end, const QString& condition,
-                   const QString& sourceTable, const QString& typeTable, QVariantMap* counters) {
+bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateTime& end,
+                   const QString& condition, const QString& sourceTable, const QString& typeTable,
+                   QVariantMap* counters) {
     bool ok = true;
     const QString cond = mdlRpt::AnlyAndCondition(condition);
 
     // Room-type sizes and the totals of the period.
     QHash<QString, double> typeRooms;
     ok &= roomStatStep(conn, [&] {
-        RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select GroupName,Count(*) From v_Hotel Group By GroupName"));
+        RecordsetPtr rs =
+            conn.OpenOrRaise(QStringLiteral("Select GroupName,Count(*) From v_Hotel Group By GroupName"));
         for (; !rs->EOF_(); rs->MoveNext())
             typeRooms.insert(roomGroupText(rs->Value(0)), mdlJxc::NumberOfValue(rs->Value(1)));
     });
@@ -97,9 +101,9 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
         int rowNo = 0;
         // Month rows, then the period figures of each group.
         const bool monthOk = roomStatStep(conn, [&] {
-            RecordsetPtr rs = conn.OpenOrRaise(
-                roomGroupedSql(group, QStringLiteral("Mon"), amount, QStringLiteral("Hotel_BKKD "), cond, QString()),
-                {monthStart, end});
+            RecordsetPtr rs = conn.OpenOrRaise(roomGroupedSql(group, QStringLiteral("Mon"), amount,
+                                                              QStringLiteral("Hotel_BKKD "), cond, QString()),
+                                               {monthStart, end});
             for (; !rs->EOF_(); rs->MoveNext()) {
                 RoomStatRow r;
                 r.group = r.name = roomGroupText(rs->Value(0));
@@ -111,9 +115,9 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
             }
         });
         const bool periodOk = roomStatStep(conn, [&] {
-            RecordsetPtr rs = conn.OpenOrRaise(
-                roomGroupedSql(group, QStringLiteral("Day"), amount, QStringLiteral("Hotel_BKKD "), cond, QString()),
-                {begin, end});
+            RecordsetPtr rs = conn.OpenOrRaise(roomGroupedSql(group, QStringLiteral("Day"), amount,
+                                                              QStringLiteral("Hotel_BKKD "), cond, QString()),
+                                               {begin, end});
             for (; !rs->EOF_(); rs->MoveNext()) {
                 const QString g = roomGroupText(rs->Value(0));
                 for (RoomStatRow& r : rows) {
@@ -122,7 +126,9 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
                     r.daySJSR = mdlJxc::NumberOfValue(rs->Value(2));
                     r.dayPerPrice = mdlJxc::NumberOfValue(rs->Value(3));
                     r.dayKFL = roomRate(r.dayFJS.toDouble(), roomsOf(g));
-                    if (pass == 2) r.name = g + QStringLiteral("(") + mdlConvert::NumberText(roomsOf(g)) + QStringLiteral(")");
+                    if (pass == 2)
+                        r.name = g + QStringLiteral("(") + mdlConvert::NumberText(roomsOf(g)) +
+                                 QStringLiteral(")");
                 }
             }
         });
@@ -139,7 +145,8 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
                 dayFJS += r.dayFJS.toDouble();
                 daySJSR += r.daySJSR.toDouble();
             }
-            const double monWhole = mdlConvert::RoundEven(total.monFJS), dayWhole = mdlConvert::RoundEven(dayFJS);
+            const double monWhole = mdlConvert::RoundEven(total.monFJS),
+                         dayWhole = mdlConvert::RoundEven(dayFJS);
             total.monPerPrice = total.monSJSR / (monWhole == 0 ? 1.0 : monWhole);
             total.monKFL = roomRate(total.monFJS, monthRooms);
             total.dayFJS = dayFJS;
@@ -155,8 +162,8 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
         QList<RoomStatRow> itemRows;
         ok &= roomStatStep(conn, [&] {
             RecordsetPtr rs = conn.OpenOrRaise(roomGroupedSql(QStringLiteral("CLName"), QStringLiteral("Mon"),
-                                                              QStringLiteral("SumP"), QStringLiteral("v_HotelXF "),
-                                                              cond, items),
+                                                              QStringLiteral("SumP"),
+                                                              QStringLiteral("v_HotelXF "), cond, items),
                                                {monthStart, end});
             for (; !rs->EOF_(); rs->MoveNext()) {
                 RoomStatRow r;
@@ -167,8 +174,9 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
                 r.monKFL = roomRate(r.monFJS, monthRooms);
                 itemRows << r;
             }
-            rs = conn.OpenOrRaise(roomGroupedSql(QStringLiteral("CLName"), QStringLiteral("Day"), QStringLiteral("SumP"),
-                                                 QStringLiteral("v_HotelXF "), cond, items),
+            rs = conn.OpenOrRaise(roomGroupedSql(QStringLiteral("CLName"), QStringLiteral("Day"),
+                                                 QStringLiteral("SumP"), QStringLiteral("v_HotelXF "), cond,
+                                                 items),
                                   {begin, end});
             for (; !rs->EOF_(); rs->MoveNext()) {
                 const QString g = roomGroupText(rs->Value(0));
@@ -180,7 +188,8 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
                     r.dayKFL = roomRate(r.dayFJS.toDouble(), totalRooms);
                 }
             }
-            for (const RoomStatRow& r : itemRows) insertRoomStatRow(conn, table, ++rowNo, r);
+            for (const RoomStatRow& r : itemRows)
+                insertRoomStatRow(conn, table, ++rowNo, r);
         });
     }
 
@@ -205,21 +214,31 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
     counter("SKYD", orderCount + QStringLiteral("Where CusType='散客' And ") + inPeriod, {begin, end});
     counter("YDWD", orderCount + QStringLiteral("Where BeginDate>=?"), {end});
     counter("QXYD", ydglCount + QStringLiteral("Where BeginDate>=?  And BeginDate< ?"), {begin, end});
-    counter("YDRZ", ydglCount + QStringLiteral("Where  OrderCaption='预定入住' And ") + inPeriod, {begin, end});
+    counter("YDRZ", ydglCount + QStringLiteral("Where  OrderCaption='预定入住' And ") + inPeriod,
+            {begin, end});
     counter("SKRZ", billCount + QStringLiteral("Where IsHotel=1 And  CusType='散客'"), {});
     counter("LZRS", billCount + QStringLiteral("Where IsHotel=1 And YDLKDate>=?"), {end});
     counter("ZZD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1"), {});
-    counter("YUQLD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate>=? And YDLKDate< ?"),
+    counter("YUQLD",
+            billCount +
+                QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate>=? And YDLKDate< ?"),
             {begin, end});
-    counter("TQLD", billCount + QStringLiteral("Where RZState='已经离店' And IsHotel=1 And YDLKDate>=?"), {end});
-    counter("YANQLD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate<=?"), {begin});
-    counter("LDZS", billCount + QStringLiteral("Where RZState='已经离店' And IsHotel=1 And EndDate>=? And EndDate< ?"),
+    counter("TQLD", billCount + QStringLiteral("Where RZState='已经离店' And IsHotel=1 And YDLKDate>=?"),
+            {end});
+    counter("YANQLD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate<=?"),
+            {begin});
+    counter("LDZS",
+            billCount +
+                QStringLiteral("Where RZState='已经离店' And IsHotel=1 And EndDate>=? And EndDate< ?"),
             {begin, end});
     counter("NANBK", guestSum + QStringLiteral("Where Sex='男' And IsHotel=1 And ") + inPeriod, {begin, end});
     counter("NVBK", guestSum + QStringLiteral("Where Sex='女' And IsHotel=1 And ") + inPeriod, {begin, end});
-    counter("ONEBK", guestSum + QStringLiteral("Where CusCount=1 And IsHotel=1 And ") + inPeriod, {begin, end});
-    counter("TWOBK", guestSum + QStringLiteral("Where CusCount=2 And IsHotel=1 And ") + inPeriod, {begin, end});
-    counter("THREEBK", guestSum + QStringLiteral("Where CusCount=3 And IsHotel=1 And ") + inPeriod, {begin, end});
+    counter("ONEBK", guestSum + QStringLiteral("Where CusCount=1 And IsHotel=1 And ") + inPeriod,
+            {begin, end});
+    counter("TWOBK", guestSum + QStringLiteral("Where CusCount=2 And IsHotel=1 And ") + inPeriod,
+            {begin, end});
+    counter("THREEBK", guestSum + QStringLiteral("Where CusCount=3 And IsHotel=1 And ") + inPeriod,
+            {begin, end});
 
     // Guests by region: only the seven regions, spelled exactly.
     static const QHash<QString, QString> regions = {
@@ -230,7 +249,8 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
     };
     ok &= roomStatStep(conn, [&] {
         RecordsetPtr rs = conn.OpenOrRaise(
-            QStringLiteral("Select CusArea ,Sum(CusCount) As SumCount From Hotel_BKKD  Where   IsHotel=1 And ") +
+            QStringLiteral(
+                "Select CusArea ,Sum(CusCount) As SumCount From Hotel_BKKD  Where   IsHotel=1 And ") +
                 inPeriod + QStringLiteral(" Group By CusArea"),
             {begin, end});
         for (; !rs->EOF_(); rs->MoveNext()) {

@@ -19,8 +19,9 @@ namespace mdlHotelAnly {
 // Occupancy statistics into the two work tables (by customer source, by room type with the hourly
 // room and extra-bed items after the total row) and the front-office counters into *counters
 // (replaced). Each step that fails is logged and the others still run: false then.
-bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateTime& end, const QString& condition,
-                   const QString& sourceTable, const QString& typeTable, QVariantMap* counters);
+bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateTime& end,
+                   const QString& condition, const QString& sourceTable, const QString& typeTable,
+                   QVariantMap* counters);
 
 // Consumption items and payment modes of the period into the two work tables, the payment table
 // with its total row. Raises on the first failure.

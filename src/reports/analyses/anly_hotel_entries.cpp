@@ -40,15 +40,15 @@ AnalysisOutcome anlyHotel(AnalysisArgs& a) {
     vdb::RecordsetPtr result;
     QVariantMap counters;
     bool complete = true;
-    const bool done = RunAnalysis(QStringLiteral("AnlyHotel"), QStringLiteral("正在统计客房营业情况..."),
-                                  QStringLiteral("客房营业统计"), [&](AnlyWork& w) {
-                                      const QString bySource = w.UserTable(QStringLiteral("Anly_Hotel_BKLY"));
-                                      const QString byType = w.UserTable(QStringLiteral("Anly_Hotel_FJLX"));
-                                      complete = mdlHotelAnly::FillRoomStats(w.Conn(), begin, end, a.condition,
-                                                                             bySource, byType, &counters);
-                                      result = w.Open(QStringLiteral("Select * From ") + bySource +
-                                                      QStringLiteral(" Order By RowNo"));
-                                  });
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyHotel"), QStringLiteral("正在统计客房营业情况..."),
+        QStringLiteral("客房营业统计"), [&](AnlyWork& w) {
+            const QString bySource = w.UserTable(QStringLiteral("Anly_Hotel_BKLY"));
+            const QString byType = w.UserTable(QStringLiteral("Anly_Hotel_FJLX"));
+            complete =
+                mdlHotelAnly::FillRoomStats(w.Conn(), begin, end, a.condition, bySource, byType, &counters);
+            result = w.Open(QStringLiteral("Select * From ") + bySource + QStringLiteral(" Order By RowNo"));
+        });
     if (!done) return {true, false, {}};
     showRoomResult(a, result);
     if (a.counters) *a.counters = counters;
@@ -60,15 +60,14 @@ AnalysisOutcome anlyHotelPHB(AnalysisArgs& a) {
     QDateTime begin, end;
     if (!roomPeriodArgs(a, &begin, &end)) return {true, false, {}};
     vdb::RecordsetPtr result;
-    const bool done = RunAnalysis(QStringLiteral("AnlyHotelPHB"), QStringLiteral("正在统计消费与收款排行..."),
-                                  QStringLiteral("消费与收款排行"), [&](AnlyWork& w) {
-                                      const QString items = w.UserTable(QStringLiteral("Anly_Hotel_PHB_I"));
-                                      const QString pays = w.UserTable(QStringLiteral("Anly_Hotel_PHB_O"));
-                                      mdlHotelAnly::FillRoomRankings(w.Conn(), begin, end, a.condition, items,
-                                                                     pays);
-                                      result = w.Open(QStringLiteral("Select * From ") + pays +
-                                                      QStringLiteral(" Order By RowNo"));
-                                  });
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyHotelPHB"), QStringLiteral("正在统计消费与收款排行..."),
+        QStringLiteral("消费与收款排行"), [&](AnlyWork& w) {
+            const QString items = w.UserTable(QStringLiteral("Anly_Hotel_PHB_I"));
+            const QString pays = w.UserTable(QStringLiteral("Anly_Hotel_PHB_O"));
+            mdlHotelAnly::FillRoomRankings(w.Conn(), begin, end, a.condition, items, pays);
+            result = w.Open(QStringLiteral("Select * From ") + pays + QStringLiteral(" Order By RowNo"));
+        });
     if (!done) return {true, false, {}};
     showRoomResult(a, result);
     return {true, true, {}};

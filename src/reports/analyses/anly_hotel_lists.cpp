@@ -26,10 +26,11 @@ RankingSums copyRankingRows(vdb::Vollex11Conn& conn, const QString& sql, const Q
         const double jz = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumJZ")));
         const double price = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumPrice")));
         const QVariant name = rs->Value(QStringLiteral("Name"));
-        conn.ExecuteOrRaise(QStringLiteral("Insert Into ") + table +
-                                QStringLiteral(" (RowNo, Name, SumCount, SumJZ, SumYHMoney, SumPrice) Values (?,?,?,?,?,?)"),
-                            {++*rowNo, name.isNull() ? QVariant(QString()) : QVariant(name.toString()), count, jz,
-                             jz - price, price});
+        conn.ExecuteOrRaise(
+            QStringLiteral("Insert Into ") + table +
+                QStringLiteral(" (RowNo, Name, SumCount, SumJZ, SumYHMoney, SumPrice) Values (?,?,?,?,?,?)"),
+            {++*rowNo, name.isNull() ? QVariant(QString()) : QVariant(name.toString()), count, jz, jz - price,
+             price});
         sums.count += count;
         sums.jz += jz;
         sums.yh += jz - price;
@@ -48,14 +49,16 @@ RoomMonth roomMonth(vdb::Vollex11Conn& conn, int year, int month, int rooms) {
     const QDateTime to = from.addMonths(1);
     RoomMonth m;
     RecordsetPtr rs = conn.OpenOrRaise(
-        QStringLiteral("Select Sum(SumP)  As SumFJFY ,Sum(Amount) As SumAmount, Count(*) As SumFJS From v_HotelXF "
-                       "Where XFDate>=? And XFDate<? And IsRoom=1"),
+        QStringLiteral(
+            "Select Sum(SumP)  As SumFJFY ,Sum(Amount) As SumAmount, Count(*) As SumFJS From v_HotelXF "
+            "Where XFDate>=? And XFDate<? And IsRoom=1"),
         {from, to});
     const double amount = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumAmount")));
     m.lines = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumFJS")));
     m.fees = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumFJFY")));
     rs = conn.OpenOrRaise(
-        QStringLiteral("Select Sum(SumP)  As SumPrice From v_HotelXF Where XFDate>=? And XFDate<?"), {from, to});
+        QStringLiteral("Select Sum(SumP)  As SumPrice From v_HotelXF Where XFDate>=? And XFDate<?"),
+        {from, to});
     m.revenue = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumPrice")));
     const qint64 roomDays = qint64(rooms) * mdlSystem::GetMonthDays(year, month);
     m.kfl = roomDays == 0 ? 0.0 : m.lines / double(roomDays);
@@ -71,22 +74,25 @@ void FillRoomRankings(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDa
     conn.ExecuteOrRaise(QStringLiteral("Delete From ") + itemTable);
     conn.ExecuteOrRaise(QStringLiteral("Delete From ") + payTable);
     int rowNo = 0;
-    copyRankingRows(conn,
-                    QStringLiteral("Select CLName As Name ,Count(*) As SumCount,Sum(Amount*OriginPrice) As SumJZ,"
-                                   "Sum(SumP) As SumPrice  From v_HotelXF  Where  RZState='已经离店' And EndDate>=? "
-                                   "And EndDate< ?") +
-                        cond + QStringLiteral(" Group By CLName"),
-                    {begin, end}, itemTable, &rowNo);
+    copyRankingRows(
+        conn,
+        QStringLiteral("Select CLName As Name ,Count(*) As SumCount,Sum(Amount*OriginPrice) As SumJZ,"
+                       "Sum(SumP) As SumPrice  From v_HotelXF  Where  RZState='已经离店' And EndDate>=? "
+                       "And EndDate< ?") +
+            cond + QStringLiteral(" Group By CLName"),
+        {begin, end}, itemTable, &rowNo);
     rowNo = 0;
     const RankingSums sums = copyRankingRows(
         conn,
-        QStringLiteral("Select SKMode As Name ,Count(*) As SumCount,Sum(TotalSumHK) As SumJZ ,Sum(TotalPrice) As "
-                       "SumPrice  From Hotel_SFB  Where  JSState<>'退单' And  BillDate>=? And BillDate< ?") +
+        QStringLiteral(
+            "Select SKMode As Name ,Count(*) As SumCount,Sum(TotalSumHK) As SumJZ ,Sum(TotalPrice) As "
+            "SumPrice  From Hotel_SFB  Where  JSState<>'退单' And  BillDate>=? And BillDate< ?") +
             cond + QStringLiteral(" Group By SKMode"),
         {begin, end}, payTable, &rowNo);
-    conn.ExecuteOrRaise(QStringLiteral("Insert Into ") + payTable +
-                            QStringLiteral(" (RowNo, Name, SumCount, SumJZ, SumYHMoney, SumPrice) Values (?,?,?,?,?,?)"),
-                        {++rowNo, QStringLiteral("合计"), sums.count, sums.jz, sums.yh, sums.price});
+    conn.ExecuteOrRaise(
+        QStringLiteral("Insert Into ") + payTable +
+            QStringLiteral(" (RowNo, Name, SumCount, SumJZ, SumYHMoney, SumPrice) Values (?,?,?,?,?,?)"),
+        {++rowNo, QStringLiteral("合计"), sums.count, sums.jz, sums.yh, sums.price});
 }
 
 void FillRoomYear(vdb::Vollex11Conn& conn, const QDate& today, const QString& yearTable) {
@@ -98,10 +104,11 @@ void FillRoomYear(vdb::Vollex11Conn& conn, const QDate& today, const QString& ye
         const RoomMonth pre = roomMonth(conn, year - 1, m, rooms);
         conn.ExecuteOrRaise(
             QStringLiteral("Insert Into ") + yearTable +
-                QStringLiteral(" (MonthEx, SumFJS, SumKFL, SumFJFY, PerPrice, SumPrice, SumFJSPre, SumKFLPre, "
-                               "SumFJFYPre, PerPricePre, SumPricePre) Values (?,?,?,?,?,?,?,?,?,?,?)"),
-            {m, cur.lines, cur.kfl, cur.fees, cur.perPrice, cur.revenue, pre.lines, pre.kfl, pre.fees, pre.perPrice,
-             pre.revenue});
+                QStringLiteral(
+                    " (MonthEx, SumFJS, SumKFL, SumFJFY, PerPrice, SumPrice, SumFJSPre, SumKFLPre, "
+                    "SumFJFYPre, PerPricePre, SumPricePre) Values (?,?,?,?,?,?,?,?,?,?,?)"),
+            {m, cur.lines, cur.kfl, cur.fees, cur.perPrice, cur.revenue, pre.lines, pre.kfl, pre.fees,
+             pre.perPrice, pre.revenue});
     }
 }
 
@@ -125,7 +132,8 @@ QString RoomStayListSql() {
         "Sum(SumP)As SumPrice ,'新开房' As MemoF From v_HotelXF"
         "       Where IsRoom=1  And BillDate>=? And BillDate< ?"
         "       Group By BillCode ,BillDate,EndDate,Code,IsRoom,Customer"
-        "       UNION Select Code,BillCode,BillDate,EndDate,Customer,'房费' As CLName ,1 As KFAmount, 0 As SumAmount, "
+        "       UNION Select Code,BillCode,BillDate,EndDate,Customer,'房费' As CLName ,1 As KFAmount, 0 As "
+        "SumAmount, "
         "Sum(SumP)As SumPrice ,'续住房' As MemoF From v_HotelXF"
         "       Where IsRoom=1 And  BillDate<=? And (EndDate >= ? Or EndDate Is Null)"
         "       Group By BillCode ,BillDate,EndDate,Code,IsRoom,Customer"

@@ -137,7 +137,8 @@ const HotelFieldDef kHotelFields[] = {
 const HotelFieldDef* hotelFieldByName(const QString& name) {
     static const QHash<QString, const HotelFieldDef*> byName = [] {
         QHash<QString, const HotelFieldDef*> h;
-        for (const HotelFieldDef& f : kHotelFields) h.insert(QString::fromLatin1(f.name).toLower(), &f);
+        for (const HotelFieldDef& f : kHotelFields)
+            h.insert(QString::fromLatin1(f.name).toLower(), &f);
         return h;
     }();
     return byName.value(name.toLower());
@@ -163,13 +164,13 @@ bool hotelSetFromText(clsHotel& h, const HotelMember& m, const QString& text) {
     if (auto p = std::get_if<int clsHotel::*>(&m)) {
         const auto v = mdlConvert::LeadingOf(text);
         if (!v) return false;
-        h.**p = *v;
+        h.** p = *v;
     } else if (auto p = std::get_if<double clsHotel::*>(&m)) {
-        h.**p = mdlConvert::LeadingValue(text);
+        h.** p = mdlConvert::LeadingValue(text);
     } else if (auto p = std::get_if<QString clsHotel::*>(&m)) {
-        h.**p = text;
+        h.** p = text;
     } else if (auto p = std::get_if<bool clsHotel::*>(&m)) {
-        h.**p = mdlConvert::LeadingValue(text) != 0;
+        h.** p = mdlConvert::LeadingValue(text) != 0;
     }
     return true;
 }
@@ -223,7 +224,8 @@ bool clsHotel::SetValue(const QString& field, const QVariant& value) {
 
 QStringList clsHotel::FieldNames() {
     QStringList names;
-    for (const HotelFieldDef& f : kHotelFields) names << QString::fromLatin1(f.name);
+    for (const HotelFieldDef& f : kHotelFields)
+        names << QString::fromLatin1(f.name);
     return names;
 }
 

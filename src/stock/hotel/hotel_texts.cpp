@@ -35,8 +35,7 @@ QString clsHotel::GetYYTime(int lType) {
     const qint64 hours = (m - minutes) / 60;
     const qint64 dayHours = hours % 24;
     const qint64 days = (hours - dayHours) / 24;
-    if (lType == 21)
-        return QStringLiteral("%1天%2小时%3分").arg(days).arg(dayHours).arg(minutes);
+    if (lType == 21) return QStringLiteral("%1天%2小时%3分").arg(days).arg(dayHours).arg(minutes);
     return QStringLiteral("%1小时%2分").arg(hours).arg(minutes);
 }
 
