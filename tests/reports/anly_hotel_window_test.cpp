@@ -43,18 +43,20 @@ protected:
         gPermCache = std::make_shared<PermDictionary>();
         gPermCache->Loaded = true;
         auto rights = std::make_shared<clsPerm>();
-        rights->PermString = QStringLiteral("|9146|9156|");
+        rights->PermString = QStringLiteral("|9146|9147|9150|9156|");
         gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), rights);
-        // Two room reports and the grid layouts they are shown in.
+        // The four room reports and the grid layouts they are shown in.
         ASSERT_TRUE(
             cfg->conn->Execute(QStringLiteral("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, "
                                               "BuildType, SqlConType, IsTip, TipDays, "
                                               "IsHide) Values (90, 0, 1, '客房报表', 0, 0, -1, 0, 0, 0), "
                                               "(9146, 90, 1, '客房营业统计', 2146, 1, 0, 0, "
-                                              "0, 0), (9156, 90, 2, '住店消费明细', 2156, 1, 0, 0, 0, 0)")))
+                                              "0, 0), (9156, 90, 2, '住店消费明细', 2156, 1, 0, 0, 0, 0), "
+                                              "(9147, 90, 3, '消费排行', 2147, 1, 0, 0, 0, 0), "
+                                              "(9150, 90, 4, '年度对比', 2150, 1, -1, 0, 0, 0)")))
             << cfg->conn->LastError().toStdString();
-        ASSERT_TRUE(cfg->conn->Execute(
-            QStringLiteral("Insert Into GridList (GridType, FixRows) Values (2146, 1), (2156, 1)")))
+        ASSERT_TRUE(cfg->conn->Execute(QStringLiteral(
+            "Insert Into GridList (GridType, FixRows) Values (2146, 1), (2156, 1), (2147, 1), (2150, 1)")))
             << cfg->conn->LastError().toStdString();
         int order = 0;
         for (auto [type, key] : std::initializer_list<std::pair<int, const char*>>{{2146, "Name"},
@@ -62,7 +64,12 @@ protected:
                                                                                    {2146, "DayFJS"},
                                                                                    {2156, "Code"},
                                                                                    {2156, "MemoF"},
-                                                                                   {2156, "SumPrice"}})
+                                                                                   {2156, "SumPrice"},
+                                                                                   {2147, "Name"},
+                                                                                   {2147, "SumPrice"},
+                                                                                   {2150, "MonthEx"},
+                                                                                   {2150, "SumFJS"},
+                                                                                   {2150, "SumFJSPre"}})
             ASSERT_TRUE(
                 cfg->conn->ExecuteP(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, "
                                                    "Width, DataType) Values (?,?,?,?,1000,?)"),
@@ -93,6 +100,14 @@ protected:
         w.dtpStart[0]->setDateTime(QDateTime(from, QTime(0, 0)));
         w.dtpEnd[0]->setDateTime(QDateTime(to, QTime(23, 59, 59)));
     }
+    void settlementRow() {
+        row(QStringLiteral("Hotel_SFB"), {{"ID", 1},
+                                          {"SKMode", QStringLiteral("现金")},
+                                          {"TotalSumHK", 200},
+                                          {"TotalPrice", 200},
+                                          {"JSState", QStringLiteral("已结账")},
+                                          {"BillDate", at("2024-05-12 11:00:00")}});
+    }
     static void find(frmReport& w) {
         QTest::mouseClick(
             w.tbrTop->widgetForAction(w.tbrTop->findChild<QAction*>(QStringLiteral("tbrTop_find"))),
@@ -100,7 +115,7 @@ protected:
     }
 };
 
-TEST_P(RoomReportWindowTest, StatisticsAndStayListRunFromTheWindow) {
+TEST_P(RoomReportWindowTest, EachRoomReportRunsFromTheWindow) {
     group(1, QStringLiteral("Std"));
     room(1, 1);
     room(2, 1);
@@ -124,6 +139,20 @@ TEST_P(RoomReportWindowTest, StatisticsAndStayListRunFromTheWindow) {
     find(*list);
     EXPECT_TRUE(list->LastRunOk()) << msgs->LastPrompt().toStdString();
     EXPECT_ROWS(gridRows(*list->grdPage, {"Code", "MemoF", "SumPrice"}), {"R1|新开房|200"});
+
+    settlementRow();
+    auto ranking = openReport(9147);
+    period(*ranking, QDate(2024, 5, 1), QDate(2024, 5, 31));
+    find(*ranking);
+    EXPECT_TRUE(ranking->LastRunOk()) << msgs->LastPrompt().toStdString();
+    EXPECT_ROWS(gridRows(*ranking->grdPage, {"Name", "SumPrice"}), {"现金|200", "合计|200"});
+
+    auto year = openReport(9150);
+    find(*year);
+    EXPECT_TRUE(year->LastRunOk()) << msgs->LastPrompt().toStdString();
+    const QStringList months = gridRows(*year->grdPage, {"MonthEx", "SumFJS", "SumFJSPre"});
+    ASSERT_EQ(months.size(), 12);
+    EXPECT_EQ(months[4].toStdString(), "5|1|0");
     EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
 }
 
