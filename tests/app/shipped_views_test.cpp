@@ -24,7 +24,7 @@ struct FormerView {
 const FormerView kFormer[] = {
     {"v_EquipMent", "Select M.*, G.Name As GroupName, G.Code As GroupCode From Equip_Group As G Right Join "
                     "EquipMent As M On G.ID=M.GroupID"},
-    {"v_Hotel", "Select M.*, G.Name As GroupName From Hotel_Group As G Right Join Hotel As M On G.ID=M.ParentID"},
+    {"v_Hotel", "Select M.*, G.Name As GroupName From Hotel_Group As G Right Join Hotel As M On G.ID=M.ObjID"},
     {"v_ht_gcb", "Select M.*, G.Name As GroupName From HT_GCGroup As G Right Join HT_GCB As M On G.ID=M.GroupID"},
     {"v_HTB", "Select M.*, G.Name As GroupName From HT_Group As G Right Join HTB As M On G.ID=M.GroupID"},
     {"v_member", "Select M.*, G.Name As GroupName From Mem_Group As G Right Join Member As M On G.ID=M.GroupID"},
@@ -40,7 +40,7 @@ const FormerView kFormer[] = {
                         "G.ID=M.GroupID"},
     {"v_Sys_users", "Select U.*, G.Name As GroupName From Sys_UGroup As G Right Join Sys_Users As U On "
                     "G.ID=U.GroupID"},
-    {"v_YL_SP", "Select M.*, G.Name As GroupName From YL_SPGroup As G Right Join YL_SP As M On G.ID=M.ParentID"},
+    {"v_YL_SP", "Select M.*, G.Name As GroupName From YL_SPGroup As G Right Join YL_SP As M On G.ID=M.ObjID"},
 };
 
 QString text(const char* s) {

@@ -14,6 +14,7 @@
 #include "data/grid_source.h"
 #include "data/grid_status.h"
 #include "data/grid_totals.h"
+#include "forms/field_widgets.h"
 #include "forms/control_items.h"
 #include "forms/search_sql.h"
 #include "platform/db/recordset.h"

@@ -6,6 +6,7 @@
 #include "core/error_block.h"
 #include "core/settings_store.h"
 #include "records/records_links.h"
+#include "reports/analyses/anly_hotel.h"
 #include "reports/analysis_dispatch.h"
 #include "reports/browser/frm_report.h"
 #include "shell/shell_links.h"
@@ -98,6 +99,7 @@ void RegisterAllAnalyses() {
     done = true;
     RegisterEquipAnalyses();
     RegisterGoodsAnalyses();
+    RegisterRoomAnalyses();
 }
 
 void ShowReport(long lAnlyType, bool bShowNav) {

@@ -1,0 +1,122 @@
+// The room analyses as the report browser runs them: the period read from the window, the work
+// done on the user's own work tables in one run of the analysis frame, then the grid, the result
+// and the counters handed back to the window.
+#include "core/dates.h"
+#include "core/msg_box.h"
+#include "data/grid_load.h"
+#include "data/grid_totals.h"
+#include "reports/analyses/anly_frame.h"
+#include "reports/analyses/anly_hotel.h"
+#include "reports/analysis_dispatch.h"
+#include "stock/hotel/jf_set.h"
+
+namespace mdlRpt {
+
+namespace {
+
+bool roomPeriodArgs(const AnalysisArgs& a, QDateTime* begin, QDateTime* end) {
+    if (!AnlyDateArg(a.startDate, begin) || !AnlyDateArg(a.endDate, end)) return false;
+    *end = AnlyEndBound(*end);
+    return true;
+}
+
+// Hands the rows to the window: its result slot and its grid.
+void showRoomResult(AnalysisArgs& a, const vdb::RecordsetPtr& rs, bool sums = false) {
+    if (a.recordSet) *a.recordSet = rs;
+    if (!a.grid || !rs) return;
+    if (sums)
+        mdlGridEx::LoadGridByRsSum(a.grid, rs.get(), a.subtotalFlag, a.totalFlag, true, 0, 0, 0);
+    else
+        mdlGridEx::LoadGridByRs(a.grid, rs.get(), true);
+}
+
+void tellRoomIncomplete(const QString& title) {
+    MsgBox(title + QStringLiteral("有部分数据未能统计，结果不完整，原因已记入错误日志。"), vbExclamation);
+}
+
+AnalysisOutcome anlyHotel(AnalysisArgs& a) {
+    QDateTime begin, end;
+    if (!roomPeriodArgs(a, &begin, &end)) return {true, false, {}};
+    vdb::RecordsetPtr result;
+    QVariantMap counters;
+    bool complete = true;
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyHotel"), QStringLiteral("正在统计客房营业情况..."),
+        QStringLiteral("客房营业统计"), [&](AnlyWork& w) {
+            const QString bySource = w.UserTable(QStringLiteral("Anly_Hotel_BKLY"));
+            const QString byType = w.UserTable(QStringLiteral("Anly_Hotel_FJLX"));
+            complete =
+                mdlHotelAnly::FillRoomStats(w.Conn(), begin, end, a.condition, bySource, byType, &counters);
+            result = w.Open(QStringLiteral("Select * From ") + bySource + QStringLiteral(" Order By RowNo"));
+        });
+    if (!done) return {true, false, {}};
+    showRoomResult(a, result);
+    if (a.counters) *a.counters = counters;
+    if (!complete) tellRoomIncomplete(QStringLiteral("客房营业统计"));
+    return {true, complete, {}};
+}
+
+AnalysisOutcome anlyHotelPHB(AnalysisArgs& a) {
+    QDateTime begin, end;
+    if (!roomPeriodArgs(a, &begin, &end)) return {true, false, {}};
+    vdb::RecordsetPtr result;
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyHotelPHB"), QStringLiteral("正在统计消费与收款排行..."),
+        QStringLiteral("消费与收款排行"), [&](AnlyWork& w) {
+            const QString items = w.UserTable(QStringLiteral("Anly_Hotel_PHB_I"));
+            const QString pays = w.UserTable(QStringLiteral("Anly_Hotel_PHB_O"));
+            mdlHotelAnly::FillRoomRankings(w.Conn(), begin, end, a.condition, items, pays);
+            result = w.Open(QStringLiteral("Select * From ") + pays + QStringLiteral(" Order By RowNo"));
+        });
+    if (!done) return {true, false, {}};
+    showRoomResult(a, result);
+    return {true, true, {}};
+}
+
+AnalysisOutcome anlyHotelYear(AnalysisArgs& a) {
+    vdb::RecordsetPtr result;
+    const QDate today = mdlSystem::Today();
+    const bool done = RunAnalysis(QStringLiteral("AnlyHotelYear"), QStringLiteral("正在统计客房年度对比..."),
+                                  QStringLiteral("客房年度对比"), [&](AnlyWork& w) {
+                                      const QString table = w.UserTable(QStringLiteral("Anly_Hotel_Year"));
+                                      mdlHotelAnly::FillRoomYear(w.Conn(), today, table);
+                                      result = w.Open(QStringLiteral("Select * From ") + table +
+                                                      QStringLiteral(" Order By MonthEx"));
+                                  });
+    if (!done) return {true, false, {}};
+    showRoomResult(a, result);
+    return {true, true, {}};
+}
+
+AnalysisOutcome anlyHotelXF(AnalysisArgs& a) {
+    QDateTime begin, end;
+    if (!roomPeriodArgs(a, &begin, &end)) return {true, false, {}};
+    mdlHotel::LoadJFSet();
+    const QDateTime cutOff = mdlHotelAnly::RoomCutOff(begin, gJFSet[1], gJFSet[3]);
+    if (!cutOff.isValid()) {
+        MsgBox(QStringLiteral("计费设置中的半天计费时间“") + gJFSet[1] +
+                   QStringLiteral("”不是有效的时间，请在系统选项中改正后重试。"),
+               vbExclamation);
+        return {true, false, {}};
+    }
+    vdb::RecordsetPtr result;
+    const bool done = RunAnalysis(QStringLiteral("AnlyHotel"), QStringLiteral("正在统计住店与消费明细..."),
+                                  QStringLiteral("住店与消费明细"), [&](AnlyWork& w) {
+                                      result = w.Open(mdlHotelAnly::RoomStayListSql(),
+                                                      mdlHotelAnly::RoomStayListParams(begin, end, cutOff));
+                                  });
+    if (!done) return {true, false, {}};
+    showRoomResult(a, result, true);
+    return {true, true, {}};
+}
+
+} // namespace
+
+void RegisterRoomAnalyses() {
+    RegisterAnalysis({2146}, anlyHotel);
+    RegisterAnalysis({2147}, anlyHotelPHB);
+    RegisterAnalysis({2150}, anlyHotelYear);
+    RegisterAnalysis({2156}, anlyHotelXF);
+}
+
+} // namespace mdlRpt
