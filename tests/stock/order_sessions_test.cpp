@@ -4,6 +4,7 @@
 // success is there.
 #include "order_save_fixture.h"
 #include "stock/order_fee.h"
+#include "stock/order_writes.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
