@@ -369,8 +369,12 @@ void frmReport::layoutStep() {
     int state = 1;
     if (m_showNav) {
         if (elcMain->sizes().value(0) <= 1) elcMain->setSizes({220, std::max(400, width() - 220)});
-        mdlControl::RegLoadSaveElasticPos(settingKey(QStringLiteral("elcMain")), elcMain,
-                                          mdlControl::PaneSetting::ColWidth, 0, state);
+        // The stored width once per load: later layouts keep what the user dragged.
+        if (m_loaded && !m_paneRestored) {
+            m_paneRestored = true;
+            mdlControl::RegLoadSaveElasticPos(settingKey(QStringLiteral("elcMain")), elcMain,
+                                              mdlControl::PaneSetting::ColWidth, 0, state);
+        }
     } else {
         elcMain->setSizes({0, std::max(1, width())});
     }
@@ -410,6 +414,7 @@ void frmReport::Form_Unload() {
         save(settingKey(QStringLiteral("PageSize")), m_pageSize);
     });
     m_loaded = false;
+    m_paneRestored = false;
 }
 
 void frmReport::optionClicked(QCheckBox* box) {

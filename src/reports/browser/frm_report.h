@@ -153,6 +153,7 @@ private:
     int m_showZero = 0, m_qmShowZero = 0, m_unitHB = 0, m_showSizeColor = 0, m_showPiHao = 0, m_sqlLike = 1,
         m_notShowDel = 0, m_merge = 0, m_unExec = 0;
     bool m_loaded = false;
+    bool m_paneRestored = false;
     int m_paging = 0;
     int m_pageCount = 0, m_currentPage = 0;
     bool m_runOk = true;

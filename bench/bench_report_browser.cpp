@@ -1,0 +1,154 @@
+// An own-SQL report of the report window over 1,000,000 stock lines, on each engine, beside the bare
+// engine reading the same first page (LIMIT 300) on the same database in the same run:
+//   first_ratio  time from the report's run until its first page is in the grid / the bare first page;
+//   count_ms     until the page line names the count (read by the worker meanwhile);
+//   block_ms     the longest single turn of the window's event loop from the run until the count
+//                arrived, against the budget of two frames (33 ms).
+// PostgreSQL runs where the test server is configured (VR_PG_HOST, VR_PG_PORT), else it is skipped.
+#include "app/session.h"
+#include "bench_bare.h"
+#include "core/settings_store.h"
+#include "data/grid_source.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/grid/flex_grid.h"
+#include "reports/browser/frm_report.h"
+#include "security/perm_cache.h"
+#include "support/db_test_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kLines = 1000000;
+constexpr double kFrameBudgetMs = 33;
+const char* const kBareFirstPage = "SELECT * FROM StockLine ORDER BY ID LIMIT 300";
+
+std::unique_ptr<vrtest::TempDatabase> stockDb(vdb::Engine engine) {
+    auto db = std::make_unique<vrtest::TempDatabase>(engine);
+    if (!db->ok()) return db;
+    Vollex11Conn& c = *db->conn;
+    const bool pg = engine == vdb::Engine::PostgreSQL;
+    c.Execute(QStringLiteral("Create Table StockLine (ID integer primary key, CLCode text, CLName text, Amount "
+                             "double precision, Price double precision, BillDate timestamp)"));
+    c.ExecuteScript((pg ? QStringLiteral("INSERT INTO StockLine SELECT i, 'G' || (i % 5000), '物料' || (i % 5000), "
+                                         "i % 17, i * 0.5, timestamp '2024-01-01 00:00:00' FROM "
+                                         "generate_series(1, %1) i; ANALYZE StockLine;")
+                        : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                         "%1) INSERT INTO StockLine SELECT i, 'G' || (i % 5000), '物料' || (i % "
+                                         "5000), i % 17, i * 0.5, '2024-01-01 00:00:00' FROM n;"))
+                        .arg(kLines));
+    return db;
+}
+
+void runReport(benchmark::State& state, vdb::Engine engine) {
+    const std::unique_ptr<vrtest::TempDatabase> db = stockDb(engine);
+    const std::unique_ptr<vrtest::TempDatabase> cfg = std::make_unique<vrtest::TempDatabase>(engine);
+    if (!db->ok() || !cfg->ok()) {
+        state.SkipWithError("no database");
+        return;
+    }
+    QTemporaryDir home;
+    mdlReg::ResetForTest();
+    mdlReg::SetUserStorePath(home.filePath(QStringLiteral("user.ini")));
+    cfg->conn->Execute(QStringLiteral("Create Table AnlyList (ID integer primary key, ParentID integer, OrderNo "
+                                      "integer, Name text, GridType integer, BuildType integer, SqlQuery text, "
+                                      "SqlConType integer, DateCode text, IsTip integer, TipDays integer, IsHide "
+                                      "integer, ShowXJ integer, ShowZJ integer, ChartType text)"));
+    cfg->conn->Execute(QStringLiteral("Create Table AnlyDftRptFile (ID integer primary key, ObjID integer, FileName "
+                                      "text, OrderNo integer)"));
+    cfg->conn->Execute(QStringLiteral("Insert Into AnlyList Values (1, 0, 1, '库存', 0, 0, Null, -1, Null, 0, 0, 0, "
+                                      "0, 0, '0'), (2, 1, 1, '出入库明细', 0, 0, 'Select * From StockLine Order By "
+                                      "ID', -1, Null, 0, 0, 0, 0, 0, '0'), (3, 1, 2, '首行', 0, 0, 'Select ID From StockLine Where ID=1', -1, "
+                                      "Null, 0, 0, 0, 0, 0, '0')"));
+    gPermCache = std::make_shared<PermDictionary>();
+    gPermCache->Loaded = true;
+    auto rights = std::make_shared<clsPerm>();
+    rights->PermString = QStringLiteral("|2|3|");
+    gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), rights);
+    gDbSys = cfg->conn;
+    gSession.DbConn = db->conn;
+    Vollex11Conn settings;
+    db->Configure(settings);
+    vrbench::Bare bare(engine, engine == vdb::Engine::SQLite ? settings.DataSource : vrbench::Bare::ConnInfo(settings));
+
+    frmReport w;
+    w.resize(1000, 700);
+    w.Init(-1, QStringLiteral("AnlyList"), QString(), true);
+    w.SetClickSql();
+    w.show();
+    QCoreApplication::processEvents();
+    double block = 0, countMs = 0;
+    bool ok = true;
+    vrbench::Paired first;
+    auto ours = [&]() -> double {
+        // Leaving the report and coming back runs it again, as a user does.
+        w.ClickReport(3);
+        QElapsedTimer t;
+        t.start();
+        w.ClickReport(2);
+        w.grdPage->repaint();
+        const double firstMs = t.nsecsElapsed() / 1e6;
+        const int idCol = w.grdPage->ColIndex(QStringLiteral("ID"));
+        if (idCol < 0 || w.grdPage->Rows() < 2 || w.grdPage->TextMatrix(1, idCol) != QLatin1String("1")) ok = false;
+        double longest = firstMs;
+        QElapsedTimer turn;
+        while (!(w.ResultRows() && w.ResultRows()->CountKnown()) && t.elapsed() < 60000) {
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+            QThread::usleep(200);
+        }
+        QCoreApplication::processEvents();
+        if (!w.lblPageInfo->text().contains(QString::number(kLines))) ok = false;
+        countMs = t.nsecsElapsed() / 1e6;
+        block = std::max(block, longest);
+        return ok ? firstMs : -1;
+    };
+    auto bareSide = [&] {
+        QElapsedTimer t;
+        t.start();
+        return bare.run(QString::fromLatin1(kBareFirstPage)) == 300 ? t.nsecsElapsed() / 1e6 : -1.0;
+    };
+    for (auto _ : state) {
+        if (!vrbench::Interleave(first, 5, ours, bareSide)) {
+            state.SkipWithError("the report did not show its first page and count");
+            break;
+        }
+        state.SetIterationTime(first.OursMs() / 1000);
+    }
+    w.close();
+    QElapsedTimer wait;
+    wait.start();
+    while (mdlGridEx::QueryRows::LiveWorkers() > 0 && wait.elapsed() < 30000)
+        QThread::msleep(10);
+    first.Report(state, "first", "report first page");
+    state.counters["count_ms"] = countMs;
+    state.counters["block_ms"] = block;
+    state.counters["budget_ms"] = kFrameBudgetMs;
+    if (block > kFrameBudgetMs) state.SetLabel("event loop held longer than two frames");
+    gDbSys.reset();
+    gSession.DbConn.reset();
+    gPermCache.reset();
+    mdlReg::ResetForTest();
+}
+
+void BM_ReportMillionStockLines_SQLite(benchmark::State& state) {
+    runReport(state, vdb::Engine::SQLite);
+}
+BENCHMARK(BM_ReportMillionStockLines_SQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReportMillionStockLines_PostgreSQL(benchmark::State& state) {
+    if (!vrtest::PgConfigured()) {
+        state.SkipWithError("no PostgreSQL server configured (VR_PG_HOST, VR_PG_PORT)");
+        return;
+    }
+    runReport(state, vdb::Engine::PostgreSQL);
+}
+BENCHMARK(BM_ReportMillionStockLines_PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
