@@ -298,12 +298,44 @@ bool upgradeCfgVoucher(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, in
     return true;
 }
 
+// Also from configuration version 6 order kinds carry their line grids, business types and groups,
+// and reports their SQL and condition frames. Rows a configuration made before already holds gain the
+// shipped values only in the cells that are empty there: what a user set stays.
+bool upgradeCfgEmptyCells(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgVoucherVersion || schema.version < kCfgVoucherVersion) return true;
+    for (const QString table : {QStringLiteral("OrderList"), QStringLiteral("AnlyList")}) {
+        const vdb::TableDef* def = schema.table(table);
+        vdb::RowsData shipped;
+        if (!def || !shippedRows(schema, QStringLiteral("vrcfg"), table, &shipped, error)) return false;
+        const int idCol = int(shipped.columns.indexOf(QStringLiteral("ID")));
+        if (idCol < 0) continue;
+        for (const QVariantList& row : shipped.rows) {
+            for (int c = 0; c < shipped.columns.size(); ++c) {
+                const vdb::ColumnDef* col = def->column(shipped.columns[c]);
+                if (c == idCol || !col || row[c].isNull() || row[c].toString().isEmpty()) continue;
+                const QString& name = col->name; // from the schema text, not from a user
+                const QString empty = col->type == QLatin1String("text")
+                                          ? QStringLiteral("(%1 Is Null Or %1='')").arg(name)
+                                          : QStringLiteral("%1 Is Null").arg(name);
+                if (!conn.ExecuteP(QStringLiteral("Update %1 Set %2=? Where ID=? And ")
+                                           .arg(table, name) + empty,
+                                   {row[c], row[idCol]})) {
+                    *error = table + QStringLiteral(": ") + conn.LastError();
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 // The rows an account set, or the configuration, gains going from schema version `from` to the
 // schema's.
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
                  QString* error) {
     if (db == QLatin1String("vrcfg"))
-        return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error);
+        return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error) &&
+               upgradeCfgEmptyCells(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     for (const ShippedFlow& f : kShippedFlows)
         if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))

@@ -103,6 +103,25 @@ TEST_P(CfgFormulasUpgradeTest, TheAccessoryPageGainsItsVoucherTemplateAndColumns
     EXPECT_EQ(columns("CWCode"), 1);
 }
 
+// A configuration of the build before: order kinds without their line grid and business type, reports
+// without their SQL. The empty cells gain the shipped values; what the user changed stays.
+TEST_P(CfgFormulasUpgradeTest, OrderKindsAndReportsGainTheShippedValuesOfTheirEmptyCellsOnly) {
+    exec(QStringLiteral("Update DBInfo Set SchemaVer=5"));
+    exec(QStringLiteral("Update OrderList Set ChildGridType=Null, BusinessType=Null, PreCode='', "
+                        "Caption='我的入库单' Where ID=31"));
+    exec(QStringLiteral("Update AnlyList Set SqlQuery=Null Where ID=6032"));
+    exec(QStringLiteral("Update AnlyList Set SqlQuery='Select * From Equip_WXJH' Where ID=6041"));
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    EXPECT_EQ(text(QStringLiteral("Select ChildGridType From OrderList Where ID=31")), QStringLiteral("6"));
+    EXPECT_FALSE(text(QStringLiteral("Select BusinessType From OrderList Where ID=31")).isEmpty());
+    EXPECT_FALSE(text(QStringLiteral("Select PreCode From OrderList Where ID=31")).isEmpty());
+    EXPECT_EQ(text(QStringLiteral("Select Caption From OrderList Where ID=31")), QStringLiteral("我的入库单"));
+    EXPECT_TRUE(text(QStringLiteral("Select SqlQuery From AnlyList Where ID=6032")).startsWith(
+        QStringLiteral("Select * From Equip_WXJH Where JHState<>0")));
+    EXPECT_EQ(text(QStringLiteral("Select SqlQuery From AnlyList Where ID=6041")),
+              QStringLiteral("Select * From Equip_WXJH"));
+}
+
 VR_INSTANTIATE_DB_TEST(CfgFormulasUpgradeTest);
 
 } // namespace
