@@ -308,8 +308,17 @@ bool upgradeCfgEmptyCells(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema,
         vdb::RowsData shipped;
         if (!def || !shippedRows(schema, QStringLiteral("vrcfg"), table, &shipped, error)) return false;
         const int idCol = int(shipped.columns.indexOf(QStringLiteral("ID")));
+        const int frameCol = int(shipped.columns.indexOf(QStringLiteral("SqlConType")));
         if (idCol < 0) continue;
         for (const QVariantList& row : shipped.rows) {
+            // An analysis of a year showed the date-range frame (0) before and could not run.
+            if (frameCol >= 0 && row[frameCol].toInt() > 0 &&
+                !conn.ExecuteP(QStringLiteral("Update AnlyList Set SqlConType=? Where ID=? And SqlConType=0 "
+                                              "And BuildType=1"),
+                               {row[frameCol], row[idCol]})) {
+                *error = table + QStringLiteral(": ") + conn.LastError();
+                return false;
+            }
             for (int c = 0; c < shipped.columns.size(); ++c) {
                 const vdb::ColumnDef* col = def->column(shipped.columns[c]);
                 if (c == idCol || !col || row[c].isNull() || row[c].toString().isEmpty()) continue;

@@ -111,6 +111,7 @@ TEST_P(CfgFormulasUpgradeTest, OrderKindsAndReportsGainTheShippedValuesOfTheirEm
                         "Caption='我的入库单' Where ID=31"));
     exec(QStringLiteral("Update AnlyList Set SqlQuery=Null Where ID=6032"));
     exec(QStringLiteral("Update AnlyList Set SqlQuery='Select * From Equip_WXJH' Where ID=6041"));
+    exec(QStringLiteral("Update AnlyList Set SqlConType=0 Where ID=52"));
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
     EXPECT_EQ(text(QStringLiteral("Select ChildGridType From OrderList Where ID=31")), QStringLiteral("6"));
     EXPECT_FALSE(text(QStringLiteral("Select BusinessType From OrderList Where ID=31")).isEmpty());
@@ -120,6 +121,7 @@ TEST_P(CfgFormulasUpgradeTest, OrderKindsAndReportsGainTheShippedValuesOfTheirEm
         QStringLiteral("Select * From Equip_WXJH Where JHState<>0")));
     EXPECT_EQ(text(QStringLiteral("Select SqlQuery From AnlyList Where ID=6041")),
               QStringLiteral("Select * From Equip_WXJH"));
+    EXPECT_EQ(text(QStringLiteral("Select SqlConType From AnlyList Where ID=52")), QStringLiteral("5"));
 }
 
 VR_INSTANTIATE_DB_TEST(CfgFormulasUpgradeTest);

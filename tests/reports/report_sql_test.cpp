@@ -251,4 +251,34 @@ TEST_P(ShippedReportSqlTest, ShippedReportsRunOverTheShippedViews) {
 
 VR_INSTANTIATE_DB_TEST(ShippedReportSqlTest);
 
+// A shipped analysis that reads a year (and a period list) shows a condition frame holding them: a
+// date-range frame left its year empty and every run was refused.
+TEST(ShippedReportFrames, AnalysesOfAYearShowAYearFrame) {
+    QFile f(vrtest::SourcePath("/schema/vrcfg/AnlyList.rows"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList head = lines.value(0).split(u'\t');
+    const int idCol = head.indexOf(QStringLiteral("ID")), gridCol = head.indexOf(QStringLiteral("GridType")),
+              buildCol = head.indexOf(QStringLiteral("BuildType")),
+              frameCol = head.indexOf(QStringLiteral("SqlConType"));
+    ASSERT_TRUE(gridCol >= 0 && buildCol >= 0 && frameCol >= 0);
+    const QSet<int> yearOnly{52, 62, 64, 71, 72, 162, 172, 174, 181, 182};
+    const QSet<int> withPeriods{53, 63, 163, 173, 519};
+    int seen = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(u'\t');
+        if (cells.value(buildCol) != QLatin1String("1")) continue;
+        const int grid = cells.value(gridCol).toInt(), frame = cells.value(frameCol).toInt();
+        const std::string id = cells.value(idCol).toStdString();
+        if (yearOnly.contains(grid)) {
+            ++seen;
+            EXPECT_TRUE(frame == 1 || frame == 5 || frame == 6) << id;
+        } else if (withPeriods.contains(grid)) {
+            ++seen;
+            EXPECT_TRUE(frame == 1 || frame == 6) << id;
+        }
+    }
+    EXPECT_GE(seen, 7);
+}
+
 } // namespace
