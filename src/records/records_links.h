@@ -42,7 +42,10 @@ struct RecordsLinks {
     // Opens the order behind the current row of an order list in the order window (operation 3 edit,
     // 5 approve, 1 view), or a new order of the type (2 add, 18 add like); empty: orders cannot be
     // opened yet.
-    std::function<void(long operation, long orderType, vgrid::FlexGrid* grid)> openOrderRow;
+    // `saved` is told the order's ID after each save of the window.
+    std::function<void(long operation, long orderType, vgrid::FlexGrid* grid,
+                       std::function<void(qint64 orderID)> saved)>
+        openOrderRow;
     // Runs a record window modally (tests drive it here); empty: the window's own exec().
     std::function<void(QDialog&)> runModal;
     // The contract roll-up of the business rules (mdlControl::UpdateHTLR): recomputes the payment,

@@ -320,6 +320,8 @@ TEST_P(OrderFormTest, ClosingAnEditedOrderAsksToSaveAndYesKeepsTheWindowOnTheSav
         exec(QStringLiteral("Delete From JXC_IOCK"));
         auto w = open(51, nullptr, c.seeMode);
         ASSERT_TRUE(w);
+        QList<qint64> saved; // what the list that opened the window is told
+        w->SetSavedHandler([&saved](qint64 id) { saved << id; });
         w->CtrlItems()->GetItem(QStringLiteral("OutCK"))->SetText(QStringLiteral("原料库"));
         ControlItem* remark = w->CtrlItems()->GetItem(QStringLiteral("Remark"));
         ASSERT_TRUE(remark);
@@ -333,6 +335,10 @@ TEST_P(OrderFormTest, ClosingAnEditedOrderAsksToSaveAndYesKeepsTheWindowOnTheSav
         EXPECT_EQ(w->isVisible(), c.stays);
         const int stored = conn().Scalar(QStringLiteral("Select Count(*) From JXC_IOCK Where Remark='月度领料'")).toInt();
         EXPECT_EQ(stored, c.stored) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(saved.size(), c.stored);
+        if (c.stored)
+            EXPECT_EQ(saved.value(0),
+                      conn().Scalar(QStringLiteral("Select ID From JXC_IOCK Where Remark='月度领料'")).toLongLong());
         if (c.stays) {
             EXPECT_EQ(w->mRet, 1);
             EXPECT_FALSE(w->IsChanged());

@@ -59,8 +59,7 @@ void ProcOrderAddEdit(frmDocument& w, long operation, long orderType, vgrid::Fle
         NotAvailable(QStringLiteral("单据"));
         return;
     }
-    (void)w;
-    open(operation, orderType, grid);
+    open(operation, orderType, grid, w.RecordSavedHandler());
 }
 
 QString GetDetailInfo(frmDocument& w) {

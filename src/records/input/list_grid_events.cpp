@@ -76,7 +76,7 @@ QString recordTable(const frmDocument& doc) {
 // Order rows open in the order window, which comes with the order model.
 void openOrderRow(frmDocument& doc, long operation) {
     if (const auto& open = mdlLinks::Records().openOrderRow)
-        open(operation, doc.OrderType(), doc.grdPage);
+        open(operation, doc.OrderType(), doc.grdPage, doc.RecordSavedHandler());
     else
         NotAvailableMsg(QStringLiteral("单据"));
 }

@@ -132,6 +132,9 @@ public:
     int FindRecordRow(qint64 id) const;
     // Re-reads one record into its row (a row is added when it is new and the page has room).
     bool RefreshRecordRow(qint64 id);
+    // For a window that saves records of this list (the order window): refreshes the saved record's
+    // row while the list is open.
+    std::function<void(qint64 id)> RecordSavedHandler();
     // The page's rows become the grid's own (no longer read from the page source), so that rows can
     // be inserted and removed.
     void MaterializeRows();

@@ -353,6 +353,12 @@ void frmDocument::MaterializeRows() {
     mPage.reset();
 }
 
+std::function<void(qint64 id)> frmDocument::RecordSavedHandler() {
+    return [list = QPointer<frmDocument>(this)](qint64 id) {
+        if (list) list->RefreshRecordRow(id); // a new record joins the page when it has room
+    };
+}
+
 bool frmDocument::RefreshRecordRow(qint64 id) {
     if (!DocConn || !DocConn->IsOpen()) return false;
     const QString source = mViewName.isEmpty() ? mTableName : mViewName;

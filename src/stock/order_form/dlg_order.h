@@ -96,6 +96,8 @@ public:
     vgrid::FlexGrid* RenumberGrid() override;
     // The window that gets the saved order's row (a tab of a list window); none by default.
     void SetRowTarget(mdlDoc::OrderRowTarget* target) { mRowTarget = target; }
+    // Told the order's ID after each save (the list that opened the window refreshes its row).
+    void SetSavedHandler(std::function<void(qint64 orderID)> handler) { mSaved = std::move(handler); }
 
     // ---- read by callers and tests ----
     const OrderPtr& Order() const { return mcOrder; }
@@ -231,6 +233,7 @@ private:
     QString mstrBarCodeSep;
     std::unique_ptr<ControlItems> mCtrlItems;
     mdlDoc::OrderRowTarget* mRowTarget = nullptr;
+    std::function<void(qint64 orderID)> mSaved;
 };
 
 namespace mdlOrderForm {

@@ -90,7 +90,8 @@ void InstallOrderWindow() {
         return last;
     };
     RecordsLinks& records = mdlLinks::Records();
-    records.openOrderRow = [](long operation, long orderType, vgrid::FlexGrid* grid) {
+    records.openOrderRow = [](long operation, long orderType, vgrid::FlexGrid* grid,
+                              std::function<void(qint64 orderID)> saved) {
         OrderPtr order;
         if (operation != 2 && operation != 18) {
             const QString code = orderRowCode(grid);
@@ -108,6 +109,7 @@ void InstallOrderWindow() {
         const long msgID = mdlSystem::GetMsgIDByOrderType(int(orderType));
         if (msgID > 0) w->SetMsgID(msgID);
         if (operation == 1) w->SetSeeMode(1);
+        w->SetSavedHandler(std::move(saved));
         showOrderWindow(w, approval);
     };
     records.showTabOrder = [](mdlDoc::TabOrder& header, long msgID, QWidget* owner) -> long {

@@ -250,6 +250,7 @@ bool dlgOrder::ProcSaveOrder(bool bNew) {
         row.Vender = mcOrder->Vender;
         mRowTarget->LoadOrderToGridByRow(row, wasNew ? 2 : 0);
     }
+    if (mSaved) mSaved(mcOrder->ID);
     if (bNew) NewOrder();
     return true;
 }

@@ -148,6 +148,22 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     EXPECT_EQ(boxes.Count(), loads);
 }
 
+// A window that saved a record of the list (the order window) has its row read again; once the list
+// has closed, the handler does nothing.
+TEST_P(FrmDocumentTest, ARecordSavedElsewhereRefreshesItsRowWhileTheListIsOpen) {
+    ASSERT_NO_FATAL_FAILURE(equipment(20));
+    auto w = openMain();
+    ASSERT_TRUE(stored(*w));
+    const qint64 id = cell(*w, 0, "ID").toLongLong();
+    ASSERT_GT(id, 0);
+    std::function<void(qint64)> saved = w->RecordSavedHandler();
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update EquipMent Set Name=? Where ID=?"), {QStringLiteral("已改名"), id}));
+    saved(id);
+    EXPECT_EQ(cell(*w, 0, "Name"), QStringLiteral("已改名"));
+    w.reset();
+    saved(id);
+}
+
 TEST_P(FrmDocumentTest, PagesThroughTheList) {
     struct Case {
         int records;
