@@ -2,6 +2,7 @@
 // orders load with their lines, state and lock, and the window keeps its options per user, on both
 // engines.
 #include "order_form_fixture.h"
+#include "data/grid_tree.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -445,6 +446,39 @@ TEST_P(OrderFormTest, TotalsGridsFollowTheirGridsAndF3GoesToTheBarcodeBox) {
     EXPECT_TRUE(w->isVisible());
 }
 
+// The side grid's branches load what their placeholder stands for when opened: the sub-groups of a
+// group that has them, the goods of a group without.
+TEST_P(OrderFormTest, AnOpenedBranchOfTheSideGridLoadsItsSubGroupsOrItsGoods) {
+    exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name) Values "
+                        "(901, 0, 1, 'G1', '原料'), (902, 901, 1, 'G2', '钢材'), (903, 0, 2, 'G3', '辅料')"));
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, GroupID, OrderNo, Code, Name) Values "
+                        "(931, 903, 1, 'M31', '焊丝'), (932, 903, 2, 'M32', '砂轮'), (933, 902, 1, 'M33', '角钢')"));
+    auto w = open(1);
+    ASSERT_TRUE(w);
+    vgrid::FlexGrid* g = w->grdLeft;
+    mdlGridEx::LoadGridIndex(g, conn(), QStringLiteral("Pub_CJGroup"));
+    auto rowOf = [g](qint64 id) {
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            if (g->RowData(r).toLongLong() == id) return r;
+        return -1;
+    };
+    ASSERT_GE(rowOf(901), 0);
+    ASSERT_EQ(rowOf(902), -1);
+    emit g->AfterCollapse(rowOf(901), vgrid::Collapse::Expanded);
+    EXPECT_GE(rowOf(902), 0) << "the sub-group arrives";
+    EXPECT_EQ(rowOf(933), -1) << "a group with sub-groups lists no goods of its own yet";
+    const int before = g->Rows();
+    emit g->AfterCollapse(rowOf(903), vgrid::Collapse::Collapsed);
+    EXPECT_EQ(g->Rows(), before) << "closing loads nothing";
+    emit g->AfterCollapse(rowOf(903), vgrid::Collapse::Expanded);
+    EXPECT_GE(rowOf(931), 0);
+    EXPECT_GE(rowOf(932), 0);
+    const int loaded = g->Rows();
+    emit g->AfterCollapse(rowOf(903), vgrid::Collapse::Expanded);
+    EXPECT_EQ(g->Rows(), loaded) << "a loaded branch loads nothing again";
+}
+
 VR_INSTANTIATE_DB_TEST(OrderFormTest);
 
 } // namespace
+

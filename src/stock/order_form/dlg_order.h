@@ -175,6 +175,8 @@ public:
     void dtPick_Change();
     void dtPick_KeyDown(int keyCode);
     void grdDetail_ValidateEdit(int row, int col);
+    // An opened branch of the side grid loads its members or sub-groups the first time.
+    void grdLeft_AfterCollapse(int row, int state);
     void ElcMain_Layout();
     // Opens the grid's date picker over a date cell (the cell's old text kept for Esc).
     void StartDateEdit(int row, int col);

@@ -1,9 +1,12 @@
 // The order window's date pickers, side and totals grids, and the pane sizes kept between runs.
 #include "app/pane_sizes.h"
+#include "app/session.h"
 #include "data/grid_totals.h"
+#include "data/grid_tree.h"
 #include "data/material_line.h"
 #include "forms/control_items.h"
 #include "forms/field_values.h"
+#include "platform/db/db_error.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/order_fee.h"
 #include "stock/order_form/dlg_order.h"
@@ -39,6 +42,8 @@ void dlgOrder::setupPaneEvents() {
     connect(grdDetail, &vgrid::FlexGrid::ValidateEdit, this,
             [this](int row, int col, bool&) { grdDetail_ValidateEdit(row, col); });
     connect(grdLeft, &vgrid::FlexGrid::BeforeEdit, this, [](int, int, bool& cancel) { cancel = true; });
+    connect(grdLeft, &vgrid::FlexGrid::AfterCollapse, this,
+            [this](int row, int state) { grdLeft_AfterCollapse(row, state); });
     // A date column is edited through the grid's date picker.
     connect(grdPage, &vgrid::FlexGrid::StartEdit, this, [this](int row, int col, bool& cancel) {
         if (grdPage->ColDataType(col) != 7) return;
@@ -232,4 +237,24 @@ void dlgOrder::savePanes() {
     if ((mlngBarCodeMode == 1 && mlngShowTMInput == 1) || mlngDetailGridType == 92)
         mdlControl::RegSaveElasticPos(gridName, elcGrid, ColWidth, 3, 1);
     if (mlngHasFJ == 1) mdlControl::RegSaveElasticPos(gridName, elcGrid, ColWidth, 4, 1);
+}
+
+void dlgOrder::grdLeft_AfterCollapse(int row, int state) {
+    if (state != vgrid::Collapse::Expanded || row < grdLeft->FixedRows() || row >= grdLeft->Rows() ||
+        !gSession.DbConn)
+        return;
+    // A branch whose first child is a placeholder loads what stands for it; errors are skipped.
+    vdb::SkipFailure([&] {
+        const int first = grdLeft->GetNodeRow(row, vgrid::NodeRel::FirstChild);
+        if (first < 0) return;
+        const vgrid::FlexNode node = grdLeft->GetNode(row);
+        const int mark = grdLeft->RowData(first).toInt();
+        if (mark == mdlGridEx::kPlaceholderMembers && !mstrTableGroupEx.isEmpty()) {
+            const bool goods = mstrTableGroupEx.compare(QLatin1String("pub_cjb"), Qt::CaseInsensitive) == 0;
+            mdlGridEx::LoadGridChild(grdLeft, *gSession.DbConn, mstrTableGroupEx, node,
+                                     goods ? QStringLiteral("GroupID") : QStringLiteral("ObjID"));
+        } else if (mark == mdlGridEx::kPlaceholderGroups && !mstrTableGroup.isEmpty()) {
+            mdlGridEx::LoadGridIndex(grdLeft, *gSession.DbConn, mstrTableGroup, node);
+        }
+    });
 }
