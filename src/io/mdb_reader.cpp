@@ -18,7 +18,13 @@ bool MdbFail(QString* error, const QString& text) {
 #ifdef VR_HAVE_MDB
 // The open file, closed when it goes.
 struct MdbFile {
-    explicit MdbFile(const QString& path) : handle(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS)) {}
+    explicit MdbFile(const QString& path) : handle(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS)) {
+        // Dates as the import reads them, whatever the locale; yes/no as 1 and 0.
+        if (handle) {
+            mdb_set_date_fmt(handle, "%Y-%m-%d %H:%M:%S");
+            mdb_set_boolean_fmt_numbers(handle);
+        }
+    }
     ~MdbFile() {
         if (handle) mdb_close(handle);
     }
@@ -74,7 +80,10 @@ bool MdbReadTable(const QString& path, const QString& table, QList<QStringList>&
                 // Long texts come through the memo reader, not the bound buffer's limit.
                 cells << MdbText(buffers[c].constData());
             } else {
-                cells << (lengths[c] > 0 ? QString::fromUtf8(buffers[c].constData(), lengths[c]) : QString());
+                QString text = lengths[c] > 0 ? QString::fromUtf8(buffers[c].constData(), lengths[c]) : QString();
+                // A date without a time reads as the system's own files give it.
+                if (col->col_type == MDB_DATETIME && text.endsWith(QLatin1String(" 00:00:00"))) text.chop(9);
+                cells << text;
             }
         }
         rows << cells;

@@ -8,6 +8,7 @@
 #include "data/record_ids.h"
 #include "data/type_lists.h"
 #include "io/dlg_imp_data.h"
+#include "io/mdb_reader.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -53,12 +54,39 @@ struct IdMaps {
     QHash<qint64, qint64> ids;
 };
 
-int CopyWithMaps(vdb::Vollex11Conn& source, vdb::Vollex11Conn& target, const QString& table, IdMaps& own,
+// A text read from a file that keeps no types (an Access file through its reader) as a value of
+// the target column's type: empty is null, anything else must convert.
+QVariant FromFileText(const QString& text, int type, const QString& where) {
+    const QString s = text.trimmed();
+    if (vdb::FieldType::IsText(type)) return text;
+    if (s.isEmpty()) return {};
+    bool ok = false;
+    QVariant v;
+    if (type == vdb::FieldType::Boolean) {
+        ok = true;
+        v = !(s == QLatin1String("0") || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+    } else if (vdb::FieldType::IsDate(type)) {
+        QDateTime t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!t.isValid()) t = QDateTime::fromString(s, Qt::ISODate);
+        ok = t.isValid();
+        v = t;
+    } else if (type == vdb::FieldType::Single || type == vdb::FieldType::Double || type == vdb::FieldType::Currency ||
+               type == vdb::FieldType::Decimal || type == vdb::FieldType::Numeric) {
+        v = s.toDouble(&ok);
+    } else if (vdb::FieldType::IsNumeric(type)) {
+        v = s.toLongLong(&ok);
+    } else {
+        return text;
+    }
+    if (!ok) throw vb::VbError(13, where + QStringLiteral("的值无法转换：") + text);
+    return v;
+}
+
+int CopyWithMaps(const TableRows& read, vdb::Vollex11Conn& target, const QString& table, IdMaps& own,
                  const QList<QPair<QString, const IdMaps*>>& follow) {
     if (!mdlSystem::IsPlainName(table)) throw vb::VbError(5, QStringLiteral("无效的表名：") + table);
     vdb::RowsRead rows;
-    if (!source.ReadRows(QStringLiteral("Select * From ") + table + QStringLiteral(" Order By ID"), {}, &rows))
-        throw vb::VbError(vb::ErrNo::DbFailure, QStringLiteral("文件中没有可读的数据表：") + table);
+    read(table, rows);
     auto shape = target.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
     QList<int> from;
     QStringList names;
@@ -80,9 +108,14 @@ int CopyWithMaps(vdb::Vollex11Conn& source, vdb::Vollex11Conn& target, const QSt
     const QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
                         QStringLiteral(") Values (") + QStringLiteral("?,").repeated(names.size()).chopped(1) +
                         QStringLiteral(")");
+    QList<int> types;
+    for (int k = 0; k < names.size(); ++k) types << shape->FieldAt(shape->FieldIndex(names[k])).Type;
     for (const auto& row : rows.rows) {
         QVariantList values;
-        for (int k = 0; k < from.size(); ++k) values << row.value(from[k]);
+        for (int k = 0; k < from.size(); ++k) {
+            const QVariant v = row.value(from[k]);
+            values << (v.typeId() == QMetaType::QString ? FromFileText(v.toString(), types[k], table + u'.' + names[k]) : v);
+        }
         values[idAt] = own.ids.value(row.value(from[idAt]).toLongLong());
         for (const auto& [k, map] : remaps) {
             const qint64 old = values[k].toLongLong();
@@ -127,18 +160,49 @@ void GridImportMtl(QWidget* frm, vgrid::FlexGrid* grid, long gridType, const QSt
 
 bool ImportTables(vdb::Vollex11Conn& source, vdb::Vollex11Conn& target, const QString& groupTable,
                   const QString& table, const QString& propList, TableImportCounts* counts, QString* error) {
+    const TableRows read = [&source](const QString& name, vdb::RowsRead& rows) {
+        if (!source.ReadRows(QStringLiteral("Select * From ") + name + QStringLiteral(" Order By ID"), {}, &rows))
+            throw vb::VbError(vb::ErrNo::DbFailure, QStringLiteral("文件中没有可读的数据表：") + name);
+    };
+    return ImportTables(read, target, groupTable, table, propList, counts, error);
+}
+
+TableRows MdbTableRows(const QString& path) {
+    return [path](const QString& name, vdb::RowsRead& rows) {
+        QList<QStringList> texts;
+        QString error;
+        if (!MdbReadTable(path, name, texts, &error) || texts.isEmpty())
+            throw vb::VbError(vb::ErrNo::DbFailure, QStringLiteral("文件中没有可读的数据表：") + name);
+        rows.fields = texts.takeFirst();
+        const int id = rows.FieldIndex(QStringLiteral("ID"));
+        // In the order of their IDs, as the database file gives them.
+        if (id >= 0)
+            std::stable_sort(texts.begin(), texts.end(), [id](const QStringList& a, const QStringList& b) {
+                return a.value(id).toLongLong() < b.value(id).toLongLong();
+            });
+        rows.rows.clear();
+        for (const QStringList& t : texts) {
+            QVector<QVariant> row;
+            for (const QString& cell : t) row << cell;
+            rows.rows << row;
+        }
+    };
+}
+
+bool ImportTables(const TableRows& read, vdb::Vollex11Conn& target, const QString& groupTable, const QString& table,
+                  const QString& propList, TableImportCounts* counts, QString* error) {
     TableImportCounts n;
     try {
         vdb::RunInTransaction(target, [&] {
             IdMaps groups, records;
             if (!groupTable.isEmpty())
-                n.groups = CopyWithMaps(source, target, groupTable, groups, {{QStringLiteral("ParentID"), &groups}});
+                n.groups = CopyWithMaps(read, target, groupTable, groups, {{QStringLiteral("ParentID"), &groups}});
             QList<QPair<QString, const IdMaps*>> follow{{QStringLiteral("ParentID"), &records}};
             if (!groupTable.isEmpty()) follow.append({QStringLiteral("GroupID"), &groups});
-            n.records = CopyWithMaps(source, target, table, records, follow);
+            n.records = CopyWithMaps(read, target, table, records, follow);
             for (const QString& prop : propList.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
                 IdMaps own;
-                n.propRows += CopyWithMaps(source, target, prop.trimmed(), own, {{QStringLiteral("ObjID"), &records}});
+                n.propRows += CopyWithMaps(read, target, prop.trimmed(), own, {{QStringLiteral("ObjID"), &records}});
             }
         });
     } catch (const vb::VbError& e) {
@@ -151,18 +215,29 @@ bool ImportTables(vdb::Vollex11Conn& source, vdb::Vollex11Conn& target, const QS
 
 bool ProcImportTable(const QString& groupTable, const QString& table, const QString& propList) {
     if (!gSession.DbConn) return false;
-    const QString file = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("db"));
+    const QString file = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("db_mdb"));
     if (file.isEmpty()) return false;
     // A copy is read: opening the chosen file itself could leave it changed.
     QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("import.db"));
+    QFile head(file);
+    const QByteArray first = head.open(QIODevice::ReadOnly) ? head.read(32) : QByteArray();
+    head.close();
+    const bool isDb = first.startsWith(QByteArray("SQLite format 3\0", 16));
+    const bool isMdb = first.mid(4, 15) == "Standard Jet DB" || first.mid(4, 15) == "Standard ACE DB";
+    const QString copy = dir.filePath(isMdb ? QStringLiteral("import.mdb") : QStringLiteral("import.db"));
     vdb::Vollex11Conn source;
     source.DBType = 0;
     source.DataSource = copy;
-    QFile head(file);
-    const bool isDb = head.open(QIODevice::ReadOnly) && head.read(16) == QByteArray("SQLite format 3\0", 16);
-    head.close();
-    if (!isDb || !QFile::copy(file, copy) || !source.Open() || !source.IsExistTable(table)) {
+    TableRows read;
+    bool usable = (isDb || isMdb) && QFile::copy(file, copy);
+    if (usable && isDb) {
+        usable = source.Open() && source.IsExistTable(table);
+    } else if (usable) {
+        QStringList names;
+        usable = MdbListTables(copy, names) && names.contains(table, Qt::CaseInsensitive);
+        read = MdbTableRows(copy);
+    }
+    if (!usable) {
         MsgBox(QStringLiteral("不是有效的数据库文件，无法导入！"), vbOKOnly);
         return false;
     }
@@ -175,7 +250,9 @@ bool ProcImportTable(const QString& groupTable, const QString& table, const QStr
         return false;
     TableImportCounts n;
     QString error;
-    if (!ImportTables(source, *gSession.DbConn, groupTable, table, propList, &n, &error)) {
+    const bool done = isMdb ? ImportTables(read, *gSession.DbConn, groupTable, table, propList, &n, &error)
+                            : ImportTables(source, *gSession.DbConn, groupTable, table, propList, &n, &error);
+    if (!done) {
         MsgBox(QStringLiteral("导入失败，数据没有任何改变：\r") + error, vbExclamation);
         return false;
     }

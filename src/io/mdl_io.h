@@ -3,12 +3,14 @@
 // property rows, a tree or a caller's grid (one dialog serves them all), and a database file the
 // system exported read back into a kind's tables.
 #include <QString>
+#include <functional>
 
 class QTreeWidget;
 class QWidget;
 class dlgImpData;
 namespace vdb {
 class Vollex11Conn;
+struct RowsRead;
 }
 namespace vgrid {
 class FlexGrid;
@@ -34,6 +36,12 @@ struct TableImportCounts {
 // ("|"-separated) after the account set's rows, in one transaction: new IDs, with ParentID of the
 // groups, GroupID (and ParentID) of the records and ObjID of the property rows following them.
 // The source is only read. False with *error when anything failed; the account set is then as it was.
+// Reads a whole table of the source file, raising vb::VbError when it cannot.
+using TableRows = std::function<void(const QString& table, vdb::RowsRead& rows)>;
+// An Access file's tables through its reader, as texts in the order of their IDs.
+TableRows MdbTableRows(const QString& path);
+bool ImportTables(const TableRows& read, vdb::Vollex11Conn& target, const QString& groupTable, const QString& table,
+                  const QString& propList, TableImportCounts* counts, QString* error);
 bool ImportTables(vdb::Vollex11Conn& source, vdb::Vollex11Conn& target, const QString& groupTable,
                   const QString& table, const QString& propList, TableImportCounts* counts, QString* error);
 // Asks for the file and imports it (a copy of it is read, so the chosen file never changes); true
