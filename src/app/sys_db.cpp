@@ -11,6 +11,7 @@
 #include "core/settings_store.h"
 #include "core/text_convert.h"
 #include "platform/db/schema_def.h"
+#include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QDir>
@@ -344,13 +345,28 @@ bool upgradeCfgEmptyCells(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema,
 constexpr int kMoneyWorkTables = 20, kCfgMoneyReports = 7;
 bool upgradeMoneyWorkTables(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
     if (from >= kMoneyWorkTables || schema.version < kMoneyWorkTables) return true;
-    for (const QString name : {QStringLiteral("Anly_YSFMX"), QStringLiteral("Anly_YSF_C"), QStringLiteral("Anly_YSF_V")}) {
+    const vdb::Engine engine = conn.GetEngine();
+    for (const QString name : {QStringLiteral("Anly_YSFMX"), QStringLiteral("Anly_YSF_C"), QStringLiteral("Anly_YSF_V"),
+                               QStringLiteral("HT_SFJHEx")}) {
         const vdb::TableDef* def = schema.table(name);
         if (!def) continue;
+        // The views over the table go with it and come back after it.
+        QVector<const vdb::ViewDef*> over;
+        for (const vdb::ViewDef& v : schema.views)
+            if (v.sql.contains(QStringLiteral(" ") + name, Qt::CaseInsensitive) && conn.IsExistView(v.name)) over << &v;
         QStringList script;
+        for (const vdb::ViewDef* v : over)
+            script << QStringLiteral("Drop View ") + v->name;
         if (conn.IsExistTable(name)) script << QStringLiteral("Drop Table ") + name;
-        script += vdb::CreateTableSql(*def, conn.GetEngine());
-        if (!conn.ExecuteScript(script.join(QStringLiteral(";\n")))) {
+        script += vdb::CreateTableSql(*def, engine);
+        bool ok = conn.ExecuteScript(script.join(QStringLiteral(";\n")));
+        for (const vdb::ViewDef* v : over) {
+            ok = ok && conn.Execute(QStringLiteral("Create View %1 As %2").arg(v->name, v->sql));
+            if (ok && engine == vdb::Engine::PostgreSQL)
+                ok = conn.ExecuteScript(QStringLiteral("COMMENT ON VIEW %1 IS %2")
+                                            .arg(vdb::QuoteName(v->name, engine), vdb::SqlQuote(v->name)));
+        }
+        if (!ok) {
             *error = name + QStringLiteral(": ") + conn.LastError();
             return false;
         }

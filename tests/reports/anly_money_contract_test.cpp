@@ -79,7 +79,8 @@ TEST_P(AnlyContractTest, PlansByMonthInTheirGroupings) {
         AnlyRs rs, project;
         auto g = grid(cols);
         ASSERT_TRUE(mdlRpt::AnlyHTSFByMonth(c.kind, QString(), &project, rs, g.get(), QString::fromUtf8(c.start),
-                                            QStringLiteral("2024-05-31"), QString(), false, true));
+                                            QStringLiteral("2024-05-31"), QString(), false, true))
+            << dir.ErrorLog().toStdString();
         QStringList got = rsRows(rs.get(), cols);
         for (QString& row : got) // the months after the period
             row = row.section(QLatin1Char('|'), 0, 18);

@@ -129,6 +129,8 @@ TEST_P(AnlyMoneyTest, BankBalances) {
     move("外行", true, 999, "2024-03-05"); // no such account
     AnlyRs rs;
     auto g = grid(cols);
+    for (int c = 2; c < g->Cols(); ++c) // money columns, as the report's layout has them
+        g->SetColDataType(c, 5);
     ASSERT_TRUE(mdlRpt::AnlyBankIO(rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31")));
     EXPECT_ROWS(rsRows(rs.get(), cols), (QStringList{"工行'一|100|50|30|120", "无流水|0|0|0|0", "早年户|80|0|0|80"}));
     EXPECT_ROWS(gridRows(*g, cols), (QStringList{"工行'一|100|50|30|120", "无流水|0|0|0|0", "早年户|80|0|0|80",
@@ -146,12 +148,12 @@ TEST_P(AnlyMoneyTest, SalesByMonthOfAYear) {
     AnlyRs rs;
     auto g = grid(cols);
     ASSERT_TRUE(mdlRpt::AnlySalesByMonthInYear(-1, rs, g.get(), QStringLiteral("2024")));
-    // Months without sales stay empty; April's gain is empty against March's 40 (-100 percent), May's
+    // Months without sales stay empty; April's and June's empty gains fall by 100 percent, May's
     // against an empty April counts from 0 (0 percent).
     EXPECT_ROWS(rsRows(rs.get(), cols),
-                (QStringList{"1|||||||", "2||||||0", "3|100|2|100|60|40|40|0", "4||||||-100",
-                             "5|70|1|70|20|50|50|0", "6||||||0", "7||||||0", "8||||||0", "9||||||0",
-                             "10||||||0", "11||||||0", "12||||||0"}));
+                (QStringList{"1|||||||", "2|||||||0", "3|100|2|100|60|40|40|0", "4|||||||-100",
+                             "5|70|1|70|20|50|50|0", "6|||||||-100", "7|||||||0", "8|||||||0", "9|||||||0",
+                             "10|||||||0", "11|||||||0", "12|||||||0"}));
     EXPECT_EQ(g->Rows(), 13);
     // A year without sales leaves the grid as it was; a year that is no number is refused.
     ASSERT_TRUE(mdlRpt::AnlySalesByMonthInYear(-1, rs, g.get(), QStringLiteral("2022")));
