@@ -7,6 +7,7 @@
 #include "bench_per_engine.h"
 #include "bench_stock_support.h"
 #include "core/msg_box.h"
+#include "platform/grid/flex_grid.h"
 #include "reports/analyses/anly_money.h"
 
 namespace {
@@ -147,11 +148,11 @@ void marginsRun(benchmark::State& state, Engine e, int lines) {
     auto bare = ledger.bare();
     vrbench::FillStockLines(*bare, lines);
     // Half the bills buy from a vendor, half sell to a customer; the lines over two years.
-    bare.run(QStringLiteral("UPDATE JXC_IOCK SET Vender=CASE WHEN ID%2=0 THEN 'V' ELSE '' END,Customer=CASE WHEN "
+    bare->run(QStringLiteral("UPDATE JXC_IOCK SET Vender=CASE WHEN ID%2=0 THEN 'V' ELSE '' END,Customer=CASE WHEN "
                             "ID%2=1 THEN 'C' ELSE '' END"));
-    bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET BillDate=") + dayOf(*bare, QStringLiteral("ID%730")) +
+    bare->run(QStringLiteral("UPDATE JXC_IOCKCJB SET BillDate=") + dayOf(*bare, QStringLiteral("ID%730")) +
              QStringLiteral(",Unit='个',XHType='M1',CLName='品名',CostPrice=5,Price=8,SumP=Amount*8"));
-    bare.run(QStringLiteral("ANALYZE"));
+    bare->run(QStringLiteral("ANALYZE"));
     MsgBoxCapture boxes;
     vrbench::Paired margins;
     for (auto _ : state) {

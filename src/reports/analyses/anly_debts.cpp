@@ -125,19 +125,26 @@ bool AnlySFB(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QDate& today) {
     const QString P = side == -1 ? QStringLiteral("Vender") : QStringLiteral("Customer");
     const int kind = side == -1 ? 31 : 41;
     // Days from the due date to today; the nine buckets end at 30, 35, 40, 90, 180, 270, 365 and
-    // 731 days.
+    // 731 days. A document is at most t days overdue when its due date is on or after today - t.
     static const int upper[] = {30, 35, 40, 90, 180, 270, 365, 731};
     QStringList buckets;
+    QVariantList params;
+    auto since = [&](int days) { return QDateTime(today.addDays(-days), QTime(0, 0)); };
     for (int i = 0; i < 9; ++i) {
         QString test;
-        if (i == 0)
-            test = QStringLiteral("d<=30");
-        else if (i == 8)
-            test = QStringLiteral("d>731");
-        else
-            test = QStringLiteral("d>%1 And d<=%2").arg(upper[i - 1]).arg(upper[i]);
+        if (i == 0) {
+            test = QStringLiteral("Due>=?");
+            params << since(upper[0]);
+        } else if (i == 8) {
+            test = QStringLiteral("Due<?");
+            params << since(upper[7]);
+        } else {
+            test = QStringLiteral("Due<? And Due>=?");
+            params << since(upper[i - 1]) << since(upper[i]);
+        }
         buckets << QStringLiteral("Sum(IIf(%1,WSFMoney,0)) As Days%2").arg(test).arg(i + 1);
     }
+    params << kind;
     AnlyRs slot, result;
     const bool done = RunAnalysis(
         QStringLiteral("AnlySFB"), QStringLiteral("正在进行应收帐应付帐分析"),
@@ -145,11 +152,11 @@ bool AnlySFB(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QDate& today) {
             slot = w.Open(QStringLiteral("Select * From Anly_SFB"));
             result = w.Open(QStringLiteral("Select ") + P + QLatin1Char(',') + buckets.join(QLatin1Char(',')) +
                                 QStringLiteral(" From (Select Nz(") + P + QStringLiteral(",'') As ") + P +
-                                QStringLiteral(",DateDiff('d',BillDate,?)-Nz(SFKTimeLimit,0) As d,"
-                                               "Nz(TotalPrice,0)-Nz(YSFMoney,0) As WSFMoney From JXC_IOCK Where "
-                                               "OrderType=? And BillDate Is Not Null) x Group By ") +
+                                QStringLiteral(",BillDate+Nz(SFKTimeLimit,0) As Due,Nz(TotalPrice,0)-Nz(YSFMoney,0) "
+                                               "As WSFMoney From JXC_IOCK Where OrderType=? And BillDate Is Not "
+                                               "Null) x Group By ") +
                                 P + QStringLiteral(" Order By ") + P,
-                            {QDateTime(today, QTime(0, 0)), kind});
+                            params);
         });
     if (!done) return false;
     rs = slot;
