@@ -2,6 +2,9 @@
 // year, on both engines.
 #include "anly_fixture.h"
 #include "reports/analyses/anly_money.h"
+#include "reports/browser/report_sql.h"
+
+#include <QFile>
 
 namespace anlytest {
 using mdlRpt::AnlyRs;
@@ -98,6 +101,25 @@ TEST_P(AnlyMoneyTest, MoneyTypes) {
     }
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From JXC_IOCK")).toInt(), 3);
     EXPECT_EQ(msgs->Count(), 2);
+
+    // The shipped report's own query, completed as the report window completes it, feeds it too.
+    QString shipped;
+    QFile rowsFile(vrtest::SourcePath("/schema/vrcfg/AnlyList.rows"));
+    ASSERT_TRUE(rowsFile.open(QIODevice::ReadOnly));
+    for (const QString& line : QString::fromUtf8(rowsFile.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("210\t"))) shipped = line.section(QLatin1Char('\t'), 11, 11);
+    ASSERT_FALSE(shipped.isEmpty());
+    lines({{"X1", 21, "2024-03-05", "A01", 2, 1, 20, "个", "M1", "一号库", nullptr, nullptr, nullptr, 10, "供应商丙"},
+           {"X2", 21, "2024-04-05", "A01", 9, 1, 90, "个", "M1", "一号库", nullptr, nullptr, nullptr, 10, "供应商丙"}});
+    exec(QStringLiteral("Update JXC_IOCK Set MoneyType='美元', CustomerCode='V03' Where Code In ('X1','X2')"));
+    mdlRpt::AnlySqlInput in;
+    in.sqlQuery = shipped;
+    in.gridType = 210;
+    in.dateWhere = QStringLiteral(" M.BillDate>=#2024-03-01# And M.BillDate<=#2024-03-31#");
+    in.groupFilter = nullptr;
+    AnlyRs viaReport;
+    ASSERT_TRUE(mdlRpt::AnlyIOByMoneyType(1, viaReport, nullptr, mdlRpt::BuildAnlySql(in)));
+    EXPECT_ROWS(rsRows(viaReport.get(), cols), QStringList{"V03|供应商丙|人民币|2|142|142"});
 }
 
 TEST_P(AnlyMoneyTest, BankBalances) {
