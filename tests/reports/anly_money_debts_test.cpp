@@ -2,6 +2,7 @@
 // the detail ledger, on both engines.
 #include "anly_fixture.h"
 #include "app/session.h"
+#include "reports/analyses/anly_frame.h"
 #include "reports/analyses/anly_money.h"
 #include "reports/analysis_dispatch.h"
 
@@ -83,6 +84,38 @@ TEST_P(AnlyDebtsTest, DebtPerPartnerByDataVersionAndCondition) {
     ASSERT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, nullptr, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
                                       QString()));
     EXPECT_ROWS(rsRows(rs.get(), old), (QStringList{"客户'甲|100|50|0|150", "客户丙|0|60|0|60", "客户乙|40|0|0|40"}));
+}
+
+// A run that fails at any statement leaves the work table with the last run's rows and the grid as
+// it was, and says so.
+TEST_P(AnlyDebtsTest, FailedRunKeepsTheLastOne) {
+    debts();
+    const QStringList cols{"Customer", "QMMoney"};
+    auto g = grid(cols);
+    g->SetColDataType(2, 5);
+    AnlyRs rs;
+    ASSERT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+                                      QString()));
+    const QStringList shown = gridRows(*g, cols);
+    const QString table = isPg() ? QStringLiteral("Anly_YSF_C007") : QStringLiteral("Anly_YSF_C");
+    int failAt = 1;
+    for (; failAt < 20; ++failAt) {
+        SCOPED_TRACE(failAt);
+        msgs->Clear();
+        mdlRpt::AnlyFailAfterForTest(failAt);
+        AnlyRs other;
+        if (mdlRpt::AnlyYSFByCorp(1, other, g.get(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31"),
+                                  QString()))
+            break;
+        EXPECT_FALSE(other);
+        EXPECT_EQ(gridRows(*g, cols), shown);
+        EXPECT_ROWS(rows(QStringLiteral("Select Customer, QMMoney From ") + table + QStringLiteral(" Order By Customer")),
+                    (QStringList{"客户'甲|120", "客户丙|60", "客户乙|40"}));
+        ASSERT_EQ(msgs->Count(), 1);
+        EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("应收汇总没有完成")));
+    }
+    EXPECT_GE(failAt, 3); // the emptying, the insert and the update each failed once
+    EXPECT_ROWS(gridRows(*g, cols), (QStringList{"客户乙|40", "合计：|40"}));
 }
 
 TEST_P(AnlyDebtsTest, ReceiptColumn) {
