@@ -30,7 +30,9 @@ protected:
         mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }
-    void exec(const QString& sql) { ASSERT_TRUE(conn().Execute(sql)) << sql.toStdString() << conn().LastError().toStdString(); }
+    void exec(const QString& sql) {
+        ASSERT_TRUE(conn().Execute(sql)) << sql.toStdString() << conn().LastError().toStdString();
+    }
 };
 
 TEST_P(DebtWorkTablesUpgradeTest, DetailRowsRepeatIdsAndRangeFiguresReadZero) {
@@ -51,9 +53,11 @@ TEST_P(DebtWorkTablesUpgradeTest, DetailRowsRepeatIdsAndRangeFiguresReadZero) {
     exec(QStringLiteral("Insert Into Anly_YSFMX (ID, Customer, RowKind) Values (1, '甲', 1)"));
     exec(QStringLiteral("Insert Into Anly_YSFMX (ID, Customer, RowKind) Values (1, '乙', 1)"));
     exec(QStringLiteral("Insert Into Anly_YSF_C (Customer, QMMoney) Values ('甲', 5)"));
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select QMMoney-BQQKMoney+BQHKMoney From Anly_YSF_C")).toDouble(), 5);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select QMMoney-BQQKMoney+BQHKMoney From Anly_YSF_C")).toDouble(),
+              5);
     // The contract work table takes grouped rows without an ID and has its whole columns; its view answers.
-    exec(QStringLiteral("Insert Into HT_SFJHEx (NameX, GCLBCode, YSFD1, SumJDWSF) Values ('项目', '01', 1, 2)"));
+    exec(QStringLiteral(
+        "Insert Into HT_SFJHEx (NameX, GCLBCode, YSFD1, SumJDWSF) Values ('项目', '01', 1, 2)"));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select SumJDWSF+YSFD1 From v_HT_SFJHEx")).toDouble(), 3);
 
     // A second opening changes nothing: the rows of the last run stay.

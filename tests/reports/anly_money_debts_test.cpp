@@ -26,12 +26,14 @@ protected:
     void doc(const char* customer, double money, const char* date, bool receipt = false, int kind = 41,
              int limit = 0, double paid = 0) {
         const int id = nextDoc++;
-        exec(QStringLiteral("Insert Into ") + (receipt ? QStringLiteral("JXC_SFB") : QStringLiteral("JXC_IOCK")) +
-                 QStringLiteral(" (ID,Code,OrderType,OrderCaption,Customer,Vender,TotalPrice,YSFMoney,BCSFMoney,"
-                                "YHMoney,SFKTimeLimit,BillDate) Values (?,?,?,?,?,'',?,?,0,0,?,?)"),
+        exec(QStringLiteral("Insert Into ") +
+                 (receipt ? QStringLiteral("JXC_SFB") : QStringLiteral("JXC_IOCK")) +
+                 QStringLiteral(
+                     " (ID,Code,OrderType,OrderCaption,Customer,Vender,TotalPrice,YSFMoney,BCSFMoney,"
+                     "YHMoney,SFKTimeLimit,BillDate) Values (?,?,?,?,?,'',?,?,0,0,?,?)"),
              {id, QStringLiteral("D%1").arg(id, 3, 10, QLatin1Char('0')), receipt ? 11 : kind,
-              receipt ? QStringLiteral("收款单") : QStringLiteral("销售单"), text(customer), money, paid, limit,
-              when(date)});
+              receipt ? QStringLiteral("收款单") : QStringLiteral("销售单"), text(customer), money, paid,
+              limit, when(date)});
     }
     void debts() {
         doc("客户'甲", 100, "2024-02-01");
@@ -73,17 +75,18 @@ TEST_P(AnlyDebtsTest, DebtPerPartnerByDataVersionAndCondition) {
     exec(QStringLiteral("Drop View v_JXC_SFB"));
     AnlyRs rs;
     gSession.DBVer = 26;
-    EXPECT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, nullptr, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
-                                      QString()));
+    EXPECT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, nullptr, QStringLiteral("2024-03-01"),
+                                      QStringLiteral("2024-03-31"), QString()));
     gSession.DBVer = 24;
     EXPECT_FALSE(mdlRpt::AnlyYSFByCorp(1, rs, nullptr, QStringLiteral("2024-03-01"),
                                        QStringLiteral("2024-03-31"), QString()));
     // Version 23 runs the older form on v_ysfb: sales raise the debt, nothing in it settles it.
     gSession.DBVer = 23;
     const QStringList old{"Customer", "QCMoney", "BQMoney", "BQSFMoney", "QMMoney"};
-    ASSERT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, nullptr, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
-                                      QString()));
-    EXPECT_ROWS(rsRows(rs.get(), old), (QStringList{"客户'甲|100|50|0|150", "客户丙|0|60|0|60", "客户乙|40|0|0|40"}));
+    ASSERT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, nullptr, QStringLiteral("2024-03-01"),
+                                      QStringLiteral("2024-03-31"), QString()));
+    EXPECT_ROWS(rsRows(rs.get(), old),
+                (QStringList{"客户'甲|100|50|0|150", "客户丙|0|60|0|60", "客户乙|40|0|0|40"}));
 }
 
 // A run that fails at any statement leaves the work table with the last run's rows and the grid as
@@ -94,8 +97,8 @@ TEST_P(AnlyDebtsTest, FailedRunKeepsTheLastOne) {
     auto g = grid(cols);
     g->SetColDataType(2, 5);
     AnlyRs rs;
-    ASSERT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
-                                      QString()));
+    ASSERT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, g.get(), QStringLiteral("2024-03-01"),
+                                      QStringLiteral("2024-03-31"), QString()));
     const QStringList shown = gridRows(*g, cols);
     const QString table = isPg() ? QStringLiteral("Anly_YSF_C007") : QStringLiteral("Anly_YSF_C");
     int failAt = 1;
@@ -104,12 +107,13 @@ TEST_P(AnlyDebtsTest, FailedRunKeepsTheLastOne) {
         msgs->Clear();
         mdlRpt::AnlyFailAfterForTest(failAt);
         AnlyRs other;
-        if (mdlRpt::AnlyYSFByCorp(1, other, g.get(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31"),
-                                  QString()))
+        if (mdlRpt::AnlyYSFByCorp(1, other, g.get(), QStringLiteral("2024-01-01"),
+                                  QStringLiteral("2024-01-31"), QString()))
             break;
         EXPECT_FALSE(other);
         EXPECT_EQ(gridRows(*g, cols), shown);
-        EXPECT_ROWS(rows(QStringLiteral("Select Customer, QMMoney From ") + table + QStringLiteral(" Order By Customer")),
+        EXPECT_ROWS(rows(QStringLiteral("Select Customer, QMMoney From ") + table +
+                         QStringLiteral(" Order By Customer")),
                     (QStringList{"客户'甲|120", "客户丙|60", "客户乙|40"}));
         ASSERT_EQ(msgs->Count(), 1);
         EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("应收汇总没有完成")));
@@ -123,8 +127,8 @@ TEST_P(AnlyDebtsTest, ReceiptColumn) {
     const QStringList cols{"Customer", "QMMoney"};
     auto g = grid(cols);
     AnlyRs rs;
-    ASSERT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
-                                      QString()));
+    ASSERT_TRUE(mdlRpt::AnlyYSFByCorp(1, rs, g.get(), QStringLiteral("2024-03-01"),
+                                      QStringLiteral("2024-03-31"), QString()));
     mdlRpt::GridAddAuthCols(g.get(), 583);
     mdlRpt::GridAddAuthCols(g.get(), 583); // once per grid
     mdlRpt::GridAddAuthCols(g.get(), 83);  // no column for other kinds
@@ -137,7 +141,8 @@ TEST_P(AnlyDebtsTest, ReceiptColumn) {
         EXPECT_EQ(g->TextMatrix(r, c), QStringLiteral("收款"));
         EXPECT_EQ(g->Cell(vgrid::CellSetting::Data, r, c).toString(), QStringLiteral("oper"));
         EXPECT_TRUE(g->Cell(vgrid::CellSetting::FontUnderline, r, c).toBool());
-        EXPECT_EQ(vgrid::OleColorToQColor(g->Cell(vgrid::CellSetting::ForeColor, r, c).toUInt()), QColor(0, 0, 255));
+        EXPECT_EQ(vgrid::OleColorToQColor(g->Cell(vgrid::CellSetting::ForeColor, r, c).toUInt()),
+                  QColor(0, 0, 255));
     }
     // An empty result: fixed rows only, nothing to mark.
     auto empty = grid(cols);
@@ -168,8 +173,8 @@ TEST_P(AnlyDebtsTest, AgeingBuckets) {
     // Days overdue and the bucket they land in.
     const struct {
         int days, bucket;
-    } cases[] = {{-1, 1}, {0, 1}, {30, 1}, {31, 2}, {35, 2}, {36, 3}, {40, 3}, {41, 4}, {90, 4}, {91, 5},
-                 {180, 5}, {181, 6}, {270, 6}, {271, 7}, {365, 7}, {366, 8}, {731, 8}, {732, 9}};
+    } cases[] = {{-1, 1}, {0, 1},   {30, 1},  {31, 2},  {35, 2},  {36, 3},  {40, 3},  {41, 4},  {90, 4},
+                 {91, 5}, {180, 5}, {181, 6}, {270, 6}, {271, 7}, {365, 7}, {366, 8}, {731, 8}, {732, 9}};
     QStringList expected;
     QStringList cols{"Customer"};
     for (int b = 1; b <= 9; ++b)
@@ -185,7 +190,7 @@ TEST_P(AnlyDebtsTest, AgeingBuckets) {
         expected << row.join(QLatin1Char('|'));
     }
     doc("付清", 100, "2024-01-01", false, 41, 0, 100); // paid: a row with nothing open
-    doc("", 5, "2024-06-30");                         // an empty partner gathers in one row
+    doc("", 5, "2024-06-30");                          // an empty partner gathers in one row
     doc("", 6, "2024-06-29");
     doc("供应商单", 9, "2024-06-30", false, 31); // a purchase document: the other side
     expected.prepend(QStringLiteral("|11|0|0|0|0|0|0|0|0"));

@@ -14,13 +14,13 @@ protected:
     // A sales line: the bill has a customer and no vendor.
     static Mv sale(const char* bill, const char* date, const char* code, double amount, int io, double price,
                    const char* model = "M1", const char* batch = nullptr, double cost = 0) {
-        return Mv{bill, 41, date, code, amount, io, amount * price, "个", model, "一号库", nullptr, nullptr,
-                  batch, price, "", "客户甲", 0, cost};
+        return Mv{bill,     41,      date,    code,  amount, io, amount * price, "个", model,
+                  "一号库", nullptr, nullptr, batch, price,  "", "客户甲",       0,    cost};
     }
     static Mv buy(const char* bill, const char* date, const char* code, double amount, double cost,
                   const char* model = "M1", const char* batch = nullptr) {
-        return Mv{bill, 21, date, code, amount, 1, amount * cost, "个", model, "一号库", nullptr, nullptr, batch,
-                  cost, "供应商甲", "", 0, cost};
+        return Mv{bill,    21,    date, code,       amount, 1, amount * cost, "个", model, "一号库", nullptr,
+                  nullptr, batch, cost, "供应商甲", "",     0, cost};
     }
 };
 
@@ -34,14 +34,14 @@ TEST_P(AnlyMoneyTest, PurchasesAgainstSales) {
         sale("S3", "2024-03-20", "D04", 5, -1, 10), // a return lowers the sold quantity
         sale("S4", "2024-03-21", "D04", 2, 1, 10),
         sale("S5", "2024-04-01", "D04", 50, -1, 10), // after the range
-        buy("P4", "2024-03-06", "E05", 1, 4, "M1"), // one code in two models: two rows
+        buy("P4", "2024-03-06", "E05", 1, 4, "M1"),  // one code in two models: two rows
         sale("S6", "2024-03-07", "E05", 1, -1, 9, "M2"),
         buy("P5", "2024-03-08", "F06", 2, 1, "M1", "B1"), // two batches: a row each with the option
         buy("P6", "2024-03-08", "F06", 3, 1, "M1", "B2"),
         sale("S7", "2024-03-09", "F06", 1, -1, 4, "M1", "B2"),
     });
-    const QStringList cols{"CLCode", "XHType", "PiHao", "QCAmount", "QCSumPrice", "QMAmount", "QMSumPrice",
-                           "BQAmount", "BQSumPrice", "BQCusVal1", "BQCusVal2"};
+    const QStringList cols{"CLCode",     "XHType",   "PiHao",      "QCAmount",  "QCSumPrice", "QMAmount",
+                           "QMSumPrice", "BQAmount", "BQSumPrice", "BQCusVal1", "BQCusVal2"};
     struct Case {
         const char* fields;
         QStringList rows;
@@ -52,8 +52,8 @@ TEST_P(AnlyMoneyTest, PurchasesAgainstSales) {
           "F06|M1||5|5|1|4|-4|-1|0.2|-0.25"}},
         {"CLCode,Unit,CLName,XHType ,PiHao",
          {"A01|M1||10|50|4|80|-6|30|0.4|0.375", "B02|M1||0|0|3|30|3|30||", "C03|M1||2|6|||||0|0",
-          "D04|M1||0|0|3|30|3|30||", "E05|M1||1|4|||||0|0", "E05|M2||0|0|1|9|1|9||",
-          "F06|M1|B1|2|2|||||0|0", "F06|M1|B2|3|3|1|4|-2|1|0.333333333333|0.25"}},
+          "D04|M1||0|0|3|30|3|30||", "E05|M1||1|4|||||0|0", "E05|M2||0|0|1|9|1|9||", "F06|M1|B1|2|2|||||0|0",
+          "F06|M1|B2|3|3|1|4|-2|1|0.333333333333|0.25"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
@@ -67,13 +67,14 @@ TEST_P(AnlyMoneyTest, PurchasesAgainstSales) {
     // Without the total option no total row.
     AnlyRs rs;
     auto g = grid(cols);
-    ASSERT_TRUE(mdlRpt::AnlyGXC(rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"), QString(),
-                                0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")));
+    ASSERT_TRUE(mdlRpt::AnlyGXC(rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+                                QString(), 0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")));
     EXPECT_EQ(g->Rows(), 1 + 7);
 }
 
 TEST_P(AnlyMoneyTest, MoneyTypes) {
-    auto bill = [&](int id, const char* vender, const char* code, const char* money, double price, int amount) {
+    auto bill = [&](int id, const char* vender, const char* code, const char* money, double price,
+                    int amount) {
         exec(QStringLiteral("Insert Into JXC_IOCK (ID,Code,OrderType,Vender,Customer,CustomerCode,MoneyType,"
                             "TotalPrice,TotalSumHK,FlagE,BillDate) Values (?,?,21,?,'',?,?,?,?,?,?)"),
              {id, QStringLiteral("B%1").arg(id), text(vender), text(code), text(money), price, price, amount,
@@ -91,7 +92,8 @@ TEST_P(AnlyMoneyTest, MoneyTypes) {
     auto g = grid(cols);
     ASSERT_TRUE(mdlRpt::AnlyIOByMoneyType(1, rs, g.get(), report));
     // Money converted, the quantity summed as it is.
-    EXPECT_ROWS(rsRows(rs.get(), cols), (QStringList{"V01|供应商'甲|人民币|5|760|760", "V02|供应商乙|日元|1|10|10"}));
+    EXPECT_ROWS(rsRows(rs.get(), cols),
+                (QStringList{"V01|供应商'甲|人民币|5|760|760", "V02|供应商乙|日元|1|10|10"}));
     EXPECT_EQ(g->Rows(), 1 + 2 + 1);
     // Only a plain query is read; an empty one runs nothing either.
     for (const QString& bad : {QStringLiteral("Delete From JXC_IOCK"), QString()}) {
@@ -109,9 +111,12 @@ TEST_P(AnlyMoneyTest, MoneyTypes) {
     for (const QString& line : QString::fromUtf8(rowsFile.readAll()).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("210\t"))) shipped = line.section(QLatin1Char('\t'), 11, 11);
     ASSERT_FALSE(shipped.isEmpty());
-    lines({{"X1", 21, "2024-03-05", "A01", 2, 1, 20, "个", "M1", "一号库", nullptr, nullptr, nullptr, 10, "供应商丙"},
-           {"X2", 21, "2024-04-05", "A01", 9, 1, 90, "个", "M1", "一号库", nullptr, nullptr, nullptr, 10, "供应商丙"}});
-    exec(QStringLiteral("Update JXC_IOCK Set MoneyType='美元', CustomerCode='V03' Where Code In ('X1','X2')"));
+    lines({{"X1", 21, "2024-03-05", "A01", 2, 1, 20, "个", "M1", "一号库", nullptr, nullptr, nullptr, 10,
+            "供应商丙"},
+           {"X2", 21, "2024-04-05", "A01", 9, 1, 90, "个", "M1", "一号库", nullptr, nullptr, nullptr, 10,
+            "供应商丙"}});
+    exec(
+        QStringLiteral("Update JXC_IOCK Set MoneyType='美元', CustomerCode='V03' Where Code In ('X1','X2')"));
     mdlRpt::AnlySqlInput in;
     in.sqlQuery = shipped;
     in.gridType = 210;
@@ -128,7 +133,8 @@ TEST_P(AnlyMoneyTest, BankBalances) {
         AnlyRs rs;
         auto g = grid(cols);
         g->SetRows(3);
-        ASSERT_TRUE(mdlRpt::AnlyBankIO(rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31")));
+        ASSERT_TRUE(
+            mdlRpt::AnlyBankIO(rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31")));
         EXPECT_TRUE(rs && rs->IsEmpty());
         EXPECT_EQ(g->Rows(), 3); // no accounts: the grid keeps what it showed
     }
@@ -140,8 +146,8 @@ TEST_P(AnlyMoneyTest, BankBalances) {
     auto move = [&](const char* account, bool in, double money, const char* date) {
         exec(QStringLiteral("Insert Into JXC_SFB (ID,Code,InAccount,OutAccount,TotalPrice,BillDate) Values "
                             "(?,?,?,?,?,?)"),
-             {++id, QStringLiteral("F%1").arg(id), in ? text(account) : text(""), in ? text("") : text(account),
-              money, when(date)});
+             {++id, QStringLiteral("F%1").arg(id), in ? text(account) : text(""),
+              in ? text("") : text(account), money, when(date)});
     };
     move("工行'一", true, 100, "2024-02-10");
     move("工行'一", true, 50, "2024-03-01");  // the start date is in the range
@@ -154,19 +160,20 @@ TEST_P(AnlyMoneyTest, BankBalances) {
     for (int c = 2; c < g->Cols(); ++c) // money columns, as the report's layout has them
         g->SetColDataType(c, 5);
     ASSERT_TRUE(mdlRpt::AnlyBankIO(rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31")));
-    EXPECT_ROWS(rsRows(rs.get(), cols), (QStringList{"工行'一|100|50|30|120", "无流水|0|0|0|0", "早年户|80|0|0|80"}));
-    EXPECT_ROWS(gridRows(*g, cols), (QStringList{"工行'一|100|50|30|120", "无流水|0|0|0|0", "早年户|80|0|0|80",
-                                                 "合计：|180|50|30|200"}));
+    EXPECT_ROWS(rsRows(rs.get(), cols),
+                (QStringList{"工行'一|100|50|30|120", "无流水|0|0|0|0", "早年户|80|0|0|80"}));
+    EXPECT_ROWS(gridRows(*g, cols), (QStringList{"工行'一|100|50|30|120", "无流水|0|0|0|0",
+                                                 "早年户|80|0|0|80", "合计：|180|50|30|200"}));
 }
 
 TEST_P(AnlyMoneyTest, SalesByMonthOfAYear) {
     lines({
-        sale("S1", "2024-03-05", "A01", 2, -1, 50, "M1", nullptr, 30), // gain 100 - 60 = 40
+        sale("S1", "2024-03-05", "A01", 2, -1, 50, "M1", nullptr, 30),          // gain 100 - 60 = 40
         sale("S2", "2024-05-31 20:00:00", "A01", 1, -1, 70, "M1", nullptr, 20), // gain 50
-        sale("S3", "2023-12-31", "A01", 9, -1, 9, "M1", nullptr, 1),           // another year
+        sale("S3", "2023-12-31", "A01", 9, -1, 9, "M1", nullptr, 1),            // another year
     });
-    const QStringList cols{"Month", "SumCJPrice", "SumAmount", "SumPrice", "SumCostPrice", "SumGain", "IncSumGain",
-                           "PerSumGain"};
+    const QStringList cols{"Month",        "SumCJPrice", "SumAmount",  "SumPrice",
+                           "SumCostPrice", "SumGain",    "IncSumGain", "PerSumGain"};
     AnlyRs rs;
     auto g = grid(cols);
     ASSERT_TRUE(mdlRpt::AnlySalesByMonthInYear(-1, rs, g.get(), QStringLiteral("2024")));

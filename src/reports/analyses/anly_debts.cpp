@@ -41,13 +41,15 @@ bool AnlyYSFByCorp(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& s
                 w.UserTable(side == 1 ? QStringLiteral("Anly_YSF_C") : QStringLiteral("Anly_YSF_V"));
             // One pass per partner up to the end date: the closing debt and what the range raised
             // and paid off; the opening debt is the closing one before the range.
-            w.Exec(QStringLiteral("Insert Into ") + T + QStringLiteral(" (") + P +
-                       QStringLiteral(",QMMoney,BQQKMoney,BQHKMoney,QCMoney) Select ") + P +
-                       QStringLiteral(",Sum(Nz(QKMoney,0)-Nz(HKMoney,0)),Sum(IIf(BillDate>=?,Nz(QKMoney,0),0)),"
-                                      "Sum(IIf(BillDate>=?,Nz(HKMoney,0),0)),0 From ") +
-                       V + QStringLiteral(" Where ") + P + QStringLiteral("<>'' And BillDate < ? Group By ") + P,
-                   {start, start, endBound});
-            w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" Set QCMoney=QMMoney-BQQKMoney+BQHKMoney"));
+            w.Exec(
+                QStringLiteral("Insert Into ") + T + QStringLiteral(" (") + P +
+                    QStringLiteral(",QMMoney,BQQKMoney,BQHKMoney,QCMoney) Select ") + P +
+                    QStringLiteral(",Sum(Nz(QKMoney,0)-Nz(HKMoney,0)),Sum(IIf(BillDate>=?,Nz(QKMoney,0),0)),"
+                                   "Sum(IIf(BillDate>=?,Nz(HKMoney,0),0)),0 From ") +
+                    V + QStringLiteral(" Where ") + P + QStringLiteral("<>'' And BillDate < ? Group By ") + P,
+                {start, start, endBound});
+            w.Exec(QStringLiteral("Update ") + T +
+                   QStringLiteral(" Set QCMoney=QMMoney-BQQKMoney+BQHKMoney"));
             result = w.Open(QStringLiteral("Select * From ") + T + AnlyResultWhere(condition) +
                             QStringLiteral(" Order By ") + P);
         });
@@ -76,8 +78,9 @@ bool AnlyYSF(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDa
                    {start, start, endBound});
             // A partner that settled nothing (or a negative amount) in the range shows both range
             // figures as positive amounts.
-            w.Exec(QStringLiteral("Update ") + T +
-                   QStringLiteral(" Set BQMoney=Abs(BQMoney),BQSFMoney=Abs(BQSFMoney) Where Not BQSFMoney>0"));
+            w.Exec(
+                QStringLiteral("Update ") + T +
+                QStringLiteral(" Set BQMoney=Abs(BQMoney),BQSFMoney=Abs(BQSFMoney) Where Not BQSFMoney>0"));
             w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" Set QCMoney=QMMoney-BQMoney+BQSFMoney"));
             result = w.Open(QStringLiteral("Select * From ") + T + AnlyResultWhere(condition) +
                             QStringLiteral(" Order By ") + P);
@@ -115,7 +118,8 @@ void GridAddAuthCols(vgrid::FlexGrid* grid, int gridType) {
     if (grid->DataSource()) mdlGridEx::MaterializeVirtualRows(grid);
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
         grid->SetTextMatrix(r, c, text);
-        grid->SetCell(vgrid::CellSetting::ForeColor, r, c, QVariant(vgrid::QColorToOleColor(QColor(0, 0, 255))));
+        grid->SetCell(vgrid::CellSetting::ForeColor, r, c,
+                      QVariant(vgrid::QColorToOleColor(QColor(0, 0, 255))));
         grid->SetCell(vgrid::CellSetting::FontUnderline, r, c, true);
         grid->SetCell(vgrid::CellSetting::Data, r, c, QStringLiteral("oper"));
     }
@@ -150,13 +154,14 @@ bool AnlySFB(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QDate& today) {
         QStringLiteral("AnlySFB"), QStringLiteral("正在进行应收帐应付帐分析"),
         side == -1 ? QStringLiteral("供应商账龄") : QStringLiteral("客户账龄"), [&](AnlyWork& w) {
             slot = w.Open(QStringLiteral("Select * From Anly_SFB"));
-            result = w.Open(QStringLiteral("Select ") + P + QLatin1Char(',') + buckets.join(QLatin1Char(',')) +
-                                QStringLiteral(" From (Select Nz(") + P + QStringLiteral(",'') As ") + P +
-                                QStringLiteral(",BillDate+Nz(SFKTimeLimit,0) As Due,Nz(TotalPrice,0)-Nz(YSFMoney,0) "
-                                               "As WSFMoney From JXC_IOCK Where OrderType=? And BillDate Is Not "
-                                               "Null) x Group By ") +
-                                P + QStringLiteral(" Order By ") + P,
-                            params);
+            result = w.Open(
+                QStringLiteral("Select ") + P + QLatin1Char(',') + buckets.join(QLatin1Char(',')) +
+                    QStringLiteral(" From (Select Nz(") + P + QStringLiteral(",'') As ") + P +
+                    QStringLiteral(",BillDate+Nz(SFKTimeLimit,0) As Due,Nz(TotalPrice,0)-Nz(YSFMoney,0) "
+                                   "As WSFMoney From JXC_IOCK Where OrderType=? And BillDate Is Not "
+                                   "Null) x Group By ") +
+                    P + QStringLiteral(" Order By ") + P,
+                params);
         });
     if (!done) return false;
     rs = slot;
@@ -177,7 +182,8 @@ bool AnlyYSFMX(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& start
         side == 1 ? QStringLiteral("应收明细") : QStringLiteral("应付明细"), [&](AnlyWork& w) {
             const QString T = w.UserTable(QStringLiteral("Anly_YSFMX"));
             const QString from = QStringLiteral(" From v_JXC_YSFB Where ") + P + QStringLiteral("<>'' And ");
-            const QString rows = QStringLiteral(" (") + P + QStringLiteral(",RowKind,QKMoney,BillDate,OrderCaption) Select ") + P;
+            const QString rows = QStringLiteral(" (") + P +
+                                 QStringLiteral(",RowKind,QKMoney,BillDate,OrderCaption) Select ") + P;
             // Every partner with a document up to the end date: the debt before the range (0 when
             // none), the documents of the range and the debt at its end.
             w.Exec(QStringLiteral("Insert Into ") + T + rows +
@@ -185,12 +191,15 @@ bool AnlyYSFMX(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& start
                        AnlyDateLiteral(start) + QStringLiteral(",'期初欠款'") + from +
                        QStringLiteral("BillDate < ? Group By ") + P,
                    {start, endBound});
-            w.Exec(QStringLiteral("Insert Into ") + T + QStringLiteral(" (") + P +
-                       QStringLiteral(",RowKind,TotalPrice,BCSFMoney,YHMoney,QKMoney,BillDate,Code,OrderType,"
-                                      "OrderCaption,ID) Select ") +
-                       P + QStringLiteral(",1,TotalPrice,BCSFMoney,YHMoney,QKMoney,BillDate,Code,OrderType,OrderCaption,ID") +
-                       from + QStringLiteral("BillDate >= ? And BillDate < ?"),
-                   {start, endBound});
+            w.Exec(
+                QStringLiteral("Insert Into ") + T + QStringLiteral(" (") + P +
+                    QStringLiteral(",RowKind,TotalPrice,BCSFMoney,YHMoney,QKMoney,BillDate,Code,OrderType,"
+                                   "OrderCaption,ID) Select ") +
+                    P +
+                    QStringLiteral(
+                        ",1,TotalPrice,BCSFMoney,YHMoney,QKMoney,BillDate,Code,OrderType,OrderCaption,ID") +
+                    from + QStringLiteral("BillDate >= ? And BillDate < ?"),
+                {start, endBound});
             w.Exec(QStringLiteral("Insert Into ") + T + rows +
                        QStringLiteral(",2,Sum(Nz(QKMoney,0)-Nz(HKMoney,0)),") + AnlyDateLiteral(end) +
                        QStringLiteral(",'期末欠款'") + from + QStringLiteral("BillDate < ? Group By ") + P,

@@ -1,7 +1,7 @@
 // Purchases against sales, purchases and sales by money type, bank balances and sales by month of a
 // year: grouped inserts into the user's work tables and updates joined on their keys.
-#include "anly_frame.h"
 #include "anly_money.h"
+#include "anly_frame.h"
 
 #include "core/msg_box.h"
 #include "data/grid_load.h"
@@ -84,9 +84,10 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
             w.Exec(QStringLiteral("Update ") + W + QStringLiteral(" a, ") + S +
                    QStringLiteral(" b Set a.QMAmount=b.QMAmount,a.QMSumPrice=b.QMSumPrice Where ") +
                    AnlyKeyMatch(keys));
-            w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (") + F + QLatin1Char(',') + soldZeros +
-                   QStringLiteral(",QMAmount,QMSumPrice) Select ") + prefixed(keys, QStringLiteral("b")).join(QLatin1Char(',')) +
-                   QLatin1Char(',') + zeros(15) + QStringLiteral(",b.QMAmount,b.QMSumPrice From ") + S +
+            w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (") + F + QLatin1Char(',') +
+                   soldZeros + QStringLiteral(",QMAmount,QMSumPrice) Select ") +
+                   prefixed(keys, QStringLiteral("b")).join(QLatin1Char(',')) + QLatin1Char(',') + zeros(15) +
+                   QStringLiteral(",b.QMAmount,b.QMSumPrice From ") + S +
                    QStringLiteral(" b Where Not Exists (Select * From ") + W + QStringLiteral(" a Where ") +
                    AnlyKeyMatch(keys) + QLatin1Char(')'));
             w.Exec(QStringLiteral("Update ") + W +
@@ -123,17 +124,19 @@ bool AnlyIOByMoneyType(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
             // entry per currency name, so a repeated entry does not count a row twice.
             w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (CorpCode,") + D +
                    QStringLiteral(",MoneyType,SumAmount,SumHK,SumCessP,SumPrice) Select q.CorpCode,q.") + D +
-                   QStringLiteral(",IIf(m.Name Is Null,q.MoneyType,m.BaseUnit),Nz(q.SumAmount,0),"
-                                  "Nz(q.SumHK,0)*Nz(m.XS,1),Nz(q.SumCessP,0)*Nz(m.XS,1),Nz(q.SumPrice,0)*Nz(m.XS,1)"
-                                  " From (") +
+                   QStringLiteral(
+                       ",IIf(m.Name Is Null,q.MoneyType,m.BaseUnit),Nz(q.SumAmount,0),"
+                       "Nz(q.SumHK,0)*Nz(m.XS,1),Nz(q.SumCessP,0)*Nz(m.XS,1),Nz(q.SumPrice,0)*Nz(m.XS,1)"
+                       " From (") +
                    sql +
                    QStringLiteral(") q Left Join (Select Name,Min(BaseUnit) As BaseUnit,Min(XS) As XS From "
                                   "Sys_MoneyTran Group By Name) m On m.Name=q.MoneyType"));
-            result = w.Open(QStringLiteral("Select CorpCode,MoneyType,") + D +
-                            QStringLiteral(",Sum(SumAmount) As SumAmountEx,Sum(SumHK) As SumHKEx,Sum(SumCessP) "
-                                           "As SumCessPEx,Sum(SumPrice) As SumPriceEx From ") +
-                            W + QStringLiteral(" Group By CorpCode,MoneyType,") + D +
-                            QStringLiteral(" Order By CorpCode,") + D + QStringLiteral(",MoneyType"));
+            result =
+                w.Open(QStringLiteral("Select CorpCode,MoneyType,") + D +
+                       QStringLiteral(",Sum(SumAmount) As SumAmountEx,Sum(SumHK) As SumHKEx,Sum(SumCessP) "
+                                      "As SumCessPEx,Sum(SumPrice) As SumPriceEx From ") +
+                       W + QStringLiteral(" Group By CorpCode,MoneyType,") + D +
+                       QStringLiteral(" Order By CorpCode,") + D + QStringLiteral(",MoneyType"));
         });
     if (!done) return false;
     rs = result;
@@ -147,8 +150,8 @@ bool AnlyBankIO(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, con
     const QDateTime endBound = AnlyEndBound(end);
     AnlyRs result;
     const bool done = RunAnalysis(
-        QStringLiteral("AnlyBankIO"), QStringLiteral("正在进行银行存取款计算分析"), QStringLiteral("银行存取款统计"),
-        [&](AnlyWork& w) {
+        QStringLiteral("AnlyBankIO"), QStringLiteral("正在进行银行存取款计算分析"),
+        QStringLiteral("银行存取款统计"), [&](AnlyWork& w) {
             const QString T = w.UserTable(QStringLiteral("Anly_BankSumByPeriod"));
             const QString S = w.UserTable(QStringLiteral("Anly_BankSumByPeriod"), true, QStringLiteral("2"));
             w.Exec(QStringLiteral("Insert Into ") + T +
@@ -157,15 +160,18 @@ bool AnlyBankIO(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, con
             // Per account up to the end date: the closing balance and the money in and out of the
             // range; the opening balance is what the closing one was before the range.
             w.Exec(QStringLiteral("Insert Into ") + S +
-                       QStringLiteral(" (AccountName,QMMoney,BQMoneyIn,BQMoneyOut) Select AccountName,"
-                                      "Sum(Nz(TotalPriceReal,0)),Sum(IIf(BillDate>=?,Nz(TotalPriceIn,0),0)),"
-                                      "Sum(IIf(BillDate>=?,Nz(TotalPriceOut,0),0)) From v_sfbUnion Where BillDate "
-                                      "< ? Group By AccountName"),
+                       QStringLiteral(
+                           " (AccountName,QMMoney,BQMoneyIn,BQMoneyOut) Select AccountName,"
+                           "Sum(Nz(TotalPriceReal,0)),Sum(IIf(BillDate>=?,Nz(TotalPriceIn,0),0)),"
+                           "Sum(IIf(BillDate>=?,Nz(TotalPriceOut,0),0)) From v_sfbUnion Where BillDate "
+                           "< ? Group By AccountName"),
                    {start, start, endBound});
             w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + S +
-                   QStringLiteral(" b Set a.QMMoney=b.QMMoney,a.BQMoneyIn=b.BQMoneyIn,a.BQMoneyOut=b.BQMoneyOut,"
-                                  "a.QCMoney=b.QMMoney-b.BQMoneyIn+b.BQMoneyOut Where a.AccountName=b.AccountName"));
-            result = w.Open(QStringLiteral("Select * From ") + T + QStringLiteral(" Order By OrderNo,AccountName"));
+                   QStringLiteral(
+                       " b Set a.QMMoney=b.QMMoney,a.BQMoneyIn=b.BQMoneyIn,a.BQMoneyOut=b.BQMoneyOut,"
+                       "a.QCMoney=b.QMMoney-b.BQMoneyIn+b.BQMoneyOut Where a.AccountName=b.AccountName"));
+            result = w.Open(QStringLiteral("Select * From ") + T +
+                            QStringLiteral(" Order By OrderNo,AccountName"));
         });
     if (!done) return false;
     rs = result;
@@ -177,7 +183,8 @@ bool AnlyBankIO(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, con
 bool AnlySalesByMonthInYear(int, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& year) {
     int y = 0;
     if (!AnlyYearArg(year, &y)) return false;
-    const QVariantList bounds{QDateTime(QDate(y, 1, 1), QTime(0, 0)), QDateTime(QDate(y + 1, 1, 1), QTime(0, 0))};
+    const QVariantList bounds{QDateTime(QDate(y, 1, 1), QTime(0, 0)),
+                              QDateTime(QDate(y + 1, 1, 1), QTime(0, 0))};
     AnlyRs result;
     bool any = false;
     const bool done = RunAnalysis(
@@ -187,26 +194,30 @@ bool AnlySalesByMonthInYear(int, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
             const QString S = w.UserTable(QStringLiteral("Anly_SaleInYear"), true, QStringLiteral("2"));
             for (int m = 1; m <= 12; ++m)
                 w.Exec(QStringLiteral("Insert Into ") + T + QStringLiteral(" (Month) Values (?)"), {m});
-            w.Exec(QStringLiteral("Insert Into ") + S +
-                       QStringLiteral(" (Month,SumCJPrice,SumAmount,SumCostPrice,SumCessP,SumPrice) Select "
-                                      "Month(BillDate),Sum(-1*Amount*IOType*CJPrice),Sum(AmountReal),"
-                                      "Sum(-1*Amount*IOType*CostPrice),Sum(SumCessReal),Sum(SumPReal) From "
-                                      "v_cjSale Where BillDate >= ? And BillDate < ? Group By Month(BillDate)"),
-                   bounds);
+            w.Exec(
+                QStringLiteral("Insert Into ") + S +
+                    QStringLiteral(" (Month,SumCJPrice,SumAmount,SumCostPrice,SumCessP,SumPrice) Select "
+                                   "Month(BillDate),Sum(-1*Amount*IOType*CJPrice),Sum(AmountReal),"
+                                   "Sum(-1*Amount*IOType*CostPrice),Sum(SumCessReal),Sum(SumPReal) From "
+                                   "v_cjSale Where BillDate >= ? And BillDate < ? Group By Month(BillDate)"),
+                bounds);
             // A year without sales leaves the twelve empty rows and the grid as it was.
             any = w.Scalar(QStringLiteral("Select Count(*) From ") + S).toInt() > 0;
             if (!any) return;
             w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + S +
-                   QStringLiteral(" b Set a.SumCJPrice=b.SumCJPrice,a.SumAmount=b.SumAmount,a.SumPrice=b.SumPrice,"
-                                  "a.SumCostPrice=b.SumCostPrice,a.SumCessP=b.SumCessP Where a.Month=b.Month"));
+                   QStringLiteral(
+                       " b Set a.SumCJPrice=b.SumCJPrice,a.SumAmount=b.SumAmount,a.SumPrice=b.SumPrice,"
+                       "a.SumCostPrice=b.SumCostPrice,a.SumCessP=b.SumCessP Where a.Month=b.Month"));
             w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" Set SumGain=SumPrice-SumCostPrice"));
             // Each month against the one before, an empty gain counting as 0; a previous gain of 0
             // gives a change of 0 percent.
             w.Clear(S);
-            w.Exec(QStringLiteral("Insert Into ") + S + QStringLiteral(" (Month,SumGain) Select Month+1,Nz(SumGain,0) From ") +
-                   T + QStringLiteral(" Where Month<12"));
+            w.Exec(QStringLiteral("Insert Into ") + S +
+                   QStringLiteral(" (Month,SumGain) Select Month+1,Nz(SumGain,0) From ") + T +
+                   QStringLiteral(" Where Month<12"));
             w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + S +
-                   QStringLiteral(" b Set a.IncSumGain=a.SumGain-b.SumGain,a.PerSumGain=0 Where a.Month=b.Month"));
+                   QStringLiteral(
+                       " b Set a.IncSumGain=a.SumGain-b.SumGain,a.PerSumGain=0 Where a.Month=b.Month"));
             w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + S +
                    QStringLiteral(" b Set a.PerSumGain=(Nz(a.SumGain,0)-b.SumGain)*100/b.SumGain Where "
                                   "a.Month=b.Month And b.SumGain<>0"));

@@ -34,22 +34,24 @@ void RegisterMoneyAnalyses() {
                                     a.sizeColour, a.storedTotal, a.goodsKeys));
     });
     for (int side : {1, -1}) {
-        RegisterAnalysis(side == 1 ? std::initializer_list<int>{81, 191} : std::initializer_list<int>{82, 192},
-                         [side](AnalysisArgs& a) {
-                             AnlyRs scratch;
-                             const QDate today = a.today.isEmpty() ? QDate::currentDate()
-                                                                   : QDate::fromString(a.today.left(10), Qt::ISODate);
-                             return moneyOutcome(AnlySFB(side, moneySlot(a, scratch), a.grid,
-                                                         today.isValid() ? today : QDate::currentDate()));
-                         });
-        RegisterAnalysis(side == 1 ? std::initializer_list<int>{83, 583} : std::initializer_list<int>{84, 584},
-                         [side](AnalysisArgs& a) {
-                             AnlyRs scratch;
-                             const bool ok = AnlyYSFByCorp(side, moneySlot(a, scratch), a.grid, a.startDate,
-                                                           a.endDate, a.condition);
-                             GridAddAuthCols(a.grid, a.gridType);
-                             return moneyOutcome(ok);
-                         });
+        RegisterAnalysis(
+            side == 1 ? std::initializer_list<int>{81, 191} : std::initializer_list<int>{82, 192},
+            [side](AnalysisArgs& a) {
+                AnlyRs scratch;
+                const QDate today = a.today.isEmpty() ? QDate::currentDate()
+                                                      : QDate::fromString(a.today.left(10), Qt::ISODate);
+                return moneyOutcome(AnlySFB(side, moneySlot(a, scratch), a.grid,
+                                            today.isValid() ? today : QDate::currentDate()));
+            });
+        RegisterAnalysis(
+            side == 1 ? std::initializer_list<int>{83, 583} : std::initializer_list<int>{84, 584},
+            [side](AnalysisArgs& a) {
+                AnlyRs scratch;
+                const bool ok =
+                    AnlyYSFByCorp(side, moneySlot(a, scratch), a.grid, a.startDate, a.endDate, a.condition);
+                GridAddAuthCols(a.grid, a.gridType);
+                return moneyOutcome(ok);
+            });
         RegisterAnalysis({side == 1 ? 586 : 585}, [side](AnalysisArgs& a) {
             AnlyRs scratch;
             return moneyOutcome(
@@ -66,14 +68,14 @@ void RegisterMoneyAnalyses() {
     });
     RegisterAnalysis({4140, 4141, 4142, 4143, 4144, 4145, 4146}, [](AnalysisArgs& a) {
         AnlyRs scratch, project;
-        return moneyOutcome(AnlyHTSFByMonth(a.gridType, a.project, a.projectRecordSet ? a.projectRecordSet : &project,
-                                            moneySlot(a, scratch), a.grid, a.startDate, a.endDate, a.condition,
-                                            a.subtotalFlag, a.totalFlag));
+        return moneyOutcome(AnlyHTSFByMonth(
+            a.gridType, a.project, a.projectRecordSet ? a.projectRecordSet : &project, moneySlot(a, scratch),
+            a.grid, a.startDate, a.endDate, a.condition, a.subtotalFlag, a.totalFlag));
     });
     RegisterAnalysis({4172, 4173}, [](AnalysisArgs& a) {
         AnlyRs scratch;
-        return moneyOutcome(AnlyHTSFByPeriod(a.gridType, moneySlot(a, scratch), a.grid, a.startDate, a.endDate,
-                                             a.condition, a.subtotalFlag, a.totalFlag));
+        return moneyOutcome(AnlyHTSFByPeriod(a.gridType, moneySlot(a, scratch), a.grid, a.startDate,
+                                             a.endDate, a.condition, a.subtotalFlag, a.totalFlag));
     });
 }
 
