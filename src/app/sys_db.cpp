@@ -11,6 +11,7 @@
 #include "core/settings_store.h"
 #include "core/text_convert.h"
 #include "platform/db/schema_def.h"
+#include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QDir>
@@ -338,14 +339,70 @@ bool upgradeCfgEmptyCells(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema,
     return true;
 }
 
+// From account-set version 20 the debt work tables take repeated IDs and read missing range figures
+// as 0, and the contract work table has its whole columns: the work tables (rows of a past run only)
+// are made again from the schema. The configuration gains the SQL of the money-type reports.
+constexpr int kMoneyWorkTables = 20, kCfgMoneyReports = 7;
+bool upgradeMoneyWorkTables(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kMoneyWorkTables || schema.version < kMoneyWorkTables) return true;
+    const vdb::Engine engine = conn.GetEngine();
+    for (const QString name : {QStringLiteral("Anly_YSFMX"), QStringLiteral("Anly_YSF_C"), QStringLiteral("Anly_YSF_V"),
+                               QStringLiteral("HT_SFJHEx")}) {
+        const vdb::TableDef* def = schema.table(name);
+        if (!def) continue;
+        // The views over the table go with it and come back after it.
+        QVector<const vdb::ViewDef*> over;
+        for (const vdb::ViewDef& v : schema.views)
+            if (v.sql.contains(QStringLiteral(" ") + name, Qt::CaseInsensitive) && conn.IsExistView(v.name)) over << &v;
+        QStringList script;
+        for (const vdb::ViewDef* v : over)
+            script << QStringLiteral("Drop View ") + v->name;
+        if (conn.IsExistTable(name)) script << QStringLiteral("Drop Table ") + name;
+        script += vdb::CreateTableSql(*def, engine);
+        bool ok = conn.ExecuteScript(script.join(QStringLiteral(";\n")));
+        for (const vdb::ViewDef* v : over) {
+            ok = ok && conn.Execute(QStringLiteral("Create View %1 As %2").arg(v->name, v->sql));
+            if (ok && engine == vdb::Engine::PostgreSQL)
+                ok = conn.ExecuteScript(QStringLiteral("COMMENT ON VIEW %1 IS %2")
+                                            .arg(vdb::QuoteName(v->name, engine), vdb::SqlQuote(v->name)));
+        }
+        if (!ok) {
+            *error = name + QStringLiteral(": ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+bool upgradeCfgMoneyReports(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgMoneyReports || schema.version < kCfgMoneyReports) return true;
+    vdb::RowsData shipped;
+    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("AnlyList"), &shipped, error)) return false;
+    const int idCol = int(shipped.columns.indexOf(QStringLiteral("ID")));
+    const int sqlCol = int(shipped.columns.indexOf(QStringLiteral("SqlQuery")));
+    const int dateCol = int(shipped.columns.indexOf(QStringLiteral("DateCode")));
+    if (idCol < 0 || sqlCol < 0 || dateCol < 0) return true;
+    for (const QVariantList& row : shipped.rows) {
+        const int id = row[idCol].toInt();
+        if (id != 210 && id != 313) continue;
+        if (!conn.ExecuteP(QStringLiteral("Update AnlyList Set SqlQuery=?, DateCode=? Where ID=? And "
+                                          "(SqlQuery Is Null Or SqlQuery='')"),
+                           {row[sqlCol], row[dateCol], id})) {
+            *error = QStringLiteral("AnlyList: ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The rows an account set, or the configuration, gains going from schema version `from` to the
 // schema's.
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
                  QString* error) {
     if (db == QLatin1String("vrcfg"))
         return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error) &&
-               upgradeCfgEmptyCells(conn, schema, from, error);
+               upgradeCfgEmptyCells(conn, schema, from, error) && upgradeCfgMoneyReports(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
+    if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     for (const ShippedFlow& f : kShippedFlows)
         if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))
             return false;

@@ -44,5 +44,8 @@ void RegisterEquipAnalyses();
 // The goods family: prices, purchases and sales by month and by period, stock structure, stock by month,
 // the stock summaries and the stock detail ledger.
 void RegisterGoodsAnalyses();
+// The money family: purchases against sales, money types, bank balances, receivables and payables
+// with their ageing and detail, sales by month of a year, and the contract plans and periods.
+void RegisterMoneyAnalyses();
 
 } // namespace mdlRpt

@@ -280,6 +280,8 @@ TEST_P(VariantConfigTest, EveryGridColumnIsAFieldOrAComputedKey) {
         // The goods analyses' grids show the analyses' own result columns (checked against the results
         // by the reports tests).
         if ((type >= 51 && type <= 76) || (type >= 405 && type <= 423)) continue;
+        // So do the ageing, money-type and contract-period grids of the money analyses.
+        if (type == 81 || type == 82 || type == 210 || type == 313 || type == 4172 || type == 4173) continue;
         ASSERT_TRUE(Exists(table)) << "no table " << S(table);
         QStringList from = sources.value(type);
         from.prepend(table);

@@ -99,6 +99,7 @@ void RegisterAllAnalyses() {
     done = true;
     RegisterEquipAnalyses();
     RegisterGoodsAnalyses();
+    RegisterMoneyAnalyses();
     RegisterRoomAnalyses();
 }
 

@@ -1,0 +1,232 @@
+// Purchases against sales, purchases and sales by money type, bank balances and sales by month of a
+// year: grouped inserts into the user's work tables and updates joined on their keys.
+#include "anly_money.h"
+#include "anly_frame.h"
+
+#include "core/msg_box.h"
+#include "data/grid_load.h"
+#include "data/grid_totals.h"
+#include "platform/grid/flex_grid.h"
+#include "reports/browser/report_sql.h"
+
+namespace mdlRpt {
+
+namespace {
+
+QString zeros(int n) {
+    QStringList z;
+    for (int i = 0; i < n; ++i)
+        z << QStringLiteral("0");
+    return z.join(QLatin1Char(','));
+}
+
+QStringList prefixed(const QStringList& fields, const QString& alias) {
+    QStringList out;
+    for (const QString& f : fields)
+        out << alias + QLatin1Char('.') + f;
+    return out;
+}
+
+} // namespace
+
+QString AnlyDateLiteral(const QDateTime& when) {
+    return QLatin1Char('#') + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('#');
+}
+
+QString AnlyResultWhere(const QString& condition) {
+    const QString c = AnlyAndCondition(condition);
+    return c.isEmpty() ? QString() : QStringLiteral(" Where 1=1") + c;
+}
+
+bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const QString& endDate,
+             const QString&, int, int storedTotal, const QString& fieldList) {
+    QDateTime start, end;
+    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return false;
+    QStringList keys;
+    try {
+        keys = AnlyFields(fieldList);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (keys.isEmpty()) return false;
+    const QString F = keys.join(QLatin1Char(','));
+    // The purchase-only figures that start at 0 for a goods item bought in the period.
+    static const QString boughtZeros = QStringLiteral(
+        "BQAmountIn,BQAmountOut,BQAmount,BQSumPriceIn,BQSumPriceOut,BQSumPrice,BQCusVal1,BQCusValIn1,"
+        "BQCusValOut1,BQCusVal2,BQCusValIn2,BQCusValOut2,BQCusVal3,BQCusValIn3,BQCusValOut3");
+    static const QString soldZeros = QStringLiteral(
+        "QCAmount,QCSumPrice,QCCusVal1,QCCusVal2,QCCusVal3,BQAmountIn,BQSumPriceIn,BQAmountOut,"
+        "BQSumPriceOut,BQCusValIn1,BQCusValIn2,BQCusValIn3,BQCusValOut1,BQCusValOut2,BQCusValOut3");
+    const QDateTime endBound = AnlyEndBound(end);
+    AnlyRs result;
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyGXC"), QStringLiteral("正在进行商品购销分析"), QStringLiteral("购销存分析"),
+        [&](AnlyWork& w) {
+            const QString W = w.UserTable(QStringLiteral("Anly_CKCJB"));
+            const QString S = w.UserTable(QStringLiteral("Anly_CKCJB"), true, QStringLiteral("2"));
+            // Purchases after the start date up to the end date; sales from the start date on.
+            w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (") + F +
+                       QStringLiteral(",QCAmount,QCSumPrice,") + boughtZeros + QStringLiteral(") Select ") +
+                       AnlyKeySelect(keys) +
+                       QStringLiteral(",Sum(Amount*IOType),Sum(Amount*CostPrice*IOType),") + zeros(15) +
+                       QStringLiteral(" From v_cjStock Where BillDate > ? And BillDate < ? Group By ") +
+                       AnlyKeyGroup(keys),
+                   {start, endBound});
+            w.Exec(QStringLiteral("Insert Into ") + S + QStringLiteral(" (") + F +
+                       QStringLiteral(",QMAmount,QMSumPrice) Select ") + AnlyKeySelect(keys) +
+                       QStringLiteral(",Abs(Sum(Amount*IOType)),Abs(Sum(Amount*Price*IOType)) From v_cjSale "
+                                      "Where BillDate >= ? And BillDate < ? Group By ") +
+                       AnlyKeyGroup(keys),
+                   {start, endBound});
+            w.Index(W, keys.mid(0, 3));
+            w.Index(S, keys.mid(0, 3));
+            // Sales reach the row of the same whole key; keys only sold come in with zero purchases.
+            w.Exec(QStringLiteral("Update ") + W + QStringLiteral(" a, ") + S +
+                   QStringLiteral(" b Set a.QMAmount=b.QMAmount,a.QMSumPrice=b.QMSumPrice Where ") +
+                   AnlyKeyMatch(keys));
+            w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (") + F + QLatin1Char(',') +
+                   soldZeros + QStringLiteral(",QMAmount,QMSumPrice) Select ") +
+                   prefixed(keys, QStringLiteral("b")).join(QLatin1Char(',')) + QLatin1Char(',') + zeros(15) +
+                   QStringLiteral(",b.QMAmount,b.QMSumPrice From ") + S +
+                   QStringLiteral(" b Where Not Exists (Select * From ") + W + QStringLiteral(" a Where ") +
+                   AnlyKeyMatch(keys) + QLatin1Char(')'));
+            w.Exec(QStringLiteral("Update ") + W +
+                   QStringLiteral(" Set BQAmount=QMAmount-QCAmount,BQSumPrice=QMSumPrice-QCSumPrice"));
+            w.Exec(QStringLiteral("Update ") + W +
+                   QStringLiteral(" Set BQCusVal2=BQSumPrice/QMSumPrice,BQCusVal1=QMAmount/QCAmount Where "
+                                  "QCAmount<>0 And QMSumPrice<>0"));
+            result = w.Open(QStringLiteral("Select * From ") + W + QStringLiteral(" Order By ") + F);
+        });
+    if (!done) return false;
+    rs = result;
+    if (grid) mdlGridEx::LoadGridByRsSum(grid, rs.get(), false, storedTotal != 0, true, 0, 0, 0);
+    return true;
+}
+
+bool AnlyIOByMoneyType(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& reportSql) {
+    const QString sql = reportSql.trimmed();
+    if (sql.isEmpty()) {
+        MsgBox(QStringLiteral("该报表没有定义查询语句，无法按币种统计。"), vbExclamation);
+        return false;
+    }
+    // The report's text is read inside a statement that writes: only a plain query is taken.
+    if (const QString why = ReadOnlyRefusal(sql); !why.isEmpty()) {
+        MsgBox(QStringLiteral("该报表的查询语句不能执行：") + why + QStringLiteral("。"), vbExclamation);
+        return false;
+    }
+    const QString D = side == 1 ? QStringLiteral("Vender") : QStringLiteral("Customer");
+    AnlyRs result;
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyIOByMoneyType"), QStringLiteral("正在进行币种统计"),
+        side == 1 ? QStringLiteral("收支币种统计") : QStringLiteral("币种汇总"), [&](AnlyWork& w) {
+            const QString W = w.UserTable(QStringLiteral("Anly_IO_MoneyType"));
+            // Money columns in the base currency of their money type; the quantity as it is. One
+            // entry per currency name, so a repeated entry does not count a row twice.
+            w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (CorpCode,") + D +
+                   QStringLiteral(",MoneyType,SumAmount,SumHK,SumCessP,SumPrice) Select q.CorpCode,q.") + D +
+                   QStringLiteral(
+                       ",IIf(m.Name Is Null,q.MoneyType,m.BaseUnit),Nz(q.SumAmount,0),"
+                       "Nz(q.SumHK,0)*Nz(m.XS,1),Nz(q.SumCessP,0)*Nz(m.XS,1),Nz(q.SumPrice,0)*Nz(m.XS,1)"
+                       " From (") +
+                   sql +
+                   QStringLiteral(") q Left Join (Select Name,Min(BaseUnit) As BaseUnit,Min(XS) As XS From "
+                                  "Sys_MoneyTran Group By Name) m On m.Name=q.MoneyType"));
+            result =
+                w.Open(QStringLiteral("Select CorpCode,MoneyType,") + D +
+                       QStringLiteral(",Sum(SumAmount) As SumAmountEx,Sum(SumHK) As SumHKEx,Sum(SumCessP) "
+                                      "As SumCessPEx,Sum(SumPrice) As SumPriceEx From ") +
+                       W + QStringLiteral(" Group By CorpCode,MoneyType,") + D +
+                       QStringLiteral(" Order By CorpCode,") + D + QStringLiteral(",MoneyType"));
+        });
+    if (!done) return false;
+    rs = result;
+    if (grid) mdlGridEx::LoadGridByRsSum(grid, rs.get(), false, true, true, 0, 0, 0);
+    return true;
+}
+
+bool AnlyBankIO(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const QString& endDate) {
+    QDateTime start, end;
+    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return false;
+    const QDateTime endBound = AnlyEndBound(end);
+    AnlyRs result;
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlyBankIO"), QStringLiteral("正在进行银行存取款计算分析"),
+        QStringLiteral("银行存取款统计"), [&](AnlyWork& w) {
+            const QString T = w.UserTable(QStringLiteral("Anly_BankSumByPeriod"));
+            const QString S = w.UserTable(QStringLiteral("Anly_BankSumByPeriod"), true, QStringLiteral("2"));
+            w.Exec(QStringLiteral("Insert Into ") + T +
+                   QStringLiteral(" (AccountName,BankAccount,OrderNo,QCMoney,BQMoneyIn,BQMoneyOut,QMMoney) "
+                                  "Select Name,BankAccount,OrderNo,0,0,0,0 From Pub_Bank"));
+            // Per account up to the end date: the closing balance and the money in and out of the
+            // range; the opening balance is what the closing one was before the range.
+            w.Exec(QStringLiteral("Insert Into ") + S +
+                       QStringLiteral(
+                           " (AccountName,QMMoney,BQMoneyIn,BQMoneyOut) Select AccountName,"
+                           "Sum(Nz(TotalPriceReal,0)),Sum(IIf(BillDate>=?,Nz(TotalPriceIn,0),0)),"
+                           "Sum(IIf(BillDate>=?,Nz(TotalPriceOut,0),0)) From v_sfbUnion Where BillDate "
+                           "< ? Group By AccountName"),
+                   {start, start, endBound});
+            w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + S +
+                   QStringLiteral(
+                       " b Set a.QMMoney=b.QMMoney,a.BQMoneyIn=b.BQMoneyIn,a.BQMoneyOut=b.BQMoneyOut,"
+                       "a.QCMoney=b.QMMoney-b.BQMoneyIn+b.BQMoneyOut Where a.AccountName=b.AccountName"));
+            result = w.Open(QStringLiteral("Select * From ") + T +
+                            QStringLiteral(" Order By OrderNo,AccountName"));
+        });
+    if (!done) return false;
+    rs = result;
+    // Without accounts the grid keeps what it showed.
+    if (grid && !rs->IsEmpty()) mdlGridEx::LoadGridByRsSum(grid, rs.get(), false, true, true, 0, 0, 0);
+    return true;
+}
+
+bool AnlySalesByMonthInYear(int, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& year) {
+    int y = 0;
+    if (!AnlyYearArg(year, &y)) return false;
+    const QVariantList bounds{QDateTime(QDate(y, 1, 1), QTime(0, 0)),
+                              QDateTime(QDate(y + 1, 1, 1), QTime(0, 0))};
+    AnlyRs result;
+    bool any = false;
+    const bool done = RunAnalysis(
+        QStringLiteral("AnlySalesByMonthInYear"), QStringLiteral("正在进行商品计算分析"),
+        QStringLiteral("年度销售分析"), [&](AnlyWork& w) {
+            const QString T = w.UserTable(QStringLiteral("Anly_SaleInYear"));
+            const QString S = w.UserTable(QStringLiteral("Anly_SaleInYear"), true, QStringLiteral("2"));
+            for (int m = 1; m <= 12; ++m)
+                w.Exec(QStringLiteral("Insert Into ") + T + QStringLiteral(" (Month) Values (?)"), {m});
+            w.Exec(
+                QStringLiteral("Insert Into ") + S +
+                    QStringLiteral(" (Month,SumCJPrice,SumAmount,SumCostPrice,SumCessP,SumPrice) Select "
+                                   "Month(BillDate),Sum(-1*Amount*IOType*CJPrice),Sum(AmountReal),"
+                                   "Sum(-1*Amount*IOType*CostPrice),Sum(SumCessReal),Sum(SumPReal) From "
+                                   "v_cjSale Where BillDate >= ? And BillDate < ? Group By Month(BillDate)"),
+                bounds);
+            // A year without sales leaves the twelve empty rows and the grid as it was.
+            any = w.Scalar(QStringLiteral("Select Count(*) From ") + S).toInt() > 0;
+            if (!any) return;
+            w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + S +
+                   QStringLiteral(
+                       " b Set a.SumCJPrice=b.SumCJPrice,a.SumAmount=b.SumAmount,a.SumPrice=b.SumPrice,"
+                       "a.SumCostPrice=b.SumCostPrice,a.SumCessP=b.SumCessP Where a.Month=b.Month"));
+            w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" Set SumGain=SumPrice-SumCostPrice"));
+            // Each month against the one before, an empty gain counting as 0; a previous gain of 0
+            // gives a change of 0 percent.
+            w.Clear(S);
+            w.Exec(QStringLiteral("Insert Into ") + S +
+                   QStringLiteral(" (Month,SumGain) Select Month+1,Nz(SumGain,0) From ") + T +
+                   QStringLiteral(" Where Month<12"));
+            w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + S +
+                   QStringLiteral(
+                       " b Set a.IncSumGain=a.SumGain-b.SumGain,a.PerSumGain=0 Where a.Month=b.Month"));
+            w.Exec(QStringLiteral("Update ") + T + QStringLiteral(" a, ") + S +
+                   QStringLiteral(" b Set a.PerSumGain=(Nz(a.SumGain,0)-b.SumGain)*100/b.SumGain Where "
+                                  "a.Month=b.Month And b.SumGain<>0"));
+            result = w.Open(QStringLiteral("Select * From ") + T + QStringLiteral(" Order By Month"));
+        });
+    if (!done || !any) return done;
+    rs = result;
+    if (grid) mdlGridEx::LoadGridByRs(grid, rs.get(), true);
+    return true;
+}
+
+} // namespace mdlRpt
