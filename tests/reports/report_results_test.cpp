@@ -24,6 +24,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
@@ -56,7 +58,7 @@ TEST(ReportPresets, RangesOnChosenDays) {
     } cases[] = {
         {"DayCur", {2024, 5, 15}, "00:00:00", dt(2024, 5, 15), dt(2024, 5, 15, 23, 59, 59)},
         {"daypre", {2024, 3, 1}, "08:00:00", dt(2024, 2, 29, 8), dt(2024, 3, 1, 7, 59, 59)},
-        {"DayPrePre", {2024, 5, 15}, "00:00:00", dt(2024, 5, 13), dt(2024, 5, 14, 23, 59, 59)},
+        {"DayPrePre", {2024, 5, 15}, "00:00:00", dt(2024, 5, 13), dt(2024, 5, 13, 23, 59, 59)},
         {"DayThree", {2024, 5, 15}, "00:00:00", dt(2024, 5, 13), dt(2024, 5, 15, 23, 59, 59)},
         {"Week", {2024, 5, 15}, "06:30:00", dt(2024, 5, 9, 6, 30), dt(2024, 5, 16, 6, 29, 59)},
         // Monday: last week ends yesterday, this week starts today at midnight whatever the day start.
@@ -123,7 +125,7 @@ protected:
             return a;
         };
         gSoftID = 106;
-        grant(QStringLiteral("|1073|1249|1085|1082|"));
+        grant(true);
         auto& wins = mdlLinks::Shell().navWindows;
         hadOrderOpener = wins.count(QStringLiteral("dlgOrder")) > 0;
         if (hadOrderOpener) savedOrderOpener = wins[QStringLiteral("dlgOrder")];
@@ -150,13 +152,13 @@ protected:
                 "'Select Department As Name, Count(*) As SumCount From RS_Employee Group By Department Order By Department',"
                 " Null, '14'),"
                 "(5313, 32, 2, '设备台账明细', 0, 0, -1, 0, 0, 0, 'Select ID, Name From RS_Employee Order By ID', Null, Null),"
-                "(202, 32, 3, '销售执行明细', 0, 0, 0, 0, 0, 0, 'Select * From RS_Employee Where ID<0', 'BirthDate', Null),"
-                "(310, 32, 4, '采购执行明细', 0, 0, 1, 0, 0, 0, 'Select * From RS_Employee', 'BirthDate', Null),"
+                "(202, 32, 3, '销售执行明细', 0, 0, 0, 0, 0, 0, 'Select * From RS_Employee Where ID<0', 'RZDate', Null),"
+                "(310, 32, 4, '采购执行明细', 0, 0, 1, 0, 0, 0, 'Select * From RS_Employee', 'RZDate', Null),"
                 "(519, 32, 5, '用户登录统计', 5190, 0, 1, 0, 0, 0, "
                 "'Select LoginUserName, Sum(FlagL) As SumCount From Sys_Log Group By LoginUserName', 'OccurTime', Null),"
                 "(40, 0, 3, '往来账款', 0, 0, -1, 0, 0, 0, Null, Null, Null),"
                 "(583, 40, 1, '应收管理', 0, 0, -1, 0, 0, 0, "
-                "'Select Customer, QMMoney, ''收款#应收#共计'' As procsk From Pub_Customer Order By Customer', Null, Null)");
+                "'Select Name As Customer, QMMoney, ''收款#应收#共计'' As procsk From Pub_Customer Order By Name', Null, Null)");
         exec("Insert Into RS_Employee (ID, Name, Department) Values (1, '张三', '财务部'), (2, '李四', '工程部'), "
              "(3, '王五', '工程部')");
     }
@@ -180,12 +182,18 @@ protected:
         cfg.reset();
         vrtest::DbTest::TearDown();
     }
-    void grant(const QString& rights) {
+    // The reports may be run; the administrator and receipt rights are all granted or all refused.
+    void grant(bool rights) {
         gPermCache = std::make_shared<PermDictionary>();
         gPermCache->Loaded = true;
         auto perm = std::make_shared<clsPerm>();
-        perm->PermString = rights + QStringLiteral("7004|5313|202|310|519|583|6041|6042|6043|6044|6050|");
+        perm->PermString = QStringLiteral("|7004|5313|202|310|519|583|6041|6042|6043|6044|6050|");
         gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), perm);
+        for (int id : {1073, 1249, 1085, 1082}) {
+            auto p = std::make_shared<clsPerm>();
+            p->PermString = rights ? QStringLiteral("A") : QStringLiteral("N");
+            gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
+        }
     }
     void cfgExec(const char* sql) {
         ASSERT_TRUE(cfg->conn->Execute(QString::fromUtf8(sql))) << cfg->conn->LastError().toStdString();
@@ -350,13 +358,15 @@ TEST_P(ReportResultsTest, RightClicksOpenThePopups) {
         });
     };
     readPopup();
-    QTest::mouseClick(w->treeGroup->viewport(), Qt::RightButton, {},
-                      w->treeGroup->visualItemRect(node(*w, QStringLiteral("采购执行明细"))).center());
+    const QPoint at = w->treeGroup->visualItemRect(node(*w, QStringLiteral("采购执行明细"))).center();
+    QTest::mouseClick(w->treeGroup->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, w->treeGroup->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w->treeGroup->viewport(), &menuKey);
     QTest::qWait(100);
     readPopup();
     QTest::mousePress(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 5));
     QTest::qWait(100);
-    ASSERT_EQ(seen.size(), 2);
+    ASSERT_EQ(seen.size(), 2) << seen.join(u'/').toStdString();
     EXPECT_TRUE(seen[0].startsWith(QStringLiteral("修改报表名称"))) << seen[0].toStdString();
     EXPECT_TRUE(seen[1].startsWith(QStringLiteral("显示隐藏列 重新计算已经执行量"))) << seen[1].toStdString();
 }
@@ -385,7 +395,7 @@ TEST_P(ReportResultsTest, HiddenReportsShownTickedAndHidden) {
     // Without check boxes 7 marks every listed report shown; without the rights it changes nothing.
     w->CmdBars_Execute(7);
     EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select Count(*) From AnlyList Where IsHide=1")).toInt(), 1);
-    grant(QString());
+    grant(false);
     cfgExec("Update AnlyList Set IsHide=1 Where ID=6041");
     boxes.Clear();
     w->CmdBars_Execute(7);
@@ -432,7 +442,7 @@ TEST_P(ReportResultsTest, TipDaysAndDayStartAnswers) {
 }
 
 TEST_P(ReportResultsTest, ReceiptsFromARow) {
-    exec("Insert Into Pub_Customer (ID, Name, Customer, QMMoney) Values (1, '甲公司', '甲公司', 80.5)");
+    exec("Insert Into Pub_Customer (ID, Name, QMMoney) Values (1, '甲公司', 80.5)");
     auto w = open();
     run(*w, QStringLiteral("应收管理"));
     const int row = w->grdPage->FixedRows();
@@ -448,11 +458,11 @@ TEST_P(ReportResultsTest, ReceiptsFromARow) {
         answers = {QString::fromUtf8(c.answer)};
         w->ProcBuildOrder(1404, row);
         EXPECT_EQ(boxes.LastPrompt() == QStringLiteral("请输入收付款金额，必须大于0！"), c.refused) << c.answer;
-        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=82")), c.receipts) << c.answer;
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where OrderType=82")), c.receipts) << c.answer;
     }
     EXPECT_EQ(asked.back().prompt, QStringLiteral("请输入收付款金额当前欠款总额[80.5]"));
     EXPECT_EQ(asked.back().defaultText, QStringLiteral("80.5"));
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=82 And Customer=? And "
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where OrderType=82 And Customer=? And "
                                    "InAccount=? And BCSFMoney=0.5"),
                     {QStringLiteral("甲公司"), QStringLiteral("现金")}),
               1);
@@ -460,15 +470,15 @@ TEST_P(ReportResultsTest, ReceiptsFromARow) {
     EXPECT_TRUE(opened.back().modal);
     EXPECT_EQ(opened.back().calls.value(0).args.value(1).toInt(), 82);
     // Without the right to add receipts nothing is asked or saved.
-    grant(QString());
+    grant(false);
     asked.clear();
     w->ProcBuildOrder(1404, row);
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=82")), 2);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where OrderType=82")), 2);
 }
 
 TEST_P(ReportResultsTest, LinkCellsActOnTheirTextOnly) {
-    exec("Insert Into Pub_Customer (ID, Name, Customer, QMMoney) Values (1, '甲公司', '甲公司', 10)");
+    exec("Insert Into Pub_Customer (ID, Name, QMMoney) Values (1, '甲公司', 10)");
     auto w = open();
     w->resize(1200, 700);
     run(*w, QStringLiteral("应收管理"));
