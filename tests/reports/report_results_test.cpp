@@ -18,7 +18,9 @@
 #include "security/perm_cache.h"
 #include "shell/nav_recipe.h"
 #include "shell/shell_links.h"
+#include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QApplication>
 #include <QChart>
@@ -681,6 +683,41 @@ TEST_P(ReportResultsTest, LoginStatisticsFillIn) {
     w->cmbPeriod[1]->setCurrentIndex(w->cmbPeriod[1]->findData(5));
     w->CmdBars_Execute(19);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Sys_Log Where TJYear=2024 And TJMonth=5")), 3);
+}
+
+// Every own-SQL report the configuration ships runs on a fresh account set without a message.
+TEST_P(ReportResultsTest, ShippedOwnSqlReportsRun) {
+    auto shipped = std::make_unique<vrtest::TempDatabase>(GetParam());
+    QString error;
+    ASSERT_TRUE(shipped->ok()) << shipped->error.toStdString();
+    ASSERT_TRUE(vdb::MakeDatabase(*shipped->conn, vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &error))
+        << error.toStdString();
+    gDbSys = shipped->conn;
+    vdb::RowsRead reports;
+    ASSERT_TRUE(gDbSys->ReadRows(QStringLiteral("Select ID, Name From AnlyList Where BuildType=0 And SqlQuery Is Not "
+                                                "Null And SqlQuery<>'' Order By ID"),
+                                 {}, &reports));
+    QStringList ids;
+    for (const auto& r : reports.rows)
+        ids << r.value(0).toString();
+    ASSERT_GE(ids.size(), 20);
+    auto perm = std::make_shared<clsPerm>();
+    perm->PermString = u'|' + ids.join(u'|') + u'|';
+    gPermCache->Remove(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000));
+    gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), perm);
+    auto w = open();
+    for (const auto& r : reports.rows) {
+        boxes.Clear();
+        w->ClickReport(long(r.value(0).toLongLong()));
+        long id = w->CurrentReportID();
+        ASSERT_EQ(id, r.value(0).toLongLong()) << r.value(1).toString().toStdString();
+        w->LoadRsToGrid(id);
+        waitCounted(*w);
+        EXPECT_TRUE(w->LastRunOk()) << id << " " << r.value(1).toString().toStdString();
+        EXPECT_EQ(boxes.Count(), 0) << id << " " << boxes.LastPrompt().toStdString();
+    }
+    w.reset();
+    gDbSys = cfg->conn;
 }
 
 VR_INSTANTIATE_DB_TEST(ReportResultsTest);
