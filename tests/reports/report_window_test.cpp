@@ -428,6 +428,30 @@ TEST_P(ReportWindowTest, EditingTheSqlNeedsTheRights) {
 }
 
 // The pickers' answers as the panel shows them, and the unexecuted-only condition.
+// Enter in a panel field looks the typed text up: a vendor found by its name fills its bank fields;
+// other keys look nothing up.
+TEST_P(ReportWindowTest, PanelEnterLooksUpTheTypedVendor) {
+    exec("Insert Into Pub_Vender (ID, Name, CorpBankNumber, CorpBankName, GroupID) Values (1, '甲厂', '6222', '工行', 0)");
+    auto w = open(7004);
+    ControlItems* panel = w->Panel();
+    ASSERT_NE(panel, nullptr);
+    panel->SetForm(w.get(), w->frameSQLCon);
+    for (const char* f : {"Vender", "SKCode", "SKBankName"})
+        panel->AddCtrl(CtrlType::TextBox, QString::fromUtf8(f), QString::fromUtf8(f), 0, 0, 1000, 300);
+    ControlItem* vender = panel->GetItem(QStringLiteral("Vender"));
+    vender->SetText(QStringLiteral("甲厂"));
+    const struct {
+        int key;
+        const char* bank;
+    } cases[] = {{65, ""}, {13, "6222"}};
+    for (const auto& c : cases) {
+        int key = c.key;
+        emit panel->KeyPress(vender, key);
+        EXPECT_EQ(panel->GetItem(QStringLiteral("SKCode"))->Text(), QString::fromUtf8(c.bank)) << c.key;
+    }
+    EXPECT_EQ(panel->GetItem(QStringLiteral("SKBankName"))->Text(), QStringLiteral("工行"));
+}
+
 TEST_P(ReportWindowTest, PanelTakesThePickersAnswers) {
     exec("Update RS_Employee Set NewDepartMent='财务科' Where ID=1");
     exec("Insert Into Sys_Users (ID, Name, GroupID, AuthGrade) Values (1, '甲', 7, 1), (2, '乙', 7, 0), (3, '丙', 8, 1)");
