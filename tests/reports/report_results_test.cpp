@@ -424,6 +424,14 @@ TEST_P(ReportResultsTest, TipDaysAndDayStartAnswers) {
     }
     EXPECT_EQ(asked.back().prompt, QStringLiteral("请输入相应提前提醒天数"));
     EXPECT_EQ(asked.back().defaultText, QStringLiteral("30"));
+    // The days are every user's: without the administrator rights nothing is asked or saved.
+    grant(false);
+    asked.clear();
+    answers = {QStringLiteral("5")};
+    w->tbrTop_ButtonMenuClick(QStringLiteral("settipdays"));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select TipDays From AnlyList Where ID=6041")).toInt(), 12);
+    grant(true);
     const struct {
         const char* typed;
         const char* kept;
