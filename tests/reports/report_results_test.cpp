@@ -12,13 +12,13 @@
 #include "data/grid_disp.h"
 #include "data/grid_source.h"
 #include "platform/db/recordset.h"
+#include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "records/records_links.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
 #include "shell/nav_recipe.h"
 #include "shell/shell_links.h"
-#include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
 
@@ -78,7 +78,8 @@ TEST(ReportPresets, RangesOnChosenDays) {
     };
     for (const auto& c : cases) {
         QDateTime s, e;
-        ASSERT_TRUE(mdlRpt::PresetRange(QString::fromLatin1(c.key), c.today, QString::fromLatin1(c.dayStart), s, e))
+        ASSERT_TRUE(
+            mdlRpt::PresetRange(QString::fromLatin1(c.key), c.today, QString::fromLatin1(c.dayStart), s, e))
             << c.key;
         EXPECT_EQ(s, c.start) << c.key << " " << c.today.toString().toStdString();
         EXPECT_EQ(e, c.end) << c.key << " " << c.today.toString().toStdString();
@@ -139,29 +140,39 @@ protected:
         mdlRpt::gTipDic().clear();
         // The shipped tree with a few reports of our own for the cases.
         cfgExec("Delete From AnlyList");
-        cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, TipDays, "
+        cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, "
+                "TipDays, "
                 "IsHide, SqlQuery, DateCode, ChartType) Values "
                 "(38, 0, 1, '计划提醒', 0, 0, -1, 0, 0, 0, Null, Null, Null),"
-                "(6041, 38, 1, '已过期维修计划', 6021, 0, 0, 1, 30, 0, 'Select * From Equip_WXJH Where JHState=2', Null, Null),"
-                "(6042, 38, 2, '今日维修计划', 6021, 0, 0, 1, 30, 0, 'Select * From Equip_WXJH Where JHState=3', Null, Null),"
+                "(6041, 38, 1, '已过期维修计划', 6021, 0, 0, 1, 30, 0, 'Select * From Equip_WXJH Where "
+                "JHState=2', Null, Null),"
+                "(6042, 38, 2, '今日维修计划', 6021, 0, 0, 1, 30, 0, 'Select * From Equip_WXJH Where "
+                "JHState=3', Null, Null),"
                 "(6043, 38, 3, '计数提醒', 6021, 0, 0, 1, 30, 0, "
                 "'Select Count(*) As N From Equip_WXJH Where JHState=4 Having Count(*)>0', Null, Null),"
                 "(6050, 38, 4, '写入提醒', 6021, 0, 0, 1, 30, 0, 'Delete From Equip_WXJH', Null, Null),"
                 "(39, 38, 5, '子组', 0, 0, -1, 0, 0, 0, 'Select * From Equip_WXJH', Null, Null),"
-                "(6044, 39, 1, '三级提醒', 6021, 0, 0, 1, 30, 0, 'Select * From Equip_WXJH Where JHState=5', Null, Null),"
+                "(6044, 39, 1, '三级提醒', 6021, 0, 0, 1, 30, 0, 'Select * From Equip_WXJH Where JHState=5', "
+                "Null, Null),"
                 "(32, 0, 2, '人事报表', 0, 0, -1, 0, 0, 0, Null, Null, Null),"
                 "(7004, 32, 1, '部门人数统计', 0, 0, -1, 0, 0, 0, "
-                "'Select Department As Name, Count(*) As SumCount From RS_Employee Group By Department Order By Department',"
+                "'Select Department As Name, Count(*) As SumCount From RS_Employee Group By Department Order "
+                "By Department',"
                 " Null, '14'),"
-                "(5313, 32, 2, '设备台账明细', 0, 0, -1, 0, 0, 0, 'Select ID, Name From RS_Employee Order By ID', Null, Null),"
-                "(202, 32, 3, '销售执行明细', 0, 0, 0, 0, 0, 0, 'Select * From RS_Employee Where ID<0', 'RZDate', Null),"
+                "(5313, 32, 2, '设备台账明细', 0, 0, -1, 0, 0, 0, 'Select ID, Name From RS_Employee Order By "
+                "ID', Null, Null),"
+                "(202, 32, 3, '销售执行明细', 0, 0, 0, 0, 0, 0, 'Select * From RS_Employee Where ID<0', "
+                "'RZDate', Null),"
                 "(310, 32, 4, '采购执行明细', 0, 0, 1, 0, 0, 0, 'Select * From RS_Employee', 'RZDate', Null),"
                 "(519, 32, 5, '用户登录统计', 5190, 0, 1, 0, 0, 0, "
-                "'Select LoginUserName, Sum(FlagL) As SumCount From Sys_Log Group By LoginUserName', 'OccurTime', Null),"
+                "'Select LoginUserName, Sum(FlagL) As SumCount From Sys_Log Group By LoginUserName', "
+                "'OccurTime', Null),"
                 "(40, 0, 3, '往来账款', 0, 0, -1, 0, 0, 0, Null, Null, Null),"
                 "(583, 40, 1, '应收管理', 0, 0, -1, 0, 0, 0, "
-                "'Select Name As Customer, QMMoney, ''收款#应收#共计'' As procsk From Pub_Customer Order By Name', Null, Null)");
-        exec("Insert Into RS_Employee (ID, Name, Department) Values (1, '张三', '财务部'), (2, '李四', '工程部'), "
+                "'Select Name As Customer, QMMoney, ''收款#应收#共计'' As procsk From Pub_Customer Order By "
+                "Name', Null, Null)");
+        exec("Insert Into RS_Employee (ID, Name, Department) Values (1, '张三', '财务部'), (2, '李四', "
+             "'工程部'), "
              "(3, '王五', '工程部')");
     }
     void TearDown() override {
@@ -202,7 +213,9 @@ protected:
     }
     void exec(const QString& sql) { ASSERT_TRUE(conn().Execute(sql)) << conn().LastError().toStdString(); }
     void exec(const char* sql) { exec(QString::fromUtf8(sql)); }
-    int count(const QString& sql, const QVariantList& params = {}) { return conn().Scalar(sql, params).toInt(); }
+    int count(const QString& sql, const QVariantList& params = {}) {
+        return conn().Scalar(sql, params).toInt();
+    }
 
     std::unique_ptr<frmReport> open(long id = -1, std::function<void(frmReport&)> extra = {}) {
         auto w = std::make_unique<frmReport>();
@@ -220,7 +233,8 @@ protected:
         QTreeWidgetItem* n = node(w, name);
         ASSERT_NE(n, nullptr) << name.toStdString();
         w.treeGroup->scrollToItem(n);
-        QTest::mouseClick(w.treeGroup->viewport(), Qt::LeftButton, {}, w.treeGroup->visualItemRect(n).center());
+        QTest::mouseClick(w.treeGroup->viewport(), Qt::LeftButton, {},
+                          w.treeGroup->visualItemRect(n).center());
     }
     static void run(frmReport& w, const QString& name) {
         click(w, name);
@@ -278,7 +292,8 @@ TEST_P(ReportResultsTest, PageTurning) {
         EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(s.message)) << s.key;
         EXPECT_EQ(w->CurrentPage(), s.page) << s.key;
         EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), s.rows) << s.key;
-        for (int i = 0; i < 100 && w->grdPage->TextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex("ID")).isEmpty();
+        for (int i = 0;
+             i < 100 && w->grdPage->TextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex("ID")).isEmpty();
              ++i)
             QTest::qWait(10);
         EXPECT_EQ(column(*w, "ID").value(0), QString::fromLatin1(s.firstID)) << s.key;
@@ -340,8 +355,10 @@ TEST_P(ReportResultsTest, PopupItemsByReportAndShowDebug) {
             w->grdPage->SetColKey(c, cols[c]);
         EXPECT_EQ(captions(*w->ShowPopupMenu(0, false)).contains(QStringLiteral("查看文件")), shown);
     }
-    EXPECT_EQ(captions(*w->ShowPopupMenu(1, false)).join(u' '),
-              QStringLiteral("修改报表名称 | 上移 下移 | 显示所有报表 隐藏选中报表 | 导出所有网格样式 导入所有网格样式"));
+    EXPECT_EQ(
+        captions(*w->ShowPopupMenu(1, false)).join(u' '),
+        QStringLiteral(
+            "修改报表名称 | 上移 下移 | 显示所有报表 隐藏选中报表 | 导出所有网格样式 导入所有网格样式"));
     auto debug = open(-1, [](frmReport& r) { r.SetParm(1); });
     EXPECT_EQ(captions(*debug->ShowPopupMenu(1, false)).mid(0, 4).join(u' '),
               QStringLiteral("增加分组 增加子分组 删除类型 修改报表名称"));
@@ -412,13 +429,17 @@ TEST_P(ReportResultsTest, TipDaysAndDayStartAnswers) {
         const char* answer;
         int stored;
         bool message;
-    } tips[] = {{"\x01", 30, false}, {"abc", 30, true}, {"1.5", 30, true}, {"1; Drop Table AnlyList", 30, true},
+    } tips[] = {{"\x01", 30, false},
+                {"abc", 30, true},
+                {"1.5", 30, true},
+                {"1; Drop Table AnlyList", 30, true},
                 {" 12 ", 12, false}};
     for (const auto& c : tips) {
         boxes.Clear();
         answers = {QString::fromUtf8(c.answer)};
         w->tbrTop_ButtonMenuClick(QStringLiteral("settipdays"));
-        EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select TipDays From AnlyList Where ID=6041")).toInt(), c.stored)
+        EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select TipDays From AnlyList Where ID=6041")).toInt(),
+                  c.stored)
             << c.answer;
         EXPECT_EQ(boxes.Count() > 0, c.message) << c.answer;
     }
@@ -461,14 +482,16 @@ TEST_P(ReportResultsTest, ReceiptsFromARow) {
         const char* answer;
         bool refused; // the amount message
         int receipts;
-    } cases[] = {{"\x01", false, 0}, {"", false, 0}, {"0", true, 0}, {"-5", true, 0}, {"abc", true, 0},
-                 {"0.5", false, 1}, {"300", false, 2}};
+    } cases[] = {{"\x01", false, 0}, {"", false, 0},    {"0", true, 0},   {"-5", true, 0},
+                 {"abc", true, 0},   {"0.5", false, 1}, {"300", false, 2}};
     for (const auto& c : cases) {
         boxes.Clear();
         answers = {QString::fromUtf8(c.answer)};
         w->ProcBuildOrder(1404, row);
-        EXPECT_EQ(boxes.LastPrompt() == QStringLiteral("请输入收付款金额，必须大于0！"), c.refused) << c.answer;
-        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where OrderType=82")), c.receipts) << c.answer;
+        EXPECT_EQ(boxes.LastPrompt() == QStringLiteral("请输入收付款金额，必须大于0！"), c.refused)
+            << c.answer;
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where OrderType=82")), c.receipts)
+            << c.answer;
     }
     EXPECT_EQ(asked.back().prompt, QStringLiteral("请输入收付款金额当前欠款总额[80.5]"));
     EXPECT_EQ(asked.back().defaultText, QStringLiteral("80.5"));
@@ -519,12 +542,14 @@ TEST_P(ReportResultsTest, LinkCellsActOnTheirTextOnly) {
     QTest::qWait(20);
     EXPECT_NE(w->grdPage->viewport()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(w->grdPage->toolTip().isEmpty());
-    QTest::mouseClick(w->grdPage->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.center().y()));
+    QTest::mouseClick(w->grdPage->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.right() - 2, cell.center().y()));
     EXPECT_EQ(asked.size(), 1) << "the blank part of the cell does nothing";
 }
 
 TEST_P(ReportResultsTest, DocumentBehindARow) {
-    exec("Insert Into JXC_Order (ID, Code, OrderType, BillDate) Values (1, 'XS001', 2, '2024-05-01 00:00:00')");
+    exec("Insert Into JXC_Order (ID, Code, OrderType, BillDate) Values (1, 'XS001', 2, '2024-05-01 "
+         "00:00:00')");
     auto w = open();
     const struct {
         QStringList keys;
@@ -534,8 +559,8 @@ TEST_P(ReportResultsTest, DocumentBehindARow) {
         {{"Code", "BillCode", "OrderType"}, {"nope", "XS001", "2"}, true}, // Code at 0 counts as missing
         {{"Name", "BillCode", "OrderType"}, {"x", "XS001", "2.4"}, true},
         {{"Name", "Code", "OrderType"}, {"x", "XS001", "2"}, true},
-        {{"Name", "BillCode", "Remark"}, {"x", "XS001", "2"}, false},   // no order kind
-        {{"Name", "Code", "OrderType"}, {"x", "XS999", "2"}, false},    // no such order
+        {{"Name", "BillCode", "Remark"}, {"x", "XS001", "2"}, false}, // no order kind
+        {{"Name", "Code", "OrderType"}, {"x", "XS999", "2"}, false},  // no such order
     };
     for (const auto& c : cases) {
         opened.clear();
@@ -627,11 +652,13 @@ TEST_P(ReportResultsTest, PrintParameters) {
     EXPECT_EQ(*p.Find(QStringLiteral("begindate")), QStringLiteral("2024-05-01 00:00:00"));
     EXPECT_EQ(*p.Find(QStringLiteral("enddate")), QStringLiteral("2024-05-31 23:59:59"));
     EXPECT_EQ(*p.Find(QStringLiteral("billman")), QStringLiteral("管理员"));
-    EXPECT_EQ(*p.Find(QStringLiteral("l_corpname")), QStringLiteral("甲厂")) << "a repeated code is passed over";
+    EXPECT_EQ(*p.Find(QStringLiteral("l_corpname")), QStringLiteral("甲厂"))
+        << "a repeated code is passed over";
     EXPECT_EQ(*p.Find(QStringLiteral("l_tel")), QStringLiteral("123"));
     ASSERT_TRUE(w->ProjectRecordSet());
     EXPECT_EQ(w->ProjectRecordSet()->Value(QStringLiteral("BillMan")).toString(), QStringLiteral("管理员"));
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Anly_SqlContent")), 0) << "the print record is not written";
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Anly_SqlContent")), 0)
+        << "the print record is not written";
     // A year report: no range; a second print keeps nothing of the first.
     click(*w, QStringLiteral("采购执行明细"));
     w->ProcPrintPreview(0);
@@ -671,19 +698,19 @@ TEST_P(ReportResultsTest, LoginStatisticsFillIn) {
     exec("Insert Into Sys_Users (ID, Name) Values (1, '甲'), (2, '乙'), (3, '丙')");
     exec("Insert Into Sys_Log (ID, LoginUserName, TJYear, TJMonth, FlagL) Values (1, '甲', 2024, 3, 1), "
          "(2, '乙', 2024, 4, 1)");
-    const struct {
-        int month, added;
-    } runs[] = {{0, 0}, {3, 2}, {3, 0}, {11, 3}};
+    const struct { int month, added; } runs[] = {{0, 0}, {3, 2}, {3, 0}, {11, 3}};
     for (const auto& r : runs)
         EXPECT_EQ(mdlRpt::InitUserOper(2024, r.month, QString()), r.added) << r.month;
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Sys_Log Where TJYear=2024 And TJMonth=3")), 3);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Sys_Log Where LoginUserName=? And TJMonth=3"),
                     {QStringLiteral("甲")}),
               1);
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OccurTime From Sys_Log Where LoginUserName=? And TJMonth=11"),
-                            {QStringLiteral("丙")})
-                  .toDateTime(),
-              dt(2024, 11, 1));
+    EXPECT_EQ(
+        conn()
+            .Scalar(QStringLiteral("Select OccurTime From Sys_Log Where LoginUserName=? And TJMonth=11"),
+                    {QStringLiteral("丙")})
+            .toDateTime(),
+        dt(2024, 11, 1));
     // From the report's popup, with the year and month of its frame.
     auto w = open();
     click(*w, QStringLiteral("用户登录统计"));
@@ -698,13 +725,15 @@ TEST_P(ReportResultsTest, ShippedOwnSqlReportsRun) {
     auto shipped = std::make_unique<vrtest::TempDatabase>(GetParam());
     QString error;
     ASSERT_TRUE(shipped->ok()) << shipped->error.toStdString();
-    ASSERT_TRUE(vdb::MakeDatabase(*shipped->conn, vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &error))
+    ASSERT_TRUE(
+        vdb::MakeDatabase(*shipped->conn, vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &error))
         << error.toStdString();
     gDbSys = shipped->conn;
     vdb::RowsRead reports;
-    ASSERT_TRUE(gDbSys->ReadRows(QStringLiteral("Select ID, Name From AnlyList Where BuildType=0 And SqlQuery Is Not "
-                                                "Null And SqlQuery<>'' Order By ID"),
-                                 {}, &reports));
+    ASSERT_TRUE(
+        gDbSys->ReadRows(QStringLiteral("Select ID, Name From AnlyList Where BuildType=0 And SqlQuery Is Not "
+                                        "Null And SqlQuery<>'' Order By ID"),
+                         {}, &reports));
     QStringList ids;
     for (const auto& r : reports.rows)
         ids << r.value(0).toString();

@@ -105,11 +105,11 @@ struct PresetItem {
     const char* key;
 };
 const PresetItem kPresets[] = {
-    {"当日报表", "DayCur"},       {"昨天报表", "DayPre"},        {"前天报表", "DayPrePre"},
-    {"最近3天", "DayThree"},      {"最近一周", "Week"},          {"上周报表", "lastweek"},
-    {"本周至今", "thisweek"},     {"本月至今", "MonthCur"},      {"上月报表", "MonthOne"},
-    {"本季度", "MonthThree"},     {"本年度上半年", "HalfYear"},  {"本年度下半年", "halfyearnext"},
-    {"本年至今", "Year"},         {"建账至今", "AllDate"},
+    {"当日报表", "DayCur"},   {"昨天报表", "DayPre"},       {"前天报表", "DayPrePre"},
+    {"最近3天", "DayThree"},  {"最近一周", "Week"},         {"上周报表", "lastweek"},
+    {"本周至今", "thisweek"}, {"本月至今", "MonthCur"},     {"上月报表", "MonthOne"},
+    {"本季度", "MonthThree"}, {"本年度上半年", "HalfYear"}, {"本年度下半年", "halfyearnext"},
+    {"本年至今", "Year"},     {"建账至今", "AllDate"},
 };
 
 bool hasDatePickers(int conType) {
@@ -160,10 +160,11 @@ void frmReport::addTopButtons() {
     addKey(QStringLiteral("Add"), QStringLiteral("增加"), {}, {});
     addKey(QStringLiteral("Delete"), QStringLiteral("删除"), {}, {});
     addKey(QStringLiteral("Find"), QStringLiteral("查询"), QStringLiteral("查询"),
-           {kPresets[0], kPresets[1], kPresets[2], kPresets[3], kPresets[4], kPresets[5], kPresets[6], kPresets[7],
-            kPresets[8], kPresets[9], kPresets[10], kPresets[11], kPresets[12], kPresets[13]});
+           {kPresets[0], kPresets[1], kPresets[2], kPresets[3], kPresets[4], kPresets[5], kPresets[6],
+            kPresets[7], kPresets[8], kPresets[9], kPresets[10], kPresets[11], kPresets[12], kPresets[13]});
     for (QAction* a : tbrTop->actions())
-        if (a->objectName() == QLatin1String("tbrTop_add") || a->objectName() == QLatin1String("tbrTop_delete"))
+        if (a->objectName() == QLatin1String("tbrTop_add") ||
+            a->objectName() == QLatin1String("tbrTop_delete"))
             a->setVisible(false); // they have no command here
     addKey(QStringLiteral("Pre"), QStringLiteral("前页"), {}, {});
     addKey(QStringLiteral("Next"), QStringLiteral("下页"), {}, {});
@@ -171,7 +172,8 @@ void frmReport::addTopButtons() {
     for (const char* k : {"tbrTop_pre", "tbrTop_next", "tbrTop_last"})
         if (QAction* a = tbrTop->findChild<QAction*>(QLatin1String(k))) a->setVisible(false);
     tbrTop->addSeparator()->setObjectName(QStringLiteral("impSep"));
-    addKey(QStringLiteral("Export"), QStringLiteral("导出"), QStringLiteral("导出到Excel"), {{"导出所有网格样式", "ExpAll"}});
+    addKey(QStringLiteral("Export"), QStringLiteral("导出"), QStringLiteral("导出到Excel"),
+           {{"导出所有网格样式", "ExpAll"}});
     addKey(QStringLiteral("PrintPreview"), QStringLiteral("打印"), {}, {{"报表设置", "RptDesign"}});
     addKey(QStringLiteral("Set"), QStringLiteral("设置"), {},
            {{"设置缺省报表", "dftrpt"}, {"设置提前提醒天数", "settipdays"}, {"设置班次时间", "setbc"}});
@@ -262,8 +264,8 @@ void frmReport::tbrTop_ButtonMenuClick(const QString& key) {
 
 void frmReport::setTipDays() {
     if (m_id <= 0 || !gDbSys || adminDenied()) return;
-    const QString answer =
-        InputBox(QStringLiteral("请输入相应提前提醒天数"), QStringLiteral("提醒设置"), QString::number(m_tipDays));
+    const QString answer = InputBox(QStringLiteral("请输入相应提前提醒天数"), QStringLiteral("提醒设置"),
+                                    QString::number(m_tipDays));
     if (answer.isEmpty()) return;
     bool ok = false;
     const int days = answer.trimmed().toInt(&ok);
@@ -283,8 +285,9 @@ void frmReport::setDayStart() {
     runModal(d);
     if (d.mRet != 1) return;
     const QString text = d.txtEdit->text().trimmed();
-    const QDateTime check = QDateTime::fromString(mdlSystem::Today().toString(QStringLiteral("yyyy-MM-dd ")) + text,
-                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime check =
+        QDateTime::fromString(mdlSystem::Today().toString(QStringLiteral("yyyy-MM-dd ")) + text,
+                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!check.isValid()) {
         MsgBox(QStringLiteral("输入的不是有效的时间格式，请重新输入！"), vbExclamation);
         return;
@@ -321,12 +324,18 @@ std::unique_ptr<QMenu> frmReport::ShowPopupMenu(int kind, bool exec) {
     } else {
         add(1, "显示隐藏列", true);
         const long id = m_id;
-        if (id == 202 || id == 310) add(2, "重新计算已经执行量");
-        else if (id == 519) add(19, "初始化未上线用户次数");
-        else if (id == 2417) add(9, "生成领用单");
-        else if (id >= 6041 && id <= 6045) add(15, "执行维修计划");
-        else if (id >= 6051 && id <= 6055) add(16, "执行检验计划");
-        else if (id == 6065) add(18, "重新计算完好利用天数");
+        if (id == 202 || id == 310)
+            add(2, "重新计算已经执行量");
+        else if (id == 519)
+            add(19, "初始化未上线用户次数");
+        else if (id == 2417)
+            add(9, "生成领用单");
+        else if (id >= 6041 && id <= 6045)
+            add(15, "执行维修计划");
+        else if (id >= 6051 && id <= 6055)
+            add(16, "执行检验计划");
+        else if (id == 6065)
+            add(18, "重新计算完好利用天数");
         add(12, "导出网格样式", true);
         add(11, "导入网格样式");
         add(1155, "自定义排列顺序");
@@ -341,7 +350,9 @@ void frmReport::CmdBars_Execute(int id) {
     // A failing command is passed over quietly, as the handler's steps are.
     vdb::SkipFailure([&] {
         const int i = m_conType;
-        auto yearOf = [&] { return i >= 0 && i < 7 && txtYear[i] ? int(mdlConvert::LeadingValue(txtYear[i]->text())) : 0; };
+        auto yearOf = [&] {
+            return i >= 0 && i < 7 && txtYear[i] ? int(mdlConvert::LeadingValue(txtYear[i]->text())) : 0;
+        };
         auto periodOf = [&] {
             return i >= 0 && i < 7 && cmbPeriod[i] && cmbPeriod[i]->currentIndex() >= 0
                        ? cmbPeriod[i]->currentData().toInt()
@@ -385,9 +396,11 @@ void frmReport::CmdBars_Execute(int id) {
                 break;
             }
             const int col = grdPage->ColIndex(QStringLiteral("ObjID"));
-            const long objID = col >= 0 ? mdlConvert::WholeOf(grdPage->TextMatrix(grdPage->Row(), col)).value_or(0) : 0;
-            mdlDoc::ObjectAddExec(grdPage, id == 15 ? QStringLiteral("Equip_WXJH") : QStringLiteral("Equip_JYJH"), objID,
-                                  QString());
+            const long objID =
+                col >= 0 ? mdlConvert::WholeOf(grdPage->TextMatrix(grdPage->Row(), col)).value_or(0) : 0;
+            mdlDoc::ObjectAddExec(grdPage,
+                                  id == 15 ? QStringLiteral("Equip_WXJH") : QStringLiteral("Equip_JYJH"),
+                                  objID, QString());
             break;
         }
         case 17:
@@ -406,10 +419,14 @@ void frmReport::CmdBars_Execute(int id) {
         case 1041:
         case 1042:
             if (!gDbSys || adminDenied()) break;
-            if (id == 1035 || id == 1036) mdlIndex::IndexAdd(treeGroup, *gDbSys, id == 1035 ? 0 : 1);
-            else if (id == 1037) mdlIndex::IndexDel(treeGroup, *gDbSys, m_table, true, false);
-            else if (id == 1038) mdlIndex::IndexReName(treeGroup, *gDbSys, QString());
-            else mdlIndex::IndexMove(treeGroup, *gDbSys, id == 1041 ? 0 : 1);
+            if (id == 1035 || id == 1036)
+                mdlIndex::IndexAdd(treeGroup, *gDbSys, id == 1035 ? 0 : 1);
+            else if (id == 1037)
+                mdlIndex::IndexDel(treeGroup, *gDbSys, m_table, true, false);
+            else if (id == 1038)
+                mdlIndex::IndexReName(treeGroup, *gDbSys, QString());
+            else
+                mdlIndex::IndexMove(treeGroup, *gDbSys, id == 1041 ? 0 : 1);
             break;
         default:
             break;
@@ -422,8 +439,9 @@ void frmReport::toggleHiddenReports() {
     if (m_showHideRpt == 1) {
         loadTree();
         vdb::RowsRead read;
-        if (gDbSys && gDbSys->ReadRows(QStringLiteral("Select ID From ") + m_table + QStringLiteral(" Where IsHide=1"),
-                                       {}, &read))
+        if (gDbSys &&
+            gDbSys->ReadRows(QStringLiteral("Select ID From ") + m_table + QStringLiteral(" Where IsHide=1"),
+                             {}, &read))
             for (const auto& r : read.rows)
                 if (QTreeWidgetItem* node =
                         mdlIndex::NodeByKey(treeGroup, QString::number(r.value(0).toLongLong()) + u'K'))
@@ -441,7 +459,8 @@ void frmReport::hideCheckedReports() {
     const QList<QTreeWidgetItem*> nodes = mdlIndex::AllNodes(treeGroup);
     for (qsizetype n = nodes.size() - 1; n >= 0; --n) {
         QTreeWidgetItem* node = nodes[n];
-        const bool checked = node->data(0, Qt::CheckStateRole).isValid() && node->checkState(0) == Qt::Checked;
+        const bool checked =
+            node->data(0, Qt::CheckStateRole).isValid() && node->checkState(0) == Qt::Checked;
         const qlonglong id = node->data(0, Qt::UserRole).toLongLong();
         // A failed statement is passed over; the walk goes on.
         gDbSys->ExecuteP(QStringLiteral("Update ") + m_table + QStringLiteral(" Set IsHide=? Where ID=?"),

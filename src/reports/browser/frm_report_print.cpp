@@ -46,7 +46,8 @@ QString frmReport::GetRptFolder() const {
     if (node->childCount() == 0) {
         group = node->parent() ? node->parent() : node;
         // A report on the third level files its template with its top-level group.
-        if (group != node && group->data(0, Qt::UserRole + 1).toInt() == 2 && group->parent()) group = group->parent();
+        if (group != node && group->data(0, Qt::UserRole + 1).toInt() == 2 && group->parent())
+            group = group->parent();
     }
     return QDir::cleanPath(rptRoot() + u'/' + group->text(0));
 }
@@ -68,11 +69,14 @@ void frmReport::ProcPrintPreview(int mode) {
         }
         const int i = m_conType;
         const bool dated = (i == 0 || i == 2 || i == 3 || i == 4) && dtpStart[i] && dtpEnd[i];
-        const QString start = dated ? dtpStart[i]->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
-        const QString end = dated ? dtpEnd[i]->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : kZeroDate;
+        const QString start =
+            dated ? dtpStart[i]->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+        const QString end =
+            dated ? dtpEnd[i]->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : kZeroDate;
         // A dictionary of this print only: nothing of an earlier print is left in it.
         mdlRpt::RptParmDict dict;
-        const QStringList own{QStringLiteral("begindate"), QStringLiteral("enddate"), QStringLiteral("billman")};
+        const QStringList own{QStringLiteral("begindate"), QStringLiteral("enddate"),
+                              QStringLiteral("billman")};
         for (auto it = m_printParams.cbegin(); it != m_printParams.cend(); ++it)
             if (!own.contains(it.key())) dict.Add(it.key(), it.value().toString());
         dict.Add(QStringLiteral("begindate"), start);
@@ -90,7 +94,8 @@ void frmReport::ProcPrintPreview(int mode) {
                                        QStringLiteral("单位信息代码重复，已略过"));
         }
         if (m_gridType != 4141) {
-            auto rs = gSession.DbConn->OpenRecordset(QStringLiteral("Select * From Anly_SqlContent"), 2, 3, 3, 300);
+            auto rs =
+                gSession.DbConn->OpenRecordset(QStringLiteral("Select * From Anly_SqlContent"), 2, 3, 3, 300);
             if (!rs) vdb::RaiseDbError(*gSession.DbConn);
             rs->Detach();
             rs->AddNew();
@@ -108,7 +113,8 @@ void frmReport::ProcPrintPreview(int mode) {
                     rs->SetValue(QStringLiteral("TotalAmount"),
                                  mdlConvert::LeadingValue(grdPage->TextMatrix(last, amountCol)));
                 if (priceCol >= 0)
-                    rs->SetValue(QStringLiteral("TotalPrice"), mdlConvert::LeadingValue(grdPage->TextMatrix(last, priceCol)));
+                    rs->SetValue(QStringLiteral("TotalPrice"),
+                                 mdlConvert::LeadingValue(grdPage->TextMatrix(last, priceCol)));
             }
             rs->Update();
             m_projectRs = rs;
@@ -119,7 +125,8 @@ void frmReport::ProcPrintPreview(int mode) {
         m_parmDict = dict;
         const QString path = GetRptFilePath();
         if (!QFileInfo::exists(path)) {
-            MsgBox(QStringLiteral("报表文件[") + QDir::toNativeSeparators(path) + QStringLiteral("]不存在，请选择相应的报表文件！"),
+            MsgBox(QStringLiteral("报表文件[") + QDir::toNativeSeparators(path) +
+                       QStringLiteral("]不存在，请选择相应的报表文件！"),
                    vbExclamation);
             return;
         }
@@ -131,18 +138,22 @@ void frmReport::ProcPrintChart() {
     ErrorBlock("frmReport", "ProcPrintChart", {}, [&] {
         const QString path = GetRptFilePath();
         if (!QFileInfo::exists(path)) {
-            MsgBox(QStringLiteral("报表文件[") + QDir::toNativeSeparators(path) + QStringLiteral("]不存在，请选择相应的报表文件！"),
+            MsgBox(QStringLiteral("报表文件[") + QDir::toNativeSeparators(path) +
+                       QStringLiteral("]不存在，请选择相应的报表文件！"),
                    vbExclamation);
             return;
         }
-        auto* view = msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
+        auto* view =
+            msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
         if (!view) vb::Err().Raise(91, QStringLiteral("没有图表"));
         // Drawn straight on the printer: the clipboard is the user's and stays as it was.
         QPrinter printer(QPrinter::HighResolution);
         QString file = ChartPrintFile();
         if (file.isEmpty() && QPrinterInfo::defaultPrinter().isNull())
-            file = QDir(vrpt::PdfOutputFolder()).filePath(
-                QStringLiteral("chart_%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
+            file = QDir(vrpt::PdfOutputFolder())
+                       .filePath(
+                           QStringLiteral("chart_%1.pdf")
+                               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))));
         if (!file.isEmpty()) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(file);
@@ -151,7 +162,8 @@ void frmReport::ProcPrintChart() {
         if (!painter.begin(&printer)) vb::Err().Raise(5, QStringLiteral("打印机不能使用"));
         const QRect page = painter.viewport();
         const QSize size = view->size().isEmpty() ? QSize(800, 600) : view->size();
-        const double scale = std::min(double(page.width()) / size.width(), double(page.height()) / size.height());
+        const double scale =
+            std::min(double(page.width()) / size.width(), double(page.height()) / size.height());
         view->render(&painter, QRectF(0, 0, size.width() * scale, size.height() * scale), view->rect());
         painter.end();
     });

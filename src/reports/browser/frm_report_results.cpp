@@ -11,10 +11,10 @@
 #include "core/not_available.h"
 #include "core/text_convert.h"
 #include "data/data_scope.h"
+#include "data/grid_load.h"
 #include "data/grid_source.h"
 #include "data/grid_status.h"
 #include "data/grid_totals.h"
-#include "data/grid_load.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "security/perm_check.h"
@@ -50,7 +50,8 @@ public:
         };
         m_rows->onRowsChanged = [this, alive](int first, int last) {
             if (alive.expired()) return;
-            const int f = std::max(first, m_offset) - m_offset, l = std::min(last, m_offset + m_size - 1) - m_offset;
+            const int f = std::max(first, m_offset) - m_offset,
+                      l = std::min(last, m_offset + m_size - 1) - m_offset;
             if (f <= l && onRowsChanged) onRowsChanged(f, l);
         };
     }
@@ -75,9 +76,10 @@ void frmReport::reloadPage() {
     const bool total = chkShowZJ->isVisible() && chkShowZJ->isChecked();
     if (m_rs) {
         const int pageSize = m_paging == 1 ? m_pageSize : 0;
-        mdlGridEx::LoadGridByRsSum(grdPage, m_rs.get(), subtotal, total, true, m_merge, m_paging == 1 ? m_currentPage : 0,
-                                   pageSize);
-        mdlGridEx::GetPageStatusText(m_rs->RecordCount(), m_paging == 1 ? m_pageSize : std::max(1, m_rs->RecordCount()),
+        mdlGridEx::LoadGridByRsSum(grdPage, m_rs.get(), subtotal, total, true, m_merge,
+                                   m_paging == 1 ? m_currentPage : 0, pageSize);
+        mdlGridEx::GetPageStatusText(m_rs->RecordCount(),
+                                     m_paging == 1 ? m_pageSize : std::max(1, m_rs->RecordCount()),
                                      m_pageCount, m_currentPage, lblPageInfo);
         return;
     }
@@ -160,8 +162,10 @@ void frmReport::grdPage_Click() {
     const int row = grdPage->MouseRow(), col = grdPage->MouseCol();
     if (row < grdPage->FixedRows() || col < 0) return;
     const QString key = grdPage->ColKey(col);
-    if (key == QLatin1String("procsk")) ProcBuildOrder(1404, row);
-    else if (key == QLatin1String("procfk")) ProcBuildOrder(-1, row);
+    if (key == QLatin1String("procsk"))
+        ProcBuildOrder(1404, row);
+    else if (key == QLatin1String("procfk"))
+        ProcBuildOrder(-1, row);
 }
 
 void frmReport::ProcBuildOrder(long operType, int row) {
@@ -170,7 +174,8 @@ void frmReport::ProcBuildOrder(long operType, int row) {
         // Receipts and payments are documents of their own kinds: their add right is needed.
         if (mdlSystem::IsOperDeniedMsg(receipt ? 1085 : 1082, 1)) return;
         const long orderType = receipt ? 82 : 72;
-        const int partnerCol = grdPage->ColIndex(receipt ? QStringLiteral("Customer") : QStringLiteral("Vender"));
+        const int partnerCol =
+            grdPage->ColIndex(receipt ? QStringLiteral("Customer") : QStringLiteral("Vender"));
         const QString partner = partnerCol >= 0 ? grdPage->TextMatrix(row, partnerCol) : QString();
         clsOrder order;
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -229,8 +234,9 @@ void frmReport::ProcBuildOrder(long operType, int row) {
         recipe.kind = mdlNav::NavRecipe::Window;
         recipe.window = QStringLiteral("dlgOrder");
         recipe.modal = true;
-        recipe.calls = {{QStringLiteral("Init"), {order.Code, qlonglong(orderType), 0, 0, QString()}},
-                        {QStringLiteral("SetMsgID"), {qlonglong(mdlSystem::GetMsgIDByOrderType(int(orderType)))}}};
+        recipe.calls = {
+            {QStringLiteral("Init"), {order.Code, qlonglong(orderType), 0, 0, QString()}},
+            {QStringLiteral("SetMsgID"), {qlonglong(mdlSystem::GetMsgIDByOrderType(int(orderType)))}}};
         open->second(recipe, window());
     });
 }
@@ -243,9 +249,12 @@ void frmReport::ProcSeeOrder() {
         QString code;
         const int codeCol = grdPage->ColIndex(QStringLiteral("Code"));
         const int billCol = grdPage->ColIndex(QStringLiteral("BillCode"));
-        if (codeCol > 0) code = grdPage->TextMatrix(row, codeCol);
-        else if (billCol >= 0) code = grdPage->TextMatrix(row, billCol);
-        else return;
+        if (codeCol > 0)
+            code = grdPage->TextMatrix(row, codeCol);
+        else if (billCol >= 0)
+            code = grdPage->TextMatrix(row, billCol);
+        else
+            return;
         const int typeCol = grdPage->ColIndex(QStringLiteral("OrderType"));
         if (typeCol < 0 || code.isEmpty()) return;
         const long orderType = mdlConvert::WholeOf(grdPage->TextMatrix(row, typeCol)).value_or(0);
@@ -263,9 +272,10 @@ void frmReport::ProcSeeOrder() {
         mdlNav::NavRecipe recipe;
         recipe.kind = mdlNav::NavRecipe::Window;
         recipe.window = QStringLiteral("dlgOrder");
-        recipe.calls = {{QStringLiteral("Init"), {order.Code, qlonglong(orderType), 0, 0, QString()}},
-                        {QStringLiteral("SetMsgID"), {qlonglong(mdlSystem::GetMsgIDByOrderType(int(orderType)))}},
-                        {QStringLiteral("SetSeeMode"), {2}}};
+        recipe.calls = {
+            {QStringLiteral("Init"), {order.Code, qlonglong(orderType), 0, 0, QString()}},
+            {QStringLiteral("SetMsgID"), {qlonglong(mdlSystem::GetMsgIDByOrderType(int(orderType)))}},
+            {QStringLiteral("SetSeeMode"), {2}}};
         open->second(recipe, this);
     });
 }
@@ -278,7 +288,8 @@ void frmReport::LoadCharToGrid() {
         if (m_rs) {
             const int nameField = m_rs->FieldIndex(QStringLiteral("Name"));
             const int countField = m_rs->FieldIndex(QStringLiteral("SumCount"));
-            if (nameField < 0 || countField < 0) vb::Err().Raise(3265, QStringLiteral("图表需要Name和SumCount字段"));
+            if (nameField < 0 || countField < 0)
+                vb::Err().Raise(3265, QStringLiteral("图表需要Name和SumCount字段"));
             for (m_rs->MoveFirst(); !m_rs->EOF_(); m_rs->MoveNext()) {
                 names << m_rs->Value(nameField).toString();
                 counts << m_rs->Value(countField).toString();
@@ -286,8 +297,10 @@ void frmReport::LoadCharToGrid() {
         } else if (m_rows) {
             const int nameField = m_rows->FieldIndex(QStringLiteral("Name"));
             const int countField = m_rows->FieldIndex(QStringLiteral("SumCount"));
-            if (nameField < 0 || countField < 0) vb::Err().Raise(3265, QStringLiteral("图表需要Name和SumCount字段"));
-            if (!m_rows->CountKnown() || m_rows->RowCount() > mdlGridEx::QueryRows::kPageSize) m_rows->FetchAll();
+            if (nameField < 0 || countField < 0)
+                vb::Err().Raise(3265, QStringLiteral("图表需要Name和SumCount字段"));
+            if (!m_rows->CountKnown() || m_rows->RowCount() > mdlGridEx::QueryRows::kPageSize)
+                m_rows->FetchAll();
             for (int r = 0; r < m_rows->RowCount() && m_rows->HasRow(r); ++r) {
                 names << m_rows->Value(r, nameField).toString();
                 counts << m_rows->Value(r, countField).toString();
@@ -297,8 +310,9 @@ void frmReport::LoadCharToGrid() {
         auto* series = new QPieSeries;
         series->setName(m_name);
         for (int n = 0; n < names.size(); ++n) {
-            QPieSlice* slice = series->append(
-                QStringLiteral("%1. %2[%3]").arg(n + 1).arg(names[n], counts[n]), mdlConvert::ValOf(counts[n]));
+            QPieSlice* slice =
+                series->append(QStringLiteral("%1. %2[%3]").arg(n + 1).arg(names[n], counts[n]),
+                               mdlConvert::ValOf(counts[n]));
             slice->setLabelPosition(QPieSlice::LabelOutside);
             QFont f = slice->labelFont();
             f.setPointSize(10);
@@ -317,7 +331,8 @@ void frmReport::LoadCharToGrid() {
         const auto markers = chart->legend()->markers(series);
         for (int n = 0; n < markers.size() && n < names.size(); ++n)
             markers[n]->setLabel(QStringLiteral("%1. %2[%3]").arg(n + 1).arg(names[n], counts[n]));
-        QChartView* view = msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
+        QChartView* view =
+            msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
         if (!view) {
             view = new QChartView(msChartRpt);
             view->setObjectName(QStringLiteral("picChart"));

@@ -30,7 +30,8 @@ bool probeHasRows(long id, const QString& sql) {
     QString probe = sql;
     probe.replace(u'*', QStringLiteral("Top 1 * "));
     vdb::RowsRead read;
-    if (ReadOnlyRefusal(probe).isEmpty() && gSession.DbConn->ReadRows(probe, {}, &read)) return !read.rows.isEmpty();
+    if (ReadOnlyRefusal(probe).isEmpty() && gSession.DbConn->ReadRows(probe, {}, &read))
+        return !read.rows.isEmpty();
     // "Count(*)" or "a.*" broken by the probe: the query as it stands decides.
     if (gSession.DbConn->ReadRows(sql, {}, &read)) return !read.rows.isEmpty();
     mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("CalcTipCount"), QString::number(id),
@@ -51,10 +52,12 @@ void calcLevel(long parentID, const QString& idList, int depth) {
             marks << QStringLiteral("?");
             params << id;
         }
-        sql += marks.isEmpty() ? QStringLiteral(" And 1=0") : QStringLiteral(" And ID In (%1)").arg(marks.join(u','));
+        sql += marks.isEmpty() ? QStringLiteral(" And 1=0")
+                               : QStringLiteral(" And ID In (%1)").arg(marks.join(u','));
     }
     vdb::RowsRead read;
-    if (!gDbSys->ReadRows(sql + QStringLiteral(" Order By OrderNo, ID"), params, &read)) vdb::RaiseDbError(*gDbSys);
+    if (!gDbSys->ReadRows(sql + QStringLiteral(" Order By OrderNo, ID"), params, &read))
+        vdb::RaiseDbError(*gDbSys);
     for (const auto& r : read.rows) {
         const long id = long(r.value(0).toLongLong());
         if (r.value(1).toDouble() == 1) {

@@ -25,22 +25,27 @@ int InitUserOper(int year, int month, const QString& condition) {
     const bool ok = ErrorBlock("mdlRpt", "InitUserOper", {}, [&] {
         vdb::RunInTransaction(conn, [&] {
             vdb::RowsRead users;
-            if (!conn.ReadRows(QStringLiteral("Select U.Name From Sys_Users As U Where U.Name Is Not Null And U.Name<>'' "
-                                              "And Not Exists (Select 1 From Sys_Log As L Where L.TJYear=? And "
-                                              "L.TJMonth=? And L.LoginUserName=U.Name) Order By U.Name"),
-                               {year, month}, &users))
+            if (!conn.ReadRows(
+                    QStringLiteral(
+                        "Select U.Name From Sys_Users As U Where U.Name Is Not Null And U.Name<>'' "
+                        "And Not Exists (Select 1 From Sys_Log As L Where L.TJYear=? And "
+                        "L.TJMonth=? And L.LoginUserName=U.Name) Order By U.Name"),
+                    {year, month}, &users))
                 vdb::RaiseDbError(conn);
             added = int(users.rows.size());
             if (added == 0) return;
             const QDateTime occur(first, QTime(0, 0));
-            mdlIndex::InsertWithNewIDs(conn, QStringLiteral("Sys_Log"), QStringLiteral("ID"), added, [&](int id) {
-                for (int i = 0; i < added; ++i)
-                    if (!conn.ExecuteP(QStringLiteral("Insert Into Sys_Log (ID, LoginUserName, TJYear, TJMonth, OccurTime) "
-                                                      "Values (?,?,?,?,?)"),
-                                       {id + i, users.rows[i].value(0), year, month, occur}))
-                        return false;
-                return true;
-            });
+            mdlIndex::InsertWithNewIDs(
+                conn, QStringLiteral("Sys_Log"), QStringLiteral("ID"), added, [&](int id) {
+                    for (int i = 0; i < added; ++i)
+                        if (!conn.ExecuteP(
+                                QStringLiteral(
+                                    "Insert Into Sys_Log (ID, LoginUserName, TJYear, TJMonth, OccurTime) "
+                                    "Values (?,?,?,?,?)"),
+                                {id + i, users.rows[i].value(0), year, month, occur}))
+                            return false;
+                    return true;
+                });
         });
     });
     mdlMainWnd::SetProgressOff();
