@@ -387,9 +387,46 @@ bool upgradeCfgMoneyReports(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schem
         if (!conn.ExecuteP(QStringLiteral("Update AnlyList Set SqlQuery=?, DateCode=? Where ID=? And "
                                           "(SqlQuery Is Null Or SqlQuery='')"),
                            {row[sqlCol], row[dateCol], id})) {
+// From configuration version 8 the shipped own-SQL reports carry their SQL, grid, condition frame and
+// chart, and the report grids their search columns. A report whose SQL is empty (it could not run) or
+// still the text an earlier build shipped takes the shipped definition; a grid that has no search
+// column gains the shipped ones. Anything a user set stays.
+constexpr int kCfgReportSqlVersion = 8;
+bool upgradeCfgReportSql(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgReportSqlVersion || schema.version < kCfgReportSqlVersion) return true;
+    const QString retired = QStringLiteral(
+        "Select Department, Count(*) As Persons From RS_Employee Group By Department Order By Department");
+    vdb::RowsData reports;
+    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("AnlyList"), &reports, error)) return false;
+    auto col = [](const vdb::RowsData& d, const char* name) { return int(d.columns.indexOf(QLatin1String(name))); };
+    const int id = col(reports, "ID"), sql = col(reports, "SqlQuery"), grid = col(reports, "GridType"),
+              frame = col(reports, "SqlConType"), date = col(reports, "DateCode"), chart = col(reports, "ChartType"),
+              build = col(reports, "BuildType");
+    if (std::min({id, sql, grid, frame, date, chart, build}) < 0) return true;
+    for (const QVariantList& row : reports.rows) {
+        if (row[build].toInt() != 0 || row[sql].toString().isEmpty()) continue;
+        if (!conn.ExecuteP(QStringLiteral("Update AnlyList Set SqlQuery=?, GridType=?, SqlConType=?, DateCode=?, "
+                                          "ChartType=? Where ID=? And BuildType=0 And (SqlQuery Is Null Or "
+                                          "SqlQuery='' Or SqlQuery=?)"),
+                           {row[sql], row[grid], row[frame], row[date], row[chart], row[id], retired})) {
             *error = QStringLiteral("AnlyList: ") + conn.LastError();
             return false;
         }
+    }
+    vdb::RowsData layouts;
+    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("GridDisp"), &layouts, error)) return false;
+    const int type = col(layouts, "GridType"), key = col(layouts, "Key"), flag = col(layouts, "SQLFlag");
+    if (std::min({type, key, flag}) < 0) return true;
+    for (const int g : {6003, 6021, 6025, 7011, 5190}) {
+        if (conn.Scalar(QStringLiteral("Select Count(*) From GridDisp Where GridType=? And SQLFlag=1"), {g}).toInt() > 0)
+            continue;
+        for (const QVariantList& row : layouts.rows)
+            if (row[type].toInt() == g && row[flag].toInt() == 1 &&
+                !conn.ExecuteP(QStringLiteral("Update GridDisp Set SQLFlag=1 Where GridType=? And Key=?"),
+                               {g, row[key]})) {
+                *error = QStringLiteral("GridDisp: ") + conn.LastError();
+                return false;
+            }
     }
     return true;
 }
@@ -400,7 +437,8 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
                  QString* error) {
     if (db == QLatin1String("vrcfg"))
         return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error) &&
-               upgradeCfgEmptyCells(conn, schema, from, error) && upgradeCfgMoneyReports(conn, schema, from, error);
+               upgradeCfgReportSql(conn, schema, from, error) && upgradeCfgEmptyCells(conn, schema, from, error) &&
+               upgradeCfgMoneyReports(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     for (const ShippedFlow& f : kShippedFlows)

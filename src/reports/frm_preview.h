@@ -169,8 +169,10 @@ namespace mdlRpt {
 // Runs a record's print job (preview, design or workbook) in a new preview window over owner; a
 // workbook first asks where to write it. Sets job.printed when something was printed or written.
 void PrintPreviewJob(QWidget* owner, const RecordPrintJob& job);
-// The report window's preview: its dictionary, title and page grid through the template, modeless.
+// The report window's preview: its dictionary, title and page grid through the template, modeless;
+// mode 1 opens the template in the designer; rs and rsSub the main and the detail record sets.
 frmPreview* ShowReportPreview(QWidget* owner, const QString& templateFile, RptParmDict* parms,
-                              const QString& title, const vgrid::FlexGrid* grid);
+                              const QString& title, const vgrid::FlexGrid* grid, long mode = 0,
+                              std::shared_ptr<vdb::Recordset> rs = {}, std::shared_ptr<vdb::Recordset> rsSub = {});
 
 } // namespace mdlRpt

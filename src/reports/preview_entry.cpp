@@ -45,10 +45,11 @@ void PrintPreviewJob(QWidget* owner, const RecordPrintJob& job) {
 }
 
 frmPreview* ShowReportPreview(QWidget* owner, const QString& templateFile, RptParmDict* parms,
-                              const QString& title, const vgrid::FlexGrid* grid) {
+                              const QString& title, const vgrid::FlexGrid* grid, long mode,
+                              std::shared_ptr<vdb::Recordset> rs, std::shared_ptr<vdb::Recordset> rsSub) {
     auto* w = new frmPreview(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->Init(0, templateFile, nullptr, nullptr);
+    w->Init(mode == 1 ? 1 : 0, templateFile, std::move(rs), std::move(rsSub));
     w->SetParms(parms, title, grid);
     w->Load();
     w->show();

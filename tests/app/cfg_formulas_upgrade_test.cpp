@@ -124,6 +124,35 @@ TEST_P(CfgFormulasUpgradeTest, OrderKindsAndReportsGainTheShippedValuesOfTheirEm
     EXPECT_EQ(text(QStringLiteral("Select SqlConType From AnlyList Where ID=52")), QStringLiteral("5"));
 }
 
+// A configuration of the build before: own-SQL reports without SQL (or with the chart SQL an earlier
+// build shipped) and report grids without search columns. They gain the shipped definitions and
+// search columns once; a report the user wrote and a grid the user gave search columns keep theirs.
+TEST_P(CfgFormulasUpgradeTest, ReportsGainTheirShippedSqlAndGridsTheirSearchColumnsOnce) {
+    const QString shipped519 = text(QStringLiteral("Select SqlQuery From AnlyList Where ID=519"));
+    ASSERT_FALSE(shipped519.isEmpty());
+    exec(QStringLiteral("Update DBInfo Set SchemaVer=6"));
+    exec(QStringLiteral("Update AnlyList Set SqlQuery=Null, GridType=0, SqlConType=0, DateCode=Null Where ID=519"));
+    exec(QStringLiteral("Update AnlyList Set SqlQuery='Select Department, Count(*) As Persons From RS_Employee "
+                        "Group By Department Order By Department', ChartType=Null Where ID=7004"));
+    exec(QStringLiteral("Update AnlyList Set SqlQuery='Select * From JXC_Order', GridType=0 Where ID=201"));
+    exec(QStringLiteral("Update GridDisp Set SQLFlag=0 Where GridType In (6021, 7011)"));
+    exec(QStringLiteral("Update GridDisp Set SQLFlag=1 Where GridType=7011 And Key='Sex'"));
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    EXPECT_EQ(text(QStringLiteral("Select SqlQuery From AnlyList Where ID=519")), shipped519);
+    EXPECT_EQ(text(QStringLiteral("Select GridType From AnlyList Where ID=519")), QStringLiteral("5190"));
+    EXPECT_EQ(text(QStringLiteral("Select DateCode From AnlyList Where ID=519")), QStringLiteral("OccurTime"));
+    EXPECT_TRUE(text(QStringLiteral("Select SqlQuery From AnlyList Where ID=7004")).contains(QStringLiteral("SumCount")));
+    EXPECT_EQ(text(QStringLiteral("Select ChartType From AnlyList Where ID=7004")), QStringLiteral("14"));
+    EXPECT_EQ(text(QStringLiteral("Select SqlQuery From AnlyList Where ID=201")), QStringLiteral("Select * From JXC_Order"));
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) From GridDisp Where GridType=6021 And SQLFlag=1")), QStringLiteral("3"));
+    EXPECT_EQ(text(QStringLiteral("Select Key From GridDisp Where GridType=7011 And SQLFlag=1")), QStringLiteral("Sex"));
+    EXPECT_EQ(text(QStringLiteral("Select Count(*) From GridList Where GridType=5190")), QStringLiteral("1"));
+    // A second start changes nothing.
+    exec(QStringLiteral("Update AnlyList Set SqlQuery=Null Where ID=519"));
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    EXPECT_TRUE(text(QStringLiteral("Select SqlQuery From AnlyList Where ID=519")).isEmpty());
+}
+
 VR_INSTANTIATE_DB_TEST(CfgFormulasUpgradeTest);
 
 } // namespace

@@ -79,7 +79,7 @@ protected:
                 "'Select * From Equip_WXJH Where JHState=1', Null),"
                 "(6045, 38, 2, '长期维修计划', 6021, 0, 0, 0, 0, 0, 'Select * From Equip_WXJH', Null),"
                 "(7004, 32, 1, '部门人数统计', 0, 0, -1, 0, 0, 0, "
-                "'Select Department, Count(*) As Persons From RS_Employee Group By Department Order By Department', Null),"
+                "'Select Department As Name, Count(*) As SumCount From RS_Employee Group By Department Order By Department', Null),"
                 "(900, 32, 2, '写入报表', 0, 0, -1, 0, 0, 0, 'Select * From RS_Employee; Delete From RS_Employee', Null),"
                 "(901, 32, 3, '错误报表', 0, 0, -1, 0, 0, 0, 'Select NoSuchColumn From RS_Employee', Null),"
                 "(902, 32, 4, '分析报表', 88900, 1, 0, 0, 0, 0, Null, 'BillDate'),"
@@ -272,7 +272,7 @@ TEST_P(ReportWindowTest, ClickRunsOwnSqlWithoutHoldingTheWindow) {
     cfgExec("Update AnlyList Set ChartType='14' Where ID=7004");
     auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
     click(*w, QStringLiteral("部门人数统计"));
-    EXPECT_EQ(gridRows(*w, {"Department", "Persons"}), (QStringList{"工程部|2", "财务部|1"}));
+    EXPECT_EQ(gridRows(*w, {"Name", "SumCount"}), (QStringList{"工程部|2", "财务部|1"}));
     auto* chart = w->msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"));
     ASSERT_NE(chart, nullptr) << "a report with a chart draws it";
     ASSERT_EQ(chart->chart()->series().size(), 1);
@@ -284,7 +284,7 @@ TEST_P(ReportWindowTest, ClickRunsOwnSqlWithoutHoldingTheWindow) {
 TEST_P(ReportWindowTest, RefusedAndFailedRunsAreToldOnceAndKeepTheGrid) {
     auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
     click(*w, QStringLiteral("部门人数统计"));
-    const QStringList before = gridRows(*w, {"Department", "Persons"});
+    const QStringList before = gridRows(*w, {"Name", "SumCount"});
     ASSERT_EQ(before.size(), 2);
     const struct {
         const char* node;
@@ -297,7 +297,7 @@ TEST_P(ReportWindowTest, RefusedAndFailedRunsAreToldOnceAndKeepTheGrid) {
         EXPECT_EQ(boxes.Count(), 1) << c.node;
         EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(c.message));
         EXPECT_FALSE(w->LastRunOk());
-        EXPECT_EQ(gridRows(*w, {"Department", "Persons"}), before) << c.node;
+        EXPECT_EQ(gridRows(*w, {"Name", "SumCount"}), before) << c.node;
     }
     EXPECT_EQ(scalarCount(), 3) << "nothing was deleted";
     // A year that is no number is refused with a message.
@@ -428,6 +428,30 @@ TEST_P(ReportWindowTest, EditingTheSqlNeedsTheRights) {
 }
 
 // The pickers' answers as the panel shows them, and the unexecuted-only condition.
+// Enter in a panel field looks the typed text up: a vendor found by its name fills its bank fields;
+// other keys look nothing up.
+TEST_P(ReportWindowTest, PanelEnterLooksUpTheTypedVendor) {
+    exec("Insert Into Pub_Vender (ID, Name, CorpBankNumber, CorpBankName, GroupID) Values (1, '甲厂', '6222', '工行', 0)");
+    auto w = open(7004);
+    ControlItems* panel = w->Panel();
+    ASSERT_NE(panel, nullptr);
+    panel->SetForm(w.get(), w->frameSQLCon);
+    for (const char* f : {"Vender", "SKCode", "SKBankName"})
+        panel->AddCtrl(CtrlType::TextBox, QString::fromUtf8(f), QString::fromUtf8(f), 0, 0, 1000, 300);
+    ControlItem* vender = panel->GetItem(QStringLiteral("Vender"));
+    vender->SetText(QStringLiteral("甲厂"));
+    const struct {
+        int key;
+        const char* bank;
+    } cases[] = {{65, ""}, {13, "6222"}};
+    for (const auto& c : cases) {
+        int key = c.key;
+        emit panel->KeyPress(vender, key);
+        EXPECT_EQ(panel->GetItem(QStringLiteral("SKCode"))->Text(), QString::fromUtf8(c.bank)) << c.key;
+    }
+    EXPECT_EQ(panel->GetItem(QStringLiteral("SKBankName"))->Text(), QStringLiteral("工行"));
+}
+
 TEST_P(ReportWindowTest, PanelTakesThePickersAnswers) {
     exec("Update RS_Employee Set NewDepartMent='财务科' Where ID=1");
     exec("Insert Into Sys_Users (ID, Name, GroupID, AuthGrade) Values (1, '甲', 7, 1), (2, '乙', 7, 0), (3, '丙', 8, 1)");

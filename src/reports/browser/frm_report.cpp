@@ -12,6 +12,7 @@
 #include "core/settings_store.h"
 #include "data/grid_apply.h"
 #include "data/grid_value_lists.h"
+#include "data/tree_index.h"
 #include "forms/control_items.h"
 #include "forms/search_panel.h"
 #include "platform/db/recordset.h"
@@ -21,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -92,14 +94,6 @@ void frmReport::setupUi() {
     root->setContentsMargins(2, 2, 2, 2);
     tbrTop = new QToolBar(this);
     tbrTop->setObjectName(QStringLiteral("tbrTop"));
-    auto addKey = [this](const QString& key, const QString& caption) {
-        QAction* a = tbrTop->addAction(caption);
-        a->setObjectName(QStringLiteral("tbrTop_") + key);
-        a->setData(key);
-        connect(a, &QAction::triggered, this, [this, key] { tbrTop_ButtonClick(key); });
-    };
-    addKey(QStringLiteral("find"), QStringLiteral("查询"));
-    addKey(QStringLiteral("close"), QStringLiteral("关闭"));
     cmbFile = new QComboBox(this);
     cmbFile->setObjectName(QStringLiteral("cmbFile"));
     cmbFile->setEditable(true);
@@ -232,6 +226,23 @@ void frmReport::setupUi() {
     lblPageInfo->setObjectName(QStringLiteral("lblPageInfo"));
     tbrPage->addWidget(lblPageInfo);
     pl->addWidget(tbrPage);
+    addTopButtons();
+    grdPage->setMouseTracking(true);
+    grdPage->viewport()->setMouseTracking(true);
+    grdPage->viewport()->installEventFilter(this);
+    connect(grdPage, &vgrid::FlexGrid::BeforeEdit, this, [this](int, int col, bool& cancel) {
+        static const QStringList editable{QStringLiteral("Code"),   QStringLiteral("BillCode"), QStringLiteral("Name"),
+                                          QStringLiteral("CLCode"), QStringLiteral("CLName"),   QStringLiteral("BY1"),
+                                          QStringLiteral("BY2")};
+        if (!editable.contains(grdPage->ColKey(col))) cancel = true;
+    });
+    connect(grdPage, &vgrid::FlexGrid::Click, this, [this] { grdPage_Click(); });
+    connect(grdPage, &vgrid::FlexGrid::DblClick, this, [this] { ProcSeeOrder(); });
+    connect(grdPage, &vgrid::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
+        if (button == 2) ShowPopupMenu(0);
+    });
+    treeGroup->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(treeGroup, &QTreeWidget::customContextMenuRequested, this, [this] { ShowPopupMenu(1); });
     connect(txtPageSize, &QLineEdit::textChanged, this, [this](const QString& t) {
         bool ok = false;
         const double v = t.trimmed().toDouble(&ok);
@@ -342,6 +353,7 @@ void frmReport::Form_Load() {
         cmbPeriod[6]->setCurrentIndex(-1);
 
         loadTree();
+        if (m_clickSql == 1) mdlRpt::ShowTipCount(treeGroup);
         long id = m_id;
         InitAnlyInfo(id, true);
         if (m_id > 0) {
@@ -443,6 +455,7 @@ void frmReport::optionClicked(QCheckBox* box) {
 void frmReport::loadTree() {
     treeGroup->clear();
     treeGroup->setProperty("table", m_table);
+    mdlIndex::SetTreeTable(treeGroup, m_table);
     if (!gDbSys) return;
     vdb::RowsRead read;
     if (!gDbSys->ReadRows(QStringLiteral("Select ID, ParentID, Name, IsTip, IsHide From ") + m_table +
@@ -468,9 +481,18 @@ void frmReport::loadTree() {
         auto* node = new QTreeWidgetItem(treeGroup, {r.name});
         node->setData(0, Qt::UserRole, qlonglong(r.id));
         node->setData(0, Qt::UserRole + 1, 1);
+        markNode(node, r.id, 1);
         addChildren(node, r.id, rows, 2);
     }
     treeGroup->expandAll();
+}
+
+// The tree services know a node by its key ("406K") and its level (the tag); hidden reports shown
+// carry check boxes.
+void frmReport::markNode(QTreeWidgetItem* node, long id, int level) {
+    mdlIndex::SetNodeKey(node, QString::number(id) + u'K');
+    mdlIndex::SetNodeTag(node, level);
+    if (m_showHideRpt == 1) node->setCheckState(0, Qt::Unchecked);
 }
 
 void frmReport::addChildren(QTreeWidgetItem* parent, long parentID, const ReportTreeRows& rows, int level) {
@@ -483,6 +505,7 @@ void frmReport::addChildren(QTreeWidgetItem* parent, long parentID, const Report
         auto* node = new QTreeWidgetItem(parent, {r.name});
         node->setData(0, Qt::UserRole, qlonglong(r.id));
         node->setData(0, Qt::UserRole + 1, level);
+        markNode(node, r.id, level);
         addChildren(node, r.id, rows, level + 1);
     }
 }
@@ -655,6 +678,10 @@ void frmReport::buildPanel() {
 
 bool frmReport::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtSql && event->type() == QEvent::FocusOut && txtSql->document()->isModified()) txtSql_Validate();
+    if (watched == grdPage->viewport() && event->type() == QEvent::MouseMove) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        grdPage_MouseMove(0, 0, me->position().toPoint().x(), me->position().toPoint().y());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -5,6 +5,10 @@
 // browse, reminders (SetRemindFlag: reminder reports only, a click runs) and click-runs (SetClickSql).
 #include "reports/browser/report_sql.h"
 
+#include "reports/rpt_fill_steps.h"
+
+#include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QVariantMap>
 #include <QVector>
@@ -19,6 +23,7 @@ class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
 class QTabWidget;
@@ -37,6 +42,7 @@ namespace vdb {
 class Recordset;
 }
 namespace vgrid {
+class FlexDataSource;
 class FlexGrid;
 }
 
@@ -80,6 +86,39 @@ public:
     // Picks the report node as a click does.
     void ClickReport(long reportID);
 
+    // ---- results: pages, link cells, documents from rows, the chart ----
+    void tbrPage_ButtonClick(const QString& key);
+    int CurrentPage() const { return m_currentPage; }
+    int PageCountOf() const { return m_pageCount; }
+    // Whether the mouse at x over the cell (row, col) of grdPage is over the text of a link cell.
+    bool OverLinkText(int row, int col, int x) const;
+    // A receipt (1404) or payment (any other) for the partner of a grid row.
+    void ProcBuildOrder(long operType, int row);
+    void ProcSeeOrder();
+    void LoadCharToGrid();
+
+    // ---- commands ----
+    // kind 0 the grid's popup, 1 the tree's; exec false builds it without showing it.
+    std::unique_ptr<QMenu> ShowPopupMenu(int kind, bool exec = true);
+    void CmdBars_Execute(int id);
+    void tbrTop_ButtonMenuClick(const QString& key);
+    // Recalculates the executed amounts of the documents of the result; the report runs again after.
+    void ReClacAmountExec(std::shared_ptr<vdb::Recordset> rs);
+    int ShowHideRpt() const { return m_showHideRpt; }
+    const QString& DayStart() const { return m_dayStart; }
+    int TipDays() const { return m_tipDays; }
+
+    // ---- printing ----
+    void ProcPrintPreview(int mode);
+    void ProcPrintChart();
+    QString GetRptFolder() const;
+    QString GetRptFilePath() const;
+    const mdlRpt::RptParmDict& PrintParms() const { return m_parmDict; }
+    std::shared_ptr<vdb::Recordset> ProjectRecordSet() const { return m_projectRs; }
+    // Where the chart is printed (tests: a PDF file); empty: the default printer, or a PDF in the
+    // output folder when there is none.
+    static QString& ChartPrintFile();
+
     // ---- controls ----
     mdlControl::ElasticPane* elcMain;
     QWidget* elcLeft;
@@ -117,6 +156,7 @@ private:
     void layoutStep();
     void Form_Unload();
     void loadTree();
+    void markNode(QTreeWidgetItem* node, long id, int level);
     void addChildren(QTreeWidgetItem* parent, long parentID, const ReportTreeRows& rows, int level);
     void treeGroup_NodeClick(QTreeWidgetItem* node);
     void InitAnlyInfo(long& reportID, bool showFrames);
@@ -126,13 +166,22 @@ private:
     void txtSql_Validate();
     void optionClicked(QCheckBox* box);
     void tbrTop_ButtonClick(const QString& key);
+    void addTopButtons();
+    void grdPage_MouseMove(int button, int shift, int x, int y);
+    void grdPage_Click();
+    void applyPreset(const QString& key);
+    void toggleHiddenReports();
+    void hideCheckedReports();
+    void setTipDays();
+    void setDayStart();
+    void reloadPage();
+    QStringList resultTexts(const QString& field);
     void panelClick(ControlItem* item);
     void panelFocus(ControlItem* item);
     void panelKeyPress(ControlItem* item, int key);
     void refillBGMan(int id);
     bool runOwnSql(const QString& sql, QString* dbError);
     void showPageStatus();
-    void drawChart();
     QString dayEndText() const;
     int frameIndex() const { return m_conType; }
     QString settingKey(const QString& name) const;
@@ -164,8 +213,10 @@ private:
     // results
     std::shared_ptr<vdb::Recordset> m_rs;
     std::shared_ptr<mdlGridEx::QueryRows> m_rows;
+    std::shared_ptr<vgrid::FlexDataSource> m_pageView; // the current page of m_rows
     std::shared_ptr<vdb::Recordset> m_projectRs;
     QVariantMap m_printParams;
+    mdlRpt::RptParmDict m_parmDict;
     bool m_hasPrintParams = false;
     QVariantMap m_anlyCount;
     QString m_fieldList;
@@ -190,5 +241,20 @@ void RegisterAllAnalyses();
 void InstallReportBrowserLinks();
 // The shared report window, when one is open.
 frmReport* SharedReportWindow();
+
+// The range of a date preset of the query button (its key in any letter case) on the day today with
+// the business day starting at dayStart ("hh:mm:ss"); false for a key that is no preset.
+bool PresetRange(const QString& key, const QDate& today, const QString& dayStart, QDateTime& start,
+                 QDateTime& end);
+
+// Reminder marks: report ID followed by "K" -> "*" while the report's query returns rows.
+QHash<QString, QString>& gTipDic();
+// Probes the reminder reports below parentID (at the top: those of idList, when given), recursively.
+void CalcTipCount(long parentID, const QString& idList);
+// Appends "[*]" to the text of every node of a report tree whose key is marked.
+void ShowTipCount(QTreeWidget* tree);
+// Gives each user without a log row of the month one empty row of that month, in one transaction.
+// Returns how many were added, -1 on failure (logged).
+int InitUserOper(int year, int month, const QString& condition);
 
 } // namespace mdlRpt

@@ -24,9 +24,6 @@
 #include "security/perm_check.h"
 
 #include <QCheckBox>
-#include <QChartView>
-#include <QPieSeries>
-#include <QChart>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -158,7 +155,7 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
             vb::Err().Raise(5, QStringLiteral("报表【%1】不能执行：%2。").arg(m_name, why));
         m_runOk = runOwnSql(sql, &dbError);
         if (m_runOk) {
-            if (m_chartType.toDouble() > 0) drawChart();
+            if (m_chartType.toDouble() > 0) LoadCharToGrid();
             vdb::SkipFailure([&] { mdlGridEx::GridAddAuthCols(grdPage, m_gridType); });
         }
     }, tell);
@@ -207,9 +204,14 @@ bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
     m_rows = rows;
     m_rs.reset();
     rptRunColumnsFor(grdPage, *rows);
-    mdlGridEx::ShowQueryRows(grdPage, rows);
-    tbrPage->setVisible(true);
     m_currentPage = 1;
+    if (m_paging == 1) {
+        reloadPage();
+    } else {
+        m_pageView.reset();
+        mdlGridEx::ShowQueryRows(grdPage, rows);
+    }
+    tbrPage->setVisible(true);
     lblPageInfo->setText(QStringLiteral("正在统计记录数……"));
     QPointer<frmReport> self(this);
     std::weak_ptr<mdlGridEx::QueryRows> weak = rows;
@@ -243,50 +245,4 @@ QString frmReport::GetXMName() {
     if (!mCtrlItems) return QString();
     ControlItem* item = mCtrlItems->GetItem(QStringLiteral("XMName"));
     return item ? item->Text() : QString();
-}
-
-void frmReport::tbrTop_ButtonClick(const QString& key) {
-    if (key == QLatin1String("find")) {
-        if (m_id <= 0) {
-            MsgBox(QStringLiteral("请选择 要查询的报表！"), vbExclamation);
-            return;
-        }
-        long id = m_id;
-        LoadRsToGrid(id);
-    } else if (key == QLatin1String("close")) {
-        close();
-    }
-}
-
-void frmReport::drawChart() {
-    // A pie of the first numeric field, labelled by the first field, over the rows read so far.
-    if (!m_rows) return;
-    const mdlGridEx::QueryRows& rows = *m_rows;
-    int valueField = -1;
-    for (int f = 1; f < rows.FieldCount() && valueField < 0; ++f)
-        for (int r = 0; r < rows.RowCount() && rows.HasRow(r); ++r) {
-            const QVariant v = rows.Value(r, f);
-            if (v.isNull()) continue;
-            bool ok = false;
-            v.toString().toDouble(&ok);
-            if (ok) valueField = f;
-            break;
-        }
-    auto* series = new QPieSeries;
-    if (valueField > 0)
-        for (int r = 0; r < rows.RowCount() && rows.HasRow(r); ++r)
-            series->append(rows.Value(r, 0).toString(), rows.Value(r, valueField).toDouble());
-    auto* chart = new QChart;
-    chart->addSeries(series);
-    chart->legend()->show();
-    chart->setTitle(m_name);
-    QChartView* view = msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
-    if (!view) {
-        view = new QChartView(msChartRpt);
-        view->setObjectName(QStringLiteral("picChart"));
-        msChartRpt->layout()->addWidget(view);
-    }
-    QChart* old = view->chart();
-    view->setChart(chart); // the view owns the new chart and lets the old one go
-    delete old;
 }

@@ -142,6 +142,7 @@ void InstallReportBrowserLinks() {
     };
     mdlLinks::Shell().showRemind = ShowRemind;
     mdlLinks::Records().showReport = [](int reportType) { ShowReport(reportType, true); };
+    mdlLinks::Records().calcTipCount = [](int mode, const QString& indexList) { CalcTipCount(mode, indexList); };
 }
 
 } // namespace mdlRpt
