@@ -387,6 +387,13 @@ bool upgradeCfgMoneyReports(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schem
         if (!conn.ExecuteP(QStringLiteral("Update AnlyList Set SqlQuery=?, DateCode=? Where ID=? And "
                                           "(SqlQuery Is Null Or SqlQuery='')"),
                            {row[sqlCol], row[dateCol], id})) {
+            *error = QStringLiteral("AnlyList: ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // From configuration version 8 the shipped own-SQL reports carry their SQL, grid, condition frame and
 // chart, and the report grids their search columns. A report whose SQL is empty (it could not run) or
 // still the text an earlier build shipped takes the shipped definition; a grid that has no search

@@ -282,6 +282,8 @@ TEST_P(VariantConfigTest, EveryGridColumnIsAFieldOrAComputedKey) {
         if ((type >= 51 && type <= 76) || (type >= 405 && type <= 423)) continue;
         // So do the ageing, money-type and contract-period grids of the money analyses.
         if (type == 81 || type == 82 || type == 210 || type == 313 || type == 4172 || type == 4173) continue;
+        // The login statistics show its report's own query (run by the reports tests).
+        if (type == 5190) continue;
         ASSERT_TRUE(Exists(table)) << "no table " << S(table);
         QStringList from = sources.value(type);
         from.prepend(table);
