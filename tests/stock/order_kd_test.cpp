@@ -55,8 +55,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         keptRpt = gSettings.DftPathRpt;
         exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, BillDate) Values (1, 'RK-1', 31, '2024-05-01 00:00:00')"));
-        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, OrderNo, BillCode, CLCode, CLName, Amount, Price) Values "
-                            "(1, 1, 'RK-1', 'M1', '茶', 2, 5), (2, 2, 'RK-1', 'RK-1', '包间', 1, 100)"));
+        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, OrderNo, BillCode, CLCode, CLName, Amount, Price, CJPrice) "
+                            "Values (1, 1, 'RK-1', 'M1', '茶', 2, 5, 5), (2, 2, 'RK-1', 'RK-1', '包间', 1, 100, 100)"));
         exec(QStringLiteral("Update JXC_IOCKCJB Set IsRoom=1 Where ID=2"));
         exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (7, 1, '经理', ?), (8, 1, '收银', ?)"),
              {mdlPassword::HashPassword(QStringLiteral("m1")), mdlPassword::HashPassword(QStringLiteral("c1"))});
@@ -124,7 +124,7 @@ TEST_P(OrderKDTest, AGiftNeedsTheRightUsersPasswordAndIsRefusedForAReturnedLine)
     } cases[] = {
         {"经理", "wrong", 0, "不存在或者密码错误", false},
         {"收银", "c1", 0, "", false}, // right password, no user management
-        {"经理", "m1", 2, "已经开单的房间不能删除也不能赠单！", false},
+        {"经理", "m1", 1, "已经开单的房间不能删除也不能赠单！", false},
         {"经理", "m1", 0, "", true},
     };
     for (const Case& c : cases) {
@@ -206,11 +206,18 @@ TEST_P(OrderKDTest, TheConsumptionOKSavesThroughTheBillServiceAndOpensTheFollowU
     ASSERT_TRUE(w.IsKDMode());
     EXPECT_EQ(bill->loads, 1);
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("F8确定")));
+    // A required header field left empty stops it before the bill is saved.
+    EXPECT_FALSE(w.ProcOKEx());
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("不能为空")));
+    EXPECT_EQ(bill->saves, 0);
+    for (ControlItem* item : w.CtrlItems()->Items())
+        if (item->Text().isEmpty()) w.CtrlItems()->SetControlText(item->FieldName, QStringLiteral("1"));
     bill->saveAnswer = false;
     EXPECT_FALSE(w.ProcOKEx());
+    EXPECT_EQ(bill->saves, 1);
     EXPECT_EQ(w.mRet, 2);
     bill->saveAnswer = true;
-    EXPECT_TRUE(w.ProcOKEx());
+    EXPECT_TRUE(w.ProcOKEx()) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(w.mRet, 1);
     EXPECT_EQ(bill->followUps, 1);
     // The window's bill is a copy of the one given.

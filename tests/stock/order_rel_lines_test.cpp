@@ -218,7 +218,7 @@ TEST_P(RelLinesTest, AnOrderTakenInFullShowsAsReferencedAfterTheSave) {
     auto rs = conn().OpenRecordset(QStringLiteral("Select FlagF From JXC_Order Where Code='CG-2'"));
     ASSERT_TRUE(rs && !rs->EOF_());
     EXPECT_EQ(rs->Value(0).toInt(), 1);
-    auto lines = conn().OpenRecordset(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where RelBillCode='CG-2' And ID>0"));
+    auto lines = conn().OpenRecordset(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where RelBillCode='CG-2'"));
     ASSERT_TRUE(lines);
     EXPECT_EQ(lines->Value(0).toInt(), 1);
 }

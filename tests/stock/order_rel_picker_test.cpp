@@ -59,13 +59,14 @@ TEST_P(RelPickerTest, AReceiptsPickerListsTheVendorsOrdersAndTakesOrdersAndLines
         // The first list has no date range though the pickers show the last 30 days.
         EXPECT_EQ(codes(p->grdPage), (QStringList{QStringLiteral("CG-1"), QStringLiteral("CG-2")}));
         EXPECT_EQ(p->dtpEnd[0]->date(), QDate::currentDate());
-        ASSERT_TRUE(p->LinesPaneShown());
+        ASSERT_TRUE(p->LinesPaneShown()) << p->SubGridType() << " " << p->TableSub().toStdString();
         // The lines of the chosen order, executed ones too; the user's own lines coloured.
         p->grdPage->SetRow(p->grdPage->FixedRows());
         QApplication::processEvents();
         EXPECT_EQ(column(p->grdProp, "CLCode"), (QStringList{QStringLiteral("M1"), QStringLiteral("M2")}));
         const int r2 = p->grdProp->FixedRows() + 1;
-        EXPECT_TRUE(p->grdProp->Cell(vgrid::CellSetting::BackColor, r2, 1).value<QColor>().isValid());
+        EXPECT_EQ(p->grdProp->Cell(vgrid::CellSetting::BackColor, r2, 1).toLongLong(), 0xFF80);
+        EXPECT_NE(p->grdProp->Cell(vgrid::CellSetting::BackColor, r2 - 1, 1).toLongLong(), 0xFF80);
         // Double-click a line: only that line's open quantity comes over.
         dblClickRow(p->grdProp, r2);
         EXPECT_EQ(column(w->grdPage, "CLCode"), QStringList{QStringLiteral("M2")});

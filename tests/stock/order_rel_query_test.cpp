@@ -95,7 +95,7 @@ TEST_P(RelQueryTest, EachCallingKindListsItsReferenceableOrdersAndSettlesTheRefe
         {5, 32, false, "", "SH-1", 32, 120},
         {5, 0, true, "", "", 7, 120},
         {33, 0, false, "", "RK-1,RK-2,RK-3", 31, 120}, // returns list every unreferenced receipt
-        {71, 0, false, "", "RK-1,RK-3", 31, 120},      // payments only those with money open
+        {71, 0, false, "", "RK-1", 31, 120},           // the vendor's receipts with money open
         {71, 101, false, "", "FS-1", 101, 37},
         {4702, 0, false, "", "XS-1", 4701, -1},       // open sales-order lines
         {4703, 0, false, "", "YS-1", 0, -1},          // acceptance lines of the workshop

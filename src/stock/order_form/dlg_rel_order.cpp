@@ -341,7 +341,7 @@ void dlgRelOrder::LoadProp() {
         if (mlngSubGridType == 120 && mark >= 0)
             for (int r = grdProp->FixedRows(); r < grdProp->Rows(); ++r)
                 if (grdProp->TextMatrix(r, mark) == gSession.UserName)
-                    grdProp->SetCell(vgrid::CellSetting::BackColor, r, 1, r, grdProp->Cols() - 1, QColor(0x80, 0xFF, 0x00));
+                    grdProp->SetCell(vgrid::CellSetting::BackColor, r, 1, r, grdProp->Cols() - 1, QVariant(qint64(0xFF80)));
     });
 }
 
@@ -444,7 +444,8 @@ QString dlgRelOrder::GetSqlContent(QVariantList& values) {
     const QDateTime start(dtpStart[0]->date(), QTime(0, 0, 0));
     const QDateTime end(dtpEnd[0]->date(), QTime(23, 59, 59));
     QString result = QLatin1Char(' ') + mstrDateField + QStringLiteral(">=? And ") + mstrDateField + QStringLiteral("<=? ");
-    values << start << end;
+    // Dates go in as the stored text form: both engines compare them with the column.
+    values << start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString rows = GetFieldSqlCont(values).trimmed();
     if (!rows.isEmpty()) result += QStringLiteral("  ") + rows;
     return result;

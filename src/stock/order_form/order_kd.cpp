@@ -75,7 +75,10 @@ namespace {
 // Runs the window's consumption start-up once it has been shown and its normal start-up has run.
 class KDStart : public QObject {
 public:
-    explicit KDStart(dlgOrder* w) : QObject(w), m_w(w) { w->installEventFilter(this); }
+    explicit KDStart(dlgOrder* w) : QObject(w), m_w(w) {
+        setObjectName(QStringLiteral("kdStart"));
+        w->installEventFilter(this);
+    }
     std::function<void()> run;
 
 protected:
@@ -136,7 +139,7 @@ void dlgOrder::InitEx(const std::shared_ptr<clsHotel>& cHotle, long lngOrderType
                 box->setProperty("kdWired", true);
                 connect(box, &QCheckBox::toggled, this, [this, box] { chkFkType_Click(fkIndexOf(box)); });
             }
-        auto* start = findChild<KDStart*>();
+        auto* start = dynamic_cast<KDStart*>(findChild<QObject*>(QStringLiteral("kdStart"), Qt::FindDirectChildrenOnly));
         if (!start) start = new KDStart(this);
         start->run = [this] { InitFormEx(); };
     });

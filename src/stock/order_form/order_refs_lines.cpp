@@ -32,7 +32,7 @@ vdb::Vollex11Conn& refConn() {
     return *gSession.DbConn;
 }
 
-const QString& plainTable(const QString& name) {
+QString plainTable(const QString& name) {
     if (name.isEmpty() || !mdlSystem::IsPlainName(name))
         vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无效的表名：") + name);
     return name;
@@ -122,11 +122,11 @@ void dlgOrder::ProcRelOrder(long lngRelType) {
         }
         if (QAction* rel = ToolButton(QStringLiteral("relorder"))) {
             const QString caption = rel->text();
-            if (caption == QLatin1String("引用生产订单"))
+            if (caption == QStringLiteral("引用生产订单"))
                 lngRelType = 6;
-            else if (caption == QLatin1String("引用采购申请单"))
+            else if (caption == QStringLiteral("引用采购申请单"))
                 lngRelType = 9;
-            else if (caption == QLatin1String("引用领料申请单"))
+            else if (caption == QStringLiteral("引用领料申请单"))
                 lngRelType = 11;
         }
         dlgRelOrder picker(this);
@@ -168,7 +168,7 @@ bool dlgOrder::InsertRelOrderInfo(vgrid::FlexGrid* grdSrc) {
 
 bool dlgOrder::InsertMtlByRelOrder(const QString& sCode, long lngOrderType, const QString& sCLCode, long lID) {
     return ErrorBlock(this, "InsertMtlByRelOrder", sCode, false, [&] {
-        const QString& t = plainTable(mdlJxc::GetOrderDetailTblName(lngOrderType));
+        const QString t = plainTable(mdlJxc::GetOrderDetailTblName(lngOrderType));
         QString sql = QStringLiteral("Select *,Amount-AmountExec As UnAmountExec, BillCode As RelBillCode From ") + t +
                       QStringLiteral(" Where (Amount-AmountExec>0) And BillCode =?");
         QVariantList values{sCode};
@@ -230,7 +230,7 @@ bool dlgOrder::InsertMtlByRelOrder(const QString& sCode, long lngOrderType, cons
 
 void dlgOrder::InsertFeeByRelOrder(const QString& sCode, long lngOrderType) {
     ErrorBlock(this, "InsertFeeByRelOrder", sCode, [&] {
-        const QString& t = plainTable(mdlJxc::GetOrderTblName(lngOrderType));
+        const QString t = plainTable(mdlJxc::GetOrderTblName(lngOrderType));
         auto rs = refConn().OpenOrRaise(
             QStringLiteral("Select  * ,YUSFK+YSFMoney As SYSFMoney, Code As RelBillCode,BillDate As RelBillDate,"
                            "TotalPrice As RelTotalPrice, (TotalPrice-YUSFK-YSFMoney-YTMoney) As WSFMoney From ") +

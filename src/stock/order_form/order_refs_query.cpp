@@ -127,7 +127,9 @@ RelQuery BuildRelOrderQuery(const RelQueryInput& in) {
     }
     QString sql;
     const long kind = in.orderType;
-    if (t.compare(QLatin1String("JXC_Order"), Qt::CaseInsensitive) == 0 ||
+    if (kind == -1) {
+        sql = QStringLiteral("Select * From ") + t + QStringLiteral(" Where 1=1");
+    } else if (t.compare(QLatin1String("JXC_Order"), Qt::CaseInsensitive) == 0 ||
         t.compare(QLatin1String("JXC_SQD"), Qt::CaseInsensitive) == 0) {
         sql = QStringLiteral("Select * From ") + t + QStringLiteral(" Where FlagF=0 And ") + c;
         const bool requests = t.compare(QLatin1String("JXC_SQD"), Qt::CaseInsensitive) == 0;
@@ -201,7 +203,7 @@ QString FieldCondition(const QVector<ConditionRow>& rows, const ConditionContext
     QString r;
     const QString like = QStringLiteral(" Like ? Escape '!'");
     for (const ConditionRow& row : rows) {
-        if (row.text.isEmpty() || row.text == QLatin1String("所有")) continue;
+        if (row.text.isEmpty() || row.text == QStringLiteral("所有")) continue;
         if (!mdlSystem::IsPlainName(row.key)) continue;
         const QString& key = row.key;
         const QString lower = key.toLower();
