@@ -120,6 +120,25 @@ TEST_P(RelPickerTest, ARecordInputWindowsShowingListsItsTableWithoutALinesPane) 
     p.close();
 }
 
+TEST_P(RelPickerTest, InsertingAStockOrderFromThePopupReadsTheLinesOfItsOwnKind) {
+    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, Vender, FlagF, FlagE, TotalPrice, YSFMoney, YTMoney, "
+                        "YUSFK, BillDate) Values (1, 'RK-1', 31, 'V1', 0, 0, 10, 0, 0, 0, '2024-05-01 00:00:00')"));
+    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, OrderNo, BillCode, CLCode, Amount, AmountExec) Values "
+                        "(11, 1, 'RK-1', 'M7', 6, 1)"));
+    auto w = open(33);
+    ASSERT_TRUE(w);
+    dlgRelOrder p;
+    p.Init(QStringLiteral("V1"), QString(), 33, 125, w.get());
+    p.show();
+    QApplication::processEvents();
+    ASSERT_EQ(codes(p.grdPage), QStringList{QStringLiteral("RK-1")});
+    p.grdPage->Select(p.grdPage->FixedRows(), 1);
+    p.RunPopupCommand(1); // "插入订单"
+    EXPECT_EQ(column(w->grdPage, "CLCode"), QStringList{QStringLiteral("M7")});
+    EXPECT_EQ(column(w->grdPage, "Amount"), QStringList{QStringLiteral("5")});
+    p.close();
+}
+
 VR_INSTANTIATE_DB_TEST(RelPickerTest);
 
 } // namespace
