@@ -8,6 +8,7 @@
 #include "core/settings_store.h"
 #include "data/grid_disp.h"
 #include "data/material_line.h"
+#include "forms/field_widgets.h" // control_items.h hands out a date picker
 #include "forms/control_items.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"

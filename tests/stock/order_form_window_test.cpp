@@ -413,13 +413,18 @@ TEST_P(OrderFormTest, ViewAndFindModesKeepAPlacementOfTheirOwn) {
 
 TEST_P(OrderFormTest, EveryButtonAnswersAndExitCloses) {
     auto w = open(51);
-    for (const char* key : {"Audit", "Excel", "Set", "relorder", "AddRow"}) {
+    for (const char* key : {"Audit", "Excel", "Set", "AddRow"}) {
         boxes().Clear();
         QAction* a = w->ToolButton(QString::fromLatin1(key));
         ASSERT_TRUE(a) << key;
         a->trigger();
         EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("功能暂未提供"))) << key;
     }
+    // The reference button opens the related-orders picker.
+    QString opened;
+    mdlLinks::Records().runModal = [&](QDialog& d) { opened = d.objectName(); };
+    w->ToolButton(QStringLiteral("relorder"))->trigger();
+    EXPECT_EQ(opened, QStringLiteral("dlgRelOrder"));
     w->ToolButton(QStringLiteral("Exit"))->trigger();
     EXPECT_FALSE(w->isVisible());
 }

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/msg_box.h"
+#include "platform/vb/vb_error.h"
 #include "core/not_available.h"
 #include "data/dlg_input.h"
 #include "data/grid_order.h"
@@ -43,6 +44,16 @@ void PickTarget::InsertMtlEx(const QString& code, const QString& name, const QSt
 void PickTarget::SetSelGroup(qint64, const QString&, const QString&) {}
 void PickTarget::SetMtl(const clsMtl&) {}
 void PickTarget::InsertMtl(const clsMtl&) {}
+
+bool PickTarget::InsertMtlByRelOrder(const QString&, long, const QString&, long) {
+    vb::Err().Raise(438, QStringLiteral("对象不支持该属性或方法"));
+    return false;
+}
+
+bool PickTarget::InsertFeeBySQD(const QString&, long) {
+    vb::Err().Raise(438, QStringLiteral("对象不支持该属性或方法"));
+    return false;
+}
 
 bool PickTarget::InsertRelOrderInfo(vgrid::FlexGrid*) {
     return false;

@@ -39,6 +39,13 @@ public:
     // The rows selected in the related-bill picker's grid become lines of the target; false when
     // none were taken (default: the target takes none).
     virtual bool InsertRelOrderInfo(vgrid::FlexGrid* grdSrc);
+    // The open lines of one referenced order (all of them when lID is 0, else that line whose goods
+    // code is sCLCode); false when refused. Default: the target takes none.
+    virtual bool InsertMtlByRelOrder(const QString& sCode, long lngOrderType, const QString& sCLCode = QString(),
+                                     long lID = 0);
+    // The payment-request lines that refer to the order sCode of kind lngOrderType; false when
+    // refused. Default: the target takes none.
+    virtual bool InsertFeeBySQD(const QString& sCode, long lngOrderType);
 };
 
 // Connects the list grid's events of every list window that loads from now on (once).

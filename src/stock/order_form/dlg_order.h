@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <memory>
 
@@ -32,6 +33,7 @@ class QSplitter;
 class QAction;
 class QTreeWidget;
 class clsMtl;
+class clsHotel;
 namespace vgrid {
 class FlexGrid;
 }
@@ -122,6 +124,37 @@ public:
     void RunCommand(long id);
     void SetInputFocus(long id);
     void Timer1_Timer();
+
+    // ---- references, printing, consumption mode ----
+    // Whether the kind takes lines from earlier orders.
+    bool IsExistRelOrder() const;
+    // The reference command: checks the partner and opens the related-orders picker (lngRelType is
+    // the caller's hint: 0, or the kind of a menu item).
+    void ProcRelOrder(long lngRelType);
+    bool InsertRelOrderInfo(vgrid::FlexGrid* grdSrc) override;
+    bool InsertMtlByRelOrder(const QString& sCode, long lngOrderType, const QString& sCLCode = QString(),
+                             long lID = 0) override;
+    bool InsertFeeBySQD(const QString& sCode, long lngOrderType) override;
+    // Prints the order: mode 0 print (preview, or straight to the printer), 1 design the template,
+    // 2 a workbook, 3 a Word document; the one-argument form takes the window's print options.
+    void ProcPrintPreview(long mode);
+    void ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew);
+    // The size-matrix lines of the order (its rows of JXC_IOCKCJBEx rewritten); null on failure.
+    std::shared_ptr<vdb::Recordset> GetSubRsEx();
+    std::shared_ptr<vdb::Recordset> GetSubRsSel() { return nullptr; }
+    // Opens the window on a room bill for the order kind (before Show, like Init).
+    void InitEx(const std::shared_ptr<clsHotel>& cHotle, long lngOrderType, long lngModal = 0, long lngObjID = 0,
+                const QString& strMsg = QString());
+    void SetKDModal(long lType) { mlngIsHotel = lType; }
+    bool IsKDMode() const { return mbKDMode; }
+    clsHotel* Hotel() const { return mcHotel.get(); }
+    long IsHotelKind() const { return mlngIsHotel; }
+    void ProcReturnXF();
+    void ProcGiftXF();
+    void ProcPrintPreviewEx(long mode = 0, long flag = 0);
+    // The OK command in the consumption mode; false when the bill was not saved.
+    bool ProcOKEx();
+    void chkFkType_Click(int index);
 
     // ---- controls ----
     QTimer* Timer1 = nullptr;
@@ -236,6 +269,13 @@ private:
     std::unique_ptr<ControlItems> mCtrlItems;
     mdlDoc::OrderRowTarget* mRowTarget = nullptr;
     std::function<void(qint64 orderID)> mSaved;
+    // references, printing, consumption mode
+    void setupRelOper();
+    void InsertFeeByRelOrder(const QString& sCode, long lngOrderType);
+    void InitFormEx();
+    std::shared_ptr<clsHotel> mcHotel, mcHotelOld;
+    long mlngIsHotel = 0;
+    QVariantMap mdicRptParm;
 };
 
 namespace mdlOrderForm {

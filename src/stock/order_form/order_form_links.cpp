@@ -8,6 +8,7 @@
 #include "security/perm_check.h"
 #include "shell/shell_links.h"
 #include "stock/order_form/dlg_order.h"
+#include "stock/order_form/dlg_rel_order.h"
 
 #include <QPointer>
 
@@ -72,6 +73,7 @@ bool RunOrderCall(dlgOrder& w, const QString& name, const QVariantList& args, QS
 }
 
 void InstallOrderWindow() {
+    mdlRelOrder::InstallRelOrderPicker();
     mdlLinks::Shell().navWindows[QStringLiteral("dlgOrder")] = [](const mdlNav::NavRecipe& recipe, QWidget* owner) {
         auto* w = new dlgOrder(owner);
         w->setAttribute(Qt::WA_DeleteOnClose, true);

@@ -284,11 +284,12 @@ void dlgOrder::setupCommands() {
         for (QAction* a : bar->actions())
             if (!a->isSeparator())
                 connect(a, &QAction::triggered, this, [this, key = a->objectName()] { runToolKey(key); });
-    // Line and reference tools come with the line commands: until then they say so.
+    // Line tools come with the line commands: until then they say so.
     auto notYet = [this](QAction* a) {
         connect(a, &QAction::triggered, this, [a] { NotAvailableMsg(a->text()); });
     };
-    for (QToolBar* bar : {tbrProp, tbrRelOper})
+    setupRelOper();
+    for (QToolBar* bar : {tbrProp})
         for (QAction* a : bar->actions())
             if (!a->isSeparator()) {
                 notYet(a);

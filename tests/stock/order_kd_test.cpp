@@ -1,0 +1,231 @@
+// The consumption commands of the order window, on both engines: returning a line (once, never its
+// negative copy, never the bill's own room), the gift (a user holding user management, with the
+// password checked against its stored hash), tickets per goods group on each group's printer, and
+// the consumption mode's OK command over a bill service of the test.
+#include "forms/field_widgets.h"
+#include "order_form_fixture.h"
+#include "data/data_links.h"
+#include "data/data_scope.h"
+#include "data/dlg_input.h"
+#include "security/password_hash.h"
+#include "stock/hotel/cls_hotel.h"
+#include "stock/order_form/order_kd.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using ordertest::OrderFormTest;
+
+// Who holds user management: user 7 only.
+class GiftRights : public mdlSystem::PermissionSource {
+public:
+    int GetGroupPermBase(const QString&) override { return 0; }
+    QString GetGroupPermList(int, int) override { return QStringLiteral("all"); }
+    bool IsOperDenied(int, int) override { return false; }
+    bool HasUserOperPerm(int user, int code, int position) override { return user == 7 && code == 1073 && position == 1; }
+};
+
+// A bill service that records what the window asked of it.
+class TestBill : public mdlOrderForm::KDBillService {
+public:
+    bool saveAnswer = true;
+    int loads = 0, saves = 0, followUps = 0;
+    void LoadOrderEx(dlgOrder&, long) override { ++loads; }
+    bool SaveOrderEx(dlgOrder&) override {
+        ++saves;
+        return saveAnswer;
+    }
+    bool IsCanJZ(dlgOrder&) override { return true; }
+    void ShowOrderEx(long, const std::shared_ptr<clsHotel>&) override { ++followUps; }
+};
+
+class OrderKDTest : public OrderFormTest {
+protected:
+    mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
+    GiftRights rights;
+    QString keptRpt;
+
+    void SetUp() override {
+        OrderFormTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        keptRpt = gSettings.DftPathRpt;
+        exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, BillDate) Values (1, 'RK-1', 31, '2024-05-01 00:00:00')"));
+        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, OrderNo, BillCode, CLCode, CLName, Amount, Price, CJPrice) "
+                            "Values (1, 1, 'RK-1', 'M1', '茶', 2, 5, 5), (2, 2, 'RK-1', 'RK-1', '包间', 1, 100, 100)"));
+        exec(QStringLiteral("Update JXC_IOCKCJB Set IsRoom=1 Where ID=2"));
+        exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (7, 1, '经理', ?), (8, 1, '收银', ?)"),
+             {mdlPassword::HashPassword(QStringLiteral("m1")), mdlPassword::HashPassword(QStringLiteral("c1"))});
+        mdlLinks::Data().permissions = &rights;
+        mdlLinks::Data().verifyPassword = [](const QString& stored, const QString& typed) {
+            return mdlPassword::VerifyPassword(stored, typed);
+        };
+    }
+    void TearDown() override {
+        gSettings.DftPathRpt = keptRpt;
+        mdlOrderForm::KDBill().reset();
+        OrderFormTest::TearDown();
+    }
+    std::unique_ptr<dlgOrder> openBill() {
+        auto w = open(31, orderOf(31, QStringLiteral("RK-1")));
+        if (w) w->SetMsgID(1381);
+        return w;
+    }
+    static QString lines(dlgOrder& w) {
+        QStringList out;
+        for (int r = w.grdPage->FixedRows(); r < w.grdPage->Rows(); ++r) {
+            auto* m = dynamic_cast<clsMtl*>(mdlGridEx::RowRecordOf(w.grdPage, r).get());
+            out << (m ? QStringLiteral("%1|%2|%3|%4").arg(m->Code).arg(m->Amount).arg(m->TDFlag).arg(m->Remark)
+                      : QStringLiteral("-"));
+        }
+        return out.join(QLatin1Char(';'));
+    }
+};
+
+TEST_P(OrderKDTest, ALineIsReturnedOnceAndNeitherItsCopyNorTheBillsOwnRoomCanBe) {
+    auto w = openBill();
+    ASSERT_TRUE(w);
+    const int first = w->grdPage->FixedRows();
+    struct Step {
+        int row; // data row, -1 none
+        const char* message;
+        const char* after;
+    } steps[] = {
+        {-1, "请选择消费退单商品！", "M1|2|0|;RK-1|1|0|"},
+        {0, "", "M1|2|1|已退单;M1|-2|1|退单;RK-1|1|0|"},
+        {0, "消费退单不能重复退单！", nullptr},
+        {1, "消费退单不能重复退单！", nullptr},
+        {2, "已经开单的房间不能删除也不能退单！", "M1|2|1|已退单;M1|-2|1|退单;RK-1|1|0|"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.row);
+        boxes().Clear();
+        w->grdPage->SetRow(s.row < 0 ? 0 : first + s.row);
+        w->ProcReturnXF();
+        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(s.message));
+        if (s.after) EXPECT_EQ(lines(*w), QString::fromUtf8(s.after));
+    }
+}
+
+TEST_P(OrderKDTest, AGiftNeedsTheRightUsersPasswordAndIsRefusedForAReturnedLine) {
+    auto w = openBill();
+    ASSERT_TRUE(w);
+    const int first = w->grdPage->FixedRows();
+    struct Case {
+        const char* user;
+        const char* password;
+        int row;
+        const char* message;
+        bool given;
+    } cases[] = {
+        {"经理", "wrong", 0, "不存在或者密码错误", false},
+        {"收银", "c1", 0, "", false}, // right password, no user management
+        {"经理", "m1", 1, "已经开单的房间不能删除也不能赠单！", false},
+        {"经理", "m1", 0, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        mdlLinks::Records().runModal = [&](QDialog& d) {
+            auto* ask = dynamic_cast<dlgInput*>(&d);
+            ASSERT_TRUE(ask);
+            ask->cmbField->setEditText(QString::fromUtf8(c.user));
+            ask->txtEdit->setText(QString::fromUtf8(c.password));
+            ask->cmdOK->click();
+        };
+        boxes().Clear();
+        w->grdPage->SetRow(first + c.row);
+        w->ProcGiftXF();
+        if (*c.message)
+            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message))) << boxes().LastPrompt().toStdString();
+        else
+            EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        auto* m = dynamic_cast<clsMtl*>(mdlGridEx::RowRecordOf(w->grdPage, first).get());
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->Remark == QStringLiteral("赠"), c.given);
+        EXPECT_EQ(m->CJPrice() == 0, c.given);
+    }
+    // A returned line cannot be given away.
+    mdlLinks::Records().runModal = [](QDialog& d) {
+        auto* ask = dynamic_cast<dlgInput*>(&d);
+        ask->cmbField->setEditText(QStringLiteral("经理"));
+        ask->txtEdit->setText(QStringLiteral("m1"));
+        ask->cmdOK->click();
+    };
+    auto* returned = dynamic_cast<clsMtl*>(mdlGridEx::RowRecordOf(w->grdPage, first).get());
+    ASSERT_TRUE(returned);
+    returned->TDFlag = 1;
+    w->grdPage->SetRow(first);
+    boxes().Clear();
+    w->ProcGiftXF();
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("消费退单不能再赠单！"));
+}
+
+TEST_P(OrderKDTest, TicketsGoToEachGroupsPrinterOneJobPerPrinter) {
+    gSettings.DftPathRpt = folder->work + QStringLiteral("/Report");
+    QDir().mkpath(gSettings.DftPathRpt + QStringLiteral("/出入库"));
+    QFile f(gSettings.DftPathRpt + QStringLiteral("/出入库/出入库单.tab"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("t");
+    f.close();
+    exec(QStringLiteral("Insert Into Pub_CJGroup (ID, Code, Name, DftPrint) Values (1, 'C1', '凉菜', '冷菜间'), "
+                        "(2, 'C2', '热菜', '热菜间'), (3, 'C3', '酒水', '吧台'), (4, 'C4', '点心', '热菜间')"));
+    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, BillCode, CLCode) Values (1, 'RK-1', 'C1'), (2, 'RK-1', 'C2'), "
+                        "(3, 'RK-1', 'C3'), (4, 'RK-1', 'C4'), (5, 'OTHER', 'C1')"));
+    std::map<QString, int> printed;
+    mdlOrderForm::TicketPrinter kept = mdlOrderForm::TicketPrint();
+    mdlOrderForm::TicketPrint() = [&](const QString&, const QString& printer, vdb::Recordset*, vdb::Recordset* rows) {
+        int n = 0;
+        for (rows->MoveFirst(); !rows->EOF_(); rows->MoveNext()) ++n;
+        printed[printer] += n;
+        return true;
+    };
+    auto w = openBill();
+    ASSERT_TRUE(w);
+    w->ProcPrintPreviewEx();
+    mdlOrderForm::TicketPrint() = kept;
+    EXPECT_EQ(printed, (std::map<QString, int>{{QStringLiteral("冷菜间"), 1}, {QStringLiteral("热菜间"), 2},
+                                               {QStringLiteral("吧台"), 1}}));
+}
+
+TEST_P(OrderKDTest, TheConsumptionOKSavesThroughTheBillServiceAndOpensTheFollowUp) {
+    auto bill = std::make_shared<TestBill>();
+    mdlOrderForm::KDBill() = bill;
+    auto hotel = std::make_shared<clsHotel>();
+    hotel->Code = QStringLiteral("A01");
+    hotel->IsHotel = 1;
+    dlgOrder w;
+    w.InitEx(hotel, 46);
+    w.SetMsgID(1162);
+    w.mlngRelOper = 1;
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.IsKDMode());
+    EXPECT_EQ(bill->loads, 1);
+    EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("F8确定")));
+    // A required header field left empty stops it before the bill is saved.
+    EXPECT_FALSE(w.ProcOKEx());
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("不能为空")));
+    EXPECT_EQ(bill->saves, 0);
+    for (ControlItem* item : w.CtrlItems()->Items())
+        if (item->Text().isEmpty()) w.CtrlItems()->SetControlText(item->FieldName, QStringLiteral("1"));
+    bill->saveAnswer = false;
+    EXPECT_FALSE(w.ProcOKEx());
+    EXPECT_EQ(bill->saves, 1);
+    EXPECT_EQ(w.mRet, 2);
+    bill->saveAnswer = true;
+    EXPECT_TRUE(w.ProcOKEx()) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(w.mRet, 1);
+    EXPECT_EQ(bill->followUps, 1);
+    // The window's bill is a copy of the one given.
+    ASSERT_TRUE(w.Hotel());
+    EXPECT_NE(w.Hotel(), hotel.get());
+    EXPECT_EQ(w.Hotel()->Code, QStringLiteral("A01"));
+}
+
+VR_INSTANTIATE_DB_TEST(OrderKDTest);
+
+} // namespace
