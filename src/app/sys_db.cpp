@@ -338,19 +338,6 @@ bool upgradeCfgEmptyCells(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema,
     return true;
 }
 
-// From configuration version 7 each order kind's list has a layout of its own (20000 + the kind), so
-// that no kind's list shows another grid's columns. Kinds a configuration made before still list
-// under their own number move to theirs; a number a user chose stays.
-constexpr int kCfgOrderListGridsVersion = 7;
-bool upgradeCfgOrderListGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
-    if (from >= kCfgOrderListGridsVersion || schema.version < kCfgOrderListGridsVersion) return true;
-    if (!conn.ExecuteP(QStringLiteral("Update OrderList Set GridType=ID+20000 Where GridType=ID And ID<20000"), {})) {
-        *error = QStringLiteral("OrderList: ") + conn.LastError();
-        return false;
-    }
-    return true;
-}
-
 // From account-set version 20 the approval-item templates of projects ship; an account set without
 // any template gains them (one that has its own keeps them).
 constexpr int kAuthTemplatesVersion = 20;
@@ -373,8 +360,7 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
                  QString* error) {
     if (db == QLatin1String("vrcfg"))
         return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error) &&
-               upgradeCfgEmptyCells(conn, schema, from, error) &&
-               upgradeCfgOrderListGrids(conn, schema, from, error);
+               upgradeCfgEmptyCells(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeAuthTemplates(conn, schema, from, error)) return false;
     for (const ShippedFlow& f : kShippedFlows)

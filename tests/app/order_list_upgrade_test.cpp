@@ -1,6 +1,6 @@
-// Databases made before the order list had layouts of its own: order kinds that listed under their
-// own number move to their list layouts, and an account set gains the attachment tables, the
-// search index and the shipped approval-item templates, each once.
+// Databases made before the order list had layouts of its own: a configuration gains the kinds'
+// list layouts, and an account set the attachment tables and the shipped approval-item templates,
+// each once.
 #include "app/sys_db.h"
 #include "core/app_info.h"
 #include "platform/db/schema_def.h"
@@ -36,17 +36,15 @@ protected:
     int num(const QString& sql) { return conn().Scalar(sql).toInt(); }
 };
 
-TEST_P(OrderListUpgradeTest, KindsListingUnderTheirOwnNumberMoveToTheirListLayoutsOnce) {
+TEST_P(OrderListUpgradeTest, AConfigurationGainsTheListLayoutsOfTheKindsOnce) {
     make("vrcfg");
     exec(QStringLiteral("Update DBInfo Set SchemaVer=6"));
-    exec(QStringLiteral("Update OrderList Set GridType=ID"));
-    exec(QStringLiteral("Update OrderList Set GridType=777 Where ID=2")); // a user's own layout
+    exec(QStringLiteral("Delete From GridDisp Where GridType=25101 Or GridType=4089"));
+    exec(QStringLiteral("Delete From GridList Where GridType=25101 Or GridType=4089"));
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
-    EXPECT_EQ(num(QStringLiteral("Select GridType From OrderList Where ID=1")), 20001);
-    EXPECT_EQ(num(QStringLiteral("Select GridType From OrderList Where ID=5101")), 25101);
-    EXPECT_EQ(num(QStringLiteral("Select GridType From OrderList Where ID=2")), 777);
-    EXPECT_GT(num(QStringLiteral("Select Count(*) From GridDisp Where GridType=25101")), 0);
-    EXPECT_EQ(num(QStringLiteral("Select Count(*) From OrderList Where GridType=ID")), 0);
+    EXPECT_EQ(num(QStringLiteral("Select Count(*) From GridList Where GridType In (25101, 4089)")), 2);
+    EXPECT_GT(num(QStringLiteral("Select Count(*) From GridDisp Where GridType=25101 And Key='Code'")), 0);
+    EXPECT_EQ(num(QStringLiteral("Select GridType From OrderList Where ID=9")), 9) << "the kind row keeps its number";
     EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
 }
 

@@ -73,7 +73,8 @@ TEST_P(OrderListWindowTest, TheSearchListsTheKindsOrdersAndTheFiltersNarrowIt) {
     dlgFindOrder& list = openList(1);
     ASSERT_EQ(list.cmbType->currentData().toLongLong(), 1);
     EXPECT_TRUE(list.cmbType->currentText().contains(QStringLiteral("采购订单")));
-    EXPECT_GE(list.grdPage->ColIndex(QStringLiteral("Code")), 1) << "the kind's list layout";
+    EXPECT_EQ(list.GridType, 20001) << "the kind's own list layout";
+    EXPECT_GE(list.grdPage->ColIndex(QStringLiteral("Code")), 1);
     click("FindOrder");
     EXPECT_EQ(column(list.grdPage, "Code"), (QStringList{"CD-1", "CD-2"}));
 

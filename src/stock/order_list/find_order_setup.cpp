@@ -315,6 +315,11 @@ long dlgFindOrder::GetOrderGridType(long n) {
     if (!rs || rs->EOF_()) return 31;
     ParentPath = rs->Value(QStringLiteral("ParentPath")).toString();
     RptFileName = rs->Value(QStringLiteral("RptFileName")).toString();
+    // The kind row's number also keys its approval history and may name another grid's layout: a
+    // kind's list has a layout of its own (20000 + the kind) where one is configured.
+    const long own = kOwnListGridBase + n;
+    if (gDbSys->Scalar(QStringLiteral("Select Count(*) From GridList Where GridType=?"), {qlonglong(own)}).toInt() > 0)
+        return own;
     return long(rs->Value(QStringLiteral("GridType")).toDouble());
 }
 
