@@ -27,17 +27,17 @@ void fillOrders(vrbench::Bare& bare, bool pg, int n) {
                  "INSERT INTO JXC_IOCK (ID,Code,OrderType,BillDate,CheckFlag,FlagE,BillMan,Customer,TotalPrice) "
                  "SELECT i, 'XS' || lpad(i::text, 8, '0'), CASE WHEN i % 2 = 0 THEN 41 ELSE 31 END, "
                  "date_trunc('day', now()) - ((i % 1000) || ' days')::interval + ((i % 86400) || ' seconds')::interval, "
-                 "i % 2, CASE WHEN i % 10 = 0 THEN -1 ELSE 0 END, '制单' || (i % 5), '客户' || (i % 300), i * 0.1 "
+                 "(i / 2) % 2, CASE WHEN i % 10 = 0 THEN -1 ELSE 0 END, '制单' || (i % 5), '客户' || (i % 300), i * 0.1 "
                  "FROM generate_series(1, %1) i")
            : QStringLiteral(
                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                  "INSERT INTO JXC_IOCK (ID,Code,OrderType,BillDate,CheckFlag,FlagE,BillMan,Customer,TotalPrice) "
                  "SELECT i, 'XS' || substr('00000000' || i, -8), CASE WHEN i % 2 = 0 THEN 41 ELSE 31 END, "
                  "datetime(date('now','localtime'), '-' || (i % 1000) || ' days', '+' || (i % 86400) || ' seconds'), "
-                 "i % 2, CASE WHEN i % 10 = 0 THEN -1 ELSE 0 END, '制单' || (i % 5), '客户' || (i % 300), i * 0.1 "
+                 "(i / 2) % 2, CASE WHEN i % 10 = 0 THEN -1 ELSE 0 END, '制单' || (i % 5), '客户' || (i % 300), i * 0.1 "
                  "FROM n");
     bare.run(rows.arg(n));
-    bare.run(pg ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE"));
+    bare.run(QStringLiteral("ANALYZE"));
 }
 
 void searchRun(benchmark::State& state, Engine e, int n) {

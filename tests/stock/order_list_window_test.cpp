@@ -2,6 +2,7 @@
 // attachments, hiding kinds, receipts, and the approval items of a project.
 #include "order_form_fixture.h"
 
+#include "app/user_settings.h"
 #include "core/settings_store.h"
 #include "data/dlg_input.h"
 #include "media/draw_store.h"
@@ -16,6 +17,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -392,5 +394,112 @@ TEST_P(OrderListWindowTest, TheNavigationOpensTheOneSharedListAndBringsItToTheFr
 }
 
 VR_INSTANTIATE_DB_TEST(OrderListWindowTest);
+
+} // namespace
+
+namespace {
+
+// Types into a list cell as the user does: the editor opened on the cell, the text, Enter; a refused
+// edit is given up with Esc.
+void typeInto(vgrid::FlexGrid* g, int row, const char* key, const QString& text) {
+    g->SetRow(row);
+    g->SetCol(g->ColIndex(QString::fromLatin1(key)));
+    g->EditCell();
+    QApplication::processEvents();
+    QWidget* editor = g->EditWindow();
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line && editor) line = editor->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr) << key;
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+    QApplication::processEvents();
+    if (QWidget* open = g->EditWindow(); open && open->isVisible()) QTest::keyClick(open, Qt::Key_Escape);
+    QApplication::processEvents();
+}
+
+class OrderListEditPrintTest : public OrderListWindowTest {
+protected:
+    QString keptReportPath = gSettings.DftPathRpt;
+    void TearDown() override {
+        gSettings.DftPathRpt = keptReportPath;
+        OrderListWindowTest::TearDown();
+    }
+};
+
+TEST_P(OrderListEditPrintTest, TheAmountToSettleIsCheckedAgainstTheOpenAmount) {
+    order("JXC_IOCK", 1, "XS-1", 41, 1, 0, QStringLiteral("李四"), QDateTime::currentDateTime(), QStringLiteral("A"), 100);
+    order("JXC_IOCK", 2, "XS-2", 41, 1, 0, QStringLiteral("李四"), QDateTime::currentDateTime(), QStringLiteral("B"), 0);
+    dlgFindOrder& list = openList(41, 1404);
+    click("FindOrder");
+    const int first = list.grdPage->FixedRows();
+    struct Case {
+        int row;
+        const char* typed;
+        const char* message; // "" when accepted
+        const char* stays;
+    };
+    const Case cases[] = {
+        {0, "150", "收付款金额不能大于未收付金额，请重新输入！", ""},
+        {0, "100", "", "100"},
+        {0, "-5", "", "-5"},
+        {1, "5", "无未收付款金额不能收付！", ""},
+    };
+    for (const Case& c : cases) {
+        list.grdPage->SetTextMatrix(first + c.row, list.grdPage->ColIndex(QStringLiteral("BCSFMoney")), QString());
+        boxes().Clear();
+        typeInto(list.grdPage, first + c.row, "BCSFMoney", QString::fromLatin1(c.typed));
+        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message)) << c.typed;
+        EXPECT_EQ(column(list.grdPage, "BCSFMoney").value(c.row), QString::fromLatin1(c.stays)) << c.typed;
+    }
+}
+
+TEST_P(OrderListEditPrintTest, TemplatePrintingTakesTheChosenOrdersAndTheListReportTheCompanyItems) {
+    order("JXC_Order", 1, "CD-1", 1, 0, 0, QStringLiteral("李四"));
+    order("JXC_Order", 2, "CD-2", 1, 0, 0, QStringLiteral("李四"));
+    exec(QStringLiteral("Insert Into Sys_Info (ID, Code, Name, Cont) Values (901, 'Fax', '传真', '110'), "
+                        "(902, 'FAX', '传真2', '120')"));
+    QTemporaryDir reports;
+    gSettings.DftPathRpt = reports.path();
+    QStringList printed;
+    mdlLinks::Records().printOrder = [&](long kind, const QString& code, const QString& path) {
+        printed << QStringLiteral("%1:%2:%3").arg(kind).arg(code, QFileInfo(path).fileName());
+    };
+    RecordPrintJob job;
+    int previews = 0;
+    mdlLinks::Records().printPreview = [&](QWidget*, const RecordPrintJob& j) {
+        job = j;
+        ++previews;
+    };
+    dlgFindOrder& list = openList(1);
+    click("FindOrder");
+    const QString path = QDir(reports.path()).filePath(list.ParentPath + QStringLiteral("/") +
+                                                       QFileInfo(list.RptFileName).completeBaseName() +
+                                                       QStringLiteral(".tab"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile tab(path);
+    ASSERT_TRUE(tab.open(QIODevice::WriteOnly));
+    tab.close();
+
+    list.grdPage->Select(list.grdPage->FixedRows() + 1, 1);
+    list.tbrTop_ButtonMenuClick(QStringLiteral("PrintSel"));
+    EXPECT_EQ(printed, QStringList{QStringLiteral("1:CD-2:") + QFileInfo(path).fileName()});
+    printed.clear();
+    click("PrintPreview");
+    EXPECT_EQ(printed.size(), 2) << "the toolbar button prints every listed order";
+
+    const int before = conn().Scalar(QStringLiteral("Select Count(*) From Anly_SqlContent")).toInt();
+    list.tbrTop_ButtonMenuClick(QStringLiteral("PrintList"));
+    ASSERT_EQ(previews, 1);
+    EXPECT_EQ(job.parms.value(QStringLiteral("l_fax")).toString(), QStringLiteral("110")) << "the first of two codes";
+    EXPECT_EQ(job.parms.value(QStringLiteral("l_dwmc")).toString(), QStringLiteral("示范单位"));
+    EXPECT_TRUE(job.parms.value(QStringLiteral("begindate")).toString().endsWith(QStringLiteral(" 00:00:00")));
+    EXPECT_EQ(job.parms.value(QStringLiteral("enddate")).toDateTime().time(), QTime(23, 59, 59));
+    ASSERT_TRUE(job.detail);
+    EXPECT_EQ(job.detail->RecordCount(), 2);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Anly_SqlContent")).toInt(), before);
+}
+
+VR_INSTANTIATE_DB_TEST(OrderListEditPrintTest);
 
 } // namespace

@@ -90,6 +90,7 @@ void dlgFindOrder::LoadRsOrderToGrid() {
         if (MsgID != 0 && RelMode != 1) {
             // The settlement columns are edited in place: the rows are kept in the grid.
             mdlGridEx::MaterializeVirtualRows(grdPage);
+            grdPage->SetEditable(2);
             UpdateWSFMoney(grdPage, int(MsgID));
             refreshSum();
         }
