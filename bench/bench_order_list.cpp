@@ -63,12 +63,15 @@ void searchRun(benchmark::State& state, Engine e, int n) {
     const int page = mdlGridEx::QueryRows::kPageSize;
     const QString from = today.addDays(-365).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
     const QString to = today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
+    // The bare side binds its values too, as a careful program would: one prepared statement.
     const QString bareSql =
-        QStringLiteral("SELECT * FROM JXC_IOCK WHERE OrderType=41 AND BillDate>=%1 AND BillDate<=%2 AND CheckFlag>0 "
-                       "AND BillMan='制单2' AND FlagE>-1 ORDER BY BillDate, ID LIMIT %3")
-            .arg(pg ? QStringLiteral("'%1'::timestamp").arg(from) : QStringLiteral("'%1'").arg(from),
-                 pg ? QStringLiteral("'%1'::timestamp").arg(to) : QStringLiteral("'%1'").arg(to))
-            .arg(page);
+        pg ? QStringLiteral("SELECT * FROM JXC_IOCK WHERE OrderType=$1 AND BillDate>=$2 AND BillDate<=$3 AND "
+                            "CheckFlag>0 AND BillMan=$4 AND FlagE>-1 ORDER BY BillDate, ID LIMIT %1")
+                 .arg(page)
+           : QStringLiteral("SELECT * FROM JXC_IOCK WHERE OrderType=? AND BillDate>=? AND BillDate<=? AND "
+                            "CheckFlag>0 AND BillMan=? AND FlagE>-1 ORDER BY BillDate, ID LIMIT %1")
+                 .arg(page);
+    const QVector<QByteArray> bareParams{"41", from.toUtf8(), to.toUtf8(), QStringLiteral("制单2").toUtf8()};
     vrbench::Paired firstPage;
     for (auto _ : state) {
         const bool ok = vrbench::Interleave(
@@ -84,7 +87,7 @@ void searchRun(benchmark::State& state, Engine e, int n) {
             [&] {
                 QElapsedTimer t;
                 t.start();
-                const long long got = bare->run(bareSql);
+                const long long got = bare->run(bareSql, bareParams);
                 return got == page ? t.nsecsElapsed() / 1e6 : -1.0;
             });
         if (!ok) {
