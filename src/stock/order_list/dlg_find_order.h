@@ -67,9 +67,10 @@ public:
     void AuditAuthItem(vgrid::FlexGrid* grid);
     void PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMode);
     void ProcPrintPreview(int lPreviewType);
+    // A kind's own list layout is this plus the kind.
+    static constexpr long kOwnListGridBase = 20000;
     // The grid type of kind n's list: its own list layout when configured, else the kind row's grid
     // type; 31 when the kind has no row.
-    static constexpr long kOwnListGridBase = 20000;
     long GetOrderGridType(long n);
     // The current filter as the search reads it.
     mdlOrderList::OrderListFilter CurrentFilter() const;
