@@ -11,6 +11,7 @@
 # VR_BENCH_PEOPLE_ROWS (default 100000) the employees and VR_BENCH_PAYROLL_ROWS (default 10000) a wage set's members.
 # VR_BENCH_STOCK_LINES (default 1000000) sets the stock lines among which the stock recount and the
 # order save run. VR_BENCH_GOODS_ROWS (default 100000) sets the goods of the catalogue's list.
+# VR_BENCH_ORDER_ROWS (default 1000000) sets the stock-order headers of the order search.
 # VR_BENCH_SKIP_BUILD=1 uses the binaries as they are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +25,7 @@ if [ "${VR_BENCH_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   $build_pin cmake --build "$build" -j2 --target bench_grid_load bench_captions bench_row_order bench_recordset \
     bench_ledger bench_cold_start bench_layout_grid bench_material_line bench_export bench_zjf bench_plans \
-    bench_people bench_report bench_report_browser bench_stock bench_order_save bench_import bench_goods bench_order_load bench_rel_order bench_anly bench_anly_money \
+    bench_people bench_report bench_report_browser bench_stock bench_order_save bench_import bench_goods bench_order_load bench_rel_order bench_order_list bench_anly bench_anly_money \
     >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
 fi
 
@@ -71,6 +72,7 @@ run stock "$bin/bench_stock"
 run order_save "$bin/bench_order_save"
 run import "$bin/bench_import"
 run goods "$bin/bench_goods"
+run order_list "$bin/bench_order_list"
 run order_load "$bin/bench_order_load"
 run rel_order "$bin/bench_rel_order"
 run anly "$bin/bench_anly"

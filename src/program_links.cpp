@@ -51,6 +51,7 @@
 #include "stock/goods/frm_goods.h"
 #include "stock/stock_links.h"
 #include "stock/order_form/order_form_links.h"
+#include "stock/order_list/order_list_links.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -134,6 +135,7 @@ void InstallProgramLinks() {
     mdlJxc::InstallStockLinks();
     mdlGoods::InstallGoodsWindow();
     mdlOrderForm::InstallOrderWindow();
+    mdlOrderList::InstallFindOrderWindow();
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

@@ -438,6 +438,22 @@ bool upgradeCfgReportSql(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, 
     return true;
 }
 
+// From account-set version 20 the approval-item templates of projects ship; an account set without
+// any template gains them (one that has its own keeps them).
+constexpr int kAuthTemplatesVersion = 20;
+bool upgradeAuthTemplates(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kAuthTemplatesVersion || schema.version < kAuthTemplatesVersion) return true;
+    if (conn.Scalar(QStringLiteral("Select Count(*) From HT_AUTHTemp")).toInt() > 0) return true;
+    vdb::RowsData shipped;
+    if (!shippedRows(schema, QStringLiteral("tmpvr"), QStringLiteral("HT_AUTHTemp"), &shipped, error)) return false;
+    for (const QVariantList& row : shipped.rows)
+        if (!insertRow(conn, QStringLiteral("HT_AUTHTemp"), shipped, row, {})) {
+            *error = QStringLiteral("HT_AUTHTemp: ") + conn.LastError();
+            return false;
+        }
+    return true;
+}
+
 // The rows an account set, or the configuration, gains going from schema version `from` to the
 // schema's.
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
@@ -448,6 +464,7 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
                upgradeCfgMoneyReports(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
+    if (!upgradeAuthTemplates(conn, schema, from, error)) return false;
     for (const ShippedFlow& f : kShippedFlows)
         if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))
             return false;

@@ -32,7 +32,10 @@ const QSet<QString> kComputedKeys = {QStringLiteral("operexec"), QStringLiteral(
                                      QStringLiteral("dqdate"), QStringLiteral("peryk"),
                                      // computed by the material line of order line grids
                                      QStringLiteral("sumhk"), QStringLiteral("sumlr"), QStringLiteral("sumlrrate"),
-                                     QStringLiteral("sumcost"), QStringLiteral("kcamount"), QStringLiteral("qmamount")};
+                                     QStringLiteral("sumcost"), QStringLiteral("kcamount"), QStringLiteral("qmamount"),
+                                     // the order list's open amounts and the approval items' templates
+                                     QStringLiteral("wsfmoney"), QStringLiteral("sfkflag"), QStringLiteral("bcsfmoney"),
+                                     QStringLiteral("authrequire"), QStringLiteral("needauth")};
 
 // How a combo field finds its values: its lookup family (lower case, the shared families gathered),
 // then a fixed list, a query, or the user-maintained list whose code the family names.
