@@ -35,7 +35,9 @@ const QSet<QString> kComputedKeys = {QStringLiteral("operexec"), QStringLiteral(
                                      QStringLiteral("sumcost"), QStringLiteral("kcamount"), QStringLiteral("qmamount"),
                                      // the order list's open amounts and the approval items' templates
                                      QStringLiteral("wsfmoney"), QStringLiteral("sfkflag"), QStringLiteral("bcsfmoney"),
-                                     QStringLiteral("authrequire"), QStringLiteral("needauth")};
+                                     QStringLiteral("authrequire"), QStringLiteral("needauth"),
+                                     // the open quantity of a referenced order's line
+                                     QStringLiteral("unamountexec")};
 
 // How a combo field finds its values: its lookup family (lower case, the shared families gathered),
 // then a fixed list, a query, or the user-maintained list whose code the family names.
