@@ -284,11 +284,11 @@ void dlgOrder::setupCommands() {
         for (QAction* a : bar->actions())
             if (!a->isSeparator())
                 connect(a, &QAction::triggered, this, [this, key = a->objectName()] { runToolKey(key); });
-    // Line and reference tools come with the line commands: until then they say so.
+    // Reference tools come with the reference commands: until then they say so.
     auto notYet = [this](QAction* a) {
         connect(a, &QAction::triggered, this, [a] { NotAvailableMsg(a->text()); });
     };
-    for (QToolBar* bar : {tbrProp, tbrRelOper})
+    for (QToolBar* bar : {tbrRelOper})
         for (QAction* a : bar->actions())
             if (!a->isSeparator()) {
                 notYet(a);
@@ -411,19 +411,6 @@ void dlgOrder::SetControlText(const QString& code, const QString& name, qint64 i
     Q_UNUSED(id);
     if (!mCtrlItems || mstrPickField.isEmpty()) return;
     if (ControlItem* item = mCtrlItems->GetItem(mstrPickField)) item->SetText(name.isEmpty() ? code : name);
-    markChanged();
-}
-
-void dlgOrder::InsertMtl(const clsMtl& line) {
-    if (mbLocked || mlngPropType != 1) return;
-    const int row = grdPage->Rows();
-    grdPage->SetRows(row + 1);
-    auto copy = line.Clone();
-    copy->BillCode = mcOrder ? mcOrder->Code : QString();
-    copy->IsSaved = false;
-    mdlMtl::UpdateMtlToGrid(grdPage, copy, row, true);
-    grdPage->SetTextMatrix(row, 0, QString::number(row - grdPage->FixedRows() + 1));
-    CalcOrderMtlPrice();
     markChanged();
 }
 
