@@ -68,9 +68,10 @@ TEST_P(OrderLinesEdit, TypedValuesTakeTheirLeadingNumberAndTheLineAndTotalsFollo
         const char* sumP; // the line's amount afterwards
     };
     const Case cases[] = {
-        {"Amount", "3kg", "3", "30"},     {"OriginPrice", " 12abc", "12", "36"}, {"Agio", "0.5", "0.5", "18"},
-        {"Agio", "", "0", "36"},          {"Cess", "10", "10", "39.6"},          {"Amount", "abc", "0", "0"},
-        {"Amount", "2", "2", "26.4"},     {"SumP", "0", "26.4", "26.4"},         {"SumP", "24.2", "24.2", "24.2"},
+        {"Amount", "3kg", "3", "30"},   {"OriginPrice", " 12abc", "12", "36"}, {"Agio", "0.5", "0.5", "18"},
+        {"Agio", "1", "1", "36"},       {"Cess", "10", "10", "39.6"},          {"Amount", "abc", "0", "0"},
+        {"Amount", "2", "2", "26.4"},   {"SumP", "0", "26.4", "26.4"},         {"SumP", "24.2", "24.2", "24.2"},
+        {"Cess", "", "0", "22"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.typed);
@@ -81,13 +82,13 @@ TEST_P(OrderLinesEdit, TypedValuesTakeTheirLeadingNumberAndTheLineAndTotalsFollo
     }
     const MtlPtr line = lineAt(*w, row);
     EXPECT_DOUBLE_EQ(line->Amount, 2);
-    EXPECT_NEAR(line->Price(), 12.1, 1e-9);
+    EXPECT_NEAR(line->Price(), 11, 1e-9);
     EXPECT_TRUE(w->IsChanged());
     EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
 }
 
 TEST_P(OrderLinesEdit, UnchangedTextChangesNothingAndAColumnWithoutARuleShowsWhatTheLineHolds) {
-    column(9, "Price1");
+    addColumn(9, "Price1");
     auto w = open(41);
     ASSERT_TRUE(w);
     w->InsertMtl(item(QStringLiteral("A1"), 5, 10));
@@ -190,9 +191,9 @@ TEST_P(OrderLinesEdit, AReferencedQuantityAboveTheOpenQuantityIsAskedForByKind) 
 }
 
 TEST_P(OrderLinesEdit, CostAndListPricesFollowEachOtherByDirectionExceptInSalesReturns) {
-    for (int g : {6, 9}) {
-        column(g, "CostPrice");
-        column(g, "CJPrice");
+    for (int g : {5, 6, 9}) {
+        addColumn(g, "CostPrice");
+        addColumn(g, "CJPrice");
     }
     struct Case {
         long kind;
@@ -222,8 +223,8 @@ TEST_P(OrderLinesEdit, CostAndListPricesFollowEachOtherByDirectionExceptInSalesR
 }
 
 TEST_P(OrderLinesEdit, RangeTextsGiveTheQuantityWhenTheSettingAsksForIt) {
-    column(9, "CusText1", 8);
-    column(9, "CusText2", 8);
+    addColumn(9, "CusText1", 8);
+    addColumn(9, "CusText2", 8);
     auto w = open(41);
     w->InsertMtl(item(QStringLiteral("A1"), 1, 1));
     const int row = first(*w);
@@ -255,8 +256,8 @@ TEST_P(OrderLinesEdit, FeesAboveTheOpenAmountAreRefusedAndVoucherAmountsClearEac
 
     // Voucher lines: a debit clears the credit and the other way round.
     execCfg(QStringLiteral("Update OrderList Set ChildGridType=8 Where ID=5101"));
-    column(8, "DebitMoney");
-    column(8, "CreditMoney");
+    addColumn(8, "DebitMoney");
+    addColumn(8, "CreditMoney");
     gGridDispCache.Clear();
     auto cert = open(5101);
     ASSERT_TRUE(cert);

@@ -4,6 +4,7 @@
 #include "accounts/accounts_fixture.h"
 #include "data/grid_totals.h"
 #include "order_form_fixture.h"
+#include "data/ref_dicts.h"
 #include "stock/order_fee.h"
 
 #include <QLineEdit>
@@ -15,7 +16,7 @@ namespace linestest {
 class OrderLinesTest : public ordertest::OrderFormTest {
 protected:
     apptest::DialogScript dialogs;
-    UserSettings previousSettings;
+    UserSettingsRecord previousSettings;
 
     void SetUp() override {
         OrderFormTest::SetUp();
@@ -30,9 +31,9 @@ protected:
     // A goods item of the catalogue.
     void goods(int id, const QString& code, const QString& name, double cost, double sale, double p1 = 0,
                double p2 = 0, int agioFlag = 0, const QString& unit = QStringLiteral("个")) {
-        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, Unit, CostPrice, SalePrice, Price1, Price2, AgioFlag) "
-                            "Values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {id, code, name, unit, cost, sale, p1, p2, agioFlag});
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, Unit, CostPrice, SalePrice, Price1, Price2, "
+                            "AgioFlag) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {id, code, code, name, unit, cost, sale, p1, p2, agioFlag});
     }
     static clsMtl item(const QString& code, double cost = 0, double sale = 0) {
         clsMtl m;
@@ -57,7 +58,7 @@ protected:
         return rs && !rs->EOF_() ? rs->Value(0) : QVariant();
     }
     // Adds a grid column to a detail layout before the window opens.
-    void column(int gridType, const char* key, int dataType = 5) {
+    void addColumn(int gridType, const char* key, int dataType = 5) {
         execCfg(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Name, Width, DataType) "
                                "Values (?, 90, ?, ?, ?, 900, ?)"),
                 {gridType, QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(key), dataType});

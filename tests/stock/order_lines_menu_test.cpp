@@ -96,6 +96,7 @@ TEST_P(OrderLinesMenu, TheCommandsOfTheGoodsMenuWorkOnTheGridOnly) {
     choose(*w, 0, QStringLiteral("查找"));
     EXPECT_EQ(searches, 1);
     const int before = boxes().Count();
+    w->grdPage->SetRow(first(*w));
     choose(*w, 6, QStringLiteral("消费退单"));
     EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("功能暂未提供")));
     EXPECT_EQ(boxes().Count(), before + 1);
@@ -113,7 +114,7 @@ TEST_P(OrderLinesMenu, BatchNumbersFollowTheGreatestOfTheKindsOtherOrders) {
     exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, IOType, PiHao) Values "
                         "(1, 'RK-A', 'A1', 1, 1, '00000041'), (2, 'RK-B', 'A1', 1, 1, '00000007'), "
                         "(3, 'XS-A', 'A1', 1, -1, '00000500')"));
-    column(6, "PiHao", 8);
+    addColumn(6, "PiHao", 8);
     auto w = open(31);
     ASSERT_TRUE(w);
     storeHeader(31, w->Order()->Code, 4);

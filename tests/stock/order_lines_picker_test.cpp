@@ -12,14 +12,13 @@ namespace {
 
 class OrderLinesPick : public linestest::OrderLinesTest {};
 
-QPoint cellPoint(vgrid::FlexGrid* g, int row, const char* key, bool rightEnd) {
-    const QRect r = g->CellRect(row, g->ColIndex(QString::fromLatin1(key)));
-    const QPoint p = rightEnd ? QPoint(r.right() - 3, r.center().y()) : QPoint(r.left() + 3, r.center().y());
-    return g->viewport()->mapFrom(g, p);
-}
-
+// A click on the cell's left part or right end, in the view that shows the cell.
 void clickCell(vgrid::FlexGrid* g, int row, const char* key, bool rightEnd) {
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellPoint(g, row, key, rightEnd));
+    const int col = g->ColIndex(QString::fromLatin1(key));
+    QTableView* view = g->ViewFor(row, col);
+    const QRect r = view->visualRect(g->CellIndex(row, col));
+    const QPoint p = rightEnd ? QPoint(r.right() - 3, r.center().y()) : QPoint(r.left() + 3, r.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
     QApplication::processEvents();
 }
 

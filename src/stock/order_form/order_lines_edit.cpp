@@ -129,6 +129,13 @@ void dlgOrder::setupLineEvents() {
     connect(grdPage, &vgrid::FlexGrid::ComboCloseUp, this, [](int, int, bool& finish) { finish = true; });
     connect(grdPage, &vgrid::FlexGrid::MouseDown, this,
             [this](int b, int s, int x, int y) { grdPage_MouseDown(b, s, x, y); });
+    // The side grids' menus: the left grid's columns, the scanned codes or the approval history.
+    connect(grdLeft, &vgrid::FlexGrid::MouseDown, this, [this](int b, int, int, int) {
+        if (b == 2) ShowPopupMenu(3);
+    });
+    connect(grdDetail, &vgrid::FlexGrid::MouseDown, this, [this](int b, int, int, int) {
+        if (b == 2) ShowPopupMenu(mlngDetailGridType == 90 ? 8 : 10);
+    });
     connect(grdPage, &vgrid::FlexGrid::BeforeMouseDown, this,
             [this](int b, int s, int x, int y, bool&) { grdPage_BeforeMouseDown(b, s, x, y); });
     connect(grdPage, &vgrid::FlexGrid::CellButtonClick, this,
