@@ -2,6 +2,7 @@
 // line, its computed cells and the totals, and the questions and refusals on the way.
 #include "order_lines_fixture.h"
 #include "data/modal_script.h"
+#include "data/dlg_type_set.h"
 #include "stock/mtl_stock.h"
 
 #include <QDateTimeEdit>
@@ -319,6 +320,55 @@ TEST_P(OrderLinesEdit, TheGoodsNameShowsItsStockAndAnotherColumnHidesTheTip) {
     w->grdPage->Select(row, w->grdPage->ColIndex(QStringLiteral("Amount")));
     QApplication::processEvents();
     EXPECT_FALSE(w->lblTip->isVisible());
+}
+
+TEST_P(OrderLinesEdit, TheListEditEntryTakesTheNameChosenInTheListWindowOrEmptiesTheCell) {
+    addColumn(9, "PinPai", 8);
+    exec(QStringLiteral("Insert Into Pub_TypeList (ID, Code, Name, GridType, IsTree, NotDropDown, OrderNo, ParentID) "
+                        "Values (990, 'PinPai', '品牌', 12, 0, 0, 99, 6)"));
+    exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9901, 990, '华东', 1), "
+                        "(9902, 990, '华南', 2)"));
+    auto w = open(41);
+    ASSERT_TRUE(w);
+    w->InsertMtl(item(QStringLiteral("A1"), 1, 1));
+    const int row = first(*w);
+    dialogs.steps.push_back([](QDialog& d) {
+        auto& lists = dynamic_cast<dlgTypeSet&>(d);
+        const int nameCol = lists.grdPage->ColIndex(QStringLiteral("Name"));
+        ASSERT_GE(nameCol, 0);
+        lists.grdPage->SetRow(lists.grdPage->FindRow(QStringLiteral("华南"), -1, nameCol));
+        lists.tbrTop_ButtonClick(QStringLiteral("Select"));
+    });
+    ASSERT_TRUE(validate(*w, row, "PinPai", QStringLiteral("      编辑...")));
+    EXPECT_EQ(cell(*w, row, "PinPai"), QStringLiteral("华南"));
+    EXPECT_EQ(lineAt(*w, row)->PinPai, QStringLiteral("华南"));
+    // Closed without a choice: the cell is emptied.
+    ASSERT_TRUE(validate(*w, row, "PinPai", QStringLiteral("编辑...")));
+    EXPECT_EQ(dialogs.shown, 2);
+    EXPECT_EQ(cell(*w, row, "PinPai"), QString());
+    EXPECT_TRUE(lineAt(*w, row)->PinPai.isEmpty());
+}
+
+TEST_P(OrderLinesEdit, AVoucherMemoCellHasAButtonThatPicksTheMemo) {
+    execCfg(QStringLiteral("Update OrderList Set ChildGridType=8 Where ID=5101"));
+    addColumn(8, "CertMemo", 8);
+    exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9301, 193, '支付货款', 1)"));
+    auto cert = open(5101);
+    ASSERT_TRUE(cert);
+    cert->grdPage->SetRows(cert->grdPage->FixedRows() + 1);
+    const int row = first(*cert);
+    const int col = cert->grdPage->ColIndex(QStringLiteral("CertMemo"));
+    EXPECT_TRUE(opens(*cert, row, "CertMemo"));
+    EXPECT_EQ(cert->grdPage->ColComboList(col), QStringLiteral("..."));
+    dialogs.steps.push_back([](QDialog& d) {
+        auto& lists = dynamic_cast<dlgTypeSet&>(d);
+        lists.grdPage->SetRow(lists.grdPage->FindRow(QStringLiteral("支付货款"), -1,
+                                                     lists.grdPage->ColIndex(QStringLiteral("Name"))));
+        lists.tbrTop_ButtonClick(QStringLiteral("Select"));
+    });
+    cert->grdPage_CellButtonClick(row, col);
+    EXPECT_EQ(cell(*cert, row, "CertMemo"), QStringLiteral("支付货款"));
+    EXPECT_TRUE(cert->IsChanged());
 }
 
 VR_INSTANTIATE_DB_TEST(OrderLinesEdit);

@@ -423,12 +423,16 @@ void dlgOrder::grdPage_ValidateEdit(int row, int col, bool& cancel) {
             lists.Init(QString::number(listID) + QLatin1Char('K'), gSession.DbConn, QStringLiteral("Pub_TypeDetail"),
                        false);
             lists.SetParentInfo(this, nullptr);
-            if (const auto& run = mdlLinks::Records().runModal)
-                run(lists);
-            else
-                lists.exec();
-            text.clear();
-            if (lists.ModalResult == 1) {
+            // A list the user may not open leaves the cell as it was.
+            const bool loaded = lists.Form_Load();
+            if (loaded) {
+                if (const auto& run = mdlLinks::Records().runModal)
+                    run(lists);
+                else
+                    lists.exec();
+            }
+            text = loaded ? QString() : grdPage->TextMatrix(row, col);
+            if (loaded && lists.ModalResult == 1) {
                 const int nameCol = lists.grdPage->ColIndex(QStringLiteral("Name"));
                 if (nameCol >= 0 && lists.grdPage->Row() >= lists.grdPage->FixedRows())
                     text = lists.grdPage->TextMatrix(lists.grdPage->Row(), nameCol);

@@ -160,6 +160,7 @@ void dlgOrder::grdPage_CellButtonClick(int row, int col) {
             picker.Init(QStringLiteral("191K"), gSession.DbConn, QStringLiteral("CW_SubjectNew"), false);
             picker.SetGridShowTree(1);
             picker.SetParentInfo(this, nullptr);
+            if (!picker.Form_Load()) return;
             runModalDialog(picker);
             if (picker.ModalResult == 1 && picker.treeRight && picker.treeRight->currentItem()) {
                 const QString node = picker.treeRight->currentItem()->text(0);
@@ -175,6 +176,7 @@ void dlgOrder::grdPage_CellButtonClick(int row, int col) {
             dlgTypeSet picker(mdlMainWnd::Owner());
             picker.Init(QStringLiteral("193K"), gSession.DbConn, QStringLiteral("Pub_TypeDetail"), false);
             picker.SetParentInfo(this, nullptr);
+            if (!picker.Form_Load()) return;
             runModalDialog(picker);
             if (picker.ModalResult == 1) {
                 const int nameCol = picker.grdPage->ColIndex(QStringLiteral("Name"));
