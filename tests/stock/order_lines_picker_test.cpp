@@ -159,6 +159,17 @@ TEST_P(OrderLinesPick, AddAndDeleteAreRefusedOnAuditedOrExecutedOrdersAndWithout
             EXPECT_EQ(w->grdPage->Rows(), rows + 1);
         }
     }
+    // A picker cannot add to or replace in a locked order either, and says so.
+    shelltest::SetRights(true, {});
+    storeHeader(31, QStringLiteral("D-LOCK"), 99, 1);
+    auto audited = open(31, orderOf(31, QStringLiteral("D-LOCK")));
+    ASSERT_TRUE(audited->IsLocked());
+    for (int replace = 0; replace < 2; ++replace) {
+        boxes().Clear();
+        replace ? audited->ReplaceMtl(item(QStringLiteral("A1"))) : audited->InsertMtl(item(QStringLiteral("A1")));
+        EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("单据已锁定"))) << replace;
+        EXPECT_EQ(audited->grdPage->Rows(), audited->grdPage->FixedRows());
+    }
 }
 
 TEST_P(OrderLinesPick, DeletingAsksFirstAndTheStoredLinesGoWithTheNextSave) {

@@ -100,7 +100,11 @@ void dlgOrder::SetMtl(const clsMtl& picked) {
 }
 
 void dlgOrder::InsertMtl(const clsMtl& line) {
-    if (mbLocked || mlngPropType != 1) return;
+    if (mlngPropType != 1) return;
+    if (mbLocked) {
+        MsgBox(QStringLiteral("单据已锁定，不能增加商品！"), vbExclamation);
+        return;
+    }
     InsertMtl(line, true);
     mdlGridEx::RefreshGridRowNo(grdPage);
     CalcOrderMtlPrice();
@@ -149,7 +153,11 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
 }
 
 void dlgOrder::ReplaceMtl(const clsMtl& tMtl) {
-    if (mbLocked || mlngPropType != 1) return;
+    if (mlngPropType != 1) return;
+    if (mbLocked) {
+        MsgBox(QStringLiteral("单据已锁定，不能替换商品！"), vbExclamation);
+        return;
+    }
     ErrorBlock(this, "ReplaceMtl", tMtl.Code, [&] {
         MtlPtr cMtl = tMtl.Clone();
         const int row = grdPage->Row();
