@@ -1,8 +1,8 @@
 // Editing an order's lines in the detail grid: which cells open, what a typed value does to the
 // line, its computed cells and the totals, and the questions and refusals on the way.
-#include "order_lines_fixture.h"
-#include "data/modal_script.h"
 #include "data/dlg_type_set.h"
+#include "data/modal_script.h"
+#include "order_lines_fixture.h"
 #include "stock/mtl_stock.h"
 
 #include <QDateTimeEdit>
@@ -44,9 +44,11 @@ TEST_P(OrderLinesEdit, EditableCellsFollowTheLineModelAndASavedLine) {
     const Case cases[] = {{"CLName", false, false}, {"XHType", false, false}, {"SumJF", false, false},
                           {"SumP", true, false},    {"Price", true, false},   {"CLCode", true, false},
                           {"Amount", true, true},   {"Remark", true, true},   {"Agio", true, true}};
-    for (const Case& c : cases) EXPECT_EQ(opens(*sale, row, c.key), c.open) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(opens(*sale, row, c.key), c.open) << c.key;
     lineAt(*sale, row)->IsSaved = true;
-    for (const Case& c : cases) EXPECT_EQ(opens(*sale, row, c.key), c.openWhenSaved) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(opens(*sale, row, c.key), c.openWhenSaved) << c.key;
     lineAt(*sale, row)->MtlType = 2; // a room's quantity stays
     EXPECT_FALSE(opens(*sale, row, "Amount"));
 
@@ -69,9 +71,9 @@ TEST_P(OrderLinesEdit, TypedValuesTakeTheirLeadingNumberAndTheLineAndTotalsFollo
         const char* sumP; // the line's amount afterwards
     };
     const Case cases[] = {
-        {"Amount", "3kg", "3", "30"},   {"OriginPrice", " 12abc", "12", "36"}, {"Agio", "0.5", "0.5", "18"},
-        {"Agio", "1", "1", "36"},       {"Cess", "10", "10", "39.6"},          {"Amount", "abc", "0", "0"},
-        {"Amount", "2", "2", "26.4"},   {"SumP", "0", "26.4", "26.4"},         {"SumP", "24.2", "24.2", "24.2"},
+        {"Amount", "3kg", "3", "30"}, {"OriginPrice", " 12abc", "12", "36"}, {"Agio", "0.5", "0.5", "18"},
+        {"Agio", "1", "1", "36"},     {"Cess", "10", "10", "39.6"},          {"Amount", "abc", "0", "0"},
+        {"Amount", "2", "2", "26.4"}, {"SumP", "0", "26.4", "26.4"},         {"SumP", "24.2", "24.2", "24.2"},
         {"Cess", "", "0", "22"},
     };
     for (const Case& c : cases) {
@@ -79,7 +81,8 @@ TEST_P(OrderLinesEdit, TypedValuesTakeTheirLeadingNumberAndTheLineAndTotalsFollo
         typeInto(w->grdPage, row, QString::fromLatin1(c.key), QString::fromUtf8(c.typed));
         EXPECT_EQ(cell(*w, row, c.key), QString::fromUtf8(c.shown));
         EXPECT_EQ(cell(*w, row, "SumP"), QString::fromUtf8(c.sumP));
-        EXPECT_EQ(w->grdSum->TextMatrix(0, w->grdSum->ColIndex(QStringLiteral("SumP"))), QString::fromUtf8(c.sumP));
+        EXPECT_EQ(w->grdSum->TextMatrix(0, w->grdSum->ColIndex(QStringLiteral("SumP"))),
+                  QString::fromUtf8(c.sumP));
     }
     const MtlPtr line = lineAt(*w, row);
     EXPECT_DOUBLE_EQ(line->Amount, 2);
@@ -136,7 +139,8 @@ TEST_P(OrderLinesEdit, TheGoodsCodeCellReloadsTheGoodsOrEmptiesAnUnknownCode) {
 }
 
 TEST_P(OrderLinesEdit, UnitsConvertWithARuleAndAskWithoutOne) {
-    exec(QStringLiteral("Insert Into Sys_UnitTran (ID, Name, BaseUnit, XS, OrderNo) Values (901, '打', '个', 12, 90)"));
+    exec(QStringLiteral(
+        "Insert Into Sys_UnitTran (ID, Name, BaseUnit, XS, OrderNo) Values (901, '打', '个', 12, 90)"));
     mdlSystem::InitSysParms();
     auto w = open(41);
     ASSERT_TRUE(w);
@@ -202,13 +206,12 @@ TEST_P(OrderLinesEdit, CostAndListPricesFollowEachOtherByDirectionExceptInSalesR
         double cost, origin; // after typing 8 over a line at cost 5, list 10
     };
     const Case cases[] = {
-        {31, "CJPrice", 8, 10},  // incoming: the discounted price is the cost
-        {31, "CostPrice", 8, 8}, // incoming: a cost is the list price
-        {42, "CJPrice", 5, 10},  // sales return: the cost stays
-        {42, "CostPrice", 8, 10},
-        {41, "CJPrice", 5, 10},   // outgoing: the cost stays
-        {41, "CostPrice", 8, 10}, // outgoing: the cost alone
-        {1, "CostPrice", 8, 8},   // no direction: the list price follows
+        {31, "CJPrice", 8, 10},                           // incoming: the discounted price is the cost
+        {31, "CostPrice", 8, 8},                          // incoming: a cost is the list price
+        {42, "CJPrice", 5, 10},                           // sales return: the cost stays
+        {42, "CostPrice", 8, 10}, {41, "CJPrice", 5, 10}, // outgoing: the cost stays
+        {41, "CostPrice", 8, 10},                         // outgoing: the cost alone
+        {1, "CostPrice", 8, 8},                           // no direction: the list price follows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + c.key);
@@ -232,7 +235,8 @@ TEST_P(OrderLinesEdit, RangeTextsGiveTheQuantityWhenTheSettingAsksForIt) {
     typeInto(w->grdPage, row, QStringLiteral("CusText1"), QStringLiteral("100"));
     for (int setting : {0, 1}) {
         gSettings.AutoCalcCMtlAmount = setting;
-        typeInto(w->grdPage, row, QStringLiteral("CusText2"), setting ? QStringLiteral(" 149") : QStringLiteral("148"));
+        typeInto(w->grdPage, row, QStringLiteral("CusText2"),
+                 setting ? QStringLiteral(" 149") : QStringLiteral("148"));
         EXPECT_DOUBLE_EQ(lineAt(*w, row)->Amount, setting ? 50 : 1);
         EXPECT_EQ(cell(*w, row, "Amount"), setting ? QStringLiteral("50") : QStringLiteral("1"));
     }
@@ -324,10 +328,12 @@ TEST_P(OrderLinesEdit, TheGoodsNameShowsItsStockAndAnotherColumnHidesTheTip) {
 
 TEST_P(OrderLinesEdit, TheListEditEntryTakesTheNameChosenInTheListWindowOrEmptiesTheCell) {
     addColumn(9, "PinPai", 8);
-    exec(QStringLiteral("Insert Into Pub_TypeList (ID, Code, Name, GridType, IsTree, NotDropDown, OrderNo, ParentID) "
-                        "Values (990, 'PinPai', '品牌', 12, 0, 0, 99, 6)"));
-    exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9901, 990, '华东', 1), "
-                        "(9902, 990, '华南', 2)"));
+    exec(QStringLiteral(
+        "Insert Into Pub_TypeList (ID, Code, Name, GridType, IsTree, NotDropDown, OrderNo, ParentID) "
+        "Values (990, 'PinPai', '品牌', 12, 0, 0, 99, 6)"));
+    exec(
+        QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9901, 990, '华东', 1), "
+                       "(9902, 990, '华南', 2)"));
     auto w = open(41);
     ASSERT_TRUE(w);
     w->InsertMtl(item(QStringLiteral("A1"), 1, 1));
@@ -352,7 +358,8 @@ TEST_P(OrderLinesEdit, TheListEditEntryTakesTheNameChosenInTheListWindowOrEmptie
 TEST_P(OrderLinesEdit, AVoucherMemoCellHasAButtonThatPicksTheMemo) {
     execCfg(QStringLiteral("Update OrderList Set ChildGridType=8 Where ID=5101"));
     addColumn(8, "CertMemo", 8);
-    exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9301, 193, '支付货款', 1)"));
+    exec(QStringLiteral(
+        "Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9301, 193, '支付货款', 1)"));
     auto cert = open(5101);
     ASSERT_TRUE(cert);
     cert->grdPage->SetRows(cert->grdPage->FixedRows() + 1);

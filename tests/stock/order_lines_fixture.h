@@ -3,8 +3,8 @@
 // modal dialogs answered by a script.
 #include "accounts/accounts_fixture.h"
 #include "data/grid_totals.h"
-#include "order_form_fixture.h"
 #include "data/ref_dicts.h"
+#include "order_form_fixture.h"
 #include "stock/order_fee.h"
 
 #include <QLineEdit>
@@ -31,8 +31,9 @@ protected:
     // A goods item of the catalogue.
     void goods(int id, const QString& code, const QString& name, double cost, double sale, double p1 = 0,
                double p2 = 0, int agioFlag = 0, const QString& unit = QStringLiteral("个")) {
-        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, Unit, CostPrice, SalePrice, Price1, Price2, "
-                            "AgioFlag) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        exec(QStringLiteral(
+                 "Insert Into Pub_CJB (ID, Code, CLCode, Name, Unit, CostPrice, SalePrice, Price1, Price2, "
+                 "AgioFlag) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {id, code, code, name, unit, cost, sale, p1, p2, agioFlag});
     }
     static clsMtl item(const QString& code, double cost = 0, double sale = 0) {
@@ -59,9 +60,11 @@ protected:
     }
     // Adds a grid column to a detail layout before the window opens.
     void addColumn(int gridType, const char* key, int dataType = 5) {
-        execCfg(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Name, Width, DataType) "
-                               "Values (?, 90, ?, ?, ?, 900, ?)"),
-                {gridType, QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(key), dataType});
+        execCfg(
+            QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Name, Width, DataType) "
+                           "Values (?, 90, ?, ?, ?, 900, ?)"),
+            {gridType, QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(key),
+             dataType});
     }
     // Types into a cell as the user does: the editor, the text, Enter; a refused text is given up
     // with Esc. True when the grid took the text.
@@ -72,7 +75,7 @@ protected:
         QApplication::processEvents();
         QWidget* editor = g->EditWindow();
         auto* line = editor ? (qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor)
-                                                                 : editor->findChild<QLineEdit*>())
+                                                                : editor->findChild<QLineEdit*>())
                             : nullptr;
         if (!line) return false;
         line->selectAll();

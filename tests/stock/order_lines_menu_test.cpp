@@ -1,8 +1,8 @@
 // The detail grid's right-click menus and their commands: the menu each grid gives, what each id
 // does, batch numbers after other orders', and the discount of the chosen lines.
-#include "order_lines_fixture.h"
 #include "core/core_links.h"
 #include "core/input_box.h"
+#include "order_lines_fixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -25,7 +25,8 @@ protected:
     }
     static QStringList captions(QMenu* menu) {
         QStringList out;
-        for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("|") : a->text());
         return out;
     }
     // Runs the menu item with the caption as a click on it does.
@@ -75,7 +76,8 @@ TEST_P(OrderLinesMenu, TheCommandsOfTheGoodsMenuWorkOnTheGridOnly) {
     mdlLinks::Records().showPageGoods = [&](QWidget*, const clsMtl*) { ++searches; };
     auto w = open(41);
     ASSERT_TRUE(w);
-    for (const char* code : {"C3", "A1", "B2"}) w->InsertMtl(item(QString::fromLatin1(code), 1, 1));
+    for (const char* code : {"C3", "A1", "B2"})
+        w->InsertMtl(item(QString::fromLatin1(code), 1, 1));
     // Each insert goes below the current (last inserted) line.
     EXPECT_EQ(column(w->grdPage, "CLCode"), (QStringList{"C3", "A1", "B2"}));
     choose(*w, 0, QStringLiteral("按照编码重新排序"));
@@ -121,7 +123,8 @@ TEST_P(OrderLinesMenu, BatchNumbersFollowTheGreatestOfTheKindsOtherOrders) {
     exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, IOType, PiHao) Values "
                         "(4, ?, 'A1', 1, 1, '00000099')"),
          {w->Order()->Code});
-    for (const char* code : {"A1", "B1"}) w->InsertMtl(item(QString::fromLatin1(code)));
+    for (const char* code : {"A1", "B1"})
+        w->InsertMtl(item(QString::fromLatin1(code)));
     for (int run = 0; run < 2; ++run) {
         choose(*w, 0, QStringLiteral("自动生成唯一码"));
         EXPECT_EQ(lineAt(*w, first(*w))->PiHao, QStringLiteral("00000042"));
@@ -135,7 +138,8 @@ TEST_P(OrderLinesMenu, TheDiscountGoesToTheChosenLinesOnlyAndANonNumberChangesNo
     boxes().Clear();
     choose(*w, 5, QStringLiteral("打折"));
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("请选择要打折的数据行！"));
-    for (const char* code : {"A1", "B1", "C1"}) w->InsertMtl(item(QString::fromLatin1(code), 1, 10));
+    for (const char* code : {"A1", "B1", "C1"})
+        w->InsertMtl(item(QString::fromLatin1(code), 1, 10));
     w->grdPage->Select(first(*w), 1, first(*w) + 1, 1);
     struct Case {
         std::optional<QString> answer;
@@ -155,7 +159,8 @@ TEST_P(OrderLinesMenu, TheDiscountGoesToTheChosenLinesOnlyAndANonNumberChangesNo
         choose(*w, 5, QStringLiteral("打折"));
         EXPECT_EQ(column(w->grdPage, "SumP").join(QLatin1Char(',')), QString::fromLatin1(c.sums));
         if (*c.message)
-            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message))) << boxes().LastPrompt().toStdString();
+            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message)))
+                << boxes().LastPrompt().toStdString();
         else
             EXPECT_EQ(boxes().Count(), 0);
     }

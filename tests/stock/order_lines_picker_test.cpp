@@ -1,8 +1,8 @@
 // Lines from the goods pickers, the cell buttons and the line toolbar: prices by kind, the
 // stock-take line, replacing a line, adding and deleting with their refusals, and the keys.
-#include "order_lines_fixture.h"
 #include "data/modal_script.h"
 #include "data/pop_parms.h"
+#include "order_lines_fixture.h"
 #include "stock/dlg_price.h"
 
 #include <QAction>
@@ -26,16 +26,17 @@ TEST_P(OrderLinesPick, InsertedGoodsArePricedByKindAndTheUsersDefaultPrice) {
     goods(1, QStringLiteral("G1"), QStringLiteral("轴承"), 5, 10, 11, 12);
     storeHeader(41, QStringLiteral("XS-OLD"), 50);
     exec(QStringLiteral("Update JXC_IOCK Set Customer='甲方' Where ID=50"));
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Unit, Amount, Price, CJPrice, OriginPrice, "
-                        "Agio, IOType) Values (70, 'XS-OLD', 'G1', '个', 1, 9, 9, 9, 1, -1)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Unit, Amount, Price, CJPrice, OriginPrice, "
+        "Agio, IOType) Values (70, 'XS-OLD', 'G1', '个', 1, 9, 9, 9, 1, -1)"));
     struct Case {
         long kind;
         int priceType;
         const char* customer;
         double origin, cess;
     };
-    const Case cases[] = {{41, 0, "", 10, 13}, {41, 1, "", 11, 13}, {41, 2, "", 12, 13},
-                          {41, 3, "", 10, 13}, {41, 3, "甲方", 9, 13}, {41, 7, "", 10, 13},
+    const Case cases[] = {{41, 0, "", 10, 13},  {41, 1, "", 11, 13},    {41, 2, "", 12, 13},
+                          {41, 3, "", 10, 13},  {41, 3, "甲方", 9, 13}, {41, 7, "", 10, 13},
                           {31, 1, "甲方", 5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.priceType) + c.customer);
@@ -64,7 +65,8 @@ TEST_P(OrderLinesPick, InsertedGoodsArePricedByKindAndTheUsersDefaultPrice) {
 
 TEST_P(OrderLinesPick, AStockTakeLineShowsTheBookStockAndThePickedQuantityAsCounted) {
     storeHeader(31, QStringLiteral("RK1"), 1);
-    exec(QStringLiteral("Update JXC_IOCK Set InCK='东库', BillDate=? Where ID=1"), {QStringLiteral("2024-01-01 00:00:00")});
+    exec(QStringLiteral("Update JXC_IOCK Set InCK='东库', BillDate=? Where ID=1"),
+         {QStringLiteral("2024-01-01 00:00:00")});
     exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CKName, CLCode, Amount, IOType) "
                         "Values (1, 'RK1', '东库', 'A1', 7, 1)"));
     auto w = open(56);
@@ -133,9 +135,13 @@ TEST_P(OrderLinesPick, AddAndDeleteAreRefusedOnAuditedOrExecutedOrdersAndWithout
     };
     const char* locked = "已经审核或者执行的单据,不能再做增加删除操作!";
     const Case cases[] = {
-        {31, 1, 0, "AAAAAAA", 2, locked}, {31, 0, 1, "AAAAAAA", 4, locked}, {71, 1, 0, "AAAAAAA", 2, locked},
-        {31, 0, -1, "AAAAAAA", 2, ""},    {31, 0, 0, "A-AAAAA", 2, "没有对该操作的权限"},
-        {71, 0, 0, "AAA-AAA", 4, "没有对该操作的权限"},                     {71, 0, 0, "A-AAAAA", 2, "没有对该操作的权限"},
+        {31, 1, 0, "AAAAAAA", 2, locked},
+        {31, 0, 1, "AAAAAAA", 4, locked},
+        {71, 1, 0, "AAAAAAA", 2, locked},
+        {31, 0, -1, "AAAAAAA", 2, ""},
+        {31, 0, 0, "A-AAAAA", 2, "没有对该操作的权限"},
+        {71, 0, 0, "AAA-AAA", 4, "没有对该操作的权限"},
+        {71, 0, 0, "A-AAAAA", 2, "没有对该操作的权限"},
     };
     int id = 10;
     for (const Case& c : cases) {
@@ -153,7 +159,8 @@ TEST_P(OrderLinesPick, AddAndDeleteAreRefusedOnAuditedOrExecutedOrdersAndWithout
         boxes().Queue({vbYes});
         c.kind == 71 ? w->ProcAddDelFee(c.op) : w->ProcAddDelMtl(c.op);
         if (*c.message) {
-            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message))) << boxes().LastPrompt().toStdString();
+            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message)))
+                << boxes().LastPrompt().toStdString();
             EXPECT_EQ(w->grdPage->Rows(), rows);
         } else {
             EXPECT_EQ(w->grdPage->Rows(), rows + 1);
@@ -166,7 +173,8 @@ TEST_P(OrderLinesPick, AddAndDeleteAreRefusedOnAuditedOrExecutedOrdersAndWithout
     ASSERT_TRUE(audited->IsLocked());
     for (int replace = 0; replace < 2; ++replace) {
         boxes().Clear();
-        replace ? audited->ReplaceMtl(item(QStringLiteral("A1"))) : audited->InsertMtl(item(QStringLiteral("A1")));
+        replace ? audited->ReplaceMtl(item(QStringLiteral("A1")))
+                : audited->InsertMtl(item(QStringLiteral("A1")));
         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("单据已锁定"))) << replace;
         EXPECT_EQ(audited->grdPage->Rows(), audited->grdPage->FixedRows());
     }
@@ -175,8 +183,9 @@ TEST_P(OrderLinesPick, AddAndDeleteAreRefusedOnAuditedOrExecutedOrdersAndWithout
 TEST_P(OrderLinesPick, DeletingAsksFirstAndTheStoredLinesGoWithTheNextSave) {
     storeHeader(31, QStringLiteral("RK1"), 1);
     exec(QStringLiteral("Update JXC_IOCK Set InCK='东库' Where ID=1"));
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CKName, CLCode, CLName, Amount, IOType) "
-                        "Values (1, 'RK1', 1, '东库', 'A1', '甲', 2, 1), (2, 'RK1', 2, '东库', 'B1', '乙', 3, 1)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CKName, CLCode, CLName, Amount, IOType) "
+        "Values (1, 'RK1', 1, '东库', 'A1', '甲', 2, 1), (2, 'RK1', 2, '东库', 'B1', '乙', 3, 1)"));
     auto w = open(31, orderOf(31, QStringLiteral("RK1")));
     ASSERT_TRUE(w);
     ASSERT_EQ(w->grdPage->Rows(), first(*w) + 2);
@@ -185,7 +194,8 @@ TEST_P(OrderLinesPick, DeletingAsksFirstAndTheStoredLinesGoWithTheNextSave) {
     ASSERT_TRUE(del);
     boxes().Queue({vbNo});
     del->trigger();
-    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("删除下列行："))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("删除下列行：")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_EQ(w->grdPage->Rows(), first(*w) + 2);
     boxes().Queue({vbYes});
     del->trigger();
@@ -195,7 +205,8 @@ TEST_P(OrderLinesPick, DeletingAsksFirstAndTheStoredLinesGoWithTheNextSave) {
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='RK1'")).toInt(), 2);
     ASSERT_TRUE(w->ProcSaveOrder(false)) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='RK1'")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("Select CLCode From JXC_IOCKCJB Where BillCode='RK1'")).toString(), QStringLiteral("B1"));
+    EXPECT_EQ(scalar(QStringLiteral("Select CLCode From JXC_IOCKCJB Where BillCode='RK1'")).toString(),
+              QStringLiteral("B1"));
 }
 
 TEST_P(OrderLinesPick, TheGoodsCodeButtonOpensThePopupAndItsThreeAnswers) {
@@ -273,7 +284,8 @@ TEST_P(OrderLinesPick, ThePriceButtonEditsTheLineInThePriceDialog) {
         clickCell(w->grdPage, row, "Price", true);
         EXPECT_TRUE(dialogs.steps.empty());
         EXPECT_EQ(cell(*w, row, "SumP"), QString::fromLatin1(c.sumP));
-        EXPECT_EQ(w->grdSum->TextMatrix(0, w->grdSum->ColIndex(QStringLiteral("SumP"))), QString::fromLatin1(c.sumP));
+        EXPECT_EQ(w->grdSum->TextMatrix(0, w->grdSum->ColIndex(QStringLiteral("SumP"))),
+                  QString::fromLatin1(c.sumP));
     }
 }
 

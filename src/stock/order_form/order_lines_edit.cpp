@@ -49,12 +49,12 @@ struct PropKey {
 };
 
 const PropKey kPropButtons[] = {
-    {"Add", "增加", "增加"},     {"AddLike", "消费退单", ""}, {"Edit", "修改", "修改"},
-    {"Delete", "删除", "删除"}, {"Import", "导入", ""},       {"Excel", "导出", "导出到Excel"},
+    {"Add", "增加", "增加"},    {"AddLike", "消费退单", ""}, {"Edit", "修改", "修改"},
+    {"Delete", "删除", "删除"}, {"Import", "导入", ""},      {"Excel", "导出", "导出到Excel"},
 };
 const PropKey kPropExButtons[] = {
-    {"Add", "增加", "增加记录"},   {"Edit", "修改", "修改记录"},       {"ReName", "更名", ""},
-    {"Delete", "删除", "删除记录"}, {"Find", "查看", "点击查看大图"},   {"Export", "导出", "导出到Excel"},
+    {"Add", "增加", "增加记录"},          {"Edit", "修改", "修改记录"},     {"ReName", "更名", ""},
+    {"Delete", "删除", "删除记录"},       {"Find", "查看", "点击查看大图"}, {"Export", "导出", "导出到Excel"},
     {"Design", "设计", "设计输入框形式"},
 };
 
@@ -76,7 +76,9 @@ void addMenuItem(QAction* button, QWidget* owner, const char* key, const char* c
     item->setObjectName(QString::fromLatin1(key));
 }
 
-QString numberForm(const QString& text) { return mdlGridEx::SumText(mdlGridEx::CellNumber(text)); }
+QString numberForm(const QString& text) {
+    return mdlGridEx::SumText(mdlGridEx::CellNumber(text));
+}
 
 bool isKey(const QString& lowerKey, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
@@ -89,7 +91,8 @@ bool isKey(const QString& lowerKey, std::initializer_list<const char*> keys) {
 void dlgOrder::setupLineEvents() {
     // The line toolbar and the attachment toolbar are the window's own, wired here.
     tbrProp->clear();
-    for (const PropKey& k : kPropButtons) addKeyed(tbrProp, k);
+    for (const PropKey& k : kPropButtons)
+        addKeyed(tbrProp, k);
     addMenuItem(PropButton(QStringLiteral("Import")), this, "ImpPrice", "导入单价");
     addMenuItem(PropButton(QStringLiteral("Import")), this, "ImpBarCode", "导入卡号");
     addMenuItem(PropButton(QStringLiteral("Excel")), this, "ExpPrice", "导出单价");
@@ -97,14 +100,16 @@ void dlgOrder::setupLineEvents() {
     PropButton(QStringLiteral("Edit"))->setVisible(false);
     PropButton(QStringLiteral("AddLike"))->setVisible(false);
     tbrPropEx->clear();
-    for (const PropKey& k : kPropExButtons) addKeyed(tbrPropEx, k);
+    for (const PropKey& k : kPropExButtons)
+        addKeyed(tbrPropEx, k);
     PropExButton(QStringLiteral("Export"))->setVisible(false);
     PropExButton(QStringLiteral("Design"))->setVisible(false);
     for (QAction* a : tbrProp->actions()) {
         connect(a, &QAction::triggered, this, [this, a] { tbrProp_ButtonClick(a->objectName()); });
         if (QMenu* menu = a->menu())
             for (QAction* item : menu->actions())
-                connect(item, &QAction::triggered, this, [this, item] { tbrProp_ButtonClick(item->objectName()); });
+                connect(item, &QAction::triggered, this,
+                        [this, item] { tbrProp_ButtonClick(item->objectName()); });
     }
     for (QAction* a : tbrPropEx->actions())
         connect(a, &QAction::triggered, this, [this, a] { tbrPropEx_ButtonClick(a->objectName()); });
@@ -140,8 +145,10 @@ void dlgOrder::setupLineEvents() {
             [this](int b, int s, int x, int y, bool&) { grdPage_BeforeMouseDown(b, s, x, y); });
     connect(grdPage, &vgrid::FlexGrid::CellButtonClick, this,
             [this](int r, int c) { grdPage_CellButtonClick(r, c); });
-    connect(grdPage, &vgrid::FlexGrid::KeyDown, this, [this](int& key, int shift) { grdPage_KeyDown(key, shift); });
-    connect(grdPage, &vgrid::FlexGrid::KeyUp, this, [this](int& key, int shift) { grdPage_KeyUp(key, shift); });
+    connect(grdPage, &vgrid::FlexGrid::KeyDown, this,
+            [this](int& key, int shift) { grdPage_KeyDown(key, shift); });
+    connect(grdPage, &vgrid::FlexGrid::KeyUp, this,
+            [this](int& key, int shift) { grdPage_KeyUp(key, shift); });
     connect(grdPage, &vgrid::FlexGrid::AfterRowColChange, this,
             [this](int a, int b, int c, int d) { grdPage_AfterRowColChange(a, b, c, d); });
 }
@@ -165,7 +172,8 @@ void dlgOrder::grdPage_BeforeEdit(int row, int col, bool& cancel) {
         if (mlngPropType == 1) {
             const MtlPtr line = lineOfRow(row);
             if (line && line->IsSaved) {
-                const bool open = isKey(k, {"ratetype", "remark", "agio"}) || (k == QLatin1String("amount") && line->MtlType != 2);
+                const bool open = isKey(k, {"ratetype", "remark", "agio"}) ||
+                                  (k == QLatin1String("amount") && line->MtlType != 2);
                 if (!open) {
                     cancel = true;
                     return;
@@ -176,7 +184,8 @@ void dlgOrder::grdPage_BeforeEdit(int row, int col, bool& cancel) {
             cancel = !isKey(k, {"agio", "hourjf", "price", "originprice", "ratetype"});
         } else if (mlngPropType == 4) {
             cancel = false;
-            if (isKey(k, {"subname", "subcode", "certmemo"})) grdPage->SetColComboList(col, QStringLiteral("..."));
+            if (isKey(k, {"subname", "subcode", "certmemo"}))
+                grdPage->SetColComboList(col, QStringLiteral("..."));
         } else {
             cancel = false;
         }
@@ -204,7 +213,8 @@ void dlgOrder::grdPage_AfterSelChange(int, int, int newRowSel, int newColSel) {
         const QRect cell = grdPage->CellRect(grdPage->Row(), grdPage->Col());
         const QPoint at = grdPage->viewport()->mapFrom(grdPage, cell.topLeft());
         const int room = grdPage->viewport()->height() - (at.y() + cell.height());
-        const int top = room >= lblTip->height() ? at.y() + cell.height() : at.y() + cell.height() - lblTip->height();
+        const int top =
+            room >= lblTip->height() ? at.y() + cell.height() : at.y() + cell.height() - lblTip->height();
         lblTip->move(left, top);
     };
     vdb::SkipFailure([&] {
@@ -242,13 +252,28 @@ void dlgOrder::grdPage_AfterSelChange(int, int, int newRowSel, int newColSel) {
 long dlgOrder::PagePopupKind() const {
     if (mlngMsgID == 1162 || mlngMsgID == 1163 || mlngMsgID == 1167 || mlngMsgID == 1168) return 7;
     switch (mlngChildGridType) {
-    case 7: case 8: case 157: case 158: return 1;
-    case 10: case 11: case 170: case 193: return 2;
-    case 28: return 9;
-    case 2105: case 2205: return 6;
-    case 2107: case 2207: return 5;
-    case 2113: return 7;
-    default: return 0;
+    case 7:
+    case 8:
+    case 157:
+    case 158:
+        return 1;
+    case 10:
+    case 11:
+    case 170:
+    case 193:
+        return 2;
+    case 28:
+        return 9;
+    case 2105:
+    case 2205:
+        return 6;
+    case 2107:
+    case 2207:
+        return 5;
+    case 2113:
+        return 7;
+    default:
+        return 0;
     }
 }
 
@@ -264,7 +289,8 @@ void dlgOrder::afterLineEdit(int row) {
     markChanged();
 }
 
-bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& line, QString& text, bool& cancel) {
+bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& line, QString& text,
+                                 bool& cancel) {
     const QString k = key.toLower();
     const QString old = grdPage->TextMatrix(row, col);
     const double n = mdlGridEx::CellNumber(text);
@@ -286,8 +312,8 @@ bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& l
                 return false;
             }
         }
-        const MtlPtr fresh = mdlMtl::GetMtlByKey(code, int(mlngBusinessType), mcOrder ? mcOrder->Customer : QString(),
-                                                 QStringLiteral("Code"));
+        const MtlPtr fresh = mdlMtl::GetMtlByKey(
+            code, int(mlngBusinessType), mcOrder ? mcOrder->Customer : QString(), QStringLiteral("Code"));
         fresh->Amount = 1;
         fresh->ID = -1;
         fresh->BillCode = mcOrder ? mcOrder->Code : QString();
@@ -295,26 +321,38 @@ bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& l
         text = fresh->Code;
         return true;
     }
-    if (isKey(k, {"codeex", "barcode", "moneytype", "custext1", "custext3", "custext4", "custext5", "remark", "memos"})) {
+    if (isKey(k, {"codeex", "barcode", "moneytype", "custext1", "custext3", "custext4", "custext5", "remark",
+                  "memos"})) {
         text = text.trimmed();
-        if (k == QLatin1String("codeex")) line.CodeEx = text;
-        else if (k == QLatin1String("barcode")) line.BarCode = text;
-        else if (k == QLatin1String("moneytype")) line.MoneyType = text;
-        else if (k == QLatin1String("custext1")) line.CusText1 = text;
-        else if (k == QLatin1String("custext3")) line.CusText3 = text;
-        else if (k == QLatin1String("custext4")) line.CusText4 = text;
-        else if (k == QLatin1String("custext5")) line.CusText5 = text;
-        else if (k == QLatin1String("remark")) line.Remark = text;
-        else line.Memos = text;
+        if (k == QLatin1String("codeex"))
+            line.CodeEx = text;
+        else if (k == QLatin1String("barcode"))
+            line.BarCode = text;
+        else if (k == QLatin1String("moneytype"))
+            line.MoneyType = text;
+        else if (k == QLatin1String("custext1"))
+            line.CusText1 = text;
+        else if (k == QLatin1String("custext3"))
+            line.CusText3 = text;
+        else if (k == QLatin1String("custext4"))
+            line.CusText4 = text;
+        else if (k == QLatin1String("custext5"))
+            line.CusText5 = text;
+        else if (k == QLatin1String("remark"))
+            line.Remark = text;
+        else
+            line.Memos = text;
         return true;
     }
     if (k == QLatin1String("amount")) {
         if (!line.RelBillCode.isEmpty() && n > line.UnAmountExec) {
-            const char* what = (mlngOrderType == 41 || mlngOrderType == 48) ? "出库" : mlngOrderType == 31 ? "入库" : nullptr;
-            if (what &&
-                MsgBox(QStringLiteral("您输入的%1数量[%2]已超出该订单的未执行数量[%3]您确认保存吗？")
-                           .arg(QString::fromUtf8(what), mdlGridEx::SumText(n), mdlGridEx::SumText(line.UnAmountExec)),
-                       vbYesNo | vbQuestion) != vbYes) {
+            const char* what = (mlngOrderType == 41 || mlngOrderType == 48) ? "出库"
+                               : mlngOrderType == 31                        ? "入库"
+                                                                            : nullptr;
+            if (what && MsgBox(QStringLiteral("您输入的%1数量[%2]已超出该订单的未执行数量[%3]您确认保存吗？")
+                                   .arg(QString::fromUtf8(what), mdlGridEx::SumText(n),
+                                        mdlGridEx::SumText(line.UnAmountExec)),
+                               vbYesNo | vbQuestion) != vbYes) {
                 cancel = true;
                 return false;
             }
@@ -324,10 +362,14 @@ bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& l
         line.CalcFJAmount();
         return true;
     }
-    if (k == QLatin1String("ysfy")) line.YSFY = number();
-    else if (k == QLatin1String("ubamount")) line.SetUBAmount(number()), line.CalcSumAmount();
-    else if (k == QLatin1String("uamount1")) line.SetUAmount1(number()), line.CalcSumAmount();
-    else if (k == QLatin1String("uamount2")) line.SetUAmount2(number()), line.CalcSumAmount();
+    if (k == QLatin1String("ysfy"))
+        line.YSFY = number();
+    else if (k == QLatin1String("ubamount"))
+        line.SetUBAmount(number()), line.CalcSumAmount();
+    else if (k == QLatin1String("uamount1"))
+        line.SetUAmount1(number()), line.CalcSumAmount();
+    else if (k == QLatin1String("uamount2"))
+        line.SetUAmount2(number()), line.CalcSumAmount();
     else if (k == QLatin1String("amountexec")) {
     } else if (k == QLatin1String("pdamount")) {
         const int qm = grdPage->ColIndex(QStringLiteral("QMAmount"));
@@ -337,19 +379,24 @@ bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& l
             const int amountCol = grdPage->ColIndex(QStringLiteral("Amount"));
             if (amountCol > 0) grdPage->SetTextMatrix(row, amountCol, mdlGridEx::SumText(line.Amount));
         }
-    } else if (k == QLatin1String("originprice")) line.SetOriginPrice(number());
+    } else if (k == QLatin1String("originprice"))
+        line.SetOriginPrice(number());
     else if (k == QLatin1String("costprice")) {
         line.CostPrice = number();
-        if ((mlngInOutType == 1 || mlngInOutType == 0) && mlngOrderType != 42) line.SetOriginPrice(line.CostPrice);
+        if ((mlngInOutType == 1 || mlngInOutType == 0) && mlngOrderType != 42)
+            line.SetOriginPrice(line.CostPrice);
     } else if (k == QLatin1String("uprice1") || k == QLatin1String("uprice2")) {
         k == QLatin1String("uprice1") ? line.SetUPrice1(number()) : line.SetUPrice2(number());
         if (costFollows) line.CostPrice = line.CJPrice();
     } else if (k == QLatin1String("cjprice")) {
         line.SetCJPrice(number());
         if (costFollows) line.CostPrice = line.CJPrice();
-    } else if (k == QLatin1String("price")) line.UpdatePrice(number());
-    else if (k == QLatin1String("agio")) line.SetAgio(number());
-    else if (k == QLatin1String("cess")) line.Cess = number();
+    } else if (k == QLatin1String("price"))
+        line.UpdatePrice(number());
+    else if (k == QLatin1String("agio"))
+        line.SetAgio(number());
+    else if (k == QLatin1String("cess"))
+        line.Cess = number();
     else if (k == QLatin1String("sump")) {
         // A sum that is not applied is not shown either: the cell keeps the line's sum.
         if (n == mdlGridEx::CellNumber(old) || n == 0) {
@@ -357,7 +404,8 @@ bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& l
             return false;
         }
         line.UpdateSumP(number());
-    } else if (k == QLatin1String("jf")) line.JF = number();
+    } else if (k == QLatin1String("jf"))
+        line.JF = number();
     else if (k == QLatin1String("unit")) {
         if (text == old) return false;
         const double factor = mdlJxc::GetUnitTranXS(line.Unit, text);
@@ -377,18 +425,27 @@ bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& l
     } else if (k == QLatin1String("color")) {
         line.Color = text;
         line.ColorID = int(mdlGridEx::CellNumber(grdPage->ComboData()));
-    } else if (k == QLatin1String("sizeex")) line.SizeEx = text;
-    else if (k == QLatin1String("pinpai")) line.PinPai = text;
-    else if (k == QLatin1String("pihao")) line.PiHao = text;
-    else if (k == QLatin1String("fcode")) line.FCode = text;
-    else if (k == QLatin1String("poscode")) line.PosCode = text;
-    else if (k == QLatin1String("usedate")) line.UseDate = int(std::lround(n));
+    } else if (k == QLatin1String("sizeex"))
+        line.SizeEx = text;
+    else if (k == QLatin1String("pinpai"))
+        line.PinPai = text;
+    else if (k == QLatin1String("pihao"))
+        line.PiHao = text;
+    else if (k == QLatin1String("fcode"))
+        line.FCode = text;
+    else if (k == QLatin1String("poscode"))
+        line.PosCode = text;
+    else if (k == QLatin1String("usedate"))
+        line.UseDate = int(std::lround(n));
     else if (k == QLatin1String("relbillcode")) {
         line.RelBillCode = text;
         if (line.RelOrderType != 0) line.RelOrderType = int(mdlJxc::GetDefRelOrderType(mlngOrderType));
-    } else if (k == QLatin1String("cusval1")) line.CusVal1 = number();
-    else if (k == QLatin1String("cusval2")) line.CusVal2 = number();
-    else if (k == QLatin1String("cusval3")) line.CusVal3 = number();
+    } else if (k == QLatin1String("cusval1"))
+        line.CusVal1 = number();
+    else if (k == QLatin1String("cusval2"))
+        line.CusVal2 = number();
+    else if (k == QLatin1String("cusval3"))
+        line.CusVal3 = number();
     else if (k == QLatin1String("custext2")) {
         text = text.trimmed();
         line.CusText2 = text;
@@ -420,8 +477,8 @@ void dlgOrder::grdPage_ValidateEdit(int row, int col, bool& cancel) {
         if (text.trimmed() == QStringLiteral("编辑...")) {
             const int listID = mdlSystem::GetIDByCode(key, QStringLiteral("Pub_TypeList"));
             dlgTypeSet lists(mdlMainWnd::Owner());
-            lists.Init(QString::number(listID) + QLatin1Char('K'), gSession.DbConn, QStringLiteral("Pub_TypeDetail"),
-                       false);
+            lists.Init(QString::number(listID) + QLatin1Char('K'), gSession.DbConn,
+                       QStringLiteral("Pub_TypeDetail"), false);
             lists.SetParentInfo(this, nullptr);
             // A list the user may not open leaves the cell as it was.
             const bool loaded = lists.Form_Load();
@@ -468,11 +525,16 @@ void dlgOrder::grdPage_ValidateEdit(int row, int col, bool& cancel) {
                     return;
                 }
                 text = numberForm(text);
-                (k == QLatin1String("bcsfmoney") ? fee->BCSFMoney : fee->BCJHMoney) = mdlGridEx::CellNumber(text);
-            } else if (k == QLatin1String("remark")) fee->Remark = text;
-            else if (k == QLatin1String("memos")) fee->Memos = text;
-            else if (k == QLatin1String("feetype")) fee->FeeType = text;
-            else if (k == QLatin1String("feename")) fee->FeeName = text;
+                (k == QLatin1String("bcsfmoney") ? fee->BCSFMoney : fee->BCJHMoney) =
+                    mdlGridEx::CellNumber(text);
+            } else if (k == QLatin1String("remark"))
+                fee->Remark = text;
+            else if (k == QLatin1String("memos"))
+                fee->Memos = text;
+            else if (k == QLatin1String("feetype"))
+                fee->FeeType = text;
+            else if (k == QLatin1String("feename"))
+                fee->FeeName = text;
             grdPage->SetEditText(text);
             grdPage->SetTextMatrix(row, col, text);
             mdlGridEx::SetRowRecord(grdPage, row, fee);

@@ -56,12 +56,18 @@ void setHeaderText(ControlItems* items, const char* field, const QString& text) 
     if (ControlItem* item = items->GetItem(QString::fromLatin1(field))) item->SetText(text);
 }
 
-QString amountText(double v) { return mdlGridEx::SumText(v); }
+QString amountText(double v) {
+    return mdlGridEx::SumText(v);
+}
 
 } // namespace
 
-QAction* dlgOrder::PropButton(const QString& key) const { return barButton(tbrProp, key); }
-QAction* dlgOrder::PropExButton(const QString& key) const { return barButton(tbrPropEx, key); }
+QAction* dlgOrder::PropButton(const QString& key) const {
+    return barButton(tbrProp, key);
+}
+QAction* dlgOrder::PropExButton(const QString& key) const {
+    return barButton(tbrPropEx, key);
+}
 
 void dlgOrder::SetMtl(const clsMtl& picked) {
     MtlPtr line = picked.Clone();
@@ -134,7 +140,8 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
             cMtl->SetOriginPrice(cMtl->CostPrice);
         }
         const int codeCol = grdPage->ColIndex(QStringLiteral("CLCode"));
-        if (!bAddRow && codeCol >= 0 && grdPage->FindRow(cMtl->Code, grdPage->FixedRows(), codeCol) >= 0) return;
+        if (!bAddRow && codeCol >= 0 && grdPage->FindRow(cMtl->Code, grdPage->FixedRows(), codeCol) >= 0)
+            return;
         const int row = mdlFile::GetGridCurRow(grdPage, bAddRow);
         cMtl->AgioFlag = mdlMtl::GetAgioFlagByCode(cMtl->Code);
         const double rate = 1;
@@ -210,8 +217,10 @@ void dlgOrder::InsertMtlEx(const QString& code, const QString& name, const QStri
         mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
         CalcOrderMtlPrice();
         if (field == QLatin1String("js")) {
-            const QString leave = QDateTime::fromString(line->XQDate, Qt::ISODate).toString(QStringLiteral("hh:mm"));
-            setHeaderText(mCtrlItems.get(), "Remark", QStringLiteral("技师:") + line->CodeEx + QStringLiteral("预离:") + leave);
+            const QString leave =
+                QDateTime::fromString(line->XQDate, Qt::ISODate).toString(QStringLiteral("hh:mm"));
+            setHeaderText(mCtrlItems.get(), "Remark",
+                          QStringLiteral("技师:") + line->CodeEx + QStringLiteral("预离:") + leave);
             setHeaderText(mCtrlItems.get(), "YDLKDate", line->XQDate);
         }
         markChanged();
@@ -339,8 +348,8 @@ void dlgOrder::tbrPropEx_ButtonClick(const QString& key) {
         } else if (k == QLatin1String("add")) {
             if (!mcOrder) return;
             mlngOrderID = mcOrder->ID;
-            mdlDraw::ListViewAddPic(lstProp, db, table, QStringLiteral("ContB"), QStringLiteral("ObjID"), mlngOrderID,
-                                    0, 0);
+            mdlDraw::ListViewAddPic(lstProp, db, table, QStringLiteral("ContB"), QStringLiteral("ObjID"),
+                                    mlngOrderID, 0, 0);
         } else if (k == QLatin1String("delete")) {
             mdlDraw::ListViewDelPic(lstProp, db, table);
         }

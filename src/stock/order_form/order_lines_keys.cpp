@@ -20,10 +20,10 @@
 #include "stock/mtl_stock.h"
 #include "stock/order_form/dlg_order.h"
 
-#include <QLineEdit>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -39,7 +39,8 @@ QPixmap cellButtonPicture(bool pressed) {
     p.setBrush(pressed ? QColor(200, 200, 200) : QColor(235, 235, 235));
     p.drawRect(0, 0, 15, 15);
     p.setPen(Qt::black);
-    for (int x : {4, 7, 10}) p.drawPoint(x, pressed ? 9 : 8);
+    for (int x : {4, 7, 10})
+        p.drawPoint(x, pressed ? 9 : 8);
     return pic;
 }
 
@@ -116,7 +117,8 @@ void dlgOrder::showGoodsPopup(int r, int c, bool onButton) {
     if (mlngOrderType < 60 || mlngOrderType > 2100) {
         grdPage->SetRow(r);
         QString result = held->Code;
-        if (mdlGridEx::ShowPopEditor(grdPage, QStringLiteral("CLCode"), QStringLiteral("请选择商品"), result, 2)) {
+        if (mdlGridEx::ShowPopEditor(grdPage, QStringLiteral("CLCode"), QStringLiteral("请选择商品"), result,
+                                     2)) {
             MtlPtr line = held;
             if (result.isEmpty()) {
                 line = std::make_shared<clsMtl>();
@@ -125,8 +127,8 @@ void dlgOrder::showGoodsPopup(int r, int c, bool onButton) {
             } else if (result == QLatin1String("Find")) {
                 ProcFindMtl();
             } else {
-                line = mdlMtl::GetMtlByKey(result, int(mlngBusinessType), mcOrder ? mcOrder->Customer : QString(),
-                                           QStringLiteral("Code"));
+                line = mdlMtl::GetMtlByKey(result, int(mlngBusinessType),
+                                           mcOrder ? mcOrder->Customer : QString(), QStringLiteral("Code"));
                 const double agio = mcOrder ? mcOrder->Agio : 0;
                 line->SetAgio(agio == 0 ? 1 : agio);
                 line->Amount = 1;
@@ -165,7 +167,8 @@ void dlgOrder::grdPage_CellButtonClick(int row, int col) {
             if (picker.ModalResult == 1 && picker.treeRight && picker.treeRight->currentItem()) {
                 const QString node = picker.treeRight->currentItem()->text(0);
                 const int bar = node.indexOf(QLatin1Char('|'));
-                if (bar < 0) vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("科目节点没有编码：") + node);
+                if (bar < 0)
+                    vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("科目节点没有编码：") + node);
                 const int codeCol = grdPage->ColIndex(QStringLiteral("SubCode"));
                 const int nameCol = grdPage->ColIndex(QStringLiteral("SubName"));
                 if (codeCol >= 0) grdPage->SetTextMatrix(row, codeCol, node.left(bar));

@@ -14,7 +14,8 @@ namespace mdlOrderForm {
 
 struct OrderLineLinks {
     // The import dialog over the detail grid (grid type, line table, the order's ID or 0).
-    std::function<void(QWidget* owner, vgrid::FlexGrid* grid, long gridType, const QString& table, long objID)>
+    std::function<void(QWidget* owner, vgrid::FlexGrid* grid, long gridType, const QString& table,
+                       long objID)>
         gridImportMtl;
     // The book stock of the warehouse per goods, written into the grid as stock-take lines; false
     // when nothing was filled.

@@ -27,10 +27,10 @@
 #include "stock/order_form/order_lines_links.h"
 #include "stock/price_bom.h"
 
-#include <QLineEdit>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMenu>
 #include <algorithm>
 
@@ -58,9 +58,10 @@ QMenu* dlgOrder::BuildPopupMenu(long kind) {
         connect(a, &QAction::triggered, this, [this, a] { RunLineCommand(long(a->data().toLongLong())); });
         return a;
     };
-    const MtlPtr current = grdPage->Row() >= grdPage->FixedRows()
-                               ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
-                               : nullptr;
+    const MtlPtr current =
+        grdPage->Row() >= grdPage->FixedRows()
+            ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
+            : nullptr;
     switch (kind) {
     case 0:
         add("增加", 1060);
@@ -252,7 +253,8 @@ void dlgOrder::RunLineCommand(long id) {
         case 31:
         case 32:
             if (!linesOpen()) break;
-            if (mdlGridEx::GridGotoPosEx(grdPage, id == 31 ? QStringLiteral("pre") : QStringLiteral("next")).toBool())
+            if (mdlGridEx::GridGotoPosEx(grdPage, id == 31 ? QStringLiteral("pre") : QStringLiteral("next"))
+                    .toBool())
                 markChanged();
             break;
         case 38: {
@@ -264,8 +266,8 @@ void dlgOrder::RunLineCommand(long id) {
             for (int i = grdPage->FixedRows() + 1; i < grdPage->Rows(); ++i) {
                 const QString code = grdPage->TextMatrix(i, codeCol);
                 int to = i;
-                while (to > grdPage->FixedRows() && QString::compare(grdPage->TextMatrix(to - 1, codeCol), code,
-                                                                     Qt::CaseInsensitive) > 0)
+                while (to > grdPage->FixedRows() &&
+                       QString::compare(grdPage->TextMatrix(to - 1, codeCol), code, Qt::CaseInsensitive) > 0)
                     --to;
                 if (to != i) grdPage->MoveRows(i, 1, to);
             }
@@ -314,7 +316,8 @@ void dlgOrder::ProcAutoPiHao() {
     ErrorBlock(this, "ProcAutoPiHao", {}, [&] {
         if (!gSession.DbConn) return;
         auto rs = gSession.DbConn->OpenRecordsetP(
-            QStringLiteral("Select Top 1 PiHao From v_cjio Where OrderType=? And BillCode<>? Order By PiHao Desc"),
+            QStringLiteral(
+                "Select Top 1 PiHao From v_cjio Where OrderType=? And BillCode<>? Order By PiHao Desc"),
             {qlonglong(mlngOrderType), mcOrder ? mcOrder->Code : QString()});
         if (!rs) vdb::RaiseDbError(*gSession.DbConn);
         if (rs->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("没有其他单据的批号"));
@@ -341,12 +344,15 @@ void dlgOrder::ProcBacthEdit(const QString& sField) {
             return;
         }
         if (sField.compare(QLatin1String("Agio"), Qt::CaseInsensitive) != 0) return;
-        const QString answer = InputBox(QStringLiteral("请输入打折比例！"), QStringLiteral("打折比例"), QStringLiteral("1")).trimmed();
+        const QString answer =
+            InputBox(QStringLiteral("请输入打折比例！"), QStringLiteral("打折比例"), QStringLiteral("1"))
+                .trimmed();
         if (answer.isEmpty()) return; // cancelled
         bool ok = false;
         const double ratio = answer.toDouble(&ok);
         if (!ok) {
-            MsgBox(QStringLiteral("打折比例[") + answer + QStringLiteral("]不是数字，没有修改任何数据！"), vbExclamation);
+            MsgBox(QStringLiteral("打折比例[") + answer + QStringLiteral("]不是数字，没有修改任何数据！"),
+                   vbExclamation);
             return;
         }
         if (ratio == 0) return;
@@ -367,9 +373,10 @@ void dlgOrder::ProcBacthEdit(const QString& sField) {
 
 void dlgOrder::ProcFindMtl() {
     vdb::SkipFailure([&] {
-        const MtlPtr line = grdPage->Row() >= grdPage->FixedRows()
-                                ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
-                                : nullptr;
+        const MtlPtr line =
+            grdPage->Row() >= grdPage->FixedRows()
+                ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
+                : nullptr;
         if (const auto& goods = mdlLinks::Records().showPageGoods)
             goods(this, line.get());
         else
@@ -377,4 +384,6 @@ void dlgOrder::ProcFindMtl() {
     });
 }
 
-QMenu* dlgOrder::LastPopup() const { return mLastPopup; }
+QMenu* dlgOrder::LastPopup() const {
+    return mLastPopup;
+}
