@@ -52,6 +52,9 @@
 #include "stock/stock_links.h"
 #include "stock/order_form/order_form_links.h"
 #include "stock/order_list/order_list_links.h"
+#include "stock/order_form/order_lines_links.h"
+#include "reports/analyses/anly_goods.h"
+#include "platform/db/sql_translate.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -136,6 +139,13 @@ void InstallProgramLinks() {
     mdlGoods::InstallGoodsWindow();
     mdlOrderForm::InstallOrderWindow();
     mdlOrderList::InstallFindOrderWindow();
+    // The order lines' import dialog and stock-take base live above the stock layer.
+    mdlOrderForm::LineLinks().gridImportMtl = mdlIO::GridImportMtl;
+    mdlOrderForm::LineLinks().stockTakeFill = [](vgrid::FlexGrid* grid, const QString& warehouse) {
+        mdlRpt::AnlyRs rs;
+        return mdlRpt::AnlyPDCKCJB(true, rs, grid, QStringLiteral("CKName=") + vdb::SqlQuote(warehouse),
+                                   QStringLiteral("CLCode,Unit,CLName,XHType,Color,SizeEx "), 0, 0);
+    };
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
 

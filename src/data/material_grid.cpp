@@ -289,6 +289,15 @@ void UpdateGridRowToMtl(vgrid::FlexGrid* grid, int row, clsMtl& line) {
     });
 }
 
+bool ReadMtlCell(clsMtl& line, const QString& key, const QString& text) {
+    for (const MtlReadKey& k : kMtlReadKeys)
+        if (k.key && key.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0) {
+            k.read(line, text);
+            return true;
+        }
+    return false;
+}
+
 void UpdateGridRowToMtlEx(vgrid::FlexGrid* grid, int row, clsMtl& line) {
     ErrorBlock("mdlMtl", "UpdateGridRowToMtlEx", row, [&] {
         for (const MtlReadExKey& k : kMtlReadExKeys) {

@@ -174,6 +174,9 @@ bool UpdateMtlToGrid(vgrid::FlexGrid* grid, const MtlPtr& line, int row, bool up
 void UpdateTailGridByRow(vgrid::FlexGrid* grid, int row);
 // Reads the row's cells back into the line key by key; absent keys leave their members.
 void UpdateGridRowToMtl(vgrid::FlexGrid* grid, int row, clsMtl& line);
+// One cell's text into the line's field of the column key (any letter case), as the row reader
+// reads it; false when the line has no field for that key.
+bool ReadMtlCell(clsMtl& line, const QString& key, const QString& text);
 // The short form for rows of the side list: code, name, prices, quantity and a few texts.
 void UpdateGridRowToMtlEx(vgrid::FlexGrid* grid, int row, clsMtl& line);
 

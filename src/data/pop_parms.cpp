@@ -53,7 +53,13 @@ popParms::popParms(QWidget* parent) : PopWindow(parent) {
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdCancel = new QPushButton(QStringLiteral("取消"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdNull = new QPushButton(QStringLiteral("清空"), this);
+    cmdNull->setObjectName(QStringLiteral("cmdNull"));
+    cmdFind = new QPushButton(QStringLiteral("查找..."), this);
+    cmdFind->setObjectName(QStringLiteral("cmdFind"));
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdNull);
+    buttons->addWidget(cmdFind);
     buttons->addStretch();
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
@@ -66,6 +72,12 @@ popParms::popParms(QWidget* parent) : PopWindow(parent) {
 
     connect(cmdOK, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cancel(); });
+    for (auto [button, answer] : {std::pair{cmdNull, QString()}, std::pair{cmdFind, QStringLiteral("Find")}})
+        connect(button, &QPushButton::clicked, this, [this, answer] {
+            ResultText = answer;
+            m_fixedResult = true;
+            confirm();
+        });
     connect(lstItems, &QListWidget::itemDoubleClicked, this, [this] { confirm(); });
     connect(grdGoods, &vgrid::FlexGrid::DblClick, this, [this] {
         if (grdGoods->MouseRow() >= grdGoods->FixedRows()) confirm();
@@ -78,6 +90,9 @@ popParms::popParms(QWidget* parent) : PopWindow(parent) {
 void popParms::Init(const QString& title, const QString& text, int mode, vdb::Vollex11Conn* conn) {
     m_mode = mode;
     m_conn = conn;
+    m_fixedResult = false;
+    cmdNull->setVisible(mode == 2);
+    cmdFind->setVisible(mode == 2);
     ModalResult = 2;
     ResultText = text;
     lblTitle->setText(title);
@@ -139,6 +154,7 @@ void popParms::loadGoods(qint64 groupId) {
 }
 
 bool popParms::takeResult() {
+    if (m_fixedResult) return true;
     if (m_mode == 1 || m_mode == 3) {
         if (!lstItems->currentItem()) return false;
         ResultText = lstItems->currentItem()->text();

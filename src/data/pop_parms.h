@@ -34,6 +34,9 @@ public:
     vgrid::FlexGrid* grdGoods;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
+    // Goods picking only: an empty choice (clears the caller's goods) and the full goods search.
+    QPushButton* cmdNull;
+    QPushButton* cmdFind;
 
 protected:
     bool takeResult() override;
@@ -42,6 +45,7 @@ private:
     void loadGroups();
     void loadGoods(qint64 groupId);
     int m_mode = 0;
+    bool m_fixedResult = false;
     vdb::Vollex11Conn* m_conn = nullptr;
 };
 

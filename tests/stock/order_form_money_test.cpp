@@ -77,9 +77,14 @@ protected:
         clsMtl m;
         m.Code = code;
         m.Amount = amount;
-        m.SetOriginPrice(price);
-        m.SetAgio(agio);
         w.InsertMtl(m);
+        // An inserted line is priced by its kind; the line's own price and discount are set after.
+        const int row = w.grdPage->Row();
+        auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w.grdPage, row));
+        line->SetOriginPrice(price);
+        line->SetAgio(agio);
+        mdlMtl::UpdateMtlToGrid(w.grdPage, line, row, true);
+        w.CalcOrderMtlPrice();
     }
     static std::shared_ptr<clsMtl> lineAt(dlgOrder& w, int i) {
         return std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w.grdPage, w.grdPage->FixedRows() + i));

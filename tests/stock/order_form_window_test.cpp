@@ -413,7 +413,7 @@ TEST_P(OrderFormTest, ViewAndFindModesKeepAPlacementOfTheirOwn) {
 
 TEST_P(OrderFormTest, EveryButtonAnswersAndExitCloses) {
     auto w = open(51);
-    for (const char* key : {"Audit", "Excel", "Set", "AddRow"}) {
+    for (const char* key : {"Audit", "Excel", "Set"}) {
         boxes().Clear();
         QAction* a = w->ToolButton(QString::fromLatin1(key));
         ASSERT_TRUE(a) << key;

@@ -24,6 +24,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -93,7 +94,7 @@ public:
     // ---- mdlDoc::PickTarget ----
     // A picked record goes into the header field whose picker is open.
     void SetControlText(const QString& code, const QString& name, qint64 id) override;
-    // Picked goods become a new line of the detail grid.
+    // Picked goods become a new line below the current one, the totals follow.
     void InsertMtl(const clsMtl& line) override;
     vgrid::FlexGrid* RenumberGrid() override;
     // The window that gets the saved order's row (a tab of a list window); none by default.
@@ -155,6 +156,47 @@ public:
     // The OK command in the consumption mode; false when the bill was not saved.
     bool ProcOKEx();
     void chkFkType_Click(int index);
+    // ---- lines: pickers, line toolbars, cell editing, buttons, keys, popup menus (order_lines*.cpp) ----
+    // The picked goods into the quick-entry boxes (pick mode 1) or the header's goods fields; a kind
+    // with lines takes the goods' bill of materials as its lines.
+    void SetMtl(const clsMtl& line) override;
+    // One goods line priced for the kind; bAddRow false adds nothing when the code is already there.
+    // The totals are left to the caller.
+    void InsertMtl(const clsMtl& line, bool bAddRow);
+    // The current line takes the picked goods; the line keeps its own ID.
+    void ReplaceMtl(const clsMtl& line) override;
+    void InsertMtlEx(const QString& code, const QString& name, const QString& orderNo) override;
+    // 2 add a line, 4 delete the selected lines (from the grid; the next save rewrites the stored
+    // lines), 9 the delete right only.
+    void ProcAddDelMtl(long lType);
+    void ProcAddDelFee(long lType);
+    void tbrProp_ButtonClick(const QString& key);
+    void tbrPropEx_ButtonClick(const QString& key);
+    void optInputMode_Click(int index);
+    // A button or menu item of the line toolbar / the attachment toolbar by key.
+    QAction* PropButton(const QString& key) const;
+    QAction* PropExButton(const QString& key) const;
+    void grdPage_BeforeEdit(int row, int col, bool& cancel);
+    void grdPage_StartEdit(int row, int col, bool& cancel);
+    void grdPage_ValidateEdit(int row, int col, bool& cancel);
+    void grdPage_AfterSelChange(int oldRowSel, int oldColSel, int newRowSel, int newColSel);
+    void grdPage_MouseDown(int button, int shift, int x, int y);
+    void grdPage_BeforeMouseDown(int button, int shift, int x, int y);
+    void grdPage_CellButtonClick(int row, int col);
+    void grdPage_KeyDown(int keyCode, int shift);
+    void grdPage_KeyUp(int keyCode, int shift);
+    void grdPage_AfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
+    // The popup kind a right click on the detail grid gives.
+    long PagePopupKind() const;
+    // The popup menu of a kind (items carry their command id in data); ShowPopupMenu shows it.
+    QMenu* BuildPopupMenu(long kind);
+    void ShowPopupMenu(long kind);
+    QMenu* LastPopup() const;
+    // A command of the popup menus by id; ids of the window's keys go to RunCommand.
+    void RunLineCommand(long id);
+    void ProcAutoPiHao();
+    void ProcBacthEdit(const QString& sField);
+    void ProcFindMtl();
 
     // ---- controls ----
     QTimer* Timer1 = nullptr;
@@ -242,6 +284,15 @@ private:
     bool datePickerEvent(QObject* watched, QEvent* e);
     void runToolKey(const QString& key);
     mdlOrderForm::OrderMoneyView moneyView();
+    // lines (order_lines*.cpp)
+    void setupLineEvents();
+    std::shared_ptr<clsMtl> lineOfRow(int row);
+    void afterLineEdit(int row);
+    bool validateGoodsCell(int row, int col, const QString& key, clsMtl& line, QString& text, bool& cancel);
+    void showPriceDialog(int row, int col, bool onButton);
+    void showGoodsPopup(int row, int col, bool onButton);
+    bool lineToolsLocked();
+    QPointer<QMenu> mLastPopup;
 
     // kind
     long mlngID = 0, mlngOrderType = 0, mlngGridType = 0, mlngChildGridType = 0, mlngBusinessType = 0,

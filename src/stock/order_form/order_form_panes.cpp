@@ -44,28 +44,6 @@ void dlgOrder::setupPaneEvents() {
     connect(grdLeft, &vgrid::FlexGrid::BeforeEdit, this, [](int, int, bool& cancel) { cancel = true; });
     connect(grdLeft, &vgrid::FlexGrid::AfterCollapse, this,
             [this](int row, int state) { grdLeft_AfterCollapse(row, state); });
-    // A date column is edited through the grid's date picker.
-    connect(grdPage, &vgrid::FlexGrid::StartEdit, this, [this](int row, int col, bool& cancel) {
-        if (grdPage->ColDataType(col) != 7) return;
-        cancel = true;
-        StartDateEdit(row, col);
-    });
-    // The line's object and the order's money follow every cell the user changed.
-    connect(grdPage, &vgrid::FlexGrid::AfterEdit, this, [this](int row, int) {
-        if (mlngPropType == 1) {
-            if (auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, row))) {
-                mdlMtl::UpdateGridRowToMtl(grdPage, row, *line);
-                line->IsSaved = false;
-                mdlMtl::UpdateTailGridByRow(grdPage, row);
-            }
-            CalcOrderMtlPrice();
-        } else if (mlngPropType == 2) {
-            if (auto fee = std::dynamic_pointer_cast<clsFee>(mdlGridEx::RowRecordOf(grdPage, row)))
-                mdlOrderForm::GetFeeFromGridByRow(grdPage, row, *fee);
-            CalcOrderFeePrice(QString());
-        }
-        markChanged();
-    });
     connect(txtCode, &QLineEdit::textEdited, this, [this] { markChanged(); });
 }
 

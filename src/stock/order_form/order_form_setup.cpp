@@ -19,6 +19,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -57,6 +58,7 @@ dlgOrder::dlgOrder(QWidget* parent) : QDialog(parent) {
     setupOptions();
     setupPaneEvents();
     setupCommands();
+    setupLineEvents();
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 

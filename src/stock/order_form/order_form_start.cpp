@@ -284,18 +284,7 @@ void dlgOrder::setupCommands() {
         for (QAction* a : bar->actions())
             if (!a->isSeparator())
                 connect(a, &QAction::triggered, this, [this, key = a->objectName()] { runToolKey(key); });
-    // Line tools come with the line commands: until then they say so.
-    auto notYet = [this](QAction* a) {
-        connect(a, &QAction::triggered, this, [a] { NotAvailableMsg(a->text()); });
-    };
     setupRelOper();
-    for (QToolBar* bar : {tbrProp})
-        for (QAction* a : bar->actions())
-            if (!a->isSeparator()) {
-                notYet(a);
-                if (a->menu())
-                    for (QAction* item : a->menu()->actions()) notYet(item);
-            }
     connect(cmdBrow, &QPushButton::clicked, this, [] { NotAvailableMsg(QStringLiteral("商品选择")); });
     connect(cmdSelect, &QPushButton::clicked, this, [] { NotAvailableMsg(QStringLiteral("选择")); });
     connect(lstProp, &QListWidget::itemDoubleClicked, this, [this] {
@@ -412,19 +401,6 @@ void dlgOrder::SetControlText(const QString& code, const QString& name, qint64 i
     Q_UNUSED(id);
     if (!mCtrlItems || mstrPickField.isEmpty()) return;
     if (ControlItem* item = mCtrlItems->GetItem(mstrPickField)) item->SetText(name.isEmpty() ? code : name);
-    markChanged();
-}
-
-void dlgOrder::InsertMtl(const clsMtl& line) {
-    if (mbLocked || mlngPropType != 1) return;
-    const int row = grdPage->Rows();
-    grdPage->SetRows(row + 1);
-    auto copy = line.Clone();
-    copy->BillCode = mcOrder ? mcOrder->Code : QString();
-    copy->IsSaved = false;
-    mdlMtl::UpdateMtlToGrid(grdPage, copy, row, true);
-    grdPage->SetTextMatrix(row, 0, QString::number(row - grdPage->FixedRows() + 1));
-    CalcOrderMtlPrice();
     markChanged();
 }
 

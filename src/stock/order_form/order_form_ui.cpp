@@ -59,8 +59,7 @@ const OrderToolKey kOrderTop1[] = {
 };
 const OrderToolKey kOrderTop2[] = {{"PrintPreview", "打印", "打印预览单据", true}};
 const OrderToolKey kOrderRel[] = {{"relorder", "引用", "", true}, {"sizecols", "列宽", "", true}};
-const OrderToolKey kOrderProp[] = {
-    {"AddRow", "增加", "", true}, {"DelRow", "删除", "", true}, {"SelMtl", "选择商品", "", true}};
+const OrderToolKey kOrderProp[] = {{"Add", "增加", "增加", true}, {"Delete", "删除", "删除", true}};
 
 template <size_t N> void fillOrderToolbar(QToolBar* bar, const OrderToolKey (&keys)[N]) {
     for (const OrderToolKey& k : keys) {

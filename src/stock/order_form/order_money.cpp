@@ -5,11 +5,14 @@
 #include "data/grid_totals.h"
 #include "data/material_line.h"
 #include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
 #include "stock/mtl_lookup.h"
 #include "stock/order_fee.h"
 #include "stock/order_header.h"
+
+#include <QLineEdit>
 
 namespace mdlOrderForm {
 

@@ -1,0 +1,179 @@
+// The detail grid's right-click menus and their commands: the menu each grid gives, what each id
+// does, batch numbers after other orders', and the discount of the chosen lines.
+#include "core/core_links.h"
+#include "core/input_box.h"
+#include "order_lines_fixture.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+class OrderLinesMenu : public linestest::OrderLinesTest {
+protected:
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    std::deque<std::optional<QString>> answers;
+    void SetUp() override {
+        OrderLinesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mdlLinks::Core().inputBox = [this](const InputBoxRequest&) -> std::optional<QString> {
+            if (answers.empty()) return std::nullopt;
+            auto a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+    }
+    static QStringList captions(QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        return out;
+    }
+    // Runs the menu item with the caption as a click on it does.
+    static void choose(dlgOrder& w, long kind, const QString& caption) {
+        QMenu* menu = w.BuildPopupMenu(kind);
+        for (QAction* a : menu->actions())
+            if (a->text() == caption) a->trigger();
+        delete menu;
+    }
+};
+
+TEST_P(OrderLinesMenu, EachGridAndKindGivesItsMenu) {
+    struct Case {
+        long kind, msgID, expectedKind;
+        const char* items;
+    };
+    const Case cases[] = {
+        {41, 0, 0, "增加,删除,批量修改,|,查找,显示隐藏列,|,上移,下移,按照编码重新排序"},
+        {31, 0, 0, "增加,删除,批量修改,|,查找,显示隐藏列,|,上移,下移,按照编码重新排序,自动生成唯一码"},
+        {56, 0, 9, "增加,删除,批量修改,|,查找,显示隐藏列,|,自动盘点,计算当前库存,|,上移,下移"},
+        {71, 0, 1, "增加,删除,|,查找,显示隐藏列"},
+        {81, 0, 2, "增加,删除,|,查找,显示隐藏列"},
+        {41, 1163, 7, "显示隐藏列"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.msgID));
+        auto w = open(c.kind);
+        ASSERT_TRUE(w);
+        w->SetMsgID(c.msgID);
+        EXPECT_EQ(w->PagePopupKind(), c.expectedKind);
+        std::unique_ptr<QMenu> menu(w->BuildPopupMenu(w->PagePopupKind()));
+        EXPECT_EQ(captions(menu.get()).join(QLatin1Char(',')), QString::fromUtf8(c.items));
+    }
+    auto w = open(41);
+    std::unique_ptr<QMenu> none(w->BuildPopupMenu(4));
+    EXPECT_TRUE(none->actions().isEmpty());
+    // A right click on the lines shows the goods menu.
+    w->resize(1000, 700);
+    QTest::mouseClick(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 10));
+    ASSERT_TRUE(w->LastPopup());
+    EXPECT_EQ(captions(w->LastPopup()).value(0), QStringLiteral("增加"));
+    w->LastPopup()->close();
+}
+
+TEST_P(OrderLinesMenu, TheCommandsOfTheGoodsMenuWorkOnTheGridOnly) {
+    int searches = 0;
+    mdlLinks::Records().showPageGoods = [&](QWidget*, const clsMtl*) { ++searches; };
+    auto w = open(41);
+    ASSERT_TRUE(w);
+    for (const char* code : {"C3", "A1", "B2"})
+        w->InsertMtl(item(QString::fromLatin1(code), 1, 1));
+    // Each insert goes below the current (last inserted) line.
+    EXPECT_EQ(column(w->grdPage, "CLCode"), (QStringList{"C3", "A1", "B2"}));
+    choose(*w, 0, QStringLiteral("按照编码重新排序"));
+    EXPECT_EQ(column(w->grdPage, "CLCode"), (QStringList{"A1", "B2", "C3"}));
+    EXPECT_EQ(column(w->grdPage, "ID"), (QStringList{"-1", "-1", "-1"}));
+    w->grdPage->SetRow(first(*w));
+    choose(*w, 0, QStringLiteral("下移"));
+    EXPECT_EQ(column(w->grdPage, "CLCode"), (QStringList{"B2", "A1", "C3"}));
+    choose(*w, 0, QStringLiteral("上移"));
+    EXPECT_EQ(column(w->grdPage, "CLCode"), (QStringList{"A1", "B2", "C3"}));
+    const int rows = w->grdPage->Rows();
+    choose(*w, 0, QStringLiteral("增加"));
+    EXPECT_EQ(w->grdPage->Rows(), rows + 1);
+    w->grdPage->Select(first(*w), 1);
+    boxes().Queue({vbYes});
+    choose(*w, 0, QStringLiteral("删除"));
+    EXPECT_EQ(w->grdPage->Rows(), rows);
+    choose(*w, 0, QStringLiteral("查找"));
+    EXPECT_EQ(searches, 1);
+    const int before = boxes().Count();
+    w->grdPage->SetRow(first(*w));
+    choose(*w, 6, QStringLiteral("消费退单"));
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("功能暂未提供")));
+    EXPECT_EQ(boxes().Count(), before + 1);
+
+    // The fee menus' "增加" adds a fee line.
+    auto fees = open(71);
+    choose(*fees, 1, QStringLiteral("增加"));
+    EXPECT_TRUE(std::dynamic_pointer_cast<clsFee>(mdlGridEx::RowRecordOf(fees->grdPage, first(*fees))));
+}
+
+TEST_P(OrderLinesMenu, BatchNumbersFollowTheGreatestOfTheKindsOtherOrders) {
+    storeHeader(31, QStringLiteral("RK-A"), 1);
+    storeHeader(31, QStringLiteral("RK-B"), 2);
+    storeHeader(41, QStringLiteral("XS-A"), 3);
+    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, IOType, PiHao) Values "
+                        "(1, 'RK-A', 'A1', 1, 1, '00000041'), (2, 'RK-B', 'A1', 1, 1, '00000007'), "
+                        "(3, 'XS-A', 'A1', 1, -1, '00000500')"));
+    addColumn(6, "PiHao", 8);
+    auto w = open(31);
+    ASSERT_TRUE(w);
+    storeHeader(31, w->Order()->Code, 4);
+    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, IOType, PiHao) Values "
+                        "(4, ?, 'A1', 1, 1, '00000099')"),
+         {w->Order()->Code});
+    for (const char* code : {"A1", "B1"})
+        w->InsertMtl(item(QString::fromLatin1(code)));
+    for (int run = 0; run < 2; ++run) {
+        choose(*w, 0, QStringLiteral("自动生成唯一码"));
+        EXPECT_EQ(lineAt(*w, first(*w))->PiHao, QStringLiteral("00000042"));
+        EXPECT_EQ(lineAt(*w, first(*w) + 1)->PiHao, QStringLiteral("00000043"));
+    }
+}
+
+TEST_P(OrderLinesMenu, TheDiscountGoesToTheChosenLinesOnlyAndANonNumberChangesNothing) {
+    auto w = open(41);
+    ASSERT_TRUE(w);
+    boxes().Clear();
+    choose(*w, 5, QStringLiteral("打折"));
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("请选择要打折的数据行！"));
+    for (const char* code : {"A1", "B1", "C1"})
+        w->InsertMtl(item(QString::fromLatin1(code), 1, 10));
+    w->grdPage->Select(first(*w), 1, first(*w) + 1, 1);
+    struct Case {
+        std::optional<QString> answer;
+        const char* sums;
+        const char* message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("八折"), "10,10,10", "不是数字"},
+        {std::nullopt, "10,10,10", ""},
+        {QStringLiteral("0"), "10,10,10", ""},
+        {QStringLiteral("0.8"), "8,8,10", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.value_or(QStringLiteral("<cancel>")).toStdString());
+        boxes().Clear();
+        answers.push_back(c.answer);
+        choose(*w, 5, QStringLiteral("打折"));
+        EXPECT_EQ(column(w->grdPage, "SumP").join(QLatin1Char(',')), QString::fromLatin1(c.sums));
+        if (*c.message)
+            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message)))
+                << boxes().LastPrompt().toStdString();
+        else
+            EXPECT_EQ(boxes().Count(), 0);
+    }
+    EXPECT_DOUBLE_EQ(w->Order()->TotalPrice, 26);
+
+    // An audited order refuses the line tools.
+    storeHeader(41, QStringLiteral("XS-OK"), 9, 1);
+    auto audited = open(41, orderOf(41, QStringLiteral("XS-OK")));
+    boxes().Clear();
+    choose(*audited, 5, QStringLiteral("打折"));
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("已经审核或者执行的单据,不能再做增加删除操作!"));
+}
+
+VR_INSTANTIATE_DB_TEST(OrderLinesMenu);
+
+} // namespace
