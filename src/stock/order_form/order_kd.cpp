@@ -100,7 +100,7 @@ vdb::Vollex11Conn& kdConn() {
     return *gSession.DbConn;
 }
 
-MtlPtr lineOfRow(vgrid::FlexGrid* grid, int row) {
+MtlPtr kdLineOfRow(vgrid::FlexGrid* grid, int row) {
     return std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, row));
 }
 
@@ -206,7 +206,7 @@ void dlgOrder::ProcReturnXF() {
     ErrorBlock(this, "ProcAddDelMtl", "ProcReturnXF", [&] {
         if (mdlSystem::IsOperDeniedMsg(mlngMsgID, 2)) return;
         const int row = grdPage->Row();
-        MtlPtr line = isDataRow(grdPage, row) ? lineOfRow(grdPage, row) : nullptr;
+        MtlPtr line = isDataRow(grdPage, row) ? kdLineOfRow(grdPage, row) : nullptr;
         if (!line) {
             MsgBox(QStringLiteral("请选择消费退单商品！"), vbExclamation);
             return;
@@ -256,7 +256,7 @@ void dlgOrder::ProcGiftXF() {
         }
         if (!allowed) return;
         const int row = grdPage->Row();
-        MtlPtr line = isDataRow(grdPage, row) ? lineOfRow(grdPage, row) : nullptr;
+        MtlPtr line = isDataRow(grdPage, row) ? kdLineOfRow(grdPage, row) : nullptr;
         if (!line) {
             MsgBox(QStringLiteral("请选择消费赠单商品！"), vbExclamation);
             return;
