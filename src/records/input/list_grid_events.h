@@ -39,6 +39,11 @@ public:
     // The rows selected in the related-bill picker's grid become lines of the target; false when
     // none were taken (default: the target takes none).
     virtual bool InsertRelOrderInfo(vgrid::FlexGrid* grdSrc);
+    // The import dialog hands over its grid of read rows (a barcode list); default: not taken.
+    virtual bool GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
+        (void)grdSrc;
+        return false;
+    }
 };
 
 // Connects the list grid's events of every list window that loads from now on (once).

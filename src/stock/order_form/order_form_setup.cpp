@@ -57,6 +57,7 @@ dlgOrder::dlgOrder(QWidget* parent) : QDialog(parent) {
     setupOptions();
     setupPaneEvents();
     setupCommands();
+    connectEntryEvents();
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
@@ -146,6 +147,7 @@ void dlgOrder::InitDynamicControl() {
             connect(dtPickMain, &QDateTimeEdit::dateTimeChanged, this, [this] { dtPickMain_Change(); });
         }
         connect(mCtrlItems.get(), &ControlItems::Edited, this, [this](ControlItem*) { markChanged(); });
+        setupHeaderEvents();
     });
 }
 
