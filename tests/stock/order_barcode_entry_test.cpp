@@ -4,8 +4,13 @@
 #include "../data/modal_script.h"
 #include "order_form_fixture.h"
 #include "platform/vb/codepage.h"
+#include "forms/field_widgets.h"
 #include "stock/order_form/order_head.h"
 
+#include "data/tree_index.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

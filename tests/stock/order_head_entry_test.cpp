@@ -3,6 +3,7 @@
 // and the spinners, on both engines.
 #include "../data/modal_script.h"
 #include "order_form_fixture.h"
+#include "forms/field_widgets.h"
 #include "stock/order_form/order_head.h"
 
 #include <QDateTimeEdit>

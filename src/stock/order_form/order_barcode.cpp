@@ -8,6 +8,7 @@
 #include "data/grid_totals.h"
 #include "data/material_line.h"
 #include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "forms/field_values.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"

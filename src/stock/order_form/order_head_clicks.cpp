@@ -26,6 +26,9 @@
 #include "stock/order_form/order_head.h"
 #include "stock/order_writes.h"
 
+#include <QPushButton>
+#include <algorithm>
+
 namespace mdlOrderForm {
 
 HeaderPickers& HeaderPickerLinks() {

@@ -7,6 +7,7 @@
 #include "data/pop_code_list.h"
 #include "data/tree_index.h"
 #include "forms/control_items.h"
+#include "forms/field_widgets.h"
 #include "forms/field_values.h"
 #include "platform/db/db_error.h"
 #include "platform/db/vollex11_conn.h"
