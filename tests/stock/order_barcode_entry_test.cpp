@@ -40,6 +40,7 @@ protected:
             "(934, 903, 3, '12345', '螺栓', '', '个', 1, 2, 0, 1), "
             "(935, 903, 4, 'S1', '安装服务', '', '次', 0, 100, 1, 1), "
             "(936, 903, 5, 'R1', '会议室', '', '间', 0, 300, 2, 1)"));
+        exec(QStringLiteral("Update Pub_CJB Set CLCode=Code"));
     }
     void TearDown() override {
         gAnitCodeMode = savedAntiMode;
@@ -84,8 +85,9 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
     g3->setExpanded(true);
     g3->setExpanded(false);
     g3->setExpanded(true);
-    EXPECT_EQ(childTexts(g3), QStringList({"M31|焊丝[12]", "M32|砂轮[5]", "12345|螺栓[2]", "S1|安装服务[100]",
-                                           "R1|会议室[300]"}));
+    EXPECT_EQ(childTexts(g3), QStringList({"12345|螺栓[2]", "M31|焊丝[12]", "M32|砂轮[5]", "R1|会议室[300]",
+                                           "S1|安装服务[100]"}));
+    ASSERT_EQ(g3->childCount(), 5);
     g1->setExpanded(true);
     EXPECT_EQ(childTexts(g1), QStringList({"钢材"}));
 
@@ -93,7 +95,7 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
     const struct {
         QTreeWidgetItem* node;
         int lines;
-    } clicks[] = {{g3, 0}, {g3->child(0), 1}, {g3->child(0), 1}, {g3->child(4), 0}};
+    } clicks[] = {{g3, 0}, {g3->child(1), 1}, {g3->child(1), 1}, {g3->child(3), 0}};
     int expected = 0;
     for (const auto& c : clicks) {
         tree->setCurrentItem(c.node);
@@ -112,21 +114,22 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
         ++asked;
         w->InsertMtlEx(QStringLiteral("E1"), QStringLiteral("孙七"), QString());
     };
-    tree->setCurrentItem(g3->child(3));
+    tree->setCurrentItem(g3->child(4));
     w->treeNavigate_DblClick();
     mdlOrderForm::HeaderPickerLinks() = saved;
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(column(w->grdPage, "CLCode").last(), "S1");
+    EXPECT_EQ(column(w->grdPage, "CLCode").value(2), "S1");
 
     // Without codes shown the goods are named with their price and still found by their tag.
     w->chkShowCode->setChecked(false);
     w->LoadGoodsTree();
     g3 = nodeOf(tree, "903K");
     g3->setExpanded(true);
-    EXPECT_EQ(g3->child(1)->text(0), "砂轮[5]");
-    tree->setCurrentItem(g3->child(1));
+    ASSERT_EQ(g3->childCount(), 5);
+    EXPECT_EQ(g3->child(2)->text(0), "砂轮[5]");
+    tree->setCurrentItem(g3->child(2));
     w->treeNavigate_DblClick();
-    EXPECT_EQ(column(w->grdPage, "CLCode").last(), "M32");
+    EXPECT_EQ(column(w->grdPage, "CLCode").value(3), "M32");
 }
 
 TEST_P(OrderBarcodeTest, QuickEntryAddsTheLineFromTheQuantityOrThePriceBoxAsTheSettingSays) {

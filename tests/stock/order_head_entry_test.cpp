@@ -22,8 +22,8 @@ protected:
                               "(3, 'K03', '华北电力', 0, '李工', '010-3', '北京路3号')"));
         exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name, GroupID, LinkMan, CorpAddress) Values "
                               "(1, 'V01', '东方轴承', 0, '赵', '沈阳路1号')"));
-        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, AgioFlag) Values (801, 'M1', 'M1', 1), "
-                              "(802, 'M2', 'M2', 1)"));
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, AgioFlag) Values (801, 'M1', 'M1', 'M1', 1), "
+                              "(802, 'M2', 'M2', 'M2', 1)"));
         exec(QStringLiteral("Insert Into Member (ID, Code, Name, YHAgio, GroupID) Values "
                               "(1, 'H001', '华东机械', '0.8', 0), (2, 'H002', '华北电力', '', 0)"));
     }
@@ -214,10 +214,10 @@ TEST_P(OrderHeadTest, TheDiscountFieldNeedsTheEditRightForEveryKey) {
 
 TEST_P(OrderHeadTest, ChoicesInListFieldsChangeTheOrderAndItsLines) {
     addFields(cfg(), 41, {{"MemGrade", 1}, {"AgioType", 1}, {"ChangeType", 1}, {"InOutType", 1}});
-    exec(QStringLiteral("Insert Into Mem_Grade (ID, Name, Agio, OrderNo) Values (91, '金卡', 0.85, 1)"));
+    exec(QStringLiteral("Insert Into Mem_Grade (ID, Name, Agio, OrderNo) Values (9101, '金卡', 0.85, 1)"));
     seedPartners();
     exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, InOutType, OrderNo) Values "
-                        "(91, 72, '调入', 1, 1), (92, 72, '调出', -1, 2)"));
+                        "(9101, 72, '调入', 1, 1), (9102, 72, '调出', -1, 2)"));
     auto w = open(41);
     ASSERT_TRUE(w);
     addLines(*w);
@@ -243,11 +243,13 @@ TEST_P(OrderHeadTest, ChoicesInListFieldsChangeTheOrderAndItsLines) {
     EXPECT_DOUBLE_EQ(w->Order()->Agio, 1);
     EXPECT_EQ(column(w->grdPage, "Agio"), QStringList({"1", "1"}));
 
-    choose("ChangeType", "调入");
+    // A sale offers the outgoing change types; the in/out field follows the chosen one and locks.
+    choose("ChangeType", "调出");
     ControlItem* io = field(*w, "InOutType");
-    EXPECT_EQ(io->Text(), "入仓类");
+    EXPECT_EQ(io->Text(), "出仓类");
     EXPECT_FALSE(io->Enabled());
-    EXPECT_EQ(w->Order()->InOutType, 1);
+    EXPECT_EQ(w->Order()->InOutType, -1);
+    EXPECT_EQ(w->Order()->ChangeType, "调出");
 
     ControlItem* grade = field(*w, "MemGrade");
     grade->cmbBox->addItem(QStringLiteral("...置空"), -5);

@@ -78,8 +78,8 @@ void dlgOrder::InsertMtlByCodeList() {
             else
                 InsertMtlByAntiCode(text.trimmed());
         } else {
-            const QString sep = mstrBarCodeSep == QLatin1String("Tab键")  ? QStringLiteral("\t")
-                                : mstrBarCodeSep == QLatin1String("逗号") ? QStringLiteral(",")
+            const QString sep = mstrBarCodeSep == QStringLiteral("Tab键")  ? QStringLiteral("\t")
+                                : mstrBarCodeSep == QStringLiteral("逗号") ? QStringLiteral(",")
                                                                            : QString();
             BarCodeBatch batch;
             mBarBatch = &batch;

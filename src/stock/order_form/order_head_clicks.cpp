@@ -97,7 +97,17 @@ void dlgOrder::mCtrlItems_Click(ControlItem* item) {
 }
 
 void dlgOrder::clickCombo(ControlItem* item) {
-    if (item->Text().trimmed() == QLatin1String("...置空")) item->SetText(QString());
+    if (item->Text().trimmed() == QStringLiteral("...置空")) {
+        if (item->cmbBox) {
+            const QSignalBlocker quiet(item->cmbBox);
+            if (item->cmbBox->isEditable())
+                item->cmbBox->setEditText(QString());
+            else
+                item->cmbBox->setCurrentIndex(-1);
+        } else {
+            item->SetText(QString());
+        }
+    }
     const QString name = item->FieldName.toLower();
     const long choice = comboChoice(item);
     auto showCol = [this](const char* key, bool shown) {
