@@ -321,7 +321,8 @@ TEST_P(OrderHeadTest, ADateFieldOpensTheFloatingPickerAndSpinnersStepTheirBox) {
                   std::string(text) == "2023-12-31" ? QDate(2023, 12, 31) : QDate::currentDate());
     }
 
-    addFields(cfg(), 42, {{"Days", 6}});
+    addFields(cfg(), 42, {{"Days", 0}});
+    execCfg(QStringLiteral("Update OrderField Set HasButton=2 Where ObjID=42 And Code='Days'"));
     auto r = open(42);
     ASSERT_TRUE(r);
     QVector<ControlItem*> spin;
@@ -331,7 +332,7 @@ TEST_P(OrderHeadTest, ADateFieldOpensTheFloatingPickerAndSpinnersStepTheirBox) {
     ControlItem* arrows = nullptr;
     for (ControlItem* i : spin)
         if (i->ControlType == CtrlType::UpDown) arrows = i;
-    if (!arrows) GTEST_SKIP() << "the layout makes no spinner for style 6";
+    ASSERT_TRUE(arrows && days);
     days->SetText(QStringLiteral("abc"));
     r->mCtrlItems_UpClick(arrows);
     EXPECT_EQ(days->Text(), "1");
