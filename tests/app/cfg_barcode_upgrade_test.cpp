@@ -38,6 +38,8 @@ TEST_P(CfgBarcodeUpgradeTest, LineGridsGainTheirBarcodeColumnsAndTheSaleHeaderIt
     exec(QStringLiteral("Delete From GridDisp Where GridType In (6, 9, 19, 28) And Key In ('BarCode', 'PiHao')"));
     exec(QStringLiteral("Delete From OrderField Where ID=4109"));
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    // Run again from the earlier version: nothing is added twice.
+    exec(QStringLiteral("Update DBInfo Set SchemaVer=6"));
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
     const struct {
         int grid;

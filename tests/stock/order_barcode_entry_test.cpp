@@ -207,6 +207,8 @@ TEST_P(OrderBarcodeTest, ScannedAndPastedCodesBecomeLinesWithTheirQuantities) {
         {"a list with commas", 41, "逗号", {"6902,4\n6902,1"}, {"M32"}, {"5"}},
         {"a template code", 41, "Tab键", {"0012345012340\t7"}, {"12345"}, {"12.34"}},
         {"an empty box", 41, "Tab键", {""}, {}, {}},
+        {"a list longer than a line box holds by default", 41, "Tab键", {QStringLiteral("6901\r\n").repeated(6000)},
+         {"M31"}, {"6000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

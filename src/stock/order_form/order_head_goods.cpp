@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <limits>
 
 namespace {
 
@@ -55,6 +56,8 @@ void dlgOrder::connectEntryEvents() {
         else if (box == txtBarCode) txtBarCode_KeyPress(key);
     });
     for (QLineEdit* box : {txtCLCode, txtAmount, txtPrice, txtBarCode}) box->installEventFilter(keys);
+    // A pasted list of codes may be long: the box's default limit would cut it off unseen.
+    txtBarCode->setMaxLength(std::numeric_limits<int>::max());
     // The name and unit only show the goods found: Enter in the code box goes on to the quantity.
     txtCLName->setReadOnly(true);
     for (QWidget* w : std::initializer_list<QWidget*>{txtCLName, cmbUnit, cmdBrow}) w->setFocusPolicy(Qt::ClickFocus);
