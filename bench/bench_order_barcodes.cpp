@@ -27,18 +27,22 @@ void barcodesRun(benchmark::State& state, Engine e) {
     auto bare = ledger.bare();
     bare->run(QStringLiteral("BEGIN"));
     for (int k = 1; k <= kCodes; ++k)
-        bare->run(QStringLiteral("INSERT INTO Pub_CJB (ID,GroupID,Code,CLCode,Name,BarCode,Unit,CostPrice,SalePrice,MtlType,"
-                                 "AgioFlag) VALUES (%1,0,'B%1','B%1','货品%1','69%2','个',%3,%4,0,1)")
-                      .arg(k)
-                      .arg(k, 8, 10, QLatin1Char('0'))
-                      .arg(5 + k % 7)
-                      .arg(10 + k % 7));
+        bare->run(
+            QStringLiteral(
+                "INSERT INTO Pub_CJB (ID,GroupID,Code,CLCode,Name,BarCode,Unit,CostPrice,SalePrice,MtlType,"
+                "AgioFlag) VALUES (%1,0,'B%1','B%1','货品%1','69%2','个',%3,%4,0,1)")
+                .arg(k)
+                .arg(k, 8, 10, QLatin1Char('0'))
+                .arg(5 + k % 7)
+                .arg(10 + k % 7));
     bare->run(QStringLiteral("COMMIT"));
     QStringList codes;
-    for (int k = 1; k <= kCodes; ++k) codes << QStringLiteral("69%1").arg(k, 8, 10, QLatin1Char('0'));
+    for (int k = 1; k <= kCodes; ++k)
+        codes << QStringLiteral("69%1").arg(k, 8, 10, QLatin1Char('0'));
     const QString pasted = codes.join(QStringLiteral("\r\n"));
     QVector<QByteArray> codeBytes;
-    for (const QString& code : codes) codeBytes << code.toUtf8();
+    for (const QString& code : codes)
+        codeBytes << code.toUtf8();
     gParms.MoneyLen = 2;
     dlgOrder w;
     if (!w.Init(nullptr, 41)) {
@@ -66,7 +70,8 @@ void barcodesRun(benchmark::State& state, Engine e) {
                 QElapsedTimer t;
                 t.start();
                 int found = 0;
-                for (const QByteArray& code : codeBytes) found += int(bare->run(sql, {code}));
+                for (const QByteArray& code : codeBytes)
+                    found += int(bare->run(sql, {code}));
                 if (found != kCodes) fprintf(stderr, "bare: %d codes of %d\n", found, kCodes);
                 return found == kCodes ? t.nsecsElapsed() / 1e6 : -1.0;
             });

@@ -2,9 +2,9 @@
 // code, pasted lists, template codes, stock counts, batches and positions), anti-counterfeit codes
 // and an imported list of serial barcodes with its result log, on both engines.
 #include "../data/modal_script.h"
+#include "forms/field_widgets.h"
 #include "order_form_fixture.h"
 #include "platform/vb/codepage.h"
-#include "forms/field_widgets.h"
 #include "stock/order_form/order_head.h"
 
 #include "data/tree_index.h"
@@ -30,16 +30,17 @@ protected:
         savedAntiMode = gAnitCodeMode;
         savedKeyEnter = gSettings.KeyEnter;
         savedLogPath = gSettings.DftPathLog;
-        exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name) Values "
-                            "(901, 0, 1, 'G1', '原料'), (902, 901, 1, 'G2', '钢材'), (903, 0, 2, 'G3', '辅料')"));
         exec(QStringLiteral(
-            "Insert Into Pub_CJB (ID, GroupID, OrderNo, Code, Name, BarCode, Unit, CostPrice, SalePrice, MtlType, "
-            "AgioFlag) Values (931, 903, 1, 'M31', '焊丝', '6901', '卷', 8, 12, 0, 1), "
-            "(932, 903, 2, 'M32', '砂轮', '6902', '片', 3, 5, 0, 1), "
-            "(933, 902, 1, 'M33', '角钢', '6903', '根', 20, 30, 0, 1), "
-            "(934, 903, 3, '12345', '螺栓', '', '个', 1, 2, 0, 1), "
-            "(935, 903, 4, 'S1', '安装服务', '', '次', 0, 100, 1, 1), "
-            "(936, 903, 5, 'R1', '会议室', '', '间', 0, 300, 2, 1)"));
+            "Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name) Values "
+            "(901, 0, 1, 'G1', '原料'), (902, 901, 1, 'G2', '钢材'), (903, 0, 2, 'G3', '辅料')"));
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, GroupID, OrderNo, Code, Name, BarCode, Unit, "
+                            "CostPrice, SalePrice, MtlType, "
+                            "AgioFlag) Values (931, 903, 1, 'M31', '焊丝', '6901', '卷', 8, 12, 0, 1), "
+                            "(932, 903, 2, 'M32', '砂轮', '6902', '片', 3, 5, 0, 1), "
+                            "(933, 902, 1, 'M33', '角钢', '6903', '根', 20, 30, 0, 1), "
+                            "(934, 903, 3, '12345', '螺栓', '', '个', 1, 2, 0, 1), "
+                            "(935, 903, 4, 'S1', '安装服务', '', '次', 0, 100, 1, 1), "
+                            "(936, 903, 5, 'R1', '会议室', '', '间', 0, 300, 2, 1)"));
         exec(QStringLiteral("Update Pub_CJB Set CLCode=Code"));
     }
     void TearDown() override {
@@ -70,7 +71,8 @@ protected:
 
 QStringList childTexts(QTreeWidgetItem* node) {
     QStringList out;
-    for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
+    for (int i = 0; i < node->childCount(); ++i)
+        out << node->child(i)->text(0);
     return out;
 }
 
@@ -166,7 +168,8 @@ TEST_P(OrderBarcodeTest, QuickEntryAddsTheLineFromTheQuantityOrThePriceBoxAsTheS
             QTest::keyClick(w->txtPrice, Qt::Key_Return);
         }
         ASSERT_EQ(w->grdPage->Rows(), w->grdPage->FixedRows() + 1);
-        auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w->grdPage, w->grdPage->FixedRows()));
+        auto line =
+            std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w->grdPage, w->grdPage->FixedRows()));
         ASSERT_TRUE(line);
         EXPECT_EQ(line->Code, "M31");
         EXPECT_DOUBLE_EQ(line->Amount, 3);
@@ -202,13 +205,22 @@ TEST_P(OrderBarcodeTest, ScannedAndPastedCodesBecomeLinesWithTheirQuantities) {
         QStringList codes, amounts;
     } cases[] = {
         {"one barcode three times", 41, "Tab键", {"6901", "6901", "6901"}, {"M31"}, {"3"}},
-        {"a list with tabs", 41, "Tab键", {"6901\t5\r\n6902\t2\r\n\r\n  \r\n6901\t"}, {"M31", "M32"}, {"5", "2"}},
+        {"a list with tabs",
+         41,
+         "Tab键",
+         {"6901\t5\r\n6902\t2\r\n\r\n  \r\n6901\t"},
+         {"M31", "M32"},
+         {"5", "2"}},
         {"a comma is part of the code under tabs", 41, "Tab键", {"6901,5"}, {}, {}},
         {"a list with commas", 41, "逗号", {"6902,4\n6902,1"}, {"M32"}, {"5"}},
         {"a template code", 41, "Tab键", {"0012345012340\t7"}, {"12345"}, {"12.34"}},
         {"an empty box", 41, "Tab键", {""}, {}, {}},
-        {"a list longer than a line box holds by default", 41, "Tab键", {QStringLiteral("6901\r\n").repeated(6000)},
-         {"M31"}, {"6000"}},
+        {"a list longer than a line box holds by default",
+         41,
+         "Tab键",
+         {QStringLiteral("6901\r\n").repeated(6000)},
+         {"M31"},
+         {"6000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +228,8 @@ TEST_P(OrderBarcodeTest, ScannedAndPastedCodesBecomeLinesWithTheirQuantities) {
         ASSERT_TRUE(w);
         w->cmbSep->setCurrentText(QString::fromUtf8(c.sep));
         emit w->cmbSep->activated(w->cmbSep->currentIndex());
-        for (const QString& s : c.scans) scan(*w, s);
+        for (const QString& s : c.scans)
+            scan(*w, s);
         EXPECT_EQ(column(w->grdPage, "CLCode"), c.codes);
         EXPECT_EQ(column(w->grdPage, "Amount"), c.amounts);
         EXPECT_TRUE(w->txtBarCode->text().isEmpty());
@@ -235,8 +248,9 @@ TEST_P(OrderBarcodeTest, ScannedAndPastedCodesBecomeLinesWithTheirQuantities) {
 }
 
 TEST_P(OrderBarcodeTest, TheBatchModeAddsAStockLineOnceAtThePositionLastScanned) {
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, PiHao, IOType, Amount, BarCode) "
-                        "Values (1, 'RK1', 'M31', 'M31', '焊丝', 'P2024001', 1, 6, '6901')"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, PiHao, IOType, Amount, BarCode) "
+        "Values (1, 'RK1', 'M31', 'M31', '焊丝', 'P2024001', 1, 6, '6901')"));
     gAnitCodeMode = 2;
     auto w = active(41);
     ASSERT_TRUE(w);
@@ -246,7 +260,8 @@ TEST_P(OrderBarcodeTest, TheBatchModeAddsAStockLineOnceAtThePositionLastScanned)
     scan(*w, QStringLiteral("P2024001"));
     EXPECT_EQ(column(w->grdPage, "PiHao"), QStringList({"P2024001"}));
     EXPECT_EQ(w->txtBarCode->text(), "P2024001"); // a batch already on the order stays in the box
-    auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w->grdPage, w->grdPage->FixedRows()));
+    auto line =
+        std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w->grdPage, w->grdPage->FixedRows()));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->PosCode, "A1-01-0203");
     EXPECT_EQ(line->Code, "M31");
@@ -257,10 +272,10 @@ TEST(OrderAntiCodes, PiecesByLengthRuleAndDirection) {
         const char* code;
         int plainIn, plainOut, cartonIn, cartonOut;
     } cases[] = {
-        {"91234567", 48, 48, 20, 48},      {"81234567", 48, 48, 48, 20},  {"123456789", 96, 96, -1, 0},
-        {"2112345678", 12, 12, 36, 36},    {"1212345678", 12, 12, 24, 24}, {"1312345678", 12, 12, 12, 12},
-        {"12345678901", 12, 12, -1, 0},    {"912345678900", 0, 0, 5, 5},  {"812345678900", 0, 0, 12, 12},
-        {"912345678901", 0, 0, 1, 1},      {"6901234567890", -1, 0, -1, 0}, {"1234567", 0, 0, -1, 0},
+        {"91234567", 48, 48, 20, 48},   {"81234567", 48, 48, 48, 20},    {"123456789", 96, 96, -1, 0},
+        {"2112345678", 12, 12, 36, 36}, {"1212345678", 12, 12, 24, 24},  {"1312345678", 12, 12, 12, 12},
+        {"12345678901", 12, 12, -1, 0}, {"912345678900", 0, 0, 5, 5},    {"812345678900", 0, 0, 12, 12},
+        {"912345678901", 0, 0, 1, 1},   {"6901234567890", -1, 0, -1, 0}, {"1234567", 0, 0, -1, 0},
         {"A1234567", 48, 48, -2, -2},
     };
     for (const Case& c : cases) {
@@ -300,15 +315,17 @@ TEST_P(OrderBarcodeTest, AntiCounterfeitCodesAddTheirPiecesToTheirGoodsLine) {
     goods.Code = QStringLiteral("M31");
     goods.BarCode = QStringLiteral("6901234567890");
     out->InsertMtl(goods);
-    for (const char* code : {"123456789000", "123456789001", "223456789001", "81234567"}) scan(*out, code);
+    for (const char* code : {"123456789000", "123456789001", "223456789001", "81234567"})
+        scan(*out, code);
     EXPECT_EQ(column(out->grdDetail, "AntiCode"), QStringList({"123456789000", "223456789001", "81234567"}));
     EXPECT_EQ(column(out->grdPage, "Amount"), QStringList({"33"}));
 
     // Other orders, plain rule: the goods come from the stock-in record of the code, or of its
     // first characters.
     gAnitCodeMode = 0;
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, IOType, Amount, BarCode, CusText1) "
-                        "Values (1, 'RK1', 'M32', 'M32', '砂轮', 1, 12, '6902', '甲')"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, IOType, Amount, BarCode, CusText1) "
+        "Values (1, 'RK1', 'M32', 'M32', '砂轮', 1, 12, '6902', '甲')"));
     exec(QStringLiteral("Insert Into JXC_IOCKCJBAnti (BillCode, CLCode, AntiCode, BarCode, Amount) "
                         "Values ('RK1', 'M32', '123456789', '6902', 12)"));
     auto plain = active(41);
@@ -325,16 +342,19 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
     QStringList opened;
     auto savedOpen = mdlOrderForm::OpenResultLogLink();
     mdlOrderForm::OpenResultLogLink() = [&](const QString& path) { opened << path; };
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, IOType, Amount, BarCode, SalePrice) "
-                        "Values (1, 'RK1', 'M32', 'M32', '砂轮', 1, 1, 'C', 5), (2, 'RK1', 'M32', 'M32', '砂轮', 1, 1, 'E', 5), "
-                        "(3, 'CK1', 'M32', 'M32', '砂轮', -1, 1, 'E', 5)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, IOType, Amount, BarCode, SalePrice) "
+        "Values (1, 'RK1', 'M32', 'M32', '砂轮', 1, 1, 'C', 5), (2, 'RK1', 'M32', 'M32', '砂轮', 1, 1, 'E', "
+        "5), "
+        "(3, 'CK1', 'M32', 'M32', '砂轮', -1, 1, 'E', 5)"));
     auto source = [](QStringList codes) {
         auto g = std::make_unique<vgrid::FlexGrid>();
         g->SetCols(2);
         g->SetFixedRows(1);
         g->SetRows(1 + int(codes.size()));
         g->SetColKey(1, QStringLiteral("BarCode"));
-        for (int i = 0; i < codes.size(); ++i) g->SetTextMatrix(i + 1, 1, codes[i]);
+        for (int i = 0; i < codes.size(); ++i)
+            g->SetTextMatrix(i + 1, 1, codes[i]);
         g->Select(1, 0, g->Rows() - 1, 1);
         return g;
     };
@@ -359,7 +379,8 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
     EXPECT_EQ(column(in->grdPage, "BarCode"), QStringList({"A", "B"}));
     EXPECT_EQ(column(in->grdPage, "CLCode"), QStringList({"M31", "M31"}));
     EXPECT_EQ(boxes().LastPrompt(), "成功导入2条记录!");
-    EXPECT_EQ(logText(), "已经扫描过该条码[A]，请勿重复扫描！\r\n行号[4]条码为空！\r\n已经扫描过该条码[C]，请勿重复扫描！\r\n\r\n");
+    EXPECT_EQ(logText(), "已经扫描过该条码[A]，请勿重复扫描！\r\n行号[4]条码为空！\r\n已经扫描过该条码[C]"
+                         "，请勿重复扫描！\r\n\r\n");
     EXPECT_EQ(opened.size(), 1);
 
     // A stock-out order takes the goods of each barcode's stock-in line.
@@ -369,7 +390,8 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
     out->GridImpMtlByBarCode(g2.get());
     EXPECT_EQ(column(out->grdPage, "BarCode"), QStringList({"C"}));
     EXPECT_EQ(column(out->grdPage, "CLCode"), QStringList({"M32"}));
-    EXPECT_TRUE(logText().contains("条码D还未入库，请先做入库操作，再出库!\r\n条码E已经扫描出库或者还未扫描入库！\r\n"));
+    EXPECT_TRUE(logText().contains(
+        "条码D还未入库，请先做入库操作，再出库!\r\n条码E已经扫描出库或者还未扫描入库！\r\n"));
     mdlOrderForm::OpenResultLogLink() = savedOpen;
 
     // The command opens the import dialog through the import layer's link, or says it is missing.
@@ -379,8 +401,8 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
     EXPECT_EQ(boxes().LastPrompt(), "【导入】功能暂未提供。");
     QString field;
     long gridType = 0;
-    mdlOrderForm::BarCodeImportLink() = [&](QWidget*, vgrid::FlexGrid* grid, long type, const QString& table, long,
-                                            const QString& f) {
+    mdlOrderForm::BarCodeImportLink() = [&](QWidget*, vgrid::FlexGrid* grid, long type, const QString& table,
+                                            long, const QString& f) {
         EXPECT_EQ(grid, out->grdPage);
         EXPECT_EQ(table, "JXC_IOCKCJB");
         gridType = type;

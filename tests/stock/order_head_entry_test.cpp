@@ -2,8 +2,8 @@
 // choice list, choices in list fields, the "..." pickers and what a pick fills in, the date picker
 // and the spinners, on both engines.
 #include "../data/modal_script.h"
-#include "order_form_fixture.h"
 #include "forms/field_widgets.h"
+#include "order_form_fixture.h"
 #include "stock/order_form/order_head.h"
 
 #include <QDateTimeEdit>
@@ -16,16 +16,18 @@ using ordertest::OrderFormTest;
 class OrderHeadTest : public OrderFormTest {
 protected:
     void seedPartners() {
-        exec(QStringLiteral("Insert Into Pub_Customer (ID, Code, Name, GroupID, LinkMan, Phone, CorpAddress) Values "
-                              "(1, 'K01', '华东机械', 0, '王工', '021-1', '上海路1号'), "
-                              "(2, 'K02', 'O''Brien贸易', 0, '欧', '022-2', '天津路2号'), "
-                              "(3, 'K03', '华北电力', 0, '李工', '010-3', '北京路3号')"));
+        exec(QStringLiteral(
+            "Insert Into Pub_Customer (ID, Code, Name, GroupID, LinkMan, Phone, CorpAddress) Values "
+            "(1, 'K01', '华东机械', 0, '王工', '021-1', '上海路1号'), "
+            "(2, 'K02', 'O''Brien贸易', 0, '欧', '022-2', '天津路2号'), "
+            "(3, 'K03', '华北电力', 0, '李工', '010-3', '北京路3号')"));
         exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name, GroupID, LinkMan, CorpAddress) Values "
-                              "(1, 'V01', '东方轴承', 0, '赵', '沈阳路1号')"));
-        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, AgioFlag) Values (801, 'M1', 'M1', 'M1', 1), "
-                              "(802, 'M2', 'M2', 'M2', 1)"));
+                            "(1, 'V01', '东方轴承', 0, '赵', '沈阳路1号')"));
+        exec(QStringLiteral(
+            "Insert Into Pub_CJB (ID, Code, CLCode, Name, AgioFlag) Values (801, 'M1', 'M1', 'M1', 1), "
+            "(802, 'M2', 'M2', 'M2', 1)"));
         exec(QStringLiteral("Insert Into Member (ID, Code, Name, YHAgio, GroupID) Values "
-                              "(1, 'H001', '华东机械', '0.8', 0), (2, 'H002', '华北电力', '', 0)"));
+                            "(1, 'H001', '华东机械', '0.8', 0), (2, 'H002', '华北电力', '', 0)"));
     }
 };
 
@@ -33,13 +35,13 @@ protected:
 void addFields(Vollex11Conn& cfg, long kind, std::initializer_list<std::pair<const char*, int>> fields) {
     int id = int(kind) * 100 + 50, row = 10;
     for (const auto& [code, style] : fields)
-        ASSERT_TRUE(cfg.ExecuteP(QStringLiteral("Insert Into OrderField (ID, GridType, OrderType, ObjID, Row, Col, Code, "
-                                                "Title, Field, Style, RowCount, ColCount, HasButton, CmbStyle, IsLocked, "
-                                                "NotNull, DataFormat, DataType) Values (?, ?, ?, ?, ?, 2, ?, ?, ?, ?, 1, 1, "
-                                                "0, 0, 0, 0, 0, 0)"),
-                                 {id++, qlonglong(kind), qlonglong(kind), qlonglong(kind), row++,
-                                  QString::fromLatin1(code), QString::fromLatin1(code),
-                                  QStringLiteral("@") + QString::fromLatin1(code), style}))
+        ASSERT_TRUE(cfg.ExecuteP(
+            QStringLiteral("Insert Into OrderField (ID, GridType, OrderType, ObjID, Row, Col, Code, "
+                           "Title, Field, Style, RowCount, ColCount, HasButton, CmbStyle, IsLocked, "
+                           "NotNull, DataFormat, DataType) Values (?, ?, ?, ?, ?, 2, ?, ?, ?, ?, 1, 1, "
+                           "0, 0, 0, 0, 0, 0)"),
+            {id++, qlonglong(kind), qlonglong(kind), qlonglong(kind), row++, QString::fromLatin1(code),
+             QString::fromLatin1(code), QStringLiteral("@") + QString::fromLatin1(code), style}))
             << cfg.LastError().toStdString();
 }
 
@@ -78,7 +80,6 @@ void addLines(dlgOrder& w) {
     }
 }
 
-
 TEST_P(OrderHeadTest, EnterInEachFieldAppliesItsRuleAndMovesOn) {
     addFields(cfg(), 41, {{"CustomerCode", 0}, {"RealSFMoney", 0}, {"BeginDate", 0}, {"RemainTimes", 0}});
     seedPartners();
@@ -93,25 +94,32 @@ TEST_P(OrderHeadTest, EnterInEachFieldAppliesItsRuleAndMovesOn) {
         QString typed;
         std::function<void()> check;
     } cases[] = {
-        {"Cess", "13", [&] { EXPECT_EQ(cells("Cess"), QStringList({"13", "13"})); }},
-        {"Agio", "0.9", [&] {
+        {"Cess", "13",
+         [&] {
+             EXPECT_EQ(cells("Cess"), QStringList({"13", "13"}));
+         }},
+        {"Agio", "0.9",
+         [&] {
              EXPECT_DOUBLE_EQ(w->Order()->Agio, 0.9);
              EXPECT_EQ(cells("Agio"), QStringList({"0.9", "0.9"}));
          }},
-        {"CustomerCode", "H001", [&] {
+        {"CustomerCode", "H001",
+         [&] {
              EXPECT_EQ(w->Order()->Customer, "华东机械");
              EXPECT_EQ(fieldText(*w, "Customer"), "华东机械");
              EXPECT_DOUBLE_EQ(w->Order()->Agio, 0.8);
              EXPECT_EQ(w->Order()->CustomerCode, "K01"); // the customer of that name
          }},
         // A member without a discount of its own pays full price: the lines keep their sums.
-        {"CustomerCode", "H002", [&] {
+        {"CustomerCode", "H002",
+         [&] {
              EXPECT_DOUBLE_EQ(w->Order()->Agio, 1);
              EXPECT_EQ(cells("Agio"), QStringList({"1", "1"}));
              EXPECT_NE(cells("SumP"), QStringList({"0", "0"}));
          }},
         {"RealSFMoney", "88.5", [&] { EXPECT_DOUBLE_EQ(w->Order()->RealSFMoney, 88.5); }},
-        {"BeginDate", "2024-05-07 10:00:00", [&] { EXPECT_EQ(fieldText(*w, "RemainTimes"), "2024-05-07 10:28:48"); }},
+        {"BeginDate", "2024-05-07 10:00:00",
+         [&] { EXPECT_EQ(fieldText(*w, "RemainTimes"), "2024-05-07 10:28:48"); }},
         {"BeginDate", "2024-02-30", [&] { EXPECT_EQ(fieldText(*w, "RemainTimes"), "2024-05-07 10:28:48"); }},
     };
     for (const Case& c : cases) {
@@ -149,7 +157,7 @@ TEST_P(OrderHeadTest, APartnerIsFoundByExactNameOrChosenFromTheListOfWhatMatches
         {"O'Brien贸易", -1, "O'Brien贸易", "K02", true}, // an apostrophe is text like any other
         {"华东机械", -1, "华东机械", "K01", true},
         {"K0", 2, "华北电力", "K03", true}, // part of a code: the list, the third row
-        {"电力", -2, "电力", "", false},     // cancelled: the field stays as typed
+        {"电力", -2, "电力", "", false},    // cancelled: the field stays as typed
         {"无此单位", -1, "无此单位", "", false},
     };
     for (const Case& c : cases) {
@@ -266,18 +274,31 @@ TEST_P(OrderHeadTest, EachButtonOpensItsPickerForTheFieldItFillsAndThePickComesB
     QString opened;
     mdlOrderForm::HeaderPickers saved = mdlOrderForm::HeaderPickerLinks();
     mdlOrderForm::HeaderPickers& links = mdlOrderForm::HeaderPickerLinks();
-    links.vender = [&](QWidget*) { opened = "vender"; w->SetControlText("V01", "东方轴承", 1); };
-    links.customer = [&](QWidget*) { opened = "customer"; w->SetControlText("K03", "华北电力", 3); };
-    links.oldCode = [&](QWidget*) { opened = "oldcode"; w->SetControlText("XS-9", "旧单", 9); };
-    links.employee = [&](QWidget*) { opened = "employee"; w->SetControlText("E1", "孙七", 1); };
+    links.vender = [&](QWidget*) {
+        opened = "vender";
+        w->SetControlText("V01", "东方轴承", 1);
+    };
+    links.customer = [&](QWidget*) {
+        opened = "customer";
+        w->SetControlText("K03", "华北电力", 3);
+    };
+    links.oldCode = [&](QWidget*) {
+        opened = "oldcode";
+        w->SetControlText("XS-9", "旧单", 9);
+    };
+    links.employee = [&](QWidget*) {
+        opened = "employee";
+        w->SetControlText("E1", "孙七", 1);
+    };
     links.goods = [&](QWidget*, long) { opened = "goods"; };
     links.typeDetail = [&](ControlItems&, ControlItem*) { opened = "typedetail"; };
     struct Case {
         const char* button;
         const char* picker;
         const char* curCtrl;
-    } cases[] = {{"factory", "vender", "Vender"},   {"kpcorp", "customer", "Customer"}, {"OldCode", "oldcode", "OldCode"},
-                 {"lyman", "employee", "lyman"},    {"CLCode", "goods", "clcode"},      {"ProjName", "typedetail", "projname"}};
+    } cases[] = {{"factory", "vender", "Vender"},   {"kpcorp", "customer", "Customer"},
+                 {"OldCode", "oldcode", "OldCode"}, {"lyman", "employee", "lyman"},
+                 {"CLCode", "goods", "clcode"},     {"ProjName", "typedetail", "projname"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         ControlItem button;
@@ -302,6 +323,10 @@ TEST_P(OrderHeadTest, EachButtonOpensItsPickerForTheFieldItFillsAndThePickComesB
 TEST_P(OrderHeadTest, ADateFieldOpensTheFloatingPickerAndSpinnersStepTheirBox) {
     auto w = open(41);
     ASSERT_TRUE(w);
+    // The window's own fills leave the order unchanged; the user's typing changes it.
+    EXPECT_FALSE(w->IsChanged());
+    QTest::keyClicks(field(*w, "Cess")->txtBox, QStringLiteral("5"));
+    EXPECT_TRUE(w->IsChanged());
     ControlItem date;
     date.FieldName = QStringLiteral("Remark");
     date.ControlType = CtrlType::TextBox;

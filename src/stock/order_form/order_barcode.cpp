@@ -8,8 +8,8 @@
 #include "data/grid_totals.h"
 #include "data/material_line.h"
 #include "forms/control_items.h"
-#include "forms/field_widgets.h"
 #include "forms/field_values.h"
+#include "forms/field_widgets.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
 #include "stock/mtl_lookup.h"
@@ -158,7 +158,8 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
         if (mBarBatch && mBarBatch->indexed) {
             const int last = grdPage->Rows() - 1;
             const int col = grdPage->ColIndex(QStringLiteral("BarCode"));
-            const QString added = col >= 0 && last >= grdPage->FixedRows() ? grdPage->TextMatrix(last, col) : QString();
+            const QString added =
+                col >= 0 && last >= grdPage->FixedRows() ? grdPage->TextMatrix(last, col) : QString();
             if (!added.isEmpty() && !mBarBatch->rowOf.contains(added)) mBarBatch->rowOf.insert(added, last);
         }
         return true;

@@ -19,11 +19,11 @@
 #include "stock/order_form/order_head.h"
 
 #include <QApplication>
-#include <QSet>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
+#include <QSet>
 #include <QUrl>
 
 namespace mdlOrderForm {
@@ -49,12 +49,17 @@ int AntiCodePieces(const QString& code, bool carton, bool stockIn) {
     };
     if (!carton) {
         switch (n) {
-        case 8: return 48;
-        case 9: return 96;
+        case 8:
+            return 48;
+        case 9:
+            return 96;
         case 10:
-        case 11: return 12;
-        case 13: return stockIn ? -1 : 0;
-        default: return 0;
+        case 11:
+            return 12;
+        case 13:
+            return stockIn ? -1 : 0;
+        default:
+            return 0;
         }
     }
     switch (n) {
@@ -73,7 +78,8 @@ int AntiCodePieces(const QString& code, bool carton, bool stockIn) {
         const int hit = firstIs('9');
         return hit < 0 ? hit : hit ? 5 : 12;
     }
-    default: return stockIn ? -1 : 0;
+    default:
+        return stockIn ? -1 : 0;
     }
 }
 
@@ -107,7 +113,8 @@ void dlgOrder::ProcImpBarCodeList() {
             return;
         }
         mdlMainWnd::SetProgressOn(QStringLiteral("开始导入卡号"));
-        open(this, grdPage, mlngChildGridType, mstrDetailTable, mcOrder ? mcOrder->ID : 0, QStringLiteral("BarCode"));
+        open(this, grdPage, mlngChildGridType, mstrDetailTable, mcOrder ? mcOrder->ID : 0,
+             QStringLiteral("BarCode"));
     });
     mdlMainWnd::SetProgressOff();
 }
@@ -122,8 +129,8 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
         if (mlngInOutType == 1 || mlngInOutType == 0) {
             MtlPtr goods;
             if (!txtCLCode->text().isEmpty())
-                goods = mdlMtl::GetMtlByKey(txtCLCode->text(), mlngBusinessType, mcOrder ? mcOrder->Customer : QString(),
-                                            QStringLiteral("Code"));
+                goods = mdlMtl::GetMtlByKey(txtCLCode->text(), mlngBusinessType,
+                                            mcOrder ? mcOrder->Customer : QString(), QStringLiteral("Code"));
             if (!goods || goods->Code.isEmpty()) {
                 MsgBox(QStringLiteral("请先选择商品，再扫描条码！"), vbExclamation);
                 return;
@@ -150,7 +157,8 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
                 log += QStringLiteral("行号[%1]条码为空！\r\n").arg(r);
                 continue;
             }
-            const QString scanned = QStringLiteral("已经扫描过该条码[") + barcode + QStringLiteral("]，请勿重复扫描！\r\n");
+            const QString scanned =
+                QStringLiteral("已经扫描过该条码[") + barcode + QStringLiteral("]，请勿重复扫描！\r\n");
             if (onOrder.contains(barcode)) {
                 log += scanned;
                 continue;
@@ -162,11 +170,13 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
             if (mlngInOutType == -1) {
                 line = mdlMtl::GetMtlByBarCode(barcode, mstrDetailTable);
                 if (!line || line->Code.isEmpty()) {
-                    log += QStringLiteral("条码") + barcode + QStringLiteral("还未入库，请先做入库操作，再出库!\r\n");
+                    log += QStringLiteral("条码") + barcode +
+                           QStringLiteral("还未入库，请先做入库操作，再出库!\r\n");
                     continue;
                 }
                 if (mdlMtl::SumBarCodeAmount(barcode, mstrDetailTable) < 1) {
-                    log += QStringLiteral("条码") + barcode + QStringLiteral("已经扫描出库或者还未扫描入库！\r\n");
+                    log += QStringLiteral("条码") + barcode +
+                           QStringLiteral("已经扫描出库或者还未扫描入库！\r\n");
                     continue;
                 }
                 line->IsSaved = false;
@@ -196,7 +206,8 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
         mdlFile::WriteTextFile(log, path, false);
         if (!log.isEmpty())
             if (const auto& openLog = mdlOrderForm::OpenResultLogLink()) openLog(path);
-        MsgBox(QStringLiteral("成功导入") + QString::number(imported) + QStringLiteral("条记录!"), vbInformation);
+        MsgBox(QStringLiteral("成功导入") + QString::number(imported) + QStringLiteral("条记录!"),
+               vbInformation);
     });
     mdlMainWnd::SetProgressOff();
     return true;
@@ -269,8 +280,8 @@ void dlgOrder::InsertMtlByAntiCode(const QString& sCode) {
             mdlMtl::UpdateMtlToGrid(grdPage, line, row, true);
             mcZZCXMtl = line;
         } else {
-            MtlPtr goods = mdlMtl::GetMtlByKey(goodsCode, mlngBusinessType, mcOrder ? mcOrder->Customer : QString(),
-                                               QStringLiteral("Code"));
+            MtlPtr goods = mdlMtl::GetMtlByKey(
+                goodsCode, mlngBusinessType, mcOrder ? mcOrder->Customer : QString(), QStringLiteral("Code"));
             goods->Amount = pieces;
             if (stockLine) {
                 goods->CusText1 = stockLine->CusText1;
@@ -323,4 +334,6 @@ void dlgOrder::InsertMtlByCartonCode(const QString& sCode) {
     });
 }
 
-void dlgOrder::SumDetailToLine(const QString& goodsCode) { UpdateMtlAmountByDetail(goodsCode); }
+void dlgOrder::SumDetailToLine(const QString& goodsCode) {
+    UpdateMtlAmountByDetail(goodsCode);
+}

@@ -15,7 +15,7 @@ class FlexGrid;
 namespace mdlOrderForm {
 
 struct HeaderPickers {
-    std::function<void(QWidget* owner)> vender, customer, employee, oldCode;
+    std::function<void(QWidget*owner)> vender, customer, employee, oldCode;
     std::function<void(QWidget* owner, long modal)> goods;
     // The category list of the field in the lookup-list editor.
     std::function<void(ControlItems& items, ControlItem* item)> typeDetail;

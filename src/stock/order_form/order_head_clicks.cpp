@@ -115,7 +115,8 @@ void dlgOrder::clickCombo(ControlItem* item) {
         if (c > 0) grdPage->SetColHidden(c, !shown);
     };
     if (name == QLatin1String("sktype") || name == QLatin1String("fktype")) {
-        for (const char* key : {"YSFMoney", "YTMoney", "WSFMoney"}) showCol(key, choice != 1);
+        for (const char* key : {"YSFMoney", "YTMoney", "WSFMoney"})
+            showCol(key, choice != 1);
     } else if (name == QLatin1String("changetype")) {
         if (!mcOrder || !hasChoice(item)) return;
         mcOrder->ChangeType = item->Text();
@@ -131,8 +132,10 @@ void dlgOrder::clickCombo(ControlItem* item) {
         }
     } else if (name == QLatin1String("jstype")) {
         if (ControlItem* acc = mCtrlItems->GetItem(QStringLiteral("inaccount"))) {
-            if (choice == 0) acc->SetText(QString());
-            else if (choice == 1 && acc->cmbBox && acc->cmbBox->count() > 0) acc->cmbBox->setCurrentIndex(0);
+            if (choice == 0)
+                acc->SetText(QString());
+            else if (choice == 1 && acc->cmbBox && acc->cmbBox->count() > 0)
+                acc->cmbBox->setCurrentIndex(0);
         }
     } else if (name == QLatin1String("invoicetype")) {
         if (!mcOrder) return;
@@ -148,7 +151,8 @@ void dlgOrder::clickCombo(ControlItem* item) {
         if (!mcOrder) return;
         mcOrder->Vender = item->Text();
         mcOrder->CustomerCode =
-            mdlJxc::GetValueByNameEx(mcOrder->Vender, QStringLiteral("Pub_Vender"), QStringLiteral("Code")).toString();
+            mdlJxc::GetValueByNameEx(mcOrder->Vender, QStringLiteral("Pub_Vender"), QStringLiteral("Code"))
+                .toString();
         vdb::SkipFailure([&] { UpdateVenderInfo(mCtrlItems.get()); });
     } else if (name == QLatin1String("customer")) {
         if (!mcOrder) return;
@@ -186,8 +190,9 @@ void dlgOrder::applyDiscountEntry(long choice, const QString& text, bool memberG
         mcOrder->Agio = 1;
     } else {
         mcOrder->AgioType = text;
-        auto rs = mdlJxc::OpenRsByID(int(choice), gSession.DbConn.get(),
-                                     memberGrade ? QStringLiteral("Mem_Grade") : QStringLiteral("Pub_TypeDetail"));
+        auto rs =
+            mdlJxc::OpenRsByID(int(choice), gSession.DbConn.get(),
+                               memberGrade ? QStringLiteral("Mem_Grade") : QStringLiteral("Pub_TypeDetail"));
         if (!rs) {
             mcOrder->Agio = mdlControl::VbVal(text);
         } else if (rs->EOF_()) {
@@ -202,7 +207,8 @@ void dlgOrder::applyDiscountEntry(long choice, const QString& text, bool memberG
         CalcOrderFeePrice(QStringLiteral("agio"));
     else
         UpdateAllMtlByKey(QStringLiteral("Agio"), mcOrder->Agio);
-    if (ControlItem* f = mCtrlItems->GetItem(QStringLiteral("Agio"))) f->SetText(QString::number(mcOrder->Agio));
+    if (ControlItem* f = mCtrlItems->GetItem(QStringLiteral("Agio")))
+        f->SetText(QString::number(mcOrder->Agio));
 }
 
 void dlgOrder::clickButton(ControlItem* item) {
@@ -253,18 +259,21 @@ void dlgOrder::SetControlText(const QString& code, const QString& name, qint64 i
             if (!mcOrder) return;
             mcOrder->Vender = name;
             mcOrder->CustomerCode =
-                mdlJxc::GetValueByNameEx(name, QStringLiteral("Pub_Vender"), QStringLiteral("Code")).toString();
+                mdlJxc::GetValueByNameEx(name, QStringLiteral("Pub_Vender"), QStringLiteral("Code"))
+                    .toString();
             UpdateVenderInfo(mCtrlItems.get());
         } else if (kind == QLatin1String("customer")) {
             if (!mcOrder) return;
             mcOrder->Customer = name;
             mcOrder->CustomerCode =
-                mdlJxc::GetValueByNameEx(name, QStringLiteral("Pub_Customer"), QStringLiteral("Code")).toString();
+                mdlJxc::GetValueByNameEx(name, QStringLiteral("Pub_Customer"), QStringLiteral("Code"))
+                    .toString();
             UpdateCustomerInfo();
         } else if (kind == QLatin1String("empman")) {
             if (ControlItem* tel = mCtrlItems->GetItem(QStringLiteral("custom3")))
                 tel->SetText(
-                    mdlJxc::GetValueByNameEx(name, QStringLiteral("RS_Employee"), QStringLiteral("Tel")).toString());
+                    mdlJxc::GetValueByNameEx(name, QStringLiteral("RS_Employee"), QStringLiteral("Tel"))
+                        .toString());
         } else if (kind == QLatin1String("htcode") || kind == QLatin1String("projname")) {
             if (mcOrder) {
                 mcOrder->HTCode = code;
@@ -324,7 +333,7 @@ void dlgOrder::UpdateCustomerInfo() {
     auto rs = mdlJxc::GetRsByName(mcOrder->Customer, QStringLiteral("Pub_Customer"));
     if (!rs || rs->EOF_()) return;
     vdb::SkipFailure([&] { mcOrder->CustomerCode = colText(*rs, "Code"); });
-    const char* fills[][2] = {{"JHAddress", "CorpAddress"}, {"LinkMan", "LinkMan"}, {"LinkCall", "Phone"},
+    const char* fills[][2] = {{"JHAddress", "CorpAddress"}, {"LinkMan", "LinkMan"},  {"LinkCall", "Phone"},
                               {"Custom1", "CrmCust1"},      {"Custom2", "CrmCust2"}, {"EmpMan", "BillMan"},
                               {"CorpFax", "CorpFax"},       {"CustomerCode", "Code"}};
     for (const auto& f : fills)
@@ -341,8 +350,9 @@ void dlgOrder::UpdateVenderInfo(ControlItems* ctrlItems) {
     auto rs = mdlJxc::GetRsByName(mcOrder->Vender, QStringLiteral("Pub_Vender"));
     if (!rs || rs->EOF_()) return;
     mcOrder->CustomerCode = colText(*rs, "Code");
-    const char* fills[][2] = {{"LinkMan", "LinkMan"},   {"LinkCall", "CorpTel"},         {"HeadShip", "HeadShip"},
-                              {"CorpFax", "CorpFax"},   {"CorpAddress", "CorpAddress"}, {"CustomerCode", "Code"}};
+    const char* fills[][2] = {{"LinkMan", "LinkMan"},         {"LinkCall", "CorpTel"},
+                              {"HeadShip", "HeadShip"},       {"CorpFax", "CorpFax"},
+                              {"CorpAddress", "CorpAddress"}, {"CustomerCode", "Code"}};
     for (const auto& f : fills) {
         ControlItem* item = ctrlItems->GetItem(QString::fromLatin1(f[0]));
         bool has = false;

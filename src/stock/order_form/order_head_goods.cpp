@@ -7,8 +7,8 @@
 #include "data/pop_code_list.h"
 #include "data/tree_index.h"
 #include "forms/control_items.h"
-#include "forms/field_widgets.h"
 #include "forms/field_values.h"
+#include "forms/field_widgets.h"
 #include "platform/db/db_error.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -50,23 +50,31 @@ private:
 
 void dlgOrder::connectEntryEvents() {
     auto* keys = new EnterKeys(this, [this](QObject* box, int& key) {
-        if (box == txtCLCode) txtCLCode_KeyPress(key);
-        else if (box == txtAmount) txtAmount_KeyPress(key);
-        else if (box == txtPrice) txtPrice_KeyPress(key);
-        else if (box == txtBarCode) txtBarCode_KeyPress(key);
+        if (box == txtCLCode)
+            txtCLCode_KeyPress(key);
+        else if (box == txtAmount)
+            txtAmount_KeyPress(key);
+        else if (box == txtPrice)
+            txtPrice_KeyPress(key);
+        else if (box == txtBarCode)
+            txtBarCode_KeyPress(key);
     });
-    for (QLineEdit* box : {txtCLCode, txtAmount, txtPrice, txtBarCode}) box->installEventFilter(keys);
+    for (QLineEdit* box : {txtCLCode, txtAmount, txtPrice, txtBarCode})
+        box->installEventFilter(keys);
     // A pasted list of codes may be long: the box's default limit would cut it off unseen.
     txtBarCode->setMaxLength(std::numeric_limits<int>::max());
     // The name and unit only show the goods found: Enter in the code box goes on to the quantity.
     txtCLName->setReadOnly(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{txtCLName, cmbUnit, cmdBrow}) w->setFocusPolicy(Qt::ClickFocus);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtCLName, cmbUnit, cmdBrow})
+        w->setFocusPolicy(Qt::ClickFocus);
     setTabOrder(txtCLCode, txtAmount);
     setTabOrder(txtAmount, txtPrice);
 
-    connect(treeNavigate, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { treeNavigate_Expand(n); });
+    connect(treeNavigate, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* n) { treeNavigate_Expand(n); });
     connect(treeNavigate, &QTreeWidget::itemDoubleClicked, this, [this] { treeNavigate_DblClick(); });
-    connect(treeNavigate, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { treeNavigate_NodeClick(n); });
+    connect(treeNavigate, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* n) { treeNavigate_NodeClick(n); });
     disconnect(cmdSelect, &QPushButton::clicked, this, nullptr);
     connect(cmdSelect, &QPushButton::clicked, this, [this] { treeNavigate_DblClick(); });
     disconnect(cmdBrow, &QPushButton::clicked, this, nullptr);
@@ -86,14 +94,16 @@ void dlgOrder::connectEntryEvents() {
 void dlgOrder::setupHeaderEvents() {
     ControlItems* items = mCtrlItems.get();
     if (!items) return;
-    connect(items, &ControlItems::KeyPress, this, [this](ControlItem* i, int& k) { mCtrlItems_KeyPress(i, k); });
+    connect(items, &ControlItems::KeyPress, this,
+            [this](ControlItem* i, int& k) { mCtrlItems_KeyPress(i, k); });
     connect(items, &ControlItems::Click, this, [this](ControlItem* i) { mCtrlItems_Click(i); });
     connect(items, &ControlItems::GotFocus, this, [this](ControlItem* i) { mCtrlItems_GotFocus(i); });
     connect(items, &ControlItems::LostFocus, this, [this](ControlItem* i) { mCtrlItems_LostFocus(i); });
     connect(items, &ControlItems::UpClick, this, [this](ControlItem* i) { mCtrlItems_UpClick(i); });
     connect(items, &ControlItems::DownClick, this, [this](ControlItem* i) { mCtrlItems_DownClick(i); });
     connect(items, &ControlItems::Change, this, [this](ControlItem* i) { mCtrlItems_Change(i); });
-    connect(items, &ControlItems::Validate, this, [this](ControlItem* i, bool& c) { mCtrlItems_Validate(i, c); });
+    connect(items, &ControlItems::Validate, this,
+            [this](ControlItem* i, bool& c) { mCtrlItems_Validate(i, c); });
     LoadGoodsTree();
 }
 
@@ -114,7 +124,8 @@ void dlgOrder::treeNavigate_Expand(QTreeWidgetItem* node) {
     if (!node || !gSession.DbConn || !mdlIndex::IsUnloaded(node)) return;
     vdb::Vollex11Conn& conn = *gSession.DbConn;
     // A group's goods come first, then its sub-groups; both only on its first opening.
-    if (mstrTableGroup.compare(QLatin1String("pub_cjgroup"), Qt::CaseInsensitive) == 0 && !mstrTableGroupEx.isEmpty())
+    if (mstrTableGroup.compare(QLatin1String("pub_cjgroup"), Qt::CaseInsensitive) == 0 &&
+        !mstrTableGroupEx.isEmpty())
         mdlIndex::LoadIndexChild(treeNavigate, conn, mstrTableGroupEx, QStringLiteral("GroupID"), node,
                                  mlngShowCode != 0, QStringLiteral("Name"), QStringLiteral("SalePrice"));
     mdlIndex::LoadIndexEx(treeNavigate, conn, node, 0, false, QString());
@@ -127,10 +138,11 @@ void dlgOrder::treeNavigate_DblClick() {
     if (!node || !mdlIndex::NodeKey(node).endsWith(QLatin1Char('C'))) return;
     const QString text = node->text(0);
     const QString code = text.contains(QLatin1Char('|')) ? text.section(QLatin1Char('|'), 0, 0)
-                                                          : mdlIndex::NodeTag(node).toString();
+                                                         : mdlIndex::NodeTag(node).toString();
     if (mlngPropType != 1) return;
     MtlPtr goods;
-    vdb::SkipFailure([&] { goods = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code")); });
+    vdb::SkipFailure(
+        [&] { goods = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code")); });
     if (!goods || goods->Code.isEmpty()) return;
     if (goods->MtlType == 1) {
         mstrPickField = QStringLiteral("js");

@@ -58,7 +58,8 @@ void dlgOrder::mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii) {
     // The discount field needs the edit right for every key ("agio" exactly, as the layout names it).
     if (item->FieldName == QLatin1String("agio") && mdlSystem::IsOperDenied(mlngMsgID, 3)) {
         MsgBox(QStringLiteral("用户") + gSession.UserName +
-                   QStringLiteral("没有对该操作的权限，执行该操作需要有结账修改的权限 ,请联系管理员为您开通权限！") +
+                   QStringLiteral(
+                       "没有对该操作的权限，执行该操作需要有结账修改的权限 ,请联系管理员为您开通权限！") +
                    QStringLiteral("\r\r是否以其他用户登录？"),
                vbExclamation | vbOKOnly);
         KeyAscii = 0;
@@ -117,7 +118,8 @@ void dlgOrder::mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii) {
             ControlItem* remain = mCtrlItems->GetItem(QStringLiteral("RemainTimes"));
             const QDateTime d = headerDate(text);
             if (remain && d.isValid())
-                remain->SetText(d.addSecs(qint64(0.02 * 86400)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                remain->SetText(
+                    d.addSecs(qint64(0.02 * 86400)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         } else if (isField(name, {"clcode", "custom10"})) {
             headerProductCode(item);
         }
@@ -136,9 +138,8 @@ void dlgOrder::partnerEnter(ControlItem* item, const QString& table, const QStri
     QString condition = mdlSystem::GetGroupFilter(groupTable, QStringLiteral("GroupID"));
     if (condition.trimmed().isEmpty()) condition = QStringLiteral(" 1=1");
     const QString typed = item->Text();
-    vdb::RecordsetPtr byName =
-        conn->OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" Where Name=? And ") + condition,
-                             {typed});
+    vdb::RecordsetPtr byName = conn->OpenRecordsetP(
+        QStringLiteral("Select * From ") + table + QStringLiteral(" Where Name=? And ") + condition, {typed});
     if (!byName) return;
     QString code;
     if (byName->EOF_()) {
@@ -151,8 +152,8 @@ void dlgOrder::partnerEnter(ControlItem* item, const QString& table, const QStri
         // An exact name is read again by its own code, so its record fills the header.
         code = byName->Value(QStringLiteral("Code")).toString();
     }
-    vdb::RecordsetPtr rs =
-        conn->OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" Where Code=?"), {code});
+    vdb::RecordsetPtr rs = conn->OpenRecordsetP(
+        QStringLiteral("Select * From ") + table + QStringLiteral(" Where Code=?"), {code});
     if (!rs) return;
     if (rs->EOF_()) {
         moveFocusOn(from);
@@ -185,7 +186,8 @@ void dlgOrder::headerProductAmount(ControlItem* item) {
         if (ControlItem* code = mCtrlItems->GetItem(QStringLiteral("CLCode")))
             product.Code = code->Text();
         else if (mlngOrderType == 6)
-            if (ControlItem* c10 = mCtrlItems->GetItem(QStringLiteral("Custom10"))) product.Code = c10->Text();
+            if (ControlItem* c10 = mCtrlItems->GetItem(QStringLiteral("Custom10")))
+                product.Code = c10->Text();
         if (!mCtrlItems->GetItem(QStringLiteral("CLCode")) && mlngOrderType != 6) return;
     }
     UpdateAllMtlByKey(QStringLiteral("Amount"), ratio);
@@ -195,7 +197,8 @@ void dlgOrder::headerProductAmount(ControlItem* item) {
         ControlItem* amount = mCtrlItems->GetItem(QStringLiteral("Amount"));
         if (price) {
             const double a = amount ? mdlControl::VbVal(amount->Text()) : 0;
-            price->SetText(QString::number((total ? mdlControl::VbVal(total->Text()) : 0) / (a == 0 ? 1 : a)));
+            price->SetText(
+                QString::number((total ? mdlControl::VbVal(total->Text()) : 0) / (a == 0 ? 1 : a)));
         }
     }
     if (mlngOrderType == 6 || mlngOrderType == 58 || mlngOrderType == 4702) {
@@ -214,7 +217,8 @@ bool dlgOrder::headerProductCode(ControlItem* item) {
             item->SetText(code);
         }
     }
-    MtlPtr goods = mdlMtl::GetMtlByKey(code, 1, mcOrder ? mcOrder->Customer : QString(), QStringLiteral("Code"));
+    MtlPtr goods =
+        mdlMtl::GetMtlByKey(code, 1, mcOrder ? mcOrder->Customer : QString(), QStringLiteral("Code"));
     if (!goods || goods->Code.isEmpty()) return false;
     auto put = [this](const char* field, const QString& text) {
         if (ControlItem* f = mCtrlItems->GetItem(QString::fromLatin1(field))) f->SetText(text);
