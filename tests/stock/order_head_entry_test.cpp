@@ -81,7 +81,8 @@ void addLines(dlgOrder& w) {
 }
 
 TEST_P(OrderHeadTest, EnterInEachFieldAppliesItsRuleAndMovesOn) {
-    addFields(cfg(), 41, {{"CustomerCode", 0}, {"RealSFMoney", 0}, {"BeginDate", 0}, {"RemainTimes", 0}});
+    addFields(cfg(), 41,
+              {{"CustomerCode", 0}, {"RealSFMoney", 0}, {"BeginDate", 0}, {"RemainTimes", 0}, {"YHMoney", 0}});
     seedPartners();
     auto w = open(41);
     ASSERT_TRUE(w);
@@ -121,6 +122,12 @@ TEST_P(OrderHeadTest, EnterInEachFieldAppliesItsRuleAndMovesOn) {
         {"BeginDate", "2024-05-07 10:00:00",
          [&] { EXPECT_EQ(fieldText(*w, "RemainTimes"), "2024-05-07 10:28:48"); }},
         {"BeginDate", "2024-02-30", [&] { EXPECT_EQ(fieldText(*w, "RemainTimes"), "2024-05-07 10:28:48"); }},
+        // A discount amount, never the lines' discount rate.
+        {"YHMoney", "5", [&] {
+             EXPECT_DOUBLE_EQ(w->Order()->YHMoney(), 5);
+             EXPECT_DOUBLE_EQ(w->Order()->Agio, 1);
+             EXPECT_EQ(cells("Agio"), QStringList({"1", "1"}));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
