@@ -81,8 +81,9 @@ void addLines(dlgOrder& w) {
 }
 
 TEST_P(OrderHeadTest, EnterInEachFieldAppliesItsRuleAndMovesOn) {
-    addFields(cfg(), 41,
-              {{"CustomerCode", 0}, {"RealSFMoney", 0}, {"BeginDate", 0}, {"RemainTimes", 0}, {"YHMoney", 0}});
+    addFields(
+        cfg(), 41,
+        {{"CustomerCode", 0}, {"RealSFMoney", 0}, {"BeginDate", 0}, {"RemainTimes", 0}, {"YHMoney", 0}});
     seedPartners();
     auto w = open(41);
     ASSERT_TRUE(w);
@@ -123,7 +124,8 @@ TEST_P(OrderHeadTest, EnterInEachFieldAppliesItsRuleAndMovesOn) {
          [&] { EXPECT_EQ(fieldText(*w, "RemainTimes"), "2024-05-07 10:28:48"); }},
         {"BeginDate", "2024-02-30", [&] { EXPECT_EQ(fieldText(*w, "RemainTimes"), "2024-05-07 10:28:48"); }},
         // A discount amount, never the lines' discount rate.
-        {"YHMoney", "5", [&] {
+        {"YHMoney", "5",
+         [&] {
              EXPECT_DOUBLE_EQ(w->Order()->YHMoney(), 5);
              EXPECT_DOUBLE_EQ(w->Order()->Agio, 1);
              EXPECT_EQ(cells("Agio"), QStringList({"1", "1"}));
@@ -183,10 +185,12 @@ TEST_P(OrderHeadTest, APartnerIsFoundByExactNameOrChosenFromTheListOfWhatMatches
         });
         enter(*w, "Customer", c.typed);
         list.stop();
+        QApplication::processEvents();
         EXPECT_EQ(shown, c.listRow == -1 ? 0 : 1);
         EXPECT_EQ(customer->Text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(w->Order()->CustomerCode, QString::fromLatin1(c.code));
-        EXPECT_EQ(QApplication::focusWidget() == next, c.movedOn);
+        // The window's focus field: where the focus is, or returns to once the closed list gives it back.
+        EXPECT_EQ(w->focusWidget() == next, c.movedOn);
         if (c.movedOn) customer->txtBox->setFocus();
     }
     // The vendor of a purchase fills its own details.

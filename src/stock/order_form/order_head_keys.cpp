@@ -48,9 +48,18 @@ clsMtl& dlgOrder::curMtl() {
     return *mcZZCXMtl;
 }
 
+// The Tab key's move from the field: found along the focus chain so that it also holds while the
+// window is inactive (a modal list just closed), when it takes effect on activation.
 void dlgOrder::moveFocusOn(QWidget* from) {
-    if (from && from != QApplication::focusWidget()) from->setFocus(Qt::TabFocusReason);
-    focusNextChild();
+    if (!from) {
+        focusNextChild();
+        return;
+    }
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !(next->window() == this && next->isVisible() && next->isEnabled() &&
+                             (next->focusPolicy() & Qt::TabFocus)))
+        next = next->nextInFocusChain();
+    next->setFocus(Qt::TabFocusReason);
 }
 
 void dlgOrder::mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii) {
