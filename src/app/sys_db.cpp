@@ -438,6 +438,55 @@ bool upgradeCfgReportSql(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, 
     return true;
 }
 
+// From configuration version 9 the goods line grids of orders show each line's barcode (and batch),
+// which scanned codes are matched against, and the sale order's header offers the invoice type. A
+// configuration made before gains those shipped rows where it lacks them; nothing else changes.
+constexpr int kCfgBarcodeVersion = 9;
+bool upgradeCfgBarcodeCols(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgBarcodeVersion || schema.version < kCfgBarcodeVersion) return true;
+    static const QStringList keys{QStringLiteral("BarCode"), QStringLiteral("PiHao")};
+    static const QList<int> grids{6, 9, 19, 28};
+    vdb::RowsData columns, fields;
+    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("GridDisp"), &columns, error) ||
+        !shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("OrderField"), &fields, error))
+        return false;
+    const int typeCol = int(columns.columns.indexOf(QStringLiteral("GridType")));
+    const int keyCol = int(columns.columns.indexOf(QStringLiteral("Key")));
+    const int idCol = int(fields.columns.indexOf(QStringLiteral("ID")));
+    const int codeCol = int(fields.columns.indexOf(QStringLiteral("Code")));
+    if (typeCol < 0 || keyCol < 0 || idCol < 0 || codeCol < 0) {
+        *error = QStringLiteral("the shipped GridDisp or OrderField rows lack their key columns");
+        return false;
+    }
+    for (const QVariantList& row : columns.rows) {
+        const int grid = row[typeCol].toInt();
+        const QString key = row[keyCol].toString();
+        if (!grids.contains(grid) || !keys.contains(key)) continue;
+        // A grid the configuration lacks arrives whole with the shipped rows.
+        if (conn.Scalar(QStringLiteral("Select Count(*) From GridDisp Where GridType=?"), {grid}).toInt() == 0 ||
+            conn.Scalar(QStringLiteral("Select Count(*) From GridDisp Where GridType=? And Key=?"), {grid, key})
+                    .toInt() > 0)
+            continue;
+        if (!insertRow(conn, QStringLiteral("GridDisp"), columns, row, {})) {
+            *error = QStringLiteral("GridDisp: ") + conn.LastError();
+            return false;
+        }
+    }
+    for (const QVariantList& row : fields.rows) {
+        if (row[idCol].toInt() != 4109) continue;
+        if (conn.Scalar(QStringLiteral("Select Count(*) From OrderField Where ObjID=41")).toInt() == 0 ||
+            conn.Scalar(QStringLiteral("Select Count(*) From OrderField Where ID=4109 Or (ObjID=41 And Code=?)"),
+                        {row[codeCol]})
+                    .toInt() > 0)
+            continue;
+        if (!insertRow(conn, QStringLiteral("OrderField"), fields, row, {})) {
+            *error = QStringLiteral("OrderField: ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // From account-set version 20 the approval-item templates of projects ship; an account set without
 // any template gains them (one that has its own keeps them).
 constexpr int kAuthTemplatesVersion = 20;
@@ -461,7 +510,7 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
     if (db == QLatin1String("vrcfg"))
         return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error) &&
                upgradeCfgReportSql(conn, schema, from, error) && upgradeCfgEmptyCells(conn, schema, from, error) &&
-               upgradeCfgMoneyReports(conn, schema, from, error);
+               upgradeCfgMoneyReports(conn, schema, from, error) && upgradeCfgBarcodeCols(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     if (!upgradeAuthTemplates(conn, schema, from, error)) return false;

@@ -105,6 +105,9 @@ public:
     int Value() const { return m_value; }
     void SetValue(int v);
     void setMaximum(int max) { m_max = max; }
+    // The step a click of an arrow stands for (1 unless set).
+    int Increment() const { return m_increment; }
+    void SetIncrement(int step) { m_increment = step; }
     // Steps up (positive) or down as the arrows do.
     void stepBy(int steps);
 
@@ -121,6 +124,7 @@ private:
     QToolButton* m_down;
     int m_value = 0;
     int m_max = 10000;
+    int m_increment = 1;
 };
 
 } // namespace mdlControl

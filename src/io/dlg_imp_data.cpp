@@ -17,6 +17,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/input/list_grid_events.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -463,7 +464,7 @@ void dlgImpData::copyToCaller() {
         return;
     }
     // The caller's own code-list import.
-    if (!m_caller || !QMetaObject::invokeMethod(m_caller, "GridImpMtlByBarCode", Q_ARG(vgrid::FlexGrid*, grdTbl)))
-        return NotAvailableMsg(QStringLiteral("导入"));
+    auto* target = dynamic_cast<mdlDoc::PickTarget*>(m_caller.data());
+    if (!target || !target->GridImpMtlByBarCode(grdTbl)) return NotAvailableMsg(QStringLiteral("导入"));
     QCoreApplication::processEvents();
 }

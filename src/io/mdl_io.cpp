@@ -16,6 +16,7 @@
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
 #include "security/sys_log.h"
+#include "stock/order_form/order_head.h"
 
 #include <QApplication>
 #include <QFile>
@@ -267,6 +268,12 @@ bool ProcImportTable(const QString& groupTable, const QString& table, const QStr
 
 void InstallImportLinks() {
     RecordsLinks& records = mdlLinks::Records();
+    mdlOrderForm::BarCodeImportLink() = [](QWidget* window, vgrid::FlexGrid* grid, long gridType,
+                                           const QString& table, long objID, const QString& field) {
+        dlgImpData& d = ImportDialogForUse();
+        d.InitEx(window, grid, gridType, table, objID, field);
+        ShowImportDialog(d);
+    };
     records.importRecords = [](QWidget* owner, long groupID, long gridType, const QString& tableGroup,
                                const QString& table, vgrid::FlexGrid* grid, const QString& caption) {
         ProcImport(owner, groupID, gridType, tableGroup, table, grid, caption);

@@ -46,6 +46,11 @@ public:
     // The payment-request lines that refer to the order sCode of kind lngOrderType; false when
     // refused. Default: the target takes none.
     virtual bool InsertFeeBySQD(const QString& sCode, long lngOrderType);
+    // The import dialog hands over its grid of read rows (a barcode list); default: not taken.
+    virtual bool GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
+        (void)grdSrc;
+        return false;
+    }
 };
 
 // Connects the list grid's events of every list window that loads from now on (once).

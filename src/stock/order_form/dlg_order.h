@@ -33,6 +33,8 @@ class QToolBar;
 class QSplitter;
 class QAction;
 class QTreeWidget;
+class QTreeWidgetItem;
+class ControlItem;
 class clsMtl;
 class clsHotel;
 namespace vgrid {
@@ -256,6 +258,44 @@ public:
     // Opens the grid's date picker over a date cell (the cell's old text kept for Esc).
     void StartDateEdit(int row, int col);
 
+    // ---- header fields, goods tree, quick entry and barcodes ----
+    void mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii);
+    void mCtrlItems_Click(ControlItem* item);
+    void mCtrlItems_GotFocus(ControlItem* item);
+    void mCtrlItems_LostFocus(ControlItem* item);
+    void mCtrlItems_UpClick(ControlItem* item);
+    void mCtrlItems_DownClick(ControlItem* item);
+    void mCtrlItems_Change(ControlItem* item);
+    void mCtrlItems_Validate(ControlItem* item, bool& Cancel);
+    // The member of the code fills the header; false (and the user told) when there is none.
+    bool UpdateByCustomerCode(ControlItems* ctrlItems, const QString& sCode);
+    void UpdateCtrlByRs(vdb::Recordset* rs);
+    void UpdateCustomerInfo();
+    void UpdateVenderInfo(ControlItems* ctrlItems);
+    // The kind's goods groups into the goods tree (goods arrive when a group is first opened).
+    void LoadGoodsTree();
+    void treeNavigate_Expand(QTreeWidgetItem* node);
+    void treeNavigate_DblClick();
+    void treeNavigate_NodeClick(QTreeWidgetItem* node);
+    void txtCLCode_KeyPress(int& KeyAscii);
+    void txtAmount_KeyPress(int& KeyAscii);
+    void txtPrice_KeyPress(int& KeyAscii);
+    void InsertMtlByInput();
+    void ProcEditAmount();
+    void txtBarCode_KeyPress(int& KeyAscii);
+    void InsertMtlByCodeList();
+    // One code with its quantity; false when no line was added or changed.
+    bool InsertMtlByCodeOne(const QString& sCode, double& dAmount);
+    void InsertMtlByCode();
+    void ProcImpBarCodeList();
+    bool GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) override;
+    void InsertMtlByAntiCode(const QString& sCode);
+    void InsertMtlByCartonCode(const QString& sCode);
+    void SumDetailToLine(const QString& goodsCode);
+    const QString& CurCtrlName() const { return mstrPickField; }
+    const std::shared_ptr<clsMtl>& CurMtl() const { return mcZZCXMtl; }
+    const QString& CurPosCode() const { return mstrPosCode; }
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -293,6 +333,25 @@ private:
     void showGoodsPopup(int row, int col, bool onButton);
     bool lineToolsLocked();
     QPointer<QMenu> mLastPopup;
+    // header fields, goods tree, quick entry and barcodes
+    void connectEntryEvents();
+    void setupHeaderEvents();
+    struct BarCodeBatch;
+    BarCodeBatch* mBarBatch = nullptr; // while a list of codes is being added
+    void chooseByBarcode(const QString& code);
+    // The line object a row holds already (none for a row typed without one).
+    std::shared_ptr<clsMtl> storedLineOfRow(int row) const;
+    void moveFocusOn(QWidget* from);
+    clsMtl& curMtl();
+    void partnerEnter(ControlItem* item, const QString& table, const QString& groupTable);
+    void headerProductAmount(ControlItem* item);
+    bool headerProductCode(ControlItem* item);
+    void clickCombo(ControlItem* item);
+    void clickButton(ControlItem* item);
+    void applyDiscountEntry(long choice, const QString& text, bool memberGrade);
+    void refreshTotals();
+    int lineRowOfCode(const QString& key, const QString& code) const;
+    void addScannedCode(const QString& code, double pieces);
 
     // kind
     long mlngID = 0, mlngOrderType = 0, mlngGridType = 0, mlngChildGridType = 0, mlngBusinessType = 0,

@@ -59,6 +59,7 @@ dlgOrder::dlgOrder(QWidget* parent) : QDialog(parent) {
     setupPaneEvents();
     setupCommands();
     setupLineEvents();
+    connectEntryEvents();
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
@@ -148,6 +149,7 @@ void dlgOrder::InitDynamicControl() {
             connect(dtPickMain, &QDateTimeEdit::dateTimeChanged, this, [this] { dtPickMain_Change(); });
         }
         connect(mCtrlItems.get(), &ControlItems::Edited, this, [this](ControlItem*) { markChanged(); });
+        setupHeaderEvents();
     });
 }
 

@@ -27,6 +27,7 @@
 #include "stock/order_writes.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -388,20 +389,17 @@ mdlOrderForm::OrderMoneyView dlgOrder::moneyView() {
     return v;
 }
 
-void dlgOrder::CalcOrderMtlPrice() { mdlOrderForm::CalcOrderMtlPrice(moneyView()); }
+void dlgOrder::CalcOrderMtlPrice() {
+    // A list of scanned codes adds up its lines once, at its end.
+    if (mBarBatch) return;
+    mdlOrderForm::CalcOrderMtlPrice(moneyView());
+}
 void dlgOrder::CalcOrderFeePrice(const QString& strKey) { mdlOrderForm::CalcOrderFeePrice(moneyView(), strKey); }
 void dlgOrder::UpdateAllMtlByKey(const QString& strKey, double dValue) {
     mdlOrderForm::UpdateAllMtlByKey(moneyView(), strKey, dValue);
 }
 void dlgOrder::UpdateMtlAgio(clsMtl& cMtl, double dAgio, const QString& strAgioList) {
     mdlOrderForm::UpdateMtlAgio(cMtl, dAgio, strAgioList);
-}
-
-void dlgOrder::SetControlText(const QString& code, const QString& name, qint64 id) {
-    Q_UNUSED(id);
-    if (!mCtrlItems || mstrPickField.isEmpty()) return;
-    if (ControlItem* item = mCtrlItems->GetItem(mstrPickField)) item->SetText(name.isEmpty() ? code : name);
-    markChanged();
 }
 
 vgrid::FlexGrid* dlgOrder::RenumberGrid() { return grdPage; }

@@ -1,0 +1,185 @@
+// The order window's barcode box: one scanned code or a pasted list of codes (each with an optional
+// quantity after the chosen separator) becomes goods lines; a code already on a line adds to it, a
+// code no goods carries is read by the code template. The box also serves the batch and position
+// mode and the mixed entry of anti-counterfeit codes.
+#include "app/session.h"
+#include "core/error_block.h"
+#include "data/data_scope.h"
+#include "data/grid_totals.h"
+#include "data/material_line.h"
+#include "forms/control_items.h"
+#include "forms/field_values.h"
+#include "forms/field_widgets.h"
+#include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
+#include "stock/mtl_lookup.h"
+#include "stock/mtl_stock.h"
+#include "stock/order_form/dlg_order.h"
+
+#include <QHash>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+// What a list of codes keeps while it adds them: the lines by barcode and the goods already read.
+struct dlgOrder::BarCodeBatch {
+    QHash<QString, int> rowOf;
+    QHash<QString, MtlPtr> goodsOf;
+    bool indexed = false;
+};
+
+std::shared_ptr<clsMtl> dlgOrder::storedLineOfRow(int row) const {
+    if (row < grdPage->FixedRows() || row >= grdPage->Rows()) return {};
+    return std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, row));
+}
+
+// The first line whose cell of the column holds the code exactly; -1 when none.
+int dlgOrder::lineRowOfCode(const QString& key, const QString& code) const {
+    const int col = grdPage->ColIndex(key);
+    if (col < 0) return -1;
+    if (mBarBatch && key == QLatin1String("BarCode")) {
+        if (!mBarBatch->indexed) {
+            mBarBatch->rowOf.clear();
+            for (int r = grdPage->Rows() - 1; r >= grdPage->FixedRows(); --r)
+                mBarBatch->rowOf.insert(grdPage->TextMatrix(r, col), r);
+            mBarBatch->indexed = true;
+        }
+        const int row = mBarBatch->rowOf.value(code, -1);
+        if (row >= 0 && row < grdPage->Rows() && grdPage->TextMatrix(row, col) == code) return row;
+        if (row < 0) return -1;
+        mBarBatch->indexed = false; // the grid changed under the index: read it again
+        return lineRowOfCode(key, code);
+    }
+    for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
+        if (grdPage->TextMatrix(r, col) == code) return r;
+    return -1;
+}
+
+void dlgOrder::refreshTotals() {
+    mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
+    CalcOrderMtlPrice();
+}
+
+void dlgOrder::txtBarCode_KeyPress(int& KeyAscii) {
+    if (KeyAscii != 13) return;
+    KeyAscii = 0;
+    InsertMtlByCodeList();
+}
+
+void dlgOrder::InsertMtlByCodeList() {
+    ErrorBlock(this, "InsertMtlByCodeList", {}, [&] {
+        const QString text = txtBarCode->text();
+        if (gAnitCodeMode == 2) {
+            InsertMtlByCode();
+            return;
+        }
+        if (mlngBarCodeMode != 0) {
+            if (gAnitCodeMode == 1)
+                InsertMtlByCartonCode(text.trimmed());
+            else
+                InsertMtlByAntiCode(text.trimmed());
+        } else {
+            const QString sep = mstrBarCodeSep == QStringLiteral("Tab键")  ? QStringLiteral("\t")
+                                : mstrBarCodeSep == QStringLiteral("逗号") ? QStringLiteral(",")
+                                                                           : QString();
+            BarCodeBatch batch;
+            mBarBatch = &batch;
+            struct Release {
+                BarCodeBatch*& slot;
+                ~Release() { slot = nullptr; }
+            } release{mBarBatch};
+            static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+            for (const QString& line : text.split(lineBreak)) {
+                QString code = line;
+                double amount = 1;
+                const int at = sep.isEmpty() ? -1 : line.indexOf(sep);
+                if (at >= 0) {
+                    code = line.left(at);
+                    amount = mdlControl::VbVal(line.mid(at + sep.size()));
+                }
+                code = code.trimmed();
+                // A blank line of a pasted list is no code.
+                if (code.isEmpty()) continue;
+                InsertMtlByCodeOne(code, amount);
+            }
+        }
+        mBarBatch = nullptr;
+        refreshTotals();
+        txtBarCode->clear();
+    });
+}
+
+bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
+    return ErrorBlock(this, "InsertMtlByCodeOne", sCode, false, [&] {
+        const int row = lineRowOfCode(QStringLiteral("BarCode"), sCode);
+        if (row >= 0) {
+            MtlPtr line = storedLineOfRow(row);
+            if (!line) return false;
+            if (mlngOrderType == 56) {
+                // A stock count takes the counted quantity as scanned, and recounts the stock.
+                line->PDAmount = dAmount;
+                ControlItem* ck = mCtrlItems ? mCtrlItems->GetItem(QStringLiteral("InCK")) : nullptr;
+                mdlMtl::UpdateCKKC(grdPage, ck ? ck->Text() : QString(), *line, row, txtCode->text());
+                mdlMtl::UpdateTailGridByRow(grdPage, row);
+            } else {
+                line->Amount += dAmount;
+                mdlMtl::UpdateMtlToGrid(grdPage, line, row, true);
+            }
+            markChanged();
+            return true;
+        }
+        MtlPtr goods;
+        if (mBarBatch && mBarBatch->goodsOf.contains(sCode)) goods = mBarBatch->goodsOf.value(sCode);
+        if (!goods) {
+            goods = mdlMtl::GetMtlByKey(sCode, mlngBusinessType, QString(), QStringLiteral("BarCode"));
+            if (mBarBatch) mBarBatch->goodsOf.insert(sCode, goods);
+        }
+        MtlPtr line = goods->Clone();
+        line->Amount = dAmount;
+        if (line->Code.isEmpty()) {
+            QString code;
+            double quantity = 0, money = 0;
+            mdlSystem::ParseCodeByTemplate(sCode, code, quantity, money);
+            dAmount = quantity;
+            line = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code"));
+            if (quantity != 0) {
+                line->Amount = quantity;
+                if (money != 0) {
+                    line->SalePrice = money / quantity;
+                    line->SetCJPrice(line->SalePrice);
+                }
+            } else if (money != 0) {
+                if (line->OriginPrice() == 0)
+                    vb::Err().Raise(11, QStringLiteral("商品[%1]没有单价，无法由金额算出数量").arg(code));
+                line->Amount = money / line->OriginPrice();
+            }
+            if (line->Code.isEmpty()) return false;
+        }
+        InsertMtl(*line);
+        if (mBarBatch && mBarBatch->indexed) {
+            const int last = grdPage->Rows() - 1;
+            const int col = grdPage->ColIndex(QStringLiteral("BarCode"));
+            const QString added =
+                col >= 0 && last >= grdPage->FixedRows() ? grdPage->TextMatrix(last, col) : QString();
+            if (!added.isEmpty() && !mBarBatch->rowOf.contains(added)) mBarBatch->rowOf.insert(added, last);
+        }
+        return true;
+    });
+}
+
+void dlgOrder::InsertMtlByCode() {
+    ErrorBlock(this, "InsertMtlByCode", {}, [&] {
+        const QString code = txtBarCode->text().trimmed();
+        if (code.size() == 8) {
+            // A batch already on the order stays in the box.
+            if (lineRowOfCode(QStringLiteral("PiHao"), code) >= 0) return;
+            MtlPtr line = mdlMtl::GetMtlByField(code, QStringLiteral("JXC_IOCKCJB"), QStringLiteral("PiHao"));
+            if (line && !line->Code.isEmpty()) {
+                if (!mstrPosCode.isEmpty()) line->PosCode = mstrPosCode;
+                InsertMtl(*line);
+            }
+        } else if (code.size() == 10 || code.size() == 11) {
+            mstrPosCode = code.left(10);
+        }
+        txtBarCode->clear();
+    });
+}
