@@ -24,6 +24,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         previousSettings = gSettings;
         gSettings.AutoCKTip = 1;
+        gAuditCaption = QStringLiteral("审核");
+        gUnAuditCaption = QStringLiteral("反审");
         exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (91, '91', '原料库', 1)"));
         exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (92, '92', '成品库', 2)"));
         for (int i = 1; i <= 3; ++i)

@@ -1,6 +1,8 @@
 // The order window's save, line checks, state commands, browsing, toolbar, opinions and approval,
 // driven as a user drives them, on both engines.
 #include "order_life_fixture.h"
+#include "shell/shell_links.h"
+#include "stock/order_form/order_form_links.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,7 +15,7 @@ namespace {
 using ordertest::OrderLifeTest;
 
 TEST_P(OrderLifeTest, AReceiptWithTwoLinesIsSavedWithItsStockAndLogAndThenRewritten) {
-    gParms.AutoLog = 1;
+    gSettings.AutoLog = 1;
     auto w = receipt({{"M1", 5}, {"M2", 3}});
     ASSERT_TRUE(w);
     const QString code = w->txtCode->text();
@@ -189,7 +191,7 @@ TEST_P(OrderLifeTest, StateCommandsFollowTheOrdersStateWithTheirMessages) {
         SCOPED_TRACE(s.what);
         boxes().Clear();
         s.run(*w);
-        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(s.message));
+        EXPECT_EQ(boxes().LastPrompt().trimmed(), QString::fromUtf8(s.message));
         EXPECT_EQ(flags(), s.flagsAfter);
         EXPECT_EQ(w->IsLocked(), s.locked);
     }
@@ -295,19 +297,22 @@ TEST_P(OrderLifeTest, BrowsingStopsAtTheEndsAndKeepsToOwnOrdersInTheUsersStores)
 
 TEST_P(OrderLifeTest, ASaveAnsweredYesThatFailsKeepsTheOrderOnScreen) {
     storeHeader(31, QStringLiteral("R1"), 1);
-    auto w = receipt({{"M1", 0}});
+    storeHeader(31, QStringLiteral("R2"), 2);
+    auto w = open(31, orderOf(31, QStringLiteral("R2")));
     ASSERT_TRUE(w);
-    const QString typed = w->txtCode->text();
+    setField(*w, "Vender", QStringLiteral("供应商甲"));
+    setField(*w, "InCK", QStringLiteral("原料库"));
+    addLine(*w, QStringLiteral("M1"), 0);
     for (const char* button : {"First", "Add"}) {
         SCOPED_TRACE(button);
-        w->CtrlItems()->GetItem(QStringLiteral("Remark"))->SetText(QStringLiteral("改过"));
         ASSERT_TRUE(w->IsChanged());
         boxes().Clear();
         boxes().Queue({vbYes});
         w->ToolButton(QString::fromLatin1(button))->trigger();
-        EXPECT_EQ(w->txtCode->text(), typed);
-        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("数量为0")));
+        EXPECT_EQ(w->txtCode->text(), QStringLiteral("R2"));
+        EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("商品[M1]数量为0,请输入数量或者删除！"));
     }
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")), 0);
 }
 
 TEST_P(OrderLifeTest, ToolbarLayoutFollowsModalViewDeleteStateAndKind) {
@@ -412,9 +417,7 @@ TEST_P(OrderLifeTest, OpinionsAreAddedWithTheirOwnIDsAndOnlyTheirAuthorChangesTh
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where AuthCont='价格可以'")), 1);
     // Another user's opinion in the grid: refused, nothing written.
     const int man = w->grdDetail->ColIndex(QStringLiteral("AuthMan"));
-    const int id = w->grdDetail->ColIndex(QStringLiteral("ID"));
     w->grdDetail->SetTextMatrix(first, man, QStringLiteral("李四"));
-    w->grdDetail->SetTextMatrix(first, id, QStringLiteral("5"));
     w->grdDetail->SetRow(first);
     boxes().Clear();
     inputAnswers = {QStringLiteral("改掉")};
@@ -450,10 +453,13 @@ TEST_P(OrderLifeTest, AnApprovalBillIsSubmittedIntoTheShippedFlowAndItsPassAudit
               QStringLiteral("等待办理"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_FlowAuthList Where DBID=9 And ObjID=?"), {id}), 1);
     // The approver opens it from the worklist, modal, and passes it.
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    mdlOrderForm::InstallOrderWindow();
     const auto& openForAuth = mdlLinks::Records().openOrderForAuth;
     ASSERT_TRUE(openForAuth);
     mdlLinks::Records().runModal = [this](QDialog& d) {
         if (auto* order = dynamic_cast<dlgOrder*>(&d)) {
+            order->show();
             EXPECT_EQ(order->AuthMode(), 1);
             EXPECT_TRUE(order->ToolButton(QStringLiteral("OK"))->isVisible());
             EXPECT_FALSE(order->ToolButton(QStringLiteral("Save"))->isVisible());

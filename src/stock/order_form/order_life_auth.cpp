@@ -9,6 +9,7 @@
 #include "forms/field_values.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/grid/flex_types.h"
 #include "records/approval/doc_auth.h"
 #include "records/approval/doc_flow.h"
 #include "records/records_links.h"
@@ -43,9 +44,22 @@ bool lifeAskOpinion(QWidget* owner, QString& text) {
     return true;
 }
 
+// The side grid's layout may show the opinion's time as "AuthTime" and keep no "ID" column: the
+// opinion's ID then rides on the author's cell.
 void lifeSetCell(vgrid::FlexGrid* g, int row, const char* key, const QString& text) {
-    const int c = g->ColIndex(QString::fromLatin1(key));
+    int c = g->ColIndex(QString::fromLatin1(key));
+    if (c < 0 && QLatin1String(key) == QLatin1String("AuthDate")) c = g->ColIndex(QStringLiteral("AuthTime"));
     if (c >= 0) g->SetTextMatrix(row, c, text);
+    if (c < 0 && QLatin1String(key) == QLatin1String("ID")) {
+        const int man = g->ColIndex(QStringLiteral("AuthMan"));
+        if (man >= 0) g->SetCell(vgrid::CellSetting::Data, row, man, text.toLongLong());
+    }
+}
+
+qlonglong lifeOpinionID(vgrid::FlexGrid* g, int row) {
+    const int c = g->ColIndex(QStringLiteral("ID"));
+    if (c >= 0) return qlonglong(mdlControl::VbVal(g->TextMatrix(row, c)));
+    return g->Cell(vgrid::CellSetting::Data, row, g->ColIndex(QStringLiteral("AuthMan"))).toLongLong();
 }
 
 } // namespace
@@ -87,8 +101,7 @@ void dlgOrder::ProcAuth(long kind) {
             MsgBox(QStringLiteral("系统评审只能修改自己的评审意见，不能修改其他人评审意见！"), vbExclamation);
             return;
         }
-        const int idCol = g->ColIndex(QStringLiteral("ID"));
-        const qlonglong id = idCol < 0 ? 0 : qlonglong(mdlControl::VbVal(g->TextMatrix(row, idCol)));
+        const qlonglong id = lifeOpinionID(g, row);
         QString text;
         if (!lifeAskOpinion(mdlMainWnd::Owner(), text)) return;
         // Only the author's own stored opinion changes, whatever the grid row says.

@@ -144,6 +144,7 @@ void dlgOrder::afterSaved(bool wasNew) {
     txtCode->setText(mcOrder->Code);
     mbChanged = false;
     mbSaved = true;
+    mRet = 1; // a modal caller learns that the order was saved
     mlngOrderID = mcOrder->ID;
     mcOrderOld = mcOrder->Clone();
     if (mlngOrderType == 58 && mcZZCXMtl) mcZZCXMtl = productLineFromControls();
