@@ -480,6 +480,21 @@ TEST_P(OrderLifeTest, AnApprovalBillIsSubmittedIntoTheShippedFlowAndItsPassAudit
               QStringLiteral("办理审结"));
 }
 
+TEST_P(OrderLifeTest, AReceiptForADepartmentIssuesItsGoodsWhenTheOptionAsks) {
+    for (int option : {0, 1}) {
+        SCOPED_TRACE(option);
+        gParms.AutoBuildLLD = option;
+        auto w = receipt({{"M1", 3}});
+        ASSERT_TRUE(w);
+        w->Order()->InDepartMent = QStringLiteral("维修车间");
+        boxes().Clear();
+        ASSERT_TRUE(w->ProcSaveOrder(false)) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=51 And OldCode=?"),
+                        {w->txtCode->text()}),
+                  option);
+    }
+}
+
 TEST_P(OrderLifeTest, DerivedOrdersNeedTheTargetKindsAddRight) {
     storeHeader(1, QStringLiteral("CG1"), 1);
     auto w = open(1, orderOf(1, QStringLiteral("CG1")));
