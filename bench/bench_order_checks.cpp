@@ -4,6 +4,7 @@
 // number of stock lines (default 1000000).
 #include "bench_per_engine.h"
 #include "bench_stock_support.h"
+#include "app/sys_parms.h"
 #include "data/material_line.h"
 #include "stock/order_form/order_life.h"
 
@@ -52,6 +53,9 @@ void checksRun(benchmark::State& state, Engine e, int stockLines) {
     auto bare = ledger.bare();
     vrbench::FillStockLines(*bare, stockLines);
     const QVector<MtlPtr> lines = issueLines();
+    // The synthetic stock goes below zero here and there: negative stock is allowed, every line is
+    // checked to its end.
+    gParms.AllowZeroKC = 1;
     vrbench::Paired checks;
     for (auto _ : state) {
         int passed = 0;

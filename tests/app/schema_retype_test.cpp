@@ -231,6 +231,7 @@ TEST_P(SchemaRetypeTest, TheApprovalBillGainsItsShippedFlowOnce) {
     QString err;
     ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
     run({QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, 19)")});
+    ASSERT_EQ(vdb::StoredSchemaVersion(conn(), shipped), 19);
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
     EXPECT_EQ(text(QStringLiteral("Select L.Name || '/' || S.Name || '/' || S.AuthManList From OA_FlowStep As S, "
                                   "OA_FlowList As L Where S.ObjID=L.ID And L.DBID=9")),
