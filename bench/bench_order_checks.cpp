@@ -2,9 +2,9 @@
 // 1,000,000 stock lines, on SQLite and PostgreSQL, against the bare engine reading the same stock in
 // one grouped query, the two timed in turn (wall time, medians). VR_BENCH_STOCK_LINES sets the
 // number of stock lines (default 1000000).
+#include "app/sys_parms.h"
 #include "bench_per_engine.h"
 #include "bench_stock_support.h"
-#include "app/sys_parms.h"
 #include "data/material_line.h"
 #include "stock/order_form/order_life.h"
 
@@ -37,11 +37,12 @@ long long bareStock(vrbench::Bare& bare, const QVector<MtlPtr>& lines) {
         params << m->Code.toUtf8();
         marks << bare.placeholder(params.size());
     }
-    return bare.run(QStringLiteral("SELECT CLCode, SUM(Amount*IOType) FROM v_cjio WHERE CKName=%1 AND BillCode<>%2 "
-                                   "AND CLCode IN (")
-                        .arg(bare.placeholder(1), bare.placeholder(2)) +
-                        marks.join(QLatin1Char(',')) + QStringLiteral(") GROUP BY CLCode"),
-                    params);
+    return bare.run(
+        QStringLiteral("SELECT CLCode, SUM(Amount*IOType) FROM v_cjio WHERE CKName=%1 AND BillCode<>%2 "
+                       "AND CLCode IN (")
+                .arg(bare.placeholder(1), bare.placeholder(2)) +
+            marks.join(QLatin1Char(',')) + QStringLiteral(") GROUP BY CLCode"),
+        params);
 }
 
 void checksRun(benchmark::State& state, Engine e, int stockLines) {
@@ -88,8 +89,8 @@ void checksRun(benchmark::State& state, Engine e, int stockLines) {
 }
 
 void registerAll() {
-    vrbench::RegisterPerEngine("BM_OrderChecks", vrbench::SizesFromEnv("VR_BENCH_STOCK_LINES", {1000000}), checksRun,
-                               vrbench::PerEngineOrder::SizesFirst);
+    vrbench::RegisterPerEngine("BM_OrderChecks", vrbench::SizesFromEnv("VR_BENCH_STOCK_LINES", {1000000}),
+                               checksRun, vrbench::PerEngineOrder::SizesFirst);
 }
 
 const bool registered = (registerAll(), true);

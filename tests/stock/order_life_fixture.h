@@ -70,13 +70,17 @@ protected:
         if (!w) return w;
         setField(*w, "Vender", QStringLiteral("供应商甲"));
         setField(*w, "InCK", QStringLiteral("原料库"));
-        for (const auto& [code, amount] : lines) addLine(*w, QString::fromUtf8(code), amount);
+        for (const auto& [code, amount] : lines)
+            addLine(*w, QString::fromUtf8(code), amount);
         return w;
     }
-    int count(const QString& sql, const QVariantList& params = {}) { return conn().Scalar(sql, params).toInt(); }
+    int count(const QString& sql, const QVariantList& params = {}) {
+        return conn().Scalar(sql, params).toInt();
+    }
     QStringList prompts() const {
         QStringList out;
-        for (const MsgBoxRequest& m : folder->boxes.Messages()) out << m.prompt;
+        for (const MsgBoxRequest& m : folder->boxes.Messages())
+            out << m.prompt;
         return out;
     }
 };

@@ -25,9 +25,12 @@ TEST_P(OrderLifePropsTest, EachKindWritesItsOwnExtras) {
     };
     const Case cases[] = {
         {"sales order, every line allocated", 7,
-         [](clsOrder&, std::vector<MtlPtr>& l, auto&) { l[0]->CusText5 = l[1]->CusText5 = QStringLiteral("甲"); },
+         [](clsOrder&, std::vector<MtlPtr>& l, auto&) {
+             l[0]->CusText5 = l[1]->CusText5 = QStringLiteral("甲");
+         },
          "Select DDState From JXC_Order Where Code='K'", "已分"},
-        {"sales order, one line open", 7, [](clsOrder&, std::vector<MtlPtr>& l, auto&) { l[0]->CusText5 = QStringLiteral("甲"); },
+        {"sales order, one line open", 7,
+         [](clsOrder&, std::vector<MtlPtr>& l, auto&) { l[0]->CusText5 = QStringLiteral("甲"); },
          "Select DDState From JXC_Order Where Code='K'", ""},
         {"cash sale is paid in full", 36, [](clsOrder& o, auto&, auto&) { o.TotalPrice = 70; },
          "Select YSFMoney From JXC_IOCK Where Code='K'", "70"},
@@ -38,7 +41,8 @@ TEST_P(OrderLifePropsTest, EachKindWritesItsOwnExtras) {
              o.ZZCXType = 0;
              opts.productLine = line(QStringLiteral("M4"), 1, 50);
          },
-         "Select Sum(IOType*IsZZCX) || '/' || Sum(IOType*(1-IsZZCX)) || '/' || Count(Distinct CKName) From JXC_IOCKCJB "
+         "Select Sum(IOType*IsZZCX) || '/' || Sum(IOType*(1-IsZZCX)) || '/' || Count(Distinct CKName) From "
+         "JXC_IOCKCJB "
          "Where BillCode='K'",
          "1/-2/1"},
         {"dismantling: product out, parts in", 58,
@@ -46,7 +50,8 @@ TEST_P(OrderLifePropsTest, EachKindWritesItsOwnExtras) {
              o.ZZCXType = 1;
              opts.productLine = line(QStringLiteral("M4"), 1, 50);
          },
-         "Select Sum(IOType*IsZZCX) || '/' || Sum(IOType*(1-IsZZCX)) From JXC_IOCKCJB Where BillCode='K'", "-1/2"},
+         "Select Sum(IOType*IsZZCX) || '/' || Sum(IOType*(1-IsZZCX)) From JXC_IOCKCJB Where BillCode='K'",
+         "-1/2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,11 +88,13 @@ TEST_P(OrderLifePropsTest, AStockTakeStoresItsColumnsAndSetsTheGoodsSalePriceByC
     g->SetTextMatrix(1, 3, QStringLiteral("x"));
     const mdlJxc::OrderSaveOutcome out = saveWith(o, g, {});
     ASSERT_TRUE(out.ok) << out.message.toStdString();
-    EXPECT_EQ(rows(QStringLiteral("Select CLCode, PDAmount, CKName From JXC_IOCKCJB Where BillCode='PD1' Order By CLCode")),
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select CLCode, PDAmount, CKName From JXC_IOCKCJB Where BillCode='PD1' Order By CLCode")),
               (QStringList{QStringLiteral("M1|3.5|原料库"), QStringLiteral("M2|4|原料库")}));
     EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='PD1' And IOType<>0")), 0);
-    EXPECT_EQ(rows(QStringLiteral("Select Code, SalePrice From Pub_CJB Where Code In ('M1','M2') Order By Code")),
-              (QStringList{QStringLiteral("M1|12.5"), QStringLiteral("M2|8")}));
+    EXPECT_EQ(
+        rows(QStringLiteral("Select Code, SalePrice From Pub_CJB Where Code In ('M1','M2') Order By Code")),
+        (QStringList{QStringLiteral("M1|12.5"), QStringLiteral("M2|8")}));
 }
 
 TEST_P(OrderLifePropsTest, AChangedStoreIsRecountedUnderTheStoreTheOrderHadBefore) {
@@ -100,7 +107,8 @@ TEST_P(OrderLifePropsTest, AChangedStoreIsRecountedUnderTheStoreTheOrderHadBefor
     mdlOrderLife::SavePropOptions opts;
     opts.ckChanged = true;
     opts.before = before;
-    std::vector<MtlPtr> lines{line(QStringLiteral("M1"), 5, 10, int(scalar(QStringLiteral("Select ID From JXC_IOCKCJB")).toInt()))};
+    std::vector<MtlPtr> lines{
+        line(QStringLiteral("M1"), 5, 10, int(scalar(QStringLiteral("Select ID From JXC_IOCKCJB")).toInt()))};
     const mdlJxc::OrderSaveOutcome out = saveWith(o, grid(lines), opts);
     ASSERT_TRUE(out.ok) << out.message.toStdString();
     EXPECT_EQ(stockRow(QStringLiteral("原料库"), QStringLiteral("M1")), 0);

@@ -26,7 +26,8 @@ TEST_P(OrderLifeTest, AReceiptWithTwoLinesIsSavedWithItsStockAndLogAndThenRewrit
     EXPECT_TRUE(w->IsSaved());
     EXPECT_FALSE(w->IsChanged());
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where Code=?"), {code}), 1);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=? And IOType=1 And CKName='原料库'"),
+    EXPECT_EQ(count(QStringLiteral(
+                        "Select Count(*) From JXC_IOCKCJB Where BillCode=? And IOType=1 And CKName='原料库'"),
                     {code}),
               2);
     EXPECT_EQ(count(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='原料库' And CLCode='M1'")), 5);
@@ -48,11 +49,13 @@ TEST_P(OrderLifeTest, ASaveIsRefusedBeforeAnythingIsWrittenInTheOrderOfItsChecks
         const char* message;
     } cases[] = {
         {"audited", 31, [](dlgOrder& w) { w.Order()->CheckFlag = 1; }, "单据已经审核过，不能修改!"},
-        {"no number", 31, [](dlgOrder& w) { w.txtCode->clear(); }, "单据号为空无法保存，可能是因为网络不畅通导致！"},
-        {"no lines", 31, [](dlgOrder& w) { w.grdPage->SetRows(w.grdPage->FixedRows()); }, "单据没有数据，将无法保存！"},
+        {"no number", 31, [](dlgOrder& w) { w.txtCode->clear(); },
+         "单据号为空无法保存，可能是因为网络不畅通导致！"},
+        {"no lines", 31, [](dlgOrder& w) { w.grdPage->SetRows(w.grdPage->FixedRows()); },
+         "单据没有数据，将无法保存！"},
         {"zero payment", 71, [](dlgOrder&) {}, "付款金额不能为零！"},
-        {"required field", 31, [](dlgOrder& w) { w.CtrlItems()->GetItem(QStringLiteral("Vender"))->SetText(QString()); },
-         "供应商"},
+        {"required field", 31,
+         [](dlgOrder& w) { w.CtrlItems()->GetItem(QStringLiteral("Vender"))->SetText(QString()); }, "供应商"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,7 +66,8 @@ TEST_P(OrderLifeTest, ASaveIsRefusedBeforeAnythingIsWrittenInTheOrderOfItsChecks
         boxes().Clear();
         EXPECT_FALSE(w->ProcSaveOrder(false));
         ASSERT_EQ(boxes().Count(), 1);
-        EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message))) << boxes().LastPrompt().toStdString();
+        EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message)))
+            << boxes().LastPrompt().toStdString();
         EXPECT_FALSE(w->IsSaved());
         EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")) +
                       count(QStringLiteral("Select Count(*) From JXC_SFB")),
@@ -73,8 +77,9 @@ TEST_P(OrderLifeTest, ASaveIsRefusedBeforeAnythingIsWrittenInTheOrderOfItsChecks
 }
 
 TEST_P(OrderLifeTest, LineChecksAskWarnRemoveAndRefuseByKindAndAutoCKTip) {
-    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, InOutType, InCK, CheckFlag, FlagE, BillDate) "
-                        "Values (90, 'RK0', 31, 1, '原料库', 0, 0, '2024-01-01 00:00:00')"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCK (ID, Code, OrderType, InOutType, InCK, CheckFlag, FlagE, BillDate) "
+        "Values (90, 'RK0', 31, 1, '原料库', 0, 0, '2024-01-01 00:00:00')"));
     exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, IOType, CKName, EditFlag) "
                         "Values (90, 'RK0', 'M1', 4, 1, '原料库', 0)"));
     const struct {
@@ -88,8 +93,22 @@ TEST_P(OrderLifeTest, LineChecksAskWarnRemoveAndRefuseByKindAndAutoCKTip) {
         const char* lastMessage;
     } cases[] = {
         {"same code, yes", 31, 1, {{"M1", 1}, {"M1", 2}}, {vbYes}, true, 2, "已经成功保存到数据库中!"},
-        {"same code, no", 31, 1, {{"M1", 1}, {"M1", 2}}, {vbNo}, false, 2, "编码【M1】存在相同的，是否继续保存，点击是继续保存！"},
-        {"zero quantity", 31, 1, {{"M1", 1}, {"M2", 0}}, {}, false, 2, "商品[M2]数量为0,请输入数量或者删除！"},
+        {"same code, no",
+         31,
+         1,
+         {{"M1", 1}, {"M1", 2}},
+         {vbNo},
+         false,
+         2,
+         "编码【M1】存在相同的，是否继续保存，点击是继续保存！"},
+        {"zero quantity",
+         31,
+         1,
+         {{"M1", 1}, {"M2", 0}},
+         {},
+         false,
+         2,
+         "商品[M2]数量为0,请输入数量或者删除！"},
         {"zero quantity, advice", 31, 0, {{"M1", 1}, {"M2", 0}}, {}, true, 1, "已经成功保存到数据库中!"},
         {"empty rows removed", 31, 1, {{"", 1}, {"M1", 1}, {"", 2}}, {}, true, 1, "已经成功保存到数据库中!"},
         {"issue within stock", 51, 1, {{"M1", 4}}, {}, true, 1, "已经成功保存到数据库中!"},
@@ -104,15 +123,19 @@ TEST_P(OrderLifeTest, LineChecksAskWarnRemoveAndRefuseByKindAndAutoCKTip) {
         auto w = open(c.kind);
         ASSERT_TRUE(w);
         if (c.kind == 31 || c.kind == 1) setField(*w, "Vender", QStringLiteral("供应商甲"));
-        if (c.kind == 31 || c.kind == 57) setField(*w, "InCK", c.kind == 57 ? QStringLiteral("成品库") : QStringLiteral("原料库"));
+        if (c.kind == 31 || c.kind == 57)
+            setField(*w, "InCK", c.kind == 57 ? QStringLiteral("成品库") : QStringLiteral("原料库"));
         if (c.kind == 51 || c.kind == 57) setField(*w, "OutCK", QStringLiteral("原料库"));
-        for (const auto& [code, amount] : c.lines) addLine(*w, QString::fromUtf8(code), amount);
+        for (const auto& [code, amount] : c.lines)
+            addLine(*w, QString::fromUtf8(code), amount);
         const int before = count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")) +
                            count(QStringLiteral("Select Count(*) From JXC_OrderCJB"));
         boxes().Clear();
-        for (int a : c.answers) boxes().Queue({a});
+        for (int a : c.answers)
+            boxes().Queue({a});
         EXPECT_EQ(w->ProcSaveOrder(false), c.saved);
-        EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.lastMessage))) << boxes().LastPrompt().toStdString();
+        EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.lastMessage)))
+            << boxes().LastPrompt().toStdString();
         EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), c.rowsLeft);
         const int after = count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")) +
                           count(QStringLiteral("Select Count(*) From JXC_OrderCJB"));
@@ -148,7 +171,8 @@ TEST_P(OrderLifeTest, AFailedSaveLeavesNothingStoredAndTheWindowUnsaved) {
             EXPECT_EQ(count(QStringLiteral("Select Amount From JXC_CKCJB Where CLCode='M1'")), 5);
         } else {
             ++failed;
-            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败"))) << boxes().LastPrompt().toStdString();
+            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败")))
+                << boxes().LastPrompt().toStdString();
             EXPECT_FALSE(w->IsSaved());
             EXPECT_TRUE(w->IsChanged());
             EXPECT_EQ(headers + lines, 0);
@@ -166,7 +190,9 @@ TEST_P(OrderLifeTest, StateCommandsFollowTheOrdersStateWithTheirMessages) {
     ASSERT_TRUE(w->ProcSaveOrder(false));
     const QString code = w->txtCode->text();
     auto flags = [&] {
-        return conn().Scalar(QStringLiteral("Select CheckFlag*100 + FlagE*10 + FlagF From JXC_IOCK Where Code=?"), {code})
+        return conn()
+            .Scalar(QStringLiteral("Select CheckFlag*100 + FlagE*10 + FlagF From JXC_IOCK Where Code=?"),
+                    {code})
             .toInt();
     };
     const struct {
@@ -176,16 +202,22 @@ TEST_P(OrderLifeTest, StateCommandsFollowTheOrdersStateWithTheirMessages) {
         int flagsAfter;
         bool locked;
     } steps[] = {
-        {"audit", [](dlgOrder& o) { o.ToolButton(QStringLiteral("Audit"))->trigger(); }, "单据审核成功！", 100, true},
+        {"audit", [](dlgOrder& o) { o.ToolButton(QStringLiteral("Audit"))->trigger(); }, "单据审核成功！",
+         100, true},
         {"audit again", [](dlgOrder& o) { o.ProcAudit(1); }, "已经审核不能再审核！", 100, true},
         {"save audited", [](dlgOrder& o) { o.ProcSaveOrder(false); }, "单据已经审核过，不能修改!", 100, true},
-        {"delete audited", [](dlgOrder& o) { o.ProcOrder(4, true); }, "该单据已被审核，无法修改或删除，请先反审！", 100, true},
-        {"unaudit", [](dlgOrder& o) { o.ToolButton(QStringLiteral("Audit"))->trigger(); }, "单据反审核成功！", 0, false},
+        {"delete audited", [](dlgOrder& o) { o.ProcOrder(4, true); },
+         "该单据已被审核，无法修改或删除，请先反审！", 100, true},
+        {"unaudit", [](dlgOrder& o) { o.ToolButton(QStringLiteral("Audit"))->trigger(); }, "单据反审核成功！",
+         0, false},
         {"execute", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("Exec")); }, "单据执行成功！", 10, true},
-        {"execute again", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("EXEC")); }, "已经执行不能再执行！", 10, true},
-        {"unexecute", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("unexec")); }, "单据反执行成功！", 0, true},
+        {"execute again", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("EXEC")); }, "已经执行不能再执行！",
+         10, true},
+        {"unexecute", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("unexec")); }, "单据反执行成功！", 0,
+         true},
         {"reference", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("ExecF")); }, "单据引用成功！", 1, true},
-        {"clear reference", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("unexecf")); }, "单据反引用成功！", 0, true},
+        {"clear reference", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("unexecf")); }, "单据反引用成功！",
+         0, true},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -203,7 +235,9 @@ TEST_P(OrderLifeTest, StateCommandsFollowTheOrdersStateWithTheirMessages) {
     EXPECT_EQ(w->lblFlag->text(), QStringLiteral("作废"));
     EXPECT_EQ(w->lblFlag->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_EQ(flags(), -10);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=? And EditFlag=-1"), {code}), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=? And EditFlag=-1"), {code}),
+        1);
     for (long n : {1L, 0L}) {
         boxes().Clear();
         w->ProcExec(n);
@@ -220,8 +254,9 @@ TEST_P(OrderLifeTest, UnauditByAnotherUserIsRefusedWithAuditSameAndTheAdvanceBil
     ASSERT_TRUE(w);
     boxes().Clear();
     w->ProcAudit(0);
-    EXPECT_EQ(boxes().LastPrompt(),
-              QStringLiteral("系统设置了单据审核和反审核必须是同一个人！该单据被[李四]审核，请联系[李四反审]"));
+    EXPECT_EQ(
+        boxes().LastPrompt(),
+        QStringLiteral("系统设置了单据审核和反审核必须是同一个人！该单据被[李四]审核，请联系[李四反审]"));
     EXPECT_EQ(count(QStringLiteral("Select CheckFlag From JXC_IOCK Where ID=1")), 1);
     EXPECT_TRUE(w->IsLocked());
 
@@ -235,7 +270,8 @@ TEST_P(OrderLifeTest, UnauditByAnotherUserIsRefusedWithAuditSameAndTheAdvanceBil
         SCOPED_TRACE(c.advance);
         const QString code = QStringLiteral("CG%1").arg(++id);
         storeHeader(1, code, id);
-        exec(QStringLiteral("Update JXC_Order Set YUSFK=?, Vender='供应商甲', TotalPrice=100 Where ID=?"), {c.advance, id});
+        exec(QStringLiteral("Update JXC_Order Set YUSFK=?, Vender='供应商甲', TotalPrice=100 Where ID=?"),
+             {c.advance, id});
         auto o = open(1, orderOf(1, code));
         ASSERT_TRUE(o);
         boxes().Clear();
@@ -250,7 +286,9 @@ TEST_P(OrderLifeTest, BrowsingStopsAtTheEndsAndKeepsToOwnOrdersInTheUsersStores)
     const struct {
         int id;
         const char *code, *man, *inCK;
-    } orders[] = {{1, "R1", "张三", "原料库"}, {2, "R2", "李四", "原料库"}, {3, "R3", "张三", "成品库"},
+    } orders[] = {{1, "R1", "张三", "原料库"},
+                  {2, "R2", "李四", "原料库"},
+                  {3, "R3", "张三", "成品库"},
                   {4, "R4", "张三", "原料库"}};
     for (const auto& o : orders) {
         storeHeader(31, QString::fromLatin1(o.code), o.id);
@@ -262,7 +300,13 @@ TEST_P(OrderLifeTest, BrowsingStopsAtTheEndsAndKeepsToOwnOrdersInTheUsersStores)
         bool restricted;
         std::vector<std::pair<const char*, const char*>> steps; // button, code shown or message
     } cases[] = {
-        {"all", false, {{"First", "R1"}, {"Pre", "已经是最前项了"}, {"Next", "R2"}, {"Last", "R4"}, {"Next", "已经是最后项了"}}},
+        {"all",
+         false,
+         {{"First", "R1"},
+          {"Pre", "已经是最前项了"},
+          {"Next", "R2"},
+          {"Last", "R4"},
+          {"Next", "已经是最后项了"}}},
         {"own orders in own stores", true, {{"First", "R1"}, {"Next", "R4"}, {"Pre", "R1"}, {"Last", "R4"}}},
     };
     for (const auto& c : cases) {
@@ -365,7 +409,8 @@ TEST_P(OrderLifeTest, PrintAndExportSaveFirstOnlyWhereTheyMust) {
         auto w = receipt({{"M1", 1}});
         ASSERT_TRUE(w);
         boxes().Clear();
-        for (int a : c.answers) boxes().Queue({a});
+        for (int a : c.answers)
+            boxes().Queue({a});
         QAction* button = nullptr;
         for (QAction* a : w->tbrTop[c.button[0] == 'P' ? 2 : 0]->actions())
             if (a->objectName() == QLatin1String(c.button)) button = a;
@@ -398,13 +443,17 @@ TEST_P(OrderLifeTest, OkSavesHidesAndTellsTheCaller) {
 
 TEST_P(OrderLifeTest, OpinionsAreAddedWithTheirOwnIDsAndOnlyTheirAuthorChangesThem) {
     storeHeader(9, QStringLiteral("SP1"), 7);
-    exec(QStringLiteral("Insert Into JXC_OrderAuth (ID, BillCode, AuthMan, AuthCont) Values (5, 'SP1', '李四', '再议')"));
+    exec(QStringLiteral(
+        "Insert Into JXC_OrderAuth (ID, BillCode, AuthMan, AuthCont) Values (5, 'SP1', '李四', '再议')"));
     auto w = open(9, orderOf(9, QStringLiteral("SP1")));
     ASSERT_TRUE(w);
     const int first = w->grdDetail->Rows();
     inputAnswers = {QStringLiteral("同意采购"), QStringLiteral("价格偏高"), QString()};
-    for (int i = 0; i < 3; ++i) w->RunDropItem(QStringLiteral("AUTH"));
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where BillCode='SP1' And AuthMan='张三'")), 2);
+    for (int i = 0; i < 3; ++i)
+        w->RunDropItem(QStringLiteral("AUTH"));
+    EXPECT_EQ(
+        count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where BillCode='SP1' And AuthMan='张三'")),
+        2);
     EXPECT_EQ(count(QStringLiteral("Select Count(Distinct ID) From JXC_OrderAuth")), 3);
     ASSERT_EQ(w->grdDetail->Rows(), first + 2);
     const int cont = w->grdDetail->ColIndex(QStringLiteral("AuthCont"));
@@ -422,7 +471,8 @@ TEST_P(OrderLifeTest, OpinionsAreAddedWithTheirOwnIDsAndOnlyTheirAuthorChangesTh
     boxes().Clear();
     inputAnswers = {QStringLiteral("改掉")};
     w->ProcAuth(3);
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("系统评审只能修改自己的评审意见，不能修改其他人评审意见！"));
+    EXPECT_EQ(boxes().LastPrompt(),
+              QStringLiteral("系统评审只能修改自己的评审意见，不能修改其他人评审意见！"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where AuthCont='再议'")), 1);
     // An order that is not stored takes no opinion.
     auto fresh = open(9);
@@ -447,11 +497,13 @@ TEST_P(OrderLifeTest, AnApprovalBillIsSubmittedIntoTheShippedFlowAndItsPassAudit
     w->ToolButton(QStringLiteral("Auth"))->trigger();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->mRet, 1);
-    const qlonglong id = conn().Scalar(QStringLiteral("Select ID From JXC_Order Where OrderType=9")).toLongLong();
+    const qlonglong id =
+        conn().Scalar(QStringLiteral("Select ID From JXC_Order Where OrderType=9")).toLongLong();
     ASSERT_GT(id, 0);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStatus From JXC_Order Where ID=?"), {id}).toString(),
               QStringLiteral("等待办理"));
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_FlowAuthList Where DBID=9 And ObjID=?"), {id}), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_FlowAuthList Where DBID=9 And ObjID=?"), {id}),
+              1);
     // The approver opens it from the worklist, modal, and passes it.
     mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
     mdlOrderForm::InstallOrderWindow();
@@ -504,7 +556,8 @@ TEST_P(OrderLifeTest, DerivedOrdersNeedTheTargetKindsAddRight) {
     shelltest::SetRights(false, {}, {target});
     boxes().Clear();
     w->RunDropItem(QStringLiteral("BuildCGRKD"));
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("没有对该操作的权限"))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("没有对该操作的权限")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 0);
 }
 

@@ -79,14 +79,13 @@ void dlgOrder::ProcAuth(long kind) {
             if (!lifeAskOpinion(mdlMainWnd::Owner(), text)) return;
             const QDateTime now = QDateTime::currentDateTime();
             // The key is taken under the table's lock: two reviewers never share one.
-            const int id = mdlIndex::InsertWithNewID(conn, QStringLiteral("JXC_OrderAuth"), QStringLiteral("ID"),
-                                                     [&](int newID) {
-                                                         return conn.ExecuteP(
-                                                             QStringLiteral("Insert Into JXC_OrderAuth (ID, BillCode, "
-                                                                            "AuthMan, AuthDate, AuthCont) Values "
-                                                                            "(?, ?, ?, ?, ?)"),
-                                                             {newID, mcOrder->Code, gSession.UserName, now, text});
-                                                     });
+            const int id = mdlIndex::InsertWithNewID(
+                conn, QStringLiteral("JXC_OrderAuth"), QStringLiteral("ID"), [&](int newID) {
+                    return conn.ExecuteP(QStringLiteral("Insert Into JXC_OrderAuth (ID, BillCode, "
+                                                        "AuthMan, AuthDate, AuthCont) Values "
+                                                        "(?, ?, ?, ?, ?)"),
+                                         {newID, mcOrder->Code, gSession.UserName, now, text});
+                });
             const int row = g->Rows();
             g->SetRows(row + 1);
             lifeSetCell(g, row, "ID", QString::number(id));
@@ -125,7 +124,8 @@ void dlgOrder::SaveAuthInfo() {
         if (mlngAuthMode == 1) {
             if (!lifeAskOpinion(mdlMainWnd::Owner(), result)) return;
         } else {
-            if (mlngNeedAuth == 1 && mcOrder->ID > 0 && !mdlDoc::IsCanSubmitFlow(int(mcOrder->ID), int(mlngGridType)))
+            if (mlngNeedAuth == 1 && mcOrder->ID > 0 &&
+                !mdlDoc::IsCanSubmitFlow(int(mcOrder->ID), int(mlngGridType)))
                 return;
             dlgInput box(mfrmParent && !mfrmParent->isWindow() ? mdlMainWnd::Owner()
                          : mfrmParent                          ? mfrmParent.data()
@@ -151,9 +151,10 @@ void dlgOrder::SaveAuthInfo() {
         mdlOrderLife::SavePropOptions opts;
         opts.lines = mlngChildGridType > 0 && (mlngPropType == 1 || mlngPropType == 4) ? grdPage : nullptr;
         opts.before = mcOrderOld;
-        const mdlJxc::OrderSaveOutcome out = mdlJxc::SaveWholeOrder(
-            *mcOrder, mlngPropType == 1 && mlngChildGridType > 0 ? grdPage : nullptr,
-            mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr, mdlOrderLife::SavePropAfterLines(opts));
+        const mdlJxc::OrderSaveOutcome out =
+            mdlJxc::SaveWholeOrder(*mcOrder, mlngPropType == 1 && mlngChildGridType > 0 ? grdPage : nullptr,
+                                   mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr,
+                                   mdlOrderLife::SavePropAfterLines(opts));
         if (!out.ok) {
             MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
             return;
@@ -175,8 +176,10 @@ void dlgOrder::SaveAuthInfo() {
                    vbExclamation);
             return;
         case AuthOutcome::Refused:
-            MsgBox(QStringLiteral("当前单据已经通过流程审核，除非下一流程有不通过才能重新发起申请，所有审核流程重新开始！"),
-                   vbExclamation);
+            MsgBox(
+                QStringLiteral(
+                    "当前单据已经通过流程审核，除非下一流程有不通过才能重新发起申请，所有审核流程重新开始！"),
+                vbExclamation);
             return;
         case AuthOutcome::Failed:
             MsgBox(QStringLiteral("审批未能保存，单据已保存，流程状态未改变。"), vbExclamation);

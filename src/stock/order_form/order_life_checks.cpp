@@ -91,7 +91,8 @@ bool dlgOrder::IsValidMtl() {
             }
             if (!ok) return;
             if (line->KCFlag != 0 && g->Cols() > g->FixedCols())
-                g->SetCell(vgrid::CellSetting::BackColor, r, g->FixedCols(), r, g->Cols() - 1, kLifeLimitColor);
+                g->SetCell(vgrid::CellSetting::BackColor, r, g->FixedCols(), r, g->Cols() - 1,
+                           kLifeLimitColor);
             mdlMainWnd::SetProgressValue(r * 100 / last);
         }
         result = true;

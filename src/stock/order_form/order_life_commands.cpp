@@ -14,8 +14,8 @@
 #include "stock/order_fee.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_kinds.h"
-#include "stock/order_save.h"
 #include "stock/order_refs.h"
+#include "stock/order_save.h"
 #include "stock/order_save_service.h"
 #include "stock/order_save_support.h"
 #include "stock/order_writes.h"
@@ -35,8 +35,8 @@ void lifePaintFlag(QLabel* label, const QColor& colour) {
     label->setPalette(p);
 }
 
-const QString kLifeNotStored = QStringLiteral(
-    "当前单据还未保存到数据库中，或者还未选择单据！请先保存当前单据或重新选择单据！");
+const QString kLifeNotStored =
+    QStringLiteral("当前单据还未保存到数据库中，或者还未选择单据！请先保存当前单据或重新选择单据！");
 
 // Writes the header's state in one transaction (with whatever goes along); false after a failure,
 // which is logged.
@@ -230,7 +230,8 @@ void dlgOrder::ProcExec(long n) {
         }
         if (mcOrder->FlagE == -1) {
             // A voided order's lines stay voided: its header is not moved on either.
-            MsgBox(n == 1 ? QStringLiteral("单据已经作废，不能执行！") : QStringLiteral("单据已经作废，不能反执行！"),
+            MsgBox(n == 1 ? QStringLiteral("单据已经作废，不能执行！")
+                          : QStringLiteral("单据已经作废，不能反执行！"),
                    vbExclamation);
             return;
         }
@@ -328,9 +329,10 @@ void dlgOrder::FindOrder(long dir) {
             rb << gSession.UserName;
         }
         // The list holds names quoted by the quoting helper.
-        if (!gUserCKList.isEmpty() && mstrOrderTable.compare(QStringLiteral("JXC_IOCK"), Qt::CaseInsensitive) == 0)
-            R += QStringLiteral(" And (InCK In( ") + gUserCKList + QStringLiteral(") Or OutCK In (") + gUserCKList +
-                 QStringLiteral("))");
+        if (!gUserCKList.isEmpty() &&
+            mstrOrderTable.compare(QStringLiteral("JXC_IOCK"), Qt::CaseInsensitive) == 0)
+            R += QStringLiteral(" And (InCK In( ") + gUserCKList + QStringLiteral(") Or OutCK In (") +
+                 gUserCKList + QStringLiteral("))");
         const QString H = mstrOrderTable;
         const qlonglong T = mlngOrderType;
         const bool noOrder = !mcOrder;
@@ -351,22 +353,24 @@ void dlgOrder::FindOrder(long dir) {
             return;
         }
         if (query == First || query == Last) {
-            sql = QStringLiteral("Select * From ") + H + QStringLiteral(" where OrderType =? And id = (select ") +
-                  (query == First ? QStringLiteral("min") : QStringLiteral("max")) + QStringLiteral("(id) from ") + H +
-                  QStringLiteral(" Where OrderType =?") + R + QStringLiteral(")");
+            sql = QStringLiteral("Select * From ") + H +
+                  QStringLiteral(" where OrderType =? And id = (select ") +
+                  (query == First ? QStringLiteral("min") : QStringLiteral("max")) +
+                  QStringLiteral("(id) from ") + H + QStringLiteral(" Where OrderType =?") + R +
+                  QStringLiteral(")");
             binds << T << T << rb;
         } else if (query == Prev) {
-            sql = QStringLiteral("Select Top 1 * From ") + H + QStringLiteral(" where OrderType =? And id < ?") + R +
-                  QStringLiteral(" Order By ID Desc");
+            sql = QStringLiteral("Select Top 1 * From ") + H +
+                  QStringLiteral(" where OrderType =? And id < ?") + R + QStringLiteral(" Order By ID Desc");
             binds << T << id << rb;
         } else {
-            sql = QStringLiteral("Select Top 1 * From ") + H + QStringLiteral(" where OrderType =? And id > ?") + R +
-                  QStringLiteral(" Order By ID");
+            sql = QStringLiteral("Select Top 1 * From ") + H +
+                  QStringLiteral(" where OrderType =? And id > ?") + R + QStringLiteral(" Order By ID");
             binds << T << id << rb;
         }
         mRsFind = mdlJxc::OrderSaveConn().OpenOrRaise(sql, binds);
         if (mRsFind->EOF_()) {
-            MsgBox(query == Prev ? QStringLiteral("已经是最前项了")
+            MsgBox(query == Prev   ? QStringLiteral("已经是最前项了")
                    : query == Next ? QStringLiteral("已经是最后项了")
                                    : QStringLiteral("数据库中不存在记录！"),
                    vbExclamation);

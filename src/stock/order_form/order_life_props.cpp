@@ -107,7 +107,8 @@ std::function<void(clsOrder&, mdlJxc::StockTouch&)> SavePropAfterLines(SavePropO
             conn.ExecuteOrRaise(QStringLiteral("Update ") + H + QStringLiteral(" Set DDState=? Where Code=?"),
                                 {order.DDState, order.Code});
         } else if (K == 36 || K == 44) {
-            conn.ExecuteOrRaise(QStringLiteral("Update ") + H + QStringLiteral(" Set YSFMoney=TotalPrice Where Code=?"),
+            conn.ExecuteOrRaise(QStringLiteral("Update ") + H +
+                                    QStringLiteral(" Set YSFMoney=TotalPrice Where Code=?"),
                                 {order.Code});
         } else if (K == 58 && opts.productLine) {
             lifeWriteProductLineOrRaise(order, *opts.productLine, touch);
@@ -118,7 +119,8 @@ std::function<void(clsOrder&, mdlJxc::StockTouch&)> SavePropAfterLines(SavePropO
         }
         if (opts.ckChanged && opts.before && K > 20 && K < 60) {
             // The warehouse the order had before is recounted as well.
-            const QString old = (opts.before->InOutType == 1 ? opts.before->InCK : opts.before->OutCK).trimmed();
+            const QString old =
+                (opts.before->InOutType == 1 ? opts.before->InCK : opts.before->OutCK).trimmed();
             for (const auto& line : lifeLinesOf(opts.lines))
                 if (!line->Code.isEmpty()) touch.stock.insert({old, line->Code});
             conn.ExecuteOrRaise(QStringLiteral("Delete From JXC_CKCJB Where CKName='' or CKName is null "));
@@ -126,7 +128,8 @@ std::function<void(clsOrder&, mdlJxc::StockTouch&)> SavePropAfterLines(SavePropO
         if (opts.codes) {
             QString why;
             if (!mdlJxc::SaveDetail(opts.codes, order, &why))
-                vb::Err().Raise(vb::ErrNo::DbFailure, why.isEmpty() ? QStringLiteral("扫描条码未能保存") : why);
+                vb::Err().Raise(vb::ErrNo::DbFailure,
+                                why.isEmpty() ? QStringLiteral("扫描条码未能保存") : why);
         }
     };
 }

@@ -6,13 +6,13 @@
 #include "core/msg_box.h"
 #include "core/not_available.h"
 #include "data/grid_select.h"
-#include "records/prop/prop_rules.h"
 #include "data/material_line.h"
 #include "forms/control_items.h"
-#include "forms/field_widgets.h"
 #include "forms/field_services.h"
 #include "forms/field_values.h"
+#include "forms/field_widgets.h"
 #include "platform/grid/flex_grid.h"
+#include "records/prop/prop_rules.h"
 #include "stock/order_controls.h"
 #include "stock/order_derived.h"
 #include "stock/order_form/dlg_order.h"
@@ -124,9 +124,10 @@ bool dlgOrder::saveOrderNow(bool bAdd) {
         opts.ckChanged = false; // a new order had no warehouse before
         if (mlngBarCodeMode == 1 && mlngShowTMInput == 1 && mlngPropType == 1) opts.codes = grdDetail;
         if (kind == 58) opts.productLine = productLineFromControls();
-        const mdlJxc::OrderSaveOutcome out = mdlJxc::SaveWholeOrder(
-            *mcOrder, mlngPropType == 1 && mlngChildGridType > 0 ? grdPage : nullptr,
-            mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr, mdlOrderLife::SavePropAfterLines(opts));
+        const mdlJxc::OrderSaveOutcome out =
+            mdlJxc::SaveWholeOrder(*mcOrder, mlngPropType == 1 && mlngChildGridType > 0 ? grdPage : nullptr,
+                                   mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr,
+                                   mdlOrderLife::SavePropAfterLines(opts));
         mcOrder->OperType = 3;
         if (!out.ok) {
             MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
@@ -160,8 +161,10 @@ void dlgOrder::afterSaved(bool wasNew) {
     }
     if (mSaved) mSaved(mcOrder->ID);
     // A purchase receipt with a receiving department issues its goods to it at once.
-    if ((mlngOrderType == 31 || mlngOrderType == 53) && gParms.AutoBuildLLD == 1 && !mcOrder->InDepartMent.isEmpty())
-        mdlJxc::BuildRelOrder(*mcOrder, 51, grdPage, dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")));
+    if ((mlngOrderType == 31 || mlngOrderType == 53) && gParms.AutoBuildLLD == 1 &&
+        !mcOrder->InDepartMent.isEmpty())
+        mdlJxc::BuildRelOrder(*mcOrder, 51, grdPage,
+                              dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 // The edit of a stored order: refused for a referenced, audited or executed order; the header and
@@ -175,7 +178,8 @@ bool dlgOrder::editStoredOrder(bool bCollect) {
     mcOrder->OperType = 3;
     QString text;
     if (mdlJxc::IsHasYY(*mcOrder, text)) {
-        MsgBox(QStringLiteral("该单据已被引用，无法修改或删除！") + QStringLiteral("\n") + text, vbExclamation);
+        MsgBox(QStringLiteral("该单据已被引用，无法修改或删除！") + QStringLiteral("\n") + text,
+               vbExclamation);
         mbChanged = false;
         return false;
     }
@@ -185,8 +189,8 @@ bool dlgOrder::editStoredOrder(bool bCollect) {
         return false;
     }
     if (mcOrder->FlagE > 0) {
-        MsgBox(QStringLiteral("该单据已经执行，无法修改或删除，请先点击【操作】-【反执行】！") + QStringLiteral("\n") +
-                   text,
+        MsgBox(QStringLiteral("该单据已经执行，无法修改或删除，请先点击【操作】-【反执行】！") +
+                   QStringLiteral("\n") + text,
                vbExclamation);
         return false;
     }
@@ -203,9 +207,10 @@ bool dlgOrder::editStoredOrder(bool bCollect) {
     opts.ckChanged = mbCKChanged;
     if (mlngBarCodeMode == 1 && mlngShowTMInput == 1 && mlngPropType == 1) opts.codes = grdDetail;
     if (mlngOrderType == 58) opts.productLine = productLineFromControls();
-    const mdlJxc::OrderSaveOutcome out = mdlJxc::SaveWholeOrder(
-        *mcOrder, mlngPropType == 1 && mlngChildGridType > 0 ? grdPage : nullptr,
-        mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr, mdlOrderLife::SavePropAfterLines(opts));
+    const mdlJxc::OrderSaveOutcome out =
+        mdlJxc::SaveWholeOrder(*mcOrder, mlngPropType == 1 && mlngChildGridType > 0 ? grdPage : nullptr,
+                               mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr,
+                               mdlOrderLife::SavePropAfterLines(opts));
     if (!out.ok) {
         MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
         return false;
@@ -222,14 +227,17 @@ std::shared_ptr<clsMtl> dlgOrder::productLineFromControls() {
     if (ControlItem* code = mCtrlItems->GetItem(QStringLiteral("CLCode"))) {
         line->Code = code->Text();
         if (!line->Code.isEmpty())
-            if (MtlPtr found = mdlMtl::GetMtlByKey(line->Code, int(mlngBusinessType), QString(), QStringLiteral("Code"));
+            if (MtlPtr found =
+                    mdlMtl::GetMtlByKey(line->Code, int(mlngBusinessType), QString(), QStringLiteral("Code"));
                 found && !found->Code.isEmpty())
                 line = found;
     }
     for (ControlItem* item : mCtrlItems->Items()) {
         const QString f = item->FieldName.toLower();
-        if (f == QLatin1String("amount")) line->Amount = mdlControl::VbVal(item->Text());
-        else if (f == QLatin1String("price")) line->SetCJPrice(mdlControl::VbVal(item->Text()));
+        if (f == QLatin1String("amount"))
+            line->Amount = mdlControl::VbVal(item->Text());
+        else if (f == QLatin1String("price"))
+            line->SetCJPrice(mdlControl::VbVal(item->Text()));
     }
     line->BillCode = mcOrder ? mcOrder->Code : QString();
     return line;

@@ -1,21 +1,21 @@
 // The order window's command surface: the layout of its top toolbars, the dispatch of their buttons
 // and drop-down items, OK, the goods-browse button, lookup lists, the layout designer, grid styles
 // and confidential fields, and the enabling rule of the grid popup commands.
+#include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/sys_parms.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
+#include "data/data_scope.h"
 #include "data/dlg_input.h"
 #include "data/dlg_type_set.h"
 #include "data/grid_style.h"
-#include "data/data_scope.h"
 #include "data/material_line.h"
 #include "design/dlg_db_style.h"
 #include "platform/grid/flex_grid.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
-#include "app/main_window_link.h"
 #include "stock/order_derived.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_kinds.h"
@@ -39,7 +39,9 @@ void lifeDenySettings() {
            vbExclamation);
 }
 
-bool lifeSettingsDenied() { return mdlSystem::IsOperDenied(1249, 1) || mdlSystem::IsOperDenied(1073, 1); }
+bool lifeSettingsDenied() {
+    return mdlSystem::IsOperDenied(1249, 1) || mdlSystem::IsOperDenied(1073, 1);
+}
 
 void lifeRunModal(QDialog& d) {
     d.setWindowModality(Qt::ApplicationModal);
@@ -61,8 +63,12 @@ void dlgOrder::setupTopMenus() {
     } menus[] = {
         {0, "Audit", {{"auth", "评审"}}},
         {0, "Oper", {{"Exec", "执行"}, {"UnExec", "反执行"}, {"ExecF", "引用完成"}, {"UnExecF", "反引用"}}},
-        {0, "Design", {{"styleexp", "导出设计样式"}, {"styleimp", "导入设计样式"}, {"setcryptfield", "设计网格保密字段"}}},
-        {2, "PrintPreview", {{"PrintDirect", "直接打印"}, {"PrintSet", "报表设置"}, {"PrintWord", "打印Word"}}},
+        {0,
+         "Design",
+         {{"styleexp", "导出设计样式"}, {"styleimp", "导入设计样式"}, {"setcryptfield", "设计网格保密字段"}}},
+        {2,
+         "PrintPreview",
+         {{"PrintDirect", "直接打印"}, {"PrintSet", "报表设置"}, {"PrintWord", "打印Word"}}},
     };
     for (const auto& m : menus) {
         QAction* button = nullptr;
@@ -81,7 +87,8 @@ void dlgOrder::setupTopMenus() {
     for (QToolBar* bar : {tbrTop[0], tbrTop[1], tbrTop[2]})
         for (QAction* a : bar->actions())
             if (QMenu* menu = a->menu())
-                connect(menu, &QMenu::triggered, this, [this](QAction* item) { RunDropItem(item->objectName()); });
+                connect(menu, &QMenu::triggered, this,
+                        [this](QAction* item) { RunDropItem(item->objectName()); });
 }
 
 void dlgOrder::SetToolbarState() {
@@ -93,14 +100,17 @@ void dlgOrder::SetToolbarState() {
         for (QAction* a : tbrTop[0]->actions())
             if (a->objectName() == QLatin1String(key)) a->setEnabled(mcOrder != nullptr);
     const bool modal = mlngModal == 1;
-    for (const char* key : {"Save", "Add", "Delete", "Audit", "Oper", "First", "Pre", "Next", "Last", "sep1", "sep2"})
+    for (const char* key :
+         {"Save", "Add", "Delete", "Audit", "Oper", "First", "Pre", "Next", "Last", "sep1", "sep2"})
         shown(key, !modal);
     shown("OK", modal);
     if (mlngSeeMode == 1)
-        for (const char* key : {"OK", "Save", "Add", "Delete", "First", "Pre", "Next", "Last", "sep1", "sep2"})
+        for (const char* key :
+             {"OK", "Save", "Add", "Delete", "First", "Pre", "Next", "Last", "sep1", "sep2"})
             shown(key, false);
     if (gParms.DelState == 1 ||
-        mdlSystem::GetParmValue(QStringLiteral("DelState"), QStringLiteral("0")).toString() == QLatin1String("1"))
+        mdlSystem::GetParmValue(QStringLiteral("DelState"), QStringLiteral("0")).toString() ==
+            QLatin1String("1"))
         ToolButton(QStringLiteral("Delete"))->setText(QStringLiteral("作废"));
     shown("Audit", !mbKDMode);
     shown("Oper", !mbKDMode);
@@ -204,24 +214,36 @@ void dlgOrder::runToolKey(const QString& key) {
 void dlgOrder::RunDropItem(const QString& itemKey) {
     const QString key = itemKey.toLower();
     ErrorBlock("dlgOrder", "tbrTop_ButtonDropDown", key, [&] {
-        if (key == QLatin1String("exec")) ProcExec(1);
-        else if (key == QLatin1String("unexec")) ProcExec(0);
-        else if (key == QLatin1String("execf")) ProcRef(1);
-        else if (key == QLatin1String("unexecf")) ProcRef(0);
-        else if (key == QLatin1String("auth")) ProcAuth(2);
+        if (key == QLatin1String("exec"))
+            ProcExec(1);
+        else if (key == QLatin1String("unexec"))
+            ProcExec(0);
+        else if (key == QLatin1String("execf"))
+            ProcRef(1);
+        else if (key == QLatin1String("unexecf"))
+            ProcRef(0);
+        else if (key == QLatin1String("auth"))
+            ProcAuth(2);
         else if (key == QLatin1String("printset") || key == QLatin1String("printword")) {
-            if (!mdlSystem::IsOperDeniedMsg(mlngMsgID, 7)) ProcPrintPreview(key == QLatin1String("printset") ? 1 : 3);
+            if (!mdlSystem::IsOperDeniedMsg(mlngMsgID, 7))
+                ProcPrintPreview(key == QLatin1String("printset") ? 1 : 3);
         } else if (key == QLatin1String("printdirect")) {
             if (!mdlSystem::IsOperDeniedMsg(mlngMsgID, 7)) {
                 mlngPrintDirect = 1;
                 ProcPrintPreview(0);
             }
-        } else if (key == QLatin1String("styleimp")) runStyleImpExp(1);
-        else if (key == QLatin1String("styleexp")) runStyleImpExp(-1);
-        else if (key == QLatin1String("setcryptfield")) runCryptFields();
-        else if (key == QLatin1String("finishwork")) finishWork(1);
-        else if (key == QLatin1String("unfinishwork")) finishWork(0);
-        else if (mdlJxc::DerivedTargetOfKey(key) > 0) runDerived(key);
+        } else if (key == QLatin1String("styleimp"))
+            runStyleImpExp(1);
+        else if (key == QLatin1String("styleexp"))
+            runStyleImpExp(-1);
+        else if (key == QLatin1String("setcryptfield"))
+            runCryptFields();
+        else if (key == QLatin1String("finishwork"))
+            finishWork(1);
+        else if (key == QLatin1String("unfinishwork"))
+            finishWork(0);
+        else if (mdlJxc::DerivedTargetOfKey(key) > 0)
+            runDerived(key);
         // The production items without a command here stay silent by design of the menu: they say so.
         else if (!key.isEmpty()) {
             QAction* item = nullptr;
@@ -239,8 +261,8 @@ bool dlgOrder::printWithSave(bool askFirst) {
     if (!mcOrder) return true;
     const bool pending = (mcOrder->CheckFlag == 0 && mbChanged) || (mbKDMode && mbChanged);
     if (!pending) return true;
-    if (askFirst &&
-        MsgBox(QStringLiteral("单据已经改变，需先保存修改才能打印，是否保存当前单据?"), vbYesNo | vbQuestion) != vbYes)
+    if (askFirst && MsgBox(QStringLiteral("单据已经改变，需先保存修改才能打印，是否保存当前单据?"),
+                           vbYesNo | vbQuestion) != vbYes)
         return false;
     return ProcSaveOrder(false);
 }
@@ -306,7 +328,8 @@ void dlgOrder::runCryptFields() {
     lifeRunModal(box);
     if (box.mRet != 1) return;
     mstrCryptFields = box.TickedKeys();
-    mdlSystem::SetParmValue(QStringLiteral("fieldcrypt") + QString::number(mlngChildGridType), mstrCryptFields);
+    mdlSystem::SetParmValue(QStringLiteral("fieldcrypt") + QString::number(mlngChildGridType),
+                            mstrCryptFields);
 }
 
 void dlgOrder::runDerived(const QString& key) {
@@ -316,7 +339,8 @@ void dlgOrder::runDerived(const QString& key) {
     const long rightID = mdlSystem::GetMsgIDByOrderType(int(target));
     if (rightID > 0 && mdlSystem::IsOperDeniedMsg(rightID, 2)) return;
     // It tells its own outcome.
-    mdlJxc::BuildRelOrder(*mcOrder, target, grdPage, dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")));
+    mdlJxc::BuildRelOrder(*mcOrder, target, grdPage,
+                          dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void dlgOrder::cmdBrow_Click() {
