@@ -106,6 +106,8 @@ const ShippedFlow kShippedFlows[] = {
     {9, 6082},
     {9, 6085},
     {9, 6112},
+    // From version 20 the approval bill (order kind 9) has a flow.
+    {20, 9},
 };
 
 // The rows of a table as the template ships them (its rows file and its folder's files).

@@ -99,6 +99,9 @@ struct RecordsLinks {
     // header then holds the saved order's Code (the tab adds or refreshes its row itself, so the
     // window does not report back through OrderRowTarget in this case). Empty: "【单据】功能暂未提供。"
     std::function<long(mdlDoc::TabOrder& header, long msgID, QWidget* owner)> showTabOrder;
+    // The order window for an order of an approval worklist (modal, opened to approve it): the order
+    // of the kind with that ID; 1 when the approval was recorded, else 2. Empty: "【单据】功能暂未提供。"
+    std::function<long(long orderType, long orderID, long needAuth, QWidget* owner)> openOrderForAuth;
     // The after-save rules of the business rules for one saved row (UpdateRelData): the field
     // controls of the input window that saved it (none from a list), its table, the owning record's
     // ID, the row's own ID (0 when the caller gives none) and the caller's page grid (or none); then

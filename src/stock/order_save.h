@@ -46,6 +46,10 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
 // with nothing stored.
 bool SaveMtls(clsOrder& header, vgrid::FlexGrid* grid, long& direction, QString& warehouse, long& newIDFlag);
 
+// The lines of a stock-take (kind 54): every grid column that has a field of the same name, numbers
+// as numbers; CkName = warehouse; the goods' sale price (by its Code) becomes each line's PriceNew.
+void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& warehouse);
+
 // One line's stock and cost (kinds above 10), on its own transaction; failures raise.
 void UpdateCKByOrderMtl(const clsOrder& order, const clsMtl& line);
 // The moving weighted average of the line's material over the stored stock-in lines (every line of

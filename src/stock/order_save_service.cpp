@@ -123,6 +123,10 @@ public:
 void saveLinesOfKindOrRaise(clsOrder& order, vgrid::FlexGrid* lines, StockTouch& touch) {
     long direction = 0, flag = 0;
     QString warehouse;
+    if (order.OrderType() == 54) { // stock-take lines: column by column, no movement
+        SavePDCJBOrRaise(order, lines, order.InCK);
+        return;
+    }
     LineDirectionOf(order, direction, warehouse);
     SaveMtlsOrRaise(order, lines, direction, warehouse, flag, touch);
     if (order.OrderType() == 57) { // the incoming copy, under new IDs
@@ -181,14 +185,16 @@ void LineDirectionOf(const clsOrder& order, long& direction, QString& warehouse)
     } else if (K == 58) {
         direction = order.ZZCXType != 0 ? 1 : -1;
         warehouse = order.InCK;
-    } else if (K >= 4701 && K <= 4704) {
+    } else if (K == 56 || (K >= 4701 && K <= 4704)) {
+        if (K == 56) direction = 1;
         warehouse = order.InCK;
     } else {
         warehouse = order.InOutType == 1 ? order.InCK : order.OutCK;
     }
 }
 
-OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::FlexGrid* fees) {
+OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::FlexGrid* fees,
+                                const std::function<void(clsOrder&, StockTouch&)>& afterLines) {
     SaveProgress progress(QStringLiteral("开始保存属性表数据"));
     const clsOrder before = order;
     LineIDs lineIDs, feeIDs;
@@ -223,6 +229,7 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
                 saveLinesOfKindOrRaise(order, lines, touch);
             }
         }
+        if (afterLines) afterLines(order, touch);
         ApplyStockTouchOrRaise(touch);
         // Orders only the old lines referenced lose what those lines executed or paid.
         settleReferencesOrRaise(order, old);

@@ -5,6 +5,8 @@
 // anywhere rolls all of it back and is told; a deadlock or serialisation failure between users is
 // tried again a few times before it is told. While a save runs the progress bar moves and the
 // windows repaint, but they take no input, so a save is never entered twice.
+#include "stock/order_save.h"
+
 #include <QString>
 #include <functional>
 
@@ -24,7 +26,10 @@ struct OrderSaveOutcome {
 // A new order (no stored row with its Code) is added, a stored one rewritten with its lines.
 // lines: the goods-line grid (none for a bill without goods lines); fees: the fee-line grid of the
 // money kinds (none otherwise). The grids' line objects come back with their stored IDs.
-OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::FlexGrid* fees = nullptr);
+// afterLines runs inside the transaction after the lines were written: the kind's further writes; the
+// stock pairs it adds to the touch are recounted with the lines'.
+OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::FlexGrid* fees = nullptr,
+                                const std::function<void(clsOrder&, StockTouch&)>& afterLines = {});
 // Deletes, or voids, the stored order with its lines, and settles what its lines touched.
 OrderSaveOutcome DeleteWholeOrder(clsOrder& order);
 OrderSaveOutcome VoidWholeOrder(clsOrder& order);

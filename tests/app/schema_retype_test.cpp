@@ -12,6 +12,7 @@
 #include "support/test_dirs.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -217,6 +218,27 @@ TEST_P(SchemaRetypeTest, AFailedUpgradeLeavesTheNumberColumnAndNoFlow) {
         EXPECT_TRUE(m.prompt.contains(QStringLiteral("未能从版本 7 升级到版本"))) << m.prompt.toStdString();
     EXPECT_EQ(number(QStringLiteral("Select Count(*) From OA_FlowList Where DBID=6003")), 1);
     EXPECT_EQ(text(QStringLiteral("Select UseFlag From Member Where ID=1")), QStringLiteral("1"));
+}
+
+// An account set of version 19 gains the approval bill's flow with its step, and the finish mark of
+// production orders, once.
+TEST_P(SchemaRetypeTest, TheApprovalBillGainsItsShippedFlowOnce) {
+    vdb::SchemaDef prev = shipped;
+    for (vdb::TableDef& t : prev.tables)
+        t.columns.erase(std::remove_if(t.columns.begin(), t.columns.end(),
+                                       [](const vdb::ColumnDef& c) { return c.name == QLatin1String("FlagFinish"); }),
+                        t.columns.end());
+    QString err;
+    ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
+    run({QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, 19)")});
+    ASSERT_EQ(vdb::StoredSchemaVersion(conn(), shipped), 19);
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(text(QStringLiteral("Select L.Name || '/' || S.Name || '/' || S.AuthManList From OA_FlowStep As S, "
+                                  "OA_FlowList As L Where S.ObjID=L.ID And L.DBID=9")),
+              QStringLiteral("审批单审批/领导审批/Admin"));
+    EXPECT_TRUE(conn().ColumnKinds(QStringLiteral("SC_JGD")).contains(QStringLiteral("flagfinish")));
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(number(QStringLiteral("Select Count(*) From OA_FlowList Where DBID=9")), 1);
 }
 
 VR_INSTANTIATE_DB_TEST(SchemaRetypeTest);

@@ -319,11 +319,17 @@ TEST_P(OrderFormTest, ClosingAnEditedOrderAsksToSaveAndYesKeepsTheWindowOnTheSav
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         exec(QStringLiteral("Delete From JXC_IOCK"));
-        auto w = open(51, nullptr, c.seeMode);
+        auto w = open(31, nullptr, c.seeMode);
         ASSERT_TRUE(w);
         QList<qint64> saved; // what the list that opened the window is told
         w->SetSavedHandler([&saved](qint64 id) { saved << id; });
-        w->CtrlItems()->GetItem(QStringLiteral("OutCK"))->SetText(QStringLiteral("原料库"));
+        w->CtrlItems()->GetItem(QStringLiteral("InCK"))->SetText(QStringLiteral("原料库"));
+        w->CtrlItems()->GetItem(QStringLiteral("Vender"))->SetText(QStringLiteral("供应商甲"));
+        clsMtl goods;
+        goods.Code = QStringLiteral("M1");
+        goods.name = QStringLiteral("货品");
+        goods.Amount = 1;
+        w->InsertMtl(goods);
         ControlItem* remark = w->CtrlItems()->GetItem(QStringLiteral("Remark"));
         ASSERT_TRUE(remark);
         remark->SetText(QStringLiteral("月度领料"));
@@ -413,13 +419,6 @@ TEST_P(OrderFormTest, ViewAndFindModesKeepAPlacementOfTheirOwn) {
 
 TEST_P(OrderFormTest, EveryButtonAnswersAndExitCloses) {
     auto w = open(51);
-    for (const char* key : {"Audit", "Excel", "Set"}) {
-        boxes().Clear();
-        QAction* a = w->ToolButton(QString::fromLatin1(key));
-        ASSERT_TRUE(a) << key;
-        a->trigger();
-        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("功能暂未提供"))) << key;
-    }
     // The reference button opens the related-orders picker.
     QString opened;
     mdlLinks::Records().runModal = [&](QDialog& d) { opened = d.objectName(); };

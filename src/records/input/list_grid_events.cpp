@@ -301,6 +301,19 @@ void ProcAuthZH(frmDocument& doc, long eOper, vgrid::FlexGrid* grid) {
         openOrderRow(doc, eOper);
         return;
     }
+    if (table.isEmpty() && gDbSys) {
+        // An order kind: its row is in the order kinds' list.
+        auto order = gDbSys->OpenRecordsetP(QStringLiteral("Select OrderType From OrderList Where GridType=?"),
+                                            {qlonglong(kind)});
+        if (order && !order->EOF_()) {
+            const long orderType = long(VbVal(ValueText(order->Value(0))));
+            if (const auto& open = mdlLinks::Records().openOrderForAuth)
+                open(orderType, objID, doc.NeedAuth(), &doc);
+            else
+                NotAvailableMsg(QStringLiteral("单据"));
+            return;
+        }
+    }
     if (table.isEmpty()) return;
     ObjectAddEdit(eOper, -1, grid, kind, table, QString(), nullptr, groupTable, rightID, nullptr, 0, 0, 0,
                   objID);

@@ -81,6 +81,7 @@ public:
     void SetBrowState(long v) { mBrowState = v; }
     void SetSelState(long v) { mSelState = v; }
     void SetNeedAuth(long v) { mNeedAuth = v; }
+    long NeedAuth() const { return mNeedAuth; }
     void SetHideToolBar(long v) { mHideToolBarTop = v; }
     void SetHideTreeGroup(long v) { mHideTreeGroup = v; }
     void SetShowSelObj(long v) { mShowSelObj = v; }

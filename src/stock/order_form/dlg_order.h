@@ -386,6 +386,53 @@ private:
     std::shared_ptr<clsHotel> mcHotel, mcHotelOld;
     long mlngIsHotel = 0;
     QVariantMap mdicRptParm;
+    // ---- lifecycle: line checks, saving, state commands, toolbar, opinions and approval ----
+public:
+    // The goods lines before a save: duplicate codes (asked), zero quantities, empty rows (removed),
+    // stock by kind. True lets the save go on; with AutoCKTip 0 the checks only advise.
+    bool IsValidMtl();
+    // The header controls into the order; false (told) when the save must stop.
+    bool GetOrderFromUI(clsOrder& cOrder);
+    // 2 new, 3 edit (rewrite the stored order), 4 delete, 9 void; false when refused or failed.
+    bool ProcOrder(long op, bool bCollect);
+    void ProcAudit(long n);
+    void ProcExec(long n);
+    void ProcRef(long n);
+    // 0 first, 1 previous, 2 next, 3 last, within the user's restrictions.
+    void FindOrder(long dir);
+    // Saves and hands the order back to the list that opened it; false keeps the window open.
+    bool ProcOK();
+    // 2 adds a review opinion, any other value changes the user's own opinion of the side grid's row.
+    void ProcAuth(long kind);
+    // Submits the order into an approval flow, or (approval mode) records this step's result.
+    void SaveAuthInfo();
+    // A drop-down item of the top toolbars (keys in any case).
+    void RunDropItem(const QString& key);
+    // The enabling rule of the grid popup commands 11 and 1062; other ids stay enabled.
+    bool IsCommandEnabled(long id) const;
+    bool IsSaved() const { return mbSaved; }
+    void cmdBrow_Click();
+    long NeedAuth() const { return mlngNeedAuth; }
+    bool IsCKChanged() const { return mbCKChanged; }
+    void SetCKChanged(bool b) { mbCKChanged = b; }
+
+private:
+    void setupTopMenus();
+    bool saveOrderNow(bool bAdd);
+    bool editStoredOrder(bool bCollect);
+    bool deleteOrder();
+    bool voidOrder();
+    void afterSaved(bool wasNew);
+    void finishWork(long flag);
+    void runSet();
+    void runDesign();
+    void runCryptFields();
+    void runStyleImpExp(int direction);
+    void runDerived(const QString& key);
+    bool printWithSave(bool askFirst);
+    void showAuditState();
+    std::shared_ptr<clsMtl> productLineFromControls();
+    std::shared_ptr<vdb::Recordset> mRsFind;
 };
 
 namespace mdlOrderForm {

@@ -7,6 +7,9 @@
 #include "records/records_links.h"
 #include "security/perm_check.h"
 #include "shell/shell_links.h"
+#include "stock/order_kinds.h"
+#include "app/session.h"
+#include "platform/db/vollex11_conn.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_form/dlg_rel_order.h"
 
@@ -113,6 +116,24 @@ void InstallOrderWindow() {
         if (operation == 1) w->SetSeeMode(1);
         w->SetSavedHandler(std::move(saved));
         showOrderWindow(w, approval);
+    };
+    records.openOrderForAuth = [](long orderType, long orderID, long needAuth, QWidget* owner) -> long {
+        const QString table = mdlJxc::GetOrderTblName(orderType);
+        if (table.isEmpty() || !gSession.DbConn) return 2;
+        auto rs = gSession.DbConn->OpenRecordsetP(QStringLiteral("Select Code From ") + table +
+                                                      QStringLiteral(" Where ID=?"),
+                                                  {qlonglong(orderID)});
+        if (!rs || rs->EOF_()) return 2;
+        OrderPtr order = orderArgument(rs->Value(0), orderType);
+        if (!order) return 2;
+        order->OperType = 5;
+        dlgOrder w(owner ? owner : mdlMainWnd::Owner());
+        if (!w.Init(order, orderType, 1, 0, QString())) return 2;
+        const long msgID = mdlSystem::GetMsgIDByOrderType(int(orderType));
+        if (msgID > 0) w.SetMsgID(msgID);
+        w.SetNeedAuth(needAuth);
+        showOrderWindow(&w, true);
+        return w.mRet;
     };
     records.showTabOrder = [](mdlDoc::TabOrder& header, long msgID, QWidget* owner) -> long {
         const long kind = header.ReadType != 0 ? header.ReadType : header.OrderType;

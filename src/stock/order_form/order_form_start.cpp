@@ -163,8 +163,10 @@ void dlgOrder::StartOrder() {
 
 void dlgOrder::NewOrder() {
     if (mcOrder && !mcOrder->Code.isEmpty() && mcOrder->ID == 0 && !mdlJxc::IsExistOrder(*mcOrder)) return;
-    if (mbChanged && MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNo | vbQuestion) == vbYes)
-        ProcSaveOrder(false);
+    // A Yes whose save fails keeps the order on screen.
+    if (mbChanged && MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNo | vbQuestion) == vbYes &&
+        !ProcSaveOrder(false))
+        return;
     auto order = std::make_shared<clsOrder>();
     order->SetOrderType(mlngOrderType);
     order->OperType = 2;
@@ -192,126 +194,18 @@ void dlgOrder::clearLines() {
     mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
 }
 
-void dlgOrder::SetToolbarState() {
-    auto shown = [this](const char* key, bool visible) {
-        if (QAction* a = ToolButton(QString::fromLatin1(key))) a->setVisible(visible);
-    };
-    for (const char* key : {"Oper", "Delete", "Edit", "Excel", "PrintPreview"})
-        if (QAction* a = ToolButton(QString::fromLatin1(key))) a->setEnabled(mcOrder != nullptr);
-    const bool modal = mlngModal == 1;
-    for (const char* key : {"Save", "Add", "Delete", "Audit", "Oper", "First", "Pre", "Next", "Last", "sep1", "sep2"})
-        shown(key, !modal);
-    shown("OK", modal);
-    if (mlngSeeMode == 1)
-        for (const char* key : {"OK", "Save", "Add", "Delete", "First", "Pre", "Next", "Last", "sep1", "sep2"})
-            shown(key, false);
-    if (mdlSystem::GetParmValue(QStringLiteral("DelState"), QStringLiteral("0")).toString() == QLatin1String("1"))
-        ToolButton(QStringLiteral("Delete"))->setText(QStringLiteral("作废"));
-    shown("Audit", !mbKDMode);
-    shown("Oper", !mbKDMode);
-    shown("Card", false);
-    tbrTop[1]->setVisible(!modal || ToolButton(QStringLiteral("JZ"))->isVisible());
-}
-
-bool dlgOrder::ProcSaveOrder(bool bNew) {
-    if (!mcOrder) return false;
-    if (mbLocked) {
-        MsgBox(QStringLiteral("单据已锁定，不能保存。"), vbExclamation);
-        return false;
-    }
-    if (mCtrlItems && !mdlJxc::SerialOrderControlsSave(mCtrlItems.get(), mcOrder.get())) return false;
-    mcOrder->Code = txtCode->text().trimmed();
-    if (mcOrder->Code.isEmpty()) {
-        MsgBox(QStringLiteral("单据编号不能为空！"), vbExclamation);
-        txtCode->setFocus();
-        return false;
-    }
-    if (mlngPropType == 1)
-        CalcOrderMtlPrice();
-    const bool wasNew = mcOrder->ID == 0;
-    const mdlJxc::OrderSaveOutcome out =
-        mdlJxc::SaveWholeOrder(*mcOrder, mlngPropType == 1 ? grdPage : nullptr, mlngPropType == 2 ? grdPage : nullptr);
-    if (!out.ok) {
-        MsgBox(out.message, vbExclamation);
-        return false;
-    }
-    txtCode->setText(mcOrder->Code);
-    mbChanged = false;
-    mbSaved = true;
-    mRet = 1;
-    mlngOrderID = mcOrder->ID;
-    mcOrderOld = mcOrder->Clone();
-    if (mCtrlItems) mCtrlItems->MarkClean();
-    if (mRowTarget) {
-        mdlDoc::TabOrder row;
-        row.Code = mcOrder->Code;
-        row.OrderType = mlngOrderType;
-        row.ObjID = mcOrder->ObjID;
-        row.Customer = mcOrder->Customer;
-        row.Vender = mcOrder->Vender;
-        mRowTarget->LoadOrderToGridByRow(row, wasNew ? 2 : 0);
-    }
-    if (mSaved) mSaved(mcOrder->ID);
-    if (bNew) NewOrder();
-    return true;
-}
-
-void dlgOrder::RunCommand(long id) {
-    switch (id) {
-    case 1:
-        runToolKey(QStringLiteral("OK"));
-        break;
-    case 2:
-        runToolKey(QStringLiteral("Save"));
-        break;
-    case 3:
-    case 8:
-        runToolKey(QStringLiteral("PrintPreview"));
-        break;
-    case 5:
-    case 6:
-        SetInputFocus(id);
-        break;
-    case 7:
-        close();
-        break;
-    default:
-        break;
-    }
-}
-
 void dlgOrder::setupCommands() {
     for (QToolBar* bar : {tbrTop[0], tbrTop[1], tbrTop[2]})
         for (QAction* a : bar->actions())
             if (!a->isSeparator())
                 connect(a, &QAction::triggered, this, [this, key = a->objectName()] { runToolKey(key); });
     setupRelOper();
-    connect(cmdBrow, &QPushButton::clicked, this, [] { NotAvailableMsg(QStringLiteral("商品选择")); });
+    connect(cmdBrow, &QPushButton::clicked, this, [this] { cmdBrow_Click(); });
+    setupTopMenus();
     connect(cmdSelect, &QPushButton::clicked, this, [] { NotAvailableMsg(QStringLiteral("选择")); });
     connect(lstProp, &QListWidget::itemDoubleClicked, this, [this] {
         if (gSession.DbConn) mdlDraw::ListViewOpenPic(lstProp, *gSession.DbConn, mstrOrderTable + QStringLiteral("FJ"));
     });
-}
-
-void dlgOrder::runToolKey(const QString& key) {
-    QAction* button = ToolButton(key);
-    if (button) button->setEnabled(false);
-    ErrorBlock(this, "tbrTop_ButtonClick", key, [&] {
-        if (key == QLatin1String("Add")) {
-            if (!mdlSystem::IsOperDeniedMsg(mlngMsgID, 2)) NewOrder();
-        } else if (key == QLatin1String("Save")) {
-            ProcSaveOrder(false);
-        } else if (key == QLatin1String("SaveAdd")) {
-            ProcSaveOrder(true);
-        } else if (key == QLatin1String("OK")) {
-            if (ProcSaveOrder(false)) close();
-        } else if (key == QLatin1String("Exit")) {
-            close();
-        } else if (button) {
-            NotAvailableMsg(button->text());
-        }
-    });
-    if (button) button->setEnabled(true);
 }
 
 void dlgOrder::keyPressEvent(QKeyEvent* e) {

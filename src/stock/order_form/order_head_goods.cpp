@@ -78,9 +78,7 @@ void dlgOrder::connectEntryEvents() {
     disconnect(cmdSelect, &QPushButton::clicked, this, nullptr);
     connect(cmdSelect, &QPushButton::clicked, this, [this] { treeNavigate_DblClick(); });
     disconnect(cmdBrow, &QPushButton::clicked, this, nullptr);
-    connect(cmdBrow, &QPushButton::clicked, this, [this] {
-        if (const auto& goods = mdlOrderForm::HeaderPickerLinks().goods) goods(this, mlngModal);
-    });
+    connect(cmdBrow, &QPushButton::clicked, this, [this] { cmdBrow_Click(); });
     QAction* imp = ToolButton(QStringLiteral("impbarcode"));
     if (!imp) {
         imp = tbrProp->addAction(QStringLiteral("导入条码"));

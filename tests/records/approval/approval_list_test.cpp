@@ -8,6 +8,7 @@
 #include "records/list/list_fixture.h"
 
 #include <QAction>
+#include <array>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -161,6 +162,36 @@ TEST_P(ApprovalList, ALockedRowCannotBeTicked) {
     auto [target, point] = cellTarget(g, r1, pass);
     QTest::mouseClick(target, Qt::LeftButton, {}, point);
     EXPECT_EQ(g->TextMatrix(r1, pass), QStringLiteral("False"));
+}
+
+// An order of an approval bill in the worklist opens in the order window to be approved, with the
+// list's need-approval value; the kind is found among the order kinds.
+TEST_P(ApprovalList, AnApprovalBillOfTheWorklistOpensInTheOrderWindow) {
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into OA_FlowAuthList (ID, ObjID, DBID, FlowID, Code, BillMan, NextAuthMan, "
+                       "AuthStatus, ParentID) Values (9, 7, 9, 25, 'SP-1', '张三', 'Admin,', '等待办理', 0)")))
+        << conn().LastError().toStdString();
+    std::vector<std::array<long, 3>> opened;
+    mdlLinks::Records().openOrderForAuth = [&](long kind, long id, long needAuth, QWidget*) {
+        opened.push_back({kind, id, needAuth});
+        return 1L;
+    };
+    auto w = std::make_unique<frmDocument>();
+    w->SetAuthState(1);
+    w->SetNeedAuth(1);
+    w->InitEx(4213, QStringLiteral("DBTblList"), nullptr);
+    w->SetLoadAll(1);
+    w->show();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    FlexGrid* g = w->grdPage;
+    int row = -1;
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        if (g->TextMatrix(r, g->ColIndex(QStringLiteral("ObjID"))).toInt() == 7) row = r;
+    ASSERT_GT(row, 0);
+    w->grdPage->SetRow(row);
+    mdlDoc::grdPage_DblClick(*w);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::array<long, 3>{9, 7, 1}));
 }
 
 VR_INSTANTIATE_DB_TEST(ApprovalList);

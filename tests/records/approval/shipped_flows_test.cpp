@@ -80,8 +80,11 @@ TEST_P(ShippedFlows, EveryKindThatNeedsApprovalShipsAFlowAnyUserMayStart) {
     // Equipment issued and received, which a new user meets first.
     EXPECT_TRUE(ids.contains(6027));
     EXPECT_TRUE(ids.contains(6073));
-    // One flow per kind: the first a user may start is the shipped one.
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_FlowList")), kinds.size());
+    // One flow per kind: the first a user may start is the shipped one. The approval bill, an order
+    // kind, has one too.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_FlowList Where DBID<>9")), kinds.size());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_FlowList Where DBID=9")), 1);
+    expectStartable(9, QStringLiteral("审批单"));
 }
 
 // An account set of version 8 (before the flows of every kind, its steps without an order): opening

@@ -1,0 +1,148 @@
+// What an order's save writes besides its header and lines, by kind, and that a failure anywhere in
+// it leaves the order as it was, on both engines.
+#include "order_save_fixture.h"
+#include "stock/order_form/order_life.h"
+
+namespace {
+
+using stocktest::OrderSaveDbTest;
+
+class OrderLifePropsTest : public OrderSaveDbTest {
+protected:
+    mdlJxc::OrderSaveOutcome saveWith(clsOrder& o, vgrid::FlexGrid* g, mdlOrderLife::SavePropOptions opts) {
+        if (!opts.lines) opts.lines = g;
+        return mdlJxc::SaveWholeOrder(o, g, nullptr, mdlOrderLife::SavePropAfterLines(opts));
+    }
+};
+
+TEST_P(OrderLifePropsTest, EachKindWritesItsOwnExtras) {
+    struct Case {
+        const char* what;
+        long kind;
+        std::function<void(clsOrder&, std::vector<MtlPtr>&, mdlOrderLife::SavePropOptions&)> prepare;
+        const char* query; // one text of what the kind must have written
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"sales order, every line allocated", 7,
+         [](clsOrder&, std::vector<MtlPtr>& l, auto&) {
+             l[0]->CusText5 = l[1]->CusText5 = QStringLiteral("甲");
+         },
+         "Select DDState From JXC_Order Where Code='K'", "已分"},
+        {"sales order, one line open", 7,
+         [](clsOrder&, std::vector<MtlPtr>& l, auto&) { l[0]->CusText5 = QStringLiteral("甲"); },
+         "Select DDState From JXC_Order Where Code='K'", ""},
+        {"cash sale is paid in full", 36, [](clsOrder& o, auto&, auto&) { o.TotalPrice = 70; },
+         "Select YSFMoney From JXC_IOCK Where Code='K'", "70"},
+        {"other receipt comes in", 56, [](clsOrder& o, auto&, auto&) { o.InOutType = -1; },
+         "Select Min(IOType) || '/' || Min(CKName) From JXC_IOCKCJB Where BillCode='K'", "1/原料库"},
+        {"assembly: product in, parts out", 58,
+         [](clsOrder& o, auto&, mdlOrderLife::SavePropOptions& opts) {
+             o.ZZCXType = 0;
+             opts.productLine = line(QStringLiteral("M4"), 1, 50);
+         },
+         "Select Sum(IOType*IsZZCX) || '/' || Sum(IOType*(1-IsZZCX)) || '/' || Count(Distinct CKName) From "
+         "JXC_IOCKCJB "
+         "Where BillCode='K'",
+         "1/-2/1"},
+        {"dismantling: product out, parts in", 58,
+         [](clsOrder& o, auto&, mdlOrderLife::SavePropOptions& opts) {
+             o.ZZCXType = 1;
+             opts.productLine = line(QStringLiteral("M4"), 1, 50);
+         },
+         "Select Sum(IOType*IsZZCX) || '/' || Sum(IOType*(1-IsZZCX)) From JXC_IOCKCJB Where BillCode='K'",
+         "-1/2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* t : {"JXC_Order", "JXC_OrderCJB", "JXC_IOCK", "JXC_IOCKCJB", "JXC_CKCJB"})
+            exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+        exec(QStringLiteral("Update JXC_IOCKCJB Set IsZZCX=0 Where IsZZCX Is Null"));
+        clsOrder o = order(c.kind, QStringLiteral("K"), QStringLiteral("原料库"));
+        std::vector<MtlPtr> lines{line(QStringLiteral("M1"), 1, 10), line(QStringLiteral("M2"), 1, 10)};
+        mdlOrderLife::SavePropOptions opts;
+        c.prepare(o, lines, opts);
+        vgrid::FlexGrid* g = grid(lines);
+        const mdlJxc::OrderSaveOutcome out = saveWith(o, g, opts);
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+        exec(QStringLiteral("Update JXC_IOCKCJB Set IsZZCX=0 Where IsZZCX Is Null"));
+        const QVariant v = scalar(QString::fromUtf8(c.query));
+        EXPECT_EQ(v.typeId() == QMetaType::Double ? QString::number(v.toDouble()) : v.toString(),
+                  QString::fromUtf8(c.expected));
+        expectStockRowsMatchMovements();
+    }
+}
+
+TEST_P(OrderLifePropsTest, AStockTakeStoresItsColumnsAndSetsTheGoodsSalePriceByCode) {
+    clsOrder o = order(54, QStringLiteral("PD1"), QStringLiteral("原料库"));
+    std::vector<MtlPtr> lines{line(QStringLiteral("M1"), 3, 10), line(QStringLiteral("M2"), 4, 10)};
+    lines[0]->PriceNew = 12.5;
+    lines[1]->PriceNew = 8;
+    vgrid::FlexGrid* g = grid(lines);
+    g->SetCols(4);
+    g->SetColKey(0, QStringLiteral("CLCode"));
+    g->SetColKey(2, QStringLiteral("PDAmount"));
+    g->SetColKey(3, QStringLiteral("NoSuchColumn"));
+    g->SetTextMatrix(1, 2, QStringLiteral("3.5"));
+    g->SetTextMatrix(2, 2, QStringLiteral("4"));
+    g->SetTextMatrix(1, 3, QStringLiteral("x"));
+    const mdlJxc::OrderSaveOutcome out = saveWith(o, g, {});
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select CLCode, PDAmount, CKName From JXC_IOCKCJB Where BillCode='PD1' Order By CLCode")),
+              (QStringList{QStringLiteral("M1|3.5|原料库"), QStringLiteral("M2|4|原料库")}));
+    EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='PD1' And IOType<>0")), 0);
+    EXPECT_EQ(
+        rows(QStringLiteral("Select Code, SalePrice From Pub_CJB Where Code In ('M1','M2') Order By Code")),
+        (QStringList{QStringLiteral("M1|12.5"), QStringLiteral("M2|8")}));
+}
+
+TEST_P(OrderLifePropsTest, AChangedStoreIsRecountedUnderTheStoreTheOrderHadBefore) {
+    clsOrder o = order(31, QStringLiteral("RK1"), QStringLiteral("原料库"));
+    save(o, {line(QStringLiteral("M1"), 5, 10)});
+    ASSERT_EQ(stockRow(QStringLiteral("原料库"), QStringLiteral("M1")), 5);
+    exec(QStringLiteral("Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount) Values (900, '', 'M1', 3)"));
+    auto before = o.Clone();
+    o.InCK = QStringLiteral("成品库");
+    mdlOrderLife::SavePropOptions opts;
+    opts.ckChanged = true;
+    opts.before = before;
+    std::vector<MtlPtr> lines{
+        line(QStringLiteral("M1"), 5, 10, int(scalar(QStringLiteral("Select ID From JXC_IOCKCJB")).toInt()))};
+    const mdlJxc::OrderSaveOutcome out = saveWith(o, grid(lines), opts);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    EXPECT_EQ(stockRow(QStringLiteral("原料库"), QStringLiteral("M1")), 0);
+    EXPECT_EQ(stockRow(QStringLiteral("成品库"), QStringLiteral("M1")), 5);
+    EXPECT_EQ(count(QStringLiteral("JXC_CKCJB"), QStringLiteral("CKName=''")), 0);
+}
+
+TEST_P(OrderLifePropsTest, AFailureAtAnyStatementLeavesTheOrderAsItWas) {
+    for (long kind : {7L, 58L, 54L}) {
+        SCOPED_TRACE(kind);
+        clsOrder stored = order(kind, QStringLiteral("F%1").arg(kind), QStringLiteral("原料库"));
+        save(stored, {line(QStringLiteral("M1"), 1, 10)});
+        const QString before = snapshot();
+        int failures = 0;
+        for (int n = 1; n < 200; ++n) {
+            clsOrder o = stored;
+            std::vector<MtlPtr> lines{line(QStringLiteral("M2"), 2, 10), line(QStringLiteral("M3"), 3, 10)};
+            lines[0]->CusText5 = QStringLiteral("甲");
+            lines[0]->PriceNew = 20;
+            mdlOrderLife::SavePropOptions opts;
+            opts.productLine = line(QStringLiteral("M4"), 1, 30);
+            vgrid::FlexGrid* g = grid(lines);
+            conn().SetFailAfter(n);
+            const mdlJxc::OrderSaveOutcome out = saveWith(o, g, opts);
+            conn().SetFailAfter(0);
+            if (out.ok) break;
+            ++failures;
+            ASSERT_EQ(snapshot(), before) << n;
+        }
+        EXPECT_GT(failures, 3);
+        expectStockRowsMatchMovements();
+    }
+}
+
+VR_INSTANTIATE_DB_TEST(OrderLifePropsTest);
+
+} // namespace

@@ -1,0 +1,566 @@
+// The order window's save, line checks, state commands, browsing, toolbar, opinions and approval,
+// driven as a user drives them, on both engines.
+#include "order_life_fixture.h"
+#include "shell/shell_links.h"
+#include "stock/order_form/order_form_links.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+using ordertest::OrderLifeTest;
+
+TEST_P(OrderLifeTest, AReceiptWithTwoLinesIsSavedWithItsStockAndLogAndThenRewritten) {
+    gSettings.AutoLog = 1;
+    auto w = receipt({{"M1", 5}, {"M2", 3}});
+    ASSERT_TRUE(w);
+    const QString code = w->txtCode->text();
+    boxes().Clear();
+    w->ToolButton(QStringLiteral("Save"))->trigger();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("已经成功保存到数据库中!")});
+    EXPECT_EQ(w->mRet, 1);
+    EXPECT_TRUE(w->IsSaved());
+    EXPECT_FALSE(w->IsChanged());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where Code=?"), {code}), 1);
+    EXPECT_EQ(count(QStringLiteral(
+                        "Select Count(*) From JXC_IOCKCJB Where BillCode=? And IOType=1 And CKName='原料库'"),
+                    {code}),
+              2);
+    EXPECT_EQ(count(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='原料库' And CLCode='M1'")), 5);
+    EXPECT_GE(count(QStringLiteral("Select Count(*) From Sys_Log")), 1);
+    // A second save rewrites the stored order instead of adding one.
+    addLine(*w, QStringLiteral("M3"), 2);
+    boxes().Clear();
+    EXPECT_TRUE(w->ProcSaveOrder(false));
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("保存或修改单据成功！")});
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=?"), {code}), 3);
+}
+
+TEST_P(OrderLifeTest, ASaveIsRefusedBeforeAnythingIsWrittenInTheOrderOfItsChecks) {
+    const struct {
+        const char* what;
+        long kind;
+        std::function<void(dlgOrder&)> prepare;
+        const char* message;
+    } cases[] = {
+        {"audited", 31, [](dlgOrder& w) { w.Order()->CheckFlag = 1; }, "单据已经审核过，不能修改!"},
+        {"no number", 31, [](dlgOrder& w) { w.txtCode->clear(); },
+         "单据号为空无法保存，可能是因为网络不畅通导致！"},
+        {"no lines", 31, [](dlgOrder& w) { w.grdPage->SetRows(w.grdPage->FixedRows()); },
+         "单据没有数据，将无法保存！"},
+        {"zero payment", 71, [](dlgOrder&) {}, "付款金额不能为零！"},
+        {"required field", 31,
+         [](dlgOrder& w) { w.CtrlItems()->GetItem(QStringLiteral("Vender"))->SetText(QString()); }, "供应商"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = c.kind == 31 ? receipt({{"M1", 1}}) : open(c.kind);
+        ASSERT_TRUE(w);
+        if (c.kind == 71) setField(*w, "Vender", QStringLiteral("供应商甲"));
+        c.prepare(*w);
+        boxes().Clear();
+        EXPECT_FALSE(w->ProcSaveOrder(false));
+        ASSERT_EQ(boxes().Count(), 1);
+        EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message)))
+            << boxes().LastPrompt().toStdString();
+        EXPECT_FALSE(w->IsSaved());
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")) +
+                      count(QStringLiteral("Select Count(*) From JXC_SFB")),
+                  0);
+        w.reset(); // unsaved changes are dropped without the closing question
+    }
+}
+
+TEST_P(OrderLifeTest, LineChecksAskWarnRemoveAndRefuseByKindAndAutoCKTip) {
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCK (ID, Code, OrderType, InOutType, InCK, CheckFlag, FlagE, BillDate) "
+        "Values (90, 'RK0', 31, 1, '原料库', 0, 0, '2024-01-01 00:00:00')"));
+    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, IOType, CKName, EditFlag) "
+                        "Values (90, 'RK0', 'M1', 4, 1, '原料库', 0)"));
+    const struct {
+        const char* what;
+        long kind;
+        int autoTip;
+        std::vector<std::pair<const char*, double>> lines;
+        std::vector<int> answers;
+        bool saved;
+        int rowsLeft;
+        const char* lastMessage;
+    } cases[] = {
+        {"same code, yes", 31, 1, {{"M1", 1}, {"M1", 2}}, {vbYes}, true, 2, "已经成功保存到数据库中!"},
+        {"same code, no",
+         31,
+         1,
+         {{"M1", 1}, {"M1", 2}},
+         {vbNo},
+         false,
+         2,
+         "编码【M1】存在相同的，是否继续保存，点击是继续保存！"},
+        {"zero quantity",
+         31,
+         1,
+         {{"M1", 1}, {"M2", 0}},
+         {},
+         false,
+         2,
+         "商品[M2]数量为0,请输入数量或者删除！"},
+        {"zero quantity, advice", 31, 0, {{"M1", 1}, {"M2", 0}}, {}, true, 1, "已经成功保存到数据库中!"},
+        {"empty rows removed", 31, 1, {{"", 1}, {"M1", 1}, {"", 2}}, {}, true, 1, "已经成功保存到数据库中!"},
+        {"issue within stock", 51, 1, {{"M1", 4}}, {}, true, 1, "已经成功保存到数据库中!"},
+        {"issue past stock", 51, 1, {{"M1", 3}, {"M1", 2}}, {vbYes}, false, 2, "M1"},
+        {"past stock refused even as advice", 51, 0, {{"M1", 5}}, {}, false, 1, "M1"},
+        {"transfer past the issuing store", 57, 1, {{"M1", 5}}, {}, false, 1, "M1"},
+        {"orders check duplicates only", 1, 1, {{"M2", 0}}, {}, true, 0, "已经成功保存到数据库中!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gSettings.AutoCKTip = c.autoTip;
+        auto w = open(c.kind);
+        ASSERT_TRUE(w);
+        if (c.kind == 31 || c.kind == 1) setField(*w, "Vender", QStringLiteral("供应商甲"));
+        if (c.kind == 31 || c.kind == 57)
+            setField(*w, "InCK", c.kind == 57 ? QStringLiteral("成品库") : QStringLiteral("原料库"));
+        if (c.kind == 51 || c.kind == 57) setField(*w, "OutCK", QStringLiteral("原料库"));
+        for (const auto& [code, amount] : c.lines)
+            addLine(*w, QString::fromUtf8(code), amount);
+        const int before = count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")) +
+                           count(QStringLiteral("Select Count(*) From JXC_OrderCJB"));
+        boxes().Clear();
+        for (int a : c.answers)
+            boxes().Queue({a});
+        EXPECT_EQ(w->ProcSaveOrder(false), c.saved);
+        EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.lastMessage)))
+            << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), c.rowsLeft);
+        const int after = count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")) +
+                          count(QStringLiteral("Select Count(*) From JXC_OrderCJB"));
+        if (!c.saved) EXPECT_EQ(after, before);
+        if (QString::fromUtf8(c.what) == QStringLiteral("zero quantity"))
+            EXPECT_EQ(w->grdPage->Row(), w->grdPage->FixedRows() + 1);
+        w.reset(); // unsaved changes are dropped without the closing question
+        exec(QStringLiteral("Delete From JXC_IOCKCJB Where BillCode<>'RK0'"));
+        exec(QStringLiteral("Delete From JXC_IOCK Where Code<>'RK0'"));
+        exec(QStringLiteral("Delete From JXC_OrderCJB"));
+        exec(QStringLiteral("Delete From JXC_Order"));
+    }
+}
+
+TEST_P(OrderLifeTest, AFailedSaveLeavesNothingStoredAndTheWindowUnsaved) {
+    int failed = 0;
+    for (int n = 1; n <= 60; ++n) {
+        SCOPED_TRACE(n);
+        exec(QStringLiteral("Delete From JXC_IOCKCJB"));
+        exec(QStringLiteral("Delete From JXC_IOCK"));
+        exec(QStringLiteral("Delete From JXC_CKCJB"));
+        auto w = receipt({{"M1", 5}, {"M2", 3}});
+        ASSERT_TRUE(w);
+        boxes().Clear();
+        conn().SetFailAfter(n);
+        const bool saved = w->ProcSaveOrder(false);
+        conn().SetFailAfter(0);
+        const int lines = count(QStringLiteral("Select Count(*) From JXC_IOCKCJB"));
+        const int headers = count(QStringLiteral("Select Count(*) From JXC_IOCK"));
+        if (saved) {
+            EXPECT_EQ(headers, 1);
+            EXPECT_EQ(lines, 2);
+            EXPECT_EQ(count(QStringLiteral("Select Amount From JXC_CKCJB Where CLCode='M1'")), 5);
+        } else {
+            ++failed;
+            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败")))
+                << boxes().LastPrompt().toStdString();
+            EXPECT_FALSE(w->IsSaved());
+            EXPECT_TRUE(w->IsChanged());
+            EXPECT_EQ(headers + lines, 0);
+            EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where Amount<>0")), 0);
+        }
+        w.reset(); // unsaved changes are dropped without the closing question
+        if (saved && n > 30) break;
+    }
+    EXPECT_GE(failed, 5);
+}
+
+TEST_P(OrderLifeTest, StateCommandsFollowTheOrdersStateWithTheirMessages) {
+    auto w = receipt({{"M1", 5}});
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ProcSaveOrder(false));
+    const QString code = w->txtCode->text();
+    auto flags = [&] {
+        return conn()
+            .Scalar(QStringLiteral("Select CheckFlag*100 + FlagE*10 + FlagF From JXC_IOCK Where Code=?"),
+                    {code})
+            .toInt();
+    };
+    const struct {
+        const char* what;
+        std::function<void(dlgOrder&)> run;
+        const char* message;
+        int flagsAfter;
+        bool locked;
+    } steps[] = {
+        {"audit", [](dlgOrder& o) { o.ToolButton(QStringLiteral("Audit"))->trigger(); }, "单据审核成功！",
+         100, true},
+        {"audit again", [](dlgOrder& o) { o.ProcAudit(1); }, "已经审核不能再审核！", 100, true},
+        {"save audited", [](dlgOrder& o) { o.ProcSaveOrder(false); }, "单据已经审核过，不能修改!", 100, true},
+        {"delete audited", [](dlgOrder& o) { o.ProcOrder(4, true); },
+         "该单据已被审核，无法修改或删除，请先反审！", 100, true},
+        {"unaudit", [](dlgOrder& o) { o.ToolButton(QStringLiteral("Audit"))->trigger(); }, "单据反审核成功！",
+         0, false},
+        {"execute", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("Exec")); }, "单据执行成功！", 10, true},
+        {"execute again", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("EXEC")); }, "已经执行不能再执行！",
+         10, true},
+        {"unexecute", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("unexec")); }, "单据反执行成功！", 0,
+         true},
+        {"reference", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("ExecF")); }, "单据引用成功！", 1, true},
+        {"clear reference", [](dlgOrder& o) { o.RunDropItem(QStringLiteral("unexecf")); }, "单据反引用成功！",
+         0, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        boxes().Clear();
+        s.run(*w);
+        EXPECT_EQ(boxes().LastPrompt().trimmed(), QString::fromUtf8(s.message));
+        EXPECT_EQ(flags(), s.flagsAfter);
+        EXPECT_EQ(w->IsLocked(), s.locked);
+    }
+    EXPECT_EQ(w->ToolButton(QStringLiteral("Audit"))->text(), gAuditCaption);
+    // Void: asked, red, locked; a voided order is neither executed nor saved again.
+    boxes().Clear();
+    boxes().Queue({vbYes});
+    EXPECT_TRUE(w->ProcOrder(9, true));
+    EXPECT_EQ(w->lblFlag->text(), QStringLiteral("作废"));
+    EXPECT_EQ(w->lblFlag->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(flags(), -10);
+    EXPECT_EQ(
+        count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=? And EditFlag=-1"), {code}),
+        1);
+    for (long n : {1L, 0L}) {
+        boxes().Clear();
+        w->ProcExec(n);
+        EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("单据已经作废"))) << n;
+        EXPECT_EQ(flags(), -10);
+    }
+}
+
+TEST_P(OrderLifeTest, UnauditByAnotherUserIsRefusedWithAuditSameAndTheAdvanceBillFollowsTheAudit) {
+    gParms.AuditSame = 1;
+    storeHeader(31, QStringLiteral("RK1"), 1, 1);
+    exec(QStringLiteral("Update JXC_IOCK Set AuthMan='李四' Where ID=1"));
+    auto w = open(31, orderOf(31, QStringLiteral("RK1")));
+    ASSERT_TRUE(w);
+    boxes().Clear();
+    w->ProcAudit(0);
+    EXPECT_EQ(
+        boxes().LastPrompt(),
+        QStringLiteral("系统设置了单据审核和反审核必须是同一个人！该单据被[李四]审核，请联系[李四反审]"));
+    EXPECT_EQ(count(QStringLiteral("Select CheckFlag From JXC_IOCK Where ID=1")), 1);
+    EXPECT_TRUE(w->IsLocked());
+
+    const struct {
+        double advance;
+        const char* message;
+        int bills;
+    } cases[] = {{0, "", 0}, {30, "单据审核成功,自动产生了一张预收付款单，请注意查看！", 1}};
+    int id = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.advance);
+        const QString code = QStringLiteral("CG%1").arg(++id);
+        storeHeader(1, code, id);
+        exec(QStringLiteral("Update JXC_Order Set YUSFK=?, Vender='供应商甲', TotalPrice=100 Where ID=?"),
+             {c.advance, id});
+        auto o = open(1, orderOf(1, code));
+        ASSERT_TRUE(o);
+        boxes().Clear();
+        o->ProcAudit(1);
+        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
+        EXPECT_EQ(count(QStringLiteral("Select CheckFlag From JXC_Order Where ID=?"), {id}), 1);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where RelBillCode=?"), {code}), c.bills);
+    }
+}
+
+TEST_P(OrderLifeTest, BrowsingStopsAtTheEndsAndKeepsToOwnOrdersInTheUsersStores) {
+    const struct {
+        int id;
+        const char *code, *man, *inCK;
+    } orders[] = {{1, "R1", "张三", "原料库"},
+                  {2, "R2", "李四", "原料库"},
+                  {3, "R3", "张三", "成品库"},
+                  {4, "R4", "张三", "原料库"}};
+    for (const auto& o : orders) {
+        storeHeader(31, QString::fromLatin1(o.code), o.id);
+        exec(QStringLiteral("Update JXC_IOCK Set BillMan=?, InCK=?, InOutType=1 Where ID=?"),
+             {QString::fromUtf8(o.man), QString::fromUtf8(o.inCK), o.id});
+    }
+    const struct {
+        const char* what;
+        bool restricted;
+        std::vector<std::pair<const char*, const char*>> steps; // button, code shown or message
+    } cases[] = {
+        {"all",
+         false,
+         {{"First", "R1"},
+          {"Pre", "已经是最前项了"},
+          {"Next", "R2"},
+          {"Last", "R4"},
+          {"Next", "已经是最后项了"}}},
+        {"own orders in own stores", true, {{"First", "R1"}, {"Next", "R4"}, {"Pre", "R1"}, {"Last", "R4"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gParms.OnlySeeMe = c.restricted ? 1 : 0;
+        gUserCKList = c.restricted ? QStringLiteral("'原料库'") : QString();
+        if (c.restricted) shelltest::SetRights(false, {}, {1133});
+        auto w = open(31);
+        ASSERT_TRUE(w);
+        w->SetMsgID(1133);
+        for (const auto& [button, expected] : c.steps) {
+            SCOPED_TRACE(button);
+            boxes().Clear();
+            w->ToolButton(QString::fromLatin1(button))->trigger();
+            if (QString::fromLatin1(expected).startsWith(QLatin1Char('R'))) {
+                EXPECT_EQ(w->txtCode->text(), QString::fromLatin1(expected));
+                EXPECT_FALSE(w->IsChanged());
+            } else {
+                EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(expected));
+            }
+        }
+        w.reset(); // unsaved changes are dropped without the closing question
+    }
+    gUserCKList.clear();
+    exec(QStringLiteral("Delete From JXC_IOCK"));
+    shelltest::SetRights(true, {});
+    auto empty = open(31);
+    boxes().Clear();
+    empty->FindOrder(0);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("数据库中不存在记录！"));
+}
+
+TEST_P(OrderLifeTest, ASaveAnsweredYesThatFailsKeepsTheOrderOnScreen) {
+    storeHeader(31, QStringLiteral("R1"), 1);
+    storeHeader(31, QStringLiteral("R2"), 2);
+    auto w = open(31, orderOf(31, QStringLiteral("R2")));
+    ASSERT_TRUE(w);
+    setField(*w, "Vender", QStringLiteral("供应商甲"));
+    setField(*w, "InCK", QStringLiteral("原料库"));
+    addLine(*w, QStringLiteral("M1"), 0);
+    for (const char* button : {"First", "Add"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(w->IsChanged());
+        boxes().Clear();
+        boxes().Queue({vbYes});
+        w->ToolButton(QString::fromLatin1(button))->trigger();
+        EXPECT_EQ(w->txtCode->text(), QStringLiteral("R2"));
+        EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("商品[M1]数量为0,请输入数量或者删除！"));
+    }
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")), 0);
+}
+
+TEST_P(OrderLifeTest, ToolbarLayoutFollowsModalViewDeleteStateAndKind) {
+    const struct {
+        const char* what;
+        long kind, modal, see;
+        int delState;
+        const char* shown;
+        const char* hidden;
+        const char* deleteCaption;
+    } cases[] = {
+        {"plain", 31, 0, 0, 0, "Save Add Delete Audit Oper First Last", "OK Auth Card Edit", "删除"},
+        {"modal", 31, 1, 0, 0, "OK Audit Oper", "Save Add Delete First Pre Next Last", "删除"},
+        {"view", 31, 0, 1, 0, "Audit Oper", "OK Save Add Delete First Last", "删除"},
+        {"void instead of delete", 31, 0, 0, 1, "Delete", "OK", "作废"},
+        {"approval bill", 9, 0, 0, 0, "Audit Auth", "OK", "删除"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gParms.DelState = c.delState;
+        auto w = open(c.kind, nullptr, c.see, c.modal);
+        ASSERT_TRUE(w);
+        for (const QString& key : QString::fromLatin1(c.shown).split(QLatin1Char(' ')))
+            EXPECT_TRUE(w->ToolButton(key)->isVisible()) << key.toStdString();
+        for (const QString& key : QString::fromLatin1(c.hidden).split(QLatin1Char(' ')))
+            EXPECT_FALSE(w->ToolButton(key)->isVisible()) << key.toStdString();
+        EXPECT_EQ(w->ToolButton(QStringLiteral("Delete"))->text(), QString::fromUtf8(c.deleteCaption));
+        // Reviews are offered on the approval bill only.
+        EXPECT_EQ(w->ToolButton(QStringLiteral("Audit"))->menu() != nullptr, c.kind == 9);
+        EXPECT_TRUE(w->tbrTop[1]->isVisibleTo(w.get()) == (c.modal == 0));
+        w.reset(); // unsaved changes are dropped without the closing question
+    }
+}
+
+TEST_P(OrderLifeTest, PrintAndExportSaveFirstOnlyWhereTheyMust) {
+    const struct {
+        const char* button;
+        std::vector<int> answers;
+        bool saved;
+        const char* last;
+    } cases[] = {
+        {"PrintPreview", {}, true, "【打印】功能暂未提供。"},
+        {"Excel", {vbNo}, false, "单据已经改变，需先保存修改才能打印，是否保存当前单据?"},
+        {"Excel", {vbYes}, true, "【打印】功能暂未提供。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        exec(QStringLiteral("Delete From JXC_IOCKCJB"));
+        exec(QStringLiteral("Delete From JXC_IOCK"));
+        auto w = receipt({{"M1", 1}});
+        ASSERT_TRUE(w);
+        boxes().Clear();
+        for (int a : c.answers)
+            boxes().Queue({a});
+        QAction* button = nullptr;
+        for (QAction* a : w->tbrTop[c.button[0] == 'P' ? 2 : 0]->actions())
+            if (a->objectName() == QLatin1String(c.button)) button = a;
+        ASSERT_TRUE(button);
+        button->trigger();
+        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.last));
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), c.saved ? 1 : 0);
+        w.reset(); // unsaved changes are dropped without the closing question
+    }
+}
+
+TEST_P(OrderLifeTest, OkSavesHidesAndTellsTheCaller) {
+    auto w = open(31, nullptr, 0, 1);
+    ASSERT_TRUE(w);
+    QList<qint64> saved;
+    w->SetSavedHandler([&saved](qint64 id) { saved << id; });
+    boxes().Clear();
+    w->ToolButton(QStringLiteral("OK"))->trigger();
+    EXPECT_TRUE(w->isVisible()); // no lines: refused
+    EXPECT_EQ(w->mRet, 2);
+    setField(*w, "Vender", QStringLiteral("供应商甲"));
+    setField(*w, "InCK", QStringLiteral("原料库"));
+    addLine(*w, QStringLiteral("M1"), 1);
+    w->ToolButton(QStringLiteral("OK"))->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->mRet, 1);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0], conn().Scalar(QStringLiteral("Select ID From JXC_IOCK")).toLongLong());
+}
+
+TEST_P(OrderLifeTest, OpinionsAreAddedWithTheirOwnIDsAndOnlyTheirAuthorChangesThem) {
+    storeHeader(9, QStringLiteral("SP1"), 7);
+    exec(QStringLiteral(
+        "Insert Into JXC_OrderAuth (ID, BillCode, AuthMan, AuthCont) Values (5, 'SP1', '李四', '再议')"));
+    auto w = open(9, orderOf(9, QStringLiteral("SP1")));
+    ASSERT_TRUE(w);
+    const int first = w->grdDetail->Rows();
+    inputAnswers = {QStringLiteral("同意采购"), QStringLiteral("价格偏高"), QString()};
+    for (int i = 0; i < 3; ++i)
+        w->RunDropItem(QStringLiteral("AUTH"));
+    EXPECT_EQ(
+        count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where BillCode='SP1' And AuthMan='张三'")),
+        2);
+    EXPECT_EQ(count(QStringLiteral("Select Count(Distinct ID) From JXC_OrderAuth")), 3);
+    ASSERT_EQ(w->grdDetail->Rows(), first + 2);
+    const int cont = w->grdDetail->ColIndex(QStringLiteral("AuthCont"));
+    EXPECT_EQ(w->grdDetail->TextMatrix(first + 1, cont), QStringLiteral("价格偏高"));
+    // Change the own opinion of the last row.
+    w->grdDetail->SetRow(first + 1);
+    inputAnswers = {QStringLiteral("价格可以")};
+    w->ProcAuth(3);
+    EXPECT_EQ(w->grdDetail->TextMatrix(first + 1, cont), QStringLiteral("价格可以"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where AuthCont='价格可以'")), 1);
+    // Another user's opinion in the grid: refused, nothing written.
+    const int man = w->grdDetail->ColIndex(QStringLiteral("AuthMan"));
+    w->grdDetail->SetTextMatrix(first, man, QStringLiteral("李四"));
+    w->grdDetail->SetRow(first);
+    boxes().Clear();
+    inputAnswers = {QStringLiteral("改掉")};
+    w->ProcAuth(3);
+    EXPECT_EQ(boxes().LastPrompt(),
+              QStringLiteral("系统评审只能修改自己的评审意见，不能修改其他人评审意见！"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where AuthCont='再议'")), 1);
+    // An order that is not stored takes no opinion.
+    auto fresh = open(9);
+    boxes().Clear();
+    fresh->ProcAuth(2);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("还未选择单据，不能评审！"));
+}
+
+TEST_P(OrderLifeTest, AnApprovalBillIsSubmittedIntoTheShippedFlowAndItsPassAuditsIt) {
+    gSession.UserName = QStringLiteral("Admin");
+    auto w = open(9);
+    ASSERT_TRUE(w);
+    setField(*w, "ProjName", QStringLiteral("新设备"));
+    addLine(*w, QStringLiteral("M1"), 2);
+    // Confirmed without a flow: told, nothing written.
+    inputAnswers = {QStringLiteral("不存在的流程")};
+    boxes().Clear();
+    w->ToolButton(QStringLiteral("Auth"))->trigger();
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("还未选定审核流程!"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_Order")), 0);
+    inputAnswers = {QStringLiteral("审批单审批")};
+    w->ToolButton(QStringLiteral("Auth"))->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->mRet, 1);
+    const qlonglong id =
+        conn().Scalar(QStringLiteral("Select ID From JXC_Order Where OrderType=9")).toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStatus From JXC_Order Where ID=?"), {id}).toString(),
+              QStringLiteral("等待办理"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_FlowAuthList Where DBID=9 And ObjID=?"), {id}),
+              1);
+    // The approver opens it from the worklist, modal, and passes it.
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    mdlOrderForm::InstallOrderWindow();
+    const auto& openForAuth = mdlLinks::Records().openOrderForAuth;
+    ASSERT_TRUE(openForAuth);
+    mdlLinks::Records().runModal = [this](QDialog& d) {
+        if (auto* order = dynamic_cast<dlgOrder*>(&d)) {
+            order->show();
+            EXPECT_EQ(order->AuthMode(), 1);
+            EXPECT_TRUE(order->ToolButton(QStringLiteral("OK"))->isVisible());
+            EXPECT_FALSE(order->ToolButton(QStringLiteral("Save"))->isVisible());
+            auto script = mdlLinks::Records().runModal;
+            mdlLinks::Records().runModal = [](QDialog& box) {
+                auto* input = dynamic_cast<dlgInput*>(&box);
+                ASSERT_TRUE(input);
+                input->cmbEdit->setEditText(QStringLiteral("通过"));
+                input->cmdOK->click();
+            };
+            order->ToolButton(QStringLiteral("Auth"))->trigger();
+            mdlLinks::Records().runModal = script;
+        }
+    };
+    EXPECT_EQ(openForAuth(9, long(id), 1, nullptr), 1);
+    EXPECT_EQ(count(QStringLiteral("Select CheckFlag From JXC_Order Where ID=?"), {id}), 1);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStatus From JXC_Order Where ID=?"), {id}).toString(),
+              QStringLiteral("办理审结"));
+}
+
+TEST_P(OrderLifeTest, AReceiptForADepartmentIssuesItsGoodsWhenTheOptionAsks) {
+    for (int option : {0, 1}) {
+        SCOPED_TRACE(option);
+        gParms.AutoBuildLLD = option;
+        auto w = receipt({{"M1", 3}});
+        ASSERT_TRUE(w);
+        w->Order()->InDepartMent = QStringLiteral("维修车间");
+        boxes().Clear();
+        ASSERT_TRUE(w->ProcSaveOrder(false)) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=51 And OldCode=?"),
+                        {w->txtCode->text()}),
+                  option);
+    }
+}
+
+TEST_P(OrderLifeTest, DerivedOrdersNeedTheTargetKindsAddRight) {
+    storeHeader(1, QStringLiteral("CG1"), 1);
+    auto w = open(1, orderOf(1, QStringLiteral("CG1")));
+    ASSERT_TRUE(w);
+    const long target = mdlSystem::GetMsgIDByOrderType(31);
+    ASSERT_GT(target, 0);
+    shelltest::SetRights(false, {}, {target});
+    boxes().Clear();
+    w->RunDropItem(QStringLiteral("BuildCGRKD"));
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("没有对该操作的权限")))
+        << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 0);
+}
+
+VR_INSTANTIATE_DB_TEST(OrderLifeTest);
+
+} // namespace
