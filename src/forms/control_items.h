@@ -5,6 +5,7 @@
 // first. Multi-line boxes and grids come from pools of the window's own hidden controls: children
 // named "txtRemark" and "GridMain" carrying their array index in the property "Index".
 #include "forms/control_item.h"
+#include "forms/field_widgets.h"
 
 #include <QObject>
 #include <QPointer>
