@@ -206,8 +206,11 @@ void popParms::Form_Unload() {
 }
 
 void popParms::applyPropHeight() {
+    // Collapsed, the area is hidden; shown, it takes its stored height.
+    TabProp->setVisible(ShowProp == 1);
+    if (ShowProp != 1) return;
     const int total = std::max(elcProp->height(), 2);
-    const int area = ShowProp == 1 ? std::min(GridHeight / 15, total - 1) : 1;
+    const int area = std::min(GridHeight / 15, total - 1);
     elcProp->setSizes({total - area, area});
 }
 

@@ -2,6 +2,7 @@
 // Acts on a window with the object name once a modal run shows it, as a user would. A window that
 // stays open too long is closed so a failing test cannot hang.
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -46,7 +47,7 @@ private:
     QString m_name;
     std::function<void(QWidget*)> m_act;
     QTimer m_timer;
-    QWidget* m_seen = nullptr;
+    QPointer<QWidget> m_seen; // a window shown again after its predecessor was destroyed is new
     int m_ticks = 0;
 };
 

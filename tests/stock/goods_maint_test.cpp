@@ -169,7 +169,7 @@ TEST_P(GoodsMaintTest, AnUnusedItemCarriesOnlyIntoBillsOfMaterialsAndTheAuditRig
     EXPECT_EQ(rows(QStringLiteral("Select CLCode From JXC_CKCJB")), QStringList{"X01"});
 
     // A used item without the audit right (position 5) is refused before any window opens.
-    listtest::SetRights(false, {{1245, QStringLiteral("11110011")}});
+    listtest::SetRights(false, {{1245, QStringLiteral("AAAAXAAA")}});
     int shown = 0;
     mdlLinks::Records().runModal = [&](QDialog&) { ++shown; };
     auto w = listAll();
@@ -310,7 +310,7 @@ TEST_P(GoodsMaintTest, SyncAsksThenCopiesIntoEveryLineOrLeavesThemAsTheyWere) {
     EXPECT_EQ(rows(QStringLiteral("Select CLName, XHType From JXC_OrderCJB Order By ID")),
               (QStringList{"深沟轴承|6204", "深沟轴承|6204", "接触器|", "无编码|"}));
     // Without the execute right: the refusal, no question.
-    listtest::SetRights(false, {{1245, QStringLiteral("11111100")}});
+    listtest::SetRights(false, {{1245, QStringLiteral("AAAAAXAA")}});
     boxes.Clear();
     w->ProcCmd(13);
     ASSERT_EQ(boxes.Count(), 1);
@@ -471,7 +471,7 @@ TEST_P(GoodsMaintTest, ALibraryRoundTripKeepsItsLinksAndAnImportLandsWholeOnce) 
         EXPECT_EQ(rows(QStringLiteral("Select ParentCode, Code From SC_BOM")), QStringList{"C01|B01"});
     }
     // Without the administrator rights nothing is touched.
-    listtest::SetRights(false, {{1245, QStringLiteral("11111111")}});
+    listtest::SetRights(false, {{1245, QStringLiteral("AAAAAAAA")}}, {1073, 1249});
     exec(QStringLiteral("Delete From Pub_CJB Where Code='B01'"));
     boxes.Clear();
     w->ProcImpMtlFile();
@@ -515,7 +515,9 @@ TEST_P(GoodsMaintTest, TheGoodsPrintTakesTheSelectedRowsTheCompanyParametersAndT
     QDir(reports.path()).mkpath(QStringLiteral("仓库管理"));
     QFile::copy(vrtest::SourcePath("/resources/Report/仓库管理/商品条码标签.tab"),
                 reports.filePath(QStringLiteral("仓库管理/商品条码标签.tab")));
-    exec(QStringLiteral("Insert Into Sys_Info (ID, Code, Name, Cont) Values (900, 'dwmc', '重复', '另一个')"));
+    exec(QStringLiteral("Delete From Sys_Info"));
+    exec(QStringLiteral("Insert Into Sys_Info (ID, Code, Name, Cont) Values (901, 'DWMC', '单位名称', '示范单位'), "
+                        "(902, 'dwmc', '重复', '另一个'), (903, 'Addr', '地址', Null)"));
     std::vector<RecordPrintJob> jobs;
     mdlLinks::Records().printPreview = [&](QWidget*, const RecordPrintJob& job) { jobs.push_back(job); };
     auto w = listAll();
@@ -559,6 +561,7 @@ TEST_P(GoodsMaintTest, TheGoodsPrintTakesTheSelectedRowsTheCompanyParametersAndT
         printed.sort();
         EXPECT_EQ(printed, c.printed);
         EXPECT_EQ(job.parms.value(QStringLiteral("l_dwmc")).toString(), QStringLiteral("示范单位"));
+        EXPECT_TRUE(job.parms.contains(QStringLiteral("l_addr")));
         EXPECT_EQ(job.parms.value(QStringLiteral("l_addr")).toString(), QString());
     }
     // The designer opens the template without a selection.
@@ -586,7 +589,7 @@ TEST_P(GoodsMaintTest, ToolbarKeysReachTheirCommandsAndPicturesAreAddedRenamedOp
     EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("X01"))) << boxes.LastPrompt().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt(), 6);
     // 设置 without the administrator's rights is refused.
-    listtest::SetRights(false, {{1245, QStringLiteral("11111111")}});
+    listtest::SetRights(false, {{1245, QStringLiteral("AAAAAAAA")}}, {1073, 1249});
     button(w->tbrTop[0], "Set")->trigger();
     EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("没有对该操作的权限"))) << boxes.LastPrompt().toStdString();
     listtest::SetRights(true, {});
@@ -622,6 +625,7 @@ TEST_P(GoodsMaintTest, ToolbarKeysReachTheirCommandsAndPicturesAreAddedRenamedOp
     button(w->tbrPropEx, "ReName")->trigger();
     EXPECT_EQ(rows(QStringLiteral("Select FileName From Pub_CJImg")), QStringList{"正面"});
     const QRect at = w->lstProp->visualItemRect(w->lstProp->item(0));
+    QTest::mouseClick(w->lstProp->viewport(), Qt::LeftButton, {}, at.center());
     QTest::mouseDClick(w->lstProp->viewport(), Qt::LeftButton, {}, at.center());
     button(w->tbrPropEx, "Find")->trigger();
     EXPECT_EQ(opened.size(), 2);

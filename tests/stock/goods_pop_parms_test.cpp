@@ -124,7 +124,7 @@ TEST_P(GoodsPopParmsTest, ItsSettingsOutliveItAndTheStockFilterListsGoodsWithLim
         EXPECT_FALSE(p.chkShowCK->isChecked());
         EXPECT_FALSE(p.TabProp->isTabVisible(2)); // the bill of materials is switched off
         QTest::mouseClick(p.chkShowProp, Qt::LeftButton);
-        EXPECT_EQ(p.elcProp->sizes().value(1), 1);
+        EXPECT_FALSE(p.TabProp->isVisible()); // the property area collapsed
         QTest::mouseClick(p.chkShowCK, Qt::LeftButton);
         p.TabProp->setCurrentIndex(1);
         QTest::keyClick(p.grdGoods, Qt::Key_Escape);

@@ -71,7 +71,7 @@ TEST_P(GoodsSettingsTest, EachOpenerKeepsItsOwnPlacement) {
         QWidget* opener;
         QSize size;
     };
-    const Use uses[] = {{&order, QSize(910, 610)}, {nullptr, QSize(720, 520)}, {&report, QSize(810, 560)}};
+    const Use uses[] = {{&order, QSize(760, 560)}, {nullptr, QSize(720, 430)}, {&report, QSize(780, 480)}};
     auto open = [](QWidget* opener) {
         auto w = std::make_unique<frmGoods>();
         w->Init(opener ? 1 : 0, opener, nullptr);

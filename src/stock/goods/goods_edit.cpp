@@ -192,6 +192,9 @@ void frmGoods::ProcEditMtl(QWidget*, vgrid::FlexGrid*) {
         if (rs->EOF_()) return;
         clsMtl saved;
         saved.Serial(true, *rs);
+        // The goods row's own code and name, not its line columns (CLCode) that the load also reads.
+        saved.Code = rs->Value(QStringLiteral("Code")).toString();
+        saved.name = rs->Value(QStringLiteral("Name")).toString();
         mdlGoods::CarryGoodsEdit(*DB, oldCode, saved, used);
     });
     const long ret = mdlDoc::ObjectAddEdit(3, std::max(mCurGroupIndex, 0), grdPage, GridType, TableName, QString(),
