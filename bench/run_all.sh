@@ -25,7 +25,7 @@ if [ "${VR_BENCH_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   $build_pin cmake --build "$build" -j2 --target bench_grid_load bench_captions bench_row_order bench_recordset \
     bench_ledger bench_cold_start bench_layout_grid bench_material_line bench_export bench_zjf bench_plans \
-    bench_people bench_report bench_report_browser bench_stock bench_order_save bench_import bench_goods bench_order_load bench_rel_order bench_order_list bench_order_barcodes bench_order_checks bench_anly bench_anly_money \
+    bench_people bench_report bench_report_browser bench_stock bench_order_save bench_import bench_goods bench_goods_maint bench_order_load bench_rel_order bench_order_list bench_order_barcodes bench_order_checks bench_anly bench_anly_money \
     >"$log/build.txt" 2>&1 || { cat "$log/build.txt"; exit 1; }
 fi
 
@@ -74,6 +74,7 @@ run order_checks "$bin/bench_order_checks"
 run import "$bin/bench_import"
 run goods "$bin/bench_goods"
 run order_list "$bin/bench_order_list"
+run goods_maint "$bin/bench_goods_maint"
 run order_load "$bin/bench_order_load"
 run rel_order "$bin/bench_rel_order"
 run order_barcodes "$bin/bench_order_barcodes"

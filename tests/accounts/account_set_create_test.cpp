@@ -371,7 +371,7 @@ TEST(GoodsLibrarySchema, MatchesTheTemplate) {
         << err.toStdString();
     ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &tmp, &err))
         << err.toStdString();
-    for (const char* name : {"Pub_CJGroup", "Pub_CJB"}) {
+    for (const char* name : {"Pub_CJGroup", "Pub_CJB", "SC_BOM"}) {
         const vdb::TableDef* a = lib.table(QString::fromUtf8(name));
         const vdb::TableDef* b = tmp.table(QString::fromUtf8(name));
         ASSERT_TRUE(a && b) << name;

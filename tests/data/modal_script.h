@@ -2,6 +2,8 @@
 // Acts on a window with the object name once a modal run shows it, as a user would. A window that
 // stays open too long is closed so a failing test cannot hang.
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -12,7 +14,7 @@ namespace vrtest {
 class ModalScript {
 public:
     ModalScript(const char* name, std::function<void(QWidget*)> act)
-        : m_name(QString::fromUtf8(name)), m_act(std::move(act)) {
+        : m_name(QString::fromUtf8(name)), m_act(std::move(act)), m_watch(this) {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start(5);
     }
@@ -30,7 +32,9 @@ private:
                 }
                 return;
             }
+            if (m_seen) m_seen->removeEventFilter(&m_watch);
             m_seen = w;
+            w->installEventFilter(&m_watch);
             m_ticks = 0;
             ++shown;
             try {
@@ -43,11 +47,24 @@ private:
         }
         m_seen = nullptr;
     }
+    // A window hidden and shown again (a list shown anew by its caller) counts as shown again.
+    class HideWatch : public QObject {
+    public:
+        explicit HideWatch(ModalScript* s) : m_s(s) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Hide && o == m_s->m_seen) m_s->m_seen = nullptr;
+            return false;
+        }
+
+    private:
+        ModalScript* m_s;
+    };
     QString m_name;
     std::function<void(QWidget*)> m_act;
     QTimer m_timer;
-    QWidget* m_seen = nullptr;
+    QPointer<QWidget> m_seen; // a window shown again after its predecessor was destroyed is new
     int m_ticks = 0;
+    HideWatch m_watch;
 };
 
 } // namespace vrtest

@@ -276,6 +276,39 @@ TEST_P(PopListTest, TypedWildcardsAndQuotesAreMatchedAsTheyStand) {
     EXPECT_TRUE(conn().IsExistTable(QStringLiteral("Pub_CJB")));
 }
 
+TEST_P(PopListTest, AChoiceOfNoRowOrOfAGoneCodeShowsTheListAgainAndAClickOutsideCancels) {
+    auto g = cellGrid();
+    int turn = 0;
+    PopScript script("popBillCode", [&](QWidget* pop) {
+        FlexGrid* list = popGrid(pop);
+        ++turn;
+        if (turn == 1) {
+            list->SetRow(0); // the heading row: no choice
+        } else if (turn == 2) {
+            // The highlighted goods item is deleted meanwhile.
+            list->SetRow(list->FixedRows());
+            ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Pub_CJB Where Code='A1'")));
+        } else {
+            list->SetRow(list->FixedRows());
+        }
+        pressOnGrid(pop, Qt::Key_Return);
+    });
+    QString code = QStringLiteral("a");
+    EXPECT_TRUE(mdlGridEx::ShowPopCodeList(g.get(), code, QStringLiteral("old")));
+    EXPECT_EQ(script.shown, 3);
+    EXPECT_EQ(code, "A2");
+    script.stop();
+
+    // A click outside the list closes it as a cancel: the old text comes back.
+    PopScript outside("popBillCode", [](QWidget* pop) {
+        QTest::mouseClick(pop, Qt::LeftButton, {}, QPoint(-20, -20));
+    });
+    code = QStringLiteral("a");
+    EXPECT_FALSE(mdlGridEx::ShowPopCodeList(g.get(), code, QStringLiteral("old")));
+    EXPECT_EQ(outside.shown, 1);
+    EXPECT_EQ(code, "old");
+}
+
 TEST_P(PopListTest, EnterReturnsTheRowsCodeAndTheCostIsHiddenWithoutTheRight) {
     auto g = cellGrid();
     // With the right, the cost price shows.
@@ -397,12 +430,13 @@ TEST_P(PopListTest, PopEditorEditsChoosesAndPicksGoods) {
         {2, "A3",
          [](QWidget* pop) {
              auto* goods = pop->findChild<FlexGrid*>(QStringLiteral("grdGoods"));
-             // the typed code is the current row of the whole catalogue
-             EXPECT_EQ(goods->TextMatrix(goods->Row(), goods->ColIndex(QStringLiteral("Code"))), "A3");
+             // nothing is listed until a group is clicked
+             EXPECT_EQ(goods->Rows(), goods->FixedRows());
              auto* tree = pop->findChild<QTreeWidget*>(QStringLiteral("tvwGroup"));
              auto found = tree->findItems(QStringLiteral("螺丝"), Qt::MatchRecursive);
              ASSERT_EQ(found.size(), 1);
-             tree->setCurrentItem(found[0]);
+             tree->scrollToItem(found[0]);
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
              EXPECT_EQ(codes(goods), QStringList({"A1", "A2"}));
              goods->SetRow(goods->FixedRows() + 1);
              QTest::keyClick(goods, Qt::Key_Return);

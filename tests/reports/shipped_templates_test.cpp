@@ -51,9 +51,10 @@ TEST(ShippedTemplates, EachOpensAndSavesBackUnchanged) {
         ASSERT_TRUE(vrpt::LoadTemplateFile(copy, back));
         EXPECT_TRUE(back == s) << path.toStdString();
     }
-    EXPECT_EQ(n, 8);
+    EXPECT_EQ(n, 10);
     for (const char* name : {"资产/资产卡片.tab", "资产/附属资产凭证.tab", "设备/设备卡片.tab",
-                             "设备/维修单.tab", "默认报表.tab"})
+                             "设备/维修单.tab", "默认报表.tab", "仓库管理/商品条码标签.tab",
+                             "仓库管理/物料结构清单.tab"})
         EXPECT_TRUE(QFile::exists(QDir(ReportDir()).filePath(QString::fromUtf8(name)))) << name;
 }
 

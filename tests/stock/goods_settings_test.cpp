@@ -63,6 +63,48 @@ TEST_P(GoodsSettingsTest, RightsOfTheOpeningCommandSwitchTabsAndGridsOff) {
     EXPECT_EQ(w->TabProp->currentIndex(), 0);
 }
 
+TEST_P(GoodsSettingsTest, EachOpenerKeepsItsOwnPlacement) {
+    QWidget order, report;
+    order.setObjectName(QStringLiteral("frmOrder"));
+    report.setObjectName(QStringLiteral("frmReport"));
+    struct Use {
+        QWidget* opener;
+        QSize size;
+    };
+    const Use uses[] = {{&order, QSize(760, 560)}, {nullptr, QSize(720, 430)}, {&report, QSize(780, 480)}};
+    auto open = [](QWidget* opener) {
+        auto w = std::make_unique<frmGoods>();
+        w->Init(opener ? 1 : 0, opener, nullptr);
+        w->show();
+        QTest::qWait(20);
+        return w;
+    };
+    for (const Use& u : uses) {
+        auto w = open(u.opener);
+        w->resize(u.size);
+        QTest::qWait(20);
+        w->close();
+    }
+    for (const Use& u : uses) {
+        auto w = open(u.opener);
+        EXPECT_EQ(w->size(), u.size) << (u.opener ? u.opener->objectName().toStdString() : "catalogue");
+        w->close();
+    }
+}
+
+TEST_P(GoodsSettingsTest, ASmallTreeOpensExpandedALargeOneStaysShut) {
+    for (int extra : {0, 25}) {
+        for (int i = 0; i < extra; ++i)
+            exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name, IsHide) Values (?,0,?,?,?,0)"),
+                 {100 + i, 100 + i, QStringLiteral("9%1").arg(i), QStringLiteral("组%1").arg(i)});
+        auto w = openCatalogue();
+        QTreeWidgetItem* electric = node(*w, 2);
+        ASSERT_TRUE(electric) << extra;
+        EXPECT_EQ(electric->isExpanded(), extra == 0) << extra;
+        EXPECT_EQ(node(*w, 3) != nullptr, extra == 0) << extra; // its sub-group is loaded by the expansion
+    }
+}
+
 VR_INSTANTIATE_DB_TEST(GoodsSettingsTest);
 
 } // namespace

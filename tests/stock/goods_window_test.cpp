@@ -176,7 +176,7 @@ TEST_P(GoodsWindowTest, CommandsAskTheirRights) {
         {{{1245, "AAAAAA"}, {1073, ""}, {1249, "A"}}, 1034, "没有对该操作的权限"},
         {{{1245, "AA"}}, 1124, "没有对该操作的权限"},
         {{{1245, "AA"}}, 1125, "没有对该操作的权限"},
-        {{{1245, "AAAAAA"}}, 1061, "功能暂未提供"},
+        {{{1245, "AA"}}, 1061, "没有对该操作的权限"},
     };
     for (const auto& c : cases) {
         listtest::SetRights(false, c.rights);

@@ -244,7 +244,11 @@ TEST_P(OrderLinesPick, TheGoodsCodeButtonOpensThePopupAndItsThreeAnswers) {
         vrtest::ModalScript pop("popParms", [&](QWidget* p) {
             auto* goodsGrid = p->findChild<vgrid::FlexGrid*>(QStringLiteral("grdGoods"));
             goodsGrid->SetRow(goodsGrid->FixedRows() + 1);
-            QTest::mouseClick(p->findChild<QPushButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+            // 置空 and 查找 are on the goods toolbar.
+            if (QLatin1String(c.button) == QLatin1String("cmdOK"))
+                QTest::mouseClick(p->findChild<QPushButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+            else
+                p->findChild<QAction*>(QLatin1String(c.button) == QLatin1String("cmdNull") ? "Null" : "Find")->trigger();
         });
         clickCell(w->grdPage, row, "CLCode", true);
         EXPECT_EQ(pop.shown, 1);

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -40,6 +41,19 @@ namespace {
 
 QAction* goodsToolButton(QToolBar* bar, const QString& key, const QString& caption) {
     QAction* a = bar->addAction(caption);
+    a->setObjectName(key);
+    a->setData(key);
+    return a;
+}
+
+// A drop-down item of a toolbar button (the button gets its menu with the first item).
+QAction* goodsMenuItem(QAction* button, const QString& key, const QString& caption) {
+    QMenu* menu = button->menu();
+    if (!menu) {
+        menu = new QMenu(button->parentWidget());
+        button->setMenu(menu);
+    }
+    QAction* a = menu->addAction(caption);
     a->setObjectName(key);
     a->setData(key);
     return a;
@@ -79,7 +93,9 @@ void frmGoods::setupUi() {
     goodsToolButton(tbrGroup, QStringLiteral("GroupAddChild"), QStringLiteral("下级"));
     goodsToolButton(tbrGroup, QStringLiteral("GroupEdit"), QStringLiteral("修改"));
     goodsToolButton(tbrGroup, QStringLiteral("GroupDel"), QStringLiteral("删除"));
-    goodsToolButton(tbrGroup, QStringLiteral("Open"), QStringLiteral("打开"));
+    QAction* open = goodsToolButton(tbrGroup, QStringLiteral("Open"), QStringLiteral("打开"));
+    goodsMenuItem(open, QStringLiteral("Save"), QStringLiteral("另存为商品库"));
+    goodsMenuItem(open, QStringLiteral("ImpMtl"), QStringLiteral("导入商品库"));
     left->addWidget(tbrGroup);
     treeGroup = new QTreeWidget(elcLeft);
     treeGroup->setObjectName(QStringLiteral("treeGroup"));
@@ -154,6 +170,11 @@ void frmGoods::setupUi() {
                                 {"Down", "向下"}, {"Bottom", "底部"}, {"Set", "设置"}, {"ReCode", "重编"},
                                 {"PrintPreview", "打印"}, {"Exit", "退出"}})
         goodsToolButton(tbrTop[0], QString::fromLatin1(key), QString::fromUtf8(caption));
+    tbrTop[0]->actions().at(1)->setToolTip(QStringLiteral("增加类似记录"));
+    tbrTop[0]->actions().at(4)->setToolTip(QStringLiteral("导出到Excel"));
+    for (QAction* a : tbrTop[0]->actions())
+        if (a->data().toString() == QLatin1String("PrintPreview"))
+            goodsMenuItem(a, QStringLiteral("PrintSet"), QStringLiteral("报表设置"));
     topRow->addWidget(tbrTop[0]);
     cmbFile = new QComboBox(top);
     cmbFile->setObjectName(QStringLiteral("cmbFile"));
@@ -181,12 +202,41 @@ void frmGoods::setupUi() {
                 goodsToolButton(tbrProp[1], QStringLiteral("AddKC"), QStringLiteral("增加"));
                 goodsToolButton(tbrProp[1], QStringLiteral("DelKC"), QStringLiteral("删除"));
             } else {
-                goodsToolButton(tbrProp[0], QStringLiteral("Add"), QStringLiteral("增加"));
-                goodsToolButton(tbrProp[0], QStringLiteral("Delete"), QStringLiteral("删除"));
-                goodsToolButton(tbrProp[0], QStringLiteral("Save"), QStringLiteral("保存"));
-                goodsToolButton(tbrProp[0], QStringLiteral("Audit"), QStringLiteral("审核"));
+                for (auto [key, caption] : {std::pair{"Add", "增加"}, {"Delete", "删除"}, {"Import", "导入"},
+                                            {"Export", "导出"}, {"Top", "顶部"}, {"Up", "向上"}, {"Down", "向下"},
+                                            {"Bottom", "底部"}, {"Save", "保存"}, {"Audit", "审核"},
+                                            {"PrintPreview", "打印"}})
+                    goodsToolButton(tbrProp[0], QString::fromLatin1(key), QString::fromUtf8(caption));
+                for (QAction* a : tbrProp[0]->actions()) {
+                    if (a->data().toString() == QLatin1String("Export")) a->setToolTip(QStringLiteral("导出到Excel"));
+                    if (a->data().toString() != QLatin1String("PrintPreview")) continue;
+                    goodsMenuItem(a, QStringLiteral("printset"), QStringLiteral("报表设置"));
+                    goodsMenuItem(a, QStringLiteral("dftrpt"), QStringLiteral("设置缺省报表"));
+                }
             }
             l->addWidget(tbrProp[bar]);
+            if (i == 2) {
+                // The audit state and the operator of the goods item's bill of materials.
+                auto* stamp = new QWidget(page);
+                auto* row = new QHBoxLayout(stamp);
+                row->setContentsMargins(2, 0, 2, 0);
+                lblFlag = new QLabel(QStringLiteral("未审核"), stamp);
+                lblFlag->setObjectName(QStringLiteral("lblFlag"));
+                row->addWidget(lblFlag);
+                const std::pair<QLineEdit**, const char*> boxes[] = {{&txtBillMan, "txtBillMan"},
+                                                                      {&txtBillDate, "txtBillDate"},
+                                                                      {&txtAuthMan, "txtAuthMan"},
+                                                                      {&txtAuthDate, "txtAuthDate"}};
+                const char* captions[] = {"制单人", "制单日期", "审核人", "审核日期"};
+                for (int b = 0; b < 4; ++b) {
+                    row->addWidget(new QLabel(QString::fromUtf8(captions[b]), stamp));
+                    *boxes[b].first = new QLineEdit(stamp);
+                    (*boxes[b].first)->setObjectName(QString::fromLatin1(boxes[b].second));
+                    (*boxes[b].first)->setReadOnly(true);
+                    row->addWidget(*boxes[b].first);
+                }
+                l->addWidget(stamp);
+            }
         }
         if (i < 3) {
             grdProp[i] = new vgrid::FlexGrid(page);

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <QVariantList>
 #include <array>
 #include <memory>
@@ -21,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -116,6 +118,51 @@ public:
     void grdProp_ValidateEdit(int index, int row, int col, bool& cancel);
     void grdProp_BeforeEdit(int index, int row, int col, bool& cancel);
 
+    // ---- goods maintenance (goods_edit.cpp, goods_bom.cpp, goods_audit.cpp, goods_lib.cpp,
+    // goods_labels.cpp) ----
+    // Edits the current goods item in the record input window; the save and its carrying into bills
+    // of materials, lines and stock rows land together. The arguments are not used.
+    void ProcEditMtl(QWidget* frm = nullptr, vgrid::FlexGrid* grid = nullptr);
+    // Adds the goods item when its code is new, through the window's connection, and shows it.
+    bool InsertMtl(clsMtl& item);
+    void InsertMtl(const clsMtl& line) override { InsertMtl(*line.Clone()); }
+    void ProcDelMtlInfo();
+    // The stock rows of the goods item shown in the tabs, rebuilt from its stock movements.
+    void ProcCalcKC();
+    // Copies names, models, brands and colours (field "Unit": the unit) of the selected goods into
+    // all their order and stock lines.
+    void UpdateMtlIO(vgrid::FlexGrid* grid, const QString& field, bool& result);
+    void ProcAddDelCK(vgrid::FlexGrid* grid, int kind);
+    void ProcAddDelMtl(vgrid::FlexGrid* grid, int kind);
+    bool SaveBOM(vgrid::FlexGrid* grid, const MtlPtr& item);
+    void ProcAudit(int lFlag);
+    bool UpdateMtl(const MtlPtr& mtl);
+    void ProcOpenDBFile();
+    void ProcSaveDBFile();
+    void ProcImpMtlFile();
+    // Opens a goods library file in the window (no dialog); false when it is no goods library.
+    bool OpenDBFile(const QString& file);
+    bool SaveDBFile(const QString& file);
+    bool ImpMtlFile(const QString& file);
+    // Whether the window shows a goods library file rather than the account set.
+    bool LibraryOpen() const;
+    void ProcPrintMain(int lType, bool bDirect);
+    void ProcPrintPreview(int lType, bool bDirect);
+    void tbrTop_ButtonClick(const QString& key);
+    void tbrTop_ButtonMenuClick(const QString& key);
+    void tbrProp_ButtonClick(const QString& key);
+    void tbrProp_ButtonMenuClick(const QString& key);
+    void tbrPropEx_ButtonClick(const QString& key);
+    void lstProp_DblClick();
+    QVariantMap PrintParms;
+    QString RptFolder;
+    QString PropPrintTitle;
+    QLabel* lblFlag = nullptr;
+    QLineEdit* txtAuthMan = nullptr;
+    QLineEdit* txtAuthDate = nullptr;
+    QLineEdit* txtBillMan = nullptr;
+    QLineEdit* txtBillDate = nullptr;
+
     // ---- form state ----
     int mCurGroupIndex = -2; // no group listed yet
     QString mstrNodeIndexs;
@@ -182,7 +229,6 @@ private:
     void loadPrintTemplates();
     void Form_Unload();
     void restorePaneSizes();
-    void tbrTop_ButtonClick(const QString& key);
     void tbrGroup_ButtonClick(const QString& key);
     void startRowDrag();
     // The parent's receiver; null (and the user told) when the parent has closed or takes no goods.

@@ -6,7 +6,9 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
+#include "app/main_window_link.h"
 #include "data/dlg_grid_set.h"
+#include "data/dlg_type_set.h"
 #include "data/grid_apply.h"
 #include "data/grid_batch_edit.h"
 #include "data/grid_load.h"
@@ -16,7 +18,9 @@
 #include "data/tree_index.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/equip/dlg_re_code.h"
 #include "records/input/doc_open.h"
+#include "records/records_links.h"
 #include "security/dlg_perm.h"
 #include "security/perm_check.h"
 
@@ -28,6 +32,7 @@
 #include <QDateEdit>
 #include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -127,20 +132,20 @@ void frmGoods::ProcCmd(int id) {
         });
         break;
     case 1061:
-        NotAvailableMsg(QStringLiteral("修改货品"));
+        ProcEditMtl(this, grdPage);
         break;
     case 1062:
-        NotAvailableMsg(QStringLiteral("删除货品"));
+        ProcDelMtlInfo();
         break;
     case 11:
-        NotAvailableMsg(QStringLiteral("重算并刷新库存"));
+        ProcCalcKC();
         break;
     case 12:
-        NotAvailableMsg(QStringLiteral("同步名称型号规格"));
+    case 13: {
+        bool result = false;
+        UpdateMtlIO(grdPage, id == 13 ? QStringLiteral("Unit") : QString(), result);
         break;
-    case 13:
-        NotAvailableMsg(QStringLiteral("同步单位"));
-        break;
+    }
     case -2:
         if (goodsRightDeniedMsg(MsgID, 3)) return;
         step([&] {
@@ -374,15 +379,56 @@ void frmGoods::tbrTop_ButtonClick(const QString& key) {
             ProcAdvSearch();
         } else if (k == QLatin1String("exit")) {
             close();
-        } else if (k == QLatin1String("add")) {
-            ProcCmd(1060);
-        } else {
-            QString caption = key;
-            for (QToolBar* bar : {tbrTop[0], tbrTop[2]})
-                for (QAction* a : bar->actions())
-                    if (a->data().toString() == key) caption = a->text();
-            NotAvailableMsg(caption);
+        } else if (k == QLatin1String("add") || k == QLatin1String("addsame")) {
+            if (goodsRightDeniedMsg(MsgID, 2)) return;
+            mdlGridEx::MaterializeVirtualRows(grdPage);
+            mdlDoc::ObjectAddEdit(k == QLatin1String("add") ? 2 : 18, std::max(mCurGroupIndex, 0), grdPage, GridType,
+                                  TableName, QString(), nullptr, GroupTable, 0, DB);
+        } else if (k == QLatin1String("edit")) {
+            ProcCmd(1061);
+        } else if (k == QLatin1String("delete")) {
+            ProcDelMtlInfo();
+        } else if (k == QLatin1String("import")) {
+            if (const auto& link = mdlLinks::Records().importRecords)
+                link(this, std::max(mCurGroupIndex, 0), GridType, GroupTable, TableName, grdPage,
+                     QStringLiteral("商品资料"));
+            else
+                NotAvailableMsg(QStringLiteral("导入"));
+        } else if (k == QLatin1String("export")) {
+            mdlGridEx::MaterializeVirtualRows(grdPage);
+            if (const auto& link = mdlLinks::Records().exportGrid)
+                link(this, grdPage, windowTitle());
+            else
+                NotAvailableMsg(QStringLiteral("导出"));
+        } else if (k == QLatin1String("top") || k == QLatin1String("bottom") || k == QLatin1String("up") ||
+                   k == QLatin1String("down")) {
+            mdlGridEx::MaterializeVirtualRows(grdPage);
+            m_rows.reset();
+            mdlGridEx::GridGotoPos(grdPage, k, *DB, TableName);
+        } else if (k == QLatin1String("set")) {
+            if (mdlSystem::IsOperDenied(1249, 1) || mdlSystem::IsOperDenied(1073, 1)) {
+                MsgBox(mdlSystem::RefusalText(QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！")),
+                       vbExclamation);
+                return;
+            }
+            auto* dlg = new dlgTypeSet(mdlMainWnd::Owner());
+            dlg->setAttribute(Qt::WA_DeleteOnClose);
+            dlg->Init(QString(), DB, QStringLiteral("Pub_TypeDetail"), true);
+            dlg->show();
+        } else if (k == QLatin1String("recode")) {
+            if (goodsRightDeniedMsg(MsgID, 6)) return;
+            mdlGridEx::MaterializeVirtualRows(grdPage);
+            mdlDoc::ObjectReCode(grdPage, TableName, this);
+        } else if (k == QLatin1String("printpreview")) {
+            ProcPrintMain(0, false);
         }
+        // The layout's other keys (删空, 首项 … 保存) do nothing here.
+    });
+}
+
+void frmGoods::tbrTop_ButtonMenuClick(const QString& key) {
+    ErrorBlock(this, "tbrTop_ButtonMenuClick", {}, [&] {
+        if (key.toLower() == QLatin1String("printset")) ProcPrintMain(1, false);
     });
 }
 
@@ -398,20 +444,38 @@ void frmGoods::tbrGroup_ButtonClick(const QString& key) {
         else if (k == QLatin1String("groupdel"))
             ProcCmd(1037);
         else if (k == QLatin1String("open"))
-            NotAvailableMsg(QStringLiteral("打开商品库"));
+            ProcOpenDBFile();
+        else if (k == QLatin1String("save"))
+            ProcSaveDBFile();
+        else if (k == QLatin1String("impmtl"))
+            ProcImpMtlFile();
     });
 }
 
 void frmGoods::connectEvents() {
-    for (QToolBar* bar : {tbrTop[0], tbrTop[2]})
-        connect(bar, &QToolBar::actionTriggered, this,
-                [this](QAction* a) { tbrTop_ButtonClick(a->data().toString()); });
-    connect(tbrGroup, &QToolBar::actionTriggered, this,
-            [this](QAction* a) { tbrGroup_ButtonClick(a->data().toString()); });
-    for (QToolBar* bar : {tbrProp[0], tbrProp[1], tbrPropEx})
-        connect(bar, &QToolBar::actionTriggered, this, [](QAction* a) {
-            NotAvailableMsg(a->text());
+    // Each toolbar button and each item of its drop-down menu carries its key.
+    auto dispatch = [this](QToolBar* bar, std::function<void(const QString&)> button,
+                           std::function<void(const QString&)> item) {
+        // A menu item reaches the toolbar's signal too: only its menu hands it on.
+        connect(bar, &QToolBar::actionTriggered, this, [bar, button](QAction* a) {
+            if (bar->actions().contains(a)) button(a->data().toString());
         });
+        for (QAction* a : bar->actions())
+            if (a->menu())
+                connect(a->menu(), &QMenu::triggered, this, [item](QAction* m) { item(m->data().toString()); });
+    };
+    for (QToolBar* bar : {tbrTop[0], tbrTop[2]})
+        dispatch(bar, [this](const QString& k) { tbrTop_ButtonClick(k); },
+                 [this](const QString& k) { tbrTop_ButtonMenuClick(k); });
+    // The 打开 button's items are library operations of their own.
+    dispatch(tbrGroup, [this](const QString& k) { tbrGroup_ButtonClick(k); },
+             [this](const QString& k) { tbrGroup_ButtonClick(k); });
+    dispatch(tbrProp[0], [this](const QString& k) { tbrProp_ButtonClick(k); },
+             [this](const QString& k) { tbrProp_ButtonMenuClick(k); });
+    dispatch(tbrProp[1], [this](const QString& k) { tbrProp_ButtonClick(k); },
+             [this](const QString& k) { tbrProp_ButtonMenuClick(k); });
+    dispatch(tbrPropEx, [this](const QString& k) { tbrPropEx_ButtonClick(k); }, [](const QString&) {});
+    connect(lstProp, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { lstProp_DblClick(); });
     connect(treeGroup, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { treeGroup_NodeClick(n); });
     connect(treeGroup, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { treeGroup_Expand(n); });
     connect(treeGroup, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint&) { ShowPopupMenu(1); });

@@ -15,7 +15,11 @@
 #include "platform/grid/flex_grid.h"
 #include "security/perm_check.h"
 
+#include <QAction>
 #include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
 #include <QDateEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -99,6 +103,18 @@ void frmGoods::LoadProp(int tabIndex, const MtlPtr& goods) {
                 mdlGridEx::SetRowRecord(g, r, line);
             }
             if (cMtl) g->setEnabled(cMtl->CheckFlag == 0 && !(MsgID != 0 && mdlSystem::IsOperDenied(MsgID, 3)));
+            PropPrintTitle = QStringLiteral("物料结构清单");
+            BOMChanged = false;
+            if (cMtl) {
+                lblFlag->setText(cMtl->CheckFlag != 0 ? QStringLiteral("已审核") : QStringLiteral("未审核"));
+                for (QAction* a : tbrProp[0]->actions())
+                    if (a->data().toString() == QLatin1String("Audit"))
+                        a->setText(cMtl->CheckFlag != 0 ? QStringLiteral("反审") : QStringLiteral("审核"));
+                txtAuthMan->setText(cMtl->AuthMan);
+                txtAuthDate->setText(cMtl->AuthDate);
+                txtBillMan->setText(cMtl->BillMan);
+                txtBillDate->setText(cMtl->BillDate);
+            }
         }
         auto pics = DB->OpenRecordsetP(QStringLiteral("Select * From Pub_CJImg Where ObjID=? Order By ID"), {PropID});
         if (pics) mdlDraw::LoadListViewPic(lstProp, pics.get());

@@ -1,0 +1,148 @@
+// Goods maintenance among 1,000,000 stock lines (VR_BENCH_STOCK_LINES), on SQLite and PostgreSQL,
+// each against the bare engine running the same statements natively, the two timed in turn (wall
+// time, medians): the stock recount of one goods item (its movements read, then its stored rows
+// zeroed and rewritten in one transaction), and the unit of 100 goods items copied into all their
+// order and stock lines in one transaction.
+#include "bench_per_engine.h"
+#include "bench_stock_support.h"
+#include "data/material_line.h"
+#include "stock/goods/goods_edit.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using vdb::Engine;
+using vrbench::Ledger;
+
+constexpr int kSynced = 100;
+
+bool bareRecount(vrbench::Bare& bare, const QString& code) {
+    const QByteArray c = code.toUtf8();
+    bare.run(QStringLiteral("BEGIN"));
+    const long long sums = bare.run(QStringLiteral("SELECT CKName,SUM(Amount*IOType) AS SumAmount FROM v_cjkc WHERE "
+                                                   "CLCode=%1 GROUP BY CKName")
+                                        .arg(bare.placeholder(1)),
+                                    {c});
+    bare.run(QStringLiteral("UPDATE JXC_CKCJB SET Amount=0 WHERE CLCode=%1").arg(bare.placeholder(1)), {c});
+    bare.run(QStringLiteral("UPDATE JXC_CKCJB SET GG='1',Amount=COALESCE((SELECT SUM(V.Amount*V.IOType) FROM v_cjkc "
+                            "AS V WHERE V.CKName=JXC_CKCJB.CKName AND V.CLCode=JXC_CKCJB.CLCode),0) WHERE CLCode=%1")
+                 .arg(bare.placeholder(1)),
+             {c});
+    bare.run(QStringLiteral("COMMIT"));
+    return sums > 0;
+}
+
+bool bareSync(vrbench::Bare& bare, const QVector<MtlPtr>& items) {
+    bare.run(QStringLiteral("BEGIN"));
+    for (const MtlPtr& m : items)
+        for (const char* table : {"JXC_OrderCJB", "JXC_IOCKCJB"})
+            bare.run(QStringLiteral("UPDATE %1 SET Unit=%2 WHERE CLCode=%3")
+                         .arg(QString::fromLatin1(table), bare.placeholder(1), bare.placeholder(2)),
+                     {m->Unit.toUtf8(), m->Code.toUtf8()});
+    bare.run(QStringLiteral("COMMIT"));
+    return true;
+}
+
+void recountRun(benchmark::State& state, Engine e, int lines) {
+    Ledger ledger(e, 0, false);
+    if (!ledger.ok()) {
+        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
+        return;
+    }
+    auto bare = ledger.bare();
+    vrbench::FillStockLines(*bare, lines);
+    vdb::Vollex11Conn& conn = *ledger.conn;
+    const QString code = QStringLiteral("M1234");
+    vrbench::Paired paired;
+    for (auto _ : state) {
+        const bool ok = vrbench::Interleave(
+            paired, 5,
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                try {
+                    mdlGoods::RecountGoodsStock(conn, code, mdlGoods::GoodsMovementSums(conn, code));
+                } catch (const std::exception&) {
+                    return -1.0;
+                }
+                return t.nsecsElapsed() / 1e6;
+            },
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                return bareRecount(*bare, code) ? t.nsecsElapsed() / 1e6 : -1.0;
+            });
+        const double stored =
+            conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where CLCode=?"), {code}).toDouble();
+        const double counted =
+            conn.Scalar(QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CLCode=?"), {code}).toDouble();
+        if (!ok || stored != counted || stored == 0) {
+            state.SkipWithError("a side did not do its work");
+            return;
+        }
+    }
+    paired.Report(state, "recount",
+                  qPrintable(QStringLiteral("recount of one goods item (%1, %2 stock lines)")
+                                 .arg(QLatin1String(vrbench::EngineName(e)))
+                                 .arg(lines)));
+}
+
+void syncRun(benchmark::State& state, Engine e, int lines) {
+    Ledger ledger(e, 0, false);
+    if (!ledger.ok()) {
+        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
+        return;
+    }
+    auto bare = ledger.bare();
+    vrbench::FillStockLines(*bare, lines);
+    vdb::Vollex11Conn& conn = *ledger.conn;
+    QVector<MtlPtr> items;
+    for (int i = 0; i < kSynced; ++i) {
+        auto m = std::make_shared<clsMtl>();
+        m->Code = QStringLiteral("M%1").arg(i * 97);
+        m->Unit = QStringLiteral("件");
+        items << m;
+    }
+    vrbench::Paired paired;
+    for (auto _ : state) {
+        const bool ok = vrbench::Interleave(
+            paired, 5,
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                try {
+                    if (mdlGoods::SyncGoodsLines(conn, items, true) != kSynced) return -1.0;
+                } catch (const std::exception&) {
+                    return -1.0;
+                }
+                return t.nsecsElapsed() / 1e6;
+            },
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                return bareSync(*bare, items) ? t.nsecsElapsed() / 1e6 : -1.0;
+            });
+        const int synced =
+            conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where Unit=?"), {QStringLiteral("件")}).toInt();
+        if (!ok || synced != lines / vrbench::kMaterials * kSynced) {
+            state.SkipWithError("a side did not do its work");
+            return;
+        }
+    }
+    paired.Report(state, "unit sync",
+                  qPrintable(QStringLiteral("unit sync of %1 goods (%2, %3 stock lines)")
+                                 .arg(kSynced)
+                                 .arg(QLatin1String(vrbench::EngineName(e)))
+                                 .arg(lines)));
+}
+
+void registerAll() {
+    const QList<int> sizes = vrbench::SizesFromEnv("VR_BENCH_STOCK_LINES", {1000000});
+    vrbench::RegisterPerEngine("BM_GoodsRecount", sizes, recountRun, vrbench::PerEngineOrder::SizesFirst);
+    vrbench::RegisterPerEngine("BM_GoodsUnitSync", sizes, syncRun, vrbench::PerEngineOrder::SizesFirst);
+}
+
+const bool registered = (registerAll(), true);
+
+} // namespace
