@@ -398,9 +398,10 @@ TEST_P(OrderLifeTest, PrintAndExportSaveFirstOnlyWhereTheyMust) {
         bool saved;
         const char* last;
     } cases[] = {
-        {"PrintPreview", {}, true, "【打印】功能暂未提供。"},
+        // No template is shipped for the kind: the print, once saved, says so.
+        {"PrintPreview", {}, true, "报表文件["},
         {"Excel", {vbNo}, false, "单据已经改变，需先保存修改才能打印，是否保存当前单据?"},
-        {"Excel", {vbYes}, true, "【打印】功能暂未提供。"},
+        {"Excel", {vbYes}, true, "报表文件["},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -416,7 +417,7 @@ TEST_P(OrderLifeTest, PrintAndExportSaveFirstOnlyWhereTheyMust) {
             if (a->objectName() == QLatin1String(c.button)) button = a;
         ASSERT_TRUE(button);
         button->trigger();
-        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.last));
+        EXPECT_TRUE(boxes().LastPrompt().startsWith(QString::fromUtf8(c.last))) << boxes().LastPrompt().toStdString();
         EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), c.saved ? 1 : 0);
         w.reset(); // unsaved changes are dropped without the closing question
     }

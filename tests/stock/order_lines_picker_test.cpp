@@ -1,5 +1,6 @@
 // Lines from the goods pickers, the cell buttons and the line toolbar: prices by kind, the
 // stock-take line, replacing a line, adding and deleting with their refusals, and the keys.
+#include <QTreeWidget>
 #include "data/modal_script.h"
 #include "data/pop_parms.h"
 #include "order_lines_fixture.h"
@@ -182,7 +183,8 @@ TEST_P(OrderLinesPick, AddAndDeleteAreRefusedOnAuditedOrExecutedOrdersAndWithout
 
 TEST_P(OrderLinesPick, DeletingAsksFirstAndTheStoredLinesGoWithTheNextSave) {
     storeHeader(31, QStringLiteral("RK1"), 1);
-    exec(QStringLiteral("Update JXC_IOCK Set InCK='东库' Where ID=1"));
+    // A receipt's vendor is required for its save.
+    exec(QStringLiteral("Update JXC_IOCK Set InCK='东库', Vender='供应商甲' Where ID=1"));
     exec(QStringLiteral(
         "Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CKName, CLCode, CLName, Amount, IOType) "
         "Values (1, 'RK1', 1, '东库', 'A1', '甲', 2, 1), (2, 'RK1', 2, '东库', 'B1', '乙', 3, 1)"));
@@ -242,6 +244,12 @@ TEST_P(OrderLinesPick, TheGoodsCodeButtonOpensThePopupAndItsThreeAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         vrtest::ModalScript pop("popParms", [&](QWidget* p) {
+            // The root group lists every goods item.
+            auto* tree = p->findChild<QTreeWidget*>();
+            if (tree && tree->topLevelItemCount() > 0) {
+                tree->setCurrentItem(tree->topLevelItem(0));
+                emit tree->itemClicked(tree->topLevelItem(0), 0);
+            }
             auto* goodsGrid = p->findChild<vgrid::FlexGrid*>(QStringLiteral("grdGoods"));
             goodsGrid->SetRow(goodsGrid->FixedRows() + 1);
             // 置空 and 查找 are on the goods toolbar.
