@@ -1,35 +1,15 @@
 // A configuration made before the order line grids showed barcodes gains those columns, and the sale
 // order's header its invoice type, once.
-#include "app/sys_db.h"
-#include "core/app_info.h"
-#include "platform/db/schema_def.h"
-#include "support/db_test_support.h"
-#include "support/test_dirs.h"
+#include "made_db_fixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 namespace {
 
-class CfgBarcodeUpgradeTest : public vrtest::DbTest {
+class CfgBarcodeUpgradeTest : public vrtest::MadeDbTest {
 protected:
-    QTemporaryDir programDir;
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
-        QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &err))
-            << err.toStdString();
-    }
-    void TearDown() override {
-        mdlSystem::SetSchemaDir(QString());
-        mdlApp::SetAppPath(QString());
-        DbTest::TearDown();
-    }
-    void exec(const QString& sql) { ASSERT_TRUE(conn().Execute(sql)) << conn().LastError().toStdString(); }
+    CfgBarcodeUpgradeTest() : MadeDbTest("vrcfg") {}
     int count(const QString& sql) { return conn().Scalar(sql).toInt(); }
 };
 

@@ -1,35 +1,15 @@
 // A configuration made before the equipment forms carried their formulas gains them at start-up:
 // the kinds' formula texts where a kind has none, and the form cells it lacks, once.
-#include "app/sys_db.h"
-#include "core/app_info.h"
-#include "platform/db/schema_def.h"
-#include "support/db_test_support.h"
-#include "support/test_dirs.h"
+#include "made_db_fixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 namespace {
 
-class CfgFormulasUpgradeTest : public vrtest::DbTest {
+class CfgFormulasUpgradeTest : public vrtest::MadeDbTest {
 protected:
-    QTemporaryDir programDir;
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
-        QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &err))
-            << err.toStdString();
-    }
-    void TearDown() override {
-        mdlSystem::SetSchemaDir(QString());
-        mdlApp::SetAppPath(QString());
-        DbTest::TearDown();
-    }
-    void exec(const QString& sql) { ASSERT_TRUE(conn().Execute(sql)) << conn().LastError().toStdString(); }
+    CfgFormulasUpgradeTest() : MadeDbTest("vrcfg") {}
     QString text(const QString& sql) { return conn().Scalar(sql).toString(); }
     int cells(int kind, const char* code) {
         return conn()

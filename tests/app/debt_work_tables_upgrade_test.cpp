@@ -1,38 +1,16 @@
 // An account set whose debt work tables were made with a key on the detail rows' ID and without
 // defaults on the range figures, and whose contract work table had a key, gets them made again when it
 // is opened, once.
-#include "app/sys_db.h"
-#include "core/app_info.h"
-#include "platform/db/schema_def.h"
-#include "support/db_test_support.h"
-#include "support/test_dirs.h"
+#include "made_db_fixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 namespace {
 
-class DebtWorkTablesUpgradeTest : public vrtest::DbTest {
+class DebtWorkTablesUpgradeTest : public vrtest::MadeDbTest {
 protected:
-    QTemporaryDir programDir;
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
-        QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
-            << err.toStdString();
-    }
-    void TearDown() override {
-        mdlSystem::SetSchemaDir(QString());
-        mdlApp::SetAppPath(QString());
-        DbTest::TearDown();
-    }
-    void exec(const QString& sql) {
-        ASSERT_TRUE(conn().Execute(sql)) << sql.toStdString() << conn().LastError().toStdString();
-    }
+    DebtWorkTablesUpgradeTest() : MadeDbTest("tmpvr") {}
 };
 
 TEST_P(DebtWorkTablesUpgradeTest, DetailRowsRepeatIdsAndRangeFiguresReadZero) {
