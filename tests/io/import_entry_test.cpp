@@ -136,6 +136,53 @@ TEST_P(ImpTreeTest, ATreeImportNeedsItsNameColumnAndAsksForAReload) {
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where Code='T1'")).toString(), QStringLiteral("新设备"));
 }
 
+
+// The order window's 导入 hands the read rows to its line grid: mapped columns by key, goods found by
+// code; a code the goods master lacks is left out and named.
+TEST_P(ImpTreeTest, RowsReadIntoACallersGridBecomeGoodsLines) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, Unit, SalePrice) Values "
+                                              "(1, 'M1', 'M1', '焊丝', 'kg', 5)")));
+    QFile csv(dir.filePath(QStringLiteral("lines.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(QStringLiteral("编码,数量\r\nM1,3\r\nNOPE,2\r\n").toUtf8());
+    csv.close();
+    vgrid::FlexGrid lines;
+    lines.SetCols(4);
+    lines.SetRows(1);
+    lines.SetFixedRows(1);
+    lines.SetFixedCols(1);
+    for (const auto& [c, key] : {std::pair{1, "CLCode"}, {2, "CLName"}, {3, "Amount"}})
+        lines.SetColKey(c, QString::fromLatin1(key));
+    mdlIO::GridImportMtl(nullptr, &lines, 6, QString(), 0);
+    dlgImpData* d = mdlIO::OpenImportDialog();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->optDbType[2], Qt::LeftButton);
+    d->txtFile->setText(csv.fileName());
+    d->OpenImpFile(0);
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Rows(), 4);
+    const auto map = [&](int col, const QString& caption) {
+        g->SetRow(1);
+        g->SetCol(col);
+        g->EditCell();
+        auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+        ASSERT_TRUE(combo);
+        combo->setCurrentIndex(combo->findText(caption));
+        QTest::keyClick(combo, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    ASSERT_NO_FATAL_FAILURE(map(1, QStringLiteral("编码")));
+    ASSERT_NO_FATAL_FAILURE(map(2, QStringLiteral("数量")));
+    d->chkCodeAuto->setChecked(true); // the goods master fills the rest of each line
+    d->tbrTop_ButtonClick(QStringLiteral("Import"));
+    ASSERT_EQ(lines.Rows(), 2) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(lines.TextMatrix(1, 1), QStringLiteral("M1"));
+    EXPECT_EQ(lines.TextMatrix(1, 2), QStringLiteral("焊丝"));
+    EXPECT_EQ(lines.TextMatrix(1, 3).toDouble(), 3);
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("NOPE"))) << boxes.LastPrompt().toStdString();
+    d->close();
+}
+
 VR_INSTANTIATE_DB_TEST(ImpTreeTest);
 
 class ImpTableFileTest : public listtest::ListTest {

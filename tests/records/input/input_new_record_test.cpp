@@ -51,6 +51,8 @@ protected:
         ASSERT_GT(combo->count(), 0) << item->FieldName.toStdString();
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QAbstractItemView* view = combo->view();
+        // On a loaded machine the list may take longer to show than the wait above.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000)) << item->FieldName.toStdString();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualRect(view->model()->index(0, combo->modelColumn())).center());
         EXPECT_EQ(combo->currentIndex(), 0);
