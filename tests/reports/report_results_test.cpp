@@ -751,6 +751,8 @@ TEST_P(ReportResultsTest, ShippedOwnSqlReportsRun) {
         w->LoadRsToGrid(id);
         waitCounted(*w);
         EXPECT_TRUE(w->LastRunOk()) << id << " " << r.value(1).toString().toStdString();
+        // An own-SQL report shows its query's columns, no approval columns.
+        EXPECT_LT(w->grdPage->ColIndex(QStringLiteral("@AuthSubmit")), 0) << id;
         EXPECT_EQ(boxes.Count(), 0) << id << " " << boxes.LastPrompt().toStdString();
     }
     w.reset();

@@ -10,7 +10,6 @@
 #include "core/msg_box.h"
 #include "data/grid_load.h"
 #include "data/grid_marks.h"
-#include "data/grid_oper_cols.h"
 #include "data/grid_source.h"
 #include "data/grid_status.h"
 #include "data/grid_totals.h"
@@ -156,7 +155,6 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
         m_runOk = runOwnSql(sql, &dbError);
         if (m_runOk) {
             if (m_chartType.toDouble() > 0) LoadCharToGrid();
-            vdb::SkipFailure([&] { mdlGridEx::GridAddAuthCols(grdPage, m_gridType); });
         }
     }, tell);
     if (!done) {
