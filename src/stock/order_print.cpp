@@ -60,9 +60,10 @@ std::shared_ptr<vdb::Recordset> GetPrintOrderSql(const clsOrder& order, const QS
     if (orderType == 56 || prefix == QLatin1String("SC") || prefix == QLatin1String("CW")) {
         sql = QStringLiteral("SELECT %1.* FROM %1 WHERE %1.Code=?").arg(t);
     } else {
+        // An order without a receipt, payment or refund type still prints its header, the texts empty.
         sql = QStringLiteral(
-                  "SELECT %1.*, S.SKTypeEx, F.FKTypeEx, T.TKTypeEx FROM ((%1 INNER JOIN Pub_SFType AS S "
-                  "ON %1.SKType = S.SKType) INNER JOIN Pub_SFType AS F ON %1.FKType = F.FKType) INNER "
+                  "SELECT %1.*, S.SKTypeEx, F.FKTypeEx, T.TKTypeEx FROM ((%1 LEFT JOIN Pub_SFType AS S "
+                  "ON %1.SKType = S.SKType) LEFT JOIN Pub_SFType AS F ON %1.FKType = F.FKType) LEFT "
                   "JOIN Pub_SFType AS T ON %1.TKType = T.TKType WHERE %1.Code=?")
                   .arg(t);
     }

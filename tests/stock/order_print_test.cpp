@@ -30,28 +30,36 @@ TEST_P(OrderPrintTest, TheHeaderCarriesItsTypeTextsWhereTheKindHasThem) {
     exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, SKType, FKType, TKType) Values "
                         "(1, 'RK001', 31, 1, 2, 1), (2, 'RK002', 31, 0, 0, 5), (3, 'PD001', 56, 9, 9, 9)"));
     exec(QStringLiteral("Insert Into SC_JGD (ID, Code, OrderType, SKType) Values (1, 'JG001', 4702, 9)"));
+    // A type the list lacks leaves its text empty; the header still prints.
     struct Case {
         const char* code;
         long kind;
-        int rows;
-        const char* sk;
-    } cases[] = {{"RK001", 31, 1, "预收款"},
-                 {"RK002", 31, 0, ""},
-                 {"PD001", 56, 1, nullptr},
-                 {"JG001", 4702, 1, nullptr}};
+        const char* sk;  // null: the kind's header has no type texts
+        const char* fk;
+        const char* tk;
+    } cases[] = {{"RK001", 31, "预收款", "预付冲应付", "退还货款"},
+                 {"RK002", 31, "%0", "%0", ""},
+                 {"PD001", 56, nullptr, nullptr, nullptr},
+                 {"JG001", 4702, nullptr, nullptr, nullptr}};
+    RecordsetPtr zero = conn().OpenRecordsetP(
+        QStringLiteral("Select SKTypeEx, FKTypeEx From Pub_SFType Where SKType=0 And FKType=0"), {});
+    ASSERT_TRUE(zero && !zero->EOF_());
+    auto expected = [&](const char* text, const char* column) {
+        return qstrcmp(text, "%0") == 0 ? zero->Value(QString::fromLatin1(column)).toString()
+                                        : QString::fromUtf8(text);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         clsOrder o = header(c.kind, QString::fromLatin1(c.code));
         RecordsetPtr rs = mdlJxc::GetPrintOrderSql(o, mdlJxc::GetOrderTblName(c.kind), c.kind);
         ASSERT_TRUE(rs);
-        EXPECT_EQ(rs->RecordCount(), c.rows);
+        ASSERT_EQ(rs->RecordCount(), 1);
+        EXPECT_EQ(rs->Value(QStringLiteral("Code")).toString(), QString::fromLatin1(c.code));
         EXPECT_EQ(rs->HasField(QStringLiteral("SKTypeEx")), c.sk != nullptr);
-        if (c.sk && c.rows) {
-            EXPECT_EQ(rs->Value(QStringLiteral("SKTypeEx")).toString(), QString::fromUtf8(c.sk));
-            EXPECT_EQ(rs->Value(QStringLiteral("FKTypeEx")).toString(), QStringLiteral("预付冲应付"));
-            EXPECT_EQ(rs->Value(QStringLiteral("TKTypeEx")).toString(), QStringLiteral("退还货款"));
-            EXPECT_EQ(rs->Value(QStringLiteral("Code")).toString(), QString::fromLatin1(c.code));
-        }
+        if (!c.sk) continue;
+        EXPECT_EQ(rs->Value(QStringLiteral("SKTypeEx")).toString(), expected(c.sk, "SKTypeEx"));
+        EXPECT_EQ(rs->Value(QStringLiteral("FKTypeEx")).toString(), expected(c.fk, "FKTypeEx"));
+        EXPECT_EQ(rs->Value(QStringLiteral("TKTypeEx")).toString(), QString::fromUtf8(c.tk));
     }
 }
 
