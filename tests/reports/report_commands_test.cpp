@@ -388,12 +388,12 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
     };
     const QString untouched = state("XS001");
     auto w = open();
-    run(*w, QStringLiteral("销售执行明细"));
-    ASSERT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002"}));
-    bool sawFailure = false, sawSuccess = false;
-    for (int n = 1; n < 80 && !sawSuccess; ++n) {
+    bool sawFailure = false, sawPartial = false, sawSuccess = false;
+    for (int n = 1; n < 60 && !(sawPartial && sawSuccess); ++n) {
         SCOPED_TRACE(n);
         reset();
+        run(*w, QStringLiteral("销售执行明细"));
+        ASSERT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002"}));
         // A document added after the run shows only when the report runs again.
         exec("Insert Into JXC_Order (ID, Code, OrderType, FlagF) Values (3, 'XS003', 2, 0)");
         boxes.Clear();
@@ -410,6 +410,8 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
         if (failed) {
             sawFailure = true;
             EXPECT_FALSE(one == untouched && two != untouched);
+            sawPartial = sawPartial || (one != untouched && two == untouched);
+            EXPECT_EQ(boxes.Count(), 1);
             EXPECT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002"})) << "not run again";
         } else if (boxes.Count() == 0) {
             sawSuccess = true;
@@ -419,6 +421,7 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
         }
     }
     EXPECT_TRUE(sawFailure);
+    EXPECT_TRUE(sawPartial) << "a failure in the second document keeps the first one's";
     EXPECT_TRUE(sawSuccess);
 }
 
