@@ -168,10 +168,9 @@ void IndexAdd(QTreeWidget* tree, vdb::Vollex11Conn& conn, int mode) {
             QString marks = QStringLiteral("?");
             for (qsizetype i = 1; i < values.size(); ++i)
                 marks += QStringLiteral(", ?");
-            return conn.ExecuteP(
-                QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + cols + QStringLiteral(") Values (") +
-                    marks + u')',
-                values);
+            return conn.ExecuteP(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + cols +
+                                     QStringLiteral(") Values (") + marks + u')',
+                                 values);
         });
         QTreeWidgetItem* node = AddNode(tree, anchor, QString::number(id) + u'K', name, 1, 2);
         SetNodeTag(node, NodeTag(anchor).toDouble() + 1);

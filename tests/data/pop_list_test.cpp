@@ -345,9 +345,9 @@ TEST_P(PopListTest, EveryWayOfConfirmingTakesTheCurrentRow) {
 
 TEST_P(PopListTest, AListShownAgainStartsAtItsFirstRowAndThePointerComesBack) {
     for (int i = 0; i < 40; ++i)
-        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Pub_CJB (ID, GroupID, Code, Name) Values (?, 1, ?, ?)"),
-                                    {100 + i, QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')),
-                                     QStringLiteral("件%1").arg(i)}));
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into Pub_CJB (ID, GroupID, Code, Name) Values (?, 1, ?, ?)"),
+            {100 + i, QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("件%1").arg(i)}));
     auto g = cellGrid();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a busy caller
     QList<int> startRows, topRows;
@@ -389,11 +389,12 @@ TEST_P(PopListTest, AChosenCodeGoneWithNothingLeftToListEndsWithoutAChoice) {
             pressOnGrid(pop, Qt::Key_Return);
         });
         QString code = QStringLiteral("zk");
-        const bool ok = variant == 0 ? mdlGridEx::ShowPopCodeList(g.get(), code, QStringLiteral("old"))
-                                     : mdlGridEx::ShowPopCodeListByTextBox(&field, code, QStringLiteral("old"));
+        const bool ok = variant == 0
+                            ? mdlGridEx::ShowPopCodeList(g.get(), code, QStringLiteral("old"))
+                            : mdlGridEx::ShowPopCodeListByTextBox(&field, code, QStringLiteral("old"));
         EXPECT_FALSE(ok) << variant;
         EXPECT_EQ(script.shown, variant == 0 ? 1 : 0) << variant; // the second finds nothing to show
-        EXPECT_EQ(code, "zk") << variant;                           // no cancel: the typed text stays
+        EXPECT_EQ(code, "zk") << variant;                         // no cancel: the typed text stays
     }
 }
 

@@ -275,7 +275,8 @@ TEST_P(TreeEditTest, ATableWithoutCodesTakesNewAndRenamedGroups) {
     tree.setCurrentItem(tree.topLevelItem(0));
     answers.push_back(GroupInput{QStringLiteral("ignored"), QStringLiteral("新组")});
     IndexAdd(&tree, conn(), 1);
-    EXPECT_EQ(value(QStringLiteral("Select Count(*) From NoCode Where ParentID=1 And Name='新组'")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From NoCode Where ParentID=1 And Name='新组'")).toInt(),
+              1);
     ASSERT_EQ(tree.currentItem()->text(0), QStringLiteral("新组"));
     answers.push_back(GroupInput{QStringLiteral("ignored"), QStringLiteral("改名")});
     IndexReName(&tree, conn(), QString());

@@ -63,8 +63,8 @@ protected:
     QStringList storedChildren(long parentID) {
         vdb::RowsRead read;
         EXPECT_TRUE(cfg->conn->ReadRows(
-            QStringLiteral("Select Name From AnlyList Where ParentID=? Order By OrderNo, ID"), {qlonglong(parentID)},
-            &read));
+            QStringLiteral("Select Name From AnlyList Where ParentID=? Order By OrderNo, ID"),
+            {qlonglong(parentID)}, &read));
         QStringList out;
         for (const auto& r : read.rows)
             out << r.value(0).toString();
@@ -86,7 +86,8 @@ protected:
     QString definitions() {
         vdb::RowsRead read;
         EXPECT_TRUE(cfg->conn->ReadRows(
-            QStringLiteral("Select ID, ParentID, OrderNo, Name, IsHide From AnlyList Order By ID"), {}, &read));
+            QStringLiteral("Select ID, ParentID, OrderNo, Name, IsHide From AnlyList Order By ID"), {},
+            &read));
         QStringList out;
         for (const auto& r : read.rows) {
             QStringList cells;
@@ -135,9 +136,10 @@ TEST_P(ReportCommandsTest, TreeCommandsEditTheStoredDefinitions) {
     // 删除类型: an empty group goes; one holding reports is refused.
     select(*w, "新分组");
     w->CmdBars_Execute(1037);
-    EXPECT_EQ(cfgScalar(QStringLiteral("Select Count(*) From AnlyList Where Name=?"), {QStringLiteral("新分组")})
-                  .toInt(),
-              0)
+    EXPECT_EQ(
+        cfgScalar(QStringLiteral("Select Count(*) From AnlyList Where Name=?"), {QStringLiteral("新分组")})
+            .toInt(),
+        0)
         << boxes.LastPrompt().toStdString();
     EXPECT_EQ(node(*w, QStringLiteral("新分组")), nullptr);
     boxes.Clear();
@@ -157,7 +159,7 @@ TEST_P(ReportCommandsTest, TreeCommandsNeedTheAdministratorRights) {
     const struct {
         int id;
         const char* node;
-    } cases[] = {{1035, "今日维修计划"}, {1036, "计划提醒"}, {1037, "子组"},
+    } cases[] = {{1035, "今日维修计划"}, {1036, "计划提醒"},     {1037, "子组"},
                  {1038, "今日维修计划"}, {1041, "今日维修计划"}, {1042, "已过期维修计划"}};
     for (const auto& c : cases) {
         boxes.Clear();
@@ -214,15 +216,17 @@ TEST_P(ReportCommandsTest, GridLayoutsGoIntoStyleFilesAndComeBack) {
         file.DBType = 0;
         file.DataSource = dialogs->savePath;
         ASSERT_TRUE(file.Open());
-        ASSERT_TRUE(file.Execute(QStringLiteral("Update GridDisp Set Caption='计划状态' Where [Key]='JHState'")));
+        ASSERT_TRUE(
+            file.Execute(QStringLiteral("Update GridDisp Set Caption='计划状态' Where [Key]='JHState'")));
     }
     // 11: imported, and the grid shows it at once.
     dialogs->openPath = dialogs->savePath;
     w->CmdBars_Execute(11);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("成功导入"));
-    EXPECT_EQ(cfgScalar(QStringLiteral("Select Caption From GridDisp Where GridType=6021 And [Key]='JHState'"))
-                  .toString(),
-              QStringLiteral("计划状态"));
+    EXPECT_EQ(
+        cfgScalar(QStringLiteral("Select Caption From GridDisp Where GridType=6021 And [Key]='JHState'"))
+            .toString(),
+        QStringLiteral("计划状态"));
     EXPECT_EQ(w->grdPage->TextMatrix(0, w->grdPage->ColIndex(QStringLiteral("JHState"))),
               QStringLiteral("计划状态"));
     // 13 from the tree's popup: the variant's layouts only; 14 brings a file's layouts back.
@@ -242,14 +246,16 @@ TEST_P(ReportCommandsTest, GridLayoutsGoIntoStyleFilesAndComeBack) {
 }
 
 TEST_P(ReportCommandsTest, AnIssueBillFromTheGoodsUseRows) {
-    cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, IsHide, "
-            "SqlQuery) Values (2417, 32, 9, '物资领用统计', 0, 0, -1, 0, 0, 'Select D.CLCode, D.CLName, D.Unit, "
-            "Sum(D.Amount) As SumAmount, IIf(Sum(D.Amount)=0, 0, Sum(D.SumP)/Sum(D.Amount)) As AvgPrice, "
-            "Sum(D.SumP) As SumP From Equip_PJD As D Inner Join Equip_PJM As M On D.PID=M.ID Group By D.CLCode, "
-            "D.CLName, D.Unit Order By D.CLCode')");
+    cfgExec(
+        "Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, IsHide, "
+        "SqlQuery) Values (2417, 32, 9, '物资领用统计', 0, 0, -1, 0, 0, 'Select D.CLCode, D.CLName, D.Unit, "
+        "Sum(D.Amount) As SumAmount, IIf(Sum(D.Amount)=0, 0, Sum(D.SumP)/Sum(D.Amount)) As AvgPrice, "
+        "Sum(D.SumP) As SumP From Equip_PJD As D Inner Join Equip_PJM As M On D.PID=M.ID Group By D.CLCode, "
+        "D.CLName, D.Unit Order By D.CLCode')");
     exec("Insert Into Equip_PJM (ID, BillCode) Values (1, 'LY1'), (2, 'LY2')");
     exec("Insert Into Equip_PJD (ID, PID, CLCode, CLName, Unit, Amount, SumP) Values "
-         "(1, 1, 'B01', '轴承', '个', 2, 20), (2, 2, 'B01', '轴承', '个', 3, 40), (3, 2, 'C01', '冷却泵', '台', 1, 500)");
+         "(1, 1, 'B01', '轴承', '个', 2, 20), (2, 2, 'B01', '轴承', '个', 3, 40), (3, 2, 'C01', '冷却泵', "
+         "'台', 1, 500)");
     auto w = open();
     run(*w, QStringLiteral("物资领用统计"));
     ASSERT_EQ(column(*w, "CLCode"), (QStringList{"B01", "C01"}));
@@ -294,9 +300,9 @@ TEST_P(ReportCommandsTest, TheRowsFileOpensFromTheGridPopup) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("x");
         }
-        ASSERT_TRUE(conn().ExecuteP(
-            QStringLiteral("Insert Into Equip_Img (ID, FileName, FilePath) Values (?, ?, ?)"),
-            {id++, QString::fromUtf8(c.file), path}));
+        ASSERT_TRUE(
+            conn().ExecuteP(QStringLiteral("Insert Into Equip_Img (ID, FileName, FilePath) Values (?, ?, ?)"),
+                            {id++, QString::fromUtf8(c.file), path}));
     }
     cfgExec("Update AnlyList Set SqlQuery='Select ID, FileName, FilePath From Equip_Img Order By ID', "
             "TblName='Equip_Img' Where ID=5313");
@@ -333,9 +339,10 @@ TEST_P(ReportCommandsTest, TheRowsFileOpensFromTheGridPopup) {
 }
 
 TEST_P(ReportCommandsTest, EquipmentDaysAreCountedForTheFramesMonth) {
-    cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, IsHide, "
-            "SqlQuery, DateCode) Values (6065, 32, 9, '设备完好利用统计', 0, 0, 1, 0, 0, "
-            "'Select ObjID, TJYear, TJMonth, WHDays From Equip_TJD', Null)");
+    cfgExec(
+        "Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, IsHide, "
+        "SqlQuery, DateCode) Values (6065, 32, 9, '设备完好利用统计', 0, 0, 1, 0, 0, "
+        "'Select ObjID, TJYear, TJMonth, WHDays From Equip_TJD', Null)");
     exec("Insert Into EquipMent (ID, Code, Name) Values (1, 'E1', '车床'), (2, 'E2', '铣床')");
     auto w = open();
     click(*w, QStringLiteral("设备完好利用统计"));
@@ -369,7 +376,8 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
     cfgExec("Update AnlyList Set SqlConType=-1, DateCode=Null, SqlQuery='Select Code As BillCode, FlagF From "
             "JXC_Order Where OrderType=2 Order By Code' Where ID=202");
     exec("Insert Into JXC_Order (ID, Code, OrderType, FlagF) Values (1, 'XS001', 2, 0), (2, 'XS002', 2, 0)");
-    exec("Insert Into JXC_OrderCJB (ID, BillCode, CLCode, Amount, AmountExec) Values (1, 'XS001', 'A', 10, 0), "
+    exec("Insert Into JXC_OrderCJB (ID, BillCode, CLCode, Amount, AmountExec) Values (1, 'XS001', 'A', 10, "
+         "0), "
          "(2, 'XS002', 'B', 5, 0)");
     exec("Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, RelBillCode, Amount, AmountExec) Values "
          "(1, 'CK001', 'A', 'XS001', 10, 0), (2, 'CK002', 'B', 'XS002', 5, 0)");
@@ -377,9 +385,12 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
     auto state = [&](const char* code) {
         const QString c = QString::fromLatin1(code);
         return QString::number(
-                   conn().Scalar(QStringLiteral("Select AmountExec From JXC_OrderCJB Where BillCode=?"), {c}).toDouble()) +
+                   conn()
+                       .Scalar(QStringLiteral("Select AmountExec From JXC_OrderCJB Where BillCode=?"), {c})
+                       .toDouble()) +
                u'/' +
-               QString::number(conn().Scalar(QStringLiteral("Select FlagF From JXC_Order Where Code=?"), {c}).toInt());
+               QString::number(
+                   conn().Scalar(QStringLiteral("Select FlagF From JXC_Order Where Code=?"), {c}).toInt());
     };
     auto reset = [&] {
         exec("Update JXC_OrderCJB Set AmountExec=0");

@@ -46,7 +46,6 @@ TEST(ReportPresets, RangesOnChosenDays) {
     EXPECT_FALSE(mdlRpt::PresetRange(QStringLiteral("MonthThree"), QDate(2024, 5, 15), QString(), s, e));
 }
 
-
 TEST_P(ReportResultsTest, PageTurning) {
     QStringList values;
     for (int i = 4; i <= 450; ++i)

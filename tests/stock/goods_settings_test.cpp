@@ -105,8 +105,10 @@ TEST_P(GoodsSettingsTest, ASmallTreeOpensExpandedALargeOneStaysShut) {
     int inserted = 0;
     for (const auto& c : cases) {
         for (; inserted < c.added; ++inserted)
-            exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name, IsHide) Values (?,0,?,?,?,0)"),
-                 {100 + inserted, 100 + inserted, QStringLiteral("9%1").arg(inserted), QStringLiteral("组%1").arg(inserted)});
+            exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name, IsHide) Values "
+                                "(?,0,?,?,?,0)"),
+                 {100 + inserted, 100 + inserted, QStringLiteral("9%1").arg(inserted),
+                  QStringLiteral("组%1").arg(inserted)});
         auto w = openCatalogue();
         QTreeWidgetItem* electric = node(*w, 2);
         ASSERT_TRUE(electric) << c.added;
