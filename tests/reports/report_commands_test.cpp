@@ -7,6 +7,7 @@
 #include "app/soft_parm.h"
 #include "core/file_dialogs.h"
 #include "data/data_links.h"
+#include "data/dlg_grid_set.h"
 #include "data/grid_style.h"
 #include "data/tree_index.h"
 #include "shell/extern_programs.h"
@@ -370,6 +371,27 @@ TEST_P(ReportCommandsTest, EquipmentDaysAreCountedForTheFramesMonth) {
     w->txtYear[1]->setText(QStringLiteral("abc"));
     w->CmdBars_Execute(19);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("年份必须是1到9999之间的数字！"));
+}
+
+TEST_P(ReportCommandsTest, PlansNeedAChosenRowAndColumnsOpenForTheReportsGrid) {
+    auto w = open();
+    run(*w, QStringLiteral("已过期维修计划")); // no plan rows: no current row
+    ASSERT_EQ(w->grdPage->Rows(), w->grdPage->FixedRows());
+    for (int id : {15, 16}) {
+        boxes.Clear();
+        w->CmdBars_Execute(id);
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请选定要执行的计划")) << id;
+    }
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_WX")), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_JYJLM")), 0);
+    // 显示隐藏列 and 自定义排列顺序: the column dialog over the report's grid type.
+    QList<int> shownFor;
+    mdlLinks::Records().runModal = [&](QDialog& d) {
+        if (auto* set = dynamic_cast<dlgGridSet*>(&d)) shownFor << set->GridType();
+    };
+    w->CmdBars_Execute(1);
+    w->CmdBars_Execute(1155);
+    EXPECT_EQ(shownFor, (QList<int>{6021, 6021}));
 }
 
 TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) {
