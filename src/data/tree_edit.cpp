@@ -131,10 +131,10 @@ void IndexAdd(QTreeWidget* tree, vdb::Vollex11Conn& conn, int mode) {
         if (!rs) vdb::RaiseDbError(conn);
         if (!atRoot && rs->IsEmpty()) return;
         const bool hasRelKey = rs->HasField(QStringLiteral("RelKey"));
+        // Some trees (the report definitions) keep no code: their rows get a name only.
+        const bool hasCode = rs->HasField(QStringLiteral("Code"));
         const QString relKey = hasRelKey && !atRoot ? text(rs->Value(QStringLiteral("RelKey"))) : QString();
-        const QString anchorCode = rs->HasField(QStringLiteral("Code")) && !atRoot
-                                       ? text(rs->Value(QStringLiteral("Code")))
-                                       : QString();
+        const QString anchorCode = hasCode && !atRoot ? text(rs->Value(QStringLiteral("Code"))) : QString();
         rs.reset();
 
         const auto input = askGroup(tree, anchorCode, QString());
@@ -155,16 +155,22 @@ void IndexAdd(QTreeWidget* tree, vdb::Vollex11Conn& conn, int mode) {
                                           {anchorID});
         const int orderNo = last.isNull() ? 0 : last.toInt() + 1;
         const int id = InsertWithNewID(conn, table, QStringLiteral("ID"), [&](int newID) {
-            return hasRelKey
-                       ? conn.ExecuteP(
-                             QStringLiteral("Insert Into ") + table +
-                                 QStringLiteral(" (ID, ParentID, OrderNo, Code, Name, RelKey) Values (?, ?, "
-                                                "?, ?, ?, ?)"),
-                             {newID, anchorID, orderNo, code, name, relKey + u',' + QString::number(newID)})
-                       : conn.ExecuteP(QStringLiteral("Insert Into ") + table +
-                                           QStringLiteral(
-                                               " (ID, ParentID, OrderNo, Code, Name) Values (?, ?, ?, ?, ?)"),
-                                       {newID, anchorID, orderNo, code, name});
+            QString cols = QStringLiteral("ID, ParentID, OrderNo, Name");
+            QVariantList values{newID, anchorID, orderNo, name};
+            if (hasCode) {
+                cols += QStringLiteral(", Code");
+                values << code;
+            }
+            if (hasRelKey) {
+                cols += QStringLiteral(", RelKey");
+                values << relKey + u',' + QString::number(newID);
+            }
+            QString marks = QStringLiteral("?");
+            for (qsizetype i = 1; i < values.size(); ++i)
+                marks += QStringLiteral(", ?");
+            return conn.ExecuteP(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + cols +
+                                     QStringLiteral(") Values (") + marks + u')',
+                                 values);
         });
         QTreeWidgetItem* node = AddNode(tree, anchor, QString::number(id) + u'K', name, 1, 2);
         SetNodeTag(node, NodeTag(anchor).toDouble() + 1);
@@ -265,15 +271,15 @@ void IndexReName(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& data
         const int id = NodeID(node);
         auto rs = rowOf(conn, table, id);
         if (rs->IsEmpty()) return;
-        const QString oldCode =
-            rs->HasField(QStringLiteral("Code")) ? text(rs->Value(QStringLiteral("Code"))) : QString();
+        const bool hasCode = rs->HasField(QStringLiteral("Code"));
+        const QString oldCode = hasCode ? text(rs->Value(QStringLiteral("Code"))) : QString();
         const QString oldName = text(rs->Value(QStringLiteral("Name")));
         rs.reset();
         const auto input = askGroup(tree, oldCode, oldName);
         if (!input) return;
         const QString name = input->name.trimmed(), code = input->code.trimmed();
         if (name.isEmpty() || nulRefused({name, code}) || nameTaken(conn, table, name, id)) return;
-        storeRename(conn, table, dataTable, id, oldName, name, &code);
+        storeRename(conn, table, dataTable, id, oldName, name, hasCode ? &code : nullptr);
         node->setText(0, node->text(0).contains(u'|') ? code + u'|' + name : name);
     });
 }

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
@@ -307,6 +308,94 @@ TEST_P(PopListTest, AChoiceOfNoRowOrOfAGoneCodeShowsTheListAgainAndAClickOutside
     EXPECT_FALSE(mdlGridEx::ShowPopCodeList(g.get(), code, QStringLiteral("old")));
     EXPECT_EQ(outside.shown, 1);
     EXPECT_EQ(code, "old");
+}
+
+TEST_P(PopListTest, EveryWayOfConfirmingTakesTheCurrentRow) {
+    auto g = cellGrid();
+    const struct {
+        const char* how;
+        std::function<void(QWidget*)> act;
+        const char* code;
+    } cases[] = {
+        // Enter with the focus on the window rather than the list.
+        {"window Enter",
+         [](QWidget* pop) {
+             popGrid(pop)->SetRow(popGrid(pop)->FixedRows() + 2);
+             pop->setFocus();
+             QTest::keyClick(pop, Qt::Key_Enter);
+         },
+         "A3"},
+        {"double click",
+         [](QWidget* pop) {
+             FlexGrid* list = popGrid(pop);
+             const QRect cell = list->CellRect(list->FixedRows() + 1, 1);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                                list->viewport()->mapFrom(list, cell.center()));
+         },
+         "A2"},
+    };
+    for (const auto& c : cases) {
+        PopScript script("popBillCode", c.act);
+        QString code = QStringLiteral("a");
+        EXPECT_TRUE(mdlGridEx::ShowPopCodeList(g.get(), code, QStringLiteral("old"))) << c.how;
+        EXPECT_EQ(code, QString::fromLatin1(c.code)) << c.how;
+        EXPECT_EQ(script.shown, 1) << c.how;
+    }
+}
+
+TEST_P(PopListTest, AListShownAgainStartsAtItsFirstRowAndThePointerComesBack) {
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into Pub_CJB (ID, GroupID, Code, Name) Values (?, 1, ?, ?)"),
+            {100 + i, QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("件%1").arg(i)}));
+    auto g = cellGrid();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor); // a busy caller
+    QList<int> startRows, topRows;
+    QList<Qt::CursorShape> pointers;
+    int turn = 0;
+    PopScript script("popBillCode", [&](QWidget* pop) {
+        FlexGrid* list = popGrid(pop);
+        startRows << list->Row();
+        topRows << list->TopRow();
+        pointers << QGuiApplication::overrideCursor()->shape();
+        if (++turn == 1) {
+            list->ShowCell(list->Rows() - 1, 1); // scrolled to the end, then Enter on the heading row
+            list->SetRow(0);
+        } else {
+            list->SetRow(list->Rows() - 1);
+        }
+        pressOnGrid(pop, Qt::Key_Return);
+    });
+    QString code = QStringLiteral("M");
+    EXPECT_TRUE(mdlGridEx::ShowPopCodeList(g.get(), code, QStringLiteral("old")));
+    EXPECT_EQ(code, "M39");
+    ASSERT_EQ(script.shown, 2);
+    EXPECT_EQ(startRows, (QList<int>{1, 1}));
+    EXPECT_EQ(topRows, (QList<int>{1, 1}));
+    EXPECT_EQ(pointers, (QList<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_P(PopListTest, AChosenCodeGoneWithNothingLeftToListEndsWithoutAChoice) {
+    QLineEdit field;
+    field.resize(120, 24);
+    auto g = cellGrid();
+    for (int variant = 0; variant < 2; ++variant) {
+        PopScript script("popBillCode", [&](QWidget* pop) {
+            ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Pub_CJB Where Code='A1'")));
+            pressOnGrid(pop, Qt::Key_Return);
+        });
+        QString code = QStringLiteral("zk");
+        const bool ok = variant == 0
+                            ? mdlGridEx::ShowPopCodeList(g.get(), code, QStringLiteral("old"))
+                            : mdlGridEx::ShowPopCodeListByTextBox(&field, code, QStringLiteral("old"));
+        EXPECT_FALSE(ok) << variant;
+        EXPECT_EQ(script.shown, variant == 0 ? 1 : 0) << variant; // the second finds nothing to show
+        EXPECT_EQ(code, "zk") << variant;                         // no cancel: the typed text stays
+    }
 }
 
 TEST_P(PopListTest, EnterReturnsTheRowsCodeAndTheCostIsHiddenWithoutTheRight) {

@@ -265,6 +265,25 @@ TEST_P(TreeEditTest, AddingMakesTheRootFirstThenUniqueBoundNames) {
     EXPECT_EQ(presets.size(), asked);
 }
 
+TEST_P(TreeEditTest, ATableWithoutCodesTakesNewAndRenamedGroups) {
+    QTreeWidget tree;
+    SetTreeTable(&tree, QStringLiteral("NoCode"));
+    bool showCode = false;
+    QString condition;
+    LoadIndex(&tree, conn(), nullptr, 0, showCode, QString(), condition);
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    tree.setCurrentItem(tree.topLevelItem(0));
+    answers.push_back(GroupInput{QStringLiteral("ignored"), QStringLiteral("新组")});
+    IndexAdd(&tree, conn(), 1);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From NoCode Where ParentID=1 And Name='新组'")).toInt(),
+              1);
+    ASSERT_EQ(tree.currentItem()->text(0), QStringLiteral("新组"));
+    answers.push_back(GroupInput{QStringLiteral("ignored"), QStringLiteral("改名")});
+    IndexReName(&tree, conn(), QString());
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From NoCode Where Name='改名'")).toInt(), 1);
+    EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("改名"));
+}
+
 TEST_P(TreeEditTest, RenameKeepsNamesUniqueAndTheLinkedRecordsInStep) {
     auto tree = openTree();
     MsgBoxCapture box;

@@ -3,9 +3,13 @@
 
 #include "core/settings_store.h"
 #include "platform/grid/flex_grid.h"
+#include "records/records_links.h"
+#include "shell/nav_recipe.h"
+#include "shell/shell_links.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPointer>
 #include <QTabWidget>
 
 namespace {
@@ -93,16 +97,72 @@ TEST_P(GoodsSettingsTest, EachOpenerKeepsItsOwnPlacement) {
 }
 
 TEST_P(GoodsSettingsTest, ASmallTreeOpensExpandedALargeOneStaysShut) {
-    for (int extra : {0, 25}) {
-        for (int i = 0; i < extra; ++i)
-            exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name, IsHide) Values (?,0,?,?,?,0)"),
-                 {100 + i, 100 + i, QStringLiteral("9%1").arg(i), QStringLiteral("组%1").arg(i)});
+    // The tree at load: the root and the first-level groups (four in the fixture) plus those added.
+    const struct {
+        int added;
+        bool expanded;
+    } cases[] = {{0, true}, {20, true} /* 24 nodes */, {21, false} /* 25 nodes */, {25, false}};
+    int inserted = 0;
+    for (const auto& c : cases) {
+        for (; inserted < c.added; ++inserted)
+            exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name, IsHide) Values "
+                                "(?,0,?,?,?,0)"),
+                 {100 + inserted, 100 + inserted, QStringLiteral("9%1").arg(inserted),
+                  QStringLiteral("组%1").arg(inserted)});
         auto w = openCatalogue();
         QTreeWidgetItem* electric = node(*w, 2);
-        ASSERT_TRUE(electric) << extra;
-        EXPECT_EQ(electric->isExpanded(), extra == 0) << extra;
-        EXPECT_EQ(node(*w, 3) != nullptr, extra == 0) << extra; // its sub-group is loaded by the expansion
+        ASSERT_TRUE(electric) << c.added;
+        EXPECT_EQ(electric->isExpanded(), c.expanded) << c.added;
+        EXPECT_EQ(node(*w, 3) != nullptr, c.expanded) << c.added; // its sub-group is loaded by the expansion
     }
+}
+
+TEST_P(GoodsSettingsTest, EachOpenerRestoresItsOwnPlacementAlsoInTheSharedWindow) {
+    mdlGoods::InstallGoodsWindow();
+    QWidget field, page;
+    field.setObjectName(QStringLiteral("frmInputField"));
+    page.setObjectName(QStringLiteral("frmSparePage"));
+    auto goodsOf = [](QWidget* parent) -> frmGoods* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* g = qobject_cast<frmGoods*>(top); g && g->isVisible() && g->frmParent.data() == parent)
+                return g;
+        return nullptr;
+    };
+    // The navigation and the page share one window; the field's picker is a window of its own. All
+    // places lie inside the 800 by 600 offscreen screen and above the window's least width.
+    const struct {
+        const char* opener;
+        std::function<void()> open;
+        QWidget* parent;
+        QRect place;
+    } openers[] = {
+        {"navigation",
+         [] { mdlLinks::Shell().navWindows.at(QStringLiteral("frmGoods"))(mdlNav::RecipeOf(1245), nullptr); },
+         nullptr, QRect(40, 30, 720, 400)},
+        {"field", [&] { mdlLinks::Records().showGoods(&field, false); }, &field, QRect(60, 60, 700, 350)},
+        {"page", [&] { mdlLinks::Records().showPageGoods(&page, nullptr); }, &page, QRect(80, 80, 710, 420)},
+    };
+    QPointer<frmGoods> shared;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& o : openers) {
+            o.open();
+            QTest::qWait(20);
+            frmGoods* w = goodsOf(o.parent);
+            ASSERT_TRUE(w) << o.opener;
+            if (!o.parent || o.parent == &page) {
+                if (!shared) shared = w;
+                EXPECT_EQ(w, shared.data()) << o.opener;
+            }
+            if (round == 0)
+                w->setGeometry(o.place);
+            else
+                EXPECT_EQ(w->geometry(), o.place) << o.opener;
+            QTest::qWait(20);
+            w->close();
+            QTest::qWait(10);
+        }
+    }
+    delete shared.data();
 }
 
 VR_INSTANTIATE_DB_TEST(GoodsSettingsTest);

@@ -25,6 +25,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "records/equip/equip_stats.h"
 #include "records/input/doc_open.h"
 #include "records/records_links.h"
@@ -407,11 +408,21 @@ void frmReport::CmdBars_Execute(int id) {
             mdlDraw::OpenAttachFile(grdPage, QString(), m_tblName);
             break;
         case 18:
-            mdlRpt::CalcEquipTJ(yearOf(), periodOf(), BuildDateWhere());
+        case 19: {
+            // A year that is no number is told rather than passed over.
+            QString condition;
+            try {
+                condition = BuildDateWhere();
+            } catch (const vb::VbError& e) {
+                MsgBox(e.Description(), vbExclamation);
+                break;
+            }
+            if (id == 18)
+                mdlRpt::CalcEquipTJ(yearOf(), periodOf(), condition);
+            else
+                mdlRpt::InitUserOper(yearOf(), periodOf(), condition);
             break;
-        case 19:
-            mdlRpt::InitUserOper(yearOf(), periodOf(), BuildDateWhere());
-            break;
+        }
         case 1035:
         case 1036:
         case 1037:
@@ -422,7 +433,9 @@ void frmReport::CmdBars_Execute(int id) {
             if (id == 1035 || id == 1036)
                 mdlIndex::IndexAdd(treeGroup, *gDbSys, id == 1035 ? 0 : 1);
             else if (id == 1037)
-                mdlIndex::IndexDel(treeGroup, *gDbSys, m_table, true, false);
+                // Reports hang under their group by ParentID, so a group holding any is refused; there
+                // are no rows elsewhere to move out of an empty one.
+                mdlIndex::IndexDel(treeGroup, *gDbSys, QString(), true, false);
             else if (id == 1038)
                 mdlIndex::IndexReName(treeGroup, *gDbSys, QString());
             else
