@@ -2,6 +2,7 @@
 // Room billing on the test's engine: the template account set with places, room bills and
 // consumption lines written as the tests need them, and small grids of keyed columns.
 #include "app/session.h"
+#include "app/sys_parms.h"
 #include "core/msg_box.h"
 #include "data/material_line.h"
 #include "order_fixture.h"
@@ -18,13 +19,17 @@ namespace hoteltest {
 class HotelDbTest : public stocktest::OrderDbTest {
 protected:
     int previousSoftID = 0;
+    ParmsRecord previousParms;
     void SetUp() override {
         OrderDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         previousSoftID = gSoftID;
+        previousParms = gParms;
+        gParms.MoneyLen = 2;
     }
     void TearDown() override {
         gSoftID = previousSoftID;
+        gParms = previousParms;
         OrderDbTest::TearDown();
     }
     // A room bill row.

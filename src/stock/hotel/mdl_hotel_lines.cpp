@@ -69,7 +69,7 @@ void ProcStaffTurn(const QString& code, const QString& /*name*/, int queueNo, co
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
         if (gStaffBusyMark == 1)
             TryStatement(c, QStringLiteral("Update YL_JS  Set JSState ='忙'  Where Code =? And JSState ='闲' "), {code});
-        if (mode != QLatin1String("轮单")) return;
+        if (mode != QStringLiteral("轮单")) return;
         int n = 0;
         vdb::SkipFailure([&] { n = c.Scalar(QStringLiteral("Select Count(*) From YL_JS")).toInt(); });
         TryStatement(c, QStringLiteral("Update YL_JS Set OrderNo=OrderNo-1 Where OrderNo>?"), {queueNo});
