@@ -63,25 +63,33 @@ TEST_P(HotelDepositTest, MovementsInAndBackKeepTheBillsDepositTotalAndStay) {
 }
 
 TEST_P(HotelDepositTest, AFailureAtAnyStatementOfADepositLeavesNothing) {
-    bkkd(1, QStringLiteral("K1"), QStringLiteral("B1"), 0, 0, 0, 2);
-    clsHotel first = movement(QStringLiteral("B1"), 500, QString());
-    ASSERT_TRUE(mdlHotel::HotelAddYJ(first, QStringLiteral("B1")));
+    auto seed = [&] {
+        exec(QStringLiteral("Delete From Hotel_YJGL"));
+        exec(QStringLiteral("Delete From Hotel_BKKD"));
+        bkkd(1, QStringLiteral("K1"), QStringLiteral("B1"), 0, 0, 0, 2);
+        clsHotel first = movement(QStringLiteral("B1"), 500, QString());
+        ASSERT_TRUE(mdlHotel::HotelAddYJ(first, QStringLiteral("B1")));
+    };
+    seed();
     const QString before = deposits();
-    int failures = 0;
+    int failures = 0, whole = 0;
     for (int n = 1; n <= 30; ++n) {
         clsHotel r = movement(QStringLiteral("B1"), 700, QStringLiteral("刷卡"), 3);
         conn().SetFailAfter(n);
         const bool saved = mdlHotel::HotelAddYJ(r, QStringLiteral("B1"));
         conn().SetFailAfter(0);
         if (saved) {
+            ++whole;
             EXPECT_EQ(deposits().toStdString(), "B1>B1:700:刷卡;days=5 yj=700") << n;
-            break;
+            seed();
+            continue;
         }
         ++failures;
         EXPECT_EQ(deposits(), before) << n;
         EXPECT_DOUBLE_EQ(r.YJMoney, 700) << "a failed deposit leaves the working bill's amount";
     }
     EXPECT_GT(failures, 3);
+    EXPECT_GT(whole, 3);
     EXPECT_TRUE(errorLog().contains("HotelAddYJ"));
 }
 

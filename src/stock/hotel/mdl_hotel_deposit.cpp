@@ -19,7 +19,7 @@ bool HotelAddYJ(clsHotel& rec, const QString& billCode, vdb::Vollex11Conn* conn)
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
         double total = rec.YJMoney;
         vdb::RunInTransaction(c, [&] {
-            c.LockForNewID(QStringLiteral("Hotel_YJGL"));
+            if (!c.LockForNewID(QStringLiteral("Hotel_YJGL"))) vdb::RaiseDbError(c);
             // A deposit saved again replaces its earlier row.
             c.ExecuteOrRaise(QStringLiteral("Delete From Hotel_YJGL Where BillCode=?"), {rec.BillCode});
             auto rs = c.OpenOrRaise(QStringLiteral("Select * From Hotel_YJGL Where BillCode=?"), {billCode});

@@ -28,7 +28,7 @@ bool SaveXFMX(vgrid::FlexGrid* grid, clsHotel* bill, vdb::Vollex11Conn* conn) {
         if (!grid) vb::Err().Raise(91, QStringLiteral("没有消费明细表格"));
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
         vdb::RunInTransaction(c, [&] {
-            c.LockForNewID(QStringLiteral("Hotel_XFMX"));
+            if (!c.LockForNewID(QStringLiteral("Hotel_XFMX"))) vdb::RaiseDbError(c);
             c.ExecuteOrRaise(QStringLiteral("Delete From Hotel_XFMX Where BillCode=?"), {bill->BillCode});
             auto rs = c.OpenOrRaise(QStringLiteral("Select * From Hotel_XFMX Where 1=-1"));
             const int last = grid->Rows() - 1;
@@ -87,7 +87,7 @@ void SetStaffFree(const QString& code, vdb::Vollex11Conn* conn) {
 void SaveMinConsumeLine(const clsHotel& bill, vdb::Vollex11Conn* conn) {
     vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
     vdb::RunInTransaction(c, [&] {
-        c.LockForNewID(QStringLiteral("Hotel_XFMX"));
+        if (!c.LockForNewID(QStringLiteral("Hotel_XFMX"))) vdb::RaiseDbError(c);
         auto rs = c.OpenOrRaise(QStringLiteral("Select * From Hotel_XFMX Where CLCode=? And BillCode =? And "
                                                "CLName='最低消费补差价'"),
                                 {bill.Code, bill.BillCode});
