@@ -1,6 +1,7 @@
 // The room bill services on both engines: order kinds per command and variant, bill and group
 // totals with their rounding, a bill's lines into the detail grid and showing one bill's lines,
 // places found by code (values bound) and places loaded into a grid.
+#include "app/made_db_fixture.h"
 #include "hotel_fixture.h"
 
 namespace {
@@ -188,5 +189,32 @@ TEST_P(HotelServicesTest, PlacesLoadIntoNewRowsEachCarryingItsPricedBill) {
 }
 
 VR_INSTANTIATE_DB_TEST(HotelServicesTest);
+
+// An account set made before the consumption view carried the lines' order and kinds gets the new
+// view when it is opened; its lines stay.
+class HotelViewUpgradeTest : public vrtest::MadeDbTest {
+protected:
+    HotelViewUpgradeTest() : MadeDbTest("tmpvr") {}
+};
+
+TEST_P(HotelViewUpgradeTest, TheConsumptionViewGainsTheLinesOrderAndKinds) {
+    exec(QStringLiteral("Update Sys_DBInfo Set SchemaVer=20"));
+    exec(QStringLiteral("Drop View v_HotelXF"));
+    exec(QStringLiteral("Create View v_HotelXF As Select X.ID, X.BillCode, X.CLCode, X.SumP, B.Code From Hotel_XFMX As X "
+                        "Inner Join Hotel_BKKD As B On X.BillCode=B.BillCode"));
+    exec(QStringLiteral("Insert Into Hotel_BKKD (ID, Code, BillCode) Values (1, '101', 'B1')"));
+    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, BillCode, CLCode, OrderNo, MtlType, SumP) Values (1, 'B1', 'M1', 3, 2, 9)"));
+    EXPECT_FALSE(conn().OpenRecordset(QStringLiteral("Select OrderNo From v_HotelXF")));
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    auto rs = conn().OpenRecordset(QStringLiteral("Select OrderNo, MtlType, CLCode, Code, SumP From v_HotelXF"));
+    ASSERT_TRUE(rs && !rs->EOF_()) << conn().LastError().toStdString();
+    EXPECT_EQ(rs->Value(0).toInt(), 3);
+    EXPECT_EQ(rs->Value(1).toInt(), 2);
+    EXPECT_EQ(rs->Value(2).toString(), QStringLiteral("M1"));
+    EXPECT_EQ(rs->Value(3).toString(), QStringLiteral("101"));
+    EXPECT_DOUBLE_EQ(rs->Value(4).toDouble(), 9);
+}
+
+VR_INSTANTIATE_DB_TEST(HotelViewUpgradeTest);
 
 } // namespace
