@@ -35,19 +35,22 @@ protected:
     // A room bill row.
     void bkkd(int id, const QString& code, const QString& billCode, double total = 0, double yj = 0,
               double sumHK = 0, int yzDays = 1) {
-        exec(QStringLiteral("Insert Into Hotel_BKKD (ID, Code, BillCode, TotalPrice, YJMoney, TotalSumHK, YZDays) "
-                            "Values (?,?,?,?,?,?,?)"),
+        exec(QStringLiteral(
+                 "Insert Into Hotel_BKKD (ID, Code, BillCode, TotalPrice, YJMoney, TotalSumHK, YZDays) "
+                 "Values (?,?,?,?,?,?,?)"),
              {id, code, billCode, total, yj, sumHK, yzDays});
     }
     // A consumption line.
     void xf(int id, const QString& billCode, const QString& code, double amount, double origin, double sumP,
             int orderNo = 0, const QVariant& xfDate = QVariant(), const QString& remark = QString()) {
-        exec(QStringLiteral("Insert Into Hotel_XFMX (ID, BillCode, CLCode, CLName, Amount, OriginPrice, SumP, "
-                            "OrderNo, XFDate, Remark, IsRoom) Values (?,?,?,?,?,?,?,?,?,?,0)"),
-             {id, billCode, code, QStringLiteral("品") + code, amount, origin, sumP, orderNo, xfDate, remark});
+        exec(
+            QStringLiteral("Insert Into Hotel_XFMX (ID, BillCode, CLCode, CLName, Amount, OriginPrice, SumP, "
+                           "OrderNo, XFDate, Remark, IsRoom) Values (?,?,?,?,?,?,?,?,?,?,0)"),
+            {id, billCode, code, QStringLiteral("品") + code, amount, origin, sumP, orderNo, xfDate, remark});
     }
     // A hand-tag place.
-    void place(int id, const QString& code, int parentID, int state, const QString& billCode, int orderNo = 0) {
+    void place(int id, const QString& code, int parentID, int state, const QString& billCode,
+               int orderNo = 0) {
         exec(QStringLiteral("Insert Into YL_SP (ID, Code, ParentID, State, BillCode, ObjID, OrderNo) "
                             "Values (?,?,?,?,?,1,?)"),
              {id, code, parentID, state, billCode, orderNo});
@@ -61,7 +64,8 @@ inline std::unique_ptr<vgrid::FlexGrid> keyedGrid(const QStringList& keys) {
     g->SetRows(1);
     g->SetFixedRows(1);
     g->SetFixedCols(1);
-    for (int i = 0; i < keys.size(); ++i) g->SetColKey(i + 1, keys[i]);
+    for (int i = 0; i < keys.size(); ++i)
+        g->SetColKey(i + 1, keys[i]);
     return g;
 }
 

@@ -11,14 +11,16 @@ class HotelDepositTest : public HotelDbTest {
 protected:
     QString deposits() {
         QStringList out;
-        auto rs = conn().OpenRecordset(QStringLiteral(
-            "Select BillCode, RelBillCode, TotalPrice, SKMode From Hotel_YJGL Order By ID"));
+        auto rs = conn().OpenRecordset(
+            QStringLiteral("Select BillCode, RelBillCode, TotalPrice, SKMode From Hotel_YJGL Order By ID"));
         for (; rs && !rs->EOF_(); rs->MoveNext())
-            out << QStringLiteral("%1>%2:%3:%4").arg(rs->Value(0).toString(), rs->Value(1).toString(),
-                                                       QString::number(rs->Value(2).toDouble()), rs->Value(3).toString());
+            out << QStringLiteral("%1>%2:%3:%4")
+                       .arg(rs->Value(0).toString(), rs->Value(1).toString(),
+                            QString::number(rs->Value(2).toDouble()), rs->Value(3).toString());
         out << QStringLiteral("days=%1 yj=%2")
                    .arg(scalar(QStringLiteral("Select YZDays From Hotel_BKKD Where BillCode='B1'")).toInt())
-                   .arg(scalar(QStringLiteral("Select YJMoney From Hotel_BKKD Where BillCode='B1'")).toDouble());
+                   .arg(scalar(QStringLiteral("Select YJMoney From Hotel_BKKD Where BillCode='B1'"))
+                            .toDouble());
         return out.join(QLatin1Char(';'));
     }
     static clsHotel movement(const QString& billCode, double amount, const QString& mode, int days = 0) {
@@ -96,10 +98,12 @@ TEST_P(HotelDepositTest, AFailureAtAnyStatementOfADepositLeavesNothing) {
 TEST_P(HotelDepositTest, AMembersTotalsComeFromPaymentsBillsAndCheckOuts) {
     exec(QStringLiteral("Insert Into Member (ID, Code, TotalJE, TotalJF, TotalXF, TotalXFCZK) Values "
                         "(7, 'V007', 1, '1', 1, 1), (8, 'V008', 9, '9', 9, 9)"));
-    exec(QStringLiteral("Insert Into Mem_Pay (Code, ObjID, JFValue, JF) Values ('V007', 7, 600, 10), ('V007', 7, 400, 5)"));
-    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, ObjID, TotalPrice, InOutType, SKMode, TotalJF, OrderType) Values "
-                        "(1, 'S1', 7, 300, -1, '储值卡扣除', 0, 41), (2, 'S2', 7, 0, 0, '', 30, 46), "
-                        "(3, 'S3', 7, 0, 0, '', 8, 47)"));
+    exec(QStringLiteral(
+        "Insert Into Mem_Pay (Code, ObjID, JFValue, JF) Values ('V007', 7, 600, 10), ('V007', 7, 400, 5)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCK (ID, Code, ObjID, TotalPrice, InOutType, SKMode, TotalJF, OrderType) Values "
+        "(1, 'S1', 7, 300, -1, '储值卡扣除', 0, 41), (2, 'S2', 7, 0, 0, '', 30, 46), "
+        "(3, 'S3', 7, 0, 0, '', 8, 47)"));
     exec(QStringLiteral("Insert Into Hotel_SFB (ID, BillCode, CustomerCode, TotalPrice, SKMode) Values "
                         "(1, 'F1', 'V007', 200, '现金'), (2, 'F2', 'V008', 999, '储值卡扣除')"));
     auto totals = [&](int id) {
@@ -119,8 +123,8 @@ TEST_P(HotelDepositTest, AMembersTotalsComeFromPaymentsBillsAndCheckOuts) {
         const char* member7;
     };
     const Case cases[] = {
-        {"Hotel_BKKD", "V007", "1/1/1/1"},   // another table: nothing
-        {"mem_pay", "V999", "1/1/1/1"},      // no such member: nothing
+        {"Hotel_BKKD", "V007", "1/1/1/1"},      // another table: nothing
+        {"mem_pay", "V999", "1/1/1/1"},         // no such member: nothing
         {"JXC_IOCK", "V007", "700/37/500/300"}, // letter case ignored
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 // first entry chosen, the multi-line remark, and where a failing conversion stops.
 #include "app/user_settings.h"
 #include "core/core_links.h"
-#include "forms/forms_fixture.h"
 #include "forms/field_values.h"
+#include "forms/forms_fixture.h"
 #include "hotel_fixture.h"
 
 #include <QComboBox>
@@ -58,19 +58,19 @@ TEST_F(HotelExchange, HeaderLoadWritesEachKeyByItsRule) {
         const char* after;
     };
     const Case cases[] = {
-        {"BillCode", CtrlType::TextBox, 0, "", "K-0001"},       // any letter case matches
+        {"BillCode", CtrlType::TextBox, 0, "", "K-0001"}, // any letter case matches
         {"state", CtrlType::TextBox, 0, "", "1"},
-        {"TotalSumHK", CtrlType::TextBox, 0, "", "12.12"},       // rounded, the half to even
+        {"TotalSumHK", CtrlType::TextBox, 0, "", "12.12"}, // rounded, the half to even
         {"agio", CtrlType::TextBox, 0, "", "0.85"},
-        {"ssmoney", CtrlType::TextBox, 0, "", "10"},             // the computed amount to collect
+        {"ssmoney", CtrlType::TextBox, 0, "", "10"}, // the computed amount to collect
         {"yhmoney", CtrlType::TextBox, 0, "", "2.12"},
-        {"SKMode", CtrlType::TextBox, 0, "刷卡", "刷卡"},        // an empty mode leaves the control
-        {"ID", CtrlType::TextBox, 0, "x", "x"},                  // not loaded into the header
-        {"Foo", CtrlType::TextBox, 0, "x", "x"},                 // not a key
-        {"RemainTimes", CtrlType::TextBox, 0, "", "3"},          // hour boundaries from BeginDate
+        {"SKMode", CtrlType::TextBox, 0, "刷卡", "刷卡"}, // an empty mode leaves the control
+        {"ID", CtrlType::TextBox, 0, "x", "x"},           // not loaded into the header
+        {"Foo", CtrlType::TextBox, 0, "x", "x"},          // not a key
+        {"RemainTimes", CtrlType::TextBox, 0, "", "3"},   // hour boundaries from BeginDate
         {"RemainTimes", CtrlType::TextBox, 2, "", "2024-05-01 11:00:00"},
         {"RemainTimes", CtrlType::TextBox, 1, "x", "x"},
-        {"CusArea", CtrlType::ComboBox, 0, "", "华东"},          // empty value: the first entry
+        {"CusArea", CtrlType::ComboBox, 0, "", "华东"}, // empty value: the first entry
         {"Remark", CtrlType::TextBox, 0, "", "靠窗"},
     };
     for (const Case& c : cases) {
@@ -106,8 +106,10 @@ TEST_F(HotelExchange, HeaderSaveConvertsEachKeyByItsRule) {
         const char* value;
     };
     const Case cases[] = {
-        {"price", 0, "12.5x", "Price", "12.5"},     {"price", 0, "", "Price", "0"},
-        {"CusCount", 0, "2.5", "CusCount", "2"},    {"CusCount", 0, "3.5", "CusCount", "4"},
+        {"price", 0, "12.5x", "Price", "12.5"},
+        {"price", 0, "", "Price", "0"},
+        {"CusCount", 0, "2.5", "CusCount", "2"},
+        {"CusCount", 0, "3.5", "CusCount", "4"},
         {"MinConsume", 0, " 250 ", "MinConsume", "250"},
         {"AutoCancel", 0, "1.5", "AutoCancel", "2"},
         {"YZDays", 0, "2", "YDLKDate", "2024-05-03 09:30:00"}, // from now, not from BeginDate
@@ -127,7 +129,8 @@ TEST_F(HotelExchange, HeaderSaveConvertsEachKeyByItsRule) {
         item->SetText(QString::fromUtf8(c.text));
         clsHotel h = sample();
         EXPECT_TRUE(h.SerialControls(false, &host.items));
-        EXPECT_EQ(mdlControl::ValueText(h.Value(QString::fromLatin1(c.target))).toStdString(), std::string(c.value))
+        EXPECT_EQ(mdlControl::ValueText(h.Value(QString::fromLatin1(c.target))).toStdString(),
+                  std::string(c.value))
             << c.field << " '" << c.text << "'";
     }
     // The stay days themselves.
@@ -170,9 +173,10 @@ TEST_F(HotelExchange, AFailingConversionStopsTheSaveAtItsControlAndTheRemarkBoxW
 }
 
 TEST_F(HotelExchange, AGridRowShowsAndTakesItsKeysAndCarriesItsBill) {
-    const QStringList keys{QStringLiteral("BillCode"), QStringLiteral("agio"),    QStringLiteral("TotalSumHK"),
-                           QStringLiteral("OriginPrice"), QStringLiteral("State"), QStringLiteral("CusCount"),
-                           QStringLiteral("AmountBed"), QStringLiteral("RZState"), QStringLiteral("Other")};
+    const QStringList keys{
+        QStringLiteral("BillCode"),    QStringLiteral("agio"),    QStringLiteral("TotalSumHK"),
+        QStringLiteral("OriginPrice"), QStringLiteral("State"),   QStringLiteral("CusCount"),
+        QStringLiteral("AmountBed"),   QStringLiteral("RZState"), QStringLiteral("Other")};
     auto g = keyedGrid(keys);
     g->SetRows(3);
     auto h = std::make_shared<clsHotel>(sample());
@@ -183,13 +187,15 @@ TEST_F(HotelExchange, AGridRowShowsAndTakesItsKeysAndCarriesItsBill) {
     g->SetTextMatrix(1, 9, QStringLiteral("留"));
     h->SerialGridRow(true, g.get(), 1);
     QStringList shown;
-    for (int c = 1; c <= keys.size(); ++c) shown << g->TextMatrix(1, c);
+    for (int c = 1; c <= keys.size(); ++c)
+        shown << g->TextMatrix(1, c);
     // No discount shows the rate 1; RZState is saved from the grid only.
     EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(), "K-0001|1|12.12|120|1|3|0||留");
     EXPECT_EQ(HotelOfRow(g.get(), 1).get(), h.get()) << "the row carries the very bill";
 
     const char* typed[] = {"K-2", "0.5", "99.5x", "130", "2.5", "9", "2", "离店", "x"};
-    for (int c = 1; c <= keys.size(); ++c) g->SetTextMatrix(2, c, QString::fromUtf8(typed[c - 1]));
+    for (int c = 1; c <= keys.size(); ++c)
+        g->SetTextMatrix(2, c, QString::fromUtf8(typed[c - 1]));
     clsHotel back = sample();
     back.SerialGridRow(false, g.get(), 2);
     EXPECT_EQ(back.BillCode, QStringLiteral("K-2"));

@@ -31,7 +31,8 @@ protected:
     }
     QString queue() {
         QStringList out;
-        auto rs = conn().OpenRecordset(QStringLiteral("Select Code, OrderNo, JSState From YL_JS Order By Code"));
+        auto rs =
+            conn().OpenRecordset(QStringLiteral("Select Code, OrderNo, JSState From YL_JS Order By Code"));
         for (; rs && !rs->EOF_(); rs->MoveNext())
             out << QStringLiteral("%1:%2%3").arg(rs->Value(0).toString(), rs->Value(1).toString(),
                                                  rs->Value(2).toString() == QStringLiteral("忙") ? "*" : "");
@@ -51,16 +52,19 @@ protected:
     // Everything a save of bill B1 may touch, as text.
     QString snapshot() {
         QStringList out;
-        auto rs = conn().OpenRecordset(QStringLiteral(
-            "Select BillCode, CLCode, OrderNo, PrintFlag, BillMan, CKName, SumP From Hotel_XFMX Order By BillCode, OrderNo, CLCode"));
+        auto rs = conn().OpenRecordset(
+            QStringLiteral("Select BillCode, CLCode, OrderNo, PrintFlag, BillMan, CKName, SumP From "
+                           "Hotel_XFMX Order By BillCode, OrderNo, CLCode"));
         for (; rs && !rs->EOF_(); rs->MoveNext()) {
             QStringList row;
-            for (int i = 0; i < 7; ++i) row << rs->Value(i).toString();
+            for (int i = 0; i < 7; ++i)
+                row << rs->Value(i).toString();
             out << row.join(QLatin1Char('|'));
         }
         rs = conn().OpenRecordset(QStringLiteral("Select Code, State, BillCode From YL_Hotel Order By Code"));
         for (; rs && !rs->EOF_(); rs->MoveNext())
-            out << rs->Value(0).toString() + QLatin1Char(':') + rs->Value(1).toString() + rs->Value(2).toString();
+            out << rs->Value(0).toString() + QLatin1Char(':') + rs->Value(1).toString() +
+                       rs->Value(2).toString();
         out << queue();
         out << scalar(QStringLiteral("Select TotalPrice From Hotel_BKKD Where BillCode='B1'")).toString();
         return out.join(QLatin1Char(';'));
@@ -72,7 +76,8 @@ protected:
         xf(1, QStringLiteral("B1"), QStringLiteral("OLD1"), 1, 40, 40, 1);
         xf(2, QStringLiteral("B1"), QStringLiteral("OLD2"), 1, 59, 59, 2);
         xf(3, QStringLiteral("B9"), QStringLiteral("OTHER"), 1, 7, 7, 1);
-        exec(QStringLiteral("Insert Into YL_Hotel (ID, Code, State, BillCode) Values (1, '101', 0, ''), (2, '102', 3, '')"));
+        exec(QStringLiteral(
+            "Insert Into YL_Hotel (ID, Code, State, BillCode) Values (1, '101', 0, ''), (2, '102', 3, '')"));
         technicians(5);
     }
     // The detail grid of bill B1: a saved line, a new one, a technician taken in turn from place 2,
@@ -84,9 +89,9 @@ protected:
         tech->CodeEx = QStringLiteral("J2");
         tech->OrderNo = 2;
         tech->CusText1 = QStringLiteral("轮单");
-        const MtlPtr lines[] = {line(QStringLiteral("M1"), 0, true, 2, 10), line(QStringLiteral("M2"), 0, false, 1, 5),
-                                tech, line(QStringLiteral("101"), 2, false, 1, 100),
-                                line(QStringLiteral("102"), 2, false, 1, 100)};
+        const MtlPtr lines[] = {
+            line(QStringLiteral("M1"), 0, true, 2, 10), line(QStringLiteral("M2"), 0, false, 1, 5), tech,
+            line(QStringLiteral("101"), 2, false, 1, 100), line(QStringLiteral("102"), 2, false, 1, 100)};
         for (const MtlPtr& m : lines) {
             const int r = g->Rows();
             g->SetRows(r + 1);
@@ -109,19 +114,35 @@ TEST_P(HotelLinesTest, ABillsLinesAreRewrittenFromTheGridWithTheQueueRoomsAndTot
     bill.BillCode = QStringLiteral("B1");
     ASSERT_TRUE(mdlHotel::SaveXFMX(g.get(), &bill));
     // Lines in grid order, saved ones printed already, the user and warehouse on each.
-    EXPECT_EQ(snapshot().toStdString(), std::string(
-                              "B1|M1|1|1|张三|吧台|20;B1|M2|2|0|张三|吧台|5;B1|S1|3|0|张三|吧台|80;"
-                              "B1|101|4|0|张三|吧台|100;B1|102|5|0|张三|吧台|100;B1|M9|6|0|张三|吧台|6;"
-                              "B9|OTHER|1||||7;"
-                              // an available room opens under the bill, one being cleaned stays
-                              "101:1B1;102:3;"
-                              // the technician from place 2 goes to the end, those behind move up
-                              "J1:1 J2:5 J3:2 J4:3 J5:4;311"));
-    // The typed row now carries its line; the lines keep whether they were saved.
+    EXPECT_EQ(snapshot().toStdString(),
+              std::string("B1|M1|1|1|张三|吧台|20;B1|M2|2|0|张三|吧台|5;B1|S1|3|0|张三|吧台|80;"
+                          "B1|101|4|0|张三|吧台|100;B1|102|5|0|张三|吧台|100;B1|M9|6|0|张三|吧台|6;"
+                          "B9|OTHER|1||||7;"
+                          // an available room opens under the bill, one being cleaned stays
+                          "101:1B1;102:3;"
+                          // the technician from place 2 goes to the end, those behind move up
+                          "J1:1 J2:5 J3:2 J4:3 J5:4;311"));
+    // The typed row now carries its line, and every line now counts as saved: saving again (print,
+    // then confirm) marks them printed and takes no technician in turn a second time.
     ASSERT_TRUE(lineOf(g.get(), 6));
     EXPECT_EQ(lineOf(g.get(), 6)->Code, QStringLiteral("M9"));
-    EXPECT_TRUE(lineOf(g.get(), 1)->IsSaved);
-    EXPECT_FALSE(lineOf(g.get(), 2)->IsSaved);
+    for (int r = 1; r < g->Rows(); ++r)
+        EXPECT_TRUE(lineOf(g.get(), r)->IsSaved) << r;
+    ASSERT_TRUE(mdlHotel::SaveXFMX(g.get(), &bill));
+    EXPECT_EQ(count(QStringLiteral("Hotel_XFMX"), QStringLiteral("BillCode='B1' And PrintFlag=1")), 6);
+    EXPECT_EQ(queue().toStdString(), "J1:1 J2:5 J3:2 J4:3 J5:4");
+
+    // Inside a caller's transaction the caller marks them, after its commit.
+    seed();
+    auto again = billGrid();
+    {
+        vdb::TransGuard outer(conn());
+        ASSERT_TRUE(mdlHotel::SaveXFMX(again.get(), &bill));
+        outer.Rollback();
+    }
+    EXPECT_FALSE(lineOf(again.get(), 2)->IsSaved);
+    EXPECT_EQ(count(QStringLiteral("Hotel_XFMX"), QStringLiteral("BillCode='B1'")), 2)
+        << "rolled back with the caller";
 }
 
 TEST_P(HotelLinesTest, OnlyANewTechnicianTakenInTurnMovesInTheQueue) {
@@ -163,7 +184,8 @@ TEST_P(HotelLinesTest, AnEmptyGridLeavesTheBillWithoutLinesAndZeroTotals) {
     ASSERT_TRUE(mdlHotel::SaveXFMX(g.get(), &bill));
     EXPECT_EQ(count(QStringLiteral("Hotel_XFMX"), QStringLiteral("BillCode='B1'")), 0);
     EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), 1);
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("Select TotalPrice From Hotel_BKKD Where BillCode='B1'")).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("Select TotalPrice From Hotel_BKKD Where BillCode='B1'")).toDouble(), 0);
 }
 
 TEST_P(HotelLinesTest, AFailureAtAnyStatementLeavesTheBillAsItWas) {
@@ -218,13 +240,16 @@ TEST_P(HotelLinesTest, TheTopUpLineMakesUpTheMinimumAndIsRewrittenAndRemovedAlon
         bill.TotalPrice = c.total;
         mdlHotel::SaveMinConsumeLine(bill);
         EXPECT_EQ(count(QStringLiteral("Hotel_XFMX"), QStringLiteral("CLName='最低消费补差价'")), 1);
-        EXPECT_NEAR(scalar(QStringLiteral("Select SumP From Hotel_XFMX Where CLName='最低消费补差价'")).toDouble(),
-                    c.price, 1e-9);
+        EXPECT_NEAR(
+            scalar(QStringLiteral("Select SumP From Hotel_XFMX Where CLName='最低消费补差价'")).toDouble(),
+            c.price, 1e-9);
     }
-    EXPECT_EQ(scalar(QStringLiteral("Select CLCode From Hotel_XFMX Where CLName='最低消费补差价'")).toString(),
-              QStringLiteral("K1"));
-    EXPECT_EQ(scalar(QStringLiteral("Select BillMan From Hotel_XFMX Where CLName='最低消费补差价'")).toString(),
-              QStringLiteral("张三"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("Select CLCode From Hotel_XFMX Where CLName='最低消费补差价'")).toString(),
+        QStringLiteral("K1"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("Select BillMan From Hotel_XFMX Where CLName='最低消费补差价'")).toString(),
+        QStringLiteral("张三"));
     // At 250 the bill then totals its minimum.
     bill.TotalPrice = 250;
     mdlHotel::SaveMinConsumeLine(bill);
@@ -269,30 +294,33 @@ TEST_P(HotelLinesTest, TimingStopsAndRestartsOnlyOnASavedTimedLineTheUserConfirm
         long flag;
         int answer;
         const char* messages; // prompts, first characters
-        int id, stopJS;      // the stored flag of line id afterwards
+        int id, stopJS;       // the stored flag of line id afterwards
     };
     const Case cases[] = {
-        {0, 1, vbOK, "", 1, 0},                                      // the fixed row: nothing
-        {4, 1, vbOK, "还未保存", 4, 0},                              // not saved yet: only the warning
-        {1, 1, vbCancel, "停止计时", 1, 0},                          // cancelled
-        {1, 1, vbOK, "停止计时,信息修改", 1, 1},                 // technician stopped
-        {2, 0, vbOK, "重新计时,信息修改", 2, 0},                 // room restarted
-        {3, 1, vbOK, "停止计时", 3, 0},                              // goods: asked, nothing changes
+        {0, 1, vbOK, "", 1, 0},                  // the fixed row: nothing
+        {4, 1, vbOK, "还未保存", 4, 0},          // not saved yet: only the warning
+        {1, 1, vbCancel, "停止计时", 1, 0},      // cancelled
+        {1, 1, vbOK, "停止计时,信息修改", 1, 1}, // technician stopped
+        {2, 0, vbOK, "重新计时,信息修改", 2, 0}, // room restarted
+        {3, 1, vbOK, "停止计时", 3, 0},          // goods: asked, nothing changes
     };
     for (const Case& c : cases) {
         MsgBoxCapture boxes(c.answer);
         g->SetRow(c.row);
         mdlHotel::ProcEditStopJS(g.get(), nullptr, c.flag);
         QStringList prompts;
-        for (const MsgBoxRequest& m : boxes.Messages()) prompts << m.prompt.left(4);
+        for (const MsgBoxRequest& m : boxes.Messages())
+            prompts << m.prompt.left(4);
         EXPECT_EQ(prompts.join(QLatin1Char(',')).toStdString(), std::string(c.messages)) << c.row;
-        EXPECT_EQ(scalar(QStringLiteral("Select StopJS From Hotel_XFMX Where ID=?"), {c.id}).toInt(), c.stopJS)
+        EXPECT_EQ(scalar(QStringLiteral("Select StopJS From Hotel_XFMX Where ID=?"), {c.id}).toInt(),
+                  c.stopJS)
             << c.row;
     }
     EXPECT_EQ(lineOf(g.get(), 1)->StopJS, 1);
     EXPECT_EQ(lineOf(g.get(), 2)->StopJS, 0);
     // The stopped technician is free again.
-    EXPECT_EQ(scalar(QStringLiteral("Select JSState From YL_JS Where Code='J1'")).toString(), QStringLiteral("闲"));
+    EXPECT_EQ(scalar(QStringLiteral("Select JSState From YL_JS Where Code='J1'")).toString(),
+              QStringLiteral("闲"));
 }
 
 VR_INSTANTIATE_DB_TEST(HotelLinesTest);

@@ -17,12 +17,25 @@ TEST(HotelOrderKinds, EachCommandMapsToTheKindOfTheVariantAndAHotelRoomTakesTheF
         long kind;
     };
     const Case cases[] = {
-        {1166, 0, 106, 2605}, {1166, 1, 106, 2105}, {1162, 0, 21, 2102}, {1163, 0, 22, 2201},
-        {1164, 0, 24, 2403},  {1165, 0, 26, 2604},  {1167, 0, 29, 2606}, {1168, 1, 24, 2107},
-        {1171, 0, 22, 2210},  {1173, 0, 24, 2408},  {1194, 0, 21, 2113}, {1194, 0, 106, 2613},
+        {1166, 0, 106, 2605},
+        {1166, 1, 106, 2105},
+        {1162, 0, 21, 2102},
+        {1163, 0, 22, 2201},
+        {1164, 0, 24, 2403},
+        {1165, 0, 26, 2604},
+        {1167, 0, 29, 2606},
+        {1168, 1, 24, 2107},
+        {1171, 0, 22, 2210},
+        {1173, 0, 24, 2408},
+        {1194, 0, 21, 2113},
+        {1194, 0, 106, 2613},
         // 1180 gives 2209 in the first three columns alike.
-        {1180, 0, 21, 2209},  {1180, 0, 24, 2209},  {1180, 1, 106, 2209}, {1180, 0, 106, 2609},
-        {1169, 0, 21, 0},     {0, 1, 106, 0},
+        {1180, 0, 21, 2209},
+        {1180, 0, 24, 2209},
+        {1180, 1, 106, 2209},
+        {1180, 0, 106, 2609},
+        {1169, 0, 21, 0},
+        {0, 1, 106, 0},
     };
     const int kept = gSoftID;
     for (const Case& c : cases) {
@@ -175,7 +188,8 @@ TEST_P(HotelServicesTest, PlacesLoadIntoNewRowsEachCarryingItsPricedBill) {
     auto g = keyedGrid({QStringLiteral("Code"), QStringLiteral("name"), QStringLiteral("MinConsume"),
                         QStringLiteral("Agio")});
     g->SetRows(2); // a row already there stays
-    mdlHotel::LoadHotelInfo(g.get(), conn(), QStringLiteral("Select * From YL_Hotel  Where Code<>? Order By Code"),
+    mdlHotel::LoadHotelInfo(g.get(), conn(),
+                            QStringLiteral("Select * From YL_Hotel  Where Code<>? Order By Code"),
                             {QStringLiteral("none")});
     ASSERT_EQ(g->Rows(), 4);
     EXPECT_EQ(g->TextMatrix(2, 1), QStringLiteral("101"));
@@ -200,13 +214,16 @@ protected:
 TEST_P(HotelViewUpgradeTest, TheConsumptionViewGainsTheLinesOrderAndKinds) {
     exec(QStringLiteral("Update Sys_DBInfo Set SchemaVer=20"));
     exec(QStringLiteral("Drop View v_HotelXF"));
-    exec(QStringLiteral("Create View v_HotelXF As Select X.ID, X.BillCode, X.CLCode, X.SumP, B.Code From Hotel_XFMX As X "
-                        "Inner Join Hotel_BKKD As B On X.BillCode=B.BillCode"));
+    exec(QStringLiteral(
+        "Create View v_HotelXF As Select X.ID, X.BillCode, X.CLCode, X.SumP, B.Code From Hotel_XFMX As X "
+        "Inner Join Hotel_BKKD As B On X.BillCode=B.BillCode"));
     exec(QStringLiteral("Insert Into Hotel_BKKD (ID, Code, BillCode) Values (1, '101', 'B1')"));
-    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, BillCode, CLCode, OrderNo, MtlType, SumP) Values (1, 'B1', 'M1', 3, 2, 9)"));
+    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, BillCode, CLCode, OrderNo, MtlType, SumP) Values (1, "
+                        "'B1', 'M1', 3, 2, 9)"));
     EXPECT_FALSE(conn().OpenRecordset(QStringLiteral("Select OrderNo From v_HotelXF")));
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
-    auto rs = conn().OpenRecordset(QStringLiteral("Select OrderNo, MtlType, CLCode, Code, SumP From v_HotelXF"));
+    auto rs =
+        conn().OpenRecordset(QStringLiteral("Select OrderNo, MtlType, CLCode, Code, SumP From v_HotelXF"));
     ASSERT_TRUE(rs && !rs->EOF_()) << conn().LastError().toStdString();
     EXPECT_EQ(rs->Value(0).toInt(), 3);
     EXPECT_EQ(rs->Value(1).toInt(), 2);

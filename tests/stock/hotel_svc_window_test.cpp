@@ -14,10 +14,11 @@ protected:
     // Copies configuration rows, changing the named columns (an "ID" change is added to the ID).
     void copyRows(const QString& table, const QString& where, const QVariantList& params,
                   const QHash<QString, QVariant>& set, int idOffset) {
-        auto from = cfg().OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + where,
-                                         params);
+        auto from = cfg().OpenRecordsetP(
+            QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + where, params);
         ASSERT_TRUE(from) << cfg().LastError().toStdString();
-        auto to = cfg().OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
+        auto to =
+            cfg().OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
         ASSERT_TRUE(to);
         for (; !from->EOF_(); from->MoveNext()) {
             to->AddNew();
@@ -36,10 +37,12 @@ protected:
     void checkOutKind() {
         QString kinds, fields;
         mdlOrderForm::KindTablesAt(gSession.SysDBVer, kinds, fields);
-        const int child = cfg().Scalar(QStringLiteral("Select ChildGridType From ") + kinds +
-                                       QStringLiteral(" Where ID=41")).toInt();
-        copyRows(kinds, QStringLiteral("ID=41"), {}, {{QStringLiteral("OrderType"), 2105}, {QStringLiteral("ChildGridType"), 2105}},
-                 2105 - 41);
+        const int child =
+            cfg()
+                .Scalar(QStringLiteral("Select ChildGridType From ") + kinds + QStringLiteral(" Where ID=41"))
+                .toInt();
+        copyRows(kinds, QStringLiteral("ID=41"), {},
+                 {{QStringLiteral("OrderType"), 2105}, {QStringLiteral("ChildGridType"), 2105}}, 2105 - 41);
         copyRows(fields, QStringLiteral("ObjID=41"), {}, {{QStringLiteral("ObjID"), 2105}}, 500000);
         copyRows(QStringLiteral("GridDisp"), QStringLiteral("GridType=?"), {child},
                  {{QStringLiteral("GridType"), 2105}}, 500000);
@@ -55,7 +58,8 @@ protected:
 TEST_P(HotelWindowTest, TimingIsStoppedAndRestartedFromTheConsumptionLinesPopup) {
     checkOutKind();
     exec(QStringLiteral("Insert Into YL_JS (Code, JSState, OrderNo) Values ('J1', '忙', 1)"));
-    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, BillCode, CLCode, StopJS, MtlType) Values (5, 'B1', 'S1', 0, 1)"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_XFMX (ID, BillCode, CLCode, StopJS, MtlType) Values (5, 'B1', 'S1', 0, 1)"));
     auto hotel = std::make_shared<clsHotel>();
     hotel->Code = QStringLiteral("101");
     hotel->BillCode = QStringLiteral("B1");
@@ -90,11 +94,13 @@ TEST_P(HotelWindowTest, TimingIsStoppedAndRestartedFromTheConsumptionLinesPopup)
         for (QAction* a : menu->actions())
             if (a->text() == QString::fromUtf8(s.item)) a->trigger();
         EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("信息修改成功!")) << s.item;
-        EXPECT_EQ(conn().Scalar(QStringLiteral("Select StopJS From Hotel_XFMX Where ID=5")).toInt(), s.stored);
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select StopJS From Hotel_XFMX Where ID=5")).toInt(),
+                  s.stored);
         std::unique_ptr<QMenu> after(w.BuildPopupMenu(w.PagePopupKind()));
         EXPECT_TRUE(captions(after.get()).contains(QString::fromUtf8(s.next)));
     }
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select JSState From YL_JS Where Code='J1'")).toString(), QStringLiteral("闲"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select JSState From YL_JS Where Code='J1'")).toString(),
+              QStringLiteral("闲"));
 
     // A line not saved yet only gets the warning.
     tech->IsSaved = false;
