@@ -124,29 +124,39 @@ TEST_P(HotelWindowTest, AfterASaveTheNextWindowOfTheModeOpensOnTheSameBill) {
     };
     auto* first = new dlgOrder;
     first->setAttribute(Qt::WA_DeleteOnClose, true);
+    first->InitEx(hotel, 2105);
     first->show();
+    // An ordinary order window open elsewhere is not the mode's.
+    auto other = open(41);
+    ASSERT_TRUE(other);
     QApplication::processEvents();
-    ASSERT_EQ(openOrders().size(), 1);
-    // After adding consumption the check-out window follows; the window before it closes.
+    ASSERT_EQ(openOrders().size(), 2);
+    // After adding consumption the check-out window follows; the consumption window closes.
     mdlHotel::ShowOrderEx(1164, hotel);
     QApplication::processEvents();
-    auto open = openOrders();
-    ASSERT_EQ(open.size(), 1);
-    EXPECT_NE(open.first(), first);
-    EXPECT_TRUE(open.first()->IsKDMode());
-    ASSERT_TRUE(open.first()->Hotel());
-    EXPECT_EQ(open.first()->Hotel()->BillCode, QStringLiteral("B1"));
-    EXPECT_EQ(open.first()->PagePopupKind(), 6) << "the check-out kind of a hotel room, 2105";
-    // A check-out, or no bill, only closes the open window.
+    auto now = openOrders();
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_FALSE(now.contains(first));
+    EXPECT_TRUE(now.contains(other.get()));
+    now.removeAll(other.get());
+    dlgOrder* next = now.first();
+    EXPECT_TRUE(next->IsKDMode());
+    ASSERT_TRUE(next->Hotel());
+    EXPECT_EQ(next->Hotel()->BillCode, QStringLiteral("B1"));
+    EXPECT_EQ(next->PagePopupKind(), 6) << "the check-out kind of a hotel room, 2105";
+    // A check-out, or no bill, only closes the consumption window.
     mdlHotel::ShowOrderEx(1166, hotel);
     QApplication::processEvents();
-    EXPECT_TRUE(openOrders().isEmpty());
-    auto* another = new dlgOrder;
-    another->setAttribute(Qt::WA_DeleteOnClose, true);
-    another->show();
+    EXPECT_EQ(openOrders(), QList<dlgOrder*>{other.get()});
+    auto* again = new dlgOrder;
+    again->setAttribute(Qt::WA_DeleteOnClose, true);
+    again->InitEx(hotel, 2105);
+    again->show();
+    QApplication::processEvents();
+    ASSERT_EQ(openOrders().size(), 2);
     mdlHotel::ShowOrderEx(1162, nullptr);
     QApplication::processEvents();
-    EXPECT_TRUE(openOrders().isEmpty());
+    EXPECT_EQ(openOrders(), QList<dlgOrder*>{other.get()});
 }
 
 VR_INSTANTIATE_DB_TEST(HotelWindowTest);

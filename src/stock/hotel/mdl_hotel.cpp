@@ -225,20 +225,21 @@ void LoadHotelInfo(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
 
 namespace {
 
-// The open order window: a window of the main window's area or one of its own.
-QWidget* openOrderWindow() {
+// The open consumption windows. The window that saved has closed or hidden itself already; an
+// ordinary order window the user has open elsewhere is not the mode's and stays.
+QList<dlgOrder*> openConsumptionWindows() {
+    QList<dlgOrder*> out;
     for (QWidget* w : QApplication::allWidgets()) {
         auto* order = qobject_cast<dlgOrder*>(w);
-        if (!order || !order->isVisible()) continue;
-        return order;
+        if (order && order->isVisible() && order->IsKDMode()) out << order;
     }
-    return nullptr;
+    return out;
 }
 
 } // namespace
 
 void ShowOrderEx(long msgID, const std::shared_ptr<clsHotel>& bill) {
-    if (QWidget* w = openOrderWindow()) {
+    for (dlgOrder* w : openConsumptionWindows()) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->close();
         else
