@@ -132,6 +132,22 @@ TEST_P(HotelDepositTest, AMembersTotalsComeFromPaymentsBillsAndCheckOuts) {
         EXPECT_EQ(totals(7), c.member7) << c.table << c.code;
     }
     EXPECT_EQ(totals(8), "9/9/9/9");
+    // A failure at any statement leaves the totals as they were.
+    exec(QStringLiteral("Insert Into Mem_Pay (Code, ObjID, JFValue, JF) Values ('V007', 7, 100, 1)"));
+    int failures = 0;
+    for (int n = 1; n <= 30; ++n) {
+        conn().SetFailAfter(n);
+        const bool saved = mdlHotel::SavePropEx(QStringLiteral("mem_pay"), QStringLiteral("V007"));
+        conn().SetFailAfter(0);
+        if (saved) {
+            EXPECT_EQ(totals(7), "800/38/500/300") << n;
+            exec(QStringLiteral("Update Member Set TotalJE=700, TotalJF='37' Where ID=7"));
+            continue;
+        }
+        ++failures;
+        EXPECT_EQ(totals(7), "700/37/500/300") << n;
+    }
+    EXPECT_GT(failures, 3);
     // A code is a value, never part of a statement.
     EXPECT_TRUE(mdlHotel::SavePropEx(QStringLiteral("hotel_sfb"), QStringLiteral("V008' Or '1'='1")));
     EXPECT_EQ(totals(8), "9/9/9/9");
