@@ -106,6 +106,20 @@ TEST_P(HotelServicesTest, AGroupTotalsItsOpenPlacesFromEitherEndRoundingTheAmoun
     EXPECT_DOUBLE_EQ(bill.TotalPrice, 45);
     EXPECT_DOUBLE_EQ(bill.TotalSumHK, 50);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("Select TotalPrice From Hotel_BKKD Where ID=3")).toDouble(), 1000);
+    // A hotel room's group is read from the rooms, a table's from the table it names.
+    exec(QStringLiteral(
+        "Insert Into Hotel (ID, Code, ParentID, State, BillCode) Values (10, 'R10', 0, 1, 'B20')"));
+    exec(QStringLiteral(
+        "Insert Into VR_Table (ID, Code, ParentID, State, BillCode) Values (10, 'T10', 0, 1, 'B11')"));
+    clsHotel room;
+    room.ID = 10;
+    room.IsHotel = 1;
+    EXPECT_TRUE(mdlHotel::CalcHotels(&room, false));
+    EXPECT_DOUBLE_EQ(room.TotalPrice, 0.38);
+    clsHotel table;
+    table.ID = 10;
+    EXPECT_TRUE(mdlHotel::CalcHotels(&table, false, QStringLiteral("VR_Table")));
+    EXPECT_DOUBLE_EQ(table.TotalPrice, 15);
     // A place view that is no plain name is refused.
     EXPECT_FALSE(mdlHotel::CalcHotels(&bill, false, QStringLiteral("YL_SP; Drop Table YL_SP")));
     EXPECT_EQ(count(QStringLiteral("YL_SP")), 4);

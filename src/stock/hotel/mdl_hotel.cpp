@@ -105,8 +105,10 @@ bool CalcHotels(clsHotel* bill, bool recompute, const QString& placeView, vdb::V
     if (!bill) return true;
     return ErrorBlock("mdlHotel", "CalcHotels", {}, [&] {
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
-        const QString view =
-            placeView.isEmpty() ? QStringLiteral("v_YL_SP") : mdlMtl::PlainNameOrRaise(placeView);
+        // The places of the bill's own kind, as the joined-places list reads them.
+        const QString view = !placeView.isEmpty() ? mdlMtl::PlainNameOrRaise(placeView)
+                             : bill->IsHotel == 1 ? QStringLiteral("v_Hotel")
+                                                  : QStringLiteral("v_YL_SP");
         const int id = bill->ID, parent = bill->ParentID;
         // A main place brings its joined places; a joined place its main place and its siblings.
         QString sql = QStringLiteral("Select * From ") + view + QStringLiteral(" Where State=1 And ");

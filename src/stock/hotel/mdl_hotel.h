@@ -40,8 +40,9 @@ bool CalcHotel(const QString& billCode, clsHotel* bill = nullptr, vdb::Vollex11C
 
 // Totals of bill's place with the places joined to it (or to its main place), open ones only, into
 // bill's TotalPrice (rounded to 2 places), YJMoney and TotalSumHK. recompute: each bill of the
-// group is first recomputed with CalcHotel. placeView: the place view of the bill's own place
-// table (as clsHotel::GetChildCodeList reads it); empty: v_YL_SP. False after a failure (logged).
+// group is first recomputed with CalcHotel. placeView: the bill's own place table or its view
+// (Hotel, YL_Hotel, VR_Table, YL_SP or their views); empty: as clsHotel::GetChildCodeList reads,
+// v_Hotel for a hotel room (IsHotel 1), else v_YL_SP. False after a failure (logged).
 bool CalcHotels(clsHotel* bill, bool recompute, const QString& placeView = QString(),
                 vdb::Vollex11Conn* conn = nullptr);
 
