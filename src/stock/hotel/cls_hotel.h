@@ -2,14 +2,21 @@
 // The room bill record: one billed place (guest room, restaurant table or hand tag) with the bill
 // open on it. Its money rules, prices, bill numbers, copy, display texts and its exchange with a
 // record-set row by column name.
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace vdb {
 class Recordset;
 }
+namespace vgrid {
+class FlexGrid;
+}
+class ControlItems;
 
-class clsHotel {
+// A grid row of places holds its bill as RowData (a HotelPtr).
+class clsHotel : public std::enable_shared_from_this<clsHotel> {
 public:
     clsHotel() = default;
 
@@ -146,7 +153,20 @@ public:
     // The codes of the places joined to this one, six a line; sets FJCount. The places are read from
     // placeTable when given (the bill's own place table), else from v_Hotel or v_YL_SP by IsHotel.
     QString GetChildCodeList(const QString& placeTable = QString());
+
+    // Exchange with the header's field controls by field name (bLoad true: bill to controls).
+    // A conversion that fails ends the exchange at that control (logged); true in every case.
+    bool SerialControls(bool bLoad, ControlItems* mCtrlItems);
+    // Exchange with one grid row by column key. A failure raises (vb::VbError) to the caller; on
+    // load the row's data becomes this bill (the same object when it is owned by a shared pointer).
+    void SerialGridRow(bool bLoad, vgrid::FlexGrid* Grid, int lRow);
 };
+
+using HotelPtr = std::shared_ptr<clsHotel>;
+Q_DECLARE_METATYPE(HotelPtr)
+
+// The bill a grid row holds; null when none.
+HotelPtr HotelOfRow(const vgrid::FlexGrid* grid, int row);
 
 namespace mdlHotel {
 
