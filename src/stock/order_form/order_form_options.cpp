@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEvent>
 #include <QRadioButton>
 
 namespace mdlOrderForm {
