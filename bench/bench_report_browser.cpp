@@ -1,6 +1,8 @@
 // An own-SQL report of the report window over 1,000,000 stock lines, on each engine, beside the bare
 // engine reading the same first page (LIMIT 300) on the same database in the same run:
 //   first_ratio  time from the report's run until its first page is in the grid / the bare first page;
+//   shown_ratio  the same time / a bare program that reads the page into a plain table view of the
+//                grid's size and paints it (the same visible work);
 //   count_ms     until the page line names the count (read by the worker meanwhile);
 //   block_ms     the longest single turn of the window's event loop from the run until the count
 //                arrived, against the budget of two frames (33 ms).
@@ -15,7 +17,9 @@
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -27,6 +31,23 @@ namespace {
 constexpr int kLines = 1000000;
 constexpr double kFrameBudgetMs = 33;
 const char* const kBareFirstPage = "SELECT * FROM StockLine ORDER BY ID LIMIT 300";
+
+// The careful bare table: the page's texts as read, shown by a plain view.
+class BareTable final : public QAbstractTableModel {
+public:
+    QVector<QVector<QByteArray>> rows;
+    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return rows.isEmpty() ? 0 : int(rows[0].size()); }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return QString::fromUtf8(rows[i.row()][i.column()]);
+    }
+    void Reset(QVector<QVector<QByteArray>> r) {
+        beginResetModel();
+        rows = std::move(r);
+        endResetModel();
+    }
+};
 
 std::unique_ptr<vrtest::TempDatabase> stockDb(vdb::Engine engine) {
     auto db = std::make_unique<vrtest::TempDatabase>(engine);
@@ -114,8 +135,24 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
         t.start();
         return bare.run(QString::fromLatin1(kBareFirstPage)) == 300 ? t.nsecsElapsed() / 1e6 : -1.0;
     };
+    BareTable table;
+    QTableView view;
+    view.setModel(&table);
+    view.resize(w.grdPage->size());
+    view.show();
+    auto bareShown = [&] {
+        QElapsedTimer t;
+        t.start();
+        QVector<QVector<QByteArray>> rows;
+        rows.reserve(300);
+        bare.rows(QString::fromLatin1(kBareFirstPage), {}, [&](const QVector<QByteArray>& r) { rows << r; });
+        table.Reset(std::move(rows));
+        view.repaint();
+        return table.rowCount() == 300 ? t.nsecsElapsed() / 1e6 : -1.0;
+    };
+    vrbench::Paired shown;
     for (auto _ : state) {
-        if (!vrbench::Interleave(first, 5, ours, bareSide)) {
+        if (!vrbench::Interleave(first, 5, ours, bareSide) || !vrbench::Interleave(shown, 5, ours, bareShown)) {
             state.SkipWithError("the report did not show its first page and count");
             break;
         }
@@ -127,6 +164,7 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     while (mdlGridEx::QueryRows::LiveWorkers() > 0 && wait.elapsed() < 30000)
         QThread::msleep(10);
     first.Report(state, "first", "report first page");
+    shown.Report(state, "shown", "report first page, bare shown in a table");
     state.counters["count_ms"] = countMs;
     state.counters["block_ms"] = block;
     state.counters["budget_ms"] = kFrameBudgetMs;

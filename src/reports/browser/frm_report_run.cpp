@@ -27,6 +27,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -182,6 +183,8 @@ bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
         *dbError = error;
         vb::Err().Raise(5, failed);
     }
+    // The last result goes once the new page is shown: freeing its kept pages is no reason to wait.
+    QTimer::singleShot(0, this, [old = std::move(m_rows), view = std::move(m_pageView)] {});
     m_rows = rows;
     m_rs.reset();
     rptRunColumnsFor(grdPage, *rows);
