@@ -1,9 +1,13 @@
 // An own-SQL report of the report window over 1,000,000 stock lines, on each engine, beside the bare
 // engine reading the same first page (LIMIT 300) on the same database in the same run:
 //   first_ratio  time from the report's run until its first page is in the grid / the bare first page;
+//   shown_ratio  the same time / a bare program that reads the page into a plain table view of the
+//                grid's size and paints it (the same visible work);
 //   count_ms     until the page line names the count (read by the worker meanwhile);
 //   block_ms     the longest single turn of the window's event loop from the run until the count
-//                arrived, against the budget of two frames (33 ms).
+//                arrived, against the budget of two frames (33 ms);
+//   total_*      the same report with its total row: the first page, and until the sums of all
+//                1,000,000 lines are in the total row (the event loop's turns count in block_ms).
 // PostgreSQL runs where the test server is configured (VR_PG_HOST, VR_PG_PORT), else it is skipped.
 #include "app/session.h"
 #include "bench_bare.h"
@@ -15,7 +19,9 @@
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -27,6 +33,23 @@ namespace {
 constexpr int kLines = 1000000;
 constexpr double kFrameBudgetMs = 33;
 const char* const kBareFirstPage = "SELECT * FROM StockLine ORDER BY ID LIMIT 300";
+
+// The careful bare table: the page's texts as read, shown by a plain view.
+class BareTable final : public QAbstractTableModel {
+public:
+    QVector<QVector<QByteArray>> rows;
+    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return rows.isEmpty() ? 0 : int(rows[0].size()); }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return QString::fromUtf8(rows[i.row()][i.column()]);
+    }
+    void Reset(QVector<QVector<QByteArray>> r) {
+        beginResetModel();
+        rows = std::move(r);
+        endResetModel();
+    }
+};
 
 std::unique_ptr<vrtest::TempDatabase> stockDb(vdb::Engine engine) {
     auto db = std::make_unique<vrtest::TempDatabase>(engine);
@@ -64,11 +87,12 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     cfg->conn->Execute(QStringLiteral("Insert Into AnlyList Values (1, 0, 1, '库存', 0, 0, Null, -1, Null, 0, 0, 0, "
                                       "0, 0, '0'), (2, 1, 1, '出入库明细', 0, 0, 'Select * From StockLine Order By "
                                       "ID', -1, Null, 0, 0, 0, 0, 0, '0'), (3, 1, 2, '首行', 0, 0, 'Select ID From StockLine Where ID=1', -1, "
-                                      "Null, 0, 0, 0, 0, 0, '0')"));
+                                      "Null, 0, 0, 0, 0, 0, '0'), (4, 1, 3, '出入库合计', 0, 0, 'Select * From StockLine "
+                                      "Order By ID', -1, Null, 0, 0, 0, 0, 1, '0')"));
     gPermCache = std::make_shared<PermDictionary>();
     gPermCache->Loaded = true;
     auto rights = std::make_shared<clsPerm>();
-    rights->PermString = QStringLiteral("|2|3|");
+    rights->PermString = QStringLiteral("|2|3|4|");
     gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), rights);
     gDbSys = cfg->conn;
     gSession.DbConn = db->conn;
@@ -82,22 +106,25 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     w.SetClickSql();
     w.show();
     QCoreApplication::processEvents();
-    double block = 0, countMs = 0;
+    double block = 0, countMs = 0, totalsMs = 0;
     bool ok = true;
     vrbench::Paired first;
+    long report = 2;
     auto ours = [&]() -> double {
         // Leaving the report and coming back runs it again, as a user does.
         w.ClickReport(3);
         QElapsedTimer t;
         t.start();
-        w.ClickReport(2);
+        w.ClickReport(report);
         w.grdPage->repaint();
         const double firstMs = t.nsecsElapsed() / 1e6;
         const int idCol = w.grdPage->ColIndex(QStringLiteral("ID"));
         if (idCol < 0 || w.grdPage->Rows() < 2 || w.grdPage->TextMatrix(1, idCol) != QLatin1String("1")) ok = false;
         double longest = firstMs;
         QElapsedTimer turn;
-        while (!(w.ResultRows() && w.ResultRows()->CountKnown()) && t.elapsed() < 60000) {
+        const bool total = report == 4;
+        while (!(w.ResultRows() && w.ResultRows()->CountKnown() && (!total || w.TotalsArrived())) &&
+               t.elapsed() < 60000) {
             turn.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             longest = std::max(longest, turn.nsecsElapsed() / 1e6);
@@ -105,7 +132,8 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
         }
         QCoreApplication::processEvents();
         if (!w.lblPageInfo->text().contains(QString::number(kLines))) ok = false;
-        countMs = t.nsecsElapsed() / 1e6;
+        (total ? totalsMs : countMs) = t.nsecsElapsed() / 1e6;
+        if (total && !w.TotalsArrived()) ok = false;
         block = std::max(block, longest);
         return ok ? firstMs : -1;
     };
@@ -114,9 +142,31 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
         t.start();
         return bare.run(QString::fromLatin1(kBareFirstPage)) == 300 ? t.nsecsElapsed() / 1e6 : -1.0;
     };
+    BareTable table;
+    QTableView view;
+    view.setModel(&table);
+    view.resize(w.grdPage->size());
+    view.show();
+    auto bareShown = [&] {
+        QElapsedTimer t;
+        t.start();
+        QVector<QVector<QByteArray>> rows;
+        rows.reserve(300);
+        bare.rows(QString::fromLatin1(kBareFirstPage), {}, [&](const QVector<QByteArray>& r) { rows << r; });
+        table.Reset(std::move(rows));
+        view.repaint();
+        return table.rowCount() == 300 ? t.nsecsElapsed() / 1e6 : -1.0;
+    };
+    vrbench::Paired shown, totalled;
     for (auto _ : state) {
-        if (!vrbench::Interleave(first, 5, ours, bareSide)) {
+        report = 2;
+        if (!vrbench::Interleave(first, 5, ours, bareSide) || !vrbench::Interleave(shown, 5, ours, bareShown)) {
             state.SkipWithError("the report did not show its first page and count");
+            break;
+        }
+        report = 4;
+        if (!vrbench::Interleave(totalled, 5, ours, bareSide)) {
+            state.SkipWithError("the report did not show its first page and total");
             break;
         }
         state.SetIterationTime(first.OursMs() / 1000);
@@ -127,7 +177,10 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     while (mdlGridEx::QueryRows::LiveWorkers() > 0 && wait.elapsed() < 30000)
         QThread::msleep(10);
     first.Report(state, "first", "report first page");
+    shown.Report(state, "shown", "report first page, bare shown in a table");
+    totalled.Report(state, "total_first", "report with total row, first page");
     state.counters["count_ms"] = countMs;
+    state.counters["total_ms"] = totalsMs;
     state.counters["block_ms"] = block;
     state.counters["budget_ms"] = kFrameBudgetMs;
     if (block > kFrameBudgetMs) state.SetLabel("event loop held longer than two frames");

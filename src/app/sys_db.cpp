@@ -489,6 +489,31 @@ bool upgradeCfgBarcodeCols(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema
     return true;
 }
 
+// From configuration version 10 the shipped own-SQL reports that showed their bare field names have
+// grids of their own: one captioned column per field, numbers added up by the total rows. A report
+// still on no grid (GridType 0) takes the shipped one; a grid a user chose stays. The grids arrive
+// with the shipped rows.
+constexpr int kCfgReportGridsVersion = 10;
+bool upgradeCfgReportGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgReportGridsVersion || schema.version < kCfgReportGridsVersion) return true;
+    vdb::RowsData reports;
+    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("AnlyList"), &reports, error)) return false;
+    const int id = int(reports.columns.indexOf(QStringLiteral("ID")));
+    const int grid = int(reports.columns.indexOf(QStringLiteral("GridType")));
+    const int build = int(reports.columns.indexOf(QStringLiteral("BuildType")));
+    if (std::min({id, grid, build}) < 0) return true;
+    for (const QVariantList& row : reports.rows) {
+        if (row[build].toInt() != 0 || row[grid].toInt() == 0) continue;
+        if (!conn.ExecuteP(QStringLiteral("Update AnlyList Set GridType=? Where ID=? And BuildType=0 And "
+                                          "(GridType Is Null Or GridType=0)"),
+                           {row[grid], row[id]})) {
+            *error = QStringLiteral("AnlyList: ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // From account-set version 20 the approval-item templates of projects ship; an account set without
 // any template gains them (one that has its own keeps them).
 constexpr int kAuthTemplatesVersion = 20;
@@ -512,7 +537,8 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
     if (db == QLatin1String("vrcfg"))
         return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error) &&
                upgradeCfgReportSql(conn, schema, from, error) && upgradeCfgEmptyCells(conn, schema, from, error) &&
-               upgradeCfgMoneyReports(conn, schema, from, error) && upgradeCfgBarcodeCols(conn, schema, from, error);
+               upgradeCfgMoneyReports(conn, schema, from, error) && upgradeCfgBarcodeCols(conn, schema, from, error) &&
+               upgradeCfgReportGrids(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     if (!upgradeAuthTemplates(conn, schema, from, error)) return false;

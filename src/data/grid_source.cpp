@@ -4,6 +4,7 @@
 #include "data/grid_apply.h"
 #include "data/grid_load.h"
 #include "platform/db/recordset.h"
+#include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 
@@ -75,6 +76,7 @@ struct QueryRows::Shared {
     std::deque<int> ahead;  // pages to read when nothing is wanted
     int dropped = 0;
     bool held = false; // no page is taken off the queue while held
+    QStringList sumFields; // asked for and not read yet; empty when none are asked
 
     void configure(vdb::Vollex11Conn& c) const {
         c.DBType = dbType;
@@ -182,6 +184,29 @@ QString ReversedQuery(const QString& sql, const vdb::Recordset& rs) {
 
 namespace {
 
+// One aggregate over the whole query: the sums of its fields, without its main order (a sum needs
+// none). Field names come from the query's own result; one that cannot be bracketed is left at 0.
+QString sumsQuery(const QString& sql, const QStringList& fields) {
+    QVector<vdb::SqlLexeme> lx;
+    QString body = sql;
+    if (vdb::LexSql(sql, &lx)) {
+        const auto word = [&](int i, QLatin1String w) {
+            return lx[i].kind == vdb::SqlLexeme::Word && lx[i].depth == 0 &&
+                   QStringView(sql).mid(lx[i].start, lx[i].end - lx[i].start).compare(w, Qt::CaseInsensitive) == 0;
+        };
+        for (int i = 0; i + 1 < lx.size(); ++i)
+            if (word(i, QLatin1String("order")) && word(i + 1, QLatin1String("by"))) {
+                body = sql.left(lx[i].start);
+                break;
+            }
+    }
+    QStringList sums;
+    for (const QString& f : fields)
+        sums << (f.contains(u']') || f.isEmpty() ? QStringLiteral("0") : QStringLiteral("Sum([%1])").arg(f));
+    return QStringLiteral("Select ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" From (") + body +
+           QStringLiteral(") vr_sums");
+}
+
 // Rows first..first+size-1 of a result of total rows, read from its end through the reversed query.
 bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVariantList& params, int total,
                  int first, int size, Page* rows) {
@@ -198,10 +223,12 @@ bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVarian
 
 // The worker: its own connection; the count first, then the pages asked for, newest first, then
 // the pages ahead of them.
+using SumsFn = void (*)(const std::weak_ptr<QueryRows>&, int, QVector<double>);
+
 void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
                void (*count)(const std::weak_ptr<QueryRows>&, int, int),
                void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
-               void (*error)(const std::weak_ptr<QueryRows>&, int, QString)) {
+               void (*error)(const std::weak_ptr<QueryRows>&, int, QString), SumsFn sums) {
     vdb::Vollex11Conn conn;
     s->configure(conn);
     int generation = -1;
@@ -244,15 +271,18 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
             }
             int want = -1;
             bool asked = false; // by the window, not read ahead
+            QStringList sumFields;
             {
                 std::unique_lock<std::mutex> lock(s->m);
                 s->cv.wait(lock, [&] {
-                    return s->stop || s->generation != generation ||
+                    return s->stop || s->generation != generation || !s->sumFields.isEmpty() ||
                            (!s->held && (!s->wanted.empty() || !s->ahead.empty()));
                 });
                 if (s->stop) break;
                 if (s->generation != generation) continue;
-                if (!s->wanted.empty()) {
+                if (!s->sumFields.isEmpty()) {
+                    sumFields.swap(s->sumFields);
+                } else if (!s->wanted.empty()) {
                     want = s->wanted.front();
                     s->wanted.pop_front();
                     asked = true;
@@ -261,6 +291,21 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     s->ahead.pop_front();
                     if (served.count(want)) continue;
                 }
+            }
+            if (!sumFields.isEmpty()) {
+                // The total row: one statement on the server, however many rows the result holds.
+                vdb::RecordsetPtr agg = conn.OpenRecordsetP(sumsQuery(s->sql, sumFields), s->params);
+                if (!agg) {
+                    error(list, generation, conn.LastError());
+                    continue;
+                }
+                QVector<double> values(sumFields.size(), 0.0);
+                for (int f = 0; f < values.size() && !agg->EOF_() && f < agg->FieldCount(); ++f) {
+                    const QVariant v = agg->Value(f);
+                    values[f] = v.isNull() ? 0.0 : v.toDouble();
+                }
+                sums(list, generation, std::move(values));
+                continue;
             }
             const int total = rs->RecordCount();
             const int first = want * s->pageSize;
@@ -288,8 +333,8 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
 void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
           void (*count)(const std::weak_ptr<QueryRows>&, int, int),
           void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
-          void (*error)(const std::weak_ptr<QueryRows>&, int, QString)) {
-    readPages(std::move(s), std::move(list), count, page, error);
+          void (*error)(const std::weak_ptr<QueryRows>&, int, QString), SumsFn sums) {
+    readPages(std::move(s), std::move(list), count, page, error, sums);
     // Counted gone only once its connection is closed: whoever waits for it may then take the file.
     --gLiveWorkers;
 }
@@ -362,6 +407,11 @@ void QueryRows::start() {
         [](const std::weak_ptr<QueryRows>& w, int g, QString e) {
             post([w, g, e] {
                 if (auto l = w.lock()) l->deliverError(g, e);
+            });
+        },
+        [](const std::weak_ptr<QueryRows>& w, int g, QVector<double> v) {
+            post([w, g, v] {
+                if (auto l = w.lock()) l->deliverSums(g, v);
             });
         })
         .detach();
@@ -466,6 +516,34 @@ void QueryRows::deliverError(int generation, const QString& error) {
     if (generation != m_generation) return;
     m_error = error;
     mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("QueryRows"), m_sql, error);
+}
+
+void QueryRows::deliverSums(int generation, const QVector<double>& sums) {
+    if (generation != m_generation || !m_sumsDone) return;
+    const auto done = std::move(m_sumsDone);
+    m_sumsDone = nullptr;
+    done(sums);
+}
+
+void QueryRows::RequestSums(const QStringList& fields, std::function<void(const QVector<double>&)> done) {
+    if (!done) return;
+    if (!m_shared || fields.isEmpty()) {
+        // Every row is here: no statement.
+        QVector<double> sums(fields.size(), 0.0);
+        for (int i = 0; i < fields.size(); ++i) {
+            const int f = FieldIndex(fields[i]);
+            for (int r = 0; f >= 0 && r < m_count; ++r) {
+                const QVariant v = Value(r, f);
+                sums[i] += v.isNull() ? 0.0 : v.toDouble();
+            }
+        }
+        done(sums);
+        return;
+    }
+    m_sumsDone = std::move(done);
+    std::lock_guard<std::mutex> lock(m_shared->m);
+    m_shared->sumFields = fields;
+    m_shared->cv.notify_all();
 }
 
 void QueryRows::Refresh() {

@@ -76,6 +76,11 @@ public:
     // Called on the window's thread after the count arrived and the grid was told.
     std::function<void()> whenCounted;
 
+    // The sums of the fields over the whole result, handed to `done` on the window's thread: read by
+    // the worker in one aggregate statement over the query (its bound values kept), or added up here
+    // when every row is already here. A Null sum is 0; a failed read is logged and never handed on.
+    void RequestSums(const QStringList& fields, std::function<void(const QVector<double>&)> done);
+
     // Workers of all lists still running (a closed list's worker ends after its statement).
     static int LiveWorkers();
 
@@ -97,6 +102,7 @@ private:
     void deliverCount(int generation, int count);
     void deliverPage(int generation, int page, Page rows);
     void deliverError(int generation, const QString& error);
+    void deliverSums(int generation, const QVector<double>& sums);
 
     std::shared_ptr<Shared> m_shared;
     QString m_sql;
@@ -111,6 +117,7 @@ private:
     mutable QHash<QString, int> m_colFields;
     QPointer<vgrid::FlexGrid> m_grid;
     QString m_error;
+    std::function<void(const QVector<double>&)> m_sumsDone;
 };
 
 } // namespace mdlGridEx

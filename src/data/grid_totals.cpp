@@ -93,14 +93,14 @@ double fieldNumber(const QVariant& v) {
 }
 
 // Ratio cells of a total row from its own sums; a base of 0 shows `zeroText`.
-void recomputeRatio(vgrid::FlexGrid* grid, int r, const char* ratio, const char* part, const char* base,
-                    const QString& zeroText) {
+void recomputeRatio(const vgrid::FlexGrid* grid, QHash<int, QString>& row, const char* ratio, const char* part,
+                    const char* base, const QString& zeroText) {
     const int rc = grid->ColIndex(QString::fromLatin1(ratio));
     const int pc = grid->ColIndex(QString::fromLatin1(part));
     const int bc = grid->ColIndex(QString::fromLatin1(base));
     if (rc <= 0 || pc < 0 || bc < 0) return;
-    const double b = CellNumber(grid->TextMatrix(r, bc));
-    grid->SetTextMatrix(r, rc, b == 0 ? zeroText : SumText(100.0 * CellNumber(grid->TextMatrix(r, pc)) / b));
+    const double b = CellNumber(row.value(bc));
+    row[rc] = b == 0 ? zeroText : SumText(100.0 * CellNumber(row.value(pc)) / b);
 }
 
 int appendRow(vgrid::FlexGrid* grid) {
@@ -170,6 +170,55 @@ int GridLabelCol(const vgrid::FlexGrid* grid) {
     return 0;
 }
 
+bool IsSumCol(const vgrid::FlexGrid* grid, int col) {
+    return isSumType(grid->ColDataType(col));
+}
+
+QHash<int, QString> TotalRowTexts(const vgrid::FlexGrid* grid, const QHash<int, double>& totals) {
+    QHash<int, QString> row;
+    row[GridLabelCol(grid)] = kTotal;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        row[it.key()] = SumText(it.value());
+    // Without a text of its own for a zero base, a share shows nothing rather than failing.
+    recomputeRatio(grid, row, "PerSumLR", "SumLR", "SumRealPrice", QString());
+    recomputeRatio(grid, row, "PerAmount", "IncAmount", "PreAmount", QStringLiteral("100"));
+    recomputeRatio(grid, row, "PerSumPrice", "IncSumPrice", "PreSumPrice", QStringLiteral("100"));
+    return row;
+}
+
+SubtotalAppender::SubtotalAppender(vgrid::FlexGrid* grid, bool subtotal, QVector<int> sumCols)
+    : m_grid(grid), m_subtotal(subtotal), m_sumCols(std::move(sumCols)), m_label(GridLabelCol(grid)),
+      m_groupStart(grid->Rows()) {}
+
+void SubtotalAppender::closeGroup(bool numbered) {
+    const int r = appendRow(m_grid);
+    for (int g = m_groupStart; g < r; ++g)
+        for (const int c : m_sumCols)
+            addInto(m_grid, r, c, CellNumber(m_grid->TextMatrix(g, c)));
+    m_grid->SetRowData(r, 1);
+    if (numbered) m_grid->SetTextMatrix(r, 0, QString::number(r));
+    m_grid->SetTextMatrix(r, m_label, kSubtotal);
+    m_groupStart = r + 1;
+}
+
+void SubtotalAppender::Append(const QString& groupKey, const std::function<void(int)>& write) {
+    if (m_subtotal) {
+        if (!m_first && groupKey != m_prevKey) closeGroup(true);
+        m_prevKey = groupKey;
+    }
+    m_first = false;
+    const int r = appendRow(m_grid);
+    write(r);
+    m_grid->SetRowData(r, 0);
+    m_grid->SetTextMatrix(r, 0, QString::number(r - m_grid->FixedRows() + 1));
+    ++m_loaded;
+}
+
+void SubtotalAppender::Finish() {
+    if (m_subtotal && !m_first) closeGroup(false);
+    m_first = true;
+}
+
 QVariant LoadGridByRsSum(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bSubtotal, bool bTotal, bool bClear,
                          int merge, int page, int pageSize) {
     if (!grid || !rs) return {};
@@ -179,7 +228,6 @@ QVariant LoadGridByRsSum(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bSubtot
         if (bClear) grid->SetRows(grid->FixedRows());
         MaterializeVirtualRows(grid);
         const int fixed = grid->FixedRows();
-        const int label = GridLabelCol(grid);
         const QVector<FieldColumn> bound = MatchFieldColumns(grid, *rs);
         QVector<FieldColumn> sums;
         for (const FieldColumn& fc : bound)
@@ -193,36 +241,17 @@ QVariant LoadGridByRsSum(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bSubtot
         // A grouping field the record set lacks puts every row in one group.
         const int groupField = bSubtotal && grid->Cols() > 1 ? rs->FieldIndex(grid->ColKey(1)) : -1;
         RedrawOff hold(grid);
-        int groupStart = grid->Rows();
-        auto closeGroup = [&](bool numbered) {
-            const int r = appendRow(grid);
-            for (int g = groupStart; g < r; ++g)
-                for (const FieldColumn& fc : sums)
-                    addInto(grid, r, fc.col, CellNumber(grid->TextMatrix(g, fc.col)));
-            grid->SetRowData(r, 1);
-            if (numbered) grid->SetTextMatrix(r, 0, QString::number(r));
-            grid->SetTextMatrix(r, label, kSubtotal);
-            groupStart = r + 1;
-        };
-        QString prevKey;
-        bool first = true;
-        int loaded = 0;
-        while (!rs->EOF_() && (loaded < pageSize || pageSize <= 1)) {
-            if (bSubtotal && groupField >= 0) {
-                const QString key = GridCellText(rs->Value(groupField));
-                if (!first && key != prevKey) closeGroup(true);
-                prevKey = key;
-            }
-            first = false;
-            const int r = appendRow(grid);
-            WriteFieldColumns(grid, *rs, bound, r);
-            grid->SetRowData(r, 0);
-            grid->SetTextMatrix(r, 0, QString::number(r - fixed + 1));
-            ++loaded;
+        QVector<int> sumCols;
+        for (const FieldColumn& fc : sums)
+            sumCols << fc.col;
+        SubtotalAppender rows(grid, bSubtotal, sumCols);
+        while (!rs->EOF_() && (rows.DataRows() < pageSize || pageSize <= 1)) {
+            const QString key = groupField >= 0 ? GridCellText(rs->Value(groupField)) : QString();
+            rows.Append(key, [&](int r) { WriteFieldColumns(grid, *rs, bound, r); });
             rs->MoveNext();
         }
         if (grid->Rows() == fixed) return {};
-        if (bSubtotal) closeGroup(false);
+        rows.Finish();
         if (bTotal) {
             // The total covers the whole result, whatever page is shown.
             QVector<double> totals(sums.size(), 0.0);
@@ -230,14 +259,13 @@ QVariant LoadGridByRsSum(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bSubtot
             for (all->MoveFirst(); !all->EOF_(); all->MoveNext())
                 for (int i = 0; i < sums.size(); ++i)
                     totals[i] += fieldNumber(all->Value(sums[i].field));
-            const int t = appendRow(grid);
-            grid->SetTextMatrix(t, label, kTotal);
+            QHash<int, double> byCol;
             for (int i = 0; i < sums.size(); ++i)
-                grid->SetTextMatrix(t, sums[i].col, SumText(totals[i]));
-            // Without a text of its own for a zero base, a share shows nothing rather than failing.
-            recomputeRatio(grid, t, "PerSumLR", "SumLR", "SumRealPrice", QString());
-            recomputeRatio(grid, t, "PerAmount", "IncAmount", "PreAmount", QStringLiteral("100"));
-            recomputeRatio(grid, t, "PerSumPrice", "IncSumPrice", "PreSumPrice", QStringLiteral("100"));
+                byCol[sums[i].col] = totals[i];
+            const int t = appendRow(grid);
+            const QHash<int, QString> texts = TotalRowTexts(grid, byCol);
+            for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+                grid->SetTextMatrix(t, it.key(), it.value());
         }
         GridFitRowNoCol(grid);
         return true;

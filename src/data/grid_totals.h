@@ -2,8 +2,11 @@
 // Total and subtotal rows of grids: paged loads that close each group with a "小计：" row and end
 // in a "合计：" row, total rows added to grids filled by hand, and the one-row sum grid under a
 // document's detail grid. Only columns of type 3 (long) or 5 (double) are summed.
+#include <QHash>
 #include <QString>
 #include <QVariant>
+#include <QVector>
+#include <functional>
 
 namespace vgrid {
 class FlexGrid;
@@ -36,6 +39,34 @@ int GridLabelCol(const vgrid::FlexGrid* grid);
 // after a failure (logged), and empty when nothing was loaded.
 QVariant LoadGridByRsSum(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bSubtotal, bool bTotal, bool bClear,
                          int merge, int page, int pageSize);
+
+// The cells of a "合计：" row from the totals of its summed columns (by column): the label in the
+// first visible column, each total, and the ratio columns recomputed from the totals.
+QHash<int, QString> TotalRowTexts(const vgrid::FlexGrid* grid, const QHash<int, double>& totals);
+// Whether a column's values are added up by total and subtotal rows (long or double columns).
+bool IsSumCol(const vgrid::FlexGrid* grid, int col);
+
+// Data rows appended to a grid one by one, each run of equal group keys closed with a "小计：" row
+// (RowData 1) over the summed columns when subtotals are asked; data rows get RowData 0 and their
+// number in column 0. Finish closes the last run. LoadGridByRsSum writes its rows through it.
+class SubtotalAppender {
+public:
+    // sumCols: the columns a subtotal adds up.
+    SubtotalAppender(vgrid::FlexGrid* grid, bool subtotal, QVector<int> sumCols);
+    // Appends one data row; write fills its cells.
+    void Append(const QString& groupKey, const std::function<void(int row)>& write);
+    void Finish();
+    int DataRows() const { return m_loaded; }
+
+private:
+    void closeGroup(bool numbered);
+    vgrid::FlexGrid* m_grid;
+    bool m_subtotal;
+    QVector<int> m_sumCols;
+    int m_label = 0, m_groupStart = 0, m_loaded = 0;
+    QString m_prevKey;
+    bool m_first = true;
+};
 
 // Appends a "合计：" row summing every numeric column of the rows above (only the subtotal rows
 // when bSubtotalOnly; otherwise subtotal rows are left out).

@@ -85,6 +85,38 @@ TEST_P(GridSourceTest, AShortListIsWholeAtOnceWithoutAWorker) {
     EXPECT_FALSE(err.isEmpty());
 }
 
+TEST_P(GridSourceTest, SumsOfTheWholeResultFromOneStatementWithTheBoundValues) {
+    const struct {
+        const char* sql;
+        QVariantList params;
+        double ids; // sum of ID; Price is 1.5 times it
+        bool later; // read by the worker, handed back later
+    } cases[] = {
+        {"Select * From Items Order By ID", {}, 2001000, true},
+        {"Select ID, Price From Items Where ID > ? Order By Code Desc", {1000}, 1500500, true},
+        {"Select * From Items Where ID <= ? Order By ID", {7}, 28, false},
+        {"Select * From Items Where ID < ?", {0}, 0, false}, // no rows: Null sums read 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QString err;
+        auto rows = QueryRows::Open(conn(), QString::fromLatin1(c.sql), &err, QueryRows::kPageSize, c.params);
+        ASSERT_TRUE(rows) << err.toStdString();
+        QVector<double> sums;
+        bool done = false;
+        rows->RequestSums({QStringLiteral("Price"), QStringLiteral("ID")}, [&](const QVector<double>& s) {
+            sums = s;
+            done = true;
+        });
+        EXPECT_EQ(done, !c.later);
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_EQ(sums.size(), 2);
+        EXPECT_DOUBLE_EQ(sums[0], c.ids * 1.5);
+        EXPECT_DOUBLE_EQ(sums[1], c.ids);
+        EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
+    }
+}
+
 TEST_P(GridSourceTest, ResultsOfAnEarlierReadAndStaleRequestsAreDropped) {
     auto rows = QueryRows::Open(conn(), kQuery);
     ASSERT_TRUE(rows);

@@ -289,6 +289,19 @@ TEST_P(VariantConfigTest, EveryGridColumnIsAFieldOrAComputedKey) {
         if (type == 81 || type == 82 || type == 210 || type == 313 || type == 4172 || type == 4173) continue;
         // The login statistics show its report's own query (run by the reports tests).
         if (type == 5190) continue;
+        // The own-SQL reports' grids show their query's columns: each key is a field of its result.
+        const QVector<QVariantMap> reports = Rows(
+            sys(), QStringLiteral("Select SqlQuery From AnlyList Where BuildType=0 And GridType=%1 And GridType>=10000")
+                       .arg(type));
+        if (!reports.isEmpty()) {
+            for (const QVariantMap& r : reports) {
+                vdb::RecordsetPtr rs = conn().OpenRecordset(Text(r, "SqlQuery"));
+                ASSERT_TRUE(rs) << S(conn().LastError());
+                for (const QVariantMap& c : cols)
+                    EXPECT_GE(rs->FieldIndex(Text(c, "Key")), 0) << "key " << S(Text(c, "Key")) << " is no field";
+            }
+            continue;
+        }
         ASSERT_TRUE(Exists(table)) << "no table " << S(table);
         QStringList from = sources.value(type);
         from.prepend(table);

@@ -635,8 +635,11 @@ void frmReport::InitAnlyInfo(long& reportID, bool showFrames) {
             mdlGridEx::GridApplyDisp(grdPage, m_gridType);
             mdlGridEx::InitGridComboList(grdPage, m_gridType, false);
         });
-        txtSql->setPlainText(m_sqlQuery);
-        txtSql->document()->setModified(false);
+        // The editor shows only with show-debug; laying out the text of every report clicked costs.
+        if (m_showDebug == 1) {
+            txtSql->setPlainText(m_sqlQuery);
+            txtSql->document()->setModified(false);
+        }
         buildPanel();
     });
     reportID = m_id;

@@ -82,6 +82,8 @@ public:
     const QString& RptFileName() const { return m_rptFileName; }
     std::shared_ptr<vdb::Recordset> ResultRecordSet() const { return m_rs; }
     std::shared_ptr<mdlGridEx::QueryRows> ResultRows() const { return m_rows; }
+    // Whether the total row of the result has its sums (they are read after the first page).
+    bool TotalsArrived() const { return m_totalsArrived; }
     ControlItems* Panel() const { return mCtrlItems; }
     // Picks the report node as a click does.
     void ClickReport(long reportID);
@@ -182,6 +184,11 @@ private:
     void refillBGMan(int id);
     bool runOwnSql(const QString& sql, QString* dbError);
     void showPageStatus();
+    // The current page of m_rows in the grid, with its subtotal and total rows (frm_report_pages.cpp).
+    void showResultPage();
+    void pumpSubtotalRows();
+    void requestTotals();
+    void showTotals();
     QString dayEndText() const;
     int frameIndex() const { return m_conType; }
     QString settingKey(const QString& name) const;
@@ -214,6 +221,11 @@ private:
     std::shared_ptr<vdb::Recordset> m_rs;
     std::shared_ptr<mdlGridEx::QueryRows> m_rows;
     std::shared_ptr<vgrid::FlexDataSource> m_pageView; // the current page of m_rows
+    struct SubtotalLoad;
+    std::shared_ptr<SubtotalLoad> m_subtotalLoad; // the page's rows being stored with their subtotals
+    std::shared_ptr<QHash<int, QString>> m_totalTexts; // the total row's cells; sums once they arrived
+    bool m_totalsArrived = false, m_totalsAsked = false;
+    int m_totalRow = -1; // the stored total row, -1 when none
     std::shared_ptr<vdb::Recordset> m_projectRs;
     QVariantMap m_printParams;
     mdlRpt::RptParmDict m_parmDict;

@@ -38,33 +38,6 @@
 
 namespace {
 
-// One page of a result read by the worker: the rows offset .. offset+size-1 of the whole result.
-class PageWindow final : public vgrid::FlexDataSource {
-public:
-    PageWindow(std::shared_ptr<mdlGridEx::QueryRows> rows, int offset, int size)
-        : m_rows(std::move(rows)), m_offset(offset), m_size(size) {
-        // The rows tell the page that showed them last; a page that is gone hears nothing.
-        std::weak_ptr<int> alive = m_alive;
-        m_rows->onRowCountChanged = [this, alive] {
-            if (!alive.expired() && onRowCountChanged) onRowCountChanged();
-        };
-        m_rows->onRowsChanged = [this, alive](int first, int last) {
-            if (alive.expired()) return;
-            const int f = std::max(first, m_offset) - m_offset,
-                      l = std::min(last, m_offset + m_size - 1) - m_offset;
-            if (f <= l && onRowsChanged) onRowsChanged(f, l);
-        };
-    }
-    int RowCount() const override { return std::clamp(m_rows->RowCount() - m_offset, 0, m_size); }
-    QString CellText(int row, int col) const override { return m_rows->CellText(row + m_offset, col); }
-    QVariant CellValue(int row, int col) const override { return m_rows->CellValue(row + m_offset, col); }
-
-private:
-    std::shared_ptr<mdlGridEx::QueryRows> m_rows;
-    int m_offset, m_size;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-};
-
 QString shortestNumber(double v) {
     return QString::number(v, 'g', 15);
 }
@@ -84,15 +57,7 @@ void frmReport::reloadPage() {
         return;
     }
     if (!m_rows) return;
-    if (m_paging == 1) {
-        m_pageView = std::make_shared<PageWindow>(m_rows, (m_currentPage - 1) * m_pageSize, m_pageSize);
-        grdPage->SetRows(grdPage->FixedRows());
-        m_rows->SetGrid(grdPage);
-        grdPage->SetDataSource(m_pageView);
-    } else {
-        m_pageView.reset();
-        mdlGridEx::ShowQueryRows(grdPage, m_rows);
-    }
+    showResultPage();
     showPageStatus();
 }
 

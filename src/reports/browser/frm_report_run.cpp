@@ -27,11 +27,13 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
 
-// Without a layout for the grid type the result shows one column per field.
+// Without a layout for the grid type the result shows one column per field; a field whose first
+// value is a number is a number column, which totals add up.
 void rptRunColumnsFor(vgrid::FlexGrid* grid, const mdlGridEx::QueryRows& rows) {
     for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
         if (rows.FieldIndex(grid->ColKey(c)) >= 0) return;
@@ -40,6 +42,9 @@ void rptRunColumnsFor(vgrid::FlexGrid* grid, const mdlGridEx::QueryRows& rows) {
     for (int f = 0; f < rows.FieldCount(); ++f) {
         grid->SetColKey(f + 1, rows.FieldName(f));
         grid->SetTextMatrix(0, f + 1, rows.FieldName(f));
+        const int type = rows.HasRow(0) ? rows.Value(0, f).typeId() : QMetaType::UnknownType;
+        const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
+        grid->SetColDataType(f + 1, number ? vgrid::DataType::Double : vgrid::DataType::Auto);
     }
 }
 
@@ -169,27 +174,6 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
 bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
     const QString failed = QStringLiteral("报表【%1】查询失败，请检查查询条件后再试！").arg(m_name);
     if (!gSession.DbConn) return false;
-    const bool subtotal = chkShowXJ->isVisible() && chkShowXJ->isChecked();
-    const bool total = chkShowZJ->isVisible() && chkShowZJ->isChecked();
-    if (subtotal || total) {
-        // Subtotal rows need the rows in order; such reports read their result whole.
-        auto rs = gSession.DbConn->OpenRecordset(sql);
-        if (!rs) {
-            *dbError = gSession.DbConn->LastError();
-            vb::Err().Raise(5, failed);
-        }
-        m_rs = rs;
-        m_rows.reset();
-        const int page = m_paging == 1 ? 1 : 0;
-        const QVariant ok = mdlGridEx::LoadGridByRsSum(grdPage, rs.get(), subtotal, total, true, m_merge, page,
-                                                       m_paging == 1 ? m_pageSize : 0);
-        tbrPage->setVisible(m_paging == 1);
-        if (m_paging == 1) {
-            m_currentPage = 1;
-            mdlGridEx::GetPageStatusText(rs->RecordCount(), m_pageSize, m_pageCount, m_currentPage, lblPageInfo);
-        }
-        return !ok.isValid() || ok.toBool();
-    }
     // The first page is read here at once; the count and the other rows come from a worker.
     QString error;
     const int first = m_paging == 1 ? std::min(m_pageSize, mdlGridEx::QueryRows::kPageSize)
@@ -199,16 +183,15 @@ bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
         *dbError = error;
         vb::Err().Raise(5, failed);
     }
+    // The last result goes once the new page is shown: freeing its kept pages is no reason to wait.
+    QTimer::singleShot(0, this, [old = std::move(m_rows), view = std::move(m_pageView)] {});
     m_rows = rows;
     m_rs.reset();
     rptRunColumnsFor(grdPage, *rows);
     m_currentPage = 1;
-    if (m_paging == 1) {
-        reloadPage();
-    } else {
-        m_pageView.reset();
-        mdlGridEx::ShowQueryRows(grdPage, rows);
-    }
+    // The total row's sums are read by the worker after the first page, over the whole result.
+    requestTotals();
+    showResultPage();
     tbrPage->setVisible(true);
     lblPageInfo->setText(QStringLiteral("正在统计记录数……"));
     QPointer<frmReport> self(this);
