@@ -172,6 +172,26 @@ TEST_P(OrderKDTest, AGiftNeedsTheRightUsersPasswordAndIsRefusedForAReturnedLine)
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("消费退单不能再赠单！"));
 }
 
+TEST_P(OrderKDTest, TheConsumptionPopupItemsReturnAndGiveTheCurrentLine) {
+    auto w = openBill();
+    ASSERT_TRUE(w);
+    mdlLinks::Records().runModal = [](QDialog& d) {
+        auto* ask = dynamic_cast<dlgInput*>(&d);
+        ASSERT_TRUE(ask);
+        ask->cmbField->setEditText(QStringLiteral("经理"));
+        ask->txtEdit->setText(QStringLiteral("m1"));
+        ask->cmdOK->click();
+    };
+    const int first = w->grdPage->FixedRows();
+    w->grdPage->SetRow(first);
+    w->RunLineCommand(11); // "消费退单"
+    EXPECT_EQ(lines(*w), QStringLiteral("M1|2|1|已退单;M1|-2|1|退单;RK-1|1|0|"));
+    boxes().Clear();
+    w->grdPage->SetRow(first);
+    w->RunLineCommand(4); // "消费赠单"
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("消费退单不能再赠单！"));
+}
+
 TEST_P(OrderKDTest, TicketsGoToEachGroupsPrinterOneJobPerPrinter) {
     gSettings.DftPathRpt = folder->work + QStringLiteral("/Report");
     QDir().mkpath(gSettings.DftPathRpt + QStringLiteral("/出入库"));
