@@ -45,9 +45,8 @@ QList<int> kdSelectedRows(vgrid::FlexGrid* grid) {
 void dlgOrder::setupKDTools() {
     for (int i = 0; i < 2; ++i)
         connect(cmdSelect[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdSelect_Click(i); });
-    connect(grdLeft, &vgrid::FlexGrid::DblClick, this, [this] {
-        ErrorBlock(this, "grdLeft_DblClick", {}, [&] { cmdSelect_Click(0); });
-    });
+    connect(grdLeft, &vgrid::FlexGrid::DblClick, this,
+            [this] { ErrorBlock(this, "grdLeft_DblClick", {}, [&] { cmdSelect_Click(0); }); });
 
     // The signing frame lives in the payment frame and shows while "签单" is ticked.
     frameQD = new QFrame(frameFkType);
@@ -171,4 +170,6 @@ void dlgOrder::cmdQDOK_Click() {
     });
 }
 
-void dlgOrder::cmdQDExit_Click() { frameQD->hide(); }
+void dlgOrder::cmdQDExit_Click() {
+    frameQD->hide();
+}
