@@ -405,6 +405,22 @@ TEST_P(OrderKDToolsTest, TheSigningFrameTakesTheSignedAmountAndRefusesBadInput) 
     EXPECT_FALSE(d.frameQD->isVisible());
 }
 
+TEST_P(OrderKDToolsTest, TheBillsAccountListIsLoadedWithItsFirstEntryChosen) {
+    exec(QStringLiteral("Insert Into Pub_Bank (ID, OrderNo, Code, Name) Values (1, 1, 'XJ', '现金'), (2, 2, 'YH', '工行')"));
+    mdlOrderForm::KDBill() = bill;
+    auto hotel = std::make_shared<clsHotel>();
+    hotel->Code = QStringLiteral("A01");
+    w = std::make_unique<dlgOrder>();
+    w->InitEx(hotel, 81);
+    w->SetMsgID(1166);
+    w->show();
+    QApplication::processEvents();
+    ControlItem* account = w->CtrlItems() ? w->CtrlItems()->GetItem(QStringLiteral("inaccount")) : nullptr;
+    ASSERT_TRUE(account && account->cmbBox);
+    ASSERT_GT(account->cmbBox->count(), 0);
+    EXPECT_EQ(account->cmbBox->currentText(), QStringLiteral("现金"));
+}
+
 VR_INSTANTIATE_DB_TEST(OrderKDToolsTest);
 
 
