@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -63,10 +65,12 @@ void searchRun(benchmark::State& state, Engine e, int n) {
     const int page = mdlGridEx::QueryRows::kPageSize;
     const QString from = today.addDays(-365).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
     const QString to = today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
-    // The bare side binds its values too, as a careful program would: one prepared statement.
+    // The bare side binds its values too, as a careful program would: one prepared statement. It
+    // lists the rows in the program's order, undated ones first (PostgreSQL puts them last unless
+    // told), so both read the same rows through the same plan.
     const QString bareSql =
         pg ? QStringLiteral("SELECT * FROM JXC_IOCK WHERE OrderType=$1 AND BillDate>=$2 AND BillDate<=$3 AND "
-                            "CheckFlag>0 AND BillMan=$4 AND FlagE>-1 ORDER BY BillDate, ID LIMIT %1")
+                            "CheckFlag>0 AND BillMan=$4 AND FlagE>-1 ORDER BY BillDate NULLS FIRST, ID LIMIT %1")
                  .arg(page)
            : QStringLiteral("SELECT * FROM JXC_IOCK WHERE OrderType=? AND BillDate>=? AND BillDate<=? AND "
                             "CheckFlag>0 AND BillMan=? AND FlagE>-1 ORDER BY BillDate, ID LIMIT %1")
@@ -82,7 +86,18 @@ void searchRun(benchmark::State& state, Engine e, int n) {
                 find->trigger();
                 const double ms = t.nsecsElapsed() / 1e6;
                 vgrid::FlexGrid* g = w.grdPage;
-                return g->Rows() - g->FixedRows() >= page ? ms : -1.0;
+                const bool shown = g->Rows() - g->FixedRows() >= page;
+                // Untimed: the list's worker counts the rows on a connection of its own; the bare
+                // side is timed only once that count is in and the server is quiet again.
+                auto* rows = dynamic_cast<mdlGridEx::QueryRows*>(g->DataSource());
+                QElapsedTimer quiet;
+                quiet.start();
+                while (rows && !rows->CountKnown() && quiet.elapsed() < 60000) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents);
+                    QThread::usleep(500);
+                }
+                QCoreApplication::processEvents();
+                return shown ? ms : -1.0;
             },
             [&] {
                 QElapsedTimer t;

@@ -514,6 +514,34 @@ bool upgradeCfgReportGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema
     return true;
 }
 
+// From configuration version 11 the order kinds that take lines from earlier orders name the layout
+// of their reference list. A kind that still has none takes the shipped one; a layout a user chose
+// stays.
+constexpr int kCfgRelGridVersion = 11;
+bool upgradeCfgRelGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgRelGridVersion || schema.version < kCfgRelGridVersion) return true;
+    vdb::RowsData kinds;
+    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("OrderList"), &kinds, error)) return false;
+    const int idCol = int(kinds.columns.indexOf(QStringLiteral("ID")));
+    const int relCol = int(kinds.columns.indexOf(QStringLiteral("RelGridType")));
+    if (idCol < 0 || relCol < 0) {
+        *error = QStringLiteral("the shipped OrderList rows lack their ID or RelGridType column");
+        return false;
+    }
+    for (const QVariantList& row : kinds.rows) {
+        const QString rel = row[relCol].toString().trimmed();
+        if (rel.isEmpty() || rel == QLatin1String("0")) continue;
+        // The column is text: the old values were empty or "0".
+        if (!conn.ExecuteP(QStringLiteral("Update OrderList Set RelGridType=? Where ID=? And "
+                                          "(RelGridType Is Null Or RelGridType='' Or RelGridType='0')"),
+                           {rel, row[idCol].toInt()})) {
+            *error = QStringLiteral("OrderList: ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // From account-set version 20 the approval-item templates of projects ship; an account set without
 // any template gains them (one that has its own keeps them).
 constexpr int kAuthTemplatesVersion = 20;
@@ -538,7 +566,8 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
         return upgradeCfgFormulas(conn, schema, from, error) && upgradeCfgVoucher(conn, schema, from, error) &&
                upgradeCfgReportSql(conn, schema, from, error) && upgradeCfgEmptyCells(conn, schema, from, error) &&
                upgradeCfgMoneyReports(conn, schema, from, error) && upgradeCfgBarcodeCols(conn, schema, from, error) &&
-               upgradeCfgReportGrids(conn, schema, from, error);
+               upgradeCfgReportGrids(conn, schema, from, error) &&
+               upgradeCfgRelGrids(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     if (!upgradeAuthTemplates(conn, schema, from, error)) return false;

@@ -10,6 +10,14 @@
 #include "security/password_hash.h"
 #include "stock/hotel/cls_hotel.h"
 #include "stock/order_form/order_kd.h"
+#include "data/tree_index.h"
+#include "platform/grid/flex_grid.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QToolBar>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <QComboBox>
 #include <QDir>
@@ -164,6 +172,26 @@ TEST_P(OrderKDTest, AGiftNeedsTheRightUsersPasswordAndIsRefusedForAReturnedLine)
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("消费退单不能再赠单！"));
 }
 
+TEST_P(OrderKDTest, TheConsumptionPopupItemsReturnAndGiveTheCurrentLine) {
+    auto w = openBill();
+    ASSERT_TRUE(w);
+    mdlLinks::Records().runModal = [](QDialog& d) {
+        auto* ask = dynamic_cast<dlgInput*>(&d);
+        ASSERT_TRUE(ask);
+        ask->cmbField->setEditText(QStringLiteral("经理"));
+        ask->txtEdit->setText(QStringLiteral("m1"));
+        ask->cmdOK->click();
+    };
+    const int first = w->grdPage->FixedRows();
+    w->grdPage->SetRow(first);
+    w->RunLineCommand(11); // "消费退单"
+    EXPECT_EQ(lines(*w), QStringLiteral("M1|2|1|已退单;M1|-2|1|退单;RK-1|1|0|"));
+    boxes().Clear();
+    w->grdPage->SetRow(first);
+    w->RunLineCommand(4); // "消费赠单"
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("消费退单不能再赠单！"));
+}
+
 TEST_P(OrderKDTest, TicketsGoToEachGroupsPrinterOneJobPerPrinter) {
     gSettings.DftPathRpt = folder->work + QStringLiteral("/Report");
     QDir().mkpath(gSettings.DftPathRpt + QStringLiteral("/出入库"));
@@ -227,5 +255,174 @@ TEST_P(OrderKDTest, TheConsumptionOKSavesThroughTheBillServiceAndOpensTheFollowU
 }
 
 VR_INSTANTIATE_DB_TEST(OrderKDTest);
+
+// A consumption window of command msgID over a bill service that lists places in the side grid, as
+// the bill's set-up does.
+class OrderKDToolsTest : public OrderKDTest {
+protected:
+    class PlacesBill : public TestBill {
+    public:
+        void LoadOrderEx(dlgOrder& w, long) override {
+            ++loads;
+            vgrid::FlexGrid* g = w.grdLeft;
+            g->SetCols(3);
+            g->SetRows(4);
+            g->SetColKey(1, QStringLiteral("Code"));
+            g->SetColKey(2, QStringLiteral("Name"));
+            const char* places[][2] = {{"A02", "二号"}, {"A03", "三号"}, {"A04", "四号"}};
+            for (int r = 0; r < 3; ++r) {
+                g->SetTextMatrix(r + 1, 1, QString::fromUtf8(places[r][0]));
+                g->SetTextMatrix(r + 1, 2, QString::fromUtf8(places[r][1]));
+            }
+            g->show();
+            // A joining bill lists places in its lines.
+            if (w.GetMsgID() == 1167) {
+                w.grdPage->SetCols(3);
+                w.grdPage->SetRows(1);
+                w.grdPage->SetColKey(1, QStringLiteral("Code"));
+                w.grdPage->SetColKey(2, QStringLiteral("Name"));
+            }
+        }
+    };
+    std::shared_ptr<PlacesBill> bill = std::make_shared<PlacesBill>();
+    std::unique_ptr<dlgOrder> w;
+
+    dlgOrder& openKD(long msgID) {
+        mdlOrderForm::KDBill() = bill;
+        auto hotel = std::make_shared<clsHotel>();
+        hotel->Code = QStringLiteral("A01");
+        hotel->BillCode = QStringLiteral("RK-1");
+        hotel->TotalPrice = 300;
+        w = std::make_unique<dlgOrder>();
+        w->InitEx(hotel, 46);
+        w->SetMsgID(msgID);
+        w->show();
+        QApplication::processEvents();
+        return *w;
+    }
+    QStringList codes(vgrid::FlexGrid* g, bool shownOnly) {
+        QStringList out;
+        const int c = g->ColIndex(QStringLiteral("Code"));
+        for (int r = g->FixedRows(); c >= 0 && r < g->Rows(); ++r)
+            if (!shownOnly || !g->RowHidden(r)) out << g->TextMatrix(r, c);
+        return out;
+    }
+    void TearDown() override {
+        w.reset();
+        OrderKDTest::TearDown();
+    }
+};
+
+TEST_P(OrderKDToolsTest, TheSelectorsMovePlacesIntoTheBillAndBackWhenJoining) {
+    dlgOrder& d = openKD(1167);
+    ASSERT_TRUE(d.IsKDMode());
+    EXPECT_EQ(mdlIndex::TreeTable(d.treeNavigate), QStringLiteral("Pub_CJGroup"));
+    d.cmdSelect[1]->show();
+    d.grdLeft->Select(2, 1);
+    d.cmdSelect[0]->click();
+    EXPECT_EQ(codes(d.grdPage, false), QStringList{QStringLiteral("A03")});
+    EXPECT_EQ(codes(d.grdLeft, true), (QStringList{QStringLiteral("A02"), QStringLiteral("A04")}));
+    d.grdPage->Select(d.grdPage->FixedRows(), 1);
+    d.cmdSelect[1]->click();
+    EXPECT_TRUE(codes(d.grdPage, false).isEmpty());
+    EXPECT_EQ(codes(d.grdLeft, true), (QStringList{QStringLiteral("A02"), QStringLiteral("A03"), QStringLiteral("A04")}));
+}
+
+TEST_P(OrderKDToolsTest, TheConsumptionButtonsOfTheReferenceBarRunTheirCommands) {
+    dlgOrder& d = openKD(1164);
+    d.grdLeft->hide();
+    // The buttons the bill's set-up adds for adding consumption.
+    for (const char* key : {"Add", "AddLike", "Delete", "PrintNew"}) {
+        QAction* a = d.tbrRelOper->addAction(QString::fromLatin1(key));
+        a->setObjectName(QString::fromLatin1(key));
+    }
+    d.tbrRelOper->show();
+    auto press = [&](const char* key) {
+        for (QAction* a : d.tbrRelOper->actions())
+            if (a->objectName() == QLatin1String(key)) {
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << key;
+    };
+    const int before = d.grdPage->Rows();
+    press("Add");
+    EXPECT_EQ(d.grdPage->Rows(), before + 1);
+    d.grdPage->SetRow(d.grdPage->Rows() - 1);
+    press("Delete");
+    EXPECT_EQ(d.grdPage->Rows(), before);
+    // A saved line: choosing it enables the return, which adds its negative copy.
+    auto saved = std::make_shared<clsMtl>();
+    saved->Code = QStringLiteral("M1");
+    saved->Amount = 2;
+    saved->IsSaved = true;
+    const int row = d.grdPage->Rows();
+    d.grdPage->SetRows(row + 1);
+    mdlMtl::UpdateMtlToGrid(d.grdPage, saved, row);
+    d.grdPage->SetRow(row);
+    press("AddLike");
+    EXPECT_EQ(lines(d), QStringLiteral("M1|2|1|已退单;M1|-2|1|退单"));
+    boxes().Clear();
+    gSettings.DftPathRpt = folder->work + QStringLiteral("/NoReports");
+    press("PrintNew");
+    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("报表文件["))) << boxes().LastPrompt().toStdString();
+}
+
+TEST_P(OrderKDToolsTest, TheSigningFrameTakesTheSignedAmountAndRefusesBadInput) {
+    dlgOrder& d = openKD(1166);
+    d.frameFkType->show();
+    QCheckBox* sign = nullptr;
+    for (QCheckBox* b : d.chkFkType)
+        if (b->text() == QStringLiteral("签单")) sign = b;
+    ASSERT_TRUE(sign);
+    sign->click();
+    ASSERT_TRUE(d.frameQD->isVisible());
+    const struct {
+        const char* typed;
+        const char* message;
+        bool closes;
+        double signedFor;
+    } cases[] = {
+        {"abc", "签单金额必须是数字！", false, 0},
+        {"-1", "签单金额不能小于0！", false, 0},
+        {"120", "", true, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes().Clear();
+        d.txtQDMoney->setText(QString::fromLatin1(c.typed));
+        d.cmdQDOK->click();
+        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
+        EXPECT_EQ(d.frameQD->isVisible(), !c.closes);
+        EXPECT_DOUBLE_EQ(d.Hotel()->QDMoney, c.signedFor);
+    }
+    // What is not signed for is still to be paid.
+    EXPECT_DOUBLE_EQ(d.Hotel()->BKZFMoney, 180);
+    sign->click();
+    sign->click();
+    ASSERT_TRUE(d.frameQD->isVisible());
+    d.cmdQDExit->click();
+    EXPECT_FALSE(d.frameQD->isVisible());
+}
+
+TEST_P(OrderKDToolsTest, TheBillsAccountListIsLoadedWithItsFirstEntryChosen) {
+    exec(QStringLiteral("Insert Into Pub_Bank (ID, OrderNo, Code, Name) Values (1, 1, 'XJ', '现金'), (2, 2, 'YH', '工行')"));
+    mdlOrderForm::KDBill() = bill;
+    auto hotel = std::make_shared<clsHotel>();
+    hotel->Code = QStringLiteral("A01");
+    w = std::make_unique<dlgOrder>();
+    w->InitEx(hotel, 81);
+    w->SetMsgID(1166);
+    w->show();
+    QApplication::processEvents();
+    ControlItem* account = w->CtrlItems() ? w->CtrlItems()->GetItem(QStringLiteral("inaccount")) : nullptr;
+    ASSERT_TRUE(account && account->cmbBox);
+    ASSERT_GT(account->cmbBox->count(), 0);
+    EXPECT_EQ(account->cmbBox->currentText(), QStringLiteral("现金"));
+}
+
+VR_INSTANTIATE_DB_TEST(OrderKDToolsTest);
+
+
 
 } // namespace

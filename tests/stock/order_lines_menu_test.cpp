@@ -98,10 +98,11 @@ TEST_P(OrderLinesMenu, TheCommandsOfTheGoodsMenuWorkOnTheGridOnly) {
     choose(*w, 0, QStringLiteral("查找"));
     EXPECT_EQ(searches, 1);
     const int before = boxes().Count();
+    const int lineRows = w->grdPage->Rows();
     w->grdPage->SetRow(first(*w));
     choose(*w, 6, QStringLiteral("消费退单"));
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("功能暂未提供")));
-    EXPECT_EQ(boxes().Count(), before + 1);
+    EXPECT_EQ(boxes().Count(), before);
+    EXPECT_EQ(w->grdPage->Rows(), lineRows + 1) << "the line is returned: its negative copy below it";
 
     // The fee menus' "增加" adds a fee line.
     auto fees = open(71);

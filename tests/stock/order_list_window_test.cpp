@@ -2,7 +2,13 @@
 // attachments, hiding kinds, receipts, and the approval items of a project.
 #include "order_form_fixture.h"
 
+#include "app/app_links.h"
+#include "core/core_links.h"
+#include "platform/db/db_driver.h"
+#include "core/msg_box.h"
+#include "app/main_window_link.h"
 #include "app/user_settings.h"
+#include "platform/report/china_excel.h"
 #include "core/settings_store.h"
 #include "data/dlg_input.h"
 #include "media/draw_store.h"
@@ -12,6 +18,7 @@
 #include "stock/order_list/order_list_links.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -311,6 +318,79 @@ TEST_P(OrderListWindowTest, ReceiptsArePerPartnerWithTheirLinesAndPaidAmounts) {
     EXPECT_EQ(column(list.grdPage, "WSFMoney"), (QStringList{"0", "30", "0"})) << "searched again";
 }
 
+TEST_P(OrderListWindowTest, AFailureWhileBuildingOnePartnersReceiptLeavesThatPartnerWholeOrNoneAndNamesIt) {
+    order("JXC_IOCK", 1, "XS-1", 41, 1, 0, QStringLiteral("李四"), QDateTime::currentDateTime(), QStringLiteral("A"), 100);
+    order("JXC_IOCK", 2, "XS-2", 41, 1, 0, QStringLiteral("李四"), QDateTime::currentDateTime(), QStringLiteral("A"), 50);
+    order("JXC_IOCK", 3, "XS-3", 41, 1, 0, QStringLiteral("李四"), QDateTime::currentDateTime(), QStringLiteral("B"), 80);
+    dlgFindOrder& list = openList(41, 1404);
+    const MsgBoxHandler keptBox = mdlLinks::Core().msgBox;
+    bool onlyOneFailed = false, allBuilt = false;
+    // The Nth statement after the confirmation fails, for every N until the build needs fewer.
+    for (int failAt = 1; failAt <= 400 && !allBuilt; ++failAt) {
+        SCOPED_TRACE(failAt);
+        exec(QStringLiteral("Delete From JXC_SFDetail"));
+        exec(QStringLiteral("Delete From JXC_SFB"));
+        exec(QStringLiteral("Update JXC_IOCK Set YSFMoney=0, YTMoney=0, YUSFK=0, FlagF=0"));
+        click("FindOrder");
+        const int amount = list.grdPage->ColIndex(QStringLiteral("BCSFMoney"));
+        const int first = list.grdPage->FixedRows();
+        ASSERT_EQ(list.grdPage->Rows() - first, 3);
+        for (int r = 0; r < 3; ++r)
+            list.grdPage->SetTextMatrix(first + r, amount, column(list.grdPage, "WSFMoney").value(r));
+        QStringList prompts;
+        mdlLinks::Core().msgBox = [&](const MsgBoxRequest& m) {
+            prompts << m.prompt;
+            if (m.prompt.startsWith(QStringLiteral("本次收款额为"))) {
+                gSession.DbConn->SetFailAfter(failAt);
+                return int(vbOK);
+            }
+            return m.ButtonSet() == vbYesNo ? int(vbNo) : m.DefaultAnswer();
+        };
+        click("Build");
+        // The count still pending: the build ran out of statements before the failure.
+        const bool injected = gSession.DbConn->Driver()->failAfter == 0;
+        gSession.DbConn->SetFailAfter(0);
+        mdlLinks::Core().msgBox = keptBox;
+        const struct {
+            const char* partner;
+            const char* orders;
+            double total;
+            int lines;
+        } partners[] = {{"A", "'XS-1','XS-2'", 150, 2}, {"B", "'XS-3'", 80, 1}};
+        int built = 0;
+        for (const auto& p : partners) {
+            SCOPED_TRACE(p.partner);
+            const QString code = QStringLiteral("C-") + QString::fromLatin1(p.partner);
+            const int heads = conn().Scalar(QStringLiteral("Select Count(*) From JXC_SFB Where CustomerCode=?"), {code}).toInt();
+            const int lines = conn().Scalar(QStringLiteral("Select Count(*) From JXC_SFDetail D Inner Join JXC_SFB H On "
+                                                           "D.BillCode=H.Code Where H.CustomerCode=?"),
+                                            {code})
+                                  .toInt();
+            const double paid = conn().Scalar(QStringLiteral("Select Sum(YSFMoney) From JXC_IOCK Where Code In (%1)")
+                                                  .arg(QString::fromLatin1(p.orders)))
+                                    .toDouble();
+            ASSERT_LE(heads, 1);
+            if (heads == 1) {
+                ++built;
+                EXPECT_EQ(lines, p.lines);
+                EXPECT_DOUBLE_EQ(paid, p.total);
+            } else {
+                EXPECT_EQ(lines, 0);
+                EXPECT_DOUBLE_EQ(paid, 0);
+                // The partner left out is named to the user.
+                const bool named = std::any_of(prompts.begin(), prompts.end(), [&](const QString& t) {
+                    return t.contains(QStringLiteral("未能生成")) && t.contains(QString::fromLatin1(p.partner));
+                });
+                EXPECT_TRUE(named) << prompts.join(QLatin1Char('|')).toStdString();
+            }
+        }
+        onlyOneFailed = onlyOneFailed || built == 1;
+        allBuilt = !injected;
+    }
+    EXPECT_TRUE(onlyOneFailed) << "a failure inside one partner's receipt still builds the other";
+    ASSERT_TRUE(allBuilt);
+}
+
 TEST_P(OrderListWindowTest, ApprovalItemsAreDecidedAsStoredAndTheSettlementWaitsForThem) {
     exec(QStringLiteral("Insert Into HTB (ID, Code, Name, GCType) Values (7, 'HT-1', ?, ?)"),
          {QStringLiteral("项目甲"), QStringLiteral("管线")});
@@ -498,6 +578,57 @@ TEST_P(OrderListEditPrintTest, TemplatePrintingTakesTheChosenOrdersAndTheListRep
     ASSERT_TRUE(job.detail);
     EXPECT_EQ(job.detail->RecordCount(), 2);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Anly_SqlContent")).toInt(), before);
+}
+
+// Records what the list asks of the main window's progress display.
+class ProgressLog : public mdlMainWnd::MainWindowLink {
+public:
+    QWidget* Window() override { return nullptr; }
+    void SetProgressOn(const QString& caption) override { calls << QStringLiteral("on:") + caption; }
+    void SetProgressValue(int) override {}
+    void SetProgressOff(const QString&) override { calls << QStringLiteral("off"); }
+    bool OpenFile(int) override { return false; }
+    QStringList calls;
+};
+
+TEST_P(OrderListEditPrintTest, AMainAndDetailTemplateIsRefusedForTemplatePrintingAndTheProgressEnds) {
+    order("JXC_Order", 1, "CD-1", 1, 0, 0, QStringLiteral("李四"));
+    QTemporaryDir reports;
+    gSettings.DftPathRpt = reports.path();
+    int printed = 0;
+    mdlLinks::Records().printOrder = [&](long, const QString&, const QString&) { ++printed; };
+    ProgressLog progress;
+    mdlLinks::App().mainWindow = &progress;
+    dlgFindOrder& list = openList(1);
+    click("FindOrder");
+    const QString path = QDir(reports.path()).filePath(list.ParentPath + QStringLiteral("/") +
+                                                       QFileInfo(list.RptFileName).completeBaseName() +
+                                                       QStringLiteral(".tab"));
+    QDir().mkpath(QFileInfo(path).path());
+    const struct {
+        int userValue;
+        const char* message;
+        int printed;
+    } cases[] = {
+        {1, "系统检测到该报表为主从报表，套打只能打印分组报表形式报表！", 0},
+        {0, "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userValue);
+        vrpt::ChinaExcel tab;
+        tab.SetRowCount(2);
+        tab.SetColCount(2);
+        tab.SetCellUserValue(1, 1, 1, 1, c.userValue);
+        ASSERT_TRUE(tab.SaveFile(path));
+        printed = 0;
+        progress.calls.clear();
+        boxes().Clear();
+        click("PrintPreview");
+        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(progress.calls, (QStringList{QStringLiteral("on:开始套打"), QStringLiteral("off")}));
+    }
+    mdlLinks::App().mainWindow = nullptr;
 }
 
 VR_INSTANTIATE_DB_TEST(OrderListEditPrintTest);

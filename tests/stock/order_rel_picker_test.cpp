@@ -4,11 +4,14 @@
 #include "forms/field_widgets.h"
 #include "order_form_fixture.h"
 #include "stock/order_form/dlg_rel_order.h"
+#include "../records/pickers/pick_list.h"
+#include "data/modal_script.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QPushButton>
 #include <QToolBar>
 
 namespace {
@@ -117,6 +120,37 @@ TEST_P(RelPickerTest, ARecordInputWindowsShowingListsItsTableWithoutALinesPane) 
     EXPECT_FALSE(p.LinesPaneShown());
     EXPECT_EQ(p.SubGridType(), 0);
     EXPECT_EQ(codes(p.grdPage).size(), 3);
+    p.close();
+}
+
+TEST_P(RelPickerTest, AConditionRowsButtonTakesTheVendorPickedInTheVendorList) {
+    exec(QStringLiteral("Insert Into Pub_VenGroup (ID, ParentID, OrderNo, Code, Name) Values (71, 0, 1, 'G71', '五金')"));
+    exec(QStringLiteral("Insert Into Pub_Vender (ID, GroupID, Code, Name) Values (71, 71, 'GYS71', 'V1')"));
+    dlgRelOrder p;
+    p.Init(QStringLiteral("V1"), QString(), 31, 124, nullptr);
+    p.show();
+    QApplication::processEvents();
+    int vendorRow = -1;
+    for (int i = 0; i < 6; ++i)
+        if (!p.cmbField[i]->isHidden() && p.cmbField[i]->property("fieldKey").toString() == QLatin1String("Vender"))
+            vendorRow = i;
+    ASSERT_GE(vendorRow, 0);
+    QPushButton* button = p.cmdField[size_t(vendorRow)];
+    ASSERT_FALSE(button->isHidden());
+    vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
+        auto* list = qobject_cast<frmDocument*>(win);
+        ASSERT_TRUE(list);
+        ASSERT_NO_FATAL_FAILURE(picktest::ChooseGroup(*list, QStringLiteral("五金")));
+        picktest::PickRow(win, "Code", QStringLiteral("GYS71"));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(20);
+    pick.stop();
+    EXPECT_EQ(pick.shown, 1);
+    EXPECT_EQ(p.cmbField[size_t(vendorRow)]->currentText(), QStringLiteral("V1"));
+    p.dtpStart[0]->setDate(QDate(2024, 1, 1));
+    find(p);
+    EXPECT_EQ(codes(p.grdPage), (QStringList{QStringLiteral("CG-1"), QStringLiteral("CG-2")}));
     p.close();
 }
 

@@ -158,6 +158,15 @@ public:
     // The OK command in the consumption mode; false when the bill was not saved.
     bool ProcOKEx();
     void chkFkType_Click(int index);
+    // Consumption tools (order_kd_tools.cpp): the selector buttons, the signing frame and the
+    // consumption buttons of the reference bar (keys in any case).
+    void cmdSelect_Click(int index);
+    void cmdQDOK_Click();
+    void cmdQDExit_Click();
+    void tbrRelOper_ButtonClick(const QString& key);
+    QFrame* frameQD = nullptr;
+    QLineEdit *txtUser = nullptr, *txtPwd = nullptr, *txtQDMoney = nullptr;
+    QPushButton *cmdQDOK = nullptr, *cmdQDExit = nullptr;
     // ---- lines: pickers, line toolbars, cell editing, buttons, keys, popup menus (order_lines*.cpp) ----
     // The picked goods into the quick-entry boxes (pick mode 1) or the header's goods fields; a kind
     // with lines takes the goods' bill of materials as its lines.
@@ -239,7 +248,8 @@ public:
     QComboBox* cmbUnit = nullptr;
     QToolBar *tbrPropEx = nullptr, *tbrRelOper = nullptr, *tbrProp = nullptr;
     QListWidget* lstProp = nullptr;
-    QPushButton* cmdSelect = nullptr;
+    // 0 ">>" (the goods tree's pick, or rows of the side grid into the lines), 1 "<<" (back).
+    std::array<QPushButton*, 2> cmdSelect{};
     QTreeWidget* treeNavigate = nullptr;
 
     // A toolbar button by key in the three top toolbars, the line toolbars and the reference bar.
@@ -383,6 +393,7 @@ private:
     void setupRelOper();
     void InsertFeeByRelOrder(const QString& sCode, long lngOrderType);
     void InitFormEx();
+    void setupKDTools();
     std::shared_ptr<clsHotel> mcHotel, mcHotelOld;
     long mlngIsHotel = 0;
     QVariantMap mdicRptParm;

@@ -20,6 +20,8 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/input/list_grid_events.h"
+#include "records/pickers/doc_pickers.h"
+#include "data/material_line.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
 #include "stock/order_form/dlg_order.h"
@@ -122,8 +124,7 @@ void dlgRelOrder::setupUi() {
         cmbField[i]->setEditable(true);
         cmdField[i] = named(new QPushButton(QStringLiteral("..."), frameSQLCon), QStringLiteral("cmdField_%1").arg(i));
         cmdField[i]->setMaximumWidth(28);
-        // What the button should open is not settled: it says so.
-        connect(cmdField[i], &QPushButton::clicked, this, [] { NotAvailableMsg(QStringLiteral("选择")); });
+        connect(cmdField[i], &QPushButton::clicked, this, [this, i] { cmdField_Click(i); });
         rows->addWidget(lblField[i], i / 3, (i % 3) * 3);
         rows->addWidget(cmbField[i], i / 3, (i % 3) * 3 + 1);
         rows->addWidget(cmdField[i], i / 3, (i % 3) * 3 + 2);
@@ -498,3 +499,32 @@ void InstallRelOrderPicker() {
 }
 
 } // namespace mdlRelOrder
+
+void dlgRelOrder::cmdField_Click(int i) {
+    if (i < 0 || i >= 6) return;
+    ErrorBlock(this, "cmdField_Click", i, [&] {
+        const QString key = cmbField[i]->property("fieldKey").toString().toLower();
+        const QString caption = lblField[i]->text();
+        mlngPickRow = i;
+        if (key == QLatin1String("vender"))
+            mdlDoc::ShowSelVender(this, 0, caption);
+        else if (key == QLatin1String("customer"))
+            mdlDoc::ShowSelCustomer(this, 0, caption, 0);
+        else if (key == QLatin1String("clcode") || key == QLatin1String("clname"))
+            mdlDoc::ShowSelGoods(this, 1);
+        else
+            NotAvailableMsg(QStringLiteral("选择"));
+    });
+}
+
+void dlgRelOrder::SetControlText(const QString& code, const QString& name, qint64) {
+    if (mlngPickRow < 0 || mlngPickRow >= 6) return;
+    // The orders keep the partner's name in their vendor and customer columns.
+    cmbField[mlngPickRow]->setEditText(name.isEmpty() ? code : name);
+}
+
+void dlgRelOrder::SetMtl(const clsMtl& line) {
+    if (mlngPickRow < 0 || mlngPickRow >= 6) return;
+    const QString key = cmbField[mlngPickRow]->property("fieldKey").toString().toLower();
+    cmbField[mlngPickRow]->setEditText(key == QLatin1String("clname") ? line.name : line.Code);
+}

@@ -3,6 +3,7 @@
 // one, a query panel (date range, bill maker, six condition rows, "模糊查询"), and the commands that
 // hand orders or lines back to the window that opened it (an order window or a record input window)
 // through mdlDoc::PickTarget.
+#include "records/input/list_grid_events.h"
 #include "stock/order_form/order_refs_query.h"
 
 #include <QDialog>
@@ -19,14 +20,11 @@ class QLabel;
 class QPushButton;
 class QSplitter;
 class QToolBar;
-namespace mdlDoc {
-class PickTarget;
-}
 namespace vgrid {
 class FlexGrid;
 }
 
-class dlgRelOrder : public QDialog {
+class dlgRelOrder : public QDialog, public mdlDoc::PickTarget {
     Q_OBJECT
 public:
     explicit dlgRelOrder(QWidget* parent = nullptr);
@@ -57,6 +55,12 @@ public:
     void LoadRelOrder(const QString& cond = QString(), const QVariantList& values = {});
     // The lines of the order of the orders grid's current row.
     void LoadProp();
+    // The button of condition row i: the vendors', customers' or goods' list; the picked value
+    // becomes the row's condition text.
+    void cmdField_Click(int i);
+    void SetControlText(const QString& code, const QString& name, qint64 id) override;
+    void SetMtl(const clsMtl& line) override;
+    void InsertMtl(const clsMtl& line) override { SetMtl(line); }
 
     // ---- read by callers and tests ----
     long OrderType() const { return mlngOrderType; }
@@ -94,6 +98,7 @@ private:
     QString mstrVender, mstrCustomer, mstrTableRel, mstrDateField, mstrTableSub;
     long mlngRelGridType = 0, mlngOrderType = 0, mlngRelOrderType = 0, mlngHint = 0, mlngSubGridType = 0;
     long mbSqlLike = 0;
+    int mlngPickRow = -1; // the condition row whose button opened a list
     bool mbLoaded = false;
     mdlRelOrder::RelQuery mLast;
 };

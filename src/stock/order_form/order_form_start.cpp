@@ -202,7 +202,7 @@ void dlgOrder::setupCommands() {
     setupRelOper();
     connect(cmdBrow, &QPushButton::clicked, this, [this] { cmdBrow_Click(); });
     setupTopMenus();
-    connect(cmdSelect, &QPushButton::clicked, this, [] { NotAvailableMsg(QStringLiteral("选择")); });
+    setupKDTools();
     connect(lstProp, &QListWidget::itemDoubleClicked, this, [this] {
         if (gSession.DbConn) mdlDraw::ListViewOpenPic(lstProp, *gSession.DbConn, mstrOrderTable + QStringLiteral("FJ"));
     });

@@ -224,13 +224,21 @@ void dlgOrder::setupUi() {
         auto* left = new QWidget(elcLeft);
         auto* l = new QVBoxLayout(left);
         l->setContentsMargins(0, 0, 0, 0);
-        cmdSelect = orderNamed(new QPushButton(QStringLiteral("<<"), left), "cmdSelect");
+        for (int i = 0; i < 2; ++i) {
+            cmdSelect[size_t(i)] = orderNamed(new QPushButton(i == 0 ? QStringLiteral(">>") : QStringLiteral("<<"), left),
+                                              "cmdSelect");
+            cmdSelect[size_t(i)]->setProperty("Index", i);
+        }
+        cmdSelect[1]->hide(); // shown by the consumption commands that move places back
         grdLeft = orderNamed(new vgrid::FlexGrid(left), "grdLeft");
         grdLeft->SetRows(1);
         grdLeft->SetFixedRows(1);
         treeNavigate = orderNamed(new QTreeWidget(left), "treeNavigate");
         treeNavigate->hide();
-        l->addWidget(cmdSelect);
+        auto* selectors = new QHBoxLayout;
+        selectors->addWidget(cmdSelect[0]);
+        selectors->addWidget(cmdSelect[1]);
+        l->addLayout(selectors);
         l->addWidget(grdLeft, 1);
         l->addWidget(treeNavigate, 1);
     }

@@ -75,8 +75,6 @@ void dlgOrder::connectEntryEvents() {
     connect(treeNavigate, &QTreeWidget::itemDoubleClicked, this, [this] { treeNavigate_DblClick(); });
     connect(treeNavigate, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* n) { treeNavigate_NodeClick(n); });
-    disconnect(cmdSelect, &QPushButton::clicked, this, nullptr);
-    connect(cmdSelect, &QPushButton::clicked, this, [this] { treeNavigate_DblClick(); });
     disconnect(cmdBrow, &QPushButton::clicked, this, nullptr);
     connect(cmdBrow, &QPushButton::clicked, this, [this] { cmdBrow_Click(); });
     QAction* imp = ToolButton(QStringLiteral("impbarcode"));

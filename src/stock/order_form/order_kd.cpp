@@ -14,6 +14,9 @@
 #include "data/grid_load.h"
 #include "data/grid_order.h"
 #include "data/grid_totals.h"
+#include "data/grid_apply.h"
+#include "data/tree_index.h"
+#include "forms/combo_lists.h"
 #include "data/material_line.h"
 #include "data/type_lists.h"
 #include "forms/control_item.h"
@@ -152,9 +155,18 @@ void dlgOrder::InitFormEx() {
                                                           tbrRelOper})
             if (w) w->hide();
         if (frameFkType) frameFkType->show();
+        // The goods tree reads its group table from its tag; the side grid lists places.
+        mdlIndex::SetTreeTable(treeNavigate, mstrTableGroup);
+        if (!mstrTableGroup.isEmpty() && mlngRelGridType != 0) mdlGridEx::GridApplyDisp(grdLeft, int(mlngRelGridType));
         if (mcHotel->BKZFMoney == 0) mcHotel->BKZFMoney = mcHotel->SSMoney();
         if (const auto& bill = mdlOrderForm::KDBill())
             bill->LoadOrderEx(*this, 0);
+        if (mCtrlItems)
+            for (const char* code : {"inaccount", "skmode"})
+                if (ControlItem* item = mCtrlItems->GetItem(QString::fromLatin1(code)); item && item->cmbBox) {
+                    mdlSystem::LoadCmbList(item->cmbBox, QString::fromLatin1(code));
+                    if (item->cmbBox->count() > 0) item->cmbBox->setCurrentIndex(0);
+                }
         setWindowTitle(mstrCaption + QStringLiteral(" 【快捷键 F5增加消费 F7开始结账 F8确定 F9保存 F10打印】"));
         if (!mCtrlItems) return;
         if (ControlItem* paid = mCtrlItems->GetItem(QStringLiteral("BKZFMoney"))) {

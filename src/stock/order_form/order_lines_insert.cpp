@@ -305,7 +305,7 @@ void dlgOrder::tbrProp_ButtonClick(const QString& key) {
         } else if (k == QLatin1String("delete")) {
             fees ? ProcAddDelFee(4) : ProcAddDelMtl(4);
         } else if (k == QLatin1String("addlike")) {
-            NotAvailableMsg(QStringLiteral("消费退单"));
+            ProcReturnXF();
         } else if (k == QLatin1String("excel")) {
             if (mdlSystem::IsOperDeniedMsg(mlngMsgID, 7)) return;
             if (const auto& link = mdlLinks::Records().exportGrid)

@@ -193,10 +193,10 @@ void dlgOrder::RunLineCommand(long id) {
             RunCommand(1);
             break;
         case 4:
-            NotAvailableMsg(QStringLiteral("消费赠单"));
+            ProcGiftXF();
             break;
         case 11:
-            NotAvailableMsg(QStringLiteral("消费退单"));
+            ProcReturnXF();
             break;
         case 1057: {
             // The item reads 重新计时 on a stopped line (flag 0), else 停止计时 (flag 1).
@@ -215,7 +215,7 @@ void dlgOrder::RunLineCommand(long id) {
             NotAvailableMsg(QStringLiteral("修改数量"));
             break;
         case 13:
-            NotAvailableMsg(QStringLiteral("引用单据"));
+            ProcRelOrder(0);
             break;
         case 1125:
             NotAvailableMsg(QStringLiteral("评审意见"));

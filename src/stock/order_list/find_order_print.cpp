@@ -10,6 +10,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/report/china_excel.h"
 #include "records/records_links.h"
 
 #include <QDateEdit>
@@ -47,6 +48,15 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
                 }
                 mdlMainWnd::SetProgressOff();
                 return;
+            }
+            {
+                // A main-and-detail template cannot take a run of orders.
+                vrpt::ChinaExcel report;
+                if (QFileInfo::exists(path) && report.OpenFile(path) && report.GetCellUserValue(1, 1) == 1) {
+                    MsgBox(QStringLiteral("系统检测到该报表为主从报表，套打只能打印分组报表形式报表！"), vbExclamation);
+                    mdlMainWnd::SetProgressOff();
+                    return;
+                }
             }
             QStringList codes;
             const int c = grid->ColIndex(QStringLiteral("Code"));
