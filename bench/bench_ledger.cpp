@@ -9,8 +9,8 @@
 //                over all of it, in ms and in frames of 16.7 ms;
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
-//                as many plain editors, of the window's size, painted; the editors read back and written
-//                in one transaction).
+//                as many plain editors in a scrolling pane, of the window's size, painted; the editors
+//                read back and written in one transaction, the dialog closed).
 // VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000).
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
@@ -31,6 +31,8 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTableView>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -122,14 +124,20 @@ struct BareInput {
         QList<QByteArray> row;
         bare.rows(sql, {id}, [&](const QList<QByteArray>& f) { row = f; });
         dialog = std::make_unique<QDialog>();
-        auto* form = new QFormLayout(dialog.get());
+        // The fields in a scrolling pane, as the window's own field pane holds them, so that the
+        // dialog takes the window's size whatever the number of fields.
+        auto* scroll = new QScrollArea;
+        auto* pane = new QWidget;
+        auto* form = new QFormLayout(pane);
         edits.clear();
         for (int i = 0; i < fields; ++i) {
             auto* e = new QLineEdit(i < row.size() ? QString::fromUtf8(row[i]) : QString());
             form->addRow(QStringLiteral("字段%1").arg(i + 1), e);
             edits << e;
         }
-        if (size.isValid()) dialog->resize(size.expandedTo(dialog->sizeHint()));
+        scroll->setWidget(pane);
+        (new QVBoxLayout(dialog.get()))->addWidget(scroll);
+        if (size.isValid()) dialog->resize(size);
         showPainted(*dialog);
         return t.nsecsElapsed() / 1e6;
     }
@@ -144,7 +152,7 @@ struct BareInput {
         bare.run(QStringLiteral("BEGIN"));
         bare.run(sql, values);
         bare.run(QStringLiteral("COMMIT"));
-        dialog->hide();
+        dialog.reset(); // closed and gone, as the window is once its call returns
         return t.nsecsElapsed() / 1e6;
     }
 };
