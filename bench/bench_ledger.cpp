@@ -9,7 +9,8 @@
 //                over all of it, in ms and in frames of 16.7 ms;
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
-//                as many plain editors, painted; the editors read back and written in one transaction).
+//                as many plain editors in a scrolling pane, of the window's size, painted; the editors
+//                read back and written in one transaction, the dialog closed).
 // VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000).
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
@@ -24,12 +25,14 @@
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QAbstractTableModel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTableView>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -44,12 +47,13 @@ constexpr double kFrameMs = 1000.0 / 60;
 // The view's meaning read the way an index serves it; the list's default order is the code, empty
 // codes first as the program orders them (on PostgreSQL its indexes are made NULLS FIRST for that).
 QString bareList(bool pg, bool backwards, int limit) {
-    const QString order = !pg ? QStringLiteral("M.Code%1").arg(backwards ? QStringLiteral(" DESC") : QString())
-                              : backwards ? QStringLiteral("M.Code DESC NULLS LAST")
-                                          : QStringLiteral("M.Code NULLS FIRST");
-    return QStringLiteral(
-               "SELECT M.*, G.Name AS GroupName, G.Code AS GroupCode FROM EquipMent AS M LEFT JOIN Equip_Group "
-               "AS G ON G.ID=M.GroupID ORDER BY %1, M.ID%2 LIMIT %3")
+    const QString order =
+        !pg         ? QStringLiteral("M.Code%1").arg(backwards ? QStringLiteral(" DESC") : QString())
+        : backwards ? QStringLiteral("M.Code DESC NULLS LAST")
+                    : QStringLiteral("M.Code NULLS FIRST");
+    return QStringLiteral("SELECT M.*, G.Name AS GroupName, G.Code AS GroupCode FROM EquipMent AS M LEFT "
+                          "JOIN Equip_Group "
+                          "AS G ON G.ID=M.GroupID ORDER BY %1, M.ID%2 LIMIT %3")
         .arg(order, backwards ? QStringLiteral(" DESC") : QString())
         .arg(limit);
 }
@@ -69,7 +73,9 @@ class BarePageModel : public QAbstractTableModel {
 public:
     QList<QList<QByteArray>> rows;
     int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
-    int columnCount(const QModelIndex& = {}) const override { return rows.isEmpty() ? 0 : int(rows[0].size()); }
+    int columnCount(const QModelIndex& = {}) const override {
+        return rows.isEmpty() ? 0 : int(rows[0].size());
+    }
     QVariant data(const QModelIndex& i, int role) const override {
         if (role != Qt::DisplayRole) return {};
         return QString::fromUtf8(rows[i.row()][i.column()]);
@@ -108,6 +114,7 @@ struct BareInput {
     BareInput(vrbench::Bare& b, int n) : bare(b), fields(n) {}
     vrbench::Bare& bare;
     int fields = 0;
+    QSize size; // the program's window's: the same area painted
     std::unique_ptr<QDialog> dialog;
     QList<QLineEdit*> edits;
 
@@ -117,13 +124,20 @@ struct BareInput {
         QList<QByteArray> row;
         bare.rows(sql, {id}, [&](const QList<QByteArray>& f) { row = f; });
         dialog = std::make_unique<QDialog>();
-        auto* form = new QFormLayout(dialog.get());
+        // The fields in a scrolling pane, as the window's own field pane holds them, so that the
+        // dialog takes the window's size whatever the number of fields.
+        auto* scroll = new QScrollArea;
+        auto* pane = new QWidget;
+        auto* form = new QFormLayout(pane);
         edits.clear();
         for (int i = 0; i < fields; ++i) {
             auto* e = new QLineEdit(i < row.size() ? QString::fromUtf8(row[i]) : QString());
             form->addRow(QStringLiteral("字段%1").arg(i + 1), e);
             edits << e;
         }
+        scroll->setWidget(pane);
+        (new QVBoxLayout(dialog.get()))->addWidget(scroll);
+        if (size.isValid()) dialog->resize(size);
         showPainted(*dialog);
         return t.nsecsElapsed() / 1e6;
     }
@@ -138,7 +152,7 @@ struct BareInput {
         bare.run(QStringLiteral("BEGIN"));
         bare.run(sql, values);
         bare.run(QStringLiteral("COMMIT"));
-        dialog->hide();
+        dialog.reset(); // closed and gone, as the window is once its call returns
         return t.nsecsElapsed() / 1e6;
     }
 };
@@ -188,7 +202,8 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
     out.first = t.nsecsElapsed() / 1e6;
     out.firstCode = codeAt(g, g->FixedRows());
     if (printSql)
-        std::fprintf(stderr, "the ledger's list statement: %s\n", qPrintable(w->MainListStatement({}, 0).sql));
+        std::fprintf(stderr, "the ledger's list statement: %s\n",
+                     qPrintable(w->MainListStatement({}, 0).sql));
     if (!toEnd) {
         closeList(w);
         return out;
@@ -205,7 +220,8 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
     };
     auto atEnd = [&] {
         counted();
-        return w->RecordCount() >= 0 && w->PageCount() > 0 && w->CurPageNo() == w->PageCount() && rowsInSight(g);
+        return w->RecordCount() >= 0 && w->PageCount() > 0 && w->CurPageNo() == w->PageCount() &&
+               rowsInSight(g);
     };
     if (!turns.spinUntil(atEnd)) return out;
     turns.step([&] { g->repaint(); });
@@ -253,8 +269,8 @@ void listWindow(benchmark::State& state, Engine e) {
             vrbench::Turns turns;
             const ListTimes w = openLedger(turns, false);
             if (w.first < 0 || w.count < 0 || w.last < 0) {
-                std::fprintf(stderr, "first %.1f count %.1f last %.1f; message: %s\n", w.first, w.count, w.last,
-                             qPrintable(boxes.LastPrompt()));
+                std::fprintf(stderr, "first %.1f count %.1f last %.1f; message: %s\n", w.first, w.count,
+                             w.last, qPrintable(boxes.LastPrompt()));
                 state.SkipWithError("the list window did not show its pages");
                 return;
             }
@@ -273,15 +289,17 @@ void listWindow(benchmark::State& state, Engine e) {
         }
     }
     const QString where = QStringLiteral("%1, %2 rows").arg(QLatin1String(vrbench::EngineName(e))).arg(rows);
-    first.Report(state, "first", qPrintable(QStringLiteral("ledger list, first page painted (%1)").arg(where)));
+    first.Report(state, "first",
+                 qPrintable(QStringLiteral("ledger list, first page painted (%1)").arg(where)));
     count.Report(state, "count", qPrintable(QStringLiteral("ledger list, record count (%1)").arg(where)));
     last.Report(state, "last", qPrintable(QStringLiteral("ledger list, 末页 painted (%1)").arg(where)));
     const double block = vrbench::Median(longest), blockCpu = vrbench::Median(longestCpu);
     state.counters["block_ms"] = block;
     state.counters["block_frames"] = block / kFrameMs;
     state.counters["block_cpu_ms"] = blockCpu;
-    std::printf("| ledger list, longest event-loop turn (%s) | %.1f ms (%.1f frames; %.1f ms processor) | | |\n",
-                qPrintable(where), block, block / kFrameMs, blockCpu);
+    std::printf(
+        "| ledger list, longest event-loop turn (%s) | %.1f ms (%.1f frames; %.1f ms processor) | | |\n",
+        qPrintable(where), block, block / kFrameMs, blockCpu);
     std::fflush(stdout);
 }
 
@@ -314,9 +332,11 @@ void inputWindow(benchmark::State& state, Engine e) {
     bool named = false;
     QString name;
     int fields = 0;
+    QSize windowSize;
     mdlLinks::Records().runModal = [&](QDialog& d) {
         showPainted(d); // as its modal loop would show it
         openMs = t.nsecsElapsed() / 1e6;
+        windowSize = d.size();
         auto& w = dynamic_cast<dlgInputEx&>(d);
         fields = w.mCtrlItems ? w.mCtrlItems->Count() : 0;
         ControlItem* field = w.mCtrlItems ? w.mCtrlItems->GetItem(QStringLiteral("Name")) : nullptr;
@@ -337,23 +357,25 @@ void inputWindow(benchmark::State& state, Engine e) {
                                                QStringLiteral("Equip_Group"), 16020);
         saveMs = t.nsecsElapsed() / 1e6;
         const bool saved = ret == 1 && named &&
-                           ledger.conn->Scalar(QStringLiteral("Select Name From EquipMent Where ID=?"),
-                                               {QString::fromUtf8(id).toLongLong()})
+                           ledger.conn
+                                   ->Scalar(QStringLiteral("Select Name From EquipMent Where ID=?"),
+                                            {QString::fromUtf8(id).toLongLong()})
                                    .toString() == name;
         return saved;
     };
     ours(); // warm: the window's first build, the configuration's caches
     const QString readRow = kBareRow.arg(bare->placeholder(1));
-    const QString write = QStringLiteral(
-                              "UPDATE EquipMent SET Code=%1, Name=%2, GroupID=%3, Price=%4, OriginValue=%5, "
-                              "UseState=%6, BuyDate=%7, Department=%8, UseDepartment=%9, XHType=%10, "
-                              "BillMan=%11, Factory=%12, EquipType=%13, BeginDate=%14 WHERE ID=%15")
-                              .arg(bare->placeholder(1), bare->placeholder(2), bare->placeholder(3),
-                                   bare->placeholder(4), bare->placeholder(5), bare->placeholder(6),
-                                   bare->placeholder(7), bare->placeholder(8), bare->placeholder(9))
-                              .arg(bare->placeholder(10), bare->placeholder(11), bare->placeholder(12),
-                                   bare->placeholder(13), bare->placeholder(14), bare->placeholder(15));
+    const QString write =
+        QStringLiteral("UPDATE EquipMent SET Code=%1, Name=%2, GroupID=%3, Price=%4, OriginValue=%5, "
+                       "UseState=%6, BuyDate=%7, Department=%8, UseDepartment=%9, XHType=%10, "
+                       "BillMan=%11, Factory=%12, EquipType=%13, BeginDate=%14 WHERE ID=%15")
+            .arg(bare->placeholder(1), bare->placeholder(2), bare->placeholder(3), bare->placeholder(4),
+                 bare->placeholder(5), bare->placeholder(6), bare->placeholder(7), bare->placeholder(8),
+                 bare->placeholder(9))
+            .arg(bare->placeholder(10), bare->placeholder(11), bare->placeholder(12), bare->placeholder(13),
+                 bare->placeholder(14), bare->placeholder(15));
     BareInput input(*bare, std::max(fields, 16));
+    input.size = windowSize;
     QList<int> written;
     for (int c = 0; c < 14; ++c)
         written << c;

@@ -11,11 +11,11 @@
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
+#include "core/shared_records.h"
 #include "data/grid_oper_cols.h"
 #include "data/tree_index.h"
 #include "platform/grid/flex_grid.h"
 #include "records/approval/doc_auth_batch.h"
-#include "core/shared_records.h"
 #include "records/approval/doc_delete.h"
 
 #include <QApplication>
@@ -46,7 +46,10 @@ bool addGroups(Vollex11Conn& c) {
     int id = 0;
     for (int top = 1; top <= kTopGroups; ++top) {
         const int topID = ++id;
-        QStringList values{QStringLiteral("(%1,0,%2,'%3','分组%1',0)").arg(topID).arg(top).arg(top, 3, 10, QLatin1Char('0'))};
+        QStringList values{QStringLiteral("(%1,0,%2,'%3','分组%1',0)")
+                               .arg(topID)
+                               .arg(top)
+                               .arg(top, 3, 10, QLatin1Char('0'))};
         for (int sub = 1; sub <= kSubGroups; ++sub)
             values << QStringLiteral("(%1,%2,%3,'%4%5','分组%1',0)")
                           .arg(++id)
@@ -64,11 +67,13 @@ bool addGroups(Vollex11Conn& c) {
 void groupTree(benchmark::State& state, Engine e) {
     Ledger ledger(e, 0, false);
     if (!ledger.ok() || !addGroups(*ledger.conn)) {
-        state.SkipWithError(ledger.error.isEmpty() ? qPrintable(ledger.conn->LastError()) : qPrintable(ledger.error));
+        state.SkipWithError(ledger.error.isEmpty() ? qPrintable(ledger.conn->LastError())
+                                                   : qPrintable(ledger.error));
         return;
     }
     const std::unique_ptr<vrbench::Bare> bare = ledger.bare();
-    const QString read = QStringLiteral("SELECT ID, ParentID, Code, Name FROM Equip_Group ORDER BY ParentID, OrderNo");
+    const QString read =
+        QStringLiteral("SELECT ID, ParentID, Code, Name FROM Equip_Group ORDER BY ParentID, OrderNo");
     int nodes = 0;
     auto ours = [&] {
         QElapsedTimer t;
@@ -111,9 +116,11 @@ void groupTree(benchmark::State& state, Engine e) {
     bareFill();
     vrbench::Paired p;
     for (auto _ : state)
-        if (!vrbench::Interleave(p, warm > 2000 ? 1 : 5, ours, bareFill)) state.SkipWithError("the tree did not show every group");
+        if (!vrbench::Interleave(p, warm > 2000 ? 1 : 5, ours, bareFill))
+            state.SkipWithError("the tree did not show every group");
     state.counters["nodes"] = nodes;
-    p.Report(state, "tree", qPrintable(QStringLiteral("group tree, 10,000 groups loaded (%1)").arg(where(e, 0))));
+    p.Report(state, "tree",
+             qPrintable(QStringLiteral("group tree, 10,000 groups loaded (%1)").arg(where(e, 0))));
 }
 
 // ---- approval batch and delete ------------------------------------------------------------------
@@ -158,7 +165,8 @@ void approvalBatch(benchmark::State& state, Engine e) {
     // administrator's to decide.
     const bool made =
         c.ExecuteScript(QStringLiteral(
-            "INSERT INTO OA_FlowList (ID, DBID, Name, StepS, UserListPerm) VALUES (1, 6020, '流程1', '1', '[所有人]');"
+            "INSERT INTO OA_FlowList (ID, DBID, Name, StepS, UserListPerm) VALUES (1, 6020, '流程1', '1', "
+            "'[所有人]');"
             "INSERT INTO OA_FlowStep (ObjID, StepNo, Name, AuthManList) VALUES (1, 1, '部门审核', 'Admin');"
             "INSERT INTO OA_FlowStep (ObjID, StepNo, Name, AuthManList) VALUES (1, 2, '领导审批', '乙');")) &&
         c.ExecuteP(QStringLiteral("UPDATE EquipMent SET FlowID=1, AuthStepNo=0, NextAuthMan='Admin,', "
@@ -171,26 +179,36 @@ void approvalBatch(benchmark::State& state, Engine e) {
     MsgBoxCapture boxes(vbOK);
     const std::unique_ptr<vrbench::Bare> bare = ledger.bare();
     auto ph = [&](int i) { return bare->placeholder(i); };
-    const QString readState =
-        QStringLiteral("SELECT FlowID, AuthStepNo, NextAuthMan, AuthStatus, BillMan, Code, Name FROM EquipMent WHERE ID=%1")
+    const QString readState = QStringLiteral("SELECT FlowID, AuthStepNo, NextAuthMan, AuthStatus, BillMan, "
+                                             "Code, Name FROM EquipMent WHERE ID=%1")
+                                  .arg(ph(1));
+    const QString readFlow =
+        QStringLiteral("SELECT StepNo, Name, AuthManList FROM OA_FlowStep WHERE ObjID=%1 ORDER BY StepNo")
             .arg(ph(1));
-    const QString readFlow = QStringLiteral(
-        "SELECT StepNo, Name, AuthManList FROM OA_FlowStep WHERE ObjID=%1 ORDER BY StepNo").arg(ph(1));
+    // The columns the action writes: the record's approval columns, the history row and the
+    // overview row in full.
     const QString moveOn =
-        QStringLiteral("UPDATE EquipMent SET AuthStepNo=%1, AuthStepName=%2, NextAuthMan=%3, AuthStatus=%4, "
-                       "AuthMan=%5, AuthTime=%6, AuthEdManList=%7 WHERE ID=%8")
+        QStringLiteral(
+            "UPDATE EquipMent SET AuthStepNo=%1, AuthStepName=%2, NextAuthMan=%3, AuthStatus=%4, "
+            "AuthMan=%5, AuthTime=%6, AuthEdManList=%7, AuthResult='通过', AuthNote='同意', FlowID=1, "
+            "FlowSDate=%6, FlowEDate=NULL WHERE ID=%8")
             .arg(ph(1), ph(2), ph(3), ph(4), ph(5), ph(6), ph(7), ph(8));
     const QString history =
-        QStringLiteral("INSERT INTO OA_AuthStep (ID, DBID, ObjID, FlowID, StepNo, StepName, AuthMan, AuthResult, "
-                       "AuthStatus, AuthTime, NextAuthMan) VALUES ((SELECT Coalesce(Max(ID), 0) + 1 FROM OA_AuthStep), 6020, %1, 1, 1, %2, %3, '通过', %4, %5, %6)")
+        QStringLiteral(
+            "INSERT INTO OA_AuthStep (ID, DBID, ObjID, FlowID, StepNo, StepName, AuthMan, AuthResult, "
+            "AuthNote, AuthStatus, AuthTime, NextAuthMan) VALUES ((SELECT Coalesce(Max(ID), 0) + 1 FROM "
+            "OA_AuthStep), 6020, %1, 1, 1, %2, %3, '通过', '同意', %4, %5, %6)")
             .arg(ph(1), ph(2), ph(3), ph(4), ph(5), ph(6));
     const QString overviewGone =
         QStringLiteral("DELETE FROM OA_FlowAuthList WHERE DBID=6020 AND ObjID=%1").arg(ph(1));
     const QString overview =
-        QStringLiteral("INSERT INTO OA_FlowAuthList (ID, DBID, ObjID, FlowID, Code, Name, BillMan, AuthStepNo, "
-                       "AuthStepName, AuthStatus, NextAuthMan, AuthMan, AuthTime) VALUES ((SELECT Coalesce(Max(ID), 0) + 1 "
-                       "FROM OA_FlowAuthList), 6020, %1, 1, %2, %3, %4, 1, %5, %6, %7, %8, %9)")
-            .arg(ph(1), ph(2), ph(3), ph(4), ph(5), ph(6), ph(7), ph(8), ph(9));
+        QStringLiteral(
+            "INSERT INTO OA_FlowAuthList (ID, DBID, ObjID, FlowID, ParentID, OrderCaption, Code, Name, "
+            "BillMan, AuthStepNo, AuthStepName, AuthStatus, AuthResult, NextAuthMan, AuthMan, AuthTime, "
+            "AuthEdManList, FlowSDate) VALUES ((SELECT Coalesce(Max(ID), 0) + 1 FROM OA_FlowAuthList), "
+            "6020, %1, 1, 0, '设备台账', %2, %3, %4, 1, %5, %6, '通过', %7, %8, %9, %10, %9)")
+            .arg(ph(1), ph(2), ph(3), ph(4), ph(5), ph(6), ph(7), ph(8), ph(9))
+            .arg(ph(10));
     int next = 1;
     auto ours = [&] {
         const int first = next;
@@ -203,15 +221,17 @@ void approvalBatch(benchmark::State& state, Engine e) {
         t.start();
         mdlDoc::SaveAuthInfoAll(1, QStringLiteral("设备台账"), g.get(), 6020, QStringLiteral("EquipMent"));
         const double ms = t.nsecsElapsed() / 1e6;
-        const int moved = c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<? And AuthStepNo=1"),
-                                   {first, first + kBatch})
-                              .toInt();
+        const int moved =
+            c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<? And AuthStepNo=1"),
+                     {first, first + kBatch})
+                .toInt();
         return moved == kBatch ? ms : -1;
     };
     auto plain = [&] {
         const int first = next;
         next += kBatch;
-        const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        const QByteArray now =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
         QElapsedTimer t;
         t.start();
         bare->run(QStringLiteral("BEGIN"));
@@ -220,10 +240,10 @@ void approvalBatch(benchmark::State& state, Engine e) {
             const QByteArray key = QByteArray::number(id);
             bare->run(readState, {key});
             bare->run(moveOn, {"1", "部门审核", "乙,", "等待办理", "Admin", now, "Admin,", key});
-            bare->run(history, {key, "部门审核", "Admin", "等待办理", now, "乙,"});
+            bare->run(history, {key, "部门审核", "Admin", "审结", now, "乙,"});
             bare->run(overviewGone, {key});
-            bare->run(overview, {key, "E" + key, "设备" + key, "Admin", "部门审核",
-                                 "等待办理", "乙,", "Admin", now});
+            bare->run(overview, {key, "E" + key, "设备" + key, "Admin", "部门审核", "等待办理", "乙,",
+                                 "Admin", now, "Admin,"});
         }
         bare->run(QStringLiteral("COMMIT"));
         return t.nsecsElapsed() / 1e6;
@@ -235,7 +255,8 @@ void approvalBatch(benchmark::State& state, Engine e) {
             state.SkipWithError("the batch did not pass every row");
         }
     std::fprintf(stderr, "the batch's summary: %s\n", qPrintable(boxes.LastPrompt()));
-    p.Report(state, "batch", qPrintable(QStringLiteral("approval batch of 1,000 rows (%1)").arg(where(e, rows))));
+    p.Report(state, "batch",
+             qPrintable(QStringLiteral("approval batch of 1,000 rows (%1)").arg(where(e, rows))));
 }
 
 void deleteRows(benchmark::State& state, Engine e) {
@@ -256,17 +277,20 @@ void deleteRows(benchmark::State& state, Engine e) {
             QStringLiteral("Select RelKey, TableRel From SysTblRelD Where TableName='EquipMent'"));
         for (; rel && !rel->EOF_(); rel->MoveNext())
             for (const QString& t : rel->Value(1).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts))
-                dependants << QStringLiteral("DELETE FROM %1 WHERE %2=%3").arg(t.trimmed(), rel->Value(0).toString(), ph(1));
+                dependants << QStringLiteral("DELETE FROM %1 WHERE %2=%3")
+                                  .arg(t.trimmed(), rel->Value(0).toString(), ph(1));
     }
     const QString delRecord = QStringLiteral("DELETE FROM EquipMent WHERE ID=%1").arg(ph(1));
-    const QString log = QStringLiteral(
-                            "INSERT INTO Sys_Log (ID, OccurTime, BillCode, Action, Operation, LoginUserName, "
-                            "TJYear, TJMonth, FlagO) VALUES ((SELECT Coalesce(Max(ID), 0) + 1 FROM Sys_Log), %1, %2, "
-                            "%3, '删除', 'Admin', 2026, 12, 1)")
-                            .arg(ph(1), ph(2), ph(3));
-    const QStringList approval{QStringLiteral("DELETE FROM OA_AuthStep WHERE DBID=6020 AND ObjID=%1").arg(ph(1)),
-                               QStringLiteral("DELETE FROM OA_FlowAuthList WHERE DBID=6020 AND ObjID=%1").arg(ph(1)),
-                               QStringLiteral("DELETE FROM HT_Auth WHERE OrderType=6020 AND OrderID=%1").arg(ph(1))};
+    const QString log =
+        QStringLiteral(
+            "INSERT INTO Sys_Log (ID, OccurTime, BillCode, Action, Operation, LoginUserName, "
+            "TJYear, TJMonth, FlagO) VALUES ((SELECT Coalesce(Max(ID), 0) + 1 FROM Sys_Log), %1, %2, "
+            "%3, '删除', 'Admin', 2026, 12, 1)")
+            .arg(ph(1), ph(2), ph(3));
+    const QStringList approval{
+        QStringLiteral("DELETE FROM OA_AuthStep WHERE DBID=6020 AND ObjID=%1").arg(ph(1)),
+        QStringLiteral("DELETE FROM OA_FlowAuthList WHERE DBID=6020 AND ObjID=%1").arg(ph(1)),
+        QStringLiteral("DELETE FROM HT_Auth WHERE OrderType=6020 AND OrderID=%1").arg(ph(1))};
     int next = 1;
     auto ours = [&] {
         const int first = next;
@@ -286,7 +310,8 @@ void deleteRows(benchmark::State& state, Engine e) {
     auto plain = [&] {
         const int first = next;
         next += kBatch;
-        const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        const QByteArray now =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
         QElapsedTimer t;
         t.start();
         bare->run(QStringLiteral("BEGIN"));
@@ -308,14 +333,16 @@ void deleteRows(benchmark::State& state, Engine e) {
             std::fprintf(stderr, "delete: %s\n", qPrintable(boxes.LastPrompt()));
             state.SkipWithError("the rows were not deleted");
         }
-    p.Report(state, "delete", qPrintable(QStringLiteral("1,000 selected grid rows deleted (%1)").arg(where(e, rows))));
+    p.Report(state, "delete",
+             qPrintable(QStringLiteral("1,000 selected grid rows deleted (%1)").arg(where(e, rows))));
 }
 
 void registerAll() {
     const int rows = vrbench::LedgerSizes().first();
     for (const Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         const std::string name = vrbench::EngineName(e);
-        benchmark::RegisterBenchmark(("BM_GroupTree_" + name).c_str(), [e](benchmark::State& s) { groupTree(s, e); })
+        benchmark::RegisterBenchmark(("BM_GroupTree_" + name).c_str(),
+                                     [e](benchmark::State& s) { groupTree(s, e); })
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_ApprovalBatch_" + name).c_str(),

@@ -79,6 +79,7 @@ QPlainTextEdit* ControlItems::txtRemark(int lIndex) const {
 vgrid::FlexGrid* ControlItems::Grid(int lIndex) const {
     if (lIndex < 0 || lIndex >= int(m_gridPool.size()))
         throw vb::VbError(vb::ErrNo::SubscriptOutOfRange, QStringLiteral("下标越界"));
+    if (!m_gridPool[lIndex] && m_gridMaker) m_gridPool[lIndex] = m_gridMaker(lIndex);
     return m_gridPool[lIndex];
 }
 
@@ -188,7 +189,8 @@ QWidget* ControlItems::AddCtrl(int iCtrlType, const QString& sCode, const QStrin
 
 void ControlItems::checkName(const QString& name) const {
     if (!mForm) throw vb::VbError(91, QStringLiteral("对象变量未设置"));
-    const bool taken = m_takenNames ? m_takenNames->contains(name) : mForm->findChild<QWidget*>(name) != nullptr;
+    const bool taken =
+        m_takenNames ? m_takenNames->contains(name) : mForm->findChild<QWidget*>(name) != nullptr;
     if (taken) throw vb::VbError(kNameTaken, QStringLiteral("控件“%1”已经存在").arg(name));
     if (m_takenNames) m_takenNames->insert(name); // the control of that name is made next
 }
@@ -270,6 +272,7 @@ QPlainTextEdit* ControlItems::AddTextBoxMul(const QString& sCode, const QString&
 vgrid::FlexGrid* ControlItems::AddGrid(const QString&, const QString&, int lLeft, int lTop, int lWidth,
                                        int lHeight, int) {
     if (m_gridCount == 0) SetGrid(mForm, 2);
+    if (!m_gridPool[0] && m_gridMaker) m_gridPool[0] = m_gridMaker(0);
     vgrid::FlexGrid* grid = m_gridPool[0];
     if (!grid) return nullptr;
     place(grid, lLeft, lTop, lWidth, lHeight);

@@ -32,8 +32,11 @@ public:
     mdlControl::VbDatePicker* GetDtpickMain() const { return m_dtpMain; }
     void SetRemarkTextBox(QWidget* frmP, int lCount);
     void SetGrid(QWidget* frmP, int lCount);
+    // Makes the field grid of an index when a layout first asks for one the window has not got: a
+    // window whose layouts seldom hold a grid field makes none up front.
+    void SetGridMaker(std::function<vgrid::FlexGrid*(int index)> make) { m_gridMaker = std::move(make); }
     QPlainTextEdit* txtRemark(int lIndex) const; // raises 9 outside 0 to 10
-    vgrid::FlexGrid* Grid(int lIndex) const;     // raises 9 outside 0 to 2
+    vgrid::FlexGrid* Grid(int lIndex) const;     // raises 9 outside 0 to 2; made when missing
     QWidget* frameParent() const { return m_frame; }
     int RemarkCount() const { return m_remarkCount; }
 
@@ -166,7 +169,8 @@ private:
     std::vector<std::shared_ptr<ControlItem>> m_items;
     std::vector<std::shared_ptr<ControlItem>> m_labels;
     std::array<QPointer<QPlainTextEdit>, 11> m_remarkPool;
-    std::array<QPointer<vgrid::FlexGrid>, 3> m_gridPool;
+    mutable std::array<QPointer<vgrid::FlexGrid>, 3> m_gridPool; // made on first ask by m_gridMaker
+    std::function<vgrid::FlexGrid*(int)> m_gridMaker;
     int m_remarkCount = 0;
     int m_gridCount = 0;
     QPointer<mdlControl::VbDatePicker> m_dtpMain;

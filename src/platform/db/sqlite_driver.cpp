@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 #include <algorithm>
-#include <unordered_map>
 #include <cmath>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace vdb {
 namespace {
@@ -44,6 +44,18 @@ int adoTypeFromDecl(const char* decl, int storage) {
     }
 }
 
+// A statement's or savepoint's journal stays in memory up to this size: a batch with a savepoint per
+// row otherwise writes every page it touches to a temporary file once the journal passes 64 KiB
+// (the engine's default), which costs more than the rows themselves. Takes effect only before the
+// engine's first use in the process.
+void keepStatementJournalsInMemory() {
+    static const bool once = [] {
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 256 << 10);
+        return true;
+    }();
+    (void)once;
+}
+
 class SqliteDriver final : public DbDriver {
 public:
     ~SqliteDriver() override { close(); }
@@ -61,6 +73,7 @@ public:
             return false;
         }
         // A connection is used by one thread at a time: no per-call locking.
+        keepStatementJournalsInMemory();
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
         if (s.createIfMissing) flags |= SQLITE_OPEN_CREATE;
         const bool made = s.createIfMissing && path != QLatin1String(":memory:") && !QFileInfo::exists(path);

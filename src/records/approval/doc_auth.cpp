@@ -3,6 +3,7 @@
 #include "core/msg_box.h"
 #include "core/text_helpers.h"
 #include "records/approval/approval_support.h"
+#include "records/approval/auth_batch.h"
 #include "records/approval/doc_auth_after.h"
 #include "records/approval/doc_auth_list.h"
 #include "records/approval/doc_flow.h"
@@ -87,9 +88,61 @@ bool IsNextApprover(const QString& nextAuthMan, int kind) {
     return !mdlSystem::IsOperDenied(mdlSystem::GetDocPermID(kind), 5);
 }
 
-AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, const QString& tableName,
-                              int recordID, const QString& result, const QString& note,
-                              const QString& chosenNext, const AuthSeen& seen) {
+namespace {
+
+// A record's history read once for an action inside a batch, where it is read under the lock: its
+// rows oldest first.
+struct HistoryRow {
+    int flowID = 0, stepNo = 0;
+    QString stepName, nextAuthMan, authMan, result;
+};
+QList<HistoryRow> readHistory(vdb::Vollex11Conn& conn, int kind, int recordID) {
+    QList<HistoryRow> rows;
+    vdb::RecordsetPtr rs = conn.OpenOrRaise(
+        QStringLiteral("Select FlowID, StepNo, StepName, NextAuthMan, AuthMan, AuthResult From OA_AuthStep "
+                       "Where ObjID=? And DBID=? Order By ID"),
+        {recordID, kind});
+    for (; !rs->EOF_(); rs->MoveNext())
+        rows << HistoryRow{rs->Value(0).toInt(),    rs->Value(1).toInt(),    rs->Value(2).toString(),
+                           rs->Value(3).toString(), rs->Value(4).toString(), rs->Value(5).toString()};
+    return rows;
+}
+// The newest row of the flow; nullptr when there is none.
+const HistoryRow* newestOf(const QList<HistoryRow>& rows, int flowID) {
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        if (it->flowID == flowID) return &*it;
+    return nullptr;
+}
+// Everyone who acted, oldest first, each once, with the actor of the row being added last (as
+// ReadAuthEdManList reads it back); the rows of dropFlow are left out (they were deleted).
+QString actedAfter(const QList<HistoryRow>& rows, int dropFlow, const QString& actor) {
+    QStringList names;
+    const auto add = [&](const QString& name) {
+        const QString n = name.trimmed();
+        if (!n.isEmpty() && !names.contains(n)) names << n;
+    };
+    for (const HistoryRow& r : rows)
+        if (r.flowID != dropFlow) add(r.authMan);
+    add(actor);
+    return names.join(QLatin1Char(','));
+}
+
+struct ActionArgs {
+    const QString& caption;
+    int flowID, kind;
+    const QString& tableName;
+    int recordID;
+    const QString &result, &note, &chosenNext;
+    const AuthSeen& seen;
+};
+
+// One action; with a batch, the record is read under the locks the batch holds, once, and the rows
+// are written at the caller's level through the batch's record sets.
+AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
+    const int flowID = a.flowID, kind = a.kind, recordID = a.recordID;
+    const QString& tableName = a.tableName;
+    const QString& result = a.result;
+    const AuthSeen& seen = a.seen;
     if (flowID < 1) return AuthOutcome::NoFlow;
     const auto context = [&] { return tableName + QLatin1Char(' ') + QString::number(recordID); };
     bool conflict = false;
@@ -101,6 +154,7 @@ AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, cons
         "mdlDoc", "SaveAuthInfoOne", context, AuthOutcome::Failed,
         [&] {
             vdb::Vollex11Conn& conn = AccountSet();
+            if (batch) batch->Prepare();
             const int finalStep = GetFlowMaxStep(flowID);
             vdb::RecordsetPtr record = readRecord(conn, tableName, recordID);
             if (record->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("记录不存在"));
@@ -112,15 +166,25 @@ AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, cons
                                                                 ? QStringLiteral("Code")
                                                                 : QStringLiteral("BillCode")) != seen.code))
                 refuseConflict();
-            const QString marker = authMarker(conn, *record, kind, recordID);
+            QList<HistoryRow> history;
+            if (batch) history = readHistory(conn, kind, recordID);
+            const QString marker = batch ? QString() : authMarker(conn, *record, kind, recordID);
             const QString maker = FieldText(*record, QStringLiteral("BillMan"));
 
             ActionPlan plan;
             plan.result = result;
-            plan.note = note;
+            plan.note = a.note;
             plan.nextAuthMan = FieldText(*record, QStringLiteral("NextAuthMan"));
             QString historyNext;
-            plan.stepNo = GetLastAuthStep(recordID, kind, flowID, plan.stepName, historyNext);
+            if (!batch) {
+                plan.stepNo = GetLastAuthStep(recordID, kind, flowID, plan.stepName, historyNext);
+            } else if (const HistoryRow* last = newestOf(history, flowID)) {
+                plan.stepNo = last->stepNo;
+                plan.stepName = last->stepName;
+                historyNext = last->nextAuthMan;
+            } else {
+                detail::ReadFlowStep(flowID, 1, &plan.stepName, &historyNext);
+            }
 
             if (result == kAuthPass || result == kAuthReject) {
                 // Only the approvers the previous action named may decide, whoever calls; a table without
@@ -170,32 +234,51 @@ AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, cons
                 plan.nextAuthMan = stepApprovers(flowID, plan.stepNo + 1, maker);
             }
             if (plan.result != kAuthReject)
-                plan.nextAuthMan = FilterAuthManList(plan.nextAuthMan, chosenNext) + QLatin1Char(',');
+                plan.nextAuthMan = FilterAuthManList(plan.nextAuthMan, a.chosenNext) + QLatin1Char(',');
 
             const QDateTime now = detail::Now();
-            // Nothing read before stays open into the transaction, which must start on the rows as they
-            // are when it gets the lock.
-            record->Close();
-            record.reset();
-            vdb::RunInTransaction(conn, [&] {
-                // Every approval action appends to the history and so takes its lock first; holding it,
-                // the record must still stand where the plan was worked out.
-                if (!conn.LockForNewID(QStringLiteral("OA_AuthStep"))) vdb::RaiseDbError(conn);
-                vdb::RecordsetPtr current = readRecord(conn, tableName, recordID);
-                if (current->EOF_() || authMarker(conn, *current, kind, recordID) != marker) refuseConflict();
+            if (!batch) {
+                // Nothing read before stays open into the transaction, which must start on the rows as
+                // they are when it gets the lock.
+                record->Close();
+                record.reset();
+            }
+            const auto write = [&] {
+                vdb::RecordsetPtr current;
+                if (batch) {
+                    current = std::move(record);
+                } else {
+                    // Every approval action appends to the history and so takes its lock first; holding
+                    // it, the record must still stand where the plan was worked out.
+                    if (!conn.LockForNewID(QStringLiteral("OA_AuthStep"))) vdb::RaiseDbError(conn);
+                    current = readRecord(conn, tableName, recordID);
+                    if (current->EOF_() || authMarker(conn, *current, kind, recordID) != marker)
+                        refuseConflict();
+                }
+                int droppedFlow = 0;
                 if (plan.stepNo == 0 && plan.result == kRestart) {
                     // An untouched submission (its newest row) is replaced, not stacked.
-                    vdb::RecordsetPtr last = conn.OpenOrRaise(
-                        QStringLiteral(
-                            "Select Top 1 StepNo, AuthResult From OA_AuthStep Where DBID=? And FlowID=? "
-                            "And ObjID=? Order By ID Desc"),
-                        {kind, flowID, recordID});
-                    if (!last->EOF_() && last->Value(0).toInt() == 0 && last->Value(1).toString() == kRestart)
+                    bool untouched = false;
+                    if (batch) {
+                        const HistoryRow* last = newestOf(history, flowID);
+                        untouched = last && last->stepNo == 0 && last->result == kRestart;
+                    } else {
+                        vdb::RecordsetPtr last = conn.OpenOrRaise(
+                            QStringLiteral(
+                                "Select Top 1 StepNo, AuthResult From OA_AuthStep Where DBID=? And FlowID=? "
+                                "And ObjID=? Order By ID Desc"),
+                            {kind, flowID, recordID});
+                        untouched = !last->EOF_() && last->Value(0).toInt() == 0 &&
+                                    last->Value(1).toString() == kRestart;
+                    }
+                    if (untouched) {
                         conn.ExecuteOrRaise(
                             QStringLiteral("Delete From OA_AuthStep Where DBID=? And FlowID=? And ObjID=?"),
                             {kind, flowID, recordID});
+                        droppedFlow = flowID;
+                    }
                 }
-                detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"), [&](vdb::Recordset& row) {
+                const auto fillHistory = [&](vdb::Recordset& row) {
                     row.SetValue(QStringLiteral("DBID"), kind);
                     row.SetValue(QStringLiteral("FlowID"), flowID);
                     row.SetValue(QStringLiteral("ObjID"), recordID);
@@ -207,8 +290,14 @@ AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, cons
                     row.SetValue(QStringLiteral("AuthNote"), plan.note);
                     row.SetValue(QStringLiteral("NextAuthMan"), plan.nextAuthMan);
                     row.SetValue(QStringLiteral("AuthStatus"), plan.rowStatus);
-                });
-                const QString acted = detail::ReadAuthEdManList(recordID, kind) + QLatin1Char(',');
+                };
+                if (batch)
+                    batch->AddHistory(fillHistory);
+                else
+                    detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"), fillHistory);
+                const QString acted = (batch ? actedAfter(history, droppedFlow, plan.actor)
+                                             : detail::ReadAuthEdManList(recordID, kind)) +
+                                      QLatin1Char(',');
 
                 // The row read under the lock is the row as it stands: written through, not read again.
                 vdb::RecordsetPtr rec = std::move(current);
@@ -227,15 +316,35 @@ AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, cons
                              plan.state == kStateConcluded ? QVariant(now) : QVariant());
                 if (!rec->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rec->LastError());
 
-                if (!AddEditOAAuth(*rec, caption, kind, flowID, tableName, acted))
+                if (!detail::AddEditOAAuthIn(batch, *rec, a.caption, kind, flowID, acted))
                     vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("审批概况未能写入"));
                 if (plan.state == kStateConcluded && !SaveAuthInfoOneAfter(kind, tableName, recordID))
                     vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("终审结果未能生效"));
-            });
+            };
+            // In a batch the caller's level of the row is the unit.
+            if (batch)
+                write();
+            else
+                vdb::RunInTransaction(conn, write);
             return AuthOutcome::Recorded;
         },
         ErrOptions{vb::ErrNo::Cancelled, {}});
     return conflict ? AuthOutcome::Conflict : outcome;
+}
+
+} // namespace
+
+AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, const QString& tableName,
+                              int recordID, const QString& result, const QString& note,
+                              const QString& chosenNext, const AuthSeen& seen) {
+    return act({caption, flowID, kind, tableName, recordID, result, note, chosenNext, seen}, nullptr);
+}
+
+AuthOutcome SaveAuthInfoInBatch(AuthBatch& batch, const QString& caption, int flowID, int kind,
+                                const QString& tableName, int recordID, const QString& result,
+                                const QString& note, const AuthSeen& seen) {
+    const QString chosenNext;
+    return act({caption, flowID, kind, tableName, recordID, result, note, chosenNext, seen}, &batch);
 }
 
 bool SaveAuthInfoOne(const QString& caption, int flowID, int kind, const QString& tableName, int recordID,

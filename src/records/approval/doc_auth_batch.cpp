@@ -8,6 +8,7 @@
 #include "data/record_ids.h"
 #include "platform/grid/flex_grid.h"
 #include "records/approval/approval_support.h"
+#include "records/approval/auth_batch.h"
 #include "records/approval/doc_auth.h"
 #include "records/approval/doc_flow.h"
 
@@ -77,11 +78,13 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
         "mdlDoc", "SaveAuthInfoAll", {},
         [&] {
             // One transaction for the batch with a nested level for each row: a row refused or failed
-            // is undone on its own and spoils none of the others.
+            // is undone on its own and spoils none of the others. The approval locks are taken once
+            // for the batch, before its first record is read.
             vdb::Vollex11Conn& conn = detail::AccountSet();
             FlowLookupScope lookups;
             vdb::TransGuard batch(conn);
             if (!batch.Begun()) vdb::RaiseDbError(conn);
+            AuthBatch state(conn);
             const int colCaption = grid->ColIndex(QStringLiteral("OrderCaption"));
             const int colKind = grid->ColIndex(QStringLiteral("DBID"));
             const int colObj = grid->ColIndex(QStringLiteral("ObjID"));
@@ -151,14 +154,19 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     seen.stepNo = cellNumber(grid, r, colStep);
                 if (colStatus > 0) seen.status = grid->TextMatrix(r, colStatus).trimmed();
                 AuthOutcome outcome = AuthOutcome::Failed;
-                if (!table.isEmpty() && conn.BeginTrans()) {
-                    outcome = SaveAuthInfoOneEx(rowCaption, flow, kind, table, recordID, result, note,
-                                                QString(), seen);
+                if (!table.isEmpty()) state.Prepare(); // at the batch's level, held to its end
+                // A row failing because a writer that went around the locks took a key this batch
+                // counted on is tried once more on fresh keys.
+                for (int attempt = 0; attempt < 2 && !table.isEmpty() && conn.BeginTrans(); ++attempt) {
+                    state.RowBegins();
+                    outcome = SaveAuthInfoInBatch(state, rowCaption, flow, kind, table, recordID, result,
+                                                  note, seen);
                     const bool kept = outcome == AuthOutcome::Recorded ? conn.CommitTrans() : false;
-                    if (!kept) {
-                        if (!conn.RollbackTrans()) vdb::RaiseDbError(conn); // the batch cannot go on
-                        if (outcome == AuthOutcome::Recorded) outcome = AuthOutcome::Failed;
-                    }
+                    if (kept) break;
+                    if (!conn.RollbackTrans()) vdb::RaiseDbError(conn); // the batch cannot go on
+                    state.RowUndone();
+                    if (outcome == AuthOutcome::Recorded) outcome = AuthOutcome::Failed;
+                    if (outcome != AuthOutcome::Failed || !state.KeysTakenByOthers()) break;
                 }
                 if (outcome == AuthOutcome::Recorded) {
                     if (colLock >= 0) {

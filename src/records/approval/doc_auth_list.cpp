@@ -1,6 +1,9 @@
 #include "records/approval/doc_auth_list.h"
 #include "core/error_block.h"
 #include "records/approval/approval_support.h"
+#include "records/approval/auth_batch.h"
+
+#include <optional>
 
 namespace mdlDoc {
 
@@ -47,11 +50,21 @@ void raiseUpdate(vdb::Recordset& rs) {
 bool AddEditOAAuth(vdb::Recordset& record, const QString& caption, int kind, int flowID,
                    const QString& tableName, const QString& authEdManList) {
     Q_UNUSED(tableName);
+    return detail::AddEditOAAuthIn(nullptr, record, caption, kind, flowID, authEdManList);
+}
+
+namespace detail {
+
+bool AddEditOAAuthIn(AuthBatch* batch, vdb::Recordset& record, const QString& caption, int kind, int flowID,
+                     const QString& authEdManList) {
     return ErrorBlock("mdlDoc", "AddEditOAAuth", {}, false, [&] {
         vdb::Vollex11Conn& conn = AccountSet();
         const int objID = FieldValue(record, QStringLiteral("ID")).toInt();
-        vdb::TransGuard unit(conn);
-        if (!unit.Begun()) vdb::RaiseDbError(conn);
+        std::optional<vdb::TransGuard> unit;
+        if (!batch) {
+            unit.emplace(conn);
+            if (!unit->Begun()) vdb::RaiseDbError(conn);
+        }
         vdb::RecordsetPtr row = conn.OpenOrRaise(
             QStringLiteral("Select * From OA_FlowAuthList Where ObjID=? And DBID=? And FlowID=? Order By ID"),
             {objID, kind, flowID});
@@ -59,7 +72,7 @@ bool AddEditOAAuth(vdb::Recordset& record, const QString& caption, int kind, int
             fillOverview(*row, record, caption, authEdManList);
             raiseUpdate(*row);
         } else {
-            detail::AddRowWithNewID(conn, QStringLiteral("OA_FlowAuthList"), [&](vdb::Recordset& fresh) {
+            const auto fill = [&](vdb::Recordset& fresh) {
                 fresh.SetValue(QStringLiteral("ObjID"), objID);
                 fresh.SetValue(QStringLiteral("DBID"), kind);
                 fresh.SetValue(QStringLiteral("FlowID"), flowID);
@@ -67,12 +80,18 @@ bool AddEditOAAuth(vdb::Recordset& record, const QString& caption, int kind, int
                 // The worklists show the top rows of the overview only.
                 SetIfPresent(fresh, QStringLiteral("ParentID"), 0);
                 fillOverview(fresh, record, caption, authEdManList);
-            });
+            };
+            if (batch)
+                batch->AddOverview(fill);
+            else
+                detail::AddRowWithNewID(conn, QStringLiteral("OA_FlowAuthList"), fill);
         }
-        if (!unit.Commit()) vdb::RaiseDbError(conn);
+        if (unit && !unit->Commit()) vdb::RaiseDbError(conn);
         return true;
     });
 }
+
+} // namespace detail
 
 bool AddEditAuthList(int kind, const QString& caption, const QString& tableName, vdb::Recordset& record) {
     QString copying;

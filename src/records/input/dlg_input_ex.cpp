@@ -197,12 +197,7 @@ void dlgInputEx::setupUi() {
         box->hide();
         txtRemark.push_back(box);
     }
-    for (int i = 0; i < 3; ++i) {
-        auto* grid = new vgrid::FlexGrid(frameParent);
-        grid->setObjectName(QStringLiteral("GridMain"));
-        grid->setProperty("Index", i);
-        grid->hide();
-    }
+    // The field grids (GridMain) are made when a layout first holds one: fieldGrid.
 
     // The tab area: page 0 the property page, page 1 the approval flow.
     TabProp = new QTabWidget(elcTopRows);

@@ -460,6 +460,9 @@ private:
     void setupPanes(QWidget* flowPage);  // dlg_input_ex_panes.cpp
     void setupPageEditing();             // dlg_input_ex_page_edit.cpp
     void setupPageButtons();             // dlg_input_ex_cellbtn.cpp
+    // The field grid of that index (GridMain), made hidden in the field pane with its menu and
+    // cell buttons the first time a layout asks for it.
+    vgrid::FlexGrid* fieldGrid(int index);
     void runPageCellButton(int row, int col, const QString& key);
     // A remark box's paste keys and context menu for a user without the right to paste; true when
     // the event was taken.

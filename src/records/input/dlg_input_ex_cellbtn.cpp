@@ -91,14 +91,25 @@ void dlgInputEx::setupPageButtons() {
             [this](int button, int shift, int x, int y, bool& cancel) {
                 grdPage_BeforeMouseDown(button, shift, x, y, cancel);
             });
-    for (auto* grid : findChildren<vgrid::FlexGrid*>(QStringLiteral("GridMain"))) {
-        const int index = grid->property("Index").toInt();
-        connect(grid, &vgrid::FlexGrid::BeforeMouseDown, this,
-                [this, index](int button, int shift, int x, int y, bool& cancel) {
-                    GridMain_BeforeMouseDown(index, button, shift, x, y, cancel);
-                });
-    }
     txtBarCode->installEventFilter(new CellBtnBarcodeEnter(txtBarCode, [this] { ProcBarCode(); }));
+}
+
+vgrid::FlexGrid* dlgInputEx::fieldGrid(int index) {
+    for (auto* grid : frameParent->findChildren<vgrid::FlexGrid*>(QStringLiteral("GridMain")))
+        if (grid->property("Index").toInt() == index) return grid;
+    auto* grid = new vgrid::FlexGrid(frameParent);
+    grid->setObjectName(QStringLiteral("GridMain"));
+    grid->setProperty("Index", index);
+    grid->hide();
+    connect(grid, &vgrid::FlexGrid::BeforeMouseDown, this,
+            [this, index](int button, int shift, int x, int y, bool& cancel) {
+                GridMain_BeforeMouseDown(index, button, shift, x, y, cancel);
+            });
+    // The right button opens the grid's context menu.
+    connect(grid, &vgrid::FlexGrid::MouseDown, this, [this, index](int button, int, int, int) {
+        if (button == 2) ShowPopupMenu(3, index);
+    });
+    return grid;
 }
 
 bool dlgInputEx::IsKeyDown(int key) {

@@ -36,8 +36,6 @@ void dlgInputEx::connectFieldPanel() {
     };
     menuOn(grdPage, 0, 0);
     menuOn(grdAuth, 1, 0);
-    for (auto* grid : findChildren<vgrid::FlexGrid*>(QStringLiteral("GridMain")))
-        menuOn(grid, 3, grid->property("Index").toInt());
     setupPageButtons();
 }
 

@@ -133,6 +133,7 @@ void dlgInputEx::InitDynamicControl() {
         mCtrlItems->SetForm(this, frameParent);
         mCtrlItems->SetRemarkTextBox(this, 3);
         mCtrlItems->SetGrid(this, 3);
+        mCtrlItems->SetGridMaker([this](int index) { return fieldGrid(index); });
         // The field rules answer the field controls' events (dlg_input_ex_fieldrules.cpp).
         connectFieldRules();
         mdlControl::InitControls(*mCtrlItems, *layout);

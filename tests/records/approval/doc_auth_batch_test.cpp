@@ -276,6 +276,42 @@ TEST_P(BatchAuth, TheFlowIsReadOnceForTheWholeBatch) {
     const int perFurtherRow = (more - first) / 2;
     EXPECT_LT(perFurtherRow, first - 2) << first << " " << more;
     EXPECT_GE(first - perFurtherRow, 5) << first << " " << more;
+    // A further row: its level, the record, its history, the history row, the record written, its
+    // overview read and added, and the level released; nothing read twice.
+    EXPECT_LE(perFurtherRow, 8) << first << " " << more;
+}
+
+TEST_P(BatchAuth, RowsOfABatchKeepTheirHistoryAndActorsAsSingleActionsDo) {
+    // Record 1 has history in another flow and in this one; record 2 none; 丙 acted before.
+    for (int id = 1; id <= 2; ++id)
+        exec(QStringLiteral("Insert Into Equip_ZCIO (ID, BillCode, BillMan, FlowID, AuthStepNo, NextAuthMan, "
+                            "AuthStatus) Values (?, ?, '张三', 1, 0, '甲,', '等待办理')"),
+             {id, QStringLiteral("B%1").arg(id)});
+    exec(QStringLiteral(
+        "Insert Into OA_AuthStep (ID, DBID, ObjID, FlowID, StepNo, StepName, AuthMan, AuthResult) "
+        "Values (40, 5102, 1, 3, 1, '别人的', '丙', '通过'), "
+        "(41, 5102, 1, 1, 0, '发起申请', ' 张三 ', '通过'), "
+        "(42, 5105, 1, 1, 0, '发起申请', '丁', '通过')"));
+    auto g = authGrid({"ID", "BillMan", "FLowID"}, {{"", "", ""}, {"1", "张三", "1"}, {"2", "张三", "1"}}, 1);
+    mark(g.get(), 2, "@AuthPass");
+    mark(g.get(), 3, "@AuthPass");
+    login(QStringLiteral("甲"));
+    MsgBoxCapture box;
+    mdlDoc::SaveAuthInfoAll(1, QStringLiteral("资产入库"), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[2]条记录"));
+    const auto text = [&](const char* sql, int id) {
+        return scalar(QString::fromUtf8(sql), {id}).toString();
+    };
+    EXPECT_EQ(text("Select AuthEdManList From Equip_ZCIO Where ID=?", 1), QStringLiteral("丙,张三,甲,"));
+    EXPECT_EQ(text("Select AuthEdManList From Equip_ZCIO Where ID=?", 2), QStringLiteral("甲,"));
+    EXPECT_EQ(text("Select AuthEdManList From OA_FlowAuthList Where ObjID=?", 1),
+              QStringLiteral("丙,张三,甲,"));
+    EXPECT_EQ(text("Select AuthStepName From Equip_ZCIO Where ID=?", 2), QStringLiteral("部门审核"));
+    EXPECT_EQ(text("Select NextAuthMan From Equip_ZCIO Where ID=?", 2), QStringLiteral("乙,"));
+    // The new history rows take the next keys in turn.
+    EXPECT_EQ(text("Select ObjID From OA_AuthStep Where ID=?", 43), QStringLiteral("1"));
+    EXPECT_EQ(text("Select ObjID From OA_AuthStep Where ID=?", 44), QStringLiteral("2"));
+    EXPECT_EQ(text("Select StepNo From OA_AuthStep Where ID=?", 44), QStringLiteral("1"));
 }
 
 TEST(BatchAuthMarks, TheMarksRowGoesOnTopOfApprovalAndOpenLists) {
