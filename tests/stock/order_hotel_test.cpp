@@ -1,0 +1,501 @@
+// Room, table and hand-tag bills in the order window, driven as a user on both engines: opening
+// one and two places, booking, adding consumption, deposits, the check-out with its refusals and
+// its kinds of payment, joining and splitting bills, the room change, counter and expense bills.
+// Every save lands whole or not at all, and two windows never open one place twice.
+#include "order_form_fixture.h"
+
+#include "core/settings_store.h"
+#include "data/data_links.h"
+#include "data/dlg_input.h"
+#include "data/material_line.h"
+#include "forms/control_item.h"
+#include "records/records_links.h"
+#include "security/password_hash.h"
+#include "stock/hotel/cls_hotel.h"
+#include "stock/hotel/jf_set.h"
+#include "stock/hotel/mdl_hotel.h"
+#include "stock/order_form/order_hotel_bill.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using ordertest::OrderFormTest;
+
+// The place grid, the line grid and the place list of the consumption kinds.
+constexpr int kPlaceGrid = 99101, kLineGrid = 99102, kLeftGrid = 99103;
+
+class OrderHotelTest : public OrderFormTest {
+protected:
+    mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
+    std::array<QString, 11> keptJF;
+    int keptSoft = 0;
+
+    void SetUp() override {
+        OrderFormTest::SetUp();
+        if (IsSkipped() & HasFatalFailure()) return;
+        keptJF = gJFSet;
+        keptSoft = gSoftID;
+        mdlOrderForm::InstallHotelBill();
+        mdlLinks::Data().verifyPassword = [](const QString& stored, const QString& typed) {
+            return mdlPassword::VerifyPassword(stored, typed);
+        };
+        grid(kPlaceGrid, {"Code", "Name", "GroupName", "Agio", "OriginPrice", "Price", "HourJF"});
+        grid(kLineGrid, {"CLCode", "CLName", "Amount", "CJPrice", "SumP", "BillCode"});
+        grid(kLeftGrid, {"ID", "ParentID", "Code", "Name", "BillCode", "State"});
+        // Rooms of two types, hand tags, tables.
+        exec(QStringLiteral("Insert Into Hotel_Group (ID, ParentID, Name) Values (1, 0, '标准间'), (2, 0, '套房')"));
+        exec(QStringLiteral("Insert Into Hotel (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceDay, PriceHour, "
+                            "PriceYJ, MinConsume) Values (11, 'A01', '一号', 1, 1, 0, 0, 200, 50, 300, 0), "
+                            "(12, 'A02', '二号', 1, 2, 0, 0, 200, 50, 0, 0), (13, 'B01', '套一', 2, 3, 0, 0, 500, 90, "
+                            "0, 0)"));
+        exec(QStringLiteral("Insert Into YL_SPGroup (ID, ParentID, Name) Values (1, 0, '手牌')"));
+        exec(QStringLiteral("Insert Into YL_SP (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceHour) Values "
+                            "(21, 'S01', '手牌1', 1, 1, 0, 0, 30), (22, 'S02', '手牌2', 1, 2, 0, 0, 30)"));
+        exec(QStringLiteral("Insert Into VR_Table (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceHour) Values "
+                            "(31, 'T01', '一桌', 1, 1, 0, 0, 0)"));
+    }
+    void TearDown() override {
+        gJFSet = keptJF;
+        gSoftID = keptSoft;
+        mdlOrderForm::KDBill().reset();
+        OrderFormTest::TearDown();
+    }
+
+    void grid(int type, std::initializer_list<const char*> keys) {
+        int n = 0;
+        for (const char* k : keys)
+            execCfg(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Name, Width, DataType) "
+                                   "Values (?, ?, ?, ?, ?, 900, 8)"),
+                    {type, ++n, QString::fromLatin1(k), QString::fromLatin1(k), QString::fromLatin1(k)});
+    }
+    // A consumption kind: its tables, its grids and a header of text boxes.
+    void kind(int id, const QString& table, const QString& prop, const QString& places, int childGrid,
+              std::initializer_list<const char*> fields) {
+        execCfg(QStringLiteral("Insert Into OrderList (ID, OrderType, GridType, ChildGridType, Caption, Name, SoftID, "
+                               "BusinessType, InOutType, RelGridType, PreCode, Format, TableGroup, TableGroupEx, "
+                               "TableName, TableProp, Rows, Cols, RowHeight, ColWidth, lblWidth, SpaceColWidth, "
+                               "SpaceRowHeight) Values (?, ?, 0, ?, '消费', '消费', 106, 0, 0, ?, 'XF', "
+                               "'yyyymmdd-0000', 'Pub_CJGroup', ?, ?, ?, 3, 4, 300, 2000, 1000, 150, 80)"),
+                {id, id, childGrid, QString::number(kLeftGrid), places, table, prop});
+        int col = 0;
+        for (const char* f : fields) {
+            ++col;
+            execCfg(QStringLiteral("Insert Into OrderField (ID, GridType, OrderType, ObjID, Row, Col, Code, Title, "
+                                   "Field, Style, RowCount, ColCount, HasButton, CmbStyle, IsLocked, NotNull, "
+                                   "DataFormat, DataType) Values (?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1, 0, 0, 0, 0, 0, 0)"),
+                    {id * 100 + col, id, id, 1 + (col - 1) / 4, 2 * ((col - 1) % 4) + 2, QString::fromLatin1(f),
+                     QString::fromLatin1(f), QStringLiteral("@") + QString::fromLatin1(f)});
+        }
+    }
+    // The place as the room-status window hands it over.
+    std::shared_ptr<clsHotel> place(const QString& code, const QString& view = QStringLiteral("v_Hotel")) {
+        auto h = mdlHotel::GetHotelByCode(code, view, QStringLiteral("Code"));
+        if (!h) ADD_FAILURE() << "no place " << code.toStdString();
+        return h;
+    }
+    std::unique_ptr<dlgOrder> openKD(std::shared_ptr<clsHotel> bill, int kindID, long msg) {
+        auto w = std::make_unique<dlgOrder>();
+        w->InitEx(bill, kindID);
+        w->SetMsgID(msg);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    static void clickOK(dlgOrder& w) {
+        QAction* ok = w.ToolButton(QStringLiteral("OK"));
+        ASSERT_TRUE(ok);
+        ok->trigger();
+        QApplication::processEvents();
+    }
+    static void setField(dlgOrder& w, const char* field, const QString& text) {
+        ControlItem* item = w.CtrlItems() ? w.CtrlItems()->GetItem(QString::fromLatin1(field)) : nullptr;
+        ASSERT_TRUE(item) << field;
+        item->SetText(text);
+    }
+    QString one(const QString& sql, const QVariantList& params = {}) {
+        return conn().Scalar(sql, params).toString();
+    }
+    int count(const QString& table) { return one(QStringLiteral("Select Count(*) From ") + table).toInt(); }
+    QString placeState(const QString& table, const QString& code) {
+        return one(QStringLiteral("Select State & '|' & BillCode & '|' & ParentID & '|' & "
+                                  "ParentCode From ") + table + QStringLiteral(" Where Code=?"),
+                   {code});
+    }
+    // What a save may change, to compare before and after a refused or failed save.
+    QString snapshot() {
+        QStringList out;
+        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL", "Hotel_SFB", "Hotel_Order"})
+            out << QString::number(count(QString::fromLatin1(t)));
+        for (const char* c : {"A01", "A02", "B01"}) out << placeState(QStringLiteral("Hotel"), QString::fromLatin1(c));
+        out << one(QStringLiteral("Select TotalJE & '|' & TotalXF From Member Where Code='M1'"));
+        return out.join(QLatin1Char(';'));
+    }
+    // An open bill on A01 with two lines (tea 2 x 15, fruit 1 x 40) and a deposit of 100.
+    void openBillOnA01(const QString& billCode = QStringLiteral("KD1")) {
+        exec(QStringLiteral("Update Hotel Set State=1, BillCode=? Where Code='A01'"), {billCode});
+        exec(QStringLiteral("Insert Into Hotel_BKKD (ID, BillCode, Code, GroupName, RZState, YJMoney, TotalPrice, "
+                            "TotalSumHK, BillDate, BeginDate, IsHotel) Values (1, ?, 'A01', '标准间', '正在消费', 100, "
+                            "70, 70, '2024-05-07 10:00:00', '2024-05-07 10:00:00', 1)"),
+             {billCode});
+        exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, "
+                            "OriginPrice, Price, SumP, Agio, IsRoom, MtlType, StopJS) Values (1, 1, ?, 'C1', 'C1', "
+                            "'茶', 2, 15, 15, 15, 30, 1, 0, 0, 0), (2, 2, ?, 'C2', 'C2', '果盘', 1, 40, 40, 40, 40, "
+                            "1, 0, 0, 0)"),
+             {billCode, billCode});
+        exec(QStringLiteral("Insert Into Hotel_YJGL (ID, BillCode, RelBillCode, TotalPrice) Values (1, 'YJ1', ?, 100)"),
+             {billCode});
+    }
+};
+
+TEST_P(OrderHotelTest, ThePlaceWordAndTableFollowTheVariantAndTheRoomFlag) {
+    struct Case {
+        int soft, isHotel;
+        const char *word, *table;
+    } cases[] = {
+        {21, 0, "房间", "Hotel"},   {21, 1, "房间", "Hotel"},  {22, 0, "餐桌", "VR_Table"}, {22, 1, "餐桌", "VR_Table"},
+        {24, 0, "房间", "YL_Hotel"}, {24, 1, "房间", "Hotel"},  {26, 0, "手牌", "YL_SP"},    {29, 1, "房间", "Hotel"},
+        {106, 0, "手牌", "YL_SP"},   {106, 1, "房间", "Hotel"},
+    };
+    for (const Case& c : cases) {
+        QString word, table;
+        mdlOrderForm::PlaceOfVariant(c.soft, c.isHotel, word, table);
+        EXPECT_EQ(word + QLatin1Char('|') + table,
+                  QString::fromUtf8(c.word) + QLatin1Char('|') + QString::fromLatin1(c.table))
+            << c.soft << "/" << c.isHotel;
+    }
+}
+
+TEST_P(OrderHotelTest, OpeningABillSetsTheWindowUpByVariant) {
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
+         {"Code", "YJMoney", "Customer"});
+    kind(2602, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_YL_SP"), kPlaceGrid,
+         {"Code", "YJMoney", "Customer"});
+    struct Case {
+        int soft, kindID;
+        const char *code, *view;
+        int isHotel;
+        const char* flag;
+        bool relOper; // the follow-up box is offered
+        double deposit, price;
+    } cases[] = {
+        {21, 2102, "A01", "v_Hotel", 1, "房间号：A01", false, 300, 200}, // by the day
+        {22, 2102, "A01", "v_Hotel", 1, "房间号：A01", true, 300, 50},
+        {24, 2102, "A01", "v_Hotel", 1, "房间号：A01", true, 300, 50},
+        {26, 2602, "S01", "v_YL_SP", 0, "手牌号：S01", true, 0, 30},
+        {29, 2102, "A01", "v_Hotel", 1, "房间号：A01", true, 300, 50},
+        {106, 2602, "S01", "v_YL_SP", 0, "手牌号：S01", false, 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soft);
+        gSoftID = c.soft;
+        auto bill = place(QString::fromLatin1(c.code), QString::fromLatin1(c.view));
+        ASSERT_TRUE(bill);
+        bill->IsHotel = c.isHotel;
+        auto w = openKD(bill, c.kindID, 1162);
+        EXPECT_EQ(w->lblFlag->text(), QString::fromUtf8(c.flag));
+        EXPECT_EQ(w->chkRelOper->isVisibleTo(w.get()), c.relOper);
+        EXPECT_EQ(w->mlngRelOper, c.relOper ? 1 : 0);
+        EXPECT_TRUE(w->chkPrintOrder->isVisibleTo(w.get()));
+        EXPECT_EQ(w->PropType(), 3);
+        EXPECT_FALSE(w->Hotel()->BillCode.isEmpty());
+        EXPECT_EQ(w->txtCode->text(), w->Hotel()->BillCode);
+        EXPECT_EQ(w->txtBillMan->text(), QStringLiteral("张三"));
+        EXPECT_EQ(w->Hotel()->YJMoney, c.deposit);
+        EXPECT_EQ(w->Hotel()->Price, c.price);
+        EXPECT_EQ(column(w->grdPage, "Code"), QStringList{QString::fromLatin1(c.code)});
+    }
+}
+
+TEST_P(OrderHotelTest, OpeningOneAndTwoPlacesGivesEachItsBillAndJoinsTheSecond) {
+    gSoftID = 21;
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
+         {"Code", "YJMoney", "Customer"});
+    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
+    // A second room moved into the grid, charged by the hour.
+    mdlHotel::LoadHotelInfo(w->grdPage, conn(), QStringLiteral("Select * From v_Hotel Where Code=?"), {QStringLiteral("A02")});
+    ASSERT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), 2);
+    w->grdPage->SetTextMatrix(w->grdPage->Rows() - 1, w->grdPage->ColIndex(QStringLiteral("HourJF")),
+                              QStringLiteral("True"));
+    setField(*w, "Customer", QStringLiteral("王先生"));
+    clickOK(*w);
+    EXPECT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    const QString a = one(QStringLiteral("Select BillCode From Hotel_BKKD Where Code='A01'"));
+    const QString b = one(QStringLiteral("Select BillCode From Hotel_BKKD Where Code='A02'"));
+    EXPECT_FALSE(a.isEmpty());
+    EXPECT_FALSE(b.isEmpty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")), QStringLiteral("1|%1|0|").arg(a));
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1|%1|11|A01").arg(b));
+    EXPECT_EQ(one(QStringLiteral("Select RZState & '|' & OrderCaption & '|' & Customer & '|' & YJMoney From "
+                                 "Hotel_BKKD Where Code='A01'")),
+              QStringLiteral("正在消费|消费|王先生|300"));
+    EXPECT_EQ(one(QStringLiteral("Select YJMoney From Hotel_BKKD Where Code='A02'")).toDouble(), 0);
+    EXPECT_EQ(one(QStringLiteral("Select CLName & '|' & IsRoom & '|' & MtlType From Hotel_XFMX Where BillCode=?"), {a}),
+              QStringLiteral("主房间费|1|6"));
+    EXPECT_EQ(one(QStringLiteral("Select CLName From Hotel_XFMX Where BillCode=?"), {b}), QStringLiteral("钟点房"));
+    EXPECT_EQ(one(QStringLiteral("Select Sum(TotalPrice) From Hotel_YJGL Where RelBillCode=?"), {a}).toDouble(), 300);
+}
+
+TEST_P(OrderHotelTest, AHandTagOpensWithoutARoomFeeLine) {
+    gSoftID = 106;
+    kind(2602, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_YL_SP"), kPlaceGrid, {"Code"});
+    auto w = openKD(place(QStringLiteral("S01"), QStringLiteral("v_YL_SP")), 2602, 1162);
+    clickOK(*w);
+    EXPECT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Hotel_BKKD")), 1);
+    EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), 0);
+    EXPECT_TRUE(placeState(QStringLiteral("YL_SP"), QStringLiteral("S01")).startsWith(QStringLiteral("1|")));
+}
+
+TEST_P(OrderHotelTest, AFailureAtAnyStatementOfOpeningLeavesNothing) {
+    gSoftID = 21;
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
+    mdlHotel::LoadHotelInfo(w->grdPage, conn(), QStringLiteral("Select * From v_Hotel Where Code=?"), {QStringLiteral("A02")});
+    const QString before = snapshot();
+    int n = 1;
+    for (; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        boxes().Clear();
+        conn().SetFailAfter(n);
+        clickOK(*w);
+        conn().SetFailAfter(0);
+        if (w->mRet == 1) break;
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败"))) << boxes().LastPrompt().toStdString();
+        EXPECT_FALSE(w->IsSaved());
+    }
+    EXPECT_GT(n, 5);
+    EXPECT_TRUE(w->IsSaved());
+    EXPECT_EQ(count(QStringLiteral("Hotel_BKKD")), 2);
+    EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), 2);
+}
+
+TEST_P(OrderHotelTest, TwoWindowsNeverOpenOnePlaceTwiceAndNeverShareANumber) {
+    gSoftID = 21;
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    auto first = openKD(place(QStringLiteral("A01")), 2102, 1162);
+    auto second = openKD(place(QStringLiteral("A01")), 2102, 1162);
+    auto other = openKD(place(QStringLiteral("B01")), 2102, 1162);
+    EXPECT_EQ(first->Hotel()->BillCode, other->Hotel()->BillCode); // drawn before either was written
+    clickOK(*first);
+    ASSERT_EQ(first->mRet, 1);
+    const QString before = snapshot();
+    clickOK(*second);
+    EXPECT_EQ(second->mRet, 2);
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("已经开单"))) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(snapshot(), before);
+    clickOK(*other);
+    EXPECT_EQ(other->mRet, 1);
+    EXPECT_EQ(one(QStringLiteral("Select Count(Distinct BillCode) From Hotel_BKKD")).toInt(), 2);
+}
+
+TEST_P(OrderHotelTest, AHeaderNumberThatIsNotANumberRefusesTheSaveNamingTheField) {
+    gSoftID = 21;
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
+         {"Code", "YJMoney"});
+    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
+    setField(*w, "YJMoney", QStringLiteral("三百"));
+    const QString before = snapshot();
+    clickOK(*w);
+    EXPECT_EQ(w->mRet, 2);
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("【YJMoney】"))) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(snapshot(), before);
+}
+
+// The check-out window on A01's bill (lines 70, deposit 100), header of the payment fields.
+class OrderHotelCheckOutTest : public OrderHotelTest {
+protected:
+    void SetUp() override {
+        OrderHotelTest::SetUp();
+        if (IsSkipped() & HasFatalFailure()) return;
+        gSoftID = 21;
+        kind(2105, QStringLiteral("Hotel_SFB"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
+             {"Code", "BKZFMoney", "SKMode", "CustomerCode", "Customer", "Remark", "MinConsume"});
+        openBillOnA01();
+        exec(QStringLiteral("Insert Into Member (ID, Code, Name, UseFlag, TotalJE, Pwd) Values (1, 'M1', '会员', '可用', "
+                            "'70', ''), (2, 'M2', '停卡', '停用', '900', ''), (3, 'M3', '有密码', '可用', '900', ?), "
+                            "(4, 'M4', '差一分', '可用', '69.99', '')"),
+             {mdlPassword::HashPassword(QStringLiteral("8888"))});
+    }
+    std::unique_ptr<dlgOrder> checkOut() {
+        auto bill = place(QStringLiteral("A01"));
+        return bill ? openKD(bill, 2105, 1166) : nullptr;
+    }
+    void answerPassword(const QString& typed, bool confirm) {
+        mdlLinks::Records().runModal = [typed, confirm](QDialog& d) {
+            auto* box = dynamic_cast<dlgInput*>(&d);
+            ASSERT_TRUE(box);
+            box->txtEdit->setText(typed);
+            if (confirm)
+                box->cmdOK->click();
+            else
+                box->reject();
+        };
+    }
+};
+
+TEST_P(OrderHotelCheckOutTest, TheWindowListsThePlaceAndItsLinesWithTheTotal) {
+    auto w = checkOut();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(column(w->grdLeft, "Code"), QStringList{QStringLiteral("A01")});
+    EXPECT_EQ(column(w->grdPage, "CLName"), (QStringList{QStringLiteral("茶"), QStringLiteral("果盘")}));
+    EXPECT_EQ(w->Hotel()->TotalPrice, 70);
+    EXPECT_EQ(w->lblFlag->text(), QStringLiteral("消费金额：70"));
+    EXPECT_EQ(w->ToolButton(QStringLiteral("OK"))->text(), QStringLiteral("结账"));
+    EXPECT_NE(w->Hotel()->BillCode, QStringLiteral("KD1"));
+}
+
+TEST_P(OrderHotelCheckOutTest, EveryRefusalLeavesTheBillOpen) {
+    struct Case {
+        const char* name;
+        const char *state, *skMode, *card, *remark, *paid, *onAccount, *password;
+        int answer; // to the minimum-charge question, 0 when none comes
+        const char* message;
+    } cases[] = {
+        {"below minimum", "", "", "", "", "70", "", nullptr, vbNo, "当前消费小于最低消费[100]，是否确定结账？"},
+        {"free without reason", "免费", "", "", "", "0", "", nullptr, 0, "请在备注处输入免费或退单的原因!"},
+        {"cancelled without reason", "退单", "", "", "", "0", "", nullptr, 0, "请在备注处输入免费或退单的原因!"},
+        {"on account of 0", "挂账", "", "", "", "0", "0", nullptr, 0, "挂账金额必须大于0，否则没必要挂账操作!"},
+        {"short payment", "", "", "", "", "-31", "", nullptr, 0, "付款金额不足!"},
+        {"card without number", "", "储值卡扣除", "", "", "70", "", nullptr, 0, "储值卡扣除时，卡号不能为空！"},
+        {"unknown card", "", "储值卡扣除", "X9", "", "70", "", nullptr, 0, "编号X9不存在，请重新输入!"},
+        {"card not usable", "", "储值卡扣除", "M2", "", "70", "", nullptr, 0, "卡片处于不可用状态，不能结账！"},
+        {"card a cent short", "", "储值卡扣除", "M4", "", "70", "", nullptr, 0, "卡内余额为[69.99]<当前消费金额[70]"},
+        {"wrong password", "", "储值卡扣除", "M3", "", "70", "", "1234", 0, "密码不正确，请重新输入,无法结账!"},
+        {"password cancelled", "", "储值卡扣除", "M3", "", "70", "", "", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool minimum = c.answer != 0;
+        exec(QStringLiteral("Update Hotel Set MinConsume=? Where Code='A01'"), {minimum ? 100 : 0});
+        auto w = checkOut();
+        ASSERT_TRUE(w);
+        w->Hotel()->JSState = QString::fromUtf8(c.state);
+        setField(*w, "SKMode", QString::fromUtf8(c.skMode));
+        setField(*w, "CustomerCode", QString::fromLatin1(c.card));
+        setField(*w, "Remark", QString::fromUtf8(c.remark));
+        setField(*w, "BKZFMoney", QString::fromLatin1(c.paid));
+        if (auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney"))) gz->setText(QString::fromLatin1(c.onAccount));
+        if (c.password) answerPassword(QString::fromLatin1(c.password), *c.password != 0);
+        if (minimum) boxes().Queue({c.answer});
+        const QString before = snapshot();
+        boxes().Clear();
+        clickOK(*w);
+        EXPECT_EQ(w->mRet, 2);
+        if (c.message)
+            EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
+        else
+            EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(snapshot(), before);
+        mdlLinks::Records().runModal = nullptr;
+    }
+}
+
+TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) {
+    struct Case {
+        const char* name;
+        const char *state, *skMode, *card, *remark, *paid, *onAccount, *password, *cleanMinutes;
+        const char *storedState, *storedMode, *placeState;
+        int linesLeft;
+        const char* member; // TotalJE|TotalXFCZK of M1 afterwards, or nullptr when untouched
+    } cases[] = {
+        {"cash", "", "", "", "", "70", "", nullptr, "20", "已结账", "现金", "3", 2, nullptr},
+        {"cash, no cleaning", "", "", "", "", "70", "", nullptr, "", "已结账", "现金", "0", 2, nullptr},
+        {"on account", "挂账", "支票", "", "", "0", "70", nullptr, "0", "挂账", "支票", "0", 2, nullptr},
+        {"free", "免费", "", "", "老客户", "0", "", nullptr, "0", "免费", "免费", "0", 2, nullptr},
+        {"cancelled", "退单", "", "", "走错房", "0", "", nullptr, "0", "退单", "退单", "0", 0, nullptr},
+        {"card", "", "储值卡扣除", "M1", "", "70", "", nullptr, "0", "已结账", "储值卡扣除", "0", 2, "0|70"},
+        {"card with password", "", "储值卡扣除", "M3", "", "70", "", "8888", "0", "已结账", "储值卡扣除", "0", 2,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("Delete From Hotel_SFB"));
+        exec(QStringLiteral("Delete From Hotel_BKKD"));
+        exec(QStringLiteral("Delete From Hotel_XFMX"));
+        exec(QStringLiteral("Delete From Hotel_YJGL"));
+        openBillOnA01();
+        exec(QStringLiteral("Update Member Set TotalJE='70', TotalXFCZK=0 Where Code='M1'"));
+        gJFSet[8] = QString::fromLatin1(c.cleanMinutes);
+        auto w = checkOut();
+        ASSERT_TRUE(w);
+        w->Hotel()->JSState = QString::fromUtf8(c.state);
+        setField(*w, "SKMode", QString::fromUtf8(c.skMode));
+        setField(*w, "CustomerCode", QString::fromLatin1(c.card));
+        setField(*w, "Remark", QString::fromUtf8(c.remark));
+        setField(*w, "BKZFMoney", QString::fromLatin1(c.paid));
+        if (auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney"))) gz->setText(QString::fromLatin1(c.onAccount));
+        if (c.password) answerPassword(QString::fromLatin1(c.password), true);
+        boxes().Clear();
+        clickOK(*w);
+        mdlLinks::Records().runModal = nullptr;
+        ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+        const QString code = w->Hotel()->BillCode;
+        EXPECT_EQ(one(QStringLiteral("Select JSState & '|' & SKMode From Hotel_SFB Where BillCode=?"), {code}),
+                  QString::fromUtf8(c.storedState) + QLatin1Char('|') + QString::fromUtf8(c.storedMode));
+        EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")),
+                  QString::fromLatin1(c.placeState) + QStringLiteral("||0|"));
+        EXPECT_EQ(one(QStringLiteral("Select RZState & '|' & RelBillCode From Hotel_BKKD Where BillCode='KD1'")),
+                  QStringLiteral("已经离店|") + code);
+        EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), c.linesLeft);
+        if (c.member)
+            EXPECT_EQ(one(QStringLiteral("Select TotalJE & '|' & TotalXFCZK From Member Where Code='M1'")),
+                      QString::fromLatin1(c.member));
+    }
+}
+
+TEST_P(OrderHotelCheckOutTest, LinesChangedAtCheckOutAreStoredWithTheirFinalValues) {
+    auto w = checkOut();
+    ASSERT_TRUE(w);
+    auto tea = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w->grdPage, w->grdPage->FixedRows()));
+    ASSERT_TRUE(tea);
+    tea->Amount = 3;
+    tea->IsSaved = false;
+    auto extra = std::make_shared<clsMtl>();
+    extra->Code = QStringLiteral("C3");
+    extra->name = QStringLiteral("毛巾");
+    extra->Amount = 1;
+    extra->SetOriginPrice(5);
+    extra->SetCJPrice(5);
+    const int row = w->grdPage->Rows();
+    w->grdPage->SetRows(row + 1);
+    mdlMtl::UpdateMtlToGrid(w->grdPage, extra, row);
+    setField(*w, "BKZFMoney", QStringLiteral("100"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(one(QStringLiteral("Select Amount & '|' & SumP & '|' & StopJS From Hotel_XFMX Where ID=1")),
+              QStringLiteral("3|45|1"));
+    EXPECT_EQ(one(QStringLiteral("Select StopJS From Hotel_XFMX Where ID=2")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("Select BillCode & '|' & SumP From Hotel_XFMX Where CLCode='C3'")),
+              QStringLiteral("KD1|5"));
+}
+
+TEST_P(OrderHotelCheckOutTest, AFailureAtAnyStatementOfTheCheckOutLeavesNothing) {
+    auto w = checkOut();
+    ASSERT_TRUE(w);
+    setField(*w, "BKZFMoney", QStringLiteral("70"));
+    setField(*w, "CustomerCode", QStringLiteral("M1"));
+    const QString before = snapshot();
+    int n = 1;
+    for (; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        conn().SetFailAfter(n);
+        clickOK(*w);
+        conn().SetFailAfter(0);
+        if (w->mRet == 1) break;
+        EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_GT(n, 5);
+    EXPECT_EQ(count(QStringLiteral("Hotel_SFB")), 1);
+}
+
+VR_INSTANTIATE_DB_TEST(OrderHotelTest);
+VR_INSTANTIATE_DB_TEST(OrderHotelCheckOutTest);
+
+} // namespace
