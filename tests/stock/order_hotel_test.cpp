@@ -7,6 +7,7 @@
 #include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/dlg_input.h"
+#include "data/grid_load.h"
 #include "data/material_line.h"
 #include "forms/control_item.h"
 #include "records/records_links.h"
@@ -94,8 +95,13 @@ protected:
     }
     // The place as the room-status window hands it over.
     std::shared_ptr<clsHotel> place(const QString& code, const QString& view = QStringLiteral("v_Hotel")) {
-        auto h = mdlHotel::GetHotelByCode(code, view, QStringLiteral("Code"));
-        if (!h) ADD_FAILURE() << "no place " << code.toStdString();
+        auto rs = conn().OpenRecordsetP(QStringLiteral("Select * From ") + view + QStringLiteral(" Where Code=?"), {code});
+        if (!rs || rs->EOF_()) {
+            ADD_FAILURE() << "no place " << code.toStdString();
+            return nullptr;
+        }
+        auto h = std::make_shared<clsHotel>();
+        h->Serial(true, *rs);
         return h;
     }
     std::unique_ptr<dlgOrder> openKD(std::shared_ptr<clsHotel> bill, int kindID, long msg) {
@@ -184,7 +190,7 @@ TEST_P(OrderHotelTest, OpeningABillSetsTheWindowUpByVariant) {
         double deposit, price;
     } cases[] = {
         {21, 2102, "A01", "v_Hotel", 1, "房间号：A01", false, 300, 200}, // by the day
-        {22, 2102, "A01", "v_Hotel", 1, "房间号：A01", true, 300, 50},
+        {22, 2102, "A01", "v_Hotel", 1, "餐桌号：A01", true, 300, 50},
         {24, 2102, "A01", "v_Hotel", 1, "房间号：A01", true, 300, 50},
         {26, 2602, "S01", "v_YL_SP", 0, "手牌号：S01", true, 0, 30},
         {29, 2102, "A01", "v_Hotel", 1, "房间号：A01", true, 300, 50},
@@ -306,6 +312,187 @@ TEST_P(OrderHotelTest, AHeaderNumberThatIsNotANumberRefusesTheSaveNamingTheField
     EXPECT_EQ(w->mRet, 2);
     EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("【YJMoney】"))) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(OrderHotelTest, ABookingReservesEachAvailablePlaceUnderANumberOfItsOwn) {
+    gSoftID = 106;
+    kind(2101, QStringLiteral("Hotel_Order"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
+         {"Code", "Customer"});
+    exec(QStringLiteral("Update Hotel Set State=1, BillCode='KD9' Where Code='A02'"));
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    bill->IsHotel = 1;
+    auto w = openKD(bill, 2101, 1163);
+    ASSERT_EQ(column(w->grdPage, "Code"), QStringList{QStringLiteral("A01")});
+    auto more = conn().OpenRecordsetP(QStringLiteral("Select * From v_Hotel Where Code='A02'"), {});
+    ASSERT_TRUE(more);
+    mdlGridEx::LoadGridByRs(w->grdPage, more.get(), false);
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    const QString a = one(QStringLiteral("Select BillCode From Hotel_Order Where Code='A01'"));
+    const QString b = one(QStringLiteral("Select BillCode From Hotel_Order Where Code='A02'"));
+    EXPECT_FALSE(a.isEmpty());
+    EXPECT_FALSE(b.isEmpty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")), QStringLiteral("2|%1|0|").arg(a));
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1|KD9|0|"));
+}
+
+TEST_P(OrderHotelTest, PlacesAreJoinedToAMainPlaceAndTakenOutAgain) {
+    gSoftID = 21;
+    kind(2106, QStringLiteral("Hotel"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    kind(2107, QStringLiteral("Hotel"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    exec(QStringLiteral("Update Hotel Set State=1"));
+    auto rowsOf = [&](dlgOrder& w, const char* codes) {
+        auto rs = conn().OpenRecordsetP(QStringLiteral("Select * From v_Hotel Where Code In (") +
+                                            QString::fromLatin1(codes) + QStringLiteral(") Order By ID"),
+                                        {});
+        ASSERT_TRUE(rs);
+        mdlGridEx::LoadGridByRs(w.grdPage, rs.get(), true);
+    };
+    // A main place typed in the header that no place has is refused.
+    auto bad = openKD(place(QStringLiteral("A01")), 2106, 1167);
+    rowsOf(*bad, "'A01','A02'");
+    setField(*bad, "Code", QStringLiteral("Z99"));
+    boxes().Queue({vbYes});
+    clickOK(*bad);
+    EXPECT_EQ(bad->mRet, 2);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("房间号Z99 不存在，请重新输入！"));
+    // Declining the question writes nothing either.
+    auto merge = openKD(place(QStringLiteral("A01")), 2106, 1167);
+    rowsOf(*merge, "'A01','A02','B01'");
+    boxes().Queue({vbNo});
+    clickOK(*merge);
+    EXPECT_EQ(merge->mRet, 2);
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1||0|"));
+    boxes().Queue({vbYes});
+    clickOK(*merge);
+    ASSERT_EQ(merge->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")), QStringLiteral("1||0|"));
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1||11|A01"));
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("B01")), QStringLiteral("1||11|A01"));
+    auto split = openKD(place(QStringLiteral("A01")), 2107, 1168);
+    rowsOf(*split, "'A02'");
+    clickOK(*split);
+    ASSERT_EQ(split->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1||0|"));
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("B01")), QStringLiteral("1||11|A01"));
+}
+
+TEST_P(OrderHotelTest, ARoomChangeIsRefusedBeforeAnythingIsWritten) {
+    gSoftID = 21;
+    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
+         {"Code", "Price"});
+    openBillOnA01();
+    exec(QStringLiteral("Update Hotel Set State=4 Where Code='A02'"));
+    struct Case {
+        const char *code, *message;
+    } cases[] = {
+        {"A01", "新房间号跟原房间号相同！"},
+        {"Z99", "房间号Z99 不存在，请重新输入！"},
+        {"A02", "新房间是非可供状态，请选择可供的房间！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto w = openKD(place(QStringLiteral("A01")), 2110, 1171);
+        EXPECT_TRUE(w->lblTipMsg->isVisibleTo(w.get()));
+        setField(*w, "Code", QString::fromLatin1(c.code));
+        const QString before = snapshot();
+        boxes().Clear();
+        clickOK(*w);
+        EXPECT_EQ(w->mRet, 2);
+        EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_P(OrderHotelTest, ARoomChangeMovesTheBillToTheNewPlace) {
+    gSoftID = 21;
+    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
+         {"Code", "Price"});
+    struct Case {
+        const char* to;
+        int deleteAnswer; // to the question of another type; 0 when none comes
+        const char* lines; // CLCode of the bill's lines afterwards, by ID
+    } cases[] = {
+        {"A02", 0, "C1,C2,A02"},
+        {"B01", vbNo, "C1,C2,A01,B01"},
+        {"B01", vbYes, "C1,C2,B01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to) + std::to_string(c.deleteAnswer));
+        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"}) exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+        exec(QStringLiteral("Update Hotel Set State=0, BillCode='', ParentID=0, ParentCode=''"));
+        openBillOnA01();
+        exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, IsRoom, "
+                            "MtlType) Values (3, 3, 'KD1', 'A01', 'A01', '主房间费', 1, 200, 1, 6)"));
+        if (QString::fromLatin1(c.to) == QStringLiteral("B01"))
+            exec(QStringLiteral("Update Hotel Set ParentID=11, ParentCode='A01', State=1 Where Code='A02'"));
+        auto w = openKD(place(QStringLiteral("A01")), 2110, 1171);
+        setField(*w, "Code", QString::fromLatin1(c.to));
+        boxes().Clear();
+        boxes().Queue({vbYes});
+        if (c.deleteAnswer) boxes().Queue({c.deleteAnswer});
+        clickOK(*w);
+        ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(one(QStringLiteral("Select Code From Hotel_BKKD Where BillCode='KD1'")), QString::fromLatin1(c.to));
+        EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")), QStringLiteral("0||0|"));
+        EXPECT_TRUE(placeState(QStringLiteral("Hotel"), QString::fromLatin1(c.to)).startsWith(QStringLiteral("1|KD1|")));
+        QStringList codes;
+        auto rs = conn().OpenRecordsetP(QStringLiteral("Select CLCode From Hotel_XFMX Where BillCode='KD1' Order By ID"), {});
+        for (; rs && !rs->EOF_(); rs->MoveNext()) codes << rs->Value(0).toString();
+        EXPECT_EQ(codes.join(QLatin1Char(',')), QString::fromLatin1(c.lines));
+        if (QString::fromLatin1(c.to) == QStringLiteral("B01"))
+            EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1||13|B01"));
+    }
+}
+
+TEST_P(OrderHotelTest, ACounterBillIsWrittenAndSettledInOneSave) {
+    gSoftID = 22;
+    kind(2209, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"), kLineGrid,
+         {"Code", "BKZFMoney", "Customer"});
+    auto bill = std::make_shared<clsHotel>();
+    auto w = openKD(bill, 2209, 1180);
+    EXPECT_EQ(w->ToolButton(QStringLiteral("OK"))->text(), QStringLiteral("开始结账"));
+    ASSERT_TRUE(w->ToolButton(QStringLiteral("AddLike")));
+    auto line = std::make_shared<clsMtl>();
+    line->Code = QStringLiteral("C1");
+    line->name = QStringLiteral("盒饭");
+    line->Amount = 2;
+    line->SetOriginPrice(12);
+    line->SetCJPrice(12);
+    const int row = w->grdPage->Rows();
+    w->grdPage->SetRows(row + 1);
+    mdlMtl::UpdateMtlToGrid(w->grdPage, line, row);
+    w->Hotel()->TotalPrice = 24;
+    setField(*w, "BKZFMoney", QStringLiteral("20"));
+    clickOK(*w);
+    EXPECT_EQ(w->mRet, 2);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("付款金额不足!"));
+    EXPECT_EQ(count(QStringLiteral("Hotel_BKKD")), 0);
+    setField(*w, "BKZFMoney", QStringLiteral("30"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    const QString code = w->Hotel()->BillCode;
+    EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_BKKD Where BillCode=?"), {code}).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("Select JSState From Hotel_SFB Where BillCode=?"), {code}), QStringLiteral("已结账"));
+    EXPECT_EQ(one(QStringLiteral("Select SumP From Hotel_XFMX Where BillCode=?"), {code}).toDouble(), 24);
+}
+
+TEST_P(OrderHotelTest, AnExpenseBillIsStoredUnderAFreeNumber) {
+    gSoftID = 21;
+    kind(2113, QStringLiteral("Hotel_SFB"), QStringLiteral("JXC_SFDetail"), QStringLiteral("v_Hotel"), 8,
+         {"Code", "TotalPrice", "Remark"});
+    auto first = openKD(std::make_shared<clsHotel>(), 2113, 1194);
+    auto second = openKD(std::make_shared<clsHotel>(), 2113, 1194);
+    EXPECT_EQ(first->PropType(), 2);
+    ASSERT_EQ(first->Hotel()->BillCode, second->Hotel()->BillCode);
+    for (dlgOrder* w : {first.get(), second.get()}) {
+        setField(*w, "TotalPrice", QStringLiteral("80"));
+        clickOK(*w);
+        ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    }
+    EXPECT_EQ(one(QStringLiteral("Select Count(Distinct BillCode) From Hotel_SFB Where OrderCaption='费用开支'")).toInt(), 2);
 }
 
 // The check-out window on A01's bill (lines 70, deposit 100), header of the payment fields.

@@ -10,6 +10,7 @@
 #include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/dlg_input.h"
+#include "data/record_ids.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "platform/db/recordset.h"
@@ -240,6 +241,9 @@ bool mdlOrderForm::HotelBill::SaveOrderEx(dlgOrder& w) {
                     case 1194: {
                         KeepBillNumberFree(w, conn, {s.tableName, QStringLiteral("Hotel_SFB")});
                         auto rs = conn.OpenOrRaise(QStringLiteral("Select * From Hotel_SFB Where BillCode =?"), {h.BillCode});
+                        // A key drawn when the window opened may have been taken by another window since.
+                        if (!conn.LockForNewID(QStringLiteral("Hotel_SFB"))) vdb::RaiseDbError(conn);
+                        h.ID = mdlIndex::GetNewID(conn, QStringLiteral("Hotel_SFB"));
                         rs->AddNew();
                         h.Serial(false, *rs);
                         if (!rs->Update()) vdb::RaiseDbError(conn);
