@@ -22,6 +22,7 @@
 #include "platform/vb/vb_error.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
+#include "stock/hotel/mdl_hotel.h"
 #include "stock/mtl_stock.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_form/order_lines_links.h"
@@ -197,9 +198,18 @@ void dlgOrder::RunLineCommand(long id) {
         case 11:
             NotAvailableMsg(QStringLiteral("消费退单"));
             break;
-        case 1057:
-            NotAvailableMsg(QStringLiteral("停止计时"));
+        case 1057: {
+            // The item reads 重新计时 on a stopped line (flag 0), else 停止计时 (flag 1).
+            if (mlngChildGridType != 2105 && mlngChildGridType != 2205) {
+                NotAvailableMsg(QStringLiteral("停止计时"));
+                break;
+            }
+            const auto line = grdPage->Row() >= grdPage->FixedRows()
+                                  ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
+                                  : nullptr;
+            mdlHotel::ProcEditStopJS(grdPage, mcHotel.get(), line && line->StopJS == 1 ? 0 : 1);
             break;
+        }
         case 1202:
             NotAvailableMsg(QStringLiteral("修改数量"));
             break;
