@@ -23,6 +23,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+// Texts readable in failure messages.
+[[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 using ordertest::OrderFormTest;
@@ -68,6 +73,9 @@ protected:
     }
 
     void grid(int type, std::initializer_list<const char*> keys) {
+        execCfg(QStringLiteral("Insert Into GridList (GridType, SoftID, FixRows, FrozenCols, RowHeight, WordWrap, TblName, "
+                               "ChineseName) Values (?, 0, 1, 1, 300, 0, '', '消费')"),
+                {type});
         int n = 0;
         for (const char* k : keys)
             execCfg(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Name, Width, DataType) "
@@ -559,7 +567,9 @@ TEST_P(OrderHotelCheckOutTest, EveryRefusalLeavesTheBillOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The minimum charge is asked about where no top-up line makes it up at opening.
         const bool minimum = c.answer != 0;
+        gSoftID = minimum ? 26 : 21;
         exec(QStringLiteral("Update Hotel Set MinConsume=? Where Code='A01'"), {minimum ? 100 : 0});
         auto w = checkOut();
         ASSERT_TRUE(w);
@@ -597,7 +607,7 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         {"on account", "挂账", "支票", "", "", "0", "70", nullptr, "0", "挂账", "支票", "0", 2, nullptr},
         {"free", "免费", "", "", "老客户", "0", "", nullptr, "0", "免费", "免费", "0", 2, nullptr},
         {"cancelled", "退单", "", "", "走错房", "0", "", nullptr, "0", "退单", "退单", "0", 0, nullptr},
-        {"card", "", "储值卡扣除", "M1", "", "70", "", nullptr, "0", "已结账", "储值卡扣除", "0", 2, "0|70"},
+        {"card", "", "储值卡扣除", "M1", "", "70", "", nullptr, "0", "已结账", "储值卡扣除", "0", 2, "-70|70"},
         {"card with password", "", "储值卡扣除", "M3", "", "70", "", "8888", "0", "已结账", "储值卡扣除", "0", 2,
          nullptr},
     };
@@ -634,6 +644,34 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         if (c.member)
             EXPECT_EQ(one(QStringLiteral("Select TotalJE & '|' & TotalXFCZK From Member Where Code='M1'")),
                       QString::fromLatin1(c.member));
+    }
+}
+
+TEST_P(OrderHotelCheckOutTest, TheTopUpLineMakesUpTheMinimumChargeOnlyWhereTheVariantHasIt) {
+    struct Case {
+        int soft;
+        double minimum;
+        bool existing; // a top-up line from an earlier opening
+        double total;
+        int topUps;
+    } cases[] = {
+        {21, 100, false, 100, 1}, {21, 70, false, 70, 0}, {21, 50, true, 70, 0}, {24, 100.5, false, 100.5, 1},
+        {29, 100, true, 100, 1},  {106, 100, false, 70, 0}, {26, 100, true, 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soft);
+        SCOPED_TRACE(c.minimum);
+        gSoftID = c.soft;
+        exec(QStringLiteral("Delete From Hotel_XFMX Where CLName='最低消费补差价'"));
+        if (c.existing)
+            exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, "
+                                "OriginPrice, Price, SumP, IsRoom) Values (9, 9, 'KD1', 'A01', 'A01', '最低消费补差价', 1, "
+                                "30, 30, 30, 30, 0)"));
+        exec(QStringLiteral("Update Hotel Set MinConsume=? Where Code='A01'"), {c.minimum});
+        auto w = checkOut();
+        ASSERT_TRUE(w);
+        EXPECT_DOUBLE_EQ(w->Hotel()->TotalPrice, c.total);
+        EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_XFMX Where CLName='最低消费补差价'")).toInt(), c.topUps);
     }
 }
 

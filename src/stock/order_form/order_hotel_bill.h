@@ -24,6 +24,7 @@ public:
     explicit HotelBillState(QObject* parent);
     QString tableName, tableProp, tableGroup, tableGroupEx, preCode, format;
     QString placeWord, placeTable;
+    int relGridType = 0; // the columns of the place list
     int checkOutView = 0;
     int lineModel = 1;
 };

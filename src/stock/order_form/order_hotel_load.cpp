@@ -7,6 +7,7 @@
 #include "core/dates.h"
 #include "core/error_block.h"
 #include "core/settings_store.h"
+#include "data/grid_apply.h"
 #include "data/grid_load.h"
 #include "data/grid_totals.h"
 #include "data/grid_tree.h"
@@ -53,6 +54,7 @@ HotelBillState& HotelStateOf(dlgOrder& w) {
         s->tableGroupEx = text("TableGroupEx");
         s->preCode = text("PreCode");
         s->format = text("Format");
+        s->relGridType = text("RelGridType").toInt();
     }
     return *s;
 }
@@ -167,9 +169,16 @@ void loadGoodsTree(dlgOrder& w) {
     if (QTreeWidgetItem* first = w.treeNavigate->topLevelItem(0)) first->setExpanded(true);
 }
 
+// The place list's columns, once.
+void placeColumns(dlgOrder& w, const HotelBillState& s) {
+    if (s.relGridType != 0 && w.grdLeft->ColIndex(QStringLiteral("Code")) < 0)
+        mdlGridEx::GridApplyDisp(w.grdLeft, s.relGridType, true, int(w.GetMsgID()));
+}
+
 // The places of a query as a tree in the left list; the child query carries only numbers.
 void loadPlaceTree(dlgOrder& w, const HotelBillState& s, const QString& top, const QVariantList& params,
                    const QString& child) {
+    placeColumns(w, s);
     auto rs = db().OpenOrRaise(top, params);
     mdlGridEx::LoadGridIndexEx(0, s.tableGroupEx, w.grdLeft, db(), rs.get(), child);
 }
@@ -292,7 +301,11 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
         vdb::RunInTransaction(db(), [&] {
             if (!mdlHotel::CalcHotels(&h, true, view, &db())) vb::Err().Raise(5, QStringLiteral("账单合计失败"));
             if (gSoftID == 21 || gSoftID == 22 || gSoftID == 24 || gSoftID == 29) {
-                if (h.TotalPrice > h.MinConsume) mdlHotel::DelMinConsumeLine(h, &db());
+                if (h.TotalPrice > h.MinConsume) {
+                    mdlHotel::DelMinConsumeLine(h, &db());
+                    // The totals without the removed line, so the window never shows the old amount.
+                    if (!mdlHotel::CalcHotels(&h, true, view, &db())) vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+                }
                 if (h.TotalPrice < h.MinConsume) {
                     mdlHotel::SaveMinConsumeLine(h, &db());
                     if (!mdlHotel::CalcHotels(&h, true, view, &db()))
@@ -303,6 +316,7 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
         setFlag(w, QStringLiteral("消费金额：") + QString::number(h.TotalSumHK), 9);
     } else {
         if (w.chkFkType[1]) w.chkFkType[1]->setEnabled(false);
+        placeColumns(w, s);
         auto rs = db().OpenOrRaise(QStringLiteral("Select * From Hotel_BKKD Where RelBillCode=?"), {h.BillCode});
         mdlGridEx::LoadGridByRs(w.grdLeft, rs.get(), true);
         setFlag(w, QStringLiteral("结账单号：") + h.BillCode, 9);
