@@ -10,6 +10,7 @@
 #include "data/grid_load.h"
 #include "data/material_line.h"
 #include "forms/control_item.h"
+#include "platform/db/db_driver.h"
 #include "records/records_links.h"
 #include "security/password_hash.h"
 #include "stock/hotel/cls_hotel.h"
@@ -149,6 +150,40 @@ protected:
         out << one(QStringLiteral("Select TotalJE & '|' & TotalXF From Member Where Code='M1'"));
         return out.join(QLatin1Char(';'));
     }
+    // Fails the 1st, 2nd, ... statement of the save of a freshly opened window until a save runs
+    // without reaching the failure. A failure leaves the database as it was and is reported; one
+    // the save may pass over (a read it can do without) still leaves the whole save.
+    void eachStatementFails(const std::function<std::unique_ptr<dlgOrder>()>& open, const std::function<void()>& reset,
+                            const std::function<void()>& whole) {
+        int failures = 0;
+        for (int n = 1; n < 400; ++n) {
+            SCOPED_TRACE(n);
+            reset();
+            auto w = open();
+            ASSERT_TRUE(w);
+            const QString before = snapshot();
+            boxes().Clear();
+            conn().SetFailAfter(n);
+            clickOK(*w);
+            const bool reached = conn().Driver()->failAfter == 0;
+            conn().SetFailAfter(0);
+            if (!reached) {
+                EXPECT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+                whole();
+                EXPECT_GT(failures, 5);
+                return;
+            }
+            if (w->mRet == 1) {
+                whole();
+                continue;
+            }
+            ++failures;
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败"))) << boxes().LastPrompt().toStdString();
+            EXPECT_FALSE(w->IsSaved());
+        }
+        ADD_FAILURE() << "the save never ran through";
+    }
     // An open bill on A01 with two lines (tea 2 x 15, fruit 1 x 40) and a deposit of 100.
     void openBillOnA01(const QString& billCode = QStringLiteral("KD1")) {
         exec(QStringLiteral("Update Hotel Set State=1, BillCode=? Where Code='A01'"), {billCode});
@@ -269,25 +304,22 @@ TEST_P(OrderHotelTest, AHandTagOpensWithoutARoomFeeLine) {
 TEST_P(OrderHotelTest, AFailureAtAnyStatementOfOpeningLeavesNothing) {
     gSoftID = 21;
     kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
-    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
-    mdlHotel::LoadHotelInfo(w->grdPage, conn(), QStringLiteral("Select * From v_Hotel Where Code=?"), {QStringLiteral("A02")});
-    const QString before = snapshot();
-    int n = 1;
-    for (; n < 200; ++n) {
-        SCOPED_TRACE(n);
-        boxes().Clear();
-        conn().SetFailAfter(n);
-        clickOK(*w);
-        conn().SetFailAfter(0);
-        if (w->mRet == 1) break;
-        EXPECT_EQ(snapshot(), before);
-        EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败"))) << boxes().LastPrompt().toStdString();
-        EXPECT_FALSE(w->IsSaved());
-    }
-    EXPECT_GT(n, 5);
-    EXPECT_TRUE(w->IsSaved());
-    EXPECT_EQ(count(QStringLiteral("Hotel_BKKD")), 2);
-    EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), 2);
+    eachStatementFails(
+        [&] {
+            auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
+            mdlHotel::LoadHotelInfo(w->grdPage, conn(), QStringLiteral("Select * From v_Hotel Where Code=?"),
+                                    {QStringLiteral("A02")});
+            return w;
+        },
+        [&] {
+            for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"}) exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+            exec(QStringLiteral("Update Hotel Set State=0, BillCode='', ParentID=0, ParentCode=''"));
+        },
+        [&] {
+            EXPECT_EQ(count(QStringLiteral("Hotel_BKKD")), 2);
+            EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), 2);
+            EXPECT_EQ(count(QStringLiteral("Hotel_YJGL")), 1);
+        });
 }
 
 TEST_P(OrderHotelTest, TwoWindowsNeverOpenOnePlaceTwiceAndNeverShareANumber) {
@@ -702,22 +734,24 @@ TEST_P(OrderHotelCheckOutTest, LinesChangedAtCheckOutAreStoredWithTheirFinalValu
 }
 
 TEST_P(OrderHotelCheckOutTest, AFailureAtAnyStatementOfTheCheckOutLeavesNothing) {
-    auto w = checkOut();
-    ASSERT_TRUE(w);
-    setField(*w, "BKZFMoney", QStringLiteral("70"));
-    setField(*w, "CustomerCode", QStringLiteral("M1"));
-    const QString before = snapshot();
-    int n = 1;
-    for (; n < 200; ++n) {
-        SCOPED_TRACE(n);
-        conn().SetFailAfter(n);
-        clickOK(*w);
-        conn().SetFailAfter(0);
-        if (w->mRet == 1) break;
-        EXPECT_EQ(snapshot(), before);
-    }
-    EXPECT_GT(n, 5);
-    EXPECT_EQ(count(QStringLiteral("Hotel_SFB")), 1);
+    eachStatementFails(
+        [&] {
+            auto w = checkOut();
+            setField(*w, "BKZFMoney", QStringLiteral("70"));
+            setField(*w, "CustomerCode", QStringLiteral("M1"));
+            return w;
+        },
+        [&] {
+            for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL", "Hotel_SFB"})
+                exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+            openBillOnA01();
+            exec(QStringLiteral("Update Member Set TotalJE='70', TotalXFCZK=0 Where Code='M1'"));
+        },
+        [&] {
+            EXPECT_EQ(count(QStringLiteral("Hotel_SFB")), 1);
+            EXPECT_EQ(one(QStringLiteral("Select RZState From Hotel_BKKD Where BillCode='KD1'")), QStringLiteral("已经离店"));
+            EXPECT_EQ(one(QStringLiteral("Select TotalXFCZK From Member Where Code='M1'")).toDouble(), 0);
+        });
 }
 
 VR_INSTANTIATE_DB_TEST(OrderHotelTest);
