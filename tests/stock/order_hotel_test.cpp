@@ -535,6 +535,108 @@ TEST_P(OrderHotelTest, AnExpenseBillIsStoredUnderAFreeNumber) {
     EXPECT_EQ(one(QStringLiteral("Select Count(Distinct BillCode) From Hotel_SFB Where OrderCaption='费用开支'")).toInt(), 2);
 }
 
+TEST_P(OrderHotelTest, ConsumptionIsAddedToAnOpenBillAndItsTotalsFollow) {
+    gSoftID = 24;
+    kind(2103, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
+         {"Code", "Customer"});
+    openBillOnA01();
+    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, IsRoom) "
+                        "Values (9, 9, 'KD1', 'A01', 'A01', '最低消费补差价', 1, 30, 30, 0)"));
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    bill->IsHotel = 1;
+    auto w = openKD(bill, 2103, 1164);
+    // The window starts from the bill without its top-up line.
+    EXPECT_EQ(column(w->grdPage, "CLName"), (QStringList{QStringLiteral("茶"), QStringLiteral("果盘")}));
+    EXPECT_EQ(w->Hotel()->TotalPrice, 70);
+    QStringList lineButtons;
+    for (QAction* a : w->tbrRelOper->actions())
+        if (a->isVisible()) lineButtons << a->objectName() + QLatin1Char('=') + a->text();
+    EXPECT_EQ(lineButtons.join(QLatin1Char(',')), QStringLiteral("Add=增加消费,AddLike=消费退单,Delete=删除消费,PrintNew=打印"));
+    EXPECT_TRUE(w->ToolButton(QStringLiteral("JZ"))->isVisible());
+    EXPECT_FALSE(w->ToolButton(QStringLiteral("relorder"))->isVisible());
+    auto line = std::make_shared<clsMtl>();
+    line->Code = QStringLiteral("C3");
+    line->name = QStringLiteral("啤酒");
+    line->Amount = 3;
+    line->SetOriginPrice(10);
+    line->SetCJPrice(10);
+    const int row = w->grdPage->Rows();
+    w->grdPage->SetRows(row + 1);
+    mdlMtl::UpdateMtlToGrid(w->grdPage, line, row);
+    setField(*w, "Customer", QStringLiteral("李先生"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), 3);
+    EXPECT_EQ(one(QStringLiteral("Select TotalPrice & '|' & Customer From Hotel_BKKD Where BillCode='KD1'")),
+              QStringLiteral("100|李先生"));
+}
+
+TEST_P(OrderHotelTest, ADepositIsTakenAndGivenBack) {
+    gSoftID = 29;
+    kind(2104, QStringLiteral("Hotel_YJGL"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
+         {"Code", "YJMoney", "TotalPrice", "SKMode"});
+    openBillOnA01();
+    struct Step {
+        const char *deposit, *total, *mode;
+        double held;
+    } steps[] = {{"200", "0", "刷卡", 300}, {"0", "-300", "刷卡", 0}};
+    QStringList numbers;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.deposit);
+        auto bill = place(QStringLiteral("A01"));
+        ASSERT_TRUE(bill);
+        auto w = openKD(bill, 2104, 1165);
+        EXPECT_NE(w->Hotel()->BillCode, QStringLiteral("KD1"));
+        setField(*w, "YJMoney", QString::fromLatin1(st.deposit));
+        setField(*w, "TotalPrice", QString::fromLatin1(st.total));
+        setField(*w, "SKMode", QString::fromUtf8(st.mode));
+        clickOK(*w);
+        ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+        numbers << w->Hotel()->BillCode;
+        EXPECT_EQ(one(QStringLiteral("Select YJMoney From Hotel_BKKD Where BillCode='KD1'")).toDouble(), st.held);
+    }
+    EXPECT_NE(numbers[0], numbers[1]);
+    EXPECT_EQ(one(QStringLiteral("Select SKMode From Hotel_YJGL Where BillCode=?"), {numbers[0]}), QStringLiteral("刷卡"));
+    EXPECT_EQ(one(QStringLiteral("Select TotalPrice & '|' & SKMode From Hotel_YJGL Where BillCode=?"), {numbers[1]}),
+              QStringLiteral("-300|现金"));
+}
+
+TEST_P(OrderHotelTest, AfterOpeningTheAddConsumptionWindowFollowsAndThenTheCheckOut) {
+    gSoftID = 22;
+    kind(2202, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"), kPlaceGrid, {"Code"});
+    kind(2203, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"), kLineGrid, {"Code"});
+    kind(2205, QStringLiteral("Hotel_SFB"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"), kLineGrid,
+         {"Code", "BKZFMoney"});
+    auto followUp = [](long msg) -> dlgOrder* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<dlgOrder*>(top); d && d->isVisible() && d->GetMsgID() == msg) return d;
+        return nullptr;
+    };
+    auto w = openKD(place(QStringLiteral("T01"), QStringLiteral("VR_Table")), 2202, 1162);
+    EXPECT_EQ(w->lblFlag->text(), QStringLiteral("餐桌号：T01"));
+    ASSERT_TRUE(w->chkRelOper->isChecked());
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(placeState(QStringLiteral("VR_Table"), QStringLiteral("T01")).startsWith(QStringLiteral("1|")));
+    QApplication::processEvents();
+    dlgOrder* add = followUp(1164);
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->KindID(), 2203);
+    EXPECT_EQ(add->Hotel()->Code, QStringLiteral("T01"));
+    // 结账 on the add-consumption window saves it and opens the check-out.
+    QAction* jz = add->ToolButton(QStringLiteral("JZ"));
+    ASSERT_TRUE(jz);
+    jz->trigger();
+    QApplication::processEvents();
+    dlgOrder* out = followUp(1166);
+    ASSERT_TRUE(out) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(out->KindID(), 2205);
+    EXPECT_EQ(column(out->grdLeft, "Code"), QStringList{QStringLiteral("T01")});
+    out->close();
+    QApplication::processEvents();
+}
+
 // The check-out window on A01's bill (lines 70, deposit 100), header of the payment fields.
 class OrderHotelCheckOutTest : public OrderHotelTest {
 protected:
