@@ -4,6 +4,7 @@
 // Every save lands whole or not at all, and two windows never open one place twice.
 #include "order_form_fixture.h"
 
+#include "core/core_links.h"
 #include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/dlg_input.h"
@@ -444,6 +445,35 @@ TEST_P(OrderHotelTest, ARoomChangeIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+TEST_P(OrderHotelTest, ARoomTakenWhileTheChangeIsConfirmedRefusesIt) {
+    gSoftID = 106;
+    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
+         {"Code", "Price"});
+    openBillOnA01();
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    bill->IsHotel = 1;
+    auto w = openKD(bill, 2110, 1171);
+    setField(*w, "Code", QStringLiteral("A02"));
+    // Another workstation opens A02 while this user reads the question.
+    MsgBoxHandler kept = mdlLinks::Core().msgBox;
+    mdlLinks::Core().msgBox = [&](const MsgBoxRequest& r) {
+        if (r.prompt == QStringLiteral("确认要换房间吗？")) {
+            conn().ExecuteP(QStringLiteral("Update Hotel Set State=1, BillCode='KD7' Where Code='A02'"), {});
+            return int(vbYes);
+        }
+        return kept(r);
+    };
+    clickOK(*w);
+    mdlLinks::Core().msgBox = kept;
+    EXPECT_EQ(w->mRet, 2);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("保存失败：新房间[A02]已被占用，请选择可供的房间！"));
+    EXPECT_EQ(one(QStringLiteral("Select Code From Hotel_BKKD Where BillCode='KD1'")), QStringLiteral("A01"));
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")), QStringLiteral("1|KD1|0|"));
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1|KD7|0|"));
+    EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_XFMX Where StopJS=1")).toInt(), 0);
 }
 
 TEST_P(OrderHotelTest, ARoomChangeMovesTheBillToTheNewPlace) {
