@@ -291,6 +291,55 @@ TEST_P(OrderHotelTest, OpeningOneAndTwoPlacesGivesEachItsBillAndJoinsTheSecond) 
     EXPECT_EQ(one(QStringLiteral("Select Sum(TotalPrice) From Hotel_YJGL Where RelBillCode=?"), {a}).toDouble(), 300);
 }
 
+TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
+    gSoftID = 24;
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    // A grid without the hourly and discount columns: a day room at the bill's own discount.
+    grid(99104, {"Code", "Name", "GroupName", "OriginPrice", "Price"});
+    kind(2402, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), 99104, {"Code"});
+    struct Case {
+        int kindID;
+        const char *agio, *origin, *price;
+        const char* line; // CLName|OriginPrice|CJPrice|Agio
+    } cases[] = {
+        {2102, "0.8", "200", "160", "主房间费|200|160|0.8"},
+        {2102, "1", "0", "150", "主房间费|150|150|1"},
+        {2102, "0.9", "100", "0", "主房间费|0|0|0.9"},
+        {2402, nullptr, "200", "180", "主房间费|200|200|1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"}) exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+        exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
+        auto bill = place(QStringLiteral("A01"));
+        ASSERT_TRUE(bill);
+        bill->IsHotel = 1;
+        auto w = openKD(bill, c.kindID, 1162);
+        const int r = w->grdPage->FixedRows();
+        ASSERT_EQ(w->grdPage->Rows(), r + 1);
+        auto set = [&](const char* key, const char* text) {
+            if (text) w->grdPage->SetTextMatrix(r, w->grdPage->ColIndex(QString::fromLatin1(key)), QString::fromLatin1(text));
+        };
+        set("Agio", c.agio);
+        set("OriginPrice", c.origin);
+        set("Price", c.price);
+        clickOK(*w);
+        ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(one(QStringLiteral("Select CLName & '|' & OriginPrice & '|' & CJPrice & '|' & Agio From Hotel_XFMX")),
+                  QString::fromUtf8(c.line));
+    }
+    // A discount that is not a number refuses the whole save, naming the cell.
+    for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"}) exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+    exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
+    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
+    w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("Agio")), QString());
+    const QString before = snapshot();
+    clickOK(*w);
+    EXPECT_EQ(w->mRet, 2);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("保存失败：第1行的【折扣】[]不是有效的数字"));
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_P(OrderHotelTest, AHandTagOpensWithoutARoomFeeLine) {
     gSoftID = 106;
     kind(2602, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_YL_SP"), kPlaceGrid, {"Code"});
