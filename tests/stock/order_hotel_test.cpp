@@ -888,6 +888,21 @@ TEST_P(OrderHotelCheckOutTest, TheTopUpLineMakesUpTheMinimumChargeOnlyWhereTheVa
     }
 }
 
+TEST_P(OrderHotelCheckOutTest, TwoCheckOutWindowsNeverSettleOneBillTwice) {
+    auto first = checkOut();
+    auto second = checkOut();
+    ASSERT_TRUE(first && second);
+    for (dlgOrder* w : {first.get(), second.get()}) setField(*w, "BKZFMoney", QStringLiteral("70"));
+    clickOK(*first);
+    ASSERT_EQ(first->mRet, 1) << boxes().LastPrompt().toStdString();
+    const QString before = snapshot();
+    clickOK(*second);
+    EXPECT_EQ(second->mRet, 2);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("保存失败：房间[A01]已经结账，不能重复结账！"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(count(QStringLiteral("Hotel_SFB")), 1);
+}
+
 TEST_P(OrderHotelCheckOutTest, LinesChangedAtCheckOutAreStoredWithTheirFinalValues) {
     auto w = checkOut();
     ASSERT_TRUE(w);

@@ -22,6 +22,7 @@
 
 #include <QDateTimeEdit>
 #include <cmath>
+#include <vector>
 
 namespace hotelwrite {
 
@@ -159,7 +160,11 @@ void write1162(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
     h.ParentCode = h.Code;
     const bool feeLine = gSoftID == 21 || gSoftID == 24 ||
                          ((gSoftID == 26 || gSoftID == 27 || gSoftID == 29) && w.IsHotelKind() != 0);
-    for (int r = g->FixedRows(); r < g->Rows(); ++r) {
+    // The opened place first: its number is the window's, the others draw theirs after it is written.
+    std::vector<int> rows;
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        rows.insert(cell(g, r, "Code") == old.Code ? rows.begin() : rows.end(), r);
+    for (const int r : rows) {
         clsHotel copy = h.Clone();
         const QString code = cell(g, r, "Code");
         const bool opened = code == old.Code;
@@ -320,10 +325,16 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
     for (int r = left->FixedRows(); r < left->Rows(); ++r) {
         const QString code = cell(left, r, "Code");
         const QString billCode = cell(left, r, "BillCode");
-        if (!review)
+        if (!review) {
+            // A first check-out frees only a place still in use: another window may have settled it.
+            const bool first = old.JSState.isEmpty();
             conn.ExecuteOrRaise(QStringLiteral("Update ") + s.placeTable +
-                                    QStringLiteral(" Set ParentID=0, ParentCode='', BillCode='', State=? Where Code=?"),
+                                    QStringLiteral(" Set ParentID=0, ParentCode='', BillCode='', State=? Where Code=?") +
+                                    (first ? QStringLiteral(" And State=1") : QString()),
                                 {freed, code});
+            if (first && conn.RowsAffected() == 0)
+                vb::Err().Raise(5, s.placeWord + QStringLiteral("[") + code + QStringLiteral("]已经结账，不能重复结账！"));
+        }
         conn.ExecuteOrRaise(QStringLiteral("Update Hotel_BKKD Set RZState='已经离店', CustomerCode=?, Customer=?, "
                                            "RelBillCode=?, EndDate=? Where BillCode=?"),
                             {h.CustomerCode, h.Customer, h.BillCode, nowText(), billCode});
