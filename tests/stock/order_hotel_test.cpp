@@ -888,6 +888,38 @@ TEST_P(OrderHotelCheckOutTest, TheTopUpLineMakesUpTheMinimumChargeOnlyWhereTheVa
     }
 }
 
+TEST_P(OrderHotelCheckOutTest, AGroupIsSettledTogetherAndChoosingAPlaceShowsItsLines) {
+    exec(QStringLiteral("Update Hotel Set State=1, BillCode='KD2', ParentID=11, ParentCode='A01' Where Code='A02'"));
+    exec(QStringLiteral("Insert Into Hotel_BKKD (ID, BillCode, Code, RZState, TotalPrice, TotalSumHK, YJMoney) Values "
+                        "(2, 'KD2', 'A02', '正在消费', 0, 0, 0)"));
+    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, "
+                        "IsRoom) Values (5, 1, 'KD2', 'C5', 'C5', '茶点', 1, 25, 25, 0)"));
+    gJFSet[8].clear();
+    // Opened from the joined place, the check-out lists the main place with it.
+    auto w = openKD(place(QStringLiteral("A02")), 2105, 1166);
+    EXPECT_EQ(column(w->grdLeft, "Code"), (QStringList{QStringLiteral("A01"), QStringLiteral("A02")}));
+    EXPECT_EQ(column(w->grdPage, "CLName").size(), 3);
+    EXPECT_EQ(w->Hotel()->TotalPrice, 95);
+    auto shown = [&] {
+        QStringList out;
+        const int c = w->grdPage->ColIndex(QStringLiteral("CLName"));
+        for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r)
+            if (!w->grdPage->RowHidden(r)) out << w->grdPage->TextMatrix(r, c);
+        return out.join(QLatin1Char(','));
+    };
+    const int first = w->grdLeft->FixedRows();
+    w->grdLeft->SetRow(first + 1);
+    EXPECT_EQ(shown(), QStringLiteral("茶点"));
+    w->grdLeft->SetRow(first);
+    EXPECT_EQ(shown(), QStringLiteral("茶,果盘,茶点"));
+    setField(*w, "BKZFMoney", QStringLiteral("95"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    for (const char* code : {"A01", "A02"}) EXPECT_EQ(placeState(QStringLiteral("Hotel"), QString::fromLatin1(code)), QStringLiteral("0||0|"));
+    EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_BKKD Where RZState='已经离店' And RelBillCode=?"),
+                  {w->Hotel()->BillCode}).toInt(), 2);
+}
+
 TEST_P(OrderHotelCheckOutTest, TwoCheckOutWindowsNeverSettleOneBillTwice) {
     auto first = checkOut();
     auto second = checkOut();

@@ -270,16 +270,21 @@ void open1165(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     headerLoad(w);
 }
 
-// The places of the check-out: the main place with its joined places, else the place itself.
+// The places of the check-out: the main place with its joined places, else the place itself. The
+// place tables carry no child flag, so the joined places are read with their main place, each
+// put under it.
 void loadCheckOutPlaces(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     const int mainID = h.ParentID != 0 ? h.ParentID : h.ID;
-    const QString top = QStringLiteral("Select * From ") + s.tableGroupEx +
-                        QStringLiteral(" Where State=1 And ID=? Order By ObjID,OrderNo ");
-    const QString own = QStringLiteral("Select * From ") + s.tableGroupEx + QStringLiteral(" Where ID<>") +
-                        QString::number(h.ID);
-    const QString child = h.ParentID != 0 ? QStringLiteral("Select * From ") + s.tableGroupEx + QStringLiteral(" ") : own;
-    loadPlaceTree(w, s, top, {mainID}, child);
-    if (w.grdLeft->Rows() == w.grdLeft->FixedRows()) loadPlaceTree(w, s, top, {h.ID}, own);
+    const QString child = QStringLiteral("Select * From ") + s.tableGroupEx + QStringLiteral(" ");
+    loadPlaceTree(w, s,
+                  QStringLiteral("Select * From ") + s.tableGroupEx +
+                      QStringLiteral(" Where State=1 And (ID=? Or ParentID=?) Order By ParentID,ObjID,OrderNo "),
+                  {mainID, mainID}, child);
+    if (w.grdLeft->Rows() == w.grdLeft->FixedRows())
+        loadPlaceTree(w, s,
+                      QStringLiteral("Select * From ") + s.tableGroupEx +
+                          QStringLiteral(" Where State=1 And ID=? Order By ObjID,OrderNo "),
+                      {h.ID}, child);
 }
 
 void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
