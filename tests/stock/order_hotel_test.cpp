@@ -920,6 +920,38 @@ TEST_P(OrderHotelCheckOutTest, AGroupIsSettledTogetherAndChoosingAPlaceShowsItsL
                   {w->Hotel()->BillCode}).toInt(), 2);
 }
 
+TEST_P(OrderHotelCheckOutTest, AnOnAccountBillIsSettledLater) {
+    auto w = checkOut();
+    ASSERT_TRUE(w);
+    w->Hotel()->JSState = QStringLiteral("挂账");
+    setField(*w, "BKZFMoney", QStringLiteral("0"));
+    auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney"));
+    ASSERT_TRUE(gz);
+    gz->setText(QStringLiteral("70"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    const QString onAccount = w->Hotel()->BillCode;
+    exec(QStringLiteral("Update Hotel_BKKD Set YJMoney=0"));
+    // The on-account row opened again: its bills are listed, and settling replaces the row.
+    auto rs = conn().OpenRecordsetP(QStringLiteral("Select * From Hotel_SFB Where BillCode=?"), {onAccount});
+    ASSERT_TRUE(rs && !rs->EOF_());
+    auto record = std::make_shared<clsHotel>();
+    record->Serial(true, *rs);
+    record->YJMoney = 0;
+    auto later = openKD(record, 2105, 1166);
+    EXPECT_EQ(column(later->grdLeft, "BillCode"), QStringList{QStringLiteral("KD1")});
+    EXPECT_EQ(later->lblFlag->text(), QStringLiteral("结账单号：") + onAccount);
+    EXPECT_NE(later->Hotel()->BillCode, onAccount);
+    setField(*later, "BKZFMoney", QStringLiteral("70"));
+    setField(*later, "SKMode", QStringLiteral("现金"));
+    clickOK(*later);
+    ASSERT_EQ(later->mRet, 1) << boxes().LastPrompt().toStdString();
+    const QString settled = later->Hotel()->BillCode;
+    EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_SFB Where BillCode=?"), {onAccount}).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("Select JSState From Hotel_SFB Where BillCode=?"), {settled}), QStringLiteral("已结账"));
+    EXPECT_EQ(one(QStringLiteral("Select RelBillCode From Hotel_BKKD Where BillCode='KD1'")), settled);
+}
+
 TEST_P(OrderHotelCheckOutTest, TwoCheckOutWindowsNeverSettleOneBillTwice) {
     auto first = checkOut();
     auto second = checkOut();
