@@ -202,7 +202,8 @@ bool saveText(clsHotel& bill, const HotelKey& k, Mv mode, const QString& text) {
     }
     case LeaveDate: {
         const QDateTime d = mdlControl::ParseDateValue(text);
-        if (!d.isValid()) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：“%1”不是日期").arg(text));
+        if (!d.isValid())
+            vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：“%1”不是日期").arg(text));
         bill.YDLKDate = FmtDateTime(d);
         return true;
     }
@@ -242,7 +243,8 @@ void exchangeRemainTimes(clsHotel& bill, ControlItem& item, bool bLoad) {
     }
     const qint32 hours = wholeOrRaise(mdlConvert::RoundEven(strictNumber(item.Text())));
     const QDateTime begin = mdlControl::ParseDateValue(bill.BeginDate);
-    if (!begin.isValid()) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：进店时间不是日期"));
+    if (!begin.isValid())
+        vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：进店时间不是日期"));
     bill.RemainTimes = FmtDateTime(begin.addSecs(qint64(hours) * 3600));
 }
 
@@ -258,7 +260,8 @@ bool clsHotel::SerialControls(bool bLoad, ControlItems* mCtrlItems) {
             ControlItem* item = mCtrlItems->Item(i);
             if (!item) continue;
             const int type = item->ControlType;
-            if (type == CtrlType::Label || type == CtrlType::CommandButton || type == CtrlType::UpDown) continue;
+            if (type == CtrlType::Label || type == CtrlType::CommandButton || type == CtrlType::UpDown)
+                continue;
             if (bLoad && isListControl(*item) && !item->IsLoadList) {
                 mdlControl::LoadFieldList(*item->cmbBox, item->FieldName, true, 0);
                 if (item->cmbBox->count() > 0) {
@@ -282,7 +285,8 @@ bool clsHotel::SerialControls(bool bLoad, ControlItems* mCtrlItems) {
             const auto text = loadText(*this, k, mode);
             if (!text) continue;
             item->SetText(*text);
-            if (mode == Mv::Coded && isListControl(*item) && item->Text().isEmpty() && item->cmbBox->count() > 0)
+            if (mode == Mv::Coded && isListControl(*item) && item->Text().isEmpty() &&
+                item->cmbBox->count() > 0)
                 item->cmbBox->setCurrentIndex(0);
         }
         // The pooled multi-line boxes tagged "remark": on saving they win over a single-line control.

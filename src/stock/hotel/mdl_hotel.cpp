@@ -20,7 +20,8 @@ namespace mdlHotel {
 
 vdb::Vollex11Conn& HotelConnOrRaise(vdb::Vollex11Conn* conn) {
     if (conn) return *conn;
-    if (!gSession.DbConn || !gSession.DbConn->IsOpen()) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
+    if (!gSession.DbConn || !gSession.DbConn->IsOpen())
+        vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
     return *gSession.DbConn;
 }
 
@@ -28,23 +29,49 @@ long GetOrderTypeByMsgID(long msgID, long isHotel) {
     // The kind's last two digits by command; the variant gives the hundreds.
     long tail = 0;
     switch (msgID) {
-    case 1162: tail = 2; break;
-    case 1163: tail = 1; break;
-    case 1164: tail = 3; break;
-    case 1165: tail = 4; break;
-    case 1166: tail = 5; break;
-    case 1167: tail = 6; break;
-    case 1168: tail = 7; break;
-    case 1171: tail = 10; break;
-    case 1173: tail = 8; break;
-    case 1180: tail = 9; break;
-    case 1194: tail = 13; break;
-    default: return 0;
+    case 1162:
+        tail = 2;
+        break;
+    case 1163:
+        tail = 1;
+        break;
+    case 1164:
+        tail = 3;
+        break;
+    case 1165:
+        tail = 4;
+        break;
+    case 1166:
+        tail = 5;
+        break;
+    case 1167:
+        tail = 6;
+        break;
+    case 1168:
+        tail = 7;
+        break;
+    case 1171:
+        tail = 10;
+        break;
+    case 1173:
+        tail = 8;
+        break;
+    case 1180:
+        tail = 9;
+        break;
+    case 1194:
+        tail = 13;
+        break;
+    default:
+        return 0;
     }
     long base = 2600;
-    if (isHotel != 0 || gSoftID == 21) base = 2100;
-    else if (gSoftID == 22) base = 2200;
-    else if (gSoftID == 24) base = 2400;
+    if (isHotel != 0 || gSoftID == 21)
+        base = 2100;
+    else if (gSoftID == 22)
+        base = 2200;
+    else if (gSoftID == 24)
+        base = 2400;
     if (msgID == 1180 && base != 2600) return 2209;
     return base + tail;
 }
@@ -52,9 +79,10 @@ long GetOrderTypeByMsgID(long msgID, long isHotel) {
 void CalcHotelOrRaise(vdb::Vollex11Conn& c, const QString& billCode, clsHotel* bill) {
     double amount = 0, gross = 0;
     vdb::RunInTransaction(c, [&] {
-        auto rs = c.OpenOrRaise(QStringLiteral("Select Sum(SumP)  as SumPrice,Sum(Amount*OriginPrice) As SumHK "
-                                               "From v_HotelXF Where BillCode=?"),
-                                {billCode});
+        auto rs =
+            c.OpenOrRaise(QStringLiteral("Select Sum(SumP)  as SumPrice,Sum(Amount*OriginPrice) As SumHK "
+                                         "From v_HotelXF Where BillCode=?"),
+                          {billCode});
         if (rs->EOF_()) return;
         amount = mdlConvert::ValOf(mdlControl::ValueText(rs->Value(QStringLiteral("SumPrice"))));
         gross = mdlConvert::ValOf(mdlControl::ValueText(rs->Value(QStringLiteral("SumHK"))));
@@ -69,14 +97,18 @@ void CalcHotelOrRaise(vdb::Vollex11Conn& c, const QString& billCode, clsHotel* b
 }
 
 bool CalcHotel(const QString& billCode, clsHotel* bill, vdb::Vollex11Conn* conn) {
-    return ErrorBlock("mdlHotel", "CalcHotel", {}, [&] { CalcHotelOrRaise(HotelConnOrRaise(conn), billCode, bill); });
+    return ErrorBlock("mdlHotel", "CalcHotel", {},
+                      [&] { CalcHotelOrRaise(HotelConnOrRaise(conn), billCode, bill); });
 }
 
 bool CalcHotels(clsHotel* bill, bool recompute, const QString& placeView, vdb::Vollex11Conn* conn) {
     if (!bill) return true;
     return ErrorBlock("mdlHotel", "CalcHotels", {}, [&] {
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
-        const QString view = placeView.isEmpty() ? QStringLiteral("v_YL_SP") : mdlMtl::PlainNameOrRaise(placeView);
+        // The places of the bill's own kind, as the joined-places list reads them.
+        const QString view = !placeView.isEmpty() ? mdlMtl::PlainNameOrRaise(placeView)
+                             : bill->IsHotel == 1 ? QStringLiteral("v_Hotel")
+                                                  : QStringLiteral("v_YL_SP");
         const int id = bill->ID, parent = bill->ParentID;
         // A main place brings its joined places; a joined place its main place and its siblings.
         QString sql = QStringLiteral("Select * From ") + view + QStringLiteral(" Where State=1 And ");
@@ -94,12 +126,14 @@ bool CalcHotels(clsHotel* bill, bool recompute, const QString& placeView, vdb::V
             vdb::RowsRead group;
             if (!c.ReadRows(sql, params, &group)) vdb::RaiseDbError(c);
             const int codeCol = group.FieldIndex(QStringLiteral("BillCode"));
-            if (codeCol < 0) vb::Err().Raise(vb::ErrNo::ItemNotFound, view + QStringLiteral(" 没有 BillCode 列"));
+            if (codeCol < 0)
+                vb::Err().Raise(vb::ErrNo::ItemNotFound, view + QStringLiteral(" 没有 BillCode 列"));
             for (const auto& row : group.rows) {
                 const QString code = mdlControl::ValueText(row[codeCol]);
                 if (recompute) CalcHotelOrRaise(c, code, nullptr);
                 auto rs = c.OpenOrRaise(
-                    QStringLiteral("Select YJMoney, TotalPrice, TotalSumHK From Hotel_BKKD Where BillCode=?"), {code});
+                    QStringLiteral("Select YJMoney, TotalPrice, TotalSumHK From Hotel_BKKD Where BillCode=?"),
+                    {code});
                 if (rs->EOF_()) continue;
                 deposit += mdlJxc::NumberOfValue(rs->Value(0));
                 amount += mdlJxc::NumberOfValue(rs->Value(1));
@@ -155,8 +189,8 @@ void UpdateGridShow(vgrid::FlexGrid* grid, const QString& billCode) {
     });
 }
 
-std::shared_ptr<clsHotel> GetHotelByCode(const QString& value, const QString& tableOrSelect, const QString& field,
-                                         vdb::Vollex11Conn* conn) {
+std::shared_ptr<clsHotel> GetHotelByCode(const QString& value, const QString& tableOrSelect,
+                                         const QString& field, vdb::Vollex11Conn* conn) {
     return ErrorBlock("mdlHotel", "GetHotelByCode", {}, HotelPtr(), [&]() -> HotelPtr {
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
         auto bill = std::make_shared<clsHotel>();
@@ -193,20 +227,21 @@ void LoadHotelInfo(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
 
 namespace {
 
-// The open order window: a window of the main window's area or one of its own.
-QWidget* openOrderWindow() {
+// The open consumption windows. The window that saved has closed or hidden itself already; an
+// ordinary order window the user has open elsewhere is not the mode's and stays.
+QList<dlgOrder*> openConsumptionWindows() {
+    QList<dlgOrder*> out;
     for (QWidget* w : QApplication::allWidgets()) {
         auto* order = qobject_cast<dlgOrder*>(w);
-        if (!order || !order->isVisible()) continue;
-        return order;
+        if (order && order->isVisible() && order->IsKDMode()) out << order;
     }
-    return nullptr;
+    return out;
 }
 
 } // namespace
 
 void ShowOrderEx(long msgID, const std::shared_ptr<clsHotel>& bill) {
-    if (QWidget* w = openOrderWindow()) {
+    for (dlgOrder* w : openConsumptionWindows()) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->close();
         else
@@ -214,9 +249,12 @@ void ShowOrderEx(long msgID, const std::shared_ptr<clsHotel>& bill) {
     }
     if (!bill) return;
     long next = 0;
-    if (msgID == 1162) next = 1164;
-    else if (msgID == 1164) next = 1166;
-    else return;
+    if (msgID == 1162)
+        next = 1164;
+    else if (msgID == 1164)
+        next = 1166;
+    else
+        return;
     const long kind = GetOrderTypeByMsgID(next, bill->IsHotel);
     auto* w = new dlgOrder(mdlMainWnd::Owner());
     w->setAttribute(Qt::WA_DeleteOnClose, true);

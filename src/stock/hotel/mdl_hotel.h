@@ -40,8 +40,9 @@ bool CalcHotel(const QString& billCode, clsHotel* bill = nullptr, vdb::Vollex11C
 
 // Totals of bill's place with the places joined to it (or to its main place), open ones only, into
 // bill's TotalPrice (rounded to 2 places), YJMoney and TotalSumHK. recompute: each bill of the
-// group is first recomputed with CalcHotel. placeView: the place view of the bill's own place
-// table (as clsHotel::GetChildCodeList reads it); empty: v_YL_SP. False after a failure (logged).
+// group is first recomputed with CalcHotel. placeView: the bill's own place table or its view
+// (Hotel, YL_Hotel, VR_Table, YL_SP or their views); empty: as clsHotel::GetChildCodeList reads,
+// v_Hotel for a hotel room (IsHotel 1), else v_YL_SP. False after a failure (logged).
 bool CalcHotels(clsHotel* bill, bool recompute, const QString& placeView = QString(),
                 vdb::Vollex11Conn* conn = nullptr);
 
@@ -55,8 +56,8 @@ void UpdateGridShow(vgrid::FlexGrid* grid, const QString& billCode);
 
 // The place whose field equals value, read from a table or appended (" And field = value") to a
 // select text; null when none. The value is bound.
-std::shared_ptr<clsHotel> GetHotelByCode(const QString& value, const QString& tableOrSelect, const QString& field,
-                                         vdb::Vollex11Conn* conn = nullptr);
+std::shared_ptr<clsHotel> GetHotelByCode(const QString& value, const QString& tableOrSelect,
+                                         const QString& field, vdb::Vollex11Conn* conn = nullptr);
 
 // One new grid row per row of the query, each loaded into a clsHotel, priced (UpdatePrice) and shown
 // with clsHotel::SerialGridRow. params are bound to the query's '?' placeholders.
@@ -75,7 +76,9 @@ extern int gStaffBusyMark;
 // Rewrites all of the bill's lines in Hotel_XFMX from the detail grid's rows (rows without a line
 // get one made from their cells), rotates newly taken technicians, opens the rooms of room lines,
 // and recomputes the bill's totals: one transaction. False after a failure (logged; nothing of it
-// stays). Lines read from the database are written with PrintFlag 1, new ones with 0.
+// stays). Lines read from the database are written with PrintFlag 1, new ones with 0. When the
+// save ran in its own transaction the lines are then marked saved (IsSaved); inside a caller's
+// transaction they are left as they were, for the caller to mark after its commit.
 bool SaveXFMX(vgrid::FlexGrid* grid, clsHotel* bill, vdb::Vollex11Conn* conn = nullptr);
 
 // A technician taken for a line: marked "忙" under the busy switch; with mode "轮单" he goes to the

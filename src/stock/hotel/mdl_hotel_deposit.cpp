@@ -1,6 +1,6 @@
 // Deposits of a room bill and a member's running totals.
-#include "core/error_block.h"
 #include "core/dates.h"
+#include "core/error_block.h"
 #include "core/text_convert.h"
 #include "data/record_ids.h"
 #include "data/ref_dicts.h"
@@ -19,7 +19,7 @@ bool HotelAddYJ(clsHotel& rec, const QString& billCode, vdb::Vollex11Conn* conn)
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
         double total = rec.YJMoney;
         vdb::RunInTransaction(c, [&] {
-            c.LockForNewID(QStringLiteral("Hotel_YJGL"));
+            if (!c.LockForNewID(QStringLiteral("Hotel_YJGL"))) vdb::RaiseDbError(c);
             // A deposit saved again replaces its earlier row.
             c.ExecuteOrRaise(QStringLiteral("Delete From Hotel_YJGL Where BillCode=?"), {rec.BillCode});
             auto rs = c.OpenOrRaise(QStringLiteral("Select * From Hotel_YJGL Where BillCode=?"), {billCode});
@@ -28,7 +28,8 @@ bool HotelAddYJ(clsHotel& rec, const QString& billCode, vdb::Vollex11Conn* conn)
             rs->SetValue(QStringLiteral("ID"), mdlIndex::GetNewID(c, QStringLiteral("Hotel_YJGL")));
             rs->SetValue(QStringLiteral("RelBillCode"), billCode);
             rs->SetValue(QStringLiteral("TotalPrice"), rec.YJMoney);
-            if (rec.SKMode.isEmpty() || rec.YJMoney < 0) rs->SetValue(QStringLiteral("SKMode"), QStringLiteral("现金"));
+            if (rec.SKMode.isEmpty() || rec.YJMoney < 0)
+                rs->SetValue(QStringLiteral("SKMode"), QStringLiteral("现金"));
             rs->SetValue(QStringLiteral("BillDate"), FmtDateTime(mdlSystem::Now()));
             if (!rs->Update()) vb::Err().Raise(vb::ErrNo::InvalidArgument, rs->LastError());
             rs.reset();
@@ -37,7 +38,8 @@ bool HotelAddYJ(clsHotel& rec, const QString& billCode, vdb::Vollex11Conn* conn)
             bool isNull = false;
             total = mdlJxc::GetSumByWhere(&c, QStringLiteral("Hotel_YJGL"), QStringLiteral("TotalPrice"),
                                           QStringLiteral("RelBillCode=?"), {billCode}, &isNull);
-            c.ExecuteOrRaise(QStringLiteral("Update Hotel_BKKD Set YJMoney=? Where BillCode=?"), {total, billCode});
+            c.ExecuteOrRaise(QStringLiteral("Update Hotel_BKKD Set YJMoney=? Where BillCode=?"),
+                             {total, billCode});
         });
         rec.YJMoney = total;
     });
@@ -52,11 +54,14 @@ bool SavePropEx(const QString& table, const QString& memberCode, vdb::Vollex11Co
         if (member.rows.isEmpty()) return;
         const qint64 id = qint64(mdlJxc::NumberOfValue(member.rows.first().value(0)));
         const QString t = table.toLower();
-        if (t != QLatin1String("mem_pay") && t != QLatin1String("jxc_iock") && t != QLatin1String("hotel_sfb")) return;
+        if (t != QLatin1String("mem_pay") && t != QLatin1String("jxc_iock") &&
+            t != QLatin1String("hotel_sfb"))
+            return;
         vdb::RunInTransaction(c, [&] {
             const QString card = QStringLiteral(" And SKMode='储值卡扣除'");
             const QString out = QStringLiteral("-1*TotalPrice*InOutType");
-            double balance = mdlJxc::GetSumByObjID(&c, QStringLiteral("mem_pay"), id, QStringLiteral("JFValue"), {});
+            double balance =
+                mdlJxc::GetSumByObjID(&c, QStringLiteral("mem_pay"), id, QStringLiteral("JFValue"), {});
             const double spent =
                 mdlJxc::GetSumByObjID(&c, QStringLiteral("jxc_iock"), id, out, {}) +
                 mdlJxc::GetSumByWhere(&c, QStringLiteral("hotel_sfb"), QStringLiteral("TotalPrice"),
@@ -74,7 +79,8 @@ bool SavePropEx(const QString& table, const QString& memberCode, vdb::Vollex11Co
                                       QStringLiteral(" And OrderType=46"));
             c.ExecuteOrRaise(QStringLiteral("Update Member Set TotalJE =? ,TotalJF=?,TotalXF=? Where ID=?"),
                              {balance, mdlConvert::NumberText(points), spent, id});
-            c.ExecuteOrRaise(QStringLiteral("Update Member Set TotalXFCZK =?  Where ID=?"), {spentByCard, id});
+            c.ExecuteOrRaise(QStringLiteral("Update Member Set TotalXFCZK =?  Where ID=?"),
+                             {spentByCard, id});
             // The grade is written in a savepoint of its own: a member without a grade above his
             // points keeps his grade and the totals stand.
             vdb::TransGuard grade(c);

@@ -14,6 +14,8 @@
 #include "stock/hotel/mdl_hotel.h"
 #include "stock/hotel/mdl_hotel_support.h"
 
+#include <vector>
+
 namespace mdlHotel {
 
 int gStaffBusyMark = 0;
@@ -27,8 +29,10 @@ bool SaveXFMX(vgrid::FlexGrid* grid, clsHotel* bill, vdb::Vollex11Conn* conn) {
     return ErrorBlock("mdlHotel", "SaveXFMX", {}, [&] {
         if (!grid) vb::Err().Raise(91, QStringLiteral("没有消费明细表格"));
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
+        const bool own = !c.InTransaction();
+        std::vector<MtlPtr> written;
         vdb::RunInTransaction(c, [&] {
-            c.LockForNewID(QStringLiteral("Hotel_XFMX"));
+            if (!c.LockForNewID(QStringLiteral("Hotel_XFMX"))) vdb::RaiseDbError(c);
             c.ExecuteOrRaise(QStringLiteral("Delete From Hotel_XFMX Where BillCode=?"), {bill->BillCode});
             auto rs = c.OpenOrRaise(QStringLiteral("Select * From Hotel_XFMX Where 1=-1"));
             const int last = grid->Rows() - 1;
@@ -49,17 +53,25 @@ bool SaveXFMX(vgrid::FlexGrid* grid, clsHotel* bill, vdb::Vollex11Conn* conn) {
                 line->OrderNo = r;
                 line->Serial(false, *rs);
                 if (!rs->Update()) vb::Err().Raise(vb::ErrNo::InvalidArgument, rs->LastError());
+                written.push_back(line);
                 if (line->MtlType == 1) {
                     if (!line->IsSaved) ProcStaffTurn(line->CodeEx, line->name, queueNo, line->CusText1, &c);
                 } else if (line->MtlType == 2) {
-                    c.ExecuteOrRaise(QStringLiteral("Update YL_Hotel  Set State =1,BillCode=? Where Code =? And State =0"),
-                                     {bill->BillCode, line->Code});
+                    c.ExecuteOrRaise(
+                        QStringLiteral("Update YL_Hotel  Set State =1,BillCode=? Where Code =? And State =0"),
+                        {bill->BillCode, line->Code});
                 }
                 // Other lines move no stock: consumption is not a stock movement.
             }
             rs.reset();
             CalcHotelOrRaise(c, bill->BillCode, nullptr);
         });
+        // Once stored for good the lines count as saved: a second save from the same window (print,
+        // then confirm) neither prints them again nor takes their technicians in turn twice. Inside a
+        // caller's transaction that caller decides, since its rollback would undo the lines.
+        if (own)
+            for (const MtlPtr& line : written)
+                line->IsSaved = true;
     });
 }
 
@@ -68,8 +80,10 @@ void ProcStaffTurn(const QString& code, const QString& /*name*/, int queueNo, co
     vdb::SkipFailure([&] {
         vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
         if (gStaffBusyMark == 1)
-            TryStatement(c, QStringLiteral("Update YL_JS  Set JSState ='忙'  Where Code =? And JSState ='闲' "), {code});
-        if (mode != QLatin1String("轮单")) return;
+            TryStatement(c,
+                         QStringLiteral("Update YL_JS  Set JSState ='忙'  Where Code =? And JSState ='闲' "),
+                         {code});
+        if (mode != QStringLiteral("轮单")) return;
         int n = 0;
         vdb::SkipFailure([&] { n = c.Scalar(QStringLiteral("Select Count(*) From YL_JS")).toInt(); });
         TryStatement(c, QStringLiteral("Update YL_JS Set OrderNo=OrderNo-1 Where OrderNo>?"), {queueNo});
@@ -80,14 +94,15 @@ void ProcStaffTurn(const QString& code, const QString& /*name*/, int queueNo, co
 void SetStaffFree(const QString& code, vdb::Vollex11Conn* conn) {
     vdb::SkipFailure([&] {
         TryStatement(HotelConnOrRaise(conn),
-                     QStringLiteral("Update YL_JS  Set JSState ='闲'  Where Code =? And JSState ='忙' "), {code});
+                     QStringLiteral("Update YL_JS  Set JSState ='闲'  Where Code =? And JSState ='忙' "),
+                     {code});
     });
 }
 
 void SaveMinConsumeLine(const clsHotel& bill, vdb::Vollex11Conn* conn) {
     vdb::Vollex11Conn& c = HotelConnOrRaise(conn);
     vdb::RunInTransaction(c, [&] {
-        c.LockForNewID(QStringLiteral("Hotel_XFMX"));
+        if (!c.LockForNewID(QStringLiteral("Hotel_XFMX"))) vdb::RaiseDbError(c);
         auto rs = c.OpenOrRaise(QStringLiteral("Select * From Hotel_XFMX Where CLCode=? And BillCode =? And "
                                                "CLName='最低消费补差价'"),
                                 {bill.Code, bill.BillCode});
@@ -109,7 +124,8 @@ void SaveMinConsumeLine(const clsHotel& bill, vdb::Vollex11Conn* conn) {
 
 void DelMinConsumeLine(const clsHotel& bill, vdb::Vollex11Conn* conn) {
     HotelConnOrRaise(conn).ExecuteOrRaise(
-        QStringLiteral("Delete From Hotel_XFMX Where CLCode=? And BillCode =? And IsRoom=0 And CLName='最低消费补差价'"),
+        QStringLiteral(
+            "Delete From Hotel_XFMX Where CLCode=? And BillCode =? And IsRoom=0 And CLName='最低消费补差价'"),
         {bill.Code, bill.BillCode});
 }
 
@@ -124,8 +140,9 @@ void ProcEditStopJS(vgrid::FlexGrid* grid, clsHotel* /*bill*/, long flag) {
             MsgBox(QStringLiteral("还未保存，不能停止计费！"), vbExclamation);
             return;
         }
-        const QString ask = flag == 1 ? QStringLiteral("停止计时后，将不再自动计算消费时间，确定要停止吗？")
-                                      : QStringLiteral("重新计时后，30秒后将会计算消费时间，确定要重新计时吗？");
+        const QString ask = flag == 1
+                                ? QStringLiteral("停止计时后，将不再自动计算消费时间，确定要停止吗？")
+                                : QStringLiteral("重新计时后，30秒后将会计算消费时间，确定要重新计时吗？");
         if (MsgBox(ask, vbOKCancel + vbQuestion) != vbOK) return;
         if (line->MtlType != 1 && line->MtlType != 2 && line->MtlType != 6) return;
         vdb::Vollex11Conn& c = HotelConnOrRaise(nullptr);

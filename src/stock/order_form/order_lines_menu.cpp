@@ -204,9 +204,10 @@ void dlgOrder::RunLineCommand(long id) {
                 NotAvailableMsg(QStringLiteral("停止计时"));
                 break;
             }
-            const auto line = grdPage->Row() >= grdPage->FixedRows()
-                                  ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
-                                  : nullptr;
+            const auto line =
+                grdPage->Row() >= grdPage->FixedRows()
+                    ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
+                    : nullptr;
             mdlHotel::ProcEditStopJS(grdPage, mcHotel.get(), line && line->StopJS == 1 ? 0 : 1);
             break;
         }
