@@ -651,6 +651,25 @@ TEST_P(OrderHotelTest, ConsumptionIsAddedToAnOpenBillAndItsTotalsFollow) {
               QStringLiteral("100|李先生"));
 }
 
+TEST_P(OrderHotelTest, TheGuestsDataChangeKeepsWhatTheHeaderDoesNotShow) {
+    gSoftID = 106;
+    kind(2108, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
+         {"Code", "Customer", "Tel"});
+    openBillOnA01();
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    bill->IsHotel = 1;
+    auto w = openKD(bill, 2108, 1173);
+    setField(*w, "Customer", QStringLiteral("赵女士"));
+    setField(*w, "Tel", QStringLiteral("13800000000"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(one(QStringLiteral("Select ID & '|' & Customer & '|' & Tel & '|' & RZState & '|' & YJMoney & '|' & "
+                                 "TotalPrice From Hotel_BKKD Where BillCode='KD1'")),
+              QStringLiteral("1|赵女士|13800000000|正在消费|100|70"));
+    EXPECT_TRUE(one(QStringLiteral("Select BeginDate From Hotel_BKKD Where BillCode='KD1'")).startsWith(QStringLiteral("2024-05-07")));
+}
+
 TEST_P(OrderHotelTest, ADepositIsTakenAndGivenBack) {
     gSoftID = 29;
     kind(2104, QStringLiteral("Hotel_YJGL"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,

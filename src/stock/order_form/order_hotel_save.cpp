@@ -125,13 +125,16 @@ bool checkRoomChange(dlgOrder& w, HotelBillState& s, bool& deleteOld) {
     return true;
 }
 
-// Rewrites the stored bill row of the working bill's number, keeping its key.
-void rewriteBillRow(vdb::Vollex11Conn& conn, clsHotel& h) {
-    auto rs = conn.OpenOrRaise(QStringLiteral("Select * From Hotel_BKKD Where BillCode =?"), {h.BillCode});
+// Rewrites the stored bill row of the working bill's number with the header's fields. The window's
+// bill is a place record that lacks most of the bill's own values (its dates, state, deposit), so
+// the stored row is the base: what the header does not show keeps its stored value.
+void rewriteBillRow(vdb::Vollex11Conn& conn, dlgOrder& w) {
+    auto rs = conn.OpenOrRaise(QStringLiteral("Select * From Hotel_BKKD Where BillCode =?"), {w.Hotel()->BillCode});
     if (rs->EOF_()) return;
-    const QVariant id = rs->Value(QStringLiteral("ID"));
-    h.Serial(false, *rs);
-    rs->SetValue(QStringLiteral("ID"), id);
+    clsHotel stored;
+    stored.Serial(true, *rs);
+    if (ControlItems* items = w.CtrlItems()) stored.SerialControls(false, items);
+    stored.Serial(false, *rs);
     if (!rs->Update()) vdb::RaiseDbError(conn);
 }
 
@@ -229,7 +232,7 @@ bool mdlOrderForm::HotelBill::SaveOrderEx(dlgOrder& w) {
                     switch (msg) {
                     case 1164:
                     case 1173:
-                        rewriteBillRow(conn, h);
+                        rewriteBillRow(conn, w);
                         break;
                     case 1165:
                         if (!mdlHotel::HotelAddYJ(h, old->BillCode, &conn))
