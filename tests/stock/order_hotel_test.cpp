@@ -56,16 +56,20 @@ protected:
         grid(kLineGrid, {"CLCode", "CLName", "Amount", "CJPrice", "SumP", "BillCode"});
         grid(kLeftGrid, {"ID", "ParentID", "Code", "Name", "BillCode", "State"});
         // Rooms of two types, hand tags, tables.
-        exec(QStringLiteral("Insert Into Hotel_Group (ID, ParentID, Name) Values (1, 0, '标准间'), (2, 0, '套房')"));
-        exec(QStringLiteral("Insert Into Hotel (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceDay, PriceHour, "
-                            "PriceYJ, MinConsume) Values (11, 'A01', '一号', 1, 1, 0, 0, 200, 50, 300, 0), "
-                            "(12, 'A02', '二号', 1, 2, 0, 0, 200, 50, 0, 0), (13, 'B01', '套一', 2, 3, 0, 0, 500, 90, "
-                            "0, 0)"));
+        exec(QStringLiteral(
+            "Insert Into Hotel_Group (ID, ParentID, Name) Values (1, 0, '标准间'), (2, 0, '套房')"));
+        exec(QStringLiteral(
+            "Insert Into Hotel (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceDay, PriceHour, "
+            "PriceYJ, MinConsume) Values (11, 'A01', '一号', 1, 1, 0, 0, 200, 50, 300, 0), "
+            "(12, 'A02', '二号', 1, 2, 0, 0, 200, 50, 0, 0), (13, 'B01', '套一', 2, 3, 0, 0, 500, 90, "
+            "0, 0)"));
         exec(QStringLiteral("Insert Into YL_SPGroup (ID, ParentID, Name) Values (1, 0, '手牌')"));
-        exec(QStringLiteral("Insert Into YL_SP (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceHour) Values "
-                            "(21, 'S01', '手牌1', 1, 1, 0, 0, 30), (22, 'S02', '手牌2', 1, 2, 0, 0, 30)"));
-        exec(QStringLiteral("Insert Into VR_Table (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceHour) Values "
-                            "(31, 'T01', '一桌', 1, 1, 0, 0, 0)"));
+        exec(QStringLiteral(
+            "Insert Into YL_SP (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceHour) Values "
+            "(21, 'S01', '手牌1', 1, 1, 0, 0, 30), (22, 'S02', '手牌2', 1, 2, 0, 0, 30)"));
+        exec(QStringLiteral(
+            "Insert Into VR_Table (ID, Code, Name, ObjID, OrderNo, State, ParentID, PriceHour) Values "
+            "(31, 'T01', '一桌', 1, 1, 0, 0, 0)"));
     }
     void TearDown() override {
         gJFSet = keptJF;
@@ -75,37 +79,44 @@ protected:
     }
 
     void grid(int type, std::initializer_list<const char*> keys) {
-        execCfg(QStringLiteral("Insert Into GridList (GridType, SoftID, FixRows, FrozenCols, RowHeight, WordWrap, TblName, "
-                               "ChineseName) Values (?, 0, 1, 1, 300, 0, '', '消费')"),
-                {type});
+        execCfg(
+            QStringLiteral(
+                "Insert Into GridList (GridType, SoftID, FixRows, FrozenCols, RowHeight, WordWrap, TblName, "
+                "ChineseName) Values (?, 0, 1, 1, 300, 0, '', '消费')"),
+            {type});
         int n = 0;
         for (const char* k : keys)
-            execCfg(QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, Name, Width, DataType) "
-                                   "Values (?, ?, ?, ?, ?, 900, 8)"),
+            execCfg(QStringLiteral(
+                        "Insert Into GridDisp (GridType, OrderNo, Key, Caption, Name, Width, DataType) "
+                        "Values (?, ?, ?, ?, ?, 900, 8)"),
                     {type, ++n, QString::fromLatin1(k), QString::fromLatin1(k), QString::fromLatin1(k)});
     }
     // A consumption kind: its tables, its grids and a header of text boxes.
     void kind(int id, const QString& table, const QString& prop, const QString& places, int childGrid,
               std::initializer_list<const char*> fields) {
-        execCfg(QStringLiteral("Insert Into OrderList (ID, OrderType, GridType, ChildGridType, Caption, Name, SoftID, "
-                               "BusinessType, InOutType, RelGridType, PreCode, Format, TableGroup, TableGroupEx, "
-                               "TableName, TableProp, Rows, Cols, RowHeight, ColWidth, lblWidth, SpaceColWidth, "
-                               "SpaceRowHeight) Values (?, ?, 0, ?, '消费', '消费', 106, 0, 0, ?, 'XF', "
-                               "'yyyymmdd-0000', 'Pub_CJGroup', ?, ?, ?, 3, 4, 300, 2000, 1000, 150, 80)"),
+        execCfg(QStringLiteral(
+                    "Insert Into OrderList (ID, OrderType, GridType, ChildGridType, Caption, Name, SoftID, "
+                    "BusinessType, InOutType, RelGridType, PreCode, Format, TableGroup, TableGroupEx, "
+                    "TableName, TableProp, Rows, Cols, RowHeight, ColWidth, lblWidth, SpaceColWidth, "
+                    "SpaceRowHeight) Values (?, ?, 0, ?, '消费', '消费', 106, 0, 0, ?, 'XF', "
+                    "'yyyymmdd-0000', 'Pub_CJGroup', ?, ?, ?, 3, 4, 300, 2000, 1000, 150, 80)"),
                 {id, id, childGrid, QString::number(kLeftGrid), places, table, prop});
         int col = 0;
         for (const char* f : fields) {
             ++col;
-            execCfg(QStringLiteral("Insert Into OrderField (ID, GridType, OrderType, ObjID, Row, Col, Code, Title, "
-                                   "Field, Style, RowCount, ColCount, HasButton, CmbStyle, IsLocked, NotNull, "
-                                   "DataFormat, DataType) Values (?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1, 0, 0, 0, 0, 0, 0)"),
-                    {id * 100 + col, id, id, 1 + (col - 1) / 4, 2 * ((col - 1) % 4) + 2, QString::fromLatin1(f),
-                     QString::fromLatin1(f), QStringLiteral("@") + QString::fromLatin1(f)});
+            execCfg(
+                QStringLiteral(
+                    "Insert Into OrderField (ID, GridType, OrderType, ObjID, Row, Col, Code, Title, "
+                    "Field, Style, RowCount, ColCount, HasButton, CmbStyle, IsLocked, NotNull, "
+                    "DataFormat, DataType) Values (?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1, 0, 0, 0, 0, 0, 0)"),
+                {id * 100 + col, id, id, 1 + (col - 1) / 4, 2 * ((col - 1) % 4) + 2, QString::fromLatin1(f),
+                 QString::fromLatin1(f), QStringLiteral("@") + QString::fromLatin1(f)});
         }
     }
     // The place as the room-status window hands it over.
     std::shared_ptr<clsHotel> place(const QString& code, const QString& view = QStringLiteral("v_Hotel")) {
-        auto rs = conn().OpenRecordsetP(QStringLiteral("Select * From ") + view + QStringLiteral(" Where Code=?"), {code});
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select * From ") + view + QStringLiteral(" Where Code=?"), {code});
         if (!rs || rs->EOF_()) {
             ADD_FAILURE() << "no place " << code.toStdString();
             return nullptr;
@@ -139,7 +150,8 @@ protected:
     int count(const QString& table) { return one(QStringLiteral("Select Count(*) From ") + table).toInt(); }
     QString placeState(const QString& table, const QString& code) {
         return one(QStringLiteral("Select State & '|' & BillCode & '|' & ParentID & '|' & "
-                                  "ParentCode From ") + table + QStringLiteral(" Where Code=?"),
+                                  "ParentCode From ") +
+                       table + QStringLiteral(" Where Code=?"),
                    {code});
     }
     // What a save may change, to compare before and after a refused or failed save.
@@ -147,15 +159,16 @@ protected:
         QStringList out;
         for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL", "Hotel_SFB", "Hotel_Order"})
             out << QString::number(count(QString::fromLatin1(t)));
-        for (const char* c : {"A01", "A02", "B01"}) out << placeState(QStringLiteral("Hotel"), QString::fromLatin1(c));
+        for (const char* c : {"A01", "A02", "B01"})
+            out << placeState(QStringLiteral("Hotel"), QString::fromLatin1(c));
         out << one(QStringLiteral("Select TotalJE & '|' & TotalXF From Member Where Code='M1'"));
         return out.join(QLatin1Char(';'));
     }
     // Fails the 1st, 2nd, ... statement of the save of a freshly opened window until a save runs
     // without reaching the failure. A failure leaves the database as it was and is reported; one
     // the save may pass over (a read it can do without) still leaves the whole save.
-    void eachStatementFails(const std::function<std::unique_ptr<dlgOrder>()>& open, const std::function<void()>& reset,
-                            const std::function<void()>& whole) {
+    void eachStatementFails(const std::function<std::unique_ptr<dlgOrder>()>& open,
+                            const std::function<void()>& reset, const std::function<void()>& whole) {
         int failures = 0;
         for (int n = 1; n < 400; ++n) {
             SCOPED_TRACE(n);
@@ -180,7 +193,8 @@ protected:
             }
             ++failures;
             EXPECT_EQ(snapshot(), before);
-            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败"))) << boxes().LastPrompt().toStdString();
+            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败")))
+                << boxes().LastPrompt().toStdString();
             EXPECT_FALSE(w->IsSaved());
         }
         ADD_FAILURE() << "the save never ran through";
@@ -188,16 +202,19 @@ protected:
     // An open bill on A01 with two lines (tea 2 x 15, fruit 1 x 40) and a deposit of 100.
     void openBillOnA01(const QString& billCode = QStringLiteral("KD1")) {
         exec(QStringLiteral("Update Hotel Set State=1, BillCode=? Where Code='A01'"), {billCode});
-        exec(QStringLiteral("Insert Into Hotel_BKKD (ID, BillCode, Code, GroupName, RZState, YJMoney, TotalPrice, "
-                            "TotalSumHK, BillDate, BeginDate, IsHotel) Values (1, ?, 'A01', '标准间', '正在消费', 100, "
-                            "70, 70, '2024-05-07 10:00:00', '2024-05-07 10:00:00', 1)"),
+        exec(QStringLiteral(
+                 "Insert Into Hotel_BKKD (ID, BillCode, Code, GroupName, RZState, YJMoney, TotalPrice, "
+                 "TotalSumHK, BillDate, BeginDate, IsHotel) Values (1, ?, 'A01', '标准间', '正在消费', 100, "
+                 "70, 70, '2024-05-07 10:00:00', '2024-05-07 10:00:00', 1)"),
              {billCode});
-        exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, "
-                            "OriginPrice, Price, SumP, Agio, IsRoom, MtlType, StopJS) Values (1, 1, ?, 'C1', 'C1', "
-                            "'茶', 2, 15, 15, 15, 30, 1, 0, 0, 0), (2, 2, ?, 'C2', 'C2', '果盘', 1, 40, 40, 40, 40, "
-                            "1, 0, 0, 0)"),
+        exec(QStringLiteral(
+                 "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, "
+                 "OriginPrice, Price, SumP, Agio, IsRoom, MtlType, StopJS) Values (1, 1, ?, 'C1', 'C1', "
+                 "'茶', 2, 15, 15, 15, 30, 1, 0, 0, 0), (2, 2, ?, 'C2', 'C2', '果盘', 1, 40, 40, 40, 40, "
+                 "1, 0, 0, 0)"),
              {billCode, billCode});
-        exec(QStringLiteral("Insert Into Hotel_YJGL (ID, BillCode, RelBillCode, TotalPrice) Values (1, 'YJ1', ?, 100)"),
+        exec(QStringLiteral(
+                 "Insert Into Hotel_YJGL (ID, BillCode, RelBillCode, TotalPrice) Values (1, 'YJ1', ?, 100)"),
              {billCode});
     }
 };
@@ -207,9 +224,10 @@ TEST_P(OrderHotelTest, ThePlaceWordAndTableFollowTheVariantAndTheRoomFlag) {
         int soft, isHotel;
         const char *word, *table;
     } cases[] = {
-        {21, 0, "房间", "Hotel"},   {21, 1, "房间", "Hotel"},  {22, 0, "餐桌", "VR_Table"}, {22, 1, "餐桌", "VR_Table"},
-        {24, 0, "房间", "YL_Hotel"}, {24, 1, "房间", "Hotel"},  {26, 0, "手牌", "YL_SP"},    {29, 1, "房间", "Hotel"},
-        {106, 0, "手牌", "YL_SP"},   {106, 1, "房间", "Hotel"},
+        {21, 0, "房间", "Hotel"},    {21, 1, "房间", "Hotel"},    {22, 0, "餐桌", "VR_Table"},
+        {22, 1, "餐桌", "VR_Table"}, {24, 0, "房间", "YL_Hotel"}, {24, 1, "房间", "Hotel"},
+        {26, 0, "手牌", "YL_SP"},    {29, 1, "房间", "Hotel"},    {106, 0, "手牌", "YL_SP"},
+        {106, 1, "房间", "Hotel"},
     };
     for (const Case& c : cases) {
         QString word, table;
@@ -221,10 +239,10 @@ TEST_P(OrderHotelTest, ThePlaceWordAndTableFollowTheVariantAndTheRoomFlag) {
 }
 
 TEST_P(OrderHotelTest, OpeningABillSetsTheWindowUpByVariant) {
-    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
-         {"Code", "YJMoney", "Customer"});
-    kind(2602, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_YL_SP"), kPlaceGrid,
-         {"Code", "YJMoney", "Customer"});
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kPlaceGrid, {"Code", "YJMoney", "Customer"});
+    kind(2602, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_YL_SP"),
+         kPlaceGrid, {"Code", "YJMoney", "Customer"});
     struct Case {
         int soft, kindID;
         const char *code, *view;
@@ -263,11 +281,12 @@ TEST_P(OrderHotelTest, OpeningABillSetsTheWindowUpByVariant) {
 
 TEST_P(OrderHotelTest, OpeningOneAndTwoPlacesGivesEachItsBillAndJoinsTheSecond) {
     gSoftID = 21;
-    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
-         {"Code", "YJMoney", "Customer"});
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kPlaceGrid, {"Code", "YJMoney", "Customer"});
     auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
     // A second room moved into the grid, charged by the hour.
-    mdlHotel::LoadHotelInfo(w->grdPage, conn(), QStringLiteral("Select * From v_Hotel Where Code=?"), {QStringLiteral("A02")});
+    mdlHotel::LoadHotelInfo(w->grdPage, conn(), QStringLiteral("Select * From v_Hotel Where Code=?"),
+                            {QStringLiteral("A02")});
     ASSERT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), 2);
     w->grdPage->SetTextMatrix(w->grdPage->Rows() - 1, w->grdPage->ColIndex(QStringLiteral("HourJF")),
                               QStringLiteral("True"));
@@ -280,23 +299,31 @@ TEST_P(OrderHotelTest, OpeningOneAndTwoPlacesGivesEachItsBillAndJoinsTheSecond) 
     EXPECT_FALSE(b.isEmpty());
     EXPECT_NE(a, b);
     EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")), QStringLiteral("1|%1|0|").arg(a));
-    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1|%1|11|A01").arg(b));
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")),
+              QStringLiteral("1|%1|11|A01").arg(b));
     EXPECT_EQ(one(QStringLiteral("Select RZState & '|' & OrderCaption & '|' & Customer & '|' & YJMoney From "
                                  "Hotel_BKKD Where Code='A01'")),
               QStringLiteral("正在消费|消费|王先生|300"));
     EXPECT_EQ(one(QStringLiteral("Select YJMoney From Hotel_BKKD Where Code='A02'")).toDouble(), 0);
-    EXPECT_EQ(one(QStringLiteral("Select CLName & '|' & IsRoom & '|' & MtlType From Hotel_XFMX Where BillCode=?"), {a}),
-              QStringLiteral("主房间费|1|6"));
-    EXPECT_EQ(one(QStringLiteral("Select CLName From Hotel_XFMX Where BillCode=?"), {b}), QStringLiteral("钟点房"));
-    EXPECT_EQ(one(QStringLiteral("Select Sum(TotalPrice) From Hotel_YJGL Where RelBillCode=?"), {a}).toDouble(), 300);
+    EXPECT_EQ(
+        one(QStringLiteral("Select CLName & '|' & IsRoom & '|' & MtlType From Hotel_XFMX Where BillCode=?"),
+            {a}),
+        QStringLiteral("主房间费|1|6"));
+    EXPECT_EQ(one(QStringLiteral("Select CLName From Hotel_XFMX Where BillCode=?"), {b}),
+              QStringLiteral("钟点房"));
+    EXPECT_EQ(
+        one(QStringLiteral("Select Sum(TotalPrice) From Hotel_YJGL Where RelBillCode=?"), {a}).toDouble(),
+        300);
 }
 
 TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
     gSoftID = 24;
-    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kPlaceGrid, {"Code"});
     // A grid without the hourly and discount columns: a day room at the bill's own discount.
     grid(99104, {"Code", "Name", "GroupName", "OriginPrice", "Price"});
-    kind(2402, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), 99104, {"Code"});
+    kind(2402, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), 99104,
+         {"Code"});
     struct Case {
         int kindID;
         const char *agio, *origin, *price;
@@ -309,7 +336,8 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"}) exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
+            exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
         exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
         auto bill = place(QStringLiteral("A01"));
         ASSERT_TRUE(bill);
@@ -318,21 +346,26 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
         const int r = w->grdPage->FixedRows();
         ASSERT_EQ(w->grdPage->Rows(), r + 1);
         auto set = [&](const char* key, const char* text) {
-            if (text) w->grdPage->SetTextMatrix(r, w->grdPage->ColIndex(QString::fromLatin1(key)), QString::fromLatin1(text));
+            if (text)
+                w->grdPage->SetTextMatrix(r, w->grdPage->ColIndex(QString::fromLatin1(key)),
+                                          QString::fromLatin1(text));
         };
         set("Agio", c.agio);
         set("OriginPrice", c.origin);
         set("Price", c.price);
         clickOK(*w);
         ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
-        EXPECT_EQ(one(QStringLiteral("Select CLName & '|' & OriginPrice & '|' & CJPrice & '|' & Agio From Hotel_XFMX")),
+        EXPECT_EQ(one(QStringLiteral(
+                      "Select CLName & '|' & OriginPrice & '|' & CJPrice & '|' & Agio From Hotel_XFMX")),
                   QString::fromUtf8(c.line));
     }
     // A discount that is not a number refuses the whole save, naming the cell.
-    for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"}) exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+    for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
+        exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
     exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
     auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
-    w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("Agio")), QString());
+    w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("Agio")),
+                              QString());
     const QString before = snapshot();
     clickOK(*w);
     EXPECT_EQ(w->mRet, 2);
@@ -342,7 +375,8 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
 
 TEST_P(OrderHotelTest, AHandTagOpensWithoutARoomFeeLine) {
     gSoftID = 106;
-    kind(2602, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_YL_SP"), kPlaceGrid, {"Code"});
+    kind(2602, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_YL_SP"),
+         kPlaceGrid, {"Code"});
     auto w = openKD(place(QStringLiteral("S01"), QStringLiteral("v_YL_SP")), 2602, 1162);
     clickOK(*w);
     EXPECT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
@@ -353,7 +387,8 @@ TEST_P(OrderHotelTest, AHandTagOpensWithoutARoomFeeLine) {
 
 TEST_P(OrderHotelTest, AFailureAtAnyStatementOfOpeningLeavesNothing) {
     gSoftID = 21;
-    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kPlaceGrid, {"Code"});
     eachStatementFails(
         [&] {
             auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
@@ -362,7 +397,8 @@ TEST_P(OrderHotelTest, AFailureAtAnyStatementOfOpeningLeavesNothing) {
             return w;
         },
         [&] {
-            for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"}) exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+            for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
+                exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
             exec(QStringLiteral("Update Hotel Set State=0, BillCode='', ParentID=0, ParentCode=''"));
         },
         [&] {
@@ -374,7 +410,8 @@ TEST_P(OrderHotelTest, AFailureAtAnyStatementOfOpeningLeavesNothing) {
 
 TEST_P(OrderHotelTest, TwoWindowsNeverOpenOnePlaceTwiceAndNeverShareANumber) {
     gSoftID = 21;
-    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kPlaceGrid, {"Code"});
     auto first = openKD(place(QStringLiteral("A01")), 2102, 1162);
     auto second = openKD(place(QStringLiteral("A01")), 2102, 1162);
     auto other = openKD(place(QStringLiteral("B01")), 2102, 1162);
@@ -384,7 +421,8 @@ TEST_P(OrderHotelTest, TwoWindowsNeverOpenOnePlaceTwiceAndNeverShareANumber) {
     const QString before = snapshot();
     clickOK(*second);
     EXPECT_EQ(second->mRet, 2);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("已经开单"))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("已经开单")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_EQ(snapshot(), before);
     clickOK(*other);
     EXPECT_EQ(other->mRet, 1);
@@ -393,21 +431,22 @@ TEST_P(OrderHotelTest, TwoWindowsNeverOpenOnePlaceTwiceAndNeverShareANumber) {
 
 TEST_P(OrderHotelTest, AHeaderNumberThatIsNotANumberRefusesTheSaveNamingTheField) {
     gSoftID = 21;
-    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
-         {"Code", "YJMoney"});
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kPlaceGrid, {"Code", "YJMoney"});
     auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
     setField(*w, "YJMoney", QStringLiteral("三百"));
     const QString before = snapshot();
     clickOK(*w);
     EXPECT_EQ(w->mRet, 2);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("【YJMoney】"))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("【YJMoney】")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_EQ(snapshot(), before);
 }
 
 TEST_P(OrderHotelTest, ABookingReservesEachAvailablePlaceUnderANumberOfItsOwn) {
     gSoftID = 106;
-    kind(2101, QStringLiteral("Hotel_Order"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
-         {"Code", "Customer"});
+    kind(2101, QStringLiteral("Hotel_Order"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kPlaceGrid, {"Code", "Customer"});
     exec(QStringLiteral("Update Hotel Set State=1, BillCode='KD9' Where Code='A02'"));
     auto bill = place(QStringLiteral("A01"));
     ASSERT_TRUE(bill);
@@ -430,8 +469,10 @@ TEST_P(OrderHotelTest, ABookingReservesEachAvailablePlaceUnderANumberOfItsOwn) {
 
 TEST_P(OrderHotelTest, PlacesAreJoinedToAMainPlaceAndTakenOutAgain) {
     gSoftID = 21;
-    kind(2106, QStringLiteral("Hotel"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
-    kind(2107, QStringLiteral("Hotel"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid, {"Code"});
+    kind(2106, QStringLiteral("Hotel"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
+         {"Code"});
+    kind(2107, QStringLiteral("Hotel"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kPlaceGrid,
+         {"Code"});
     exec(QStringLiteral("Update Hotel Set State=1"));
     auto rowsOf = [&](dlgOrder& w, const char* codes) {
         auto rs = conn().OpenRecordsetP(QStringLiteral("Select * From v_Hotel Where Code In (") +
@@ -471,8 +512,8 @@ TEST_P(OrderHotelTest, PlacesAreJoinedToAMainPlaceAndTakenOutAgain) {
 
 TEST_P(OrderHotelTest, ARoomChangeIsRefusedBeforeAnythingIsWritten) {
     gSoftID = 21;
-    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
-         {"Code", "Price"});
+    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Price"});
     openBillOnA01();
     exec(QStringLiteral("Update Hotel Set State=4 Where Code='A02'"));
     struct Case {
@@ -498,8 +539,8 @@ TEST_P(OrderHotelTest, ARoomChangeIsRefusedBeforeAnythingIsWritten) {
 
 TEST_P(OrderHotelTest, ARoomTakenWhileTheChangeIsConfirmedRefusesIt) {
     gSoftID = 106;
-    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
-         {"Code", "Price"});
+    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Price"});
     openBillOnA01();
     auto bill = place(QStringLiteral("A01"));
     ASSERT_TRUE(bill);
@@ -527,11 +568,11 @@ TEST_P(OrderHotelTest, ARoomTakenWhileTheChangeIsConfirmedRefusesIt) {
 
 TEST_P(OrderHotelTest, ARoomChangeMovesTheBillToTheNewPlace) {
     gSoftID = 21;
-    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
-         {"Code", "Price"});
+    kind(2110, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Price"});
     struct Case {
         const char* to;
-        int deleteAnswer; // to the question of another type; 0 when none comes
+        int deleteAnswer;  // to the question of another type; 0 when none comes
         const char* lines; // CLCode of the bill's lines afterwards, by ID
     } cases[] = {
         {"A02", 0, "C1,C2,A02"},
@@ -540,11 +581,13 @@ TEST_P(OrderHotelTest, ARoomChangeMovesTheBillToTheNewPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.to) + std::to_string(c.deleteAnswer));
-        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"}) exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
+            exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
         exec(QStringLiteral("Update Hotel Set State=0, BillCode='', ParentID=0, ParentCode=''"));
         openBillOnA01();
-        exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, IsRoom, "
-                            "MtlType) Values (3, 3, 'KD1', 'A01', 'A01', '主房间费', 1, 200, 1, 6)"));
+        exec(QStringLiteral(
+            "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, IsRoom, "
+            "MtlType) Values (3, 3, 'KD1', 'A01', 'A01', '主房间费', 1, 200, 1, 6)"));
         if (QString::fromLatin1(c.to) == QStringLiteral("B01"))
             exec(QStringLiteral("Update Hotel Set ParentID=11, ParentCode='A01', State=1 Where Code='A02'"));
         auto w = openKD(place(QStringLiteral("A01")), 2110, 1171);
@@ -554,22 +597,27 @@ TEST_P(OrderHotelTest, ARoomChangeMovesTheBillToTheNewPlace) {
         if (c.deleteAnswer) boxes().Queue({c.deleteAnswer});
         clickOK(*w);
         ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
-        EXPECT_EQ(one(QStringLiteral("Select Code From Hotel_BKKD Where BillCode='KD1'")), QString::fromLatin1(c.to));
+        EXPECT_EQ(one(QStringLiteral("Select Code From Hotel_BKKD Where BillCode='KD1'")),
+                  QString::fromLatin1(c.to));
         EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")), QStringLiteral("0||0|"));
-        EXPECT_TRUE(placeState(QStringLiteral("Hotel"), QString::fromLatin1(c.to)).startsWith(QStringLiteral("1|KD1|")));
+        EXPECT_TRUE(placeState(QStringLiteral("Hotel"), QString::fromLatin1(c.to))
+                        .startsWith(QStringLiteral("1|KD1|")));
         QStringList codes;
-        auto rs = conn().OpenRecordsetP(QStringLiteral("Select CLCode From Hotel_XFMX Where BillCode='KD1' Order By ID"), {});
-        for (; rs && !rs->EOF_(); rs->MoveNext()) codes << rs->Value(0).toString();
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select CLCode From Hotel_XFMX Where BillCode='KD1' Order By ID"), {});
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            codes << rs->Value(0).toString();
         EXPECT_EQ(codes.join(QLatin1Char(',')), QString::fromLatin1(c.lines));
         if (QString::fromLatin1(c.to) == QStringLiteral("B01"))
-            EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1||13|B01"));
+            EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")),
+                      QStringLiteral("1||13|B01"));
     }
 }
 
 TEST_P(OrderHotelTest, ACounterBillIsWrittenAndSettledInOneSave) {
     gSoftID = 22;
-    kind(2209, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"), kLineGrid,
-         {"Code", "BKZFMoney", "Customer"});
+    kind(2209, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"),
+         kLineGrid, {"Code", "BKZFMoney", "Customer"});
     auto bill = std::make_shared<clsHotel>();
     auto w = openKD(bill, 2209, 1180);
     EXPECT_EQ(w->ToolButton(QStringLiteral("OK"))->text(), QStringLiteral("开始结账"));
@@ -594,7 +642,8 @@ TEST_P(OrderHotelTest, ACounterBillIsWrittenAndSettledInOneSave) {
     ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
     const QString code = w->Hotel()->BillCode;
     EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_BKKD Where BillCode=?"), {code}).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("Select JSState From Hotel_SFB Where BillCode=?"), {code}), QStringLiteral("已结账"));
+    EXPECT_EQ(one(QStringLiteral("Select JSState From Hotel_SFB Where BillCode=?"), {code}),
+              QStringLiteral("已结账"));
     EXPECT_EQ(one(QStringLiteral("Select SumP From Hotel_XFMX Where BillCode=?"), {code}).toDouble(), 24);
 }
 
@@ -611,16 +660,20 @@ TEST_P(OrderHotelTest, AnExpenseBillIsStoredUnderAFreeNumber) {
         clickOK(*w);
         ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
     }
-    EXPECT_EQ(one(QStringLiteral("Select Count(Distinct BillCode) From Hotel_SFB Where OrderCaption='费用开支'")).toInt(), 2);
+    EXPECT_EQ(
+        one(QStringLiteral("Select Count(Distinct BillCode) From Hotel_SFB Where OrderCaption='费用开支'"))
+            .toInt(),
+        2);
 }
 
 TEST_P(OrderHotelTest, ConsumptionIsAddedToAnOpenBillAndItsTotalsFollow) {
     gSoftID = 24;
-    kind(2103, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
-         {"Code", "Customer"});
+    kind(2103, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Customer"});
     openBillOnA01();
-    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, IsRoom) "
-                        "Values (9, 9, 'KD1', 'A01', 'A01', '最低消费补差价', 1, 30, 30, 0)"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, IsRoom) "
+        "Values (9, 9, 'KD1', 'A01', 'A01', '最低消费补差价', 1, 30, 30, 0)"));
     auto bill = place(QStringLiteral("A01"));
     ASSERT_TRUE(bill);
     bill->IsHotel = 1;
@@ -631,7 +684,8 @@ TEST_P(OrderHotelTest, ConsumptionIsAddedToAnOpenBillAndItsTotalsFollow) {
     QStringList lineButtons;
     for (QAction* a : w->tbrRelOper->actions())
         if (a->isVisible()) lineButtons << a->objectName() + QLatin1Char('=') + a->text();
-    EXPECT_EQ(lineButtons.join(QLatin1Char(',')), QStringLiteral("Add=增加消费,AddLike=消费退单,Delete=删除消费,PrintNew=打印"));
+    EXPECT_EQ(lineButtons.join(QLatin1Char(',')),
+              QStringLiteral("Add=增加消费,AddLike=消费退单,Delete=删除消费,PrintNew=打印"));
     EXPECT_TRUE(w->ToolButton(QStringLiteral("JZ"))->isVisible());
     EXPECT_FALSE(w->ToolButton(QStringLiteral("relorder"))->isVisible());
     auto line = std::make_shared<clsMtl>();
@@ -653,8 +707,8 @@ TEST_P(OrderHotelTest, ConsumptionIsAddedToAnOpenBillAndItsTotalsFollow) {
 
 TEST_P(OrderHotelTest, TheGuestsDataChangeKeepsWhatTheHeaderDoesNotShow) {
     gSoftID = 106;
-    kind(2108, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
-         {"Code", "Customer", "Tel"});
+    kind(2108, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Customer", "Tel"});
     openBillOnA01();
     auto bill = place(QStringLiteral("A01"));
     ASSERT_TRUE(bill);
@@ -664,16 +718,18 @@ TEST_P(OrderHotelTest, TheGuestsDataChangeKeepsWhatTheHeaderDoesNotShow) {
     setField(*w, "Tel", QStringLiteral("13800000000"));
     clickOK(*w);
     ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(one(QStringLiteral("Select ID & '|' & Customer & '|' & Tel & '|' & RZState & '|' & YJMoney & '|' & "
-                                 "TotalPrice From Hotel_BKKD Where BillCode='KD1'")),
-              QStringLiteral("1|赵女士|13800000000|正在消费|100|70"));
-    EXPECT_TRUE(one(QStringLiteral("Select BeginDate From Hotel_BKKD Where BillCode='KD1'")).startsWith(QStringLiteral("2024-05-07")));
+    EXPECT_EQ(
+        one(QStringLiteral("Select ID & '|' & Customer & '|' & Tel & '|' & RZState & '|' & YJMoney & '|' & "
+                           "TotalPrice From Hotel_BKKD Where BillCode='KD1'")),
+        QStringLiteral("1|赵女士|13800000000|正在消费|100|70"));
+    EXPECT_TRUE(one(QStringLiteral("Select BeginDate From Hotel_BKKD Where BillCode='KD1'"))
+                    .startsWith(QStringLiteral("2024-05-07")));
 }
 
 TEST_P(OrderHotelTest, ADepositIsTakenAndGivenBack) {
     gSoftID = 29;
-    kind(2104, QStringLiteral("Hotel_YJGL"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
-         {"Code", "YJMoney", "TotalPrice", "SKMode"});
+    kind(2104, QStringLiteral("Hotel_YJGL"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "YJMoney", "TotalPrice", "SKMode"});
     openBillOnA01();
     struct Step {
         const char *deposit, *total, *mode;
@@ -692,20 +748,25 @@ TEST_P(OrderHotelTest, ADepositIsTakenAndGivenBack) {
         clickOK(*w);
         ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
         numbers << w->Hotel()->BillCode;
-        EXPECT_EQ(one(QStringLiteral("Select YJMoney From Hotel_BKKD Where BillCode='KD1'")).toDouble(), st.held);
+        EXPECT_EQ(one(QStringLiteral("Select YJMoney From Hotel_BKKD Where BillCode='KD1'")).toDouble(),
+                  st.held);
     }
     EXPECT_NE(numbers[0], numbers[1]);
-    EXPECT_EQ(one(QStringLiteral("Select SKMode From Hotel_YJGL Where BillCode=?"), {numbers[0]}), QStringLiteral("刷卡"));
-    EXPECT_EQ(one(QStringLiteral("Select TotalPrice & '|' & SKMode From Hotel_YJGL Where BillCode=?"), {numbers[1]}),
+    EXPECT_EQ(one(QStringLiteral("Select SKMode From Hotel_YJGL Where BillCode=?"), {numbers[0]}),
+              QStringLiteral("刷卡"));
+    EXPECT_EQ(one(QStringLiteral("Select TotalPrice & '|' & SKMode From Hotel_YJGL Where BillCode=?"),
+                  {numbers[1]}),
               QStringLiteral("-300|现金"));
 }
 
 TEST_P(OrderHotelTest, AfterOpeningTheAddConsumptionWindowFollowsAndThenTheCheckOut) {
     gSoftID = 22;
-    kind(2202, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"), kPlaceGrid, {"Code"});
-    kind(2203, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"), kLineGrid, {"Code"});
-    kind(2205, QStringLiteral("Hotel_SFB"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"), kLineGrid,
-         {"Code", "BKZFMoney"});
+    kind(2202, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"),
+         kPlaceGrid, {"Code"});
+    kind(2203, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"),
+         kLineGrid, {"Code"});
+    kind(2205, QStringLiteral("Hotel_SFB"), QStringLiteral("Hotel_XFMX"), QStringLiteral("VR_Table"),
+         kLineGrid, {"Code", "BKZFMoney"});
     auto followUp = [](long msg) -> dlgOrder* {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<dlgOrder*>(top); d && d->isVisible() && d->GetMsgID() == msg) return d;
@@ -716,7 +777,8 @@ TEST_P(OrderHotelTest, AfterOpeningTheAddConsumptionWindowFollowsAndThenTheCheck
     ASSERT_TRUE(w->chkRelOper->isChecked());
     clickOK(*w);
     ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
-    EXPECT_TRUE(placeState(QStringLiteral("VR_Table"), QStringLiteral("T01")).startsWith(QStringLiteral("1|")));
+    EXPECT_TRUE(
+        placeState(QStringLiteral("VR_Table"), QStringLiteral("T01")).startsWith(QStringLiteral("1|")));
     QApplication::processEvents();
     dlgOrder* add = followUp(1164);
     ASSERT_TRUE(add);
@@ -742,13 +804,15 @@ protected:
         OrderHotelTest::SetUp();
         if (IsSkipped() & HasFatalFailure()) return;
         gSoftID = 21;
-        kind(2105, QStringLiteral("Hotel_SFB"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
-             {"Code", "BKZFMoney", "SKMode", "CustomerCode", "Customer", "Remark", "MinConsume"});
+        kind(2105, QStringLiteral("Hotel_SFB"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+             kLineGrid, {"Code", "BKZFMoney", "SKMode", "CustomerCode", "Customer", "Remark", "MinConsume"});
         openBillOnA01();
-        exec(QStringLiteral("Insert Into Member (ID, Code, Name, UseFlag, TotalJE, Pwd) Values (1, 'M1', '会员', '可用', "
-                            "'70', ''), (2, 'M2', '停卡', '停用', '900', ''), (3, 'M3', '有密码', '可用', '900', ?), "
-                            "(4, 'M4', '差一分', '可用', '69.99', '')"),
-             {mdlPassword::HashPassword(QStringLiteral("8888"))});
+        exec(
+            QStringLiteral(
+                "Insert Into Member (ID, Code, Name, UseFlag, TotalJE, Pwd) Values (1, 'M1', '会员', '可用', "
+                "'70', ''), (2, 'M2', '停卡', '停用', '900', ''), (3, 'M3', '有密码', '可用', '900', ?), "
+                "(4, 'M4', '差一分', '可用', '69.99', '')"),
+            {mdlPassword::HashPassword(QStringLiteral("8888"))});
     }
     std::unique_ptr<dlgOrder> checkOut() {
         auto bill = place(QStringLiteral("A01"));
@@ -785,16 +849,23 @@ TEST_P(OrderHotelCheckOutTest, EveryRefusalLeavesTheBillOpen) {
         int answer; // to the minimum-charge question, 0 when none comes
         const char* message;
     } cases[] = {
-        {"below minimum", "", "", "", "", "70", "", nullptr, vbNo, "当前消费小于最低消费[100]，是否确定结账？"},
+        {"below minimum", "", "", "", "", "70", "", nullptr, vbNo,
+         "当前消费小于最低消费[100]，是否确定结账？"},
         {"free without reason", "免费", "", "", "", "0", "", nullptr, 0, "请在备注处输入免费或退单的原因!"},
-        {"cancelled without reason", "退单", "", "", "", "0", "", nullptr, 0, "请在备注处输入免费或退单的原因!"},
-        {"on account of 0", "挂账", "", "", "", "0", "0", nullptr, 0, "挂账金额必须大于0，否则没必要挂账操作!"},
+        {"cancelled without reason", "退单", "", "", "", "0", "", nullptr, 0,
+         "请在备注处输入免费或退单的原因!"},
+        {"on account of 0", "挂账", "", "", "", "0", "0", nullptr, 0,
+         "挂账金额必须大于0，否则没必要挂账操作!"},
         {"short payment", "", "", "", "", "-31", "", nullptr, 0, "付款金额不足!"},
-        {"card without number", "", "储值卡扣除", "", "", "70", "", nullptr, 0, "储值卡扣除时，卡号不能为空！"},
+        {"card without number", "", "储值卡扣除", "", "", "70", "", nullptr, 0,
+         "储值卡扣除时，卡号不能为空！"},
         {"unknown card", "", "储值卡扣除", "X9", "", "70", "", nullptr, 0, "编号X9不存在，请重新输入!"},
-        {"card not usable", "", "储值卡扣除", "M2", "", "70", "", nullptr, 0, "卡片处于不可用状态，不能结账！"},
-        {"card a cent short", "", "储值卡扣除", "M4", "", "70", "", nullptr, 0, "卡内余额为[69.99]<当前消费金额[70]"},
-        {"wrong password", "", "储值卡扣除", "M3", "", "70", "", "1234", 0, "密码不正确，请重新输入,无法结账!"},
+        {"card not usable", "", "储值卡扣除", "M2", "", "70", "", nullptr, 0,
+         "卡片处于不可用状态，不能结账！"},
+        {"card a cent short", "", "储值卡扣除", "M4", "", "70", "", nullptr, 0,
+         "卡内余额为[69.99]<当前消费金额[70]"},
+        {"wrong password", "", "储值卡扣除", "M3", "", "70", "", "1234", 0,
+         "密码不正确，请重新输入,无法结账!"},
         {"password cancelled", "", "储值卡扣除", "M3", "", "70", "", "", 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -810,7 +881,8 @@ TEST_P(OrderHotelCheckOutTest, EveryRefusalLeavesTheBillOpen) {
         setField(*w, "CustomerCode", QString::fromLatin1(c.card));
         setField(*w, "Remark", QString::fromUtf8(c.remark));
         setField(*w, "BKZFMoney", QString::fromLatin1(c.paid));
-        if (auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney"))) gz->setText(QString::fromLatin1(c.onAccount));
+        if (auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney")))
+            gz->setText(QString::fromLatin1(c.onAccount));
         if (c.password) answerPassword(QString::fromLatin1(c.password), *c.password != 0);
         if (minimum) boxes().Queue({c.answer});
         const QString before = snapshot();
@@ -839,9 +911,10 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         {"on account", "挂账", "支票", "", "", "0", "70", nullptr, "0", "挂账", "支票", "0", 2, nullptr},
         {"free", "免费", "", "", "老客户", "0", "", nullptr, "0", "免费", "免费", "0", 2, nullptr},
         {"cancelled", "退单", "", "", "走错房", "0", "", nullptr, "0", "退单", "退单", "0", 0, nullptr},
-        {"card", "", "储值卡扣除", "M1", "", "70", "", nullptr, "0", "已结账", "储值卡扣除", "0", 2, "-70|70"},
-        {"card with password", "", "储值卡扣除", "M3", "", "70", "", "8888", "0", "已结账", "储值卡扣除", "0", 2,
-         nullptr},
+        {"card", "", "储值卡扣除", "M1", "", "70", "", nullptr, "0", "已结账", "储值卡扣除", "0", 2,
+         "-70|70"},
+        {"card with password", "", "储值卡扣除", "M3", "", "70", "", "8888", "0", "已结账", "储值卡扣除", "0",
+         2, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -859,19 +932,22 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         setField(*w, "CustomerCode", QString::fromLatin1(c.card));
         setField(*w, "Remark", QString::fromUtf8(c.remark));
         setField(*w, "BKZFMoney", QString::fromLatin1(c.paid));
-        if (auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney"))) gz->setText(QString::fromLatin1(c.onAccount));
+        if (auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney")))
+            gz->setText(QString::fromLatin1(c.onAccount));
         if (c.password) answerPassword(QString::fromLatin1(c.password), true);
         boxes().Clear();
         clickOK(*w);
         mdlLinks::Records().runModal = nullptr;
         ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
         const QString code = w->Hotel()->BillCode;
-        EXPECT_EQ(one(QStringLiteral("Select JSState & '|' & SKMode From Hotel_SFB Where BillCode=?"), {code}),
-                  QString::fromUtf8(c.storedState) + QLatin1Char('|') + QString::fromUtf8(c.storedMode));
+        EXPECT_EQ(
+            one(QStringLiteral("Select JSState & '|' & SKMode From Hotel_SFB Where BillCode=?"), {code}),
+            QString::fromUtf8(c.storedState) + QLatin1Char('|') + QString::fromUtf8(c.storedMode));
         EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")),
                   QString::fromLatin1(c.placeState) + QStringLiteral("||0|"));
-        EXPECT_EQ(one(QStringLiteral("Select RZState & '|' & RelBillCode From Hotel_BKKD Where BillCode='KD1'")),
-                  QStringLiteral("已经离店|") + code);
+        EXPECT_EQ(
+            one(QStringLiteral("Select RZState & '|' & RelBillCode From Hotel_BKKD Where BillCode='KD1'")),
+            QStringLiteral("已经离店|") + code);
         EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), c.linesLeft);
         if (c.member)
             EXPECT_EQ(one(QStringLiteral("Select TotalJE & '|' & TotalXFCZK From Member Where Code='M1'")),
@@ -887,8 +963,9 @@ TEST_P(OrderHotelCheckOutTest, TheTopUpLineMakesUpTheMinimumChargeOnlyWhereTheVa
         double total;
         int topUps;
     } cases[] = {
-        {21, 100, false, 100, 1}, {21, 70, false, 70, 0}, {21, 50, true, 70, 0}, {24, 100.5, false, 100.5, 1},
-        {29, 100, true, 100, 1},  {106, 100, false, 70, 0}, {26, 100, true, 100, 1},
+        {21, 100, false, 100, 1},     {21, 70, false, 70, 0},  {21, 50, true, 70, 0},
+        {24, 100.5, false, 100.5, 1}, {29, 100, true, 100, 1}, {106, 100, false, 70, 0},
+        {26, 100, true, 100, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soft);
@@ -896,23 +973,29 @@ TEST_P(OrderHotelCheckOutTest, TheTopUpLineMakesUpTheMinimumChargeOnlyWhereTheVa
         gSoftID = c.soft;
         exec(QStringLiteral("Delete From Hotel_XFMX Where CLName='最低消费补差价'"));
         if (c.existing)
-            exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, "
-                                "OriginPrice, Price, SumP, IsRoom) Values (9, 9, 'KD1', 'A01', 'A01', '最低消费补差价', 1, "
-                                "30, 30, 30, 30, 0)"));
+            exec(QStringLiteral(
+                "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, "
+                "OriginPrice, Price, SumP, IsRoom) Values (9, 9, 'KD1', 'A01', 'A01', '最低消费补差价', 1, "
+                "30, 30, 30, 30, 0)"));
         exec(QStringLiteral("Update Hotel Set MinConsume=? Where Code='A01'"), {c.minimum});
         auto w = checkOut();
         ASSERT_TRUE(w);
         EXPECT_DOUBLE_EQ(w->Hotel()->TotalPrice, c.total);
-        EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_XFMX Where CLName='最低消费补差价'")).toInt(), c.topUps);
+        EXPECT_EQ(
+            one(QStringLiteral("Select Count(*) From Hotel_XFMX Where CLName='最低消费补差价'")).toInt(),
+            c.topUps);
     }
 }
 
 TEST_P(OrderHotelCheckOutTest, AGroupIsSettledTogetherAndChoosingAPlaceShowsItsLines) {
-    exec(QStringLiteral("Update Hotel Set State=1, BillCode='KD2', ParentID=11, ParentCode='A01' Where Code='A02'"));
-    exec(QStringLiteral("Insert Into Hotel_BKKD (ID, BillCode, Code, RZState, TotalPrice, TotalSumHK, YJMoney) Values "
-                        "(2, 'KD2', 'A02', '正在消费', 0, 0, 0)"));
-    exec(QStringLiteral("Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, "
-                        "IsRoom) Values (5, 1, 'KD2', 'C5', 'C5', '茶点', 1, 25, 25, 0)"));
+    exec(QStringLiteral(
+        "Update Hotel Set State=1, BillCode='KD2', ParentID=11, ParentCode='A01' Where Code='A02'"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_BKKD (ID, BillCode, Code, RZState, TotalPrice, TotalSumHK, YJMoney) Values "
+        "(2, 'KD2', 'A02', '正在消费', 0, 0, 0)"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, "
+        "IsRoom) Values (5, 1, 'KD2', 'C5', 'C5', '茶点', 1, 25, 25, 0)"));
     gJFSet[8].clear();
     // Opened from the joined place, the check-out lists the main place with it.
     auto w = openKD(place(QStringLiteral("A02")), 2105, 1166);
@@ -934,9 +1017,13 @@ TEST_P(OrderHotelCheckOutTest, AGroupIsSettledTogetherAndChoosingAPlaceShowsItsL
     setField(*w, "BKZFMoney", QStringLiteral("95"));
     clickOK(*w);
     ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
-    for (const char* code : {"A01", "A02"}) EXPECT_EQ(placeState(QStringLiteral("Hotel"), QString::fromLatin1(code)), QStringLiteral("0||0|"));
-    EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_BKKD Where RZState='已经离店' And RelBillCode=?"),
-                  {w->Hotel()->BillCode}).toInt(), 2);
+    for (const char* code : {"A01", "A02"})
+        EXPECT_EQ(placeState(QStringLiteral("Hotel"), QString::fromLatin1(code)), QStringLiteral("0||0|"));
+    EXPECT_EQ(
+        one(QStringLiteral("Select Count(*) From Hotel_BKKD Where RZState='已经离店' And RelBillCode=?"),
+            {w->Hotel()->BillCode})
+            .toInt(),
+        2);
 }
 
 TEST_P(OrderHotelCheckOutTest, AnOnAccountBillIsSettledLater) {
@@ -967,7 +1054,8 @@ TEST_P(OrderHotelCheckOutTest, AnOnAccountBillIsSettledLater) {
     ASSERT_EQ(later->mRet, 1) << boxes().LastPrompt().toStdString();
     const QString settled = later->Hotel()->BillCode;
     EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_SFB Where BillCode=?"), {onAccount}).toInt(), 0);
-    EXPECT_EQ(one(QStringLiteral("Select JSState From Hotel_SFB Where BillCode=?"), {settled}), QStringLiteral("已结账"));
+    EXPECT_EQ(one(QStringLiteral("Select JSState From Hotel_SFB Where BillCode=?"), {settled}),
+              QStringLiteral("已结账"));
     EXPECT_EQ(one(QStringLiteral("Select RelBillCode From Hotel_BKKD Where BillCode='KD1'")), settled);
 }
 
@@ -975,7 +1063,8 @@ TEST_P(OrderHotelCheckOutTest, TwoCheckOutWindowsNeverSettleOneBillTwice) {
     auto first = checkOut();
     auto second = checkOut();
     ASSERT_TRUE(first && second);
-    for (dlgOrder* w : {first.get(), second.get()}) setField(*w, "BKZFMoney", QStringLiteral("70"));
+    for (dlgOrder* w : {first.get(), second.get()})
+        setField(*w, "BKZFMoney", QStringLiteral("70"));
     clickOK(*first);
     ASSERT_EQ(first->mRet, 1) << boxes().LastPrompt().toStdString();
     const QString before = snapshot();
@@ -1028,7 +1117,8 @@ TEST_P(OrderHotelCheckOutTest, AFailureAtAnyStatementOfTheCheckOutLeavesNothing)
         },
         [&] {
             EXPECT_EQ(count(QStringLiteral("Hotel_SFB")), 1);
-            EXPECT_EQ(one(QStringLiteral("Select RZState From Hotel_BKKD Where BillCode='KD1'")), QStringLiteral("已经离店"));
+            EXPECT_EQ(one(QStringLiteral("Select RZState From Hotel_BKKD Where BillCode='KD1'")),
+                      QStringLiteral("已经离店"));
             EXPECT_EQ(one(QStringLiteral("Select TotalXFCZK From Member Where Code='M1'")).toDouble(), 0);
         });
 }

@@ -38,15 +38,18 @@ HotelBillState::HotelBillState(QObject* parent) : QObject(parent) {
 }
 
 HotelBillState& HotelStateOf(dlgOrder& w) {
-    if (auto* s = w.findChild<HotelBillState*>(QStringLiteral("kdBillState"), Qt::FindDirectChildrenOnly)) return *s;
+    if (auto* s = w.findChild<HotelBillState*>(QStringLiteral("kdBillState"), Qt::FindDirectChildrenOnly))
+        return *s;
     auto* s = new HotelBillState(&w);
     // The kind row's tables and numbering; the window keeps only some of them.
     if (gDbSys && !w.KindTable().isEmpty()) {
-        auto rs = gDbSys->OpenOrRaise(QStringLiteral("Select * From ") + w.KindTable() + QStringLiteral(" Where ID=?"),
+        auto rs = gDbSys->OpenOrRaise(QStringLiteral("Select * From ") + w.KindTable() +
+                                          QStringLiteral(" Where ID=?"),
                                       {qlonglong(w.KindID())});
         auto text = [&](const char* f) {
             const QString name = QString::fromLatin1(f);
-            return !rs->EOF_() && rs->FieldIndex(name) >= 0 ? rs->Value(name).toString().trimmed() : QString();
+            return !rs->EOF_() && rs->FieldIndex(name) >= 0 ? rs->Value(name).toString().trimmed()
+                                                            : QString();
         };
         s->tableName = text("TableName");
         s->tableProp = text("TableProp");
@@ -96,8 +99,8 @@ vdb::Vollex11Conn& db() {
 // The next free number of the table, dated by the window's date picker.
 QString newNumber(dlgOrder& w, const HotelBillState& s, const QString& table) {
     const QString date = w.dtpDate ? FmtDate(w.dtpDate->date()) : QString();
-    const QString code = mdlSystem::GetOrderCodeV(QStringLiteral("BillCode"), table, QString(), 0, s.preCode,
-                                                  s.format, date);
+    const QString code =
+        mdlSystem::GetOrderCodeV(QStringLiteral("BillCode"), table, QString(), 0, s.preCode, s.format, date);
     if (code.isEmpty()) vb::Err().Raise(5, QStringLiteral("无法生成单号"));
     return code;
 }
@@ -129,7 +132,8 @@ void addLineButtons(dlgOrder& w, bool withPrint) {
         const char* key;
         const char* caption;
     };
-    std::vector<Button> buttons{{"Add", "增加消费"}, {"AddLike", "消费退单"}, {"Delete", withPrint ? "删除消费" : "删除"}};
+    std::vector<Button> buttons{
+        {"Add", "增加消费"}, {"AddLike", "消费退单"}, {"Delete", withPrint ? "删除消费" : "删除"}};
     if (withPrint) buttons.push_back({"PrintNew", "打印"});
     QPointer<dlgOrder> win(&w);
     for (const Button& b : buttons) {
@@ -205,9 +209,9 @@ void open1162(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     headerLoad(w);
     show(w.grdLeft, false);
     if (w.treeNavigate) mdlIndex::LoadIndexEx(w.treeNavigate, db(), nullptr, 0, false, QString());
-    mdlHotel::LoadHotelInfo(w.grdPage, db(),
-                            QStringLiteral("Select * From ") + s.tableGroupEx + QStringLiteral("  Where Code=?"),
-                            {h.Code});
+    mdlHotel::LoadHotelInfo(
+        w.grdPage, db(), QStringLiteral("Select * From ") + s.tableGroupEx + QStringLiteral("  Where Code=?"),
+        {h.Code});
     if (gSoftID == 22 || gSoftID == 24 || gSoftID == 26 || gSoftID == 27 || gSoftID == 29) {
         w.chkRelOper->setText(QStringLiteral("开单后立即增加消费"));
         w.chkRelOper->show();
@@ -234,7 +238,8 @@ void open1163(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     }
     headerLoad(w);
     const QString table = h.OrderType == 2 ? s.tableName : s.tableGroupEx;
-    auto rs = db().OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where Code=?"), {h.Code});
+    auto rs = db().OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where Code=?"),
+                               {h.Code});
     mdlGridEx::LoadGridByRs(w.grdPage, rs.get(), true);
     show(w.grdLeft, false);
     if (w.treeNavigate) mdlIndex::LoadIndexEx(w.treeNavigate, db(), nullptr, 0, false, QString());
@@ -276,10 +281,11 @@ void open1165(dlgOrder& w, HotelBillState& s, clsHotel& h) {
 void loadCheckOutPlaces(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     const int mainID = h.ParentID != 0 ? h.ParentID : h.ID;
     const QString child = QStringLiteral("Select * From ") + s.tableGroupEx + QStringLiteral(" ");
-    loadPlaceTree(w, s,
-                  QStringLiteral("Select * From ") + s.tableGroupEx +
-                      QStringLiteral(" Where State=1 And (ID=? Or ParentID=?) Order By ParentID,ObjID,OrderNo "),
-                  {mainID, mainID}, child);
+    loadPlaceTree(
+        w, s,
+        QStringLiteral("Select * From ") + s.tableGroupEx +
+            QStringLiteral(" Where State=1 And (ID=? Or ParentID=?) Order By ParentID,ObjID,OrderNo "),
+        {mainID, mainID}, child);
     if (w.grdLeft->Rows() == w.grdLeft->FixedRows())
         loadPlaceTree(w, s,
                       QStringLiteral("Select * From ") + s.tableGroupEx +
@@ -304,12 +310,14 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
         loadCheckOutPlaces(w, s, h);
         const QString view = s.tableGroupEx;
         vdb::RunInTransaction(db(), [&] {
-            if (!mdlHotel::CalcHotels(&h, true, view, &db())) vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+            if (!mdlHotel::CalcHotels(&h, true, view, &db()))
+                vb::Err().Raise(5, QStringLiteral("账单合计失败"));
             if (gSoftID == 21 || gSoftID == 22 || gSoftID == 24 || gSoftID == 29) {
                 if (h.TotalPrice > h.MinConsume) {
                     mdlHotel::DelMinConsumeLine(h, &db());
                     // The totals without the removed line, so the window never shows the old amount.
-                    if (!mdlHotel::CalcHotels(&h, true, view, &db())) vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+                    if (!mdlHotel::CalcHotels(&h, true, view, &db()))
+                        vb::Err().Raise(5, QStringLiteral("账单合计失败"));
                 }
                 if (h.TotalPrice < h.MinConsume) {
                     mdlHotel::SaveMinConsumeLine(h, &db());
@@ -322,7 +330,8 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     } else {
         if (w.chkFkType[1]) w.chkFkType[1]->setEnabled(false);
         placeColumns(w, s);
-        auto rs = db().OpenOrRaise(QStringLiteral("Select * From Hotel_BKKD Where RelBillCode=?"), {h.BillCode});
+        auto rs =
+            db().OpenOrRaise(QStringLiteral("Select * From Hotel_BKKD Where RelBillCode=?"), {h.BillCode});
         mdlGridEx::LoadGridByRs(w.grdLeft, rs.get(), true);
         setFlag(w, QStringLiteral("结账单号：") + h.BillCode, 9);
         h.JSState.clear();
@@ -330,10 +339,12 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     w.grdPage->SetRows(w.grdPage->FixedRows());
     const int codeCol = w.grdLeft->ColIndex(QStringLiteral("BillCode"));
     for (int r = w.grdLeft->FixedRows(); codeCol >= 0 && r < w.grdLeft->Rows(); ++r)
-        mdlHotel::LoadPropMtlRs(w.grdPage, QStringLiteral("v_HotelXF"), w.grdLeft->TextMatrix(r, codeCol), false);
+        mdlHotel::LoadPropMtlRs(w.grdPage, QStringLiteral("v_HotelXF"), w.grdLeft->TextMatrix(r, codeCol),
+                                false);
     mdlGridEx::LoadDetailGridByRs(w.grdPage, w.grdSum);
     if (h.FlagF == 3) {
-        if (ControlItem* total = w.CtrlItems() ? w.CtrlItems()->GetItem(QStringLiteral("TotalPrice")) : nullptr) {
+        if (ControlItem* total =
+                w.CtrlItems() ? w.CtrlItems()->GetItem(QStringLiteral("TotalPrice")) : nullptr) {
             if (auto* box = qobject_cast<QLineEdit*>(total->mCtrl.data())) box->setReadOnly(false);
             total->SetEnabled(true);
         }
@@ -345,18 +356,22 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     headerLoad(w);
     // Choosing a place shows its lines only; a main place with joined places shows them all.
     QPointer<dlgOrder> win(&w);
-    QObject::connect(w.grdLeft, &vgrid::FlexGrid::AfterRowColChange, &w, [win](int oldRow, int, int newRow, int) {
-        if (!win || oldRow == newRow) return;
-        vgrid::FlexGrid* left = win->grdLeft;
-        if (newRow < left->FixedRows() || newRow >= left->Rows()) return;
-        const int idCol = left->ColIndex(QStringLiteral("ID")), parentCol = left->ColIndex(QStringLiteral("ParentID"));
-        const int billCol = left->ColIndex(QStringLiteral("BillCode"));
-        bool hasJoined = false;
-        if (idCol >= 0 && parentCol >= 0)
-            for (int r = left->FixedRows(); r < left->Rows(); ++r)
-                if (r != newRow && left->TextMatrix(r, parentCol) == left->TextMatrix(newRow, idCol)) hasJoined = true;
-        mdlHotel::UpdateGridShow(win->grdPage, hasJoined || billCol < 0 ? QString() : left->TextMatrix(newRow, billCol));
-    });
+    QObject::connect(
+        w.grdLeft, &vgrid::FlexGrid::AfterRowColChange, &w, [win](int oldRow, int, int newRow, int) {
+            if (!win || oldRow == newRow) return;
+            vgrid::FlexGrid* left = win->grdLeft;
+            if (newRow < left->FixedRows() || newRow >= left->Rows()) return;
+            const int idCol = left->ColIndex(QStringLiteral("ID")),
+                      parentCol = left->ColIndex(QStringLiteral("ParentID"));
+            const int billCol = left->ColIndex(QStringLiteral("BillCode"));
+            bool hasJoined = false;
+            if (idCol >= 0 && parentCol >= 0)
+                for (int r = left->FixedRows(); r < left->Rows(); ++r)
+                    if (r != newRow && left->TextMatrix(r, parentCol) == left->TextMatrix(newRow, idCol))
+                        hasJoined = true;
+            mdlHotel::UpdateGridShow(
+                win->grdPage, hasJoined || billCol < 0 ? QString() : left->TextMatrix(newRow, billCol));
+        });
 }
 
 void openJoin(dlgOrder& w, HotelBillState& s, clsHotel& h, bool merge) {
@@ -382,10 +397,14 @@ void openJoin(dlgOrder& w, HotelBillState& s, clsHotel& h, bool merge) {
 }
 
 void open1171(dlgOrder& w, HotelBillState& s, clsHotel& h) {
-    setFlag(w, QStringLiteral("原") + s.placeWord + QStringLiteral("号：") + h.Code + QStringLiteral("类型：") + h.GroupName, 9);
+    setFlag(w,
+            QStringLiteral("原") + s.placeWord + QStringLiteral("号：") + h.Code + QStringLiteral("类型：") +
+                h.GroupName,
+            9);
     if (w.lblTipMsg) {
         w.lblTipMsg->setVisible(w.OrderType() == 2110);
-        w.lblTipMsg->setText(QStringLiteral("注意：调换同类型房间时，房价更改无效！\r\n类型不同时，不输入房价则目标房价同原房间相同！"));
+        w.lblTipMsg->setText(QStringLiteral(
+            "注意：调换同类型房间时，房价更改无效！\r\n类型不同时，不输入房价则目标房价同原房间相同！"));
     }
 }
 
@@ -444,23 +463,47 @@ void mdlOrderForm::HotelBill::LoadOrderEx(dlgOrder& w, long) {
         setFlag(w, s.placeWord + QStringLiteral("号：") + h.Code, 11);
         if (w.treeNavigate && !s.tableGroup.isEmpty()) mdlIndex::SetTreeTable(w.treeNavigate, s.tableGroup);
         switch (msg) {
-        case 1162: open1162(w, s, h); break;
-        case 1163: open1163(w, s, h); break;
-        case 1164: open1164(w, s, h); break;
-        case 1165: open1165(w, s, h); break;
-        case 1166: open1166(w, s, h); break;
-        case 1167: openJoin(w, s, h, true); break;
-        case 1168: openJoin(w, s, h, false); break;
-        case 1171: open1171(w, s, h); break;
-        case 1173: headerLoad(w); break;
-        case 1180: open1180(w, s, h); break;
-        case 1194: open1194(w, s, h); break;
-        default: break;
+        case 1162:
+            open1162(w, s, h);
+            break;
+        case 1163:
+            open1163(w, s, h);
+            break;
+        case 1164:
+            open1164(w, s, h);
+            break;
+        case 1165:
+            open1165(w, s, h);
+            break;
+        case 1166:
+            open1166(w, s, h);
+            break;
+        case 1167:
+            openJoin(w, s, h, true);
+            break;
+        case 1168:
+            openJoin(w, s, h, false);
+            break;
+        case 1171:
+            open1171(w, s, h);
+            break;
+        case 1173:
+            headerLoad(w);
+            break;
+        case 1180:
+            open1180(w, s, h);
+            break;
+        case 1194:
+            open1194(w, s, h);
+            break;
+        default:
+            break;
         }
         w.SetPropType(s.lineModel);
         if (w.txtCode) w.txtCode->setText(h.BillCode);
         if (w.txtBillDate) w.txtBillDate->setText(h.BillDate);
-        if (auto* label = w.findChild<QLabel*>(QStringLiteral("lblBillDate"))) label->setText(QStringLiteral("制单时间"));
+        if (auto* label = w.findChild<QLabel*>(QStringLiteral("lblBillDate")))
+            label->setText(QStringLiteral("制单时间"));
         h.BillMan = gSession.UserName;
         if (w.txtBillMan) w.txtBillMan->setText(h.BillMan);
     });

@@ -74,8 +74,8 @@ bool copyHeader(dlgOrder& w) {
 
 // The check-out's checks, in their order.
 bool checkOut(dlgOrder& w, clsHotel& h) {
-    if (h.TotalPrice < h.MinConsume &&
-        !ask(QStringLiteral("当前消费小于最低消费[") + num(h.MinConsume) + QStringLiteral("]，是否确定结账？")))
+    if (h.TotalPrice < h.MinConsume && !ask(QStringLiteral("当前消费小于最低消费[") + num(h.MinConsume) +
+                                            QStringLiteral("]，是否确定结账？")))
         return false;
     const bool freeOrCancel = h.JSState == QStringLiteral("退单") || h.JSState == QStringLiteral("免费");
     if (freeOrCancel && h.Remark.isEmpty()) return warn(QStringLiteral("请在备注处输入免费或退单的原因!"));
@@ -87,7 +87,8 @@ bool checkOut(dlgOrder& w, clsHotel& h) {
     bool ok = false;
     double g = box ? box->text().trimmed().toDouble(&ok) : 0;
     if (!ok) g = 0;
-    if (h.JSState == QStringLiteral("挂账") && g <= 0) return warn(QStringLiteral("挂账金额必须大于0，否则没必要挂账操作!"));
+    if (h.JSState == QStringLiteral("挂账") && g <= 0)
+        return warn(QStringLiteral("挂账金额必须大于0，否则没必要挂账操作!"));
     if (g + h.GetZLMoney() < 0) return warn(QStringLiteral("付款金额不足!"));
     return mdlOrderForm::KDBill()->IsCanJZ(w);
 }
@@ -97,18 +98,21 @@ bool checkRoomChange(dlgOrder& w, HotelBillState& s, bool& deleteOld) {
     const QString W = s.placeWord;
     const double entered = w.Hotel()->Price;
     const QString code = w.Hotel()->Code;
-    if (code == old->Code) return warn(QStringLiteral("新") + W + QStringLiteral("号跟原") + W + QStringLiteral("号相同！"));
+    if (code == old->Code)
+        return warn(QStringLiteral("新") + W + QStringLiteral("号跟原") + W + QStringLiteral("号相同！"));
     auto found = mdlHotel::GetHotelByCode(code, s.tableGroupEx, QStringLiteral("Code"));
     if (found) w.SetHotel(found);
     if (!found || found->GroupName.isEmpty())
         return warn(W + QStringLiteral("号") + code + QStringLiteral(" 不存在，请重新输入！"));
     clsHotel& n = *found;
     if (n.State != 0)
-        return warn(QStringLiteral("新") + W + QStringLiteral("是非可供状态，请选择可供的") + W + QStringLiteral("！"));
+        return warn(QStringLiteral("新") + W + QStringLiteral("是非可供状态，请选择可供的") + W +
+                    QStringLiteral("！"));
     const bool sameType = n.GroupName == old->GroupName;
     QString question;
     if ((gSoftID == 21 || gSoftID == 29) && sameType) {
-        question = QStringLiteral("新") + W + QStringLiteral("跟原") + W + QStringLiteral("号类型相同，房价相同，确认要换房吗？");
+        question = QStringLiteral("新") + W + QStringLiteral("跟原") + W +
+                   QStringLiteral("号类型相同，房价相同，确认要换房吗？");
     } else if (gSoftID == 21 || gSoftID == 29) {
         n.Price = entered != 0 ? entered : n.PriceDay;
         question = QStringLiteral("原房间号：") + old->Code + QStringLiteral(" 类型：") + old->GroupName +
@@ -129,7 +133,8 @@ bool checkRoomChange(dlgOrder& w, HotelBillState& s, bool& deleteOld) {
 // bill is a place record that lacks most of the bill's own values (its dates, state, deposit), so
 // the stored row is the base: what the header does not show keeps its stored value.
 void rewriteBillRow(vdb::Vollex11Conn& conn, dlgOrder& w) {
-    auto rs = conn.OpenOrRaise(QStringLiteral("Select * From Hotel_BKKD Where BillCode =?"), {w.Hotel()->BillCode});
+    auto rs =
+        conn.OpenOrRaise(QStringLiteral("Select * From Hotel_BKKD Where BillCode =?"), {w.Hotel()->BillCode});
     if (rs->EOF_()) return;
     clsHotel stored;
     stored.Serial(true, *rs);
@@ -146,18 +151,23 @@ void moveBill(vdb::Vollex11Conn& conn, HotelBillState& s, const clsHotel& n, con
                         {old.BillCode, old.ParentID, n.ID});
     if (conn.RowsAffected() == 0)
         vb::Err().Raise(5, QStringLiteral("新") + s.placeWord + QStringLiteral("[") + n.Code +
-                               QStringLiteral("]已被占用，请选择可供的") + s.placeWord + QStringLiteral("！"));
-    conn.ExecuteOrRaise(QStringLiteral("Update ") + P + QStringLiteral(" Set BillCode='', State=0, ParentID=0 Where ID=?"),
+                               QStringLiteral("]已被占用，请选择可供的") + s.placeWord +
+                               QStringLiteral("！"));
+    conn.ExecuteOrRaise(QStringLiteral("Update ") + P +
+                            QStringLiteral(" Set BillCode='', State=0, ParentID=0 Where ID=?"),
                         {old.ID});
-    conn.ExecuteOrRaise(QStringLiteral("Update ") + s.tableProp + QStringLiteral(" Set StopJS=1 Where BillCode=?"),
+    conn.ExecuteOrRaise(QStringLiteral("Update ") + s.tableProp +
+                            QStringLiteral(" Set StopJS=1 Where BillCode=?"),
                         {old.BillCode});
-    conn.ExecuteOrRaise(QStringLiteral("Update ") + P + QStringLiteral(" Set ParentID=?, ParentCode=? Where ParentID=?"),
+    conn.ExecuteOrRaise(QStringLiteral("Update ") + P +
+                            QStringLiteral(" Set ParentID=?, ParentCode=? Where ParentID=?"),
                         {n.ID, n.Code, old.ID});
 }
 
 void saveSetting(dlgOrder& w, long msg) {
     w.mlngRelOper = w.chkRelOper && w.chkRelOper->isChecked() ? 1 : 0;
-    mdlReg::SaveRegSetting(QStringLiteral("chkRelOper") + QString::number(msg), QString::number(w.mlngRelOper));
+    mdlReg::SaveRegSetting(QStringLiteral("chkRelOper") + QString::number(msg),
+                           QString::number(w.mlngRelOper));
 }
 
 } // namespace hotelsave
@@ -165,7 +175,8 @@ void saveSetting(dlgOrder& w, long msg) {
 bool mdlOrderForm::HotelBill::SaveOrderEx(dlgOrder& w) {
     using namespace hotelsave;
     const long msg = w.GetMsgID();
-    ErrOptions report{0, [](int, const QString& text) { MsgBox(QStringLiteral("保存失败：") + text, vbExclamation); }};
+    ErrOptions report{
+        0, [](int, const QString& text) { MsgBox(QStringLiteral("保存失败：") + text, vbExclamation); }};
     return ErrorBlock(
         &w, "SaveOrderEx", {}, false,
         [&] {
@@ -179,7 +190,8 @@ bool mdlOrderForm::HotelBill::SaveOrderEx(dlgOrder& w) {
                 w.Hotel()->FlagF = 2;
                 w.Hotel()->RZState = QStringLiteral("正在消费");
                 if (!copyHeader(w)) return false;
-                if (gSoftID == 22 || gSoftID == 24 || (gSoftID == 29 && w.IsHotelKind() == 0)) saveSetting(w, 1162);
+                if (gSoftID == 22 || gSoftID == 24 || (gSoftID == 29 && w.IsHotelKind() == 0))
+                    saveSetting(w, 1162);
                 break;
             case 1163:
             case 1173:
@@ -204,7 +216,9 @@ bool mdlOrderForm::HotelBill::SaveOrderEx(dlgOrder& w) {
                 if (w.Hotel()->Code != old->Code) {
                     const QString code = w.Hotel()->Code;
                     auto main = mdlHotel::GetHotelByCode(code, s.tableName, QStringLiteral("Code"));
-                    if (!main) return warn(s.placeWord + QStringLiteral("号") + code + QStringLiteral(" 不存在，请重新输入！"));
+                    if (!main)
+                        return warn(s.placeWord + QStringLiteral("号") + code +
+                                    QStringLiteral(" 不存在，请重新输入！"));
                     w.SetHotel(main);
                 }
                 break;
@@ -243,7 +257,8 @@ bool mdlOrderForm::HotelBill::SaveOrderEx(dlgOrder& w) {
                         break;
                     case 1194: {
                         KeepBillNumberFree(w, conn, {s.tableName, QStringLiteral("Hotel_SFB")});
-                        auto rs = conn.OpenOrRaise(QStringLiteral("Select * From Hotel_SFB Where BillCode =?"), {h.BillCode});
+                        auto rs = conn.OpenOrRaise(
+                            QStringLiteral("Select * From Hotel_SFB Where BillCode =?"), {h.BillCode});
                         // A key drawn when the window opened may have been taken by another window since.
                         if (!conn.LockForNewID(QStringLiteral("Hotel_SFB"))) vdb::RaiseDbError(conn);
                         h.ID = mdlIndex::GetNewID(conn, QStringLiteral("Hotel_SFB"));
@@ -283,8 +298,8 @@ bool mdlOrderForm::HotelBill::IsCanJZ(dlgOrder& w) {
     if (!ok) balance = 0;
     const double total = w.Hotel()->TotalPrice;
     if (total > balance)
-        return warn(QStringLiteral("卡内余额为[") + num(balance) + QStringLiteral("]<当前消费金额[") + num(total) +
-                    QStringLiteral("]"));
+        return warn(QStringLiteral("卡内余额为[") + num(balance) + QStringLiteral("]<当前消费金额[") +
+                    num(total) + QStringLiteral("]"));
     const QString stored = rs->Value(QStringLiteral("Pwd")).toString();
     if (stored.isEmpty()) return true;
     dlgInput box(&w);

@@ -47,7 +47,8 @@ void readNumber(vgrid::FlexGrid* g, int row, const char* key, const char* captio
     bool ok = false;
     const double v = text.toDouble(&ok);
     if (!ok)
-        vb::Err().Raise(13, QStringLiteral("第%1行的【%2】[%3]不是有效的数字").arg(row - g->FixedRows() + 1)
+        vb::Err().Raise(13, QStringLiteral("第%1行的【%2】[%3]不是有效的数字")
+                                .arg(row - g->FixedRows() + 1)
                                 .arg(QString::fromUtf8(caption), text));
     value = v;
 }
@@ -67,7 +68,8 @@ int newID(vdb::Vollex11Conn& conn, const QString& table) {
 }
 
 bool numberTaken(vdb::Vollex11Conn& conn, const QString& table, const QString& code) {
-    auto rs = conn.OpenOrRaise(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where BillCode=?"), {code});
+    auto rs = conn.OpenOrRaise(
+        QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where BillCode=?"), {code});
     return !rs->EOF_() && rs->Value(0).toLongLong() > 0;
 }
 
@@ -82,7 +84,8 @@ QString drawNumber(dlgOrder& w, const HotelBillState& s, const QString& table) {
 // The bill number drawn when the window opened, drawn again when another window wrote it since.
 void keepNumberFree(dlgOrder& w, vdb::Vollex11Conn& conn, const HotelBillState& s, clsHotel& h,
                     const QStringList& tables) {
-    for (const QString& t : tables) conn.LockForNewID(t);
+    for (const QString& t : tables)
+        conn.LockForNewID(t);
     auto taken = [&] {
         for (const QString& t : tables)
             if (numberTaken(conn, t, h.BillCode)) return true;
@@ -114,7 +117,8 @@ void write1163(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         copy.GroupName = cell(g, r, "GroupName");
         copy.BillMan = gSession.UserName;
         if (copy.FlagF != 3) copy.BillCode = drawNumber(w, s, s.tableName);
-        conn.ExecuteOrRaise(QStringLiteral("Delete From ") + s.tableName + QStringLiteral(" Where Code=? And ID=?"),
+        conn.ExecuteOrRaise(QStringLiteral("Delete From ") + s.tableName +
+                                QStringLiteral(" Where Code=? And ID=?"),
                             {copy.Code, old.ID});
         conn.ExecuteOrRaise(QStringLiteral("Update ") + s.placeTable +
                                 QStringLiteral(" Set BillCode=?, State=2 Where Code=? And State=0"),
@@ -186,7 +190,8 @@ void write1162(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         }
         if (!opened) copy.BillCode = drawNumber(w, s, s.tableName);
         copy.ID = newID(conn, s.tableName);
-        conn.ExecuteOrRaise(QStringLiteral("Delete From Hotel_Order Where Code=? And BillCode=?"), {code, old.BillCode});
+        conn.ExecuteOrRaise(QStringLiteral("Delete From Hotel_Order Where Code=? And BillCode=?"),
+                            {code, old.BillCode});
         copy.YJMoney = opened ? h.YJMoney : 0;
         if (feeLine) roomFeeLine(conn, *lines, s, copy, code, hourly);
         copy.EndDate.clear();
@@ -194,11 +199,13 @@ void write1162(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         copy.Serial(false, *bills);
         addRow(conn, *bills);
         // The place is opened only while it is available or booked.
-        conn.ExecuteOrRaise(QStringLiteral("Update ") + s.placeTable +
-                                QStringLiteral(" Set ParentID=0, BillCode=?, State=1 Where Code=? And State In (0,2)"),
-                            {copy.BillCode, code});
+        conn.ExecuteOrRaise(
+            QStringLiteral("Update ") + s.placeTable +
+                QStringLiteral(" Set ParentID=0, BillCode=?, State=1 Where Code=? And State In (0,2)"),
+            {copy.BillCode, code});
         if (conn.RowsAffected() == 0)
-            vb::Err().Raise(5, s.placeWord + QStringLiteral("[") + code + QStringLiteral("]已经开单或不可用，不能开单！"));
+            vb::Err().Raise(5, s.placeWord + QStringLiteral("[") + code +
+                                   QStringLiteral("]已经开单或不可用，不能开单！"));
         if (!opened) {
             conn.ExecuteOrRaise(QStringLiteral("Update ") + s.placeTable +
                                     QStringLiteral(" Set ParentCode=?, ParentID=? Where Code=?"),
@@ -210,12 +217,14 @@ void write1162(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
             if (h.YJMoney > 0 && !mdlHotel::HotelAddYJ(h, copy.BillCode, &conn))
                 vb::Err().Raise(5, QStringLiteral("押金未能记录"));
         }
-        if (!mdlHotel::CalcHotel(copy.BillCode, nullptr, &conn)) vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+        if (!mdlHotel::CalcHotel(copy.BillCode, nullptr, &conn))
+            vb::Err().Raise(5, QStringLiteral("账单合计失败"));
     }
 }
 
 void saveLines(dlgOrder& w, vdb::Vollex11Conn& conn) {
-    if (!mdlHotel::SaveXFMX(w.grdPage, w.Hotel(), &conn)) vb::Err().Raise(5, QStringLiteral("消费明细未能保存"));
+    if (!mdlHotel::SaveXFMX(w.grdPage, w.Hotel(), &conn))
+        vb::Err().Raise(5, QStringLiteral("消费明细未能保存"));
 }
 
 void write1180(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
@@ -260,7 +269,8 @@ void write1171(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s, bool del
     clsHotel& h = *w.Hotel();
     const clsHotel& old = *w.HotelOld();
     if (h.GroupName == old.GroupName) {
-        conn.ExecuteOrRaise(QStringLiteral("Update ") + s.tableName + QStringLiteral(" Set Code=? Where BillCode=?"),
+        conn.ExecuteOrRaise(QStringLiteral("Update ") + s.tableName +
+                                QStringLiteral(" Set Code=? Where BillCode=?"),
                             {h.Code, old.BillCode});
         conn.ExecuteOrRaise(QStringLiteral("Update ") + s.tableProp +
                                 QStringLiteral(" Set CLCode=? Where BillCode=? And CLCode=?"),
@@ -268,9 +278,11 @@ void write1171(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s, bool del
         return;
     }
     if (deleteOld)
-        conn.ExecuteOrRaise(QStringLiteral("Delete From ") + s.tableProp + QStringLiteral(" Where BillCode=? And CLCode=?"),
+        conn.ExecuteOrRaise(QStringLiteral("Delete From ") + s.tableProp +
+                                QStringLiteral(" Where BillCode=? And CLCode=?"),
                             {old.BillCode, old.Code});
-    conn.ExecuteOrRaise(QStringLiteral("Update ") + s.tableName + QStringLiteral(" Set Code=?, BeginDate=? Where BillCode=?"),
+    conn.ExecuteOrRaise(QStringLiteral("Update ") + s.tableName +
+                            QStringLiteral(" Set Code=?, BeginDate=? Where BillCode=?"),
                         {h.Code, nowText(), old.BillCode});
     h.BillCode = old.BillCode;
     clsMtl line;
@@ -297,7 +309,8 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
     const clsHotel& old = *w.HotelOld();
     const bool review = w.OperType() == 3;
     if (h.FlagF != 3 && !review) keepNumberFree(w, conn, s, h, {s.tableName});
-    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + s.tableName + QStringLiteral(" Where BillCode=?"), {h.BillCode});
+    conn.ExecuteOrRaise(QStringLiteral("Delete From ") + s.tableName + QStringLiteral(" Where BillCode=?"),
+                        {h.BillCode});
     auto rs = appender(conn, s.tableName);
     h.ID = newID(conn, s.tableName);
     if (h.mbTYJ != 0 && h.GZMoney != 0 && h.YJMoney > 0) {
@@ -310,7 +323,8 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         h.JSState = QStringLiteral("已结账");
         if (!w.CtrlItems() || !w.CtrlItems()->GetItem(QStringLiteral("SKMode"))) h.SKMode.clear();
         if (old.YJMoney == 0)
-            conn.ExecuteOrRaise(QStringLiteral("Delete From ") + s.tableName + QStringLiteral(" Where BillCode=?"),
+            conn.ExecuteOrRaise(QStringLiteral("Delete From ") + s.tableName +
+                                    QStringLiteral(" Where BillCode=?"),
                                 {old.BillCode});
     }
     rs->AddNew();
@@ -328,16 +342,19 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         if (!review) {
             // A first check-out frees only a place still in use: another window may have settled it.
             const bool first = old.JSState.isEmpty();
-            conn.ExecuteOrRaise(QStringLiteral("Update ") + s.placeTable +
-                                    QStringLiteral(" Set ParentID=0, ParentCode='', BillCode='', State=? Where Code=?") +
-                                    (first ? QStringLiteral(" And State=1") : QString()),
-                                {freed, code});
+            conn.ExecuteOrRaise(
+                QStringLiteral("Update ") + s.placeTable +
+                    QStringLiteral(" Set ParentID=0, ParentCode='', BillCode='', State=? Where Code=?") +
+                    (first ? QStringLiteral(" And State=1") : QString()),
+                {freed, code});
             if (first && conn.RowsAffected() == 0)
-                vb::Err().Raise(5, s.placeWord + QStringLiteral("[") + code + QStringLiteral("]已经结账，不能重复结账！"));
+                vb::Err().Raise(5, s.placeWord + QStringLiteral("[") + code +
+                                       QStringLiteral("]已经结账，不能重复结账！"));
         }
-        conn.ExecuteOrRaise(QStringLiteral("Update Hotel_BKKD Set RZState='已经离店', CustomerCode=?, Customer=?, "
-                                           "RelBillCode=?, EndDate=? Where BillCode=?"),
-                            {h.CustomerCode, h.Customer, h.BillCode, nowText(), billCode});
+        conn.ExecuteOrRaise(
+            QStringLiteral("Update Hotel_BKKD Set RZState='已经离店', CustomerCode=?, Customer=?, "
+                           "RelBillCode=?, EndDate=? Where BillCode=?"),
+            {h.CustomerCode, h.Customer, h.BillCode, nowText(), billCode});
         if (h.JSState == QStringLiteral("退单"))
             conn.ExecuteOrRaise(QStringLiteral("Delete From Hotel_XFMX Where BillCode=?"), {old.BillCode});
     }
@@ -353,11 +370,12 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(g, r));
         if (!line || line->IsSaved) continue;
         line->StopJS = 1;
-        conn.ExecuteOrRaise(QStringLiteral("Update ") + s.tableProp +
-                                QStringLiteral(" Set StopJS=1, Amount=?, Agio=?, OriginPrice=?, CJPrice=?, Price=?, SumP=? "
-                                               "Where ID=? And CLCode=? And BillCode=?"),
-                            {line->Amount, line->Agio(), line->OriginPrice(), line->CJPrice(), line->Price(), line->SumP(),
-                             line->ID, line->Code, line->BillCode});
+        conn.ExecuteOrRaise(
+            QStringLiteral("Update ") + s.tableProp +
+                QStringLiteral(" Set StopJS=1, Amount=?, Agio=?, OriginPrice=?, CJPrice=?, Price=?, SumP=? "
+                               "Where ID=? And CLCode=? And BillCode=?"),
+            {line->Amount, line->Agio(), line->OriginPrice(), line->CJPrice(), line->Price(), line->SumP(),
+             line->ID, line->Code, line->BillCode});
         if (conn.RowsAffected() > 0) continue;
         if (line->BillCode.isEmpty()) line->BillCode = old.BillCode;
         if (!newLines) newLines = appender(conn, s.tableProp);
@@ -382,19 +400,36 @@ void mdlOrderForm::SavePropHotel(dlgOrder& w, vdb::Vollex11Conn& conn, bool dele
     using namespace hotelwrite;
     HotelBillState& s = HotelStateOf(w);
     switch (w.GetMsgID()) {
-    case 1163: write1163(w, conn, s); break;
-    case 1162: write1162(w, conn, s); break;
-    case 1164: saveLines(w, conn); break;
-    case 1180: write1180(w, conn, s); break;
-    case 1167: writeJoins(w, conn, s, true); break;
-    case 1168: writeJoins(w, conn, s, false); break;
-    case 1171: write1171(w, conn, s, deleteOldLines); break;
-    case 1166: write1166(w, conn, s); break;
+    case 1163:
+        write1163(w, conn, s);
+        break;
+    case 1162:
+        write1162(w, conn, s);
+        break;
+    case 1164:
+        saveLines(w, conn);
+        break;
+    case 1180:
+        write1180(w, conn, s);
+        break;
+    case 1167:
+        writeJoins(w, conn, s, true);
+        break;
+    case 1168:
+        writeJoins(w, conn, s, false);
+        break;
+    case 1171:
+        write1171(w, conn, s, deleteOldLines);
+        break;
+    case 1166:
+        write1166(w, conn, s);
+        break;
     case 1194: {
         clsHotel& h = *w.Hotel();
         mdlJxc::SaveFeeOrRaise(h.BillCode, w.grdPage, w.OrderType(), s.tableProp, true);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
