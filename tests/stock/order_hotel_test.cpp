@@ -444,14 +444,17 @@ TEST_P(OrderHotelTest, AHeaderNumberThatIsNotANumberRefusesTheSaveNamingTheField
 }
 
 TEST_P(OrderHotelTest, ABookingReservesEachAvailablePlaceUnderANumberOfItsOwn) {
-    gSoftID = 106;
+    // Under this variant a booking is always for a room, whatever record it was opened with.
+    gSoftID = 29;
     kind(2101, QStringLiteral("Hotel_Order"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
          kPlaceGrid, {"Code", "Customer"});
     exec(QStringLiteral("Update Hotel Set State=1, BillCode='KD9' Where Code='A02'"));
     auto bill = place(QStringLiteral("A01"));
     ASSERT_TRUE(bill);
-    bill->IsHotel = 1;
+    bill->IsHotel = 0;
     auto w = openKD(bill, 2101, 1163);
+    EXPECT_EQ(w->lblFlag->text(), QStringLiteral("房间号：A01"));
+    EXPECT_EQ(w->IsHotelKind(), 1);
     ASSERT_EQ(column(w->grdPage, "Code"), QStringList{QStringLiteral("A01")});
     auto more = conn().OpenRecordsetP(QStringLiteral("Select * From v_Hotel Where Code='A02'"), {});
     ASSERT_TRUE(more);
