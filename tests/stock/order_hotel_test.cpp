@@ -72,6 +72,10 @@ protected:
             "(31, 'T01', '一桌', 1, 1, 0, 0, 0)"));
     }
     void TearDown() override {
+        // Follow-up windows close themselves; they are gone before the account set is.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<dlgOrder*>(top); d && d->testAttribute(Qt::WA_DeleteOnClose)) d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         gJFSet = keptJF;
         gSoftID = keptSoft;
         mdlOrderForm::KDBill().reset();
