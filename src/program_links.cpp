@@ -51,6 +51,7 @@
 #include "stock/goods/frm_goods.h"
 #include "stock/stock_links.h"
 #include "stock/order_form/order_form_links.h"
+#include "stock/order_form/order_hotel_bill.h"
 #include "stock/order_list/order_list_links.h"
 #include "stock/order_form/order_lines_links.h"
 #include "reports/analyses/anly_goods.h"
@@ -138,6 +139,7 @@ void InstallProgramLinks() {
     mdlJxc::InstallStockLinks();
     mdlGoods::InstallGoodsWindow();
     mdlOrderForm::InstallOrderWindow();
+    mdlOrderForm::InstallHotelBill();
     mdlOrderList::InstallFindOrderWindow();
     // The order lines' import dialog and stock-take base live above the stock layer.
     mdlOrderForm::LineLinks().gridImportMtl = mdlIO::GridImportMtl;

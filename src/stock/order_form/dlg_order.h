@@ -152,6 +152,16 @@ public:
     bool IsKDMode() const { return mbKDMode; }
     clsHotel* Hotel() const { return mcHotel.get(); }
     long IsHotelKind() const { return mlngIsHotel; }
+    // The consumption mode's state that the room billing reads and sets.
+    clsHotel* HotelOld() const { return mcHotelOld.get(); }
+    const std::shared_ptr<clsHotel>& HotelPtr() const { return mcHotel; }
+    void SetHotel(std::shared_ptr<clsHotel> bill) { mcHotel = std::move(bill); }
+    long OperType() const { return mlngOperType; }
+    void SetSavedFlags(bool changed, bool saved) { mbChanged = changed, mbSaved = saved; }
+    void SetPrintOrder(long v) { mlngPrintOrder = v; }
+    long PrintOrder() const { return mlngPrintOrder; }
+    void SetPropType(long v) { mlngPropType = v; }
+    const QString& Caption() const { return mstrCaption; }
     void ProcReturnXF();
     void ProcGiftXF();
     void ProcPrintPreviewEx(long mode = 0, long flag = 0);

@@ -16,6 +16,7 @@
 #include "stock/order_controls.h"
 #include "stock/order_derived.h"
 #include "stock/order_form/dlg_order.h"
+#include "stock/order_form/order_kd.h"
 #include "stock/order_form/order_life.h"
 #include "stock/order_numbers.h"
 #include "stock/order_refs.h"
@@ -73,8 +74,13 @@ bool dlgOrder::ProcSaveOrder(bool bAdd) {
 
 bool dlgOrder::saveOrderNow(bool bAdd) {
     if (mbKDMode) {
-        NotAvailableMsg(QStringLiteral("消费结账"));
-        return false;
+        // The consumption mode saves its bill through the room billing.
+        const auto& bill = mdlOrderForm::KDBill();
+        if (!bill) {
+            NotAvailableMsg(QStringLiteral("消费结账"));
+            return false;
+        }
+        return bill->SaveOrderEx(*this);
     }
     if (mcOrder->CheckFlag == 1) {
         MsgBox(QStringLiteral("单据已经审核过，不能修改!"), vbInformation);

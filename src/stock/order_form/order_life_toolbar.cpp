@@ -16,6 +16,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
+#include "stock/order_controls.h"
 #include "stock/order_derived.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_form/order_head.h"
@@ -269,10 +270,7 @@ bool dlgOrder::printWithSave(bool askFirst) {
 }
 
 bool dlgOrder::ProcOK() {
-    if (mbKDMode) {
-        NotAvailableMsg(QStringLiteral("消费结账"));
-        return false;
-    }
+    if (mbKDMode) return ProcOKEx();
     if (!ProcSaveOrder(false)) return false;
     // The list refreshed its row through the save's handlers.
     mRet = 1;
