@@ -121,6 +121,12 @@ void show(QWidget* widget, bool on) {
     if (widget) widget->setVisible(on);
 }
 
+// The place movers: ">>" and "<<" go together.
+void show(const std::array<QPushButton*, 2>& buttons, bool on) {
+    for (QPushButton* b : buttons)
+        show(b, on);
+}
+
 void showButton(dlgOrder& w, const char* key, bool on) {
     if (QAction* a = w.ToolButton(QString::fromLatin1(key))) a->setVisible(on);
 }

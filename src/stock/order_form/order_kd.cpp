@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <cmath>
 
 namespace mdlOrderForm {
