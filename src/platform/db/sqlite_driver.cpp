@@ -2,6 +2,7 @@
 // WAL journal so that readers and the writer do not block each other.
 #include "db_driver.h"
 #include "recordset.h"
+#include "count_sql.h"
 #include "sql_functions.h"
 
 #include <QDateTime>
@@ -297,6 +298,22 @@ public:
         return keys;
     }
 
+    QString cheaperCount(const QString& select) override {
+        // SQLite walks a LEFT JOIN for each row of a count even where the join cannot add a row.
+        if (!m_db) return {};
+        CountCatalog catalog;
+        catalog.viewText = [this](const QString& name) {
+            const QStringList t = firstColumn("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ? "
+                                              "COLLATE NOCASE", name);
+            return t.isEmpty() ? QString() : t[0];
+        };
+        catalog.columns = [this](const QString& name) {
+            return firstColumn("SELECT name FROM pragma_table_info(?)", name);
+        };
+        catalog.primaryKey = [this](const QString& name) { return primaryKey(name); };
+        return DrivingTableCount(select, catalog);
+    }
+
     QString quoteName(const QString& name) const override {
         return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
                QLatin1Char('"');
@@ -304,6 +321,20 @@ public:
     QString placeholder(int) const override { return QStringLiteral("?"); }
 
 private:
+    // The first column of a catalog query's rows, its one parameter bound.
+    QStringList firstColumn(const char* sql, const QString& arg) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            const QByteArray a = arg.toUtf8();
+            sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
     // A transaction as the server keeps one: a failed statement spoils it, and so does SQLite ending it
     // by itself (an interrupt, a time-out, a full disk roll it back while the connection still counts
     // it open). Until a rollback ends it, or one to a savepoint mends it, nothing else of it runs:
