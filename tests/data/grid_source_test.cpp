@@ -286,7 +286,15 @@ TEST_P(GridSourceTest, AClosedListsConnectionServesTheNextListOfTheSameDatabase)
     EXPECT_EQ(countOf(kQuery), 1500);
     QueryRows::CloseIdleConnections();
     EXPECT_EQ(countOf(kQuery), 1500);
-    if (isPg()) return;
+    if (isPg()) {
+        // The server ended the kept session meanwhile: the next list opens one of its own.
+        ASSERT_TRUE(conn().OpenRecordset(QStringLiteral(
+            "Select pg_terminate_backend(pid) From pg_stat_activity Where datname = current_database() "
+            "And pid <> pg_backend_pid()")))
+            << conn().LastError().toStdString();
+        EXPECT_EQ(countOf(kQuery), 1500);
+        return;
+    }
 
     // Another file of 700 items takes the database's place.
     const QString path = conn().DataSource, other = path + QStringLiteral(".new");
