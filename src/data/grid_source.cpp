@@ -77,8 +77,9 @@ struct IdleConn {
     dev_t dev = 0; // the file a SQLite connection was on: a file put in its place is another database
     ino_t ino = 0;
 };
-std::mutex gIdleMutex;
-std::vector<IdleConn> gIdle;
+// Never destroyed: a worker still ending as the process exits may hand its connection on.
+std::mutex& gIdleMutex = *new std::mutex;
+std::vector<IdleConn>& gIdle = *new std::vector<IdleConn>;
 
 bool fileId(const QString& path, dev_t* dev, ino_t* ino) {
     struct stat st {};

@@ -188,6 +188,19 @@ TEST_P(RecordsetSpeedTest, ACountOverAJoinedViewIsTheRowsNumber) {
     ASSERT_TRUE(bound) << conn().LastError().toStdString();
     EXPECT_EQ(bound->RecordCount(),
               conn().Scalar(QStringLiteral("Select Count(*) From T Where Code = 'C1'")).toInt());
+
+    // The view made anew by another connection: counted as it is now, not as it was.
+    {
+        std::shared_ptr<Vollex11Conn> other = db->OpenAnother();
+        ASSERT_TRUE(other && other->ExecuteScript(QStringLiteral(
+                                 "Drop View VJ2;\nDrop View VJ;\n"
+                                 "Create View VJ As Select T.*, G.Name As GroupName From T Inner Join G On G.ID=T.Grp;\n"
+                                 "Create View VJ2 As Select * From VJ")))
+            << (other ? other->LastError().toStdString() : std::string());
+    }
+    RecordsetPtr again = conn().OpenRecordset(QStringLiteral("Select * From VJ Where 1=1 Order By Code"), 2, 3, 3, 7);
+    ASSERT_TRUE(again) << conn().LastError().toStdString();
+    EXPECT_EQ(again->RecordCount(), conn().Scalar(QStringLiteral("Select Count(*) From T Where Grp In (1, 2)")).toInt());
 }
 
 TEST_P(RecordsetSpeedTest, ASaveSendsOnlyItsOwnStatement) {
