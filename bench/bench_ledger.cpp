@@ -160,6 +160,7 @@ struct BareInput {
 struct ListTimes {
     double first = -1, count = -1, last = -1;
     QString firstCode, lastCode;
+    QString sql; // the window's list statement
 };
 
 // A closed list's worker ends before the next measure, which it would otherwise share the engine with.
@@ -197,13 +198,21 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
     });
     vgrid::FlexGrid* g = w->grdPage;
     auto settled = [&] { return !g->DataSource() && g->Rows() > g->FixedRows(); };
-    if (!turns.spinUntil([&] { return rowsInSight(g); })) return out;
+    // The count may come before the first page is painted: it is looked for from the start.
+    auto counted = [&] {
+        if (out.count < 0 && w->RecordCount() >= 0) out.count = t.nsecsElapsed() / 1e6;
+        return out.count >= 0;
+    };
+    if (!turns.spinUntil([&] {
+            counted();
+            return rowsInSight(g);
+        }))
+        return out;
     turns.step([&] { g->repaint(); });
     out.first = t.nsecsElapsed() / 1e6;
     out.firstCode = codeAt(g, g->FixedRows());
-    if (printSql)
-        std::fprintf(stderr, "the ledger's list statement: %s\n",
-                     qPrintable(w->MainListStatement({}, 0).sql));
+    out.sql = w->MainListStatement({}, 0).sql;
+    if (printSql) std::fprintf(stderr, "the ledger's list statement: %s\n", qPrintable(out.sql));
     if (!toEnd) {
         closeList(w);
         return out;
@@ -214,10 +223,6 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
     QElapsedTimer tl;
     tl.start();
     turns.step([&] { last->trigger(); });
-    auto counted = [&] {
-        if (out.count < 0 && w->RecordCount() >= 0) out.count = t.nsecsElapsed() / 1e6;
-        return out.count >= 0;
-    };
     auto atEnd = [&] {
         counted();
         return w->RecordCount() >= 0 && w->PageCount() > 0 && w->CurPageNo() == w->PageCount() &&
@@ -248,9 +253,32 @@ void listWindow(benchmark::State& state, Engine e) {
     const QString codeOf = QStringLiteral("SELECT Code FROM (%1) AS P");
     const QString firstCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), false, 1))));
     const QString lastCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), true, 1))));
+    QString listSql;
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
-        openLedger(warm, true, rows < 1000000);
+        listSql = openLedger(warm, true, rows < 1000000).sql;
+    }
+    // The count statement alone: the list's record set over the window's statement, counted.
+    vrbench::Paired countStatement;
+    const bool countsOk = vrbench::Interleave(
+        countStatement, 9,
+        [&] {
+            vdb::RecordsetPtr rs = ledger.conn->OpenRecordsetP(listSql, {}, kPage);
+            QElapsedTimer t;
+            t.start();
+            const int n = rs ? rs->RecordCount() : -1;
+            const double ms = t.nsecsElapsed() / 1e6;
+            return n == rows ? ms : -1;
+        },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            bare->scalar(QStringLiteral("SELECT Count(*) FROM EquipMent"));
+            return t.nsecsElapsed() / 1e6;
+        });
+    if (!countsOk) {
+        state.SkipWithError("the list's record set counted other rows");
+        return;
     }
     const int runs = rows >= 1000000 ? 3 : 5;
     vrbench::Paired first, count, last;
@@ -293,6 +321,8 @@ void listWindow(benchmark::State& state, Engine e) {
                  qPrintable(QStringLiteral("ledger list, first page painted (%1)").arg(where)));
     count.Report(state, "count", qPrintable(QStringLiteral("ledger list, record count (%1)").arg(where)));
     last.Report(state, "last", qPrintable(QStringLiteral("ledger list, 末页 painted (%1)").arg(where)));
+    countStatement.Report(state, "count_statement",
+                          qPrintable(QStringLiteral("ledger list, count statement (%1)").arg(where)));
     const double block = vrbench::Median(longest), blockCpu = vrbench::Median(longestCpu);
     state.counters["block_ms"] = block;
     state.counters["block_frames"] = block / kFrameMs;

@@ -15,6 +15,7 @@
 #include "core/file_paths.h"
 #include "core/machine_identity.h"
 #include "core/msg_box.h"
+#include "data/grid_source.h"
 #include "platform/db/schema_def.h"
 #include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
@@ -249,6 +250,7 @@ bool deleteRow(const DbListRow& row) {
         return false;
     }
     gSession.DbConn->Close();
+    mdlGridEx::QueryRows::CloseIdleConnections(); // lists' readers kept open are no other users
     if (!confirmDelete(row)) return false;
     if (gSession.DBType == 1) {
         if (!confirmOtherSessions(row.DBName)) return false;

@@ -22,6 +22,7 @@ bool CloseAccountSetWindows() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
         QThread::msleep(10);
     }
+    mdlGridEx::QueryRows::CloseIdleConnections();
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
@@ -12,8 +14,47 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTranslator>
+#include <algorithm>
 
 namespace {
+
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The program's icon, each size drawn when first asked for: drawing all of them cost the start-up
+// time before the first window, which shows one or two of them.
+class DrawnIconEngine : public QIconEngine {
+public:
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> out;
+        for (int s : kIconSizes)
+            out << QSize(s, s);
+        return out;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side).boundedTo(QSize(256, 256));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const int side = actualSize(size, mode, state).width();
+        if (side <= 0) return {};
+        int drawn = 256;
+        for (int s : kIconSizes)
+            if (s >= side) {
+                drawn = s;
+                break;
+            }
+        auto it = m_drawn.find(drawn);
+        if (it == m_drawn.end()) it = m_drawn.insert(drawn, QPixmap::fromImage(mdlIcon::DrawAppIcon(drawn)));
+        return drawn == side ? *it : it->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+
+private:
+    QHash<int, QPixmap> m_drawn;
+};
 
 // The toolbars' overflow pictures are made once per style and direction; every toolbar shares them
 // (QIcon is shared data). Other icons may depend on more of the option and are made as asked.
@@ -77,10 +118,7 @@ QLocale ProgramLocale() {
 }
 
 QIcon AppIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(mdlIcon::DrawAppIcon(size)));
-    return icon;
+    return QIcon(new DrawnIconEngine);
 }
 
 void SetUpApplication() {

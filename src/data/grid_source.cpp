@@ -9,7 +9,9 @@
 #include "platform/grid/flex_grid.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 
 namespace mdlGridEx {
 namespace {
@@ -42,13 +45,18 @@ struct WorkerWait {
 std::mutex gAppMutex;
 QCoreApplication* gApp = nullptr;
 
+void dropIdle(bool all);
+
 void watchApp() {
     std::lock_guard<std::mutex> lock(gAppMutex);
     if (gApp || !QCoreApplication::instance()) return;
     gApp = QCoreApplication::instance();
     qAddPostRoutine([] {
-        std::lock_guard<std::mutex> lock(gAppMutex);
-        gApp = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(gAppMutex);
+            gApp = nullptr;
+        }
+        dropIdle(true);
     });
 }
 
@@ -56,6 +64,47 @@ void watchApp() {
 template <class F> void post(F&& f) {
     std::lock_guard<std::mutex> lock(gAppMutex);
     if (gApp) QMetaObject::invokeMethod(gApp, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+// Connections of ended workers, kept a while for the next list on the same database: a new one costs
+// the engine's start each time (PostgreSQL's log-in and its catalog caches, SQLite's schema and page
+// cache), which the count and every page would wait for.
+constexpr int kIdleKept = 2;
+constexpr auto kIdleFor = std::chrono::seconds(30);
+struct IdleConn {
+    QString key;
+    std::unique_ptr<vdb::Vollex11Conn> conn;
+    std::chrono::steady_clock::time_point since;
+    dev_t dev = 0; // the file a SQLite connection was on: a file put in its place is another database
+    ino_t ino = 0;
+};
+// Never destroyed: a worker still ending as the process exits may hand its connection on.
+std::mutex& gIdleMutex = *new std::mutex;
+std::vector<IdleConn>& gIdle = *new std::vector<IdleConn>;
+
+bool fileId(const QString& path, dev_t* dev, ino_t* ino) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    *dev = st.st_dev;
+    *ino = st.st_ino;
+    return true;
+}
+
+// Closes the kept connections idle for too long (all of them when `all`), outside the lock.
+void dropIdle(bool all) {
+    std::vector<IdleConn> gone;
+    {
+        std::lock_guard<std::mutex> lock(gIdleMutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = gIdle.begin(); it != gIdle.end();) {
+            if (all || now - it->since >= kIdleFor) {
+                gone.push_back(std::move(*it));
+                it = gIdle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -78,6 +127,11 @@ struct QueryRows::Shared {
     bool held = false; // no page is taken off the queue while held
     QStringList sumFields; // asked for and not read yet; empty when none are asked
 
+    QString key() const {
+        return QString::number(dbType) + QChar(1) + dataSource + QChar(1) + database + QChar(1) + user + QChar(1) +
+               password;
+    }
+
     void configure(vdb::Vollex11Conn& c) const {
         c.DBType = dbType;
         c.DataSource = dataSource;
@@ -90,6 +144,50 @@ struct QueryRows::Shared {
 namespace {
 
 using Page = QVector<QVector<QVariant>>;
+
+// A kept connection to the list's database that still works, else a new one (not yet open).
+std::unique_ptr<vdb::Vollex11Conn> workerConnection(const QueryRows::Shared& s) {
+    dropIdle(false);
+    const QString key = s.key();
+    for (;;) {
+        IdleConn idle;
+        {
+            std::lock_guard<std::mutex> lock(gIdleMutex);
+            auto it = std::find_if(gIdle.rbegin(), gIdle.rend(), [&](const IdleConn& c) { return c.key == key; });
+            if (it == gIdle.rend()) break;
+            idle = std::move(*it);
+            gIdle.erase(std::next(it).base());
+        }
+        dev_t dev = 0;
+        ino_t ino = 0;
+        const bool same = s.dbType == 1 ? idle.conn->Scalar(QStringLiteral("Select 1")).toInt() == 1
+                                        : fileId(s.dataSource, &dev, &ino) && dev == idle.dev && ino == idle.ino;
+        if (same && idle.conn->IsOpen()) return std::move(idle.conn);
+    }
+    auto conn = std::make_unique<vdb::Vollex11Conn>();
+    s.configure(*conn);
+    return conn;
+}
+
+// Keeps an ended worker's connection for the next list, the oldest going beyond the few kept.
+void keepConnection(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Conn> conn) {
+    IdleConn idle;
+    if (!conn || !conn->IsOpen() || (s.dbType != 1 && !fileId(s.dataSource, &idle.dev, &idle.ino))) return;
+    idle.key = s.key();
+    idle.conn = std::move(conn);
+    idle.since = std::chrono::steady_clock::now();
+    std::vector<IdleConn> gone;
+    {
+        std::lock_guard<std::mutex> lock(gIdleMutex);
+        gIdle.push_back(std::move(idle));
+        while (int(gIdle.size()) > kIdleKept) {
+            gone.push_back(std::move(gIdle.front()));
+            gIdle.erase(gIdle.begin());
+        }
+    }
+    // The application closes what is left once it stays idle.
+    post([] { QTimer::singleShot(kIdleFor + std::chrono::seconds(1), [] { dropIdle(false); }); });
+}
 
 Page readPage(vdb::Recordset& rs, int first, int size) {
     Page rows;
@@ -229,8 +327,9 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                void (*count)(const std::weak_ptr<QueryRows>&, int, int),
                void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
                void (*error)(const std::weak_ptr<QueryRows>&, int, QString), SumsFn sums) {
-    vdb::Vollex11Conn conn;
-    s->configure(conn);
+    std::unique_ptr<vdb::Vollex11Conn> kept = workerConnection(*s);
+    vdb::Vollex11Conn& conn = *kept;
+    bool spoilt = false; // a failure may have left the connection in a state not to hand on
     int generation = -1;
     vdb::RecordsetPtr rs;
     QString reversed; // the query read backwards, when its order allows
@@ -324,10 +423,14 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
             for (int i = 1; asked && i <= kAheadPages && (want + i) * s->pageSize < total; ++i)
                 s->ahead.push_back(want + i);
         } catch (const std::exception& e) {
+            spoilt = true;
             error(list, generation, QString::fromUtf8(e.what()));
             holdOn();
         }
     }
+    // No statement of the list may stay open on a connection handed on.
+    rs.reset();
+    if (!spoilt) keepConnection(*s, std::move(kept));
 }
 
 void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
@@ -387,6 +490,10 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
 
 int QueryRows::LiveWorkers() {
     return gLiveWorkers.load();
+}
+
+void QueryRows::CloseIdleConnections() {
+    dropIdle(true);
 }
 
 void QueryRows::start() {

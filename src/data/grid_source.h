@@ -83,6 +83,8 @@ public:
 
     // Workers of all lists still running (a closed list's worker ends after its statement).
     static int LiveWorkers();
+    // Closes the connections ended workers keep for the next list (before the database is taken away).
+    static void CloseIdleConnections();
 
     // Test and benchmark hook: the number of page reads the worker left unread as stale.
     int DroppedRequests() const;

@@ -45,6 +45,12 @@ TEST(UiSetup, TheProgramHasAnIconOfItsOwn) {
     EXPECT_EQ(big.pixelColor(32, 12).lightness() > 230, true);
     const QIcon icon = mdlUiSetup::AppIcon();
     EXPECT_GE(icon.availableSizes().size(), 5);
+    for (int side : {16, 32, 40, 256}) {
+        const QImage drawn = icon.pixmap(side).toImage();
+        EXPECT_EQ(drawn.size(), QSize(side, side));
+        EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(drawn.pixel(side / 2, side / 2)), 255);
+    }
     mdlUiSetup::SetUpApplication();
     QDialog d;
     EXPECT_FALSE(d.windowIcon().isNull());

@@ -4,10 +4,13 @@
 #include "data/grid_load.h"
 #include "data/grid_source.h"
 #include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 
+#include <QFile>
 #include <QTest>
+#include <cstdio>
 #include <algorithm>
 #include <numeric>
 
@@ -297,6 +300,56 @@ TEST_P(GridSourceTest, AShortListIsStoredInTheGrid) {
     ASSERT_EQ(g->Rows(), 4);
     EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("E3"));
     EXPECT_EQ(g->TextMatrix(3, 2), QStringLiteral("1.5"));
+}
+
+// A closed list's connection serves the next list of the same database: it sees what changed
+// meanwhile, and a database file put in the place of the old one is read as the new file.
+TEST_P(GridSourceTest, AClosedListsConnectionServesTheNextListOfTheSameDatabase) {
+    const auto countOf = [&](const QString& sql) {
+        auto rows = QueryRows::Open(conn(), sql);
+        if (!rows || !waitFor([&] { return rows->CountKnown(); })) return -1;
+        const int n = rows->RowCount();
+        rows.reset();
+        waitFor([] { return QueryRows::LiveWorkers() == 0; });
+        return n;
+    };
+    ASSERT_EQ(countOf(kQuery), kRows);
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Items Where ID > 1500")));
+    EXPECT_EQ(countOf(kQuery), 1500);
+    QueryRows::CloseIdleConnections();
+    EXPECT_EQ(countOf(kQuery), 1500);
+    if (isPg()) {
+        // The server ended the kept session meanwhile: the next list opens one of its own.
+        ASSERT_TRUE(conn().OpenRecordset(QStringLiteral(
+            "Select pg_terminate_backend(pid) From pg_stat_activity Where datname = current_database() "
+            "And pid <> pg_backend_pid()")))
+            << conn().LastError().toStdString();
+        EXPECT_EQ(countOf(kQuery), 1500);
+        return;
+    }
+
+    // Another file of 700 items takes the database's place.
+    const QString path = conn().DataSource, other = path + QStringLiteral(".new");
+    {
+        vdb::Vollex11Conn made;
+        made.DataSource = other;
+        made.CreateIfMissing = true;
+        ASSERT_TRUE(made.Open()) << made.LastError().toStdString();
+        ASSERT_TRUE(made.ExecuteScript(QStringLiteral(
+            "Create Table Items (ID integer primary key, Code text, Price double precision, Made timestamp);\n"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+            "INSERT INTO Items SELECT i, 'N' || i, i, '2024-01-02 03:04:05' FROM n;")))
+            << made.LastError().toStdString();
+    }
+    for (const char* journal : {"-wal", "-shm"}) // as a restore leaves it
+        QFile::remove(path + QLatin1String(journal));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    vdb::Vollex11Conn fresh;
+    fresh.DataSource = path;
+    ASSERT_TRUE(fresh.Open());
+    auto rows = QueryRows::Open(fresh, kQuery);
+    ASSERT_TRUE(rows && waitFor([&] { return rows->CountKnown(); }));
+    EXPECT_EQ(rows->RowCount(), 700);
 }
 
 VR_INSTANTIATE_DB_TEST(GridSourceTest);

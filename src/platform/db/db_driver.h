@@ -82,6 +82,9 @@ public:
     virtual void toReadForm(QVariant*) const {}
     // Can this column of this table hold Null? (engine names; true when unknown)
     virtual bool nullable(const QString& table, const QString& column) { return true; }
+    // A cheaper statement counting the rows of `select` (engine text without an order), or empty when
+    // the engine is best left to count it as it stands.
+    virtual QString cheaperCount(const QString& select) { return {}; }
     // Several statements in one text, untranslated and without parameters.
     virtual bool execScript(const QString& script, QString* error) = 0;
     // The primary-key columns of a table (engine names).

@@ -135,7 +135,10 @@ QString RecordsetData::countSql() const {
     static const QRegularExpression keeps(QStringLiteral("\\b(LIMIT|OFFSET|FETCH|FOR)\\b|\\?|\\$\\d"),
                                           QRegularExpression::CaseInsensitiveOption);
     const int at = topLevelOrderBy(engineSql);
-    const QString counted = at < 0 || keeps.match(engineSql, at).hasMatch() ? engineSql : engineSql.left(at);
+    const bool kept = at >= 0 && keeps.match(engineSql, at).hasMatch();
+    const QString counted = at < 0 || kept ? engineSql : engineSql.left(at);
+    if (!kept && driver)
+        if (QString cheaper = driver->cheaperCount(counted); !cheaper.isEmpty()) return cheaper;
     return QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(counted);
 }
 

@@ -2,6 +2,7 @@
 // WAL journal so that readers and the writer do not block each other.
 #include "db_driver.h"
 #include "recordset.h"
+#include "count_sql.h"
 #include "sql_functions.h"
 
 #include <QDateTime>
@@ -110,6 +111,7 @@ public:
             m_db = nullptr;
         }
         m_keys.clear();
+        m_counts.clear();
         m_rowids.clear();
         m_readBacks.clear();
         m_txOpen = m_txFailed = false;
@@ -310,6 +312,34 @@ public:
         return keys;
     }
 
+    QString cheaperCount(const QString& select) override {
+        // SQLite walks a LEFT JOIN for each row of a count even where the join cannot add a row.
+        if (!m_db) return {};
+        // Worked out once per statement while the schema stays as it was (any connection's change to
+        // it moves the version).
+        const QStringList version = firstColumn("PRAGMA schema_version", QString());
+        if (version.isEmpty() || version[0] != m_countsVersion || m_counts.size() > 256) {
+            m_counts.clear();
+            m_countsVersion = version.value(0);
+        }
+        if (auto it = m_counts.constFind(select); it != m_counts.constEnd()) return *it;
+        CountCatalog catalog;
+        catalog.viewText = [this](const QString& name) {
+            const QStringList t = firstColumn("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ? "
+                                              "COLLATE NOCASE", name);
+            return t.isEmpty() ? QString() : t[0];
+        };
+        catalog.columns = [this](const QString& name) {
+            return firstColumn("SELECT name FROM pragma_table_info(?)", name);
+        };
+        catalog.primaryKey = [this](const QString& name) {
+            return firstColumn("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", name);
+        };
+        const QString cheaper = DrivingTableCount(select, catalog);
+        m_counts.insert(select, cheaper);
+        return cheaper;
+    }
+
     QString quoteName(const QString& name) const override {
         return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
                QLatin1Char('"');
@@ -317,6 +347,24 @@ public:
     QString placeholder(int) const override { return QStringLiteral("?"); }
 
 private:
+    QHash<QString, QString> m_counts; // cheaperCount's answers under the schema version below
+    QString m_countsVersion;
+
+    // The first column of a catalog query's rows, its one parameter bound (when it has one).
+    QStringList firstColumn(const char* sql, const QString& arg) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            const QByteArray a = arg.toUtf8();
+            if (sqlite3_bind_parameter_count(st) > 0)
+                sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
     // A transaction as the server keeps one: a failed statement spoils it, and so does SQLite ending it
     // by itself (an interrupt, a time-out, a full disk roll it back while the connection still counts
     // it open). Until a rollback ends it, or one to a savepoint mends it, nothing else of it runs:

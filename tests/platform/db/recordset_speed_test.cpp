@@ -129,6 +129,80 @@ TEST_P(RecordsetSpeedTest, AJoinedListIsReadByIndexAndCountedWithoutItsOrder) {
     EXPECT_EQ(top->RecordCount(), 5);
 }
 
+// A list over a view that only adds a table's fields by that table's key is counted on its driving
+// table (SQLite walks the join for every row otherwise); anything else the join or the statement may
+// change is counted as it stands. Either way the count is the rows' number, also for rows whose
+// joined row is missing.
+TEST_P(RecordsetSpeedTest, ACountOverAJoinedViewIsTheRowsNumber) {
+    makeTable(300);
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "Create Table G (ID INTEGER PRIMARY KEY, Name TEXT);\n"
+        "Insert Into G Values (1, 'one');\n"
+        "Insert Into G Values (2, 'two');\n"
+        "Create Table H (ID INTEGER PRIMARY KEY, Grp INTEGER, Name TEXT);\n"
+        "Insert Into H Values (1, 1, 'a');\n"
+        "Insert Into H Values (2, 1, 'b');\n"
+        "Create View VJ As Select T.*, G.Name As GroupName From T Left Join G On G.ID=T.Grp;\n"
+        "Create View VJ2 As Select * From VJ;\n"
+        "Create View VI As Select T.*, G.Name As GroupName From T Inner Join G On G.ID=T.Grp;\n"
+        "Create View VM As Select T.*, H.Name As HName From T Left Join H On H.Grp=T.Grp;\n"
+        "Create View VG As Select Grp, Count(*) As N From T Group By Grp")))
+        << conn().LastError().toStdString();
+    struct Case {
+        const char* sql;
+        const char* counted; // without its order
+        bool onTable;        // counted on T alone (SQLite)
+    } cases[] = {
+        {"Select * From VJ Where 1=1 Order By Code", "Select * From VJ", true},
+        {"Select * From VJ Where Grp = 1 Order By Code", "Select * From VJ Where Grp = 1", true},
+        {"Select * From VJ2 Where 1=1 And Note Like 'n1%' Or Grp Is Null Order By ID",
+         "Select * From VJ2 Where Note Like 'n1%' Or Grp Is Null", true},
+        {"Select * From VJ Where Note = 'GroupName' Or Upper(Code) = 'C1' Order By ID",
+         "Select * From VJ Where Note = 'GroupName' Or Upper(Code) = 'C1'", true},
+        {"Select * From T Where 1=1 Order By Code", "Select * From T", true},
+        {"Select * From VJ Where GroupName = 'one' Order By Code", "Select * From VJ Where GroupName = 'one'", false},
+        {"Select * From VJ Where GroupName Is Null Order By ID", "Select * From VJ Where GroupName Is Null", false},
+        {"Select * From VJ Where VJ.Grp = 2 Order By ID", "Select * From VJ Where VJ.Grp = 2", false},
+        {"Select * From VM Where 1=1 Order By ID", "Select * From VM", false},
+        {"Select * From VI Order By ID", "Select * From VI", false},
+        {"Select Distinct Grp From VJ Order By Grp", "Select Distinct Grp From VJ", false},
+        {"Select * From VG Order By Grp", "Select * From VG", false},
+        {"Select * From VJ Where (Select Count(*) From G) > 0 Order By ID",
+         "Select * From VJ Where (Select Count(*) From G) > 0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const int expected =
+            conn().Scalar(QStringLiteral("Select Count(*) From (%1) As X").arg(QString::fromUtf8(c.counted))).toInt();
+        ASSERT_GT(expected, 0) << conn().LastError().toStdString();
+        RecordsetPtr rs = conn().OpenRecordset(QString::fromUtf8(c.sql), 2, 3, 3, 7);
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        const QString count = rs->CountStatement();
+        if (!isPg())
+            EXPECT_EQ(count.startsWith(QLatin1String("SELECT COUNT(*) FROM T")), c.onTable) << count.toStdString();
+        EXPECT_EQ(rs->RecordCount(), expected) << count.toStdString();
+    }
+    // A value bound to the statement stays bound to the count.
+    RecordsetPtr bound = conn().OpenRecordsetP(QStringLiteral("Select * From VJ Where Code = ? Order By ID"),
+                                               {QStringLiteral("C1")}, 7);
+    ASSERT_TRUE(bound) << conn().LastError().toStdString();
+    EXPECT_EQ(bound->RecordCount(),
+              conn().Scalar(QStringLiteral("Select Count(*) From T Where Code = 'C1'")).toInt());
+
+    // The view made anew by another connection: counted as it is now, not as it was.
+    {
+        std::shared_ptr<Vollex11Conn> other = db->OpenAnother();
+        ASSERT_TRUE(other && other->ExecuteScript(QStringLiteral(
+                                 "Drop View VJ2;\nDrop View VJ;\n"
+                                 "Create View VJ As Select T.*, G.Name As GroupName From T Inner Join G On G.ID=T.Grp;\n"
+                                 "Create View VJ2 As Select * From VJ")))
+            << (other ? other->LastError().toStdString() : std::string());
+    }
+    RecordsetPtr again = conn().OpenRecordset(QStringLiteral("Select * From VJ Where 1=1 Order By Code"), 2, 3, 3, 7);
+    ASSERT_TRUE(again) << conn().LastError().toStdString();
+    EXPECT_EQ(again->RecordCount(), conn().Scalar(QStringLiteral("Select Count(*) From T Where Grp In (1, 2)")).toInt());
+}
+
 TEST_P(RecordsetSpeedTest, ASaveSendsOnlyItsOwnStatement) {
     makeTable(500);
     RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From T Order By Code"), 2, 3, 3, 20);
