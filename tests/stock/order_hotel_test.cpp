@@ -712,6 +712,39 @@ TEST_P(OrderHotelTest, ConsumptionIsAddedToAnOpenBillAndItsTotalsFollow) {
               QStringLiteral("100|李先生"));
 }
 
+TEST_P(OrderHotelTest, NewLinesAreStoredBeforeTheyPrintAndTheLineButtonsActOnce) {
+    gSoftID = 24;
+    kind(2103, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Customer"});
+    openBillOnA01();
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    bill->IsHotel = 1;
+    auto w = openKD(bill, 2103, 1164);
+    const int stored = count(QStringLiteral("Hotel_XFMX"));
+    auto line = std::make_shared<clsMtl>();
+    line->Code = QStringLiteral("C3");
+    line->name = QStringLiteral("啤酒");
+    line->Amount = 2;
+    line->SetOriginPrice(10);
+    line->SetCJPrice(10);
+    const int row = w->grdPage->Rows();
+    w->grdPage->SetRows(row + 1);
+    mdlMtl::UpdateMtlToGrid(w->grdPage, line, row);
+    auto button = [&](const char* key) {
+        for (QAction* a : w->tbrRelOper->actions())
+            if (a->objectName() == QLatin1String(key)) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(button("PrintNew") && button("Add"));
+    button("PrintNew")->trigger();
+    EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), stored + 1);
+    EXPECT_EQ(one(QStringLiteral("Select CLName From Hotel_XFMX Where CLCode='C3'")), QStringLiteral("啤酒"));
+    const int rows = w->grdPage->Rows();
+    button("Add")->trigger();
+    EXPECT_EQ(w->grdPage->Rows(), rows + 1);
+}
+
 TEST_P(OrderHotelTest, TheGuestsDataChangeKeepsWhatTheHeaderDoesNotShow) {
     gSoftID = 106;
     kind(2108, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),

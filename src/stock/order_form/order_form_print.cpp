@@ -17,6 +17,7 @@
 #include "security/perm_check.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/hotel/cls_hotel.h"
+#include "stock/hotel/mdl_hotel.h"
 #include "stock/order_form/order_kd.h"
 #include "stock/order_print.h"
 
@@ -51,6 +52,11 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
                     return;
                 }
                 markExec = mcOrder->FlagE > -1 && gParms.PrintExec == 1;
+            }
+            // New consumption lines print from the stored bill: store them first.
+            if (mbKDMode && bNew == 1 && mcHotel && !mdlHotel::SaveXFMX(grdPage, mcHotel.get())) {
+                MsgBox(QStringLiteral("消费明细保存失败，未打印。"), vbExclamation);
+                return;
             }
             if (mbKDMode && mlngMsgID == 1164 && gSettings.PrintAfter != 1 && gSettings.PrintByType == 1)
                 ProcPrintPreviewEx(mode, 1);

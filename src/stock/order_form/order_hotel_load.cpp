@@ -141,7 +141,7 @@ void addLineButtons(dlgOrder& w, bool withPrint) {
     std::vector<Button> buttons{
         {"Add", "增加消费"}, {"AddLike", "消费退单"}, {"Delete", withPrint ? "删除消费" : "删除"}};
     if (withPrint) buttons.push_back({"PrintNew", "打印"});
-    QPointer<dlgOrder> win(&w);
+    // The bar answers its buttons by key (the window's own dispatch).
     for (const Button& b : buttons) {
         const QString key = QString::fromLatin1(b.key);
         QAction* a = nullptr;
@@ -156,17 +156,6 @@ void addLineButtons(dlgOrder& w, bool withPrint) {
         a->setObjectName(key);
         a->setData(key);
         if (key == QLatin1String("PrintNew")) a->setToolTip(QStringLiteral("打印新增加的消费(Ctrl+P)"));
-        QObject::connect(a, &QAction::triggered, &w, [win, key] {
-            if (!win) return;
-            if (key == QLatin1String("AddLike"))
-                win->ProcReturnXF();
-            else if (key == QLatin1String("PrintNew"))
-                win->ProcPrintPreview(0, 0, 0, 1);
-            else if (key == QLatin1String("Delete"))
-                win->ProcAddDelMtl(4);
-            else
-                win->ProcAddDelMtl(2);
-        });
     }
     showButton(w, "relorder", false);
 }
