@@ -115,7 +115,7 @@ std::optional<DbListRow> createServer(const QString& listTitle, int counter) {
     QString code;
     do {
         code = CodeStem() + QString::number(counter++);
-    } while (serverDbExists(code));
+    } while (serverDbExists(code) || detail::IsListed(code)); // a listed code would be refused
     if (gSession.RunInfo == 1 && !serverDbExists(QStringLiteral("vr_tmpdata")))
         code = QStringLiteral("vr_tmpdata");
     QString name;

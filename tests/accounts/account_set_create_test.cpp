@@ -109,8 +109,9 @@ TEST_P(CreateAccountSetTest, ProposesTheNextFreeCode) {
     });
     EXPECT_FALSE(mdlAccountSet::CreateAccountSet(QStringLiteral("帐套")));
     EXPECT_EQ(caption, QStringLiteral("帐套新建"));
-    // Run mode 1 on a server proposes the working database's name.
-    EXPECT_EQ(proposed, isPg() ? QStringLiteral("vr_tmpdata") : stem + QStringLiteral("4"));
+    // Run mode 1 on a server proposes the working database's name while the server lacks it (the
+    // first-run tests make it on the same server meanwhile: then the next free code).
+    if (!isPg() || proposed != QLatin1String("vr_tmpdata")) EXPECT_EQ(proposed, stem + QStringLiteral("4"));
 }
 
 TEST_P(CreateAccountSetTest, RefusesAListedOrExistingCode) {

@@ -6,11 +6,11 @@
 //
 // Connections and transactions. Every routine that reads or writes takes an optional connection;
 // null means the open account set (gSession.DbConn). A routine that writes runs all its statements
-// in one transaction on that connection: its own when none is open, else a savepoint inside the
+// in one transaction on that connection: its own when none is open, else a nested level inside the
 // caller's transaction (vdb::RunInTransaction). So a caller that saves a whole bill begins one
 // transaction, calls these routines on the same connection, and commits or rolls back the whole.
 // A write routine that returns bool gives false after a failure: the failure was logged and its own
-// work undone (its savepoint rolled back); the caller then rolls back its transaction. Routines
+// work undone (its nested level rolled back); the caller then rolls back its transaction. Routines
 // marked "raises" log nothing and let the failure (vb::VbError / vdb::DbError) reach the caller.
 // Codes, names, bill codes and card numbers always go into statements as bound values.
 #include <QString>

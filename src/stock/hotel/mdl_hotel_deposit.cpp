@@ -81,7 +81,7 @@ bool SavePropEx(const QString& table, const QString& memberCode, vdb::Vollex11Co
                              {balance, mdlConvert::NumberText(points), spent, id});
             c.ExecuteOrRaise(QStringLiteral("Update Member Set TotalXFCZK =?  Where ID=?"),
                              {spentByCard, id});
-            // The grade is written in a savepoint of its own: a member without a grade above his
+            // The grade is written in a nested level of its own: a member without a grade above his
             // points keeps his grade and the totals stand.
             vdb::TransGuard grade(c);
             if (mdlSystem::UpdateMemGrade(int(id), points))

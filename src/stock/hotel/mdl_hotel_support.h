@@ -12,9 +12,9 @@ namespace mdlHotel {
 
 // The connection given, else the open account set; raises 91 when there is none.
 vdb::Vollex11Conn& HotelConnOrRaise(vdb::Vollex11Conn* conn);
-// CalcHotel without its error block: raises, inside its own savepoint.
+// CalcHotel without its error block: raises, inside a nested level of its own.
 void CalcHotelOrRaise(vdb::Vollex11Conn& c, const QString& billCode, clsHotel* bill);
-// Runs one statement in a savepoint of its own and ignores its failure, so that a statement allowed
+// Runs one statement in a nested level of its own and ignores its failure, so that a statement allowed
 // to fail never spoils the transaction around it. True when it ran.
 bool TryStatement(vdb::Vollex11Conn& c, const QString& sql, const QVariantList& params);
 
