@@ -19,6 +19,7 @@
 #include "security/perm_cache.h"
 #include "shell/nav_recipe.h"
 #include "shell/shell_links.h"
+#include "report_db_test.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
 
@@ -51,13 +52,11 @@ inline QDateTime dt(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, mi, s));
 }
 
-class ReportResultsTest : public vrtest::DbTest {
+class ReportResultsTest : public vrtest::ReportDbTest {
 protected:
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
     MsgBoxCapture boxes;
-    QTemporaryDir programDir;
-    std::unique_ptr<vrtest::TempDatabase> cfg;
     QStringList answers; // the input box's answers, in order ("\x01" cancels)
     QList<InputBoxRequest> asked;
     QList<mdlNav::NavRecipe> opened;
@@ -65,23 +64,9 @@ protected:
     bool hadOrderOpener = false;
 
     void SetUp() override {
-        vrtest::DbTest::SetUp();
+        vrtest::ReportDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
-        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
-        QString error;
-        ASSERT_TRUE(vrtest::CreateShippedSchema(*cfg->conn, "vrcfg", &error)) << error.toStdString();
-        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
-        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
-                            QStringLiteral("Setting"));
-        gDbSys = cfg->conn;
-        gSession.DbConn = db->conn;
         gSession.UserName = QStringLiteral("管理员");
-        gGridDispCache.Clear();
         gSettings.DftPathRpt = programDir.filePath(QStringLiteral("Report"));
         mdlLinks::Core().now = [] { return QDateTime(QDate(2024, 5, 20), QTime(10, 0)); };
         mdlLinks::Core().inputBox = [this](const InputBoxRequest& r) -> std::optional<QString> {

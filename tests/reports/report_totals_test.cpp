@@ -11,6 +11,7 @@
 #include "platform/grid/flex_grid.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
+#include "report_db_test.h"
 #include "support/db_test_support.h"
 
 #include <QCheckBox>
@@ -35,28 +36,14 @@ double years(int from, int to) {
     return s;
 }
 
-class ReportTotalsTest : public vrtest::DbTest {
+class ReportTotalsTest : public vrtest::ReportDbTest {
 protected:
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     MsgBoxCapture boxes;
-    QTemporaryDir programDir;
-    std::unique_ptr<vrtest::TempDatabase> cfg;
 
     void SetUp() override {
-        vrtest::DbTest::SetUp();
+        vrtest::ReportDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
-        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
-        QString error;
-        ASSERT_TRUE(vrtest::CreateShippedSchema(*cfg->conn, "vrcfg", &error)) << error.toStdString();
-        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
-        gDbSys = cfg->conn;
-        gSession.DbConn = db->conn;
-        gGridDispCache.Clear();
         gSoftID = 106;
         gPermCache = std::make_shared<PermDictionary>();
         gPermCache->Loaded = true;

@@ -17,6 +17,7 @@
 #include "reports/analysis_dispatch.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
+#include "report_db_test.h"
 #include "support/db_test_support.h"
 
 #include <QChart>
@@ -39,30 +40,14 @@
 
 namespace {
 
-class ReportWindowTest : public vrtest::DbTest {
+class ReportWindowTest : public vrtest::ReportDbTest {
 protected:
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     MsgBoxCapture boxes;
-    QTemporaryDir programDir;
-    std::unique_ptr<vrtest::TempDatabase> cfg;
 
     void SetUp() override {
-        vrtest::DbTest::SetUp();
+        vrtest::ReportDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
-        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
-        QString error;
-        ASSERT_TRUE(vrtest::CreateShippedSchema(*cfg->conn, "vrcfg", &error)) << error.toStdString();
-        ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
-        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
-                            QStringLiteral("Setting"));
-        gDbSys = cfg->conn;
-        gSession.DbConn = db->conn;
-        gGridDispCache.Clear();
         mdlLinks::Core().now = [] { return QDateTime(QDate(2024, 5, 20), QTime(10, 0)); };
         gSoftID = 106;
         gPermCache = std::make_shared<PermDictionary>();

@@ -130,23 +130,30 @@ void write1163(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
     }
 }
 
-// The room-fee line of an opened place.
-void roomFeeLine(vdb::Vollex11Conn& conn, vdb::Recordset& rs, HotelBillState& s, const clsHotel& copy,
-                 const QString& code, bool hourly) {
+// A room-fee line of the bill: one of the place at the bill's prices.
+clsMtl feeLineOf(vdb::Vollex11Conn& conn, const HotelBillState& s, const clsHotel& bill, const QString& code,
+                 const QString& name) {
     clsMtl line;
     line.ID = newID(conn, s.tableProp);
     line.Code = code;
-    line.name = hourly ? QStringLiteral("钟点房") : QStringLiteral("主房间费");
-    line.BillCode = copy.BillCode;
-    line.GroupName = copy.GroupName;
-    line.RateType = copy.RateType;
+    line.name = name;
+    line.BillCode = bill.BillCode;
+    line.GroupName = bill.GroupName;
     line.Amount = 1;
-    line.SetAgio(copy.Agio == 0 ? 1 : copy.Agio);
+    line.SetAgio(bill.Agio == 0 ? 1 : bill.Agio);
     line.BillMan = gSession.UserName;
     line.IsRoom = 1;
     line.MtlType = 6;
-    line.SetOriginPrice(copy.OriginPrice);
-    line.SetCJPrice(copy.Price);
+    line.SetOriginPrice(bill.OriginPrice);
+    line.SetCJPrice(bill.Price);
+    return line;
+}
+
+// The room-fee line of an opened place.
+void roomFeeLine(vdb::Vollex11Conn& conn, vdb::Recordset& rs, HotelBillState& s, const clsHotel& copy,
+                 const QString& code, bool hourly) {
+    clsMtl line = feeLineOf(conn, s, copy, code, hourly ? QStringLiteral("钟点房") : QStringLiteral("主房间费"));
+    line.RateType = copy.RateType;
     line.SetAgio(copy.Agio);
     rs.AddNew();
     line.Serial(false, rs);
@@ -285,19 +292,7 @@ void write1171(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s, bool del
                             QStringLiteral(" Set Code=?, BeginDate=? Where BillCode=?"),
                         {h.Code, nowText(), old.BillCode});
     h.BillCode = old.BillCode;
-    clsMtl line;
-    line.ID = newID(conn, s.tableProp);
-    line.Code = h.Code;
-    line.name = QStringLiteral("房间费");
-    line.BillCode = h.BillCode;
-    line.GroupName = h.GroupName;
-    line.Amount = 1;
-    line.SetAgio(h.Agio == 0 ? 1 : h.Agio);
-    line.BillMan = gSession.UserName;
-    line.IsRoom = 1;
-    line.MtlType = 6;
-    line.SetOriginPrice(h.OriginPrice);
-    line.SetCJPrice(h.Price);
+    clsMtl line = feeLineOf(conn, s, h, h.Code, QStringLiteral("房间费"));
     auto rs = appender(conn, s.tableProp);
     rs->AddNew();
     line.Serial(false, *rs);

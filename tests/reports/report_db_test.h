@@ -1,0 +1,41 @@
+#pragma once
+// The report windows' tests: a configuration database and an account set made from the shipped
+// schemas, a program folder of their own with its log and settings, the globals pointed at them.
+#include "app/session.h"
+#include "core/app_info.h"
+#include "core/settings_store.h"
+#include "data/grid_disp.h"
+#include "support/db_test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vrtest {
+
+class ReportDbTest : public DbTest {
+protected:
+    QTemporaryDir programDir;
+    std::unique_ptr<TempDatabase> cfg;
+
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        cfg = std::make_unique<TempDatabase>(GetParam());
+        ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
+        QString error;
+        ASSERT_TRUE(CreateShippedSchema(*cfg->conn, "vrcfg", &error)) << error.toStdString();
+        ASSERT_TRUE(CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
+        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
+        mdlApp::SetAppPath(programDir.path());
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
+                            QStringLiteral("Setting"));
+        gDbSys = cfg->conn;
+        gSession.DbConn = db->conn;
+        gGridDispCache.Clear();
+    }
+};
+
+} // namespace vrtest
