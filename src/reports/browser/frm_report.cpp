@@ -174,6 +174,8 @@ void frmReport::setupUi() {
     frameSQLCon->setObjectName(QStringLiteral("frameSQLCon"));
     auto* conLayout = new QVBoxLayout(frameSQLCon);
     chkSqlLike = rptBox(frameSQLCon, conLayout, "chkSqlLike", "模糊查询");
+    // The field conditions are placed from the panel's top left: the option keeps to the right.
+    conLayout->setAlignment(chkSqlLike, Qt::AlignRight | Qt::AlignTop);
     condRow->addWidget(frameSQLCon, 1);
     frameShow = new QGroupBox(work);
     frameShow->setObjectName(QStringLiteral("frameShow"));
