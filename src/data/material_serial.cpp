@@ -95,8 +95,11 @@ const SerialColumn kSerialColumns[] = {
     MTL_TEXT("name", name),
     MTL_WHOLE("groupid", GroupID),
     MTL_TEXT("groupname", GroupName),
-    MTL_TEXT("clcode", Code),
-    MTL_TEXT("clname", name),
+    // A goods row carries both the code and a line code, often empty: an empty one keeps the code.
+    {"clcode", [](clsMtl& m, const QString& t) { if (!t.isEmpty() || m.Code.isEmpty()) m.Code = t; },
+     [](clsMtl& m) { return QVariant(m.Code); }},
+    {"clname", [](clsMtl& m, const QString& t) { if (!t.isEmpty() || m.name.isEmpty()) m.name = t; },
+     [](clsMtl& m) { return QVariant(m.name); }},
     MTL_TEXT("billcode", BillCode),
     MTL_TEXT("relbillcode", RelBillCode),
     {"relbilldate", [](clsMtl& m, const QString& t) { m.RelBillDate = t; },

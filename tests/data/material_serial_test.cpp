@@ -131,6 +131,10 @@ TEST_P(MaterialSerialTest, NullsNamesAndWholeNumbersLoadAsTheRowSays) {
     EXPECT_EQ(named.Code, QStringLiteral("B2"));
     EXPECT_EQ(named.name, QStringLiteral("名"));
     EXPECT_EQ(named.ID, 3);
+    // A goods row's empty line code and name keep its code and name.
+    clsMtl goods = load(QStringLiteral("Select Code, Name, '' As CLCode, Null As CLName From JXC_IOCKCJB"));
+    EXPECT_EQ(goods.Code, QStringLiteral("A1"));
+    EXPECT_EQ(goods.name, QStringLiteral("名"));
 
     // Whole numbers round ties to even and read leading digits; beyond 32 bits is logged, the
     // member keeps its value and the columns after it still load.

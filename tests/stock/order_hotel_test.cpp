@@ -9,6 +9,7 @@
 #include "data/data_links.h"
 #include "data/dlg_input.h"
 #include "data/grid_load.h"
+#include "data/grid_totals.h"
 #include "data/material_line.h"
 #include "forms/control_item.h"
 #include "platform/db/db_driver.h"
@@ -24,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 
 // Texts readable in failure messages.
 [[maybe_unused]] static void PrintTo(const QString& s, std::ostream* os) {
@@ -743,6 +746,58 @@ TEST_P(OrderHotelTest, NewLinesAreStoredBeforeTheyPrintAndTheLineButtonsActOnce)
     const int rows = w->grdPage->Rows();
     button("Add")->trigger();
     EXPECT_EQ(w->grdPage->Rows(), rows + 1);
+}
+
+TEST_P(OrderHotelTest, ADoubleClickInTheTreeAddsGoodsAtTheirSalePriceAndAPlaceAsARoomLine) {
+    gSoftID = 24;
+    kind(2103, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Customer"});
+    exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, Name, OrderNo) Values (81, 0, '酒水', 1)"));
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, GroupID, SalePrice, CostPrice) Values "
+                        "(501, 'G1', '花生', 81, 12, 5), (502, 'A02', '同码商品', 81, 7, 3)"));
+    openBillOnA01();
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    bill->IsHotel = 1;
+    auto w = openKD(bill, 2103, 1164);
+    QTreeWidget* tree = w->treeNavigate;
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_GE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* group = tree->topLevelItem(0);
+    EXPECT_TRUE(group->isExpanded());
+    ASSERT_EQ(group->childCount(), 2);
+    auto node = [&](const QString& code) -> QTreeWidgetItem* {
+        for (int i = 0; i < group->childCount(); ++i)
+            if (mdlIndex::NodeTag(group->child(i)).toString() == code) return group->child(i);
+        return nullptr;
+    };
+    auto dblClick = [&](QTreeWidgetItem* n) {
+        ASSERT_TRUE(n);
+        tree->scrollToItem(n);
+        const QPoint at = tree->visualItemRect(n).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    auto cell = [&](const QString& code, const char* key) {
+        const int row = w->grdPage->FindRow(code, w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("CLCode")));
+        return row < 0 ? QStringLiteral("(none)") : w->grdPage->TextMatrix(row, w->grdPage->ColIndex(QString::fromLatin1(key)));
+    };
+    // Goods: a line of one at the sale price.
+    dblClick(node(QStringLiteral("G1")));
+    EXPECT_EQ(cell(QStringLiteral("G1"), "CLName"), QStringLiteral("花生"));
+    EXPECT_EQ(cell(QStringLiteral("G1"), "Amount"), QStringLiteral("1"));
+    EXPECT_EQ(mdlGridEx::CellNumber(cell(QStringLiteral("G1"), "CJPrice")), 12);
+    // A code that is a place's becomes that place's room line at its hourly price.
+    dblClick(node(QStringLiteral("A02")));
+    EXPECT_EQ(cell(QStringLiteral("A02"), "CLName"), QStringLiteral("房间费"));
+    EXPECT_EQ(mdlGridEx::CellNumber(cell(QStringLiteral("A02"), "CJPrice")), 50);
+    EXPECT_EQ(column(w->grdPage, "CLCode").size(), 4);
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_XFMX Where BillCode='KD1' And CLCode In ('G1','A02')")),
+              QStringLiteral("2"));
+    EXPECT_EQ(one(QStringLiteral("Select IsRoom From Hotel_XFMX Where CLCode='A02'")).toInt(), 1);
 }
 
 TEST_P(OrderHotelTest, TheGuestsDataChangeKeepsWhatTheHeaderDoesNotShow) {

@@ -296,6 +296,7 @@ public:
     void LoadGoodsTree();
     void treeNavigate_Expand(QTreeWidgetItem* node);
     void treeNavigate_DblClick();
+    void kdTreePick(const QString& code);
     void treeNavigate_NodeClick(QTreeWidgetItem* node);
     void txtCLCode_KeyPress(int& KeyAscii);
     void txtAmount_KeyPress(int& KeyAscii);

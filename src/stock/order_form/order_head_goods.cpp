@@ -12,6 +12,8 @@
 #include "platform/db/db_error.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "stock/hotel/cls_hotel.h"
+#include "stock/hotel/mdl_hotel.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_form/order_head.h"
 
@@ -119,11 +121,17 @@ void dlgOrder::LoadGoodsTree() {
 void dlgOrder::treeNavigate_Expand(QTreeWidgetItem* node) {
     if (!node || !gSession.DbConn || !mdlIndex::IsUnloaded(node)) return;
     vdb::Vollex11Conn& conn = *gSession.DbConn;
-    // A group's goods come first, then its sub-groups; both only on its first opening.
-    if (mstrTableGroup.compare(QLatin1String("pub_cjgroup"), Qt::CaseInsensitive) == 0 &&
-        !mstrTableGroupEx.isEmpty())
-        mdlIndex::LoadIndexChild(treeNavigate, conn, mstrTableGroupEx, QStringLiteral("GroupID"), node,
-                                 mlngShowCode != 0, QStringLiteral("Name"), QStringLiteral("SalePrice"));
+    // A group's goods come first, then its sub-groups; both only on its first opening. A
+    // consumption kind's second table holds its places, so its goods come from the goods table
+    // and a place group's entries are its places.
+    const bool goodsGroups = mstrTableGroup.compare(QLatin1String("pub_cjgroup"), Qt::CaseInsensitive) == 0;
+    if (goodsGroups && (mbKDMode || !mstrTableGroupEx.isEmpty()))
+        mdlIndex::LoadIndexChild(treeNavigate, conn, mbKDMode ? QStringLiteral("Pub_CJB") : mstrTableGroupEx,
+                                 QStringLiteral("GroupID"), node, mlngShowCode != 0, QStringLiteral("Name"),
+                                 QStringLiteral("SalePrice"));
+    else if (mbKDMode && !mstrTableGroupEx.isEmpty())
+        mdlIndex::LoadIndexChild(treeNavigate, conn, mstrTableGroupEx, QStringLiteral("ObjID"), node,
+                                 mlngShowCode != 0, QStringLiteral("Name"));
     mdlIndex::LoadIndexEx(treeNavigate, conn, node, 0, false, QString());
 }
 
@@ -135,6 +143,10 @@ void dlgOrder::treeNavigate_DblClick() {
     const QString text = node->text(0);
     const QString code = text.contains(QLatin1Char('|')) ? text.section(QLatin1Char('|'), 0, 0)
                                                          : mdlIndex::NodeTag(node).toString();
+    if (mbKDMode) {
+        kdTreePick(code);
+        return;
+    }
     if (mlngPropType != 1) return;
     MtlPtr goods;
     vdb::SkipFailure(
@@ -153,6 +165,37 @@ void dlgOrder::treeNavigate_DblClick() {
         vdb::SkipFailure([&] { InsertMtl(*goods); });
         vdb::SkipFailure([&] { CalcOrderMtlPrice(); });
     }
+}
+
+// A consumption bill takes a place of the tree as a room line at its own price, anything
+// else as goods at the sale price.
+void dlgOrder::kdTreePick(const QString& code) {
+    if (!mcHotel || code.isEmpty()) return;
+    if (mbLocked) {
+        MsgBox(QStringLiteral("单据已锁定，不能增加商品！"), vbExclamation);
+        return;
+    }
+    if (auto place = mdlHotel::GetHotelByCode(code, mstrTableGroupEx, QStringLiteral("Code"))) {
+        clsMtl line;
+        line.Code = place->Code;
+        line.name = QStringLiteral("房间费");
+        line.GroupName = place->GroupName;
+        line.Amount = 1;
+        line.IsRoom = 1;
+        line.MtlType = 2;
+        line.HourJF = place->HourJF;
+        line.SetAgio(mcHotel->Agio == 0 ? 1 : mcHotel->Agio);
+        line.SetOriginPrice(gSoftID != 21 || place->HourJF != 0 ? place->PriceHour : place->PriceDay);
+        InsertMtl(line);
+        return;
+    }
+    MtlPtr goods = mdlMtl::GetMtlByKey(code, 2, QString(), QStringLiteral("Code"));
+    if (!goods || goods->Code.isEmpty()) {
+        MsgBox(QStringLiteral("没有找到编码为[%1]的商品或房间！").arg(code), vbExclamation);
+        return;
+    }
+    goods->Amount = 1;
+    InsertMtl(*goods);
 }
 
 // ---- quick entry ----

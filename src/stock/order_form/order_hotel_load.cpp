@@ -160,11 +160,13 @@ void addLineButtons(dlgOrder& w, bool withPrint) {
     showButton(w, "relorder", false);
 }
 
+// Groups open lazily: the entries of a group (goods or places) arrive when it is first opened.
 void loadGoodsTree(dlgOrder& w) {
     if (!w.treeNavigate) return;
-    bool showCode = true;
-    QString cond;
-    mdlIndex::LoadIndex(w.treeNavigate, db(), nullptr, 0, showCode, QString(), cond);
+    w.treeNavigate->clear();
+    w.treeNavigate->setHeaderHidden(true);
+    w.treeNavigate->show();
+    mdlIndex::LoadIndexEx(w.treeNavigate, db(), nullptr, 0, false, QString());
     if (QTreeWidgetItem* first = w.treeNavigate->topLevelItem(0)) first->setExpanded(true);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
+#include "stock/hotel/cls_hotel.h"
 #include "stock/mtl_lookup.h"
 #include "stock/mtl_stock.h"
 #include "stock/order_fee.h"
@@ -122,7 +123,9 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
         MtlPtr cMtl = tMtl.Clone();
         cMtl->ID = -1;
         const QString customer = mcOrder ? mcOrder->Customer : QString();
-        if (mlngBusinessType == 2) {
+        // Consumption lines come priced: a room at its place's price, goods at their sale price.
+        if (mbKDMode) {
+        } else if (mlngBusinessType == 2) {
             switch (gSettings.DftPriceType) {
             case 1:
                 cMtl->SalePrice = cMtl->Price1;
@@ -146,7 +149,7 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
         cMtl->AgioFlag = mdlMtl::GetAgioFlagByCode(cMtl->Code);
         const double rate = 1;
         cMtl->SetAgio(cMtl->AgioFlag == 1 ? rate : 1);
-        cMtl->BillCode = mcOrder ? mcOrder->Code : QString();
+        cMtl->BillCode = mbKDMode && mcHotel ? mcHotel->BillCode : (mcOrder ? mcOrder->Code : QString());
         cMtl->IsSaved = false;
         mdlMtl::UpdateMtlToGrid(grdPage, cMtl, row, true);
         mdlMtl::UpdatePHByMtl(grdPage, cMtl->CKName, *cMtl, row, int(mlngOrderType), QString());
