@@ -70,6 +70,21 @@ std::shared_ptr<vdb::Recordset> GetPrintOrderSql(const clsOrder& order, const QS
     return printConn().OpenOrRaise(sql, {order.Code});
 }
 
+std::shared_ptr<vdb::Recordset> GetPrintBillSql(const QString& billCode, const QString& headerTable, long msgID) {
+    const QString table = msgID == 1164 ? QStringLiteral("Hotel_BKKD") : headerTable;
+    const QString& t = printTable(table);
+    return printConn().OpenOrRaise(QStringLiteral("SELECT * FROM %1 WHERE BillCode=?").arg(t), {billCode});
+}
+
+QString GetPrintBillLinesSql(const QString& billCode, const QString& detailTable, bool newOnly, bool byGroup,
+                             QVariantList& params) {
+    const QString& d = printTable(detailTable);
+    params = {billCode};
+    QString q = QStringLiteral("SELECT * FROM %1 Where BillCode =?").arg(d);
+    if (newOnly) q += QStringLiteral(" And (PrintFlag Is Null Or PrintFlag=0)");
+    return q + (byGroup ? QStringLiteral(" Order By GroupName, OrderNo, ID") : QStringLiteral(" Order By OrderNo, ID"));
+}
+
 QString GetPrintDetailSql(const clsOrder& order, long orderType, const QString& detailTable, long mergeFlag,
                           QVariantList& params) {
     const QString& d = printTable(detailTable);

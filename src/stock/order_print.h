@@ -27,6 +27,13 @@ std::shared_ptr<vdb::Recordset> GetPrintOrderSql(const clsOrder& order, const QS
 // merges the goods lines per goods and price.
 QString GetPrintDetailSql(const clsOrder& order, long orderType, const QString& detailTable, long mergeFlag,
                           QVariantList& params);
+// A consumption bill's header row from its kind's bill table (the room bill for the add-consumption
+// window, 1164), by its bill number.
+std::shared_ptr<vdb::Recordset> GetPrintBillSql(const QString& billCode, const QString& headerTable, long msgID);
+// The bill's consumption lines for printing: only those not printed yet when newOnly, by goods
+// group when byGroup; params receives the values it binds.
+QString GetPrintBillLinesSql(const QString& billCode, const QString& detailTable, bool newOnly, bool byGroup,
+                             QVariantList& params);
 // dict becomes the parameters: "v_"/"c_" + the lower-case columns of the order's vendor and customer
 // rows (with corpcode and corpname), "l_" + each company information code, and for kind 58 "zz_" +
 // the columns of the first component line and "zz_zzcxtype". A failure is logged and ends the filling

@@ -20,6 +20,8 @@
 #include "stock/hotel/mdl_hotel.h"
 #include "stock/order_form/order_hotel_bill.h"
 
+#include <QDir>
+#include <QFile>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -798,6 +800,69 @@ TEST_P(OrderHotelTest, ADoubleClickInTheTreeAddsGoodsAtTheirSalePriceAndAPlaceAs
     EXPECT_EQ(one(QStringLiteral("Select Count(*) From Hotel_XFMX Where BillCode='KD1' And CLCode In ('G1','A02')")),
               QStringLiteral("2"));
     EXPECT_EQ(one(QStringLiteral("Select IsRoom From Hotel_XFMX Where CLCode='A02'")).toInt(), 1);
+}
+
+TEST_P(OrderHotelTest, ABillPrintsItsOwnRowAndLinesAfterOpeningAndTheLineBarPrintsOnlyNewLines) {
+    gSoftID = 21;
+    kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kPlaceGrid, {"Code", "YJMoney", "Customer"});
+    kind(2103, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Customer"});
+    execCfg(QStringLiteral("Update OrderList Set ParentPath='消费', RptFileName='消费单' Where ID In (2102, 2103)"));
+    const QString keptRpt = gSettings.DftPathRpt;
+    gSettings.DftPathRpt = folder->work + QStringLiteral("/Report");
+    QDir().mkpath(gSettings.DftPathRpt + QStringLiteral("/消费"));
+    {
+        QFile f(gSettings.DftPathRpt + QStringLiteral("/消费/消费单.tab"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("template");
+    }
+    struct Printed {
+        QString bill;
+        QStringList lines;
+    };
+    std::vector<Printed> jobs;
+    mdlLinks::Records().printPreview = [&](QWidget*, const RecordPrintJob& job) {
+        Printed p;
+        if (job.main && !job.main->EOF_()) p.bill = job.main->Value(QStringLiteral("BillCode")).toString();
+        if (job.detail)
+            for (; !job.detail->EOF_(); job.detail->MoveNext())
+                p.lines << job.detail->Value(QStringLiteral("CLName")).toString();
+        job.printed = true;
+        jobs.push_back(p);
+    };
+    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
+    ASSERT_TRUE(w->chkPrintOrder->isVisible());
+    if (!w->chkPrintOrder->isChecked()) QTest::mouseClick(w->chkPrintOrder, Qt::LeftButton);
+    setField(*w, "Customer", QStringLiteral("王先生"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    const QString bill = one(QStringLiteral("Select BillCode From Hotel_BKKD Where Code='A01'"));
+    ASSERT_EQ(jobs.size(), 1u) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(jobs[0].bill, bill);
+    EXPECT_EQ(jobs[0].lines, QStringList{QStringLiteral("主房间费")});
+    EXPECT_EQ(one(QStringLiteral("Select Min(PrintFlag) From Hotel_XFMX Where BillCode=?"), {bill}).toInt(), 1);
+
+    // The add-consumption window's print button prints the lines not printed yet.
+    auto opened = place(QStringLiteral("A01"));
+    ASSERT_TRUE(opened);
+    opened->IsHotel = 1;
+    auto add = openKD(opened, 2103, 1164);
+    auto line = std::make_shared<clsMtl>();
+    line->Code = QStringLiteral("C3");
+    line->name = QStringLiteral("啤酒");
+    line->Amount = 2;
+    line->SetOriginPrice(10);
+    line->SetCJPrice(10);
+    const int row = add->grdPage->Rows();
+    add->grdPage->SetRows(row + 1);
+    mdlMtl::UpdateMtlToGrid(add->grdPage, line, row);
+    for (QAction* a : add->tbrRelOper->actions())
+        if (a->objectName() == QLatin1String("PrintNew")) a->trigger();
+    gSettings.DftPathRpt = keptRpt;
+    ASSERT_EQ(jobs.size(), 2u) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(jobs[1].bill, bill);
+    EXPECT_EQ(jobs[1].lines, QStringList{QStringLiteral("啤酒")});
 }
 
 TEST_P(OrderHotelTest, TheGuestsDataChangeKeepsWhatTheHeaderDoesNotShow) {

@@ -16,6 +16,7 @@
 #include "records/records_links.h"
 #include "security/perm_check.h"
 #include "stock/order_form/dlg_order.h"
+#include "stock/order_form/order_hotel_bill.h"
 #include "stock/hotel/cls_hotel.h"
 #include "stock/hotel/mdl_hotel.h"
 #include "stock/order_form/order_kd.h"
@@ -65,11 +66,25 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
             mdicRptParm.clear();
             for (const auto& [key, value] : parms) mdicRptParm.insert(key.toLower(), value);
             RecordPrintJob job;
-            job.main = mdlJxc::GetPrintOrderSql(*mcOrder, mstrOrderTable, mlngOrderType);
+            // A consumption bill prints its own bill row and lines (the kind's tables), by its bill number.
+            const bool bill = mbKDMode && mcHotel;
+            QString billTable = mstrOrderTable, lineTable = mstrDetailTable;
+            if (bill) {
+                const auto& kind = mdlOrderForm::HotelStateOf(*this);
+                if (!kind.tableName.isEmpty()) billTable = kind.tableName;
+                if (!kind.tableProp.isEmpty()) lineTable = kind.tableProp;
+            }
+            job.main = bill ? mdlJxc::GetPrintBillSql(mcHotel->BillCode, billTable, mlngMsgID)
+                            : mdlJxc::GetPrintOrderSql(*mcOrder, mstrOrderTable, mlngOrderType);
             if (mode != RecordPrintJob::Design) {
                 const bool sizeLines = mstrDetailTable.compare(QLatin1String("JXC_IOCKCJB"), Qt::CaseInsensitive) == 0 ||
                                        mstrDetailTable.compare(QLatin1String("JXC_OrderCJB"), Qt::CaseInsensitive) == 0;
-                if (sizeLines && chkPrintCM && chkPrintCM->isChecked()) {
+                if (bill) {
+                    QVariantList values;
+                    lastSql = mdlJxc::GetPrintBillLinesSql(mcHotel->BillCode, lineTable, bNew == 1,
+                                                           chkPrintGroup && chkPrintGroup->isChecked(), values);
+                    job.detail = printConn().OpenRecordsetP(lastSql, values);
+                } else if (sizeLines && chkPrintCM && chkPrintCM->isChecked()) {
                     job.detail = GetSubRsEx();
                 } else {
                     mlngPrintGroup = chkPrintGroup && chkPrintGroup->isChecked() ? 1 : 0;
@@ -108,8 +123,10 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
                 UpdateFlagLabel();
             }
             if (mode == 0 && mbKDMode && job.printed && mcHotel) {
-                lastSql = QStringLiteral("Update ") + mstrDetailTable + QStringLiteral(" Set PrintFlag =1 Where BillCode=?");
-                if (mdlSystem::IsPlainName(mstrDetailTable)) printConn().ExecuteP(lastSql, QVariantList{mcHotel->BillCode});
+                // The lines count as printed only once the print was made; a failure is reported.
+                lastSql = QStringLiteral("Update ") + lineTable + QStringLiteral(" Set PrintFlag =1 Where BillCode=?");
+                if (mdlSystem::IsPlainName(lineTable) && !printConn().ExecuteP(lastSql, QVariantList{mcHotel->BillCode}))
+                    vb::Err().Raise(3146, printConn().LastError());
             }
         },
         ErrOptions{0, [](int number, const QString& description) {

@@ -31,6 +31,7 @@
 #include "security/perm_check.h"
 #include "stock/hotel/cls_hotel.h"
 #include "stock/order_form/dlg_order.h"
+#include "stock/order_form/order_hotel_bill.h"
 #include "stock/order_form/dlg_rel_order.h"
 #include "stock/order_kinds.h"
 #include "stock/order_print.h"
@@ -308,7 +309,10 @@ void dlgOrder::ProcPrintPreviewEx(long, long) {
             mdlJxc::BuildRptParm(parms, *mcOrder, mlngOrderType, mstrDetailTable);
             mdicRptParm.clear();
             for (const auto& [key, value] : parms) mdicRptParm.insert(key.toLower(), value);
-            auto header = mdlJxc::GetPrintOrderSql(*mcOrder, mstrOrderTable, mlngOrderType);
+            const QString& billTable = mdlOrderForm::HotelStateOf(*this).tableName;
+            auto header = mcHotel ? mdlJxc::GetPrintBillSql(mcHotel->BillCode,
+                                                            billTable.isEmpty() ? mstrOrderTable : billTable, mlngMsgID)
+                                  : mdlJxc::GetPrintOrderSql(*mcOrder, mstrOrderTable, mlngOrderType);
             const QString file = mdlDoc::RecordTemplatePath(gSettings.DftPathRpt, mstrParentPath, mstrRptFileName);
             if (!QFileInfo::exists(file)) {
                 MsgBox(QStringLiteral("报表文件[") + file + QStringLiteral("]不存在，请在样式设计中选择相应的报表文件！"),
