@@ -45,18 +45,6 @@ int adoTypeFromDecl(const char* decl, int storage) {
     }
 }
 
-// A statement's or savepoint's journal stays in memory up to this size: a batch with a savepoint per
-// row otherwise writes every page it touches to a temporary file once the journal passes 64 KiB
-// (the engine's default), which costs more than the rows themselves. Takes effect only before the
-// engine's first use in the process.
-void keepStatementJournalsInMemory() {
-    static const bool once = [] {
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 256 << 10);
-        return true;
-    }();
-    (void)once;
-}
-
 class SqliteDriver final : public DbDriver {
 public:
     ~SqliteDriver() override { close(); }
@@ -73,8 +61,9 @@ public:
             if (error) *error = QStringLiteral("数据库文件不存在：%1").arg(path);
             return false;
         }
-        // A connection is used by one thread at a time: no per-call locking.
-        keepStatementJournalsInMemory();
+        // A connection is used by one thread at a time: no per-call locking. Statement journals keep
+        // the engine's default spill size: a larger one made big copies inside a transaction fail
+        // with "database or disk is full" on the engine this runs with.
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
         if (s.createIfMissing) flags |= SQLITE_OPEN_CREATE;
         const bool made = s.createIfMissing && path != QLatin1String(":memory:") && !QFileInfo::exists(path);

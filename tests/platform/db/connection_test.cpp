@@ -3,6 +3,8 @@
 #include "support/db_test_support.h"
 
 #include "platform/db/db_values.h"
+#include "platform/db/schema_def.h"
+#include "support/test_dirs.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -192,6 +194,32 @@ TEST_P(ConnectionTest, TransactionsLandWholeOrNotAtAll) {
     ASSERT_TRUE(conn().RollbackTrans());
     conn().SetFailAfter(0);
     EXPECT_EQ(count(), 1);
+}
+
+// A transaction that writes some rows and then copies many in one statement into tables with
+// several indexes lands whole: the statement's journal outgrows memory and goes on in a file.
+TEST_P(ConnectionTest, ALargeCopyAfterOtherWritesInATransactionLands) {
+    vdb::SchemaDef all, some;
+    QString error;
+    ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &all, &error))
+        << error.toStdString();
+    for (const char* name : {"JXC_IOCK", "JXC_IOCKCJB"}) some.tables << *all.table(QString::fromLatin1(name));
+    ASSERT_TRUE(vdb::CreateSchema(conn(), some, &error)) << error.toStdString();
+    const QString series = QStringLiteral("(With Recursive n(i) As (Select %1 Union All Select i+1 From n Where i<%2) "
+                                          "Select i From n) As s");
+    ASSERT_TRUE(conn().BeginTrans());
+    EXPECT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, FlagE) Select i, 'B' || i, "
+                                              "31, 0 From ") +
+                               series.arg(0).arg(9999)))
+        << conn().LastError().toStdString();
+    EXPECT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CKName, Code, CLCode, Amount, IOType) Select i, "
+                       "'B' || (i % 10000), 'W' || (i % 5), 'M' || (i % 20000), 'M' || (i % 20000), "
+                       "1 + i % 7, Case When i % 3 = 0 Then -1 Else 1 End From ") +
+        series.arg(1).arg(30000)))
+        << conn().LastError().toStdString();
+    ASSERT_TRUE(conn().CommitTrans()) << conn().LastError().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB")).toInt(), 30000);
 }
 
 // Nested levels are savepoints. Steps: B begin, C commit, R rollback, a number inserts that ID,
