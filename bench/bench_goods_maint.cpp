@@ -13,7 +13,6 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 constexpr int kSynced = 100;
 
@@ -45,34 +44,27 @@ bool bareSync(vrbench::Bare& bare, const QVector<MtlPtr>& items) {
 }
 
 void recountRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, lines);
-    vdb::Vollex11Conn& conn = *ledger.conn;
+    vdb::Vollex11Conn& conn = db.conn();
     const QString code = QStringLiteral("M1234");
     vrbench::Paired paired;
     for (auto _ : state) {
         const bool ok = vrbench::Interleave(
             paired, 5,
             [&] {
-                QElapsedTimer t;
-                t.start();
-                try {
-                    mdlGoods::RecountGoodsStock(conn, code, mdlGoods::GoodsMovementSums(conn, code));
-                } catch (const std::exception&) {
-                    return -1.0;
-                }
-                return t.nsecsElapsed() / 1e6;
+                return vrbench::TimedMs([&] {
+                    try {
+                        mdlGoods::RecountGoodsStock(conn, code, mdlGoods::GoodsMovementSums(conn, code));
+                    } catch (const std::exception&) {
+                        return false;
+                    }
+                    return true;
+                });
             },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareRecount(*bare, code) ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
+            [&] { return vrbench::TimedMs([&] { return bareRecount(*bare, code); }); });
         const double stored =
             conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where CLCode=?"), {code}).toDouble();
         const double counted =
@@ -89,14 +81,11 @@ void recountRun(benchmark::State& state, Engine e, int lines) {
 }
 
 void syncRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, lines);
-    vdb::Vollex11Conn& conn = *ledger.conn;
+    vdb::Vollex11Conn& conn = db.conn();
     QVector<MtlPtr> items;
     for (int i = 0; i < kSynced; ++i) {
         auto m = std::make_shared<clsMtl>();
@@ -109,20 +98,15 @@ void syncRun(benchmark::State& state, Engine e, int lines) {
         const bool ok = vrbench::Interleave(
             paired, 5,
             [&] {
-                QElapsedTimer t;
-                t.start();
-                try {
-                    if (mdlGoods::SyncGoodsLines(conn, items, true) != kSynced) return -1.0;
-                } catch (const std::exception&) {
-                    return -1.0;
-                }
-                return t.nsecsElapsed() / 1e6;
+                return vrbench::TimedMs([&] {
+                    try {
+                        return mdlGoods::SyncGoodsLines(conn, items, true) == kSynced;
+                    } catch (const std::exception&) {
+                        return false;
+                    }
+                });
             },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareSync(*bare, items) ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
+            [&] { return vrbench::TimedMs([&] { return bareSync(*bare, items); }); });
         const int synced =
             conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where Unit=?"), {QStringLiteral("件")}).toInt();
         if (!ok || synced != lines / vrbench::kMaterials * kSynced) {

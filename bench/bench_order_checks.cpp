@@ -13,7 +13,6 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 constexpr int kLines = 200;
 
@@ -46,12 +45,9 @@ long long bareStock(vrbench::Bare& bare, const QVector<MtlPtr>& lines) {
 }
 
 void checksRun(benchmark::State& state, Engine e, int stockLines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, stockLines);
     const QVector<MtlPtr> lines = issueLines();
     // The synthetic stock goes below zero here and there: negative stock is allowed, every line is
@@ -63,18 +59,14 @@ void checksRun(benchmark::State& state, Engine e, int stockLines) {
         const bool ok = vrbench::Interleave(
             checks, 5,
             [&] {
-                QElapsedTimer t;
-                t.start();
-                passed = 0;
-                for (const MtlPtr& m : lines)
-                    if (mdlOrderLife::CheckLineStock(QStringLiteral("W0"), *m, -1, lines)) ++passed;
-                return t.nsecsElapsed() / 1e6;
+                return vrbench::TimedMs([&] {
+                    passed = 0;
+                    for (const MtlPtr& m : lines)
+                        if (mdlOrderLife::CheckLineStock(QStringLiteral("W0"), *m, -1, lines)) ++passed;
+                    return true;
+                });
             },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareStock(*bare, lines) > 0 ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
+            [&] { return vrbench::TimedMs([&] { return bareStock(*bare, lines) > 0; }); });
         // Every line was checked against the stock its material holds.
         if (!ok || passed != kLines || lines[0]->CurCkSumAmount == 0) {
             state.SkipWithError("a side did not do its work");

@@ -12,15 +12,10 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 using vrbench::kMaterials;
 using vrbench::kWarehouses;
 constexpr int kPairs = 50;
-
-void fillStock(vrbench::Bare& bare, int n) {
-    vrbench::FillStockLines(bare, n);
-}
 
 QVector<mdlMtl::StockPair> recountPairs() {
     QVector<mdlMtl::StockPair> pairs;
@@ -61,36 +56,28 @@ bool bareRecount(vrbench::Bare& bare, const QVector<mdlMtl::StockPair>& pairs) {
 }
 
 void stockRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
-    fillStock(*bare, lines);
-    vdb::Vollex11Conn& conn = *ledger.conn;
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
+    vrbench::FillStockLines(*bare, lines);
+    vdb::Vollex11Conn& conn = db.conn();
     const QVector<mdlMtl::StockPair> pairs = recountPairs();
     vrbench::Paired recount;
     for (auto _ : state) {
         const bool ok = vrbench::Interleave(
             recount, 5,
             [&] {
-                QElapsedTimer t;
-                t.start();
-                try {
-                    vdb::TransGuard guard(conn);
-                    mdlMtl::UpdateCKAmountByMtl(pairs, 31);
-                    if (!guard.Commit()) return -1.0;
-                } catch (const std::exception&) {
-                    return -1.0;
-                }
-                return t.nsecsElapsed() / 1e6;
+                return vrbench::TimedMs([&] {
+                    try {
+                        vdb::TransGuard guard(conn);
+                        mdlMtl::UpdateCKAmountByMtl(pairs, 31);
+                        return guard.Commit();
+                    } catch (const std::exception&) {
+                        return false;
+                    }
+                });
             },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareRecount(*bare, pairs) ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
+            [&] { return vrbench::TimedMs([&] { return bareRecount(*bare, pairs); }); });
         // Both sides wrote the same recount: the rows of the pairs hold their lines' sums.
         const double stored =
             conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where GG='1'")).toDouble();
