@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 
 namespace vrbench {
@@ -83,6 +84,24 @@ template <class F, class D> double TimedMs(F&& work, D&& done) {
     work();
     const double ms = t.nsecsElapsed() / 1e6;
     return done() ? ms : -1.0;
+}
+
+// The benchmark's one iteration: the two sides timed in turn `runs` times, then `check` (untimed); the
+// medians reported under `name` and `title`, or the run skipped with `failure` when a side or the check
+// says the work was not done.
+inline void RunPaired(benchmark::State& state, int runs, const std::function<double()>& ours,
+                      const std::function<double()>& bare, const char* name, const QString& title,
+                      const std::function<bool()>& check = {},
+                      const char* failure = "a side did not do its work") {
+    Paired paired;
+    for (auto _ : state) {
+        const bool ok = Interleave(paired, runs, ours, bare);
+        if (!ok || (check && !check())) {
+            state.SkipWithError(failure);
+            return;
+        }
+    }
+    paired.Report(state, name, qPrintable(title));
 }
 
 } // namespace vrbench

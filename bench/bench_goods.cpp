@@ -37,37 +37,31 @@ void goodsRun(benchmark::State& state, Engine e, int n) {
     w.show();
     QTreeWidgetItem* root = w.treeGroup->topLevelItem(0);
     const int page = mdlGridEx::QueryRows::kPageSize;
-    vrbench::Paired firstPage;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            firstPage, 5,
-            [&] {
-                w.mCurGroupIndex = -2; // the root is clicked afresh each time
-                return vrbench::TimedMs([&] { w.treeGroup_NodeClick(root); },
-                                        [&] {
-                                            vgrid::FlexGrid* g = w.grdPage;
-                                            return g->Rows() - g->FixedRows() >= page &&
-                                                   g->TextMatrix(g->FixedRows(),
-                                                                 g->ColIndex(QStringLiteral("Code"))) ==
-                                                       QStringLiteral("G0000001");
-                                        });
-            },
-            [&] {
-                return vrbench::TimedMs([&] {
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            w.mCurGroupIndex = -2; // the root is clicked afresh each time
+            return vrbench::TimedMs([&] { w.treeGroup_NodeClick(root); },
+                                    [&] {
+                                        vgrid::FlexGrid* g = w.grdPage;
+                                        return g->Rows() - g->FixedRows() >= page &&
+                                               g->TextMatrix(g->FixedRows(),
+                                                             g->ColIndex(QStringLiteral("Code"))) ==
+                                                   QStringLiteral("G0000001");
+                                    });
+        },
+        [&] {
+            return vrbench::TimedMs(
+                [&] {
                     return bare->run(
                                QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code LIMIT %1")
                                    .arg(page)) == page;
                 });
-            });
-        if (!ok) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    firstPage.Report(state, "first_page",
-                     qPrintable(QStringLiteral("goods list, first page (%1, %2 goods)")
-                                    .arg(QLatin1String(vrbench::EngineName(e)))
-                                    .arg(n)));
+        },
+        "first_page",
+        QStringLiteral("goods list, first page (%1, %2 goods)")
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(n));
 }
 
 void registerAll() {

@@ -50,34 +50,31 @@ void recountRun(benchmark::State& state, Engine e, int lines) {
     vrbench::FillStockLines(*bare, lines);
     vdb::Vollex11Conn& conn = db.conn();
     const QString code = QStringLiteral("M1234");
-    vrbench::Paired paired;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            paired, 5,
-            [&] {
-                return vrbench::TimedMs([&] {
-                    try {
-                        mdlGoods::RecountGoodsStock(conn, code, mdlGoods::GoodsMovementSums(conn, code));
-                    } catch (const std::exception&) {
-                        return false;
-                    }
-                    return true;
-                });
-            },
-            [&] { return vrbench::TimedMs([&] { return bareRecount(*bare, code); }); });
-        const double stored =
-            conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where CLCode=?"), {code}).toDouble();
-        const double counted =
-            conn.Scalar(QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CLCode=?"), {code}).toDouble();
-        if (!ok || stored != counted || stored == 0) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    paired.Report(state, "recount",
-                  qPrintable(QStringLiteral("recount of one goods item (%1, %2 stock lines)")
-                                 .arg(QLatin1String(vrbench::EngineName(e)))
-                                 .arg(lines)));
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs([&] {
+                try {
+                    mdlGoods::RecountGoodsStock(conn, code, mdlGoods::GoodsMovementSums(conn, code));
+                } catch (const std::exception&) {
+                    return false;
+                }
+                return true;
+            });
+        },
+        [&] { return vrbench::TimedMs([&] { return bareRecount(*bare, code); }); }, "recount",
+        QStringLiteral("recount of one goods item (%1, %2 stock lines)")
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(lines),
+        [&] {
+            const double stored =
+                conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where CLCode=?"), {code})
+                    .toDouble();
+            const double counted =
+                conn.Scalar(QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CLCode=?"), {code})
+                    .toDouble();
+            return stored == counted && stored != 0;
+        });
 }
 
 void syncRun(benchmark::State& state, Engine e, int lines) {
@@ -93,32 +90,28 @@ void syncRun(benchmark::State& state, Engine e, int lines) {
         m->Unit = QStringLiteral("件");
         items << m;
     }
-    vrbench::Paired paired;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            paired, 5,
-            [&] {
-                return vrbench::TimedMs([&] {
-                    try {
-                        return mdlGoods::SyncGoodsLines(conn, items, true) == kSynced;
-                    } catch (const std::exception&) {
-                        return false;
-                    }
-                });
-            },
-            [&] { return vrbench::TimedMs([&] { return bareSync(*bare, items); }); });
-        const int synced =
-            conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where Unit=?"), {QStringLiteral("件")}).toInt();
-        if (!ok || synced != lines / vrbench::kMaterials * kSynced) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    paired.Report(state, "unit sync",
-                  qPrintable(QStringLiteral("unit sync of %1 goods (%2, %3 stock lines)")
-                                 .arg(kSynced)
-                                 .arg(QLatin1String(vrbench::EngineName(e)))
-                                 .arg(lines)));
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs([&] {
+                try {
+                    return mdlGoods::SyncGoodsLines(conn, items, true) == kSynced;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            });
+        },
+        [&] { return vrbench::TimedMs([&] { return bareSync(*bare, items); }); }, "unit sync",
+        QStringLiteral("unit sync of %1 goods (%2, %3 stock lines)")
+            .arg(kSynced)
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(lines),
+        [&] {
+            const int synced = conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where Unit=?"),
+                                           {QStringLiteral("件")})
+                                   .toInt();
+            return synced == lines / vrbench::kMaterials * kSynced;
+        });
 }
 
 void registerAll() {

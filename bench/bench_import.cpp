@@ -57,27 +57,22 @@ void importRun(benchmark::State& state, Engine e, int n) {
     mdlIO::ImpTarget target;
     target.table = QStringLiteral("EquipMent");
     target.groupID = 1;
-    vrbench::Paired import;
     const auto empty = [&] { return conn.Execute(QStringLiteral("Delete From EquipMent")); };
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            import, 3,
-            [&] {
-                if (!empty()) return -1.0;
-                return vrbench::TimedMs([&] {
-                    const mdlIO::ImpResult r = mdlIO::ProcInsDataEx(conn, target, rows, {});
-                    return r.completed && r.imported == n;
-                });
-            },
-            [&] { return empty() ? vrbench::TimedMs([&] { return bareInsert(*bare, rows); }) : -1.0; });
-        const int stored = conn.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt();
-        if (!ok || stored != n) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    import.Report(state, "import",
-                  qPrintable(QStringLiteral("import of %1 mapped rows (%2)").arg(n).arg(QLatin1String(vrbench::EngineName(e)))));
+    vrbench::RunPaired(
+        state, 3,
+        [&] {
+            if (!empty()) return -1.0;
+            return vrbench::TimedMs([&] {
+                const mdlIO::ImpResult r = mdlIO::ProcInsDataEx(conn, target, rows, {});
+                return r.completed && r.imported == n;
+            });
+        },
+        [&] { return empty() ? vrbench::TimedMs([&] { return bareInsert(*bare, rows); }) : -1.0; }, "import",
+        QStringLiteral("import of %1 mapped rows (%2)").arg(n).arg(QLatin1String(vrbench::EngineName(e))),
+        [&] {
+            const int stored = conn.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt();
+            return stored == n;
+        });
 }
 
 // Reading the rows back from the two file kinds the dialog offers most.

@@ -44,43 +44,36 @@ void barcodesRun(benchmark::State& state, Engine e) {
     }
     w.show();
     const QString sql = QStringLiteral("SELECT * FROM v_PubCJB WHERE BarCode=") + bare->placeholder(1);
-    vrbench::Paired paste;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            paste, 5,
-            [&] {
-                w.grdPage->SetRows(w.grdPage->FixedRows());
-                w.txtBarCode->setText(pasted);
-                return vrbench::TimedMs([&] { w.InsertMtlByCodeList(); },
-                                        [&] {
-                                            const int lines = w.grdPage->Rows() - w.grdPage->FixedRows();
-                                            if (lines != kCodes)
-                                                fprintf(stderr, "order window: %d lines of %d\n", lines,
-                                                        kCodes);
-                                            return lines == kCodes;
-                                        });
-            },
-            [&] {
-                int found = 0;
-                return vrbench::TimedMs(
-                    [&] {
-                        for (const QByteArray& code : codeBytes)
-                            found += int(bare->run(sql, {code}));
-                    },
-                    [&] {
-                        if (found != kCodes) fprintf(stderr, "bare: %d codes of %d\n", found, kCodes);
-                        return found == kCodes;
-                    });
-            });
-        if (!ok) {
-            state.SkipWithError("a side did not find every code");
-            return;
-        }
-    }
-    paste.Report(state, "paste",
-                 qPrintable(QStringLiteral("%1 pasted barcodes into an order (%2)")
-                                .arg(kCodes)
-                                .arg(QLatin1String(vrbench::EngineName(e)))));
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            w.grdPage->SetRows(w.grdPage->FixedRows());
+            w.txtBarCode->setText(pasted);
+            return vrbench::TimedMs([&] { w.InsertMtlByCodeList(); },
+                                    [&] {
+                                        const int lines = w.grdPage->Rows() - w.grdPage->FixedRows();
+                                        if (lines != kCodes)
+                                            fprintf(stderr, "order window: %d lines of %d\n", lines, kCodes);
+                                        return lines == kCodes;
+                                    });
+        },
+        [&] {
+            int found = 0;
+            return vrbench::TimedMs(
+                [&] {
+                    for (const QByteArray& code : codeBytes)
+                        found += int(bare->run(sql, {code}));
+                },
+                [&] {
+                    if (found != kCodes) fprintf(stderr, "bare: %d codes of %d\n", found, kCodes);
+                    return found == kCodes;
+                });
+        },
+        "paste",
+        QStringLiteral("%1 pasted barcodes into an order (%2)")
+            .arg(kCodes)
+            .arg(QLatin1String(vrbench::EngineName(e))),
+        {}, "a side did not find every code");
 }
 
 void registerAll() {

@@ -72,37 +72,29 @@ void searchRun(benchmark::State& state, Engine e, int n) {
                             "CheckFlag>0 AND BillMan=? AND FlagE>-1 ORDER BY BillDate, ID LIMIT %1")
                  .arg(page);
     const QVector<QByteArray> bareParams{"41", from.toUtf8(), to.toUtf8(), QStringLiteral("制单2").toUtf8()};
-    vrbench::Paired firstPage;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            firstPage, 5,
-            [&] {
-                const double ms =
-                    vrbench::TimedMs([&] { find->trigger(); },
-                                     [&] { return w.grdPage->Rows() - w.grdPage->FixedRows() >= page; });
-                vgrid::FlexGrid* g = w.grdPage;
-                // Untimed: the list's worker counts the rows on a connection of its own; the bare
-                // side is timed only once that count is in and the server is quiet again.
-                auto* rows = dynamic_cast<mdlGridEx::QueryRows*>(g->DataSource());
-                QElapsedTimer quiet;
-                quiet.start();
-                while (rows && !rows->CountKnown() && quiet.elapsed() < 60000) {
-                    QCoreApplication::processEvents(QEventLoop::AllEvents);
-                    QThread::usleep(500);
-                }
-                QCoreApplication::processEvents();
-                return ms;
-            },
-            [&] { return vrbench::TimedMs([&] { return bare->run(bareSql, bareParams) == page; }); });
-        if (!ok) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    firstPage.Report(state, "first_page",
-                     qPrintable(QStringLiteral("order search, first page (%1, %2 headers)")
-                                    .arg(QLatin1String(vrbench::EngineName(e)))
-                                    .arg(n)));
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            const double ms = vrbench::TimedMs(
+                [&] { find->trigger(); }, [&] { return w.grdPage->Rows() - w.grdPage->FixedRows() >= page; });
+            vgrid::FlexGrid* g = w.grdPage;
+            // Untimed: the list's worker counts the rows on a connection of its own; the bare
+            // side is timed only once that count is in and the server is quiet again.
+            auto* rows = dynamic_cast<mdlGridEx::QueryRows*>(g->DataSource());
+            QElapsedTimer quiet;
+            quiet.start();
+            while (rows && !rows->CountKnown() && quiet.elapsed() < 60000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QThread::usleep(500);
+            }
+            QCoreApplication::processEvents();
+            return ms;
+        },
+        [&] { return vrbench::TimedMs([&] { return bare->run(bareSql, bareParams) == page; }); },
+        "first_page",
+        QStringLiteral("order search, first page (%1, %2 headers)")
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(n));
     w.close();
 }
 

@@ -43,25 +43,18 @@ void orderLoadRun(benchmark::State& state, Engine e) {
     w.show();
     const QString sql = QStringLiteral("SELECT * FROM JXC_IOCKCJB WHERE BillCode=") + bare->placeholder(1) +
                         QStringLiteral(" ORDER BY OrderNo");
-    vrbench::Paired load;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            load, 5,
-            [&] {
-                return vrbench::TimedMs(
-                    [&] { w.LoadProp(w.Order(), w.grdPage); },
-                    [&] { return w.grdPage->Rows() - w.grdPage->FixedRows() == kOrderLines; });
-            },
-            [&] { return vrbench::TimedMs([&] { return bare->run(sql, {"OL1"}) == kOrderLines; }); });
-        if (!ok) {
-            state.SkipWithError("a side did not read the order's lines");
-            return;
-        }
-    }
-    load.Report(state, "load",
-                qPrintable(QStringLiteral("order of %1 lines loaded into the order window (%2)")
-                               .arg(kOrderLines)
-                               .arg(QLatin1String(vrbench::EngineName(e)))));
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs(
+                [&] { w.LoadProp(w.Order(), w.grdPage); },
+                [&] { return w.grdPage->Rows() - w.grdPage->FixedRows() == kOrderLines; });
+        },
+        [&] { return vrbench::TimedMs([&] { return bare->run(sql, {"OL1"}) == kOrderLines; }); }, "load",
+        QStringLiteral("order of %1 lines loaded into the order window (%2)")
+            .arg(kOrderLines)
+            .arg(QLatin1String(vrbench::EngineName(e))),
+        {}, "a side did not read the order's lines");
 }
 
 void registerAll() {

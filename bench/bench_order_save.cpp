@@ -156,34 +156,29 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
     for (int r = 1; r <= kLines; ++r)
         ids.push_back(mdlGridEx::RowRecordOf(grid.get(), r)->ID);
     vdb::Vollex11Conn& conn = db.conn();
-    vrbench::Paired save;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            save, 5,
-            [&] { return vrbench::TimedMs([&] { return mdlJxc::SaveWholeOrder(order, grid.get()).ok; }); },
-            [&] { return vrbench::TimedMs([&] { return bareSave(*bare, ids); }); });
-        // Both sides left the order whole and its stock rows recounted.
-        const int stored =
-            conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
-        const double row =
-            conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
-                        {materialOf(0)})
-                .toDouble();
-        const double counted =
-            conn.Scalar(
-                    QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
-                    {materialOf(0)})
-                .toDouble();
-        if (!ok || stored != kLines || row != counted) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    save.Report(state, "save",
-                qPrintable(QStringLiteral("saving an order of %1 lines (%2, %3 stock lines)")
-                               .arg(kLines)
-                               .arg(QLatin1String(vrbench::EngineName(e)))
-                               .arg(lines)));
+    vrbench::RunPaired(
+        state, 5,
+        [&] { return vrbench::TimedMs([&] { return mdlJxc::SaveWholeOrder(order, grid.get()).ok; }); },
+        [&] { return vrbench::TimedMs([&] { return bareSave(*bare, ids); }); }, "save",
+        QStringLiteral("saving an order of %1 lines (%2, %3 stock lines)")
+            .arg(kLines)
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(lines),
+        [&] {
+            // Both sides left the order whole and its stock rows recounted.
+            const int stored =
+                conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
+            const double row =
+                conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
+                            {materialOf(0)})
+                    .toDouble();
+            const double counted =
+                conn.Scalar(QStringLiteral(
+                                "Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
+                            {materialOf(0)})
+                    .toDouble();
+            return stored == kLines && row == counted;
+        });
 }
 
 void registerAll() {

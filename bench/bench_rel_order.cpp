@@ -39,37 +39,31 @@ void relRun(benchmark::State& state, Engine e, int n) {
     w.Init(QStringLiteral("V2"), QString(), 31, 124, nullptr);
     w.resize(1000, 700);
     const int page = mdlGridEx::QueryRows::kPageSize;
-    vrbench::Paired firstPage;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            firstPage, 5,
-            [&] {
-                return vrbench::TimedMs([&] { w.LoadRelOrder(); },
-                                        [&] {
-                                            vgrid::FlexGrid* g = w.grdPage;
-                                            const int code = g->ColIndex(QStringLiteral("Code"));
-                                            return g->Rows() - g->FixedRows() >= page && code >= 0 &&
-                                                   g->TextMatrix(g->FixedRows(), code) ==
-                                                       QStringLiteral("DD00000002");
-                                        });
-            },
-            [&] {
-                return vrbench::TimedMs([&] {
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs([&] { w.LoadRelOrder(); },
+                                    [&] {
+                                        vgrid::FlexGrid* g = w.grdPage;
+                                        const int code = g->ColIndex(QStringLiteral("Code"));
+                                        return g->Rows() - g->FixedRows() >= page && code >= 0 &&
+                                               g->TextMatrix(g->FixedRows(), code) ==
+                                                   QStringLiteral("DD00000002");
+                                    });
+        },
+        [&] {
+            return vrbench::TimedMs(
+                [&] {
                     return bare->run(
                                QStringLiteral("SELECT * FROM JXC_Order WHERE FlagF=0 AND Vender='V2' AND "
                                               "(OrderType=1) AND FlagE>-1 ORDER BY ID LIMIT %1")
                                    .arg(page)) == page;
                 });
-            });
-        if (!ok) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    firstPage.Report(state, "first_page",
-                     qPrintable(QStringLiteral("related orders, first page (%1, %2 headers)")
-                                    .arg(QLatin1String(vrbench::EngineName(e)))
-                                    .arg(n)));
+        },
+        "first_page",
+        QStringLiteral("related orders, first page (%1, %2 headers)")
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(n));
 }
 
 void registerAll() {
