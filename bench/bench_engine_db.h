@@ -11,11 +11,10 @@
 
 namespace vrbench {
 
-// An account set of the shipped schema on the engine (without equipment rows unless asked), the
-// session on it, and a bare connection to the same database; the bare one is declared last so that
-// it closes before the database goes.
+// An empty account set of the shipped schema on the engine, the session on it, and a bare connection
+// to the same database; the bare one is declared last so that it closes before the database goes.
 struct BenchDb {
-    explicit BenchDb(vdb::Engine e, int rows = 0, bool withRows = false) : ledger(e, rows, withRows) {
+    explicit BenchDb(vdb::Engine e) : ledger(e, 0, false) {
         if (ledger.ok()) bare = ledger.bare();
     }
     // False, with the run skipped and the reason given, when the account set could not be made.
