@@ -2,7 +2,7 @@
 // in five warehouses over two years) on SQLite and PostgreSQL, each against the bare engine running
 // one grouped query that computes the same sums (for the ledger also reading the period's lines), the
 // two timed in turn in the same run (wall time, medians). VR_BENCH_ANLY_LINES sets the sizes.
-#include "bench_ledger_support.h"
+#include "bench_per_engine.h"
 #include "bench_stock_support.h"
 #include "core/msg_box.h"
 #include "reports/analyses/anly_goods.h"
@@ -12,7 +12,6 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 // The period: the second year's first half; the lines spread over 2023 and 2024.
 const char* const kAnlyStart = "2024-01-01";
@@ -20,11 +19,9 @@ const char* const kAnlyEnd = "2024-06-30";
 const char* const kAnlyFields = "CLCode,Unit,CLName,XHType";
 
 void anlyDates(vrbench::Bare& bare) {
-    bare.run(bare.isPg()
-                 ? QStringLiteral("UPDATE JXC_IOCKCJB SET BillDate=timestamp '2023-01-01'+(ID%730)*interval "
-                                  "'1 day',Unit='个',XHType='M1',CLName='品名',SumP=Amount*10")
-                 : QStringLiteral("UPDATE JXC_IOCKCJB SET BillDate=datetime('2023-01-01','+'||(ID%730)||' "
-                                  "days'),Unit='个',XHType='M1',CLName='品名',SumP=Amount*10"));
+    bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET BillDate=") +
+             vrbench::DayAfter(bare, "2023-01-01", QStringLiteral("ID%730")) +
+             QStringLiteral(",Unit='个',XHType='M1',CLName='品名',SumP=Amount*10"));
     bare.run(QStringLiteral("ANALYZE"));
 }
 
@@ -80,12 +77,9 @@ bool bareLedger(vrbench::Bare& bare) {
 }
 
 void anlyRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, lines);
     anlyDates(*bare);
     MsgBoxCapture boxes;
@@ -95,37 +89,29 @@ void anlyRun(benchmark::State& state, Engine e, int lines) {
         const bool ok = vrbench::Interleave(
             summary, 3,
             [&] {
-                QElapsedTimer t;
-                t.start();
-                const bool done = mdlRpt::AnlyCKCJB(false, rs, nullptr, QString::fromLatin1(kAnlyStart),
-                                                    QString::fromLatin1(kAnlyEnd), QString(),
-                                                    QString::fromLatin1(kAnlyFields), 0, 0, 0, 0, 0, 0, 0);
-                const double ms = t.nsecsElapsed() / 1e6;
-                return done && rs && rs->RecordCount() > 0 ? ms : -1.0;
+                bool done = false;
+                return vrbench::TimedMs(
+                    [&] {
+                        done = mdlRpt::AnlyCKCJB(false, rs, nullptr, QString::fromLatin1(kAnlyStart),
+                                                 QString::fromLatin1(kAnlyEnd), QString(),
+                                                 QString::fromLatin1(kAnlyFields), 0, 0, 0, 0, 0, 0, 0);
+                    },
+                    [&] { return done && rs && rs->RecordCount() > 0; });
             },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareSummary(*bare) ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
+            [&] { return vrbench::TimedMs([&] { return bareSummary(*bare); }); });
         const bool ledgerOk = vrbench::Interleave(
             ledgerRun, 3,
             [&] {
-                QElapsedTimer t;
-                t.start();
-                const QString sql = mdlRpt::AnlyCJBMX(false, rs, nullptr, QString::fromLatin1(kAnlyStart),
-                                                      QString::fromLatin1(kAnlyEnd),
-                                                      QString::fromLatin1(kAnlyFields), QString(), 0, 0, 0);
-                if (sql.isEmpty()) return -1.0;
-                vdb::RowsRead read; // the ledger's rows, as the window reads them
-                if (!ledger.conn->ReadRows(sql, {}, &read) || read.rows.isEmpty()) return -1.0;
-                return t.nsecsElapsed() / 1e6;
+                return vrbench::TimedMs([&] {
+                    const QString sql = mdlRpt::AnlyCJBMX(
+                        false, rs, nullptr, QString::fromLatin1(kAnlyStart), QString::fromLatin1(kAnlyEnd),
+                        QString::fromLatin1(kAnlyFields), QString(), 0, 0, 0);
+                    if (sql.isEmpty()) return false;
+                    vdb::RowsRead read; // the ledger's rows, as the window reads them
+                    return db.conn().ReadRows(sql, {}, &read) && !read.rows.isEmpty();
+                });
             },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareLedger(*bare) ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
+            [&] { return vrbench::TimedMs([&] { return bareLedger(*bare); }); });
         if (!ok || !ledgerOk) {
             state.SkipWithError(
                 qPrintable(QStringLiteral("a side did not do its work: ") + boxes.LastPrompt()));
@@ -140,14 +126,9 @@ void anlyRun(benchmark::State& state, Engine e, int lines) {
 }
 
 void registerAll() {
-    for (const int lines : vrbench::SizesFromEnv("VR_BENCH_ANLY_LINES", {100000, 1000000}))
-        for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
-            benchmark::RegisterBenchmark(
-                (std::string("BM_GoodsAnalyses_") + vrbench::EngineName(e) + "/" + std::to_string(lines))
-                    .c_str(),
-                [e, lines](benchmark::State& s) { anlyRun(s, e, lines); })
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+    vrbench::RegisterPerEngine("BM_GoodsAnalyses",
+                               vrbench::SizesFromEnv("VR_BENCH_ANLY_LINES", {100000, 1000000}), anlyRun,
+                               vrbench::PerEngineOrder::SizesFirst);
 }
 
 const bool registered = (registerAll(), true);

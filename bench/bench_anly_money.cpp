@@ -13,24 +13,10 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 const char* const kStart = "2024-01-01";
 const char* const kEnd = "2024-06-30";
-
-QString series(vrbench::Bare& bare, int from, int to) {
-    return bare.isPg()
-               ? QStringLiteral("generate_series(%1,%2) AS i").arg(from).arg(to)
-               : QStringLiteral("(WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i<%2) "
-                                "SELECT i FROM n)")
-                     .arg(from)
-                     .arg(to);
-}
-
-QString dayOf(vrbench::Bare& bare, const QString& days) {
-    return bare.isPg() ? QStringLiteral("timestamp '2023-01-01'+(%1)*interval '1 day'").arg(days)
-                       : QStringLiteral("datetime('2023-01-01','+'||(%1)||' days')").arg(days);
-}
+const char* const kFirstDay = "2023-01-01"; // the made documents and lines spread over two years from here
 
 QString bound(vrbench::Bare& bare, int i) {
     return bare.isPg() ? bare.placeholder(i) + QStringLiteral("::timestamp") : QStringLiteral("?%1").arg(i);
@@ -38,10 +24,13 @@ QString bound(vrbench::Bare& bare, int i) {
 
 void fillDocs(vrbench::Bare& bare, int n) {
     bare.run(QStringLiteral("BEGIN"));
-    bare.run(
-        QStringLiteral("INSERT INTO JXC_IOCK (ID,Code,OrderType,Customer,Vender,TotalPrice,YSFMoney,"
-                       "SFKTimeLimit,BillDate) SELECT i,'D'||i,41,'C'||(i%5000),'',100+i%50,(i%4)*25,i%60,") +
-        dayOf(bare, QStringLiteral("i%730")) + QStringLiteral(" FROM ") + series(bare, 1, n));
+    vrbench::InsertSeries(
+        bare,
+        QStringLiteral(
+            "JXC_IOCK (ID,Code,OrderType,Customer,Vender,TotalPrice,YSFMoney,SFKTimeLimit,BillDate)"),
+        QStringLiteral("i,'D'||i,41,'C'||(i%5000),'',100+i%50,(i%4)*25,i%60,") +
+            vrbench::DayAfter(bare, kFirstDay, QStringLiteral("i%730")),
+        1, n);
     bare.run(QStringLiteral("COMMIT"));
     bare.run(QStringLiteral("ANALYZE"));
 }
@@ -93,20 +82,11 @@ bool bareMargins(vrbench::Bare& bare) {
     return bought > 0 && sold > 0;
 }
 
-double timed(const std::function<bool()>& f) {
-    QElapsedTimer t;
-    t.start();
-    return f() ? t.nsecsElapsed() / 1e6 : -1.0;
-}
-
 void debtsRun(benchmark::State& state, Engine e, int docs) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
     gSession.DBVer = 25;
-    auto bare = ledger.bare();
+    vrbench::Bare* bare = db.bare.get();
     fillDocs(*bare, docs);
     MsgBoxCapture boxes;
     vrbench::Paired debts, ageing;
@@ -115,17 +95,17 @@ void debtsRun(benchmark::State& state, Engine e, int docs) {
         const bool ok = vrbench::Interleave(
             debts, 3,
             [&] {
-                return timed([&] {
+                return vrbench::TimedMs([&] {
                     return mdlRpt::AnlyYSFByCorp(1, rs, nullptr, QString::fromLatin1(kStart),
                                                  QString::fromLatin1(kEnd), QString()) &&
                            rs && rs->RecordCount() > 0;
                 });
             },
-            [&] { return timed([&] { return bareDebts(*bare); }); });
+            [&] { return vrbench::TimedMs([&] { return bareDebts(*bare); }); });
         const bool ok2 = vrbench::Interleave(
             ageing, 3,
             [&] {
-                return timed([&] {
+                return vrbench::TimedMs([&] {
                     // The grid is what the ageing fills: its rows are the result.
                     vgrid::FlexGrid grid;
                     grid.SetCols(2);
@@ -135,7 +115,7 @@ void debtsRun(benchmark::State& state, Engine e, int docs) {
                     return mdlRpt::AnlySFB(1, rs, &grid, QDate(2024, 6, 30)) && grid.Rows() > 1;
                 });
             },
-            [&] { return timed([&] { return bareAgeing(*bare); }); });
+            [&] { return vrbench::TimedMs([&] { return bareAgeing(*bare); }); });
         if (!ok || !ok2) {
             state.SkipWithError(
                 qPrintable(QStringLiteral("a side did not do its work: ") + boxes.LastPrompt()));
@@ -149,18 +129,16 @@ void debtsRun(benchmark::State& state, Engine e, int docs) {
 }
 
 void marginsRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, lines);
     // Half the bills buy from a vendor, half sell to a customer; the lines over two years.
     bare->run(
         QStringLiteral("UPDATE JXC_IOCK SET Vender=CASE WHEN ID%2=0 THEN 'V' ELSE '' END,Customer=CASE WHEN "
                        "ID%2=1 THEN 'C' ELSE '' END"));
-    bare->run(QStringLiteral("UPDATE JXC_IOCKCJB SET BillDate=") + dayOf(*bare, QStringLiteral("ID%730")) +
+    bare->run(QStringLiteral("UPDATE JXC_IOCKCJB SET BillDate=") +
+              vrbench::DayAfter(*bare, kFirstDay, QStringLiteral("ID%730")) +
               QStringLiteral(",Unit='个',XHType='M1',CLName='品名',CostPrice=5,Price=8,SumP=Amount*8"));
     bare->run(QStringLiteral("ANALYZE"));
     MsgBoxCapture boxes;
@@ -170,14 +148,14 @@ void marginsRun(benchmark::State& state, Engine e, int lines) {
         const bool ok = vrbench::Interleave(
             margins, 3,
             [&] {
-                return timed([&] {
+                return vrbench::TimedMs([&] {
                     return mdlRpt::AnlyGXC(rs, nullptr, QString::fromLatin1(kStart),
                                            QString::fromLatin1(kEnd), QString(), 0, 0,
                                            QStringLiteral("CLCode,Unit,CLName,XHType")) &&
                            rs && rs->RecordCount() > 0;
                 });
             },
-            [&] { return timed([&] { return bareMargins(*bare); }); });
+            [&] { return vrbench::TimedMs([&] { return bareMargins(*bare); }); });
         if (!ok) {
             state.SkipWithError(
                 qPrintable(QStringLiteral("a side did not do its work: ") + boxes.LastPrompt()));

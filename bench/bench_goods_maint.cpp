@@ -13,7 +13,6 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 constexpr int kSynced = 100;
 
@@ -45,58 +44,45 @@ bool bareSync(vrbench::Bare& bare, const QVector<MtlPtr>& items) {
 }
 
 void recountRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, lines);
-    vdb::Vollex11Conn& conn = *ledger.conn;
+    vdb::Vollex11Conn& conn = db.conn();
     const QString code = QStringLiteral("M1234");
-    vrbench::Paired paired;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            paired, 5,
-            [&] {
-                QElapsedTimer t;
-                t.start();
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs([&] {
                 try {
                     mdlGoods::RecountGoodsStock(conn, code, mdlGoods::GoodsMovementSums(conn, code));
                 } catch (const std::exception&) {
-                    return -1.0;
+                    return false;
                 }
-                return t.nsecsElapsed() / 1e6;
-            },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareRecount(*bare, code) ? t.nsecsElapsed() / 1e6 : -1.0;
+                return true;
             });
-        const double stored =
-            conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where CLCode=?"), {code}).toDouble();
-        const double counted =
-            conn.Scalar(QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CLCode=?"), {code}).toDouble();
-        if (!ok || stored != counted || stored == 0) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    paired.Report(state, "recount",
-                  qPrintable(QStringLiteral("recount of one goods item (%1, %2 stock lines)")
-                                 .arg(QLatin1String(vrbench::EngineName(e)))
-                                 .arg(lines)));
+        },
+        [&] { return vrbench::TimedMs([&] { return bareRecount(*bare, code); }); }, "recount",
+        QStringLiteral("recount of one goods item (%1, %2 stock lines)")
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(lines),
+        [&] {
+            const double stored =
+                conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where CLCode=?"), {code})
+                    .toDouble();
+            const double counted =
+                conn.Scalar(QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CLCode=?"), {code})
+                    .toDouble();
+            return stored == counted && stored != 0;
+        });
 }
 
 void syncRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, lines);
-    vdb::Vollex11Conn& conn = *ledger.conn;
+    vdb::Vollex11Conn& conn = db.conn();
     QVector<MtlPtr> items;
     for (int i = 0; i < kSynced; ++i) {
         auto m = std::make_shared<clsMtl>();
@@ -104,37 +90,28 @@ void syncRun(benchmark::State& state, Engine e, int lines) {
         m->Unit = QStringLiteral("件");
         items << m;
     }
-    vrbench::Paired paired;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            paired, 5,
-            [&] {
-                QElapsedTimer t;
-                t.start();
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs([&] {
                 try {
-                    if (mdlGoods::SyncGoodsLines(conn, items, true) != kSynced) return -1.0;
+                    return mdlGoods::SyncGoodsLines(conn, items, true) == kSynced;
                 } catch (const std::exception&) {
-                    return -1.0;
+                    return false;
                 }
-                return t.nsecsElapsed() / 1e6;
-            },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareSync(*bare, items) ? t.nsecsElapsed() / 1e6 : -1.0;
             });
-        const int synced =
-            conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where Unit=?"), {QStringLiteral("件")}).toInt();
-        if (!ok || synced != lines / vrbench::kMaterials * kSynced) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    paired.Report(state, "unit sync",
-                  qPrintable(QStringLiteral("unit sync of %1 goods (%2, %3 stock lines)")
-                                 .arg(kSynced)
-                                 .arg(QLatin1String(vrbench::EngineName(e)))
-                                 .arg(lines)));
+        },
+        [&] { return vrbench::TimedMs([&] { return bareSync(*bare, items); }); }, "unit sync",
+        QStringLiteral("unit sync of %1 goods (%2, %3 stock lines)")
+            .arg(kSynced)
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(lines),
+        [&] {
+            const int synced = conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where Unit=?"),
+                                           {QStringLiteral("件")})
+                                   .toInt();
+            return synced == lines / vrbench::kMaterials * kSynced;
+        });
 }
 
 void registerAll() {

@@ -3,7 +3,8 @@
 // statement in one transaction, the two timed in turn (wall time, medians), on SQLite and
 // PostgreSQL. Reading the same rows from an .xlsx workbook and a CSV file is timed beside.
 // VR_BENCH_IMPORT_ROWS sets the number of rows (default 100000).
-#include "bench_ledger_support.h"
+#include "bench_engine_db.h"
+#include "bench_per_engine.h"
 #include "io/imp_readers.h"
 #include "io/imp_writers.h"
 #include "platform/office/csv_file.h"
@@ -48,43 +49,30 @@ bool bareInsert(vrbench::Bare& bare, const mdlIO::ImpRows& rows) {
 }
 
 void importRun(benchmark::State& state, Engine e, int n) {
-    vrbench::Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
-    vdb::Vollex11Conn& conn = *ledger.conn;
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
+    vdb::Vollex11Conn& conn = db.conn();
     const mdlIO::ImpRows rows = importRows(n);
     mdlIO::ImpTarget target;
     target.table = QStringLiteral("EquipMent");
     target.groupID = 1;
-    vrbench::Paired import;
     const auto empty = [&] { return conn.Execute(QStringLiteral("Delete From EquipMent")); };
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            import, 3,
-            [&] {
-                if (!empty()) return -1.0;
-                QElapsedTimer t;
-                t.start();
+    vrbench::RunPaired(
+        state, 3,
+        [&] {
+            if (!empty()) return -1.0;
+            return vrbench::TimedMs([&] {
                 const mdlIO::ImpResult r = mdlIO::ProcInsDataEx(conn, target, rows, {});
-                return r.completed && r.imported == n ? t.nsecsElapsed() / 1e6 : -1.0;
-            },
-            [&] {
-                if (!empty()) return -1.0;
-                QElapsedTimer t;
-                t.start();
-                return bareInsert(*bare, rows) ? t.nsecsElapsed() / 1e6 : -1.0;
+                return r.completed && r.imported == n;
             });
-        const int stored = conn.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt();
-        if (!ok || stored != n) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    import.Report(state, "import",
-                  qPrintable(QStringLiteral("import of %1 mapped rows (%2)").arg(n).arg(QLatin1String(vrbench::EngineName(e)))));
+        },
+        [&] { return empty() ? vrbench::TimedMs([&] { return bareInsert(*bare, rows); }) : -1.0; }, "import",
+        QStringLiteral("import of %1 mapped rows (%2)").arg(n).arg(QLatin1String(vrbench::EngineName(e))),
+        [&] {
+            const int stored = conn.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt();
+            return stored == n;
+        });
 }
 
 // Reading the rows back from the two file kinds the dialog offers most.
@@ -125,12 +113,7 @@ void readRun(benchmark::State& state, int n) {
 
 void registerAll() {
     for (const int n : vrbench::SizesFromEnv("VR_BENCH_IMPORT_ROWS", {100000})) {
-        for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
-            benchmark::RegisterBenchmark(
-                (std::string("BM_Import_") + vrbench::EngineName(e) + "/" + std::to_string(n)).c_str(),
-                [e, n](benchmark::State& s) { importRun(s, e, n); })
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+        vrbench::RegisterPerEngine("BM_Import", {n}, importRun);
         benchmark::RegisterBenchmark((std::string("BM_ImportRead/") + std::to_string(n)).c_str(),
                                      [n](benchmark::State& s) { readRun(s, n); })
             ->Iterations(1)

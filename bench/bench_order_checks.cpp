@@ -13,7 +13,6 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 constexpr int kLines = 200;
 
@@ -46,46 +45,34 @@ long long bareStock(vrbench::Bare& bare, const QVector<MtlPtr>& lines) {
 }
 
 void checksRun(benchmark::State& state, Engine e, int stockLines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, stockLines);
     const QVector<MtlPtr> lines = issueLines();
     // The synthetic stock goes below zero here and there: negative stock is allowed, every line is
     // checked to its end.
     gParms.AllowZeroKC = 1;
-    vrbench::Paired checks;
-    for (auto _ : state) {
-        int passed = 0;
-        const bool ok = vrbench::Interleave(
-            checks, 5,
-            [&] {
-                QElapsedTimer t;
-                t.start();
+    int passed = 0;
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs([&] {
                 passed = 0;
                 for (const MtlPtr& m : lines)
                     if (mdlOrderLife::CheckLineStock(QStringLiteral("W0"), *m, -1, lines)) ++passed;
-                return t.nsecsElapsed() / 1e6;
-            },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareStock(*bare, lines) > 0 ? t.nsecsElapsed() / 1e6 : -1.0;
+                return true;
             });
-        // Every line was checked against the stock its material holds.
-        if (!ok || passed != kLines || lines[0]->CurCkSumAmount == 0) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    checks.Report(state, "checks",
-                  qPrintable(QStringLiteral("line checks of a %1-line issue (%2, %3 stock lines)")
-                                 .arg(kLines)
-                                 .arg(QLatin1String(vrbench::EngineName(e)))
-                                 .arg(stockLines)));
+        },
+        [&] { return vrbench::TimedMs([&] { return bareStock(*bare, lines) > 0; }); }, "checks",
+        QStringLiteral("line checks of a %1-line issue (%2, %3 stock lines)")
+            .arg(kLines)
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(stockLines),
+        [&] {
+            // Every line was checked against the stock its material holds.
+            return passed == kLines && lines[0]->CurCkSumAmount != 0;
+        });
 }
 
 void registerAll() {

@@ -3,7 +3,8 @@
 // recomputed), on SQLite and PostgreSQL, against the bare engine reading the same lines in one
 // statement (every field of every row), the two timed in turn (wall time, medians).
 #include "app/sys_parms.h"
-#include "bench_ledger_support.h"
+#include "bench_engine_db.h"
+#include "bench_per_engine.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/order_form/dlg_order.h"
 
@@ -12,29 +13,23 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 constexpr int kOrderLines = 2000;
 
 void orderLoadRun(benchmark::State& state, Engine e) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     bare->run(QStringLiteral("BEGIN"));
     bare->run(QStringLiteral("INSERT INTO JXC_IOCK (ID,Code,OrderType,CheckFlag,FlagE,FlagF,BillDate) VALUES "
                              "(1,'OL1',31,0,0,0,'2024-05-07 10:00:00')"));
-    for (int k = 1; k <= kOrderLines; ++k)
-        bare->run(QStringLiteral("INSERT INTO JXC_IOCKCJB (ID,BillCode,OrderNo,CKName,Code,CLCode,CLName,Unit,Amount,"
-                                 "IOType,OriginPrice,CJPrice,Price,Agio,Cess,SumP,Remark) VALUES (%1,'OL1',%1,'W0',"
-                                 "'M%2','M%2','货品%2','个',%3,1,%4,%4,%4,1,13,%5,'备注')")
-                      .arg(k)
-                      .arg(k % 500)
-                      .arg(1 + k % 5)
-                      .arg(10 + k % 7)
-                      .arg((1 + k % 5) * (10 + k % 7)));
+    vrbench::InsertSeries(
+        *bare,
+        QStringLiteral("JXC_IOCKCJB (ID,BillCode,OrderNo,CKName,Code,CLCode,CLName,Unit,Amount,IOType,"
+                       "OriginPrice,CJPrice,Price,Agio,Cess,SumP,Remark)"),
+        QStringLiteral("i,'OL1',i,'W0','M'||(i%500),'M'||(i%500),'货品'||(i%500),'个',1+i%5,1,"
+                       "10+i%7,10+i%7,10+i%7,1,13,(1+i%5)*(10+i%7),'备注'"),
+        1, kOrderLines);
     bare->run(QStringLiteral("COMMIT"));
     gParms.MoneyLen = 2;
     auto order = std::make_shared<clsOrder>();
@@ -48,39 +43,23 @@ void orderLoadRun(benchmark::State& state, Engine e) {
     w.show();
     const QString sql = QStringLiteral("SELECT * FROM JXC_IOCKCJB WHERE BillCode=") + bare->placeholder(1) +
                         QStringLiteral(" ORDER BY OrderNo");
-    vrbench::Paired load;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            load, 5,
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                w.LoadProp(w.Order(), w.grdPage);
-                const double ms = t.nsecsElapsed() / 1e6;
-                return w.grdPage->Rows() - w.grdPage->FixedRows() == kOrderLines ? ms : -1.0;
-            },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bare->run(sql, {"OL1"}) == kOrderLines ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
-        if (!ok) {
-            state.SkipWithError("a side did not read the order's lines");
-            return;
-        }
-    }
-    load.Report(state, "load",
-                qPrintable(QStringLiteral("order of %1 lines loaded into the order window (%2)")
-                               .arg(kOrderLines)
-                               .arg(QLatin1String(vrbench::EngineName(e)))));
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs(
+                [&] { w.LoadProp(w.Order(), w.grdPage); },
+                [&] { return w.grdPage->Rows() - w.grdPage->FixedRows() == kOrderLines; });
+        },
+        [&] { return vrbench::TimedMs([&] { return bare->run(sql, {"OL1"}) == kOrderLines; }); }, "load",
+        QStringLiteral("order of %1 lines loaded into the order window (%2)")
+            .arg(kOrderLines)
+            .arg(QLatin1String(vrbench::EngineName(e))),
+        {}, "a side did not read the order's lines");
 }
 
 void registerAll() {
-    for (const Engine e : {Engine::SQLite, Engine::PostgreSQL})
-        benchmark::RegisterBenchmark((std::string("BM_OrderLoad_") + vrbench::EngineName(e)).c_str(),
-                                     [e](benchmark::State& s) { orderLoadRun(s, e); })
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    vrbench::RegisterPerEngine("BM_OrderLoad", {},
+                               [](benchmark::State& s, Engine e, int) { orderLoadRun(s, e); });
 }
 
 const bool registered = (registerAll(), true);

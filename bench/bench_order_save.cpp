@@ -16,7 +16,6 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 constexpr int kLines = 50;
 
@@ -133,19 +132,18 @@ bool bareSave(vrbench::Bare& bare, const std::vector<int>& ids) {
 }
 
 void orderSaveRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, lines);
     bare->run(
         QStringLiteral("INSERT INTO Pub_Vender (ID,Code,Name,TotalJE,QMMoney) VALUES (1,'V1','V1',0,0)"));
-    for (int k = 0; k < kLines; ++k)
-        bare->run(QStringLiteral("INSERT INTO Pub_CJB (ID,Code,Name,CostPrice) VALUES (%1,'%2','%2',0)")
-                      .arg(k + 1)
-                      .arg(materialOf(k)));
+    // The goods of the lines: ID k+1 holds materialOf(k).
+    const QString material =
+        QStringLiteral("'M' || (((i-1)*397) % ") + QString::number(vrbench::kMaterials) + QStringLiteral(")");
+    vrbench::InsertSeries(
+        *bare, QStringLiteral("Pub_CJB (ID,Code,Name,CostPrice)"),
+        QStringLiteral("i,") + material + QStringLiteral(",") + material + QStringLiteral(",0"), 1, kLines);
     gParms.GoodsPriceCalcType = 1;
     gParms.MoneyLen = 2;
     clsOrder order = benchOrder();
@@ -157,43 +155,30 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
     std::vector<int> ids;
     for (int r = 1; r <= kLines; ++r)
         ids.push_back(mdlGridEx::RowRecordOf(grid.get(), r)->ID);
-    vdb::Vollex11Conn& conn = *ledger.conn;
-    vrbench::Paired save;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            save, 5,
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return mdlJxc::SaveWholeOrder(order, grid.get()).ok ? t.nsecsElapsed() / 1e6 : -1.0;
-            },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareSave(*bare, ids) ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
-        // Both sides left the order whole and its stock rows recounted.
-        const int stored =
-            conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
-        const double row =
-            conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
-                        {materialOf(0)})
-                .toDouble();
-        const double counted =
-            conn.Scalar(
-                    QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
-                    {materialOf(0)})
-                .toDouble();
-        if (!ok || stored != kLines || row != counted) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    save.Report(state, "save",
-                qPrintable(QStringLiteral("saving an order of %1 lines (%2, %3 stock lines)")
-                               .arg(kLines)
-                               .arg(QLatin1String(vrbench::EngineName(e)))
-                               .arg(lines)));
+    vdb::Vollex11Conn& conn = db.conn();
+    vrbench::RunPaired(
+        state, 5,
+        [&] { return vrbench::TimedMs([&] { return mdlJxc::SaveWholeOrder(order, grid.get()).ok; }); },
+        [&] { return vrbench::TimedMs([&] { return bareSave(*bare, ids); }); }, "save",
+        QStringLiteral("saving an order of %1 lines (%2, %3 stock lines)")
+            .arg(kLines)
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(lines),
+        [&] {
+            // Both sides left the order whole and its stock rows recounted.
+            const int stored =
+                conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
+            const double row =
+                conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
+                            {materialOf(0)})
+                    .toDouble();
+            const double counted =
+                conn.Scalar(QStringLiteral(
+                                "Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
+                            {materialOf(0)})
+                    .toDouble();
+            return stored == kLines && row == counted;
+        });
 }
 
 void registerAll() {

@@ -12,15 +12,10 @@
 namespace {
 
 using vdb::Engine;
-using vrbench::Ledger;
 
 using vrbench::kMaterials;
 using vrbench::kWarehouses;
 constexpr int kPairs = 50;
-
-void fillStock(vrbench::Bare& bare, int n) {
-    vrbench::FillStockLines(bare, n);
-}
 
 QVector<mdlMtl::StockPair> recountPairs() {
     QVector<mdlMtl::StockPair> pairs;
@@ -61,59 +56,47 @@ bool bareRecount(vrbench::Bare& bare, const QVector<mdlMtl::StockPair>& pairs) {
 }
 
 void stockRun(benchmark::State& state, Engine e, int lines) {
-    Ledger ledger(e, 0, false);
-    if (!ledger.ok()) {
-        state.SkipWithError(qPrintable(ledger.error.isEmpty() ? ledger.conn->LastError() : ledger.error));
-        return;
-    }
-    auto bare = ledger.bare();
-    fillStock(*bare, lines);
-    vdb::Vollex11Conn& conn = *ledger.conn;
+    vrbench::BenchDb db(e);
+    if (!db.ready(state)) return;
+    vrbench::Bare* bare = db.bare.get();
+    vrbench::FillStockLines(*bare, lines);
+    vdb::Vollex11Conn& conn = db.conn();
     const QVector<mdlMtl::StockPair> pairs = recountPairs();
-    vrbench::Paired recount;
-    for (auto _ : state) {
-        const bool ok = vrbench::Interleave(
-            recount, 5,
-            [&] {
-                QElapsedTimer t;
-                t.start();
+    vrbench::RunPaired(
+        state, 5,
+        [&] {
+            return vrbench::TimedMs([&] {
                 try {
                     vdb::TransGuard guard(conn);
                     mdlMtl::UpdateCKAmountByMtl(pairs, 31);
-                    if (!guard.Commit()) return -1.0;
+                    return guard.Commit();
                 } catch (const std::exception&) {
-                    return -1.0;
+                    return false;
                 }
-                return t.nsecsElapsed() / 1e6;
-            },
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                return bareRecount(*bare, pairs) ? t.nsecsElapsed() / 1e6 : -1.0;
             });
-        // Both sides wrote the same recount: the rows of the pairs hold their lines' sums.
-        const double stored =
-            conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where GG='1'")).toDouble();
-        const double counted =
-            conn.Scalar(QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CKName=? And CLCode=?"),
+        },
+        [&] { return vrbench::TimedMs([&] { return bareRecount(*bare, pairs); }); }, "recount",
+        QStringLiteral("stock recount of %1 pairs (%2, %3 stock lines)")
+            .arg(kPairs)
+            .arg(QLatin1String(vrbench::EngineName(e)))
+            .arg(lines),
+        [&] {
+            // Both sides wrote the same recount: the rows of the pairs hold their lines' sums.
+            const double stored =
+                conn.Scalar(QStringLiteral("Select Sum(Amount) From JXC_CKCJB Where GG='1'")).toDouble();
+            const double counted =
+                conn.Scalar(
+                        QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CKName=? And CLCode=?"),
                         {pairs[0].CKName, pairs[0].CLCode})
-                .toDouble();
-        const double first =
-            conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName=? And CLCode=?"),
-                        {pairs[0].CKName, pairs[0].CLCode})
-                .toDouble();
-        const int recounted =
-            conn.Scalar(QStringLiteral("Select Count(*) From JXC_CKCJB Where GG='1'")).toInt();
-        if (!ok || recounted != kPairs || first != counted || stored == 0) {
-            state.SkipWithError("a side did not do its work");
-            return;
-        }
-    }
-    recount.Report(state, "recount",
-                   qPrintable(QStringLiteral("stock recount of %1 pairs (%2, %3 stock lines)")
-                                  .arg(kPairs)
-                                  .arg(QLatin1String(vrbench::EngineName(e)))
-                                  .arg(lines)));
+                    .toDouble();
+            const double first =
+                conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName=? And CLCode=?"),
+                            {pairs[0].CKName, pairs[0].CLCode})
+                    .toDouble();
+            const int recounted =
+                conn.Scalar(QStringLiteral("Select Count(*) From JXC_CKCJB Where GG='1'")).toInt();
+            return recounted == kPairs && first == counted && stored != 0;
+        });
 }
 
 void registerAll() {

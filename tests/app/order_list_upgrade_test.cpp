@@ -1,43 +1,23 @@
 // Databases made before the order list had layouts of its own: a configuration gains the kinds'
 // list layouts, and an account set the attachment tables and the shipped approval-item templates,
 // each once.
-#include "app/sys_db.h"
-#include "core/app_info.h"
-#include "platform/db/schema_def.h"
-#include "support/db_test_support.h"
-#include "support/test_dirs.h"
-
-#include <QDir>
-#include <QTemporaryDir>
+#include "made_db_fixture.h"
 
 namespace {
 
-class OrderListUpgradeTest : public vrtest::DbTest {
+class OrderListCfgUpgradeTest : public vrtest::MadeDbTest {
 protected:
-    QTemporaryDir programDir;
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
-    }
-    void TearDown() override {
-        mdlSystem::SetSchemaDir(QString());
-        mdlApp::SetAppPath(QString());
-        DbTest::TearDown();
-    }
-    void make(const char* db) {
-        QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QString::fromLatin1(db), &err))
-            << err.toStdString();
-    }
-    void exec(const QString& sql) { ASSERT_TRUE(conn().Execute(sql)) << conn().LastError().toStdString(); }
+    OrderListCfgUpgradeTest() : MadeDbTest("vrcfg") {}
     int num(const QString& sql) { return conn().Scalar(sql).toInt(); }
 };
 
-TEST_P(OrderListUpgradeTest, AConfigurationGainsTheListLayoutsOfTheKindsOnce) {
-    make("vrcfg");
+class OrderListAccountUpgradeTest : public vrtest::MadeDbTest {
+protected:
+    OrderListAccountUpgradeTest() : MadeDbTest("tmpvr") {}
+    int num(const QString& sql) { return conn().Scalar(sql).toInt(); }
+};
+
+TEST_P(OrderListCfgUpgradeTest, AConfigurationGainsTheListLayoutsOfTheKindsOnce) {
     exec(QStringLiteral("Update DBInfo Set SchemaVer=6"));
     exec(QStringLiteral("Delete From GridDisp Where GridType=25101 Or GridType=4089"));
     exec(QStringLiteral("Delete From GridList Where GridType=25101 Or GridType=4089"));
@@ -48,8 +28,7 @@ TEST_P(OrderListUpgradeTest, AConfigurationGainsTheListLayoutsOfTheKindsOnce) {
     EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
 }
 
-TEST_P(OrderListUpgradeTest, AnAccountSetGainsAttachmentTablesAndTheTemplatesItLacks) {
-    make("tmpvr");
+TEST_P(OrderListAccountUpgradeTest, AnAccountSetGainsAttachmentTablesAndTheTemplatesItLacks) {
     exec(QStringLiteral("Update Sys_DBInfo Set SchemaVer=19"));
     exec(QStringLiteral("Drop Table JXC_IOCKFJ"));
     exec(QStringLiteral("Delete From HT_AUTHTemp"));
@@ -64,6 +43,7 @@ TEST_P(OrderListUpgradeTest, AnAccountSetGainsAttachmentTablesAndTheTemplatesItL
     EXPECT_EQ(num(QStringLiteral("Select Count(*) From HT_AUTHTemp")), 1);
 }
 
-VR_INSTANTIATE_DB_TEST(OrderListUpgradeTest);
+VR_INSTANTIATE_DB_TEST(OrderListCfgUpgradeTest);
+VR_INSTANTIATE_DB_TEST(OrderListAccountUpgradeTest);
 
 } // namespace
