@@ -218,6 +218,7 @@ void frmDocument::Form_Load() {
         });
         // The calendar columns of the table are refreshed before its first page is read.
         step([&] { mdlSystem::AutoCalcParm(mTableName, false); });
+        step([&] { startListEarly(); });
         if (!mShowNav) {
             mstrNodeIndexs.clear();
             LoadMainRSToGrid({}, mSqlCont.IsEmpty() ? 50 : 0);
