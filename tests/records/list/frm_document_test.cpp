@@ -287,8 +287,10 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
 // before the count arrived leaves no worker behind and nothing that fires later.
 TEST_P(FrmDocumentTest, AWindowClosedBeforeItsEarlyCountLeavesNothingBehind) {
     ASSERT_NO_FATAL_FAILURE(equipment(1250));
+    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
     auto w = openMain();
     EXPECT_EQ(w->RecordCount(), -1);
+    EXPECT_EQ(mdlGridEx::QueryRows::LiveWorkers(), 1); // the load took the early worker over
     w.reset();
     ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
     QTest::qWait(20);
