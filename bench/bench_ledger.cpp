@@ -1,12 +1,18 @@
 // The equipment ledger (设备台账, the shipped kind over the view v_EquipMent) through the real windows,
 // at 100,000 and 1,000,000 records on SQLite and PostgreSQL, each against a bare program doing the
 // same visible work on the same database, the two timed in turn in one run (wall time, medians):
-//   list window  the window opened as the main window opens it, until its first page is painted
-//                (bare: the same page read through the view's meaning, a LEFT JOIN of the group, and
-//                shown in a plain table of the window's size); the record count arriving (bare:
-//                Count(*)); "末页" clicked at once and the last page painted (bare: the last page read
-//                from the end and shown the same way); the longest turn of the window's event loop
-//                over all of it, in ms and in frames of 16.7 ms;
+//   list window  the window opened as the main window opens it, until the window system has exposed
+//                it and its first page is painted (bare: the same page read through the view's
+//                meaning, a LEFT JOIN of the group, and shown in a plain table of the window's size,
+//                exposed and painted); the record count shown in the window, timed from the same start
+//                (bare: a program showing the same page with the count under it: Count(*) on a
+//                second connection, opened beforehand as the list's worker keeps one, in a thread
+//                started first, while the page is read and its window shown and painted; then the
+//                count put in the window's label and painted); the count statement alone (the list's
+//                record set counted, against a bare Count(*)); "末页" clicked at once and the last
+//                records painted (bare: the last page read from the end and shown the same way), and
+//                apart, the program's time until that page's number is shown; the longest turn of
+//                the window's event loop over all of it, in ms and in frames of 16.7 ms;
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
@@ -30,12 +36,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QTableView>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <thread>
 
 namespace {
 
@@ -82,15 +90,16 @@ public:
     }
 };
 
-// Shows a window and returns once the window system exposed it, which paints it: before that a
-// repaint() paints nothing, so a side that only called it would skip the paint the other side pays.
+// Shows a window and returns once the window system exposed it, which paints it, and what changed
+// meanwhile is painted: before that a repaint() paints nothing, so a side that only called it would
+// skip the paint the other side pays.
 void showPainted(QWidget& w) {
     w.show();
     QElapsedTimer t;
     t.start();
     while (!(w.windowHandle() && w.windowHandle()->isExposed()) && t.elapsed() < 5000)
         QCoreApplication::processEvents();
-    w.repaint();
+    QCoreApplication::processEvents(); // what changed since is painted
 }
 
 // The bare program's window: a plain table view of the size of the list window over the page read
@@ -104,6 +113,31 @@ double barePagePainted(vrbench::Bare& bare, const QString& sql) {
     table.setModel(&model);
     table.resize(1200, 800);
     showPainted(table);
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The bare program's list with its count: the count on a connection of its own in a thread started
+// first, the page read and shown in a plain table with a label under it, exposed and painted; then
+// the count written into the label and painted. Milliseconds from the start to the count painted.
+double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString& sql) {
+    QElapsedTimer t;
+    t.start();
+    QByteArray count;
+    std::thread counting([&] { count = counter.scalar(QStringLiteral("SELECT Count(*) FROM EquipMent")); });
+    BarePageModel model;
+    bare.rows(sql, {}, [&](const QList<QByteArray>& fields) { model.rows << fields; });
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* table = new QTableView;
+    table->setModel(&model);
+    auto* label = new QLabel(QStringLiteral("共[…]条记录"));
+    layout->addWidget(table);
+    layout->addWidget(label);
+    window.resize(1200, 800);
+    showPainted(window);
+    counting.join();
+    label->setText(QStringLiteral("共[%1]条记录").arg(QString::fromLatin1(count)));
+    label->repaint();
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -158,7 +192,7 @@ struct BareInput {
 };
 
 struct ListTimes {
-    double first = -1, count = -1, last = -1;
+    double first = -1, count = -1, last = -1, lastNumbered = -1;
     QString firstCode, lastCode;
     QString sql; // the window's list statement
 };
@@ -184,9 +218,12 @@ bool rowsInSight(vgrid::FlexGrid* g) {
 }
 
 // The ledger opened as the main window opens it, then "末页" clicked as soon as the first page shows
-// (unless toEnd is false). A page counts as painted when the rows in sight show their records; the
-// codes of its first and last rows are read once it settled (the loop's turns still counted).
-ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
+// (unless toEnd is false). A page counts as painted when the window is exposed and the rows in sight
+// show their records; the count, when it is in the exposed window's label, painted; the last page
+// when its rows in sight show their records and its last row is the last record (lastCode); its
+// number when the window shows it. The codes of the first and last rows are read once it settled
+// (the loop's turns still counted).
+ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCode, bool toEnd = true) {
     ListTimes out;
     QElapsedTimer t;
     t.start();
@@ -198,17 +235,22 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
     });
     vgrid::FlexGrid* g = w->grdPage;
     auto settled = [&] { return !g->DataSource() && g->Rows() > g->FixedRows(); };
+    // Until the window system exposed the window nothing of it is painted.
+    auto exposed = [&] { return w->windowHandle() && w->windowHandle()->isExposed(); };
     // The count may come before the first page is painted: it is looked for from the start.
     auto counted = [&] {
-        if (out.count < 0 && w->RecordCount() >= 0) out.count = t.nsecsElapsed() / 1e6;
+        if (out.count < 0 && w->RecordCount() >= 0 && exposed()) {
+            w->lblPageInfo->repaint();
+            out.count = t.nsecsElapsed() / 1e6;
+        }
         return out.count >= 0;
     };
     if (!turns.spinUntil([&] {
             counted();
-            return rowsInSight(g);
+            return exposed() && rowsInSight(g);
         }))
         return out;
-    turns.step([&] { g->repaint(); });
+    turns.step([&] { QCoreApplication::processEvents(); }); // rows that came after the exposure painted
     out.first = t.nsecsElapsed() / 1e6;
     out.firstCode = codeAt(g, g->FixedRows());
     out.sql = w->MainListStatement({}, 0).sql;
@@ -225,13 +267,17 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, bool toEnd = true) {
     turns.step([&] { last->trigger(); });
     auto atEnd = [&] {
         counted();
-        return w->RecordCount() >= 0 && w->PageCount() > 0 && w->CurPageNo() == w->PageCount() &&
-               rowsInSight(g);
+        return settled() && codeAt(g, g->Rows() - 1) == lastCode && rowsInSight(g);
     };
     if (!turns.spinUntil(atEnd)) return out;
     turns.step([&] { g->repaint(); });
     out.last = tl.nsecsElapsed() / 1e6;
-    if (!turns.spinUntil([&] { return counted() && settled(); })) return out;
+    auto numbered = [&] {
+        return counted() && w->PageCount() > 0 && w->CurPageNo() == w->PageCount() && settled() && rowsInSight(g);
+    };
+    if (!turns.spinUntil(numbered)) return out;
+    turns.step([&] { w->lblPageInfo->repaint(); });
+    out.lastNumbered = tl.nsecsElapsed() / 1e6;
     out.lastCode = codeAt(g, g->Rows() - 1);
     closeList(w);
     return out;
@@ -256,7 +302,7 @@ void listWindow(benchmark::State& state, Engine e) {
     QString listSql;
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
-        listSql = openLedger(warm, true, rows < 1000000).sql;
+        listSql = openLedger(warm, true, lastCode, rows < 1000000).sql;
     }
     // The count statement alone: the list's record set over the window's statement, counted.
     vrbench::Paired countStatement;
@@ -281,24 +327,23 @@ void listWindow(benchmark::State& state, Engine e) {
         return;
     }
     const int runs = rows >= 1000000 ? 3 : 5;
+    const std::unique_ptr<vrbench::Bare> bareCounter = ledger.bare(); // as the list's kept worker connection
     vrbench::Paired first, count, last;
+    std::vector<double> lastNumbered;
     std::vector<double> longest, longestCpu;
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
             auto bareSide = [&] {
                 first.bare.push_back(barePagePainted(*bare, firstPage));
-                QElapsedTimer t;
-                t.start();
-                bare->scalar(QStringLiteral("SELECT Count(*) FROM EquipMent"));
-                count.bare.push_back(t.nsecsElapsed() / 1e6);
+                count.bare.push_back(bareCountShown(*bare, *bareCounter, firstPage));
                 last.bare.push_back(barePagePainted(*bare, lastPage));
             };
             if (i % 2) bareSide(); // which side goes first alternates
             vrbench::Turns turns;
-            const ListTimes w = openLedger(turns, false);
-            if (w.first < 0 || w.count < 0 || w.last < 0) {
-                std::fprintf(stderr, "first %.1f count %.1f last %.1f; message: %s\n", w.first, w.count,
-                             w.last, qPrintable(boxes.LastPrompt()));
+            const ListTimes w = openLedger(turns, false, lastCode);
+            if (w.first < 0 || w.count < 0 || w.last < 0 || w.lastNumbered < 0) {
+                std::fprintf(stderr, "first %.1f count %.1f last %.1f numbered %.1f; message: %s\n", w.first,
+                             w.count, w.last, w.lastNumbered, qPrintable(boxes.LastPrompt()));
                 state.SkipWithError("the list window did not show its pages");
                 return;
             }
@@ -313,14 +358,19 @@ void listWindow(benchmark::State& state, Engine e) {
             first.ours.push_back(w.first);
             count.ours.push_back(w.count);
             last.ours.push_back(w.last);
+            lastNumbered.push_back(w.lastNumbered);
             if (i % 2 == 0) bareSide();
         }
     }
     const QString where = QStringLiteral("%1, %2 rows").arg(QLatin1String(vrbench::EngineName(e))).arg(rows);
     first.Report(state, "first",
                  qPrintable(QStringLiteral("ledger list, first page painted (%1)").arg(where)));
-    count.Report(state, "count", qPrintable(QStringLiteral("ledger list, record count (%1)").arg(where)));
+    count.Report(state, "count",
+                 qPrintable(QStringLiteral("ledger list, record count shown in the window (%1)").arg(where)));
     last.Report(state, "last", qPrintable(QStringLiteral("ledger list, 末页 painted (%1)").arg(where)));
+    const double numberedMs = vrbench::Median(lastNumbered);
+    state.counters["last_numbered_ms"] = numberedMs;
+    std::printf("| ledger list, 末页's page number shown (%s) | %.1f ms | | |\n", qPrintable(where), numberedMs);
     countStatement.Report(state, "count_statement",
                           qPrintable(QStringLiteral("ledger list, count statement (%1)").arg(where)));
     const double block = vrbench::Median(longest), blockCpu = vrbench::Median(longestCpu);

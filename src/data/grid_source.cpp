@@ -126,6 +126,8 @@ struct QueryRows::Shared {
     int dropped = 0;
     bool held = false; // no page is taken off the queue while held
     QStringList sumFields; // asked for and not read yet; empty when none are asked
+    QString reversed;      // the statement read backwards, once the worker opened the result
+    bool reversedKnown = false;
 
     QString key() const {
         return QString::number(dbType) + QChar(1) + dataSource + QChar(1) + database + QChar(1) + user + QChar(1) +
@@ -363,6 +365,12 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     continue;
                 }
                 reversed = ReversedQuery(s->sql, *rs);
+                {
+                    // The window may read the last page from the end while the count runs.
+                    std::lock_guard<std::mutex> lock(s->m);
+                    s->reversed = reversed;
+                    s->reversedKnown = true;
+                }
                 count(list, generation, rs->RecordCount());
                 // The first page again, in the order every later page follows.
                 std::lock_guard<std::mutex> lock(s->m);
@@ -444,12 +452,47 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
 
 } // namespace
 
-std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QString& sql, QString* error,
-                                           int firstRows, const QVariantList& params) {
-    std::shared_ptr<QueryRows> list(new QueryRows);
+namespace {
+QString plainStatement(const QString& sql) {
     QString text = sql.trimmed();
     while (text.endsWith(QLatin1Char(';')))
         text.chop(1);
+    return text;
+}
+} // namespace
+
+std::shared_ptr<QueryRows> QueryRows::Start(const vdb::Vollex11Conn& conn, const QString& sql,
+                                            const QVariantList& params) {
+    const QString text = plainStatement(sql);
+    if (hasTop(blankLiterals(text))) return nullptr; // read whole by Open, no worker
+    std::shared_ptr<QueryRows> list(new QueryRows);
+    list->m_sql = text;
+    auto s = std::make_shared<Shared>();
+    s->dbType = conn.DBType;
+    s->dataSource = conn.DataSource;
+    s->database = conn.Database;
+    s->user = conn.User;
+    s->password = conn.Password;
+    s->sql = text;
+    s->params = params;
+    list->m_shared = std::move(s);
+    list->start();
+    return list;
+}
+
+bool QueryRows::StartedFor(const QString& sql, const QVariantList& params) const {
+    return m_shared && m_fields.isEmpty() && m_generation == 0 && m_sql == plainStatement(sql) &&
+           m_shared->params == params;
+}
+
+std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QString& sql, QString* error,
+                                           int firstRows, const QVariantList& params,
+                                           std::shared_ptr<QueryRows> started) {
+    const QString text = plainStatement(sql);
+    const bool takeOver = started && started->StartedFor(text, params) &&
+                          started->m_shared->dataSource == conn.DataSource &&
+                          started->m_shared->database == conn.Database && started->m_shared->dbType == conn.DBType;
+    std::shared_ptr<QueryRows> list = takeOver ? std::move(started) : std::shared_ptr<QueryRows>(new QueryRows);
     list->m_sql = text;
     firstRows = std::clamp(firstRows, 1, kPageSize);
     // One row past the first read tells whether there are more.
@@ -469,12 +512,16 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     rs->Close();
     const bool more = first.size() > firstRows;
     if (more) first.resize(firstRows);
-    list->m_count = int(first.size());
-    if (!first.isEmpty()) list->m_pages.insert(0, std::move(first));
+    if (!list->m_countKnown) list->m_count = int(first.size()); // a count that came first stays
+    // The worker's page may have come first, whole and in the order of the later pages.
+    if (!first.isEmpty() && !list->m_pages.contains(0)) list->m_pages.insert(0, std::move(first));
     if (!more) {
+        list->m_count = int(list->m_pages.value(0).size());
         list->m_countKnown = true; // every row is here: no worker
+        list->stopWorker();
         return list;
     }
+    if (takeOver) return list;
     auto s = std::make_shared<Shared>();
     s->dbType = conn.DBType;
     s->dataSource = conn.DataSource;
@@ -525,11 +572,18 @@ void QueryRows::start() {
 }
 
 QueryRows::~QueryRows() {
+    stopWorker();
+}
+
+void QueryRows::stopWorker() {
     if (!m_shared) return;
-    // The worker ends after its statement; nothing here waits for it.
-    std::lock_guard<std::mutex> lock(m_shared->m);
-    m_shared->stop = true;
-    m_shared->cv.notify_all();
+    {
+        // The worker ends after its statement; nothing here waits for it.
+        std::lock_guard<std::mutex> lock(m_shared->m);
+        m_shared->stop = true;
+        m_shared->cv.notify_all();
+    }
+    m_shared.reset();
 }
 
 int QueryRows::RowCount() const {
@@ -602,6 +656,16 @@ void QueryRows::deliverCount(int generation, int count) {
     if (generation != m_generation) return; // a result of an earlier read
     m_count = count;
     m_countKnown = true;
+    // The rows read from the end are the last ones: the pages they cover whole are here (unless
+    // rows went meanwhile, and the tail no longer ends where the count says).
+    if (const int from = count - int(m_tail.size()); !m_tail.isEmpty() && from >= 0) {
+        for (int p = (from + m_pageSize - 1) / m_pageSize; p * m_pageSize < count; ++p) {
+            const int n = std::min(m_pageSize, count - p * m_pageSize);
+            m_pages.insert(p, m_tail.mid(p * m_pageSize - from, n));
+            m_asked.remove(p);
+        }
+    }
+    m_tail.clear();
     if (onRowCountChanged) onRowCountChanged();
     if (whenCounted) whenCounted();
 }
@@ -653,8 +717,35 @@ void QueryRows::RequestSums(const QStringList& fields, std::function<void(const 
     m_shared->cv.notify_all();
 }
 
+bool QueryRows::ReadTail(vdb::Vollex11Conn& conn, int n) {
+    if (!m_shared || m_countKnown || n <= 0) return false;
+    QString reversed;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->m);
+        if (!m_shared->reversedKnown) return false;
+        reversed = m_shared->reversed;
+    }
+    if (reversed.isEmpty()) return false;
+    vdb::RecordsetPtr rs = conn.OpenRecordsetP(reversed + QStringLiteral(" Limit %1").arg(n), m_shared->params);
+    if (!rs) {
+        m_error = conn.LastError();
+        return false;
+    }
+    Page rows = readPage(*rs, 0, n);
+    rs->Close();
+    std::reverse(rows.begin(), rows.end());
+    m_tail = std::move(rows);
+    return true;
+}
+
+QVariant QueryRows::TailValue(int row, int field) const {
+    if (row < 0 || row >= m_tail.size() || field < 0 || field >= m_tail[row].size()) return {};
+    return m_tail[row][field];
+}
+
 void QueryRows::Refresh() {
     if (!m_shared) return;
+    m_tail.clear();
     {
         std::lock_guard<std::mutex> lock(m_shared->m);
         m_generation = ++m_shared->generation;

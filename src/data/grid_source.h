@@ -40,9 +40,18 @@ public:
     // Reads the first page of sql on conn and starts the worker; null with *error when the first
     // read fails. firstRows: how many rows the first read takes (at most kPageSize); params: values
     // bound to the '?' placeholders of sql, on every read.
+    // started: a list Start made for the same statement and values, whose worker has been counting
+    // meanwhile; it is taken over (else it is left alone and a worker of the list's own starts).
     static std::shared_ptr<QueryRows> Open(vdb::Vollex11Conn& conn, const QString& sql,
                                            QString* error = nullptr, int firstRows = kPageSize,
-                                           const QVariantList& params = {});
+                                           const QVariantList& params = {},
+                                           std::shared_ptr<QueryRows> started = nullptr);
+    // Starts the worker on sql (the count, then the first page) before the window reads anything, for
+    // an Open of the same statement to take over; dropping it stops the worker after its statement.
+    static std::shared_ptr<QueryRows> Start(const vdb::Vollex11Conn& conn, const QString& sql,
+                                            const QVariantList& params = {});
+    // Whether Open would take this started list over for that statement and those values.
+    bool StartedFor(const QString& sql, const QVariantList& params) const;
     ~QueryRows() override;
     QueryRows(const QueryRows&) = delete;
     QueryRows& operator=(const QueryRows&) = delete;
@@ -68,6 +77,14 @@ public:
     void Refresh();
     // The last failure of the worker (its connection or a read), empty when none.
     QString LastError() const { return m_error; }
+
+    // The last n rows, read at once on conn from the end of the result while the count is not known
+    // (the statement read backwards, which the worker learns as it opens the result); false when the
+    // order cannot be read backwards or the worker has not learnt it yet, or the read fails. Once
+    // the count arrives they are the rows of the pages they fill.
+    bool ReadTail(vdb::Vollex11Conn& conn, int n);
+    int TailRowCount() const { return int(m_tail.size()); }
+    QVariant TailValue(int row, int field) const;
 
     // Every row at once, read here on a connection of its own: for callers that store the rows
     // (editing a large list). Blocks until the read ends; false with LastError on failure.
@@ -98,6 +115,7 @@ private:
     using Page = QVector<QVector<QVariant>>;
     QueryRows() = default;
     void start();
+    void stopWorker();
     void want(int page) const;
     const QVector<QVariant>* rowAt(int row) const;
     int fieldOfCol(int col) const;
@@ -115,6 +133,7 @@ private:
     int m_count = 0;
     bool m_countKnown = false;
     mutable QHash<int, Page> m_pages;
+    Page m_tail; // the last rows, read before the count was known
     mutable QHash<int, bool> m_asked; // pages asked for and not arrived
     mutable QHash<QString, int> m_colFields;
     QPointer<vgrid::FlexGrid> m_grid;

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 #include <algorithm>
 #include <numeric>
@@ -250,6 +251,72 @@ TEST_P(GridSourceTest, AJoinedViewInTheOrderItsTieBreakerCompletesIsReadBackward
         rs->MoveLast();
         EXPECT_EQ(back->Value(QStringLiteral("ID")).toInt(), rs->Value(QStringLiteral("ID")).toInt());
     }
+}
+
+// A list started before the window reads it: the load of the same statement takes its worker over,
+// another statement stops it, and one dropped before its count leaves nothing behind.
+TEST_P(GridSourceTest, AListStartedEarlyIsTakenOverOnlyByTheSameStatement) {
+    QString err;
+    auto started = QueryRows::Start(conn(), kQuery);
+    ASSERT_TRUE(started);
+    auto rows = QueryRows::Open(conn(), kQuery, &err, QueryRows::kPageSize, {}, started);
+    ASSERT_TRUE(rows) << err.toStdString();
+    EXPECT_EQ(rows.get(), started.get());
+    EXPECT_TRUE(rows->HasRow(0));
+    ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+    EXPECT_EQ(rows->RowCount(), kRows);
+    rows->Value(kRows - 1, 0);
+    ASSERT_TRUE(waitFor([&] { return rows->HasRow(kRows - 1); }));
+    EXPECT_EQ(rows->Value(kRows - 1, rows->FieldIndex(QStringLiteral("Code"))).toString(), QStringLiteral("E2000"));
+    rows.reset();
+    started.reset();
+
+    const QString fewer = QStringLiteral("Select * From Items Where ID > ? Order By ID");
+    started = QueryRows::Start(conn(), fewer, {1000});
+    auto other = QueryRows::Open(conn(), fewer, &err, QueryRows::kPageSize, {1500}, started);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other.get(), started.get());
+    ASSERT_TRUE(waitFor([&] { return other->CountKnown(); }));
+    EXPECT_EQ(other->RowCount(), 500);
+    other.reset();
+    started.reset();
+    ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+
+    // Dropped at once: its count, posted or not, reaches no one.
+    started = QueryRows::Start(conn(), kQuery);
+    started.reset();
+    ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+    QTest::qWait(20);
+}
+
+// The last rows read from the end before the count is known become the pages they fill.
+TEST_P(GridSourceTest, TheLastRowsReadFromTheEndFillTheLastPagesOnceCounted) {
+    auto rows = QueryRows::Open(conn(), kQuery);
+    ASSERT_TRUE(rows);
+    // The count is handed over only by the event loop, which does not run here.
+    bool read = false;
+    for (int i = 0; i < 500 && !read; ++i) {
+        QThread::msleep(10);
+        read = rows->ReadTail(conn(), 450);
+    }
+    ASSERT_TRUE(read);
+    ASSERT_FALSE(rows->CountKnown());
+    const int id = rows->FieldIndex(QStringLiteral("ID"));
+    ASSERT_EQ(rows->TailRowCount(), 450);
+    EXPECT_EQ(rows->TailValue(0, id).toInt(), kRows - 449);
+    EXPECT_EQ(rows->TailValue(449, id).toInt(), kRows);
+    ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+    EXPECT_EQ(rows->TailRowCount(), 0);
+    // The last page (rows 1800..1999), whole among them, is here without a read; the one before,
+    // only partly among them, is not.
+    rows->HoldPages(true);
+    for (int r : {1800, 1999})
+        EXPECT_TRUE(rows->HasRow(r)) << r;
+    EXPECT_FALSE(rows->HasRow(1799));
+    EXPECT_EQ(rows->Value(1800, id).toInt(), 1801);
+    EXPECT_EQ(rows->Value(1999, id).toInt(), 2000);
+    rows->HoldPages(false);
+    EXPECT_FALSE(rows->ReadTail(conn(), 10)); // counted: the pages are read as usual
 }
 
 // The grid with columns keyed by field, in another order than the query's.

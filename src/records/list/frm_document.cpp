@@ -203,6 +203,8 @@ void frmDocument::Form_Load() {
             MsgBox(QStringLiteral("没有找到该类记录的设置，无法打开列表！"), vbExclamation);
             return;
         }
+        // The list the window opens with is started before the window's own set-up.
+        step([&] { startListEarly(); });
         InitDisp();
         // F3 goes to the command dispatcher as 65532; inside the main window its own F3 hands the
         // id over (a second binding of the key would make both silent).

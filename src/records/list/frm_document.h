@@ -312,6 +312,9 @@ private:
     void connectQueryEvents(); // frm_document_query.cpp
     void buildSearchItems();
     void showPage(); // frm_document_list.cpp
+    void startListEarly();
+    void showTail();
+    void showTailAtOnce();
     void pageRowsChanged();
     void afterPageStored();
     void fillSumRow();
@@ -371,7 +374,9 @@ private:
     mdlDoc::ListCond mLastCond;
     int mLastTop = 0;
     bool mHasLoaded = false;
-    bool mPendingLast = false;
+    int mPendingFromEnd = -1;   // the page to show once counted, from the last (0); -1 none
+    bool mShowingTail = false; // the last rows read from the end, their page number not known yet
+    std::shared_ptr<mdlDoc::ListRows> mStartedRows; // the opening list's count, started early
     bool mStoringRows = false; // while a load or page puts its rows on the grid
     bool mRowsSyncQueued = false;
     bool mCurRowTouched = false;

@@ -17,6 +17,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/approval/doc_auth_batch.h"
+#include "records/list/doc_helpers.h"
 #include "records/list/list_pages.h"
 
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -71,7 +73,20 @@ int frmDocument::RecordCount() const {
     return mAdoRsPage->CountKnown() ? mAdoRsPage->RowCount() : -1;
 }
 
+void frmDocument::startListEarly() {
+    // The window's set-up takes a while: the count and first page of the list it opens with are
+    // started meanwhile, and taken over by the load when it asks for the same statement.
+    mStartedRows.reset();
+    if (!mShowNav || mLoadAll != 1 || !DocConn || !DocConn->IsOpen()) return;
+    if (mShowTree == 1 && mdlDoc::IsTreeTable(mTableName)) return;
+    const mdlDoc::MainListSql st = MainListStatement({}, 0);
+    if (limitsItself(st.sql)) return;
+    mStartedRows = mdlDoc::ListRows::Start(*DocConn, st.sql, st.values);
+}
+
 bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
+    // Any other statement than the one started early leaves it to stop.
+    const std::shared_ptr<mdlDoc::ListRows> started = std::exchange(mStartedRows, nullptr);
     BusyCursor busy;
     QScopedValueRollback storing(mStoringRows, true); // rows put on the grid are the load's own
     mCountDelta = 0;
@@ -85,7 +100,8 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     mLastCond = strCont;
     mLastTop = top;
     mHasLoaded = true;
-    mPendingLast = false;
+    mPendingFromEnd = -1;
+    mShowingTail = false;
     mPage.reset();
     if (mAdoRsPage) {
         mAdoRsPage->onCount = nullptr;
@@ -110,7 +126,7 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
                 error = DocConn->LastError();
             }
         } else {
-            rows = mdlDoc::ListRows::Query(*DocConn, st.sql, st.values, mPageSize, &error);
+            rows = mdlDoc::ListRows::Query(*DocConn, st.sql, st.values, mPageSize, &error, started);
         }
     } else {
         error = QStringLiteral("连接未打开");
@@ -129,13 +145,20 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     mAdoRsPage = rows;
     PageSql = st.sql;
     rows->onCount = [this] {
-        updatePageLabel();
-        if (mPendingLast) {
-            mPendingLast = false;
-            mCurPageNo = std::max(1, mPageCount);
+        if (mPendingFromEnd >= 0) {
+            // The page asked for from the end: its number is known now (the rows read from the end
+            // make its page at once).
+            const int back = mPendingFromEnd;
+            mPendingFromEnd = -1;
+            mShowingTail = false;
+            mPageCount = mdlGridEx::PageCount(
+                std::max(0, mAdoRsPage->RowCount() + mCountDelta + pageRowDelta()), mPageSize);
+            mCurPageNo = std::max(1, mPageCount - back);
             showPage();
+            updatePageLabel();
             selectFirstRow();
         } else {
+            updatePageLabel();
             pageRowsChanged();
         }
     };
@@ -150,8 +173,26 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     return true;
 }
 
+void frmDocument::showTailAtOnce() {
+    if (!mAdoRsPage || !DocConn || !DocConn->IsOpen() || !mAdoRsPage->ReadTail(*DocConn, mPageSize)) return;
+    showTail();
+    updatePageLabel();
+    selectFirstRow();
+}
+
+void frmDocument::showTail() {
+    QScopedValueRollback storing(mStoringRows, true);
+    mCountDelta += pageRowDelta();
+    mPageBaseRows = -1;
+    mPage.reset();
+    mShowingTail = true;
+    mdlDoc::StoreTailRows(grdPage, *mAdoRsPage, mCryptKeys);
+    afterPageStored();
+}
+
 void frmDocument::showPage() {
     if (!mAdoRsPage) return;
+    mShowingTail = false;
     QScopedValueRollback storing(mStoringRows, true);
     // Records added or deleted on the page left stay counted.
     mCountDelta += pageRowDelta();
@@ -289,8 +330,10 @@ void frmDocument::fillSumRow() {
 void frmDocument::updatePageLabel() {
     if (!mAdoRsPage) return;
     if (!mAdoRsPage->CountKnown()) {
-        // The first rows are shown; the count follows from the worker.
-        lblPageInfo->setText(QStringLiteral("当前页[") + QString::number(mCurPageNo) +
+        // The first rows are shown (or the last ones, whose page is not known yet); the count
+        // follows from the worker.
+        lblPageInfo->setText(QStringLiteral("当前页[") +
+                             (mShowingTail ? QStringLiteral("…") : QString::number(mCurPageNo)) +
                              QStringLiteral("]共[…]页：正在统计记录数…"));
         return;
     }
@@ -303,6 +346,22 @@ void frmDocument::tbrPage_ButtonClick(const QString& k) {
         if (!mAdoRsPage || (mAdoRsPage->CountKnown() && mAdoRsPage->RowCount() == 0))
             MsgBox(QStringLiteral("无数据库记录"), vbOKOnly);
         const bool counted = mAdoRsPage && mAdoRsPage->CountKnown();
+        if (!counted && k != QLatin1String("First") && (mShowingTail || mPendingFromEnd >= 0)) {
+            // The last rows are shown (or asked for) and their page number is still coming.
+            if (k == QLatin1String("Next")) {
+                if (mPendingFromEnd > 0)
+                    --mPendingFromEnd;
+                else
+                    MsgBox(QStringLiteral("已经是最末页了"), vbInformation);
+            } else if (k == QLatin1String("Pre")) {
+                mPendingFromEnd = std::max(0, mPendingFromEnd) + 1;
+            } else if (k == QLatin1String("Last")) {
+                mPendingFromEnd = 0;
+                if (!mShowingTail) showTailAtOnce();
+            }
+            return;
+        }
+        mPendingFromEnd = -1;
         if (k == QLatin1String("First")) {
             mCurPageNo = 1;
         } else if (k == QLatin1String("Next")) {
@@ -323,7 +382,9 @@ void frmDocument::tbrPage_ButtonClick(const QString& k) {
             --mCurPageNo;
         } else if (k == QLatin1String("Last")) {
             if (!counted && mAdoRsPage) {
-                mPendingLast = true; // shown when the count arrives
+                // The last rows at once, read from the end; their page number when the count arrives.
+                mPendingFromEnd = 0;
+                showTailAtOnce();
                 return;
             }
             mCurPageNo = std::max(1, mPageCount);

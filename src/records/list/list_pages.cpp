@@ -8,6 +8,7 @@
 #include "platform/grid/flex_grid.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mdlDoc {
 
@@ -15,10 +16,21 @@ QString CryptText() {
     return QStringLiteral("*********");
 }
 
+std::shared_ptr<ListRows> ListRows::Start(const vdb::Vollex11Conn& conn, const QString& sql,
+                                          const QVariantList& values) {
+    auto q = mdlGridEx::QueryRows::Start(conn, sql, values);
+    if (!q) return nullptr;
+    std::shared_ptr<ListRows> rows(new ListRows);
+    rows->m_query = std::move(q);
+    return rows;
+}
+
 std::shared_ptr<ListRows> ListRows::Query(vdb::Vollex11Conn& conn, const QString& sql,
-                                          const QVariantList& values, int firstRows, QString* error) {
+                                          const QVariantList& values, int firstRows, QString* error,
+                                          const std::shared_ptr<ListRows>& started) {
     auto q = mdlGridEx::QueryRows::Open(conn, sql, error,
-                                        std::clamp(firstRows, 1, mdlGridEx::QueryRows::kPageSize), values);
+                                        std::clamp(firstRows, 1, mdlGridEx::QueryRows::kPageSize), values,
+                                        started ? std::exchange(started->m_query, nullptr) : nullptr);
     if (!q) return nullptr;
     std::shared_ptr<ListRows> rows(new ListRows);
     rows->m_query = q;
@@ -97,6 +109,18 @@ void ListRows::Want(int first, int last) const {
     }
 }
 
+bool ListRows::ReadTail(vdb::Vollex11Conn& conn, int n) {
+    return m_query && m_query->ReadTail(conn, n);
+}
+
+int ListRows::TailRowCount() const {
+    return m_query ? m_query->TailRowCount() : 0;
+}
+
+QVariant ListRows::TailValue(int row, int field) const {
+    return m_query ? m_query->TailValue(row, field) : QVariant();
+}
+
 PageRows::PageRows(std::shared_ptr<ListRows> rows, vgrid::FlexGrid* grid, int first, int size,
                    QSet<QString> cryptKeys)
     : m_rows(std::move(rows)), m_grid(grid), m_first(first), m_size(size), m_crypt(std::move(cryptKeys)) {
@@ -149,8 +173,11 @@ void PageRows::Changed() {
     if (m_shown > 0 && onRowsChanged) onRowsChanged(0, m_shown - 1);
 }
 
-void StorePageRows(vgrid::FlexGrid* grid, const ListRows& rows, int first, int count,
-                   const QSet<QString>& cryptKeys) {
+namespace {
+
+template <class ValueOf>
+void storeRows(vgrid::FlexGrid* grid, const ListRows& rows, int count, const QSet<QString>& cryptKeys,
+               ValueOf valueOf) {
     const bool redraw = grid->Redraw();
     grid->SetRedraw(false);
     const int fixed = grid->FixedRows();
@@ -177,10 +204,21 @@ void StorePageRows(vgrid::FlexGrid* grid, const ListRows& rows, int first, int c
         for (const Col& c : cols)
             grid->SetTextMatrix(fixed + r, c.col,
                                 c.crypt ? CryptText()
-                                        : mdlGridEx::GridCellText(rows.Value(first + r, c.field)));
+                                        : mdlGridEx::GridCellText(valueOf(r, c.field)));
     }
     mdlGridEx::GridFitRowNoCol(grid);
     grid->SetRedraw(redraw);
+}
+
+} // namespace
+
+void StorePageRows(vgrid::FlexGrid* grid, const ListRows& rows, int first, int count,
+                   const QSet<QString>& cryptKeys) {
+    storeRows(grid, rows, count, cryptKeys, [&](int r, int f) { return rows.Value(first + r, f); });
+}
+
+void StoreTailRows(vgrid::FlexGrid* grid, const ListRows& rows, const QSet<QString>& cryptKeys) {
+    storeRows(grid, rows, rows.TailRowCount(), cryptKeys, [&](int r, int f) { return rows.TailValue(r, f); });
 }
 
 } // namespace mdlDoc

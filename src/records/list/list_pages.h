@@ -30,8 +30,15 @@ namespace mdlDoc {
 class ListRows {
 public:
     // A result read as it is shown; null with *error when the first read fails.
+    // started: what Start began for the same statement, taken over when it matches.
     static std::shared_ptr<ListRows> Query(vdb::Vollex11Conn& conn, const QString& sql,
-                                           const QVariantList& values, int firstRows, QString* error);
+                                           const QVariantList& values, int firstRows, QString* error,
+                                           const std::shared_ptr<ListRows>& started = nullptr);
+    // (started gives its worker up either way: taken over, or stopped when the statement differs)
+    // The count and the first page started on a worker while the window is still being built; null
+    // when the statement is read whole.
+    static std::shared_ptr<ListRows> Start(const vdb::Vollex11Conn& conn, const QString& sql,
+                                           const QVariantList& values);
     // A result read whole from an open record set (left at its first record).
     static std::shared_ptr<ListRows> Whole(vdb::Recordset& rs);
     ~ListRows();
@@ -44,6 +51,10 @@ public:
     QString LastError() const;
     // Asks for the rows first..last that are not there yet.
     void Want(int first, int last) const;
+    // The last n rows read at once from the end while the count is coming (see QueryRows::ReadTail).
+    bool ReadTail(vdb::Vollex11Conn& conn, int n);
+    int TailRowCount() const;
+    QVariant TailValue(int row, int field) const;
 
     // On the window's thread: the count arrived; rows arrived.
     std::function<void()> onCount;
@@ -87,5 +98,7 @@ QString CryptText();
 // Writes the page's rows into the grid as stored rows (the grid's data rows replaced).
 void StorePageRows(vgrid::FlexGrid* grid, const ListRows& rows, int first, int count,
                    const QSet<QString>& cryptKeys);
+// The same for the rows read from the end.
+void StoreTailRows(vgrid::FlexGrid* grid, const ListRows& rows, const QSet<QString>& cryptKeys);
 
 } // namespace mdlDoc

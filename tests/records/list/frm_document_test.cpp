@@ -3,6 +3,7 @@
 #include "app/pane_sizes.h"
 #include "app/toolbar_keys.h"
 #include "core/settings_store.h"
+#include "data/grid_source.h"
 #include "data/grid_totals.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -229,6 +231,74 @@ TEST_P(FrmDocumentTest, PagesThroughTheList) {
         EXPECT_EQ(w.CurPageNo(), std::max(1, c.pages));
         w.close();
     }
+}
+
+// "末页" before the count is known: the last records at once, their page number unknown until the
+// count arrives; then the last page (or the one asked for meanwhile) in its place.
+TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
+    ASSERT_NO_FATAL_FAILURE(equipment(700));
+    struct Case {
+        const char* meanwhile; // clicked while the count is coming
+        int page, rows;
+    };
+    for (const Case& c : {Case{"", 3, 100}, Case{"Pre", 2, 300}}) {
+        SCOPED_TRACE(c.meanwhile);
+        frmDocument w(listtest::FormName());
+        w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+        w.SetSqlCont(QStringLiteral("ID>?"), {0});
+        w.show();
+        w.txtPageSize->setText(QStringLiteral("300"));
+        ASSERT_TRUE(w.LoadMainRSToGrid({}, 0));
+        // The count reaches the window only through its event loop, which does not run here; the
+        // worker learns how to read backwards as it opens the result.
+        const QString unknown = QStringLiteral("当前页[…]共[…]页：正在统计记录数…");
+        for (int i = 0; i < 500 && w.lblPageInfo->text() != unknown; ++i) {
+            QThread::msleep(10);
+            w.tbrPage_ButtonClick(QStringLiteral("Last"));
+        }
+        ASSERT_EQ(w.lblPageInfo->text(), unknown);
+        ASSERT_EQ(w.RecordCount(), -1);
+        ASSERT_EQ(dataRows(w), 300);
+        QStringList tail;
+        for (int r = 0; r < 300; ++r)
+            tail << cell(w, r, "Code");
+        boxes.Clear();
+        w.tbrPage_ButtonClick(QStringLiteral("Next"));
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经是最末页了"));
+        if (*c.meanwhile) w.tbrPage_ButtonClick(QString::fromLatin1(c.meanwhile));
+
+        ASSERT_TRUE(counted(w));
+        ASSERT_TRUE(stored(w));
+        EXPECT_EQ(w.PageCount(), 3);
+        EXPECT_EQ(w.CurPageNo(), c.page);
+        EXPECT_EQ(w.lblPageInfo->text(), QStringLiteral("当前页[%1]共[3]页：共[700]条记录").arg(c.page));
+        ASSERT_EQ(dataRows(w), c.rows);
+        // The records shown at once were the last ones: the last page ends them.
+        QStringList page;
+        for (int r = 0; r < dataRows(w); ++r)
+            page << cell(w, r, "Code");
+        if (c.page == 3) EXPECT_EQ(page, tail.mid(200));
+        else EXPECT_EQ(page.mid(100), tail.mid(0, 200));
+        w.close();
+    }
+}
+
+// The list a window opens with is counted while the window is still being built; a window closed
+// before the count arrived leaves no worker behind and nothing that fires later.
+TEST_P(FrmDocumentTest, AWindowClosedBeforeItsEarlyCountLeavesNothingBehind) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1250));
+    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
+    auto w = openMain();
+    EXPECT_EQ(w->RecordCount(), -1);
+    EXPECT_EQ(mdlGridEx::QueryRows::LiveWorkers(), 1); // the load took the early worker over
+    w.reset();
+    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
+    QTest::qWait(20);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+
+    w = openMain();
+    ASSERT_TRUE(counted(*w));
+    EXPECT_EQ(w->RecordCount(), 1250);
 }
 
 TEST_P(FrmDocumentTest, FirstLoadOfAKindWindowIsTheNewest50) {
