@@ -70,7 +70,7 @@ RowSnapshot SnapshotRow(const vdb::Recordset& rs, const QStringList& fields) {
 }
 
 RowState HoldAndCompareRow(vdb::Vollex11Conn& conn, const QString& table, qint64 id,
-                           const RowSnapshot& loaded, QStringList* changed) {
+                           const RowSnapshot& loaded, QStringList* changed, vdb::RecordsetPtr* current) {
     if (!mdlSystem::IsPlainName(table))
         vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无效的表名：") + table);
     // An update that changes nothing takes the row's write lock on every engine (the file engine's
@@ -79,6 +79,7 @@ RowState HoldAndCompareRow(vdb::Vollex11Conn& conn, const QString& table, qint64
     if (conn.RowsAffected() < 1) return RowState::Gone;
     vdb::RecordsetPtr now =
         conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
+    if (current) *current = now;
     if (now->EOF_()) return RowState::Gone;
     RowState state = RowState::Unchanged;
     for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {

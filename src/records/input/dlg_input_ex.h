@@ -445,6 +445,9 @@ private:
     // DBID and ObjID): its rows are not the record and are never overwritten with it.
     bool callerIsWorklist(const vgrid::FlexGrid* grid) const;
     bool m_unloadStored = false;
+    // The window's two remembered switches as read at load: closing writes only what changed.
+    int m_storedAddType = -1;
+    int m_storedCheckCode = -1;
     bool m_defaultSize = true;
     bool m_fillingList = false;
     bool m_rulesOn = false; // the field rules answer the user's clicks once the record is loaded
