@@ -425,6 +425,9 @@ private:
     int m_loadedStep = -1;
     QString m_loadedStatus;
     bool m_rowConflict = false; // the last save found the record changed by someone else
+    // The save under way ends the window's modal run when it lands: nothing compares with the row
+    // written afterwards, so it is not read back.
+    bool m_saveEndsWindow = false;
     void keepLoadedRow(const vdb::Recordset* rs, bool withAuthState);
     // Asks whether to load the record as it is stored now; Yes shows it, No keeps what was typed.
     void offerReload();

@@ -131,8 +131,12 @@ bool dlgInputEx::ProcSave(bool bClose) {
         }
         WaitCursor wait;
         const long writeOp = adding ? mlngOperType : 3;
+        m_saveEndsWindow = bClose && (!chkAddType->isChecked() || mlngOperType == 3) &&
+                           (isModal() || windowModality() != Qt::NonModal);
+        const bool written = writeInTransaction(writeOp);
+        m_saveEndsWindow = false;
         // A failed write keeps the window open with what the user typed, also when closing was asked.
-        if (!writeInTransaction(writeOp)) {
+        if (!written) {
             if (m_rowConflict) offerReload();
             return false;
         }

@@ -216,11 +216,12 @@ bool dlgInputEx::saveRecord(long lOperType) {
             if (NeedAuth > 0) mdlDoc::AddEditAuthList(int(mlngGridType), Caption, tblName, *rs);
             // What this window wrote is what its next save compares with (the caller puts the old
             // values back when the save's transaction does not land).
-            keepLoadedRow(
-                conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
-                                  {qlonglong(mlngID)})
-                    .get(),
-                false);
+            if (!m_saveEndsWindow)
+                keepLoadedRow(
+                    conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
+                                      {qlonglong(mlngID)})
+                        .get(),
+                    false);
             return true;
         },
         options);
