@@ -77,10 +77,17 @@ void RegSaveElasticPos(const QString& key, QSplitter* pane, int setting, int ind
         const int size = PaneSize(*pane, index);
         auto rs = sysDb().OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
         if (!rs) vdb::RaiseDbError(sysDb());
-        if (rs->EOF_())
+        if (rs->EOF_()) {
             rs->AddNew();
-        else
+        } else {
             rs->MoveFirst();
+            // An unchanged row is not written again: panes store their sizes as their window closes.
+            const QVariant storedState = rs->Value(QStringLiteral("State"));
+            const QVariant storedSize = rs->Value(sizeColumn(setting));
+            if (!storedState.isNull() && wholeOf(storedState) == state &&
+                (size <= kMinStored || (!storedSize.isNull() && wholeOf(storedSize) == size)))
+                return;
+        }
         rs->SetValue(QStringLiteral("Name"), key);
         rs->SetValue(QStringLiteral("State"), state);
         if (size > kMinStored) rs->SetValue(sizeColumn(setting), size);

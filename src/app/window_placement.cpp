@@ -359,10 +359,21 @@ void SaveFormPosDB(QWidget& window, const QString& suffix) {
         if (!db) return;
         auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
         if (!rs) return;
-        if (!rs->IsEmpty())
+        if (!rs->IsEmpty()) {
             rs->MoveFirst();
-        else
+            // Windows store their place as they close, mostly where it was: an unchanged row is
+            // not written again (a write is a transaction of the configuration database).
+            const auto same = [&](const char* column, int value) {
+                const QVariant v = rs->Value(QString::fromLatin1(column));
+                return !v.isNull() && LeadingWhole(v) == value;
+            };
+            if (same("State", p.State) &&
+                (p.State != 0 || (same("Left", p.Left) && same("Top", p.Top) && same("Width", p.Width) &&
+                                  same("Height", p.Height))))
+                return;
+        } else {
             rs->AddNew();
+        }
         rs->SetValue(QStringLiteral("Name"), key);
         rs->SetValue(QStringLiteral("State"), p.State);
         if (p.State == 0) {

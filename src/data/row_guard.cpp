@@ -70,15 +70,23 @@ RowSnapshot SnapshotRow(const vdb::Recordset& rs, const QStringList& fields) {
 }
 
 RowState HoldAndCompareRow(vdb::Vollex11Conn& conn, const QString& table, qint64 id,
-                           const RowSnapshot& loaded, QStringList* changed) {
+                           const RowSnapshot& loaded, QStringList* changed, vdb::RecordsetPtr* current) {
     if (!mdlSystem::IsPlainName(table))
         vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无效的表名：") + table);
-    // An update that changes nothing takes the row's write lock on every engine (the file engine's
-    // transaction holds the whole file already); it also tells whether the row is still there.
-    conn.ExecuteOrRaise(QStringLiteral("Update ") + table + QStringLiteral(" Set ID=ID Where ID=?"), {id});
-    if (conn.RowsAffected() < 1) return RowState::Gone;
-    vdb::RecordsetPtr now =
-        conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?"), {id});
+    const QString select = QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=?");
+    vdb::RecordsetPtr now;
+    if (current && conn.GetEngine() == vdb::Engine::PostgreSQL && conn.InTransaction()) {
+        // The server locks the row as it reads it for the caller's write: one round trip.
+        now = conn.OpenOrRaise(select + QStringLiteral(" For Update"), {id});
+    } else {
+        // An update that changes nothing takes the row's write lock on every engine (the file
+        // engine's transaction holds the whole file already); it also tells whether the row is
+        // still there.
+        conn.ExecuteOrRaise(QStringLiteral("Update ") + table + QStringLiteral(" Set ID=ID Where ID=?"), {id});
+        if (conn.RowsAffected() < 1) return RowState::Gone;
+        now = conn.OpenOrRaise(select, {id});
+    }
+    if (current) *current = now;
     if (now->EOF_()) return RowState::Gone;
     RowState state = RowState::Unchanged;
     for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {

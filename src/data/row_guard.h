@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 namespace vdb {
 class Recordset;
@@ -24,9 +25,11 @@ enum class RowState { Unchanged, Changed, Gone };
 
 // Inside the caller's transaction: holds the record (ID = id) until the transaction ends, so no
 // other save lands between this check and the caller's write, then compares the snapshot's fields
-// with what is stored. changed receives the names of the fields that differ. Raises a failure.
+// with what is stored. changed receives the names of the fields that differ; current, the record as
+// read ("Select * From table Where ID=?"), ready for the caller's write. Raises a failure.
 RowState HoldAndCompareRow(vdb::Vollex11Conn& conn, const QString& table, qint64 id,
-                           const RowSnapshot& loaded, QStringList* changed = nullptr);
+                           const RowSnapshot& loaded, QStringList* changed = nullptr,
+                           std::shared_ptr<vdb::Recordset>* current = nullptr);
 
 // Whether two stored values are the same value: Null and an empty text alike, numbers by value,
 // dates to the second, texts exactly.

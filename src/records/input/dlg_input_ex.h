@@ -425,6 +425,9 @@ private:
     int m_loadedStep = -1;
     QString m_loadedStatus;
     bool m_rowConflict = false; // the last save found the record changed by someone else
+    // The save under way ends the window's modal run when it lands: nothing compares with the row
+    // written afterwards, so it is not read back.
+    bool m_saveEndsWindow = false;
     void keepLoadedRow(const vdb::Recordset* rs, bool withAuthState);
     // Asks whether to load the record as it is stored now; Yes shows it, No keeps what was typed.
     void offerReload();
@@ -445,6 +448,9 @@ private:
     // DBID and ObjID): its rows are not the record and are never overwritten with it.
     bool callerIsWorklist(const vgrid::FlexGrid* grid) const;
     bool m_unloadStored = false;
+    // The window's two remembered switches as read at load: closing writes only what changed.
+    int m_storedAddType = -1;
+    int m_storedCheckCode = -1;
     bool m_defaultSize = true;
     bool m_fillingList = false;
     bool m_rulesOn = false; // the field rules answer the user's clicks once the record is loaded

@@ -131,8 +131,12 @@ bool dlgInputEx::ProcSave(bool bClose) {
         }
         WaitCursor wait;
         const long writeOp = adding ? mlngOperType : 3;
+        m_saveEndsWindow = bClose && (!chkAddType->isChecked() || mlngOperType == 3) &&
+                           (isModal() || windowModality() != Qt::NonModal);
+        const bool written = writeInTransaction(writeOp);
+        m_saveEndsWindow = false;
         // A failed write keeps the window open with what the user typed, also when closing was asked.
-        if (!writeInTransaction(writeOp)) {
+        if (!written) {
             if (m_rowConflict) offerReload();
             return false;
         }
@@ -386,13 +390,16 @@ void dlgInputEx::Form_Unload() {
     if (m_unloadStored) return;
     m_unloadStored = true;
     const QString kind = QString::number(mlngGridType);
-    vdb::SkipFailure(
-        [&] { mdlReg::SaveRegSetting(QStringLiteral("AddType") + kind, chkAddType->isChecked() ? 1 : 0); });
+    // Each stored setting costs a read of the settings and maybe a write: only changes are stored.
+    const int addType = chkAddType->isChecked() ? 1 : 0;
+    if (addType != m_storedAddType)
+        vdb::SkipFailure([&] { mdlReg::SaveRegSetting(QStringLiteral("AddType") + kind, addType); });
     vdb::SkipFailure([&] { mdlReg::SaveFormPosEx(*this, tblName + kind); });
-    vdb::SkipFailure([&] {
-        mdlReg::SaveRegSetting(objectName() + QStringLiteral("CheckCode") + kind,
-                               chkCheckCode->isChecked() ? 1 : 0);
-    });
+    const int checkCode = chkCheckCode->isChecked() ? 1 : 0;
+    if (checkCode != m_storedCheckCode)
+        vdb::SkipFailure([&] {
+            mdlReg::SaveRegSetting(objectName() + QStringLiteral("CheckCode") + kind, checkCode);
+        });
     // The page grid's column widths, for the page grid's layout.
     if (mlngGridTypeC > 0)
         vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(grdPage, int(mlngGridTypeC)); });

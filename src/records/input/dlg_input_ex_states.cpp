@@ -75,11 +75,13 @@ void dlgInputEx::InitToolbarState() {
         VbVal(
             mdlReg::GetRegSetting(QStringLiteral("AddType") + QString::number(mlngGridType), 0).toString()) !=
         0);
+    m_storedAddType = chkAddType->isChecked() ? 1 : 0;
     chkAddType->setVisible(mlngOperType != 3);
     mlngCheckCode = long(VbVal(
         mdlReg::GetRegSetting(objectName() + QStringLiteral("CheckCode") + QString::number(mlngGridType), 1)
             .toString()));
     chkCheckCode->setChecked(mlngCheckCode != 0);
+    m_storedCheckCode = chkCheckCode->isChecked() ? 1 : 0;
     chkCheckCode->hide();
     mlngCheckCode = 1;
     mstrFieldList = mdlSystem::GetParmValue(QStringLiteral("fieldlist") + tblName,

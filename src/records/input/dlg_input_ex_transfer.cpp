@@ -153,9 +153,10 @@ bool dlgInputEx::saveRecord(long lOperType) {
     const bool adding = lOperType == 2 || lOperType == 18;
     std::shared_ptr<vdb::Recordset> rs;
     ErrOptions options;
-    // A row that could not be written is dropped from the record set and the user is told why.
+    // A row that could not be written is dropped from the record set and the user is told why: the
+    // window keeps the record set, and an edit left pending would be written by its next move.
     options.after = [&](int, const QString& why) {
-        if (adding && rs) vdb::SkipFailure([&] { rs->CancelUpdate(); });
+        if (rs) vdb::SkipFailure([&] { rs->CancelUpdate(); });
         MsgBox(QStringLiteral("记录未能保存：") + why, vbExclamation);
     };
     return ErrorBlock(
@@ -164,9 +165,9 @@ bool dlgInputEx::saveRecord(long lOperType) {
             m_rowConflict = false;
             if (!adding) {
                 // Held until the save's transaction ends; a record someone else changed since this
-                // window read it is not written over.
+                // window read it is not written over. The row read for the check is the one written.
                 const mdlIndex::RowState state =
-                    mdlIndex::HoldAndCompareRow(*conn, tblName, mlngID, m_loadedRow);
+                    mdlIndex::HoldAndCompareRow(*conn, tblName, mlngID, m_loadedRow, nullptr, &rs);
                 if (state == mdlIndex::RowState::Gone) {
                     MsgBox(mdlIndex::kRowGoneText, vbExclamation);
                     return false;
@@ -176,8 +177,9 @@ bool dlgInputEx::saveRecord(long lOperType) {
                     return false;
                 }
             }
-            rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
-                                   {qlonglong(adding ? -1 : mlngID)});
+            if (adding)
+                rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
+                                       {qlonglong(-1)});
             mAdoRs = rs;
             m_storedPwd.clear();
             if (adding) {
@@ -214,11 +216,12 @@ bool dlgInputEx::saveRecord(long lOperType) {
             if (NeedAuth > 0) mdlDoc::AddEditAuthList(int(mlngGridType), Caption, tblName, *rs);
             // What this window wrote is what its next save compares with (the caller puts the old
             // values back when the save's transaction does not land).
-            keepLoadedRow(
-                conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
-                                  {qlonglong(mlngID)})
-                    .get(),
-                false);
+            if (!m_saveEndsWindow)
+                keepLoadedRow(
+                    conn->OpenOrRaise(QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?"),
+                                      {qlonglong(mlngID)})
+                        .get(),
+                    false);
             return true;
         },
         options);
