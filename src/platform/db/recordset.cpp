@@ -3,6 +3,7 @@
 #include "platform/vb/vb_error.h"
 #include "db_values.h"
 #include "recordset_data.h"
+#include "recordset_shape.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -216,7 +217,7 @@ FieldInfo Recordset::FieldAt(int index) const {
 
 int Recordset::FieldIndex(const QString& name) const {
     ensureOpen();
-    return d->index.value(name.toLower(), -1);
+    return d->shape ? d->shape->Find(name) : -1;
 }
 
 int Recordset::fieldIndexOrRaise(const QString& name) const {

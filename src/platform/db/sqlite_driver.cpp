@@ -204,11 +204,19 @@ public:
             if (error) *error = QStringLiteral("连接未打开");
             return false;
         }
-        bool empty = false;
-        sqlite3_stmt* st = acquire(sql, error, &empty);
-        if (!st) return empty;
+        // Prepared afresh: a kept statement learns of another connection's change to a table only
+        // when it next runs, and would describe the table as it was.
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            lastCode = QString::number(sqlite3_extended_errcode(m_db));
+            if (error) *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_finalize(st);
+            return false;
+        }
+        if (!st) return true;
         makeMeta(st, false, out);
-        release(sql, st);
+        sqlite3_finalize(st);
         return true;
     }
 
@@ -433,7 +441,11 @@ private:
     // The one used last, found again without hashing its text when the caller hands in the same text.
     QString m_lastSql;
     Cached* m_last = nullptr;
-    QHash<sqlite3_stmt*, QVector<ColumnMeta>> m_meta;
+    struct KeptMeta {
+        QVector<ColumnMeta> columns;
+        int made; // the statement's count of being made anew when they were read
+    };
+    QHash<sqlite3_stmt*, KeptMeta> m_meta;
     quint64 m_tick = 0;
     std::vector<Cursor*> m_cursors;
 
@@ -538,16 +550,18 @@ private:
 
     // The columns of a statement; kept with it when every column has a declared type, since the
     // others take their type from the first row's value.
+    // A statement SQLite made anew (another connection changed a table) has its columns read again.
     void columnsOf(sqlite3_stmt* st, bool haveRow, QVector<ColumnMeta>* columns) {
+        const int made = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
         auto it = m_meta.constFind(st);
-        if (it != m_meta.constEnd() && it->size() == sqlite3_column_count(st)) {
-            *columns = *it;
+        if (it != m_meta.constEnd() && it->made == made && it->columns.size() == sqlite3_column_count(st)) {
+            *columns = it->columns;
             return;
         }
         makeMeta(st, haveRow, columns);
         for (int c = 0; c < columns->size(); ++c)
             if (!sqlite3_column_decltype(st, c)) return;
-        m_meta.insert(st, *columns);
+        m_meta.insert(st, KeptMeta{*columns, made});
     }
 
     // A table with a rowid that no column of its own hides.
