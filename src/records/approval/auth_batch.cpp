@@ -1,14 +1,46 @@
 #include "records/approval/auth_batch.h"
 #include "data/record_ids.h"
+#include "records/approval/approval_support.h"
+#include "platform/db/db_values.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
+
+#include <algorithm>
 
 namespace mdlDoc {
 
 namespace {
 const QString kHistory = QStringLiteral("OA_AuthStep");
 const QString kOverview = QStringLiteral("OA_FlowAuthList");
+
+// A value in the form a field of that type keeps it, as a record set would write it; false when it
+// cannot be.
+bool storable(const QVariant& in, int type, QVariant* out) {
+    if (!in.isValid() || in.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    if (!vdb::FieldType::IsDate(type) || in.typeId() == QMetaType::QDateTime) {
+        *out = in;
+        return true;
+    }
+    if (in.typeId() == QMetaType::QDate) {
+        *out = QDateTime(in.toDate(), QTime(0, 0));
+        return true;
+    }
+    const QString text = in.toString().trimmed();
+    *out = text.isEmpty() ? QVariant() : vdb::DateFromText(text);
+    return text.isEmpty() || out->isValid();
+}
 } // namespace
+
+void SetValues(vdb::Recordset& row, const ColumnValues& values) {
+    for (const ColumnValue& v : values)
+        if (v.optional)
+            detail::SetIfPresent(row, v.name, v.value);
+        else
+            row.SetValue(v.name, v.value);
+}
 
 void AuthBatch::Prepare() {
     if (m_prepared) return;
@@ -16,33 +48,164 @@ void AuthBatch::Prepare() {
     if (!m_conn.LockForNewID(kHistory) || !m_conn.LockForNewID(kOverview)) vdb::RaiseDbError(m_conn);
     m_nextHistory = mdlIndex::GetNewID(m_conn, kHistory);
     m_nextOverview = mdlIndex::GetNewID(m_conn, kOverview);
-    m_history = m_conn.OpenOrRaise(QStringLiteral("Select * From OA_AuthStep Where 1=-1"));
-    m_overview = m_conn.OpenOrRaise(QStringLiteral("Select * From OA_FlowAuthList Where 1=-1"));
+    m_history = {kHistory, m_conn.OpenOrRaise(QStringLiteral("Select * From OA_AuthStep Where 1=-1"))};
+    m_overview = {kOverview, m_conn.OpenOrRaise(QStringLiteral("Select * From OA_FlowAuthList Where 1=-1"))};
     m_rowHistory = m_nextHistory;
     m_rowOverview = m_nextOverview;
     m_prepared = true;
 }
 
-void AuthBatch::add(vdb::RecordsetPtr& rows, const QString& table, int& next,
-                    const std::function<void(vdb::Recordset&)>& fill) {
+namespace {
+constexpr int kReadAhead = 100; // records per read ahead: one statement text whatever the batch's size
+
+// "?, ?, …" for the chunk's records, the last one repeated to the full count.
+QVariantList chunkOf(const QList<int>& ids, int from, QString* marks) {
+    static const QString all = QStringLiteral("?, ").repeated(kReadAhead - 1) + QLatin1Char('?');
+    *marks = all;
+    QVariantList bound;
+    bound.reserve(kReadAhead);
+    for (int i = 0; i < kReadAhead; ++i)
+        bound << ids[std::min<qsizetype>(from + i, ids.size() - 1)];
+    return bound;
+}
+} // namespace
+
+void AuthBatch::Preload(int kind, const QList<int>& recordIDs) {
     Prepare();
-    rows->AddNew();
-    rows->SetValue(QStringLiteral("ID"), next);
-    fill(*rows);
-    if (!rows->Update()) {
-        const QString why = rows->LastError();
-        rows->CancelUpdate();
-        vb::Err().Raise(vb::ErrNo::DbFailure, table + QLatin1Char(' ') + why);
+    QList<int> ids;
+    for (int id : recordIDs)
+        if (!m_histories.contains(recordKey(kind, id)) && !ids.contains(id)) ids << id;
+    for (qsizetype from = 0; from < ids.size(); from += kReadAhead) {
+        QString marks;
+        const QVariantList bound = QVariantList{kind} + chunkOf(ids, int(from), &marks);
+        vdb::RowsRead history, overview;
+        // Put in order here: an order in the statement leads the engine to walk every row of the kind.
+        if (!m_conn.ReadRows(QStringLiteral("Select ObjID, FlowID, StepNo, StepName, NextAuthMan, AuthMan, "
+                                            "AuthResult, ID From OA_AuthStep Where DBID=? And ObjID In (%1)")
+                                 .arg(marks),
+                             bound, &history) ||
+            !m_conn.ReadRows(
+                QStringLiteral("Select ObjID, FlowID, ID From OA_FlowAuthList Where DBID=? And ObjID In (%1)")
+                    .arg(marks),
+                bound, &overview))
+            vdb::RaiseDbError(m_conn);
+        for (qsizetype i = from; i < std::min(from + kReadAhead, ids.size()); ++i) {
+            m_histories.insert(recordKey(kind, ids[i]), {});
+            m_overviews.insert(recordKey(kind, ids[i]), {});
+        }
+        std::sort(history.rows.begin(), history.rows.end(),
+                  [](const QVector<QVariant>& a, const QVector<QVariant>& b) { return a[7].toInt() < b[7].toInt(); });
+        for (const QVector<QVariant>& r : history.rows)
+            m_histories[recordKey(kind, r[0].toInt())] << AuthHistoryRow{
+                r[1].toInt(), r[2].toInt(), r[3].toString(), r[4].toString(), r[5].toString(), r[6].toString()};
+        for (const QVector<QVariant>& r : overview.rows) {
+            QHash<int, int>& flows = m_overviews[recordKey(kind, r[0].toInt())];
+            const int flow = r[1].toInt(), id = r[2].toInt();
+            if (!flows.contains(flow) || id < flows.value(flow)) flows.insert(flow, id);
+        }
     }
-    ++next;
 }
 
-void AuthBatch::AddHistory(const std::function<void(vdb::Recordset&)>& fill) {
-    add(m_history, kHistory, m_nextHistory, fill);
+QList<AuthHistoryRow> AuthBatch::History(int kind, int recordID) {
+    const auto known = m_histories.constFind(recordKey(kind, recordID));
+    if (known != m_histories.constEnd()) {
+        QList<AuthHistoryRow> rows = *known;
+        m_histories.erase(known);
+        return rows;
+    }
+    QList<AuthHistoryRow> rows;
+    vdb::RowsRead read;
+    if (!m_conn.ReadRows(
+            QStringLiteral("Select FlowID, StepNo, StepName, NextAuthMan, AuthMan, AuthResult From OA_AuthStep "
+                           "Where ObjID=? And DBID=? Order By ID"),
+            {recordID, kind}, &read))
+        vdb::RaiseDbError(m_conn);
+    rows.reserve(read.rows.size());
+    for (const QVector<QVariant>& r : read.rows)
+        rows << AuthHistoryRow{r[0].toInt(), r[1].toInt(), r[2].toString(), r[3].toString(), r[4].toString(),
+                               r[5].toString()};
+    return rows;
 }
 
-void AuthBatch::AddOverview(const std::function<void(vdb::Recordset&)>& fill) {
-    add(m_overview, kOverview, m_nextOverview, fill);
+void AuthBatch::columnsOf(const Table& table, const ColumnValues& values, QStringList* columns,
+                          QVariantList* bound) const {
+    for (const ColumnValue& v : values) {
+        const int field = table.fields->FieldIndex(v.name);
+        if (field < 0) {
+            if (v.optional) continue;
+            vb::Err().Raise(vb::ErrNo::ItemNotFound,
+                            QStringLiteral("在对应所需名称或序数的集合中，未找到项目。(%1)").arg(v.name));
+        }
+        const vdb::FieldInfo info = table.fields->FieldAt(field);
+        QVariant value;
+        if (!storable(v.value, info.Type, &value))
+            vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("%1 字段“%2”的值“%3”类型不符")
+                                                      .arg(table.name, info.Name, v.value.toString()));
+        // A column named twice keeps the last value, as a field set twice does.
+        const int at = int(columns->indexOf(info.Name));
+        if (at >= 0) {
+            (*bound)[at] = value;
+            continue;
+        }
+        *columns << info.Name;
+        *bound << value;
+    }
+}
+
+void AuthBatch::insert(const Table& table, int id, const ColumnValues& values) {
+    QStringList columns{QStringLiteral("ID")};
+    QVariantList bound{id};
+    columnsOf(table, values, &columns, &bound);
+    const QString marks = QStringLiteral("?, ").repeated(columns.size() - 1) + QLatin1Char('?');
+    const QString sql = QStringLiteral("Insert Into %1 (%2) Values (%3)")
+                            .arg(table.name, columns.join(QStringLiteral(", ")), marks);
+    if (!m_conn.ExecuteP(sql, bound)) vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
+}
+
+void AuthBatch::AddHistory(const ColumnValues& values) {
+    Prepare();
+    insert(m_history, m_nextHistory, values);
+    ++m_nextHistory;
+}
+
+void AuthBatch::PutOverview(int objID, int kind, int flowID, const ColumnValues& values) {
+    Prepare();
+    int id = 0;
+    if (const auto known = m_overviews.constFind(recordKey(kind, objID)); known != m_overviews.constEnd()) {
+        id = known->value(flowID);
+        m_overviews.erase(known);
+    } else {
+        vdb::RowsRead found;
+        if (!m_conn.ReadRows(
+                QStringLiteral("Select ID From OA_FlowAuthList Where ObjID=? And DBID=? And FlowID=?"),
+                {objID, kind, flowID}, &found))
+            vdb::RaiseDbError(m_conn);
+        // The first row of the record's flow, as a single action finds it.
+        for (const QVector<QVariant>& row : found.rows)
+            if (id == 0 || row[0].toInt() < id) id = row[0].toInt();
+    }
+    if (id == 0) {
+        ColumnValues fresh{{QStringLiteral("ObjID"), objID, false},
+                           {QStringLiteral("DBID"), kind, false},
+                           {QStringLiteral("FlowID"), flowID, false},
+                           {QStringLiteral("FlowSDate"), detail::Now(), false},
+                           // The worklists show the top rows of the overview only.
+                           {QStringLiteral("ParentID"), 0, true}};
+        insert(m_overview, m_nextOverview, fresh + values);
+        ++m_nextOverview;
+        return;
+    }
+    QStringList columns;
+    QVariantList bound;
+    columnsOf(m_overview, values, &columns, &bound);
+    if (columns.isEmpty()) return;
+    bound << id;
+    const QString sql = QStringLiteral("Update OA_FlowAuthList Set %1=? Where ID=?")
+                            .arg(columns.join(QStringLiteral("=?, ")));
+    if (!m_conn.ExecuteP(sql, bound)) vb::Err().Raise(vb::ErrNo::DbFailure, kOverview + QLatin1Char(' ') + m_conn.LastError());
+    if (m_conn.RowsAffected() != 1)
+        vb::Err().Raise(vb::ErrNo::DbFailure,
+                        QStringLiteral("找不到要更新的行，该行可能已被删除或被其他用户修改。"));
 }
 
 void AuthBatch::RowBegins() {

@@ -90,23 +90,7 @@ bool IsNextApprover(const QString& nextAuthMan, int kind) {
 
 namespace {
 
-// A record's history read once for an action inside a batch, where it is read under the lock: its
-// rows oldest first.
-struct HistoryRow {
-    int flowID = 0, stepNo = 0;
-    QString stepName, nextAuthMan, authMan, result;
-};
-QList<HistoryRow> readHistory(vdb::Vollex11Conn& conn, int kind, int recordID) {
-    QList<HistoryRow> rows;
-    vdb::RecordsetPtr rs = conn.OpenOrRaise(
-        QStringLiteral("Select FlowID, StepNo, StepName, NextAuthMan, AuthMan, AuthResult From OA_AuthStep "
-                       "Where ObjID=? And DBID=? Order By ID"),
-        {recordID, kind});
-    for (; !rs->EOF_(); rs->MoveNext())
-        rows << HistoryRow{rs->Value(0).toInt(),    rs->Value(1).toInt(),    rs->Value(2).toString(),
-                           rs->Value(3).toString(), rs->Value(4).toString(), rs->Value(5).toString()};
-    return rows;
-}
+using HistoryRow = AuthHistoryRow;
 // The newest row of the flow; nullptr when there is none.
 const HistoryRow* newestOf(const QList<HistoryRow>& rows, int flowID) {
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)
@@ -167,7 +151,7 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
                                                                 : QStringLiteral("BillCode")) != seen.code))
                 refuseConflict();
             QList<HistoryRow> history;
-            if (batch) history = readHistory(conn, kind, recordID);
+            if (batch) history = batch->History(kind, recordID);
             const QString marker = batch ? QString() : authMarker(conn, *record, kind, recordID);
             const QString maker = FieldText(*record, QStringLiteral("BillMan"));
 
@@ -278,23 +262,22 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
                         droppedFlow = flowID;
                     }
                 }
-                const auto fillHistory = [&](vdb::Recordset& row) {
-                    row.SetValue(QStringLiteral("DBID"), kind);
-                    row.SetValue(QStringLiteral("FlowID"), flowID);
-                    row.SetValue(QStringLiteral("ObjID"), recordID);
-                    row.SetValue(QStringLiteral("StepName"), plan.stepName);
-                    row.SetValue(QStringLiteral("StepNo"), plan.stepNo);
-                    row.SetValue(QStringLiteral("AuthTime"), now);
-                    row.SetValue(QStringLiteral("AuthMan"), plan.actor);
-                    row.SetValue(QStringLiteral("AuthResult"), plan.result);
-                    row.SetValue(QStringLiteral("AuthNote"), plan.note);
-                    row.SetValue(QStringLiteral("NextAuthMan"), plan.nextAuthMan);
-                    row.SetValue(QStringLiteral("AuthStatus"), plan.rowStatus);
-                };
+                const ColumnValues historyRow{{QStringLiteral("DBID"), kind, false},
+                                              {QStringLiteral("FlowID"), flowID, false},
+                                              {QStringLiteral("ObjID"), recordID, false},
+                                              {QStringLiteral("StepName"), plan.stepName, false},
+                                              {QStringLiteral("StepNo"), plan.stepNo, false},
+                                              {QStringLiteral("AuthTime"), now, false},
+                                              {QStringLiteral("AuthMan"), plan.actor, false},
+                                              {QStringLiteral("AuthResult"), plan.result, false},
+                                              {QStringLiteral("AuthNote"), plan.note, false},
+                                              {QStringLiteral("NextAuthMan"), plan.nextAuthMan, false},
+                                              {QStringLiteral("AuthStatus"), plan.rowStatus, false}};
                 if (batch)
-                    batch->AddHistory(fillHistory);
+                    batch->AddHistory(historyRow);
                 else
-                    detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"), fillHistory);
+                    detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"),
+                                            [&](vdb::Recordset& row) { SetValues(row, historyRow); });
                 const QString acted = (batch ? actedAfter(history, droppedFlow, plan.actor)
                                              : detail::ReadAuthEdManList(recordID, kind)) +
                                       QLatin1Char(',');
