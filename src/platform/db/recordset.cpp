@@ -730,25 +730,56 @@ bool Recordset::updateRow(QVector<QVariant>& values) {
     DbDriver& drv = *d->driver;
     const RowRef row = d->row(m_pos);
     if (!row) return writeFailed(d->lastFetchError);
-    const QVector<QVariant> original = row.values();
-    QStringList sets;
+    // Which fields go in and which key values are Null: one text of the statement for each, kept with
+    // what is known of the statement, so that a row saved again and again does not build it anew.
+    QVarLengthArray<char, 160> plan;
     QVariantList params;
-    int next = 1;
     for (int i = 0; i < values.size(); ++i) {
-        if (!m_changed[i]) continue;
+        if (!m_changed[i]) {
+            plan.append('0');
+            continue;
+        }
         // A changed value that has no column of the table to go to would be lost: refused.
         if (d->columns.at(i).baseTable != d->writeTable)
             return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns.at(i).name));
-        sets << drv.quoteName(d->columns.at(i).baseColumn) + QStringLiteral(" = ") + drv.placeholder(next++);
+        plan.append('1');
         params << values[i];
     }
-    if (sets.isEmpty()) return true;
-    QString where;
-    if (!keyCondition(original, &where, &params, &next))
-        return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(drv.quoteName(d->writeTable), sets.join(QStringLiteral(", ")), where);
-    return runRowStatement(sql, params);
+    if (params.isEmpty()) return true;
+    QVector<int> keys = d->keyFields;
+    if (keys.isEmpty()) {
+        // No key: the row is the one whose every value is as read.
+        for (int i = 0; i < d->columns.size(); ++i)
+            if (d->columns.at(i).baseTable == d->writeTable && d->columns.at(i).adoType != FieldType::LongVarBinary)
+                keys << i;
+    }
+    if (keys.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));
+    for (int i : keys) {
+        const QVariant v = row.value(i);
+        const bool none = !v.isValid() || v.isNull();
+        plan.append(none ? 'n' : 'v');
+        if (!none) params << v;
+    }
+    QHash<QByteArray, QString>& kept = d->shape->updates;
+    const QByteArray key = QByteArray::fromRawData(plan.constData(), plan.size());
+    auto it = kept.constFind(key);
+    if (it == kept.constEnd()) {
+        QStringList sets, parts;
+        int next = 1;
+        for (int i = 0; i < values.size(); ++i)
+            if (m_changed[i])
+                sets << drv.quoteName(d->columns.at(i).baseColumn) + QStringLiteral(" = ") + drv.placeholder(next++);
+        for (int k = 0; k < keys.size(); ++k) {
+            const QString col = drv.quoteName(d->columns.at(keys[k]).baseColumn);
+            parts << (plan[values.size() + k] == 'n' ? col + QStringLiteral(" IS NULL")
+                                                     : col + QStringLiteral(" = ") + drv.placeholder(next++));
+        }
+        it = kept.insert(QByteArray(plan.constData(), plan.size()),
+                         QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                             .arg(drv.quoteName(d->writeTable), sets.join(QStringLiteral(", ")),
+                                  parts.join(QStringLiteral(" AND "))));
+    }
+    return runRowStatement(*it, params);
 }
 
 bool Recordset::runRowStatement(const QString& sql, const QVariantList& params) {

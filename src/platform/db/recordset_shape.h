@@ -21,6 +21,9 @@ struct RecordsetShape {
     QString tieBreak;       // what an order of the statement needs after its own (positions from 1)
     bool ordered = false;   // the statement, read in blocks, has an order of its own
     bool pageable = false;
+    // The texts of updates by the fields written and the key values that are Null; filled as rows are
+    // saved, on the connection's thread only.
+    mutable QHash<QByteArray, QString> updates;
 
     static std::shared_ptr<const RecordsetShape> Make(const QVector<ColumnMeta>& columns, bool ordered,
                                                       bool pageable);

@@ -127,39 +127,82 @@ QList<AuthHistoryRow> AuthBatch::History(int kind, int recordID) {
     return rows;
 }
 
-void AuthBatch::columnsOf(const Table& table, const ColumnValues& values, QStringList* columns,
-                          QVariantList* bound) const {
+vdb::RecordsetPtr AuthBatch::Record(const QString& table, int recordID, bool whole) {
+    const QString& name = detail::PlainName(table);
+    const QString all = QStringLiteral("Select * From ") + name + QStringLiteral(" Where ID=?");
+    if (whole) return m_conn.OpenOrRaise(all, {recordID});
+    QString& read = m_recordReads[name.toLower()];
+    if (read.isEmpty()) {
+        // What the actions read of the record, write back, and show in the overview.
+        static const char* const used[] = {"ID",          "Code",        "BillCode",     "Name",
+                                           "Title",       "BillMan",     "BillDate",     "FlowID",
+                                           "AuthStepNo",  "AuthStepName", "AuthStatus",  "AuthResult",
+                                           "AuthMan",     "AuthTime",    "AuthNote",     "NextAuthMan",
+                                           "AuthEdManList", "FlowSDate", "FlowEDate"};
+        vdb::RecordsetPtr fields =
+            m_conn.OpenOrRaise(QStringLiteral("Select * From ") + name + QStringLiteral(" Where 1=-1"));
+        QStringList columns;
+        for (const char* u : used)
+            if (const int at = fields->FieldIndex(QLatin1String(u)); at >= 0) columns << fields->FieldAt(at).Name;
+        read = columns.contains(QLatin1String("ID"), Qt::CaseInsensitive)
+                   ? QStringLiteral("Select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" From ") +
+                         name + QStringLiteral(" Where ID=?")
+                   : all;
+    }
+    return m_conn.OpenOrRaise(read, {recordID});
+}
+
+const AuthBatch::Plan& AuthBatch::planOf(Table& table, const ColumnValues& values) {
+    QString key;
+    for (const ColumnValue& v : values)
+        key += v.name + QChar(0x1f);
+    if (auto it = table.plans.constFind(key); it != table.plans.constEnd()) return *it;
+    Plan plan;
+    QStringList columns;
     for (const ColumnValue& v : values) {
         const int field = table.fields->FieldIndex(v.name);
         if (field < 0) {
-            if (v.optional) continue;
-            vb::Err().Raise(vb::ErrNo::ItemNotFound,
-                            QStringLiteral("在对应所需名称或序数的集合中，未找到项目。(%1)").arg(v.name));
-        }
-        const vdb::FieldInfo info = table.fields->FieldAt(field);
-        QVariant value;
-        if (!storable(v.value, info.Type, &value))
-            vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("%1 字段“%2”的值“%3”类型不符")
-                                                      .arg(table.name, info.Name, v.value.toString()));
-        // A column named twice keeps the last value, as a field set twice does.
-        const int at = int(columns->indexOf(info.Name));
-        if (at >= 0) {
-            (*bound)[at] = value;
+            if (!v.optional)
+                vb::Err().Raise(vb::ErrNo::ItemNotFound,
+                                QStringLiteral("在对应所需名称或序数的集合中，未找到项目。(%1)").arg(v.name));
+            plan.places << -1;
             continue;
         }
-        *columns << info.Name;
-        *bound << value;
+        const vdb::FieldInfo info = table.fields->FieldAt(field);
+        // A column named twice takes the last value, as a field set twice does.
+        int at = int(columns.indexOf(info.Name));
+        if (at < 0) {
+            at = int(columns.size());
+            columns << info.Name;
+            plan.types << info.Type;
+        }
+        plan.places << at;
     }
+    plan.insert = QStringLiteral("Insert Into %1 (ID, %2) Values (?%3)")
+                      .arg(table.name, columns.join(QStringLiteral(", ")),
+                           QStringLiteral(", ?").repeated(columns.size()));
+    plan.update = columns.isEmpty() ? QString()
+                                    : QStringLiteral("Update %1 Set %2=? Where ID=?")
+                                          .arg(table.name, columns.join(QStringLiteral("=?, ")));
+    return *table.plans.insert(key, plan);
 }
 
-void AuthBatch::insert(const Table& table, int id, const ColumnValues& values) {
-    QStringList columns{QStringLiteral("ID")};
-    QVariantList bound{id};
-    columnsOf(table, values, &columns, &bound);
-    const QString marks = QStringLiteral("?, ").repeated(columns.size() - 1) + QLatin1Char('?');
-    const QString sql = QStringLiteral("Insert Into %1 (%2) Values (%3)")
-                            .arg(table.name, columns.join(QStringLiteral(", ")), marks);
-    if (!m_conn.ExecuteP(sql, bound)) vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
+QVariantList AuthBatch::bound(const Table& table, const Plan& plan, const ColumnValues& values) const {
+    QVariantList out(plan.types.size());
+    for (int i = 0; i < values.size(); ++i) {
+        const int at = plan.places[i];
+        if (at < 0) continue;
+        if (!storable(values[i].value, plan.types[at], &out[at]))
+            vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("%1 字段“%2”的值“%3”类型不符")
+                                                      .arg(table.name, values[i].name, values[i].value.toString()));
+    }
+    return out;
+}
+
+void AuthBatch::insert(Table& table, int id, const ColumnValues& values) {
+    const Plan& plan = planOf(table, values);
+    if (!m_conn.ExecuteP(plan.insert, QVariantList{id} + bound(table, plan, values)))
+        vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
 }
 
 void AuthBatch::AddHistory(const ColumnValues& values) {
@@ -195,14 +238,10 @@ void AuthBatch::PutOverview(int objID, int kind, int flowID, const ColumnValues&
         ++m_nextOverview;
         return;
     }
-    QStringList columns;
-    QVariantList bound;
-    columnsOf(m_overview, values, &columns, &bound);
-    if (columns.isEmpty()) return;
-    bound << id;
-    const QString sql = QStringLiteral("Update OA_FlowAuthList Set %1=? Where ID=?")
-                            .arg(columns.join(QStringLiteral("=?, ")));
-    if (!m_conn.ExecuteP(sql, bound)) vb::Err().Raise(vb::ErrNo::DbFailure, kOverview + QLatin1Char(' ') + m_conn.LastError());
+    const Plan& plan = planOf(m_overview, values);
+    if (plan.update.isEmpty()) return;
+    if (!m_conn.ExecuteP(plan.update, bound(m_overview, plan, values) << id))
+        vb::Err().Raise(vb::ErrNo::DbFailure, kOverview + QLatin1Char(' ') + m_conn.LastError());
     if (m_conn.RowsAffected() != 1)
         vb::Err().Raise(vb::ErrNo::DbFailure,
                         QStringLiteral("找不到要更新的行，该行可能已被删除或被其他用户修改。"));

@@ -51,6 +51,9 @@ public:
     // The record's history, oldest first: as read ahead, or read now where it was not, or where an
     // action of the batch may have written to it since (it is handed out once). Raises a failure.
     QList<AuthHistoryRow> History(int kind, int recordID);
+    // The record of the table (a name from configuration) as it stands under the locks: with
+    // `whole`, every field; else the fields an action reads and writes. Raises a failure.
+    vdb::RecordsetPtr Record(const QString& table, int recordID, bool whole);
     // A new history row with the next key; raises a failure.
     void AddHistory(const ColumnValues& values);
     // The record's overview row of the flow: the first one rewritten with the values, else a new one
@@ -65,22 +68,32 @@ public:
     bool KeysTakenByOthers();
 
 private:
+    // How a list of columns is written to a table: each value's place among the columns written (-1:
+    // passed over) with the fields' types, and the statements.
+    struct Plan {
+        QVector<int> places;
+        QVector<int> types;
+        QString insert, update;
+    };
     // A table written by bound statements: its fields (names and types) learnt once per batch.
     struct Table {
         QString name;
         vdb::RecordsetPtr fields;
+        QHash<QString, Plan> plans; // by the names of the values
     };
-    void insert(const Table& table, int id, const ColumnValues& values);
-    // The columns of the values the table has, with the values in the form its fields keep; raises
-    // for a column that is not optional and missing, or a value its field cannot hold.
-    void columnsOf(const Table& table, const ColumnValues& values, QStringList* columns,
-                   QVariantList* bound) const;
+    // The plan of the values' columns; raises for a column that is not optional and missing.
+    const Plan& planOf(Table& table, const ColumnValues& values);
+    // The values in the form the fields keep them, in the plan's order; raises for a value its field
+    // cannot hold.
+    QVariantList bound(const Table& table, const Plan& plan, const ColumnValues& values) const;
+    void insert(Table& table, int id, const ColumnValues& values);
     static qint64 recordKey(int kind, int recordID) { return (qint64(kind) << 32) | quint32(recordID); }
     vdb::Vollex11Conn& m_conn;
     bool m_prepared = false;
     // Read ahead, by record; taken by the record's first action.
     QHash<qint64, QList<AuthHistoryRow>> m_histories;
     QHash<qint64, QHash<int, int>> m_overviews; // flow → the first overview row's ID
+    QHash<QString, QString> m_recordReads;      // table → the read of an action's fields
     Table m_history, m_overview;
     int m_nextHistory = 1, m_nextOverview = 1;
     int m_rowHistory = 1, m_rowOverview = 1;

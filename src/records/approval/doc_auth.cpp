@@ -140,7 +140,15 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
             vdb::Vollex11Conn& conn = AccountSet();
             if (batch) batch->Prepare();
             const int finalStep = GetFlowMaxStep(flowID);
-            vdb::RecordsetPtr record = readRecord(conn, tableName, recordID);
+            QList<HistoryRow> history;
+            if (batch) history = batch->History(kind, recordID);
+            // In a batch, a check that may read any field of the record (a submission, a final pass)
+            // is given the whole record; the other actions read the fields they use.
+            const HistoryRow* newest = batch ? newestOf(history, flowID) : nullptr;
+            const bool whole =
+                result.isEmpty() || (result == kAuthPass && (newest ? newest->stepNo : 0) + 1 >= finalStep);
+            vdb::RecordsetPtr record =
+                batch ? batch->Record(tableName, recordID, whole) : readRecord(conn, tableName, recordID);
             if (record->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("记录不存在"));
             if ((seen.stepNo >= 0 && record->HasField(QStringLiteral("AuthStepNo")) &&
                  int(std::lround(FieldNumber(*record, QStringLiteral("AuthStepNo")))) != seen.stepNo) ||
@@ -150,8 +158,6 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
                                                                 ? QStringLiteral("Code")
                                                                 : QStringLiteral("BillCode")) != seen.code))
                 refuseConflict();
-            QList<HistoryRow> history;
-            if (batch) history = batch->History(kind, recordID);
             const QString marker = batch ? QString() : authMarker(conn, *record, kind, recordID);
             const QString maker = FieldText(*record, QStringLiteral("BillMan"));
 
@@ -162,10 +168,10 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
             QString historyNext;
             if (!batch) {
                 plan.stepNo = GetLastAuthStep(recordID, kind, flowID, plan.stepName, historyNext);
-            } else if (const HistoryRow* last = newestOf(history, flowID)) {
-                plan.stepNo = last->stepNo;
-                plan.stepName = last->stepName;
-                historyNext = last->nextAuthMan;
+            } else if (newest) {
+                plan.stepNo = newest->stepNo;
+                plan.stepName = newest->stepName;
+                historyNext = newest->nextAuthMan;
             } else {
                 detail::ReadFlowStep(flowID, 1, &plan.stepName, &historyNext);
             }
