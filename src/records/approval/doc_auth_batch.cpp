@@ -100,10 +100,15 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
             if (colMaker < 1)
                 mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("SaveAuthInfoAll"),
                                        QStringLiteral("缺少BillMan字段"), QString());
-            // The kind and record a row stands for.
+            // The kind and record a row stands for, each row's read from the grid once.
+            QHash<int, QPair<int, int>> targets;
             const auto target = [&](int r, int* kind, int* recordID) {
-                *kind = colKind > 0 ? cellNumber(grid, r, colKind) : gridType;
-                *recordID = cellNumber(grid, r, colKind > 0 ? colObj : colID);
+                auto it = targets.constFind(r);
+                if (it == targets.constEnd())
+                    it = targets.insert(r, {colKind > 0 ? cellNumber(grid, r, colKind) : gridType,
+                                            cellNumber(grid, r, colKind > 0 ? colObj : colID)});
+                *kind = it->first;
+                *recordID = it->second;
             };
             // The history and overview rows of the marked records are read ahead, a few statements for
             // the batch in place of two for each row.

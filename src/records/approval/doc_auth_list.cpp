@@ -34,7 +34,11 @@ ColumnValues overviewOf(vdb::Recordset& record, const QString& caption, const QS
     v << ColumnValue{QStringLiteral("AuthStepNo"), FieldValue(record, QStringLiteral("AuthStepNo")).toInt()};
     v << ColumnValue{QStringLiteral("BillMan"), FieldValue(record, QStringLiteral("BillMan"))};
     v << ColumnValue{QStringLiteral("BillDate"), FieldValue(record, QStringLiteral("BillDate"))};
-    v << ColumnValue{QStringLiteral("AuthTime"), textOrNull(FieldText(record, QStringLiteral("AuthTime")))};
+    // A date as it stands (not made text to be read back as a date).
+    const QVariant authTime = FieldValue(record, QStringLiteral("AuthTime"));
+    v << ColumnValue{QStringLiteral("AuthTime"), authTime.typeId() == QMetaType::QDateTime
+                                                     ? authTime
+                                                     : textOrNull(FieldText(record, QStringLiteral("AuthTime")))};
     for (const char* name : {"AuthMan", "AuthResult", "AuthStatus", "NextAuthMan"})
         v << ColumnValue{QString::fromLatin1(name), FieldText(record, QString::fromLatin1(name))};
     v << ColumnValue{QStringLiteral("AuthEdManList"), acted};
