@@ -135,7 +135,8 @@ public:
         const auto ok = [&] { return afterStatement(true, rollbackTo); };
         const auto failed = [&] { return afterStatement(false, false); };
         bool empty = false;
-        sqlite3_stmt* st = acquire(sql, error, &empty);
+        Cached* slot = nullptr;
+        sqlite3_stmt* st = acquire(sql, error, &empty, &slot);
         if (empty) {
             if (out) *out = QueryResult();
             return true;
@@ -157,8 +158,9 @@ public:
             SqliteDriver* d;
             const QString& sql;
             sqlite3_stmt* s;
-            ~Release() { d->release(sql, s); }
-        } rel{this, sql, st};
+            Cached* slot;
+            ~Release() { d->release(sql, s, slot); }
+        } rel{this, sql, st, slot};
         if (!bindAll(st, params, error, &bound)) return failed();
 
         Deadline deadline{timeoutSeconds};
@@ -451,11 +453,13 @@ private:
 
     // A prepared statement for the text: a kept one when it is free, else a new one. A kept statement
     // stays in its place while it runs, so a statement run again and again costs one look-up each way.
-    sqlite3_stmt* acquire(const QString& sql, QString* error, bool* empty) {
+    // `slot`: where the statement is kept, for its release to find it without looking it up again.
+    sqlite3_stmt* acquire(const QString& sql, QString* error, bool* empty, Cached** slot = nullptr) {
         Cached* kept = find(sql);
         if (kept && !kept->busy) {
             kept->busy = true;
             kept->used = ++m_tick;
+            if (slot) *slot = kept;
             return kept->stmt;
         }
         const QByteArray text = sql.toUtf8();
@@ -515,10 +519,10 @@ private:
         m_statements.emplace(sql, Cached{st, ++m_tick, true});
     }
 
-    void release(const QString& sql, sqlite3_stmt* st) {
+    void release(const QString& sql, sqlite3_stmt* st, Cached* slot = nullptr) {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
-        Cached* kept = find(sql);
+        Cached* kept = slot && slot->stmt == st ? slot : find(sql);
         if (kept && kept->stmt == st) {
             kept->busy = false;
             return;

@@ -153,10 +153,19 @@ vdb::RecordsetPtr AuthBatch::Record(const QString& table, int recordID, bool who
 }
 
 const AuthBatch::Plan& AuthBatch::planOf(Table& table, const ColumnValues& values) {
+    // Row after row the same names come: compared with the last ones before any key is made.
+    if (table.last && table.lastNames.size() == values.size() &&
+        std::equal(values.cbegin(), values.cend(), table.lastNames.cbegin(),
+                   [](const ColumnValue& v, const QString& name) { return v.name == name; }))
+        return *table.last;
     QString key;
-    for (const ColumnValue& v : values)
+    table.last = nullptr;
+    table.lastNames.clear();
+    for (const ColumnValue& v : values) {
         key += v.name + QChar(0x1f);
-    if (auto it = table.plans.constFind(key); it != table.plans.constEnd()) return *it;
+        table.lastNames << v.name;
+    }
+    if (auto it = table.plans.constFind(key); it != table.plans.constEnd()) return *(table.last = &*it);
     Plan plan;
     QStringList columns;
     for (const ColumnValue& v : values) {
@@ -184,7 +193,7 @@ const AuthBatch::Plan& AuthBatch::planOf(Table& table, const ColumnValues& value
     plan.update = columns.isEmpty() ? QString()
                                     : QStringLiteral("Update %1 Set %2=? Where ID=?")
                                           .arg(table.name, columns.join(QStringLiteral("=?, ")));
-    return *table.plans.insert(key, plan);
+    return *(table.last = &*table.plans.insert(key, plan));
 }
 
 QVariantList AuthBatch::bound(const Table& table, const Plan& plan, const ColumnValues& values) const {

@@ -80,6 +80,8 @@ private:
         QString name;
         vdb::RecordsetPtr fields;
         QHash<QString, Plan> plans; // by the names of the values
+        QStringList lastNames;      // the names of the plan used last, found again without a key
+        const Plan* last = nullptr;
     };
     // The plan of the values' columns; raises for a column that is not optional and missing.
     const Plan& planOf(Table& table, const ColumnValues& values);
