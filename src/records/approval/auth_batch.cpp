@@ -5,6 +5,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace mdlDoc {
@@ -73,8 +74,12 @@ QVariantList chunkOf(const QList<int>& ids, int from, QString* marks) {
 void AuthBatch::Preload(int kind, const QList<int>& recordIDs) {
     Prepare();
     QList<int> ids;
+    QSet<int> listed;
     for (int id : recordIDs)
-        if (!m_histories.contains(recordKey(kind, id)) && !ids.contains(id)) ids << id;
+        if (!m_histories.contains(recordKey(kind, id)) && !listed.contains(id)) {
+            listed.insert(id);
+            ids << id;
+        }
     for (qsizetype from = 0; from < ids.size(); from += kReadAhead) {
         QString marks;
         const QVariantList bound = QVariantList{kind} + chunkOf(ids, int(from), &marks);
