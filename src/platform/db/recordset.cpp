@@ -670,8 +670,8 @@ bool Recordset::Update() {
             continue;
         }
         if (!convertForField(m_buffer[i], d->columns.at(i).adoType, &values[i]))
-            return writeFailed(
-                QStringLiteral("字段“%1”的值“%2”类型不符").arg(d->columns.at(i).name, m_buffer[i].toString()));
+            return writeFailed(QStringLiteral("字段“%1”的值“%2”类型不符")
+                                   .arg(d->columns.at(i).name, m_buffer[i].toString()));
     }
     if (d->driver) {
         if (d->writeTable.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：它不来自一张表"));
@@ -708,7 +708,8 @@ bool Recordset::keyCondition(const QVector<QVariant>& original, QString* where, 
     if (fields.isEmpty()) {
         // No key: the row is the one whose every value is as read.
         for (int i = 0; i < d->columns.size(); ++i)
-            if (d->columns.at(i).baseTable == d->writeTable && d->columns.at(i).adoType != FieldType::LongVarBinary)
+            if (d->columns.at(i).baseTable == d->writeTable &&
+                d->columns.at(i).adoType != FieldType::LongVarBinary)
                 fields << i;
     }
     for (int i : fields) {
@@ -750,7 +751,8 @@ bool Recordset::updateRow(QVector<QVariant>& values) {
     if (keys.isEmpty()) {
         // No key: the row is the one whose every value is as read.
         for (int i = 0; i < d->columns.size(); ++i)
-            if (d->columns.at(i).baseTable == d->writeTable && d->columns.at(i).adoType != FieldType::LongVarBinary)
+            if (d->columns.at(i).baseTable == d->writeTable &&
+                d->columns.at(i).adoType != FieldType::LongVarBinary)
                 keys << i;
     }
     if (keys.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));

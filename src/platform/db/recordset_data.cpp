@@ -60,8 +60,8 @@ bool RecordsetData::init(QString* error) {
     const auto readFirst = [&](const QString& withTies) {
         engineSql = withTies.isEmpty() ? statement : statement + QStringLiteral(", ") + withTies;
         if (pageable)
-            return driver->exec(engineSql + limitClause(), params + QVariantList{first, 0}, &r, error, timeout,
-                                true);
+            return driver->exec(engineSql + limitClause(), params + QVariantList{first, 0}, &r, error,
+                                timeout, true);
         return driver->exec(engineSql, params, &r, error, timeout, true);
     };
     if (!readFirst(usedTieBreak)) return false;

@@ -1,9 +1,9 @@
 #include "records/approval/auth_batch.h"
 #include "data/record_ids.h"
-#include "records/approval/approval_support.h"
 #include "platform/db/db_values.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
+#include "records/approval/approval_support.h"
 
 #include <QSet>
 #include <algorithm>
@@ -99,10 +99,13 @@ void AuthBatch::Preload(int kind, const QList<int>& recordIDs) {
             m_overviews.insert(recordKey(kind, ids[i]), {});
         }
         std::sort(history.rows.begin(), history.rows.end(),
-                  [](const QVector<QVariant>& a, const QVector<QVariant>& b) { return a[7].toInt() < b[7].toInt(); });
+                  [](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+                      return a[7].toInt() < b[7].toInt();
+                  });
         for (const QVector<QVariant>& r : history.rows)
-            m_histories[recordKey(kind, r[0].toInt())] << AuthHistoryRow{
-                r[1].toInt(), r[2].toInt(), r[3].toString(), r[4].toString(), r[5].toString(), r[6].toString()};
+            m_histories[recordKey(kind, r[0].toInt())]
+                << AuthHistoryRow{r[1].toInt(),    r[2].toInt(),    r[3].toString(),
+                                  r[4].toString(), r[5].toString(), r[6].toString()};
         for (const QVector<QVariant>& r : overview.rows) {
             QHash<int, int>& flows = m_overviews[recordKey(kind, r[0].toInt())];
             const int flow = r[1].toInt(), id = r[2].toInt();
@@ -121,14 +124,15 @@ QList<AuthHistoryRow> AuthBatch::History(int kind, int recordID) {
     QList<AuthHistoryRow> rows;
     vdb::RowsRead read;
     if (!m_conn.ReadRows(
-            QStringLiteral("Select FlowID, StepNo, StepName, NextAuthMan, AuthMan, AuthResult From OA_AuthStep "
-                           "Where ObjID=? And DBID=? Order By ID"),
+            QStringLiteral(
+                "Select FlowID, StepNo, StepName, NextAuthMan, AuthMan, AuthResult From OA_AuthStep "
+                "Where ObjID=? And DBID=? Order By ID"),
             {recordID, kind}, &read))
         vdb::RaiseDbError(m_conn);
     rows.reserve(read.rows.size());
     for (const QVector<QVariant>& r : read.rows)
-        rows << AuthHistoryRow{r[0].toInt(), r[1].toInt(), r[2].toString(), r[3].toString(), r[4].toString(),
-                               r[5].toString()};
+        rows << AuthHistoryRow{r[0].toInt(),    r[1].toInt(),    r[2].toString(),
+                               r[3].toString(), r[4].toString(), r[5].toString()};
     return rows;
 }
 
@@ -139,19 +143,19 @@ vdb::RecordsetPtr AuthBatch::Record(const QString& table, int recordID, bool who
     QString& read = m_recordReads[name.toLower()];
     if (read.isEmpty()) {
         // What the actions read of the record, write back, and show in the overview.
-        static const char* const used[] = {"ID",          "Code",        "BillCode",     "Name",
-                                           "Title",       "BillMan",     "BillDate",     "FlowID",
-                                           "AuthStepNo",  "AuthStepName", "AuthStatus",  "AuthResult",
-                                           "AuthMan",     "AuthTime",    "AuthNote",     "NextAuthMan",
-                                           "AuthEdManList", "FlowSDate", "FlowEDate"};
+        static const char* const used[] = {
+            "ID",       "Code",        "BillCode",      "Name",       "Title",      "BillMan", "BillDate",
+            "FlowID",   "AuthStepNo",  "AuthStepName",  "AuthStatus", "AuthResult", "AuthMan", "AuthTime",
+            "AuthNote", "NextAuthMan", "AuthEdManList", "FlowSDate",  "FlowEDate"};
         vdb::RecordsetPtr fields =
             m_conn.OpenOrRaise(QStringLiteral("Select * From ") + name + QStringLiteral(" Where 1=-1"));
         QStringList columns;
         for (const char* u : used)
-            if (const int at = fields->FieldIndex(QLatin1String(u)); at >= 0) columns << fields->FieldAt(at).Name;
+            if (const int at = fields->FieldIndex(QLatin1String(u)); at >= 0)
+                columns << fields->FieldAt(at).Name;
         read = columns.contains(QLatin1String("ID"), Qt::CaseInsensitive)
-                   ? QStringLiteral("Select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" From ") +
-                         name + QStringLiteral(" Where ID=?")
+                   ? QStringLiteral("Select ") + columns.join(QStringLiteral(", ")) +
+                         QStringLiteral(" From ") + name + QStringLiteral(" Where ID=?")
                    : all;
     }
     return m_conn.OpenOrRaise(read, {recordID});
@@ -207,8 +211,9 @@ QVariantList AuthBatch::bound(const Table& table, const Plan& plan, const Column
         const int at = plan.places[i];
         if (at < 0) continue;
         if (!storable(values[i].value, plan.types[at], &out[at]))
-            vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("%1 字段“%2”的值“%3”类型不符")
-                                                      .arg(table.name, values[i].name, values[i].value.toString()));
+            vb::Err().Raise(vb::ErrNo::DbFailure,
+                            QStringLiteral("%1 字段“%2”的值“%3”类型不符")
+                                .arg(table.name, values[i].name, values[i].value.toString()));
     }
     return out;
 }

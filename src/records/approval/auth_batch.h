@@ -3,8 +3,8 @@
 // taken once before the first record is read, so that every record is read where it stands under
 // them and needs no second read; the history and overview rows written by bound statements over
 // the fields of their tables learnt once, their new keys counted on from one read of the largest
-// (the locks keep every writer that takes them away). A row's action runs at one nesting level of its own (the batch's), and its
-// keys are given back when that level is rolled back.
+// (the locks keep every writer that takes them away). A row's action runs at one nesting level of its own
+// (the batch's), and its keys are given back when that level is rolled back.
 #include "platform/db/recordset.h"
 #include "records/approval/doc_auth.h"
 

@@ -36,9 +36,10 @@ ColumnValues overviewOf(vdb::Recordset& record, const QString& caption, const QS
     v << ColumnValue{QStringLiteral("BillDate"), FieldValue(record, QStringLiteral("BillDate"))};
     // A date as it stands (not made text to be read back as a date).
     const QVariant authTime = FieldValue(record, QStringLiteral("AuthTime"));
-    v << ColumnValue{QStringLiteral("AuthTime"), authTime.typeId() == QMetaType::QDateTime
-                                                     ? authTime
-                                                     : textOrNull(FieldText(record, QStringLiteral("AuthTime")))};
+    v << ColumnValue{QStringLiteral("AuthTime"),
+                     authTime.typeId() == QMetaType::QDateTime
+                         ? authTime
+                         : textOrNull(FieldText(record, QStringLiteral("AuthTime")))};
     for (const char* name : {"AuthMan", "AuthResult", "AuthStatus", "NextAuthMan"})
         v << ColumnValue{QString::fromLatin1(name), FieldText(record, QString::fromLatin1(name))};
     v << ColumnValue{QStringLiteral("AuthEdManList"), acted};

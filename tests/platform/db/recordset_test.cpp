@@ -308,10 +308,11 @@ TEST_P(AddedColumnTest, AReopenedStatementShowsAColumnAddedSince) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sql) + (c.otherConnection ? " / another connection" : ""));
-        ASSERT_TRUE(conn().ExecuteScript(isPg() ? QStringLiteral("DROP TABLE IF EXISTS T; "
-                                                                 "CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
-                                                : QStringLiteral("DROP TABLE IF EXISTS T; "
-                                                                 "CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
+        ASSERT_TRUE(
+            conn().ExecuteScript(isPg() ? QStringLiteral("DROP TABLE IF EXISTS T; "
+                                                         "CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
+                                        : QStringLiteral("DROP TABLE IF EXISTS T; "
+                                                         "CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
         ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into T (ID, A) Values (1, 'a')")));
         const QString sql = QString::fromLatin1(c.sql);
         for (int i = 0; i < 3; ++i) // known and kept by now
