@@ -13,6 +13,8 @@
 
 namespace vdb {
 
+class RecordsetShapes;
+
 struct ColumnMeta {
     QString name;
     int adoType = 202;
@@ -100,6 +102,8 @@ public:
     // Counts the statements and scripts that may have changed tables, so that what was learnt about
     // the tables before can be dropped.
     unsigned schemaChanges = 0;
+    // What record sets learnt of their statements on this connection (recordset_shape.h).
+    std::shared_ptr<RecordsetShapes> shapes;
     // True when a failed statement has spoilt the open transaction, so that only a rollback is left.
     virtual bool transactionFailed() const { return false; }
 

@@ -3,6 +3,7 @@
 #include "platform/vb/vb_error.h"
 #include "db_values.h"
 #include "recordset_data.h"
+#include "recordset_shape.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -204,7 +205,7 @@ void Recordset::checkIndex(int index) const {
 
 FieldInfo Recordset::FieldAt(int index) const {
     checkIndex(index);
-    const ColumnMeta& c = d->columns[index];
+    const ColumnMeta& c = d->columns.at(index);
     FieldInfo f;
     f.Name = c.name;
     f.Type = c.adoType;
@@ -216,7 +217,7 @@ FieldInfo Recordset::FieldAt(int index) const {
 
 int Recordset::FieldIndex(const QString& name) const {
     ensureOpen();
-    return d->index.value(name.toLower(), -1);
+    return d->shape ? d->shape->Find(name) : -1;
 }
 
 int Recordset::fieldIndexOrRaise(const QString& name) const {
@@ -254,7 +255,7 @@ QVariant Recordset::Value(int index) const {
     const RowRef row = currentRow();
     QVariant v = row.value(index);
     // Dates arrive as text; only the ones read are made dates, once.
-    if (v.typeId() == QMetaType::QString && FieldType::IsDate(d->columns[index].adoType)) {
+    if (v.typeId() == QMetaType::QString && FieldType::IsDate(d->columns.at(index).adoType)) {
         QVariant date = DateFromText(v.toString());
         if (date.isValid()) {
             row.set(index, date);
@@ -274,7 +275,7 @@ void Recordset::SetValue(int index, const QVariant& v) {
         ensureCurrent();
         m_buffer = currentRow().values();
         for (int i = 0; i < m_buffer.size(); ++i)
-            if (m_buffer[i].typeId() == QMetaType::QString && FieldType::IsDate(d->columns[i].adoType)) {
+            if (m_buffer[i].typeId() == QMetaType::QString && FieldType::IsDate(d->columns.at(i).adoType)) {
                 QVariant date = DateFromText(m_buffer[i].toString());
                 if (date.isValid()) m_buffer[i] = date;
             }
@@ -287,9 +288,9 @@ void Recordset::SetValue(int index, const QVariant& v) {
 
 bool Recordset::CanStore(int index, const QVariant& v, QString* why) const {
     checkIndex(index);
-    const QString& name = d->columns[index].name;
+    const QString& name = d->columns.at(index).name;
     QVariant stored;
-    if (!convertForField(v, d->columns[index].adoType, &stored)) {
+    if (!convertForField(v, d->columns.at(index).adoType, &stored)) {
         *why = QStringLiteral("字段“%1”的值“%2”类型不符").arg(name, v.toString());
         return false;
     }
@@ -668,9 +669,9 @@ bool Recordset::Update() {
             values[i] = m_buffer[i];
             continue;
         }
-        if (!convertForField(m_buffer[i], d->columns[i].adoType, &values[i]))
-            return writeFailed(
-                QStringLiteral("字段“%1”的值“%2”类型不符").arg(d->columns[i].name, m_buffer[i].toString()));
+        if (!convertForField(m_buffer[i], d->columns.at(i).adoType, &values[i]))
+            return writeFailed(QStringLiteral("字段“%1”的值“%2”类型不符")
+                                   .arg(d->columns.at(i).name, m_buffer[i].toString()));
     }
     if (d->driver) {
         if (d->writeTable.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：它不来自一张表"));
@@ -707,11 +708,12 @@ bool Recordset::keyCondition(const QVector<QVariant>& original, QString* where, 
     if (fields.isEmpty()) {
         // No key: the row is the one whose every value is as read.
         for (int i = 0; i < d->columns.size(); ++i)
-            if (d->columns[i].baseTable == d->writeTable && d->columns[i].adoType != FieldType::LongVarBinary)
+            if (d->columns.at(i).baseTable == d->writeTable &&
+                d->columns.at(i).adoType != FieldType::LongVarBinary)
                 fields << i;
     }
     for (int i : fields) {
-        const QString col = drv.quoteName(d->columns[i].baseColumn);
+        const QString col = drv.quoteName(d->columns.at(i).baseColumn);
         const QVariant& v = original[i];
         if (!v.isValid() || v.isNull()) {
             parts << col + QStringLiteral(" IS NULL");
@@ -729,25 +731,57 @@ bool Recordset::updateRow(QVector<QVariant>& values) {
     DbDriver& drv = *d->driver;
     const RowRef row = d->row(m_pos);
     if (!row) return writeFailed(d->lastFetchError);
-    const QVector<QVariant> original = row.values();
-    QStringList sets;
+    // Which fields go in and which key values are Null: one text of the statement for each, kept with
+    // what is known of the statement, so that a row saved again and again does not build it anew.
+    QVarLengthArray<char, 160> plan;
     QVariantList params;
-    int next = 1;
     for (int i = 0; i < values.size(); ++i) {
-        if (!m_changed[i]) continue;
+        if (!m_changed[i]) {
+            plan.append('0');
+            continue;
+        }
         // A changed value that has no column of the table to go to would be lost: refused.
-        if (d->columns[i].baseTable != d->writeTable)
-            return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns[i].name));
-        sets << drv.quoteName(d->columns[i].baseColumn) + QStringLiteral(" = ") + drv.placeholder(next++);
+        if (d->columns.at(i).baseTable != d->writeTable)
+            return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns.at(i).name));
+        plan.append('1');
         params << values[i];
     }
-    if (sets.isEmpty()) return true;
-    QString where;
-    if (!keyCondition(original, &where, &params, &next))
-        return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(drv.quoteName(d->writeTable), sets.join(QStringLiteral(", ")), where);
-    return runRowStatement(sql, params);
+    if (params.isEmpty()) return true;
+    QVector<int> keys = d->keyFields;
+    if (keys.isEmpty()) {
+        // No key: the row is the one whose every value is as read.
+        for (int i = 0; i < d->columns.size(); ++i)
+            if (d->columns.at(i).baseTable == d->writeTable &&
+                d->columns.at(i).adoType != FieldType::LongVarBinary)
+                keys << i;
+    }
+    if (keys.isEmpty()) return writeFailed(QStringLiteral("该记录集不能更新：找不到行的键"));
+    for (int i : keys) {
+        const QVariant v = row.value(i);
+        const bool none = !v.isValid() || v.isNull();
+        plan.append(none ? 'n' : 'v');
+        if (!none) params << v;
+    }
+    QHash<QByteArray, QString>& kept = d->shape->updates;
+    const QByteArray key = QByteArray::fromRawData(plan.constData(), plan.size());
+    auto it = kept.constFind(key);
+    if (it == kept.constEnd()) {
+        QStringList sets, parts;
+        int next = 1;
+        for (int i = 0; i < values.size(); ++i)
+            if (m_changed[i])
+                sets << drv.quoteName(d->columns.at(i).baseColumn) + QStringLiteral(" = ") + drv.placeholder(next++);
+        for (int k = 0; k < keys.size(); ++k) {
+            const QString col = drv.quoteName(d->columns.at(keys[k]).baseColumn);
+            parts << (plan[values.size() + k] == 'n' ? col + QStringLiteral(" IS NULL")
+                                                     : col + QStringLiteral(" = ") + drv.placeholder(next++));
+        }
+        it = kept.insert(QByteArray(plan.constData(), plan.size()),
+                         QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                             .arg(drv.quoteName(d->writeTable), sets.join(QStringLiteral(", ")),
+                                  parts.join(QStringLiteral(" AND "))));
+    }
+    return runRowStatement(*it, params);
 }
 
 bool Recordset::runRowStatement(const QString& sql, const QVariantList& params) {
@@ -767,9 +801,9 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
     bool asGiven = true; // every field of the table given, none Null
     int given = 0;
     for (int i = 0; i < values.size(); ++i) {
-        if (d->columns[i].baseTable != d->writeTable) {
+        if (d->columns.at(i).baseTable != d->writeTable) {
             if (m_changed[i] && values[i].isValid())
-                return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns[i].name));
+                return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns.at(i).name));
             continue;
         }
         if (!m_changed[i]) {
@@ -798,11 +832,11 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
         QStringList cols, marks, back;
         RecordsetData::InsertPlan p;
         for (int i = 0; i < values.size(); ++i) {
-            if (d->columns[i].baseTable != d->writeTable) continue;
-            back << drv.quoteName(d->columns[i].baseColumn);
+            if (d->columns.at(i).baseTable != d->writeTable) continue;
+            back << drv.quoteName(d->columns.at(i).baseColumn);
             p.backFields << i;
             if (shape[i] != '1') continue;
-            cols << drv.quoteName(d->columns[i].baseColumn);
+            cols << drv.quoteName(d->columns.at(i).baseColumn);
             marks << drv.placeholder(int(marks.size()) + 1);
         }
         p.sql = cols.isEmpty()

@@ -1,4 +1,5 @@
 #include "recordset_data.h"
+#include "recordset_shape.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -39,93 +40,57 @@ bool RecordsetData::init(QString* error) {
     // engine sorts each LIMIT afresh), so blocks would repeat some rows and miss others: the key, or
     // failing that every field, breaks the ties. The columns are known before the query runs, so the
     // first block is read once, already in the order the later ones follow.
-    const bool ordered = pageable && topLevelOrderBy(engineSql) >= 0;
+    if (!driver->shapes) driver->shapes = std::make_shared<RecordsetShapes>();
+    RecordsetShapes& shapes = *driver->shapes;
+    const QString statement = engineSql;
+    std::shared_ptr<const RecordsetShape> known = shapes.Find(statement, pageable, driver->schemaChanges);
+    const bool ordered = known ? known->ordered : pageable && topLevelOrderBy(statement) >= 0;
+    QString usedTieBreak;
     if (ordered) {
-        if (!driver->describe(engineSql, &columns, error)) return false;
-        findWriteTable();
-        tieBreak = tieBreaker();
-        if (!tieBreak.isEmpty()) engineSql += QStringLiteral(", ") + tieBreak;
+        if (known) {
+            usedTieBreak = known->tieBreak;
+        } else {
+            QVector<ColumnMeta> described;
+            if (!driver->describe(statement, &described, error)) return false;
+            usedTieBreak = RecordsetShape::Make(described, true, pageable)->tieBreak;
+        }
     }
     QueryResult r;
     const int first = std::max(blockSize, 1);
-    if (pageable) {
-        if (!driver->exec(engineSql + limitClause(), params + QVariantList{first, 0}, &r, error, timeout,
-                          true))
-            return false;
-    } else if (!driver->exec(engineSql, params, &r, error, timeout, true)) {
-        return false;
+    const auto readFirst = [&](const QString& withTies) {
+        engineSql = withTies.isEmpty() ? statement : statement + QStringLiteral(", ") + withTies;
+        if (pageable)
+            return driver->exec(engineSql + limitClause(), params + QVariantList{first, 0}, &r, error,
+                                timeout, true);
+        return driver->exec(engineSql, params, &r, error, timeout, true);
+    };
+    if (!readFirst(usedTieBreak)) return false;
+    std::shared_ptr<const RecordsetShape> made = known && known->Describes(r.columns) ? known : nullptr;
+    if (!made) {
+        // Not known, or the engine now gives other columns (a table changed by another connection).
+        made = RecordsetShape::Make(r.columns, ordered, pageable);
+        if (made->tieBreak != usedTieBreak && !readFirst(made->tieBreak)) return false;
+        shapes.Keep(statement, made, driver->schemaChanges);
     }
-    columns = r.columns;
-    index.clear();
+    shape = made;
+    tieBreak = made->tieBreak;
+    columns = made->columns;
+    writeTable = made->writeTable;
+    keyFields = made->keyFields;
     added = RowBlock(int(columns.size()));
     pending = RowBlock(int(columns.size()));
-    for (int i = columns.size() - 1; i >= 0; --i)
-        index.insert(columns[i].name.toLower(), i);
     if (!pageable || r.rows.size() < first) serverTotal = int(r.rows.size());
     lastFetchStart = 0;
     lastFetchEnd = int(r.rows.size());
     lastFetchSize = first;
     cached = r.rows.size();
     if (!r.rows.isEmpty()) blocks.emplace(0, RowBlock::fromLists(std::move(r.rows), int(columns.size())));
-    if (!ordered) findWriteTable();
     return true;
 }
 
 QString RecordsetData::limitClause() const {
     return QStringLiteral(" LIMIT %1 OFFSET %2")
         .arg(driver->placeholder(int(params.size()) + 1), driver->placeholder(int(params.size()) + 2));
-}
-
-void RecordsetData::findWriteTable() {
-    // Changes go to the table of the first field that has one, identified by its key.
-    writeTable.clear();
-    keyFields.clear();
-    for (const ColumnMeta& c : columns) {
-        if (!c.baseTable.isEmpty()) {
-            writeTable = c.baseTable;
-            break;
-        }
-    }
-    if (writeTable.isEmpty()) return;
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].baseTable == writeTable && columns[i].isKey) keyFields << i;
-    if (keyFields.isEmpty())
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].baseTable == writeTable &&
-                columns[i].baseColumn.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-                keyFields << i;
-}
-
-QString RecordsetData::tieBreaker() const {
-    // The driving table's key names one row; a table joined in adds its key where the query shows
-    // it, else its own fields, as it may give several rows for one of the driving table (a table
-    // joined by its key gives one, and the engines see that such fields add no work to the order).
-    QStringList keys, rest;
-    for (int i : keyFields)
-        keys << QString::number(i + 1);
-    QStringList joined;
-    for (const ColumnMeta& c : columns)
-        if (!c.baseTable.isEmpty() && c.baseTable != writeTable && !joined.contains(c.baseTable))
-            joined << c.baseTable;
-    for (const QString& table : joined) {
-        QStringList own, ownKeys;
-        for (int i = 0; i < columns.size(); ++i) {
-            if (columns[i].baseTable != table || columns[i].adoType == 205) continue;
-            own << QString::number(i + 1);
-            if (columns[i].isKey) ownKeys << QString::number(i + 1);
-        }
-        if (!ownKeys.isEmpty())
-            keys << ownKeys;
-        else
-            rest << own;
-    }
-    if (keys.isEmpty()) {
-        // Nothing names a row: every field does.
-        for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].adoType != 205) keys << QString::number(i + 1);
-        rest.clear();
-    }
-    return (keys + rest).join(QStringLiteral(", "));
 }
 
 QString RecordsetData::countSql() const {

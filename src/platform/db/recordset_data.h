@@ -8,6 +8,8 @@
 
 namespace vdb {
 
+struct RecordsetShape;
+
 class RecordsetData {
 public:
     std::shared_ptr<DbDriver> driver; // null once detached
@@ -21,7 +23,7 @@ public:
     int timeout = 600;
 
     QVector<ColumnMeta> columns;
-    QHash<QString, int> index; // lower-case name → first field of that name
+    std::shared_ptr<const RecordsetShape> shape; // the columns with their names for look-up
 
     QString writeTable;     // the base table changes go to
     QVector<int> keyFields; // fields that identify a row of writeTable
@@ -72,8 +74,6 @@ private:
 
     RowRef lookup(int i); // without fetching
     QString limitClause() const;
-    void findWriteTable();
-    QString tieBreaker() const;
     bool fetch(int start, int size, QString* error);
     bool readAll(std::vector<RowBlock>* rows, QString* error); // every row of the query, in blocks
     bool fetchRows(int start, int size, RowBlock* rows, QString* error);

@@ -124,7 +124,8 @@ public:
         const auto ok = [&] { return afterStatement(true, rollbackTo); };
         const auto failed = [&] { return afterStatement(false, false); };
         bool empty = false;
-        sqlite3_stmt* st = acquire(sql, error, &empty);
+        Cached* slot = nullptr;
+        sqlite3_stmt* st = acquire(sql, error, &empty, &slot);
         if (empty) {
             if (out) *out = QueryResult();
             return true;
@@ -146,8 +147,9 @@ public:
             SqliteDriver* d;
             const QString& sql;
             sqlite3_stmt* s;
-            ~Release() { d->release(sql, s); }
-        } rel{this, sql, st};
+            Cached* slot;
+            ~Release() { d->release(sql, s, slot); }
+        } rel{this, sql, st, slot};
         if (!bindAll(st, params, error, &bound)) return failed();
 
         Deadline deadline{timeoutSeconds};
@@ -193,11 +195,19 @@ public:
             if (error) *error = QStringLiteral("连接未打开");
             return false;
         }
-        bool empty = false;
-        sqlite3_stmt* st = acquire(sql, error, &empty);
-        if (!st) return empty;
+        // Prepared afresh: a kept statement learns of another connection's change to a table only
+        // when it next runs, and would describe the table as it was.
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            lastCode = QString::number(sqlite3_extended_errcode(m_db));
+            if (error) *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_finalize(st);
+            return false;
+        }
+        if (!st) return true;
         makeMeta(st, false, out);
-        release(sql, st);
+        sqlite3_finalize(st);
         return true;
     }
 
@@ -422,17 +432,23 @@ private:
     // The one used last, found again without hashing its text when the caller hands in the same text.
     QString m_lastSql;
     Cached* m_last = nullptr;
-    QHash<sqlite3_stmt*, QVector<ColumnMeta>> m_meta;
+    struct KeptMeta {
+        QVector<ColumnMeta> columns;
+        int made; // the statement's count of being made anew when they were read
+    };
+    QHash<sqlite3_stmt*, KeptMeta> m_meta;
     quint64 m_tick = 0;
     std::vector<Cursor*> m_cursors;
 
     // A prepared statement for the text: a kept one when it is free, else a new one. A kept statement
     // stays in its place while it runs, so a statement run again and again costs one look-up each way.
-    sqlite3_stmt* acquire(const QString& sql, QString* error, bool* empty) {
+    // `slot`: where the statement is kept, for its release to find it without looking it up again.
+    sqlite3_stmt* acquire(const QString& sql, QString* error, bool* empty, Cached** slot = nullptr) {
         Cached* kept = find(sql);
         if (kept && !kept->busy) {
             kept->busy = true;
             kept->used = ++m_tick;
+            if (slot) *slot = kept;
             return kept->stmt;
         }
         const QByteArray text = sql.toUtf8();
@@ -492,10 +508,10 @@ private:
         m_statements.emplace(sql, Cached{st, ++m_tick, true});
     }
 
-    void release(const QString& sql, sqlite3_stmt* st) {
+    void release(const QString& sql, sqlite3_stmt* st, Cached* slot = nullptr) {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
-        Cached* kept = find(sql);
+        Cached* kept = slot && slot->stmt == st ? slot : find(sql);
         if (kept && kept->stmt == st) {
             kept->busy = false;
             return;
@@ -527,16 +543,18 @@ private:
 
     // The columns of a statement; kept with it when every column has a declared type, since the
     // others take their type from the first row's value.
+    // A statement SQLite made anew (another connection changed a table) has its columns read again.
     void columnsOf(sqlite3_stmt* st, bool haveRow, QVector<ColumnMeta>* columns) {
+        const int made = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
         auto it = m_meta.constFind(st);
-        if (it != m_meta.constEnd() && it->size() == sqlite3_column_count(st)) {
-            *columns = *it;
+        if (it != m_meta.constEnd() && it->made == made && it->columns.size() == sqlite3_column_count(st)) {
+            *columns = it->columns;
             return;
         }
         makeMeta(st, haveRow, columns);
         for (int c = 0; c < columns->size(); ++c)
             if (!sqlite3_column_decltype(st, c)) return;
-        m_meta.insert(st, *columns);
+        m_meta.insert(st, KeptMeta{*columns, made});
     }
 
     // A table with a rowid that no column of its own hides.

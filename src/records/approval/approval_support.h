@@ -32,7 +32,8 @@ inline const QString& PlainName(const QString& name) {
 
 // A field's value, text or number; a field the record lacks counts as empty (Null, "" or 0).
 inline QVariant FieldValue(const vdb::Recordset& rs, const QString& name) {
-    return rs.HasField(name) ? rs.Value(name) : QVariant();
+    const int field = rs.FieldIndex(name);
+    return field >= 0 ? rs.Value(field) : QVariant();
 }
 inline QString FieldText(const vdb::Recordset& rs, const QString& name) {
     const QVariant v = FieldValue(rs, name);
@@ -46,7 +47,7 @@ inline double FieldNumber(const vdb::Recordset& rs, const QString& name) {
 }
 // Writes a field the record has; the others are passed over.
 inline void SetIfPresent(vdb::Recordset& rs, const QString& name, const QVariant& value) {
-    if (rs.HasField(name)) rs.SetValue(name, value);
+    if (const int field = rs.FieldIndex(name); field >= 0) rs.SetValue(field, value);
 }
 
 // Adds a row to the table keyed by a new ID (the largest plus one, taken under the table's key lock

@@ -1,21 +1,39 @@
 #pragma once
 // What the approval actions of one batch share inside the batch's transaction: the approval locks,
 // taken once before the first record is read, so that every record is read where it stands under
-// them and needs no second read; the history and overview rows added through two record sets
-// opened once, their new keys counted on from one read of the largest (the locks keep every writer
-// that takes them away). A row's action runs at one nesting level of its own (the batch's), and its
-// keys are given back when that level is rolled back.
+// them and needs no second read; the history and overview rows written by bound statements over
+// the fields of their tables learnt once, their new keys counted on from one read of the largest
+// (the locks keep every writer that takes them away). A row's action runs at one nesting level of its own
+// (the batch's), and its keys are given back when that level is rolled back.
 #include "platform/db/recordset.h"
 #include "records/approval/doc_auth.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
-#include <functional>
+#include <QVariant>
 
 namespace vdb {
 class Vollex11Conn;
 }
 
 namespace mdlDoc {
+
+// A column of a row to write with its value; an optional column the table lacks is passed over.
+struct ColumnValue {
+    QString name;
+    QVariant value;
+    bool optional = true;
+};
+using ColumnValues = QList<ColumnValue>;
+// Sets the values on the record set's current row (an optional one only where it has the field).
+void SetValues(vdb::Recordset& row, const ColumnValues& values);
+
+// A row of a record's approval history, as an action reads it.
+struct AuthHistoryRow {
+    int flowID = 0, stepNo = 0;
+    QString stepName, nextAuthMan, authMan, result;
+};
 
 class AuthBatch {
 public:
@@ -27,9 +45,20 @@ public:
     // Takes the locks and reads the next keys the first time; raises a failure. Inside the batch's
     // transaction only.
     void Prepare();
-    // A new history or overview row with the next key, filled by fill; raises a failure.
-    void AddHistory(const std::function<void(vdb::Recordset&)>& fill);
-    void AddOverview(const std::function<void(vdb::Recordset&)>& fill);
+    // Reads the approval history and overview rows of these records of the kind at once, under the
+    // locks, so that their actions find them without a read each.
+    void Preload(int kind, const QList<int>& recordIDs);
+    // The record's history, oldest first: as read ahead, or read now where it was not, or where an
+    // action of the batch may have written to it since (it is handed out once). Raises a failure.
+    QList<AuthHistoryRow> History(int kind, int recordID);
+    // The record of the table (a name from configuration) as it stands under the locks: with
+    // `whole`, every field; else the fields an action reads and writes. Raises a failure.
+    vdb::RecordsetPtr Record(const QString& table, int recordID, bool whole);
+    // A new history row with the next key; raises a failure.
+    void AddHistory(const ColumnValues& values);
+    // The record's overview row of the flow: the first one rewritten with the values, else a new one
+    // with the next key, started now; raises a failure.
+    void PutOverview(int objID, int kind, int flowID, const ColumnValues& values);
 
     // Around one row's level: the keys it takes are given back when the level was rolled back.
     void RowBegins();
@@ -39,11 +68,35 @@ public:
     bool KeysTakenByOthers();
 
 private:
-    void add(vdb::RecordsetPtr& rows, const QString& table, int& next,
-             const std::function<void(vdb::Recordset&)>& fill);
+    // How a list of columns is written to a table: each value's place among the columns written (-1:
+    // passed over) with the fields' types, and the statements.
+    struct Plan {
+        QVector<int> places;
+        QVector<int> types;
+        QString insert, update;
+    };
+    // A table written by bound statements: its fields (names and types) learnt once per batch.
+    struct Table {
+        QString name;
+        vdb::RecordsetPtr fields;
+        QHash<QString, Plan> plans; // by the names of the values
+        QStringList lastNames;      // the names of the plan used last, found again without a key
+        const Plan* last = nullptr;
+    };
+    // The plan of the values' columns; raises for a column that is not optional and missing.
+    const Plan& planOf(Table& table, const ColumnValues& values);
+    // The values in the form the fields keep them, in the plan's order; raises for a value its field
+    // cannot hold.
+    QVariantList bound(const Table& table, const Plan& plan, const ColumnValues& values) const;
+    void insert(Table& table, int id, const ColumnValues& values);
+    static qint64 recordKey(int kind, int recordID) { return (qint64(kind) << 32) | quint32(recordID); }
     vdb::Vollex11Conn& m_conn;
     bool m_prepared = false;
-    vdb::RecordsetPtr m_history, m_overview;
+    // Read ahead, by record; taken by the record's first action.
+    QHash<qint64, QList<AuthHistoryRow>> m_histories;
+    QHash<qint64, QHash<int, int>> m_overviews; // flow → the first overview row's ID
+    QHash<QString, QString> m_recordReads;      // table → the read of an action's fields
+    Table m_history, m_overview;
     int m_nextHistory = 1, m_nextOverview = 1;
     int m_rowHistory = 1, m_rowOverview = 1;
 };
@@ -55,7 +108,7 @@ AuthOutcome SaveAuthInfoInBatch(AuthBatch& batch, const QString& caption, int fl
                                 const QString& note, const AuthSeen& seen);
 
 namespace detail {
-// AddEditOAAuth; with a batch, a new row goes through it and no level of its own is opened.
+// AddEditOAAuth; with a batch, the row goes through it and no level of its own is opened.
 bool AddEditOAAuthIn(AuthBatch* batch, vdb::Recordset& record, const QString& caption, int kind, int flowID,
                      const QString& authEdManList);
 } // namespace detail

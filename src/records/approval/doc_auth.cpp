@@ -90,23 +90,7 @@ bool IsNextApprover(const QString& nextAuthMan, int kind) {
 
 namespace {
 
-// A record's history read once for an action inside a batch, where it is read under the lock: its
-// rows oldest first.
-struct HistoryRow {
-    int flowID = 0, stepNo = 0;
-    QString stepName, nextAuthMan, authMan, result;
-};
-QList<HistoryRow> readHistory(vdb::Vollex11Conn& conn, int kind, int recordID) {
-    QList<HistoryRow> rows;
-    vdb::RecordsetPtr rs = conn.OpenOrRaise(
-        QStringLiteral("Select FlowID, StepNo, StepName, NextAuthMan, AuthMan, AuthResult From OA_AuthStep "
-                       "Where ObjID=? And DBID=? Order By ID"),
-        {recordID, kind});
-    for (; !rs->EOF_(); rs->MoveNext())
-        rows << HistoryRow{rs->Value(0).toInt(),    rs->Value(1).toInt(),    rs->Value(2).toString(),
-                           rs->Value(3).toString(), rs->Value(4).toString(), rs->Value(5).toString()};
-    return rows;
-}
+using HistoryRow = AuthHistoryRow;
 // The newest row of the flow; nullptr when there is none.
 const HistoryRow* newestOf(const QList<HistoryRow>& rows, int flowID) {
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)
@@ -156,7 +140,15 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
             vdb::Vollex11Conn& conn = AccountSet();
             if (batch) batch->Prepare();
             const int finalStep = GetFlowMaxStep(flowID);
-            vdb::RecordsetPtr record = readRecord(conn, tableName, recordID);
+            QList<HistoryRow> history;
+            if (batch) history = batch->History(kind, recordID);
+            // In a batch, a check that may read any field of the record (a submission, a final pass)
+            // is given the whole record; the other actions read the fields they use.
+            const HistoryRow* newest = batch ? newestOf(history, flowID) : nullptr;
+            const bool whole =
+                result.isEmpty() || (result == kAuthPass && (newest ? newest->stepNo : 0) + 1 >= finalStep);
+            vdb::RecordsetPtr record =
+                batch ? batch->Record(tableName, recordID, whole) : readRecord(conn, tableName, recordID);
             if (record->EOF_()) vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("记录不存在"));
             if ((seen.stepNo >= 0 && record->HasField(QStringLiteral("AuthStepNo")) &&
                  int(std::lround(FieldNumber(*record, QStringLiteral("AuthStepNo")))) != seen.stepNo) ||
@@ -166,8 +158,6 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
                                                                 ? QStringLiteral("Code")
                                                                 : QStringLiteral("BillCode")) != seen.code))
                 refuseConflict();
-            QList<HistoryRow> history;
-            if (batch) history = readHistory(conn, kind, recordID);
             const QString marker = batch ? QString() : authMarker(conn, *record, kind, recordID);
             const QString maker = FieldText(*record, QStringLiteral("BillMan"));
 
@@ -178,10 +168,10 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
             QString historyNext;
             if (!batch) {
                 plan.stepNo = GetLastAuthStep(recordID, kind, flowID, plan.stepName, historyNext);
-            } else if (const HistoryRow* last = newestOf(history, flowID)) {
-                plan.stepNo = last->stepNo;
-                plan.stepName = last->stepName;
-                historyNext = last->nextAuthMan;
+            } else if (newest) {
+                plan.stepNo = newest->stepNo;
+                plan.stepName = newest->stepName;
+                historyNext = newest->nextAuthMan;
             } else {
                 detail::ReadFlowStep(flowID, 1, &plan.stepName, &historyNext);
             }
@@ -278,23 +268,22 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
                         droppedFlow = flowID;
                     }
                 }
-                const auto fillHistory = [&](vdb::Recordset& row) {
-                    row.SetValue(QStringLiteral("DBID"), kind);
-                    row.SetValue(QStringLiteral("FlowID"), flowID);
-                    row.SetValue(QStringLiteral("ObjID"), recordID);
-                    row.SetValue(QStringLiteral("StepName"), plan.stepName);
-                    row.SetValue(QStringLiteral("StepNo"), plan.stepNo);
-                    row.SetValue(QStringLiteral("AuthTime"), now);
-                    row.SetValue(QStringLiteral("AuthMan"), plan.actor);
-                    row.SetValue(QStringLiteral("AuthResult"), plan.result);
-                    row.SetValue(QStringLiteral("AuthNote"), plan.note);
-                    row.SetValue(QStringLiteral("NextAuthMan"), plan.nextAuthMan);
-                    row.SetValue(QStringLiteral("AuthStatus"), plan.rowStatus);
-                };
+                const ColumnValues historyRow{{QStringLiteral("DBID"), kind, false},
+                                              {QStringLiteral("FlowID"), flowID, false},
+                                              {QStringLiteral("ObjID"), recordID, false},
+                                              {QStringLiteral("StepName"), plan.stepName, false},
+                                              {QStringLiteral("StepNo"), plan.stepNo, false},
+                                              {QStringLiteral("AuthTime"), now, false},
+                                              {QStringLiteral("AuthMan"), plan.actor, false},
+                                              {QStringLiteral("AuthResult"), plan.result, false},
+                                              {QStringLiteral("AuthNote"), plan.note, false},
+                                              {QStringLiteral("NextAuthMan"), plan.nextAuthMan, false},
+                                              {QStringLiteral("AuthStatus"), plan.rowStatus, false}};
                 if (batch)
-                    batch->AddHistory(fillHistory);
+                    batch->AddHistory(historyRow);
                 else
-                    detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"), fillHistory);
+                    detail::AddRowWithNewID(conn, QStringLiteral("OA_AuthStep"),
+                                            [&](vdb::Recordset& row) { SetValues(row, historyRow); });
                 const QString acted = (batch ? actedAfter(history, droppedFlow, plan.actor)
                                              : detail::ReadAuthEdManList(recordID, kind)) +
                                       QLatin1Char(',');

@@ -100,18 +100,38 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
             if (colMaker < 1)
                 mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("SaveAuthInfoAll"),
                                        QStringLiteral("缺少BillMan字段"), QString());
+            // The kind and record a row stands for, each row's read from the grid once.
+            QHash<int, QPair<int, int>> targets;
+            const auto target = [&](int r, int* kind, int* recordID) {
+                auto it = targets.constFind(r);
+                if (it == targets.constEnd())
+                    it = targets.insert(r, {colKind > 0 ? cellNumber(grid, r, colKind) : gridType,
+                                            cellNumber(grid, r, colKind > 0 ? colObj : colID)});
+                *kind = it->first;
+                *recordID = it->second;
+            };
+            // The history and overview rows of the marked records are read ahead, a few statements for
+            // the batch in place of two for each row.
+            if (colFlow >= 0) {
+                QHash<int, QList<int>> marked;
+                for (int r = grid->FixedRows() + 1; r < grid->Rows(); ++r) {
+                    if (authState == 1 ? !ticked(grid, r, colPass) && !ticked(grid, r, colReject)
+                                       : !ticked(grid, r, colSubmit))
+                        continue;
+                    int kind = 0, recordID = 0;
+                    target(r, &kind, &recordID);
+                    marked[kind] << recordID;
+                }
+                for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+                    state.Preload(it.key(), it.value());
+            }
             QString rowCaption = caption;
             QHash<int, QString> tables;
             for (int r = grid->FixedRows() + 1; r < grid->Rows(); ++r) {
                 if (colCaption > 0) rowCaption = grid->TextMatrix(r, colCaption);
                 int kind = gridType;
                 int recordID = 0;
-                if (colKind > 0) {
-                    kind = cellNumber(grid, r, colKind);
-                    recordID = cellNumber(grid, r, colObj);
-                } else {
-                    recordID = cellNumber(grid, r, colID);
-                }
+                target(r, &kind, &recordID);
                 const QString maker = colMaker > 0 ? grid->TextMatrix(r, colMaker) : QString();
                 QString result, note;
                 if (authState == 1) {

@@ -3,7 +3,6 @@
 #include "records/approval/approval_support.h"
 #include "records/approval/auth_batch.h"
 
-#include <optional>
 
 namespace mdlDoc {
 
@@ -19,26 +18,34 @@ QVariant textOrNull(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-void fillOverview(vdb::Recordset& row, vdb::Recordset& record, const QString& caption, const QString& acted) {
+// The overview row's columns as the record stands.
+ColumnValues overviewOf(vdb::Recordset& record, const QString& caption, const QString& acted) {
+    ColumnValues v;
     if (record.HasField(QStringLiteral("Code")))
-        row.SetValue(QStringLiteral("Code"), FieldText(record, QStringLiteral("Code")));
+        v << ColumnValue{QStringLiteral("Code"), FieldText(record, QStringLiteral("Code")), false};
     if (record.HasField(QStringLiteral("BillCode")))
-        row.SetValue(QStringLiteral("Code"), FieldText(record, QStringLiteral("BillCode")));
+        v << ColumnValue{QStringLiteral("Code"), FieldText(record, QStringLiteral("BillCode")), false};
     if (record.HasField(QStringLiteral("Name")))
-        row.SetValue(QStringLiteral("Name"), FieldText(record, QStringLiteral("Name")));
+        v << ColumnValue{QStringLiteral("Name"), FieldText(record, QStringLiteral("Name")), false};
     if (record.HasField(QStringLiteral("Title")))
-        row.SetValue(QStringLiteral("Name"), FieldText(record, QStringLiteral("Title")));
-    row.SetValue(QStringLiteral("OrderCaption"), caption);
-    SetIfPresent(row, QStringLiteral("AuthStepName"), FieldText(record, QStringLiteral("AuthStepName")));
-    SetIfPresent(row, QStringLiteral("AuthStepNo"), FieldValue(record, QStringLiteral("AuthStepNo")).toInt());
-    SetIfPresent(row, QStringLiteral("BillMan"), FieldValue(record, QStringLiteral("BillMan")));
-    SetIfPresent(row, QStringLiteral("BillDate"), FieldValue(record, QStringLiteral("BillDate")));
-    SetIfPresent(row, QStringLiteral("AuthTime"), textOrNull(FieldText(record, QStringLiteral("AuthTime"))));
+        v << ColumnValue{QStringLiteral("Name"), FieldText(record, QStringLiteral("Title")), false};
+    v << ColumnValue{QStringLiteral("OrderCaption"), caption, false};
+    v << ColumnValue{QStringLiteral("AuthStepName"), FieldText(record, QStringLiteral("AuthStepName"))};
+    v << ColumnValue{QStringLiteral("AuthStepNo"), FieldValue(record, QStringLiteral("AuthStepNo")).toInt()};
+    v << ColumnValue{QStringLiteral("BillMan"), FieldValue(record, QStringLiteral("BillMan"))};
+    v << ColumnValue{QStringLiteral("BillDate"), FieldValue(record, QStringLiteral("BillDate"))};
+    // A date as it stands (not made text to be read back as a date).
+    const QVariant authTime = FieldValue(record, QStringLiteral("AuthTime"));
+    v << ColumnValue{QStringLiteral("AuthTime"),
+                     authTime.typeId() == QMetaType::QDateTime
+                         ? authTime
+                         : textOrNull(FieldText(record, QStringLiteral("AuthTime")))};
     for (const char* name : {"AuthMan", "AuthResult", "AuthStatus", "NextAuthMan"})
-        SetIfPresent(row, QString::fromLatin1(name), FieldText(record, QString::fromLatin1(name)));
-    SetIfPresent(row, QStringLiteral("AuthEdManList"), acted);
+        v << ColumnValue{QString::fromLatin1(name), FieldText(record, QString::fromLatin1(name))};
+    v << ColumnValue{QStringLiteral("AuthEdManList"), acted};
     const bool concluded = FieldText(record, QStringLiteral("AuthStatus")) == QStringLiteral("办理审结");
-    SetIfPresent(row, QStringLiteral("FlowEDate"), concluded ? QVariant(detail::Now()) : QVariant());
+    v << ColumnValue{QStringLiteral("FlowEDate"), concluded ? QVariant(detail::Now()) : QVariant()};
+    return v;
 }
 
 void raiseUpdate(vdb::Recordset& rs) {
@@ -60,33 +67,31 @@ bool AddEditOAAuthIn(AuthBatch* batch, vdb::Recordset& record, const QString& ca
     return ErrorBlock("mdlDoc", "AddEditOAAuth", {}, false, [&] {
         vdb::Vollex11Conn& conn = AccountSet();
         const int objID = FieldValue(record, QStringLiteral("ID")).toInt();
-        std::optional<vdb::TransGuard> unit;
-        if (!batch) {
-            unit.emplace(conn);
-            if (!unit->Begun()) vdb::RaiseDbError(conn);
+        const ColumnValues values = overviewOf(record, caption, authEdManList);
+        if (batch) {
+            batch->PutOverview(objID, kind, flowID, values);
+            return true;
         }
+        vdb::TransGuard unit(conn);
+        if (!unit.Begun()) vdb::RaiseDbError(conn);
         vdb::RecordsetPtr row = conn.OpenOrRaise(
             QStringLiteral("Select * From OA_FlowAuthList Where ObjID=? And DBID=? And FlowID=? Order By ID"),
             {objID, kind, flowID});
         if (!row->EOF_()) {
-            fillOverview(*row, record, caption, authEdManList);
+            SetValues(*row, values);
             raiseUpdate(*row);
         } else {
-            const auto fill = [&](vdb::Recordset& fresh) {
+            detail::AddRowWithNewID(conn, QStringLiteral("OA_FlowAuthList"), [&](vdb::Recordset& fresh) {
                 fresh.SetValue(QStringLiteral("ObjID"), objID);
                 fresh.SetValue(QStringLiteral("DBID"), kind);
                 fresh.SetValue(QStringLiteral("FlowID"), flowID);
                 fresh.SetValue(QStringLiteral("FlowSDate"), detail::Now());
                 // The worklists show the top rows of the overview only.
                 SetIfPresent(fresh, QStringLiteral("ParentID"), 0);
-                fillOverview(fresh, record, caption, authEdManList);
-            };
-            if (batch)
-                batch->AddOverview(fill);
-            else
-                detail::AddRowWithNewID(conn, QStringLiteral("OA_FlowAuthList"), fill);
+                SetValues(fresh, values);
+            });
         }
-        if (unit && !unit->Commit()) vdb::RaiseDbError(conn);
+        if (!unit.Commit()) vdb::RaiseDbError(conn);
         return true;
     });
 }

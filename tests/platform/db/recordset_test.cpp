@@ -294,6 +294,54 @@ TEST_P(AddedColumnTest, AColumnAddedLaterIsUpdatable) {
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select B From T Where ID=1")).toString(), QStringLiteral("新"));
 }
 
+// What a record set learnt of a statement is kept for the next one over it, but never serves a table
+// changed since: by the same connection or by another one.
+TEST_P(AddedColumnTest, AReopenedStatementShowsAColumnAddedSince) {
+    struct Case {
+        const char* sql;
+        bool otherConnection;
+    };
+    const Case cases[] = {{"Select * From T", false},
+                          {"Select * From T", true},
+                          {"Select * From T Order By A", false},
+                          {"Select * From T Order By A", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sql) + (c.otherConnection ? " / another connection" : ""));
+        ASSERT_TRUE(
+            conn().ExecuteScript(isPg() ? QStringLiteral("DROP TABLE IF EXISTS T; "
+                                                         "CREATE TABLE T (ID integer PRIMARY KEY, A citext)")
+                                        : QStringLiteral("DROP TABLE IF EXISTS T; "
+                                                         "CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT)")));
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into T (ID, A) Values (1, 'a')")));
+        const QString sql = QString::fromLatin1(c.sql);
+        for (int i = 0; i < 3; ++i) // known and kept by now
+            ASSERT_EQ(conn().OpenRecordset(sql)->FieldCount(), 2);
+        RecordsetPtr before = conn().OpenRecordset(sql);
+        const QString column = QStringLiteral("B%1").arg(++n);
+        const QString alter = QStringLiteral("Alter Table T Add %1 Varchar(50)").arg(column);
+        if (c.otherConnection) {
+            std::shared_ptr<Vollex11Conn> other = db->OpenAnother();
+            ASSERT_TRUE(other && other->Execute(alter)) << (other ? other->LastError().toStdString() : "");
+            ASSERT_TRUE(other->ExecuteP(QStringLiteral("Update T Set %1=? Where ID=1").arg(column), {"新"}));
+        } else {
+            ASSERT_TRUE(conn().Execute(alter));
+            ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update T Set %1=? Where ID=1").arg(column), {"新"}));
+        }
+        RecordsetPtr rs = conn().OpenRecordset(sql);
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        ASSERT_EQ(rs->FieldCount(), 3);
+        EXPECT_EQ(rs->FieldIndex(column), 2);
+        EXPECT_EQ(rs->FieldIndex(column.toLower()), 2);
+        EXPECT_EQ(rs->Value(column).toString(), QStringLiteral("新"));
+        rs->SetValue(column, QStringLiteral("改"));
+        ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select %1 From T Where ID=1").arg(column)).toString(),
+                  QStringLiteral("改"));
+        EXPECT_EQ(before->FieldCount(), 2); // one opened before keeps the fields it was opened with
+    }
+}
+
 VR_INSTANTIATE_DB_TEST(AddedColumnTest);
 } // namespace
 

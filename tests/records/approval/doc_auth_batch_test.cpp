@@ -276,9 +276,38 @@ TEST_P(BatchAuth, TheFlowIsReadOnceForTheWholeBatch) {
     const int perFurtherRow = (more - first) / 2;
     EXPECT_LT(perFurtherRow, first - 2) << first << " " << more;
     EXPECT_GE(first - perFurtherRow, 5) << first << " " << more;
-    // A further row: its level, the record, its history, the history row, the record written, its
-    // overview read and added, and the level released; nothing read twice.
-    EXPECT_LE(perFurtherRow, 8) << first << " " << more;
+    // A further row: its level, the record, the history row, the record written, its overview row
+    // added, and the level released; the histories and overviews of the batch were read ahead.
+    EXPECT_LE(perFurtherRow, 6) << first << " " << more;
+}
+
+TEST_P(BatchAuth, ARecordTwiceInABatchActsOnWhatItsFirstRowWrote) {
+    // 甲 decides the first two steps; record 1 is listed twice, record 2 has its overview row already.
+    addFlow(7, 5102, QStringLiteral("[所有人]"),
+            {{QStringLiteral("初审"), QStringLiteral("甲")},
+             {QStringLiteral("复审"), QStringLiteral("甲")},
+             {QStringLiteral("终审"), QStringLiteral("乙")}});
+    exec(QStringLiteral("Insert Into Equip_ZCIO (ID, BillCode, BillMan, FlowID, AuthStepNo, NextAuthMan, "
+                        "AuthStatus) Values (1, 'B1', '张三', 7, 0, '甲,', '等待办理'), "
+                        "(2, 'B2', '张三', 7, 0, '甲,', '等待办理')"));
+    exec(QStringLiteral("Insert Into OA_FlowAuthList (ID, DBID, ObjID, FlowID, Code, AuthStepNo) "
+                        "Values (70, 5102, 2, 7, 'B2', 0)"));
+    auto g = authGrid({"ID", "BillMan", "FLowID"},
+                      {{"", "", ""}, {"1", "张三", "7"}, {"2", "张三", "7"}, {"1", "张三", "7"}}, 1);
+    for (int r = 2; r <= 4; ++r)
+        mark(g.get(), r, "@AuthPass");
+    login(QStringLiteral("甲"));
+    MsgBoxCapture box;
+    mdlDoc::SaveAuthInfoAll(1, QStringLiteral("资产入库"), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[3]条记录"));
+    const auto number = [&](const char* sql, int id) { return scalar(QString::fromUtf8(sql), {id}).toInt(); };
+    EXPECT_EQ(number("Select AuthStepNo From Equip_ZCIO Where ID=?", 1), 2);
+    EXPECT_EQ(number("Select Count(*) From OA_AuthStep Where ObjID=?", 1), 2);
+    EXPECT_EQ(number("Select Max(StepNo) From OA_AuthStep Where ObjID=?", 1), 2);
+    EXPECT_EQ(number("Select Count(*) From OA_FlowAuthList Where ObjID=?", 1), 1);
+    EXPECT_EQ(number("Select AuthStepNo From OA_FlowAuthList Where ObjID=?", 1), 2);
+    EXPECT_EQ(number("Select Count(*) From OA_FlowAuthList Where ObjID=?", 2), 1);
+    EXPECT_EQ(number("Select AuthStepNo From OA_FlowAuthList Where ID=?", 70), 1);
 }
 
 TEST_P(BatchAuth, RowsOfABatchKeepTheirHistoryAndActorsAsSingleActionsDo) {
