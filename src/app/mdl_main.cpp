@@ -126,6 +126,7 @@ int Main(int argc, char** argv) {
     });
     // Whatever the opening did not reach (no account set opened), the main window is there.
     step([&] { main.Make(); });
+    step([] { mdlSystem::ReadDefaultPrinters(); });
     QCoreApplication::processEvents();
     return app.exec();
 }
@@ -144,7 +145,7 @@ void InitSysInfo() {
         mdlReg::SetRegIni(mdlApp::PathJoin(mdlApp::AppPath(), QStringLiteral("Config.ini")));
         if (!InitIniInfo()) mdlMain::EndProgram(0);
         ReadDbConfig();
-        LoadSysSetting();
+        LoadSysSetting(false);
         InitDbSys();
         mdlReg::SetRegDB(gDbSys);
         mdlSoftParm::InitSoftParm();
