@@ -47,6 +47,7 @@
 #include "security/user_permissions.h"
 #include "shell/dlg_sys_set.h"
 #include "shell/frm_main.h"
+#include "shell/login_first.h"
 #include "shell/shell_links.h"
 #include "stock/goods/frm_goods.h"
 #include "stock/stock_links.h"
@@ -69,6 +70,7 @@ void InstallProgramLinks() {
 
     AppLinks& app = mdlLinks::App();
     app.createMainWindow = [] { return new frmMain; };
+    app.loginBeforeMainWindow = mdlShell::LoginBeforeMainWindow;
     app.showWzdFile = [](bool showManager) { mdlSystem::ShowWzdFile(showManager); };
     app.initGridDispFromDB = mdlGridEx::InitGridDispFromDB;
 

@@ -13,6 +13,9 @@ struct AppLinks {
     // null before it loads and in tests that make none.
     mdlMainWnd::MainWindowLink* mainWindow = nullptr;
     std::function<QMainWindow*()> createMainWindow; // empty: a bare QMainWindow
+    // Asked before the main window is made to open an account set: true when it may be made (the
+    // user has logged in); otherwise *result is the opening's result. Empty: made at once.
+    std::function<bool(int kind, bool* result)> loginBeforeMainWindow;
     // The account-set manager shown after start-up when no file was named; empty: nothing shown.
     std::function<void(bool showManager)> showWzdFile;
     // Called before the program ends at once; tests throw from it to stay alive.

@@ -14,17 +14,31 @@
 #include <cmath>
 
 namespace {
-QPixmap splashPicture(const QSize& size) {
-    QPixmap pm(size);
-    QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(32, 86, 150));
-    g.setColorAt(1, QColor(12, 40, 80));
-    p.fillRect(pm.rect(), g);
-    p.setPen(QColor(255, 255, 255, 40));
-    for (int x = -size.height(); x < size.width(); x += 24)
-        p.drawLine(x, size.height(), x + size.height(), 0);
-    return pm;
+// The splash picture, painted where it shows: a picture of its own would be a second window-sized
+// image made, filled and copied before the first paint.
+class SplashPicture : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = rect();
+        QLinearGradient g(0, 0, 0, r.height());
+        g.setColorAt(0, QColor(32, 86, 150));
+        g.setColorAt(1, QColor(12, 40, 80));
+        p.fillRect(r, g);
+        p.setPen(QColor(255, 255, 255, 40));
+        for (int x = -r.height(); x < r.width(); x += 24)
+            p.drawLine(x, r.height(), x + r.height(), 0);
+    }
+};
+
+// Text colour through the palette: a style sheet would bring the style-sheet style into start-up.
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
 }
 } // namespace
 
@@ -35,29 +49,28 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     f.setPointSize(9);
     setFont(f);
 
-    imgSplash = new QLabel(this);
+    imgSplash = new SplashPicture(this);
     imgSplash->setObjectName(QStringLiteral("imgSplash"));
     imgSplash->setGeometry(rect());
-    imgSplash->setPixmap(splashPicture(size()));
 
     lblTilte = new QLabel(this);
     lblTilte->setObjectName(QStringLiteral("lblTilte"));
     lblTilte->setGeometry(40, 70, 400, 80);
     QFont tf = font();
+    // Regular weight: a bold face is one more font file loaded before the first paint.
     tf.setPointSize(26);
-    tf.setBold(true);
     lblTilte->setFont(tf);
-    lblTilte->setStyleSheet(QStringLiteral("color: white;"));
+    setTextColor(lblTilte, Qt::white);
 
     lblVersion = new QLabel(this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setGeometry(40, 170, 400, 24);
-    lblVersion->setStyleSheet(QStringLiteral("color: #dde6f0;"));
+    setTextColor(lblVersion, QColor(0xdd, 0xe6, 0xf0));
 
     lblStatus = new QLabel(QStringLiteral("系统正在初始化，请稍候..."), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setGeometry(40, 250, 400, 24);
-    lblStatus->setStyleSheet(QStringLiteral("color: #dde6f0;"));
+    setTextColor(lblStatus, QColor(0xdd, 0xe6, 0xf0));
 
     picSplash = new QWidget(this);
     picSplash->setObjectName(QStringLiteral("picSplash"));

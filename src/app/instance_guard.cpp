@@ -1,9 +1,12 @@
 #include "instance_guard.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
+#include <QSocketNotifier>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -31,42 +34,76 @@ bool IsNetworkPath(const QString& folder) {
     return IsNetworkFsType((unsigned long)(st.f_type));
 }
 
+namespace {
+
+// The first instance listens on a local socket beside its lock file; a later one connects to it to
+// ask for the front. Plain sockets: the program needs no network library for this.
+bool socketAddress(const QString& path, sockaddr_un* addr) {
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    if (bytes.size() >= qsizetype(sizeof addr->sun_path)) return false;
+    std::memcpy(addr->sun_path, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+} // namespace
+
 struct InstanceGuard::Impl {
     std::unique_ptr<QLockFile> lock;
-    std::unique_ptr<QLocalServer> server;
+    int listener = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> handler;
     QString name;
+    QString socketPath;
 };
 
 InstanceGuard::InstanceGuard(const QString& key) : d(std::make_unique<Impl>()) {
     d->name = QStringLiteral("%1-%2").arg(key).arg(getuid());
-    d->lock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(d->name + QStringLiteral(".lock")));
+    const QDir temp(QDir::tempPath());
+    d->lock = std::make_unique<QLockFile>(temp.filePath(d->name + QStringLiteral(".lock")));
+    d->socketPath = temp.filePath(d->name + QStringLiteral(".sock"));
     d->lock->setStaleLockTime(0); // a lock whose process is gone is taken over
     m_first = d->lock->tryLock(0);
+    sockaddr_un addr;
+    if (!socketAddress(d->socketPath, &addr)) return;
     if (m_first) {
-        d->server = std::make_unique<QLocalServer>();
-        QLocalServer::removeServer(d->name);
-        if (d->server->listen(d->name)) {
-            QObject::connect(d->server.get(), &QLocalServer::newConnection, [impl = d.get()] {
-                while (QLocalSocket* s = impl->server->nextPendingConnection()) {
-                    s->deleteLater();
-                    if (impl->handler) impl->handler();
-                }
-            });
+        // The lock is ours: a socket left by an instance that ended is stale.
+        ::unlink(addr.sun_path);
+        d->listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (d->listener < 0) return;
+        if (::bind(d->listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(d->listener, 4) != 0) {
+            ::close(d->listener);
+            d->listener = -1;
+            return;
         }
+        d->notifier = std::make_unique<QSocketNotifier>(d->listener, QSocketNotifier::Read);
+        QObject::connect(d->notifier.get(), &QSocketNotifier::activated, [impl = d.get()] {
+            int peer;
+            while ((peer = ::accept4(impl->listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0) {
+                ::close(peer);
+                if (impl->handler) impl->handler();
+            }
+        });
     } else {
-        QLocalSocket s;
-        s.connectToServer(d->name);
-        if (s.waitForConnected(1000)) {
-            s.write("activate");
-            s.waitForBytesWritten(1000);
-            s.disconnectFromServer();
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0) return;
+        if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            static const char request[] = "activate";
+            [[maybe_unused]] const ssize_t n = ::send(s, request, sizeof request - 1, MSG_NOSIGNAL);
         }
+        ::close(s);
     }
 }
 
 InstanceGuard::~InstanceGuard() {
-    if (d->server) d->server->close();
+    d->notifier.reset();
+    if (d->listener >= 0) {
+        ::close(d->listener);
+        sockaddr_un addr;
+        if (socketAddress(d->socketPath, &addr)) ::unlink(addr.sun_path);
+    }
     if (m_first) d->lock->unlock();
 }
 

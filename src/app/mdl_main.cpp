@@ -4,6 +4,7 @@
 #include "app/cfg_import.h"
 #include "app/frm_splash.h"
 #include "app/instance_guard.h"
+#include "app/late_main_window.h"
 #include "app/machine_info.h"
 #include "app/run_info.h"
 #include "app/session.h"
@@ -99,23 +100,22 @@ int Main(int argc, char** argv) {
         mdlSystem::InitSysInfo();
         QCoreApplication::processEvents();
     });
-    std::unique_ptr<QMainWindow> main;
-    step([&] {
-        const auto& create = mdlLinks::App().createMainWindow;
-        main.reset(create ? create() : new QMainWindow);
-    });
+    // The main window is made once the login has succeeded: the login needs nothing of it, and
+    // making it first kept the user waiting for the login.
+    LateMainWindow main(mdlLinks::App().createMainWindow);
     step([&] {
         splash.reset();
         QCoreApplication::processEvents();
     });
     QString file;
     step([&] { file = GetCommandFile(CommandLine(argc, argv)); });
+    // A file named on the command line: no account set is opened, the main window shows at once.
     step([&] {
-        if (main) main->show();
+        if (!file.isEmpty()) main.Make();
     });
     // A later start of the program brings this one's front window forward.
     guard.OnActivateRequest([&main] {
-        QWidget* w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main.get();
+        QWidget* w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main.Made();
         if (!w) return;
         w->showNormal();
         w->raise();
@@ -124,6 +124,9 @@ int Main(int argc, char** argv) {
     step([&] {
         if (file.isEmpty() && mdlLinks::App().showWzdFile) mdlLinks::App().showWzdFile(false);
     });
+    // Whatever the opening did not reach (no account set opened), the main window is there.
+    step([&] { main.Make(); });
+    step([] { mdlSystem::ReadDefaultPrinters(); });
     QCoreApplication::processEvents();
     return app.exec();
 }
@@ -142,7 +145,7 @@ void InitSysInfo() {
         mdlReg::SetRegIni(mdlApp::PathJoin(mdlApp::AppPath(), QStringLiteral("Config.ini")));
         if (!InitIniInfo()) mdlMain::EndProgram(0);
         ReadDbConfig();
-        LoadSysSetting();
+        LoadSysSetting(false);
         InitDbSys();
         mdlReg::SetRegDB(gDbSys);
         mdlSoftParm::InitSoftParm();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <optional>
+#include <vector>
 
 UserSettingsRecord gSettings;
 
@@ -66,6 +67,12 @@ struct LoadFailures {
     }
 };
 
+// The printer settings LoadSysSetting left for the print system's default.
+std::vector<QString*>& pendingPrinters() {
+    static std::vector<QString*> fields;
+    return fields;
+}
+
 bool folderExists(const QString& folder) {
     return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
@@ -81,7 +88,7 @@ void SetProductRoot(const QString& folder) {
     productRootOverride() = folder;
 }
 
-void LoadSysSetting() {
+void LoadSysSetting(bool askPrinters) {
     LoadFailures f;
     UserSettingsRecord& s = gSettings;
     const QString id = QString::number(gSoftID);
@@ -141,19 +148,20 @@ void LoadSysSetting() {
     f.Whole(s.ShowHideRpt, QStringLiteral("ShowHideRpt"), 0);
     f.Whole(s.PrintByType, QStringLiteral("PrintByType"), 0);
     f.Whole(s.PrintAfter, QStringLiteral("PrintAfter"), 0);
-    // The print system is asked for its default printer once, and only for a setting that has no
-    // value of its own: the question loads the print system and talks to it.
-    std::optional<QString> printer;
+    // A printer setting with no value of its own is the print system's default printer, asked for
+    // once (ReadDefaultPrinters): the question loads the print system and talks to it.
     const QString unset(QChar(1)); // what no stored setting reads as
+    pendingPrinters().clear();
     for (QString* field : {&s.PrinterDftNamePre, &s.PrinterDftNameAfter}) {
         f.Text(*field,
                field == &s.PrinterDftNamePre ? QStringLiteral("PrinterDftNamePre")
                                              : QStringLiteral("PrinterDftNameAfter"),
                unset);
         if (*field != unset) continue;
-        if (!printer) printer = gPrint.GetDftPrintName();
-        *field = *printer;
+        field->clear();
+        pendingPrinters().push_back(field);
     }
+    if (askPrinters) ReadDefaultPrinters();
     f.Leading(s.AutoLog, QStringLiteral("AutoLog"), 1);
     f.Text(s.DftCK, QStringLiteral("DftCK"), QString());
     f.Text(s.CurDept, QStringLiteral("CurDept"), QString());
@@ -169,6 +177,14 @@ void LoadSysSetting() {
     // Read after the log line: its failure is not reported.
     LoadFailures quiet;
     quiet.Whole(s.ImgBrowMode, QStringLiteral("ImgBrowMode"), QStringLiteral("1"));
+}
+
+void ReadDefaultPrinters() {
+    if (pendingPrinters().empty()) return;
+    const QString printer = gPrint.GetDftPrintName();
+    for (QString* field : pendingPrinters())
+        *field = printer;
+    pendingPrinters().clear();
 }
 
 QString DefaultFolder(const QString& name) {

@@ -52,7 +52,11 @@ namespace mdlSystem {
 // Reads every setting into gSettings and creates the default folders that are missing (the work
 // folder with Data, Image, Price, Output and Backup, and the program folder's Log). Shows nothing and
 // raises nothing: each failed step is skipped, and the last failure goes to the error log.
-void LoadSysSetting();
+// askPrinters false leaves the printer settings that have no stored value empty until
+// ReadDefaultPrinters: start-up does not wake the print system before the login.
+void LoadSysSetting(bool askPrinters = true);
+// Fills the printer settings LoadSysSetting left empty with the default printer; asked once.
+void ReadDefaultPrinters();
 
 // The folder of a default-folder setting ("DftPathWork" … "DftPathPhoto", any letter case) from
 // gSettings; empty for another name. The file dialogs start there (the defaultFolder link of core).

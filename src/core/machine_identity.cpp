@@ -1,20 +1,28 @@
 #include "core/machine_identity.h"
 
-#include <QHostInfo>
-#include <QNetworkInterface>
 #include <QSysInfo>
 #include <QtGlobal>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <optional>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace mdlMachine {
 namespace {
 
-QString Dotted(const QHostAddress& address) {
-    bool ok = false;
-    const quint32 v = address.toIPv4Address(&ok);
-    if (!ok) return {};
+// The address as a number when the text is an IPv4 address.
+std::optional<quint32> IPv4Of(const QString& text) {
+    in_addr a{};
+    if (inet_pton(AF_INET, text.trimmed().toLatin1().constData(), &a) != 1) return std::nullopt;
+    return ntohl(a.s_addr);
+}
+
+QString Dotted(quint32 v) {
     return QStringLiteral("%1.%2.%3.%4")
         .arg(v >> 24)
         .arg((v >> 16) & 0xFF)
@@ -22,10 +30,9 @@ QString Dotted(const QHostAddress& address) {
         .arg(v & 0xFF);
 }
 
-bool IsIPv4(const QHostAddress& address) {
-    bool ok = false;
-    address.toIPv4Address(&ok);
-    return ok && address.protocol() == QAbstractSocket::IPv4Protocol;
+QString AddressText(const sockaddr* sa) {
+    if (!sa || sa->sa_family != AF_INET) return {};
+    return Dotted(ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr));
 }
 
 } // namespace
@@ -54,29 +61,44 @@ QString GetPcName() {
     return QSysInfo::machineHostName();
 }
 
-QString ChooseLocalIPv4(const QList<QHostAddress>& candidates) {
+QString ChooseLocalIPv4(const QStringList& candidates) {
     QString loopback;
-    for (const QHostAddress& a : candidates) {
-        if (!IsIPv4(a)) continue;
-        if (!a.isLoopback()) return Dotted(a);
-        if (loopback.isEmpty()) loopback = Dotted(a);
+    for (const QString& text : candidates) {
+        const auto v = IPv4Of(text);
+        if (!v) continue;
+        if ((*v >> 24) != 127) return Dotted(*v);
+        if (loopback.isEmpty()) loopback = Dotted(*v);
     }
     return loopback;
 }
 
-QString FirstIPv4(const QList<QHostAddress>& addresses) {
-    for (const QHostAddress& a : addresses)
-        if (IsIPv4(a)) return Dotted(a);
+QString FirstIPv4(const QStringList& addresses) {
+    for (const QString& text : addresses)
+        if (const auto v = IPv4Of(text)) return Dotted(*v);
     return {};
 }
 
 QString GetLocalIP(const QString& hostName) {
     try {
         const QString name = hostName.trimmed();
-        if (name.isEmpty()) return ChooseLocalIPv4(QNetworkInterface::allAddresses());
-        const QHostInfo info = QHostInfo::fromName(name);
-        if (info.error() != QHostInfo::NoError) return {};
-        return FirstIPv4(info.addresses());
+        QStringList found;
+        if (name.isEmpty()) {
+            ifaddrs* list = nullptr;
+            if (getifaddrs(&list) != 0) return {};
+            for (const ifaddrs* i = list; i; i = i->ifa_next)
+                if (const QString t = AddressText(i->ifa_addr); !t.isEmpty()) found << t;
+            freeifaddrs(list);
+            return ChooseLocalIPv4(found);
+        }
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* res = nullptr;
+        if (getaddrinfo(name.toUtf8().constData(), nullptr, &hints, &res) != 0) return {};
+        for (const addrinfo* i = res; i; i = i->ai_next)
+            if (const QString t = AddressText(i->ai_addr); !t.isEmpty()) found << t;
+        freeaddrinfo(res);
+        return FirstIPv4(found);
     } catch (...) {
         return {};
     }

@@ -1,9 +1,8 @@
 #pragma once
 // Who and where the program runs: the user name, the computer name and the IPv4 address of this
 // computer or of a named host. None of these shows a message.
-#include <QHostAddress>
-#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace mdlMachine {
 
@@ -20,11 +19,11 @@ QString GetPcName();
 // (surrounding blanks are ignored). Empty when the name does not resolve or has no IPv4 address.
 QString GetLocalIP(const QString& hostName = QString());
 
-// This computer's address from its interface addresses: the first IPv4 address that is not a
-// loopback one, else the first loopback IPv4 address (a computer without a network, as the
+// This computer's address from its interface addresses (as texts): the first IPv4 address that is
+// not a loopback one, else the first loopback IPv4 address (a computer without a network, as the
 // system's own host lookup answers then), else the empty text.
-QString ChooseLocalIPv4(const QList<QHostAddress>& candidates);
-// The first IPv4 address of a host lookup's answer, else the empty text.
-QString FirstIPv4(const QList<QHostAddress>& addresses);
+QString ChooseLocalIPv4(const QStringList& candidates);
+// The first IPv4 address of a host lookup's answer (as texts), else the empty text.
+QString FirstIPv4(const QStringList& addresses);
 
 } // namespace mdlMachine

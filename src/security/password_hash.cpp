@@ -3,7 +3,8 @@
 #include "core/password_text.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
+#include <QtEndian>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -39,9 +40,29 @@ bool parseHash(const QString& stored, ParsedHash* out) {
     return true;
 }
 
+// PBKDF2 with HMAC-SHA-256 over Qt Core's HMAC: the network library, which has it too, is not
+// loaded before the login for this alone.
 QByteArray derive(const QString& plain, const QByteArray& salt, int iterations, int length) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt, iterations,
-                                              quint64(length));
+    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, plain.toUtf8());
+    QByteArray key;
+    QByteArray index(4, Qt::Uninitialized);
+    for (quint32 block = 1; key.size() < length; ++block) {
+        hmac.reset();
+        hmac.addData(salt);
+        qToBigEndian(block, index.data());
+        hmac.addData(index);
+        QByteArray u = hmac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            hmac.reset();
+            hmac.addData(u);
+            u = hmac.result();
+            for (qsizetype j = 0; j < t.size(); ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        key += t;
+    }
+    return key.left(length);
 }
 
 // Compares without stopping at the first difference, so timing tells nothing about the key.

@@ -280,6 +280,7 @@ void dlgSysSet::buildTree() {
 }
 
 void dlgSysSet::InitSetting() {
+    mdlSystem::ReadDefaultPrinters(); // start-up leaves it until after the login
     auto loadWhere = [this](const std::function<bool(const Option&)>& which) {
         for (Option& o : m_options) {
             if (!which(o)) continue;

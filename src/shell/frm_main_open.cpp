@@ -1,4 +1,5 @@
 #include "frm_main.h"
+#include "login_first.h"
 
 #include "shell/color_settings.h"
 #include "shell/nav_pane.h"
@@ -52,6 +53,58 @@ QString singleUserAccountSet() {
 
 } // namespace
 
+namespace mdlShell {
+
+AccountSetOpen OpenSingleUserAccountSet(QWidget* owner, bool loggedIn) {
+    gSession.DBSource = singleUserAccountSet();
+    gSession.DBName = QFileInfo(gSession.DBSource).completeBaseName();
+    if (!QFileInfo::exists(gSession.DBSource)) {
+        // Nothing to open: say what is missing and offer the way on.
+        mdlFile::WriteErrorLog("frmMain.", QStringLiteral("OpenFile"), gSession.DBSource,
+                               QStringLiteral("帐套文件不存在"));
+        const bool toManager =
+            MsgBox(QStringLiteral("帐套文件[") + gSession.DBSource +
+                       QStringLiteral("]不存在！\r\n\r\n单击是打开帐套选择窗口，新建或选择一个帐套；"
+                                      "单击否退出程序。"),
+                   vbYesNo | vbExclamation) == vbYes;
+        return toManager ? AccountSetOpen::ToManager : AccountSetOpen::Cancelled;
+    }
+    if (!loggedIn) {
+        if (!mdlSystem::DBAdoConnect(gSession.DbConn)) return AccountSetOpen::NotOpened; // it has told the user
+        // The dialog stays until a login (rights included) succeeds or the user gives up.
+        if (!mdlSystem::ShowLogin(owner).LoggedIn()) return AccountSetOpen::Cancelled;
+    }
+    return AccountSetOpen::Ready;
+}
+
+bool LoggedInByManager() {
+    return gSession.DbConn && gSession.DbConn->IsOpen() && gSession.DbConn->DBType == 0 &&
+           !gSession.UserName.isEmpty();
+}
+
+bool LoginBeforeMainWindow(int kind, bool* result) {
+    *result = false;
+    // The server edition's manager window and the single-user one's have logged the user in.
+    if (gSession.DBType != 0 || LoggedInByManager()) return true;
+    AccountSetOpen step = AccountSetOpen::NotOpened;
+    ErrorBlock("frmMain.", "OpenFile", kind == 0 ? gSoftID : kind, [&] { step = OpenSingleUserAccountSet(nullptr, false); });
+    switch (step) {
+    case AccountSetOpen::Ready:
+        return true;
+    case AccountSetOpen::Cancelled:
+        mdlMain::EndProgram(0);
+        return false;
+    case AccountSetOpen::ToManager:
+        *result = mdlSystem::ShowWzdFile(true);
+        return false;
+    case AccountSetOpen::NotOpened:
+        break;
+    }
+    return false;
+}
+
+} // namespace mdlShell
+
 bool frmMain::OpenFile(int kind) {
     if (kind == 0) kind = gSoftID;
     if (gSession.RunInfo == 1) {
@@ -62,39 +115,18 @@ bool frmMain::OpenFile(int kind) {
             return false;
         }
     }
+    using mdlShell::AccountSetOpen;
     bool opened = false;
-    bool cancelled = false;
-    bool toManager = false;
+    AccountSetOpen step = AccountSetOpen::Ready;
     ErrorBlock(this, "OpenFile", kind, [&] {
-        const bool fromManager = gSession.DbConn && gSession.DbConn->IsOpen() &&
-                                 gSession.DbConn->DBType == 0 && !gSession.UserName.isEmpty();
-        if (gSession.DBType == 0 && !mLoggedIn && fromManager) {
-            // The manager window has connected the account set it chose and logged the user in.
+        if (gSession.DBType == 0 && !mLoggedIn && mdlShell::LoggedInByManager()) {
+            // The manager window (or the login before this window) has connected the account set
+            // and logged the user in.
             mLoggedIn = true;
         } else if (gSession.DBType == 0) {
-            gSession.DBSource = singleUserAccountSet();
-            gSession.DBName = QFileInfo(gSession.DBSource).completeBaseName();
-            if (!QFileInfo::exists(gSession.DBSource)) {
-                // Nothing to open: say what is missing and offer the way on.
-                mdlFile::WriteErrorLog(this, QStringLiteral("OpenFile"), gSession.DBSource,
-                                       QStringLiteral("帐套文件不存在"));
-                toManager =
-                    MsgBox(QStringLiteral("帐套文件[") + gSession.DBSource +
-                               QStringLiteral("]不存在！\r\n\r\n单击是打开帐套选择窗口，新建或选择一个帐套；"
-                                              "单击否退出程序。"),
-                           vbYesNo | vbExclamation) == vbYes;
-                cancelled = !toManager;
-                return;
-            }
-            if (!mLoggedIn) {
-                if (!mdlSystem::DBAdoConnect(gSession.DbConn)) return; // it has told the user
-                // The dialog stays until a login (rights included) succeeds or the user gives up.
-                if (!mdlSystem::ShowLogin(this).LoggedIn()) {
-                    cancelled = true;
-                    return;
-                }
-                mLoggedIn = true;
-            }
+            step = mdlShell::OpenSingleUserAccountSet(this, mLoggedIn);
+            if (step != AccountSetOpen::Ready) return;
+            mLoggedIn = true;
         } else {
             // The manager window has connected the account set and logged the user in.
             if (!gSession.DbConn || !gSession.DbConn->IsOpen()) return;
@@ -106,8 +138,8 @@ bool frmMain::OpenFile(int kind) {
         opened = true;
     });
     // Asked for outside the error block, so that nothing here can catch the end.
-    if (cancelled) mdlMain::EndProgram(0);
-    if (toManager) return mdlSystem::ShowWzdFile(true);
+    if (step == AccountSetOpen::Cancelled) mdlMain::EndProgram(0);
+    if (step == AccountSetOpen::ToManager) return mdlSystem::ShowWzdFile(true);
     return opened;
 }
 

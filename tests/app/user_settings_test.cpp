@@ -158,6 +158,25 @@ TEST_F(UserSettingsTest, ThePrintSystemIsAskedOnlyForPrintersNotStored) {
     EXPECT_EQ(gSettings.PrinterDftNameAfter, QStringLiteral("票据打印机"));
 }
 
+// Start-up reads the settings without the print system and asks it once the login is done.
+TEST_F(UserSettingsTest, StartUpAsksForTheDefaultPrinterAfterwards) {
+    int asked = 0;
+    gPrint.SetDftPrinterSourceForTest([&] {
+        ++asked;
+        return QStringLiteral("前台打印机");
+    });
+    mdlReg::SaveRegSetting("PrinterDftNameAfter", QStringLiteral("票据打印机"));
+    mdlSystem::LoadSysSetting(false);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(gSettings.PrinterDftNamePre.isEmpty());
+    EXPECT_EQ(gSettings.PrinterDftNameAfter, QStringLiteral("票据打印机"));
+    mdlSystem::ReadDefaultPrinters();
+    mdlSystem::ReadDefaultPrinters();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(gSettings.PrinterDftNamePre, QStringLiteral("前台打印机"));
+    EXPECT_EQ(gSettings.PrinterDftNameAfter, QStringLiteral("票据打印机"));
+}
+
 TEST_F(UserSettingsTest, StoredTextsAreConvertedAndBadNumbersKeepTheOldValue) {
     // A whole setting (KeyEnter, default 0) and a leading one (AutoLog, default 1), both starting at 99.
     const struct {

@@ -11,10 +11,10 @@ using namespace mdlMachine;
 
 namespace {
 
-QList<QHostAddress> Addresses(std::initializer_list<const char*> texts) {
-    QList<QHostAddress> list;
+QStringList Addresses(std::initializer_list<const char*> texts) {
+    QStringList list;
     for (const char* t : texts)
-        list.append(QHostAddress(QString::fromLatin1(t)));
+        list.append(QString::fromLatin1(t));
     return list;
 }
 
@@ -45,7 +45,7 @@ private:
 TEST(MachineIdentity, ChoosesTheLocalAddressFromInterfaceAddresses) {
     struct Case {
         const char* name;
-        QList<QHostAddress> candidates;
+        QStringList candidates;
         QString expected;
     } cases[] = {
         {"none", {}, QString()},
@@ -72,7 +72,11 @@ TEST(MachineIdentity, FirstIPv4OfALookupKeepsItsOrder) {
 
 TEST(MachineIdentity, LocalAddressOfThisComputerIsDottedIPv4) {
     const QString ip = GetLocalIP(QString());
-    EXPECT_EQ(ip, ChooseLocalIPv4(QNetworkInterface::allAddresses()));
+    // The same as Qt's own reading of the interfaces.
+    QStringList qtAddresses;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        qtAddresses << a.toString();
+    EXPECT_EQ(ip, ChooseLocalIPv4(qtAddresses));
     if (!ip.isEmpty()) EXPECT_EQ(QHostAddress(ip).protocol(), QAbstractSocket::IPv4Protocol);
     EXPECT_EQ(GetLocalIP(QStringLiteral("   ")), ip); // blanks name this computer too
 }

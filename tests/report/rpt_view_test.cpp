@@ -1,6 +1,6 @@
 // The sheet view as a designer meets it: clicking cells reports them, typing edits the template
 // (a leading "=" makes a formula), the user menu runs its commands; and a picture from the web that
-// never arrives gives up after its time-out.
+// never arrives gives up after its time-out, one that arrives is shown.
 #include "platform/report/china_excel.h"
 
 #include <QAction>
@@ -9,7 +9,10 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QBuffer>
+#include <QImage>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -126,6 +129,33 @@ TEST(RptView, AWebPictureThatNeverArrivesGivesUpAndIsLogged) {
     SetWebPictureTimeout(10000);
     ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged[0].startsWith("LoadCellPicture"));
+}
+
+TEST(RptView, AWebPictureArrivesInItsCell) {
+    QImage sent(3, 2, QImage::Format_RGB32);
+    sent.fill(QColor(10, 200, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(sent.save(&buffer, "PNG"));
+    QTcpServer server; // answers every request with the picture
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = server.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, png] {
+            if (!s->readAll().contains("\r\n\r\n")) return;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                     QByteArray::number(png.size()) + "\r\n\r\n" + png);
+            s->disconnectFromHost();
+        });
+    });
+    ChinaExcel ctl;
+    ctl.SetRowCount(1);
+    ctl.SetColCount(1);
+    ASSERT_TRUE(ctl.LoadCellPicture(1, 1, QStringLiteral("http://127.0.0.1:%1/b.png").arg(server.serverPort()), 1));
+    const QImage shown = ctl.Sheet().at(1, 1).picture;
+    EXPECT_EQ(shown.size(), QSize(3, 2));
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(10, 200, 30));
 }
 
 } // namespace

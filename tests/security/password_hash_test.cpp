@@ -26,6 +26,14 @@ TEST(PasswordHash, AKnownVectorKeepsTheStoredFormReadable) {
     // PBKDF2-HMAC-SHA256 of "password", salt "salt", 1 iteration (a published test vector).
     const QString h = mdlPassword::HashPassword(QStringLiteral("password"), QByteArray("salt"), 1);
     EXPECT_EQ(h, QStringLiteral("pbkdf2-sha256$1$c2FsdA==$Eg+2z/z4syxD5yJSVsT4N6hlSMkszDVICAWYfLcL4Xs="));
+    // More rounds: each one's digest folds into the key.
+    for (int rounds : {2, 4096}) {
+        const QByteArray expected = QByteArray::fromHex(rounds == 2
+            ? "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"
+            : "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+        EXPECT_EQ(mdlPassword::HashPassword(QStringLiteral("password"), QByteArray("salt"), rounds),
+                  QStringLiteral("pbkdf2-sha256$%1$c2FsdA==$").arg(rounds) + QString::fromLatin1(expected.toBase64()));
+    }
 }
 
 struct Case {

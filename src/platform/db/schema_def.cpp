@@ -513,12 +513,18 @@ bool ParseSchemaFile(const QString& path, SchemaDef* out, QString* error) {
 }
 
 bool ReadSchemaVersion(const QString& path, SchemaDef* out) {
-    QString text, error;
-    if (!ReadText(path, &text, &error)) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
     static const QRegularExpression line(QStringLiteral("^version[ \\t]+(\\d+)[ \\t]+(\\w+)\\.(\\w+)[ \\t]*\\r?$"),
-                                         QRegularExpression::MultilineOption |
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = line.match(text);
+                                         QRegularExpression::CaseInsensitiveOption);
+    // The version line stands near the top: the rest of a long text is not read for it.
+    QRegularExpressionMatch m;
+    while (!f.atEnd()) {
+        QByteArray bytes = f.readLine();
+        if (bytes.endsWith('\n')) bytes.chop(1);
+        m = line.match(QString::fromUtf8(bytes));
+        if (m.hasMatch()) break;
+    }
     if (!m.hasMatch() || m.captured(1).toInt() < 1) return false;
     out->version = m.captured(1).toInt();
     out->versionTable = m.captured(2);

@@ -10,13 +10,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QLibrary>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -384,6 +384,18 @@ void ChinaExcel::SetCellUserString(int r1, int c1, int r2, int c2, const QString
     forRange(r1, c1, r2, c2, [&text](RptCell& c) { c.userString = text; });
 }
 
+namespace {
+// The web-picture module beside the program (see its CMake target), loaded the first time.
+using WebFetchFn = bool (*)(const QString& url, int timeoutMs, QByteArray* data);
+WebFetchFn webFetch() {
+    static const WebFetchFn fn = [] {
+        QLibrary lib(QCoreApplication::applicationDirPath() + QStringLiteral("/vrwebfetch"));
+        return reinterpret_cast<WebFetchFn>(lib.resolve("vrWebFetch"));
+    }();
+    return fn;
+}
+} // namespace
+
 bool ChinaExcel::LoadCellPicture(int r, int c, const QString& path, int mode) {
     if (!m_sheet.valid(r, c)) return false;
     QImage img;
@@ -395,19 +407,8 @@ bool ChinaExcel::LoadCellPicture(int r, int c, const QString& path, int mode) {
             QMutexLocker l(&Hooks().lock);
             timeout = Hooks().webTimeoutMs;
         }
-        QNetworkAccessManager net;
-        QNetworkRequest req{QUrl(path)};
-        req.setTransferTimeout(timeout);
-        QNetworkReply* reply = net.get(req);
-        QEventLoop loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        guard.start(timeout);
-        loop.exec();
-        if (reply->error() == QNetworkReply::NoError) img.loadFromData(reply->readAll());
-        reply->deleteLater();
+        QByteArray data;
+        if (const auto fetch = webFetch(); fetch && fetch(path, timeout, &data)) img.loadFromData(data);
     } else {
         img.load(path);
     }

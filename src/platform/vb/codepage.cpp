@@ -1,5 +1,7 @@
 #include "codepage.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <cerrno>
 #include <iconv.h>
@@ -60,6 +62,9 @@ QByteArray ToCP936(const QString& text, bool* lossless) {
 }
 
 QString FromCP936(const QByteArray& bytes) {
+    // Plain ASCII reads the same in the code page: most lines of the settings files are.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char ch) { return uchar(ch) < 0x80; }))
+        return QString::fromLatin1(bytes);
     Converter& c = fromGbk();
     std::lock_guard<std::mutex> lock(c.m);
     if (c.cd == (iconv_t)-1) return QString::fromLatin1(bytes);
