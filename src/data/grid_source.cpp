@@ -461,12 +461,8 @@ QString plainStatement(const QString& sql) {
 }
 } // namespace
 
-std::shared_ptr<QueryRows> QueryRows::Start(const vdb::Vollex11Conn& conn, const QString& sql,
-                                            const QVariantList& params) {
-    const QString text = plainStatement(sql);
-    if (hasTop(blankLiterals(text))) return nullptr; // read whole by Open, no worker
-    std::shared_ptr<QueryRows> list(new QueryRows);
-    list->m_sql = text;
+// The worker's own connection to the same database, and its statement.
+void QueryRows::startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params) {
     auto s = std::make_shared<Shared>();
     s->dbType = conn.DBType;
     s->dataSource = conn.DataSource;
@@ -475,8 +471,17 @@ std::shared_ptr<QueryRows> QueryRows::Start(const vdb::Vollex11Conn& conn, const
     s->password = conn.Password;
     s->sql = text;
     s->params = params;
-    list->m_shared = std::move(s);
-    list->start();
+    m_shared = std::move(s);
+    start();
+}
+
+std::shared_ptr<QueryRows> QueryRows::Start(const vdb::Vollex11Conn& conn, const QString& sql,
+                                            const QVariantList& params) {
+    const QString text = plainStatement(sql);
+    if (hasTop(blankLiterals(text))) return nullptr; // read whole by Open, no worker
+    std::shared_ptr<QueryRows> list(new QueryRows);
+    list->m_sql = text;
+    list->startWorker(conn, text, params);
     return list;
 }
 
@@ -522,16 +527,7 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
         return list;
     }
     if (takeOver) return list;
-    auto s = std::make_shared<Shared>();
-    s->dbType = conn.DBType;
-    s->dataSource = conn.DataSource;
-    s->database = conn.Database;
-    s->user = conn.User;
-    s->password = conn.Password;
-    s->sql = text;
-    s->params = params;
-    list->m_shared = std::move(s);
-    list->start();
+    list->startWorker(conn, text, params);
     return list;
 }
 

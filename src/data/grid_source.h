@@ -115,6 +115,7 @@ private:
     using Page = QVector<QVector<QVariant>>;
     QueryRows() = default;
     void start();
+    void startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params);
     void stopWorker();
     void want(int page) const;
     const QVector<QVariant>* rowAt(int row) const;

@@ -148,6 +148,18 @@ protected:
         ok->trigger();
         QApplication::processEvents();
     }
+    // A new line typed into the window's line grid.
+    static void addLine(dlgOrder& w, const QString& code, const QString& name, double amount, double price) {
+        auto line = std::make_shared<clsMtl>();
+        line->Code = code;
+        line->name = name;
+        line->Amount = amount;
+        line->SetOriginPrice(price);
+        line->SetCJPrice(price);
+        const int row = w.grdPage->Rows();
+        w.grdPage->SetRows(row + 1);
+        mdlMtl::UpdateMtlToGrid(w.grdPage, line, row);
+    }
     static void setField(dlgOrder& w, const char* field, const QString& text) {
         ControlItem* item = w.CtrlItems() ? w.CtrlItems()->GetItem(QString::fromLatin1(field)) : nullptr;
         ASSERT_TRUE(item) << field;
@@ -634,15 +646,7 @@ TEST_P(OrderHotelTest, ACounterBillIsWrittenAndSettledInOneSave) {
     auto w = openKD(bill, 2209, 1180);
     EXPECT_EQ(w->ToolButton(QStringLiteral("OK"))->text(), QStringLiteral("开始结账"));
     ASSERT_TRUE(w->ToolButton(QStringLiteral("AddLike")));
-    auto line = std::make_shared<clsMtl>();
-    line->Code = QStringLiteral("C1");
-    line->name = QStringLiteral("盒饭");
-    line->Amount = 2;
-    line->SetOriginPrice(12);
-    line->SetCJPrice(12);
-    const int row = w->grdPage->Rows();
-    w->grdPage->SetRows(row + 1);
-    mdlMtl::UpdateMtlToGrid(w->grdPage, line, row);
+    addLine(*w, QStringLiteral("C1"), QStringLiteral("盒饭"), 2, 12);
     w->Hotel()->TotalPrice = 24;
     setField(*w, "BKZFMoney", QStringLiteral("20"));
     clickOK(*w);
@@ -700,15 +704,7 @@ TEST_P(OrderHotelTest, ConsumptionIsAddedToAnOpenBillAndItsTotalsFollow) {
               QStringLiteral("Add=增加消费,AddLike=消费退单,Delete=删除消费,PrintNew=打印"));
     EXPECT_TRUE(w->ToolButton(QStringLiteral("JZ"))->isVisible());
     EXPECT_FALSE(w->ToolButton(QStringLiteral("relorder"))->isVisible());
-    auto line = std::make_shared<clsMtl>();
-    line->Code = QStringLiteral("C3");
-    line->name = QStringLiteral("啤酒");
-    line->Amount = 3;
-    line->SetOriginPrice(10);
-    line->SetCJPrice(10);
-    const int row = w->grdPage->Rows();
-    w->grdPage->SetRows(row + 1);
-    mdlMtl::UpdateMtlToGrid(w->grdPage, line, row);
+    addLine(*w, QStringLiteral("C3"), QStringLiteral("啤酒"), 3, 10);
     setField(*w, "Customer", QStringLiteral("李先生"));
     clickOK(*w);
     ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
@@ -727,15 +723,7 @@ TEST_P(OrderHotelTest, NewLinesAreStoredBeforeTheyPrintAndTheLineButtonsActOnce)
     bill->IsHotel = 1;
     auto w = openKD(bill, 2103, 1164);
     const int stored = count(QStringLiteral("Hotel_XFMX"));
-    auto line = std::make_shared<clsMtl>();
-    line->Code = QStringLiteral("C3");
-    line->name = QStringLiteral("啤酒");
-    line->Amount = 2;
-    line->SetOriginPrice(10);
-    line->SetCJPrice(10);
-    const int row = w->grdPage->Rows();
-    w->grdPage->SetRows(row + 1);
-    mdlMtl::UpdateMtlToGrid(w->grdPage, line, row);
+    addLine(*w, QStringLiteral("C3"), QStringLiteral("啤酒"), 2, 10);
     auto button = [&](const char* key) {
         for (QAction* a : w->tbrRelOper->actions())
             if (a->objectName() == QLatin1String(key)) return a;
@@ -848,15 +836,7 @@ TEST_P(OrderHotelTest, ABillPrintsItsOwnRowAndLinesAfterOpeningAndTheLineBarPrin
     ASSERT_TRUE(opened);
     opened->IsHotel = 1;
     auto add = openKD(opened, 2103, 1164);
-    auto line = std::make_shared<clsMtl>();
-    line->Code = QStringLiteral("C3");
-    line->name = QStringLiteral("啤酒");
-    line->Amount = 2;
-    line->SetOriginPrice(10);
-    line->SetCJPrice(10);
-    const int row = add->grdPage->Rows();
-    add->grdPage->SetRows(row + 1);
-    mdlMtl::UpdateMtlToGrid(add->grdPage, line, row);
+    addLine(*add, QStringLiteral("C3"), QStringLiteral("啤酒"), 2, 10);
     for (QAction* a : add->tbrRelOper->actions())
         if (a->objectName() == QLatin1String("PrintNew")) a->trigger();
     gSettings.DftPathRpt = keptRpt;
