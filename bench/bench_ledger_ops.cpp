@@ -338,23 +338,24 @@ void deleteRows(benchmark::State& state, Engine e) {
 }
 
 void registerAll() {
-    const int rows = vrbench::LedgerSizes().first();
+    const QList<int> sizes = vrbench::LedgerSizes();
     for (const Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         const std::string name = vrbench::EngineName(e);
         benchmark::RegisterBenchmark(("BM_GroupTree_" + name).c_str(),
                                      [e](benchmark::State& s) { groupTree(s, e); })
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_ApprovalBatch_" + name).c_str(),
-                                     [e](benchmark::State& s) { approvalBatch(s, e); })
-            ->Arg(rows)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_DeleteSelectedRows_" + name).c_str(),
-                                     [e](benchmark::State& s) { deleteRows(s, e); })
-            ->Arg(rows)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+        // Every size the ledger is measured at, as the list and input benchmarks are.
+        auto* batch = benchmark::RegisterBenchmark(("BM_ApprovalBatch_" + name).c_str(),
+                                                   [e](benchmark::State& s) { approvalBatch(s, e); });
+        auto* del = benchmark::RegisterBenchmark(("BM_DeleteSelectedRows_" + name).c_str(),
+                                                 [e](benchmark::State& s) { deleteRows(s, e); });
+        for (const int rows : sizes) {
+            batch->Arg(rows);
+            del->Arg(rows);
+        }
+        batch->Iterations(1)->Unit(benchmark::kMillisecond);
+        del->Iterations(1)->Unit(benchmark::kMillisecond);
     }
 }
 

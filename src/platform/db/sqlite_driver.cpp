@@ -45,6 +45,19 @@ int adoTypeFromDecl(const char* decl, int storage) {
     }
 }
 
+// Statement and savepoint journals stay in memory: a batch with a savepoint per row otherwise
+// writes each row's journal to a temporary file once it passes 64 KiB, which costs more than the
+// rows. Never spilling, not a larger spill size: with the engine this runs on, a spill size above
+// 128 KiB made a big copy inside a transaction fail as if the disk were full. A journal holds only
+// the pages one statement changes. Takes effect only before the engine's first use in the process.
+void keepStatementJournalsInMemory() {
+    static const bool once = [] {
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
+        return true;
+    }();
+    (void)once;
+}
+
 class SqliteDriver final : public DbDriver {
 public:
     ~SqliteDriver() override { close(); }
@@ -61,9 +74,8 @@ public:
             if (error) *error = QStringLiteral("数据库文件不存在：%1").arg(path);
             return false;
         }
-        // A connection is used by one thread at a time: no per-call locking. Statement journals keep
-        // the engine's default spill size: a larger one made big copies inside a transaction fail
-        // with "database or disk is full" on the engine this runs with.
+        // A connection is used by one thread at a time: no per-call locking.
+        keepStatementJournalsInMemory();
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
         if (s.createIfMissing) flags |= SQLITE_OPEN_CREATE;
         const bool made = s.createIfMissing && path != QLatin1String(":memory:") && !QFileInfo::exists(path);
