@@ -392,7 +392,8 @@ void dlgInputEx::Form_Unload() {
     const QString kind = QString::number(mlngGridType);
     // Each stored setting costs a read of the settings and maybe a write: only changes are stored.
     const int addType = chkAddType->isChecked() ? 1 : 0;
-    if (addType != m_storedAddType)
+    // A box taken away from the user is not the user's choice.
+    if (addType != m_storedAddType && !chkAddType->isHidden())
         vdb::SkipFailure([&] { mdlReg::SaveRegSetting(QStringLiteral("AddType") + kind, addType); });
     vdb::SkipFailure([&] { mdlReg::SaveFormPosEx(*this, tblName + kind); });
     const int checkCode = chkCheckCode->isChecked() ? 1 : 0;

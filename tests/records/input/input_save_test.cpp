@@ -516,6 +516,12 @@ TEST_P(InputSaveTest, TheWindowKeepsItsAddingAndCodeCheckSettingsForTheNextOpeni
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("dlgInputExCheckCode%1").arg(kKind), 1).toInt(), 0);
     dlgInputEx& again = open(2, -1);
     EXPECT_TRUE(again.chkAddType->isChecked());
+    // A window that takes the box away from the user (a tree entry adds one record) keeps the
+    // user's stored choice.
+    again.chkAddType->setChecked(false);
+    again.chkAddType->hide();
+    w.reset();
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("AddType%1").arg(kKind), 0).toInt(), 1);
 }
 
 TEST_P(InputSaveTest, TheCallersRowShowsTheStoredRecordWithItsGroupAndAsATreeNode) {
