@@ -5,6 +5,7 @@
 #include "core/app_info.h"
 #include "core/settings_store.h"
 #include "data/grid_disp.h"
+#include "security/perm_cache.h"
 #include "support/db_test_support.h"
 
 #include <QDir>
@@ -35,6 +36,18 @@ protected:
         gDbSys = cfg->conn;
         gSession.DbConn = db->conn;
         gGridDispCache.Clear();
+    }
+    // The globals let go before the databases and the folder go.
+    void TearDown() override {
+        gDbSys.reset();
+        gSession.DbConn.reset();
+        gPermCache.reset();
+        gGridDispCache.Clear();
+        mdlReg::ResetForTest();
+        mdlReg::SetUserStorePath(QString());
+        mdlApp::SetAppPath(QString());
+        cfg.reset();
+        DbTest::TearDown();
     }
 };
 

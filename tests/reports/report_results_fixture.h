@@ -133,15 +133,7 @@ protected:
             wins.erase(QStringLiteral("dlgOrder"));
         mdlRpt::gTipDic().clear();
         frmReport::ChartPrintFile().clear();
-        gDbSys.reset();
-        gSession.DbConn.reset();
-        gPermCache.reset();
-        gGridDispCache.Clear();
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
-        cfg.reset();
-        vrtest::DbTest::TearDown();
+        ReportDbTest::TearDown();
     }
     // The reports may be run; the administrator and receipt rights are all granted or all refused.
     void grant(bool rights) {

@@ -71,15 +71,7 @@ protected:
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (dynamic_cast<frmReport*>(w)) delete w;
-        gDbSys.reset();
-        gSession.DbConn.reset();
-        gPermCache.reset();
-        gGridDispCache.Clear();
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
-        cfg.reset();
-        vrtest::DbTest::TearDown();
+        ReportDbTest::TearDown();
     }
 
     // The labelled rows of the grid as "label:years" and the number of data rows.

@@ -82,15 +82,7 @@ protected:
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (dynamic_cast<frmReport*>(w)) delete w;
-        gDbSys.reset();
-        gSession.DbConn.reset();
-        gPermCache.reset();
-        gGridDispCache.Clear();
-        mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
-        mdlApp::SetAppPath(QString());
-        cfg.reset();
-        vrtest::DbTest::TearDown();
+        ReportDbTest::TearDown();
     }
     void cfgExec(const char* sql) { ASSERT_TRUE(cfg->conn->Execute(QString::fromUtf8(sql))) << cfg->conn->LastError().toStdString(); }
     int scalarCount() {
