@@ -818,6 +818,10 @@ TEST_P(OrderHotelTest, ABillPrintsItsOwnRowAndLinesAfterOpeningAndTheLineBarPrin
                 p.lines << job.detail->Value(QStringLiteral("CLName")).toString();
         job.printed = true;
         jobs.push_back(p);
+        // Another window adds a line to the bill while this print runs: it was not printed.
+        if (jobs.size() == 2)
+            exec(QStringLiteral("Insert Into Hotel_XFMX (ID, BillCode, CLCode, CLName, Amount, PrintFlag) "
+                                "Values (9901, '%1', 'C9', '花生', 1, 0)").arg(p.bill));
     };
     auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
     ASSERT_TRUE(w->chkPrintOrder->isVisible());
@@ -843,6 +847,8 @@ TEST_P(OrderHotelTest, ABillPrintsItsOwnRowAndLinesAfterOpeningAndTheLineBarPrin
     ASSERT_EQ(jobs.size(), 2u) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(jobs[1].bill, bill);
     EXPECT_EQ(jobs[1].lines, QStringList{QStringLiteral("啤酒")});
+    EXPECT_EQ(one(QStringLiteral("Select PrintFlag From Hotel_XFMX Where CLName='啤酒'")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("Select PrintFlag From Hotel_XFMX Where ID=9901")).toInt(), 0);
 }
 
 TEST_P(OrderHotelTest, TheGuestsDataChangeKeepsWhatTheHeaderDoesNotShow) {

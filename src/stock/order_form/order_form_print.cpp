@@ -111,6 +111,13 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
                 NotAvailableMsg(QStringLiteral("打印"));
                 return;
             }
+            // The lines this print shows, by key: a line another window adds while it runs stays unprinted.
+            QVariantList printedLines;
+            if (mode == 0 && bill && job.detail && job.detail != job.main && job.detail->HasField(QStringLiteral("ID"))) {
+                for (job.detail->MoveFirst(); !job.detail->EOF_(); job.detail->MoveNext())
+                    printedLines << job.detail->Value(QStringLiteral("ID"));
+                job.detail->MoveFirst();
+            }
             preview(this, job);
             // The order counts as executed only once its print was really made.
             if (markExec && job.printed) {
@@ -122,11 +129,25 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
                 mcOrder->FlagE = mcOrder->FlagE + 1;
                 UpdateFlagLabel();
             }
-            if (mode == 0 && mbKDMode && job.printed && mcHotel) {
+            if (job.printed && !printedLines.isEmpty()) {
                 // The lines count as printed only once the print was made; a failure is reported.
-                lastSql = QStringLiteral("Update ") + lineTable + QStringLiteral(" Set PrintFlag =1 Where BillCode=?");
-                if (mdlSystem::IsPlainName(lineTable) && !printConn().ExecuteP(lastSql, QVariantList{mcHotel->BillCode}))
-                    vb::Err().Raise(3146, printConn().LastError());
+                if (!mdlSystem::IsPlainName(lineTable))
+                    vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无效的表名：") + lineTable);
+                vdb::Vollex11Conn& conn = printConn();
+                vdb::TransGuard trans(conn);
+                if (!trans.Begun()) vb::Err().Raise(3146, conn.LastError());
+                constexpr int kChunk = 500;
+                for (int at = 0; at < printedLines.size(); at += kChunk) {
+                    const QVariantList ids = printedLines.mid(at, kChunk);
+                    QStringList marks;
+                    for (int i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
+                    lastSql = QStringLiteral("Update ") + lineTable +
+                              QStringLiteral(" Set PrintFlag =1 Where BillCode=? And ID In (") +
+                              marks.join(QLatin1Char(',')) + QLatin1Char(')');
+                    if (!conn.ExecuteP(lastSql, QVariantList{mcHotel->BillCode} + ids))
+                        vb::Err().Raise(3146, conn.LastError());
+                }
+                if (!trans.Commit()) vb::Err().Raise(3146, conn.LastError());
             }
         },
         ErrOptions{0, [](int number, const QString& description) {

@@ -123,9 +123,9 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
         MtlPtr cMtl = tMtl.Clone();
         cMtl->ID = -1;
         const QString customer = mcOrder ? mcOrder->Customer : QString();
-        // Consumption lines come priced: a room at its place's price, goods at their sale price.
-        if (mbKDMode) {
-        } else if (mlngBusinessType == 2) {
+        // Consumption lines come priced (a room at its place's price, goods at their sale price); other
+        // orders take the price their business uses.
+        if (!mbKDMode && mlngBusinessType == 2) {
             switch (gSettings.DftPriceType) {
             case 1:
                 cMtl->SalePrice = cMtl->Price1;
@@ -138,7 +138,7 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
             }
             cMtl->SetOriginPrice(cMtl->SalePrice);
             if (gSettings.DftPriceType == 3 && !customer.isEmpty()) mdlMtl::SetLastCusPrice(customer, *cMtl);
-        } else {
+        } else if (!mbKDMode) {
             cMtl->Cess = 0;
             cMtl->SetOriginPrice(cMtl->CostPrice);
         }
