@@ -203,6 +203,9 @@ void frmDocument::Form_Load() {
             MsgBox(QStringLiteral("没有找到该类记录的设置，无法打开列表！"), vbExclamation);
             return;
         }
+        // The calendar columns of the table are refreshed before any of its rows is read (the early
+        // list and the group restored by the set-up read them).
+        step([&] { mdlSystem::AutoCalcParm(mTableName, false); });
         // The list the window opens with is started before the window's own set-up.
         step([&] { startListEarly(); });
         InitDisp();
@@ -218,8 +221,6 @@ void frmDocument::Form_Load() {
             const long base = mdlSystem::GetGroupPermBase(mstrTableGroup);
             if (base > 0) mdlSystem::InitUserGroupPerm(base, gSession.UserID);
         });
-        // The calendar columns of the table are refreshed before its first page is read.
-        step([&] { mdlSystem::AutoCalcParm(mTableName, false); });
         if (!mShowNav) {
             mstrNodeIndexs.clear();
             LoadMainRSToGrid({}, mSqlCont.IsEmpty() ? 50 : 0);

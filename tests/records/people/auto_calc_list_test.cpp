@@ -52,8 +52,8 @@ TEST_P(AutoCalcListTest, TheFirstOpeningOfANewDayRecalculatesBeforeTheRowsAreRea
     // Once a day: a second opening the same day leaves the columns alone.
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update RS_Employee Set WorkYears=77, Age=77")));
     EXPECT_EQ(openEmployees(QStringLiteral("frmDocument"), QDate(2024, 3, 15)), std::make_pair(QStringLiteral("77"), 77));
-    // The main list form on the next day.
-    EXPECT_EQ(openEmployees(QStringLiteral("frmDocument"), QDate(2024, 3, 16)).second, 1);
+    // The main list form on the next day: its early first page already shows the recalculated age.
+    EXPECT_EQ(openEmployees(QStringLiteral("frmDocument"), QDate(2024, 3, 16)), std::make_pair(QStringLiteral("34"), 1));
     EXPECT_EQ(boxes.Count(), 0);
 }
 
