@@ -253,7 +253,6 @@ void dlgInputEx::setupUi() {
     elcRight->setObjectName(QStringLiteral("elcRight"));
     auto* right = new QVBoxLayout(elcRight);
     right->setContentsMargins(0, 0, 0, 0);
-    setupAuthPanel(elcRight);
     elcRight->hide();
     body->addWidget(elcRight);
     setupPanes(flowPage);

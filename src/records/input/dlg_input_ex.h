@@ -163,10 +163,31 @@ public:
     QLabel* lblTXM = nullptr;
     QLineEdit* txtBarCode = nullptr;
     vgrid::FlexGrid* grdPage = nullptr;
-    vgrid::FlexGrid* grdAuth = nullptr;
-    QWidget* frameAuth = nullptr;
-    QComboBox* cmbAuthResult = nullptr;
     std::vector<QPlainTextEdit*> txtRemark;
+
+    // A control of the approval panel. Most kinds have no flow, so the panel is made the first time
+    // one of its controls is asked for (the load of a kind with a flow, a print check, a test), and
+    // every such control reads as a pointer that is never null.
+    template <class T>
+    class AuthControl {
+    public:
+        explicit AuthControl(dlgInputEx* owner) : m_owner(owner) {}
+        AuthControl(const AuthControl&) = delete;
+        AuthControl& operator=(const AuthControl&) = delete;
+        T* get() const {
+            if (!m_control) m_owner->makeAuthPanel();
+            return m_control;
+        }
+        T* operator->() const { return get(); }
+        operator T*() const { return get(); }
+
+    private:
+        friend class dlgInputEx;
+        dlgInputEx* m_owner;
+        T* m_control = nullptr;
+    };
+    // Whether the approval panel was made.
+    bool HasAuthPanel() const { return m_authPanelMade; }
 
     // The button or menu entry of a key on a toolbar (any case); null when none.
     QAction* TopButton(const QString& key) const;
@@ -302,22 +323,27 @@ public:
     void ProcProp(long operation);
 
     // ---- the approval panel (dlg_input_ex_auth.cpp) and printing (input_print.cpp) ----------------
-    QLabel* lblAuthStatus = nullptr;
-    QLabel* lblStepNo = nullptr; // its "Tag" property holds the step in question
-    QLabel* lblAuthing = nullptr;
-    QLabel* lblAuthManList = nullptr;
-    QLineEdit* txtAuthManList = nullptr;
-    QLabel* lblAuthResult = nullptr;
-    QLabel* lblAuthsug = nullptr;
-    QLineEdit* cmbAuthNote = nullptr;
-    QLabel* lblAuthManListNext = nullptr;
-    QLineEdit* txtNextAuthManList = nullptr;
-    QPushButton* cmdSelAuth = nullptr;
-    QLabel* lblFlow = nullptr;
-    QComboBox* cmbFlow = nullptr;
-    QLabel* lblFlowInfo = nullptr;
-    vgrid::FlexGrid* grdAuthStep = nullptr;
-    QLabel* lblAuthed = nullptr;
+    // The state and the decision in the side panel elcRight; the flow choice, its steps and the
+    // record's history on the approval page of the tabs.
+    AuthControl<QWidget> frameAuth{this};
+    AuthControl<QLabel> lblAuthStatus{this};
+    AuthControl<QLabel> lblStepNo{this}; // its "Tag" property holds the step in question
+    AuthControl<QLabel> lblAuthing{this};
+    AuthControl<QLabel> lblAuthManList{this};
+    AuthControl<QLineEdit> txtAuthManList{this};
+    AuthControl<QLabel> lblAuthResult{this};
+    AuthControl<QComboBox> cmbAuthResult{this};
+    AuthControl<QLabel> lblAuthsug{this};
+    AuthControl<QLineEdit> cmbAuthNote{this};
+    AuthControl<QLabel> lblAuthManListNext{this};
+    AuthControl<QLineEdit> txtNextAuthManList{this};
+    AuthControl<QPushButton> cmdSelAuth{this};
+    AuthControl<QLabel> lblFlow{this};
+    AuthControl<QComboBox> cmbFlow{this};
+    AuthControl<QLabel> lblFlowInfo{this};
+    AuthControl<vgrid::FlexGrid> grdAuthStep{this};
+    AuthControl<QLabel> lblAuthed{this};
+    AuthControl<vgrid::FlexGrid> grdAuth{this};
     long mlngPickTarget = 0; // where a picked user goes: 0 nowhere, 1 the page grid, 2 the next approvers
     // The pick target for the life of a picker or dialog; back to 0 however it ends.
     class PickTargetScope {
@@ -462,7 +488,10 @@ private:
     void connectFieldPanel();
     // A record not yet written by this window is added; once written, a save writes the same record.
     bool addsNewRecord() const { return (mlngOperType == 2 || mlngOperType == 18) && !mblnSaved; }
-    void setupAuthPanel(QWidget* right); // dlg_input_ex_auth.cpp
+    // Makes the approval panel's controls in elcRight and on the approval page (dlg_input_ex_auth.cpp).
+    void makeAuthPanel();
+    bool m_authPanelMade = false;
+    QWidget* m_flowPage = nullptr;
     void setupPanes(QWidget* flowPage);  // dlg_input_ex_panes.cpp
     void setupPageEditing();             // dlg_input_ex_page_edit.cpp
     void setupPageButtons();             // dlg_input_ex_cellbtn.cpp
@@ -500,5 +529,9 @@ private:
     void enterIDNumber(ControlItem& item);
 
     void restorePanes();
+    // The tab area is shown when the kind has property pages, the window approves or the kind needs
+    // approval; otherwise it is hidden.
+    bool tabAreaApplies() const;
+    void showTabArea();
     bool saveForAuth();
 };

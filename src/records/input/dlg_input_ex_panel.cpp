@@ -35,7 +35,6 @@ void dlgInputEx::connectFieldPanel() {
         });
     };
     menuOn(grdPage, 0, 0);
-    menuOn(grdAuth, 1, 0);
     setupPageButtons();
 }
 

@@ -207,6 +207,7 @@ bool dlgInputEx::Load() {
     mblnCancel = false;
     if (!mstrObjDetail.isEmpty()) txtDetail->setText(mstrObjDetail);
     InitDynamicControl();
+    showTabArea(); // before the first show, so that a tab area the kind has not is never built up
     LoadRptFileList();
     vdb::SkipFailure([&] {
         mdlSystem::InitToolbarIcons(tbrTop);

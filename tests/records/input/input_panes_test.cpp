@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 
 using namespace inputtest;
@@ -141,14 +142,24 @@ TEST_P(InputPanesTest, TheTabAreaShowsThePagesTheKindHas) {
             {c.pages ? kPageKind : 0, c.pages ? QStringLiteral("PaneLine") : QString(), c.approval ? 1 : 0});
         dlgInputEx& d = show();
         EXPECT_EQ(tabHeight() > 0, c.area);
+        EXPECT_EQ(d.TabProp->isVisible(), c.area);
+        // Without a tab area the page grid never showed, so it never built its panes.
+        if (!c.area) EXPECT_TRUE(d.grdPage->findChildren<QTableView*>().isEmpty());
+        if (c.propPage) EXPECT_FALSE(d.grdPage->findChildren<QTableView*>().isEmpty());
+        // The approval panel is made only for a kind with approval, and shown beside the fields.
+        EXPECT_EQ(d.HasAuthPanel(), c.approval);
+        EXPECT_EQ(d.findChild<QWidget*>(QStringLiteral("frameAuth")) != nullptr, c.approval);
+        EXPECT_EQ(d.elcRight->isVisible(), c.approval);
         if (c.area) {
             EXPECT_EQ(d.TabProp->isTabVisible(0), c.propPage);
             EXPECT_EQ(d.TabProp->isTabVisible(1), c.flowPage);
             EXPECT_EQ(d.TabProp->tabBar()->isVisible(), c.tabBar);
             EXPECT_EQ(d.TabProp->currentIndex(), c.current);
         }
-        // The flow's steps and history are on the approval page.
+        // The flow's steps and history are on the approval page, made when first asked for.
         EXPECT_TRUE(d.TabProp->widget(1)->isAncestorOf(d.grdAuth));
+        EXPECT_TRUE(d.elcRight->isAncestorOf(d.frameAuth));
+        EXPECT_TRUE(d.HasAuthPanel());
         w.reset();
     }
 }
