@@ -89,7 +89,7 @@ void dlgInputEx::setupPanes(QWidget* flowPage) {
     connect(cmdSelObj, &QPushButton::clicked, this, [this] { cmdSelObj_Click(); });
     connect(this, &dlgInputEx::PropButtonClicked, this,
             [this](const QString& key) { tbrProp_ButtonClick(key); });
-    setupPageEditing();
+    setupRemarkEditing();
 }
 
 // ---- panes ----------------------------------------------------------------------------------------
@@ -369,7 +369,7 @@ bool dlgInputEx::eventFilter(QObject* watched, QEvent* event) {
             if (txtRemarkEvent(box, event)) return true;
             return QDialog::eventFilter(watched, event);
         }
-    if (watched == dtPick) {
+    if (watched && watched == dtPick.made()) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
