@@ -56,8 +56,7 @@ public:
     // A control of a part most kinds never show (the approval panel, the property page): the part is
     // made the first time one of its controls is asked for (the load of a kind that has it, a rule,
     // a test), and every such control reads as a pointer that is never null.
-    template <class T>
-    class OnDemand {
+    template <class T> class OnDemand {
     public:
         OnDemand(dlgInputEx* owner, void (dlgInputEx::*make)()) : m_owner(owner), m_make(make) {}
         OnDemand(const OnDemand&) = delete;
@@ -193,7 +192,6 @@ public:
     OnDemand<QLineEdit> txtBarCode{this, &dlgInputEx::makePropPage};
     OnDemand<vgrid::FlexGrid> grdPage{this, &dlgInputEx::makePropPage};
     std::vector<QPlainTextEdit*> txtRemark;
-
 
     // The button or menu entry of a key on a toolbar (any case); null when none.
     QAction* TopButton(const QString& key) const;
@@ -333,7 +331,8 @@ public:
     // record's history on the approval page of the tabs.
     OnDemand<QWidget> frameAuth{this, &dlgInputEx::makeAuthPanel};
     OnDemand<QLabel> lblAuthStatus{this, &dlgInputEx::makeAuthPanel};
-    OnDemand<QLabel> lblStepNo{this, &dlgInputEx::makeAuthPanel}; // its "Tag" property holds the step in question
+    // lblStepNo's "Tag" property holds the step in question.
+    OnDemand<QLabel> lblStepNo{this, &dlgInputEx::makeAuthPanel};
     OnDemand<QLabel> lblAuthing{this, &dlgInputEx::makeAuthPanel};
     OnDemand<QLabel> lblAuthManList{this, &dlgInputEx::makeAuthPanel};
     OnDemand<QLineEdit> txtAuthManList{this, &dlgInputEx::makeAuthPanel};
@@ -507,10 +506,10 @@ private:
     QWidget* m_propPage = nullptr;
     bool m_propIconsDue = false;
     bool m_pageStateDue = false;
-    void setupPanes(QWidget* flowPage);  // dlg_input_ex_panes.cpp
-    void setupPageEditing();             // dlg_input_ex_page_edit.cpp
-    void setupRemarkEditing();           // dlg_input_ex_page_edit.cpp
-    void setupPageButtons();             // dlg_input_ex_cellbtn.cpp
+    void setupPanes(QWidget* flowPage); // dlg_input_ex_panes.cpp
+    void setupPageEditing();            // dlg_input_ex_page_edit.cpp
+    void setupRemarkEditing();          // dlg_input_ex_page_edit.cpp
+    void setupPageButtons();            // dlg_input_ex_cellbtn.cpp
     // The field grid of that index (GridMain), made hidden in the field pane with its menu and
     // cell buttons the first time a layout asks for it.
     vgrid::FlexGrid* fieldGrid(int index);

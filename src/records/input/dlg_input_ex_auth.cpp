@@ -113,10 +113,10 @@ void dlgInputEx::makeAuthPanel() {
     auto* next = new QHBoxLayout;
     next->addWidget(nextApprovers, 1);
     next->addWidget(pick);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             lblAuthStatus.m_control, lblStepNo.m_control, lblAuthing.m_control, lblAuthManList.m_control,
-             approvers, lblAuthResult.m_control, result, lblAuthsug.m_control, note,
-             lblAuthManListNext.m_control})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblAuthStatus.m_control, lblStepNo.m_control, lblAuthing.m_control,
+                                         lblAuthManList.m_control, approvers, lblAuthResult.m_control, result,
+                                         lblAuthsug.m_control, note, lblAuthManListNext.m_control})
         form->addWidget(w);
     form->addLayout(next);
     column->addWidget(frame);
@@ -312,8 +312,6 @@ void dlgInputEx::AppendPickedName(long target, const QString& text) {
     if (row < grdPage->FixedRows() || row >= grdPage->Rows() || col < 0) return;
     grdPage->SetTextMatrix(row, col, mdlDoc::FilterAuthManList(grdPage->TextMatrix(row, col), text));
 }
-
-
 
 void dlgInputEx::grdAuth_BeforeEdit(int row, int col, bool& cancel) {
     Q_UNUSED(row);

@@ -172,7 +172,10 @@ TEST_P(InputPanesTest, APropertyPageMadeAfterTheLoadGetsTheStatesOfOneMadeBefore
         QStringList state;
         for (const char* key : {"Add", "AddNew", "Sel", "Edit", "Delete", "Find", "Export", "Print"}) {
             QAction* a = d.PropButton(QString::fromLatin1(key));
-            state << QStringLiteral("%1 %2 %3").arg(QLatin1String(key)).arg(a && a->isVisible()).arg(a && a->isEnabled());
+            state << QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(key))
+                         .arg(a && a->isVisible())
+                         .arg(a && a->isEnabled());
         }
         state << QStringLiteral("barcode %1").arg(!d.txtBarCode->isHidden());
         state << QStringLiteral("icons %1").arg(!d.PropButton(QStringLiteral("Add"))->icon().isNull());
@@ -181,8 +184,9 @@ TEST_P(InputPanesTest, APropertyPageMadeAfterTheLoadGetsTheStatesOfOneMadeBefore
     };
     auto open = [&](bool pageFirst) {
         w = std::make_unique<dlgInputEx>();
-        w->Init(3, kKind, 0, nullptr, conn().OpenRecordset(QStringLiteral("Select * From PaneRec Where ID=1")),
-                QString(), nullptr, QString(), kMsg);
+        w->Init(3, kKind, 0, nullptr,
+                conn().OpenRecordset(QStringLiteral("Select * From PaneRec Where ID=1")), QString(), nullptr,
+                QString(), kMsg);
         if (pageFirst) EXPECT_NE(w->grdPage.get(), nullptr);
         EXPECT_TRUE(w->Load());
         EXPECT_EQ(w->HasPropPage(), pageFirst);
