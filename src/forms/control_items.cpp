@@ -410,17 +410,16 @@ bool ControlItems::IsExist(const QString& sKey) const {
     return false;
 }
 
+// Field names are compared without making lower-case copies: a save asks for many fields.
 ControlItem* ControlItems::GetItem(const QString& sFieldName) const {
-    const QString name = sFieldName.toLower();
     for (const auto& item : m_items)
-        if (item->FieldName.toLower() == name) return item.get();
+        if (item->FieldName.compare(sFieldName, Qt::CaseInsensitive) == 0) return item.get();
     return nullptr;
 }
 
 ControlItem* ControlItems::GetLableItem(const QString& sFieldName) const {
-    const QString name = sFieldName.toLower();
     for (const auto& item : m_labels)
-        if (item->FieldName.toLower() == name) return item.get();
+        if (item->FieldName.compare(sFieldName, Qt::CaseInsensitive) == 0) return item.get();
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "app/pane_sizes.h"
 #include "app/session.h"
 #include "app/tool_buttons.h"
+#include "app/toolbar_keys.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "data/material_line.h"
@@ -204,26 +205,56 @@ void dlgInputEx::setupUi() {
     TabProp->setObjectName(QStringLiteral("TabProp"));
     elcTopRows->addWidget(TabProp);
     elcTopRows->setStretchFactor(0, 1);
+    // The property page's controls are made when first needed: makePropPage.
     auto* propPage = new QWidget;
     auto* main = new QVBoxLayout(propPage);
     main->setContentsMargins(0, 0, 0, 0);
+    m_propPage = propPage;
+    TabProp->addTab(propPage, QStringLiteral("明细"));
+    auto* flowPage = new QWidget;
+    flowPage->setObjectName(QStringLiteral("picFlow"));
+    new QVBoxLayout(flowPage);
+    TabProp->addTab(flowPage, QStringLiteral("审批流程"));
+    body->addWidget(elcMain, 1);
+
+    elcRight = new QWidget(this);
+    elcRight->setObjectName(QStringLiteral("elcRight"));
+    auto* right = new QVBoxLayout(elcRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    elcRight->hide();
+    body->addWidget(elcRight);
+    setupPanes(flowPage);
+
+    connectFieldPanel();
+    resize(900, 620);
+}
+
+void dlgInputEx::makePropPage() {
+    if (m_propPageMade) return;
+    m_propPageMade = true;
+    QWidget* propPage = m_propPage;
+    auto* main = static_cast<QVBoxLayout*>(propPage->layout());
     auto* barcodeRow = new QHBoxLayout;
-    lblTXM = new QLabel(QStringLiteral("条码"), propPage);
-    lblTXM->setObjectName(QStringLiteral("lblTXM"));
-    lblTXM->hide();
-    txtBarCode = new QLineEdit(propPage);
-    txtBarCode->setObjectName(QStringLiteral("txtBarCode"));
-    txtBarCode->hide();
-    barcodeRow->addWidget(lblTXM);
-    barcodeRow->addWidget(txtBarCode, 1);
+    auto* barcodeCaption = new QLabel(QStringLiteral("条码"), propPage);
+    barcodeCaption->setObjectName(QStringLiteral("lblTXM"));
+    barcodeCaption->hide();
+    lblTXM.m_control = barcodeCaption;
+    auto* barcode = new QLineEdit(propPage);
+    barcode->setObjectName(QStringLiteral("txtBarCode"));
+    barcode->hide();
+    txtBarCode.m_control = barcode;
+    barcodeRow->addWidget(barcodeCaption);
+    barcodeRow->addWidget(barcode, 1);
     main->addLayout(barcodeRow);
 
-    tbrProp = new QToolBar(propPage);
-    tbrProp->setObjectName(QStringLiteral("tbrProp"));
-    tbrProp->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* bar = new QToolBar(propPage);
+    bar->setObjectName(QStringLiteral("tbrProp"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbrProp.m_control = bar;
+    using mdlControl::ToolButtonDef;
     // The page toolbar's buttons act with the property pages; their clicks are signalled.
     mdlControl::AddToolButtons(
-        tbrProp,
+        bar,
         {ToolButtonDef{"增加", "Add", QStyle::SP_CustomBase, "增加记录", false},
          ToolButtonDef{"新增", "AddNew", QStyle::SP_CustomBase, "", false}, ToolButtonDef{"引用", "Sel"},
          ToolButtonDef{"修改", "Edit", QStyle::SP_CustomBase, "修改记录", false},
@@ -237,29 +268,24 @@ void dlgInputEx::setupUi() {
     auto* findMenu = new QMenu(this);
     findMenu->addAction(QStringLiteral("网页模式浏览"));
     findMenu->addAction(QStringLiteral("表格式浏览"));
-    PropButton(QStringLiteral("Find"))->setMenu(findMenu);
-    main->addWidget(tbrProp);
-    grdPage = new vgrid::FlexGrid(propPage);
-    grdPage->setObjectName(QStringLiteral("grdPage"));
-    main->addWidget(grdPage, 1);
-    TabProp->addTab(propPage, QStringLiteral("明细"));
-    auto* flowPage = new QWidget;
-    flowPage->setObjectName(QStringLiteral("picFlow"));
-    new QVBoxLayout(flowPage);
-    TabProp->addTab(flowPage, QStringLiteral("审批流程"));
-    body->addWidget(elcMain, 1);
+    findKey(bar, QStringLiteral("Find"))->setMenu(findMenu);
+    main->addWidget(bar);
+    auto* grid = new vgrid::FlexGrid(propPage);
+    grid->setObjectName(QStringLiteral("grdPage"));
+    grdPage.m_control = grid;
+    main->addWidget(grid, 1);
+    setupPageEditing();
+    setupPageButtons();
+    // The right button opens the grid's context menu.
+    connect(grid, &vgrid::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
+        if (button == 2) ShowPopupMenu(0, 0);
+    });
+    if (m_propIconsDue) vdb::SkipFailure([&] { mdlSystem::InitToolbarIcons(bar); });
+    if (m_pageStateDue) applyPageState();
+}
 
-    elcRight = new QWidget(this);
-    elcRight->setObjectName(QStringLiteral("elcRight"));
-    auto* right = new QVBoxLayout(elcRight);
-    right->setContentsMargins(0, 0, 0, 0);
-    setupAuthPanel(elcRight);
-    elcRight->hide();
-    body->addWidget(elcRight);
-    setupPanes(flowPage);
-
-    connectFieldPanel();
-    resize(900, 620);
+bool dlgInputEx::propPageApplies() const {
+    return mlngGridTypeC > 0 || mlngPropType > 0 || mlngAuthMode > 0 || NeedAuth == 1;
 }
 
 QAction* dlgInputEx::TopButton(const QString& key) const {

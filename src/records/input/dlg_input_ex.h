@@ -53,6 +53,33 @@ public:
     explicit dlgInputEx(QWidget* parent = nullptr);
     ~dlgInputEx() override;
 
+    // A control of a part most kinds never show (the approval panel, the property page): the part is
+    // made the first time one of its controls is asked for (the load of a kind that has it, a rule,
+    // a test), and every such control reads as a pointer that is never null.
+    template <class T> class OnDemand {
+    public:
+        OnDemand(dlgInputEx* owner, void (dlgInputEx::*make)()) : m_owner(owner), m_make(make) {}
+        OnDemand(const OnDemand&) = delete;
+        OnDemand& operator=(const OnDemand&) = delete;
+        T* get() const {
+            if (!m_control) (m_owner->*m_make)();
+            return m_control;
+        }
+        T* operator->() const { return get(); }
+        operator T*() const { return get(); }
+        // The control when its part was made, else null (nothing is made).
+        T* made() const { return m_control; }
+
+    private:
+        friend class dlgInputEx;
+        dlgInputEx* m_owner;
+        void (dlgInputEx::*m_make)();
+        T* m_control = nullptr;
+    };
+    // Whether the approval panel, the property page were made.
+    bool HasAuthPanel() const { return m_authPanelMade; }
+    bool HasPropPage() const { return m_propPageMade; }
+
     // ---- the contract with the caller ------------------------------------------------------------
     long mRet = 2; // 1 saved, 2 nothing saved
 
@@ -141,7 +168,8 @@ public:
 
     // ---- controls (object names as the program addresses them) ---------------------------------
     QToolBar* tbrTop = nullptr;
-    QToolBar* tbrProp = nullptr;
+    // The property page (page 0 of the tabs): its barcode row, toolbar and grid.
+    OnDemand<QToolBar> tbrProp{this, &dlgInputEx::makePropPage};
     QSplitter* elcTop = nullptr;     // column 0 the navigation column, column 1 the rows below
     QSplitter* elcTopRows = nullptr; // row 0 the field panel, row 1 the tab area
     QSplitter* elcMain = nullptr;    // row 0 the strip of the window's own controls, row 1 elcTop
@@ -160,12 +188,9 @@ public:
     QCheckBox* chkCheckCode = nullptr;
     QLabel* lblFlag = nullptr;
     QLabel* lblExec = nullptr;
-    QLabel* lblTXM = nullptr;
-    QLineEdit* txtBarCode = nullptr;
-    vgrid::FlexGrid* grdPage = nullptr;
-    vgrid::FlexGrid* grdAuth = nullptr;
-    QWidget* frameAuth = nullptr;
-    QComboBox* cmbAuthResult = nullptr;
+    OnDemand<QLabel> lblTXM{this, &dlgInputEx::makePropPage};
+    OnDemand<QLineEdit> txtBarCode{this, &dlgInputEx::makePropPage};
+    OnDemand<vgrid::FlexGrid> grdPage{this, &dlgInputEx::makePropPage};
     std::vector<QPlainTextEdit*> txtRemark;
 
     // The button or menu entry of a key on a toolbar (any case); null when none.
@@ -289,7 +314,7 @@ public:
     void grdPage_ValidateEdit(int row, int col, bool& cancel);
     void grdPage_AfterEdit(int row, int col);
     // The date picker laid over a date cell of the page while it is edited.
-    QDateTimeEdit* dtPick = nullptr;
+    OnDemand<QDateTimeEdit> dtPick{this, &dlgInputEx::makePropPage};
     long mlngDateRow = -1, mlngDateCol = -1;
     bool mblnJYEdit = false; // the inspection columns may be edited (set by the jystate rule)
     void dtPick_Change();
@@ -302,22 +327,28 @@ public:
     void ProcProp(long operation);
 
     // ---- the approval panel (dlg_input_ex_auth.cpp) and printing (input_print.cpp) ----------------
-    QLabel* lblAuthStatus = nullptr;
-    QLabel* lblStepNo = nullptr; // its "Tag" property holds the step in question
-    QLabel* lblAuthing = nullptr;
-    QLabel* lblAuthManList = nullptr;
-    QLineEdit* txtAuthManList = nullptr;
-    QLabel* lblAuthResult = nullptr;
-    QLabel* lblAuthsug = nullptr;
-    QLineEdit* cmbAuthNote = nullptr;
-    QLabel* lblAuthManListNext = nullptr;
-    QLineEdit* txtNextAuthManList = nullptr;
-    QPushButton* cmdSelAuth = nullptr;
-    QLabel* lblFlow = nullptr;
-    QComboBox* cmbFlow = nullptr;
-    QLabel* lblFlowInfo = nullptr;
-    vgrid::FlexGrid* grdAuthStep = nullptr;
-    QLabel* lblAuthed = nullptr;
+    // The state and the decision in the side panel elcRight; the flow choice, its steps and the
+    // record's history on the approval page of the tabs.
+    OnDemand<QWidget> frameAuth{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblAuthStatus{this, &dlgInputEx::makeAuthPanel};
+    // lblStepNo's "Tag" property holds the step in question.
+    OnDemand<QLabel> lblStepNo{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblAuthing{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblAuthManList{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLineEdit> txtAuthManList{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblAuthResult{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QComboBox> cmbAuthResult{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblAuthsug{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLineEdit> cmbAuthNote{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblAuthManListNext{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLineEdit> txtNextAuthManList{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QPushButton> cmdSelAuth{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblFlow{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QComboBox> cmbFlow{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblFlowInfo{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<vgrid::FlexGrid> grdAuthStep{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<QLabel> lblAuthed{this, &dlgInputEx::makeAuthPanel};
+    OnDemand<vgrid::FlexGrid> grdAuth{this, &dlgInputEx::makeAuthPanel};
     long mlngPickTarget = 0; // where a picked user goes: 0 nowhere, 1 the page grid, 2 the next approvers
     // The pick target for the life of a picker or dialog; back to 0 however it ends.
     class PickTargetScope {
@@ -462,10 +493,23 @@ private:
     void connectFieldPanel();
     // A record not yet written by this window is added; once written, a save writes the same record.
     bool addsNewRecord() const { return (mlngOperType == 2 || mlngOperType == 18) && !mblnSaved; }
-    void setupAuthPanel(QWidget* right); // dlg_input_ex_auth.cpp
-    void setupPanes(QWidget* flowPage);  // dlg_input_ex_panes.cpp
-    void setupPageEditing();             // dlg_input_ex_page_edit.cpp
-    void setupPageButtons();             // dlg_input_ex_cellbtn.cpp
+    // Makes the approval panel's controls in elcRight and on the approval page (dlg_input_ex_auth.cpp).
+    void makeAuthPanel();
+    bool m_authPanelMade = false;
+    QWidget* m_flowPage = nullptr;
+    // Makes the property page's controls (dlg_input_ex.cpp); a page made after the load
+    // gets the icons and states the load gives it.
+    void makePropPage();
+    bool propPageApplies() const;
+    void applyPageState();
+    bool m_propPageMade = false;
+    QWidget* m_propPage = nullptr;
+    bool m_propIconsDue = false;
+    bool m_pageStateDue = false;
+    void setupPanes(QWidget* flowPage); // dlg_input_ex_panes.cpp
+    void setupPageEditing();            // dlg_input_ex_page_edit.cpp
+    void setupRemarkEditing();          // dlg_input_ex_page_edit.cpp
+    void setupPageButtons();            // dlg_input_ex_cellbtn.cpp
     // The field grid of that index (GridMain), made hidden in the field pane with its menu and
     // cell buttons the first time a layout asks for it.
     vgrid::FlexGrid* fieldGrid(int index);
@@ -500,5 +544,9 @@ private:
     void enterIDNumber(ControlItem& item);
 
     void restorePanes();
+    // The tab area is shown when the kind has property pages, the window approves or the kind needs
+    // approval; otherwise it is hidden.
+    bool tabAreaApplies() const;
+    void showTabArea();
     bool saveForAuth();
 };

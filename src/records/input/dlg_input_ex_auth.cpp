@@ -71,69 +71,89 @@ void enlarge(QLabel* l) {
 
 } // namespace
 
-void dlgInputEx::setupAuthPanel(QWidget* right) {
+void dlgInputEx::makeAuthPanel() {
+    if (m_authPanelMade) return;
+    m_authPanelMade = true;
+    QWidget* right = elcRight;
     auto* column = qobject_cast<QVBoxLayout*>(right->layout());
-    frameAuth = new QWidget(right);
-    frameAuth->setObjectName(QStringLiteral("frameAuth"));
-    auto* form = new QVBoxLayout(frameAuth);
+    auto* frame = new QWidget(right);
+    frame->setObjectName(QStringLiteral("frameAuth"));
+    frameAuth.m_control = frame;
+    auto* form = new QVBoxLayout(frame);
     form->setContentsMargins(2, 2, 2, 2);
-    lblAuthStatus = label(frameAuth, "lblAuthStatus", "流程状态");
-    lblStepNo = label(frameAuth, "lblStepNo", "流程步骤");
-    lblAuthing = label(frameAuth, "lblAuthing", "当前正在审核 如果不通过会自动返回上一个审核步骤");
-    lblAuthing->setWordWrap(true);
-    lblAuthManList = label(frameAuth, "lblAuthManList", "本阶段审核人");
-    txtAuthManList = new QLineEdit(frameAuth);
-    txtAuthManList->setObjectName(QStringLiteral("txtAuthManList"));
+    lblAuthStatus.m_control = label(frame, "lblAuthStatus", "流程状态");
+    lblStepNo.m_control = label(frame, "lblStepNo", "流程步骤");
+    lblAuthing.m_control = label(frame, "lblAuthing", "当前正在审核 如果不通过会自动返回上一个审核步骤");
+    lblAuthing.m_control->setWordWrap(true);
+    lblAuthManList.m_control = label(frame, "lblAuthManList", "本阶段审核人");
+    auto* approvers = new QLineEdit(frame);
+    approvers->setObjectName(QStringLiteral("txtAuthManList"));
     // Shown for information: the engine checks the record's own list of approvers.
-    txtAuthManList->setReadOnly(true);
-    lblAuthResult = label(frameAuth, "lblAuthResult", "审核结果");
-    cmbAuthResult = new QComboBox(frameAuth);
-    cmbAuthResult->setObjectName(QStringLiteral("cmbAuthResult"));
-    lblAuthsug = label(frameAuth, "lblAuthsug", "审核意见");
-    cmbAuthNote = new QLineEdit(frameAuth);
-    cmbAuthNote->setObjectName(QStringLiteral("cmbAuthNote"));
-    lblAuthManListNext = label(frameAuth, "lblAuthManListNext", "下阶段审核人");
-    txtNextAuthManList = new QLineEdit(frameAuth);
-    txtNextAuthManList->setObjectName(QStringLiteral("txtNextAuthManList"));
+    approvers->setReadOnly(true);
+    txtAuthManList.m_control = approvers;
+    lblAuthResult.m_control = label(frame, "lblAuthResult", "审核结果");
+    auto* result = new QComboBox(frame);
+    result->setObjectName(QStringLiteral("cmbAuthResult"));
+    cmbAuthResult.m_control = result;
+    lblAuthsug.m_control = label(frame, "lblAuthsug", "审核意见");
+    auto* note = new QLineEdit(frame);
+    note->setObjectName(QStringLiteral("cmbAuthNote"));
+    cmbAuthNote.m_control = note;
+    lblAuthManListNext.m_control = label(frame, "lblAuthManListNext", "下阶段审核人");
+    auto* nextApprovers = new QLineEdit(frame);
+    nextApprovers->setObjectName(QStringLiteral("txtNextAuthManList"));
     // The flow keeps the following step's approvers whatever is typed, so the box shows them and
     // takes further names from the user list ("..."): what it shows is what the decision stores.
-    txtNextAuthManList->setReadOnly(true);
-    cmdSelAuth = new QPushButton(QStringLiteral("..."), frameAuth);
-    cmdSelAuth->setObjectName(QStringLiteral("cmdSelAuth"));
-    cmdSelAuth->setFixedWidth(28);
+    nextApprovers->setReadOnly(true);
+    txtNextAuthManList.m_control = nextApprovers;
+    auto* pick = new QPushButton(QStringLiteral("..."), frame);
+    pick->setObjectName(QStringLiteral("cmdSelAuth"));
+    pick->setFixedWidth(28);
+    cmdSelAuth.m_control = pick;
     auto* next = new QHBoxLayout;
-    next->addWidget(txtNextAuthManList, 1);
-    next->addWidget(cmdSelAuth);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblAuthStatus, lblStepNo, lblAuthing, lblAuthManList,
-                                                      txtAuthManList, lblAuthResult, cmbAuthResult,
-                                                      lblAuthsug, cmbAuthNote, lblAuthManListNext})
+    next->addWidget(nextApprovers, 1);
+    next->addWidget(pick);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblAuthStatus.m_control, lblStepNo.m_control, lblAuthing.m_control,
+                                         lblAuthManList.m_control, approvers, lblAuthResult.m_control, result,
+                                         lblAuthsug.m_control, note, lblAuthManListNext.m_control})
         form->addWidget(w);
     form->addLayout(next);
-    column->addWidget(frameAuth);
+    column->addWidget(frame);
 
-    lblFlow = label(right, "lblFlow", "流程选择");
-    cmbFlow = new QComboBox(right);
-    cmbFlow->setObjectName(QStringLiteral("cmbFlow"));
-    lblFlowInfo = label(right, "lblFlowInfo", "流程信息");
-    grdAuthStep = new vgrid::FlexGrid(right);
-    grdAuthStep->setObjectName(QStringLiteral("grdAuthStep"));
-    lblAuthed = label(right, "lblAuthed", "已审核步骤");
-    grdAuth = new vgrid::FlexGrid(right);
-    grdAuth->setObjectName(QStringLiteral("grdAuth"));
-    for (QWidget* w : std::initializer_list<QWidget*>{lblFlow, cmbFlow, lblFlowInfo})
-        column->addWidget(w);
-    column->addWidget(grdAuthStep, 1);
-    column->addWidget(lblAuthed);
-    column->addWidget(grdAuth, 1);
+    // The flow choice, its steps and the record's history live on the approval page of the tabs;
+    // the side panel keeps the state and the decision.
+    QWidget* page = m_flowPage;
+    auto* flow = static_cast<QVBoxLayout*>(page->layout());
+    lblFlow.m_control = label(page, "lblFlow", "流程选择");
+    auto* flows = new QComboBox(page);
+    flows->setObjectName(QStringLiteral("cmbFlow"));
+    cmbFlow.m_control = flows;
+    lblFlowInfo.m_control = label(page, "lblFlowInfo", "流程信息");
+    auto* steps = new vgrid::FlexGrid(page);
+    steps->setObjectName(QStringLiteral("grdAuthStep"));
+    grdAuthStep.m_control = steps;
+    lblAuthed.m_control = label(page, "lblAuthed", "已审核步骤");
+    auto* history = new vgrid::FlexGrid(page);
+    history->setObjectName(QStringLiteral("grdAuth"));
+    grdAuth.m_control = history;
+    for (QWidget* w : std::initializer_list<QWidget*>{lblFlow.m_control, flows, lblFlowInfo.m_control})
+        flow->addWidget(w);
+    flow->addWidget(steps, 1);
+    flow->addWidget(lblAuthed.m_control);
+    flow->addWidget(history, 1);
 
-    connect(cmbFlow, QOverload<int>::of(&QComboBox::activated), this, [this](int) { cmbFlow_Click(); });
-    connect(cmbAuthResult, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int) { cmbAuthResult_Click(); });
-    connect(cmdSelAuth, &QPushButton::clicked, this, [this] { cmdSelAuth_Click(); });
-    connect(grdAuth, &vgrid::FlexGrid::BeforeEdit, this,
+    connect(flows, QOverload<int>::of(&QComboBox::activated), this, [this](int) { cmbFlow_Click(); });
+    connect(result, QOverload<int>::of(&QComboBox::activated), this, [this](int) { cmbAuthResult_Click(); });
+    connect(pick, &QPushButton::clicked, this, [this] { cmdSelAuth_Click(); });
+    connect(history, &vgrid::FlexGrid::BeforeEdit, this,
             [this](int row, int col, bool& cancel) { grdAuth_BeforeEdit(row, col, cancel); });
-    connect(grdAuth, &vgrid::FlexGrid::CellButtonClick, this,
+    connect(history, &vgrid::FlexGrid::CellButtonClick, this,
             [this](int row, int col) { grdAuth_CellButtonClick(row, col); });
+    // The right button opens the history's context menu.
+    connect(history, &vgrid::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
+        if (button == 2) ShowPopupMenu(1, 0);
+    });
 }
 
 void dlgInputEx::LoadAuthInfo() {
@@ -292,8 +312,6 @@ void dlgInputEx::AppendPickedName(long target, const QString& text) {
     if (row < grdPage->FixedRows() || row >= grdPage->Rows() || col < 0) return;
     grdPage->SetTextMatrix(row, col, mdlDoc::FilterAuthManList(grdPage->TextMatrix(row, col), text));
 }
-
-
 
 void dlgInputEx::grdAuth_BeforeEdit(int row, int col, bool& cancel) {
     Q_UNUSED(row);

@@ -87,11 +87,12 @@ private:
 } // namespace
 
 void dlgInputEx::setupPageButtons() {
-    connect(grdPage, &vgrid::FlexGrid::BeforeMouseDown, this,
+    connect(grdPage.made(), &vgrid::FlexGrid::BeforeMouseDown, this,
             [this](int button, int shift, int x, int y, bool& cancel) {
                 grdPage_BeforeMouseDown(button, shift, x, y, cancel);
             });
-    txtBarCode->installEventFilter(new CellBtnBarcodeEnter(txtBarCode, [this] { ProcBarCode(); }));
+    QLineEdit* barcode = txtBarCode.made();
+    barcode->installEventFilter(new CellBtnBarcodeEnter(barcode, [this] { ProcBarCode(); }));
 }
 
 vgrid::FlexGrid* dlgInputEx::fieldGrid(int index) {

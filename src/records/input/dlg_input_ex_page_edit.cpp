@@ -62,28 +62,31 @@ const QString kPasteRefusalText = QStringLiteral("您没有该操作的权限，
 
 void dlgInputEx::setupPageEditing() {
     // The page's cells are edited in place, under the rules below (a view only: InitToolbarState).
-    grdPage->SetEditable(2);
-    auto* picker = new mdlControl::VbDatePicker(grdPage);
+    vgrid::FlexGrid* grid = grdPage.made();
+    grid->SetEditable(2);
+    auto* picker = new mdlControl::VbDatePicker(grid);
     picker->setObjectName(QStringLiteral("dtPick"));
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     picker->hide();
     picker->installEventFilter(this);
-    dtPick = picker;
-    connect(dtPick, &QDateTimeEdit::dateTimeChanged, this, [this] { dtPick_Change(); });
-    connect(grdPage, &vgrid::FlexGrid::BeforeEdit, this,
+    dtPick.m_control = picker;
+    connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this] { dtPick_Change(); });
+    connect(grid, &vgrid::FlexGrid::BeforeEdit, this,
             [this](int r, int c, bool& cancel) { grdPage_BeforeEdit(r, c, cancel); });
-    connect(grdPage, &vgrid::FlexGrid::StartEdit, this,
+    connect(grid, &vgrid::FlexGrid::StartEdit, this,
             [this](int r, int c, bool& cancel) { grdPage_StartEdit(r, c, cancel); });
-    connect(grdPage, &vgrid::FlexGrid::ValidateEdit, this,
+    connect(grid, &vgrid::FlexGrid::ValidateEdit, this,
             [this](int r, int c, bool& cancel) { grdPage_ValidateEdit(r, c, cancel); });
-    connect(grdPage, &vgrid::FlexGrid::AfterEdit, this, [this](int r, int c) { grdPage_AfterEdit(r, c); });
+    connect(grid, &vgrid::FlexGrid::AfterEdit, this, [this](int r, int c) { grdPage_AfterEdit(r, c); });
     // The picker stays over its cell: no scrolling or resizing while it shows.
-    connect(grdPage, &vgrid::FlexGrid::BeforeScroll, this,
+    connect(grid, &vgrid::FlexGrid::BeforeScroll, this,
             [this](int, int, int, int, bool& cancel) { cancel = cancel || dtPick->isVisible(); });
-    connect(grdPage, &vgrid::FlexGrid::BeforeUserResize, this,
+    connect(grid, &vgrid::FlexGrid::BeforeUserResize, this,
             [this](int, int, bool& cancel) { cancel = cancel || dtPick->isVisible(); });
+}
 
+void dlgInputEx::setupRemarkEditing() {
     mnuEdit = new QMenu(this);
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     // The menu stands in for the box's own to a user who may not paste: none of its items changes

@@ -27,16 +27,8 @@ void dlgInputEx::connectFieldPanel() {
     connect(cmbFile, &QComboBox::currentTextChanged, this, [this] { cmbFile_Click(); });
     connect(cmdAddLike, &QPushButton::clicked, this, [this] { cmdAddLike_Click(); });
     connect(cmdReadCard, &QPushButton::clicked, this, [this] { cmdReadCard_Click(); });
-    // The right button opens each grid's context menu.
-    auto menuOn = [this](vgrid::FlexGrid* grid, int mode, int index) {
-        if (!grid) return;
-        connect(grid, &vgrid::FlexGrid::MouseDown, this, [this, mode, index](int button, int, int, int) {
-            if (button == 2) ShowPopupMenu(mode, index);
-        });
-    };
-    menuOn(grdPage, 0, 0);
-    menuOn(grdAuth, 1, 0);
-    setupPageButtons();
+    // The page grid's and the approval history's context menus come with them (makePropPage,
+    // makeAuthPanel).
 }
 
 void dlgInputEx::BuildPopupMenu(QMenu& menu, int mode, int index) {

@@ -70,15 +70,9 @@ bool hasRow(vdb::Recordset* rs) {
 } // namespace
 
 void dlgInputEx::setupPanes(QWidget* flowPage) {
-    // The flow choice, its steps and the record's history live on the approval page of the tabs;
-    // the side panel keeps the state and the decision.
-    auto* flow = static_cast<QVBoxLayout*>(flowPage->layout());
-    flow->setContentsMargins(2, 2, 2, 2);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{lblFlow, cmbFlow, lblFlowInfo, grdAuthStep, lblAuthed, grdAuth}) {
-        if (QLayout* old = w->parentWidget() ? w->parentWidget()->layout() : nullptr) old->removeWidget(w);
-        flow->addWidget(w, qobject_cast<vgrid::FlexGrid*>(w) ? 1 : 0);
-    }
+    // The approval page is filled with the approval panel (makeAuthPanel).
+    m_flowPage = flowPage;
+    static_cast<QVBoxLayout*>(flowPage->layout())->setContentsMargins(2, 2, 2, 2);
     // The panes share their room down to nothing; the strip keeps what its controls need.
     for (QWidget* w : {picNav, elcTopRows->widget(0), static_cast<QWidget*>(TabProp)})
         w->setMinimumSize(1, 1);
@@ -95,7 +89,7 @@ void dlgInputEx::setupPanes(QWidget* flowPage) {
     connect(cmdSelObj, &QPushButton::clicked, this, [this] { cmdSelObj_Click(); });
     connect(this, &dlgInputEx::PropButtonClicked, this,
             [this](const QString& key) { tbrProp_ButtonClick(key); });
-    setupPageEditing();
+    setupRemarkEditing();
 }
 
 // ---- panes ----------------------------------------------------------------------------------------
@@ -132,7 +126,7 @@ void dlgInputEx::elcMain_Layout() {
 void dlgInputEx::restorePanes() {
     vdb::SkipFailure([&] {
         if (mblnShowNav) m_navRestored = restorePane(elcTop, mdlControl::PaneSetting::ColWidth, 0, kNavWidth);
-        if (mlngGridTypeC > 0 || mlngAuthMode == 1 || NeedAuth == 1)
+        if (tabAreaApplies())
             m_tabAreaRestored = restorePane(elcTopRows, mdlControl::PaneSetting::RowHeight, 1, kTabHeight);
     });
     elcTop_Layout();
@@ -160,15 +154,24 @@ void dlgInputEx::elcTop_Layout() {
     vdb::SkipFailure([&] {
         if (!mblnShowNav && hasRoom(*elcTop)) mdlControl::SetPaneSize(*elcTop, 0, 1);
         const bool approval = mlngAuthMode == 1 || NeedAuth == 1;
-        if (mlngGridTypeC > 0 || approval) {
+        showTabArea();
+        if (tabAreaApplies()) {
             TabProp->setTabVisible(1, approval);
             TabProp->tabBar()->setVisible(approval && mlngGridTypeC > 0);
             TabProp->setTabVisible(0, mlngGridTypeC > 0);
             TabProp->setCurrentIndex(mlngGridTypeC > 0 ? 0 : 1);
-        } else if (hasRoom(*elcTopRows)) {
-            mdlControl::SetPaneSize(*elcTopRows, 1, 0);
         }
     });
+}
+
+bool dlgInputEx::tabAreaApplies() const {
+    return mlngGridTypeC > 0 || mlngAuthMode == 1 || NeedAuth == 1;
+}
+
+void dlgInputEx::showTabArea() {
+    // Hidden rather than shrunk to nothing: its page grid is then never shown, so never built up.
+    const bool applies = tabAreaApplies();
+    if (TabProp->isHidden() == applies) TabProp->setVisible(applies);
 }
 
 void dlgInputEx::SavePaneSizes() {
@@ -366,7 +369,7 @@ bool dlgInputEx::eventFilter(QObject* watched, QEvent* event) {
             if (txtRemarkEvent(box, event)) return true;
             return QDialog::eventFilter(watched, event);
         }
-    if (watched == dtPick) {
+    if (watched && watched == dtPick.made()) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {

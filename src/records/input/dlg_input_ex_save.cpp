@@ -201,7 +201,7 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
                 if (mlngGridType == 4077 || mlngGridType == 4106)
                     rules.updateRelData(mCtrlItems.get(), tblName, mlngObjID, 0, nullptr);
                 else
-                    rules.updateRelData(mCtrlItems.get(), tblName, mlngObjID, mlngID, grdPage);
+                    rules.updateRelData(mCtrlItems.get(), tblName, mlngObjID, mlngID, grdPage.made());
             }
             if (rules.applyGridFunc) {
                 const QString table = tblName.toUpper();

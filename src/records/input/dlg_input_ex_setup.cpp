@@ -207,11 +207,14 @@ bool dlgInputEx::Load() {
     mblnCancel = false;
     if (!mstrObjDetail.isEmpty()) txtDetail->setText(mstrObjDetail);
     InitDynamicControl();
+    if (propPageApplies()) makePropPage();
+    showTabArea(); // before the first show, so that a tab area the kind has not is never built up
     LoadRptFileList();
     vdb::SkipFailure([&] {
         mdlSystem::InitToolbarIcons(tbrTop);
-        mdlSystem::InitToolbarIcons(tbrProp);
+        if (HasPropPage()) mdlSystem::InitToolbarIcons(tbrProp);
     });
+    m_propIconsDue = true;
     {
         // A window without a kept placement keeps the default size, which fits its field columns
         // once its panes are laid out.

@@ -95,30 +95,15 @@ void dlgInputEx::InitToolbarState() {
     mstrFieldStrict =
         mdlSystem::GetParmValue(QStringLiteral("fieldstrict") + QString::number(mlngGridType), QString())
             .toString();
-    lblTXM->setVisible(mlngPropType > 0);
-    txtBarCode->setVisible(mlngPropType > 0);
-    if (mlngPropType == 6) showAction(PropButton(QStringLiteral("Add")), false);
     switch (mlngGridType) {
-    case 5036:
-        showAction(PropButton(QStringLiteral("Export")), true);
-        break;
     case 5101:
         showAction(TopButton(QStringLiteral("Print")), false);
-        break;
-    case 6022:
-        lblTXM->hide();
-        txtBarCode->hide();
         break;
     case 6027:
         cmdAddLike->setText(QStringLiteral("入库确定"));
         cmdAddLike->hide();
         break;
-    case 6053:
-    case 6073:
-    case 6093:
-        break;
-    default: // 4051 and every other kind
-        showAction(PropButton(QStringLiteral("Add")), true);
+    default:
         break;
     }
     if (mdlDoc::CheckListHasKind(gSoftParm.CheckList, mlngGridType)) {
@@ -155,6 +140,31 @@ void dlgInputEx::InitToolbarState() {
     } else {
         elcRight->hide();
     }
+    applyPageState();
+}
+
+void dlgInputEx::applyPageState() {
+    // Kept for a page made later, which then gets the same states.
+    m_pageStateDue = true;
+    if (!HasPropPage()) return;
+    lblTXM->setVisible(mlngPropType > 0 && mlngGridType != 6022);
+    txtBarCode->setVisible(mlngPropType > 0 && mlngGridType != 6022);
+    if (mlngPropType == 6) showAction(PropButton(QStringLiteral("Add")), false);
+    switch (mlngGridType) {
+    case 5036:
+        showAction(PropButton(QStringLiteral("Export")), true);
+        break;
+    case 5101:
+    case 6022:
+    case 6027:
+    case 6053:
+    case 6073:
+    case 6093:
+        break;
+    default: // 4051 and every other kind
+        showAction(PropButton(QStringLiteral("Add")), true);
+        break;
+    }
     if (mstrTableRel.isEmpty()) showAction(PropButton(QStringLiteral("Sel")), false);
 }
 
@@ -165,7 +175,7 @@ void dlgInputEx::SetControlState() {
         ControlItem* pwdEx = mCtrlItems->GetItem(QStringLiteral("PwdEx"));
         if (pwd && pwdEx) pwdEx->SetText(pwd->Text());
     });
-    if (mlngGridType == 6003) showAction(PropButton(QStringLiteral("Add")), true);
+    if (mlngGridType == 6003 && HasPropPage()) showAction(PropButton(QStringLiteral("Add")), true);
     if (mdlSystem::IsOperDenied(MsgID, 5)) showAction(TopButton(QStringLiteral("Audit")), false);
     if (mlngOperType != 2 && mlngOperType != 18 && !mstrFieldStrict.isEmpty() &&
         mdlSystem::IsOperDenied(MsgID, 10))

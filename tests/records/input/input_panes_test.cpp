@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 
 using namespace inputtest;
@@ -141,16 +142,63 @@ TEST_P(InputPanesTest, TheTabAreaShowsThePagesTheKindHas) {
             {c.pages ? kPageKind : 0, c.pages ? QStringLiteral("PaneLine") : QString(), c.approval ? 1 : 0});
         dlgInputEx& d = show();
         EXPECT_EQ(tabHeight() > 0, c.area);
+        EXPECT_EQ(d.TabProp->isVisible(), c.area);
+        // Without a tab area the property page is not made; the approval panel is made only for a
+        // kind with approval, and shown beside the fields.
+        EXPECT_EQ(d.HasPropPage(), c.area);
+        EXPECT_EQ(d.grdPage.made() != nullptr, c.area);
+        EXPECT_EQ(d.HasAuthPanel(), c.approval);
+        // A page grid shown builds its panes; one asked for while its tab area is hidden does not.
+        EXPECT_EQ(d.grdPage->findChildren<QTableView*>().isEmpty(), !c.propPage);
+        EXPECT_EQ(d.findChild<QWidget*>(QStringLiteral("frameAuth")) != nullptr, c.approval);
+        EXPECT_EQ(d.elcRight->isVisible(), c.approval);
         if (c.area) {
             EXPECT_EQ(d.TabProp->isTabVisible(0), c.propPage);
             EXPECT_EQ(d.TabProp->isTabVisible(1), c.flowPage);
             EXPECT_EQ(d.TabProp->tabBar()->isVisible(), c.tabBar);
             EXPECT_EQ(d.TabProp->currentIndex(), c.current);
         }
-        // The flow's steps and history are on the approval page.
+        // The flow's steps and history are on the approval page, made when first asked for.
         EXPECT_TRUE(d.TabProp->widget(1)->isAncestorOf(d.grdAuth));
+        EXPECT_TRUE(d.elcRight->isAncestorOf(d.frameAuth));
+        EXPECT_TRUE(d.HasAuthPanel());
         w.reset();
     }
+}
+
+TEST_P(InputPanesTest, APropertyPageMadeAfterTheLoadGetsTheStatesOfOneMadeBeforeIt) {
+    // The states the load gives the page: its buttons, the barcode row, the grid's editing.
+    auto pageState = [](dlgInputEx& d) {
+        QStringList state;
+        for (const char* key : {"Add", "AddNew", "Sel", "Edit", "Delete", "Find", "Export", "Print"}) {
+            QAction* a = d.PropButton(QString::fromLatin1(key));
+            state << QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(key))
+                         .arg(a && a->isVisible())
+                         .arg(a && a->isEnabled());
+        }
+        state << QStringLiteral("barcode %1").arg(!d.txtBarCode->isHidden());
+        state << QStringLiteral("icons %1").arg(!d.PropButton(QStringLiteral("Add"))->icon().isNull());
+        state << QStringLiteral("editable %1").arg(d.grdPage->Editable());
+        return state;
+    };
+    auto open = [&](bool pageFirst) {
+        w = std::make_unique<dlgInputEx>();
+        w->Init(3, kKind, 0, nullptr,
+                conn().OpenRecordset(QStringLiteral("Select * From PaneRec Where ID=1")), QString(), nullptr,
+                QString(), kMsg);
+        if (pageFirst) EXPECT_NE(w->grdPage.get(), nullptr);
+        EXPECT_TRUE(w->Load());
+        EXPECT_EQ(w->HasPropPage(), pageFirst);
+        return pageState(*w);
+    };
+    const QStringList before = open(true);
+    w.reset();
+    const QStringList after = open(false);
+    EXPECT_EQ(after, before);
+    // Made on demand, it sits on the first page of the tabs.
+    EXPECT_TRUE(w->TabProp->widget(0)->isAncestorOf(w->grdPage));
+    EXPECT_TRUE(w->grdPage->isAncestorOf(w->dtPick));
 }
 
 TEST_P(InputPanesTest, WithoutNavigationTheColumnIsShutAndItsWidthIsNotStored) {

@@ -389,7 +389,8 @@ TEST_P(InputSaveTest, PagesRulesFormulasAndEffectsRunInOrderInsideTheSave) {
             EXPECT_EQ(count("CRM_STOCK"), 1); // only the line saved before
         } else {
             const QString id = QString::number(stock.mlngID);
-            EXPECT_EQ(ran, (QStringList{QStringLiteral("rules CRM_STOCK 12 %1 fields grdPage").arg(id),
+            // A kind without pages never made its page grid: the rules get none.
+            EXPECT_EQ(ran, (QStringList{QStringLiteral("rules CRM_STOCK 12 %1 fields -").arg(id),
                                         QStringLiteral("formulas CRM_STOCK %1 9914 Pub_Customer 12").arg(id),
                                         QStringLiteral("effects")}));
             EXPECT_EQ(count("CRM_STOCK"), 1);
