@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(Startup, CommandFileRule) {
     const struct {
@@ -69,6 +70,21 @@ TEST(Startup, ASecondInstanceIsRefusedAndWakesTheFirst) {
     }
     QTRY_COMPARE_WITH_TIMEOUT(woken, 1, 3000);
     EXPECT_EQ(woken, 1);
+}
+
+TEST(Startup, ALockFileLeftByAnEndedRunDoesNotRefuseTheNext) {
+    const QString key = QStringLiteral("vrequip-left-%1").arg(QCoreApplication::applicationPid());
+    QFile left(QDir(QDir::tempPath()).filePath(QStringLiteral("%1-%2.lock").arg(key).arg(getuid())));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("999999\nvrequip\nhost\n"); // the process named in it is long gone
+    left.close();
+    {
+        mdlMain::InstanceGuard guard(key);
+        EXPECT_TRUE(guard.IsFirst());
+    }
+    mdlMain::InstanceGuard again(key);
+    EXPECT_TRUE(again.IsFirst()) << "an instance that ended frees the lock";
+    left.remove();
 }
 
 TEST(Startup, SplashTitleAndVersion) {
