@@ -18,6 +18,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -85,6 +88,19 @@ TEST(Startup, ALockFileLeftByAnEndedRunDoesNotRefuseTheNext) {
     mdlMain::InstanceGuard again(key);
     EXPECT_TRUE(again.IsFirst()) << "an instance that ended frees the lock";
     left.remove();
+}
+
+TEST(Startup, LibrariesOfLaterWindowsStayOutOfTheProgramsStart) {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/vrequip");
+    if (!QFileInfo::exists(program) || QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty()) GTEST_SKIP() << "program or readelf missing";
+    QProcess p;
+    p.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString needed = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_TRUE(needed.contains(QLatin1String("libQt6Widgets"))) << "the program's own libraries are listed";
+    // Loaded with their first use: charts, web pictures, .xls and Access files.
+    for (const char* lib : {"libQt6Charts", "libQt6OpenGL", "libQt6Network", "libfreexl", "libmdb"})
+        EXPECT_FALSE(needed.contains(QLatin1String(lib))) << lib;
 }
 
 TEST(Startup, SplashTitleAndVersion) {
