@@ -49,6 +49,8 @@ QString ExeName() {
 
 void EndProgram(int code) {
     if (const auto end = mdlLinks::App().endProgram) end(code);
+    // The start-up worker is done before the process's objects go.
+    mdlSystem::FinishEarlyOpen();
     std::exit(code);
 }
 

@@ -143,8 +143,9 @@ std::optional<QStringList> decodedLines(const QString& file) {
         FileState state;
         QStringList texts;
     };
-    static QMutex lock;
-    static QHash<QString, Kept> kept;
+    // Never destroyed: a reader may still run while the process ends.
+    static QMutex& lock = *new QMutex;
+    static QHash<QString, Kept>& kept = *new QHash<QString, Kept>;
     const auto state = stateOf(file);
     if (state) {
         QMutexLocker guard(&lock);
