@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/vfs.h>
@@ -50,7 +51,7 @@ bool socketAddress(const QString& path, sockaddr_un* addr) {
 } // namespace
 
 struct InstanceGuard::Impl {
-    std::unique_ptr<QLockFile> lock;
+    int lock = -1;
     int listener = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> handler;
@@ -61,10 +62,16 @@ struct InstanceGuard::Impl {
 InstanceGuard::InstanceGuard(const QString& key) : d(std::make_unique<Impl>()) {
     d->name = QStringLiteral("%1-%2").arg(key).arg(getuid());
     const QDir temp(QDir::tempPath());
-    d->lock = std::make_unique<QLockFile>(temp.filePath(d->name + QStringLiteral(".lock")));
     d->socketPath = temp.filePath(d->name + QStringLiteral(".sock"));
-    d->lock->setStaleLockTime(0); // a lock whose process is gone is taken over
-    m_first = d->lock->tryLock(0);
+    // A lock the system holds for the process: it goes with the process, however that ends, so
+    // there is never a stale lock to judge, and taking it writes nothing to the disk.
+    d->lock = ::open(QFile::encodeName(temp.filePath(d->name + QStringLiteral(".lock"))).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_first = d->lock >= 0 && ::flock(d->lock, LOCK_EX | LOCK_NB) == 0;
+    if (!m_first && d->lock >= 0) {
+        ::close(d->lock);
+        d->lock = -1;
+    }
     sockaddr_un addr;
     if (!socketAddress(d->socketPath, &addr)) return;
     if (m_first) {
@@ -104,7 +111,7 @@ InstanceGuard::~InstanceGuard() {
         sockaddr_un addr;
         if (socketAddress(d->socketPath, &addr)) ::unlink(addr.sun_path);
     }
-    if (m_first) d->lock->unlock();
+    if (d->lock >= 0) ::close(d->lock);
 }
 
 void InstanceGuard::OnActivateRequest(std::function<void()> handler) {

@@ -2,6 +2,7 @@
 
 #include "app/app_links.h"
 #include "app/cfg_import.h"
+#include "app/early_open.h"
 #include "app/frm_splash.h"
 #include "app/instance_guard.h"
 #include "app/late_main_window.h"
@@ -48,6 +49,8 @@ QString ExeName() {
 
 void EndProgram(int code) {
     if (const auto end = mdlLinks::App().endProgram) end(code);
+    // The start-up worker is done before the process's objects go.
+    mdlSystem::FinishEarlyOpen();
     std::exit(code);
 }
 
@@ -88,6 +91,8 @@ int Main(int argc, char** argv) {
         return 0;
     }
 
+    // The first databases open on a worker while the splash shows.
+    mdlSystem::StartEarlyOpen(appPath);
     step([] { mdlSoftParm::InitSoftConst(); });
     std::unique_ptr<frmSplash> splash;
     step([&] {
@@ -124,6 +129,7 @@ int Main(int argc, char** argv) {
     step([&] {
         if (file.isEmpty() && mdlLinks::App().showWzdFile) mdlLinks::App().showWzdFile(false);
     });
+    mdlSystem::DropEarlyOpened(); // what the opening did not take
     // Whatever the opening did not reach (no account set opened), the main window is there.
     step([&] { main.Make(); });
     step([] { mdlSystem::ReadDefaultPrinters(); });
@@ -136,6 +142,8 @@ int Main(int argc, char** argv) {
 namespace mdlSystem {
 
 void InitSysInfo() {
+    // Before any database work of this thread: the worker's connections were the first.
+    FinishEarlyOpen();
     ErrorBlock("mdlSystem", "InitSysInfo", {}, [] {
         gAuditCaption = QStringLiteral("审核");
         gUnAuditCaption = QStringLiteral("反审");

@@ -1,4 +1,5 @@
 #include "sys_db.h"
+#include "app/early_open.h"
 
 #include "app/mdl_main.h"
 #include "app/rights_upgrade.h"
@@ -29,6 +30,10 @@ void clearAttributes(const QString& file) {
 }
 
 std::shared_ptr<vdb::Vollex11Conn> openFile(const QString& file, const QString& password) {
+    if (auto early = TakeEarlyOpened(file)) {
+        early->Password = password;
+        return early;
+    }
     auto conn = std::make_shared<vdb::Vollex11Conn>();
     conn->DBType = 0;
     conn->DataSource = file;
@@ -688,8 +693,11 @@ bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db) {
 }
 
 QString DataPath() {
-    const QString base =
-        gSession.RunInfo == 1 ? mdlFile::GetParentPath(mdlApp::AppPath()) : mdlApp::AppPath();
+    return DataPathFor(gSession.RunInfo, mdlApp::AppPath());
+}
+
+QString DataPathFor(int runInfo, const QString& appPath) {
+    const QString base = runInfo == 1 ? mdlFile::GetParentPath(appPath) : appPath;
     return mdlApp::PathJoin({base, QStringLiteral("Data")}) + QLatin1Char('/');
 }
 
@@ -852,13 +860,14 @@ static QString& lastConnectError() {
 bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn) {
     lastConnectError().clear();
     return ErrorBlock("mdlSystem", "DBAdoConnect", {}, false, [&] {
-        conn = std::make_shared<vdb::Vollex11Conn>();
+        conn = gSession.DBType == 0 ? TakeEarlyOpened(gSession.DBSource) : nullptr;
+        if (!conn) conn = std::make_shared<vdb::Vollex11Conn>();
         conn->DBType = gSession.DBType;
         conn->DataSource = gSession.DBSource;
         conn->Database = gSession.DBName;
         conn->User = gSession.DBUser;
         conn->Password = conn->DBType == 1 ? gSession.DBPwd : DataDbPassword();
-        if (conn->Open()) {
+        if (conn->IsOpen() || conn->Open()) {
             // An account set made by an earlier build gains the tables and columns of this one.
             UpgradeDataDb(*conn, QStringLiteral("tmpvr"));
             return true;

@@ -12,6 +12,8 @@ namespace mdlSystem {
 
 // The data folder, with a trailing separator: beside the program folder in run mode 1, inside it otherwise.
 QString DataPath();
+// The data folder of a run mode (SysInfo.ini's RunInfo) for a program folder.
+QString DataPathFor(int runInfo, const QString& appPath);
 
 // The schema text the databases are made and upgraded from: the schema folder beside the data files
 // unless set (tests).

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <sys/stat.h>
 
 namespace mdlFile {
 namespace {
@@ -90,6 +91,12 @@ SplitPath SplitDialogPath(const QString& path) {
 }
 
 bool KeepPrivate(const QString& file) {
+    // A file that is its owner's only already is left untouched: a change of mode, even to the
+    // same mode, moves the file's change time, and readers keep what they read of a still file.
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & 07777) == (S_IRUSR | S_IWUSR))
+        return true;
     return QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

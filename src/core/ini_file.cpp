@@ -3,10 +3,14 @@
 #include "platform/vb/codepage.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <algorithm>
 #include <limits>
 #include <vector>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace iniDoc {
 namespace {
@@ -82,11 +86,12 @@ struct Found {
     QString value;
 };
 
-Found find(const Lines& lines, const QString& section, const QString& key) {
+// Lines are read through textOf(i), the line decoded.
+template <class TextOf> Found findIn(qsizetype count, TextOf textOf, const QString& section, const QString& key) {
     Found found;
     bool inside = false;
-    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
-        const QString text = vb::FromCP936(lines[size_t(i)]);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString text = textOf(i);
         if (const auto name = sectionOf(text)) {
             if (inside) break; // only the first section of that name counts
             if (sameName(*name, section)) {
@@ -108,6 +113,62 @@ Found find(const Lines& lines, const QString& section, const QString& key) {
     return found;
 }
 
+Found find(const Lines& lines, const QString& section, const QString& key) {
+    return findIn(qsizetype(lines.size()), [&](qsizetype i) { return vb::FromCP936(lines[size_t(i)]); }, section,
+                  key);
+}
+
+// Reading a value decodes the whole file, and start-up alone reads the run-information file some
+// thirty times: the decoded lines are kept per file for as long as the file stays as it was (the
+// same file, size and change times, which a write moves on).
+struct FileState {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const FileState& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+std::optional<FileState> stateOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return std::nullopt;
+    return FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+std::optional<QStringList> decodedLines(const QString& file) {
+    struct Kept {
+        FileState state;
+        QStringList texts;
+    };
+    // Never destroyed: a reader may still run while the process ends.
+    static QMutex& lock = *new QMutex;
+    static QHash<QString, Kept>& kept = *new QHash<QString, Kept>;
+    const auto state = stateOf(file);
+    if (state) {
+        QMutexLocker guard(&lock);
+        if (const auto it = kept.constFind(file); it != kept.cend() && it->state == *state) return it->texts;
+    }
+    const auto lines = load(file);
+    if (!lines) return std::nullopt;
+    QStringList texts;
+    texts.reserve(qsizetype(lines->size()));
+    for (const QByteArray& line : *lines)
+        texts << vb::FromCP936(line);
+    // A file changed within the last seconds could change again without its times moving (they
+    // advance in coarse steps): it is read afresh until it has been still for a while.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (state && now.tv_sec - std::max(state->mtime.tv_sec, state->ctime.tv_sec) >= 2) {
+        QMutexLocker guard(&lock);
+        if (kept.size() > 64) kept.clear();
+        kept.insert(file, Kept{*state, texts});
+    }
+    return texts;
+}
+
 bool hasLineBreak(const QString& s) {
     return s.contains(u'\r') || s.contains(u'\n');
 }
@@ -122,9 +183,10 @@ std::optional<QByteArray> encode(const QString& text) {
 } // namespace
 
 std::optional<QString> ReadValue(const QString& file, const QString& section, const QString& key) {
-    const auto lines = load(file);
-    if (!lines) return std::nullopt;
-    const Found found = find(*lines, section, key);
+    if (file.isEmpty()) return std::nullopt;
+    const auto texts = decodedLines(file);
+    if (!texts) return std::nullopt;
+    const Found found = findIn(texts->size(), [&](qsizetype i) { return texts->at(i); }, section, key);
     if (found.keyLine < 0) return std::nullopt;
     return found.value;
 }

@@ -18,10 +18,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(Startup, CommandFileRule) {
     const struct {
@@ -69,6 +73,34 @@ TEST(Startup, ASecondInstanceIsRefusedAndWakesTheFirst) {
     }
     QTRY_COMPARE_WITH_TIMEOUT(woken, 1, 3000);
     EXPECT_EQ(woken, 1);
+}
+
+TEST(Startup, ALockFileLeftByAnEndedRunDoesNotRefuseTheNext) {
+    const QString key = QStringLiteral("vrequip-left-%1").arg(QCoreApplication::applicationPid());
+    QFile left(QDir(QDir::tempPath()).filePath(QStringLiteral("%1-%2.lock").arg(key).arg(getuid())));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("999999\nvrequip\nhost\n"); // the process named in it is long gone
+    left.close();
+    {
+        mdlMain::InstanceGuard guard(key);
+        EXPECT_TRUE(guard.IsFirst());
+    }
+    mdlMain::InstanceGuard again(key);
+    EXPECT_TRUE(again.IsFirst()) << "an instance that ended frees the lock";
+    left.remove();
+}
+
+TEST(Startup, LibrariesOfLaterWindowsStayOutOfTheProgramsStart) {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/vrequip");
+    if (!QFileInfo::exists(program) || QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty()) GTEST_SKIP() << "program or readelf missing";
+    QProcess p;
+    p.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString needed = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_TRUE(needed.contains(QLatin1String("libQt6Widgets"))) << "the program's own libraries are listed";
+    // Loaded with their first use: charts, web pictures, .xls and Access files.
+    for (const char* lib : {"libQt6Charts", "libQt6OpenGL", "libQt6Network", "libfreexl", "libmdb"})
+        EXPECT_FALSE(needed.contains(QLatin1String(lib))) << lib;
 }
 
 TEST(Startup, SplashTitleAndVersion) {

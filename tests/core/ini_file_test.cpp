@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +71,26 @@ TEST_F(IniFileTest, ReadsValuesByTheFileRules) {
     }
     // The default comes back with its own type.
     EXPECT_EQ(ini.ReadStringEx(kSec, "Missing", 5), QVariant(5));
+}
+
+// Values read again come from the file as it is now, however it was changed: in place with the
+// same size, at once again, or replaced by a write of ours.
+TEST_F(IniFileTest, ReadingAgainSeesEveryChangeOfTheFile) {
+    writeLines({"[S]", "A=1", "B=x"});
+    clsIniFile ini;
+    ini.SpecifyIni(path);
+    EXPECT_EQ(ini.ReadString("S", "A"), "1");
+    QThread::msleep(2100); // still long enough for its lines to be kept
+    EXPECT_EQ(ini.ReadString("S", "A"), "1");
+    const char* const values[] = {"2", "3", "4"};
+    for (const char* v : values) {
+        writeLines({"[S]", QStringLiteral("A=%1").arg(QLatin1String(v)), "B=x"}); // same size, same file
+        EXPECT_EQ(ini.ReadString("S", "A"), QLatin1String(v));
+    }
+    ASSERT_TRUE(ini.WriteString("S", "B", "y"));
+    EXPECT_EQ(ini.ReadString("S", "B"), "y");
+    QFile::remove(path);
+    EXPECT_EQ(ini.ReadString("S", "A"), "");
 }
 
 // A file an editor saved as UTF-8 with a byte-order mark keeps its first section and its text.

@@ -19,6 +19,7 @@
 #include "security/perm_cache.h"
 #include "report_db_test.h"
 #include "support/db_test_support.h"
+#include "platform/report/chart_module.h"
 
 #include <QChart>
 #include <QChartView>
@@ -256,6 +257,21 @@ TEST_P(ReportWindowTest, ClickRunsOwnSqlWithoutHoldingTheWindow) {
     EXPECT_EQ(static_cast<QPieSeries*>(chart->chart()->series()[0])->count(), 2);
     EXPECT_EQ(boxes.Count(), 0);
     EXPECT_TRUE(w->LastRunOk());
+}
+
+TEST_P(ReportWindowTest, WithoutTheChartModuleTheRowsShowAndTheUserIsTold) {
+    cfgExec("Update AnlyList Set ChartType='14' Where ID=7004");
+    const QStringList saved = vrpt::ChartModuleCandidates();
+    vrpt::ChartModuleCandidates() = {QCoreApplication::applicationDirPath() + QStringLiteral("/no_such_module")};
+    vrpt::ReloadChartModule();
+    auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
+    click(*w, QStringLiteral("部门人数统计"));
+    vrpt::ChartModuleCandidates() = saved;
+    vrpt::ReloadChartModule();
+    EXPECT_EQ(gridRows(*w, {"Name", "SumCount"}), (QStringList{"工程部|2", "财务部|1"}));
+    EXPECT_EQ(w->msChartRpt->findChild<QChartView*>(QStringLiteral("picChart")), nullptr);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("找不到图表组件（vrcharts），无法显示图表"))) << boxes.LastPrompt().toStdString();
 }
 
 TEST_P(ReportWindowTest, RefusedAndFailedRunsAreToldOnceAndKeepTheGrid) {

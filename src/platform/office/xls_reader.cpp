@@ -1,36 +1,74 @@
 #include "platform/office/xls_reader.h"
 
 #include <QFile>
+#include <dlfcn.h>
 #include <freexl.h>
 
 namespace voffice {
+namespace {
+
+#define VR_FREEXL_FUNCTIONS(X)                                                                           \
+    X(freexl_open) X(freexl_close) X(freexl_get_info) X(freexl_get_worksheet_name)                      \
+    X(freexl_select_active_worksheet) X(freexl_worksheet_dimensions) X(freexl_get_cell_value)
+
+struct FreeXlApi {
+#define VR_FREEXL_MEMBER(name) decltype(&::name) name = nullptr;
+    VR_FREEXL_FUNCTIONS(VR_FREEXL_MEMBER)
+#undef VR_FREEXL_MEMBER
+};
+
+// The .xls reader's library, loaded with the first such workbook: it stays out of the start.
+const FreeXlApi* freeXl() {
+    static const FreeXlApi* api = []() -> const FreeXlApi* {
+        void* lib = nullptr;
+        for (const char* name : {"libfreexl.so.1", "libfreexl.so"})
+            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+        if (!lib) return nullptr;
+        static FreeXlApi loaded;
+        bool complete = true;
+#define VR_FREEXL_LOAD(name)                                                      \
+    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));         \
+    complete = complete && loaded.name != nullptr;
+        VR_FREEXL_FUNCTIONS(VR_FREEXL_LOAD)
+#undef VR_FREEXL_LOAD
+        return complete ? &loaded : nullptr;
+    }();
+    return api;
+}
+
+} // namespace
 
 bool ReadXls(const QString& path, Workbook& book, QString* error) {
     book.clear();
+    const FreeXlApi* x = freeXl();
+    if (!x) {
+        if (error) *error = QStringLiteral("未安装 Excel 97-2003 工作簿读取库(libfreexl)");
+        return false;
+    }
     const void* handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
-        if (handle) freexl_close(handle);
+    if (x->freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
+        if (handle) x->freexl_close(handle);
         if (error) *error = QStringLiteral("无法读取 Excel 97-2003 工作簿：") + path;
         return false;
     }
     unsigned int sheets = 0;
-    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    x->freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
     bool ok = true;
     for (unsigned short i = 0; ok && i < sheets; ++i) {
         const char* name = nullptr;
-        freexl_get_worksheet_name(handle, i, &name);
+        x->freexl_get_worksheet_name(handle, i, &name);
         Worksheet& s = book.addSheet(name ? QString::fromUtf8(name) : QString());
         unsigned int rows = 0;
         unsigned short cols = 0;
-        if (freexl_select_active_worksheet(handle, i) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
+        if (x->freexl_select_active_worksheet(handle, i) != FREEXL_OK ||
+            x->freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
             ok = false;
             break;
         }
         for (unsigned int r = 0; r < rows; ++r)
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
+                if (x->freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
                 QVariant value;
                 switch (v.type) {
                 case FREEXL_CELL_INT: value = double(v.value.int_value); break;
@@ -49,7 +87,7 @@ bool ReadXls(const QString& path, Workbook& book, QString* error) {
                 if (value.isValid()) s.setValue(int(r) + 1, int(c) + 1, value);
             }
     }
-    freexl_close(handle);
+    x->freexl_close(handle);
     if (!ok) {
         book.clear();
         if (error) *error = QStringLiteral("工作簿内容无法读取：") + path;

@@ -1,5 +1,6 @@
 #pragma once
 // Drawing a filled sheet page by page with QPainter: onto a PDF, a printer or the print preview.
+#include "platform/report/chart_module.h"
 #include "platform/report/rpt_fill.h"
 
 class QPainter;
@@ -40,7 +41,10 @@ private:
     double m_fit = 1;
 };
 
-// Draws a chart of the sheet's numbers into box (Qt Charts; needs a GUI application).
+// What a chart of the sheet shows: its range's numbers, read as the sheet shows them.
+ChartData ChartOfSheet(const RptSheet& sheet, const RptChart& chart);
+// Draws a chart of the sheet's numbers into box (through the chart module; needs a GUI
+// application). Without the module the box says so.
 void DrawChart(QPainter& p, const QRectF& box, const RptSheet& sheet, const RptChart& chart);
 
 } // namespace vrpt

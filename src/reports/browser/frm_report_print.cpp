@@ -14,7 +14,7 @@
 #include "platform/report/china_excel.h"
 #include "reports/frm_preview.h"
 
-#include <QChartView>
+#include <QGraphicsView>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -144,7 +144,7 @@ void frmReport::ProcPrintChart() {
             return;
         }
         auto* view =
-            msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
+            msChartRpt->findChild<QGraphicsView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
         if (!view) vb::Err().Raise(91, QStringLiteral("没有图表"));
         // Drawn straight on the printer: the clipboard is the user's and stays as it was.
         QPrinter printer(QPrinter::HighResolution);

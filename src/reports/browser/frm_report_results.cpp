@@ -17,6 +17,7 @@
 #include "data/grid_totals.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/report/chart_module.h"
 #include "security/perm_check.h"
 #include "shell/nav_recipe.h"
 #include "shell/shell_links.h"
@@ -25,15 +26,9 @@
 #include "stock/order_numbers.h"
 #include "stock/order_writes.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QVBoxLayout>
 
 namespace {
@@ -272,40 +267,22 @@ void frmReport::LoadCharToGrid() {
             }
         }
         if (names.isEmpty()) return;
-        auto* series = new QPieSeries;
-        series->setName(m_name);
+        // Each slice says its share; the legend names the rows.
+        double sum = 0;
+        for (const QString& c : counts)
+            sum += mdlConvert::ValOf(c);
+        vrpt::PieChartData pie;
+        pie.name = m_name;
         for (int n = 0; n < names.size(); ++n) {
-            QPieSlice* slice =
-                series->append(QStringLiteral("%1. %2[%3]").arg(n + 1).arg(names[n], counts[n]),
-                               mdlConvert::ValOf(counts[n]));
-            slice->setLabelPosition(QPieSlice::LabelOutside);
-            QFont f = slice->labelFont();
-            f.setPointSize(10);
-            slice->setLabelFont(f);
+            const double value = mdlConvert::ValOf(counts[n]);
+            pie.slices.append({QStringLiteral("%1. %2[%3]").arg(n + 1).arg(names[n], counts[n]),
+                               QString::number(sum > 0 ? value / sum * 100 : 0, 'f', 2) + u'%', value, 10});
         }
-        const double sum = series->sum();
-        for (QPieSlice* slice : series->slices()) {
-            slice->setLabel(QString::number(sum > 0 ? slice->value() / sum * 100 : 0, 'f', 2) + u'%');
-            slice->setLabelVisible(true);
+        const vrpt::ChartModuleApi* charts = vrpt::ChartModule();
+        if (!charts) {
+            MsgBox(vrpt::ChartModuleError(), vbExclamation);
+            return;
         }
-        auto* chart = new QChart;
-        chart->addSeries(series);
-        chart->legend()->show();
-        chart->legend()->setAlignment(Qt::AlignRight);
-        // The legend names the rows; the slices show their shares.
-        const auto markers = chart->legend()->markers(series);
-        for (int n = 0; n < markers.size() && n < names.size(); ++n)
-            markers[n]->setLabel(QStringLiteral("%1. %2[%3]").arg(n + 1).arg(names[n], counts[n]));
-        QChartView* view =
-            msChartRpt->findChild<QChartView*>(QStringLiteral("picChart"), Qt::FindDirectChildrenOnly);
-        if (!view) {
-            view = new QChartView(msChartRpt);
-            view->setObjectName(QStringLiteral("picChart"));
-            view->setRenderHint(QPainter::Antialiasing);
-            msChartRpt->layout()->addWidget(view);
-        }
-        QChart* old = view->chart();
-        view->setChart(chart);
-        delete old;
+        charts->showPie(msChartRpt, pie);
     });
 }
