@@ -332,13 +332,17 @@ void deleteRows(benchmark::State& state, Engine e) {
                 bare->run(a, {key});
         }
         bare->run(QStringLiteral("COMMIT"));
-        return t.nsecsElapsed() / 1e6;
+        const double ms = t.nsecsElapsed() / 1e6;
+        const int left = c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<?"),
+                                  {first, first + kBatch})
+                             .toInt();
+        return left == 0 ? ms : -1;
     };
     vrbench::Paired p;
     for (auto _ : state)
         if (!vrbench::Interleave(p, kBatchRuns, ours, plain)) {
             std::fprintf(stderr, "delete: %s\n", qPrintable(boxes.LastPrompt()));
-            state.SkipWithError("the rows were not deleted");
+            state.SkipWithError("a side did not delete every row");
         }
     p.Report(state, "delete",
              qPrintable(QStringLiteral("1,000 selected grid rows deleted (%1)").arg(where(e, rows))));
