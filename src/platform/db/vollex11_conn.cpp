@@ -44,6 +44,18 @@ public:
         m_translations.clear();
     }
 
+    // The translation kept for the statement, or null. Only a statement that changes no table's
+    // columns is ever kept, so one found needs no further look.
+    const SqlTranslation* Kept(const QString& sql, unsigned schemaChanges) {
+        if (schemaChanges != m_schemaChanges) {
+            Forget();
+            m_schemaChanges = schemaChanges;
+            return nullptr;
+        }
+        auto it = m_translations.constFind(sql);
+        return it != m_translations.constEnd() ? &*it : nullptr;
+    }
+
     // A statement's translation, made once while the tables stay as they were: windows open the same
     // statements again and again.
     SqlTranslation Translated(const QString& sql, unsigned schemaChanges,
@@ -272,6 +284,8 @@ bool Vollex11Conn::ExecuteP(const QString& sql, const QVariantList& params, int 
 }
 
 SqlTranslation Vollex11Conn::translate(const QString& sql) {
+    // A statement run before is found without looking through its text again.
+    if (const SqlTranslation* kept = m_catalog->Kept(sql, m_driver->schemaChanges)) return *kept;
     // A statement that may change a table's columns makes the kinds read so far stale.
     const QStringView head = QStringView(sql).trimmed().left(6);
     if (head.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 ||
@@ -505,6 +519,21 @@ static QString savepointName(int level) {
     return QStringLiteral("vr_level_%1").arg(level);
 }
 
+// The statements of a nested level, made once per level: a batch opens and ends one for each row.
+struct LevelStatements {
+    QString begin, release, rollbackTo;
+};
+static const LevelStatements& levelStatements(int level) {
+    static thread_local QHash<int, LevelStatements> made;
+    auto it = made.constFind(level);
+    if (it == made.constEnd()) {
+        const QString name = savepointName(level);
+        it = made.insert(level, {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("RELEASE SAVEPOINT ") + name,
+                                 QStringLiteral("ROLLBACK TO SAVEPOINT ") + name});
+    }
+    return *it;
+}
+
 // The new-key locks once the levels above depth ended: a committed level hands its locks to the one
 // below, a rolled-back level gives them up.
 static void endLocksAbove(DbDriver& d, int depth, bool committed) {
@@ -530,7 +559,7 @@ bool Vollex11Conn::BeginTrans() {
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     if (m_transDepth == 0) m_driver->newIdLocks.clear();
     const bool ok = m_transDepth == 0 ? transStep(m_admin->beginSql())
-                                      : transStep(QStringLiteral("SAVEPOINT ") + savepointName(m_transDepth));
+                                      : transStep(levelStatements(m_transDepth).begin);
     if (ok) ++m_transDepth;
     return ok;
 }
@@ -544,7 +573,7 @@ bool Vollex11Conn::CommitTrans() {
     }
     endLocksAbove(*m_driver, --m_transDepth, true);
     if (m_transDepth > 0)
-        return transStep(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_transDepth));
+        return transStep(levelStatements(m_transDepth).release);
     // The server turns the commit of a transaction that a failed statement spoilt into a rollback.
     if (m_driver->transactionFailed()) {
         transStep(QStringLiteral("ROLLBACK"));
@@ -568,9 +597,8 @@ bool Vollex11Conn::RollbackTrans() {
     }
     endLocksAbove(*m_driver, --m_transDepth, false);
     if (m_transDepth > 0) {
-        const QString name = savepointName(m_transDepth);
-        return transStep(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name) &&
-               transStep(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        const LevelStatements& level = levelStatements(m_transDepth);
+        return transStep(level.rollbackTo) && transStep(level.release);
     }
     return transStep(QStringLiteral("ROLLBACK"));
 }

@@ -137,10 +137,14 @@ QList<AuthHistoryRow> AuthBatch::History(int kind, int recordID) {
 }
 
 vdb::RecordsetPtr AuthBatch::Record(const QString& table, int recordID, bool whole) {
-    const QString& name = detail::PlainName(table);
-    const QString all = QStringLiteral("Select * From ") + name + QStringLiteral(" Where ID=?");
-    if (whole) return m_conn.OpenOrRaise(all, {recordID});
-    QString& read = m_recordReads[name.toLower()];
+    // The reads of a table are made once per batch; the name is checked when they are made.
+    RecordReads& reads = m_recordReads[table];
+    if (reads.all.isEmpty())
+        reads.all = QStringLiteral("Select * From ") + detail::PlainName(table) + QStringLiteral(" Where ID=?");
+    if (whole) return m_conn.OpenOrRaise(reads.all, {recordID});
+    QString& read = reads.used;
+    const QString& name = table;
+    const QString& all = reads.all;
     if (read.isEmpty()) {
         // What the actions read of the record, write back, and show in the overview.
         static const char* const used[] = {

@@ -95,7 +95,11 @@ private:
     // Read ahead, by record; taken by the record's first action.
     QHash<qint64, QList<AuthHistoryRow>> m_histories;
     QHash<qint64, QHash<int, int>> m_overviews; // flow → the first overview row's ID
-    QHash<QString, QString> m_recordReads;      // table → the read of an action's fields
+    struct RecordReads {
+        QString all;  // every field
+        QString used; // the fields an action reads and writes
+    };
+    QHash<QString, RecordReads> m_recordReads; // by the table's name as given
     Table m_history, m_overview;
     int m_nextHistory = 1, m_nextOverview = 1;
     int m_rowHistory = 1, m_rowOverview = 1;
