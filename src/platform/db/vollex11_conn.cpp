@@ -528,8 +528,9 @@ static const LevelStatements& levelStatements(int level) {
     auto it = made.constFind(level);
     if (it == made.constEnd()) {
         const QString name = savepointName(level);
-        it = made.insert(level, {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("RELEASE SAVEPOINT ") + name,
-                                 QStringLiteral("ROLLBACK TO SAVEPOINT ") + name});
+        it = made.insert(level,
+                         {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("RELEASE SAVEPOINT ") + name,
+                          QStringLiteral("ROLLBACK TO SAVEPOINT ") + name});
     }
     return *it;
 }
@@ -558,8 +559,8 @@ bool Vollex11Conn::BeginTrans() {
     reset(QString());
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     if (m_transDepth == 0) m_driver->newIdLocks.clear();
-    const bool ok = m_transDepth == 0 ? transStep(m_admin->beginSql())
-                                      : transStep(levelStatements(m_transDepth).begin);
+    const bool ok =
+        m_transDepth == 0 ? transStep(m_admin->beginSql()) : transStep(levelStatements(m_transDepth).begin);
     if (ok) ++m_transDepth;
     return ok;
 }
@@ -572,8 +573,7 @@ bool Vollex11Conn::CommitTrans() {
         return fail(QStringLiteral("连接未打开"));
     }
     endLocksAbove(*m_driver, --m_transDepth, true);
-    if (m_transDepth > 0)
-        return transStep(levelStatements(m_transDepth).release);
+    if (m_transDepth > 0) return transStep(levelStatements(m_transDepth).release);
     // The server turns the commit of a transaction that a failed statement spoilt into a rollback.
     if (m_driver->transactionFailed()) {
         transStep(QStringLiteral("ROLLBACK"));

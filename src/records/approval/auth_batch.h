@@ -54,6 +54,9 @@ public:
     // The record of the table (a name from configuration) as it stands under the locks: with
     // `whole`, every field; else the fields an action reads and writes. Raises a failure.
     vdb::RecordsetPtr Record(const QString& table, int recordID, bool whole);
+    // The record's columns of the table (a name from configuration) written by a bound statement,
+    // those it lacks passed over; raises a failure, and when the row is gone.
+    void UpdateRecord(const QString& table, int recordID, const ColumnValues& values);
     // A new history row with the next key; raises a failure.
     void AddHistory(const ColumnValues& values);
     // The record's overview row of the flow: the first one rewritten with the values, else a new one
@@ -101,6 +104,7 @@ private:
     };
     QHash<QString, RecordReads> m_recordReads; // by the table's name as given
     Table m_history, m_overview;
+    QHash<QString, Table> m_records; // the records' tables, by name as given
     int m_nextHistory = 1, m_nextOverview = 1;
     int m_rowHistory = 1, m_rowOverview = 1;
 };
