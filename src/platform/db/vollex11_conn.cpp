@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -42,6 +43,7 @@ public:
     void Forget() {
         m_tables.clear();
         m_translations.clear();
+        m_recent.fill({});
     }
 
     // The translation kept for the statement, or null. Only a statement that changes no table's
@@ -52,8 +54,18 @@ public:
             m_schemaChanges = schemaChanges;
             return nullptr;
         }
+        // A text handed in lately (a batch runs a few statements in turn): found without hashing it.
+        // Each entry holds its text, so that the same place means the same text.
+        for (const Recent& r : m_recent)
+            if (r.translation && sql.constData() == r.sql.constData() && sql.size() == r.sql.size())
+                return r.translation;
         auto it = m_translations.constFind(sql);
-        return it != m_translations.constEnd() ? &*it : nullptr;
+        if (it == m_translations.constEnd()) return nullptr;
+        if (sql.capacity() > 0) {
+            m_recent[size_t(m_nextRecent)] = {sql, &*it};
+            m_nextRecent = (m_nextRecent + 1) % int(m_recent.size());
+        }
+        return &*it;
     }
 
     // A statement's translation, made once while the tables stay as they were: windows open the same
@@ -68,6 +80,7 @@ public:
         if (it != m_translations.constEnd()) return *it;
         SqlTranslation t = translate();
         if (m_translations.size() >= kKeptTranslations) m_translations.clear();
+        m_recent.fill({}); // an insert may move the kept translations
         m_translations.insert(sql, t);
         return t;
     }
@@ -77,6 +90,12 @@ private:
     DbAdmin& m_admin;
     QHash<QString, QHash<QString, Kind>> m_tables;
     QHash<QString, SqlTranslation> m_translations;
+    struct Recent {
+        QString sql;
+        const SqlTranslation* translation = nullptr;
+    };
+    std::array<Recent, 8> m_recent;
+    int m_nextRecent = 0;
     unsigned m_schemaChanges = 0;
 };
 
