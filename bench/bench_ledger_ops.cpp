@@ -186,13 +186,14 @@ void approvalBatch(benchmark::State& state, Engine e) {
         QStringLiteral("SELECT StepNo, Name, AuthManList FROM OA_FlowStep WHERE ObjID=%1 ORDER BY StepNo")
             .arg(ph(1));
     // The columns the action writes: the record's approval columns, the history row and the
-    // overview row in full.
+    // overview row in full. Each placeholder once: SQLite numbers "?" by place, so a value used
+    // twice is bound twice.
     const QString moveOn =
         QStringLiteral(
             "UPDATE EquipMent SET AuthStepNo=%1, AuthStepName=%2, NextAuthMan=%3, AuthStatus=%4, "
             "AuthMan=%5, AuthTime=%6, AuthEdManList=%7, AuthResult='通过', AuthNote='同意', FlowID=1, "
-            "FlowSDate=%6, FlowEDate=NULL WHERE ID=%8")
-            .arg(ph(1), ph(2), ph(3), ph(4), ph(5), ph(6), ph(7), ph(8));
+            "FlowSDate=%8, FlowEDate=NULL WHERE ID=%9")
+            .arg(ph(1), ph(2), ph(3), ph(4), ph(5), ph(6), ph(7), ph(8), ph(9));
     const QString history =
         QStringLiteral(
             "INSERT INTO OA_AuthStep (ID, DBID, ObjID, FlowID, StepNo, StepName, AuthMan, AuthResult, "
@@ -206,9 +207,9 @@ void approvalBatch(benchmark::State& state, Engine e) {
             "INSERT INTO OA_FlowAuthList (ID, DBID, ObjID, FlowID, ParentID, OrderCaption, Code, Name, "
             "BillMan, AuthStepNo, AuthStepName, AuthStatus, AuthResult, NextAuthMan, AuthMan, AuthTime, "
             "AuthEdManList, FlowSDate) VALUES ((SELECT Coalesce(Max(ID), 0) + 1 FROM OA_FlowAuthList), "
-            "6020, %1, 1, 0, '设备台账', %2, %3, %4, 1, %5, %6, '通过', %7, %8, %9, %10, %9)")
+            "6020, %1, 1, 0, '设备台账', %2, %3, %4, 1, %5, %6, '通过', %7, %8, %9, %10, %11)")
             .arg(ph(1), ph(2), ph(3), ph(4), ph(5), ph(6), ph(7), ph(8), ph(9))
-            .arg(ph(10));
+            .arg(ph(10), ph(11));
     int next = 1;
     auto ours = [&] {
         const int first = next;
@@ -239,20 +240,26 @@ void approvalBatch(benchmark::State& state, Engine e) {
         for (int id = first; id < first + kBatch; ++id) {
             const QByteArray key = QByteArray::number(id);
             bare->run(readState, {key});
-            bare->run(moveOn, {"1", "部门审核", "乙,", "等待办理", "Admin", now, "Admin,", key});
+            bare->run(moveOn, {"1", "部门审核", "乙,", "等待办理", "Admin", now, "Admin,", now, key});
             bare->run(history, {key, "部门审核", "Admin", "审结", now, "乙,"});
             bare->run(overviewGone, {key});
             bare->run(overview, {key, "E" + key, "设备" + key, "Admin", "部门审核", "等待办理", "乙,",
-                                 "Admin", now, "Admin,"});
+                                 "Admin", now, "Admin,", now});
         }
         bare->run(QStringLiteral("COMMIT"));
-        return t.nsecsElapsed() / 1e6;
+        const double ms = t.nsecsElapsed() / 1e6;
+        // The bare side's work is checked as the program's is: every record moved on.
+        const int moved =
+            c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<? And AuthStepNo=1"),
+                     {first, first + kBatch})
+                .toInt();
+        return moved == kBatch ? ms : -1;
     };
     vrbench::Paired p;
     for (auto _ : state)
         if (!vrbench::Interleave(p, kBatchRuns, ours, plain)) {
             std::fprintf(stderr, "batch: %s\n", qPrintable(boxes.LastPrompt()));
-            state.SkipWithError("the batch did not pass every row");
+            state.SkipWithError("a side did not pass every row");
         }
     std::fprintf(stderr, "the batch's summary: %s\n", qPrintable(boxes.LastPrompt()));
     p.Report(state, "batch",
@@ -325,13 +332,17 @@ void deleteRows(benchmark::State& state, Engine e) {
                 bare->run(a, {key});
         }
         bare->run(QStringLiteral("COMMIT"));
-        return t.nsecsElapsed() / 1e6;
+        const double ms = t.nsecsElapsed() / 1e6;
+        const int left = c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<?"),
+                                  {first, first + kBatch})
+                             .toInt();
+        return left == 0 ? ms : -1;
     };
     vrbench::Paired p;
     for (auto _ : state)
         if (!vrbench::Interleave(p, kBatchRuns, ours, plain)) {
             std::fprintf(stderr, "delete: %s\n", qPrintable(boxes.LastPrompt()));
-            state.SkipWithError("the rows were not deleted");
+            state.SkipWithError("a side did not delete every row");
         }
     p.Report(state, "delete",
              qPrintable(QStringLiteral("1,000 selected grid rows deleted (%1)").arg(where(e, rows))));

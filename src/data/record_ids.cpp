@@ -45,6 +45,14 @@ int aggregate(vdb::Vollex11Conn& conn, const QString& sql, int add, int none) {
 } // namespace
 
 double ReadIDNumber(const QString& text) {
+    // A plain key, as a list's cell holds it, is read without copying.
+    if (!text.isEmpty() && text.size() <= 9 &&
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        int n = 0;
+        for (QChar c : text)
+            n = n * 10 + (c.unicode() - u'0');
+        return n;
+    }
     QString t;
     t.reserve(text.size());
     for (QChar c : text)

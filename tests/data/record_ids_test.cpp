@@ -309,3 +309,34 @@ TEST_P(RecordIdTest, TwentyWritersNeverFailASave) {
 VR_INSTANTIATE_DB_TEST(RecordIdTest);
 
 } // namespace
+
+namespace {
+
+// A key read from a cell: plain digits, blanks, hexadecimal and octal forms, a leading number.
+TEST(ReadIDNumber, ReadsTheKeyAListCellHolds) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"0", 0},
+                 {"7", 7},
+                 {"000123", 123},
+                 {"999999999", 999999999},
+                 {"1234567890", 1234567890},
+                 {"12345678901", 12345678901.0},
+                 {" 12 ", 12},
+                 {"1 2", 12},
+                 {"-5", -5},
+                 {"12abc", 12},
+                 {"3.5", 3.5},
+                 {"&H1F", 31},
+                 {"&o17", 15},
+                 {"", 0},
+                 {"abc", 0},
+                 {"１２", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mdlIndex::ReadIDNumber(QString::fromUtf8(c.text)), c.value);
+    }
+}
+
+} // namespace

@@ -59,10 +59,18 @@ bool RecordsetData::init(QString* error) {
     const int first = std::max(blockSize, 1);
     const auto readFirst = [&](const QString& withTies) {
         engineSql = withTies.isEmpty() ? statement : statement + QStringLiteral(", ") + withTies;
-        if (pageable)
-            return driver->exec(engineSql + limitClause(), params + QVariantList{first, 0}, &r, error,
-                                timeout, true);
-        return driver->exec(engineSql, params, &r, error, timeout, true);
+        if (!pageable) return driver->exec(engineSql, params, &r, error, timeout, true);
+        // A statement opened again and again (a record by its key) reads through the same text.
+        QString made;
+        const QString* text = &made;
+        if (known && withTies == known->tieBreak) {
+            QString& kept = known->firstReads[int(params.size())];
+            if (kept.isEmpty()) kept = engineSql + limitClause();
+            text = &kept;
+        } else {
+            made = engineSql + limitClause();
+        }
+        return driver->exec(*text, params + QVariantList{first, 0}, &r, error, timeout, true);
     };
     if (!readFirst(usedTieBreak)) return false;
     std::shared_ptr<const RecordsetShape> made = known && known->Describes(r.columns) ? known : nullptr;
@@ -145,7 +153,8 @@ bool RecordsetData::fetchRows(int start, int size, RowBlock* rows, QString* erro
         return true;
     }
     QueryResult r;
-    if (!driver->exec(engineSql + limitClause(), params + QVariantList{size, offset}, &r, error, timeout, true))
+    if (!driver->exec(engineSql + limitClause(), params + QVariantList{size, offset}, &r, error, timeout,
+                      true))
         return false;
     *rows = RowBlock::fromLists(std::move(r.rows), int(columns.size()));
     return true;
@@ -256,9 +265,7 @@ int RecordsetData::total() {
     if (serverTotal < 0 && driver) {
         QueryResult r;
         QString err;
-        if (driver->exec(countSql(), params, &r,
-                         &err, timeout) &&
-            !r.rows.isEmpty())
+        if (driver->exec(countSql(), params, &r, &err, timeout) && !r.rows.isEmpty())
             serverTotal = r.rows[0][0].toInt() + deletedBefore(kPending);
         else
             lastFetchError = err;

@@ -24,6 +24,9 @@ struct RecordsetShape {
     // The texts of updates by the fields written and the key values that are Null; filled as rows are
     // saved, on the connection's thread only.
     mutable QHash<QByteArray, QString> updates;
+    // The texts that read a pageable statement's first block (its tie-breaker and limit added), by the
+    // count of the caller's values; made once, on the connection's thread only.
+    mutable QHash<int, QString> firstReads;
 
     static std::shared_ptr<const RecordsetShape> Make(const QVector<ColumnMeta>& columns, bool ordered,
                                                       bool pageable);

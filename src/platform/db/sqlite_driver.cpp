@@ -1,8 +1,8 @@
 // SQLite engine: one sqlite3 handle per connection, Jet functions registered on open,
 // WAL journal so that readers and the writer do not block each other.
+#include "count_sql.h"
 #include "db_driver.h"
 #include "recordset.h"
-#include "count_sql.h"
 #include "sql_functions.h"
 
 #include <QDateTime>
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -336,8 +337,10 @@ public:
         if (auto it = m_counts.constFind(select); it != m_counts.constEnd()) return *it;
         CountCatalog catalog;
         catalog.viewText = [this](const QString& name) {
-            const QStringList t = firstColumn("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ? "
-                                              "COLLATE NOCASE", name);
+            const QStringList t =
+                firstColumn("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ? "
+                            "COLLATE NOCASE",
+                            name);
             return t.isEmpty() ? QString() : t[0];
         };
         catalog.columns = [this](const QString& name) {
@@ -441,9 +444,16 @@ private:
     QHash<QString, QString> m_readBacks; // an insert's text → the query that reads its row back
     // Prepared once, reused while they are not running; a node stays where it is until erased.
     std::unordered_map<QString, Cached> m_statements;
-    // The one used last, found again without hashing its text when the caller hands in the same text.
-    QString m_lastSql;
-    Cached* m_last = nullptr;
+    // The ones used lately, found again without hashing their text when a caller hands in the same
+    // text (a batch runs a few statements in turn, row after row). Each holds its text, so that the
+    // same place means the same text.
+    struct Recent {
+        QString sql;
+        Cached* slot = nullptr;
+    };
+    static constexpr int kRecent = 8;
+    std::array<Recent, kRecent> m_recent;
+    int m_nextRecent = 0;
     struct KeptMeta {
         QVector<ColumnMeta> columns;
         int made; // the statement's count of being made anew when they were read
@@ -484,25 +494,23 @@ private:
     }
 
     Cached* find(const QString& sql) {
-        // The same text as last time (a record set's insert, row after row): its data is the same.
-        if (m_last && sql.constData() == m_lastSql.constData() && sql.size() == m_lastSql.size())
-            return m_last;
+        // A text handed in lately (a record set's insert, row after row): its data is the same.
+        for (const Recent& r : m_recent)
+            if (r.slot && sql.constData() == r.sql.constData() && sql.size() == r.sql.size()) return r.slot;
         auto it = m_statements.find(sql);
         if (it == m_statements.end()) return nullptr;
         // The caller's own copy of the text, which it is likely to hand in again; only a text of its
         // own (capacity), never one over bytes somebody else may change (raw data).
         if (sql.capacity() > 0) {
-            m_lastSql = sql;
-            m_last = &it->second;
+            m_recent[size_t(m_nextRecent)] = {sql, &it->second};
+            m_nextRecent = (m_nextRecent + 1) % kRecent;
         }
         return &it->second;
     }
 
     void forget(std::unordered_map<QString, Cached>::iterator it) {
-        if (m_last == &it->second) {
-            m_last = nullptr;
-            m_lastSql.clear();
-        }
+        for (Recent& r : m_recent)
+            if (r.slot == &it->second) r = Recent();
         finalize(it->second.stmt);
         m_statements.erase(it);
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -42,6 +43,29 @@ public:
     void Forget() {
         m_tables.clear();
         m_translations.clear();
+        m_recent.fill({});
+    }
+
+    // The translation kept for the statement, or null. Only a statement that changes no table's
+    // columns is ever kept, so one found needs no further look.
+    const SqlTranslation* Kept(const QString& sql, unsigned schemaChanges) {
+        if (schemaChanges != m_schemaChanges) {
+            Forget();
+            m_schemaChanges = schemaChanges;
+            return nullptr;
+        }
+        // A text handed in lately (a batch runs a few statements in turn): found without hashing it.
+        // Each entry holds its text, so that the same place means the same text.
+        for (const Recent& r : m_recent)
+            if (r.translation && sql.constData() == r.sql.constData() && sql.size() == r.sql.size())
+                return r.translation;
+        auto it = m_translations.constFind(sql);
+        if (it == m_translations.constEnd()) return nullptr;
+        if (sql.capacity() > 0) {
+            m_recent[size_t(m_nextRecent)] = {sql, &*it};
+            m_nextRecent = (m_nextRecent + 1) % int(m_recent.size());
+        }
+        return &*it;
     }
 
     // A statement's translation, made once while the tables stay as they were: windows open the same
@@ -56,6 +80,7 @@ public:
         if (it != m_translations.constEnd()) return *it;
         SqlTranslation t = translate();
         if (m_translations.size() >= kKeptTranslations) m_translations.clear();
+        m_recent.fill({}); // an insert may move the kept translations
         m_translations.insert(sql, t);
         return t;
     }
@@ -65,6 +90,12 @@ private:
     DbAdmin& m_admin;
     QHash<QString, QHash<QString, Kind>> m_tables;
     QHash<QString, SqlTranslation> m_translations;
+    struct Recent {
+        QString sql;
+        const SqlTranslation* translation = nullptr;
+    };
+    std::array<Recent, 8> m_recent;
+    int m_nextRecent = 0;
     unsigned m_schemaChanges = 0;
 };
 
@@ -272,6 +303,8 @@ bool Vollex11Conn::ExecuteP(const QString& sql, const QVariantList& params, int 
 }
 
 SqlTranslation Vollex11Conn::translate(const QString& sql) {
+    // A statement run before is found without looking through its text again.
+    if (const SqlTranslation* kept = m_catalog->Kept(sql, m_driver->schemaChanges)) return *kept;
     // A statement that may change a table's columns makes the kinds read so far stale.
     const QStringView head = QStringView(sql).trimmed().left(6);
     if (head.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 ||
@@ -505,6 +538,22 @@ static QString savepointName(int level) {
     return QStringLiteral("vr_level_%1").arg(level);
 }
 
+// The statements of a nested level, made once per level: a batch opens and ends one for each row.
+struct LevelStatements {
+    QString begin, release, rollbackTo;
+};
+static const LevelStatements& levelStatements(int level) {
+    static thread_local QHash<int, LevelStatements> made;
+    auto it = made.constFind(level);
+    if (it == made.constEnd()) {
+        const QString name = savepointName(level);
+        it = made.insert(level,
+                         {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("RELEASE SAVEPOINT ") + name,
+                          QStringLiteral("ROLLBACK TO SAVEPOINT ") + name});
+    }
+    return *it;
+}
+
 // The new-key locks once the levels above depth ended: a committed level hands its locks to the one
 // below, a rolled-back level gives them up.
 static void endLocksAbove(DbDriver& d, int depth, bool committed) {
@@ -529,8 +578,8 @@ bool Vollex11Conn::BeginTrans() {
     reset(QString());
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     if (m_transDepth == 0) m_driver->newIdLocks.clear();
-    const bool ok = m_transDepth == 0 ? transStep(m_admin->beginSql())
-                                      : transStep(QStringLiteral("SAVEPOINT ") + savepointName(m_transDepth));
+    const bool ok =
+        m_transDepth == 0 ? transStep(m_admin->beginSql()) : transStep(levelStatements(m_transDepth).begin);
     if (ok) ++m_transDepth;
     return ok;
 }
@@ -543,8 +592,7 @@ bool Vollex11Conn::CommitTrans() {
         return fail(QStringLiteral("连接未打开"));
     }
     endLocksAbove(*m_driver, --m_transDepth, true);
-    if (m_transDepth > 0)
-        return transStep(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_transDepth));
+    if (m_transDepth > 0) return transStep(levelStatements(m_transDepth).release);
     // The server turns the commit of a transaction that a failed statement spoilt into a rollback.
     if (m_driver->transactionFailed()) {
         transStep(QStringLiteral("ROLLBACK"));
@@ -568,9 +616,8 @@ bool Vollex11Conn::RollbackTrans() {
     }
     endLocksAbove(*m_driver, --m_transDepth, false);
     if (m_transDepth > 0) {
-        const QString name = savepointName(m_transDepth);
-        return transStep(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name) &&
-               transStep(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        const LevelStatements& level = levelStatements(m_transDepth);
+        return transStep(level.rollbackTo) && transStep(level.release);
     }
     return transStep(QStringLiteral("ROLLBACK"));
 }

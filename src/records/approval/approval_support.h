@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <limits>
 
 namespace mdlDoc::detail {
 
@@ -66,8 +67,15 @@ inline int AddRowWithNewID(vdb::Vollex11Conn& conn, const QString& table,
 
 // The current date and time to the second, as the records keep it.
 inline QDateTime Now() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.addMSecs(-now.time().msec());
+    // Made once a second: a batch asks for it several times a row, and the local time is dear.
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local QDateTime made;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        made = QDateTime::fromSecsSinceEpoch(now);
+        second = now;
+    }
+    return made;
 }
 
 } // namespace mdlDoc::detail

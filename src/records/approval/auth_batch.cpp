@@ -137,10 +137,15 @@ QList<AuthHistoryRow> AuthBatch::History(int kind, int recordID) {
 }
 
 vdb::RecordsetPtr AuthBatch::Record(const QString& table, int recordID, bool whole) {
-    const QString& name = detail::PlainName(table);
-    const QString all = QStringLiteral("Select * From ") + name + QStringLiteral(" Where ID=?");
-    if (whole) return m_conn.OpenOrRaise(all, {recordID});
-    QString& read = m_recordReads[name.toLower()];
+    // The reads of a table are made once per batch; the name is checked when they are made.
+    RecordReads& reads = m_recordReads[table];
+    if (reads.all.isEmpty())
+        reads.all =
+            QStringLiteral("Select * From ") + detail::PlainName(table) + QStringLiteral(" Where ID=?");
+    if (whole) return m_conn.OpenOrRaise(reads.all, {recordID});
+    QString& read = reads.used;
+    const QString& name = table;
+    const QString& all = reads.all;
     if (read.isEmpty()) {
         // What the actions read of the record, write back, and show in the overview.
         static const char* const used[] = {
@@ -222,6 +227,22 @@ void AuthBatch::insert(Table& table, int id, const ColumnValues& values) {
     const Plan& plan = planOf(table, values);
     if (!m_conn.ExecuteP(plan.insert, QVariantList{id} + bound(table, plan, values)))
         vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
+}
+
+void AuthBatch::UpdateRecord(const QString& table, int recordID, const ColumnValues& values) {
+    Table& t = m_records[table];
+    if (!t.fields) {
+        t.fields = m_conn.OpenOrRaise(QStringLiteral("Select * From ") + detail::PlainName(table) +
+                                      QStringLiteral(" Where 1=-1"));
+        t.name = table;
+    }
+    const Plan& plan = planOf(t, values);
+    if (plan.update.isEmpty()) return;
+    if (!m_conn.ExecuteP(plan.update, bound(t, plan, values) << recordID))
+        vb::Err().Raise(vb::ErrNo::DbFailure, table + QLatin1Char(' ') + m_conn.LastError());
+    if (m_conn.RowsAffected() != 1)
+        vb::Err().Raise(vb::ErrNo::DbFailure,
+                        QStringLiteral("找不到要更新的行，该行可能已被删除或被其他用户修改。"));
 }
 
 void AuthBatch::AddHistory(const ColumnValues& values) {

@@ -54,6 +54,9 @@ public:
     // The record of the table (a name from configuration) as it stands under the locks: with
     // `whole`, every field; else the fields an action reads and writes. Raises a failure.
     vdb::RecordsetPtr Record(const QString& table, int recordID, bool whole);
+    // The record's columns of the table (a name from configuration) written by a bound statement,
+    // those it lacks passed over; raises a failure, and when the row is gone.
+    void UpdateRecord(const QString& table, int recordID, const ColumnValues& values);
     // A new history row with the next key; raises a failure.
     void AddHistory(const ColumnValues& values);
     // The record's overview row of the flow: the first one rewritten with the values, else a new one
@@ -95,8 +98,13 @@ private:
     // Read ahead, by record; taken by the record's first action.
     QHash<qint64, QList<AuthHistoryRow>> m_histories;
     QHash<qint64, QHash<int, int>> m_overviews; // flow → the first overview row's ID
-    QHash<QString, QString> m_recordReads;      // table → the read of an action's fields
+    struct RecordReads {
+        QString all;  // every field
+        QString used; // the fields an action reads and writes
+    };
+    QHash<QString, RecordReads> m_recordReads; // by the table's name as given
     Table m_history, m_overview;
+    QHash<QString, Table> m_records; // the records' tables, by name as given
     int m_nextHistory = 1, m_nextOverview = 1;
     int m_rowHistory = 1, m_rowOverview = 1;
 };

@@ -290,20 +290,26 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
 
                 // The row read under the lock is the row as it stands: written through, not read again.
                 vdb::RecordsetPtr rec = std::move(current);
-                SetIfPresent(*rec, QStringLiteral("AuthStepName"), plan.stepName);
-                SetIfPresent(*rec, QStringLiteral("AuthStepNo"), plan.stepNo);
-                SetIfPresent(*rec, QStringLiteral("AuthTime"), now);
-                SetIfPresent(*rec, QStringLiteral("AuthMan"), gSession.UserName);
-                SetIfPresent(*rec, QStringLiteral("AuthResult"), plan.result);
-                SetIfPresent(*rec, QStringLiteral("AuthNote"), plan.note);
-                SetIfPresent(*rec, QStringLiteral("AuthStatus"), plan.state);
-                SetIfPresent(*rec, QStringLiteral("NextAuthMan"), plan.nextAuthMan);
-                SetIfPresent(*rec, QStringLiteral("AuthEdManList"), acted);
-                SetIfPresent(*rec, QStringLiteral("FlowID"), flowID);
-                if (plan.stepNo == 1) SetIfPresent(*rec, QStringLiteral("FlowSDate"), now);
-                SetIfPresent(*rec, QStringLiteral("FlowEDate"),
-                             plan.state == kStateConcluded ? QVariant(now) : QVariant());
-                if (!rec->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rec->LastError());
+                ColumnValues changes{{QStringLiteral("AuthStepName"), plan.stepName},
+                                     {QStringLiteral("AuthStepNo"), plan.stepNo},
+                                     {QStringLiteral("AuthTime"), now},
+                                     {QStringLiteral("AuthMan"), gSession.UserName},
+                                     {QStringLiteral("AuthResult"), plan.result},
+                                     {QStringLiteral("AuthNote"), plan.note},
+                                     {QStringLiteral("AuthStatus"), plan.state},
+                                     {QStringLiteral("NextAuthMan"), plan.nextAuthMan},
+                                     {QStringLiteral("AuthEdManList"), acted},
+                                     {QStringLiteral("FlowID"), flowID}};
+                if (plan.stepNo == 1) changes << ColumnValue{QStringLiteral("FlowSDate"), now};
+                changes << ColumnValue{QStringLiteral("FlowEDate"),
+                                       plan.state == kStateConcluded ? QVariant(now) : QVariant()};
+                // The record shows the changes to what follows (the overview is made from it); a batch
+                // writes them by its own bound statement.
+                SetValues(*rec, changes);
+                if (batch)
+                    batch->UpdateRecord(tableName, recordID, changes);
+                else if (!rec->Update())
+                    vb::Err().Raise(vb::ErrNo::DbFailure, rec->LastError());
 
                 if (!detail::AddEditOAAuthIn(batch, *rec, a.caption, kind, flowID, acted))
                     vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("审批概况未能写入"));

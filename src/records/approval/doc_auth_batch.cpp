@@ -70,8 +70,8 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
         if (chosenFlow == 0) return;
     }
     int passed = 0, rejected = 0, failed = 0, notApprover = 0, unclear = 0, conflicts = 0;
-    // Rows locked by this batch with what their lock cell held: they open again when it is lost.
-    QList<QPair<int, QString>> locked;
+    // Rows this batch recorded: locked once the batch is kept, all at once.
+    QList<int> locked;
     const int colLock = grid->ColIndex(QStringLiteral("@IsLock"));
     bool saved = false, lost = false;
     const bool finished = ErrorBlock(
@@ -189,10 +189,7 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     if (outcome != AuthOutcome::Failed || !state.KeysTakenByOthers()) break;
                 }
                 if (outcome == AuthOutcome::Recorded) {
-                    if (colLock >= 0) {
-                        locked << qMakePair(r, grid->TextMatrix(r, colLock));
-                        grid->SetTextMatrix(r, colLock, QStringLiteral("True"));
-                    }
+                    if (colLock >= 0) locked << r;
                 } else {
                     ++failed;
                     if (outcome == AuthOutcome::NotApprover) ++notApprover;
@@ -205,10 +202,13 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
         ErrOptions{vb::ErrNo::Cancelled, [&](int number, const QString&) {
                        if (number != vb::ErrNo::Cancelled) lost = true;
                    }});
-    if (!saved) {
-        // Nothing of the batch was kept: its rows are open again as they were.
-        for (const auto& [row, text] : locked)
-            grid->SetTextMatrix(row, colLock, text);
+    if (saved && !locked.isEmpty()) {
+        // The views hear of the marks once, not row by row.
+        const bool redraw = grid->Redraw();
+        grid->SetRedraw(false);
+        for (int row : std::as_const(locked))
+            grid->SetTextMatrix(row, colLock, QStringLiteral("True"));
+        grid->SetRedraw(redraw);
     }
     if (lost) {
         MsgBox(QStringLiteral("批量审批未能保存，本次勾选的记录均未处理，请重试！"), vbExclamation);

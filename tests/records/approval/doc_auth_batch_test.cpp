@@ -13,6 +13,8 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace approvaltest;
 using vrtest::ModalScript;
@@ -341,6 +343,75 @@ TEST_P(BatchAuth, RowsOfABatchKeepTheirHistoryAndActorsAsSingleActionsDo) {
     EXPECT_EQ(text("Select ObjID From OA_AuthStep Where ID=?", 43), QStringLiteral("1"));
     EXPECT_EQ(text("Select ObjID From OA_AuthStep Where ID=?", 44), QStringLiteral("2"));
     EXPECT_EQ(text("Select StepNo From OA_AuthStep Where ID=?", 44), QStringLiteral("1"));
+}
+
+TEST_P(BatchAuth, ARowOfABatchWritesWhatASingleActionWrites) {
+    // Records 1 and 2 stand alike; 1 is decided alone, 2 in a batch. Keys, codes and the times
+    // (which may fall in another second) aside, the record, its history and its overview come out
+    // the same.
+    const struct {
+        const char* name;
+        int step;
+        const char* approver;
+        const char* next;
+        bool pass;
+    } cases[] = {{"a pass at the first step", 0, "甲", "甲,", true},
+                 {"the final pass", 1, "乙", "乙,", true},
+                 {"a rejection", 0, "甲", "甲,", false}};
+    const auto rowsOf = [&](const QString& table, const char* key, int id) {
+        std::vector<std::string> rows;
+        vdb::RecordsetPtr rs = conn().OpenRecordsetP(
+            QStringLiteral("Select * From %1 Where %2=? Order By ID").arg(table, QLatin1String(key)), {id});
+        EXPECT_TRUE(rs) << conn().LastError().toStdString();
+        for (; rs && !rs->EOF_(); rs->MoveNext()) {
+            QStringList fields;
+            for (int f = 0; f < rs->FieldCount(); ++f) {
+                const QString name = rs->FieldAt(f).Name;
+                if (QStringList{"ID", "ObjID", "BillCode", "Code"}.contains(name, Qt::CaseInsensitive))
+                    continue;
+                const QVariant v = rs->Value(f);
+                fields << name + QLatin1Char('=') +
+                              (v.typeId() == QMetaType::QDateTime ? QStringLiteral("<time>") : v.toString());
+            }
+            rows.push_back(fields.join(QLatin1Char(';')).toStdString());
+        }
+        return rows;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"Equip_ZCIO", "OA_AuthStep", "OA_FlowAuthList"})
+            exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
+        for (int id = 1; id <= 2; ++id) {
+            exec(QStringLiteral(
+                     "Insert Into Equip_ZCIO (ID, BillCode, BillMan, FlowID, AuthStepNo, NextAuthMan, "
+                     "AuthStatus) Values (?, ?, '张三', 1, ?, ?, '等待办理')"),
+                 {id, QStringLiteral("B%1").arg(id), c.step, QString::fromUtf8(c.next)});
+            if (c.step > 0)
+                exec(QStringLiteral(
+                         "Insert Into OA_AuthStep (ID, DBID, ObjID, FlowID, StepNo, StepName, AuthMan, "
+                         "AuthResult, NextAuthMan) Values (?, 5102, ?, 1, 1, '部门审核', '甲', '通过', ?)"),
+                     {10 + id, id, QString::fromUtf8(c.next)});
+        }
+        login(QString::fromUtf8(c.approver));
+        MsgBoxCapture box;
+        const QString result = c.pass ? mdlDoc::kAuthPass : mdlDoc::kAuthReject;
+        ASSERT_TRUE(mdlDoc::SaveAuthInfoOne(QStringLiteral("资产入库"), 1, 5102, QStringLiteral("Equip_ZCIO"),
+                                            1, result, QString(), QString()));
+        auto g = authGrid({"ID", "BillMan", "FLowID"}, {{"", "", ""}, {"2", "张三", "1"}}, 1);
+        mark(g.get(), 2, c.pass ? "@AuthPass" : "@AuthNoPass");
+        mdlDoc::SaveAuthInfoAll(1, QStringLiteral("资产入库"), g.get(), 5102, QStringLiteral("Equip_ZCIO"));
+        EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[1]条记录"));
+        const std::vector<std::string> record = rowsOf(QStringLiteral("Equip_ZCIO"), "ID", 1);
+        ASSERT_EQ(record.size(), 1);
+        EXPECT_EQ(rowsOf(QStringLiteral("Equip_ZCIO"), "ID", 2), record);
+        EXPECT_NE(record.front().find(std::string("AuthMan=") + c.approver), std::string::npos)
+            << record.front();
+        EXPECT_EQ(rowsOf(QStringLiteral("OA_AuthStep"), "ObjID", 2),
+                  rowsOf(QStringLiteral("OA_AuthStep"), "ObjID", 1));
+        const std::vector<std::string> overview = rowsOf(QStringLiteral("OA_FlowAuthList"), "ObjID", 1);
+        ASSERT_EQ(overview.size(), 1);
+        EXPECT_EQ(rowsOf(QStringLiteral("OA_FlowAuthList"), "ObjID", 2), overview);
+    }
 }
 
 TEST(BatchAuthMarks, TheMarksRowGoesOnTopOfApprovalAndOpenLists) {
