@@ -2,20 +2,78 @@
 
 #include "platform/vb/codepage.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <vector>
+#include <sys/stat.h>
 
 namespace iniDoc {
 namespace {
 
 using Lines = std::vector<QByteArray>;
 
+// A file's lines as last read, with what identifies that version of the file: settings are read
+// many times over while a window opens, and reading and splitting the file each time cost more
+// than the window's own work. A file written since (here a new file takes the old one's place, so
+// it is another inode; elsewhere its size or times change) is read again.
+struct Version {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    qint64 mtime = 0, ctime = 0;
+    bool operator==(const Version&) const = default;
+};
+
+std::optional<Version> versionOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return std::nullopt;
+    return Version{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                   qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+struct Cached {
+    Version version;
+    std::vector<QByteArray> lines;
+};
+std::mutex gCacheMutex;
+QHash<QString, Cached> gCache; // by file name
+
+void forget(const QString& file) {
+    std::lock_guard<std::mutex> lock(gCacheMutex);
+    gCache.remove(file);
+}
+
+std::optional<Lines> readLines(const QString& file);
+
 // The file's lines without their line ends; nothing when it cannot be read.
 std::optional<Lines> load(const QString& file) {
     if (file.isEmpty()) return std::nullopt;
+    const std::optional<Version> before = versionOf(file);
+    if (before) {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        auto it = gCache.constFind(file);
+        if (it != gCache.constEnd() && it->version == *before) return it->lines;
+    }
+    std::optional<Lines> lines = readLines(file);
+    // Kept only when the file did not change while it was read, and not when it changed just now: the
+    // file system's clock moves in steps of a few milliseconds, so a write within the same step
+    // could leave the same times and size behind.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const qint64 settled = 100 * 1000000;
+    if (lines && before && now - std::max(before->mtime, before->ctime) > settled && versionOf(file) == before) {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        if (gCache.size() > 16) gCache.clear();
+        gCache.insert(file, Cached{*before, *lines});
+    }
+    return lines;
+}
+
+std::optional<Lines> readLines(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray data = f.readAll();
@@ -46,8 +104,11 @@ bool save(const QString& file, const Lines& lines) {
         data += line;
         data += "\r\n";
     }
+    forget(file);
     if (f.write(data) != data.size()) return false;
-    return f.commit();
+    const bool done = f.commit();
+    forget(file);
+    return done;
 }
 
 bool sameName(const QString& a, const QString& b) {
