@@ -104,14 +104,14 @@ void showPainted(QWidget& w) {
 
 // The bare program's window: a plain table view of the size of the list window over the page read
 // (every field as text), shown and painted. Milliseconds from the read to the painted window.
-double barePagePainted(vrbench::Bare& bare, const QString& sql) {
+double barePagePainted(vrbench::Bare& bare, const QString& sql, QSize size) {
     QElapsedTimer t;
     t.start();
     BarePageModel model;
     bare.rows(sql, {}, [&](const QList<QByteArray>& fields) { model.rows << fields; });
     QTableView table;
     table.setModel(&model);
-    table.resize(1200, 800);
+    table.resize(size);
     showPainted(table);
     return t.nsecsElapsed() / 1e6;
 }
@@ -119,7 +119,7 @@ double barePagePainted(vrbench::Bare& bare, const QString& sql) {
 // The bare program's list with its count: the count on a connection of its own in a thread started
 // first, the page read and shown in a plain table with a label under it, exposed and painted; then
 // the count written into the label and painted. Milliseconds from the start to the count painted.
-double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString& sql) {
+double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString& sql, QSize size) {
     QElapsedTimer t;
     t.start();
     QByteArray count;
@@ -133,7 +133,7 @@ double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString
     auto* label = new QLabel(QStringLiteral("共[…]条记录"));
     layout->addWidget(table);
     layout->addWidget(label);
-    window.resize(1200, 800);
+    window.resize(size);
     showPainted(window);
     counting.join();
     label->setText(QStringLiteral("共[%1]条记录").arg(QString::fromLatin1(count)));
@@ -195,6 +195,7 @@ struct ListTimes {
     double first = -1, count = -1, last = -1, lastNumbered = -1;
     QString firstCode, lastCode;
     QString sql; // the window's list statement
+    QSize size;  // the window's as shown: the screen may hold less than asked for
 };
 
 // A closed list's worker ends before the next measure, which it would otherwise share the engine with.
@@ -254,6 +255,7 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     out.first = t.nsecsElapsed() / 1e6;
     out.firstCode = codeAt(g, g->FixedRows());
     out.sql = w->MainListStatement({}, 0).sql;
+    out.size = w->size();
     if (printSql) std::fprintf(stderr, "the ledger's list statement: %s\n", qPrintable(out.sql));
     if (!toEnd) {
         closeList(w);
@@ -300,10 +302,15 @@ void listWindow(benchmark::State& state, Engine e) {
     const QString firstCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), false, 1))));
     const QString lastCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), true, 1))));
     QString listSql;
+    QSize windowSize;
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
-        listSql = openLedger(warm, true, lastCode, rows < 1000000).sql;
+        const ListTimes w = openLedger(warm, true, lastCode, rows < 1000000);
+        listSql = w.sql;
+        windowSize = w.size;
     }
+    // The bare windows paint as much as the list window does.
+    if (!windowSize.isValid()) windowSize = QSize(1200, 800);
     // The count statement alone: the list's record set over the window's statement, counted.
     vrbench::Paired countStatement;
     const bool countsOk = vrbench::Interleave(
@@ -334,9 +341,9 @@ void listWindow(benchmark::State& state, Engine e) {
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
             auto bareSide = [&] {
-                first.bare.push_back(barePagePainted(*bare, firstPage));
-                count.bare.push_back(bareCountShown(*bare, *bareCounter, firstPage));
-                last.bare.push_back(barePagePainted(*bare, lastPage));
+                first.bare.push_back(barePagePainted(*bare, firstPage, windowSize));
+                count.bare.push_back(bareCountShown(*bare, *bareCounter, firstPage, windowSize));
+                last.bare.push_back(barePagePainted(*bare, lastPage, windowSize));
             };
             if (i % 2) bareSide(); // which side goes first alternates
             vrbench::Turns turns;

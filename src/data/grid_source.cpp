@@ -128,6 +128,12 @@ struct QueryRows::Shared {
     QStringList sumFields; // asked for and not read yet; empty when none are asked
     QString reversed;      // the statement read backwards, once the worker opened the result
     bool reversedKnown = false;
+    // The first page of the first read with its field names, handed over before the count, so that
+    // the list taking a started worker over need not read it again; firstDone once it is there or
+    // the worker failed to get it. firstTaken: the list holds it, the worker need not send it.
+    bool firstDone = false, firstTaken = false;
+    QStringList firstFields;
+    QVector<QVector<QVariant>> firstPage;
 
     QString key() const {
         return QString::number(dbType) + QChar(1) + dataSource + QChar(1) + database + QChar(1) + user + QChar(1) +
@@ -189,6 +195,21 @@ void keepConnection(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Con
     }
     // The application closes what is left once it stays idle.
     post([] { QTimer::singleShot(kIdleFor + std::chrono::seconds(1), [] { dropIdle(false); }); });
+}
+
+// The first rows of a result just opened, as far as its first read went: no count, no further read.
+Page leadingRows(vdb::Recordset& rs, int size) {
+    Page rows;
+    const int n = rs.FieldCount();
+    while (!rs.EOF_() && rows.size() < size) {
+        QVector<QVariant> row;
+        row.reserve(n);
+        for (int f = 0; f < n; ++f)
+            row.push_back(rs.Value(f));
+        rows.push_back(std::move(row));
+        if (rows.size() < size) rs.MoveNext();
+    }
+    return rows;
 }
 
 Page readPage(vdb::Recordset& rs, int first, int size) {
@@ -351,18 +372,38 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 served.clear();
             }
         }
+        // A list waiting for the first page hears of a failure at once and reads it itself.
+        const auto noFirstPage = [&] {
+            std::lock_guard<std::mutex> lock(s->m);
+            s->firstDone = true;
+            s->cv.notify_all();
+        };
         try {
             if (!rs) {
                 if (!conn.IsOpen() && !conn.Open()) {
+                    noFirstPage();
                     error(list, generation, conn.LastError());
                     holdOn();
                     continue;
                 }
                 rs = conn.OpenRecordsetP(s->sql, s->params, s->pageSize);
                 if (!rs) {
+                    noFirstPage();
                     error(list, generation, conn.LastError());
                     holdOn();
                     continue;
+                }
+                if (generation == 0) {
+                    // The first page came with the opening read: it goes to the list before the count.
+                    QStringList fields;
+                    for (int f = 0; f < rs->FieldCount(); ++f)
+                        fields << rs->FieldAt(f).Name;
+                    Page first = leadingRows(*rs, s->pageSize);
+                    std::lock_guard<std::mutex> lock(s->m);
+                    s->firstFields = std::move(fields);
+                    s->firstPage = std::move(first);
+                    s->firstDone = true;
+                    s->cv.notify_all();
                 }
                 reversed = ReversedQuery(s->sql, *rs);
                 {
@@ -372,9 +413,10 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     s->reversedKnown = true;
                 }
                 count(list, generation, rs->RecordCount());
-                // The first page again, in the order every later page follows.
+                // The first page again, in the order every later page follows, unless the list
+                // already holds this read's own.
                 std::lock_guard<std::mutex> lock(s->m);
-                s->wanted.push_back(0);
+                if (!(generation == 0 && s->firstTaken)) s->wanted.push_back(0);
             }
             int want = -1;
             bool asked = false; // by the window, not read ahead
@@ -432,6 +474,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 s->ahead.push_back(want + i);
         } catch (const std::exception& e) {
             spoilt = true;
+            noFirstPage();
             error(list, generation, QString::fromUtf8(e.what()));
             holdOn();
         }
@@ -500,6 +543,7 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     std::shared_ptr<QueryRows> list = takeOver ? std::move(started) : std::shared_ptr<QueryRows>(new QueryRows);
     list->m_sql = text;
     firstRows = std::clamp(firstRows, 1, kPageSize);
+    if (takeOver && list->takeFirstPage()) return list;
     // One row past the first read tells whether there are more.
     const QString firstRead =
         hasTop(blankLiterals(text)) ? text : text + QStringLiteral(" Limit %1").arg(firstRows + 1);
@@ -529,6 +573,36 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     if (takeOver) return list;
     list->startWorker(conn, text, params);
     return list;
+}
+
+bool QueryRows::takeFirstPage() {
+    // The worker started early has the page, or is about to: waiting for it costs less than
+    // reading it again here. Past a while (a server slow to answer) the page is read here after all.
+    Shared& s = *m_shared;
+    std::unique_lock<std::mutex> lock(s.m);
+    if (!s.cv.wait_for(lock, std::chrono::seconds(10), [&] { return s.firstDone || s.stop; }) || !s.firstDone ||
+        s.firstFields.isEmpty() || s.generation != 0)
+        return false;
+    for (int f = 0; f < s.firstFields.size(); ++f) {
+        const QString& name = s.firstFields[f];
+        m_fields << name;
+        if (!m_fieldIndex.contains(name.toLower())) m_fieldIndex.insert(name.toLower(), f);
+    }
+    Page first = std::move(s.firstPage);
+    s.firstPage.clear();
+    s.firstTaken = true;
+    lock.unlock();
+    // Fewer rows than the worker's page is every row (the first read asks for a whole page).
+    const bool whole = first.size() < m_pageSize;
+    const int shown = int(first.size());
+    if (!m_countKnown) m_count = shown; // a count that came first stays
+    if (!first.isEmpty() && !m_pages.contains(0)) m_pages.insert(0, std::move(first));
+    if (whole) {
+        m_count = shown;
+        m_countKnown = true;
+        stopWorker();
+    }
+    return true;
 }
 
 int QueryRows::LiveWorkers() {

@@ -67,6 +67,8 @@ public:
     bool HasRow(int row) const;
     // The row's value of a field (by index), invalid when the row has not arrived.
     QVariant Value(int row, int field) const;
+    // The row's values by field, null when the row has not arrived (its page is asked for then).
+    const QVector<QVariant>* RowValues(int row) const { return rowAt(row); }
     int FieldCount() const { return m_fields.size(); }
     int FieldIndex(const QString& name) const; // -1 when missing
     QString FieldName(int field) const { return m_fields.value(field); }
@@ -85,6 +87,9 @@ public:
     bool ReadTail(vdb::Vollex11Conn& conn, int n);
     int TailRowCount() const { return int(m_tail.size()); }
     QVariant TailValue(int row, int field) const;
+    const QVector<QVariant>* TailRowValues(int row) const {
+        return row >= 0 && row < m_tail.size() ? &m_tail[row] : nullptr;
+    }
 
     // Every row at once, read here on a connection of its own: for callers that store the rows
     // (editing a large list). Blocks until the read ends; false with LastError on failure.
@@ -117,6 +122,7 @@ private:
     void start();
     void startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params);
     void stopWorker();
+    bool takeFirstPage();
     void want(int page) const;
     const QVector<QVariant>* rowAt(int row) const;
     int fieldOfCol(int col) const;

@@ -269,4 +269,33 @@ TEST_F(IniFileTest, FailedWriteReportsIt) {
     EXPECT_TRUE(QFileInfo(dir.filePath("folder.ini")).isDir());
 }
 
+// Values are read again once the file changed, whoever changed it and however little: in place with
+// the same size and its old modification time put back, replaced by a write of ours, or removed.
+TEST(IniFileReread, AChangedFileIsReadAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("re.ini");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    const auto writeInPlace = [&](const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(text);
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    writeInPlace("[S]\r\nA=1\r\n");
+    QThread::msleep(150); // long unchanged: read once and kept
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("1"));
+    writeInPlace("[S]\r\nA=2\r\n");
+    EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("2"));
+    QThread::msleep(150);
+    EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("2"));
+    ASSERT_TRUE(iniDoc::WriteValue(path, "S", "A", "3"));
+    EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("3"));
+    EXPECT_EQ(iniDoc::SectionNames(path), QStringList{"S"});
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(iniDoc::ReadValue(path, "S", "A"));
+}
+
 } // namespace

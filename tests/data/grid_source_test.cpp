@@ -289,6 +289,53 @@ TEST_P(GridSourceTest, AListStartedEarlyIsTakenOverOnlyByTheSameStatement) {
     QTest::qWait(20);
 }
 
+// The load taking a started list over gets the first page and the fields from its worker and reads
+// nothing itself (a statement of its own would fail here); the rows are those a read of its own gives.
+// A statement the worker cannot read is read by the load, which tells why.
+TEST_P(GridSourceTest, AListTakenOverGetsItsFirstPageFromTheWorker) {
+    struct Case {
+        QString sql;
+        QVariantList values;
+        int count;
+    };
+    const QString upTo = QStringLiteral("Select * From Items Where ID <= ? Order By ID");
+    const Case cases[] = {{kQuery, {}, kRows}, {upTo, {5}, 5}, {upTo, {0}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        QString err;
+        auto own = QueryRows::Open(conn(), c.sql, &err, QueryRows::kPageSize, c.values);
+        ASSERT_TRUE(own) << err.toStdString();
+        auto started = QueryRows::Start(conn(), c.sql, c.values);
+        ASSERT_TRUE(started);
+        conn().SetFailAfter(1);
+        auto rows = QueryRows::Open(conn(), c.sql, &err, QueryRows::kPageSize, c.values, started);
+        conn().SetFailAfter(0);
+        ASSERT_TRUE(rows) << err.toStdString();
+        // A result shorter than a page is whole at once.
+        EXPECT_EQ(rows->CountKnown(), c.count < QueryRows::kPageSize);
+        ASSERT_EQ(rows->RowCount(), own->RowCount());
+        ASSERT_EQ(rows->FieldCount(), own->FieldCount());
+        EXPECT_EQ(rows->FieldIndex(QStringLiteral("code")), own->FieldIndex(QStringLiteral("Code")));
+        for (int r = 0; r < own->RowCount(); ++r)
+            for (int f = 0; f < own->FieldCount(); ++f)
+                ASSERT_EQ(rows->Value(r, f), own->Value(r, f)) << r << " " << f;
+        ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+        EXPECT_EQ(rows->RowCount(), c.count);
+        rows.reset();
+        own.reset();
+        started.reset();
+        ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+    }
+    const QString missing = QStringLiteral("Select * From NoSuchTable Order By ID");
+    auto started = QueryRows::Start(conn(), missing);
+    ASSERT_TRUE(started);
+    QString err;
+    EXPECT_FALSE(QueryRows::Open(conn(), missing, &err, QueryRows::kPageSize, {}, started));
+    EXPECT_FALSE(err.isEmpty());
+    started.reset();
+    ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+}
+
 // The last rows read from the end before the count is known become the pages they fill.
 TEST_P(GridSourceTest, TheLastRowsReadFromTheEndFillTheLastPagesOnceCounted) {
     auto rows = QueryRows::Open(conn(), kQuery);

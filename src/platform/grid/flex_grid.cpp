@@ -200,9 +200,20 @@ void FlexGrid::ensurePanes() const {
     self->updateGeometries();
 }
 
+// A grid shown without room for a cell (a total row folded away under its list) makes its side
+// views once it gets some.
+bool FlexGrid::roomForCells() const {
+    return width() > 1 && height() > 1;
+}
+
 void FlexGrid::showEvent(QShowEvent* e) {
-    ensurePanes();
+    if (roomForCells()) ensurePanes();
     QTableView::showEvent(e);
+}
+
+void FlexGrid::resizeEvent(QResizeEvent* e) {
+    if (!m_panes[0] && isVisible() && roomForCells()) ensurePanes();
+    QTableView::resizeEvent(e);
 }
 
 FlexGrid::~FlexGrid() {

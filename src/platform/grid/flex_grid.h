@@ -245,6 +245,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -347,6 +348,7 @@ private:
     void applyAllRows();
     void applyAllCols();
     void updatePanes();
+    bool roomForCells() const;
     void ensurePanes() const;
     int defaultRowPx() const;
     void markMergeDirty();

@@ -192,6 +192,12 @@ void frmDocument::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
+void frmDocument::ReadListAhead() {
+    if (mLoadStarted) return;
+    DocConn = gSession.DbConn;
+    step([&] { startListEarly(); });
+}
+
 void frmDocument::Form_Load() {
     if (mLoadStarted) return;
     mLoadStarted = true;
@@ -508,6 +514,8 @@ frmDocument* NewDocument(int softID) {
     doc->SetPropID(6);
     // The module's list shows its records as it opens, whichever group was chosen last.
     doc->SetLoadAll(1);
+    // The caller shows it at once: its list is read while the window gets ready to show.
+    doc->ReadListAhead();
     return doc;
 }
 

@@ -97,6 +97,9 @@ public:
     void SetShowTree(long v) { mShowTree = v; }
     void SetParm(const QString& sCaption) { mCaption = sCaption; }
     void SetLoadAll(long v) { mLoadAll = v; }
+    // Starts reading the list it opens with (count and first page) on a worker, for a window about
+    // to be shown: its load takes that read over.
+    void ReadListAhead();
     void SetMulInsert(long v) { mIsMulInsert = v; }
     long SoftID() const override { return mSoftID; }
     void SetSoftID(long v) { mSoftID = v; }

@@ -76,10 +76,15 @@ int frmDocument::RecordCount() const {
 void frmDocument::startListEarly() {
     // The window's set-up takes a while: the count and first page of the list it opens with are
     // started meanwhile, and taken over by the load when it asks for the same statement.
-    mStartedRows.reset();
-    if (!mShowNav || mLoadAll != 1 || !DocConn || !DocConn->IsOpen()) return;
-    if (mShowTree == 1 && mdlDoc::IsTreeTable(mTableName)) return;
+    if (!mShowNav || mLoadAll != 1 || !DocConn || !DocConn->IsOpen() ||
+        (mShowTree == 1 && mdlDoc::IsTreeTable(mTableName))) {
+        mStartedRows.reset();
+        return;
+    }
     const mdlDoc::MainListSql st = MainListStatement({}, 0);
+    // Started already when the window was made, for the same statement: it goes on.
+    if (mStartedRows && mStartedRows->StartedFor(st.sql, st.values)) return;
+    mStartedRows.reset();
     if (limitsItself(st.sql)) return;
     mStartedRows = mdlDoc::ListRows::Start(*DocConn, st.sql, st.values);
 }

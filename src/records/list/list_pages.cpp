@@ -25,6 +25,10 @@ std::shared_ptr<ListRows> ListRows::Start(const vdb::Vollex11Conn& conn, const Q
     return rows;
 }
 
+bool ListRows::StartedFor(const QString& sql, const QVariantList& values) const {
+    return m_query && m_query->StartedFor(sql, values);
+}
+
 std::shared_ptr<ListRows> ListRows::Query(vdb::Vollex11Conn& conn, const QString& sql,
                                           const QVariantList& values, int firstRows, QString* error,
                                           const std::shared_ptr<ListRows>& started) {
@@ -86,6 +90,15 @@ QVariant ListRows::Value(int row, int field) const {
     if (m_query) return m_query->Value(row, field);
     if (row < 0 || row >= m_all.size() || field < 0 || field >= m_all[row].size()) return {};
     return m_all[row][field];
+}
+
+const QVector<QVariant>* ListRows::RowValues(int row) const {
+    if (m_query) return m_query->RowValues(row);
+    return row >= 0 && row < m_all.size() ? &m_all[row] : nullptr;
+}
+
+const QVector<QVariant>* ListRows::TailRowValues(int row) const {
+    return m_query ? m_query->TailRowValues(row) : nullptr;
 }
 
 int ListRows::FieldIndex(const QString& name) const {
@@ -175,9 +188,10 @@ void PageRows::Changed() {
 
 namespace {
 
-template <class ValueOf>
+// rowOf(r): the values of the r-th row stored, null when it is not there (its cells stay empty).
+template <class RowOf>
 void storeRows(vgrid::FlexGrid* grid, const ListRows& rows, int count, const QSet<QString>& cryptKeys,
-               ValueOf valueOf) {
+               RowOf rowOf) {
     const bool redraw = grid->Redraw();
     grid->SetRedraw(false);
     const int fixed = grid->FixedRows();
@@ -199,12 +213,14 @@ void storeRows(vgrid::FlexGrid* grid, const ListRows& rows, int count, const QSe
         const int f = rows.FieldIndex(key);
         if (f >= 0) cols.push_back({c, f, false});
     }
+    const QVariant none;
     for (int r = 0; r < count; ++r) {
         grid->SetTextMatrix(fixed + r, 0, QString::number(r + 1));
-        for (const Col& c : cols)
-            grid->SetTextMatrix(fixed + r, c.col,
-                                c.crypt ? CryptText()
-                                        : mdlGridEx::GridCellText(valueOf(r, c.field)));
+        const QVector<QVariant>* values = rowOf(r); // looked up once per row, not per cell
+        for (const Col& c : cols) {
+            const QVariant& v = values && c.field >= 0 && c.field < values->size() ? values->at(c.field) : none;
+            grid->SetTextMatrix(fixed + r, c.col, c.crypt ? CryptText() : mdlGridEx::GridCellText(v));
+        }
     }
     mdlGridEx::GridFitRowNoCol(grid);
     grid->SetRedraw(redraw);
@@ -214,11 +230,11 @@ void storeRows(vgrid::FlexGrid* grid, const ListRows& rows, int count, const QSe
 
 void StorePageRows(vgrid::FlexGrid* grid, const ListRows& rows, int first, int count,
                    const QSet<QString>& cryptKeys) {
-    storeRows(grid, rows, count, cryptKeys, [&](int r, int f) { return rows.Value(first + r, f); });
+    storeRows(grid, rows, count, cryptKeys, [&](int r) { return rows.RowValues(first + r); });
 }
 
 void StoreTailRows(vgrid::FlexGrid* grid, const ListRows& rows, const QSet<QString>& cryptKeys) {
-    storeRows(grid, rows, rows.TailRowCount(), cryptKeys, [&](int r, int f) { return rows.TailValue(r, f); });
+    storeRows(grid, rows, rows.TailRowCount(), cryptKeys, [&](int r) { return rows.TailRowValues(r); });
 }
 
 } // namespace mdlDoc

@@ -39,6 +39,8 @@ public:
     // when the statement is read whole.
     static std::shared_ptr<ListRows> Start(const vdb::Vollex11Conn& conn, const QString& sql,
                                            const QVariantList& values);
+    // Whether this list was started for that statement and those values and not taken over yet.
+    bool StartedFor(const QString& sql, const QVariantList& values) const;
     // A result read whole from an open record set (left at its first record).
     static std::shared_ptr<ListRows> Whole(vdb::Recordset& rs);
     ~ListRows();
@@ -47,6 +49,8 @@ public:
     bool CountKnown() const;
     bool HasRow(int row) const;
     QVariant Value(int row, int field) const; // asks for the row's page when it is not there
+    // The row's values by field, null when it is not there (its page is asked for then).
+    const QVector<QVariant>* RowValues(int row) const;
     int FieldIndex(const QString& name) const;
     QString LastError() const;
     // Asks for the rows first..last that are not there yet.
@@ -55,6 +59,7 @@ public:
     bool ReadTail(vdb::Vollex11Conn& conn, int n);
     int TailRowCount() const;
     QVariant TailValue(int row, int field) const;
+    const QVector<QVariant>* TailRowValues(int row) const;
 
     // On the window's thread: the count arrived; rows arrived.
     std::function<void()> onCount;

@@ -838,8 +838,8 @@ TEST(FlexGridPanes, FixedRowsKeepTheirHeightsAndHiddenMarksInTheirPane) {
     EXPECT_EQ(pane->rowHeight(0), s.g.TwipsToPx(600));
 }
 
-// A grid never shown makes no side views; one set up while hidden shows exactly what one set up
-// while shown does.
+// A grid never shown makes no side views, nor one shown without room for a cell; one set up while
+// hidden, or shown without room and given some later, shows exactly what one set up while shown does.
 TEST(FlexGridPanes, AGridSetUpHiddenShowsAsOneSetUpShown) {
     auto setUp = [](FlexGrid& g) {
         g.SetCols(6);
@@ -864,19 +864,36 @@ TEST(FlexGridPanes, AGridSetUpHiddenShowsAsOneSetUpShown) {
         g.SetMergeRow(0, true);
         g.SetMergeCells(vgrid::MergeMode::FixedOnly);
     };
-    FlexGrid early, late;
+    FlexGrid early, late, folded;
     for (FlexGrid* g : {&early, &late})
         g->resize(640, 400);
+    folded.resize(640, 1);
     early.show();
+    folded.show();
     setUp(early);
     setUp(late);
+    setUp(folded);
     QApplication::processEvents();
     EXPECT_TRUE(late.findChildren<QTableView*>().isEmpty()); // nothing made for a grid not shown
+    EXPECT_TRUE(folded.findChildren<QTableView*>().isEmpty());
     late.move(early.pos() + QPoint(0, 420));
     late.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&late));
+    folded.resize(640, 400);
     QApplication::processEvents();
     EXPECT_EQ(late.viewport()->geometry(), early.viewport()->geometry());
+    EXPECT_EQ(folded.viewport()->geometry(), early.viewport()->geometry());
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 6; ++c) {
+            QTableView* a = early.ViewFor(r, c);
+            QTableView* b = folded.ViewFor(r, c);
+            EXPECT_EQ(a == &early, b == &folded) << r << "," << c;
+            if (b != &folded) {
+                EXPECT_TRUE(b->isVisible()) << r << "," << c;
+                EXPECT_EQ(b->geometry(), a->geometry()) << r << "," << c;
+            }
+            EXPECT_EQ(folded.CellRect(r, c), early.CellRect(r, c)) << r << "," << c;
+        }
     for (int r = 0; r < 9; ++r)
         for (int c = 0; c < 6; ++c) {
             SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
