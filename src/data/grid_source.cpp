@@ -198,15 +198,19 @@ void keepConnection(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Con
 }
 
 // The first rows of a result just opened, as far as its first read went: no count, no further read.
+QVector<QVariant> currentRow(vdb::Recordset& rs) {
+    QVector<QVariant> row;
+    const int n = rs.FieldCount();
+    row.reserve(n);
+    for (int f = 0; f < n; ++f)
+        row.push_back(rs.Value(f));
+    return row;
+}
+
 Page leadingRows(vdb::Recordset& rs, int size) {
     Page rows;
-    const int n = rs.FieldCount();
     while (!rs.EOF_() && rows.size() < size) {
-        QVector<QVariant> row;
-        row.reserve(n);
-        for (int f = 0; f < n; ++f)
-            row.push_back(rs.Value(f));
-        rows.push_back(std::move(row));
+        rows.push_back(currentRow(rs));
         if (rows.size() < size) rs.MoveNext();
     }
     return rows;
@@ -216,13 +220,8 @@ Page readPage(vdb::Recordset& rs, int first, int size) {
     Page rows;
     if (rs.IsEmpty() || first >= rs.RecordCount()) return rows;
     rs.SetAbsolutePosition(first + 1);
-    const int n = rs.FieldCount();
     while (!rs.EOF_() && rows.size() < size) {
-        QVector<QVariant> row;
-        row.reserve(n);
-        for (int f = 0; f < n; ++f)
-            row.push_back(rs.Value(f));
-        rows.push_back(std::move(row));
+        rows.push_back(currentRow(rs));
         rs.MoveNext();
     }
     return rows;
