@@ -210,6 +210,12 @@ void approvalBatch(benchmark::State& state, Engine e) {
             "6020, %1, 1, 0, '设备台账', %2, %3, %4, 1, %5, %6, '通过', %7, %8, %9, %10, %11)")
             .arg(ph(1), ph(2), ph(3), ph(4), ph(5), ph(6), ph(7), ph(8), ph(9))
             .arg(ph(10), ph(11));
+    // Each side's work is checked: every record of its rows moved on (a failed side reads -1).
+    auto movedOn = [&](int first) {
+        return c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<? And AuthStepNo=1"),
+                        {first, first + kBatch})
+                   .toInt() == kBatch;
+    };
     int next = 1;
     auto ours = [&] {
         const int first = next;
@@ -222,11 +228,7 @@ void approvalBatch(benchmark::State& state, Engine e) {
         t.start();
         mdlDoc::SaveAuthInfoAll(1, QStringLiteral("设备台账"), g.get(), 6020, QStringLiteral("EquipMent"));
         const double ms = t.nsecsElapsed() / 1e6;
-        const int moved =
-            c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<? And AuthStepNo=1"),
-                     {first, first + kBatch})
-                .toInt();
-        return moved == kBatch ? ms : -1;
+        return movedOn(first) ? ms : -1;
     };
     auto plain = [&] {
         const int first = next;
@@ -248,12 +250,7 @@ void approvalBatch(benchmark::State& state, Engine e) {
         }
         bare->run(QStringLiteral("COMMIT"));
         const double ms = t.nsecsElapsed() / 1e6;
-        // The bare side's work is checked as the program's is: every record moved on.
-        const int moved =
-            c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<? And AuthStepNo=1"),
-                     {first, first + kBatch})
-                .toInt();
-        return moved == kBatch ? ms : -1;
+        return movedOn(first) ? ms : -1;
     };
     vrbench::Paired p;
     for (auto _ : state)
