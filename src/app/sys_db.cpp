@@ -563,6 +563,60 @@ bool upgradeAuthTemplates(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema,
     return true;
 }
 
+// From account-set version 22 the contract ledger's plan, progress, settlement and invoice tabs are
+// entries of the rights tree. An account set made before lacks them, and a command the tree does not
+// name is guarded by nothing: each entry is added, and whoever holds the ledger's receipts tab
+// (收付款) holds the new tabs alike, as an account set made now gives the administrator both.
+constexpr int kContractTabRightsVersion = 22;
+bool upgradeContractTabRights(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kContractTabRightsVersion || schema.version < kContractTabRightsVersion) return true;
+    static const QList<int> kTabs{14006, 14008, 14009, 14010};
+    constexpr int kReceiptsTab = 14002;
+    auto fail = [&](const QString& what) {
+        *error = what + QStringLiteral(": ") + conn.LastError();
+        return false;
+    };
+    vdb::RowsData roles;
+    if (!shippedRows(schema, QStringLiteral("tmpvr"), QStringLiteral("Sys_Roles"), &roles, error)) return false;
+    const int idCol = int(roles.columns.indexOf(QStringLiteral("ID")));
+    const int codeCol = int(roles.columns.indexOf(QStringLiteral("Code")));
+    if (idCol < 0 || codeCol < 0) {
+        *error = QStringLiteral("the shipped Sys_Roles rows lack their ID or Code column");
+        return false;
+    }
+    struct Holder {
+        QVariant user, permID, permString;
+    };
+    QVector<Holder> holders;
+    vdb::RowsRead held;
+    if (!conn.ReadRows(QStringLiteral("Select P.UserID, P.PermID, P.PermString From Sys_Permission As P Inner "
+                                      "Join Sys_Roles As R On R.ID=P.RoleID Where R.Code=? And "
+                                      "(P.IsRpt=0 Or P.IsRpt Is Null) Order By P.ID"),
+                       {kReceiptsTab}, &held))
+        return fail(QStringLiteral("Sys_Permission"));
+    for (const auto& row : held.rows)
+        holders.append({row.value(0), row.value(1), row.value(2)});
+    if (!conn.LockForNewID(QStringLiteral("Sys_Roles")) || !conn.LockForNewID(QStringLiteral("Sys_Permission")))
+        return fail(QStringLiteral("Sys_Roles"));
+    qlonglong nextPerm = conn.Scalar(QStringLiteral("Select Max(ID) From Sys_Permission")).toLongLong() + 1;
+    for (const QVariantList& row : roles.rows) {
+        if (!kTabs.contains(row[codeCol].toInt())) continue;
+        if (conn.Scalar(QStringLiteral("Select Count(*) From Sys_Roles Where Code=?"), {row[codeCol]}).toInt() > 0)
+            continue;
+        QVariant id = row[idCol];
+        if (conn.Scalar(QStringLiteral("Select Count(*) From Sys_Roles Where ID=?"), {id}).toInt() > 0)
+            id = conn.Scalar(QStringLiteral("Select Max(ID) From Sys_Roles")).toLongLong() + 1;
+        if (!insertRow(conn, QStringLiteral("Sys_Roles"), roles, row, {{QStringLiteral("ID"), id}}))
+            return fail(QStringLiteral("Sys_Roles"));
+        for (const Holder& h : holders)
+            if (!conn.ExecuteP(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermID, IsRpt, "
+                                              "PermString) Values (?, ?, ?, ?, 0, ?)"),
+                               {nextPerm++, h.user, id, h.permID, h.permString}))
+                return fail(QStringLiteral("Sys_Permission"));
+    }
+    return true;
+}
+
 // The rows an account set, or the configuration, gains going from schema version `from` to the
 // schema's.
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
@@ -576,6 +630,7 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     if (!upgradeAuthTemplates(conn, schema, from, error)) return false;
+    if (!upgradeContractTabRights(conn, schema, from, error)) return false;
     for (const ShippedFlow& f : kShippedFlows)
         if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))
             return false;

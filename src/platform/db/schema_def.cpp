@@ -724,12 +724,13 @@ bool FirstNonNumber(Vollex11Conn& conn, const TableDef& t, const ColumnDef& c, Q
     return true;
 }
 
-// SQLite cannot change a column's type: the table is made again under a new name from its own
-// CREATE text with the columns' types replaced, the rows copied (the new affinity converts them),
+// SQLite cannot change a column's type or default: the table is made again under a new name from its
+// own CREATE text with the columns' types replaced and the missing defaults added, the rows copied (the new affinity converts them),
 // the old table dropped and the new one renamed, its indexes and triggers made again. Every step is
 // a statement of the caller's transaction. False with *why when the CREATE text cannot be read.
 bool SqliteRetypeScript(Vollex11Conn& conn, const TableDef& t, const QVector<const ColumnDef*>& columns,
-                        const QVector<const ColumnDef*>& fromText, QStringList* script, QString* why) {
+                        const QVector<const ColumnDef*>& fromText, const QVector<const ColumnDef*>& defaults,
+                        QStringList* script, QString* why) {
     QueryResult create, info, extras;
     QString err;
     auto& d = *conn.Driver();
@@ -746,7 +747,10 @@ bool SqliteRetypeScript(Vollex11Conn& conn, const TableDef& t, const QVector<con
     }
     const QString stored = create.rows[0][0].toString();
     QString sql = create.rows[0][1].toString();
-    for (const ColumnDef* c : columns) {
+    QVector<const ColumnDef*> changed = columns;
+    for (const ColumnDef* c : defaults)
+        if (!changed.contains(c)) changed.append(c);
+    for (const ColumnDef* c : changed) {
         QString declared;
         for (const auto& row : info.rows)
             if (row[0].toString().compare(c->name, Qt::CaseInsensitive) == 0) declared = row[1].toString();
@@ -764,7 +768,10 @@ bool SqliteRetypeScript(Vollex11Conn& conn, const TableDef& t, const QVector<con
             *why = QStringLiteral("column %1 found twice in the CREATE text").arg(c->name);
             return false;
         }
-        sql.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + EngineType(*c, Engine::SQLite));
+        QString type = columns.contains(c) ? EngineType(*c, Engine::SQLite) : declared;
+        // SQLite takes a column's constraints in any order: the default goes right after the type.
+        if (defaults.contains(c)) type += QStringLiteral(" DEFAULT ") + c->defaultValue;
+        sql.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + type);
     }
     const int open = sql.indexOf(QLatin1Char('('));
     const QString table = QuoteName(stored, Engine::SQLite);
@@ -786,13 +793,41 @@ bool SqliteRetypeScript(Vollex11Conn& conn, const TableDef& t, const QVector<con
     return true;
 }
 
-// The statements that bring stored column types to the schema's where no value can change; a
-// column that could lose values is named in *notes and left as it is.
+// The columns of the table that the schema gives a default the stored column lacks (the stored
+// table's column names, lower case). False with *why when the catalog cannot be read.
+bool ColumnsWithoutDefault(Vollex11Conn& conn, const TableDef& t, QSet<QString>* out, QString* why) {
+    const bool pg = conn.GetEngine() == Engine::PostgreSQL;
+    QueryResult rows;
+    const QString sql =
+        pg ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                            "current_schema() AND table_name = $1 AND column_default IS NULL")
+           : QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE dflt_value IS NULL");
+    if (!conn.Driver()->exec(sql, {pg ? t.name.toLower() : t.name}, &rows, why, 60)) return false;
+    for (const auto& row : rows.rows)
+        out->insert(row[0].toString().toLower());
+    return true;
+}
+
+// The statements that bring stored column types to the schema's where no value can change, and give
+// a column the default the schema names where it has none (a number column's Nulls then take it,
+// as rows written without the column would have); a column that could lose values is named in
+// *notes and left as it is.
 bool RetypeScript(Vollex11Conn& conn, const TableDef& t, QStringList* script, QStringList* notes,
                   QString* why) {
     const Engine engine = conn.GetEngine();
     const QHash<QString, ColumnTypes::Kind> kinds = conn.ColumnKinds(t.name);
-    QVector<const ColumnDef*> retype, fromText;
+    if (kinds.isEmpty()) { // a table that exists has columns: the catalog could not be read
+        *why = conn.LastError().isEmpty() ? QStringLiteral("its columns could not be read") : conn.LastError();
+        return false;
+    }
+    QVector<const ColumnDef*> retype, fromText, defaults;
+    if (std::any_of(t.columns.cbegin(), t.columns.cend(),
+                    [](const ColumnDef& c) { return !c.defaultValue.isEmpty(); })) {
+        QSet<QString> bare;
+        if (!ColumnsWithoutDefault(conn, t, &bare, why)) return false;
+        for (const ColumnDef& c : t.columns)
+            if (!c.defaultValue.isEmpty() && !c.key && bare.contains(c.name.toLower())) defaults.append(&c);
+    }
     for (const ColumnDef& c : t.columns) {
         const ColumnTypes::Kind stored = kinds.value(c.name.toLower(), ColumnTypes::Unknown);
         const ColumnTypes::Kind wanted = SchemaKind(c);
@@ -819,9 +854,21 @@ bool RetypeScript(Vollex11Conn& conn, const TableDef& t, QStringList* script, QS
                     .arg(t.name, c.name, c.type);
         }
     }
-    if (retype.isEmpty()) return true;
-    if (engine == Engine::SQLite) return SqliteRetypeScript(conn, t, retype, fromText, script, why);
+    if (retype.isEmpty() && defaults.isEmpty()) return true;
     const QString table = QuoteName(t.name, engine);
+    if (engine == Engine::SQLite) {
+        if (!SqliteRetypeScript(conn, t, retype, fromText, defaults, script, why)) return false;
+    } else {
+        for (const ColumnDef* c : defaults)
+            if (!retype.contains(c)) // a retyped column is given its default below
+                *script += QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
+                               .arg(table, QuoteName(c->name, engine), c->defaultValue);
+    }
+    for (const ColumnDef* c : defaults)
+        if (IsNumberType(*c))
+            *script += QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL")
+                           .arg(table, QuoteName(c->name, engine), c->defaultValue);
+    if (engine == Engine::SQLite) return true;
     for (const ColumnDef* c : retype) {
         const QString column = QuoteName(c->name, engine);
         const QString type = EngineType(*c, engine);

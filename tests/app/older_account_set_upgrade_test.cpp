@@ -1,0 +1,139 @@
+// An account set made before the cost lines defaulted their cost columns to 0 and before the contract
+// ledger's plan, progress, settlement and invoice tabs were entries of the rights tree, opened by this
+// build. On both engines.
+#include "app/sys_db.h"
+#include "core/app_info.h"
+#include "platform/db/recordset.h"
+#include "platform/db/schema_def.h"
+#include "support/db_test_support.h"
+#include "support/test_dirs.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+const QStringList kCostColumns{QStringLiteral("GPSF"),  QStringLiteral("RANYOU"), QStringLiteral("RHYF"),
+                               QStringLiteral("RYFY"),  QStringLiteral("WXCLF"),  QStringLiteral("WXF"),
+                               QStringLiteral("WXHJXF"), QStringLiteral("ZJF")};
+
+class OlderAccountSetUpgradeTest : public vrtest::DbTest {
+protected:
+    QTemporaryDir programDir;
+    vdb::SchemaDef shipped;
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
+        mdlApp::SetAppPath(programDir.path());
+        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
+        QString err;
+        ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &shipped, &err))
+            << err.toStdString();
+    }
+    void TearDown() override {
+        mdlSystem::SetSchemaDir(QString());
+        mdlApp::SetAppPath(QString());
+        DbTest::TearDown();
+    }
+    // The account set as version 21 made it: the cost line table without the defaults of its cost
+    // columns.
+    void makeVersion21() {
+        vdb::SchemaDef prev = shipped;
+        for (vdb::TableDef& t : prev.tables)
+            if (t.name == QLatin1String("Equip_FY"))
+                for (vdb::ColumnDef& c : t.columns)
+                    c.defaultValue.clear();
+        QString err;
+        ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
+        run({QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, 21)")});
+    }
+    void run(const QStringList& statements) {
+        for (const QString& s : statements)
+            ASSERT_TRUE(conn().Execute(s)) << s.toStdString() << ": " << conn().LastError().toStdString();
+    }
+    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().Scalar(sql, params); }
+    // "user:permString" of every rights row of the entry with the code, in user order.
+    QString holders(int code) {
+        QStringList out;
+        RecordsetPtr rs = conn().OpenRecordsetP(
+            QStringLiteral("Select P.UserID, P.PermString From Sys_Permission As P Inner Join Sys_Roles As R On "
+                           "R.ID=P.RoleID Where R.Code=? Order By P.UserID"),
+            {code});
+        EXPECT_TRUE(rs) << conn().LastError().toStdString();
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << rs->Value(0).toString() + QLatin1Char(':') + rs->Value(1).toString();
+        return out.join(QLatin1Char('|'));
+    }
+};
+
+TEST_P(OlderAccountSetUpgradeTest, CostLinesGainTheirZeroDefaultsAndKeepTheirRows) {
+    makeVersion21();
+    // A depreciation line and a repair line as the earlier build wrote them: one cost column each.
+    run({QStringLiteral("Insert Into Equip_FY (ID, ObjID, ZJF, FYLY) Values (1, 7, 120.5, '资产计提')"),
+         QStringLiteral("Insert Into Equip_FY (ID, ObjID, WXF, RGF1, FYLY) Values (2, 7, 80, 5, '维修记录')")});
+    const QString sum = QStringLiteral("Select Sum(GPSF+RANYOU+RHYF+RYFY+WXCLF+WXF+WXHJXF+ZJF) From Equip_FY");
+    ASSERT_TRUE(value(sum).isNull()) << "each line drops out before the upgrade";
+
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(vdb::StoredSchemaVersion(conn(), shipped), shipped.version);
+    // The lines now add up; what they held stays, a column without a default keeps its Null.
+    EXPECT_DOUBLE_EQ(value(sum).toDouble(), 200.5);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select ZJF From Equip_FY Where ID=1")).toDouble(), 120.5);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select RGF1 From Equip_FY Where ID=2")).toDouble(), 5);
+    EXPECT_TRUE(value(QStringLiteral("Select RGF1 From Equip_FY Where ID=1")).isNull());
+    EXPECT_EQ(value(QStringLiteral("Select FYLY From Equip_FY Where ID=2")).toString(), QStringLiteral("维修记录"));
+    // A line written later without its other cost columns counts too.
+    run({QStringLiteral("Insert Into Equip_FY (ID, ObjID, WXCLF) Values (3, 8, 10)")});
+    for (const QString& c : kCostColumns)
+        EXPECT_FALSE(value(QStringLiteral("Select %1 From Equip_FY Where ID=3").arg(c)).isNull())
+            << c.toStdString();
+    EXPECT_DOUBLE_EQ(value(sum).toDouble(), 210.5);
+    // The table made again keeps its key (on SQLite the table is made anew).
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Insert Into Equip_FY (ID, ObjID) Values (1, 9)")));
+    // A second opening finds the version current and changes nothing.
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_DOUBLE_EQ(value(sum).toDouble(), 210.5);
+}
+
+TEST_P(OlderAccountSetUpgradeTest, TheNewContractTabsJoinTheRightsTreeHeldAsTheReceiptsTab) {
+    makeVersion21();
+    // The receipts tab held by the administrator and by a clerk with looking only; a third user holds
+    // nothing of it. One entry of the new tabs exists already under another ID (kept as it is), and
+    // the shipped ID of another is taken by an entry of the set's own.
+    run({QStringLiteral("Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, PermString) Values "
+                        "(335, 4, 35, 14002, '收付款', 'XXXXXXXXXXXSSSS')"),
+         QStringLiteral("Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, PermString) Values "
+                        "(500, 4, 64, 14008, '进度记录', 'XXXXXXXXXXXSSSS')"),
+         QStringLiteral("Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, PermString) Values "
+                        "(401, 9, 1, 99001, '自定义', 'XXXXXXXXXXXSSSS')"),
+         QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermID, IsRpt, PermString) Values "
+                        "(10, 2, 335, 0, 0, 'AAAAAAAXAAASSSS')"),
+         QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermID, IsRpt, PermString) Values "
+                        "(11, 5, 335, 5, 0, 'AXXXXXXXXXXSSSS')"),
+         QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermID, IsRpt, PermString) Values "
+                        "(12, 6, 500, 6, 0, 'AXXXXXXXXXXSSSS')")});
+
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    for (int code : {14006, 14009, 14010}) {
+        EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Roles Where Code=?"), {code}).toInt(), 1) << code;
+        EXPECT_EQ(value(QStringLiteral("Select ParentID From Sys_Roles Where Code=?"), {code}).toInt(), 4) << code;
+        EXPECT_EQ(holders(code), QStringLiteral("2:AAAAAAAXAAASSSS|5:AXXXXXXXXXXSSSS")) << code;
+    }
+    EXPECT_EQ(value(QStringLiteral("Select Name From Sys_Roles Where Code=14009")).toString(),
+              QStringLiteral("结算记录"));
+    // The taken ID went to the next free one; the set's own entries are untouched.
+    EXPECT_EQ(value(QStringLiteral("Select ID From Sys_Roles Where Code=14006")).toInt(), 399);
+    EXPECT_GT(value(QStringLiteral("Select ID From Sys_Roles Where Code=14009")).toInt(), 500);
+    EXPECT_EQ(value(QStringLiteral("Select Code From Sys_Roles Where ID=401")).toInt(), 99001);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Roles Where Code=14008")).toInt(), 1);
+    EXPECT_EQ(holders(14008), QStringLiteral("6:AXXXXXXXXXXSSSS"));
+    // Rights rows keep distinct keys.
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt(),
+              value(QStringLiteral("Select Count(Distinct ID) From Sys_Permission")).toInt());
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt(), 9);
+}
+
+VR_INSTANTIATE_DB_TEST(OlderAccountSetUpgradeTest);
+
+} // namespace
