@@ -1,15 +1,8 @@
 // An account set made before the cost lines defaulted their cost columns to 0 and before the contract
 // ledger's plan, progress, settlement and invoice tabs were entries of the rights tree, opened by this
 // build. On both engines.
-#include "app/sys_db.h"
-#include "core/app_info.h"
+#include "earlier_schema_fixture.h"
 #include "platform/db/recordset.h"
-#include "platform/db/schema_def.h"
-#include "support/db_test_support.h"
-#include "support/test_dirs.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -17,40 +10,14 @@ const QStringList kCostColumns{QStringLiteral("GPSF"),  QStringLiteral("RANYOU")
                                QStringLiteral("RYFY"),  QStringLiteral("WXCLF"),  QStringLiteral("WXF"),
                                QStringLiteral("WXHJXF"), QStringLiteral("ZJF")};
 
-class OlderAccountSetUpgradeTest : public vrtest::DbTest {
+class OlderAccountSetUpgradeTest : public vrtest::EarlierAccountSetTest {
 protected:
-    QTemporaryDir programDir;
-    vdb::SchemaDef shipped;
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
-        QString err;
-        ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &shipped, &err))
-            << err.toStdString();
-    }
-    void TearDown() override {
-        mdlSystem::SetSchemaDir(QString());
-        mdlApp::SetAppPath(QString());
-        DbTest::TearDown();
-    }
     // The account set as version 21 made it: the cost line table without the defaults of its cost
     // columns.
     void makeVersion21() {
-        vdb::SchemaDef prev = shipped;
-        for (vdb::TableDef& t : prev.tables)
-            if (t.name == QLatin1String("Equip_FY"))
-                for (vdb::ColumnDef& c : t.columns)
-                    c.defaultValue.clear();
-        QString err;
-        ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
-        run({QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, 21)")});
-    }
-    void run(const QStringList& statements) {
-        for (const QString& s : statements)
-            ASSERT_TRUE(conn().Execute(s)) << s.toStdString() << ": " << conn().LastError().toStdString();
+        makeEarlier(21, [](const vdb::TableDef& t, vdb::ColumnDef& c) {
+            if (t.name == QLatin1String("Equip_FY")) c.defaultValue.clear();
+        });
     }
     QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().Scalar(sql, params); }
     // "user:permString" of every rights row of the entry with the code, in user order.

@@ -8,8 +8,7 @@
 #include "core/msg_box.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
-#include "support/db_test_support.h"
-#include "support/test_dirs.h"
+#include "earlier_schema_fixture.h"
 
 #include <QDir>
 #include <algorithm>
@@ -18,26 +17,8 @@
 
 namespace {
 
-class SchemaRetypeTest : public vrtest::DbTest {
+class SchemaRetypeTest : public vrtest::EarlierAccountSetTest {
 protected:
-    QTemporaryDir programDir;
-    vdb::SchemaDef shipped;
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        QDir(programDir.path()).mkpath(QStringLiteral("Log"));
-        mdlApp::SetAppPath(programDir.path());
-        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
-        QString err;
-        ASSERT_TRUE(
-            vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &shipped, &err))
-            << err.toStdString();
-    }
-    void TearDown() override {
-        mdlSystem::SetSchemaDir(QString());
-        mdlApp::SetAppPath(QString());
-        DbTest::TearDown();
-    }
     // The account set as version 7 made it: the shipped tables with the given column types changed
     // back, the asset flow and no maintenance flow, members with card states stored as numbers.
     void makeVersion7(const QHash<QString, QString>& memberTypes = {
@@ -51,17 +32,9 @@ protected:
     // The shipped tables as an earlier schema version made them: the given column types changed back
     // (table -> column -> type).
     void makeEarlier(int version, const QHash<QString, QHash<QString, QString>>& types) {
-        vdb::SchemaDef prev = shipped;
-        for (vdb::TableDef& t : prev.tables)
-            for (vdb::ColumnDef& c : t.columns)
-                if (types.value(t.name).contains(c.name)) c.type = types.value(t.name).value(c.name);
-        QString err;
-        ASSERT_TRUE(vdb::CreateSchema(conn(), prev, &err)) << err.toStdString();
-        run({QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, %1)").arg(version)});
-    }
-    void run(const QStringList& statements) {
-        for (const QString& s : statements)
-            ASSERT_TRUE(conn().Execute(s)) << s.toStdString() << ": " << conn().LastError().toStdString();
+        EarlierAccountSetTest::makeEarlier(version, [&](const vdb::TableDef& t, vdb::ColumnDef& c) {
+            if (types.value(t.name).contains(c.name)) c.type = types.value(t.name).value(c.name);
+        });
     }
     QString text(const QString& sql) { return conn().Scalar(sql).toString(); }
     int number(const QString& sql) { return conn().Scalar(sql).toInt(); }
