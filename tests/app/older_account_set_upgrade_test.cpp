@@ -1,7 +1,7 @@
 // An account set made before the cost lines defaulted their cost columns to 0 and before the contract
 // ledger's plan, progress, settlement and invoice tabs were entries of the rights tree, opened by this
 // build. On both engines.
-#include "earlier_schema_fixture.h"
+#include "made_db_fixture.h"
 #include "platform/db/recordset.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/msg_box.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
-#include "earlier_schema_fixture.h"
+#include "made_db_fixture.h"
 
 #include <QDir>
 #include <algorithm>
