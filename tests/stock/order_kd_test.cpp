@@ -368,7 +368,7 @@ TEST_P(OrderKDToolsTest, TheConsumptionButtonsOfTheReferenceBarRunTheirCommands)
     EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("报表文件["))) << boxes().LastPrompt().toStdString();
 }
 
-TEST_P(OrderKDToolsTest, TheSigningFrameTakesTheSignedAmountAndRefusesBadInput) {
+TEST_P(OrderKDToolsTest, TheSigningFrameTakesTheSignedAmountOfAKnownUserAndRefusesBadInput) {
     dlgOrder& d = openKD(1166);
     d.frameFkType->show();
     QCheckBox* sign = nullptr;
@@ -378,24 +378,34 @@ TEST_P(OrderKDToolsTest, TheSigningFrameTakesTheSignedAmountAndRefusesBadInput) 
     sign->click();
     ASSERT_TRUE(d.frameQD->isVisible());
     const struct {
+        const char* user;
+        const char* password;
         const char* typed;
         const char* message;
         bool closes;
         double signedFor;
     } cases[] = {
-        {"abc", "签单金额必须是数字！", false, 0},
-        {"-1", "签单金额不能小于0！", false, 0},
-        {"120", "", true, 120},
+        {"经理", "m1", "abc", "签单金额必须是数字！", false, 0},
+        {"经理", "m1", "-1", "签单金额不能小于0！", false, 0},
+        {"经理", "wrong", "120", "用户经理不存在或者密码错误！请重新输入", false, 0},
+        {"", "", "120", "用户不存在或者密码错误！请重新输入", false, 0},
+        {"无此人", "m1", "120", "用户无此人不存在或者密码错误！请重新输入", false, 0},
+        {"经理", "m1", "120", "", true, 120},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.password);
         boxes().Clear();
+        d.txtUser->setText(QString::fromUtf8(c.user));
+        d.txtPwd->setText(QString::fromUtf8(c.password));
         d.txtQDMoney->setText(QString::fromLatin1(c.typed));
         d.cmdQDOK->click();
         EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
         EXPECT_EQ(d.frameQD->isVisible(), !c.closes);
         EXPECT_DOUBLE_EQ(d.Hotel()->QDMoney, c.signedFor);
     }
+    // The password is not kept once the frame took it.
+    EXPECT_TRUE(d.txtPwd->text().isEmpty());
     // What is not signed for is still to be paid.
     EXPECT_DOUBLE_EQ(d.Hotel()->BKZFMoney, 180);
     sign->click();

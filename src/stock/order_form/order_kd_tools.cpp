@@ -3,6 +3,7 @@
 // to the reference bar.
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "data/data_scope.h"
 #include "data/grid_load.h"
 #include "data/grid_order.h"
 #include "data/grid_select.h"
@@ -156,6 +157,14 @@ void dlgOrder::cmdQDOK_Click() {
             txtQDMoney->setFocus();
             return;
         }
+        // A signed amount is credit: the user who signs for it proves who they are.
+        bool unused = false;
+        if (money > 0 && !mdlSystem::CheckUserPwd(txtUser->text().trimmed(), txtPwd->text(), 0, 0, unused)) {
+            txtPwd->clear();
+            (txtUser->text().trimmed().isEmpty() ? txtUser : txtPwd)->setFocus();
+            return;
+        }
+        txtPwd->clear();
         frameQD->hide();
         clsHotel& h = *mcHotel;
         h.QDMoney = money;
