@@ -6,8 +6,9 @@
 //   count_ms     until the page line names the count (read by the worker meanwhile);
 //   block_ms     the longest single turn of the window's event loop from the run until the count
 //                arrived, against the budget of two frames (33 ms);
-//   total_*      the same report with its total row: the first page, and until the sums of all
-//                1,000,000 lines are in the total row (the event loop's turns count in block_ms).
+//   total_*      the same report with its total row: the first page (against the bare page read, and
+//                against it shown), and until the sums of all 1,000,000 lines are in the total row (the
+//                event loop's turns count in block_ms).
 // PostgreSQL runs where the test server is configured (VR_PG_HOST, VR_PG_PORT), else it is skipped.
 #include "app/session.h"
 #include "bench_bare.h"
@@ -157,7 +158,7 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
         view.repaint();
         return table.rowCount() == 300 ? t.nsecsElapsed() / 1e6 : -1.0;
     };
-    vrbench::Paired shown, totalled;
+    vrbench::Paired shown, totalled, totalShown;
     for (auto _ : state) {
         report = 2;
         if (!vrbench::Interleave(first, 5, ours, bareSide) || !vrbench::Interleave(shown, 5, ours, bareShown)) {
@@ -165,7 +166,7 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
             break;
         }
         report = 4;
-        if (!vrbench::Interleave(totalled, 5, ours, bareSide)) {
+        if (!vrbench::Interleave(totalled, 5, ours, bareSide) || !vrbench::Interleave(totalShown, 5, ours, bareShown)) {
             state.SkipWithError("the report did not show its first page and total");
             break;
         }
@@ -179,6 +180,7 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     first.Report(state, "first", "report first page");
     shown.Report(state, "shown", "report first page, bare shown in a table");
     totalled.Report(state, "total_first", "report with total row, first page");
+    totalShown.Report(state, "total_shown", "report with total row, first page, bare shown in a table");
     state.counters["count_ms"] = countMs;
     state.counters["total_ms"] = totalsMs;
     state.counters["block_ms"] = block;
