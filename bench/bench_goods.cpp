@@ -1,13 +1,16 @@
 // The goods catalogue's list: clicking the root of the group tree over 100,000 goods until the first
 // page stands in the grid (the count and the other pages come from the worker), on SQLite and
-// PostgreSQL, against the bare engine reading that page of the same view in the same order, the two
+// PostgreSQL, against the bare engine reading that page of the same view in the same order, and against
+// a bare program showing that page in a plain table of the grid's size, both painted; the two sides
 // timed in turn (wall time, medians). VR_BENCH_GOODS_ROWS sets the number of goods (default 100000).
+#include "bench_bare_view.h"
 #include "bench_engine_db.h"
 #include "bench_per_engine.h"
 #include "data/grid_source.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/goods/frm_goods.h"
 
+#include <QTableView>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
@@ -37,31 +40,51 @@ void goodsRun(benchmark::State& state, Engine e, int n) {
     w.show();
     QTreeWidgetItem* root = w.treeGroup->topLevelItem(0);
     const int page = mdlGridEx::QueryRows::kPageSize;
-    vrbench::RunPaired(
-        state, 5,
-        [&] {
-            w.mCurGroupIndex = -2; // the root is clicked afresh each time
-            return vrbench::TimedMs([&] { w.treeGroup_NodeClick(root); },
-                                    [&] {
-                                        vgrid::FlexGrid* g = w.grdPage;
-                                        return g->Rows() - g->FixedRows() >= page &&
-                                               g->TextMatrix(g->FixedRows(),
-                                                             g->ColIndex(QStringLiteral("Code"))) ==
-                                                   QStringLiteral("G0000001");
-                                    });
-        },
-        [&] {
+    const QString sql = QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code LIMIT %1").arg(page);
+    auto shownFirst = [&] {
+        vgrid::FlexGrid* g = w.grdPage;
+        return g->Rows() - g->FixedRows() >= page &&
+               g->TextMatrix(g->FixedRows(), g->ColIndex(QStringLiteral("Code"))) == QStringLiteral("G0000001");
+    };
+    // The root is clicked afresh each time; `painted` adds the grid's paint.
+    auto ours = [&](bool painted) {
+        return [&, painted] {
+            w.mCurGroupIndex = -2;
             return vrbench::TimedMs(
                 [&] {
-                    return bare->run(
-                               QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code LIMIT %1")
-                                   .arg(page)) == page;
-                });
-        },
-        "first_page",
-        QStringLiteral("goods list, first page (%1, %2 goods)")
-            .arg(QLatin1String(vrbench::EngineName(e)))
-            .arg(n));
+                    w.treeGroup_NodeClick(root);
+                    if (painted) w.grdPage->repaint();
+                },
+                shownFirst);
+        };
+    };
+    auto bareRead = [&] { return vrbench::TimedMs([&] { return bare->run(sql) == page; }); };
+    // The same visible work bare: a plain table of the grid's size, shown, gets the page and paints it.
+    vrbench::BareTableModel model;
+    QTableView view;
+    view.setModel(&model);
+    view.resize(w.grdPage->size());
+    view.show();
+    auto bareShown = [&] {
+        return vrbench::TimedMs([&] {
+            QList<QList<QByteArray>> rows;
+            bare->rows(sql, {}, [&](const QList<QByteArray>& r) { rows << r; });
+            model.Reset(std::move(rows));
+            view.repaint();
+            return model.rowCount() == page;
+        });
+    };
+    vrbench::Paired read, shown;
+    for (auto _ : state)
+        if (!vrbench::Interleave(read, 5, ours(false), bareRead) ||
+            !vrbench::Interleave(shown, 5, ours(true), bareShown)) {
+            state.SkipWithError("a side did not do its work");
+            return;
+        }
+    const QString title =
+        QStringLiteral("goods list, first page (%1, %2 goods)").arg(QLatin1String(vrbench::EngineName(e))).arg(n);
+    read.Report(state, "first_page", qPrintable(title));
+    shown.Report(state, "shown", qPrintable(title + QStringLiteral(", both painted, bare in a plain table")));
 }
 
 void registerAll() {

@@ -12,6 +12,7 @@
 // PostgreSQL runs where the test server is configured (VR_PG_HOST, VR_PG_PORT), else it is skipped.
 #include "app/session.h"
 #include "bench_bare.h"
+#include "bench_bare_view.h"
 #include "core/settings_store.h"
 #include "data/grid_source.h"
 #include "platform/db/vollex11_conn.h"
@@ -20,7 +21,6 @@
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QTableView>
 #include <QElapsedTimer>
@@ -34,23 +34,6 @@ namespace {
 constexpr int kLines = 1000000;
 constexpr double kFrameBudgetMs = 33;
 const char* const kBareFirstPage = "SELECT * FROM StockLine ORDER BY ID LIMIT 300";
-
-// The careful bare table: the page's texts as read, shown by a plain view.
-class BareTable final : public QAbstractTableModel {
-public:
-    QVector<QVector<QByteArray>> rows;
-    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
-    int columnCount(const QModelIndex& = {}) const override { return rows.isEmpty() ? 0 : int(rows[0].size()); }
-    QVariant data(const QModelIndex& i, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        return QString::fromUtf8(rows[i.row()][i.column()]);
-    }
-    void Reset(QVector<QVector<QByteArray>> r) {
-        beginResetModel();
-        rows = std::move(r);
-        endResetModel();
-    }
-};
 
 std::unique_ptr<vrtest::TempDatabase> stockDb(vdb::Engine engine) {
     auto db = std::make_unique<vrtest::TempDatabase>(engine);
@@ -143,7 +126,7 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
         t.start();
         return bare.run(QString::fromLatin1(kBareFirstPage)) == 300 ? t.nsecsElapsed() / 1e6 : -1.0;
     };
-    BareTable table;
+    vrbench::BareTableModel table;
     QTableView view;
     view.setModel(&table);
     view.resize(w.grdPage->size());
@@ -151,7 +134,7 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     auto bareShown = [&] {
         QElapsedTimer t;
         t.start();
-        QVector<QVector<QByteArray>> rows;
+        QList<QList<QByteArray>> rows;
         rows.reserve(300);
         bare.rows(QString::fromLatin1(kBareFirstPage), {}, [&](const QVector<QByteArray>& r) { rows << r; });
         table.Reset(std::move(rows));
