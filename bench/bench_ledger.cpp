@@ -9,8 +9,9 @@
 //                second connection, opened beforehand as the list's worker keeps one, in a thread
 //                started first, while the page is read and its window shown and painted; then the
 //                count put in the window's label and painted); the count statement alone (the list's
-//                record set counted, against a bare Count(*)); "末页" clicked at once and the last
-//                records painted (bare: the last page read from the end and shown the same way), and
+//                statement counted as its counter counts it, against a bare Count(*)); "末页"
+//                clicked at once and the last records painted (bare: the last page read from the end
+//                and shown the same way), and
 //                apart, the program's time until that page's number is shown; the longest turn of
 //                the window's event loop over all of it, in ms and in frames of 16.7 ms;
 //   input window one record of the list opened for editing until its fields are filled and the
@@ -253,6 +254,7 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
         return out;
     turns.step([&] { QCoreApplication::processEvents(); }); // rows that came after the exposure painted
     out.first = t.nsecsElapsed() / 1e6;
+    counted(); // a count that came with those rows is in the label they painted
     out.firstCode = codeAt(g, g->FixedRows());
     out.sql = w->MainListStatement({}, 0).sql;
     out.size = w->size();
@@ -311,15 +313,14 @@ void listWindow(benchmark::State& state, Engine e) {
     }
     // The bare windows paint as much as the list window does.
     if (!windowSize.isValid()) windowSize = QSize(1200, 800);
-    // The count statement alone: the list's record set over the window's statement, counted.
+    // The count statement alone: the window's statement counted as the list's counter counts it.
     vrbench::Paired countStatement;
     const bool countsOk = vrbench::Interleave(
         countStatement, 9,
         [&] {
-            vdb::RecordsetPtr rs = ledger.conn->OpenRecordsetP(listSql, {}, kPage);
             QElapsedTimer t;
             t.start();
-            const int n = rs ? rs->RecordCount() : -1;
+            const int n = ledger.conn->CountRows(listSql);
             const double ms = t.nsecsElapsed() / 1e6;
             return n == rows ? ms : -1;
         },

@@ -341,8 +341,40 @@ bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVarian
     return true;
 }
 
-// The worker: its own connection; the count first, then the pages asked for, newest first, then
-// the pages ahead of them.
+// The count of one read, made on a connection of its own while the worker opens the read and
+// reads its first page: the engine counts and pages at once (SQLite's readers do not wait for each
+// other under WAL), and the count goes to the list as soon as it is made.
+class Counter {
+public:
+    Counter(std::shared_ptr<QueryRows::Shared> s, std::function<void(int)> counted)
+        : m_thread([this, s = std::move(s), counted = std::move(counted)] {
+              try {
+                  std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s);
+                  if (conn->IsOpen() || conn->Open()) m_rows = conn->CountRows(s->sql, s->params);
+                  if (m_rows >= 0) {
+                      counted(m_rows);
+                      keepConnection(*s, std::move(conn));
+                  }
+              } catch (const std::exception&) {
+                  m_rows = -1; // the worker counts on its own connection then
+              }
+          }) {}
+    ~Counter() { Rows(); }
+    Counter(const Counter&) = delete;
+    Counter& operator=(const Counter&) = delete;
+    // Waits for the count; -1 when it could not be made here.
+    int Rows() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_rows;
+    }
+
+private:
+    int m_rows = -1;
+    std::thread m_thread; // last: it starts once m_rows is there
+};
+
+// The worker: its own connection; the count (made beside it by a counter), then the pages asked
+// for, newest first, then the pages ahead of them.
 using SumsFn = void (*)(const std::weak_ptr<QueryRows>&, int, QVector<double>);
 
 void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
@@ -354,6 +386,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
     bool spoilt = false; // a failure may have left the connection in a state not to hand on
     int generation = -1;
     vdb::RecordsetPtr rs;
+    std::unique_ptr<Counter> counter; // the count of the read the worker opens, beside it
     QString reversed; // the query read backwards, when its order allows
     std::set<int> served;
     // Waits until the list is read again or closed.
@@ -379,6 +412,10 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
         };
         try {
             if (!rs) {
+                // An earlier read's count is left to end first; its result is of no use now.
+                counter.reset();
+                counter = std::make_unique<Counter>(
+                    s, [list, generation, count](int n) { count(list, generation, n); });
                 if (!conn.IsOpen() && !conn.Open()) {
                     noFirstPage();
                     error(list, generation, conn.LastError());
@@ -411,7 +448,11 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     s->reversed = reversed;
                     s->reversedKnown = true;
                 }
-                count(list, generation, rs->RecordCount());
+                // The counter told the list already; where it could not count, the read counts here.
+                if (const int n = counter ? counter->Rows() : -1; n >= 0)
+                    rs->SetEngineCount(n);
+                else
+                    count(list, generation, rs->RecordCount());
                 // The first page again, in the order every later page follows, unless the list
                 // already holds this read's own.
                 std::lock_guard<std::mutex> lock(s->m);

@@ -289,6 +289,27 @@ TEST_P(GridSourceTest, AListStartedEarlyIsTakenOverOnlyByTheSameStatement) {
     QTest::qWait(20);
 }
 
+// A list closed while its count still runs: the worker ends once the count has, the count reaches
+// no one, and the connections it leaves serve the next list, whose count is exact.
+TEST_P(GridSourceTest, AListClosedWhileItsCountRunsLeavesNothingBehind) {
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Create View Pairs As Select a.ID As A, b.ID As B From Items a Cross Join Items b")));
+    // Closed at once: its four million pairs are still being counted.
+    auto rows = QueryRows::Open(conn(), QStringLiteral("Select * From Pairs Order By A, B"));
+    ASSERT_TRUE(rows) << conn().LastError().toStdString();
+    EXPECT_EQ(rows->RowCount(), QueryRows::kPageSize);
+    rows.reset();
+    ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+    QTest::qWait(20);
+
+    auto few = QueryRows::Open(conn(), QStringLiteral("Select * From Pairs Where A <= ? Order By A, B"),
+                               nullptr, QueryRows::kPageSize, {3});
+    ASSERT_TRUE(few) << conn().LastError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return few->CountKnown(); }));
+    EXPECT_EQ(few->RowCount(), 3 * kRows);
+    EXPECT_TRUE(few->LastError().isEmpty()) << few->LastError().toStdString();
+}
+
 // The load taking a started list over gets the first page and the fields from its worker and reads
 // nothing itself (a statement of its own would fail here); the rows are those a read of its own gives.
 // A statement the worker cannot read is read by the load, which tells why.

@@ -922,4 +922,8 @@ QString Recordset::CountStatement() const {
     return d ? d->countSql() : QString();
 }
 
+void Recordset::SetEngineCount(int rows) {
+    if (d) d->knowTotal(rows);
+}
+
 } // namespace vdb

@@ -127,6 +127,10 @@ public:
     QString BlockStatement() const;
     // The engine's text that counts its rows.
     QString CountStatement() const;
+    // The engine's row count learnt elsewhere (the same query counted on another connection while
+    // this one read its first block), so that RecordCount does not count again. Ignored once the
+    // count is known, or when rows were added or deleted here.
+    void SetEngineCount(int rows);
     // What it added to the caller's order so that no two rows tie (field positions from 1, comma
     // separated); empty when it read the statement as it stands.
     QString TieBreaker() const;

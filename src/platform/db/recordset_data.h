@@ -38,6 +38,10 @@ public:
     RowRef row(int i);  // null past the end or when the read failed
     int total();        // logical rows, deleted ones included (counts on the engine when needed)
     bool totalKnown() const { return serverTotal >= 0; }
+    // The engine's count learnt elsewhere; only while nothing here changed what total() would count.
+    void knowTotal(int n) {
+        if (serverTotal < 0 && n >= 0 && deleted.empty() && added.isEmpty() && pending.isEmpty()) serverTotal = n;
+    }
 
     std::set<int> deleted; // logical indexes of deleted rows
     int visibleCount() { return total() - deletedBefore(kPending); }

@@ -291,6 +291,27 @@ bool Vollex11Conn::ReadRows(const QString& sql, const QVariantList& params, Rows
     return true;
 }
 
+int Vollex11Conn::CountRows(const QString& sql, const QVariantList& params, int timeout) {
+    reset(sql);
+    const auto failed = [this](const QString& why) {
+        fail(why);
+        return -1;
+    };
+    if (!IsOpen()) return failed(QStringLiteral("连接未打开"));
+    const SqlTranslation t = translate(sql);
+    if (!t.pageable) return failed(QStringLiteral("该语句不能计数"));
+    // The statement a record set of the query counts with, so that both give the same number.
+    RecordsetData data;
+    data.driver = m_driver;
+    data.engineSql = t.sql;
+    data.params = params;
+    QueryResult r;
+    QString err;
+    if (!m_driver->exec(data.countSql(), params, &r, &err, timeout)) return failed(err);
+    if (r.rows.isEmpty() || r.rows[0].isEmpty()) return failed(QStringLiteral("计数语句未返回结果"));
+    return r.rows[0][0].toInt();
+}
+
 bool Vollex11Conn::Execute(const QString& sql, int timeout) {
     return ExecuteP(sql, {}, timeout);
 }

@@ -77,6 +77,10 @@ public:
     // Every row of a query at once, read forward without a record set: for a caller that shows the
     // rows once and neither moves, pages nor writes. False with LastError on failure.
     bool ReadRows(const QString& sql, const QVariantList& params, RowsRead* out, int timeout = 600);
+    // How many rows a query gives, counted on the engine by the statement a record set of it would
+    // count with (its order left out, the cheapest of the same meaning): for a caller that counts
+    // on one connection while it reads the rows on another. -1 with LastError on failure.
+    int CountRows(const QString& sql, const QVariantList& params = {}, int timeout = 600);
 
     // Runs one statement; the time-out is in seconds (0: none).
     bool Execute(const QString& sql, int timeout = 600);

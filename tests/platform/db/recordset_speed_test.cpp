@@ -181,13 +181,20 @@ TEST_P(RecordsetSpeedTest, ACountOverAJoinedViewIsTheRowsNumber) {
         if (!isPg())
             EXPECT_EQ(count.startsWith(QLatin1String("SELECT COUNT(*) FROM T")), c.onTable) << count.toStdString();
         EXPECT_EQ(rs->RecordCount(), expected) << count.toStdString();
+        // Counted without a record set (on another connection while one reads), the same number.
+        EXPECT_EQ(conn().CountRows(QString::fromUtf8(c.sql)), expected) << conn().LastError().toStdString();
     }
     // A value bound to the statement stays bound to the count.
-    RecordsetPtr bound = conn().OpenRecordsetP(QStringLiteral("Select * From VJ Where Code = ? Order By ID"),
-                                               {QStringLiteral("C1")}, 7);
+    const QString byCode = QStringLiteral("Select * From VJ Where Code = ? Order By ID");
+    RecordsetPtr bound = conn().OpenRecordsetP(byCode, {QStringLiteral("C1")}, 7);
     ASSERT_TRUE(bound) << conn().LastError().toStdString();
-    EXPECT_EQ(bound->RecordCount(),
-              conn().Scalar(QStringLiteral("Select Count(*) From T Where Code = 'C1'")).toInt());
+    const int oneCode = conn().Scalar(QStringLiteral("Select Count(*) From T Where Code = 'C1'")).toInt();
+    EXPECT_EQ(bound->RecordCount(), oneCode);
+    EXPECT_EQ(conn().CountRows(byCode, {QStringLiteral("C1")}), oneCode);
+    EXPECT_EQ(conn().CountRows(byCode, {QStringLiteral("no such code")}), 0);
+    // A statement the engine refuses is no count of 0.
+    EXPECT_EQ(conn().CountRows(QStringLiteral("Select * From NoSuchView Order By ID")), -1);
+    EXPECT_FALSE(conn().LastError().isEmpty());
 
     // The view made anew by another connection: counted as it is now, not as it was.
     {
@@ -200,7 +207,23 @@ TEST_P(RecordsetSpeedTest, ACountOverAJoinedViewIsTheRowsNumber) {
     }
     RecordsetPtr again = conn().OpenRecordset(QStringLiteral("Select * From VJ Where 1=1 Order By Code"), 2, 3, 3, 7);
     ASSERT_TRUE(again) << conn().LastError().toStdString();
-    EXPECT_EQ(again->RecordCount(), conn().Scalar(QStringLiteral("Select Count(*) From T Where Grp In (1, 2)")).toInt());
+    const int joined = conn().Scalar(QStringLiteral("Select Count(*) From T Where Grp In (1, 2)")).toInt();
+    EXPECT_EQ(again->RecordCount(), joined);
+    EXPECT_EQ(conn().CountRows(QStringLiteral("Select * From VJ Where 1=1 Order By Code")), joined);
+}
+
+// A count made on another connection meanwhile spares the record set its own count statement, and
+// one learnt after it counted changes nothing.
+TEST_P(RecordsetSpeedTest, ACountLearntElsewhereIsNotCountedAgain) {
+    makeTable(300);
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From T Order By Code"), 2, 3, 3, 7);
+    ASSERT_TRUE(rs) << conn().LastError().toStdString();
+    rs->SetEngineCount(300);
+    conn().SetFailAfter(1); // a count statement would fail now
+    EXPECT_EQ(rs->RecordCount(), 300);
+    conn().SetFailAfter(0);
+    rs->SetEngineCount(5);
+    EXPECT_EQ(rs->RecordCount(), 300);
 }
 
 TEST_P(RecordsetSpeedTest, ASaveSendsOnlyItsOwnStatement) {
