@@ -61,12 +61,13 @@ bool sameFile(const QString& a, const QString& b) {
 
 } // namespace
 
-void StartEarlyOpen(const QString& appPath) {
+void StartEarlyOpen(const QString& appPath, std::function<void()> first) {
     Early& e = early();
     if (e.worker.joinable()) return;
     // Sets the time zone of the environment: here, before a second thread could read it.
     vdb::FixLocalZone();
-    e.worker = std::thread([appPath, &e] {
+    e.worker = std::thread([appPath, first = std::move(first), &e] {
+        if (first) first();
         for (const QString& file : filesToOpen(appPath)) {
             // Only a file start-up opens as it is; one it must first make or make writable is its own.
             const QFileInfo info(file);
