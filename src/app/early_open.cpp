@@ -61,13 +61,12 @@ bool sameFile(const QString& a, const QString& b) {
 
 } // namespace
 
-void StartEarlyOpen(const QString& appPath, std::function<void()> first) {
+void StartEarlyOpen(const QString& appPath) {
     Early& e = early();
     if (e.worker.joinable()) return;
     // Sets the time zone of the environment: here, before a second thread could read it.
     vdb::FixLocalZone();
-    e.worker = std::thread([appPath, first = std::move(first), &e] {
-        if (first) first();
+    e.worker = std::thread([appPath, &e] {
         for (const QString& file : filesToOpen(appPath)) {
             // Only a file start-up opens as it is; one it must first make or make writable is its own.
             const QFileInfo info(file);

@@ -4,7 +4,6 @@
 // account set of the data folder, are opened on a worker while the splash shows; start-up takes
 // each when it comes to open it, or opens it itself as before (and reports what fails as before).
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace vdb {
@@ -13,9 +12,8 @@ class Vollex11Conn;
 
 namespace mdlSystem {
 
-// Starts the worker for the program folder appPath; it reads SysInfo.ini on its own. first, when
-// given, runs on the worker before the opening (work the first window waits for).
-void StartEarlyOpen(const QString& appPath, std::function<void()> first = {});
+// Starts the worker for the program folder appPath; it reads SysInfo.ini on its own.
+void StartEarlyOpen(const QString& appPath);
 // Waits for the worker (nothing without one). Called before start-up's first database work: the
 // engine takes its process-wide settings from the first connection opened.
 void FinishEarlyOpen();

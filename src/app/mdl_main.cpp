@@ -3,7 +3,6 @@
 #include "app/app_links.h"
 #include "app/cfg_import.h"
 #include "app/early_open.h"
-#include "app/font_list_read.h"
 #include "app/frm_splash.h"
 #include "app/instance_guard.h"
 #include "app/late_main_window.h"
@@ -92,9 +91,8 @@ int Main(int argc, char** argv) {
         return 0;
     }
 
-    // The first databases open on a worker while the splash shows; the splash's first text waits
-    // for the system's font list, which the worker reads first.
-    mdlSystem::StartEarlyOpen(appPath, mdlUiSetup::ReadFontList);
+    // The first databases open on a worker while the splash shows.
+    mdlSystem::StartEarlyOpen(appPath);
     step([] { mdlSoftParm::InitSoftConst(); });
     std::unique_ptr<frmSplash> splash;
     step([&] {

@@ -7,9 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QFileInfo>
 #include <functional>
-#include <thread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -78,25 +76,6 @@ TEST_F(EarlyOpenTest, TheFilesOfTheRunAreOpenedAheadAndHandedOutOnce) {
         EXPECT_EQ(mdlSystem::TakeEarlyOpened(cfg), nullptr) << "handed out once";
         mdlSystem::DropEarlyOpened();
     }
-}
-
-// Work handed to the worker runs there, before the files are opened.
-TEST_F(EarlyOpenTest, FirstWorkRunsOnTheWorkerBeforeTheOpening) {
-    writeIni("[SysInfo]\nRunInfo=1\n[DBSet]\nDBType=0\n");
-    const QString cfg = makeDb(QStringLiteral("Data"), QStringLiteral("vrcfg.sys"));
-    std::thread::id ranOn;
-    bool cfgOpenFirst = true;
-    mdlSystem::StartEarlyOpen(bin(), [&] {
-        ranOn = std::this_thread::get_id();
-        // An open connection keeps its log file beside the database.
-        cfgOpenFirst = QFileInfo::exists(cfg + QStringLiteral("-wal"));
-    });
-    mdlSystem::FinishEarlyOpen();
-    EXPECT_NE(ranOn, std::thread::id());
-    EXPECT_NE(ranOn, std::this_thread::get_id());
-    EXPECT_FALSE(cfgOpenFirst);
-    EXPECT_TRUE(QFileInfo::exists(cfg + QStringLiteral("-wal"))) << "opened after the work";
-    EXPECT_NE(mdlSystem::TakeEarlyOpened(cfg), nullptr);
 }
 
 TEST_F(EarlyOpenTest, FilesTheStartUpMustMendAreLeftToIt) {
