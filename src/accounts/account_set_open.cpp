@@ -1,6 +1,7 @@
 #include "account_set_open.h"
 
 #include "accounts/accounts_links.h"
+#include "app/early_open.h"
 #include "app/main_window_link.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
@@ -63,9 +64,12 @@ struct Step {
 
 // Single-user edition: the working copy of the shipped manager file.
 Step jetBranch(bool showManager) {
-    auto& mng = managerConn();
     const QString source = DbMngSourceFile();
     const QString file = DbMngFile();
+    // Opened ahead while the splash showed, when it was there and writable.
+    const auto early = TakeEarlyOpened(file);
+    if (early) gSession.DbMngConn = early;
+    auto& mng = managerConn();
     if (!QFileInfo::exists(file)) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile::remove(file);
@@ -80,7 +84,10 @@ Step jetBranch(bool showManager) {
     mng.DBType = 0;
     mng.DataSource = file;
     mng.Password.clear();
-    openManager(mng);
+    if (early)
+        UpgradeDataDb(mng, QStringLiteral("dbmng"));
+    else
+        openManager(mng);
     // The connecting is done; the login that follows is no wait for the program.
     mdlMainWnd::SetProgressOff(QString());
     if (!showManager) return {Next::Finish, mdlMainWnd::OpenFile(0)};

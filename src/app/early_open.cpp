@@ -49,7 +49,9 @@ QStringList filesToOpen(const QString& appPath) {
     const QString data = DataPathFor(*runInfo, appPath);
     QStringList files{data + QStringLiteral("vrcfg.sys")};
     // The single-user account set of the data folder (run mode 1); elsewhere it is chosen later.
-    if (*runInfo == 1 && dbType == 0) files << data + QStringLiteral("tmpvr.sys");
+    // Its list of account sets, which the login opens next, comes with it.
+    if (*runInfo == 1 && dbType == 0)
+        files << data + QStringLiteral("tmpvr.sys") << data + QStringLiteral("dbmngtest.sys");
     return files;
 }
 

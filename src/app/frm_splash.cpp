@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -24,10 +23,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRect r = rect();
-        QLinearGradient g(0, 0, 0, r.height());
-        g.setColorAt(0, QColor(32, 86, 150));
-        g.setColorAt(1, QColor(12, 40, 80));
-        p.fillRect(r, g);
+        // A vertical gradient, a plain colour per row: a gradient brush blends every pixel on its own
+        // (on worker threads for a window this size), several times the cost of the first paint.
+        const QColor top(32, 86, 150), bottom(12, 40, 80);
+        const int h = std::max(1, r.height());
+        const auto mix = [h](int a, int b, int y) { return int(std::lround(a + (b - a) * (y + 0.5) / h)); };
+        for (int y = 0; y < r.height(); ++y)
+            p.fillRect(0, y, r.width(), 1,
+                       QColor(mix(top.red(), bottom.red(), y), mix(top.green(), bottom.green(), y),
+                              mix(top.blue(), bottom.blue(), y)));
         p.setPen(QColor(255, 255, 255, 40));
         for (int x = -r.height(); x < r.width(); x += 24)
             p.drawLine(x, r.height(), x + r.height(), 0);
@@ -52,6 +56,10 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     imgSplash = new SplashPicture(this);
     imgSplash->setObjectName(QStringLiteral("imgSplash"));
     imgSplash->setGeometry(rect());
+    // The picture covers the window and paints every pixel of it: the window's own background
+    // would be one more fill of the whole window before the first paint.
+    imgSplash->setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     lblTilte = new QLabel(this);
     lblTilte->setObjectName(QStringLiteral("lblTilte"));
@@ -134,7 +142,8 @@ void frmSplash::ShowNow() {
     waited.start();
     while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    repaint();
+    // An exposed window was painted as it was exposed; painting it again only delays start-up.
+    if (!windowHandle() || !windowHandle()->isExposed()) repaint();
     QCoreApplication::processEvents();
 }
 

@@ -50,23 +50,27 @@ TEST_F(EarlyOpenTest, TheFilesOfTheRunAreOpenedAheadAndHandedOutOnce) {
     const struct {
         const char* ini;
         const char* dataFolder;
-        bool cfg, account;
+        bool cfg, account, manager;
     } cases[] = {
-        {"[SysInfo]\nRunInfo=1\n[DBSet]\nDBType=0\n", "Data", true, true},
-        {"[SysInfo]\nRunInfo=1\n[DBSet]\nDBType=1\n", "Data", true, false},   // server edition
-        {"[SysInfo]\nRunInfo=0\n", "bin/Data", true, false},                  // account set chosen later
-        {"[SysInfo]\nRunInfo=1\nFirstRun=1\n", "Data", false, false},          // the run ends at once
+        {"[SysInfo]\nRunInfo=1\n[DBSet]\nDBType=0\n", "Data", true, true, true},
+        {"[SysInfo]\nRunInfo=1\n[DBSet]\nDBType=1\n", "Data", true, false, false}, // server edition
+        {"[SysInfo]\nRunInfo=0\n", "bin/Data", true, false, false},                // account set chosen later
+        {"[SysInfo]\nRunInfo=1\nFirstRun=1\n", "Data", false, false, false},        // the run ends at once
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
         writeIni(c.ini);
         const QString cfg = makeDb(QString::fromLatin1(c.dataFolder), QStringLiteral("vrcfg.sys"));
         const QString account = makeDb(QString::fromLatin1(c.dataFolder), QStringLiteral("tmpvr.sys"));
+        const QString manager = makeDb(QString::fromLatin1(c.dataFolder), QStringLiteral("dbmngtest.sys"));
         mdlSystem::StartEarlyOpen(bin());
         auto takenCfg = mdlSystem::TakeEarlyOpened(cfg);
         auto takenAccount = mdlSystem::TakeEarlyOpened(account);
         EXPECT_EQ(bool(takenCfg), c.cfg);
         EXPECT_EQ(bool(takenAccount), c.account);
+        auto takenManager = mdlSystem::TakeEarlyOpened(manager);
+        EXPECT_EQ(bool(takenManager), c.manager);
+        if (takenManager) EXPECT_EQ(which(*takenManager), QStringLiteral("dbmngtest.sys"));
         if (takenCfg) EXPECT_EQ(which(*takenCfg), QStringLiteral("vrcfg.sys"));
         if (takenAccount) EXPECT_EQ(which(*takenAccount), QStringLiteral("tmpvr.sys"));
         EXPECT_EQ(mdlSystem::TakeEarlyOpened(cfg), nullptr) << "handed out once";

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -284,6 +285,19 @@ TEST(Startup, TheSplashIsPaintedBeforeTheStagesRun) {
     ASSERT_TRUE(splash.windowHandle());
     EXPECT_TRUE(splash.windowHandle()->isExposed());
     EXPECT_GE(counter.paints, 1);
+    // The picture fills the window from its top to its bottom row: nothing of an unpainted window
+    // shows at its edges, which the picture alone paints.
+    const QImage shown = splash.grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(480, 300));
+    const auto near = [](QRgb got, int r, int g, int b) {
+        return std::abs(qRed(got) - r) <= 2 && std::abs(qGreen(got) - g) <= 2 && std::abs(qBlue(got) - b) <= 2;
+    };
+    // Points between the picture's diagonal lines.
+    for (QPoint at : {QPoint(12, 0), QPoint(468, 0)})
+        EXPECT_TRUE(near(shown.pixel(at), 32, 86, 150)) << at.x() << " " << qPrintable(QColor(shown.pixel(at)).name());
+    for (QPoint at : {QPoint(6, 299), QPoint(474, 299)})
+        EXPECT_TRUE(near(shown.pixel(at), 12, 40, 80)) << at.x() << " " << qPrintable(QColor(shown.pixel(at)).name());
+    EXPECT_TRUE(near(shown.pixel(6, 150), 22, 63, 115)) << "the middle row halfway between";
 }
 
 TEST(Startup, AFailingStageIsLoggedAndEndsTheSequence) {

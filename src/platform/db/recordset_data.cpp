@@ -10,10 +10,22 @@ namespace {
 constexpr int kMaxBlock = 50000;
 constexpr long long kMaxCached = 2 * kMaxBlock; // rows kept in memory before far blocks are dropped
 
+// "ORDER", blanks, "BY" and the word's end at i (any case). Matched by hand: the first record set
+// of a run would otherwise compile a pattern for it.
+bool orderByAt(const QString& sql, int i) {
+    if (!QStringView(sql).mid(i, 5).startsWith(QLatin1String("ORDER"), Qt::CaseInsensitive)) return false;
+    int j = i + 5;
+    const int blanks = j;
+    while (j < sql.size() && sql[j].isSpace())
+        ++j;
+    if (j == blanks || !QStringView(sql).mid(j, 2).startsWith(QLatin1String("BY"), Qt::CaseInsensitive))
+        return false;
+    j += 2;
+    return j >= sql.size() || !(sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_'));
+}
+
 // Where the statement's own top-level ORDER BY starts, -1 when it has none.
 int topLevelOrderBy(const QString& sql) {
-    static const QRegularExpression orderBy(QStringLiteral("\\GORDER\\s+BY\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
     int depth = 0, found = -1;
     for (int i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
@@ -26,7 +38,7 @@ int topLevelOrderBy(const QString& sql) {
         } else if (c == ')') {
             --depth;
         } else if (depth == 0 && (c == 'o' || c == 'O') && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
-                   orderBy.match(sql, i).hasMatch()) {
+                   orderByAt(sql, i)) {
             found = i;
         }
     }

@@ -512,23 +512,60 @@ bool ParseSchemaFile(const QString& path, SchemaDef* out, QString* error) {
     return true;
 }
 
+namespace {
+// "version <n> <table>.<column>" (any case, blanks or tabs between, a trailing CR allowed). Read by
+// hand: compiling a pattern for it cost start-up more than reading the lines.
+bool versionLine(const QByteArray& raw, SchemaDef* out) {
+    QByteArray bytes = raw;
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    const QString text = QString::fromUtf8(bytes);
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto word = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    qsizetype i = 7;
+    if (text.size() <= i || !text.startsWith(QLatin1String("version"), Qt::CaseInsensitive) || !blank(text[i]))
+        return false;
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    const qsizetype digits = i;
+    while (i < text.size() && text[i].isDigit())
+        ++i;
+    if (i == digits || i >= text.size() || !blank(text[i])) return false;
+    const QString number = text.mid(digits, i - digits);
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    const qsizetype table = i;
+    while (i < text.size() && word(text[i]))
+        ++i;
+    if (i == table || i >= text.size() || text[i] != QLatin1Char('.')) return false;
+    const qsizetype column = ++i;
+    while (i < text.size() && word(text[i]))
+        ++i;
+    if (i == column) return false;
+    const qsizetype end = i;
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    if (i != text.size()) return false;
+    out->version = number.toInt();
+    out->versionTable = text.mid(table, column - 1 - table);
+    out->versionColumn = text.mid(column, end - column);
+    return true;
+}
+} // namespace
+
 bool ReadSchemaVersion(const QString& path, SchemaDef* out) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    static const QRegularExpression line(QStringLiteral("^version[ \\t]+(\\d+)[ \\t]+(\\w+)\\.(\\w+)[ \\t]*\\r?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
     // The version line stands near the top: the rest of a long text is not read for it.
-    QRegularExpressionMatch m;
+    SchemaDef head;
     while (!f.atEnd()) {
         QByteArray bytes = f.readLine();
         if (bytes.endsWith('\n')) bytes.chop(1);
-        m = line.match(QString::fromUtf8(bytes));
-        if (m.hasMatch()) break;
+        if (versionLine(bytes, &head)) break;
     }
-    if (!m.hasMatch() || m.captured(1).toInt() < 1) return false;
-    out->version = m.captured(1).toInt();
-    out->versionTable = m.captured(2);
-    out->versionColumn = m.captured(3);
+    if (head.version < 1) return false;
+    out->version = head.version;
+    out->versionTable = head.versionTable;
+    out->versionColumn = head.versionColumn;
     return true;
 }
 

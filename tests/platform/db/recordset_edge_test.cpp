@@ -1,5 +1,6 @@
 // Record sets at their edges: changes while rows are still being fetched, moves around deleted rows,
 // ties in the caller's order across blocks, and a connection closed under an open record set.
+#include "platform/db/recordset_data.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
 
@@ -245,3 +246,29 @@ TEST_P(RecordsetEdgeTest, ADetachedSetKeepsEveryChangeAcrossItsBlocks) {
 VR_INSTANTIATE_DB_TEST(RecordsetEdgeTest);
 
 } // namespace
+
+// The count drops the statement's own top-level order, and only that: an order inside brackets or
+// quotes, or a name that only begins with the words, stays.
+TEST(RecordsetCount, OnlyTheTopLevelOrderIsDropped) {
+    const struct {
+        const char* sql;
+        const char* counted;
+    } cases[] = {
+        {"Select ID From T Order By ID", "Select ID From T "},
+        {"Select ID From T\norder\t  by ID", "Select ID From T\n"},
+        {"Select ID From T ORDER BY(ID)", "Select ID From T "},
+        {"Select ID From (Select ID From T Order By ID) X", "Select ID From (Select ID From T Order By ID) X"},
+        {"Select 'Order By' From T", "Select 'Order By' From T"},
+        {"Select OrderBy From T", "Select OrderBy From T"},
+        {"Select ID From T Order Byte", "Select ID From T Order Byte"},
+        {"Select ID From T Order By_x", "Select ID From T Order By_x"},
+        {"Select ID From T OrderBy ID", "Select ID From T OrderBy ID"},
+        {"Select Border By1 From T", "Select Border By1 From T"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        vdb::RecordsetData data;
+        data.engineSql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(data.countSql(), QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(QString::fromUtf8(c.counted)));
+    }
+}

@@ -142,6 +142,47 @@ TEST(SchemaParse, TheVersionIsReadWithoutTheRest) {
     EXPECT_FALSE(vdb::ReadSchemaVersion(file, &head)) << "no version line";
 }
 
+// The version line read alone: the forms it takes and near misses.
+TEST(SchemaParse, TheVersionLineFormsReadAlone) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("v.schema"));
+    const struct {
+        const char* line;
+        int version; // 0: not a version line
+        const char* table;
+        const char* column;
+    } cases[] = {
+        {"version 3 T.Ver", 3, "T", "Ver"},
+        {"VERSION\t12\t Sys_DBInfo.SchemaVer \t\r", 12, "Sys_DBInfo", "SchemaVer"},
+        {"Version  7  表.版本", 7, "表", "版本"},
+        {"version 0 T.Ver", 0, "", ""},
+        {"version x T.Ver", 0, "", ""},
+        {"version 3 T", 0, "", ""},
+        {"version 3 T.", 0, "", ""},
+        {"version 3 .Ver", 0, "", ""},
+        {"version 3 T.Ver extra", 0, "", ""},
+        {"versions 3 T.Ver", 0, "", ""},
+        {" version 3 T.Ver", 0, "", ""},
+        {"version3 T.Ver", 0, "", ""},
+        {"version", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("table T\n  ID long key\n  Ver long\n");
+        f.write(c.line);
+        f.write("\n");
+        f.close();
+        vdb::SchemaDef head;
+        EXPECT_EQ(vdb::ReadSchemaVersion(file, &head), c.version > 0);
+        if (c.version == 0) continue;
+        EXPECT_EQ(head.version, c.version);
+        EXPECT_EQ(head.versionTable, QString::fromUtf8(c.table));
+        EXPECT_EQ(head.versionColumn, QString::fromUtf8(c.column));
+    }
+}
+
 TEST(RowsParse, EscapesNullsAndTypes) {
     const QString text =
         QStringLiteral("id\tT\tM\tN\tB\tD\tW\tX\r\n" // header names ignore case; CRLF is fine
