@@ -33,6 +33,7 @@ constexpr int kKeptPages = 64;  // pages kept in memory (some 19,200 rows)
 
 // Workers still running; the program's end waits a little for them to finish their statement.
 std::atomic<int> gLiveWorkers{0};
+std::atomic<bool> gHoldOpenings{false}; // test hook
 struct WorkerWait {
     ~WorkerWait() {
         for (int i = 0; i < 200 && gLiveWorkers.load() > 0; ++i)
@@ -132,6 +133,8 @@ struct QueryRows::Shared {
     // the list taking a started worker over need not read it again; firstDone once it is there or
     // the worker failed to get it. firstTaken: the list holds it, the worker need not send it.
     bool firstDone = false, firstTaken = false;
+    // The list showed without the first page and waits to be told when it is there (or failed).
+    bool firstAwaited = false, firstTold = false;
     QStringList firstFields;
     QVector<QVector<QVariant>> firstPage;
 
@@ -381,6 +384,8 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                void (*count)(const std::weak_ptr<QueryRows>&, int, int),
                void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
                void (*error)(const std::weak_ptr<QueryRows>&, int, QString), SumsFn sums) {
+    while (gHoldOpenings.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::unique_ptr<vdb::Vollex11Conn> kept = workerConnection(*s);
     vdb::Vollex11Conn& conn = *kept;
     bool spoilt = false; // a failure may have left the connection in a state not to hand on
@@ -404,11 +409,24 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 served.clear();
             }
         }
-        // A list waiting for the first page hears of a failure at once and reads it itself.
+        // A list shown without its first page is told once it is there, or the worker failed to get
+        // it (the list then reads it itself).
+        const auto tellFirst = [&] {
+            bool tell = false;
+            {
+                std::lock_guard<std::mutex> lock(s->m);
+                tell = s->firstAwaited && !s->firstTold;
+                s->firstTold = s->firstTold || tell;
+            }
+            if (tell) page(list, 0, -1, {});
+        };
         const auto noFirstPage = [&] {
-            std::lock_guard<std::mutex> lock(s->m);
-            s->firstDone = true;
-            s->cv.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(s->m);
+                s->firstDone = true;
+                s->cv.notify_all();
+            }
+            tellFirst();
         };
         try {
             if (!rs) {
@@ -435,11 +453,14 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     for (int f = 0; f < rs->FieldCount(); ++f)
                         fields << rs->FieldAt(f).Name;
                     Page first = leadingRows(*rs, s->pageSize);
-                    std::lock_guard<std::mutex> lock(s->m);
-                    s->firstFields = std::move(fields);
-                    s->firstPage = std::move(first);
-                    s->firstDone = true;
-                    s->cv.notify_all();
+                    {
+                        std::lock_guard<std::mutex> lock(s->m);
+                        s->firstFields = std::move(fields);
+                        s->firstPage = std::move(first);
+                        s->firstDone = true;
+                        s->cv.notify_all();
+                    }
+                    tellFirst();
                 }
                 reversed = ReversedQuery(s->sql, *rs);
                 {
@@ -456,7 +477,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 // The first page again, in the order every later page follows, unless the list
                 // already holds this read's own.
                 std::lock_guard<std::mutex> lock(s->m);
-                if (!(generation == 0 && s->firstTaken)) s->wanted.push_back(0);
+                if (!(generation == 0 && (s->firstTaken || s->firstAwaited))) s->wanted.push_back(0);
             }
             int want = -1;
             bool asked = false; // by the window, not read ahead
@@ -583,7 +604,8 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     std::shared_ptr<QueryRows> list = takeOver ? std::move(started) : std::shared_ptr<QueryRows>(new QueryRows);
     list->m_sql = text;
     firstRows = std::clamp(firstRows, 1, kPageSize);
-    if (takeOver && list->takeFirstPage()) return list;
+    // The worker's first page is taken when it is there; else the list shows and it follows.
+    if (takeOver && list->takeFirstPage(true) != FirstPage::Failed) return list;
     // One row past the first read tells whether there are more.
     const QString firstRead =
         hasTop(blankLiterals(text)) ? text : text + QStringLiteral(" Limit %1").arg(firstRows + 1);
@@ -615,14 +637,16 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     return list;
 }
 
-bool QueryRows::takeFirstPage() {
-    // The worker started early has the page, or is about to: waiting for it costs less than
-    // reading it again here. Past a while (a server slow to answer) the page is read here after all.
+QueryRows::FirstPage QueryRows::takeFirstPage(bool await) {
+    // Never waited for on the window's thread: a page not there yet is handed over when it comes.
     Shared& s = *m_shared;
     std::unique_lock<std::mutex> lock(s.m);
-    if (!s.cv.wait_for(lock, std::chrono::seconds(10), [&] { return s.firstDone || s.stop; }) || !s.firstDone ||
-        s.firstFields.isEmpty() || s.generation != 0)
-        return false;
+    if (!s.firstDone && !s.stop && await) {
+        s.firstAwaited = true;
+        m_firstPending = true;
+        return FirstPage::Pending;
+    }
+    if (!s.firstDone || s.firstFields.isEmpty() || s.generation != 0) return FirstPage::Failed;
     for (int f = 0; f < s.firstFields.size(); ++f) {
         const QString& name = s.firstFields[f];
         m_fields << name;
@@ -642,7 +666,19 @@ bool QueryRows::takeFirstPage() {
         m_countKnown = true;
         stopWorker();
     }
-    return true;
+    return FirstPage::Taken;
+}
+
+void QueryRows::deliverFirst() {
+    if (!m_firstPending || !m_shared) return;
+    m_firstPending = false;
+    if (takeFirstPage(false) == FirstPage::Failed) {
+        if (whenFirstFailed) whenFirstFailed();
+        return;
+    }
+    if (onRowCountChanged) onRowCountChanged();
+    if (m_count > 0 && onRowsChanged) onRowsChanged(0, std::min(m_count, m_pageSize) - 1);
+    if (m_countKnown && whenCounted) whenCounted();
 }
 
 int QueryRows::LiveWorkers() {
@@ -781,6 +817,7 @@ void QueryRows::deliverCount(int generation, int count) {
 }
 
 void QueryRows::deliverPage(int generation, int page, Page rows) {
+    if (page < 0) return deliverFirst(); // the first page of the first read is there, or failed
     if (generation != m_generation) return;
     m_asked.remove(page);
     if (m_pages.size() >= kKeptPages) {
@@ -904,6 +941,10 @@ bool QueryRows::FetchAll() {
     if (before != m_count && onRowCountChanged) onRowCountChanged();
     if (m_count > 0 && onRowsChanged) onRowsChanged(0, m_count - 1);
     return true;
+}
+
+void QueryRows::HoldOpenings(bool held) {
+    gHoldOpenings = held;
 }
 
 void QueryRows::HoldPages(bool held) {

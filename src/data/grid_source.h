@@ -41,7 +41,8 @@ public:
     // read fails. firstRows: how many rows the first read takes (at most kPageSize); params: values
     // bound to the '?' placeholders of sql, on every read.
     // started: a list Start made for the same statement and values, whose worker has been counting
-    // meanwhile; it is taken over (else it is left alone and a worker of the list's own starts).
+    // meanwhile; it is taken over (else it is left alone and a worker of the list's own starts), and
+    // when its worker has no first page yet the list returns without rows (see FirstPending).
     static std::shared_ptr<QueryRows> Open(vdb::Vollex11Conn& conn, const QString& sql,
                                            QString* error = nullptr, int firstRows = kPageSize,
                                            const QVariantList& params = {},
@@ -97,6 +98,10 @@ public:
 
     // Called on the window's thread after the count arrived and the grid was told.
     std::function<void()> whenCounted;
+    // Whether Open returned before the taken-over worker had the first page: it comes later, telling
+    // onRowCountChanged and onRowsChanged, or whenFirstFailed (the caller then reads the list anew).
+    bool FirstPending() const { return m_firstPending; }
+    std::function<void()> whenFirstFailed;
 
     // The sums of the fields over the whole result, handed to `done` on the window's thread: read by
     // the worker in one aggregate statement over the query (its bound values kept), or added up here
@@ -113,6 +118,8 @@ public:
     // Test and benchmark hook: while held, the worker reads no page (requests queue up as they would
     // behind a slow server).
     void HoldPages(bool held);
+    // Test hook: while held, a worker starting reads nothing yet (as behind a slow server).
+    static void HoldOpenings(bool held);
 
     struct Shared; // what the list and its worker share
 
@@ -122,7 +129,11 @@ private:
     void start();
     void startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params);
     void stopWorker();
-    bool takeFirstPage();
+    enum class FirstPage { Taken, Pending, Failed };
+    // The started worker's first page taken over; with await, Pending when it is not there yet (it
+    // is handed over when it comes, see deliverFirst).
+    FirstPage takeFirstPage(bool await);
+    void deliverFirst();
     void want(int page) const;
     const QVector<QVariant>* rowAt(int row) const;
     int fieldOfCol(int col) const;
@@ -139,6 +150,7 @@ private:
     QHash<QString, int> m_fieldIndex; // lower-case name -> field
     int m_count = 0;
     bool m_countKnown = false;
+    bool m_firstPending = false;
     mutable QHash<int, Page> m_pages;
     Page m_tail; // the last rows, read before the count was known
     mutable QHash<int, bool> m_asked; // pages asked for and not arrived

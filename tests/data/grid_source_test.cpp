@@ -262,7 +262,7 @@ TEST_P(GridSourceTest, AListStartedEarlyIsTakenOverOnlyByTheSameStatement) {
     auto rows = QueryRows::Open(conn(), kQuery, &err, QueryRows::kPageSize, {}, started);
     ASSERT_TRUE(rows) << err.toStdString();
     EXPECT_EQ(rows.get(), started.get());
-    EXPECT_TRUE(rows->HasRow(0));
+    ASSERT_TRUE(waitFor([&] { return rows->HasRow(0); }));
     ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
     EXPECT_EQ(rows->RowCount(), kRows);
     rows->Value(kRows - 1, 0);
@@ -332,12 +332,12 @@ TEST_P(GridSourceTest, AListTakenOverGetsItsFirstPageFromTheWorker) {
         auto rows = QueryRows::Open(conn(), c.sql, &err, QueryRows::kPageSize, c.values, started);
         conn().SetFailAfter(0);
         ASSERT_TRUE(rows) << err.toStdString();
+        ASSERT_TRUE(waitFor([&] { return !rows->FirstPending(); }));
         // A result shorter than a page is whole at once.
-        EXPECT_EQ(rows->CountKnown(), c.count < QueryRows::kPageSize);
-        ASSERT_EQ(rows->RowCount(), own->RowCount());
+        if (c.count < QueryRows::kPageSize) EXPECT_TRUE(rows->CountKnown());
         ASSERT_EQ(rows->FieldCount(), own->FieldCount());
         EXPECT_EQ(rows->FieldIndex(QStringLiteral("code")), own->FieldIndex(QStringLiteral("Code")));
-        for (int r = 0; r < own->RowCount(); ++r)
+        for (int r = 0; r < std::min(c.count, QueryRows::kPageSize); ++r)
             for (int f = 0; f < own->FieldCount(); ++f)
                 ASSERT_EQ(rows->Value(r, f), own->Value(r, f)) << r << " " << f;
         ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
@@ -350,9 +350,70 @@ TEST_P(GridSourceTest, AListTakenOverGetsItsFirstPageFromTheWorker) {
     const QString missing = QStringLiteral("Select * From NoSuchTable Order By ID");
     auto started = QueryRows::Start(conn(), missing);
     ASSERT_TRUE(started);
+    ASSERT_TRUE(waitFor([&] { return !started->LastError().isEmpty(); })); // the worker failed first
     QString err;
     EXPECT_FALSE(QueryRows::Open(conn(), missing, &err, QueryRows::kPageSize, {}, started));
     EXPECT_FALSE(err.isEmpty());
+    started.reset();
+    ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+}
+
+// A worker slower than the load: the load returns at once without rows and without a read of its
+// own (it would fail here), and the first page and fields come from the worker, told to the grid,
+// with no second read of that page. A worker that then fails is told, for the caller to read itself.
+TEST_P(GridSourceTest, ALoadTakingOverASlowWorkerReturnsAtOnceAndItsFirstPageFollows) {
+    struct Case {
+        QString sql;
+        int count;
+    };
+    const Case cases[] = {{kQuery, kRows}, {QStringLiteral("Select * From Items Where ID <= 5 Order By ID"), 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        QueryRows::HoldOpenings(true);
+        auto started = QueryRows::Start(conn(), c.sql);
+        ASSERT_TRUE(started);
+        QString err;
+        conn().SetFailAfter(1);
+        auto rows = QueryRows::Open(conn(), c.sql, &err, QueryRows::kPageSize, {}, started);
+        conn().SetFailAfter(0);
+        ASSERT_TRUE(rows) << err.toStdString();
+        EXPECT_TRUE(rows->FirstPending());
+        EXPECT_EQ(rows->RowCount(), 0);
+        EXPECT_FALSE(rows->CountKnown());
+        int told = 0, failed = 0;
+        rows->onRowsChanged = [&](int first, int) { told += first == 0; };
+        rows->whenFirstFailed = [&] { ++failed; };
+        QueryRows::HoldOpenings(false);
+        ASSERT_TRUE(waitFor([&] { return !rows->FirstPending(); }));
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(failed, 0);
+        EXPECT_TRUE(rows->HasRow(std::min(c.count, QueryRows::kPageSize) - 1));
+        if (c.count < QueryRows::kPageSize) EXPECT_TRUE(rows->CountKnown()); // whole: no count to wait for
+        EXPECT_EQ(rows->Value(0, rows->FieldIndex(QStringLiteral("code"))).toString(), QStringLiteral("E1"));
+        ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+        EXPECT_EQ(rows->RowCount(), c.count);
+        QTest::qWait(20);
+        EXPECT_EQ(told, 1) << "page 0 read again";
+        rows.reset();
+        started.reset();
+        ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+    }
+
+    const QString missing = QStringLiteral("Select * From NoSuchTable Order By ID");
+    QueryRows::HoldOpenings(true);
+    auto started = QueryRows::Start(conn(), missing);
+    QString err;
+    auto rows = QueryRows::Open(conn(), missing, &err, QueryRows::kPageSize, {}, started);
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->FirstPending());
+    int failed = 0;
+    rows->whenFirstFailed = [&] { ++failed; };
+    QueryRows::HoldOpenings(false);
+    ASSERT_TRUE(waitFor([&] { return failed > 0; }));
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(rows->FirstPending());
+    EXPECT_EQ(rows->RowCount(), 0);
+    rows.reset();
     started.reset();
     ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
 }

@@ -316,6 +316,8 @@ private:
     void buildSearchItems();
     void showPage(); // frm_document_list.cpp
     void startListEarly();
+    mdlDoc::MainListSql openingStatement(const mdlDoc::ListCond& cond, int top);
+    void firstPageArrived();
     void showTail();
     void showTailAtOnce();
     void pageRowsChanged();
@@ -380,6 +382,14 @@ private:
     int mPendingFromEnd = -1;   // the page to show once counted, from the last (0); -1 none
     bool mShowingTail = false; // the last rows read from the end, their page number not known yet
     std::shared_ptr<mdlDoc::ListRows> mStartedRows; // the opening list's count, started early
+    // The statement the window opens with, built once for the early start and the first load.
+    struct OpeningStatement {
+        QString key;
+        QVariantList values;
+        mdlDoc::MainListSql st;
+    };
+    std::optional<OpeningStatement> mOpening;
+    bool mAwaitingFirst = false; // the load showed before the early worker had its first page
     bool mStoringRows = false; // while a load or page puts its rows on the grid
     bool mRowsSyncQueued = false;
     bool mCurRowTouched = false;

@@ -81,12 +81,25 @@ void frmDocument::startListEarly() {
         mStartedRows.reset();
         return;
     }
-    const mdlDoc::MainListSql st = MainListStatement({}, 0);
+    const mdlDoc::MainListSql st = openingStatement({}, 0);
     // Started already when the window was made, for the same statement: it goes on.
     if (mStartedRows && mStartedRows->StartedFor(st.sql, st.values)) return;
     mStartedRows.reset();
     if (limitsItself(st.sql)) return;
     mStartedRows = mdlDoc::ListRows::Start(*DocConn, st.sql, st.values);
+}
+
+mdlDoc::MainListSql frmDocument::openingStatement(const mdlDoc::ListCond& cond, int top) {
+    // The early start, the set-up's own start and the first load ask for the same statement: it is
+    // built once (its sort and group scope are read from the databases).
+    const QString key = QStringList{mTableName, mViewName, mstrTableGroup, mTGField, mParentKey, mstrNodeIndexs,
+                                    mSqlCont.text, QString::number(mGridType), QString::number(mMsgID),
+                                    QString::number(mAuthState), cond.text, QString::number(top)}
+                            .join(QChar(1));
+    const QVariantList values = mSqlCont.values + cond.values;
+    if (mOpening && mOpening->key == key && mOpening->values == values) return mOpening->st;
+    mOpening = OpeningStatement{key, values, MainListStatement(cond, top)};
+    return mOpening->st;
 }
 
 bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
@@ -108,13 +121,17 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     mPendingFromEnd = -1;
     mShowingTail = false;
     mPage.reset();
+    mAwaitingFirst = false;
     if (mAdoRsPage) {
         mAdoRsPage->onCount = nullptr;
         mAdoRsPage->onRows = nullptr;
+        mAdoRsPage->onFirstFailed = nullptr;
     }
     clearDataRows(grdPage);
 
-    const mdlDoc::MainListSql st = MainListStatement(strCont, top);
+    // Only the first load may use the statement built for the early start; later ones read anew.
+    const mdlDoc::MainListSql st = mOpening ? openingStatement(strCont, top) : MainListStatement(strCont, top);
+    mOpening.reset();
     QString error;
     std::shared_ptr<mdlDoc::ListRows> rows;
     mTreeRs.reset();
@@ -167,15 +184,33 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
             pageRowsChanged();
         }
     };
-    rows->onRows = [this] { pageRowsChanged(); };
+    rows->onRows = [this] {
+        pageRowsChanged();
+        if (mAwaitingFirst) firstPageArrived();
+    };
+    // The early worker could not read the first page: the window reads the list itself, telling a
+    // failure as any load does.
+    rows->onFirstFailed = [this] {
+        mAwaitingFirst = false;
+        LoadMainRSToGrid(mLastCond, mLastTop);
+    };
+    // Its first page still coming, the window shows at once and the rows follow.
+    mAwaitingFirst = rows->FirstPending();
 
     showPage();
     updatePageLabel();
     selectFirstRow();
     vdb::SkipFailure([&] { grdSum->SetColWidth(0, grdPage->ColWidth(0)); });
     mdlMainWnd::SetProgressOff(QString());
-    emit ListLoaded(true);
+    if (!mAwaitingFirst) emit ListLoaded(true);
     return true;
+}
+
+void frmDocument::firstPageArrived() {
+    mAwaitingFirst = false;
+    updatePageLabel();
+    selectFirstRow();
+    emit ListLoaded(true);
 }
 
 void frmDocument::showTailAtOnce() {

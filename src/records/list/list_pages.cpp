@@ -45,6 +45,9 @@ std::shared_ptr<ListRows> ListRows::Query(vdb::Vollex11Conn& conn, const QString
     q->onRowsChanged = [weak](int, int) {
         if (auto r = weak.lock(); r && r->onRows) r->onRows();
     };
+    q->whenFirstFailed = [weak] {
+        if (auto r = weak.lock(); r && r->onFirstFailed) r->onFirstFailed();
+    };
     return rows;
 }
 
@@ -71,7 +74,12 @@ ListRows::~ListRows() {
     if (m_query) {
         m_query->whenCounted = nullptr;
         m_query->onRowsChanged = nullptr;
+        m_query->whenFirstFailed = nullptr;
     }
+}
+
+bool ListRows::FirstPending() const {
+    return m_query && m_query->FirstPending();
 }
 
 int ListRows::RowCount() const {

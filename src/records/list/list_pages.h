@@ -45,6 +45,9 @@ public:
     static std::shared_ptr<ListRows> Whole(vdb::Recordset& rs);
     ~ListRows();
 
+    // The started worker had no first page yet when the list was taken over: its rows follow
+    // (onRows), or onFirstFailed when the worker could not read them.
+    bool FirstPending() const;
     int RowCount() const; // the count once known; until then the rows read so far
     bool CountKnown() const;
     bool HasRow(int row) const;
@@ -64,6 +67,7 @@ public:
     // On the window's thread: the count arrived; rows arrived.
     std::function<void()> onCount;
     std::function<void()> onRows;
+    std::function<void()> onFirstFailed;
 
 private:
     ListRows() = default;

@@ -55,9 +55,64 @@ protected:
                      : w.grdPage->TextMatrix(w.grdPage->FixedRows() + dataRow, c);
     }
     static int dataRows(const frmDocument& w) { return w.grdPage->Rows() - w.grdPage->FixedRows(); }
+    // Runs the event loop until the list shows rows.
+    static bool firstRows(frmDocument& w) {
+        for (int i = 0; i < 500 && dataRows(w) == 0; ++i)
+            QTest::qWait(10);
+        return dataRows(w) > 0;
+    }
 };
 
 } // namespace
+
+// A list worker slower than the window: the window shows at once with no rows and the count to
+// come, and the first page goes into the grid when it arrives, its first record current. A worker
+// that cannot read leaves the window to read the list itself, telling why it cannot either.
+TEST_P(FrmDocumentTest, TheWindowShowsBeforeASlowWorkersFirstPage) {
+    ASSERT_NO_FATAL_FAILURE(equipment(700));
+    struct Hold {
+        Hold() { mdlGridEx::QueryRows::HoldOpenings(true); }
+        ~Hold() { mdlGridEx::QueryRows::HoldOpenings(false); }
+    };
+    {
+        auto hold = std::make_unique<Hold>();
+        int loaded = 0;
+        auto w = std::make_unique<frmDocument>(listtest::FormName());
+        w->SetSoftID(106);
+        w->Init(106, nullptr);
+        w->SetPropID(6);
+        w->SetLoadAll(1);
+        QObject::connect(w.get(), &frmDocument::ListLoaded, w.get(), [&](bool ok) { loaded += ok; });
+        w->resize(1000, 700);
+        w->show();
+        EXPECT_EQ(dataRows(*w), 0);
+        EXPECT_EQ(w->RecordCount(), -1);
+        EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[…]页：正在统计记录数…"));
+        EXPECT_EQ(loaded, 0);
+        hold.reset();
+        ASSERT_TRUE(firstRows(*w));
+        EXPECT_EQ(loaded, 1);
+        ASSERT_TRUE(stored(*w));
+        EXPECT_EQ(dataRows(*w), 600);
+        EXPECT_EQ(w->grdPage->Row(), w->grdPage->FixedRows());
+        EXPECT_EQ(cell(*w, 0, "Code"), QStringLiteral("E1"));
+        ASSERT_TRUE(counted(*w));
+        EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[2]页：共[700]条记录"));
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
+
+    Hold hold;
+    auto w = openMain();
+    EXPECT_EQ(dataRows(*w), 0);
+    ASSERT_TRUE(conn().Execute(isPg() ? QStringLiteral("Drop View v_EquipMent Cascade")
+                                      : QStringLiteral("Drop View v_EquipMent")))
+        << conn().LastError().toStdString();
+    mdlGridEx::QueryRows::HoldOpenings(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Count() > 0; }, 20000));
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("查询错误"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(dataRows(*w), 0);
+}
 
 TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
     frmDocument main(listtest::FormName());
@@ -123,7 +178,8 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     EXPECT_EQ(w->treeGroup->currentItem(), root); // "0K" restored
     EXPECT_EQ(w->mCurGroupIndex, -1);
     EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("600"));
-    EXPECT_GT(dataRows(*w), 0);
+    // The window shows at once; its first rows follow from the list's worker.
+    ASSERT_TRUE(firstRows(*w));
     ASSERT_TRUE(counted(*w));
     ASSERT_TRUE(stored(*w));
     EXPECT_EQ(w->RecordCount(), 1250);
