@@ -467,8 +467,10 @@ void inputWindow(benchmark::State& state, Engine e) {
     for (int c = 0; c < 14; ++c)
         written << c;
     vrbench::Paired open, save;
+    // More runs steady the medians on a busy machine (and give a profile something to sample).
+    const int runs = std::max(10, qEnvironmentVariableIntValue("VR_BENCH_INPUT_RUNS"));
     for (auto _ : state) {
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < runs; ++i) {
             auto bareSide = [&] {
                 open.bare.push_back(input.open(readRow, id));
                 input.edits[1]->setText(QStringLiteral("设备改%1").arg(i));
