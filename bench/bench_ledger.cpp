@@ -17,7 +17,8 @@
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
 //                read back and written in one transaction, the dialog closed).
-// VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000).
+// VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000); VR_BENCH_INPUT_RUNS the input
+// window's openings and saves per size (default 10).
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
