@@ -18,7 +18,8 @@
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
 //                read back and written in one transaction, the dialog closed).
-// VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000).
+// VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000); VR_BENCH_INPUT_RUNS the input
+// window's openings and saves per size (default 10).
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
@@ -468,8 +469,10 @@ void inputWindow(benchmark::State& state, Engine e) {
     for (int c = 0; c < 14; ++c)
         written << c;
     vrbench::Paired open, save;
+    // More runs steady the medians on a busy machine (and give a profile something to sample).
+    const int runs = std::max(10, qEnvironmentVariableIntValue("VR_BENCH_INPUT_RUNS"));
     for (auto _ : state) {
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < runs; ++i) {
             auto bareSide = [&] {
                 open.bare.push_back(input.open(readRow, id));
                 input.edits[1]->setText(QStringLiteral("设备改%1").arg(i));

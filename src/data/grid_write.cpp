@@ -271,13 +271,15 @@ void GridDelFromDBEx(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& tab
     deleteRows(grid, conn, table, detailTable, skipSys, false, 0, true, "GridDelFromDBEx");
 }
 
-void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row) {
+void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row, const vdb::Recordset* except) {
     if (!grid || !rs) return;
     ErrorBlock("mdlGridEx", "RefreshGridRowByRs", QString(), [&] {
         std::vector<std::pair<int, int>> cols; // column, field
         for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
-            const int f = rs->FieldIndex(grid->ColKey(c));
-            if (f >= 0 && !grid->ColKey(c).isEmpty() && !IsColWithheld(grid, c)) cols.emplace_back(c, f);
+            const QString key = grid->ColKey(c);
+            const int f = rs->FieldIndex(key);
+            if (f >= 0 && !key.isEmpty() && !IsColWithheld(grid, c) && !(except && except->HasField(key)))
+                cols.emplace_back(c, f);
         }
         if (rs->RecordCount() < 1) return;
         for (const auto& [c, f] : cols) {

@@ -45,6 +45,8 @@ void GridDelFromDBEx(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QStri
 
 // Copies the record set's current record into the row by the field-to-column rule; Boolean
 // columns get the field's numeric value. Column 0 is left alone.
-void RefreshGridRowByRs(vgrid::FlexGrid* grid, vdb::Recordset* rs, int row);
+// Columns whose field `except` has are left alone.
+void RefreshGridRowByRs(vgrid::FlexGrid* grid, vdb::Recordset* rs, int row,
+                        const vdb::Recordset* except = nullptr);
 
 } // namespace mdlGridEx

@@ -78,6 +78,11 @@ RowState HoldAndCompareRow(vdb::Vollex11Conn& conn, const QString& table, qint64
     if (current && conn.GetEngine() == vdb::Engine::PostgreSQL && conn.InTransaction()) {
         // The server locks the row as it reads it for the caller's write: one round trip.
         now = conn.OpenOrRaise(select + QStringLiteral(" For Update"), {id});
+    } else if (conn.GetEngine() == vdb::Engine::SQLite && conn.InTransaction()) {
+        // The file engine's write transaction began IMMEDIATE: it holds the file's write lock, so no
+        // other save lands before this one ends; a write to take the lock would only rewrite the row
+        // and every index of it.
+        now = conn.OpenOrRaise(select, {id});
     } else {
         // An update that changes nothing takes the row's write lock on every engine (the file
         // engine's transaction holds the whole file already); it also tells whether the row is

@@ -223,10 +223,10 @@ TEST_P(GridValueListsTest, BatchEditByFieldTypeWithRefusals) {
     EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "BuyDate", "", "", &msg), 2);
     EXPECT_TRUE(field(1, "BuyDate").isNull() || field(1, "BuyDate").toString().isEmpty());
 
-    // A failure at any step (reading the field, starting, the first or the second row) changes
-    // nothing in the table or the grid.
+    // A failure at any step (reading the field, starting, reading the first row under the lock)
+    // changes nothing in the table or the grid.
     g->SetTextMatrix(1, 3, "9");
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= (isPg() ? 4 : 3); ++n) {
         conn().SetFailAfter(n);
         EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "Qty", "4", "4", &msg), -1) << n;
         conn().SetFailAfter(0);

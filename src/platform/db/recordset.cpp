@@ -693,6 +693,23 @@ bool Recordset::Update() {
     return true;
 }
 
+void Recordset::DropUnchangedValues() {
+    if (m_edit != EditMode::InProgress) return;
+    const RowRef row = d->row(m_pos);
+    if (!row) return;
+    for (int i = 0; i < m_changed.size(); ++i) {
+        if (!m_changed[i]) continue;
+        const int type = d->columns.at(i).adoType;
+        QVariant mine, held;
+        if (!convertForField(m_buffer[i], type, &mine) || !convertForField(row.value(i), type, &held)) continue;
+        // Only the same value in the same form is left out: a text differing in case, a number of
+        // another type or a Null against an empty text is written.
+        const bool noneMine = !mine.isValid() || mine.isNull(), noneHeld = !held.isValid() || held.isNull();
+        if (noneMine != noneHeld) continue;
+        if (noneMine || (mine.typeId() == held.typeId() && mine == held)) m_changed[i] = false;
+    }
+}
+
 bool Recordset::sameRow(const QVector<QVariant>& a, const QVector<QVariant>& b) const {
     if (d->keyFields.isEmpty()) return a == b;
     for (int i : d->keyFields)

@@ -106,6 +106,8 @@ public:
     // Changes.
     void AddNew();
     bool Update(); // writes the current record's changes; false and LastError on failure
+    // Of the edit in progress, the fields given the very value the record holds are not written.
+    void DropUnchangedValues();
     void CancelUpdate();
     bool Delete(); // deletes the current record from the base table
     EditMode GetEditMode() const;

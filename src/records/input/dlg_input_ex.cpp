@@ -21,6 +21,8 @@
 #include "records/records_links.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -42,6 +44,30 @@ using mdlControl::ValueText;
 using mdlControl::VbVal;
 
 namespace {
+
+// While the window is modal, Qt tells every other window that it is blocked and, as the window
+// closes, unblocked; each window hands the notice down to every one of its widgets (a list window
+// has hundreds), none of which does anything with it. Their top-level widgets keep it to themselves.
+class BlockNoticeStop : public QObject {
+public:
+    explicit BlockNoticeStop(const QWidget* modal) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != modal && !w->isHidden()) {
+                w->installEventFilter(this);
+                m_windows << w;
+            }
+    }
+    ~BlockNoticeStop() override {
+        for (const QPointer<QWidget>& w : std::as_const(m_windows))
+            if (w) w->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        return e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_windows;
+};
 
 // A menu entry addressed by key, like the toolbar buttons.
 QAction* addEntry(QMenu* menu, const char* caption, const char* key) {
@@ -439,6 +465,7 @@ long dlgInputEx::ShowModalOver(QWidget* owner) {
     if (owner && parentWidget() != owner) setParent(owner, windowFlags() | Qt::Dialog);
     if (!Load()) return mRet;
     setWindowModality(Qt::ApplicationModal);
+    const BlockNoticeStop quiet(this);
     if (const auto& run = mdlLinks::Records().runModal)
         run(*this);
     else

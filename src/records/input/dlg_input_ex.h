@@ -240,8 +240,9 @@ public:
     // New automatic codes into Code, BillCode and BarCode; the BillCode text, "" when none.
     QString SetAutoCode();
     // Re-reads the record as stored into the window and the caller's row (0: the current row, which
-    // is written back).
-    void SaveData(int& row);
+    // is written back); `written`, the table row a save wrote, fills the cells that read lacks.
+    void SaveData(int& row, vdb::Recordset* written = nullptr);
+    void fillRowFromWritten(vdb::Recordset* written, const vdb::Recordset* listRow, int row);
     // The caller's row that shows the saved record: a new one after the current row for an add; 0
     // without a grid.
     int RefreshCallerGrid(long lOperType, vgrid::FlexGrid* grid);
@@ -482,7 +483,6 @@ private:
     // The window's two remembered switches as read at load: closing writes only what changed.
     int m_storedAddType = -1;
     int m_storedCheckCode = -1;
-    bool m_defaultSize = true;
     bool m_fillingList = false;
     bool m_rulesOn = false; // the field rules answer the user's clicks once the record is loaded
     QString m_ownerText;    // the owner field's text as the program filled it (preset, load or pick)

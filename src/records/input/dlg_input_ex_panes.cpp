@@ -134,7 +134,9 @@ void dlgInputEx::restorePanes() {
 }
 
 void dlgInputEx::FitFieldColumns() {
-    if (!m_defaultSize || !scrFields || !frameParent) return;
+    // A kept size narrower than the form (the user narrowed the window once) is widened too: the
+    // form would otherwise scroll sideways beside the approval panel until widened by hand.
+    if (!scrFields || !frameParent) return;
     const int missing = frameParent->width() - scrFields->viewport()->width();
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect();

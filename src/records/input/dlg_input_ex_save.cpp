@@ -141,8 +141,9 @@ bool dlgInputEx::ProcSave(bool bClose) {
             return false;
         }
         int row = 0;
+        const vdb::RecordsetPtr savedRow = mAdoRs;
         if (!mblnTreeMode) row = RefreshCallerGrid(writeOp, mGrid);
-        SaveData(row);
+        SaveData(row, row ? savedRow.get() : nullptr);
         emit RecordSaved(mlngID);
         if (const auto& after = mdlDoc::InputSave().afterSave) after(*this);
     }
@@ -290,13 +291,7 @@ int dlgInputEx::RefreshCallerGrid(long lOperType, vgrid::FlexGrid* grid) {
         }
     });
     if (row < grid->FixedRows() || row >= grid->Rows()) return 0;
-    vdb::SkipFailure([&] { mdlGridEx::RefreshGridRowByRs(grid, mAdoRs.get(), row); });
-    vdb::SkipFailure([&] {
-        const int col = grid->ColIndex(QStringLiteral("GroupName"));
-        if (col <= 0 || !mCtrlItems) return;
-        if (ControlItem* group = mCtrlItems->GetItem(QStringLiteral("GroupID")))
-            grid->SetTextMatrix(row, col, group->Text());
-    });
+    // The cells are written once, by SaveData, from the row as the list reads it and the row saved.
     if (mlngPID != 0)
         vdb::SkipFailure([&] {
             grid->SetIsSubtotal(row, true);
@@ -307,8 +302,21 @@ int dlgInputEx::RefreshCallerGrid(long lOperType, vgrid::FlexGrid* grid) {
     return row;
 }
 
-void dlgInputEx::SaveData(int& row) {
+void dlgInputEx::fillRowFromWritten(vdb::Recordset* written, const vdb::Recordset* listRow, int row) {
+    vdb::SkipFailure([&] { mdlGridEx::RefreshGridRowByRs(mGrid, written, row, listRow); });
+    vdb::SkipFailure([&] {
+        const int col = mGrid->ColIndex(QStringLiteral("GroupName"));
+        if (col <= 0 || !mCtrlItems || (listRow && listRow->HasField(QStringLiteral("GroupName")))) return;
+        if (ControlItem* group = mCtrlItems->GetItem(QStringLiteral("GroupID")))
+            mGrid->SetTextMatrix(row, col, group->Text());
+    });
+}
+
+void dlgInputEx::SaveData(int& row, vdb::Recordset* written) {
     if (!mGrid) return;
+    // The row written fills the cells the list's read lacks, or all of them when that read fails.
+    const bool fill = written && row >= mGrid->FixedRows() && row < mGrid->Rows() && !callerIsWorklist(mGrid);
+    bool filled = false;
     ErrorBlock(this, "SaveData", QString(), [&] {
         if (row == 0) row = mGrid->Row();
         vdb::Vollex11Conn* conn = accountConn();
@@ -332,9 +340,15 @@ void dlgInputEx::SaveData(int& row) {
         vdb::RecordsetPtr rs = conn->OpenOrRaise(sql, {qlonglong(mlngID)});
         if (rs->EOF_()) return;
         mAdoRs = rs;
-        if (!worklist && row >= mGrid->FixedRows() && row < mGrid->Rows())
+        if (!worklist && row >= mGrid->FixedRows() && row < mGrid->Rows()) {
+            if (fill) {
+                fillRowFromWritten(written, rs.get(), row);
+                filled = true;
+            }
             mdlGridEx::RefreshGridRowByRs(mGrid, rs.get(), row);
+        }
     });
+    if (fill && !filled) fillRowFromWritten(written, nullptr, row);
 }
 
 QString dlgInputEx::SetAutoCode() {

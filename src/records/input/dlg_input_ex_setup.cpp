@@ -215,13 +215,8 @@ bool dlgInputEx::Load() {
         if (HasPropPage()) mdlSystem::InitToolbarIcons(tbrProp);
     });
     m_propIconsDue = true;
-    {
-        // A window without a kept placement keeps the default size, which fits its field columns
-        // once its panes are laid out.
-        const QSize before = size();
-        vdb::SkipFailure([&] { mdlReg::LoadFormPosEx(*this, tblName + QString::number(mlngGridType)); });
-        m_defaultSize = size() == before;
-    }
+    // The kept placement; the window is widened for its field columns once its panes are laid out.
+    vdb::SkipFailure([&] { mdlReg::LoadFormPosEx(*this, tblName + QString::number(mlngGridType)); });
     if (mlngObjID == -1 || mlngObjID == -2 || mlngObjID == -3 || ShowSelObj == 1) {
         const QString caption = selObjCaption(TableMain);
         cmdSelObj->setVisible(!caption.isEmpty());

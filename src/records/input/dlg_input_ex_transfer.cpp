@@ -198,6 +198,8 @@ bool dlgInputEx::saveRecord(long lOperType) {
                 return false;
             }
             SaveSpecialFields(*rs);
+            // Compared under the row's lock: a field the user left as it is stays out of the write.
+            if (!adding) rs->DropUnchangedValues();
             if (adding) {
                 // The folder as the attachments are stored under it in the shared folder.
                 if (mCtrlItems->GetItem(QStringLiteral("FilePath")))

@@ -1,5 +1,6 @@
 // Record sets at their edges: changes while rows are still being fetched, moves around deleted rows,
 // ties in the caller's order across blocks, and a connection closed under an open record set.
+#include "platform/db/db_driver.h"
 #include "platform/db/recordset_data.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
@@ -241,6 +242,46 @@ TEST_P(RecordsetEdgeTest, ADetachedSetKeepsEveryChangeAcrossItsBlocks) {
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From W")).toInt(), n - int(deletedBefore.size()));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From W Where ID = 2")).toString(),
               QStringLiteral("name2"));
+}
+
+// Fields given the value they hold stay out of the write; a value differing only in case, a Null
+// for an empty text or a number for a text is a change and is written.
+TEST_P(RecordsetEdgeTest, OnlyFieldsWhoseValueChangesAreWritten) {
+    ASSERT_TRUE(conn().ExecuteScript(
+        isPg() ? QStringLiteral("CREATE TABLE W (ID integer PRIMARY KEY, Name citext, Note citext, N double "
+                                "precision, D timestamp);"
+                                "INSERT INTO W VALUES (1, 'lathe', '', 2.5, '2024-03-01 08:00:00');")
+               : QStringLiteral("CREATE TABLE W (ID INTEGER PRIMARY KEY, Name TEXT COLLATE NOCASE, Note TEXT "
+                                "COLLATE NOCASE, N REAL, D DATETIME);"
+                                "INSERT INTO W VALUES (1, 'lathe', '', 2.5, '2024-03-01 08:00:00');")))
+        << conn().LastError().toStdString();
+    auto edit = [&](const QVariantList& values) {
+        RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Name, Note, N, D From W Where ID=1"));
+        const char* fields[] = {"Name", "Note", "N", "D"};
+        for (int i = 0; i < values.size(); ++i)
+            rs->SetValue(QString::fromLatin1(fields[i]), values[i]);
+        rs->DropUnchangedValues();
+        // A write is a statement, which the hook makes fail: an update without one succeeds.
+        conn().Driver()->failAfter = 1;
+        const bool ok = rs->Update();
+        conn().Driver()->failAfter = 0;
+        return ok;
+    };
+    const QVariant sameDate = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+    const QString empty = QStringLiteral("");
+    EXPECT_TRUE(edit({QStringLiteral("lathe"), empty, 2.5, sameDate}));
+    EXPECT_TRUE(edit({QStringLiteral("lathe"), empty, 2.5, QStringLiteral("2024-03-01 08:00:00")}));
+    EXPECT_FALSE(edit({QStringLiteral("Lathe")}));
+    EXPECT_FALSE(edit({QStringLiteral("lathe"), QVariant()}));
+    EXPECT_FALSE(edit({QStringLiteral("lathe"), empty, 2.75}));
+    EXPECT_FALSE(edit({QStringLiteral("lathe"), empty, 2.5, QDateTime(QDate(2024, 3, 1), QTime(8, 0, 1))}));
+    // What is written lands.
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Name, N From W Where ID=1"));
+    rs->SetValue(QStringLiteral("Name"), QStringLiteral("Lathe"));
+    rs->SetValue(QStringLiteral("N"), 2.5);
+    rs->DropUnchangedValues();
+    ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From W Where ID=1")).toString(), QStringLiteral("Lathe"));
 }
 
 VR_INSTANTIATE_DB_TEST(RecordsetEdgeTest);

@@ -226,6 +226,41 @@ TEST_P(InputNewRecordTest, TheDefaultSizeShowsEveryFieldColumn) {
     }
 }
 
+// A repair record shows its approval panel beside the form: the window opens wide enough for both
+// (within the screen), also when the size kept from an earlier opening is narrower.
+TEST_P(InputNewRecordTest, ARepairRecordOpensWideEnoughForItsFormAndApprovalPanel) {
+    exec(QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) "
+                        "Values (9001, 6003, '维修审批', '1', '[所有人]', 1)"));
+    exec(QStringLiteral("Insert Into Equip_WX (ID, BillCode, ObjID, ObjName, FlowID) Values (5, 'WX-5', 51, "
+                        "'空压机', 9001)"));
+    // Columns narrower than the shipped ones, so that the form and the panel fit the test's screen.
+    ASSERT_TRUE(cfg->conn->Execute(QStringLiteral("Update DBTblList Set ColWidth=1000, lblWidth=600 Where ID=6003")));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int operation : {3, 2, 3}) {
+        SCOPED_TRACE(operation);
+        w = std::make_unique<dlgInputEx>();
+        auto rs = conn().OpenRecordset(QStringLiteral("Select * From Equip_WX Where ID=%1 Order By ID")
+                                           .arg(operation == 3 ? 5 : -1));
+        w->Init(operation, 6003, 0, nullptr, rs, QString(), nullptr, QString(), 0);
+        ASSERT_TRUE(w->Load());
+        w->show();
+        QTest::qWait(80);
+        dlgInputEx& d = *w;
+        ASSERT_TRUE(d.elcRight->isVisible());
+        int right = 0;
+        for (ControlItem* item : d.mCtrlItems->Items())
+            if (item->mCtrl && !item->mCtrl->isHidden())
+                right = std::max(right, item->mCtrl->geometry().right());
+        EXPECT_LE(d.frameGeometry().width(), screen.width());
+        EXPECT_LE(right, d.scrFields->viewport()->width())
+            << "window " << d.width() << ", panel " << d.elcRight->width();
+        // The user narrows the window before closing it: its size is kept for the next opening.
+        d.resize(480, d.height());
+        QTest::qWait(20);
+        w.reset();
+    }
+}
+
 } // namespace
 
 VR_INSTANTIATE_DB_TEST(InputNewRecordTest);

@@ -150,6 +150,27 @@ TEST_P(InputSaveTest, OfTwoWindowsOnOneRecordTheLaterSaveIsRefusedAndMayReload) 
     EXPECT_EQ(count(), 0);
 }
 
+// The caller's row shows the saved record as the list reads it (the kind's view), the columns that
+// view lacks from the row written.
+TEST_P(InputSaveTest, TheCallersRowTakesTheViewsColumnsAndTheWrittenRowsOthers) {
+    exec(QStringLiteral("Create View v_SaveRecShort As Select ID, Code, 'V' As Tag From SaveRec"));
+    auto* grid = listGrid(
+        {QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Tag")},
+        {{QStringLiteral("5"), QStringLiteral("A5"), QStringLiteral("甲"), QString()}});
+    for (const char* view : {"v_SaveRecShort", "v_Missing"}) {
+        SCOPED_TRACE(view);
+        dlgInputEx& d = open(3, 5, grid);
+        d.TableView = QString::fromLatin1(view); // a view that fails to read leaves the written row
+        const QString code = QStringLiteral("C-") + QString::fromLatin1(view);
+        Field(d, "Code")->SetText(code);
+        Field(d, "Name")->SetText(QStringLiteral("乙") + QString::fromLatin1(view));
+        ASSERT_TRUE(d.ProcSave(true)) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(grid->TextMatrix(1, 2), code);
+        EXPECT_EQ(grid->TextMatrix(1, 3), QStringLiteral("乙") + QString::fromLatin1(view));
+        EXPECT_EQ(grid->TextMatrix(1, 4), QStringLiteral("V"));
+    }
+}
+
 TEST_P(InputSaveTest, AWorklistCallersRowIsNeverOverwrittenWithTheRecord) {
     // The approval worklist's row names record 5 by its kind and ID; it is not the record.
     auto* grid = listGrid(
