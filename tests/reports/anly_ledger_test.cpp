@@ -26,10 +26,11 @@ protected:
         });
     }
     // The ledger of the flags as "CKName|CLCode|Unit|OrderCaption|date|Amount|SumPrice" rows.
-    QStringList ledger(bool byCk, int hideIdle, const char* fields = "CLCode,Unit,CLName,XHType ") {
+    QStringList ledger(bool byCk, int hideIdle, const char* fields = "CLCode,Unit,CLName,XHType ",
+                       const char* end = "2024-03-31") {
         AnlyRs rs;
         const QString sql =
-            mdlRpt::AnlyCJBMX(byCk, rs, nullptr, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+            mdlRpt::AnlyCJBMX(byCk, rs, nullptr, QStringLiteral("2024-03-01"), QString::fromLatin1(end),
                               QString::fromLatin1(fields), QString(), hideIdle, 0, 0);
         EXPECT_FALSE(sql.isEmpty()) << msgs->LastPrompt().toStdString();
         EXPECT_TRUE(rs && rs->IsEmpty());
@@ -69,6 +70,23 @@ TEST_P(AnlyLedgerTest, RowsByKindAndBoundaryDates) {
                                       "|D04|个|单据21|03-05|6|60",
                                       "|D04|个|期末|03-31|7|70",
                                   }));
+}
+
+// An end before the start: every goods line with earlier lines has its opening row, only those with
+// lines up to the end date a closing row, and no movement row is shown.
+TEST_P(AnlyLedgerTest, EndBeforeStart) {
+    ASSERT_NO_FATAL_FAILURE(fixture());
+    EXPECT_ROWS(ledger(false, 0, "CLCode,Unit,CLName,XHType", "2024-02-15"), (QStringList{
+                                                                                  "|A01|个|期初|03-01|10|100",
+                                                                                  "|B02|个|期末|02-15|1|10",
+                                                                                  "|B02|个|期初|03-01|1|10",
+                                                                                  "|C03|个|期末|02-15|1|10",
+                                                                                  "|C03|个|期初|03-01|1|10",
+                                                                                  "|C03|箱|期末|02-15|1|10",
+                                                                                  "|C03|箱|期初|03-01|1|10",
+                                                                                  "|D04|个|期末|02-15|1|10",
+                                                                                  "|D04|个|期初|03-01|1|10",
+                                                                              }));
 }
 
 // Per warehouse, B02 gets a zero opening row in 二号库 although 一号库 has one; hiding idle goods

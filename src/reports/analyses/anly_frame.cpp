@@ -71,6 +71,11 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
         [&] {
             mdlLongWork::RunBeside([&] {
                 if (!conn->Open()) vdb::RaiseDbError(*conn);
+                // An analysis reads the stock lines more than once and fills its work tables: its own
+                // connection keeps up to 64 MB of pages in memory instead of reading them again.
+                if (conn->GetEngine() == vdb::Engine::SQLite &&
+                    !conn->Execute(QStringLiteral("PRAGMA cache_size=-65536")))
+                    vdb::RaiseDbError(*conn);
                 if (failAfter > 0) conn->SetFailAfter(failAfter);
                 vdb::RunInTransaction(*conn, [&] { work(handle); });
             });

@@ -3,13 +3,18 @@
 #include "anly_frame.h"
 #include "anly_goods.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace mdlRpt {
 
 namespace {
 
-const char* const kLedgerSums =
-    "Sum(Amount*IOType),Sum(Amount*CostPrice*IOType),Sum(Amount*OriginPrice*IOType),Sum(SumP*IOType),"
-    "Sum(Amount*CusVal1*IOType),Sum(Amount*CusVal2*IOType),Sum(Amount*CusVal3*IOType)";
+// What each line adds to the figures of the opening and closing rows, in the order of kLedgerFigures.
+const char* const kLedgerLineValues[] = {"Amount*IOType",         "Amount*CostPrice*IOType",
+                                         "Amount*OriginPrice*IOType", "SumP*IOType",
+                                         "Amount*CusVal1*IOType", "Amount*CusVal2*IOType",
+                                         "Amount*CusVal3*IOType"};
 const char* const kLedgerFigures = "Amount,Sump,SumHK,SumPrice,CusVal1,CusVal2,CusVal3";
 
 QStringList ledgerColumns(AnlyWork& w, const QString& table) {
@@ -61,32 +66,42 @@ QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString&
         QStringLiteral("AnlyCJBMX"), QStringLiteral("正在进行商品库存明细统计"), QStringLiteral("存货明细账"),
         [&](AnlyWork& w) {
             T1 = w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("1"));
-            const QString T2 = w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("2"));
-            w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("3"));
+            w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("2"));
+            const QString T3 = w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("3"));
             const QString head = QStringLiteral(" (") + GK + QLatin1Char(',') +
                                  QLatin1String(kLedgerFigures) + QStringLiteral(",OrderCaption,BillDate) ");
             const QString keySel = AnlyKeySelect(groupKeys), keyGroup = AnlyKeyGroup(groupKeys);
-            // Opening and closing sums per whole key; the closing includes the end date's lines.
-            w.Exec(QStringLiteral("Insert Into ") + T1 + head + QStringLiteral("Select ") + keySel +
-                       QLatin1Char(',') + QLatin1String(kLedgerSums) +
-                       QStringLiteral(",'期初',? From v_cjkc Where BillDate < ?") + C +
-                       QStringLiteral(" Group By ") + keyGroup,
-                   {start, start});
-            w.Exec(QStringLiteral("Insert Into ") + T2 + head + QStringLiteral("Select ") + keySel +
-                       QLatin1Char(',') + QLatin1String(kLedgerSums) +
-                       QStringLiteral(",'期末',? From v_cjkc Where BillDate < ?") + C +
-                       QStringLiteral(" Group By ") + keyGroup,
-                   {end, endBound});
-            w.Index(T1, groupKeys.mid(0, 3));
-            // A zero opening row for every key that has a closing row and no opening row.
-            w.Exec(QStringLiteral("Insert Into ") + T1 + head + QStringLiteral("Select ") + GK +
-                       QStringLiteral(",0,0,0,0,0,0,0,'期初',? From ") + T2 +
-                       QStringLiteral(" b Where Not Exists (Select * From ") + T1 +
-                       QStringLiteral(" a Where ") + AnlyKeyMatch(groupKeys) + QLatin1Char(')'),
+            // Opening and closing sums per whole key in one grouped pass over the lines before the later
+            // bound (the closing includes the end date's lines), written as two rows per key: the opening
+            // row (zero for a key with no earlier lines) and, for a key with lines before the end bound,
+            // the closing row. The third table holds the two row kinds (0 opening, 1 closing) with their
+            // dates, so that the dates go into a date column as they are bound.
+            w.Exec(QStringLiteral("Insert Into ") + T3 + QStringLiteral(" (OrderType,BillDate) Values (0,?)"),
                    {start});
-            w.Exec(QStringLiteral("Insert Into ") + T1 + head + QStringLiteral("Select ") + GK +
-                   QLatin1Char(',') + QLatin1String(kLedgerFigures) +
-                   QStringLiteral(",OrderCaption,BillDate From ") + T2);
+            w.Exec(QStringLiteral("Insert Into ") + T3 + QStringLiteral(" (OrderType,BillDate) Values (1,?)"),
+                   {end});
+            QStringList sums, rowFigures;
+            QVariantList params;
+            for (int i = 0; i < static_cast<int>(std::size(kLedgerLineValues)); ++i) {
+                const QString line = QString::fromLatin1(kLedgerLineValues[i]);
+                sums << QStringLiteral("Sum(IIf(BillDate < ?,%1,0)) As O%2").arg(line).arg(i)
+                     << QStringLiteral("Sum(IIf(BillDate < ?,%1,0)) As E%2").arg(line).arg(i);
+                params << start << endBound;
+                rowFigures << QStringLiteral("IIf(K.OrderType=0,G.O%1,G.E%1)").arg(i);
+            }
+            sums << QStringLiteral("Sum(IIf(BillDate < ?,1,0)) As EndLines");
+            params << endBound << std::max(start, endBound);
+            QStringList keyCols;
+            for (const QString& k : groupKeys)
+                keyCols << QStringLiteral("G.") + k;
+            w.Exec(QStringLiteral("Insert Into ") + T1 + head + QStringLiteral("Select ") +
+                       keyCols.join(QLatin1Char(',')) + QLatin1Char(',') + rowFigures.join(QLatin1Char(',')) +
+                       QStringLiteral(",IIf(K.OrderType=0,'期初','期末'),K.BillDate From (Select ") + keySel +
+                       QLatin1Char(',') + sums.join(QLatin1Char(',')) +
+                       QStringLiteral(" From v_cjkc Where BillDate < ?") + C + QStringLiteral(" Group By ") +
+                       keyGroup + QStringLiteral(") As G, ") + T3 +
+                       QStringLiteral(" As K Where K.OrderType=0 Or G.EndLines>0"),
+                   params);
 
             // Movement rows always carry the warehouse, colour and size.
             QStringList moveKeys = keys;
@@ -114,6 +129,7 @@ QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString&
 
             // Idle keys (only their opening and closing rows) go, matched on the whole key.
             if (hideIdle == 1) {
+                w.Index(T1, groupKeys.mid(0, 3));
                 QStringList match;
                 for (const QString& k : groupKeys)
                     match << QStringLiteral("b.%1=%2.%1").arg(k, T1);

@@ -100,38 +100,42 @@ bool AnlyCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
             const QString out =
                 QStringLiteral("BillDate >= ? And BillDate < ? And ((IOType=-1 And OrderType<>33) Or "
                                "OrderType=42 Or OrderType=52)");
+            // The grouped pass names its figures G0..G14; the outer select adds net (in - out) and
+            // closing (opening + net) on the way in, so the work table is written once and never updated.
             QStringList sums;
             QVariantList params;
+            auto named = [&sums](const QString& sum) {
+                sums << sum + QStringLiteral(" As G") + QString::number(sums.size());
+            };
             for (const char* e : kSumCkcjbValues) {
-                sums << QStringLiteral("Sum(IIf(BillDate < ?,%1,0))").arg(QString::fromLatin1(e));
+                named(QStringLiteral("Sum(IIf(BillDate < ?,%1,0))").arg(QString::fromLatin1(e)));
                 params << start;
             }
             for (const char* e : kSumCkcjbValues) {
-                sums << QStringLiteral("Sum(IIf(%1,%2,0))").arg(in, QString::fromLatin1(e));
+                named(QStringLiteral("Sum(IIf(%1,%2,0))").arg(in, QString::fromLatin1(e)));
                 params << start << endBound;
             }
             for (const char* e : kSumCkcjbValues) {
-                sums << QStringLiteral("-1*Sum(IIf(%1,%2,0))").arg(out, QString::fromLatin1(e));
+                named(QStringLiteral("-1*Sum(IIf(%1,%2,0))").arg(out, QString::fromLatin1(e)));
                 params << start << endBound;
             }
             params << std::max(start, endBound);
-            const QStringList figures = sumCkcjbOpening() + sumCkcjbIn() + sumCkcjbOut();
+            QStringList outer;
+            for (int i = 0; i < 15; ++i)
+                outer << QStringLiteral("G%1").arg(i);
+            for (int i = 0; i < 5; ++i)
+                outer << QStringLiteral("(G%1-G%2)").arg(5 + i).arg(10 + i);
+            for (int i = 0; i < 5; ++i)
+                outer << QStringLiteral("(G%1+(G%2-G%3))").arg(i).arg(5 + i).arg(10 + i);
+            const QStringList figures =
+                sumCkcjbOpening() + sumCkcjbIn() + sumCkcjbOut() + sumCkcjbNet() + sumCkcjbClosing();
             w.Exec(QStringLiteral("Insert Into ") + R + QStringLiteral(" (") + F + QLatin1Char(',') +
-                       figures.join(QLatin1Char(',')) + QStringLiteral(") Select ") + AnlyKeySelect(keys) +
+                       figures.join(QLatin1Char(',')) + QStringLiteral(") Select ") + F + QLatin1Char(',') +
+                       outer.join(QLatin1Char(',')) + QStringLiteral(" From (Select ") + AnlyKeySelect(keys) +
                        QLatin1Char(',') + sums.join(QLatin1Char(',')) +
                        QStringLiteral(" From v_cjkc Where BillDate < ?") + C + QStringLiteral(" Group By ") +
-                       AnlyKeyGroup(keys),
+                       AnlyKeyGroup(keys) + QStringLiteral(") As G"),
                    params);
-
-            QStringList net, closing;
-            for (int i = 0; i < 5; ++i) {
-                net << sumCkcjbNet()[i] + QLatin1Char('=') + sumCkcjbIn()[i] + QLatin1Char('-') +
-                           sumCkcjbOut()[i];
-                closing << sumCkcjbClosing()[i] + QLatin1Char('=') + sumCkcjbOpening()[i] + QLatin1Char('+') +
-                               sumCkcjbNet()[i];
-            }
-            w.Exec(QStringLiteral("Update ") + R + QStringLiteral(" Set ") + net.join(QLatin1Char(',')));
-            w.Exec(QStringLiteral("Update ") + R + QStringLiteral(" Set ") + closing.join(QLatin1Char(',')));
             if (hideZero == 1)
                 w.Exec(QStringLiteral("Delete From ") + R + QStringLiteral(" Where QMAmount=0"));
 
