@@ -181,7 +181,9 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
             selectFirstRow();
         } else {
             updatePageLabel();
-            pageRowsChanged();
+            // A count made beside a first page still coming gives the grid no rows yet: the page
+            // brings them, and with it the list is loaded.
+            if (!mAwaitingFirst) pageRowsChanged();
         }
     };
     rows->onRows = [this] {
