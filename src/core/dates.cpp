@@ -8,14 +8,48 @@
 #include <QTime>
 #include <limits>
 
+namespace {
+
+// Digits written directly: the locale's general formatter is slow, and a list writes a date per row.
+void putDigits(QChar*& out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = QChar(u'0' + value % 10);
+    out += width;
+}
+
+} // namespace
+
 QString FmtDate(const QDate& date) {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    QString text(10, Qt::Uninitialized);
+    QChar* out = text.data();
+    putDigits(out, y, 4);
+    *out++ = u'-';
+    putDigits(out, m, 2);
+    *out++ = u'-';
+    putDigits(out, d, 2);
+    return text;
 }
 QString FmtDate(const QDateTime& dateTime) {
     return FmtDate(dateTime.date());
 }
 QString FmtDateTime(const QDateTime& dateTime) {
-    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dateTime.isValid() || dateTime.date().year() < 1 || dateTime.date().year() > 9999)
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QTime t = dateTime.time();
+    QString text = FmtDate(dateTime.date());
+    text.resize(19);
+    QChar* out = text.data() + 10;
+    *out++ = u' ';
+    putDigits(out, t.hour(), 2);
+    *out++ = u':';
+    putDigits(out, t.minute(), 2);
+    *out++ = u':';
+    putDigits(out, t.second(), 2);
+    return text;
 }
 
 namespace mdlSystem {

@@ -115,6 +115,35 @@ void loadVirtually(vgrid::FlexGrid* grid, vdb::Recordset* rs) {
 
 } // namespace
 
+namespace {
+
+// The 15-digit general form of the numbers a list holds most (whole numbers and amounts of up to four
+// decimals) written directly: the general conversion takes its slow exact path for every one of them,
+// and a page writes thousands. Any other number goes the general way.
+QString numberText(double v) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    const double a = std::fabs(v);
+    if (v != 0 && a >= 1e-4 && a < 1e15) {
+        for (int k = 0; k < 5; ++k) {
+            const double r = std::nearbyint(a * kScale[k]);
+            if (r >= 1e15) break;
+            // The decimal r / 10^k is the number itself: it has at most 15 digits, so it is its form.
+            if (r / kScale[k] != a) continue;
+            const auto whole = static_cast<qint64>(r);
+            const auto unit = static_cast<qint64>(kScale[k]);
+            QString text = QString::number(whole / unit);
+            if (k > 0) {
+                text += QLatin1Char('.');
+                text += QString::number(whole % unit).rightJustified(k, QLatin1Char('0'));
+            }
+            return v < 0 ? QLatin1Char('-') + text : text;
+        }
+    }
+    return QString::number(v, 'g', 15);
+}
+
+} // namespace
+
 QString GridCellText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
     switch (value.typeId()) {
@@ -122,7 +151,7 @@ QString GridCellText(const QVariant& value) {
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15);
+        return numberText(value.toDouble());
     case QMetaType::QDate:
         return FmtDate(value.toDate());
     case QMetaType::QDateTime: {

@@ -9,6 +9,7 @@
 #include "data/data_scope.h"
 #include "data/grid_apply.h"
 #include "data/grid_disp.h"
+#include "core/dates.h"
 #include "data/grid_load.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
@@ -24,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <cmath>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -572,6 +576,36 @@ TEST(GridCellText, ValuesBecomePlainText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(mdlGridEx::GridCellText(c.value), QString::fromUtf8(c.text)) << c.text;
+}
+
+// Numbers and dates are written as the general 15-digit form and the date patterns write them, for
+// the values a list holds and for those at the edges of each form.
+TEST(GridCellText, NumbersAndDatesAsTheGeneralForms) {
+    std::vector<double> numbers = {1,      -1,      0.5,     -0.5,       1e-4,     -1e-4,   0.00015, 9.9e-5,
+                                   1e14,   999999999999999.0,          1e15,     -1e15,   123456789012.3456,
+                                   0.1 + 0.2, 1.0 / 3, 2.675,   1234.5678, 1234.56785, 0.0, -0.0, 1e300,
+                                   std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                   4503599627370497.0, 12345.00001, 100, 10.1, 99.99};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const double unit[] = {1, 10, 100, 1000, 10000, 100000};
+        const qint64 whole = qint64(rng() % 2000000000000ULL) - 1000000000000LL;
+        numbers.push_back(double(whole >> (i % 40)) / unit[i % 6]);
+        numbers.push_back(std::ldexp(double(rng() % 1000000007), int(rng() % 80) - 60));
+    }
+    for (double v : numbers)
+        ASSERT_EQ(mdlGridEx::GridCellText(v), QString::number(v, 'g', 15)) << v;
+
+    const QDate dates[] = {QDate(1, 1, 1), QDate(999, 12, 31), QDate(2024, 2, 29), QDate(9999, 12, 31),
+                           QDate(10000, 1, 1), QDate(-5, 3, 4), QDate()};
+    const QTime times[] = {QTime(0, 0), QTime(0, 0, 1), QTime(9, 5, 7), QTime(23, 59, 59, 999)};
+    for (const QDate& d : dates) {
+        EXPECT_EQ(FmtDate(d), d.toString(QStringLiteral("yyyy-MM-dd"))) << d.year();
+        for (const QTime& t : times) {
+            const QDateTime dt(d, t);
+            EXPECT_EQ(FmtDateTime(dt), dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) << d.year();
+        }
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(GridEngineTest);
