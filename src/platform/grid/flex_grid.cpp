@@ -168,6 +168,7 @@ void FlexGrid::ensurePanes() const {
     auto* self = const_cast<FlexGrid*>(this);
     for (QTableView*& p : self->m_panes)
         p = new FlexPane(self, new FlexDelegate(self));
+    m_hHeader->covered = m_vHeader->covered = true;
     self->m_paneRows = new FixedRowsModel(self);
     for (QTableView* p : {m_panes[0], m_panes[2]})
         p->verticalHeader()->setModel(m_paneRows);

@@ -22,7 +22,13 @@ class FlexHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
     int extent = 0;
+    bool covered = false; // the fixed panes lie over it: what it would paint is never seen
     QSize sizeHint() const override { return {extent, extent}; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!covered) QHeaderView::paintEvent(e);
+    }
 };
 
 class FlexGrid : public QTableView {

@@ -912,6 +912,26 @@ TEST(FlexGridPanes, AGridSetUpHiddenShowsAsOneSetUpShown) {
         }
 }
 
+// The grid's own headers only hold room for the fixed panes laid over them: they are left unpainted,
+// and the grid looks the same to the pixel as when they paint.
+TEST(FlexGridPanes, HeadersUnderTheFixedPanesAreLeftUnpainted) {
+    Shown s(40, 8);
+    s.g.SetFrozenCols(1);
+    for (int c = 0; c < 8; ++c)
+        s.g.SetTextMatrix(0, c, QStringLiteral("列%1").arg(c));
+    for (int r = 1; r < 40; ++r)
+        s.g.SetTextMatrix(r, 0, QString::number(r));
+    QApplication::processEvents();
+    auto* h = dynamic_cast<vgrid::FlexHeader*>(s.g.horizontalHeader());
+    auto* v = dynamic_cast<vgrid::FlexHeader*>(s.g.verticalHeader());
+    ASSERT_TRUE(h && v);
+    EXPECT_TRUE(h->covered && v->covered);
+    const QImage unpainted = s.g.grab().toImage();
+    h->covered = v->covered = false;
+    const QImage painted = s.g.grab().toImage();
+    EXPECT_EQ(unpainted, painted);
+}
+
 TEST(FlexGridKeys, KeyDownCanSwallowAKey) {
     Shown s(4, 3);
     s.g.SetEditable(2);
