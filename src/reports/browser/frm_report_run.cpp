@@ -193,6 +193,7 @@ bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
     requestTotals();
     showResultPage();
     tbrPage->setVisible(true);
+    m_pageBarShown = true;
     lblPageInfo->setText(QStringLiteral("正在统计记录数……"));
     QPointer<frmReport> self(this);
     std::weak_ptr<mdlGridEx::QueryRows> weak = rows;
