@@ -643,6 +643,7 @@ void frmReport::InitAnlyInfo(long& reportID, bool showFrames) {
             dtpStart[m_conType]->setDateTime(QDateTime(mdlSystem::Today(), QTime(0, 0)));
             dtpEnd[m_conType]->setDateTime(QDateTime(mdlSystem::Today(), QTime(0, 0)));
         }
+        if (m_gridType != 0) m_autoColumns = false; // its layout takes the grid
         vdb::SkipFailure([&] {
             mdlGridEx::GridApplyDisp(grdPage, m_gridType);
             mdlGridEx::InitGridComboList(grdPage, m_gridType, false);

@@ -216,6 +216,7 @@ private:
     bool m_runOk = true;
     bool m_pageBarKept = false;  // a click that runs the report leaves the page bar to the run
     bool m_pageBarShown = false; // the run showed its result with the page bar
+    bool m_autoColumns = false;  // the grid's columns are the fields of the last result, not a layout
     static constexpr int kNoStoredIndex = INT_MIN;
     int m_storedTemplateIndex = kNoStoredIndex; // the report's template choice as the settings hold it
     // the current report
