@@ -9,6 +9,8 @@
 //   total_*      the same report with its total row: the first page (against the bare page read, and
 //                against it shown), and until the sums of all 1,000,000 lines are in the total row (the
 //                event loop's turns count in block_ms).
+// The window runs on a copy of the shipped configuration file with its settings in it, as after a login;
+// each measure is the median of 11 pairs.
 // PostgreSQL runs where the test server is configured (VR_PG_HOST, VR_PG_PORT), else it is skipped.
 #include "app/session.h"
 #include "bench_bare.h"
