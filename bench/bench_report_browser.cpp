@@ -9,19 +9,26 @@
 //   total_*      the same report with its total row: the first page (against the bare page read, and
 //                against it shown), and until the sums of all 1,000,000 lines are in the total row (the
 //                event loop's turns count in block_ms).
+// The window runs on a copy of the shipped configuration file with its settings in it, as after a login;
+// each measure is the median of 11 pairs.
 // PostgreSQL runs where the test server is configured (VR_PG_HOST, VR_PG_PORT), else it is skipped.
 #include "app/session.h"
 #include "bench_bare.h"
 #include "bench_bare_view.h"
+#include "core/app_info.h"
 #include "core/settings_store.h"
+#include "data/grid_disp.h"
 #include "data/grid_source.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTableView>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -33,6 +40,8 @@ namespace {
 
 constexpr int kLines = 1000000;
 constexpr double kFrameBudgetMs = 33;
+// Pairs timed per measure: the first paint is short, so a median of a few is at the mercy of one slow turn.
+constexpr int kRuns = 11;
 const char* const kBareFirstPage = "SELECT * FROM StockLine ORDER BY ID LIMIT 300";
 
 std::unique_ptr<vrtest::TempDatabase> stockDb(vdb::Engine engine) {
@@ -54,31 +63,45 @@ std::unique_ptr<vrtest::TempDatabase> stockDb(vdb::Engine engine) {
 
 void runReport(benchmark::State& state, vdb::Engine engine) {
     const std::unique_ptr<vrtest::TempDatabase> db = stockDb(engine);
-    const std::unique_ptr<vrtest::TempDatabase> cfg = std::make_unique<vrtest::TempDatabase>(engine);
-    if (!db->ok() || !cfg->ok()) {
+    if (!db->ok()) {
         state.SkipWithError("no database");
         return;
     }
+    // As the program runs: the shipped configuration file (its report tree, grid layouts and the
+    // window settings table) and a program folder with its log, a few reports of the bench's own added.
     QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("bin/Log"));
+    mdlApp::SetAppPath(home.filePath(QStringLiteral("bin")));
     mdlReg::ResetForTest();
     mdlReg::SetUserStorePath(home.filePath(QStringLiteral("user.ini")));
-    cfg->conn->Execute(QStringLiteral("Create Table AnlyList (ID integer primary key, ParentID integer, OrderNo "
-                                      "integer, Name text, GridType integer, BuildType integer, SqlQuery text, "
-                                      "SqlConType integer, DateCode text, IsTip integer, TipDays integer, IsHide "
-                                      "integer, ShowXJ integer, ShowZJ integer, ChartType text)"));
-    cfg->conn->Execute(QStringLiteral("Create Table AnlyDftRptFile (ID integer primary key, ObjID integer, FileName "
-                                      "text, OrderNo integer)"));
-    cfg->conn->Execute(QStringLiteral("Insert Into AnlyList Values (1, 0, 1, '库存', 0, 0, Null, -1, Null, 0, 0, 0, "
-                                      "0, 0, '0'), (2, 1, 1, '出入库明细', 0, 0, 'Select * From StockLine Order By "
-                                      "ID', -1, Null, 0, 0, 0, 0, 0, '0'), (3, 1, 2, '首行', 0, 0, 'Select ID From StockLine Where ID=1', -1, "
-                                      "Null, 0, 0, 0, 0, 0, '0'), (4, 1, 3, '出入库合计', 0, 0, 'Select * From StockLine "
-                                      "Order By ID', -1, Null, 0, 0, 0, 0, 1, '0')"));
+    mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Bench\\vrequip"), QStringLiteral("Postion"),
+                        QStringLiteral("Setting"));
+    const QString cfgFile = home.filePath(QStringLiteral("vrcfg.sys"));
+    auto cfg = std::make_shared<Vollex11Conn>();
+    cfg->DataSource = cfgFile;
+    if (!QFile::copy(vrtest::BinaryPath("/Data/template/vrcfg.sys"), cfgFile) ||
+        !QFile::setPermissions(cfgFile, QFile::ReadOwner | QFile::WriteOwner) || !cfg->Open()) {
+        state.SkipWithError("no shipped configuration");
+        return;
+    }
+    mdlReg::SetRegDB(cfg);
+    cfg->Execute(QStringLiteral("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlQuery, "
+                                "SqlConType, IsTip, TipDays, IsHide, ShowXJ, ShowZJ, ChartType) Values "
+                                "(9901, 0, 99, '库存', 0, 0, Null, -1, 0, 0, 0, 0, 0, '0'), "
+                                "(9902, 9901, 1, '出入库明细', 0, 0, 'Select * From StockLine Order By ID', -1, 0, 0, "
+                                "0, 0, 0, '0'), "
+                                "(9903, 9901, 2, '首行', 0, 0, 'Select ID From StockLine Where ID=1', -1, 0, 0, 0, 0, "
+                                "0, '0'), "
+                                "(9904, 9901, 3, '出入库合计', 0, 0, 'Select * From StockLine Order By ID', -1, 0, 0, "
+                                "0, 0, 1, '0')"));
+    gSoftID = 106;
+    gGridDispCache.Clear();
     gPermCache = std::make_shared<PermDictionary>();
     gPermCache->Loaded = true;
     auto rights = std::make_shared<clsPerm>();
-    rights->PermString = QStringLiteral("|2|3|4|");
+    rights->PermString = QStringLiteral("|9902|9903|9904|");
     gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), rights);
-    gDbSys = cfg->conn;
+    gDbSys = cfg;
     gSession.DbConn = db->conn;
     Vollex11Conn settings;
     db->Configure(settings);
@@ -93,10 +116,10 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     double block = 0, countMs = 0, totalsMs = 0;
     bool ok = true;
     vrbench::Paired first;
-    long report = 2;
+    long report = 9902;
     auto ours = [&]() -> double {
         // Leaving the report and coming back runs it again, as a user does.
-        w.ClickReport(3);
+        w.ClickReport(9903);
         QElapsedTimer t;
         t.start();
         w.ClickReport(report);
@@ -106,7 +129,7 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
         if (idCol < 0 || w.grdPage->Rows() < 2 || w.grdPage->TextMatrix(1, idCol) != QLatin1String("1")) ok = false;
         double longest = firstMs;
         QElapsedTimer turn;
-        const bool total = report == 4;
+        const bool total = report == 9904;
         while (!(w.ResultRows() && w.ResultRows()->CountKnown() && (!total || w.TotalsArrived())) &&
                t.elapsed() < 60000) {
             turn.start();
@@ -143,13 +166,13 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     };
     vrbench::Paired shown, totalled, totalShown;
     for (auto _ : state) {
-        report = 2;
-        if (!vrbench::Interleave(first, 5, ours, bareSide) || !vrbench::Interleave(shown, 5, ours, bareShown)) {
+        report = 9902;
+        if (!vrbench::Interleave(first, kRuns, ours, bareSide) || !vrbench::Interleave(shown, kRuns, ours, bareShown)) {
             state.SkipWithError("the report did not show its first page and count");
             break;
         }
-        report = 4;
-        if (!vrbench::Interleave(totalled, 5, ours, bareSide) || !vrbench::Interleave(totalShown, 5, ours, bareShown)) {
+        report = 9904;
+        if (!vrbench::Interleave(totalled, kRuns, ours, bareSide) || !vrbench::Interleave(totalShown, kRuns, ours, bareShown)) {
             state.SkipWithError("the report did not show its first page and total");
             break;
         }
@@ -172,7 +195,10 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     gDbSys.reset();
     gSession.DbConn.reset();
     gPermCache.reset();
+    gGridDispCache.Clear();
     mdlReg::ResetForTest();
+    mdlReg::SetUserStorePath(QString());
+    mdlApp::SetAppPath(QString());
 }
 
 void BM_ReportMillionStockLines_SQLite(benchmark::State& state) {

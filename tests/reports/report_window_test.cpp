@@ -302,6 +302,58 @@ TEST_P(ReportWindowTest, RefusedAndFailedRunsAreToldOnceAndKeepTheGrid) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("年份必须是1到9999之间的数字！"));
 }
 
+// The page bar shows with a result read by the window and goes with a run that shows none; from one
+// result to the next it stays, so the grid is laid out and painted once per click. Each result
+// shows its own fields.
+TEST_P(ReportWindowTest, PageBarFollowsTheRunAndStaysBetweenResults) {
+    cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, TipDays, "
+            "IsHide, SqlQuery, DateCode) Values (905, 32, 12, '人员名单', 0, 0, -1, 0, 0, 0, "
+            "'Select ID, Name From RS_Employee Order By ID', Null)");
+    auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
+    int hides = 0;
+    struct HideCount : QObject {
+        int* n;
+        explicit HideCount(int* count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++*n;
+            return false;
+        }
+    } spy(&hides);
+    w->tbrPage->installEventFilter(&spy);
+    const struct {
+        const char* node;
+        bool bar;
+        int hides; // hides of the bar so far
+    } cases[] = {{"部门人数统计", true, 0}, {"人员名单", true, 0}, {"错误报表", false, 1}, {"人员名单", true, 1}};
+    for (const auto& c : cases) {
+        boxes.Clear();
+        click(*w, QString::fromUtf8(c.node));
+        EXPECT_EQ(w->tbrPage->isVisible(), c.bar) << c.node;
+        EXPECT_EQ(hides, c.hides) << c.node;
+    }
+    // The columns are those of the last result, not the ones of a report before it that shared a field.
+    EXPECT_EQ(gridRows(*w, {"ID", "Name"}), (QStringList{"1|张三", "2|李四", "3|王五"}));
+    EXPECT_EQ(w->grdPage->ColIndex(QStringLiteral("SumCount")), -1);
+    w->tbrPage->removeEventFilter(&spy);
+}
+
+// A template picked for a report is what the report shows the next time, in this window and the next.
+TEST_P(ReportWindowTest, PickedTemplateIsKeptForTheReport) {
+    cfgExec("Insert Into AnlyDftRptFile (ID, ObjID, FileName, OrderNo) Values (1, 7004, '甲', 1), (2, 7004, '乙', 2), "
+            "(3, 7004, '丙', 3)");
+    mdlReg::SaveRegSetting(QStringLiteral("frmReportcmbFile7004"), 0);
+    auto w = open(7004);
+    ASSERT_EQ(w->cmbFile->currentText(), QStringLiteral("甲"));
+    w->cmbFile->setCurrentIndex(2);
+    click(*w, QStringLiteral("写入报表"));
+    click(*w, QStringLiteral("部门人数统计"));
+    EXPECT_EQ(w->cmbFile->currentText(), QStringLiteral("丙"));
+    w->cmbFile->setCurrentIndex(1);
+    click(*w, QStringLiteral("写入报表"));
+    w->close();
+    EXPECT_EQ(open(7004)->cmbFile->currentText(), QStringLiteral("乙"));
+}
+
 TEST_P(ReportWindowTest, AnalysisReceivesTheWindowsValues) {
     std::vector<mdlRpt::AnalysisArgs> calls;
     mdlRpt::RegisterAnalysis({88900}, [&](mdlRpt::AnalysisArgs& a) {

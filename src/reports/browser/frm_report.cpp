@@ -527,12 +527,22 @@ void frmReport::treeGroup_NodeClick(QTreeWidgetItem* node) {
     if (id == m_id) return;
     ErrorBlock("frmReport", "treeGroup_NodeClick", {}, [&] {
         vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(grdPage, m_gridType); });
-        mdlReg::SaveRegSetting(settingKey(QStringLiteral("cmbFile")) + QString::number(m_id), cmbFile->currentIndex());
+        // The template choice is written when it differs from the one stored: a click is no reason
+        // to rewrite the settings file.
+        if (cmbFile->currentIndex() != m_storedTemplateIndex)
+            mdlReg::SaveRegSetting(settingKey(QStringLiteral("cmbFile")) + QString::number(m_id), cmbFile->currentIndex());
         long next = id;
+        // A report run at once keeps the page bar where it stands until its result is there: hiding
+        // it and showing it again lays out and paints the grid twice for the same picture.
+        const bool runs = m_remind == 1 || m_clickSql == 1;
+        m_pageBarKept = runs;
         InitAnlyInfo(next, true);
-        if (m_remind == 1 || m_clickSql == 1) {
+        m_pageBarKept = false;
+        if (runs) {
+            m_pageBarShown = false;
             long run = m_id;
             LoadRsToGrid(run);
+            if (!m_pageBarShown) tbrPage->hide();
         }
     });
 }
@@ -588,7 +598,7 @@ void frmReport::InitAnlyInfo(long& reportID, bool showFrames) {
         chkShowZero->setChecked(m_showZero == 1);
         chkUnitHB->setChecked(m_unitHB == 1);
         m_fillingOptions = false;
-        tbrPage->hide();
+        if (!m_pageBarKept) tbrPage->hide();
         m_paging = 0;
         const long id = m_id;
         if ((id >= 73 && id <= 76) || (id >= 183 && id <= 186) || id == 420 || id == 1603) {
@@ -633,6 +643,7 @@ void frmReport::InitAnlyInfo(long& reportID, bool showFrames) {
             dtpStart[m_conType]->setDateTime(QDateTime(mdlSystem::Today(), QTime(0, 0)));
             dtpEnd[m_conType]->setDateTime(QDateTime(mdlSystem::Today(), QTime(0, 0)));
         }
+        if (m_gridType != 0) m_autoColumns = false; // its layout takes the grid
         vdb::SkipFailure([&] {
             mdlGridEx::GridApplyDisp(grdPage, m_gridType);
             mdlGridEx::InitGridComboList(grdPage, m_gridType, false);
@@ -655,8 +666,14 @@ void frmReport::fillTemplates() {
                                    {qlonglong(m_id)}, &read))
         for (const auto& r : read.rows)
             cmbFile->addItem(r.value(1).toString(), r.value(0));
+    const QString stored = mdlReg::GetRegSetting(settingKey(QStringLiteral("cmbFile")) + QString::number(m_id), QString())
+                               .toString()
+                               .trimmed();
+    bool isNumber = false;
+    const int storedIndex = stored.toDouble(&isNumber);
+    m_storedTemplateIndex = isNumber ? storedIndex : kNoStoredIndex;
     if (cmbFile->count() > 0) {
-        const int saved = rptSettingInt(settingKey(QStringLiteral("cmbFile")) + QString::number(m_id), 0);
+        const int saved = isNumber ? storedIndex : 0;
         cmbFile->setCurrentIndex(std::clamp(saved, 0, cmbFile->count() - 1));
         m_rptFileName = cmbFile->currentText();
     } else {

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <QVector>
 #include <QWidget>
+#include <climits>
 #include <memory>
 
 class ControlItem;
@@ -213,6 +214,11 @@ private:
     int m_paging = 0;
     int m_pageCount = 0, m_currentPage = 0;
     bool m_runOk = true;
+    bool m_pageBarKept = false;  // a click that runs the report leaves the page bar to the run
+    bool m_pageBarShown = false; // the run showed its result with the page bar
+    bool m_autoColumns = false;  // the grid's columns are the fields of the last result, not a layout
+    static constexpr int kNoStoredIndex = INT_MIN;
+    int m_storedTemplateIndex = kNoStoredIndex; // the report's template choice as the settings hold it
     // the current report
     long m_id = 0;
     int m_gridType = 0, m_buildType = 0, m_conType = -1, m_isTip = 0, m_tipDays = 30, m_showXJ = 0, m_showZJ = 0;

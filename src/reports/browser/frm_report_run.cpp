@@ -33,10 +33,20 @@
 namespace {
 
 // Without a layout for the grid type the result shows one column per field; a field whose first
-// value is a number is a number column, which totals add up.
-void rptRunColumnsFor(vgrid::FlexGrid* grid, const mdlGridEx::QueryRows& rows) {
-    for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
-        if (rows.FieldIndex(grid->ColKey(c)) >= 0) return;
+// value is a number is a number column, which totals add up. autoColumns: the grid's columns were
+// made so from the last result; they are kept only for a result of the very same fields (a field
+// shared with the last report's result is no layout).
+void rptRunColumnsFor(vgrid::FlexGrid* grid, const mdlGridEx::QueryRows& rows, bool& autoColumns) {
+    if (!autoColumns) {
+        for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+            if (rows.FieldIndex(grid->ColKey(c)) >= 0) return;
+    } else if (grid->FixedCols() == 1 && grid->Cols() == rows.FieldCount() + 1) {
+        bool same = true;
+        for (int f = 0; f < rows.FieldCount() && same; ++f)
+            same = grid->ColKey(f + 1) == rows.FieldName(f);
+        if (same) return;
+    }
+    autoColumns = true;
     grid->SetFixedCols(1);
     grid->SetCols(rows.FieldCount() + 1);
     for (int f = 0; f < rows.FieldCount(); ++f) {
@@ -187,12 +197,13 @@ bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
     QTimer::singleShot(0, this, [old = std::move(m_rows), view = std::move(m_pageView)] {});
     m_rows = rows;
     m_rs.reset();
-    rptRunColumnsFor(grdPage, *rows);
+    rptRunColumnsFor(grdPage, *rows, m_autoColumns);
     m_currentPage = 1;
     // The total row's sums are read by the worker after the first page, over the whole result.
     requestTotals();
     showResultPage();
     tbrPage->setVisible(true);
+    m_pageBarShown = true;
     lblPageInfo->setText(QStringLiteral("正在统计记录数……"));
     QPointer<frmReport> self(this);
     std::weak_ptr<mdlGridEx::QueryRows> weak = rows;
