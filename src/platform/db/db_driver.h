@@ -106,6 +106,12 @@ public:
     std::shared_ptr<RecordsetShapes> shapes;
     // True when a failed statement has spoilt the open transaction, so that only a rollback is left.
     virtual bool transactionFailed() const { return false; }
+    // The BEGIN of a transaction: an engine across a network may hold it back and send it with the
+    // transaction's first statement, in the same exchange. False: not held, the caller sends it now.
+    virtual bool holdBegin(const QString& sql) { return false; }
+    // Forgets a BEGIN still held back. True when there was one: the transaction never reached the
+    // engine, so its end sends nothing.
+    virtual bool dropHeldBegin() { return false; }
 
     // The tables whose new-key lock the open transaction holds, with the nesting level that took it:
     // a lock is held to the end of the transaction, or until that level is rolled back, so asking again

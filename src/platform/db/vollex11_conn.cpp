@@ -599,8 +599,9 @@ bool Vollex11Conn::BeginTrans() {
     reset(QString());
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     if (m_transDepth == 0) m_driver->newIdLocks.clear();
-    const bool ok =
-        m_transDepth == 0 ? transStep(m_admin->beginSql()) : transStep(levelStatements(m_transDepth).begin);
+    const bool ok = m_transDepth == 0
+                        ? m_driver->holdBegin(m_admin->beginSql()) || transStep(m_admin->beginSql())
+                        : transStep(levelStatements(m_transDepth).begin);
     if (ok) ++m_transDepth;
     return ok;
 }
@@ -614,6 +615,7 @@ bool Vollex11Conn::CommitTrans() {
     }
     endLocksAbove(*m_driver, --m_transDepth, true);
     if (m_transDepth > 0) return transStep(levelStatements(m_transDepth).release);
+    if (m_driver->dropHeldBegin()) return true; // nothing was sent: nothing to end
     // The server turns the commit of a transaction that a failed statement spoilt into a rollback.
     if (m_driver->transactionFailed()) {
         transStep(QStringLiteral("ROLLBACK"));
@@ -640,6 +642,7 @@ bool Vollex11Conn::RollbackTrans() {
         const LevelStatements& level = levelStatements(m_transDepth);
         return transStep(level.rollbackTo) && transStep(level.release);
     }
+    if (m_driver->dropHeldBegin()) return true;
     return transStep(QStringLiteral("ROLLBACK"));
 }
 
