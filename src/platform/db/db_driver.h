@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <atomic>
 #include <memory>
 
 namespace vdb {
@@ -120,6 +121,16 @@ public:
 
     // Test hook: the Nth statement from now fails (0: off).
     int failAfter = 0;
+
+    // A number no other driver has had, taken afresh whenever a statement that may write rows runs
+    // here: while it stays, what was read through this connection is still what is stored (as far as
+    // this connection's own work goes).
+    quint64 writeMark = nextWriteMark();
+    void noteWrite() { writeMark = nextWriteMark(); }
+    static quint64 nextWriteMark() {
+        static std::atomic<quint64> last{0};
+        return ++last;
+    }
 
 protected:
     // True when the test hook says this statement must fail.

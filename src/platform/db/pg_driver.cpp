@@ -158,6 +158,7 @@ public:
         m_nullable.clear();
         m_timeout = -1;
         m_heldBegin.clear();
+        m_beginFailed = false;
     }
     bool isOpen() const override { return m_conn && pgLib().PQstatus(m_conn) == CONNECTION_OK; }
 
@@ -167,7 +168,7 @@ public:
             if (error) *error = QStringLiteral("连接未打开");
             return false;
         }
-        if (injectFailure(error)) return false;
+        if (!admitHeldBegin(error) || injectFailure(error)) return false;
         if (!CheckBoundTexts(params, error)) return false;
         // In a failed transaction the server takes nothing but its end: the time-out waits, or the
         // ROLLBACK would never be sent.
@@ -216,6 +217,7 @@ public:
             lengths[i] = int(store[i].size());
         }
         const bool query = Preparable(sql);
+        if (!ReadsOnly(sql)) noteWrite();
         // Schema changes make kept plans and descriptions stale.
         if (!query && ChangesSchema(sql)) forgetStatements();
         PGresult* res = run(sql, query, int(params.size()), values.data(), lengths.data(), formats.data());
@@ -257,9 +259,10 @@ public:
             if (error) *error = QStringLiteral("连接未打开");
             return false;
         }
-        if (injectFailure(error)) return false;
+        if (!admitHeldBegin(error) || injectFailure(error)) return false;
         m_tables.clear();
         forgetStatements();
+        noteWrite();
         return sendHeldBegin(error) && simple(script, error);
     }
 
@@ -343,7 +346,7 @@ public:
     }
     QString placeholder(int index) const override { return QStringLiteral("$%1").arg(index); }
     bool transactionFailed() const override {
-        return m_conn && pgLib().PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+        return m_beginFailed || (m_conn && pgLib().PQtransactionStatus(m_conn) == PQTRANS_INERROR);
     }
     // A save's BEGIN goes with its first statement: one exchange with the server less per
     // transaction, and none at all for a transaction that sends nothing.
@@ -352,7 +355,12 @@ public:
         m_heldBegin = sql.toUtf8();
         return true;
     }
-    bool dropHeldBegin() override { return !std::exchange(m_heldBegin, QByteArray()).isEmpty(); }
+    bool dropHeldBegin() override {
+        const bool held = !m_heldBegin.isEmpty() || m_beginFailed;
+        m_heldBegin.clear();
+        m_beginFailed = false;
+        return held;
+    }
 
 private:
     struct Prepared {
@@ -372,10 +380,22 @@ private:
     QHash<QString, bool> m_nullable;
     quint64 m_tick = 0, m_names = 0;
     QByteArray m_heldBegin; // the open transaction's BEGIN, not sent yet
+    bool m_beginFailed = false; // it failed: the transaction's statements are refused until its end
 
     static bool Preparable(const QString& sql) {
         QStringView t = QStringView(sql).trimmed();
         for (const char* w : {"select", "insert", "update", "delete", "with", "values"})
+            if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive) &&
+                (t.size() == qsizetype(strlen(w)) || !t[strlen(w)].isLetterOrNumber()))
+                return true;
+        return false;
+    }
+
+    // A plain read or a transaction's step that undoes nothing; every other statement counts as a write.
+    static bool ReadsOnly(const QString& sql) {
+        QStringView t = QStringView(sql).trimmed();
+        for (const char* w : {"select", "values", "begin", "commit", "savepoint", "release", "set",
+                              "show", "fetch", "move", "close", "declare"})
             if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive) &&
                 (t.size() == qsizetype(strlen(w)) || !t[strlen(w)].isLetterOrNumber()))
                 return true;
@@ -441,7 +461,10 @@ private:
         const PgClient& pq = pgLib();
         if (!pq.PQenterPipelineMode(m_conn)) {
             PGresult* b = pq.PQexec(m_conn, begin.constData());
-            if (pq.PQresultStatus(b) != PGRES_COMMAND_OK) return b;
+            if (pq.PQresultStatus(b) != PGRES_COMMAND_OK) {
+                m_beginFailed = true;
+                return b;
+            }
             pq.PQclear(b);
             return plain();
         }
@@ -465,14 +488,31 @@ private:
             pq.PQclear(results[0]);
             return results[1] ? results[1] : pq.PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
         }
+        m_beginFailed = true;
         if (results[1]) pq.PQclear(results[1]);
         return results[0] ? results[0] : pq.PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+    }
+
+    // A statement of a transaction whose BEGIN failed is refused: run outside the transaction it
+    // would land on its own, whatever became of the rest. The held BEGIN counts as a statement of
+    // its own for the fault hook, as it did when it was sent by itself.
+    bool admitHeldBegin(QString* error) {
+        if (!m_heldBegin.isEmpty() && injectFailure(error)) {
+            m_heldBegin.clear();
+            m_beginFailed = true;
+            return false;
+        }
+        if (!m_beginFailed) return true;
+        if (error) *error = QStringLiteral("事务未能开始，其中的语句不再执行");
+        return false;
     }
 
     // Sends a BEGIN held back on its own, for work that cannot carry it.
     bool sendHeldBegin(QString* error) {
         if (m_heldBegin.isEmpty()) return true;
-        return simple(QString::fromUtf8(std::exchange(m_heldBegin, QByteArray())), error);
+        if (simple(QString::fromUtf8(std::exchange(m_heldBegin, QByteArray())), error)) return true;
+        m_beginFailed = true;
+        return false;
     }
 
     void forgetStatements() {

@@ -615,13 +615,15 @@ bool Vollex11Conn::CommitTrans() {
     }
     endLocksAbove(*m_driver, --m_transDepth, true);
     if (m_transDepth > 0) return transStep(levelStatements(m_transDepth).release);
-    if (m_driver->dropHeldBegin()) return true; // nothing was sent: nothing to end
     // The server turns the commit of a transaction that a failed statement spoilt into a rollback.
     if (m_driver->transactionFailed()) {
-        transStep(QStringLiteral("ROLLBACK"));
+        m_driver->noteWrite();
+        if (!m_driver->dropHeldBegin()) transStep(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("事务中有语句失败，已全部撤销"));
     }
+    if (m_driver->dropHeldBegin()) return true; // nothing was sent: nothing to end
     if (!transStep(QStringLiteral("COMMIT"))) {
+        m_driver->noteWrite();
         const QString err = m_lastError;
         QString ignored;
         m_driver->exec(QStringLiteral("ROLLBACK"), {}, nullptr, &ignored, 600);
@@ -638,6 +640,7 @@ bool Vollex11Conn::RollbackTrans() {
         return fail(QStringLiteral("连接未打开"));
     }
     endLocksAbove(*m_driver, --m_transDepth, false);
+    m_driver->noteWrite(); // rows read since the work undone may be gone again
     if (m_transDepth > 0) {
         const LevelStatements& level = levelStatements(m_transDepth);
         return transStep(level.rollbackTo) && transStep(level.release);
@@ -656,6 +659,10 @@ bool Vollex11Conn::LockForNewID(const QString& table) {
     if (!a->lockForNewId(table, &err)) return fail(err);
     m_driver->newIdLocks.insert(key, m_transDepth);
     return true;
+}
+
+quint64 Vollex11Conn::WriteMark() const {
+    return m_driver ? m_driver->writeMark : 0;
 }
 
 int Vollex11Conn::TransLevel() const {

@@ -462,6 +462,24 @@ TEST_P(ConnectionTest, ATransactionThatSendsNothingCostsTheServerNothing) {
     EXPECT_EQ(conn().LastError(), QStringLiteral("injected failure"));
 }
 
+// A transaction whose BEGIN fails (here by the fault hook, whenever the engine sends it) lands
+// nothing: none of its later statements runs on its own outside it, and its commit says so.
+TEST_P(ConnectionTest, ATransactionWhoseBeginFailedLandsNothing) {
+    conn().SetFailAfter(1);
+    if (conn().BeginTrans()) {
+        for (int id : {1, 2})
+            EXPECT_FALSE(conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, 'x')"), {id}));
+        EXPECT_FALSE(conn().CommitTrans());
+    }
+    conn().SetFailAfter(0);
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(count(), 0);
+    ASSERT_TRUE(conn().BeginTrans()); // the next one works
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (3, 'y')")));
+    ASSERT_TRUE(conn().CommitTrans());
+    EXPECT_EQ(count(), 1);
+}
+
 VR_INSTANTIATE_DB_TEST(ConnectionTest);
 
 TEST(Connection, OpenFailuresAreReported) {
