@@ -270,8 +270,14 @@ void InitUserRptPerm() {
 PermDictionary::GroupScope ReadGroupScope(long permUserID, long roleID) {
     const bool keep = gPermCache && gPermCache->Loaded;
     const QPair<long, long> key(permUserID, roleID);
-    if (keep)
+    if (keep) {
+        const quint64 mark = conn().WriteMark();
+        if (gPermCache->GroupScopesMark != mark) {
+            gPermCache->GroupScopes.clear();
+            gPermCache->GroupScopesMark = mark;
+        }
         if (auto it = gPermCache->GroupScopes.constFind(key); it != gPermCache->GroupScopes.constEnd()) return *it;
+    }
     RecordsetPtr rs = openOrRaise(QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
                                   {qlonglong(permUserID), qlonglong(roleID)});
     PermDictionary::GroupScope scope;

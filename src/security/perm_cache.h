@@ -53,10 +53,12 @@ public:
         bool found = false;
         QString permString;
     };
-    // The group-scope rows read during this login, by permission user and role. They go with the
-    // dictionary, so a new login (or another account set) reads them afresh; ForgetGroupScopes drops
-    // them where rights are saved.
+    // The group-scope rows read during this login, by permission user and role, while nothing is
+    // written through the account set's connection (its write mark, GroupScopesMark). They go with
+    // the dictionary, so a new login (or another account set) reads them afresh; ForgetGroupScopes
+    // drops them where rights are saved.
     QHash<QPair<long, long>, GroupScope> GroupScopes;
+    quint64 GroupScopesMark = 0;
 
 private:
     QHash<QString, clsPermPtr> m_items;
@@ -83,8 +85,9 @@ void InitUserRptPerm();
 void InitGuardedCommands();
 // Loads one group-scope right (base from GetGroupPermBase) of the user's permission user.
 void InitUserGroupPerm(long base, long userID);
-// The group-scope row of that permission user and role: read once per login while the rights
-// cache is loaded, every time otherwise. Raises a failure (nothing is kept then).
+// The group-scope row of that permission user and role: read once while the rights cache is loaded
+// and nothing is written through the account set's connection, every time otherwise. Raises a
+// failure (nothing is kept then).
 PermDictionary::GroupScope ReadGroupScope(long permUserID, long roleID);
 // Drops the group-scope rows kept this login: the next look-up reads them again (after a save of
 // rights).

@@ -295,8 +295,9 @@ TEST_P(PermTest, AGroupScopeThatCannotBeReadIsNone) {
     EXPECT_EQ(mdlSystem::GetGroupPermString(5, 140106), QStringLiteral("none"));
 }
 
-// A group scope is read once in a login (a list window asks for it several times as it opens): the
-// second look-up sends nothing, a failed one is not kept, and a new login reads the rows again.
+// A group scope is read once (a list window asks for it several times as it opens): the second
+// look-up sends nothing and a failed one is not kept; a row written meanwhile and a new login are
+// read afresh.
 TEST_P(PermTest, AGroupScopeIsReadOncePerLogin) {
     loginAs(5, QStringLiteral("u5"));
     conn().SetFailAfter(1);
@@ -309,7 +310,7 @@ TEST_P(PermTest, AGroupScopeIsReadOncePerLogin) {
     conn().SetFailAfter(0);
 
     exec(QStringLiteral("Update Sys_Permission Set PermString='|8|' Where ID=6"));
-    EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("3,7"));
+    EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("8"));
     loginAs(5, QStringLiteral("u5"));
     EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("8"));
     loginAs(6, QStringLiteral("u6")); // another user: its template's rows
