@@ -1,5 +1,6 @@
 #include "app/pane_sizes.h"
 
+#include "app/place_rows.h"
 #include "app/session.h"
 #include "core/error_block.h"
 #include "platform/db/recordset.h"
@@ -58,13 +59,13 @@ void SetPaneSize(QSplitter& pane, int index, int twips) {
 void RegLoadSaveElasticPos(const QString& key, QSplitter* pane, int setting, int index, int& state) {
     ErrorBlock(kModule, "RegLoadSaveElasticPos", key, [&] {
         if (!pane) vb::Err().Raise(91, QStringLiteral("对象变量或 With 块变量未设置"));
-        auto rs = sysDb().OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
-        if (!rs) vdb::RaiseDbError(sysDb());
+        const std::optional<mdlReg::PlaceRow> row = mdlReg::ReadPlaceRow(sysDb(), key);
+        if (!row) vdb::RaiseDbError(sysDb());
         int size = PaneSize(*pane, index);
         int stored = 1;
-        if (!rs->EOF_()) {
-            stored = wholeOf(rs->Value(QStringLiteral("State")));
-            size = wholeOf(rs->Value(sizeColumn(setting)));
+        if (row->found) {
+            stored = wholeOf(row->Value(QStringLiteral("State")));
+            size = wholeOf(row->Value(sizeColumn(setting)));
         }
         state = stored;
         SetPaneSize(*pane, index, stored == 1 ? size : 0);
@@ -75,23 +76,30 @@ void RegSaveElasticPos(const QString& key, QSplitter* pane, int setting, int ind
     ErrorBlock(kModule, "RegSaveElasticPos", key, [&] {
         if (!pane) vb::Err().Raise(91, QStringLiteral("对象变量或 With 块变量未设置"));
         const int size = PaneSize(*pane, index);
-        auto rs = sysDb().OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
-        if (!rs) vdb::RaiseDbError(sysDb());
-        if (rs->EOF_()) {
-            rs->AddNew();
-        } else {
-            rs->MoveFirst();
+        const std::optional<mdlReg::PlaceRow> row = mdlReg::ReadPlaceRow(sysDb(), key);
+        if (!row) vdb::RaiseDbError(sysDb());
+        if (row->found) {
             // An unchanged row is not written again: panes store their sizes as their window closes.
-            const QVariant storedState = rs->Value(QStringLiteral("State"));
-            const QVariant storedSize = rs->Value(sizeColumn(setting));
+            const QVariant storedState = row->Value(QStringLiteral("State"));
+            const QVariant storedSize = row->Value(sizeColumn(setting));
             if (!storedState.isNull() && wholeOf(storedState) == state &&
                 (size <= kMinStored || (!storedSize.isNull() && wholeOf(storedSize) == size)))
                 return;
         }
+        auto rs = sysDb().OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
+        if (!rs) vdb::RaiseDbError(sysDb());
+        if (rs->EOF_())
+            rs->AddNew();
+        else
+            rs->MoveFirst();
         rs->SetValue(QStringLiteral("Name"), key);
         rs->SetValue(QStringLiteral("State"), state);
         if (size > kMinStored) rs->SetValue(sizeColumn(setting), size);
-        if (!rs->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+        if (!rs->Update()) {
+            mdlReg::ForgetPlaceRow(key);
+            vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+        }
+        mdlReg::KeepPlaceRow(sysDb(), key, *rs);
     });
 }
 

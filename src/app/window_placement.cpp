@@ -1,6 +1,7 @@
 #include "app/window_placement.h"
 
 #include "app/app_links.h"
+#include "app/place_rows.h"
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/combo_list.h"
@@ -304,23 +305,28 @@ void LoadFormPosDB(QWidget& window, const QString& suffix, bool keepPosition, in
     vdb::SkipFailure([&] {
         auto db = RegDB();
         if (!db) return;
-        auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
-        if (!rs) return;
-        if (!rs->IsEmpty()) {
-            p.State = LeadingWhole(rs->Value(QStringLiteral("State")));
-            p.Left = LeadingWhole(rs->Value(QStringLiteral("Left")));
-            p.Top = LeadingWhole(rs->Value(QStringLiteral("Top")));
-            p.Width = LeadingWhole(rs->Value(QStringLiteral("Width")));
-            p.Height = LeadingWhole(rs->Value(QStringLiteral("Height")));
+        const std::optional<PlaceRow> row = ReadPlaceRow(*db, key);
+        if (!row) return;
+        if (row->found) {
+            p.State = LeadingWhole(row->Value(QStringLiteral("State")));
+            p.Left = LeadingWhole(row->Value(QStringLiteral("Left")));
+            p.Top = LeadingWhole(row->Value(QStringLiteral("Top")));
+            p.Width = LeadingWhole(row->Value(QStringLiteral("Width")));
+            p.Height = LeadingWhole(row->Value(QStringLiteral("Height")));
         } else {
-            rs->AddNew();
+            auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
+            if (!rs) return;
+            if (rs->IsEmpty()) rs->AddNew();
             rs->SetValue(QStringLiteral("Name"), key);
             rs->SetValue(QStringLiteral("State"), p.State);
             rs->SetValue(QStringLiteral("Left"), p.Left);
             rs->SetValue(QStringLiteral("Top"), p.Top);
             rs->SetValue(QStringLiteral("Width"), p.Width);
             rs->SetValue(QStringLiteral("Height"), p.Height);
-            rs->Update();
+            if (rs->Update())
+                KeepPlaceRow(*db, key, *rs);
+            else
+                ForgetPlaceRow(key);
         }
     });
     if (p.Width < 500) p.Width = 3000;
@@ -357,23 +363,26 @@ void SaveFormPosDB(QWidget& window, const QString& suffix) {
         const QString key = FormName(window) + suffix;
         auto db = RegDB();
         if (!db) return;
-        auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
-        if (!rs) return;
-        if (!rs->IsEmpty()) {
-            rs->MoveFirst();
+        const std::optional<PlaceRow> row = ReadPlaceRow(*db, key);
+        if (!row) return;
+        if (row->found) {
             // Windows store their place as they close, mostly where it was: an unchanged row is
             // not written again (a write is a transaction of the configuration database).
             const auto same = [&](const char* column, int value) {
-                const QVariant v = rs->Value(QString::fromLatin1(column));
+                const QVariant v = row->Value(QString::fromLatin1(column));
                 return !v.isNull() && LeadingWhole(v) == value;
             };
             if (same("State", p.State) &&
                 (p.State != 0 || (same("Left", p.Left) && same("Top", p.Top) && same("Width", p.Width) &&
                                   same("Height", p.Height))))
                 return;
-        } else {
-            rs->AddNew();
         }
+        auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
+        if (!rs) return;
+        if (rs->IsEmpty())
+            rs->AddNew();
+        else
+            rs->MoveFirst();
         rs->SetValue(QStringLiteral("Name"), key);
         rs->SetValue(QStringLiteral("State"), p.State);
         if (p.State == 0) {
@@ -382,7 +391,10 @@ void SaveFormPosDB(QWidget& window, const QString& suffix) {
             rs->SetValue(QStringLiteral("Width"), p.Width);
             rs->SetValue(QStringLiteral("Height"), p.Height);
         }
-        rs->Update();
+        if (rs->Update())
+            KeepPlaceRow(*db, key, *rs);
+        else
+            ForgetPlaceRow(key);
     });
 }
 

@@ -267,15 +267,42 @@ void InitUserRptPerm() {
         markFailure());
 }
 
+PermDictionary::GroupScope ReadGroupScope(long permUserID, long roleID) {
+    const bool keep = gPermCache && gPermCache->Loaded;
+    const QPair<long, long> key(permUserID, roleID);
+    if (keep) {
+        const quint64 mark = conn().WriteMark();
+        if (gPermCache->GroupScopesMark != mark) {
+            gPermCache->GroupScopes.clear();
+            gPermCache->GroupScopesMark = mark;
+        }
+        if (auto it = gPermCache->GroupScopes.constFind(key); it != gPermCache->GroupScopes.constEnd()) return *it;
+    }
+    RecordsetPtr rs = openOrRaise(QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
+                                  {qlonglong(permUserID), qlonglong(roleID)});
+    PermDictionary::GroupScope scope;
+    if (!rs->EOF_()) {
+        scope.found = true;
+        scope.permString = rs->Value(QStringLiteral("PermString")).toString();
+    }
+    if (keep) gPermCache->GroupScopes.insert(key, scope);
+    return scope;
+}
+
+void ForgetGroupScopes() {
+    if (gPermCache) gPermCache->GroupScopes.clear();
+}
+
 void InitUserGroupPerm(long base, long userID) {
     ErrorBlock("mdlSystem", "InitUserGroupPerm", base, [&] {
-        const long permUser = GetPermUserID(userID);
+        // The logged-in user's permission user was read at login.
+        const long permUser = gPermCache && gPermCache->Loaded && userID == gSession.UserID
+                                  ? long(gSession.PermUserID)
+                                  : GetPermUserID(userID);
         const long roleID = base + gSoftID;
-        RecordsetPtr rs =
-            openOrRaise(QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
-                        {qlonglong(permUser), qlonglong(roleID)});
-        if (rs->EOF_()) return;
-        auto p = makePerm(permUser, roleID, rs->Value(QStringLiteral("PermString")).toString());
+        const PermDictionary::GroupScope scope = ReadGroupScope(permUser, roleID);
+        if (!scope.found) return;
+        auto p = makePerm(permUser, roleID, scope.permString);
         gPermCache->Remove(p->key());
         gPermCache->Add(p->key(), p);
     });

@@ -2,6 +2,7 @@
 // The logged-in user's rights, loaded from the account set into gPermCache, keyed by permission
 // user, "K" and permission id (5K1073). The checks (perm_check.h) read it without the database.
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,18 @@ public:
     // cache holds no entry for them; ids the tree does not name are not.
     QSet<long> Guarded;
 
+    // A group-scope row of Sys_Permission as read: `found` false when there is none.
+    struct GroupScope {
+        bool found = false;
+        QString permString;
+    };
+    // The group-scope rows read during this login, by permission user and role, while nothing is
+    // written through the account set's connection (its write mark, GroupScopesMark). They go with
+    // the dictionary, so a new login (or another account set) reads them afresh; ForgetGroupScopes
+    // drops them where rights are saved.
+    QHash<QPair<long, long>, GroupScope> GroupScopes;
+    quint64 GroupScopesMark = 0;
+
 private:
     QHash<QString, clsPermPtr> m_items;
     QStringList m_keys;
@@ -72,5 +85,12 @@ void InitUserRptPerm();
 void InitGuardedCommands();
 // Loads one group-scope right (base from GetGroupPermBase) of the user's permission user.
 void InitUserGroupPerm(long base, long userID);
+// The group-scope row of that permission user and role: read once while the rights cache is loaded
+// and nothing is written through the account set's connection, every time otherwise. Raises a
+// failure (nothing is kept then).
+PermDictionary::GroupScope ReadGroupScope(long permUserID, long roleID);
+// Drops the group-scope rows kept this login: the next look-up reads them again (after a save of
+// rights).
+void ForgetGroupScopes();
 
 } // namespace mdlSystem

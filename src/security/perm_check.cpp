@@ -79,15 +79,11 @@ QString GetGroupPermString(long userID, long roleID) {
     QString s;
     try {
         if (!gSession.DbConn) return none;
-        RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
-            QStringLiteral("Select * From Sys_Permission Where UserID=? And RoleID=?"),
-            {qlonglong(userID), qlonglong(roleID)});
-        if (!rs) {
-            mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("GetGroupPermString"), QString::number(roleID),
-                                   gSession.DbConn->LastError());
-            return none;
-        }
-        if (!rs->EOF_()) s = rs->Value(QStringLiteral("PermString")).toString();
+        s = ReadGroupScope(userID, roleID).permString;
+    } catch (const std::exception& e) {
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("GetGroupPermString"), QString::number(roleID),
+                               QString::fromUtf8(e.what()));
+        return none;
     } catch (...) {
         return none;
     }

@@ -7,6 +7,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/password_hash.h"
+#include "security/perm_cache.h"
 #include "security/perm_check.h"
 
 #include <optional>
@@ -19,11 +20,13 @@ long numberOf(const QVariant& v) {
     return long(v.toString().trimmed().toDouble());
 }
 
-// Runs body in one transaction; a failure is logged and handed back as the engine's words.
+// Runs body in one transaction; a failure is logged and handed back as the engine's words. Rights
+// and users written, the group scopes kept this login are read again.
 template <class F>
 bool inTransaction(vdb::Vollex11Conn& conn, const char* procedure, F&& body, QString* error) {
     try {
         vdb::RunInTransaction(conn, body);
+        mdlSystem::ForgetGroupScopes();
         return true;
     } catch (const vb::VbError& e) {
         mdlFile::WriteErrorLog("mdlUserAdmin", QString::fromLatin1(procedure), {}, e.Description());

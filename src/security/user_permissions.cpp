@@ -17,7 +17,11 @@ public:
     bool HasUserOperPerm(int userId, int commandCode, int position) override {
         return mdlSystem::HasUserOperPerm(userId, commandCode, position);
     }
-    void InitUserGroupPerm(int base, int userId) override { mdlSystem::InitUserGroupPerm(base, userId); }
+    // Called once a group scope was saved: what was kept of the scopes is read again.
+    void InitUserGroupPerm(int base, int userId) override {
+        mdlSystem::ForgetGroupScopes();
+        mdlSystem::InitUserGroupPerm(base, userId);
+    }
 };
 } // namespace
 

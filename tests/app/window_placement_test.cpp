@@ -145,6 +145,42 @@ TEST_P(PlacementTest, SurvivesARestartInTheSettingsStoreThenInTheTable) {
     EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Height").toInt(), Twips(probe, 310, false));
 }
 
+// In table mode a window's row is read once: opened and closed again where it was, the window sends
+// nothing (the fault hook's statement is left over); a place saved is the one the next opening
+// gets, and a row written by anything else on that database is read afresh.
+TEST_P(PlacementTest, APlaceIsReadOnceAndASavedPlaceIsReadBack) {
+    mdlReg::SetRegDB(db->conn);
+    RoundTrip(QStringLiteral("frmKept"), QString());
+    conn().SetFailAfter(1);
+    for (int i = 0; i < 2; ++i) {
+        PlacedWindow w(QStringLiteral("frmKept"), QString(), QRect(10, 10, 200, 150));
+        w.show();
+        EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(130, 90));
+        w.close();
+    }
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Delete From RegPostion Where Name='nothing'")));
+    EXPECT_EQ(conn().LastError(), QStringLiteral("injected failure"));
+    conn().SetFailAfter(0);
+
+    {
+        PlacedWindow w(QStringLiteral("frmKept"), QString(), QRect(10, 10, 200, 150));
+        w.show();
+        w.move(150, 110);
+        w.close();
+    }
+    PlacedWindow moved(QStringLiteral("frmKept"), QString(), QRect(10, 10, 200, 150));
+    moved.show();
+    EXPECT_EQ(moved.frameGeometry().topLeft(), QPoint(150, 110));
+    moved.close();
+
+    QWidget probe;
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update RegPostion Set Width=? Where Name='frmKept'"),
+                                {Twips(probe, 360, true)}));
+    PlacedWindow edited(QStringLiteral("frmKept"), QString(), QRect(10, 10, 200, 150));
+    edited.show();
+    EXPECT_EQ(edited.size().width(), 360);
+}
+
 TEST_P(PlacementTest, AMaximisedWindowKeepsItsLastNormalPlace) {
     for (bool table : {false, true}) {
         SCOPED_TRACE(table ? "table" : "settings store");

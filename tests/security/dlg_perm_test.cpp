@@ -3,6 +3,7 @@
 #include "app/sys_parms.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
+#include "data/data_links.h"
 #include "data/dlg_input.h"
 #include "data/modal_script.h"
 #include "data/tree_index.h"
@@ -13,6 +14,7 @@
 #include "security/password_hash.h"
 #include "security/perm_check.h"
 #include "security/security_links.h"
+#include "security/user_permissions.h"
 #include "security/user_login.h"
 #include "security_fixture.h"
 
@@ -365,6 +367,28 @@ TEST_P(PermEditorTest, TemplatesAndTheGroupsRightsFromTheTreeMenu) {
     EXPECT_EQ(scalar(QStringLiteral("Select PermString From Sys_Permission Where UserID=31 And RoleID=111"))
                   .toString(),
               QStringLiteral("AXXXXXXXXXXXXXX"));
+}
+
+// A group scope saved in the rights window binds the user's lists at once, though the scope was read
+// (and kept for the login) before.
+TEST_P(PermEditorTest, AGroupScopeSavedTakesEffectAtOnce) {
+    MsgBoxCapture box;
+    mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
+    mdlLinks::Data().permissions = mdlSecurity::UserPermissions();
+    const long base = mdlSystem::GetGroupPermBase(QStringLiteral("Equip_Group"));
+    ASSERT_EQ(mdlSystem::GetGroupPermList(base, 0), QStringLiteral("all"));
+    auto dlg = std::make_unique<dlgPerm>();
+    dlg->SetGroupSet(QStringLiteral("Equip_Group"));
+    dlg->show();
+    clickNode(dlg->treeUser, gSession.UserName);
+    QTreeWidgetItem* group = nullptr;
+    for (QTreeWidgetItem* n : mdlIndex::AllNodes(dlg->treeRpt))
+        if (n->text(0) == QStringLiteral("检测仪器")) group = n;
+    ASSERT_NE(group, nullptr);
+    group->setCheckState(0, Qt::Checked);
+    clickButton(dlg->tblSel, "Save");
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功保存！"));
+    EXPECT_EQ(mdlSystem::GetGroupPermList(base, 0), QString::number(mdlIndex::NodeID(group)));
 }
 
 VR_INSTANTIATE_DB_TEST(PermEditorTest);

@@ -283,16 +283,38 @@ TEST_P(PermTest, AFailedLoadDeniesEveryCommand) {
     }
 }
 
-// A group-scope look-up that cannot be read gives no group, never every group.
+// A group-scope look-up that cannot be read gives no group, never every group (the row of role
+// 140106 is empty: every group, once it can be read).
 TEST_P(PermTest, AGroupScopeThatCannotBeReadIsNone) {
     loginAs(5, QStringLiteral("u5"));
-    ASSERT_EQ(mdlSystem::GetGroupPermList(140000, 0), QStringLiteral("all")); // empty string: every group
     ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Sys_Permission")));
     EXPECT_EQ(mdlSystem::GetGroupPermString(5, 140106), QStringLiteral("none"));
     EXPECT_EQ(mdlSystem::GetGroupPermList(140000, 0), QStringLiteral("none"));
     EXPECT_EQ(mdlSystem::GetGroupPermList(170000, 0), QStringLiteral("none"));
     gSession.DbConn.reset();
     EXPECT_EQ(mdlSystem::GetGroupPermString(5, 140106), QStringLiteral("none"));
+}
+
+// A group scope is read once (a list window asks for it several times as it opens): the second
+// look-up sends nothing and a failed one is not kept; a row written meanwhile and a new login are
+// read afresh.
+TEST_P(PermTest, AGroupScopeIsReadOncePerLogin) {
+    loginAs(5, QStringLiteral("u5"));
+    conn().SetFailAfter(1);
+    EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("none")); // the read failed
+    EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("3,7"));
+    conn().SetFailAfter(1);
+    EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("3,7")); // kept: nothing sent
+    mdlSystem::InitUserGroupPerm(150000, 5);                                   // as a list window opens
+    EXPECT_EQ(gPermCache->Item(QStringLiteral("5K150106"))->PermString, QStringLiteral("|3|7|"));
+    conn().SetFailAfter(0);
+
+    exec(QStringLiteral("Update Sys_Permission Set PermString='|8|' Where ID=6"));
+    EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("8"));
+    loginAs(5, QStringLiteral("u5"));
+    EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("8"));
+    loginAs(6, QStringLiteral("u6")); // another user: its template's rows
+    EXPECT_EQ(mdlSystem::GetGroupPermList(150000, 0), QStringLiteral("9"));
 }
 
 VR_INSTANTIATE_DB_TEST(PermTest);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <atomic>
 #include <memory>
 
 namespace vdb {
@@ -106,6 +107,12 @@ public:
     std::shared_ptr<RecordsetShapes> shapes;
     // True when a failed statement has spoilt the open transaction, so that only a rollback is left.
     virtual bool transactionFailed() const { return false; }
+    // The BEGIN of a transaction: an engine across a network may hold it back and send it with the
+    // transaction's first statement, in the same exchange. False: not held, the caller sends it now.
+    virtual bool holdBegin(const QString& sql) { return false; }
+    // Forgets a BEGIN still held back. True when there was one: the transaction never reached the
+    // engine, so its end sends nothing.
+    virtual bool dropHeldBegin() { return false; }
 
     // The tables whose new-key lock the open transaction holds, with the nesting level that took it:
     // a lock is held to the end of the transaction, or until that level is rolled back, so asking again
@@ -114,6 +121,16 @@ public:
 
     // Test hook: the Nth statement from now fails (0: off).
     int failAfter = 0;
+
+    // A number no other driver has had, taken afresh whenever a statement that may write rows runs
+    // here: while it stays, what was read through this connection is still what is stored (as far as
+    // this connection's own work goes).
+    quint64 writeMark = nextWriteMark();
+    void noteWrite() { writeMark = nextWriteMark(); }
+    static quint64 nextWriteMark() {
+        static std::atomic<quint64> last{0};
+        return ++last;
+    }
 
 protected:
     // True when the test hook says this statement must fail.

@@ -11,7 +11,9 @@ namespace vdb {
     X(PQexec) X(PQexecParams) X(PQexecPrepared) X(PQfinish) X(PQfmod) X(PQfname) X(PQfreeCancel)        \
     X(PQfreemem) X(PQftable) X(PQftablecol) X(PQftype) X(PQgetCancel) X(PQgetisnull) X(PQgetlength)     \
     X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQprepare) X(PQresultErrorField) X(PQresultErrorMessage)  \
-    X(PQresultStatus) X(PQsetNoticeProcessor) X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea)
+    X(PQresultStatus) X(PQsetNoticeProcessor) X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea)     \
+    X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync) X(PQsendQueryParams)                 \
+    X(PQsendQueryPrepared) X(PQgetResult) X(PQmakeEmptyPGresult)
 
 // The library's functions by their own names.
 struct PgClient {

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vdb {
@@ -156,6 +157,8 @@ public:
         m_keys.clear();
         m_nullable.clear();
         m_timeout = -1;
+        m_heldBegin.clear();
+        m_beginFailed = false;
     }
     bool isOpen() const override { return m_conn && pgLib().PQstatus(m_conn) == CONNECTION_OK; }
 
@@ -165,7 +168,7 @@ public:
             if (error) *error = QStringLiteral("连接未打开");
             return false;
         }
-        if (injectFailure(error)) return false;
+        if (!admitHeldBegin(error) || injectFailure(error)) return false;
         if (!CheckBoundTexts(params, error)) return false;
         // In a failed transaction the server takes nothing but its end: the time-out waits, or the
         // ROLLBACK would never be sent.
@@ -214,6 +217,7 @@ public:
             lengths[i] = int(store[i].size());
         }
         const bool query = Preparable(sql);
+        if (!ReadsOnly(sql)) noteWrite();
         // Schema changes make kept plans and descriptions stale.
         if (!query && ChangesSchema(sql)) forgetStatements();
         PGresult* res = run(sql, query, int(params.size()), values.data(), lengths.data(), formats.data());
@@ -255,10 +259,11 @@ public:
             if (error) *error = QStringLiteral("连接未打开");
             return false;
         }
-        if (injectFailure(error)) return false;
+        if (!admitHeldBegin(error) || injectFailure(error)) return false;
         m_tables.clear();
         forgetStatements();
-        return simple(script, error);
+        noteWrite();
+        return sendHeldBegin(error) && simple(script, error);
     }
 
     std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params, long long offset,
@@ -341,7 +346,20 @@ public:
     }
     QString placeholder(int index) const override { return QStringLiteral("$%1").arg(index); }
     bool transactionFailed() const override {
-        return m_conn && pgLib().PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+        return m_beginFailed || (m_conn && pgLib().PQtransactionStatus(m_conn) == PQTRANS_INERROR);
+    }
+    // A save's BEGIN goes with its first statement: one exchange with the server less per
+    // transaction, and none at all for a transaction that sends nothing.
+    bool holdBegin(const QString& sql) override {
+        if (!m_conn) return false;
+        m_heldBegin = sql.toUtf8();
+        return true;
+    }
+    bool dropHeldBegin() override {
+        const bool held = !m_heldBegin.isEmpty() || m_beginFailed;
+        m_heldBegin.clear();
+        m_beginFailed = false;
+        return held;
     }
 
 private:
@@ -361,10 +379,23 @@ private:
     QHash<QString, QStringList> m_keys;
     QHash<QString, bool> m_nullable;
     quint64 m_tick = 0, m_names = 0;
+    QByteArray m_heldBegin; // the open transaction's BEGIN, not sent yet
+    bool m_beginFailed = false; // it failed: the transaction's statements are refused until its end
 
     static bool Preparable(const QString& sql) {
         QStringView t = QStringView(sql).trimmed();
         for (const char* w : {"select", "insert", "update", "delete", "with", "values"})
+            if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive) &&
+                (t.size() == qsizetype(strlen(w)) || !t[strlen(w)].isLetterOrNumber()))
+                return true;
+        return false;
+    }
+
+    // A plain read or a transaction's step that undoes nothing; every other statement counts as a write.
+    static bool ReadsOnly(const QString& sql) {
+        QStringView t = QStringView(sql).trimmed();
+        for (const char* w : {"select", "values", "begin", "commit", "savepoint", "release", "set",
+                              "show", "fetch", "move", "close", "declare"})
             if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive) &&
                 (t.size() == qsizetype(strlen(w)) || !t[strlen(w)].isLetterOrNumber()))
                 return true;
@@ -391,13 +422,18 @@ private:
                 m_prepared.erase(oldest);
             }
             const QByteArray name = "vr_s" + QByteArray::number(++m_names);
+            // A failed prepare inside the transaction spoils it as the statement's own failure would.
+            if (QString e; !sendHeldBegin(&e)) return pgLib().PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
             PGresult* prep = pgLib().PQprepare(m_conn, name.constData(), sql.toUtf8().constData(), n, nullptr);
             if (pgLib().PQresultStatus(prep) == PGRES_COMMAND_OK) it = m_prepared.insert(sql, Prepared{name, 0});
             pgLib().PQclear(prep);
         }
         if (it != m_prepared.end()) {
             it->used = ++m_tick;
-            PGresult* res = pgLib().PQexecPrepared(m_conn, it->name.constData(), n, values, lengths, formats, 0);
+            const QByteArray& name = it->name;
+            PGresult* res = withHeldBegin(
+                [&] { return pgLib().PQexecPrepared(m_conn, name.constData(), n, values, lengths, formats, 0); },
+                [&] { return pgLib().PQsendQueryPrepared(m_conn, name.constData(), n, values, lengths, formats, 0); });
             const char* state = pgLib().PQresultErrorField(res, PG_DIAG_SQLSTATE);
             // A table changed under the kept plan: prepared again, or run plainly outside a transaction.
             if (!state || QByteArray(state) != "0A000") return res;
@@ -409,7 +445,74 @@ private:
             if (m_seen.size() > 4096) m_seen.clear();
             m_seen.insert(sql);
         }
-        return pgLib().PQexecParams(m_conn, sql.toUtf8().constData(), n, nullptr, values, lengths, formats, 0);
+        const QByteArray text = sql.toUtf8();
+        return withHeldBegin(
+            [&] { return pgLib().PQexecParams(m_conn, text.constData(), n, nullptr, values, lengths, formats, 0); },
+            [&] {
+                return pgLib().PQsendQueryParams(m_conn, text.constData(), n, nullptr, values, lengths, formats, 0);
+            });
+    }
+
+    // Runs a statement (`plain` waits for its result; `send` only queues it); a BEGIN held back goes
+    // ahead of it in one exchange (a pipeline). Gives the statement's result, or the BEGIN's failure.
+    template <class Plain, class Send> PGresult* withHeldBegin(Plain&& plain, Send&& send) {
+        if (m_heldBegin.isEmpty()) return plain();
+        const QByteArray begin = std::exchange(m_heldBegin, QByteArray());
+        const PgClient& pq = pgLib();
+        if (!pq.PQenterPipelineMode(m_conn)) {
+            PGresult* b = pq.PQexec(m_conn, begin.constData());
+            if (pq.PQresultStatus(b) != PGRES_COMMAND_OK) {
+                m_beginFailed = true;
+                return b;
+            }
+            pq.PQclear(b);
+            return plain();
+        }
+        int queued = 0;
+        if (pq.PQsendQueryParams(m_conn, begin.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+            ++queued;
+            if (send()) ++queued;
+        }
+        PGresult* results[2] = {nullptr, nullptr};
+        if (queued > 0 && pq.PQpipelineSync(m_conn)) {
+            // Each query's results end with a null; the sync's own result comes last.
+            for (int q = 0; q < queued; ++q)
+                while (PGresult* r = pq.PQgetResult(m_conn)) {
+                    if (results[q]) pq.PQclear(r);
+                    else results[q] = r;
+                }
+            if (PGresult* sync = pq.PQgetResult(m_conn)) pq.PQclear(sync);
+        }
+        pq.PQexitPipelineMode(m_conn);
+        if (results[0] && pq.PQresultStatus(results[0]) == PGRES_COMMAND_OK) {
+            pq.PQclear(results[0]);
+            return results[1] ? results[1] : pq.PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+        }
+        m_beginFailed = true;
+        if (results[1]) pq.PQclear(results[1]);
+        return results[0] ? results[0] : pq.PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+    }
+
+    // A statement of a transaction whose BEGIN failed is refused: run outside the transaction it
+    // would land on its own, whatever became of the rest. The held BEGIN counts as a statement of
+    // its own for the fault hook, as it did when it was sent by itself.
+    bool admitHeldBegin(QString* error) {
+        if (!m_heldBegin.isEmpty() && injectFailure(error)) {
+            m_heldBegin.clear();
+            m_beginFailed = true;
+            return false;
+        }
+        if (!m_beginFailed) return true;
+        if (error) *error = QStringLiteral("事务未能开始，其中的语句不再执行");
+        return false;
+    }
+
+    // Sends a BEGIN held back on its own, for work that cannot carry it.
+    bool sendHeldBegin(QString* error) {
+        if (m_heldBegin.isEmpty()) return true;
+        if (simple(QString::fromUtf8(std::exchange(m_heldBegin, QByteArray())), error)) return true;
+        m_beginFailed = true;
+        return false;
     }
 
     void forgetStatements() {

@@ -77,12 +77,12 @@ bool RecordsetData::init(QString* error) {
         const QString* text = &made;
         if (known && withTies == known->tieBreak) {
             QString& kept = known->firstReads[int(params.size())];
-            if (kept.isEmpty()) kept = engineSql + limitClause();
+            if (kept.isEmpty()) kept = engineSql + firstLimitClause();
             text = &kept;
         } else {
-            made = engineSql + limitClause();
+            made = engineSql + firstLimitClause();
         }
-        return driver->exec(*text, params + QVariantList{first, 0}, &r, error, timeout, true);
+        return driver->exec(*text, params + QVariantList{first}, &r, error, timeout, true);
     };
     if (!readFirst(usedTieBreak)) return false;
     std::shared_ptr<const RecordsetShape> made = known && known->Describes(r.columns) ? known : nullptr;
@@ -111,6 +111,13 @@ bool RecordsetData::init(QString* error) {
 QString RecordsetData::limitClause() const {
     return QStringLiteral(" LIMIT %1 OFFSET %2")
         .arg(driver->placeholder(int(params.size()) + 1), driver->placeholder(int(params.size()) + 2));
+}
+
+// The first block has no offset to bind: a server keeps one plan for a statement whose values
+// leave its cost alone (a record by its key), where an offset of unknown size made it plan the
+// statement afresh at every opening.
+QString RecordsetData::firstLimitClause() const {
+    return QStringLiteral(" LIMIT %1").arg(driver->placeholder(int(params.size()) + 1));
 }
 
 QString RecordsetData::countSql() const {

@@ -148,6 +148,7 @@ public:
         // A write or a transaction's end must not wait behind a kept reader: SQLite commits an
         // implicit transaction only once every statement of the connection is done.
         if (ncol == 0 || !sqlite3_stmt_readonly(st)) dropCursors();
+        if (!sqlite3_stmt_readonly(st)) noteWrite();
         if (ncol == 0 && ChangesSchema(sql)) {
             m_meta.clear();
             m_keys.clear();
@@ -255,6 +256,7 @@ public:
         if (handled) return true;
         dropCursors();
         clearStatements();
+        noteWrite();
         char* msg = nullptr;
         if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
             lastCode = QString::number(sqlite3_extended_errcode(m_db));

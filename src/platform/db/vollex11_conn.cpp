@@ -599,8 +599,9 @@ bool Vollex11Conn::BeginTrans() {
     reset(QString());
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     if (m_transDepth == 0) m_driver->newIdLocks.clear();
-    const bool ok =
-        m_transDepth == 0 ? transStep(m_admin->beginSql()) : transStep(levelStatements(m_transDepth).begin);
+    const bool ok = m_transDepth == 0
+                        ? m_driver->holdBegin(m_admin->beginSql()) || transStep(m_admin->beginSql())
+                        : transStep(levelStatements(m_transDepth).begin);
     if (ok) ++m_transDepth;
     return ok;
 }
@@ -616,10 +617,13 @@ bool Vollex11Conn::CommitTrans() {
     if (m_transDepth > 0) return transStep(levelStatements(m_transDepth).release);
     // The server turns the commit of a transaction that a failed statement spoilt into a rollback.
     if (m_driver->transactionFailed()) {
-        transStep(QStringLiteral("ROLLBACK"));
+        m_driver->noteWrite();
+        if (!m_driver->dropHeldBegin()) transStep(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("事务中有语句失败，已全部撤销"));
     }
+    if (m_driver->dropHeldBegin()) return true; // nothing was sent: nothing to end
     if (!transStep(QStringLiteral("COMMIT"))) {
+        m_driver->noteWrite();
         const QString err = m_lastError;
         QString ignored;
         m_driver->exec(QStringLiteral("ROLLBACK"), {}, nullptr, &ignored, 600);
@@ -636,10 +640,12 @@ bool Vollex11Conn::RollbackTrans() {
         return fail(QStringLiteral("连接未打开"));
     }
     endLocksAbove(*m_driver, --m_transDepth, false);
+    m_driver->noteWrite(); // rows read since the work undone may be gone again
     if (m_transDepth > 0) {
         const LevelStatements& level = levelStatements(m_transDepth);
         return transStep(level.rollbackTo) && transStep(level.release);
     }
+    if (m_driver->dropHeldBegin()) return true;
     return transStep(QStringLiteral("ROLLBACK"));
 }
 
@@ -653,6 +659,10 @@ bool Vollex11Conn::LockForNewID(const QString& table) {
     if (!a->lockForNewId(table, &err)) return fail(err);
     m_driver->newIdLocks.insert(key, m_transDepth);
     return true;
+}
+
+quint64 Vollex11Conn::WriteMark() const {
+    return m_driver ? m_driver->writeMark : 0;
 }
 
 int Vollex11Conn::TransLevel() const {

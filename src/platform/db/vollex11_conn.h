@@ -157,6 +157,10 @@ public:
     // Test hook: fail the Nth statement sent to the engine from now on (1 = the next one); 0 turns it off.
     void SetFailAfter(int n);
 
+    // Changes whenever a statement that may write rows runs on this connection, or the connection is
+    // opened again (never 0 while open): a reader that kept rows keeps them while it stays the same.
+    quint64 WriteMark() const;
+
     // Internal: the engine driver, shared with the record sets opened here.
     std::shared_ptr<DbDriver> Driver() const { return m_driver; }
 

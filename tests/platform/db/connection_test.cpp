@@ -239,6 +239,9 @@ TEST_P(ConnectionTest, NestedTransactionsAreSavepoints) {
         {"B 1 B 2 B 3 C R 4 C", {1, 4}}, // a committed innermost level goes with its parent's rollback
         {"B 1 B !1 R 2 C", {1, 2}},      // a failed statement undone by its level's rollback
         {"B 1 C B 2 B 3 R C", {1, 2}},   // one transaction after another
+        {"B 1 C B !1 R 2", {1, 2}},      // a transaction whose first statement fails leaves none open
+        {"B C B R B 1 B 2 R C", {1}},    // transactions that sent nothing, then one that did
+        {"B B 1 C R 2", {2}},            // a savepoint as the transaction's first statement
     };
     auto other = db->OpenAnother();
     ASSERT_TRUE(other->IsOpen());
@@ -443,6 +446,38 @@ TEST_P(ConnectionTest, ANewKeyLockIsTakenOncePerTransaction) {
     ASSERT_TRUE(conn().LockForNewID(QStringLiteral("Note")));
     EXPECT_FALSE(other->Scalar(tryLock).toBool());
     ASSERT_TRUE(conn().CommitTrans());
+}
+
+// On the server a transaction's BEGIN goes with its first statement, so a transaction that sends
+// nothing costs no exchange at all (the fault hook's statement is still to come afterwards).
+TEST_P(ConnectionTest, ATransactionThatSendsNothingCostsTheServerNothing) {
+    if (!isPg()) GTEST_SKIP() << "the file engine's BEGIN IMMEDIATE takes its write lock at once";
+    conn().SetFailAfter(1);
+    for (const bool commit : {true, false}) {
+        ASSERT_TRUE(conn().BeginTrans());
+        EXPECT_TRUE(commit ? conn().CommitTrans() : conn().RollbackTrans());
+        EXPECT_FALSE(conn().InTransaction());
+    }
+    EXPECT_FALSE(conn().Execute(QStringLiteral("Delete From Note")));
+    EXPECT_EQ(conn().LastError(), QStringLiteral("injected failure"));
+}
+
+// A transaction whose BEGIN fails (here by the fault hook, whenever the engine sends it) lands
+// nothing: none of its later statements runs on its own outside it, and its commit says so.
+TEST_P(ConnectionTest, ATransactionWhoseBeginFailedLandsNothing) {
+    conn().SetFailAfter(1);
+    if (conn().BeginTrans()) {
+        for (int id : {1, 2})
+            EXPECT_FALSE(conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, 'x')"), {id}));
+        EXPECT_FALSE(conn().CommitTrans());
+    }
+    conn().SetFailAfter(0);
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(count(), 0);
+    ASSERT_TRUE(conn().BeginTrans()); // the next one works
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (3, 'y')")));
+    ASSERT_TRUE(conn().CommitTrans());
+    EXPECT_EQ(count(), 1);
 }
 
 VR_INSTANTIATE_DB_TEST(ConnectionTest);
