@@ -666,14 +666,9 @@ void frmReport::fillTemplates() {
                                    {qlonglong(m_id)}, &read))
         for (const auto& r : read.rows)
             cmbFile->addItem(r.value(1).toString(), r.value(0));
-    const QString stored = mdlReg::GetRegSetting(settingKey(QStringLiteral("cmbFile")) + QString::number(m_id), QString())
-                               .toString()
-                               .trimmed();
-    bool isNumber = false;
-    const int storedIndex = stored.toDouble(&isNumber);
-    m_storedTemplateIndex = isNumber ? storedIndex : kNoStoredIndex;
+    m_storedTemplateIndex = rptSettingInt(settingKey(QStringLiteral("cmbFile")) + QString::number(m_id), kNoStoredIndex);
     if (cmbFile->count() > 0) {
-        const int saved = isNumber ? storedIndex : 0;
+        const int saved = m_storedTemplateIndex == kNoStoredIndex ? 0 : m_storedTemplateIndex;
         cmbFile->setCurrentIndex(std::clamp(saved, 0, cmbFile->count() - 1));
         m_rptFileName = cmbFile->currentText();
     } else {
