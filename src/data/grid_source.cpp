@@ -156,8 +156,12 @@ namespace {
 
 using Page = QVector<QVector<QVariant>>;
 
-// A kept connection to the list's database that still works, else a new one (not yet open).
-std::unique_ptr<vdb::Vollex11Conn> workerConnection(const QueryRows::Shared& s) {
+// A kept connection to the list's database, else a new one (not yet open). A kept PostgreSQL
+// connection is not asked first whether the server still holds it (a round trip before every page
+// and count): `kept` says it was kept, and a first statement on it that fails with the connection
+// lost is made again on a new one (`reopened`).
+std::unique_ptr<vdb::Vollex11Conn> workerConnection(const QueryRows::Shared& s, bool* kept) {
+    if (kept) *kept = false;
     dropIdle(false);
     const QString key = s.key();
     for (;;) {
@@ -171,13 +175,26 @@ std::unique_ptr<vdb::Vollex11Conn> workerConnection(const QueryRows::Shared& s) 
         }
         dev_t dev = 0;
         ino_t ino = 0;
-        const bool same = s.dbType == 1 ? idle.conn->Scalar(QStringLiteral("Select 1")).toInt() == 1
-                                        : fileId(s.dataSource, &dev, &ino) && dev == idle.dev && ino == idle.ino;
-        if (same && idle.conn->IsOpen()) return std::move(idle.conn);
+        const bool same = s.dbType == 1 || (fileId(s.dataSource, &dev, &ino) && dev == idle.dev && ino == idle.ino);
+        if (same && idle.conn->IsOpen()) {
+            if (kept) *kept = true;
+            return std::move(idle.conn);
+        }
     }
     auto conn = std::make_unique<vdb::Vollex11Conn>();
     s.configure(*conn);
     return conn;
+}
+
+// After a failed first statement on a kept connection: a new, open connection in its place when the
+// server had closed the kept one, for the statement to be made again.
+bool reopened(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Conn>& conn, bool& kept) {
+    if (!kept) return false;
+    kept = false;
+    if (conn->IsOpen()) return false;
+    conn = std::make_unique<vdb::Vollex11Conn>();
+    s.configure(*conn);
+    return conn->Open();
 }
 
 // Keeps an ended worker's connection for the next list, the oldest going beyond the few kept.
@@ -352,8 +369,10 @@ public:
     Counter(std::shared_ptr<QueryRows::Shared> s, std::function<void(int)> counted)
         : m_thread([this, s = std::move(s), counted = std::move(counted)] {
               try {
-                  std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s);
+                  bool kept = false;
+                  std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
                   if (conn->IsOpen() || conn->Open()) m_rows = conn->CountRows(s->sql, s->params);
+                  if (m_rows < 0 && reopened(*s, conn, kept)) m_rows = conn->CountRows(s->sql, s->params);
                   if (m_rows >= 0) {
                       counted(m_rows);
                       keepConnection(*s, std::move(conn));
@@ -386,8 +405,8 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                void (*error)(const std::weak_ptr<QueryRows>&, int, QString), SumsFn sums) {
     while (gHoldOpenings.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::unique_ptr<vdb::Vollex11Conn> kept = workerConnection(*s);
-    vdb::Vollex11Conn& conn = *kept;
+    bool wasKept = false;
+    std::unique_ptr<vdb::Vollex11Conn> kept = workerConnection(*s, &wasKept);
     bool spoilt = false; // a failure may have left the connection in a state not to hand on
     int generation = -1;
     vdb::RecordsetPtr rs;
@@ -434,16 +453,18 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 counter.reset();
                 counter = std::make_unique<Counter>(
                     s, [list, generation, count](int n) { count(list, generation, n); });
-                if (!conn.IsOpen() && !conn.Open()) {
+                if (!kept->IsOpen() && !kept->Open()) {
                     noFirstPage();
-                    error(list, generation, conn.LastError());
+                    error(list, generation, kept->LastError());
                     holdOn();
                     continue;
                 }
-                rs = conn.OpenRecordsetP(s->sql, s->params, s->pageSize);
+                rs = kept->OpenRecordsetP(s->sql, s->params, s->pageSize);
+                if (!rs && reopened(*s, kept, wasKept)) rs = kept->OpenRecordsetP(s->sql, s->params, s->pageSize);
+                wasKept = false;
                 if (!rs) {
                     noFirstPage();
-                    error(list, generation, conn.LastError());
+                    error(list, generation, kept->LastError());
                     holdOn();
                     continue;
                 }
@@ -504,9 +525,9 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
             }
             if (!sumFields.isEmpty()) {
                 // The total row: one statement on the server, however many rows the result holds.
-                vdb::RecordsetPtr agg = conn.OpenRecordsetP(sumsQuery(s->sql, sumFields), s->params);
+                vdb::RecordsetPtr agg = kept->OpenRecordsetP(sumsQuery(s->sql, sumFields), s->params);
                 if (!agg) {
-                    error(list, generation, conn.LastError());
+                    error(list, generation, kept->LastError());
                     continue;
                 }
                 QVector<double> values(sumFields.size(), 0.0);
@@ -522,7 +543,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
             Page rows;
             // Past the middle, the rows are fewer from the end than from the start.
             bool fromEnd = !reversed.isEmpty() && first > total / 2;
-            if (fromEnd && !readFromEnd(conn, reversed, s->params, total, first, s->pageSize, &rows)) {
+            if (fromEnd && !readFromEnd(*kept, reversed, s->params, total, first, s->pageSize, &rows)) {
                 reversed.clear(); // not tried again
                 fromEnd = false;
             }

@@ -515,12 +515,26 @@ TEST_P(GridSourceTest, AClosedListsConnectionServesTheNextListOfTheSameDatabase)
     QueryRows::CloseIdleConnections();
     EXPECT_EQ(countOf(kQuery), 1500);
     if (isPg()) {
-        // The server ended the kept session meanwhile: the next list opens one of its own.
-        ASSERT_TRUE(conn().OpenRecordset(QStringLiteral(
-            "Select pg_terminate_backend(pid) From pg_stat_activity Where datname = current_database() "
-            "And pid <> pg_backend_pid()")))
-            << conn().LastError().toStdString();
+        // The server ended the kept sessions meanwhile: the next list's count and its pages are
+        // read on connections of their own, without a failure shown.
+        const auto endKept = [&] {
+            return conn().OpenRecordset(QStringLiteral(
+                "Select pg_terminate_backend(pid) From pg_stat_activity Where datname = current_database() "
+                "And pid <> pg_backend_pid()"));
+        };
+        ASSERT_TRUE(endKept()) << conn().LastError().toStdString();
         EXPECT_EQ(countOf(kQuery), 1500);
+        ASSERT_TRUE(endKept()) << conn().LastError().toStdString();
+        QString err;
+        auto started = QueryRows::Start(conn(), kQuery);
+        auto rows = QueryRows::Open(conn(), kQuery, &err, QueryRows::kPageSize, {}, started);
+        ASSERT_TRUE(rows) << err.toStdString();
+        ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+        EXPECT_EQ(rows->RowCount(), 1500);
+        rows->Value(1499, 0);
+        ASSERT_TRUE(waitFor([&] { return rows->HasRow(1499); })) << rows->LastError().toStdString();
+        EXPECT_EQ(rows->Value(1499, rows->FieldIndex(QStringLiteral("Code"))).toString(), QStringLiteral("E1500"));
+        EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
         return;
     }
 
