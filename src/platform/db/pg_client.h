@@ -7,13 +7,14 @@
 namespace vdb {
 
 #define VR_PG_CLIENT_FUNCTIONS(X)                                                                       \
-    X(PQcancel) X(PQclear) X(PQcmdTuples) X(PQconnectdbParams) X(PQdescribePrepared) X(PQerrorMessage)   \
-    X(PQexec) X(PQexecParams) X(PQexecPrepared) X(PQfinish) X(PQfmod) X(PQfname) X(PQfreeCancel)        \
-    X(PQfreemem) X(PQftable) X(PQftablecol) X(PQftype) X(PQgetCancel) X(PQgetisnull) X(PQgetlength)     \
-    X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQprepare) X(PQresultErrorField) X(PQresultErrorMessage)  \
-    X(PQresultStatus) X(PQsetNoticeProcessor) X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea)     \
-    X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync) X(PQsendQueryParams)                 \
-    X(PQsendQueryPrepared) X(PQgetResult) X(PQmakeEmptyPGresult)
+    X(PQcancel) X(PQclear) X(PQcmdStatus) X(PQcmdTuples) X(PQconnectdbParams) X(PQdescribePrepared)     \
+    X(PQerrorMessage) X(PQexec) X(PQexecParams) X(PQexecPrepared) X(PQfinish) X(PQfmod) X(PQfname)      \
+    X(PQfreeCancel) X(PQfreemem) X(PQftable) X(PQftablecol) X(PQftype) X(PQgetCancel) X(PQgetisnull)    \
+    X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQprepare) X(PQresultErrorField)           \
+    X(PQresultErrorMessage) X(PQresultStatus) X(PQsetNoticeProcessor) X(PQstatus)                       \
+    X(PQtransactionStatus) X(PQunescapeBytea) X(PQenterPipelineMode) X(PQexitPipelineMode)              \
+    X(PQpipelineSync) X(PQsendQueryParams) X(PQsendQueryPrepared) X(PQgetResult)                        \
+    X(PQmakeEmptyPGresult)
 
 // The library's functions by their own names.
 struct PgClient {

@@ -157,6 +157,7 @@ public:
         m_keys.clear();
         m_nullable.clear();
         m_timeout = -1;
+        m_timeoutInTrans = false;
         m_heldBegin.clear();
         m_beginFailed = false;
     }
@@ -181,6 +182,8 @@ public:
                 return false;
             }
             m_timeout = timeoutSeconds;
+            // A setting made inside a transaction goes with it when it is rolled back.
+            m_timeoutInTrans = pgLib().PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
         }
         std::vector<QByteArray> store(params.size());
         std::vector<const char*> values(params.size());
@@ -225,6 +228,12 @@ public:
             PGresult* r;
             ~Clear() { pgLib().PQclear(r); }
         } clr{res};
+        if (m_timeoutInTrans) {
+            // A rollback (to a savepoint, or a COMMIT of a failed transaction) may have undone the
+            // time-out set inside: it is set again before the next statement.
+            if (qstrcmp(pgLib().PQcmdStatus(res), "ROLLBACK") == 0) m_timeout = -1;
+            if (pgLib().PQtransactionStatus(m_conn) == PQTRANS_IDLE || m_timeout < 0) m_timeoutInTrans = false;
+        }
         const ExecStatusType status = pgLib().PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             lastCode = QString::fromLatin1(pgLib().PQresultErrorField(res, PG_DIAG_SQLSTATE));
@@ -371,6 +380,7 @@ private:
     PGconn* m_conn = nullptr;
     PGcancel* m_cancel = nullptr;
     int m_timeout = -1;
+    bool m_timeoutInTrans = false; // m_timeout was set inside the open transaction
     QHash<Oid, TableInfo> m_tables;
     QHash<Oid, QString> m_typeNames;
     QHash<QString, Prepared> m_prepared; // statements run more than once, parsed and planned once

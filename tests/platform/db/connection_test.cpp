@@ -480,6 +480,31 @@ TEST_P(ConnectionTest, ATransactionWhoseBeginFailedLandsNothing) {
     EXPECT_EQ(count(), 1);
 }
 
+// A time-out set inside a transaction is gone with its rollback: the next statement that asks for
+// it sets it again instead of running under the one from before the transaction.
+TEST_P(ConnectionTest, ATimeOutSetInsideARolledBackTransactionIsSetAgain) {
+    if (!isPg()) GTEST_SKIP() << "the file engine has no server-side time-out";
+    const auto serverTimeout = [&](int seconds) {
+        vdb::RowsRead out;
+        if (!conn().ReadRows(QStringLiteral("Select current_setting('statement_timeout')"), {}, &out, seconds) ||
+            out.rows.isEmpty())
+            return QString();
+        return out.rows[0].value(0).toString();
+    };
+    for (const char* undo : {"rollback", "savepoint"}) {
+        SCOPED_TRACE(undo);
+        ASSERT_EQ(serverTimeout(7), QStringLiteral("7s"));
+        ASSERT_TRUE(conn().BeginTrans());
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update Note Set Body='y' Where ID=1"), {}, 7));
+        const bool nested = qstrcmp(undo, "savepoint") == 0;
+        if (nested) ASSERT_TRUE(conn().BeginTrans());
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update Note Set Body='z' Where ID=1"), {}, 600));
+        ASSERT_TRUE(conn().RollbackTrans());
+        EXPECT_EQ(serverTimeout(600), QStringLiteral("10min"));
+        if (nested) ASSERT_TRUE(conn().RollbackTrans());
+    }
+}
+
 VR_INSTANTIATE_DB_TEST(ConnectionTest);
 
 TEST(Connection, OpenFailuresAreReported) {
