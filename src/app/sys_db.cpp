@@ -976,12 +976,8 @@ bool IsExistRs(const QString& table, const QString& value, const QString& fieldN
 QString MakeUserTable(const QString& table, bool force, const QString& suffix) {
     if (!force && !(gSession.DbConn && gSession.DbConn->DBType == 1)) return table;
     if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套未连接"));
-    const QString copy = table + QStringLiteral("%1").arg(gSession.UserID, 3, 10, QLatin1Char('0')) + suffix;
-    if (gSession.DbConn->IsExistTableEx(copy))
-        gSession.DbConn->Execute(QStringLiteral("Drop Table ") + copy, 600);
-    gSession.DbConn->Execute(
-        QStringLiteral("Select   *   into   ") + copy + QStringLiteral("   From   ") + table, 600);
-    return copy;
+    // A copy that could not be made again raises: the caller would fill an old one.
+    return MakeUserTable(*gSession.DbConn, table, true, suffix);
 }
 
 QString MakeUserTable(vdb::Vollex11Conn& conn, const QString& table, bool force, const QString& suffix) {

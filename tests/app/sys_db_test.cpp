@@ -147,6 +147,9 @@ TEST_P(SysDbTest, AccountSetHelpers) {
         EXPECT_EQ(mdlSystem::MakeUserTable(QStringLiteral("GridList")), got); // made again, whole
         EXPECT_EQ(mdlSystem::GetRsCount(got), 2);
     }
+    // A copy that cannot be made is an error, not a name of a table that is not there.
+    EXPECT_ANY_THROW(mdlSystem::MakeUserTable(QStringLiteral("NoSuchTable"), true));
+    vb::Err().Clear();
 
     // The data version of an account set, and the permission groups it switches on.
     ASSERT_TRUE(conn().ExecuteScript(isPg() ? QStringLiteral("CREATE TABLE Sys_DBInfo (DBVer integer)")
