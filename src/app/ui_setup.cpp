@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QHash>
 #include <QIconEngine>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -60,6 +61,7 @@ private:
 
 // The toolbars' overflow pictures are made once per style and direction; every toolbar shares them
 // (QIcon is shared data). Other icons may depend on more of the option and are made as asked.
+// Scroll bars and tab page frames are drawn from pictures kept per look (drawKept).
 class SharedIconStyle : public QProxyStyle {
 public:
     SharedIconStyle(QStyle* base, const QString& name) : QProxyStyle(base), m_name(name) {}
@@ -124,15 +126,16 @@ private:
     // state, palette and what the element shows): the base style's gradients and outlines cost more
     // than the rest of a list window's frame together, at every window opened. The picture is drawn
     // at the element's own place in a picture of its size, so the same pixels land; only where they
-    // land on whole pixels as drawn. A picture with see-through pixels is laid over what lies under
-    // it, which gives the drawing's pixels where no two see-through strokes cross; where that is
-    // not known (`opaqueOnly`) such a look is drawn by the base style.
+    // land on whole pixels of a raster (not printed or recorded). A picture with see-through pixels
+    // is laid over what lies under it, which gives the drawing's pixels where no two see-through
+    // strokes cross; where that is not known (`opaqueOnly`) such a look is drawn by the base style.
     bool drawKept(const QStyleOption& o, const qint64* look, size_t lookBytes, bool opaqueOnly, QPainter* p,
                   const std::function<void(QPainter*)>& draw) const {
         const QTransform& t = p->worldTransform();
         if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy()) ||
             p->opacity() != 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
-            !p->device() || p->device()->devicePixelRatio() != 1.0 || o.rect.isEmpty() ||
+            !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Raster || !p->device() ||
+            p->device()->devicePixelRatio() != 1.0 || o.rect.isEmpty() ||
             qint64(o.rect.width()) * o.rect.height() > 1 << 20)
             return false;
         const qint64 common[] = {o.rect.x(),       o.rect.y(),     o.rect.width(),
