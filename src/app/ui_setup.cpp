@@ -4,8 +4,10 @@
 #include "core/error_log.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QHash>
 #include <QIconEngine>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -15,6 +17,7 @@
 #include <QStyleOption>
 #include <QTranslator>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -58,6 +61,7 @@ private:
 
 // The toolbars' overflow pictures are made once per style and direction; every toolbar shares them
 // (QIcon is shared data). Other icons may depend on more of the option and are made as asked.
+// Scroll bars and tab page frames are drawn from pictures kept per look (drawKept).
 class SharedIconStyle : public QProxyStyle {
 public:
     SharedIconStyle(QStyle* base, const QString& name) : QProxyStyle(base), m_name(name) {}
@@ -72,9 +76,105 @@ public:
         return m_icons.insert(key, QProxyStyle::standardIcon(icon, option, widget)).value();
     }
 
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        // A bar drawing the whole of itself: what the base style draws past its edge never shows.
+        if (const auto* o = qstyleoption_cast<const QStyleOptionSlider*>(option);
+            o && control == CC_ScrollBar && widget && o->rect == widget->rect() &&
+            !QProxyStyle::styleHint(SH_ScrollBar_Transient, o, widget)) {
+            const qint64 look[] = {o->orientation, o->minimum, o->maximum, o->sliderPosition, o->sliderValue,
+                                   o->singleStep, o->pageStep, o->upsideDown, qint64(o->subControls),
+                                   qint64(o->activeSubControls)};
+            if (drawKept(*o, look, sizeof look, true, painter,
+                         [&](QPainter* q) { QProxyStyle::drawComplexControl(control, o, q, widget); }))
+                return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (const auto* o = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
+            o && element == PE_FrameTabWidget && widget) {
+            const qint64 look[] = {-1,
+                                   o->lineWidth,
+                                   o->midLineWidth,
+                                   o->shape,
+                                   o->tabBarSize.width(),
+                                   o->tabBarSize.height(),
+                                   o->rightCornerWidgetSize.width(),
+                                   o->rightCornerWidgetSize.height(),
+                                   o->leftCornerWidgetSize.width(),
+                                   o->leftCornerWidgetSize.height(),
+                                   o->tabBarRect.x(),
+                                   o->tabBarRect.y(),
+                                   o->tabBarRect.width(),
+                                   o->tabBarRect.height(),
+                                   o->selectedTabRect.x(),
+                                   o->selectedTabRect.y(),
+                                   o->selectedTabRect.width(),
+                                   o->selectedTabRect.height()};
+            if (drawKept(*o, look, sizeof look, false, painter,
+                         [&](QPainter* q) { QProxyStyle::drawPrimitive(element, o, q, widget); }))
+                return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
 private:
+    // Scroll bars and the frames of tab pages are drawn from pictures kept per look (place, size,
+    // state, palette and what the element shows): the base style's gradients and outlines cost more
+    // than the rest of a list window's frame together, at every window opened. The picture is drawn
+    // at the element's own place in a picture of its size, so the same pixels land; only where they
+    // land on whole pixels of a raster (not printed or recorded). A picture with see-through pixels
+    // is laid over what lies under it, which gives the drawing's pixels where no two see-through
+    // strokes cross; where that is not known (`opaqueOnly`) such a look is drawn by the base style.
+    bool drawKept(const QStyleOption& o, const qint64* look, size_t lookBytes, bool opaqueOnly, QPainter* p,
+                  const std::function<void(QPainter*)>& draw) const {
+        const QTransform& t = p->worldTransform();
+        if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy()) ||
+            p->opacity() != 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
+            !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Raster || !p->device() ||
+            p->device()->devicePixelRatio() != 1.0 || o.rect.isEmpty() ||
+            qint64(o.rect.width()) * o.rect.height() > 1 << 20)
+            return false;
+        const qint64 common[] = {o.rect.x(),       o.rect.y(),     o.rect.width(),
+                                 o.rect.height(),  qint64(o.state), o.direction,
+                                 qint64(o.palette.cacheKey())};
+        QByteArray key(reinterpret_cast<const char*>(common), sizeof common);
+        key.append(reinterpret_cast<const char*>(look), qsizetype(lookBytes));
+        if (const QPixmap* kept = m_kept.object(key)) {
+            if (kept->isNull()) return false; // this look is not served from a picture
+            p->drawPixmap(o.rect.topLeft(), *kept);
+            return true;
+        }
+        QImage picture(o.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter q(&picture);
+            q.translate(-o.rect.topLeft());
+            q.setRenderHints(p->renderHints());
+            q.setPen(p->pen());
+            q.setBrush(p->brush());
+            q.setFont(p->font());
+            draw(&q);
+        }
+        bool opaque = true;
+        for (int y = 0; y < picture.height() && opaque && opaqueOnly; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width() && opaque; ++x)
+                opaque = qAlpha(line[x]) == 255;
+        }
+        const QPixmap shown = opaque ? QPixmap::fromImage(picture) : QPixmap();
+        m_kept.insert(key, new QPixmap(shown), opaque ? picture.width() * picture.height() * 4 : 1);
+        if (!opaque) return false;
+        p->drawPixmap(o.rect.topLeft(), shown);
+        return true;
+    }
+
     QString m_name;
     mutable QHash<int, QIcon> m_icons;
+    mutable QCache<QByteArray, QPixmap> m_kept{16 << 20}; // bytes of pictures
 };
 
 } // namespace

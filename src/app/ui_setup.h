@@ -25,8 +25,9 @@ QIcon AppIcon();
 void SetUpApplication();
 
 // Makes the style of that name (empty: the one in use) the application's, behind a layer that makes
-// the toolbars' overflow pictures once: every toolbar asks for its overflow button's picture, which
-// the style otherwise decodes anew each time. False when no style has that name.
+// the toolbars' overflow pictures once (every toolbar asks for its overflow button's picture, which
+// the style otherwise decodes anew each time) and draws scroll bars and tab page frames from
+// pictures kept per look, the same pixels at a copy's cost. False when no style has that name.
 bool UseStyle(const QString& name = QString());
 
 // The name of the application's style, through that layer.

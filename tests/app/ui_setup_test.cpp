@@ -11,10 +11,16 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 TEST(UiSetup, StandardDialogsAndTextBoxesSpeakChinese) {
@@ -95,4 +101,166 @@ TEST(UiSetup, ToolbarsShareTheOverflowPictureOfTheStyle) {
     EXPECT_EQ(mdlUiSetup::StyleName().toLower(), QStringLiteral("windows"));
     ASSERT_TRUE(mdlUiSetup::UseStyle(before));
     EXPECT_EQ(mdlUiSetup::StyleName(), before);
+}
+
+// Scroll bars are drawn from kept pictures: every look, drawn again, is the base style's drawing
+// of that bar to the pixel, and a look that does not cover its place is drawn as it is.
+TEST(UiSetup, KeptScrollBarsLookAsTheBaseStyleDrawsThem) {
+    const QString before = mdlUiSetup::StyleName();
+    for (const QString& styleName : {QStringLiteral("Fusion"), QStringLiteral("Windows")}) {
+        SCOPED_TRACE(styleName.toStdString());
+        ASSERT_TRUE(mdlUiSetup::UseStyle(styleName));
+        std::unique_ptr<QStyle> base(QStyleFactory::create(styleName));
+        ASSERT_TRUE(base);
+        QPalette translucent = QApplication::palette();
+        for (auto role : {QPalette::Button, QPalette::Window, QPalette::Base, QPalette::Dark, QPalette::Mid})
+            translucent.setColor(role, QColor(40, 90, 160, 90));
+        struct Case {
+            Qt::Orientation orientation;
+            QSize size;
+            int value;
+            QStyle::State extra;
+            QStyle::SubControls active;
+            bool translucent;
+        };
+        const Case cases[] = {
+            {Qt::Vertical, {14, 305}, 0, {}, QStyle::SC_None, false},
+            {Qt::Vertical, {14, 305}, 5000, {}, QStyle::SC_None, false},
+            {Qt::Horizontal, {556, 14}, 30, {}, QStyle::SC_None, false},
+            {Qt::Horizontal, {556, 14}, 30, QStyle::State_MouseOver, QStyle::SC_ScrollBarSlider, false},
+            {Qt::Vertical, {16, 120}, 99, QStyle::State_Sunken, QStyle::SC_ScrollBarAddLine, false},
+            {Qt::Vertical, {16, 120}, 99, QStyle::State_None, QStyle::SC_None, false}, // disabled
+            {Qt::Horizontal, {200, 16}, 0, {}, QStyle::SC_None, true},
+        };
+        // As a window paints a bar of its own: moved to its place and clipped to itself.
+        auto paintAt = [](QSize size, const std::function<void(QPainter&)>& draw) {
+            QImage img(size + QSize(20, 20), QImage::Format_RGB32);
+            img.fill(QColor(250, 240, 200));
+            QPainter p(&img);
+            p.translate(7, 5);
+            p.setClipRect(QRect(QPoint(0, 0), size));
+            draw(p);
+            return img;
+        };
+        std::vector<QImage> looks;
+        for (const Case& c : cases) {
+            QScrollBar bar(c.orientation);
+            bar.resize(c.size);
+            QStyleOptionSlider o;
+            o.initFrom(&bar);
+            o.rect = bar.rect();
+            o.orientation = c.orientation;
+            o.minimum = 0;
+            o.maximum = 10000;
+            o.pageStep = 300;
+            o.singleStep = 1;
+            o.sliderPosition = o.sliderValue = c.value;
+            o.state = (c.extra == QStyle::State_None ? QStyle::State_None : QStyle::State_Enabled) |
+                      QStyle::State_Active | c.extra |
+                      (c.orientation == Qt::Horizontal ? QStyle::State_Horizontal : QStyle::State_None);
+            o.subControls = QStyle::SC_All;
+            o.activeSubControls = c.active;
+            o.palette = c.translucent ? translucent : QApplication::palette();
+            const QImage direct = paintAt(c.size, [&](QPainter& p) {
+                base->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &bar);
+            });
+            for (int round = 0; round < 2; ++round) { // the first draws and keeps, the second blits
+                const QImage kept = paintAt(c.size, [&](QPainter& p) {
+                    QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &bar);
+                });
+                EXPECT_EQ(kept, direct) << "case " << (&c - cases) << " round " << round;
+            }
+            looks.push_back(direct);
+        }
+        // Each look is its own picture: a moved slider or a hovered one is not served another's.
+        EXPECT_NE(looks[0], looks[1]);
+        EXPECT_NE(looks[2], looks[3]);
+        EXPECT_NE(looks[4], looks[5]);
+
+        // A real scroll bar as a window grabs it, against the same bar drawn by the base style.
+        QScrollBar bar(Qt::Horizontal);
+        bar.setRange(0, 500);
+        bar.setValue(120);
+        bar.resize(300, 16);
+        const QImage ours = bar.grab().toImage(), again = bar.grab().toImage();
+        bar.setStyle(base.get());
+        const QImage theirs = bar.grab().toImage();
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(again, theirs);
+        bar.setStyle(nullptr);
+    }
+    ASSERT_TRUE(mdlUiSetup::UseStyle(before));
+}
+
+namespace {
+class OpenTabWidget : public QTabWidget {
+public:
+    using QTabWidget::initStyleOption;
+};
+} // namespace
+
+// The frames of tab pages are drawn from kept pictures too: the same pixels as the base style's on
+// any background under their see-through edges, for every shape and state.
+TEST(UiSetup, KeptTabPageFramesLookAsTheBaseStyleDrawsThem) {
+    const QString before = mdlUiSetup::StyleName();
+    for (const QString& styleName : {QStringLiteral("Fusion"), QStringLiteral("Windows")}) {
+        SCOPED_TRACE(styleName.toStdString());
+        ASSERT_TRUE(mdlUiSetup::UseStyle(styleName));
+        std::unique_ptr<QStyle> base(QStyleFactory::create(styleName));
+        ASSERT_TRUE(base);
+        struct Case {
+            QTabWidget::TabPosition position;
+            QSize size;
+            bool documentMode;
+            bool enabled;
+        };
+        const Case cases[] = {
+            {QTabWidget::North, {572, 347}, false, true}, {QTabWidget::North, {220, 796}, false, true},
+            {QTabWidget::South, {300, 200}, false, true}, {QTabWidget::West, {300, 200}, false, false},
+            {QTabWidget::North, {300, 200}, true, true},
+        };
+        // Under the frame: the window's colour, a dark one, and a gradient that differs at every pixel.
+        auto background = [](int kind, QSize size) {
+            QImage img(size + QSize(12, 12), QImage::Format_RGB32);
+            QPainter p(&img);
+            if (kind == 0) p.fillRect(img.rect(), QApplication::palette().window());
+            if (kind == 1) p.fillRect(img.rect(), QColor(30, 40, 60));
+            if (kind == 2) {
+                QLinearGradient g(0, 0, img.width(), img.height());
+                g.setColorAt(0, QColor(255, 0, 0));
+                g.setColorAt(1, QColor(0, 60, 255));
+                p.fillRect(img.rect(), g);
+            }
+            return img;
+        };
+        std::vector<QImage> looks;
+        for (const Case& c : cases) {
+            OpenTabWidget tabs;
+            tabs.addTab(new QWidget, QStringLiteral("属性"));
+            tabs.addTab(new QWidget, QStringLiteral("备注"));
+            tabs.setTabPosition(c.position);
+            tabs.setDocumentMode(c.documentMode);
+            tabs.setEnabled(c.enabled);
+            tabs.resize(c.size);
+            QStyleOptionTabWidgetFrame o;
+            tabs.initStyleOption(&o);
+            o.rect = QRect(QPoint(0, 26), c.size - QSize(0, 26));
+            for (int kind = 0; kind < 3; ++kind) {
+                auto paint = [&](QStyle* style) {
+                    QImage img = background(kind, c.size);
+                    QPainter p(&img);
+                    p.translate(6, 6);
+                    style->drawPrimitive(QStyle::PE_FrameTabWidget, &o, &p, &tabs);
+                    return img;
+                };
+                const QImage direct = paint(base.get());
+                for (int round = 0; round < 2; ++round)
+                    EXPECT_EQ(paint(QApplication::style()), direct)
+                        << "case " << (&c - cases) << " background " << kind << " round " << round;
+                if (kind == 0) looks.push_back(direct);
+            }
+        }
+        EXPECT_NE(looks[2], looks[3]); // another shape and state is another picture
+    }
+    ASSERT_TRUE(mdlUiSetup::UseStyle(before));
 }

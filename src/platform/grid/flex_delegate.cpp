@@ -4,11 +4,14 @@
 
 #include <QComboBox>
 #include <algorithm>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -52,10 +55,76 @@ QString FitCellText(const QString& text, const QFontMetrics& fm, int width, int*
     return fm.elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
+namespace {
+bool g_shortcuts = true;
+} // namespace
+
+void FlexDelegate::SetPaintShortcuts(bool on) {
+    g_shortcuts = on;
+}
+
+bool CellTextFit::SurelyFits(const QString& text, const QFont& font, int width) {
+    if (width <= 0 || text.size() > 64) return false;
+    if (!m_known || !(font == m_font)) {
+        m_font = font;
+        m_known = true;
+        m_advance.clear();
+    }
+    int sum = 0;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        const bool plain = (u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u < 0x300 && u != 0xad) ||
+                           (u >= 0x3000 && u < 0x3040) || (u >= 0x4e00 && u < 0xa000) ||
+                           (u >= 0xff01 && u < 0xff61);
+        if (!plain) return false;
+        auto it = m_advance.constFind(u);
+        if (it == m_advance.cend())
+            it = m_advance.insert(u, int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(ch))) + 1);
+        sum += *it;
+        if (sum > width) return false;
+    }
+    return true;
+}
+
 FlexDelegate::FlexDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
 int FlexDelegate::OutlineIndent(int row) const {
     return (m_grid->RowOutlineLevel(row) + 1) * kIndent;
+}
+
+// A cell without background, selection, focus, box or picture: the style's item panel draws
+// nothing for most of a page's cells, and asking it cost a fifth of painting them. Whether it does
+// is found once per look, by drawing it where nothing else is.
+bool FlexDelegate::drawsNothing(const QStyleOptionViewItem& opt, QStyle* style) const {
+    if (!g_shortcuts || opt.backgroundBrush.style() != Qt::NoBrush || !opt.text.isEmpty() || !opt.icon.isNull() ||
+        (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) ||
+        opt.rect.isEmpty() || opt.rect.width() > 2000 || opt.rect.height() > 400)
+        return false;
+    const auto* proxy = qobject_cast<const QProxyStyle*>(style); // a style changed may reuse an address
+    const qint64 look[] = {qint64(quintptr(style)), qint64(quintptr(proxy ? proxy->baseStyle() : nullptr)),
+                           qint64(quintptr(opt.widget)), qint64(opt.state),
+                           qint64(opt.features), opt.rect.width(), opt.rect.height(),
+                           qint64(opt.palette.cacheKey()), opt.viewItemPosition, opt.showDecorationSelected,
+                           opt.direction};
+    const QByteArray key(reinterpret_cast<const char*>(look), sizeof look);
+    const auto it = m_blank.constFind(key);
+    if (it != m_blank.cend()) return *it;
+    QImage probe(opt.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    {
+        QPainter q(&probe);
+        q.translate(-opt.rect.topLeft());
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, &q, opt.widget);
+    }
+    bool blank = true;
+    for (int y = 0; y < probe.height() && blank; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width() && blank; ++x)
+            blank = line[x] == 0;
+    }
+    if (m_blank.size() > 256) m_blank.clear();
+    m_blank.insert(key, blank);
+    return blank;
 }
 
 void FlexDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -76,7 +145,7 @@ void FlexDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     const QString text = opt.text;
     opt.text.clear();
     QStyle* style = opt.widget ? opt.widget->style() : nullptr;
-    if (style) style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+    if (style && !drawsNothing(opt, style)) style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
     p->save();
     p->setFont(opt.font);
     const bool selected = opt.state & QStyle::State_Selected;
@@ -86,8 +155,9 @@ void FlexDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setPen(pen);
     int flags = int(opt.displayAlignment) | (m_grid->WordWrap() ? Qt::TextWordWrap : 0);
     const QRect inner = textRect.adjusted(3, 1, -3, -1);
-    const QString shown =
-        m_grid->WordWrap() ? text : FitCellText(text, QFontMetrics(opt.font), inner.width(), &flags);
+    const QString shown = m_grid->WordWrap() || (g_shortcuts && m_fit.SurelyFits(text, opt.font, inner.width()))
+                              ? text
+                              : FitCellText(text, QFontMetrics(opt.font), inner.width(), &flags);
     p->drawText(inner, flags, shown);
 
     if (!pic.isNull()) {

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -1139,4 +1141,88 @@ TEST(FlexGridCells, FindRowAndAlignment) {
     g.SetCell(vgrid::CellSetting::Alignment, 2, 2, vgrid::Align::LeftCenter);
     EXPECT_EQ(align(2, 2), Qt::AlignLeft);
     EXPECT_EQ(align(1, 2), Qt::AlignHCenter);
+}
+
+// A cell's text is measured only when it may not fit: whenever the quick sum says it fits, the
+// laid-out line does, for Latin, digits and Han in any face and size; other scripts are measured.
+TEST(FlexGridPaint, ATextSaidToFitFitsWhenLaidOut) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.6);
+    QFont italic = QApplication::font();
+    italic.setItalic(true);
+    const QString texts[] = {QStringLiteral("E0000001"), QStringLiteral("设备名称12"), QStringLiteral("28,705,124.00"),
+                             QStringLiteral("AVAWAYToT.,ffi"), QStringLiteral("机加工（一车间）"), QStringLiteral("2026-12-15"),
+                             QStringLiteral("Größe é ñ"), QString()};
+    vgrid::CellTextFit fit;
+    for (const QFont& font : {QApplication::font(), bold, italic}) {
+        const QFontMetrics fm(font);
+        for (const QString& text : texts) {
+            const int full = fm.horizontalAdvance(text);
+            for (int width = 0; width <= full + 2 * int(text.size()) + 12; ++width)
+                if (fit.SurelyFits(text, font, width))
+                    EXPECT_LE(fm.horizontalAdvance(text), width) << text.toStdString() << " in " << width;
+            // Roomy cells skip the measuring.
+            EXPECT_TRUE(fit.SurelyFits(text, font, full + 2 * int(text.size()) + 12)) << text.toStdString();
+        }
+        for (const QString& other : {QStringLiteral("two\nlines"), QStringLiteral("مرحبا"), QStringLiteral("e\u0301")})
+            EXPECT_FALSE(fit.SurelyFits(other, font, 10000)) << other.toStdString();
+    }
+}
+
+namespace {
+// A style whose item panel marks every cell, plain ones too.
+class MarkedCells : public QProxyStyle {
+public:
+    void drawControl(ControlElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override {
+        QProxyStyle::drawControl(e, o, p, w);
+        if (e == CE_ItemViewItem) p->fillRect(QRect(o->rect.topLeft(), QSize(3, 3)), Qt::magenta);
+    }
+};
+} // namespace
+
+// The page painted with the shortcuts (texts that surely fit not measured, empty item panels not
+// drawn) looks the same to the pixel as painted the long way: plain, cut, right-aligned and check box
+// cells, coloured ones, the selection and the current cell, under the application's style and under
+// one that marks every cell.
+TEST(FlexGridPaint, ShortcutsPaintTheSamePixels) {
+    Shown s(40, 7);
+    s.g.SetFrozenCols(1);
+    s.g.SetColWidth(2, 500); // too narrow for its texts
+    s.g.SetColDataType(4, vgrid::DataType::Boolean);
+    s.g.SetColAlignment(5, 7); // right, centre
+    for (int c = 0; c < 7; ++c)
+        s.g.SetTextMatrix(0, c, QStringLiteral("列%1").arg(c));
+    for (int r = 1; r < 40; ++r) {
+        s.g.SetTextMatrix(r, 0, QString::number(r));
+        s.g.SetTextMatrix(r, 1, QStringLiteral("E%1").arg(r, 7, 10, QChar(u'0')));
+        s.g.SetTextMatrix(r, 2, QStringLiteral("设备名称很长很长%1").arg(r));
+        s.g.SetTextMatrix(r, 3, r % 3 ? QStringLiteral("机加工") : QString());
+        s.g.SetTextMatrix(r, 4, r % 2 ? QStringLiteral("True") : QStringLiteral("False"));
+        s.g.SetTextMatrix(r, 5, QStringLiteral("%1.00").arg(r * 1234567));
+    }
+    s.g.SetCell(vgrid::CellSetting::BackColor, 3, 1, 4, 3, 0x00C0FF);
+    s.click(6, 2);
+    s.g.Select(6, 2, 8, 5);
+    QApplication::processEvents();
+    auto grabBoth = [&] {
+        vgrid::FlexDelegate::SetPaintShortcuts(true);
+        const QImage quick = s.g.grab().toImage();
+        vgrid::FlexDelegate::SetPaintShortcuts(false);
+        const QImage plain = s.g.grab().toImage();
+        vgrid::FlexDelegate::SetPaintShortcuts(true);
+        return std::make_pair(quick, plain);
+    };
+    const auto [quick, plain] = grabBoth();
+    EXPECT_EQ(quick, plain);
+    MarkedCells marked;
+    s.g.setStyle(&marked);
+    for (QWidget* w : s.g.findChildren<QWidget*>())
+        w->setStyle(&marked);
+    const auto [markedQuick, markedPlain] = grabBoth();
+    EXPECT_EQ(markedQuick, markedPlain);
+    EXPECT_NE(markedQuick, quick);
+    for (QWidget* w : s.g.findChildren<QWidget*>())
+        w->setStyle(nullptr);
+    s.g.setStyle(nullptr);
 }
