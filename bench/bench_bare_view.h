@@ -1,9 +1,14 @@
 #pragma once
 // The bare program's page on screen: the rows read (every field as text) behind a plain table view.
+#include "app/ui_setup.h"
+
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
 #include <utility>
 
 namespace vrbench {
@@ -23,5 +28,16 @@ public:
         endResetModel();
     }
 };
+
+// The bare program draws with Qt's own style of the program's look: the program's style keeps
+// pictures of what it drew (scroll bars, tab page frames), which is the program's own work. Set on
+// the window and every widget in it before it is shown (a widget's style is not inherited).
+inline void StockLook(QWidget& window) {
+    static QStyle* const stock = QStyleFactory::create(mdlUiSetup::StyleName());
+    if (!stock) return;
+    window.setStyle(stock);
+    for (QWidget* w : window.findChildren<QWidget*>())
+        w->setStyle(stock);
+}
 
 } // namespace vrbench

@@ -64,6 +64,7 @@ void goodsRun(benchmark::State& state, Engine e, int n) {
     QTableView view;
     view.setModel(&model);
     view.resize(w.grdPage->size());
+    vrbench::StockLook(view);
     view.show();
     auto bareShown = [&] {
         return vrbench::TimedMs([&] {

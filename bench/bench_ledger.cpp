@@ -20,6 +20,7 @@
 //                read back and written in one transaction, the dialog closed).
 // VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000); VR_BENCH_INPUT_RUNS the input
 // window's openings and saves per size (default 10).
+#include "bench_bare_view.h"
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
@@ -33,7 +34,6 @@
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -78,20 +78,6 @@ QString codeAt(vgrid::FlexGrid* g, int row) {
     return c >= 0 && row >= g->FixedRows() && row < g->Rows() ? g->TextMatrix(row, c) : QString();
 }
 
-// The bare program's page: the rows read, as text, behind a plain table view.
-class BarePageModel : public QAbstractTableModel {
-public:
-    QList<QList<QByteArray>> rows;
-    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
-    int columnCount(const QModelIndex& = {}) const override {
-        return rows.isEmpty() ? 0 : int(rows[0].size());
-    }
-    QVariant data(const QModelIndex& i, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        return QString::fromUtf8(rows[i.row()][i.column()]);
-    }
-};
-
 // Shows a window and returns once the window system exposed it, which paints it, and what changed
 // meanwhile is painted: before that a repaint() paints nothing, so a side that only called it would
 // skip the paint the other side pays.
@@ -109,11 +95,12 @@ void showPainted(QWidget& w) {
 double barePagePainted(vrbench::Bare& bare, const QString& sql, QSize size) {
     QElapsedTimer t;
     t.start();
-    BarePageModel model;
+    vrbench::BareTableModel model;
     bare.rows(sql, {}, [&](const QList<QByteArray>& fields) { model.rows << fields; });
     QTableView table;
     table.setModel(&model);
     table.resize(size);
+    vrbench::StockLook(table);
     showPainted(table);
     return t.nsecsElapsed() / 1e6;
 }
@@ -126,7 +113,7 @@ double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString
     t.start();
     QByteArray count;
     std::thread counting([&] { count = counter.scalar(QStringLiteral("SELECT Count(*) FROM EquipMent")); });
-    BarePageModel model;
+    vrbench::BareTableModel model;
     bare.rows(sql, {}, [&](const QList<QByteArray>& fields) { model.rows << fields; });
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -136,6 +123,7 @@ double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString
     layout->addWidget(table);
     layout->addWidget(label);
     window.resize(size);
+    vrbench::StockLook(window);
     showPainted(window);
     counting.join();
     label->setText(QStringLiteral("共[%1]条记录").arg(QString::fromLatin1(count)));
@@ -174,6 +162,7 @@ struct BareInput {
         scroll->setWidget(pane);
         (new QVBoxLayout(dialog.get()))->addWidget(scroll);
         if (size.isValid()) dialog->resize(size);
+        vrbench::StockLook(*dialog);
         showPainted(*dialog);
         return t.nsecsElapsed() / 1e6;
     }

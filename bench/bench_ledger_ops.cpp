@@ -8,6 +8,7 @@
 //   delete         1,000 selected rows of a list grid deleted with ObjectDel (bare: per row the
 //                  statements ObjectDel runs, the record, its log line, its dependants and approval
 //                  rows, all in one transaction).
+#include "bench_bare_view.h"
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
@@ -95,6 +96,7 @@ void groupTree(benchmark::State& state, Engine e) {
         t.start();
         QTreeWidget tree;
         tree.resize(300, 700);
+        vrbench::StockLook(tree);
         tree.show();
         const QIcon folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         QHash<qint64, QTreeWidgetItem*> byID;

@@ -153,6 +153,7 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     QTableView view;
     view.setModel(&table);
     view.resize(w.grdPage->size());
+    vrbench::StockLook(view);
     view.show();
     auto bareShown = [&] {
         QElapsedTimer t;
