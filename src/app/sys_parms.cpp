@@ -192,8 +192,8 @@ QVariant GetParmValue(const QString& code, const QString& dft) {
 QVariant GetParmValueKept(const QString& code, const QString& dft) {
     if (!gSession.DbConn) return QVariant();
     vdb::RowsRead read;
-    if (!mdlKept::ReadRows(*gSession.DbConn, QStringLiteral("Select * From Pub_ParmSet  Where Code=?"), {code},
-                           &read))
+    if (!mdlKept::ReadRows(*gSession.DbConn, QStringLiteral("Select * From Pub_ParmSet  Where Code=?"),
+                           {code}, &read))
         return QVariant();
     if (read.rows.isEmpty()) return dft;
     const int value = read.FieldIndex(QStringLiteral("Value"));

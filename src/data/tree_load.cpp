@@ -115,7 +115,8 @@ QList<Row> readRows(const vdb::RowsRead& read, bool withCode, QSet<int>* parents
     const int code = read.FieldIndex(QStringLiteral("Code")), sub = read.FieldIndex(kSubNodesField);
     for (auto [field, index] : {std::pair{"ID", id}, {"Name", name}, {"Code", withCode ? code : 0}})
         if (index < 0)
-            vb::Err().Raise(vb::ErrNo::ItemNotFound, QStringLiteral("记录集中没有字段 ") + QLatin1String(field));
+            vb::Err().Raise(vb::ErrNo::ItemNotFound,
+                            QStringLiteral("记录集中没有字段 ") + QLatin1String(field));
     QList<Row> rows;
     rows.reserve(read.rows.size());
     for (const QVector<QVariant>& r : read.rows) {
@@ -214,7 +215,8 @@ void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pare
             bool probed = false;
             {
                 vdb::RowsRead read;
-                sql = QStringLiteral("Select *, Exists (Select 1 From %1 C Where C.ParentID = %1.ID) As %2 From %1")
+                sql = QStringLiteral(
+                          "Select *, Exists (Select 1 From %1 C Where C.ParentID = %1.ID) As %2 From %1")
                           .arg(table, kSubNodesField) +
                       where;
                 probed = conn.ReadRows(sql, {}, &read);

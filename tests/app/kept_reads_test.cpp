@@ -78,12 +78,14 @@ TEST_P(KeptReadsTest, AParameterIsReadOnceUntilSomethingIsWrittenThroughTheConne
 
     // Another workstation's write is seen after a new login (which reloads the parameters).
     auto other = db->OpenAnother();
-    ASSERT_TRUE(other && other->Execute(QStringLiteral("Update Pub_ParmSet Set [Value]='Spec|' Where Code='fieldcrypt6020'")));
+    ASSERT_TRUE(other && other->Execute(QStringLiteral(
+                             "Update Pub_ParmSet Set [Value]='Spec|' Where Code='fieldcrypt6020'")));
     EXPECT_EQ(parm("fieldcrypt6020"), QStringLiteral("Remark|"));
     mdlSystem::LoadSysParms();
     EXPECT_EQ(parm("fieldcrypt6020"), QStringLiteral("Spec|"));
     // The plain reader keeps nothing.
-    ASSERT_TRUE(other->Execute(QStringLiteral("Update Pub_ParmSet Set [Value]='Size|' Where Code='fieldcrypt6020'")));
+    ASSERT_TRUE(
+        other->Execute(QStringLiteral("Update Pub_ParmSet Set [Value]='Size|' Where Code='fieldcrypt6020'")));
     EXPECT_EQ(mdlSystem::GetParmValue(QStringLiteral("fieldcrypt6020"), QString()), QStringLiteral("Size|"));
 }
 

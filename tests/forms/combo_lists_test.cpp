@@ -376,7 +376,8 @@ TEST_P(ComboListsTest, APickFillsTheNeighbouringFields) {
 TEST_P(ComboListsTest, AListsOwnRowIsReadOnceUntilSomethingIsWritten) {
     exec(QStringLiteral("Insert Into Pub_TypeList (ID, Code, Name, GridType, NotDropDown, OrderNo) Values "
                         "(9001, 'TestKind', '测试类别', 12, 0, 100)"));
-    exec(QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9101, 9001, '甲', 1)"));
+    exec(
+        QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9101, 9001, '甲', 1)"));
     auto statements = [&](const std::function<void()>& work) {
         auto driver = conn().Driver();
         driver->failAfter = 1000000;

@@ -45,7 +45,9 @@ void frmDocument::LoadNavigate() {
         for (const QVector<QVariant>& row : std::as_const(lists.rows)) {
             const auto text = [&](const char* f) {
                 const int i = lists.FieldIndex(QString::fromLatin1(f));
-                if (i < 0) throw vb::VbError(vb::ErrNo::ItemNotFound, QStringLiteral("记录集中没有字段 ") + QLatin1String(f));
+                if (i < 0)
+                    throw vb::VbError(vb::ErrNo::ItemNotFound,
+                                      QStringLiteral("记录集中没有字段 ") + QLatin1String(f));
                 const QVariant& v = row.at(i);
                 return v.isNull() ? QString() : v.toString();
             };
