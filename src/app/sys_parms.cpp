@@ -1,6 +1,7 @@
 #include "app/sys_parms.h"
 
 #include "app/cfg_import.h"
+#include "app/kept_reads.h"
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "core/msg_box.h"
@@ -111,6 +112,8 @@ void SetFields() {
 } // namespace
 
 void LoadSysParms() {
+    // A new login or account set: what was kept of the last one is read again.
+    mdlKept::Forget();
     int attempts = 0;
     for (;;) {
         gParmCache.clear();
@@ -184,6 +187,17 @@ QVariant GetParmValue(const QString& code, const QString& dft) {
         result = rs->EOF_() ? QVariant(dft) : QVariant(ValueText(rs->Value(QStringLiteral("Value"))));
     });
     return result;
+}
+
+QVariant GetParmValueKept(const QString& code, const QString& dft) {
+    if (!gSession.DbConn) return QVariant();
+    vdb::RowsRead read;
+    if (!mdlKept::ReadRows(*gSession.DbConn, QStringLiteral("Select * From Pub_ParmSet  Where Code=?"),
+                           {code}, &read))
+        return QVariant();
+    if (read.rows.isEmpty()) return dft;
+    const int value = read.FieldIndex(QStringLiteral("Value"));
+    return value < 0 ? QVariant() : QVariant(ValueText(read.rows.first().at(value)));
 }
 
 bool WriteParmValue(const QString& code, const QString& value) {

@@ -61,6 +61,9 @@ void LoadSysParms();
 QString GetParmStr(const QString& code, const QString& dft);
 // Read from the table, not the cache: the value text, dft without a row, invalid when unreadable.
 QVariant GetParmValue(const QString& code, const QString& dft);
+// The same, read once while nothing is written through the account set's connection (mdlKept): for
+// display settings a window reads at every opening (field lists, encrypted fields).
+QVariant GetParmValueKept(const QString& code, const QString& dft);
 // Writes the value into the table (adding the row) and the cache; the cache takes it even when the table
 // refuses.
 void SetParmValue(const QString& code, const QString& value);

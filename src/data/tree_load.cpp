@@ -21,6 +21,8 @@ namespace mdlIndex {
 namespace {
 
 const char* kModule = "mdlIndex";
+// Whether a row of a level has rows under it, read with the level.
+const QString kSubNodesField = QStringLiteral("vr_SubNodes");
 
 QString text(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
@@ -107,6 +109,23 @@ QHash<int, QList<Row>> rowsByParent(vdb::Vollex11Conn& conn, const QString& tabl
     return byParent;
 }
 
+// The rows of a level read with their sub-node flag (kSubNodesField).
+QList<Row> readRows(const vdb::RowsRead& read, bool withCode, QSet<int>* parents) {
+    const int id = read.FieldIndex(QStringLiteral("ID")), name = read.FieldIndex(QStringLiteral("Name"));
+    const int code = read.FieldIndex(QStringLiteral("Code")), sub = read.FieldIndex(kSubNodesField);
+    for (auto [field, index] : {std::pair{"ID", id}, {"Name", name}, {"Code", withCode ? code : 0}})
+        if (index < 0)
+            vb::Err().Raise(vb::ErrNo::ItemNotFound,
+                            QStringLiteral("记录集中没有字段 ") + QLatin1String(field));
+    QList<Row> rows;
+    rows.reserve(read.rows.size());
+    for (const QVector<QVariant>& r : read.rows) {
+        rows << Row{idOf(r.at(id)), 0, text(r.at(name)), withCode ? text(r.at(code)) : QString()};
+        if (sub >= 0 && r.at(sub).toBool()) parents->insert(rows.back().id);
+    }
+    return rows;
+}
+
 QList<Row> readRows(vdb::Recordset& rs, bool withCode) {
     requireFields(rs, {"ID", "Name"});
     if (withCode) requireFields(rs, {"Code"});
@@ -170,29 +189,48 @@ void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pare
         [&] { return QStringLiteral("ndParent strTableName=") + table + QStringLiteral("strSql: ") + sql; },
         [&] {
             table = TreeTable(tree);
+            QString where;
             if (!parent && rootID != 0) {
-                sql = QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID = ") +
-                      QString::number(rootID) + u' ';
+                where = QStringLiteral(" Where ID = ") + QString::number(rootID) + u' ';
             } else {
                 int parentID = 0;
                 if (parent) {
                     if (!takePlaceholder(parent)) return; // loaded already
                     parentID = NodeID(parent);
                 }
-                sql = QStringLiteral("Select * From ") + table + QStringLiteral(" Where ParentID = ") +
-                      QString::number(parentID);
+                where = QStringLiteral(" Where ParentID = ") + QString::number(parentID);
                 if (!idList.isEmpty())
-                    sql += QStringLiteral(" And ID In (") + cleanIdList(idList) + QStringLiteral(") ");
+                    where += QStringLiteral(" And ID In (") + cleanIdList(idList) + QStringLiteral(") ");
             }
             condition = condition.trimmed();
             if (!condition.isEmpty())
-                sql += condition.left(3).toLower() == QLatin1String("and")
-                           ? u' ' + condition
-                           : QStringLiteral(" And ") + condition;
-            sql += QStringLiteral(" Order By OrderNo");
-            auto rs = openOrRaise(conn, sql);
-            if (showCode && !rs->HasField(QStringLiteral("Code"))) showCode = false;
-            const QList<Row> rows = readRows(*rs, showCode);
+                where += condition.left(3).toLower() == QLatin1String("and")
+                             ? u' ' + condition
+                             : QStringLiteral(" And ") + condition;
+            where += QStringLiteral(" Order By OrderNo");
+            // The level and whether each of its rows has rows under it, in one statement; a table that
+            // cannot answer that is read as it is, its parents probed after.
+            QList<Row> rows;
+            QSet<int> parents;
+            bool probed = false;
+            {
+                vdb::RowsRead read;
+                sql = QStringLiteral(
+                          "Select *, Exists (Select 1 From %1 C Where C.ParentID = %1.ID) As %2 From %1")
+                          .arg(table, kSubNodesField) +
+                      where;
+                probed = conn.ReadRows(sql, {}, &read);
+                if (probed) {
+                    if (showCode && read.FieldIndex(QStringLiteral("Code")) < 0) showCode = false;
+                    rows = readRows(read, showCode, &parents);
+                }
+            }
+            if (!probed) {
+                sql = QStringLiteral("Select * From ") + table + where;
+                auto rs = openOrRaise(conn, sql);
+                if (showCode && !rs->HasField(QStringLiteral("Code"))) showCode = false;
+                rows = readRows(*rs, showCode);
+            }
             QList<int> added;
             QHash<int, QTreeWidgetItem*> nodes;
             PendingNodes pending(tree, parent);
@@ -205,8 +243,9 @@ void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pare
                 added << r.id;
                 nodes.insert(r.id, node);
             }
-            for (int id : parentsAmong(conn, table, added))
-                addPlaceholder(tree, nodes.value(id));
+            if (!probed) parents = parentsAmong(conn, table, added);
+            for (int id : added)
+                if (parents.contains(id)) addPlaceholder(tree, nodes.value(id));
             pending.attach();
             if (parent) parent->setExpanded(true);
         });

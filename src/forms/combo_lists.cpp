@@ -1,5 +1,6 @@
 #include "combo_lists.h"
 
+#include "app/kept_reads.h"
 #include "app/session.h"
 #include "app/soft_parm.h"
 #include "combo_loaders.h"
@@ -145,11 +146,14 @@ void generalPath(QComboBox& combo, const QString& listCode, const QString& famil
     if (!conn) return;
     QString ownTable;
     {
-        auto list =
-            conn->OpenRecordsetP(QStringLiteral("Select * From Pub_TypeList Where Code =?"), {listCode});
-        if (!list || list->EOF_()) return;
-        vdb::SkipFailure(
-            [&] { ownTable = mdlControl::ValueText(list->Value(QStringLiteral("tblName"))).trimmed(); });
+        // The list's own row is a setting: read once while nothing is written here.
+        vdb::RowsRead list;
+        if (!mdlKept::ReadRows(*conn, QStringLiteral("Select * From Pub_TypeList Where Code =?"), {listCode},
+                               &list) ||
+            list.rows.isEmpty())
+            return;
+        if (const int tbl = list.FieldIndex(QStringLiteral("tblName")); tbl >= 0)
+            ownTable = mdlControl::ValueText(list.rows.first().at(tbl)).trimmed();
     }
     vdb::RecordsetPtr rs;
     QString sql;

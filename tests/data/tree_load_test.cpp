@@ -18,8 +18,8 @@ TEST_P(TreeTest, LazyLoadingRunsEachLevelOnceAndMarksOnlyGroupsWithChildRows) {
     EXPECT_EQ(node(tree.get(), "11K")->childCount(), 0);
     EXPECT_EQ(NodeTag(g1).toInt(), 1);
 
-    // Opening a group: one query for its level and one probe for its children's children.
-    EXPECT_EQ(statements([&] { g1->setExpanded(true); }), 2);
+    // Opening a group: one query for its level, each row with whether it has rows under it.
+    EXPECT_EQ(statements([&] { g1->setExpanded(true); }), 1);
     EXPECT_EQ(childKeys(g1), QStringLiteral("2K 3K 5K"));
     EXPECT_EQ(node(tree.get(), "2K")->text(0), QStringLiteral("泵"));
     EXPECT_EQ(NodeTag(node(tree.get(), "2K")).toInt(), 2);
@@ -34,6 +34,18 @@ TEST_P(TreeTest, LazyLoadingRunsEachLevelOnceAndMarksOnlyGroupsWithChildRows) {
     EXPECT_EQ(childKeys(node(tree.get(), "2K")), QStringLiteral("4K"));
     EXPECT_EQ(g6->childCount(), 0);
     EXPECT_TRUE(g6->isExpanded());
+
+    // Where that query fails the level is read plainly and its parents probed after: the same signs.
+    auto again = std::make_unique<QTreeWidget>();
+    SetTreeTable(again.get(), QStringLiteral("GroupT"));
+    bool showCode = false;
+    QString condition = QStringLiteral("IsHide=0");
+    conn().SetFailAfter(1);
+    LoadIndex(again.get(), conn(), nullptr, 0, showCode, QString(), condition);
+    conn().SetFailAfter(0);
+    EXPECT_EQ(topKeys(again.get()), QStringLiteral("1K 6K 11K"));
+    EXPECT_EQ(childKeys(node(again.get(), "1K")), QStringLiteral("1K^T"));
+    EXPECT_EQ(node(again.get(), "11K")->childCount(), 0);
 }
 
 TEST_P(TreeTest, LevelQueriesTakeConditionsRootsAndIdLists) {

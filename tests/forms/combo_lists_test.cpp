@@ -13,6 +13,7 @@
 #include "data/type_lists.h"
 #include "forms/combo_lists.h"
 #include "forms/field_fill.h"
+#include "platform/db/db_driver.h"
 #include "platform/db/schema_def.h"
 #include "support/program_dir.h"
 #include "support/test_dirs.h"
@@ -367,6 +368,37 @@ TEST_P(ComboListsTest, APickFillsTheNeighbouringFields) {
         EXPECT_EQ(text(seal, "DeptCode"), QString::fromUtf8(c.deptcode));
         EXPECT_EQ(boxes.LastPrompt(), c.message ? QString::fromUtf8(c.message) : QString());
     }
+}
+
+// A list's own row is read once while nothing is written through the account set's connection
+// (a list window asks for the same lists at every opening); its entries are read every time, and
+// the list edited is seen at once.
+TEST_P(ComboListsTest, AListsOwnRowIsReadOnceUntilSomethingIsWritten) {
+    exec(QStringLiteral("Insert Into Pub_TypeList (ID, Code, Name, GridType, NotDropDown, OrderNo) Values "
+                        "(9001, 'TestKind', '测试类别', 12, 0, 100)"));
+    exec(
+        QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9101, 9001, '甲', 1)"));
+    auto statements = [&](const std::function<void()>& work) {
+        auto driver = conn().Driver();
+        driver->failAfter = 1000000;
+        work();
+        const int n = 1000000 - driver->failAfter;
+        driver->failAfter = 0;
+        return n;
+    };
+    QComboBox combo;
+    const auto load = [&] { mdlSystem::LoadCmbList(&combo, QStringLiteral("TestKind")); };
+    EXPECT_EQ(statements(load), 2);
+    EXPECT_EQ(entries(combo), QStringLiteral("甲=9101"));
+    EXPECT_EQ(statements(load), 1);
+    EXPECT_EQ(entries(combo), QStringLiteral("甲=9101"));
+
+    exec(QStringLiteral("Update Pub_TypeList Set Code='Other' Where ID=9001"));
+    load();
+    EXPECT_EQ(entries(combo), QString());
+    exec(QStringLiteral("Update Pub_TypeList Set Code='TestKind' Where ID=9001"));
+    load();
+    EXPECT_EQ(entries(combo), QStringLiteral("甲=9101"));
 }
 
 VR_INSTANTIATE_DB_TEST(ComboListsTest);

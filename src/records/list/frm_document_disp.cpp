@@ -66,7 +66,7 @@ void frmDocument::InitDisp() {
     });
     dispStep([&] { setWindowTitle(mCaption); });
     dispStep([&] {
-        CryptFieldList = mdlSystem::GetParmValue(QStringLiteral("fieldcrypt") + gt, QString()).toString();
+        CryptFieldList = mdlSystem::GetParmValueKept(QStringLiteral("fieldcrypt") + gt, QString()).toString();
         mCryptKeys = cryptKeysOf(CryptFieldList);
     });
     dispStep([&] {

@@ -4,6 +4,7 @@
 #include "records/list/frm_document.h"
 
 #include "app/field_types.h"
+#include "app/kept_reads.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "core/error_block.h"
@@ -32,14 +33,22 @@ void frmDocument::LoadNavigate() {
         if (!mdlDoc::IsIdList(mStrNavIndex))
             throw vb::VbError(5, QStringLiteral("导航设置不是编号列表：") + mStrNavIndex);
         if (!DocConn) return;
-        auto rs = DocConn->OpenRecordset(QStringLiteral("Select * From Pub_TypeList Where ID In (") +
-                                         mStrNavIndex + QStringLiteral(")  Order By ParentID, OrderNo"));
-        if (!rs) throw vb::VbError(vb::ErrNo::DbFailure, DocConn->LastError());
+        // The category lists are settings: read once while nothing is written through the connection.
+        vdb::RowsRead lists;
+        if (!mdlKept::ReadRows(*DocConn,
+                               QStringLiteral("Select * From Pub_TypeList Where ID In (") + mStrNavIndex +
+                                   QStringLiteral(")  Order By ParentID, OrderNo"),
+                               {}, &lists))
+            throw vb::VbError(vb::ErrNo::DbFailure, DocConn->LastError());
         treeNavigate->clear();
         std::optional<QString> contractScope;
-        for (; !rs->EOF_(); rs->MoveNext()) {
+        for (const QVector<QVariant>& row : std::as_const(lists.rows)) {
             const auto text = [&](const char* f) {
-                const QVariant v = rs->Value(QString::fromLatin1(f));
+                const int i = lists.FieldIndex(QString::fromLatin1(f));
+                if (i < 0)
+                    throw vb::VbError(vb::ErrNo::ItemNotFound,
+                                      QStringLiteral("记录集中没有字段 ") + QLatin1String(f));
+                const QVariant& v = row.at(i);
                 return v.isNull() ? QString() : v.toString();
             };
             QTreeWidgetItem* node =
