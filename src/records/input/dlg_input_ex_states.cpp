@@ -84,16 +84,16 @@ void dlgInputEx::InitToolbarState() {
     m_storedCheckCode = chkCheckCode->isChecked() ? 1 : 0;
     chkCheckCode->hide();
     mlngCheckCode = 1;
-    mstrFieldList = mdlSystem::GetParmValue(QStringLiteral("fieldlist") + tblName,
+    mstrFieldList = mdlSystem::GetParmValueKept(QStringLiteral("fieldlist") + tblName,
                                             TableGroup == QLatin1String("Pub_CusGroup")
                                                 ? QStringLiteral("Code|Name|QQ|MobileTel|Phone|CorpWebUrl")
                                                 : QString())
                         .toString();
     mstrFieldCrypt =
-        mdlSystem::GetParmValue(QStringLiteral("fieldcrypt") + QString::number(mlngGridType), QString())
+        mdlSystem::GetParmValueKept(QStringLiteral("fieldcrypt") + QString::number(mlngGridType), QString())
             .toString();
     mstrFieldStrict =
-        mdlSystem::GetParmValue(QStringLiteral("fieldstrict") + QString::number(mlngGridType), QString())
+        mdlSystem::GetParmValueKept(QStringLiteral("fieldstrict") + QString::number(mlngGridType), QString())
             .toString();
     switch (mlngGridType) {
     case 5101:
