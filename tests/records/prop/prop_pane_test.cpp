@@ -698,7 +698,8 @@ TEST_P(PropPaneTest, PagesMadeWhenFirstReachedShowWhatPagesMadeAtOnceShow) {
         out << (modes ? QString::number(modes->currentIndex()) : QStringLiteral("no modes"));
         out << (w.findChild<QLabel*>(QStringLiteral("lblTip")) ? "tip" : "no tip");
         // The pages' room in the window is what it was.
-        for (QWidget* x : {static_cast<QWidget*>(w.TabProp), static_cast<QWidget*>(&w)})
+        // (Not the window's own hint: its count label fills in as the count arrives.)
+        for (QWidget* x : {static_cast<QWidget*>(w.TabProp), static_cast<QWidget*>(w.elcPropEx)})
             out << QStringLiteral("%1 hint %2x%3 least %4x%5")
                        .arg(x->objectName())
                        .arg(x->sizeHint().width())
