@@ -292,8 +292,13 @@ void frmDocument::Form_Unload() {
 }
 
 void frmDocument::InitDftRptList() {
-    step([&] { cmbFile->setEditable(true); });
-    step([&] { cmbFile->setEditText(mRptFileName); });
+    // Only the kind that shows the template box lets names be typed into it. A hidden box chooses
+    // as a typed one would: its item, or with none the configured name as it stands.
+    const bool shown = mGridType == 4247;
+    if (shown) {
+        step([&] { cmbFile->setEditable(true); });
+        step([&] { cmbFile->setEditText(mRptFileName); });
+    }
     step([&] {
         QString regKey = key("cmbFile") + QString::number(mGridType);
         mdlControl::LoadComboListBySql(*cmbFile, gDbSys.get(),
@@ -301,9 +306,11 @@ void frmDocument::InitDftRptList() {
                                            QString::number(mGridType) + QStringLiteral("  Order By OrderNo"),
                                        QStringLiteral("FileName"), regKey, true);
     });
-    step([&] { mRptFileName = cmbFile->currentText(); });
+    step([&] {
+        if (shown || cmbFile->count() > 0) mRptFileName = cmbFile->currentText();
+    });
     QAction* preview = Button(tbrTop[0], QStringLiteral("PrintPreview"));
-    if (mGridType == 4247) {
+    if (shown) {
         if (preview) preview->setText(QStringLiteral("导出Excel"));
     } else {
         if (preview) preview->setVisible(false);

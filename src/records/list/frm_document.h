@@ -49,9 +49,36 @@ namespace vgrid {
 class FlexGrid;
 }
 
+class frmDocument;
+
 namespace mdlDoc {
 class ListRows;
 class PageRows;
+
+// The property pages whose controls are made when first reached: most openings of a list never
+// show them, and the grid page's three grids cost as much to make as a third of the window. (The
+// picture page is made with the window: its size decides the room of the property area.)
+enum class LatePage { Grid, Remark };
+
+// A control of such a page: it reads like the plain pointer it stands for and makes its page on
+// first use. Comparing it with a control never makes the page (a page not made holds none).
+template <class T> class LatePart {
+public:
+    LatePart(frmDocument* doc, LatePage page) : m_doc(doc), m_page(page) {}
+    LatePart(const LatePart&) = delete;
+    LatePart& operator=(const LatePart&) = delete;
+    T* get() const;
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+    T* IfMade() const { return m_p; }
+    void Set(T* p) { m_p = p; }
+    friend bool operator==(const LatePart& a, T* b) { return a.m_p && a.m_p == b; }
+
+private:
+    frmDocument* m_doc;
+    LatePage m_page;
+    T* m_p = nullptr;
+};
 } // namespace mdlDoc
 
 class frmDocument : public QWidget, public mdlMainWnd::DocWindow {
@@ -249,7 +276,7 @@ public:
     std::vector<QSplitter*> elcRight;
     QSplitter* elcGridEx = nullptr;
     QSplitter* elcPropEx = nullptr;
-    QSplitter* elcGrid = nullptr;
+    QSplitter* elcGrid = nullptr; // the grid page; its grids are made when first reached
     QSplitter* elcLstPic = nullptr;
     QWidget* elcLeftBottom = nullptr;
     std::vector<QToolBar*> tbrTop;
@@ -281,14 +308,20 @@ public:
     QTabBar* TabPropM = nullptr;
     QTabWidget* TabProp = nullptr;
     QCheckBox* chkShowPropSum = nullptr;
-    vgrid::FlexGrid* grdProp = nullptr;
-    vgrid::FlexGrid* grdPropEx = nullptr;
-    vgrid::FlexGrid* grdPropSum = nullptr;
+    mdlDoc::LatePart<vgrid::FlexGrid> grdProp{this, mdlDoc::LatePage::Grid};
+    mdlDoc::LatePart<vgrid::FlexGrid> grdPropEx{this, mdlDoc::LatePage::Grid};
+    mdlDoc::LatePart<vgrid::FlexGrid> grdPropSum{this, mdlDoc::LatePage::Grid};
     vgrid::FlexGrid* grdPropPic = nullptr;
     QListWidget* lstProp = nullptr;
-    std::vector<QTextEdit*> txtRemark;
+    mdlDoc::LatePart<std::vector<QTextEdit*>> txtRemark{this, mdlDoc::LatePage::Remark};
     QTextBrowser* WebBrowser1 = nullptr; // the picture page's web view
     QLabel* picPhoto = nullptr;          // the record's picture; its "Tag" property is the picture file
+
+    // Makes a property page's controls (once); then runs what waits for them.
+    void MakePage(mdlDoc::LatePage page);
+    bool PageMade(mdlDoc::LatePage page) const;
+    // Runs f once the page's controls exist: at once when they do.
+    void OnPageMade(mdlDoc::LatePage page, std::function<void()> f);
 
     // The button of a toolbar by key (any letter case); null when the bar has none.
     static QAction* Button(QToolBar* bar, const QString& key);
@@ -406,7 +439,20 @@ private:
     QString mNavCaption;
     bool mWebRefreshQueued = false; // the web view's refresh after a page is on its way
     bool mWebReloading = false;     // while the web view refreshes
+    void makeGridPage();            // frm_document_ui.cpp
+    void applyPagePanes(mdlDoc::LatePage page); // frm_document_panes.cpp
+    void popupOn(QWidget* w, std::function<int()> type);
+    void makeRemarkPage();
+    QWidget* mRemarkPage = nullptr;
+    std::vector<QTextEdit*> mRemarkBoxes;
+    bool mPageMade[2] = {false, false};
+    std::vector<std::function<void()>> mPageWaiting[2];
 };
+
+template <class T> T* mdlDoc::LatePart<T>::get() const {
+    if (!m_p) m_doc->MakePage(m_page);
+    return m_p;
+}
 
 namespace mdlDoc {
 

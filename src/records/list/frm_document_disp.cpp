@@ -69,10 +69,6 @@ void frmDocument::InitDisp() {
         CryptFieldList = mdlSystem::GetParmValueKept(QStringLiteral("fieldcrypt") + gt, QString()).toString();
         mCryptKeys = cryptKeysOf(CryptFieldList);
     });
-    dispStep([&] {
-        for (QTextEdit* t : txtRemark)
-            t->hide();
-    });
     dispStep([&] { restoreSavedOptions(); });
 
     dispStep([&] {

@@ -111,7 +111,7 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     mPageBaseRows = -1;
     mCurRowTouched = true; // the record is read again, also when the same one is current
     mdlMainWnd::SetProgressOn(QStringLiteral("正在加载数据"));
-    clearDataRows(grdProp);
+    if (grdProp.IfMade()) clearDataRows(grdProp); // a grid page not made yet holds no rows
     clearDataRows(grdPropPic);
     lstProp->clear();
     mCurRecordID = -1;

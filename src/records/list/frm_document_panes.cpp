@@ -73,22 +73,20 @@ void frmDocument::connectEvents() {
     connect(chkSelType, &QCheckBox::toggled, this, [this](bool on) { SelType = on ? 1 : 0; });
     connectQueryEvents();
     // The right button of each pane; a picker's list and group tree have their own menus.
-    const std::pair<QWidget*, std::function<int()>> panes[] = {
-        {treeGroup, [this] { return mParentForm ? 11 : 0; }},
-        {grdPage, [this] { return mParentForm ? 5 : 1; }},
-        {grdProp, [] { return 2; }},
-        {grdPropEx, [] { return 9; }},
-        {grdPropPic, [] { return 10; }},
-        {lstProp, [] { return 7; }},
-        {TabPropEx, [] { return 6; }},
-        {treeNavigate, [] { return 8; }},
-    };
-    for (const auto& [w, type] : panes) {
-        if (!w) continue;
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this,
-                [this, type](const QPoint&) { ShowPopupMenu(type()); });
-    }
+    // (Those of the grid page come with the page.)
+    popupOn(treeGroup, [this] { return mParentForm ? 11 : 0; });
+    popupOn(grdPage, [this] { return mParentForm ? 5 : 1; });
+    popupOn(grdPropPic, [] { return 10; });
+    popupOn(lstProp, [] { return 7; });
+    popupOn(TabPropEx, [] { return 6; });
+    popupOn(treeNavigate, [] { return 8; });
+}
+
+void frmDocument::popupOn(QWidget* w, std::function<int()> type) {
+    if (!w) return;
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this,
+            [this, type = std::move(type)](const QPoint&) { ShowPopupMenu(type()); });
 }
 
 void frmDocument::chkShowSum_Click(bool on) {
@@ -137,8 +135,15 @@ void frmDocument::ApplyPaneLayout() {
         }
     });
     vdb::SkipFailure([&] { mdlControl::SetPaneSize(*elcGridEx, 1, ShowSum == 1 ? kSumRowTwips : 0); });
-    vdb::SkipFailure([&] { mdlControl::SetPaneSize(*elcGrid, 2, ShowPropSum == 1 ? kSumRowTwips : 0); });
+    applyPagePanes(mdlDoc::LatePage::Grid);
     vdb::SkipFailure([&] { mdlControl::SetPaneSize(*elcLstPic, 0, 0); });
+}
+
+void frmDocument::applyPagePanes(mdlDoc::LatePage page) {
+    // A page not made yet takes its sizes when it is made.
+    if (!PageMade(page)) return;
+    if (page == mdlDoc::LatePage::Grid)
+        vdb::SkipFailure([&] { mdlControl::SetPaneSize(*elcGrid, 2, ShowPropSum == 1 ? kSumRowTwips : 0); });
 }
 
 void frmDocument::ApplyLeftPaneLayout(int index) {

@@ -227,49 +227,34 @@ void frmDocument::setupUi() {
     }
     TabProp = named(new QTabWidget, "TabProp");
     TabProp->tabBar()->hide();
-    {
-        auto* remarks = named(new QWidget, "FrameRemark");
-        auto* l = new QVBoxLayout(remarks);
-        for (int i = 0; i < 3; ++i) {
-            auto* t = named(new QTextEdit, "txtRemark");
-            t->setProperty("index", i);
-            txtRemark.push_back(t);
-            l->addWidget(t);
-        }
-        TabProp->addTab(remarks, QStringLiteral("备注"));
-        elcGrid = splitter(Qt::Vertical, "elcGrid");
-        grdProp = grid("grdProp");
-        grdPropEx = grid("grdPropEx");
-        grdPropSum = grid("grdPropSum");
-        grdPropSum->SetFixedRows(0);
-        grdPropSum->setMinimumHeight(1);
-        elcGrid->addWidget(grdProp);
-        elcGrid->addWidget(grdPropEx);
-        elcGrid->addWidget(grdPropSum);
-        TabProp->addTab(elcGrid, QStringLiteral("表格"));
-        auto* pic = named(new QWidget, "elcPic");
-        auto* pl = new QVBoxLayout(pic);
-        elcLstPic = splitter(Qt::Vertical, "elcLstPic");
-        auto* tabLstPic = named(new QTabBar, "TabLstPic");
-        lstProp = named(new QListWidget, "lstProp");
-        lstProp->setViewMode(QListView::IconMode);
-        elcLstPic->addWidget(tabLstPic);
-        elcLstPic->addWidget(lstProp);
-        grdPropPic = grid("grdPropPic");
-        WebBrowser1 = named(new QTextBrowser, "WebBrowser1");
-        WebBrowser1->hide(); // shown in the web browse mode of the pictures
-        pl->addWidget(elcLstPic);
-        pl->addWidget(WebBrowser1);
-        pl->addWidget(grdPropPic);
-        picPhoto = named(new QLabel, "picPhoto");
-        picPhoto->setFixedSize(160, 120);
-        picPhoto->setFrameShape(QFrame::StyledPanel);
-        picPhoto->setAlignment(Qt::AlignCenter);
-        pl->addWidget(picPhoto);
-        tbrProp = toolbar("tbrProp");
-        pl->addWidget(tbrProp);
-        TabProp->addTab(pic, QStringLiteral("图片"));
-    }
+    // The pages in their order; their controls come when first reached (see MakePage).
+    mRemarkPage = named(new QWidget, "FrameRemark");
+    new QVBoxLayout(mRemarkPage);
+    TabProp->addTab(mRemarkPage, QStringLiteral("备注"));
+    elcGrid = splitter(Qt::Vertical, "elcGrid");
+    TabProp->addTab(elcGrid, QStringLiteral("表格"));
+    auto* pic = named(new QWidget, "elcPic");
+    auto* pl = new QVBoxLayout(pic);
+    elcLstPic = splitter(Qt::Vertical, "elcLstPic");
+    auto* tabLstPic = named(new QTabBar, "TabLstPic");
+    lstProp = named(new QListWidget, "lstProp");
+    lstProp->setViewMode(QListView::IconMode);
+    elcLstPic->addWidget(tabLstPic);
+    elcLstPic->addWidget(lstProp);
+    grdPropPic = grid("grdPropPic");
+    WebBrowser1 = named(new QTextBrowser, "WebBrowser1");
+    WebBrowser1->hide(); // shown in the web browse mode of the pictures
+    pl->addWidget(elcLstPic);
+    pl->addWidget(WebBrowser1);
+    pl->addWidget(grdPropPic);
+    picPhoto = named(new QLabel, "picPhoto");
+    picPhoto->setFixedSize(160, 120);
+    picPhoto->setFrameShape(QFrame::StyledPanel);
+    picPhoto->setAlignment(Qt::AlignCenter);
+    pl->addWidget(picPhoto);
+    tbrProp = toolbar("tbrProp");
+    pl->addWidget(tbrProp);
+    TabProp->addTab(pic, QStringLiteral("图片"));
     elcPropEx->addWidget(TabProp);
     elcPropEx->setStretchFactor(1, 1);
     elcRight[0]->addWidget(elcPropEx);
@@ -281,6 +266,64 @@ void frmDocument::setupUi() {
     elcGridEx->setSizes({400, 0});
 
     buildToolbars();
+}
+
+bool frmDocument::PageMade(mdlDoc::LatePage page) const {
+    return mPageMade[int(page)];
+}
+
+void frmDocument::OnPageMade(mdlDoc::LatePage page, std::function<void()> f) {
+    if (PageMade(page))
+        f();
+    else
+        mPageWaiting[int(page)].push_back(std::move(f));
+}
+
+void frmDocument::MakePage(mdlDoc::LatePage page) {
+    const int i = int(page);
+    if (mPageMade[i]) return;
+    mPageMade[i] = true;
+    switch (page) {
+    case mdlDoc::LatePage::Grid:
+        makeGridPage();
+        break;
+    case mdlDoc::LatePage::Remark:
+        makeRemarkPage();
+        break;
+    }
+    applyPagePanes(page);
+    const std::vector<std::function<void()>> waiting = std::move(mPageWaiting[i]);
+    mPageWaiting[i].clear();
+    for (const auto& f : waiting)
+        f();
+}
+
+void frmDocument::makeRemarkPage() {
+    auto* l = static_cast<QVBoxLayout*>(mRemarkPage->layout());
+    for (int i = 0; i < 3; ++i) {
+        auto* t = named(new QTextEdit, "txtRemark");
+        t->setProperty("index", i);
+        t->hide(); // the list window shows no remark boxes
+        mRemarkBoxes.push_back(t);
+        l->addWidget(t);
+    }
+    txtRemark.Set(&mRemarkBoxes);
+}
+
+void frmDocument::makeGridPage() {
+    auto* prop = grid("grdProp");
+    auto* propEx = grid("grdPropEx");
+    auto* propSum = grid("grdPropSum");
+    propSum->SetFixedRows(0);
+    propSum->setMinimumHeight(1);
+    elcGrid->addWidget(prop);
+    elcGrid->addWidget(propEx);
+    elcGrid->addWidget(propSum);
+    grdProp.Set(prop);
+    grdPropEx.Set(propEx);
+    grdPropSum.Set(propSum);
+    popupOn(prop, [] { return 2; });
+    popupOn(propEx, [] { return 9; });
 }
 
 void frmDocument::buildToolbars() {

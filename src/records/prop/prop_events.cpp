@@ -94,25 +94,13 @@ void PropPane::connectEvents() {
     connect(d.TabPropEx, &QTabBar::currentChanged, this, [this](int i) { TabPropEx_Switch(i); });
     connect(d.TabPropM, &QTabBar::currentChanged, this, [this](int i) { TabPropM_Switch(i); });
     connect(&d, &frmDocument::CurrentRecordChanged, this, [this](qint64 id) { ListRowChanged(id); });
-    connect(d.grdProp, &vgrid::FlexGrid::AfterRowColChange, this,
-            [this](int oldRow, int, int newRow, int) { grdProp_AfterRowColChange(oldRow, newRow); });
-    // The tab grid is never edited in place.
-    connect(d.grdProp, &vgrid::FlexGrid::BeforeEdit, this, [](int, int, bool& cancel) { cancel = true; });
-    connect(d.grdProp, &vgrid::FlexGrid::DblClick, this, [this] { ProcProp(*this, 3, QVariant()); });
-    connect(d.grdProp, &vgrid::FlexGrid::AfterUserResize, this, [this](int, int col) {
-        if (col >= 1)
-            vdb::SkipFailure([&] { m_doc.grdPropSum->SetColWidth(col, m_doc.grdProp->ColWidth(col)); });
-    });
-    connect(d.grdPropSum, &vgrid::FlexGrid::AfterScroll, this, [this](int, int, int, int newLeft) {
-        vdb::SkipFailure([&] { m_doc.grdProp->SetLeftCol(newLeft); });
-    });
+    // The grid page connects its own when it is made (connectGridEvents).
     connect(d.grdPropPic, &vgrid::FlexGrid::DblClick, this, [this] { m_doc.WinCmdMsg(1131); });
     // A double click on a thumbnail opens its picture.
     connect(d.lstProp, &QListWidget::itemDoubleClicked, this, [this] {
         if (CurProp()) PictureCommand(*this, QStringLiteral("open"), 0);
     });
     new LinkCells(d.grdPage, [this](int row, int col) { LinkClick(m_doc.grdPage, row, col); });
-    new LinkCells(d.grdProp, [this](int row, int col) { LinkClick(m_doc.grdProp, row, col); });
     // The mark column toggles the marks of the selected rows.
     connect(d.grdPage, &vgrid::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
         if (button == 2 || m_doc.grdPage->MouseCol() != 0 ||
@@ -129,6 +117,23 @@ void PropPane::connectEvents() {
     rtfProp->installEventFilter(this);
     if (TabPropPic)
         connect(TabPropPic, &QTabBar::currentChanged, this, [this](int i) { TabPropPic_Switch(i); });
+}
+
+void PropPane::connectGridEvents() {
+    frmDocument& d = m_doc;
+    connect(d.grdProp, &vgrid::FlexGrid::AfterRowColChange, this,
+            [this](int oldRow, int, int newRow, int) { grdProp_AfterRowColChange(oldRow, newRow); });
+    // The tab grid is never edited in place.
+    connect(d.grdProp, &vgrid::FlexGrid::BeforeEdit, this, [](int, int, bool& cancel) { cancel = true; });
+    connect(d.grdProp, &vgrid::FlexGrid::DblClick, this, [this] { ProcProp(*this, 3, QVariant()); });
+    connect(d.grdProp, &vgrid::FlexGrid::AfterUserResize, this, [this](int, int col) {
+        if (col >= 1)
+            vdb::SkipFailure([&] { m_doc.grdPropSum->SetColWidth(col, m_doc.grdProp->ColWidth(col)); });
+    });
+    connect(d.grdPropSum, &vgrid::FlexGrid::AfterScroll, this, [this](int, int, int, int newLeft) {
+        vdb::SkipFailure([&] { m_doc.grdProp->SetLeftCol(newLeft); });
+    });
+    new LinkCells(d.grdProp, [this](int row, int col) { LinkClick(m_doc.grdProp, row, col); });
     connect(d.grdProp, &vgrid::FlexGrid::AfterSelChange, this,
             [this](int, int, int row, int col) { grdProp_AfterSelChange(row, col); });
 }

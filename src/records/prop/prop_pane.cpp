@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -168,6 +169,8 @@ void PropPane::setupPages() {
     rtfProp->setObjectName(QStringLiteral("rtfProp"));
     rtfProp->setAcceptRichText(false);
     pages->addTab(rtfProp, QStringLiteral("备注"));
+    // The grid page is made when first reached; its part of the pane comes then.
+    const QPointer<PropPane> self(this);
     if (auto* layout = m_doc.grdPropPic ? m_doc.grdPropPic->parentWidget()->layout() : nullptr) {
         TabPropPic = new QTabBar;
         TabPropPic->setObjectName(QStringLiteral("TabPropPic"));
@@ -175,11 +178,15 @@ void PropPane::setupPages() {
             TabPropPic->addTab(QString::fromUtf8(mode));
         static_cast<QVBoxLayout*>(layout)->insertWidget(0, TabPropPic);
     }
-    lblTip = new QLabel(m_doc.elcGrid);
-    lblTip->setObjectName(QStringLiteral("lblTip"));
-    lblTip->setFrameShape(QFrame::Box);
-    lblTip->setAutoFillBackground(true);
-    lblTip->hide();
+    m_doc.OnPageMade(LatePage::Grid, [self] {
+        if (!self) return;
+        self->lblTip = new QLabel(self->m_doc.elcGrid);
+        self->lblTip->setObjectName(QStringLiteral("lblTip"));
+        self->lblTip->setFrameShape(QFrame::Box);
+        self->lblTip->setAutoFillBackground(true);
+        self->lblTip->hide();
+        self->connectGridEvents();
+    });
     pageNone = new QWidget;
     pageNone->setObjectName(QStringLiteral("FrameNone"));
     pages->addTab(pageNone, QString());
@@ -518,22 +525,42 @@ void PropPane::loadPictureTab(clsProp& prop, qint64 id) {
         mdlGridEx::LoadGridByRs(files, rs.get(), true);
 }
 
+void PropPane::applyTabGrid(const clsProp& prop) {
+    mdlGridEx::GridApplyDisp(m_doc.grdProp, prop.GridType, true, 0);
+    mdlGridEx::GridApplyDisp(m_doc.grdPropSum, prop.GridType, false, 0);
+    m_doc.grdPropSum->SetFixedRows(0);
+    mdlGridEx::InitGridComboList(m_doc.grdProp, prop.GridType, false);
+    m_doc.grdProp->SetTag(QString::number(prop.GridType));
+    // Plan tabs carry the link that runs the clicked plan.
+    if (prop.GridType == 6042 || prop.GridType == 6045) mdlGridEx::GridAddOperExecCol(m_doc.grdProp);
+    if (prop.GridChild != 0) {
+        mdlControl::SetPaneSize(*m_doc.elcGrid, 1, prop.GridChildWidth > 20 ? prop.GridChildWidth : 1500);
+        mdlGridEx::GridApplyDisp(m_doc.grdPropEx, prop.GridChild, true, 0);
+        mdlGridEx::InitGridComboList(m_doc.grdPropEx, prop.GridChild, false);
+        m_doc.grdPropEx->SetTag(QString::number(prop.GridChild));
+    } else {
+        mdlControl::SetPaneSize(*m_doc.elcGrid, 1, 0);
+    }
+}
+
 void PropPane::LoadPropDisp(const clsProp& prop) {
     ErrorBlock(&m_doc, "LoadPropDisp", {}, [&] {
-        mdlGridEx::GridApplyDisp(m_doc.grdProp, prop.GridType, true, 0);
-        mdlGridEx::GridApplyDisp(m_doc.grdPropSum, prop.GridType, false, 0);
-        m_doc.grdPropSum->SetFixedRows(0);
-        mdlGridEx::InitGridComboList(m_doc.grdProp, prop.GridType, false);
-        m_doc.grdProp->SetTag(QString::number(prop.GridType));
-        // Plan tabs carry the link that runs the clicked plan.
-        if (prop.GridType == 6042 || prop.GridType == 6045) mdlGridEx::GridAddOperExecCol(m_doc.grdProp);
-        if (prop.GridChild != 0) {
-            mdlControl::SetPaneSize(*m_doc.elcGrid, 1, prop.GridChildWidth > 20 ? prop.GridChildWidth : 1500);
-            mdlGridEx::GridApplyDisp(m_doc.grdPropEx, prop.GridChild, true, 0);
-            mdlGridEx::InitGridComboList(m_doc.grdPropEx, prop.GridChild, false);
-            m_doc.grdPropEx->SetTag(QString::number(prop.GridChild));
+        // The grid page takes the tab's grid when the tab shows it or once the page is made: a list
+        // opened on another tab does not make the page.
+        if (prop.ControlType == 5 || m_doc.PageMade(LatePage::Grid)) {
+            m_gridPending.reset(); // this tab's grid, not one passed over
+            applyTabGrid(prop);
         } else {
-            mdlControl::SetPaneSize(*m_doc.elcGrid, 1, 0);
+            m_gridPending = prop;
+            if (!m_gridWaits) {
+                m_gridWaits = true;
+                const QPointer<PropPane> self(this);
+                m_doc.OnPageMade(LatePage::Grid, [self] {
+                    if (!self || !self->m_gridPending) return;
+                    const clsProp pending = *std::exchange(self->m_gridPending, std::nullopt);
+                    ErrorBlock(&self->m_doc, "LoadPropDisp", {}, [&] { self->applyTabGrid(pending); });
+                });
+            }
         }
         QToolBar* bar = m_doc.tbrPropEx;
         const bool rowShown = prop.HasToolBar || gSession.RunInfo != 0;

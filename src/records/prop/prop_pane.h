@@ -131,6 +131,10 @@ private:
     int m_picPage = -1;
     void setupPages();
     void connectEvents();
+    void connectGridEvents();    // once the grid page is made
+    void applyTabGrid(const clsProp& prop);
+    std::optional<clsProp> m_gridPending; // the tab whose grid the page takes when it is made
+    bool m_gridWaits = false;
     void showPage(int controlType);
     void showPicturePage(int page);
     void showRecordPhoto();

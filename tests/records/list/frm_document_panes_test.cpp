@@ -165,6 +165,44 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
     EXPECT_FALSE(frmDocument::Button(w.tbrTop[2], QStringLiteral("FindProjIO"))->isVisible());
 }
 
+// The template chosen at opening: the box's item, or with none the kind's configured name; only
+// the kind that shows the box takes typed names.
+TEST_P(FrmDocumentPanesTest, TheChosenTemplateIsTheBoxsItemOrTheConfiguredName) {
+    struct Case {
+        const char* name;
+        long kind;
+        QStringList files; // the kind's template rows, in order
+        int saved;         // the stored position of the box
+        const char* chosen;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"hidden box, no rows", 6020, {}, 0, "设备卡片", false},
+        {"hidden box, saved row", 6020, {"甲卡", "乙卡"}, 1, "乙卡", false},
+        {"hidden box, saved beyond the rows", 6020, {"甲卡"}, 5, "甲卡", false},
+        {"shown box", 4247, {"设备标签", "设备卡片"}, 1, "设备卡片", true},
+    };
+    int id = 950;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Delete From DBTblDftRpt")));
+        for (int i = 0; i < c.files.size(); ++i)
+            ASSERT_TRUE(gDbSys->ExecuteP(
+                QStringLiteral("Insert Into DBTblDftRpt (ID,ObjID,FileName,OrderNo) Values (?,?,?,?)"),
+                {++id, qlonglong(c.kind), c.files[i], i + 1}));
+        mdlReg::SaveRegSetting(listtest::FormName() + QStringLiteral("cmbFile") + QString::number(c.kind),
+                               c.saved);
+        frmDocument w(listtest::FormName());
+        w.InitEx(c.kind, QStringLiteral("DBTblList"), nullptr);
+        if (c.kind == 6020) ASSERT_EQ(w.RptFileName(), QStringLiteral("设备卡片")); // the configured name
+        w.show();
+        EXPECT_EQ(w.RptFileName(), QString::fromUtf8(c.chosen));
+        EXPECT_EQ(w.cmbFile->isHidden(), !c.shown);
+        EXPECT_EQ(w.cmbFile->isEditable(), c.shown);
+        EXPECT_EQ(w.cmbFile->count(), c.files.size());
+    }
+}
+
 TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
     frmDocument w(listtest::FormName());
     w.Init(106, nullptr);

@@ -24,11 +24,13 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
@@ -654,6 +656,107 @@ TEST_P(PropPaneTest, ATabRowShowsItsChildRowsAndAMaterialItsStock) {
     EXPECT_EQ(tip->text(), QStringLiteral("配件仓库：5"));
     g->Select(g->FixedRows() + 1, g->ColIndex(QStringLiteral("CLCode")));
     EXPECT_FALSE(tip->isVisible());
+}
+
+// The grid page is made when first reached; made then, it shows what a page made with the window
+// shows: the same rows, columns, panes and menus, and the window keeps the same room for its pages.
+TEST_P(PropPaneTest, PagesMadeWhenFirstReachedShowWhatPagesMadeAtOnceShow) {
+    for (auto [id, obj, name] : {std::tuple{1, 1, "铭牌"}, {2, 1, "外观"}})
+        ASSERT_TRUE(
+            conn().ExecuteP(QStringLiteral("Insert Into Equip_Img (ID, ObjID, OrderNo, FileName, FileExt) "
+                                           "Values (?,?,?,?,'jpg')"),
+                            {id, obj, id, QString::fromUtf8(name)}));
+    gSettings.ImgBrowMode = 2; // the file table
+    const auto snapshot = [](frmDocument& w) {
+        QStringList out;
+        for (vgrid::FlexGrid* g : {w.grdProp.get(), w.grdPropEx.get(), w.grdPropSum.get(), w.grdPropPic}) {
+            out << QStringLiteral("%1 %2x%3 fixed %4/%5 parent %6 shown %7 menu %8")
+                       .arg(g->objectName())
+                       .arg(g->Rows())
+                       .arg(g->Cols())
+                       .arg(g->FixedRows())
+                       .arg(g->FixedCols())
+                       .arg(g->parentWidget()->objectName())
+                       .arg(g->isVisible())
+                       .arg(int(g->contextMenuPolicy()));
+            for (int r = 0; r < g->Rows(); ++r)
+                for (int c = 0; c < g->Cols(); ++c)
+                    out << g->TextMatrix(r, c);
+        }
+        for (QSplitter* s : {w.elcGrid, w.elcLstPic}) {
+            out << QStringLiteral("%1 high %2").arg(s->objectName()).arg(s->height());
+            for (int size : s->sizes())
+                out << QString::number(size);
+        }
+        for (QAction* a : w.tbrProp->actions())
+            out << a->objectName() + a->text() + (a->icon().isNull() ? "" : " icon") +
+                       (a->isVisible() ? " shown" : "");
+        for (QWidget* x : {static_cast<QWidget*>(w.lstProp), static_cast<QWidget*>(w.WebBrowser1),
+                           static_cast<QWidget*>(w.picPhoto)})
+            out << x->objectName() + (x->isVisible() ? " shown" : "");
+        auto* modes = w.findChild<QTabBar*>(QStringLiteral("TabPropPic"));
+        out << (modes ? QString::number(modes->currentIndex()) : QStringLiteral("no modes"));
+        out << (w.findChild<QLabel*>(QStringLiteral("lblTip")) ? "tip" : "no tip");
+        // The pages' room in the window is what it was.
+        // (Not the window's own hint: its count label fills in as the count arrives.)
+        for (QWidget* x : {static_cast<QWidget*>(w.TabProp), static_cast<QWidget*>(w.elcPropEx)})
+            out << QStringLiteral("%1 hint %2x%3 least %4x%5")
+                       .arg(x->objectName())
+                       .arg(x->sizeHint().width())
+                       .arg(x->sizeHint().height())
+                       .arg(x->minimumSizeHint().width())
+                       .arg(x->minimumSizeHint().height());
+        for (int size : w.elcRight[0]->sizes())
+            out << QString::number(size);
+        return out;
+    };
+    const auto walk = [&](frmDocument& w) {
+        QStringList out;
+        selectRecord(w, 1);
+        w.TabPropEx->setCurrentIndex(tabOf(w, "维修记录"));
+        QTest::qWait(10); // laid out as the user sees it
+        out << snapshot(w);
+        w.TabPropEx->setCurrentIndex(tabOf(w, "图片附件"));
+        QTest::qWait(10);
+        out << snapshot(w);
+        return out;
+    };
+
+    auto late = openLedger();
+    // Opened on another tab, the list made neither the grid page nor the remark boxes it never shows.
+    ASSERT_NE(late->TabProp->currentWidget(), late->elcGrid);
+    EXPECT_FALSE(late->grdProp.IfMade());
+    EXPECT_FALSE(late->txtRemark.IfMade());
+    EXPECT_FALSE(late->findChild<vgrid::FlexGrid*>(QStringLiteral("grdPropSum")));
+    // A comparison with a control does not make the page.
+    EXPECT_FALSE(late->grdProp == late->grdPage);
+    EXPECT_FALSE(late->grdProp.IfMade());
+    // The same opening with the pages made before the window's set-up.
+    auto early = [&] {
+        auto w = std::make_unique<frmDocument>(listtest::FormName());
+        w->grdProp.get();
+        w->txtRemark.get();
+        w->SetSoftID(106);
+        w->Init(106, nullptr);
+        w->SetPropID(6);
+        w->SetLoadAll(1);
+        w->resize(1100, 800);
+        w->show();
+        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
+            QTest::qWait(10);
+        if (mdlControl::PaneSize(*w->elcRight[0], 2) == 0) w->WinCmdMsg(1158);
+        return w;
+    }();
+    ASSERT_EQ(early->txtRemark->size(), 3u);
+    EXPECT_FALSE(early->txtRemark->at(0)->isVisible());
+    // Both opened before either switched tabs (the tab shown last is kept for the next opening).
+    const QStringList seenLate = walk(*late);
+    const QStringList seenEarly = walk(*early);
+    EXPECT_EQ(seenLate.join(QLatin1Char('\n')).toStdString(),
+              seenEarly.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(seenLate.contains(QStringLiteral("WX-2")));
+    EXPECT_TRUE(seenLate.contains(QStringLiteral("外观")));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 }
 
 VR_INSTANTIATE_LIST_FORMS_TEST(PropPaneTest);
