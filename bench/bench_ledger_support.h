@@ -13,6 +13,7 @@
 #include "data/data_links.h"
 #include "data/grid_disp.h"
 #include "platform/db/vollex11_conn.h"
+#include "program_links.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
 #include "support/db_test_support.h"
@@ -189,6 +190,7 @@ private:
     // and program folder of the run's own, every right.
     void useSession() {
         mdlUiSetup::UseStyle(); // the style as the program's start sets it up
+        InstallProgramLinks(); // the windows with every part the program gives them (property tabs)
         QDir(dir.path()).mkpath(QStringLiteral("bin/Log"));
         mdlApp::SetAppPath(dir.filePath(QStringLiteral("bin")));
         mdlReg::ResetForTest();
