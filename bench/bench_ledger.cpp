@@ -32,6 +32,7 @@
 #include "records/input/dlg_input_ex.h"
 #include "records/input/doc_open.h"
 #include "records/list/frm_document.h"
+#include "program_links.h"
 #include "records/records_links.h"
 
 #include <QAction>
@@ -48,6 +49,9 @@
 #include <thread>
 
 namespace {
+
+// The ledger's windows as the program installs them at start.
+const bool kProgramLinks = (vrbench::InstallLinks = InstallProgramLinks, true);
 
 using vdb::Engine;
 using vrbench::Ledger;

@@ -13,7 +13,6 @@
 #include "data/data_links.h"
 #include "data/grid_disp.h"
 #include "platform/db/vollex11_conn.h"
-#include "program_links.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
 #include "support/db_test_support.h"
@@ -32,6 +31,10 @@
 #include <memory>
 
 namespace vrbench {
+
+// Installs the program's links for the windows a Ledger's session opens (set by benchmarks linked
+// with them; the engine benchmarks sharing this header run without).
+inline void (*InstallLinks)() = nullptr;
 
 // The groups of the ledger: ten top groups as a small plant has them.
 constexpr int kLedgerGroups = 10;
@@ -190,7 +193,9 @@ private:
     // and program folder of the run's own, every right.
     void useSession() {
         mdlUiSetup::UseStyle(); // the style as the program's start sets it up
-        InstallProgramLinks(); // the windows with every part the program gives them (property tabs)
+        // The windows with every part the program gives them (property tabs), where the benchmark
+        // is linked with the program's links.
+        if (InstallLinks) InstallLinks();
         QDir(dir.path()).mkpath(QStringLiteral("bin/Log"));
         mdlApp::SetAppPath(dir.filePath(QStringLiteral("bin")));
         mdlReg::ResetForTest();

@@ -41,14 +41,7 @@ table Pub_ParmSet
         return mdlSystem::GetParmValueKept(QString::fromLatin1(code), QStringLiteral("dft"));
     }
     // Statements the work sent on the test's connection.
-    int statements(const std::function<void()>& work) {
-        auto driver = conn().Driver();
-        driver->failAfter = 1000000;
-        work();
-        const int n = 1000000 - driver->failAfter;
-        driver->failAfter = 0;
-        return n;
-    }
+    int statements(const std::function<void()>& work) { return vrtest::StatementsSent(conn(), work); }
 };
 
 TEST_P(KeptReadsTest, AParameterIsReadOnceUntilSomethingIsWrittenThroughTheConnection) {

@@ -104,14 +104,7 @@ protected:
     }
 
     // Statements the work sent to the engine.
-    int statements(const std::function<void()>& work) {
-        auto driver = conn().Driver();
-        driver->failAfter = 1000000;
-        work();
-        const int n = 1000000 - driver->failAfter;
-        driver->failAfter = 0;
-        return n;
-    }
+    int statements(const std::function<void()>& work) { return vrtest::StatementsSent(conn(), work); }
     QVariant value(const QString& sql) { return conn().Scalar(sql); }
     QString orderOf(int parent) { // "id:OrderNo" of the rows below parent, by ID
         QStringList out;

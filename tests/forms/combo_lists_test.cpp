@@ -378,14 +378,7 @@ TEST_P(ComboListsTest, AListsOwnRowIsReadOnceUntilSomethingIsWritten) {
                         "(9001, 'TestKind', '测试类别', 12, 0, 100)"));
     exec(
         QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, Name, OrderNo) Values (9101, 9001, '甲', 1)"));
-    auto statements = [&](const std::function<void()>& work) {
-        auto driver = conn().Driver();
-        driver->failAfter = 1000000;
-        work();
-        const int n = 1000000 - driver->failAfter;
-        driver->failAfter = 0;
-        return n;
-    };
+    auto statements = [&](const std::function<void()>& work) { return vrtest::StatementsSent(conn(), work); };
     QComboBox combo;
     const auto load = [&] { mdlSystem::LoadCmbList(&combo, QStringLiteral("TestKind")); };
     EXPECT_EQ(statements(load), 2);

@@ -2,6 +2,7 @@
 // Databases for tests: a fresh, empty database per test on SQLite (a temporary file) or on the
 // private PostgreSQL server named by VR_PG_HOST, VR_PG_PORT, VR_PG_USER, VR_PG_PASSWORD.
 // VR_TEST_ENGINES ("sqlite" or "pg") chooses the engine of the run.
+#include "platform/db/db_driver.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QString>
@@ -95,6 +96,17 @@ protected:
     // (call through ASSERT_NO_FATAL_FAILURE).
     void MakeSchema(const char* text);
 };
+
+// How many statements the work sent on conn (counted by the driver's failure countdown, which the
+// work must not set itself).
+inline int StatementsSent(vdb::Vollex11Conn& conn, const std::function<void()>& work) {
+    auto driver = conn.Driver();
+    driver->failAfter = 1000000;
+    work();
+    const int n = 1000000 - driver->failAfter;
+    driver->failAfter = 0;
+    return n;
+}
 
 #define VR_INSTANTIATE_DB_TEST(Fixture)                                                                      \
     INSTANTIATE_TEST_SUITE_P(Engines, Fixture, testing::ValuesIn(vrtest::TestEngines()), vrtest::EngineName)

@@ -196,12 +196,7 @@ TEST_P(BatchAuth, AListWithoutTheFlowColumnStopsWithItsHint) {
 
 // Statements the work sent to the engine.
 int statementsOf(vdb::Vollex11Conn& conn, const std::function<void()>& work) {
-    auto driver = conn.Driver();
-    driver->failAfter = 1000000;
-    work();
-    const int n = 1000000 - driver->failAfter;
-    driver->failAfter = 0;
-    return n;
+    return vrtest::StatementsSent(conn, work);
 }
 
 TEST_P(BatchAuth, ARowFailingHalfwayGoesBackAloneAndTheOthersAreKept) {

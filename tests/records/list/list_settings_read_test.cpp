@@ -20,13 +20,10 @@ protected:
     }
     // The window opened and its rows listed; the statements it sent on the account set's connection.
     int openCounted(std::unique_ptr<frmDocument>& w) {
-        auto driver = conn().Driver();
-        driver->failAfter = 1000000;
-        w = openMain();
-        EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
-        const int n = 1000000 - driver->failAfter;
-        driver->failAfter = 0;
-        return n;
+        return vrtest::StatementsSent(conn(), [&] {
+            w = openMain();
+            EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+        });
     }
     static QString navTexts(const frmDocument& w) {
         QStringList out;
