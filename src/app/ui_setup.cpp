@@ -166,7 +166,9 @@ private:
                 opaque = qAlpha(line[x]) == 255;
         }
         const QPixmap shown = opaque ? QPixmap::fromImage(picture) : QPixmap();
-        m_kept.insert(key, new QPixmap(shown), opaque ? picture.width() * picture.height() * 4 : 1);
+        // A look not served from a picture still costs its key: many of them must not pile up.
+        const int bytes = opaque ? picture.width() * picture.height() * 4 : 0;
+        m_kept.insert(key, new QPixmap(shown), int(key.size()) + bytes);
         if (!opaque) return false;
         p->drawPixmap(o.rect.topLeft(), shown);
         return true;
