@@ -710,15 +710,25 @@ TEST_P(PropPaneTest, PagesMadeWhenFirstReachedShowWhatPagesMadeAtOnceShow) {
             out << QString::number(size);
         return out;
     };
+    // Laid out as the user sees it: a tab switch lays its panes out over a few turns of the event
+    // loop, fewer of which fit a fixed wait on a busy machine.
+    const auto settled = [&](frmDocument& w) {
+        QStringList last;
+        for (int i = 0; i < 100; ++i) {
+            QTest::qWait(10);
+            QStringList now = snapshot(w);
+            if (now == last) break;
+            last = std::move(now);
+        }
+        return last;
+    };
     const auto walk = [&](frmDocument& w) {
         QStringList out;
         selectRecord(w, 1);
         w.TabPropEx->setCurrentIndex(tabOf(w, "维修记录"));
-        QTest::qWait(10); // laid out as the user sees it
-        out << snapshot(w);
+        out << settled(w);
         w.TabPropEx->setCurrentIndex(tabOf(w, "图片附件"));
-        QTest::qWait(10);
-        out << snapshot(w);
+        out << settled(w);
         return out;
     };
 
