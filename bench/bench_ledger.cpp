@@ -2,9 +2,9 @@
 // at 100,000 and 1,000,000 records on SQLite and PostgreSQL, each against a bare program doing the
 // same visible work on the same database, the two timed in turn in one run (wall time, medians):
 //   list window  the window opened as the main window opens it, until the window system has exposed
-//                it and its first page is painted (bare: the same page read through the view's
-//                meaning, a LEFT JOIN of the group, and shown in a plain table of the window's size,
-//                exposed and painted); the record count shown in the window, timed from the same start
+//                it and a paint of its grid showing the first page is done (bare: the same page read through the view's
+//                meaning, a LEFT JOIN of the group, and shown in a plain table of the window's size
+//                until a paint of its rows is done); the record count shown in the window, timed from the same start
 //                (bare: a program showing the same page with the count under it: Count(*) on a
 //                second connection, opened beforehand as the list's worker keeps one, in a thread
 //                started first, while the page is read and its window shown and painted; then the
@@ -46,6 +46,8 @@
 #include <QTableView>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -94,8 +96,45 @@ void showPainted(QWidget& w) {
     QCoreApplication::processEvents(); // what changed since is painted
 }
 
+// The moment the window's paint pass that paints a widget showing what is looked for is done, on the
+// clock given: stamped at the first event other than a paint delivered after that widget's paint
+// began (a pass paints its widgets one after another), or else when the loop is next looked at.
+// Work the window does after that pass is not counted in it, on either side.
+class PaintStamp : public QObject {
+public:
+    PaintStamp(QWidget* painted, std::function<bool()> shows, const QElapsedTimer& clock)
+        : m_painted(painted), m_shows(std::move(shows)), m_clock(clock) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintStamp() override { qApp->removeEventFilter(this); }
+    // Milliseconds on the clock, once the paint was done; -1 until then.
+    double look() {
+        if (m_stamp < 0 && m_armed) m_stamp = now();
+        return m_stamp;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (m_stamp >= 0) return false;
+        if (m_armed) {
+            if (e->type() != QEvent::Paint) m_stamp = now();
+        } else if (o == m_painted && e->type() == QEvent::Paint && m_shows()) {
+            m_armed = true;
+        }
+        return false;
+    }
+
+private:
+    double now() const { return m_clock.nsecsElapsed() / 1e6; }
+    QWidget* m_painted;
+    std::function<bool()> m_shows;
+    const QElapsedTimer& m_clock;
+    bool m_armed = false;
+    double m_stamp = -1;
+};
+
 // The bare program's window: a plain table view of the size of the list window over the page read
-// (every field as text), shown and painted. Milliseconds from the read to the painted window.
+// (every field as text), shown until its rows are painted. Milliseconds from the read to that.
 double barePagePainted(vrbench::Bare& bare, const QString& sql, QSize size) {
     QElapsedTimer t;
     t.start();
@@ -105,8 +144,11 @@ double barePagePainted(vrbench::Bare& bare, const QString& sql, QSize size) {
     table.setModel(&model);
     table.resize(size);
     vrbench::StockLook(table);
-    showPainted(table);
-    return t.nsecsElapsed() / 1e6;
+    PaintStamp painted(table.viewport(), [] { return true; }, t);
+    table.show();
+    while (painted.look() < 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    return painted.look();
 }
 
 // The bare program's list with its count: the count on a connection of its own in a thread started
@@ -224,15 +266,18 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     QElapsedTimer t;
     t.start();
     std::unique_ptr<frmDocument> w;
+    std::unique_ptr<PaintStamp> painted;
+    vgrid::FlexGrid* g = nullptr;
+    // Until the window system exposed the window nothing of it is painted.
+    auto exposed = [&] { return w->windowHandle() && w->windowHandle()->isExposed(); };
     turns.step([&] {
         w.reset(mdlDoc::NewDocument(106));
+        g = w->grdPage;
+        painted = std::make_unique<PaintStamp>(g->viewport(), [&] { return exposed() && rowsInSight(g); }, t);
         w->resize(1200, 800);
         w->show();
     });
-    vgrid::FlexGrid* g = w->grdPage;
     auto settled = [&] { return !g->DataSource() && g->Rows() > g->FixedRows(); };
-    // Until the window system exposed the window nothing of it is painted.
-    auto exposed = [&] { return w->windowHandle() && w->windowHandle()->isExposed(); };
     // The count may come before the first page is painted: it is looked for from the start.
     auto counted = [&] {
         if (out.count < 0 && w->RecordCount() >= 0 && exposed()) {
@@ -243,11 +288,11 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     };
     if (!turns.spinUntil([&] {
             counted();
-            return exposed() && rowsInSight(g);
+            return painted->look() >= 0;
         }))
         return out;
-    turns.step([&] { QCoreApplication::processEvents(); }); // rows that came after the exposure painted
-    out.first = t.nsecsElapsed() / 1e6;
+    out.first = painted->look();
+    painted.reset();
     counted(); // a count that came with those rows is in the label they painted
     out.firstCode = codeAt(g, g->FixedRows());
     out.sql = w->MainListStatement({}, 0).sql;

@@ -11,6 +11,7 @@
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -55,8 +56,7 @@ protected:
         w->SetLoadAll(1);
         w->resize(1100, 800);
         w->show();
-        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
-            QTest::qWait(10);
+        listtest::SettleList(*w);
         const int row = w->FindRecordRow(record);
         EXPECT_GE(row, w->grdPage->FixedRows());
         w->grdPage->SetRow(row);

@@ -58,8 +58,7 @@ TEST_P(StockTipWindowTest, TheTipOverATabsMaterialShowsItsStockPerWarehouse) {
     w->SetLoadAll(1);
     w->resize(1100, 800);
     w->show();
-    for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
-        QTest::qWait(10);
+    listtest::SettleList(*w);
     const int r = w->FindRecordRow(1);
     ASSERT_GE(r, w->grdPage->FixedRows());
     w->grdPage->SetRow(r);

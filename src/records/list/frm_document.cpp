@@ -37,6 +37,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <stdexcept>
@@ -182,6 +183,65 @@ QString frmDocument::GetTablePropList() const {
     return pane ? pane->TablePropList() : QString();
 }
 
+// Tells the window when it has shown the list's first sight: its first page painted (or its load
+// over without one) and its count painted, or the page painted a while ago with the count still
+// coming (a long count does not hold back what waits).
+class FirstPageWatch : public QObject {
+public:
+    explicit FirstPageWatch(frmDocument& doc) : QObject(&doc), m_doc(doc) {
+        doc.grdPage->viewport()->installEventFilter(this);
+        doc.lblPageInfo->installEventFilter(this);
+        // A list never painted (its window covered or its grid hidden) does not hold the work back.
+        QTimer::singleShot(kLongest, this, [this] { done(); });
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Paint || m_doc.mAwaitingFirst || !m_doc.mFormLoaded) return false;
+        if (m_doc.RecordCount() >= 0) {
+            // Run once this paint is on the screen.
+            QTimer::singleShot(0, this, [this] { done(); });
+        } else if (!m_counting) {
+            m_counting = true;
+            QTimer::singleShot(kCountWait, this, [this] { done(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kLongest = 1000; // ms
+    static constexpr int kCountWait = 150; // ms
+    void done() {
+        frmDocument& doc = m_doc;
+        deleteLater();
+        doc.grdPage->viewport()->removeEventFilter(this);
+        doc.lblPageInfo->removeEventFilter(this);
+        doc.firstPageShown();
+    }
+    frmDocument& m_doc;
+    bool m_counting = false;
+};
+
+void frmDocument::AfterFirstPage(std::function<void()> work) {
+    if (mFirstPageShown) {
+        work();
+        return;
+    }
+    watchFirstPage();
+    mAfterFirstPage.push_back(std::move(work));
+}
+
+void frmDocument::watchFirstPage() {
+    if (mFirstPageWatched) return;
+    mFirstPageWatched = true;
+    new FirstPageWatch(*this);
+}
+
+void frmDocument::firstPageShown() {
+    if (mFirstPageShown) return;
+    mFirstPageShown = true;
+    for (auto& work : std::exchange(mAfterFirstPage, {}))
+        vdb::SkipFailure([&] { work(); });
+}
+
 void frmDocument::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!mLoadStarted) Form_Load();
@@ -232,6 +292,7 @@ void frmDocument::Form_Load() {
             LoadMainRSToGrid({}, mSqlCont.IsEmpty() ? 50 : 0);
         }
         mFormLoaded = true;
+        watchFirstPage();
         setWindowTitle(mCaption);
         for (const auto& hook : LoadHooks())
             hook(*this);

@@ -153,6 +153,12 @@ public:
     static std::vector<ButtonHandler>& ButtonHandlers();
     // Run for every window at the end of its load: where later layers connect grid events.
     static std::vector<std::function<void(frmDocument&)>>& LoadHooks();
+    // Work the first sight of the list can do without (the property pane's set-up) waits until the
+    // list has painted its first page and its count, so those are seen first; once they were, it
+    // runs at once.
+    void AfterFirstPage(std::function<void()> work);
+    // Whether the list painted its first page (or its load ended without one) since the window loaded.
+    bool FirstPageShown() const { return mFirstPageShown; }
 
     // ---- state other windows read ----
     qint64 CurRecordID() const { return mCurRecordID; }
@@ -423,6 +429,12 @@ private:
     };
     std::optional<OpeningStatement> mOpening;
     bool mAwaitingFirst = false; // the load showed before the early worker had its first page
+    friend class FirstPageWatch;
+    void firstPageShown();
+    void watchFirstPage();
+    bool mFirstPageShown = false;
+    bool mFirstPageWatched = false;
+    std::vector<std::function<void()>> mAfterFirstPage;
     bool mStoringRows = false; // while a load or page puts its rows on the grid
     bool mRowsSyncQueued = false;
     bool mCurRowTouched = false;

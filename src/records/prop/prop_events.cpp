@@ -206,6 +206,7 @@ void PropPane::TabPropM_Switch(int newIndex) {
 }
 
 void PropPane::ListRowChanged(qint64 id) {
+    if (mSetUpPending) return; // the set-up loads the row current then
     // A row without a record (none left, a group row) empties the tab: it never keeps a record
     // that is no longer current.
     ErrorBlock(&m_doc, "grdPage_AfterRowColChange", {},

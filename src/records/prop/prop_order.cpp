@@ -66,10 +66,16 @@ void InstallPropPane() {
     if (installed) return;
     installed = true;
     frmDocument::LoadHooks().push_back([](frmDocument& doc) {
+        // The pane listens from the start; its tabs and the current record's fields come once the
+        // list's first page is seen.
         PropPane* pane = PropPane::Of(doc);
-        pane->InitTabProp();
-        // The list may have chosen its row before the tabs existed.
-        if (doc.CurRecordID() > 0 && pane->CurProp() == nullptr) pane->ReloadCurrent();
+        pane->mSetUpPending = true;
+        doc.AfterFirstPage([pane, &doc] {
+            pane->mSetUpPending = false;
+            pane->InitTabProp();
+            // The list may have chosen its row before the tabs existed.
+            if (doc.CurRecordID() > 0 && pane->CurProp() == nullptr) pane->ReloadCurrent();
+        });
     });
     frmDocument::ButtonHandlers().push_back([](frmDocument& doc, QToolBar* bar, const QString& key) {
         if (bar != doc.tbrPropEx && bar != doc.tbrProp) return false;

@@ -59,6 +59,7 @@ public:
     void ReloadCurrent();
 
     // ---- state ----
+    bool mSetUpPending = false; // the tabs wait for the list's first page; rows chosen meanwhile wait too
     QList<clsProp> mColPropM;
     std::optional<QList<clsProp>> mColProp; // none until a tab set with rows was built
     long mlngHasPropM = 0;

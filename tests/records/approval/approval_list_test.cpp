@@ -32,8 +32,7 @@ protected:
         w->SetLoadAll(1);
         w->resize(1000, 700);
         w->show();
-        for (int i = 0; i < 500 && (w->grdPage->DataSource() || w->RecordCount() < 0); ++i)
-            QTest::qWait(10);
+        listtest::SettleList(*w);
         return w;
     }
     // Three assets waiting for Admin at the first of two steps, each with its overview row.

@@ -107,8 +107,7 @@ TEST_P(ToolbarCommandsTest, RowsDraggedWithTheMouseOntoAGroupMoveThere) {
     QTreeWidgetItem* shownGroup = groupNode(*w, 1, QStringLiteral("生产设备"));
     QTreeWidgetItem* target = groupNode(*w, 4, QStringLiteral("运输车辆"));
     w->treeGroup->setCurrentItem(shownGroup);
-    for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
-        QTest::qWait(10);
+    listtest::SettleList(*w);
     ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1, 2}));
     vgrid::FlexGrid* g = w->grdPage;
     QWidget* rows = g->viewport();

@@ -309,7 +309,7 @@ TEST_P(EquipCommandsTest, APageSizeThatIsNoNumberShowsTenRows) {
         w->txtPageSize->setText(QString::fromLatin1(text));
         EXPECT_EQ(w->PageSize(), 0); // taken as typed, the list stays
         ASSERT_TRUE(w->LoadMainRSToGrid({}, 0));
-        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i) QTest::qWait(10);
+        listtest::SettleList(*w);
         EXPECT_EQ(w->PageSize(), 10);
         EXPECT_EQ(w->PageCount(), 3);
         EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), 10);

@@ -8,6 +8,7 @@
 #include "data/modal_script.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
 #include "records/list/list_opener.h"
 #include "shell/nav_recipe.h"
 
@@ -85,8 +86,7 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<frmDocument*>(top); d && d->isVisible()) list = d;
         if (!list) return false;
-        for (int i = 0; i < 500 && (list->RecordCount() < 0 || list->grdPage->DataSource()); ++i)
-            QTest::qWait(10);
+        listtest::SettleList(*list);
         vgrid::FlexGrid* g = list->grdPage;
         const int objCol = g->ColIndex(QStringLiteral("ObjID")),
                   codeCol = g->ColIndex(QStringLiteral("Code"));

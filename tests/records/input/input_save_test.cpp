@@ -10,6 +10,7 @@
 #include "records/input/doc_open.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -723,8 +724,7 @@ TEST_P(EquipSaveTest, TheEquipmentListShowsAnEditMadeFromItsRow) {
     list.resize(1000, 700);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    for (int i = 0; i < 500 && (list.RecordCount() < 0 || list.grdPage->DataSource()); ++i)
-        QTest::qWait(10);
+    listtest::SettleList(list);
     vgrid::FlexGrid* g = list.grdPage;
     const int row = list.FindRecordRow(2);
     ASSERT_GT(row, 0);

@@ -7,6 +7,7 @@
 #include "data/dlg_input.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_fixture.h"
 #include "records/list/list_forms.h"
 #include "security/password_hash.h"
 
@@ -55,8 +56,7 @@ protected:
         w->resize(1000, 700);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
-            QTest::qWait(10);
+        listtest::SettleList(*w);
         return w;
     }
     static int rowOf(frmDocument& w, const QString& code) {

@@ -23,8 +23,7 @@ frmDocument* activeList(frmMain& w) {
 }
 
 bool settle(frmDocument& d) {
-    for (int i = 0; i < 500 && (d.RecordCount() < 0 || d.grdPage->DataSource()); ++i)
-        QTest::qWait(10);
+    listtest::SettleList(d);
     return d.RecordCount() >= 0 && !d.grdPage->DataSource();
 }
 

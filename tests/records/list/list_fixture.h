@@ -66,10 +66,12 @@ struct ProgramLinksForTest {
     ProgramLinksForTest() { InstallProgramLinks(); }
 };
 
-// Waits until the list window has its rows on the grid; false when it did not get there.
+// Waits until the list window has its rows on the grid and has shown them (what waits for its first
+// page, such as the property tabs, is then set up); false when it did not get there.
 inline bool SettleList(frmDocument& d) {
-    for (int i = 0; i < 500 && (d.RecordCount() < 0 || d.grdPage->DataSource()); ++i) QTest::qWait(10);
-    return d.RecordCount() >= 0 && !d.grdPage->DataSource();
+    const auto settled = [&] { return d.RecordCount() >= 0 && !d.grdPage->DataSource() && d.FirstPageShown(); };
+    for (int i = 0; i < 500 && !settled(); ++i) QTest::qWait(10);
+    return settled();
 }
 
 // A click on the record's Code cell in the list, with Ctrl to add it to the selection.
@@ -176,7 +178,7 @@ protected:
         w->SetLoadAll(1);
         w->resize(1000, 700);
         w->show();
-        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i) QTest::qWait(10);
+        SettleList(*w);
         return w;
     }
     // Selects the data rows showing the records, as a user's row selection; with firstCurrent the

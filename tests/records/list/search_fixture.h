@@ -69,8 +69,7 @@ protected:
     }
     // Runs the event loop until every row of the page is in the grid.
     static bool loaded(frmDocument& w) {
-        for (int i = 0; i < 500 && (w.RecordCount() < 0 || w.grdPage->DataSource()); ++i)
-            QTest::qWait(10);
+        listtest::SettleList(w);
         return w.RecordCount() >= 0 && !w.grdPage->DataSource();
     }
     // The "ID"s of the list's rows, in ID order.

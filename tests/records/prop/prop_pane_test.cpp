@@ -64,8 +64,7 @@ protected:
         w->SetLoadAll(1);
         w->resize(1100, 800);
         w->show();
-        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
-            QTest::qWait(10);
+        listtest::SettleList(*w);
         // The second form opens with its property pane folded away: the user opens it with 显示隐藏属性.
         if (mdlControl::PaneSize(*w->elcRight[0], 2) == 0) w->WinCmdMsg(1158);
         return w;
@@ -268,8 +267,7 @@ TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
     w->SetPropID(77);
     w->SetLoadAll(1);
     w->show();
-    for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
-        QTest::qWait(10);
+    listtest::SettleList(*w);
     EXPECT_TRUE(w->TabPropM->isVisible());
     ASSERT_EQ(w->TabPropM->count(), 2);
     // Ordered by OrderNo; the first is hidden, so the strip opens on the second.
@@ -322,8 +320,7 @@ TEST_P(PropPaneTest, ThePlanLinkOfAPlanListRunsThePlan) {
     w->InitEx(6042, QStringLiteral("DBTblList"), nullptr);
     w->resize(900, 600);
     w->show();
-    for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
-        QTest::qWait(10);
+    listtest::SettleList(*w);
     const int c = w->grdPage->ColIndex(QStringLiteral("operexec"));
     ASSERT_GE(c, 0);
     const int r = w->FindRecordRow(1);
@@ -531,6 +528,52 @@ TEST_P(PropPaneTest, TheFindMenuKeepsTheBrowseModeAndCommand21KeepsPicturesAsFil
     EXPECT_EQ(pictureActions, QStringList{"open"});
     EXPECT_EQ(gSettings.ImgBrowMode, 2);
     EXPECT_TRUE(web.urls.isEmpty());
+}
+
+// The tabs and the current record's fields come once the list's first page and count are painted;
+// a list whose grid and count are never painted gets them all the same.
+TEST_P(PropPaneTest, TheTabsComeAfterTheListsFirstSightAndWithoutIt) {
+    // The fields tab opens first.
+    mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx106"), 0);
+    const auto open = [&](bool gridShown) {
+        auto w = std::make_unique<frmDocument>(listtest::FormName());
+        w->SetSoftID(106);
+        w->Init(106, nullptr);
+        w->SetPropID(6);
+        w->SetLoadAll(1);
+        w->resize(1100, 800);
+        w->grdPage->setVisible(gridShown);
+        w->lblPageInfo->setVisible(gridShown);
+        w->show();
+        return w;
+    };
+    const auto nameShown = [&](frmDocument& w) {
+        mdlDoc::PropPane* p = pane(w);
+        auto* name = p->mCtrlItems
+                         ? qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")))
+                         : nullptr;
+        return name ? name->text() : QStringLiteral("<no fields>");
+    };
+    for (bool gridShown : {true, false}) {
+        SCOPED_TRACE(gridShown ? "list shown" : "list hidden");
+        auto w = open(gridShown);
+        // Loaded, the window has not set up its tabs yet.
+        EXPECT_FALSE(w->FirstPageShown());
+        EXPECT_EQ(w->TabPropEx->count(), 0);
+        for (int i = 0; i < 300 && !w->FirstPageShown(); ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(w->FirstPageShown());
+        ASSERT_TRUE(listtest::SettleList(*w));
+        EXPECT_EQ(w->TabPropEx->count(), 20);
+        EXPECT_EQ(w->TabPropEx->tabText(w->TabPropEx->currentIndex()), QStringLiteral("基本信息"));
+        // The row chosen before the tabs existed shows in them.
+        ASSERT_EQ(w->CurRecordID(), 1);
+        EXPECT_EQ(nameShown(*w), QStringLiteral("设备1"));
+        // Later rows follow at once.
+        ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+        EXPECT_EQ(nameShown(*w), QStringLiteral("设备2"));
+        w->close();
+    }
 }
 
 TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
@@ -752,8 +795,7 @@ TEST_P(PropPaneTest, PagesMadeWhenFirstReachedShowWhatPagesMadeAtOnceShow) {
         w->SetLoadAll(1);
         w->resize(1100, 800);
         w->show();
-        for (int i = 0; i < 500 && (w->RecordCount() < 0 || w->grdPage->DataSource()); ++i)
-            QTest::qWait(10);
+        listtest::SettleList(*w);
         if (mdlControl::PaneSize(*w->elcRight[0], 2) == 0) w->WinCmdMsg(1158);
         return w;
     }();
