@@ -373,7 +373,7 @@ void listWindow(benchmark::State& state, Engine e) {
         state.SkipWithError("the list's record set counted other rows");
         return;
     }
-    const int runs = rows >= 1000000 ? 3 : 5;
+    const int runs = 5;
     const std::unique_ptr<vrbench::Bare> bareCounter = ledger.bare(); // as the list's kept worker connection
     vrbench::Paired first, count, last;
     std::vector<double> lastNumbered;

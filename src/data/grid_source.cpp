@@ -361,9 +361,9 @@ bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVarian
     return true;
 }
 
-// The count of one read, made on a connection of its own while the worker opens the read and
-// reads its first page: the engine counts and pages at once (SQLite's readers do not wait for each
-// other under WAL), and the count goes to the list as soon as it is made.
+// The count of one read, made on a connection of its own while the worker reads on: the engine
+// counts and pages at once (SQLite's readers do not wait for each other under WAL), and the count
+// goes to the list as soon as it is made.
 class Counter {
 public:
     Counter(std::shared_ptr<QueryRows::Shared> s, std::function<void(int)> counted)
@@ -451,8 +451,13 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
             if (!rs) {
                 // An earlier read's count is left to end first; its result is of no use now.
                 counter.reset();
-                counter = std::make_unique<Counter>(
-                    s, [list, generation, count](int n) { count(list, generation, n); });
+                const auto startCounter = [&] {
+                    counter = std::make_unique<Counter>(
+                        s, [list, generation, count](int n) { count(list, generation, n); });
+                };
+                // The first page of a new list is read alone: a count beside it (on a server, with
+                // workers of its own) would slow the rows the user waits for most.
+                if (generation != 0) startCounter();
                 if (!kept->IsOpen() && !kept->Open()) {
                     noFirstPage();
                     error(list, generation, kept->LastError());
@@ -482,6 +487,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                         s->cv.notify_all();
                     }
                     tellFirst();
+                    startCounter();
                 }
                 reversed = ReversedQuery(s->sql, *rs);
                 {
