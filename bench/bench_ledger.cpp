@@ -256,8 +256,8 @@ bool rowsInSight(vgrid::FlexGrid* g) {
 }
 
 // The ledger opened as the main window opens it, then "末页" clicked as soon as the first page shows
-// (unless toEnd is false). A page counts as painted when the window is exposed and the rows in sight
-// show their records; the count, when it is in the exposed window's label, painted; the last page
+// (unless toEnd is false). A page counts as painted when the paint pass that paints the rows in sight
+// with their records is done; the count, when the one that paints it in the label is; the last page
 // when its rows in sight show their records and its last row is the last record (lastCode); its
 // number when the window shows it. The codes of the first and last rows are read once it settled
 // (the loop's turns still counted).
@@ -266,7 +266,7 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     QElapsedTimer t;
     t.start();
     std::unique_ptr<frmDocument> w;
-    std::unique_ptr<PaintStamp> painted;
+    std::unique_ptr<PaintStamp> painted, countPainted;
     vgrid::FlexGrid* g = nullptr;
     // Until the window system exposed the window nothing of it is painted.
     auto exposed = [&] { return w->windowHandle() && w->windowHandle()->isExposed(); };
@@ -274,16 +274,17 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
         w.reset(mdlDoc::NewDocument(106));
         g = w->grdPage;
         painted = std::make_unique<PaintStamp>(g->viewport(), [&] { return exposed() && rowsInSight(g); }, t);
+        countPainted =
+            std::make_unique<PaintStamp>(w->lblPageInfo, [&] { return exposed() && w->RecordCount() >= 0; }, t);
         w->resize(1200, 800);
         w->show();
     });
     auto settled = [&] { return !g->DataSource() && g->Rows() > g->FixedRows(); };
-    // The count may come before the first page is painted: it is looked for from the start.
+    // The count may come before the first page is painted: it is looked for from the start, until
+    // the paint pass that paints it in the label is done.
     auto counted = [&] {
-        if (out.count < 0 && w->RecordCount() >= 0 && exposed()) {
-            w->lblPageInfo->repaint();
-            out.count = t.nsecsElapsed() / 1e6;
-        }
+        if (out.count < 0 && countPainted) out.count = countPainted->look();
+        if (out.count >= 0) countPainted.reset();
         return out.count >= 0;
     };
     if (!turns.spinUntil([&] {

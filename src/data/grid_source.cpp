@@ -455,9 +455,11 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     counter = std::make_unique<Counter>(
                         s, [list, generation, count](int n) { count(list, generation, n); });
                 };
-                // The first page of a new list is read alone: a count beside it (on a server, with
-                // workers of its own) would slow the rows the user waits for most.
-                if (generation != 0) startCounter();
+                // On a server the first page of a new list is read alone: a count beside it, with
+                // workers of its own, slows the rows the user waits for most. A file's count runs on
+                // a core of this computer beside the window's set-up.
+                const bool countLater = generation == 0 && s->dbType == 1;
+                if (!countLater) startCounter();
                 if (!kept->IsOpen() && !kept->Open()) {
                     noFirstPage();
                     error(list, generation, kept->LastError());
@@ -487,7 +489,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                         s->cv.notify_all();
                     }
                     tellFirst();
-                    startCounter();
+                    if (countLater) startCounter();
                 }
                 reversed = ReversedQuery(s->sql, *rs);
                 {

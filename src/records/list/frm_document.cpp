@@ -71,6 +71,16 @@ template <class F> void step(F&& f) {
 frmDocument::frmDocument(const QString& formName, QWidget* parent) : QWidget(parent) {
     setObjectName(formName);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildUi();
+}
+
+frmDocument::frmDocument(const QString& formName, ControlsLater) : QWidget(nullptr) {
+    setObjectName(formName);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void frmDocument::BuildUi() {
+    if (grdPage) return;
     setupUi();
     connectEvents();
 }
@@ -576,14 +586,16 @@ QString frmDocument::groupIndexesOf(QTreeWidgetItem* node) const {
 namespace mdlDoc {
 
 frmDocument* NewDocument(int softID) {
-    auto* doc = new frmDocument(QStringLiteral("frmDocument"));
+    auto* doc = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
     doc->SetSoftID(softID);
     doc->Init(softID, nullptr);
     doc->SetPropID(6);
     // The module's list shows its records as it opens, whichever group was chosen last.
     doc->SetLoadAll(1);
-    // The caller shows it at once: its list is read while the window gets ready to show.
+    // The caller shows it at once: its list is read while the window makes its controls and gets
+    // ready to show.
     doc->ReadListAhead();
+    doc->BuildUi();
     return doc;
 }
 

@@ -86,6 +86,11 @@ class frmDocument : public QWidget, public mdlMainWnd::DocWindow {
 public:
     // formName: "frmDocument" or "dlgCustomer".
     explicit frmDocument(const QString& formName = QStringLiteral("frmDocument"), QWidget* parent = nullptr);
+    // A window whose controls come with BuildUi(): its settings can be read and its list started
+    // first (nothing but the settings may be used until then).
+    struct ControlsLater {};
+    frmDocument(const QString& formName, ControlsLater);
+    void BuildUi();
     ~frmDocument() override;
 
     QString FormName() const { return objectName(); }

@@ -88,6 +88,23 @@ TEST(FrmDocumentMain, TheEquipmentListOpensAfterLoginPagesAndComesBack) {
     EXPECT_EQ(doc->lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[700]条记录"));
     EXPECT_TRUE(folder.boxes.Messages().empty()) << folder.boxes.LastPrompt().toStdString();
     w.CloseActiveChild();
+
+    // The list can be started before the window makes its controls (as the main window opens it):
+    // nothing but its settings is used until they are made.
+    {
+        frmDocument early(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
+        early.SetSoftID(106);
+        early.Init(106, nullptr);
+        early.SetLoadAll(1);
+        early.ReadListAhead();
+        EXPECT_EQ(early.grdPage, nullptr);
+        early.BuildUi();
+        early.resize(1000, 700);
+        early.show();
+        ASSERT_TRUE(settle(early));
+        EXPECT_EQ(early.lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[700]条记录"));
+        early.close();
+    }
     gSession.DbConn.reset();
     gDbSys.reset();
 }
