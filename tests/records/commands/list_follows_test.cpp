@@ -41,12 +41,7 @@ protected:
                                     {QStringLiteral("固定资产"), QStringLiteral("2024-03-05"),
                                      QStringLiteral("设备科")}))
             << conn().LastError().toStdString();
-        auto w = std::make_unique<frmDocument>(listtest::FormName());
-        w->SetSoftID(106);
-        w->Init(106, nullptr);
-        w->SetPropID(6);
-        w->SetLoadAll(1);
-        w->resize(1100, 800);
+        auto w = listtest::LedgerWindow();
         w->show();
         listtest::SettleList(*w);
         w->txtPageSize->setText(QString::number(pageSize));

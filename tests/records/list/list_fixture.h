@@ -66,6 +66,18 @@ struct ProgramLinksForTest {
     ProgramLinksForTest() { InstallProgramLinks(); }
 };
 
+// The equipment ledger's window as the main window sets it up (tab set propID, every row loaded), in
+// the form the test runs on; not shown yet.
+inline std::unique_ptr<frmDocument> LedgerWindow(long propID = 6, QSize size = QSize(1100, 800)) {
+    auto w = std::make_unique<frmDocument>(FormName());
+    w->SetSoftID(106);
+    w->Init(106, nullptr);
+    w->SetPropID(propID);
+    w->SetLoadAll(1);
+    w->resize(size);
+    return w;
+}
+
 // Waits until the list window has its rows on the grid and has shown them (what waits for its first
 // page, such as the property tabs, is then set up); false when it did not get there.
 inline bool SettleList(frmDocument& d) {
@@ -172,11 +184,7 @@ protected:
     // The equipment ledger as the main window opens it (command id 16020), every row on the grid;
     // in the form the test runs on.
     std::unique_ptr<frmDocument> openLedger() {
-        auto w = std::make_unique<frmDocument>(FormName());
-        w->SetSoftID(106);
-        w->Init(106, nullptr);
-        w->SetLoadAll(1);
-        w->resize(1000, 700);
+        auto w = LedgerWindow(0, QSize(1000, 700));
         w->show();
         SettleList(*w);
         return w;

@@ -56,13 +56,8 @@ protected:
     }
     // The ledger as the main window opens it (tab set 6), every row on the grid.
     std::unique_ptr<frmDocument> openLedger(long propID = 6, const QString& kinds = QString()) {
-        auto w = std::make_unique<frmDocument>(listtest::FormName());
-        w->SetSoftID(106);
-        w->Init(106, nullptr);
-        w->SetPropID(propID);
+        auto w = listtest::LedgerWindow(propID);
         if (!kinds.isEmpty()) w->mstrPropIDList = kinds;
-        w->SetLoadAll(1);
-        w->resize(1100, 800);
         w->show();
         listtest::SettleList(*w);
         // The second form opens with its property pane folded away: the user opens it with 显示隐藏属性.
@@ -536,12 +531,7 @@ TEST_P(PropPaneTest, TheTabsComeAfterTheListsFirstSightAndWithoutIt) {
     // The fields tab opens first.
     mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx106"), 0);
     const auto open = [&](bool gridShown) {
-        auto w = std::make_unique<frmDocument>(listtest::FormName());
-        w->SetSoftID(106);
-        w->Init(106, nullptr);
-        w->SetPropID(6);
-        w->SetLoadAll(1);
-        w->resize(1100, 800);
+        auto w = listtest::LedgerWindow();
         w->grdPage->setVisible(gridShown);
         w->lblPageInfo->setVisible(gridShown);
         w->show();
