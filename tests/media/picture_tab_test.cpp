@@ -49,12 +49,7 @@ protected:
         MediaTest::TearDown();
     }
     std::unique_ptr<frmDocument> openPictures(qint64 record) {
-        auto w = std::make_unique<frmDocument>();
-        w->SetSoftID(106);
-        w->Init(106, nullptr);
-        w->SetPropID(6);
-        w->SetLoadAll(1);
-        w->resize(1100, 800);
+        auto w = listtest::LedgerWindow(6, QSize(1100, 800), QStringLiteral("frmDocument"));
         w->show();
         listtest::SettleList(*w);
         const int row = w->FindRecordRow(record);

@@ -51,12 +51,7 @@ TEST_P(StockTipWindowTest, TheTipOverATabsMaterialShowsItsStockPerWarehouse) {
                                               "'设备仓库', 1), (2, '02', '配件仓库', 2)")));
     mdlMtl::InitCKInfo();
 
-    auto w = std::make_unique<frmDocument>();
-    w->SetSoftID(106);
-    w->Init(106, nullptr);
-    w->SetPropID(6);
-    w->SetLoadAll(1);
-    w->resize(1100, 800);
+    auto w = listtest::LedgerWindow(6, QSize(1100, 800), QStringLiteral("frmDocument"));
     w->show();
     listtest::SettleList(*w);
     const int r = w->FindRecordRow(1);

@@ -38,12 +38,7 @@ protected:
 
     // The ledger in the second form with its module's tabs.
     std::unique_ptr<frmDocument> openSecondForm() {
-        auto w = std::make_unique<frmDocument>(QStringLiteral("dlgCustomer"));
-        w->SetSoftID(106);
-        w->Init(106, nullptr);
-        w->SetPropID(6);
-        w->SetLoadAll(1);
-        w->resize(1100, 800);
+        auto w = listtest::LedgerWindow(6, QSize(1100, 800), QStringLiteral("dlgCustomer"));
         w->show();
         listtest::SettleList(*w);
         return w;

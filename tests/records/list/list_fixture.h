@@ -67,9 +67,10 @@ struct ProgramLinksForTest {
 };
 
 // The equipment ledger's window as the main window sets it up (tab set propID, every row loaded), in
-// the form the test runs on; not shown yet.
-inline std::unique_ptr<frmDocument> LedgerWindow(long propID = 6, QSize size = QSize(1100, 800)) {
-    auto w = std::make_unique<frmDocument>(FormName());
+// the form named (by default the one the test runs on); not shown yet.
+inline std::unique_ptr<frmDocument> LedgerWindow(long propID = 6, QSize size = QSize(1100, 800),
+                                                 const QString& formName = FormName()) {
+    auto w = std::make_unique<frmDocument>(formName);
     w->SetSoftID(106);
     w->Init(106, nullptr);
     w->SetPropID(propID);
