@@ -19,7 +19,7 @@
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
 //                read back and written in one transaction, the dialog closed).
 // VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000); VR_BENCH_INPUT_RUNS the input
-// window's openings and saves per size (default 10).
+// window's openings and saves per size (default 30).
 #include "bench_bare_view.h"
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
@@ -509,7 +509,8 @@ void inputWindow(benchmark::State& state, Engine e) {
         written << c;
     vrbench::Paired open, save;
     // More runs steady the medians on a busy machine (and give a profile something to sample).
-    const int runs = std::max(10, qEnvironmentVariableIntValue("VR_BENCH_INPUT_RUNS"));
+    const int asked = qEnvironmentVariableIntValue("VR_BENCH_INPUT_RUNS");
+    const int runs = asked > 0 ? asked : 30;
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
             auto bareSide = [&] {

@@ -48,6 +48,10 @@ int rememberedPermission(const vgrid::FlexGrid* grid) {
 
 } // namespace
 
+QStringList WithheldKeys(const vgrid::FlexGrid* grid) {
+    return grid ? withheldKeys(grid) : QStringList();
+}
+
 bool IsColWithheld(const vgrid::FlexGrid* grid, int col) {
     if (!grid || col < 0 || col >= grid->Cols()) return false;
     const QStringList keys = withheldKeys(grid);

@@ -36,6 +36,8 @@ void SetColHiddenByKey(vgrid::FlexGrid* grid, const QString& key, bool hidden);
 
 // Whether the column's values are withheld from this user (the loaders leave its cells empty).
 bool IsColWithheld(const vgrid::FlexGrid* grid, int col);
+// The lower-case keys of the withheld columns, for a loop over many columns.
+QStringList WithheldKeys(const vgrid::FlexGrid* grid);
 // Marks a column withheld, empties its cells and hides it.
 void WithholdCol(vgrid::FlexGrid* grid, int col);
 

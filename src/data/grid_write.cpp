@@ -275,13 +275,16 @@ void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row, const vdb::
     if (!grid || !rs) return;
     ErrorBlock("mdlGridEx", "RefreshGridRowByRs", QString(), [&] {
         std::vector<std::pair<int, int>> cols; // column, field
+        const QStringList withheld = WithheldKeys(grid);
         for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
             const QString key = grid->ColKey(c);
             const int f = rs->FieldIndex(key);
-            if (f >= 0 && !key.isEmpty() && !IsColWithheld(grid, c) && !(except && except->HasField(key)))
+            if (f >= 0 && !key.isEmpty() && !withheld.contains(key.toLower()) && !(except && except->HasField(key)))
                 cols.emplace_back(c, f);
         }
         if (rs->RecordCount() < 1) return;
+        std::vector<std::pair<int, QString>> texts;
+        texts.reserve(cols.size());
         for (const auto& [c, f] : cols) {
             vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound}, [&] {
                 const QVariant v = rs->Value(f);
@@ -294,9 +297,12 @@ void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row, const vdb::
                 } else {
                     text = GridCellText(v);
                 }
-                grid->SetTextMatrix(row, c, text);
+                texts.emplace_back(c, std::move(text));
             });
         }
+        // One notice for the row: a notice per cell makes every view work out the cell's place.
+        if (row < 0 || row >= grid->Rows()) return;
+        grid->SetRowTexts(row, texts);
     });
 }
 

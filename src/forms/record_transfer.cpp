@@ -266,11 +266,10 @@ QString FieldCaption(const ControlItem& item) {
 }
 
 bool IsSkipSerialField(const QString& fieldName, vdb::Recordset* rs) {
-    const QString lower = fieldName.toLower();
-    if (lower == QLatin1String("pwdex") || lower == QLatin1String("oldpwd") ||
-        lower == QLatin1String("groupname") || lower == QLatin1String("objname"))
-        return true;
-    if (lower == QLatin1String("objcode")) return !rs || rs->FieldIndex(fieldName) < 0;
+    // Asked for every field of every save: compared in place, without a lower-case copy.
+    const auto is = [&](const char* name) { return fieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("pwdex") || is("oldpwd") || is("groupname") || is("objname")) return true;
+    if (is("objcode")) return !rs || rs->FieldIndex(fieldName) < 0;
     return false;
 }
 

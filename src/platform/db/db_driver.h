@@ -113,6 +113,13 @@ public:
     // Forgets a BEGIN still held back. True when there was one: the transaction never reached the
     // engine, so its end sends nothing.
     virtual bool dropHeldBegin() { return false; }
+    // The COMMIT of the open transaction: an engine across a network may hold it back and send it
+    // ahead of the next statement, a read, in the same exchange. False: not held, the caller sends it.
+    virtual bool holdCommit() { return false; }
+    // What became of a COMMIT held back: still held (nothing was sent since), landed, or failed
+    // (*error says why; the transaction is then undone).
+    enum class HeldCommit { Held, Landed, Failed };
+    virtual HeldCommit takeHeldCommit(QString* error) { return HeldCommit::Held; }
 
     // The tables whose new-key lock the open transaction holds, with the nesting level that took it:
     // a lock is held to the end of the transaction, or until that level is rolled back, so asking again

@@ -146,6 +146,7 @@ public:
             m_cancel = nullptr;
         }
         if (m_conn) {
+            sendHeldCommit();
             pgLib().PQfinish(m_conn);
             m_conn = nullptr;
         }
@@ -160,6 +161,7 @@ public:
         m_timeoutInTrans = false;
         m_heldBegin.clear();
         m_beginFailed = false;
+        m_heldCommit = m_commitFailed = false;
     }
     bool isOpen() const override { return m_conn && pgLib().PQstatus(m_conn) == CONNECTION_OK; }
 
@@ -171,6 +173,8 @@ public:
         }
         if (!admitHeldBegin(error) || injectFailure(error)) return false;
         if (!CheckBoundTexts(params, error)) return false;
+        // A held COMMIT rides only ahead of a plain read: anything else could spoil the transaction.
+        if (m_heldCommit && !(timeoutSeconds == m_timeout && Preparable(sql) && ReadsOnly(sql))) sendHeldCommit();
         // In a failed transaction the server takes nothing but its end: the time-out waits, or the
         // ROLLBACK would never be sent.
         if (timeoutSeconds != m_timeout && pgLib().PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
@@ -269,6 +273,7 @@ public:
             return false;
         }
         if (!admitHeldBegin(error) || injectFailure(error)) return false;
+        sendHeldCommit();
         m_tables.clear();
         forgetStatements();
         noteWrite();
@@ -289,6 +294,7 @@ public:
             *out = *it;
             return true;
         }
+        sendHeldCommit();
         const QByteArray text = sql.toUtf8();
         PGresult* prep = pgLib().PQprepare(m_conn, "", text.constData(), 0, nullptr);
         const bool prepared = pgLib().PQresultStatus(prep) == PGRES_COMMAND_OK;
@@ -314,6 +320,7 @@ public:
         auto it = m_nullable.constFind(key);
         if (it != m_nullable.constEnd()) return *it;
         if (!m_conn) return true;
+        sendHeldCommit();
         // A look-up of the catalogue, not one of the caller's statements: sent as the table reads are.
         const QByteArray t = QuoteName(table, Engine::PostgreSQL).toUtf8(), c = column.toLower().toUtf8();
         const char* vals[2] = {t.constData(), c.constData()};
@@ -364,6 +371,21 @@ public:
         m_heldBegin = sql.toUtf8();
         return true;
     }
+    bool holdCommit() override {
+        if (!m_conn || !m_heldBegin.isEmpty() || m_beginFailed || m_heldCommit ||
+            pgLib().PQtransactionStatus(m_conn) != PQTRANS_INTRANS)
+            return false;
+        m_heldCommit = true;
+        m_commitFailed = false;
+        m_commitError.clear();
+        return true;
+    }
+    HeldCommit takeHeldCommit(QString* error) override {
+        if (std::exchange(m_heldCommit, false)) return HeldCommit::Held;
+        if (!std::exchange(m_commitFailed, false)) return HeldCommit::Landed;
+        if (error) *error = std::exchange(m_commitError, QString());
+        return HeldCommit::Failed;
+    }
     bool dropHeldBegin() override {
         const bool held = !m_heldBegin.isEmpty() || m_beginFailed;
         m_heldBegin.clear();
@@ -386,6 +408,8 @@ private:
     QHash<QString, Prepared> m_prepared; // statements run more than once, parsed and planned once
     QSet<QString> m_seen;                // statements run once so far
     QHash<QString, QVector<ColumnMeta>> m_described;
+    bool m_heldCommit = false, m_commitFailed = false;
+    QString m_commitError;
     QHash<QString, QStringList> m_keys;
     QHash<QString, bool> m_nullable;
     quint64 m_tick = 0, m_names = 0;
@@ -424,6 +448,7 @@ private:
                   const int* formats) {
         auto it = query ? m_prepared.find(sql) : m_prepared.end();
         if (it == m_prepared.end() && query && m_seen.contains(sql)) {
+            sendHeldCommit();
             if (m_prepared.size() >= kKeptStatements) {
                 auto oldest = m_prepared.begin();
                 for (auto i = m_prepared.begin(); i != m_prepared.end(); ++i)
@@ -465,13 +490,21 @@ private:
 
     // Runs a statement (`plain` waits for its result; `send` only queues it); a BEGIN held back goes
     // ahead of it in one exchange (a pipeline). Gives the statement's result, or the BEGIN's failure.
+    // A COMMIT held back goes ahead of it the same way; its failure is kept for takeHeldCommit, and
+    // the statement then runs (or is skipped by the server) outside the transaction.
     template <class Plain, class Send> PGresult* withHeldBegin(Plain&& plain, Send&& send) {
-        if (m_heldBegin.isEmpty()) return plain();
-        const QByteArray begin = std::exchange(m_heldBegin, QByteArray());
+        const bool commit = m_heldBegin.isEmpty() && std::exchange(m_heldCommit, false);
+        if (m_heldBegin.isEmpty() && !commit) return plain();
+        const QByteArray begin = commit ? QByteArray("COMMIT") : std::exchange(m_heldBegin, QByteArray());
         const PgClient& pq = pgLib();
         if (!pq.PQenterPipelineMode(m_conn)) {
             PGresult* b = pq.PQexec(m_conn, begin.constData());
             if (pq.PQresultStatus(b) != PGRES_COMMAND_OK) {
+                if (commit) {
+                    noteCommitFailed(b);
+                    pq.PQclear(b);
+                    return plain();
+                }
                 m_beginFailed = true;
                 return b;
             }
@@ -498,9 +531,29 @@ private:
             pq.PQclear(results[0]);
             return results[1] ? results[1] : pq.PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
         }
+        if (commit) {
+            noteCommitFailed(results[0]);
+            if (results[0]) pq.PQclear(results[0]);
+            return results[1] ? results[1] : pq.PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+        }
         m_beginFailed = true;
         if (results[1]) pq.PQclear(results[1]);
         return results[0] ? results[0] : pq.PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+    }
+
+    void noteCommitFailed(PGresult* res) {
+        m_commitFailed = true;
+        m_commitError = res ? errorText(res) : QStringLiteral("提交未能完成");
+        if (res) lastCode = QString::fromLatin1(pgLib().PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        m_timeout = -1; // a time-out set inside the transaction went with it
+    }
+
+    // Sends a held COMMIT on its own, for work that cannot go behind it in one exchange.
+    void sendHeldCommit() {
+        if (!std::exchange(m_heldCommit, false)) return;
+        PGresult* res = pgLib().PQexec(m_conn, "COMMIT");
+        if (pgLib().PQresultStatus(res) != PGRES_COMMAND_OK) noteCommitFailed(res);
+        pgLib().PQclear(res);
     }
 
     // A statement of a transaction whose BEGIN failed is refused: run outside the transaction it

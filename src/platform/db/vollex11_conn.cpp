@@ -622,13 +622,42 @@ bool Vollex11Conn::CommitTrans() {
         return fail(QStringLiteral("事务中有语句失败，已全部撤销"));
     }
     if (m_driver->dropHeldBegin()) return true; // nothing was sent: nothing to end
-    if (!transStep(QStringLiteral("COMMIT"))) {
-        m_driver->noteWrite();
-        const QString err = m_lastError;
-        QString ignored;
-        m_driver->exec(QStringLiteral("ROLLBACK"), {}, nullptr, &ignored, 600);
-        return fail(err);
+    return sendCommit();
+}
+
+bool Vollex11Conn::sendCommit() {
+    return transStep(QStringLiteral("COMMIT")) || commitRefused(m_lastError);
+}
+
+bool Vollex11Conn::commitRefused(const QString& why) {
+    m_driver->noteWrite();
+    QString ignored;
+    m_driver->exec(QStringLiteral("ROLLBACK"), {}, nullptr, &ignored, 600);
+    return fail(why);
+}
+
+bool Vollex11Conn::CommitTransAndRead(const QString& sql, const QVariantList& params, RecordsetPtr* read) {
+    *read = nullptr;
+    if (m_transDepth != 1 || !IsOpen() || !m_driver->holdCommit()) {
+        if (!CommitTrans()) return false;
+        *read = OpenRecordsetP(sql, params);
+        return true;
     }
+    reset(QString());
+    endLocksAbove(*m_driver, --m_transDepth, true);
+    RecordsetPtr rs = OpenRecordsetP(sql, params); // the COMMIT goes ahead of it
+    QString why;
+    switch (m_driver->takeHeldCommit(&why)) {
+    case DbDriver::HeldCommit::Landed:
+        *read = std::move(rs);
+        return true;
+    case DbDriver::HeldCommit::Failed:
+        return commitRefused(why);
+    case DbDriver::HeldCommit::Held: // the read never reached the server
+        break;
+    }
+    if (!sendCommit()) return false;
+    *read = OpenRecordsetP(sql, params);
     return true;
 }
 

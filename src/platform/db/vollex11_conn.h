@@ -112,6 +112,10 @@ public:
     // it for the outer level to commit or roll back; only the outermost CommitTrans makes it lasting.
     bool BeginTrans();
     bool CommitTrans();
+    // The outermost CommitTrans followed by a read (the rows just saved, as a list shows them): on a
+    // server both go in one exchange. False when the commit failed (LastError says why); the read's
+    // record set goes to *read, null when it could not be read.
+    bool CommitTransAndRead(const QString& sql, const QVariantList& params, RecordsetPtr* read);
     bool RollbackTrans();
     bool InTransaction() const;
     int TransLevel() const; // 0 outside a transaction
@@ -183,6 +187,8 @@ private:
     NullableColumn nullableColumn() const;
     bool catalogHas(int kind, const QString& name);
     bool transStep(const QString& sql);
+    bool sendCommit();
+    bool commitRefused(const QString& why);
     DbAdmin* admin();
 };
 
@@ -220,6 +226,12 @@ public:
         if (m_done) return false;
         m_done = true;
         return m_begun && m_conn.CommitTrans();
+    }
+    bool CommitAndRead(const QString& sql, const QVariantList& params, RecordsetPtr* read) {
+        *read = nullptr;
+        if (m_done) return false;
+        m_done = true;
+        return m_begun && m_conn.CommitTransAndRead(sql, params, read);
     }
     // Undoes the work since the guard began, now rather than when it goes.
     bool Rollback() {

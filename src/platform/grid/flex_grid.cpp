@@ -467,6 +467,19 @@ void FlexGrid::SetTextMatrix(int r, int c, const QString& text) {
     if (!m_redraw) m_mergeDirty = true;
 }
 
+void FlexGrid::SetRowTexts(int r, const std::vector<std::pair<int, QString>>& cells) {
+    if (cells.empty()) return;
+    int first = cells.front().first, last = first;
+    for (const auto& [c, text] : cells) {
+        checkCell(r, c);
+        m_model->SetText(r, c, text, false);
+        first = std::min(first, c);
+        last = std::max(last, c);
+    }
+    if (m_redraw) m_model->CellChanged(r, first, r, last);
+    else m_mergeDirty = true;
+}
+
 double FlexGrid::ValueMatrix(int r, int c) const {
     if (m_model->IsVirtualRow(r) && r < Rows() && c >= 0 && c < Cols()) {
         const QVariant v = m_model->Value(r, c);

@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vgrid {
 
@@ -52,6 +54,8 @@ public:
     // Cells.
     QString TextMatrix(int r, int c) const;
     void SetTextMatrix(int r, int c, const QString& text);
+    // Cells of one row written together (column, text): the views hear of them once.
+    void SetRowTexts(int r, const std::vector<std::pair<int, QString>>& cells);
     double ValueMatrix(int r, int c) const;
     QString Text() const; // the current cell
     void SetText(const QString& text);

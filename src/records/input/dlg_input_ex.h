@@ -243,6 +243,8 @@ public:
     // is written back); `written`, the table row a save wrote, fills the cells that read lacks.
     void SaveData(int& row, vdb::Recordset* written = nullptr);
     void fillRowFromWritten(vdb::Recordset* written, const vdb::Recordset* listRow, int row);
+    // The record as the caller's list reads it, by its ID.
+    QString listRowSql() const;
     // The caller's row that shows the saved record: a new one after the current row for an add; 0
     // without a grid.
     int RefreshCallerGrid(long lOperType, vgrid::FlexGrid* grid);
@@ -457,6 +459,7 @@ private:
     int m_loadedStep = -1;
     QString m_loadedStatus;
     bool m_rowConflict = false; // the last save found the record changed by someone else
+    std::shared_ptr<vdb::Recordset> m_listRowRead; // read with the save's commit, for SaveData
     // The save under way ends the window's modal run when it lands: nothing compares with the row
     // written afterwards, so it is not read back.
     bool m_saveEndsWindow = false;

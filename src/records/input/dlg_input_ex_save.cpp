@@ -169,6 +169,7 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
     }
     const long idBefore = mlngID;
     const QHash<QString, QVariant> loadedBefore = m_loadedRow;
+    m_listRowRead = nullptr;
     vdb::TransGuard trans(*conn);
     if (!trans.Begun()) {
         MsgBox(QStringLiteral("记录未能保存：") + conn->LastError(), vbExclamation);
@@ -214,7 +215,10 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
                     rules.applyGridFunc(tblName, mlngID, mlngGridType, TableGroup, mlngObjID);
             }
             if (steps.calcProp) steps.calcProp(*this);
-            if (!trans.Commit()) vdb::RaiseDbError(*conn);
+            // The list's row is read in the commit's exchange with a server.
+            const bool committed =
+                mGrid ? trans.CommitAndRead(listRowSql(), {qlonglong(mlngID)}, &m_listRowRead) : trans.Commit();
+            if (!committed) vdb::RaiseDbError(*conn);
             return true;
         },
         options);
@@ -312,6 +316,20 @@ void dlgInputEx::fillRowFromWritten(vdb::Recordset* written, const vdb::Recordse
     });
 }
 
+QString dlgInputEx::listRowSql() const {
+    if (!TableView.isEmpty()) return QStringLiteral("Select * From ") + TableView + QStringLiteral(" Where ID=?");
+    if (!TGField.isEmpty() && !TableGroup.isEmpty() &&
+        (TGField == QLatin1String("ObjID") || TGField == QLatin1String("GroupID") ||
+         TGField == QLatin1String("PermID"))) {
+        const QString as = TGField == QLatin1String("ObjID") ? QStringLiteral("Obj") : QStringLiteral("Group");
+        return QStringLiteral("Select G.Code As ") + as + QStringLiteral("Code,G.Name As ") + as +
+               QStringLiteral("Name, M.* From ") + tblName + QStringLiteral(" As M Left Join ") + TableGroup +
+               QStringLiteral(" As G On G.ID=M.") + TGField + QStringLiteral(" Where M.ID=?");
+    }
+    // A group field of another name: the record as its table holds it.
+    return QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?");
+}
+
 void dlgInputEx::SaveData(int& row, vdb::Recordset* written) {
     if (!mGrid) return;
     // The row written fills the cells the list's read lacks, or all of them when that read fails.
@@ -321,23 +339,9 @@ void dlgInputEx::SaveData(int& row, vdb::Recordset* written) {
         if (row == 0) row = mGrid->Row();
         vdb::Vollex11Conn* conn = accountConn();
         if (!conn) return;
-        QString sql;
-        if (!TableView.isEmpty()) {
-            sql = QStringLiteral("Select * From ") + TableView + QStringLiteral(" Where ID=?");
-        } else if (!TGField.isEmpty() && !TableGroup.isEmpty() &&
-                   (TGField == QLatin1String("ObjID") || TGField == QLatin1String("GroupID") ||
-                    TGField == QLatin1String("PermID"))) {
-            const QString as =
-                TGField == QLatin1String("ObjID") ? QStringLiteral("Obj") : QStringLiteral("Group");
-            sql = QStringLiteral("Select G.Code As ") + as + QStringLiteral("Code,G.Name As ") + as +
-                  QStringLiteral("Name, M.* From ") + tblName + QStringLiteral(" As M Left Join ") +
-                  TableGroup + QStringLiteral(" As G On G.ID=M.") + TGField + QStringLiteral(" Where M.ID=?");
-        } else {
-            // A group field of another name: the record as its table holds it.
-            sql = QStringLiteral("Select * From ") + tblName + QStringLiteral(" Where ID=?");
-        }
         const bool worklist = callerIsWorklist(mGrid);
-        vdb::RecordsetPtr rs = conn->OpenOrRaise(sql, {qlonglong(mlngID)});
+        vdb::RecordsetPtr rs = std::exchange(m_listRowRead, nullptr);
+        if (!rs) rs = conn->OpenOrRaise(listRowSql(), {qlonglong(mlngID)});
         if (rs->EOF_()) return;
         mAdoRs = rs;
         if (!worklist && row >= mGrid->FixedRows() && row < mGrid->Rows()) {

@@ -480,6 +480,74 @@ TEST_P(ConnectionTest, ATransactionWhoseBeginFailedLandsNothing) {
     EXPECT_EQ(count(), 1);
 }
 
+// The commit with the read of what was saved: on the server both go in one exchange (the fault
+// hook's next statement is the read on a file, the one after it on a server). A read that fails
+// leaves the commit landed; a nested level only releases its savepoint.
+TEST_P(ConnectionTest, ACommitAndTheReadAfterItLandTogether) {
+    auto other = db->OpenAnother();
+    ASSERT_TRUE(other->IsOpen()) << other->LastError().toStdString();
+    const QString read = QStringLiteral("Select Body From Note Where ID=?");
+    const auto otherSees = [&](int id) {
+        return other->Scalar(QStringLiteral("Select Body From Note Where ID=?"), {id}).toString();
+    };
+    vdb::RecordsetPtr rs;
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
+    conn().SetFailAfter(2);
+    ASSERT_TRUE(conn().CommitTransAndRead(read, {1}, &rs)) << conn().LastError().toStdString();
+    const bool readFailed = !rs;
+    conn().SetFailAfter(0);
+    EXPECT_EQ(readFailed, !isPg()) << "the commit went in an exchange of its own";
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(otherSees(1), QStringLiteral("a"));
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update Note Set Body='b' Where ID=1")));
+    ASSERT_TRUE(conn().CommitTransAndRead(read, {1}, &rs));
+    ASSERT_TRUE(rs && !rs->EOF_());
+    EXPECT_EQ(rs->Value(0).toString(), QStringLiteral("b"));
+    EXPECT_EQ(otherSees(1), QStringLiteral("b"));
+
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (2, 'c')")));
+    EXPECT_TRUE(conn().CommitTransAndRead(QStringLiteral("Select Nothing From Nowhere Where ID=?"), {2}, &rs));
+    EXPECT_FALSE(rs);
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(otherSees(2), QStringLiteral("c"));
+
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (3, 'd')")));
+    ASSERT_TRUE(conn().CommitTransAndRead(read, {3}, &rs));
+    ASSERT_TRUE(rs && !rs->EOF_());
+    EXPECT_EQ(rs->Value(0).toString(), QStringLiteral("d"));
+    EXPECT_TRUE(conn().InTransaction());
+    EXPECT_TRUE(otherSees(3).isEmpty());
+    ASSERT_TRUE(conn().CommitTrans());
+    EXPECT_EQ(otherSees(3), QStringLiteral("d"));
+}
+
+// A commit the server refuses (a deferred check) lands nothing and says so, whatever the read.
+TEST_P(ConnectionTest, ACommitRefusedWithTheReadAfterItLandsNothing) {
+    if (!isPg()) GTEST_SKIP() << "the file engine checks every row as it is written";
+    ASSERT_TRUE(conn().ExecuteScript(
+        QStringLiteral("CREATE TABLE Pair (ID integer PRIMARY KEY, K integer, "
+                       "CONSTRAINT pair_k UNIQUE (K) DEFERRABLE INITIALLY DEFERRED)")));
+    vdb::RecordsetPtr rs;
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Pair (ID, K) Values (1, 5)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Pair (ID, K) Values (2, 5)")));
+    EXPECT_FALSE(conn().CommitTransAndRead(QStringLiteral("Select K From Pair Where ID=?"), {1}, &rs));
+    EXPECT_FALSE(rs);
+    EXPECT_FALSE(conn().LastError().isEmpty());
+    EXPECT_FALSE(conn().InTransaction());
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Pair")).toInt(), 0);
+    ASSERT_TRUE(conn().BeginTrans()); // the next one works
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Pair (ID, K) Values (3, 6)")));
+    ASSERT_TRUE(conn().CommitTransAndRead(QStringLiteral("Select K From Pair Where ID=?"), {3}, &rs));
+    ASSERT_TRUE(rs && !rs->EOF_());
+    EXPECT_EQ(rs->Value(0).toInt(), 6);
+}
+
 // A time-out set inside a transaction is gone with its rollback: the next statement that asks for
 // it sets it again instead of running under the one from before the transaction.
 TEST_P(ConnectionTest, ATimeOutSetInsideARolledBackTransactionIsSetAgain) {

@@ -101,6 +101,32 @@ TEST(FlexGridCells, TextMatrixAndKeysRoundTrip) {
     EXPECT_EQ(g.Rows(), 1);
 }
 
+// A row's cells written together reach the views in one notice that covers them all; with drawing
+// off, in none (the views hear of everything when it is switched on).
+TEST(FlexGridCells, ARowsCellsWrittenTogetherAreToldOnce) {
+    FlexGrid g;
+    g.SetCols(6);
+    g.SetRows(3);
+    QList<std::pair<QModelIndex, QModelIndex>> told;
+    QObject::connect(g.Model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { told.append({a, b}); });
+    g.SetRowTexts(2, {{4, QStringLiteral("四")}, {1, QStringLiteral("一")}, {3, QString()}});
+    EXPECT_EQ(g.TextMatrix(2, 1), QStringLiteral("一"));
+    EXPECT_EQ(g.TextMatrix(2, 4), QStringLiteral("四"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].first.column(), 1);
+    EXPECT_EQ(told[0].second.column(), 4);
+    EXPECT_EQ(told[0].first.row(), told[0].second.row());
+    told.clear();
+    g.SetRedraw(false);
+    g.SetRowTexts(1, {{2, QStringLiteral("二")}});
+    EXPECT_TRUE(told.isEmpty());
+    g.SetRedraw(true);
+    EXPECT_EQ(g.TextMatrix(1, 2), QStringLiteral("二"));
+    EXPECT_FALSE(told.isEmpty());
+    EXPECT_EQ(raisedNumber([&] { g.SetRowTexts(1, {{6, QStringLiteral("x")}}); }), 381);
+}
+
 TEST(FlexGridCells, BadIndexRaises381) {
     FlexGrid g;
     g.SetCols(3);
