@@ -170,15 +170,18 @@ void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
                                                QStringLiteral("authstatus"), QStringLiteral("billcode"),
                                                QStringLiteral("relid"),      QStringLiteral("ismain")};
             if (kept.contains(name)) noted.insert(name);
-            if (noted.contains(QStringLiteral("xmid")))
-                if (ControlItem* xm = mCtrlItems->GetItem(QStringLiteral("XMName")))
-                    rs.SetValue(QStringLiteral("XMID"), xm->Tag());
-            if (mdlDoc::GetFieldTypeClass(info.Type) == 2 && !mCtrlItems->GetItem(info.Name) &&
-                ValueText(rs.Value(i)).isEmpty()) {
+            // The cheap tests first: this runs for every field of every save.
+            if (mdlDoc::GetFieldTypeClass(info.Type) == 2 && ValueText(rs.Value(i)).isEmpty() &&
+                !mCtrlItems->GetItem(info.Name)) {
                 static const QSet<QString> stamped = {QStringLiteral("billdate"), QStringLiteral("lrdate"),
                                                       QStringLiteral("bookindate"), QStringLiteral("jddate")};
                 rs.SetValue(i, stamped.contains(name) ? QVariant(nowText()) : QVariant());
             }
+        });
+    if (noted.contains(QStringLiteral("xmid")))
+        vdb::SkipFailure([&] {
+            if (ControlItem* xm = mCtrlItems->GetItem(QStringLiteral("XMName")))
+                rs.SetValue(QStringLiteral("XMID"), xm->Tag());
         });
     if (noted.contains(QStringLiteral("sname")))
         vdb::SkipFailure([&] {
