@@ -69,6 +69,22 @@ private:
     QList<QPointer<QWidget>> m_windows;
 };
 
+// A window that closes hears that it is no longer active and hands the notice down to every one of
+// its widgets (a few hundred), none of which shows anything more. The window keeps it to itself.
+class DeactivateNoticeStop : public QObject {
+public:
+    explicit DeactivateNoticeStop(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+    ~DeactivateNoticeStop() override {
+        if (m_window) m_window->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        return o == m_window && e->type() == QEvent::WindowDeactivate;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 // A menu entry addressed by key, like the toolbar buttons.
 QAction* addEntry(QMenu* menu, const char* caption, const char* key) {
     QAction* a = menu->addAction(QString::fromUtf8(caption));
@@ -456,8 +472,13 @@ void dlgInputEx::ProcCancel() {
     mRet = 2;
     mblnCancel = true;
     if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);
-    hide();
+    hideClosing();
     if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Rejected);
+}
+
+void dlgInputEx::hideClosing() {
+    const DeactivateNoticeStop quiet(this);
+    hide();
 }
 
 long dlgInputEx::ShowModalOver(QWidget* owner) {

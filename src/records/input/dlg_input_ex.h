@@ -479,6 +479,8 @@ private:
     // closed by the save; the settings stored once.
     bool writeInTransaction(long lOperType);
     void closeBySave();
+    // Hides the window as it closes, without telling each of its widgets that it is no longer active.
+    void hideClosing();
     // The caller's grid lists rows of another table that name the record (an approval worklist:
     // DBID and ObjID): its rows are not the record and are never overwritten with it.
     bool callerIsWorklist(const vgrid::FlexGrid* grid) const;

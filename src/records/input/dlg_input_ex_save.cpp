@@ -382,7 +382,7 @@ QString dlgInputEx::SetAutoCode() {
 }
 
 void dlgInputEx::closeBySave() {
-    hide();
+    hideClosing();
     if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Accepted);
 }
 
