@@ -2,10 +2,10 @@
 // at 100,000 and 1,000,000 records on SQLite and PostgreSQL, each against a bare program doing the
 // same visible work on the same database, the two timed in turn in one run (wall time, medians):
 //   list window  the window opened as the main window opens it, until the window system has exposed
-//                it and a paint of its grid showing the first page is done (bare: the same page read through the view's
-//                meaning, a LEFT JOIN of the group, and shown in a plain table of the window's size
-//                until a paint of its rows is done); the record count shown in the window, timed from the same start
-//                (bare: a program showing the same page with the count under it: Count(*) on a
+//                it and a paint of its grid showing the first page is done (bare: the same page read through
+//                the view's meaning, a LEFT JOIN of the group, and shown in a plain table of the window's
+//                size until a paint of its rows is done); the record count shown in the window, timed from
+//                the same start (bare: a program showing the same page with the count under it: Count(*) on a
 //                second connection, opened beforehand as the list's worker keeps one, in a thread
 //                started first, while the page is read and its window shown and painted; then the
 //                count put in the window's label and painted); the count statement alone (the list's
@@ -42,8 +42,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QVBoxLayout>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -144,7 +144,8 @@ double barePagePainted(vrbench::Bare& bare, const QString& sql, QSize size) {
     table.setModel(&model);
     table.resize(size);
     vrbench::StockLook(table);
-    PaintStamp painted(table.viewport(), [] { return true; }, t);
+    PaintStamp painted(
+        table.viewport(), [] { return true; }, t);
     table.show();
     while (painted.look() < 0 && t.elapsed() < 5000)
         QCoreApplication::processEvents();
@@ -273,9 +274,10 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     turns.step([&] {
         w.reset(mdlDoc::NewDocument(106));
         g = w->grdPage;
-        painted = std::make_unique<PaintStamp>(g->viewport(), [&] { return exposed() && rowsInSight(g); }, t);
-        countPainted =
-            std::make_unique<PaintStamp>(w->lblPageInfo, [&] { return exposed() && w->RecordCount() >= 0; }, t);
+        painted = std::make_unique<PaintStamp>(
+            g->viewport(), [&] { return exposed() && rowsInSight(g); }, t);
+        countPainted = std::make_unique<PaintStamp>(
+            w->lblPageInfo, [&] { return exposed() && w->RecordCount() >= 0; }, t);
         w->resize(1200, 800);
         w->show();
     });

@@ -279,7 +279,8 @@ void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row, const vdb::
         for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
             const QString key = grid->ColKey(c);
             const int f = rs->FieldIndex(key);
-            if (f >= 0 && !key.isEmpty() && !withheld.contains(key.toLower()) && !(except && except->HasField(key)))
+            if (f >= 0 && !key.isEmpty() && !withheld.contains(key.toLower()) &&
+                !(except && except->HasField(key)))
                 cols.emplace_back(c, f);
         }
         if (rs->RecordCount() < 1) return;

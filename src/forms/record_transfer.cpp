@@ -267,7 +267,9 @@ QString FieldCaption(const ControlItem& item) {
 
 bool IsSkipSerialField(const QString& fieldName, vdb::Recordset* rs) {
     // Asked for every field of every save: compared in place, without a lower-case copy.
-    const auto is = [&](const char* name) { return fieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const auto is = [&](const char* name) {
+        return fieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
     if (is("pwdex") || is("oldpwd") || is("groupname") || is("objname")) return true;
     if (is("objcode")) return !rs || rs->FieldIndex(fieldName) < 0;
     return false;

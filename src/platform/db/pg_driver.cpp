@@ -174,7 +174,8 @@ public:
         if (!admitHeldBegin(error) || injectFailure(error)) return false;
         if (!CheckBoundTexts(params, error)) return false;
         // A held COMMIT rides only ahead of a plain read: anything else could spoil the transaction.
-        if (m_heldCommit && !(timeoutSeconds == m_timeout && Preparable(sql) && ReadsOnly(sql))) sendHeldCommit();
+        if (m_heldCommit && !(timeoutSeconds == m_timeout && Preparable(sql) && ReadsOnly(sql)))
+            sendHeldCommit();
         // In a failed transaction the server takes nothing but its end: the time-out waits, or the
         // ROLLBACK would never be sent.
         if (timeoutSeconds != m_timeout && pgLib().PQtransactionStatus(m_conn) != PQTRANS_INERROR) {

@@ -476,8 +476,10 @@ void FlexGrid::SetRowTexts(int r, const std::vector<std::pair<int, QString>>& ce
         first = std::min(first, c);
         last = std::max(last, c);
     }
-    if (m_redraw) m_model->CellChanged(r, first, r, last);
-    else m_mergeDirty = true;
+    if (m_redraw)
+        m_model->CellChanged(r, first, r, last);
+    else
+        m_mergeDirty = true;
 }
 
 double FlexGrid::ValueMatrix(int r, int c) const {

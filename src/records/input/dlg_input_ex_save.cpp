@@ -217,7 +217,8 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
             if (steps.calcProp) steps.calcProp(*this);
             // The list's row is read in the commit's exchange with a server.
             const bool committed =
-                mGrid ? trans.CommitAndRead(listRowSql(), {qlonglong(mlngID)}, &m_listRowRead) : trans.Commit();
+                mGrid ? trans.CommitAndRead(listRowSql(), {qlonglong(mlngID)}, &m_listRowRead)
+                      : trans.Commit();
             if (!committed) vdb::RaiseDbError(*conn);
             return true;
         },
@@ -317,11 +318,13 @@ void dlgInputEx::fillRowFromWritten(vdb::Recordset* written, const vdb::Recordse
 }
 
 QString dlgInputEx::listRowSql() const {
-    if (!TableView.isEmpty()) return QStringLiteral("Select * From ") + TableView + QStringLiteral(" Where ID=?");
+    if (!TableView.isEmpty())
+        return QStringLiteral("Select * From ") + TableView + QStringLiteral(" Where ID=?");
     if (!TGField.isEmpty() && !TableGroup.isEmpty() &&
         (TGField == QLatin1String("ObjID") || TGField == QLatin1String("GroupID") ||
          TGField == QLatin1String("PermID"))) {
-        const QString as = TGField == QLatin1String("ObjID") ? QStringLiteral("Obj") : QStringLiteral("Group");
+        const QString as =
+            TGField == QLatin1String("ObjID") ? QStringLiteral("Obj") : QStringLiteral("Group");
         return QStringLiteral("Select G.Code As ") + as + QStringLiteral("Code,G.Name As ") + as +
                QStringLiteral("Name, M.* From ") + tblName + QStringLiteral(" As M Left Join ") + TableGroup +
                QStringLiteral(" As G On G.ID=M.") + TGField + QStringLiteral(" Where M.ID=?");

@@ -217,7 +217,7 @@ public:
     }
 
 private:
-    static constexpr int kLongest = 1000; // ms
+    static constexpr int kLongest = 1000;  // ms
     static constexpr int kCountWait = 150; // ms
     void done() {
         frmDocument& doc = m_doc;

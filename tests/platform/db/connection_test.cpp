@@ -509,7 +509,8 @@ TEST_P(ConnectionTest, ACommitAndTheReadAfterItLandTogether) {
 
     ASSERT_TRUE(conn().BeginTrans());
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (2, 'c')")));
-    EXPECT_TRUE(conn().CommitTransAndRead(QStringLiteral("Select Nothing From Nowhere Where ID=?"), {2}, &rs));
+    EXPECT_TRUE(
+        conn().CommitTransAndRead(QStringLiteral("Select Nothing From Nowhere Where ID=?"), {2}, &rs));
     EXPECT_FALSE(rs);
     EXPECT_FALSE(conn().InTransaction());
     EXPECT_EQ(otherSees(2), QStringLiteral("c"));
@@ -529,9 +530,9 @@ TEST_P(ConnectionTest, ACommitAndTheReadAfterItLandTogether) {
 // A commit the server refuses (a deferred check) lands nothing and says so, whatever the read.
 TEST_P(ConnectionTest, ACommitRefusedWithTheReadAfterItLandsNothing) {
     if (!isPg()) GTEST_SKIP() << "the file engine checks every row as it is written";
-    ASSERT_TRUE(conn().ExecuteScript(
-        QStringLiteral("CREATE TABLE Pair (ID integer PRIMARY KEY, K integer, "
-                       "CONSTRAINT pair_k UNIQUE (K) DEFERRABLE INITIALLY DEFERRED)")));
+    ASSERT_TRUE(
+        conn().ExecuteScript(QStringLiteral("CREATE TABLE Pair (ID integer PRIMARY KEY, K integer, "
+                                            "CONSTRAINT pair_k UNIQUE (K) DEFERRABLE INITIALLY DEFERRED)")));
     vdb::RecordsetPtr rs;
     ASSERT_TRUE(conn().BeginTrans());
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Pair (ID, K) Values (1, 5)")));

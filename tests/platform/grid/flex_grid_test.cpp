@@ -109,7 +109,9 @@ TEST(FlexGridCells, ARowsCellsWrittenTogetherAreToldOnce) {
     g.SetRows(3);
     QList<std::pair<QModelIndex, QModelIndex>> told;
     QObject::connect(g.Model(), &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& a, const QModelIndex& b) { told.append({a, b}); });
+                     [&](const QModelIndex& a, const QModelIndex& b) {
+                         told.append({a, b});
+                     });
     g.SetRowTexts(2, {{4, QStringLiteral("四")}, {1, QStringLiteral("一")}, {3, QString()}});
     EXPECT_EQ(g.TextMatrix(2, 1), QStringLiteral("一"));
     EXPECT_EQ(g.TextMatrix(2, 4), QStringLiteral("四"));

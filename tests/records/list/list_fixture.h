@@ -82,8 +82,11 @@ inline std::unique_ptr<frmDocument> LedgerWindow(long propID = 6, QSize size = Q
 // Waits until the list window has its rows on the grid and has shown them (what waits for its first
 // page, such as the property tabs, is then set up); false when it did not get there.
 inline bool SettleList(frmDocument& d) {
-    const auto settled = [&] { return d.RecordCount() >= 0 && !d.grdPage->DataSource() && d.FirstPageShown(); };
-    for (int i = 0; i < 500 && !settled(); ++i) QTest::qWait(10);
+    const auto settled = [&] {
+        return d.RecordCount() >= 0 && !d.grdPage->DataSource() && d.FirstPageShown();
+    };
+    for (int i = 0; i < 500 && !settled(); ++i)
+        QTest::qWait(10);
     return settled();
 }
 
