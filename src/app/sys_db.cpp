@@ -311,7 +311,7 @@ bool upgradeCfgVoucher(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, in
 // shipped values only in the cells that are empty there: what a user set stays.
 bool upgradeCfgEmptyCells(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
     if (from >= kCfgVoucherVersion || schema.version < kCfgVoucherVersion) return true;
-    for (const QString table : {QStringLiteral("OrderList"), QStringLiteral("AnlyList")}) {
+    for (const QString& table : {QStringLiteral("OrderList"), QStringLiteral("AnlyList")}) {
         const vdb::TableDef* def = schema.table(table);
         vdb::RowsData shipped;
         if (!def || !shippedRows(schema, QStringLiteral("vrcfg"), table, &shipped, error)) return false;
@@ -353,8 +353,8 @@ constexpr int kMoneyWorkTables = 20, kCfgMoneyReports = 7;
 bool upgradeMoneyWorkTables(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
     if (from >= kMoneyWorkTables || schema.version < kMoneyWorkTables) return true;
     const vdb::Engine engine = conn.GetEngine();
-    for (const QString name : {QStringLiteral("Anly_YSFMX"), QStringLiteral("Anly_YSF_C"), QStringLiteral("Anly_YSF_V"),
-                               QStringLiteral("HT_SFJHEx")}) {
+    for (const QString& name : {QStringLiteral("Anly_YSFMX"), QStringLiteral("Anly_YSF_C"),
+                                QStringLiteral("Anly_YSF_V"), QStringLiteral("HT_SFJHEx")}) {
         const vdb::TableDef* def = schema.table(name);
         if (!def) continue;
         // The views over the table go with it and come back after it.

@@ -309,7 +309,7 @@ QAction* operActionOf(QToolBar* toolbar) {
 
 QMenu* operMenuOf(QAction* oper) {
     if (!oper->menu()) {
-        auto* menu = new QMenu(oper->parentWidget());
+        auto* menu = new QMenu(qobject_cast<QWidget*>(oper->parent()));
         oper->setMenu(menu);
     }
     return oper->menu();

@@ -111,7 +111,9 @@ TEST_P(CreateAccountSetTest, ProposesTheNextFreeCode) {
     EXPECT_EQ(caption, QStringLiteral("帐套新建"));
     // Run mode 1 on a server proposes the working database's name while the server lacks it (the
     // first-run tests make it on the same server meanwhile: then the next free code).
-    if (!isPg() || proposed != QLatin1String("vr_tmpdata")) EXPECT_EQ(proposed, stem + QStringLiteral("4"));
+    if (!isPg() || proposed != QLatin1String("vr_tmpdata")) {
+        EXPECT_EQ(proposed, stem + QStringLiteral("4"));
+    }
 }
 
 TEST_P(CreateAccountSetTest, RefusesAListedOrExistingCode) {
@@ -160,11 +162,12 @@ protected:
                 {u.id, QString::fromUtf8(u.name), hash}))
                 << c->LastError().toStdString();
             for (auto [role, perm] : {std::pair{100, u.perm1073}, std::pair{101, u.perm1249}})
-                if (perm)
+                if (perm) {
                     ASSERT_TRUE(c->ExecuteP(
                         QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermID, IsRpt, "
                                        "PermString) Values (?, ?, ?, 0, 0, ?)"),
                         {permId++, u.id, role, QString::fromUtf8(perm)}));
+                }
         }
     }
 };

@@ -76,7 +76,9 @@ TEST_P(ImportAccountSetTest, ImportsAValidSource) {
     EXPECT_EQ(row->DBSource,
               isPg() ? QString() : folder->work + QStringLiteral("/") + code + QStringLiteral(".sys"));
     EXPECT_EQ(listCount(code), 1);
-    if (!isPg()) EXPECT_TRUE(QFileInfo::exists(dialog->path)); // the chosen file stays where it was
+    if (!isPg()) { // the chosen file stays where it was
+        EXPECT_TRUE(QFileInfo::exists(dialog->path));
+    }
     DbListRow probe = *row;
     if (isPg()) probe.DBName = code;
     auto account = openAccount(probe);
@@ -127,7 +129,9 @@ TEST_P(ImportAccountSetTest, RefusesForeignAndDamagedSources) {
         EXPECT_FALSE(mdlAccountSet::ImportAccountSet(QStringLiteral("帐套")));
         EXPECT_EQ(folder->boxes.LastPrompt(), expected);
         EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbExclamation);
-        if (isPg()) EXPECT_FALSE(gSession.DbMngConn->IsExistDB(code));
+        if (isPg()) {
+            EXPECT_FALSE(gSession.DbMngConn->IsExistDB(code));
+        }
     }
     EXPECT_EQ(listTotal(), 0);
     EXPECT_TRUE(QDir(folder->work).entryList(QDir::Files).isEmpty());

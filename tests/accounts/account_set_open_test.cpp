@@ -390,7 +390,9 @@ TEST(ShowWzdFile, DecliningOrCancellingTheManagerDatabase) {
             ended = true;
         }
         EXPECT_EQ(ended, c.ended);
-        if (!c.ended) EXPECT_FALSE(result);
+        if (!c.ended) {
+            EXPECT_FALSE(result);
+        }
         EXPECT_TRUE(folder.link.kinds.empty());
         Vollex11Conn s;
         vrtest::ConfigureServer(s);

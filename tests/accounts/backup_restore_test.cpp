@@ -94,7 +94,9 @@ protected:
         const bool wasOpen = gSession.DbConn->IsOpen();
         mdlSystem::ShowBackRestore(1, 1);
         // A restore that did not end the program leaves the account set open again.
-        if (!ended && wasOpen) EXPECT_TRUE(gSession.DbConn->IsOpen());
+        if (!ended && wasOpen) {
+            EXPECT_TRUE(gSession.DbConn->IsOpen());
+        }
         return ended;
     }
 
@@ -334,11 +336,12 @@ TEST(BackupRestoreFile, AFileWithADamagedIndexIsNotRestored) {
         ASSERT_TRUE(c.ExecuteScript(
             QStringLiteral("Create Table Sys_DBInfo (DBVer integer); Create Table T (A integer, B integer);"
                            "Create Index IX On T (A); Insert Into T Values (1, 99), (2, 98), (3, 97);")));
-        if (f == bad)
+        if (f == bad) {
             ASSERT_TRUE(c.ExecuteScript(QStringLiteral(
                 "PRAGMA writable_schema=ON; Update sqlite_master Set sql='CREATE INDEX IX ON T (B)' "
                 "Where name='IX'; PRAGMA writable_schema=OFF;")))
                 << c.LastError().toStdString();
+        }
         // New database files are their owner's only.
         EXPECT_EQ(QFileInfo(f).permissions() & kOthersOrGroup, QFileDevice::Permissions());
     }

@@ -72,7 +72,7 @@ protected:
     }
     // Shows the dialog, marks the lines by clicking them and clears (answering OK).
     void clearThroughDialog(const std::vector<int>& lines, QStringList* captions = nullptr) {
-        folder->script.steps.push_back([=](QDialog& d) {
+        folder->script.steps.push_back([=, this](QDialog& d) {
             auto& dlg = static_cast<dlgDBClear&>(d);
             if (captions)
                 for (int i = 0; i < dlg.lstTable->count(); ++i)
@@ -214,7 +214,8 @@ TEST(DataClearList, ParsesItemsClosedBySemicolons) {
         }
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(funcs, c.funcs);
-        if (!groups.isEmpty())
+        if (!groups.isEmpty()) {
             EXPECT_EQ(groups.last()->key, QString::number(groups.size() - 1) + QStringLiteral("K"));
+        }
     }
 }

@@ -178,7 +178,9 @@ TEST(FrmLoginDB, ApplyOkAndCancelSaveAsTheyShould) {
         retype(dlg.txtDBName, QStringLiteral("mgr_db "));
         const bool saves = button != Cancel;
         if (button == Apply || button == ApplyThenCancel) QTest::mouseClick(dlg.cmdApply, Qt::LeftButton);
-        if (button == Apply) EXPECT_TRUE(dlg.isVisible());
+        if (button == Apply) {
+            EXPECT_TRUE(dlg.isVisible());
+        }
         if (button == Ok) QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
         if (button == Cancel || button == ApplyThenCancel) QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
         EXPECT_EQ(dlg.Modal, button == Ok ? 1 : button == Apply ? 0 : 2);

@@ -70,9 +70,15 @@ TEST_F(EarlyOpenTest, TheFilesOfTheRunAreOpenedAheadAndHandedOutOnce) {
         EXPECT_EQ(bool(takenAccount), c.account);
         auto takenManager = mdlSystem::TakeEarlyOpened(manager);
         EXPECT_EQ(bool(takenManager), c.manager);
-        if (takenManager) EXPECT_EQ(which(*takenManager), QStringLiteral("dbmngtest.sys"));
-        if (takenCfg) EXPECT_EQ(which(*takenCfg), QStringLiteral("vrcfg.sys"));
-        if (takenAccount) EXPECT_EQ(which(*takenAccount), QStringLiteral("tmpvr.sys"));
+        if (takenManager) {
+            EXPECT_EQ(which(*takenManager), QStringLiteral("dbmngtest.sys"));
+        }
+        if (takenCfg) {
+            EXPECT_EQ(which(*takenCfg), QStringLiteral("vrcfg.sys"));
+        }
+        if (takenAccount) {
+            EXPECT_EQ(which(*takenAccount), QStringLiteral("tmpvr.sys"));
+        }
         EXPECT_EQ(mdlSystem::TakeEarlyOpened(cfg), nullptr) << "handed out once";
         mdlSystem::DropEarlyOpened();
     }

@@ -136,7 +136,9 @@ TEST_P(ShippedViewsUpgradeTest, AnAccountSetWithTheEarlierViewsGetsTheNewOnesWhe
     vrtest::PlanAsForLargeTables(conn());
     const QString firstPage = QStringLiteral("Select * From v_EquipMent Where 1=1 Order By Code Limit 301");
     // SQLite can only read such a join by sorting every row; PostgreSQL turns it round itself.
-    if (!isPg()) EXPECT_TRUE(vrtest::PlanSortsAll(conn().QueryPlan(firstPage), GetParam()));
+    if (!isPg()) {
+        EXPECT_TRUE(vrtest::PlanSortsAll(conn().QueryPlan(firstPage), GetParam()));
+    }
 
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
     const QStringList plan = conn().QueryPlan(firstPage);

@@ -51,11 +51,13 @@ protected:
     // A configuration database as an older version left it.
     void makeVersion(int version) {
         ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table GridDisp Drop Column Name")));
-        if (version < 1)
+        if (version < 1) {
             ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table AnlyList Drop Column IsHide")));
-        if (version > 0)
+        }
+        if (version > 0) {
             ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into DBInfo (DBVer, DBSysVer) Values (5, ?)"),
                                         {version}));
+        }
         ASSERT_TRUE(
             conn().Execute(QStringLiteral("Insert Into GridDisp (ID, GridType, [Key], Caption) Values (1, "
                                           "10, 'Code', '编号'), (2, 10, 'Name', '名称')")));

@@ -245,6 +245,8 @@ TEST(ProgramLog, TestsWriteOutsideTheProgramsOwnLogFolder) {
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll().contains(mark.toLatin1()));
         QFile mine(QDir(own).filePath(QString::fromLatin1(name)));
-        if (mine.open(QIODevice::ReadOnly)) EXPECT_FALSE(mine.readAll().contains(mark.toLatin1()));
+        if (mine.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(mine.readAll().contains(mark.toLatin1()));
+        }
     }
 }

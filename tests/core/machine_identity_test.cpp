@@ -77,7 +77,9 @@ TEST(MachineIdentity, LocalAddressOfThisComputerIsDottedIPv4) {
     for (const QHostAddress& a : QNetworkInterface::allAddresses())
         qtAddresses << a.toString();
     EXPECT_EQ(ip, ChooseLocalIPv4(qtAddresses));
-    if (!ip.isEmpty()) EXPECT_EQ(QHostAddress(ip).protocol(), QAbstractSocket::IPv4Protocol);
+    if (!ip.isEmpty()) {
+        EXPECT_EQ(QHostAddress(ip).protocol(), QAbstractSocket::IPv4Protocol);
+    }
     EXPECT_EQ(GetLocalIP(QStringLiteral("   ")), ip); // blanks name this computer too
 }
 

@@ -37,7 +37,9 @@ TEST(PasswordText, RoundTripsAndKeepsTheEncodedForm) {
             for (int i = 0; i < enc.size(); ++i) {
                 const int pos = kAlphabet.indexOf(enc[i]);
                 ASSERT_GE(pos, 0) << "character " << i << " outside the alphabet";
-                if (i % 2 == 1) EXPECT_LT(pos, 38) << "second character of a pair beyond 'b'";
+                if (i % 2 == 1) {
+                    EXPECT_LT(pos, 38) << "second character of a pair beyond 'b'";
+                }
             }
             EXPECT_EQ(DecodeText(enc), text);
         }

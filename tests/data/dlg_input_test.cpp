@@ -191,9 +191,15 @@ TEST_P(DlgInputTest, EachModeShowsItsCaptionPromptAndControls) {
         EXPECT_EQ(box.txtEdit->text(), c.text);
         const bool masked = c.mode == 2 || c.mode == 10 || c.mode == 11;
         EXPECT_EQ(box.txtEdit->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
-        if (c.mode == 24) EXPECT_EQ(box.txtEditMul->toPlainText(), c.msg);
-        if (c.mode == 3 || c.mode == 9) EXPECT_EQ(box.GridType(), 12);
-        if (c.mode == 7) EXPECT_EQ(box.GridType(), 0); // a prompt is no grid type
+        if (c.mode == 24) {
+            EXPECT_EQ(box.txtEditMul->toPlainText(), c.msg);
+        }
+        if (c.mode == 3 || c.mode == 9) {
+            EXPECT_EQ(box.GridType(), 12);
+        }
+        if (c.mode == 7) { // a prompt is no grid type
+            EXPECT_EQ(box.GridType(), 0);
+        }
     }
 }
 
@@ -423,7 +429,9 @@ TEST_P(DlgInputTest, ReturnValueAfterEachWayOut) {
         EXPECT_EQ(script.shown, 1);
         EXPECT_EQ(box.mRet, way == Ok || way == Enter ? 1 : 2);
         EXPECT_FALSE(box.isVisible());
-        if (way == EscThenCancel) EXPECT_TRUE(openAfterEsc);
+        if (way == EscThenCancel) {
+            EXPECT_TRUE(openAfterEsc);
+        }
         EXPECT_EQ(box.txtEdit->text(), QStringLiteral("new")); // still readable after the box closed
     }
 }

@@ -407,7 +407,9 @@ TEST_P(GridEngineTest, AThousandRowsNumberAndWidenTheRowNumberColumn) {
         mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Order By ID"));
         EXPECT_EQ(grid->DataSource() != nullptr, threshold > 0);
         // A virtual list shows its first page at once and learns its count on the side.
-        if (threshold > 0) EXPECT_EQ(grid->Rows(), 1 + threshold);
+        if (threshold > 0) {
+            EXPECT_EQ(grid->Rows(), 1 + threshold);
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == 1001; }, 20000));
         EXPECT_EQ(grid->ColWidth(0), 625);
         EXPECT_EQ(mainWnd.maxValue, 100);

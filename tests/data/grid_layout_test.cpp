@@ -37,12 +37,6 @@ std::vector<clsGridCol> columnsOf(const clsGridDisp& d) {
     return out;
 }
 
-void PrintTo(const clsGridCol& c, std::ostream* os) {
-    *os << c.key.toStdString() << "|" << c.Caption.toStdString() << "|" << c.Width << "|" << c.DataType << "|"
-        << c.Alignment << "|" << c.Format.toStdString() << "|" << c.Hidden << "|" << c.SqlNo << "|"
-        << c.SQLFlag << "|" << c.TotalFunc.toStdString();
-}
-
 int errorOf(const std::function<void()>& call) {
     try {
         call();
@@ -345,7 +339,9 @@ TEST_P(GridLayoutTest, ConfidentialColumnsFromTheParameter) {
 TEST_P(GridLayoutTest, ShippedLayouts) {
     vrtest::TempDatabase shipped(GetParam());
     ASSERT_TRUE(shipped.ok()) << shipped.error.toStdString();
-    if (isPg()) ASSERT_TRUE(vdb::InstallPgFunctions(*shipped.conn));
+    if (isPg()) {
+        ASSERT_TRUE(vdb::InstallPgFunctions(*shipped.conn));
+    }
     QString err;
     ASSERT_TRUE(vdb::MakeDatabase(*shipped.conn, vrtest::SourcePath("/schema"),
                                   QStringLiteral("vrcfg"), &err))

@@ -151,7 +151,9 @@ TEST_P(GridRowsDbTest, EachMoveTypeStoresExactlyTheRowsItMoved) {
         for (int id = 1; id <= 6; ++id)
             EXPECT_EQ(got.value(id), c.stored.value(id, 100 + id)) << "ID " << id;
         for (int r = 1; r <= 6 && !c.stored.isEmpty(); ++r)
-            if (c.stored.contains(c.order[r - 1])) EXPECT_EQ(grid->TextMatrix(r, 0), QString::number(r));
+            if (c.stored.contains(c.order[r - 1])) {
+                EXPECT_EQ(grid->TextMatrix(r, 0), QString::number(r));
+            }
     }
     EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
 }

@@ -154,7 +154,9 @@ TEST(GridRowsTest, KeyboardClearsTheCurrentCell) {
         g->Select(2, 1);
         mdlFile::GridKeyClearCell(g.get(), c.key, c.shift);
         EXPECT_EQ(g->EditWindow() != nullptr, c.cleared);
-        if (c.cleared) EXPECT_EQ(g->EditText(), QString());
+        if (c.cleared) {
+            EXPECT_EQ(g->EditText(), QString());
+        }
     }
     QLineEdit notAGrid;
     mdlFile::GridKeyClearCell(&notAGrid, 46, 0);

@@ -217,7 +217,9 @@ TEST_P(GridSourceTest, PagesPastTheMiddleComeInTheListsOrderWhicheverWayTheyAreR
             ASSERT_TRUE(waitFor([&] { return rows->HasRow(r); })) << r;
             EXPECT_EQ(rows->Value(r, id).toInt(), c.idAt(r)) << r;
             const int n = rows->FieldIndex(QStringLiteral("N"));
-            if (n >= 0) EXPECT_EQ(rows->Value(r, n).toInt(), r % 2 + 1) << r; // the join's ties, in order
+            if (n >= 0) { // the join's ties, in order
+                EXPECT_EQ(rows->Value(r, n).toInt(), r % 2 + 1) << r;
+            }
         }
         EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
     }
@@ -334,7 +336,9 @@ TEST_P(GridSourceTest, AListTakenOverGetsItsFirstPageFromTheWorker) {
         ASSERT_TRUE(rows) << err.toStdString();
         ASSERT_TRUE(waitFor([&] { return !rows->FirstPending(); }));
         // A result shorter than a page is whole at once.
-        if (c.count < QueryRows::kPageSize) EXPECT_TRUE(rows->CountKnown());
+        if (c.count < QueryRows::kPageSize) {
+            EXPECT_TRUE(rows->CountKnown());
+        }
         ASSERT_EQ(rows->FieldCount(), own->FieldCount());
         EXPECT_EQ(rows->FieldIndex(QStringLiteral("code")), own->FieldIndex(QStringLiteral("Code")));
         for (int r = 0; r < std::min(c.count, QueryRows::kPageSize); ++r)
@@ -388,7 +392,9 @@ TEST_P(GridSourceTest, ALoadTakingOverASlowWorkerReturnsAtOnceAndItsFirstPageFol
         EXPECT_EQ(told, 1);
         EXPECT_EQ(failed, 0);
         EXPECT_TRUE(rows->HasRow(std::min(c.count, QueryRows::kPageSize) - 1));
-        if (c.count < QueryRows::kPageSize) EXPECT_TRUE(rows->CountKnown()); // whole: no count to wait for
+        if (c.count < QueryRows::kPageSize) { // whole: no count to wait for
+            EXPECT_TRUE(rows->CountKnown());
+        }
         EXPECT_EQ(rows->Value(0, rows->FieldIndex(QStringLiteral("code"))).toString(), QStringLiteral("E1"));
         ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
         EXPECT_EQ(rows->RowCount(), c.count);

@@ -151,21 +151,25 @@ TEST_P(RecordIdTest, AKeyTakenMeanwhileIsTakenAgainWithTheNextOne) {
         int calls = 0;
         const int first = mdlIndex::GetNewID(conn(), QStringLiteral("IdCase"));
         const int id = mdlIndex::InsertWithNewID(conn(), QStringLiteral("IdCase"), QString(), [&](int id) {
-            if (++calls == 1)
+            if (++calls == 1) {
                 EXPECT_TRUE(other->ExecuteP(
                     QStringLiteral("Insert Into IdCase (ID, Txt) Values (?, 'other')"), {id}));
+            }
             return conn().ExecuteP(QStringLiteral("Insert Into IdCase (ID, Txt) Values (?, 'mine')"), {id});
         });
         EXPECT_EQ(calls, 2);
         EXPECT_EQ(id, first + 1);
-        if (inTransaction) ASSERT_TRUE(conn().CommitTrans()) << conn().LastError().toStdString();
+        if (inTransaction) {
+            ASSERT_TRUE(conn().CommitTrans()) << conn().LastError().toStdString();
+        }
         EXPECT_EQ(conn().Scalar(QStringLiteral("Select Txt From IdCase Where ID=?"), {first}).toString(),
                   "other");
         EXPECT_EQ(conn().Scalar(QStringLiteral("Select Txt From IdCase Where ID=?"), {id}).toString(),
                   "mine");
     }
-    if (isPg())
+    if (isPg()) {
         EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From IdCase Where ID=50")).toInt(), 1);
+    }
 }
 
 TEST_P(RecordIdTest, AFailureOtherThanACollisionIsRaisedAtOnce) {

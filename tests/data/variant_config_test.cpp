@@ -199,27 +199,34 @@ TEST_P(VariantConfigTest, EveryKindHasItsTablesLayoutAndGrid) {
         for (const char* col :
              {"TableView", "TableSub", "TableSubView", "TableMain", "TableRel", "TableGroup"}) {
             const QString t = Text(k, col);
-            if (!t.isEmpty()) EXPECT_TRUE(Exists(t)) << "kind " << id << " " << col << ": no table " << S(t);
+            if (!t.isEmpty()) {
+                EXPECT_TRUE(Exists(t)) << "kind " << id << " " << col << ": no table " << S(t);
+            }
         }
         const auto expectField = [&](const QString& t, const char* col) {
             const QString f = Text(k, col);
-            if (!f.isEmpty() && !t.isEmpty())
+            if (!f.isEmpty() && !t.isEmpty()) {
                 EXPECT_TRUE(Fields(t).contains(f.toLower()))
                     << "kind " << id << " " << col << " " << S(f) << " is no field of " << S(t);
+            }
         };
         expectField(table, "TGField");
         expectField(table, "DateField");
         expectField(Text(k, "TableSub"), "RelField");
         expectField(Text(k, "TableRel").isEmpty() ? table : Text(k, "TableRel"), "DateCode");
         // A kind is either entered through a layout or only listed; a listed kind has its grid.
-        if (!layoutCells.contains(id))
+        if (!layoutCells.contains(id)) {
             EXPECT_TRUE(grids.contains(id)) << "kind " << id << " has no layout and no grid";
+        }
         for (const char* col : {"GridTypeC", "GridTypeG"}) {
             const int g = Number(k, col);
-            if (g)
+            if (g) {
                 EXPECT_TRUE(grids.contains(g)) << "kind " << id << " " << col << " " << g << " has no grid";
+            }
         }
-        if (!Text(k, "TableSub").isEmpty()) EXPECT_NE(Number(k, "GridTypeC"), 0) << "page without its grid";
+        if (!Text(k, "TableSub").isEmpty()) {
+            EXPECT_NE(Number(k, "GridTypeC"), 0) << "page without its grid";
+        }
     }
 }
 
@@ -238,9 +245,10 @@ TEST_P(VariantConfigTest, EveryLayoutFieldIsAColumnOfItsKindsTable) {
         ASSERT_TRUE(kinds.contains(kind)) << "layout of no kind";
         const QVariantMap& k = kinds[kind];
         EXPECT_EQ(Number(c, "GridType"), kind);
-        if (Number(c, "Style") != 8)
+        if (Number(c, "Style") != 8) {
             EXPECT_TRUE(Fields(Text(k, "tblName")).contains(code.toLower()))
                 << "no column of " << S(Text(k, "tblName"));
+        }
         EXPECT_EQ(Text(c, "Field"), QStringLiteral("@") + Text(c, "Title"));
         const int row = Number(c, "Row"), col = Number(c, "Col");
         EXPECT_GE(row, 1);
@@ -252,8 +260,9 @@ TEST_P(VariantConfigTest, EveryLayoutFieldIsAColumnOfItsKindsTable) {
             << "two fields in one cell";
         taken.insert(QStringLiteral("%1:%2:%3").arg(kind).arg(row).arg(col));
         // A grouped kind keeps its group field as a tree of its group table.
-        if (code.compare(QLatin1String("GroupID"), Qt::CaseInsensitive) == 0 && Number(c, "Style") == 11)
+        if (code.compare(QLatin1String("GroupID"), Qt::CaseInsensitive) == 0 && Number(c, "Style") == 11) {
             EXPECT_FALSE(Text(k, "TableGroup").isEmpty());
+        }
     }
 }
 
@@ -417,7 +426,9 @@ TEST_P(VariantConfigTest, ModulesTabsReportsRightsAndNavigationResolve) {
         SCOPED_TRACE(soft);
         const QString table = Text(m, "TableName");
         ASSERT_TRUE(Exists(table)) << S(table);
-        if (!Text(m, "ViewName").isEmpty()) EXPECT_TRUE(Exists(Text(m, "ViewName")));
+        if (!Text(m, "ViewName").isEmpty()) {
+            EXPECT_TRUE(Exists(Text(m, "ViewName")));
+        }
         if (!Text(m, "TableGroup").isEmpty()) {
             EXPECT_TRUE(Exists(Text(m, "TableGroup")));
             EXPECT_TRUE(Fields(table).contains(Text(m, "ParentKey").toLower()))
@@ -439,7 +450,9 @@ TEST_P(VariantConfigTest, ModulesTabsReportsRightsAndNavigationResolve) {
         if (control != 5 && control != 6) continue;
         SCOPED_TRACE(S(Text(t, "TabCaption")));
         EXPECT_TRUE(Exists(Text(t, "TableName")));
-        if (!Text(t, "ViewName").isEmpty()) EXPECT_TRUE(Exists(Text(t, "ViewName")));
+        if (!Text(t, "ViewName").isEmpty()) {
+            EXPECT_TRUE(Exists(Text(t, "ViewName")));
+        }
         EXPECT_TRUE(grids.contains(Number(t, "GridType")));
         EXPECT_TRUE(roles.contains(Number(t, "GridType") + 10000)) << "tab right";
     }
@@ -454,7 +467,9 @@ TEST_P(VariantConfigTest, ModulesTabsReportsRightsAndNavigationResolve) {
         EXPECT_TRUE(grids.contains(Number(t, "GridType")));
         // The item grid and the look-up columns of a grouped set, when it names them.
         for (const char* col : {"GridTypeG", "GridTypeCmb"})
-            if (const int g = Number(t, col)) EXPECT_TRUE(grids.contains(g)) << col << " " << g;
+            if (const int g = Number(t, col)) {
+                EXPECT_TRUE(grids.contains(g)) << col << " " << g;
+            }
     }
 
     // Reports: a tree under the groups; a report with a grid of its own finds it; the administrator's
@@ -464,8 +479,9 @@ TEST_P(VariantConfigTest, ModulesTabsReportsRightsAndNavigationResolve) {
     for (const QVariantMap& r : Rows(sys(), QStringLiteral("Select * From AnlyList Where ParentID<>0"))) {
         const int id = Number(r, "ID");
         EXPECT_TRUE(reportGroups.contains(Number(r, "ParentID"))) << id;
-        if (Number(r, "BuildType") == 0 && Number(r, "GridType"))
+        if (Number(r, "BuildType") == 0 && Number(r, "GridType")) {
             EXPECT_TRUE(grids.contains(Number(r, "GridType"))) << id;
+        }
         EXPECT_TRUE(rights.contains(QStringLiteral("|%1|").arg(id)))
             << "report " << id << " refused to the administrator";
     }
@@ -521,9 +537,10 @@ TEST_P(VariantConfigTest, ModulesTabsReportsRightsAndNavigationResolve) {
         for (const QVariantMap& o :
              Rows(sys(), QStringLiteral("Select ID From DBTblList Where GridTypeC=%1").arg(id)))
             isPage = isPage || Number(o, "ID") != id;
-        if (!isPage)
+        if (!isPage) {
             EXPECT_TRUE(roles.contains(Number(k, "MsgID")))
                 << "kind " << id << " list right " << Number(k, "MsgID");
+        }
     }
 }
 

@@ -95,7 +95,9 @@ TEST(DateFieldTest, TheCalendarOpensAtTodayInChinese) {
         EXPECT_EQ(calendar->locale().language(), QLocale::Chinese);
         EXPECT_EQ(calendar->locale().monthName(12), QStringLiteral("十二月"));
         // Opening the calendar picks nothing.
-        if (empty) EXPECT_EQ(w.date->date(), mdlControl::NoDate());
+        if (empty) { // namespace
+            EXPECT_EQ(w.date->date(), mdlControl::NoDate());
+        }
         QTest::keyClick(calendar, Qt::Key_Escape);
     }
 }

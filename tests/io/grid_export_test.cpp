@@ -71,7 +71,9 @@ TEST(GridSave, WorkbookHoldsTheVisibleCellsTyped) {
     EXPECT_EQ(s.text(4, 2), QStringLiteral("锅炉,蒸汽"));
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 5; ++c)
-            if (const auto* cell = s.cell(r, c)) EXPECT_FALSE(cell->format.fillColor.isValid()) << r << "," << c;
+            if (const auto* cell = s.cell(r, c)) {
+                EXPECT_FALSE(cell->format.fillColor.isValid()) << r << "," << c;
+            }
     EXPECT_NEAR(s.colWidths.value(2), (2400 / 15.0 - 5) / 7.0, 0.2);
     EXPECT_NEAR(s.rowHeights.value(2), 20, 0.01) << "data rows take the first data row's height";
 }

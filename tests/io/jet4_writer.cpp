@@ -72,7 +72,11 @@ struct Def {
 };
 
 Def Shape(const QString& name, bool system, const QList<Col>& cols, const QList<QVariantList>& rows) {
-    Def d{name, system, cols, rows};
+    Def d;
+    d.name = name;
+    d.system = system;
+    d.cols = cols;
+    d.rows = rows;
     for (Col& c : d.cols) {
         if (c.fixedLen > 0) {
             c.fixedAt = d.fixedSize;

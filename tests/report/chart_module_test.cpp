@@ -81,7 +81,9 @@ TEST_F(ChartModuleTest, TheSheetsNumbersReachTheModuleByKind) {
         ASSERT_EQ(d.series.size(), c.series) << c.kind;
         EXPECT_EQ(d.series[0].name, QStringLiteral("数量"));
         EXPECT_EQ(d.series[0].values, (QVector<double>{3, -5}));
-        if (c.series > 1) EXPECT_EQ(d.series[1].values, (QVector<double>{1200.5, 0}));
+        if (c.series > 1) {
+            EXPECT_EQ(d.series[1].values, (QVector<double>{1200.5, 0}));
+        }
     }
     ch.range = QRect(1, 1, 1, 3); // one column: nothing to chart
     EXPECT_TRUE(ChartOfSheet(sample(), ch).series.isEmpty());

@@ -70,7 +70,9 @@ TEST_P(RptPaging, HeaderAndFooterOnEveryPage) {
         EXPECT_EQ(p[1], 2);
         EXPECT_EQ(p[p.size() - 2], s.rowCount() - 1);
         EXPECT_EQ(p.back(), s.rowCount());
-        if (GetParam().perPage > 0) EXPECT_LE(int(p.size()) - 4, GetParam().perPage);
+        if (GetParam().perPage > 0) {
+            EXPECT_LE(int(p.size()) - 4, GetParam().perPage);
+        }
         body += int(p.size()) - 4;
     }
     // Every band row and the total once; no records keep one empty band.
@@ -127,10 +129,13 @@ TEST(RptFile, ForeignOrDamagedFilesAreRefusedAndLeaveNoOldTemplate) {
     struct Bad {
         const char* name;
         QByteArray bytes;
-    } bads[] = {{"binary.tab", QByteArray("\xd0\xcf\x11\xe0\x00\x01CELL", 10)},
+    } bads[] = {{"binary.tab", QByteArray("\xd0\xcf\x11\xe0\x00\x01"
+                                          "CELL",
+                                          10)},
                 {"other.tab", R"({"format":"something-else","rows":2,"cols":2})"},
                 {"cut.tab", SheetToJson(vrtest::DeliveryTemplate()).left(200)},
-                {"outside.tab", R"({"format":"vr-report-template","version":1,"rows":2,"cols":2,"cells":[{"r":9,"c":1}]})"},
+                {"outside.tab",
+                 R"({"format":"vr-report-template","version":1,"rows":2,"cols":2,"cells":[{"r":9,"c":1}]})"},
                 {"huge.tab", R"({"format":"vr-report-template","version":1,"rows":900000,"cols":9000})"}};
     ChinaExcel ctl;
     for (const Bad& b : bads) {

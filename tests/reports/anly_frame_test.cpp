@@ -98,7 +98,9 @@ TEST(AnlyFrameText, ArgumentsEnterChecked) {
         int y = -1;
         msgs.Clear();
         EXPECT_EQ(mdlRpt::AnlyYearArg(QString::fromUtf8(c.text), &y), c.year != 0);
-        if (c.year) EXPECT_EQ(y, c.year);
+        if (c.year) {
+            EXPECT_EQ(y, c.year);
+        }
         EXPECT_EQ(msgs.Count(), c.year ? 0 : 1);
     }
     QDateTime d;

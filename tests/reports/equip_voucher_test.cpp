@@ -180,8 +180,9 @@ TEST_P(EquipVoucherTest, CountsAskAndRefuseAboveEight) {
             questions += m.Icon() == vbQuestion;
         EXPECT_EQ(questions, c.questions) << c.n;
         EXPECT_EQ(printed, c.refused ? 0 : 1) << c.n;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("选中超过8条记录，请选中不要超过8条记录!"));
+        }
     }
     // Cancel at the first question stops.
     boxes.Clear();

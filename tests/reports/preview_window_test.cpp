@@ -491,9 +491,11 @@ public:
             ++asked;
             lastDefault = r.defaultText;
             if (m_answers.empty()) return std::nullopt;
-            auto a = m_answers.front();
+            const bool given = m_answers.front().has_value();
+            const QString text = m_answers.front().value_or(QString());
             m_answers.erase(m_answers.begin());
-            return a;
+            if (!given) return std::nullopt;
+            return text;
         };
     }
     ~InputBoxScript() { mdlLinks::Core().inputBox = nullptr; }

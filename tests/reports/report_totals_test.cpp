@@ -130,12 +130,15 @@ TEST_P(ReportTotalsTest, PageAtOnceTotalOfTheWholeResultFromTheWorker) {
         ASSERT_TRUE(w->ResultRows());
         EXPECT_GE(w->grdPage->Rows() - w->grdPage->FixedRows(), c.page == 0 ? 1 : 200);
         EXPECT_FALSE(w->TotalsArrived());
-        if (c.total) EXPECT_TRUE(QTest::qWaitFor([&] { return w->TotalsArrived(); }, 20000));
+        if (c.total) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->TotalsArrived(); }, 20000));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->ResultRows()->CountKnown(); }, 20000));
         for (int p = 1; p < c.page; ++p)
             w->tbrPage->findChild<QAction*>(QStringLiteral("tbrPage_Next"))->trigger();
         int dataRows = 0;
-        QTest::qWaitFor([&] { return labelled(*w, &dataRows) == c.rows && dataRows == c.dataRows; }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return labelled(*w, &dataRows) == c.rows && dataRows == c.dataRows; }, 20000));
         EXPECT_EQ(labelled(*w, &dataRows), c.rows);
         EXPECT_EQ(dataRows, c.dataRows);
         EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();

@@ -74,7 +74,9 @@ TEST(RptPadding, MainSubDetailListsArePaddedToWholePages) {
         ctl.SetTables(nullptr, detail);
         mdlRpt::PadDetailRows(ctl);
         EXPECT_EQ(int(detail->rows.size()), c.rows) << c.kind << "/" << c.multiple << "/" << c.records;
-        if (c.rows > c.records) EXPECT_FALSE(detail->rows.back()[0].isValid()) << "padding records are empty";
+        if (c.rows > c.records) {
+            EXPECT_FALSE(detail->rows.back()[0].isValid()) << "padding records are empty";
+        }
     }
 }
 

@@ -175,7 +175,9 @@ TEST_P(WordPrintTest, SectionsWithAndWithoutTotals) {
             EXPECT_EQ(doc.CellText(3 + i, 2), QStringLiteral("行%1").arg(i + 1));
             EXPECT_EQ(doc.CellText(3 + i, 3), QString::number((i + 1) * 1.25, 'f', 2));
         }
-        if (c.lines == 0) EXPECT_TRUE(doc.CellText(3, 2).isEmpty()) << "the head row is emptied";
+        if (c.lines == 0) {
+            EXPECT_TRUE(doc.CellText(3, 2).isEmpty()) << "the head row is emptied";
+        }
         if (c.totalRow) {
             EXPECT_EQ(doc.CellText(c.totalRow, 1), QStringLiteral("合计："));
             EXPECT_EQ(doc.CellText(c.totalRow, 3), QString::fromLatin1(c.sum));

@@ -310,9 +310,10 @@ TEST_P(PermEditorTest, AUserWhoFollowsATemplateIsNotSavedAndTheModeSwitchAsks) {
     EXPECT_EQ(owner, dlg.get());
     // Cancel, 设置 and the top bar's 退出 are never shown.
     for (QAction* a : dlg->tbrTop->actions())
-        if (a->isVisible())
+        if (a->isVisible()) {
             EXPECT_TRUE(QStringList({"AddPerm", "DelPerm", "UserSet"}).contains(a->data().toString()))
                 << a->text().toStdString();
+        }
 }
 
 TEST_P(PermEditorTest, TemplatesAndTheGroupsRightsFromTheTreeMenu) {

@@ -116,7 +116,9 @@ TEST_P(PwdTest, ChangesTable) {
         if (c.loginWith) {
             bool rehash = false;
             EXPECT_TRUE(mdlPassword::VerifyPassword(stored(c.row), QString::fromUtf8(c.loginWith), &rehash));
-            if (!c.message) EXPECT_FALSE(rehash);
+            if (!c.message) {
+                EXPECT_FALSE(rehash);
+            }
         }
         // No other row changes.
         EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users Where Pwd Like 'pbkdf2%'")).toInt(),

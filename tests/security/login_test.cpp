@@ -105,7 +105,9 @@ TEST_P(LoginTest, AttemptsTable) {
         EXPECT_EQ(dlg->isVisible(), c.modal != 1) << c.name;
         EXPECT_EQ(dlg->mlngLoginID, QString::fromUtf8(c.id)) << c.name;
         EXPECT_EQ(box.LastPrompt(), QString::fromUtf8(c.msg)) << c.name;
-        if (box.Count() > 0) EXPECT_EQ(box.Messages().back().Icon(), vbExclamation) << c.name;
+        if (box.Count() > 0) {
+            EXPECT_EQ(box.Messages().back().Icon(), vbExclamation) << c.name;
+        }
         EXPECT_EQ(dlg->cmbUserID->currentText(), QString::fromUtf8(c.name))
             << c.name; // entries stay as typed
     }

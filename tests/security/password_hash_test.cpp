@@ -93,7 +93,9 @@ TEST(PasswordHash, StoredFormsTable) {
     for (const Case& c : cases) {
         bool rehash = !c.rehash;
         EXPECT_EQ(mdlPassword::VerifyPassword(c.stored, c.typed, &rehash), c.matches) << c.name;
-        if (c.matches) EXPECT_EQ(rehash, c.rehash) << c.name;
+        if (c.matches) {
+            EXPECT_EQ(rehash, c.rehash) << c.name;
+        }
     }
     EXPECT_EQ(mdlPassword::FormOf(QStringLiteral("!")), StoredForm::Locked);
     EXPECT_EQ(mdlPassword::FormOf(QString()), StoredForm::OldText);

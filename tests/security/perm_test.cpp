@@ -155,9 +155,10 @@ TEST_P(PermTest, ReportRights) {
         MsgBoxCapture box;
         EXPECT_EQ(mdlSystem::CheckRptPerm(c.id), c.allowed) << c.id;
         EXPECT_EQ(box.Count(), c.allowed ? 0 : 1) << c.id;
-        if (!c.allowed)
+        if (!c.allowed) {
             EXPECT_TRUE(box.LastPrompt().startsWith(
                 QStringLiteral("用户u5没有对该报表查询的权限，请联系管理员为您开通权限！")));
+        }
     }
     loginAs(6, QStringLiteral("u6")); // no report-rights row: every report refused
     MsgBoxCapture box;

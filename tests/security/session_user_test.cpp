@@ -110,9 +110,10 @@ TEST_P(SessionUserTest, LoginElsewhereRules) {
         }
         // The own row (every row of the session's login time) is stamped either way; the others are not.
         EXPECT_EQ(scalar(QStringLiteral("Select OccurTime From Sys_Log Where ID=1")).toDateTime(), clock);
-        if (!c.rows.empty() && qstrcmp(c.rows.front().billCode, "2024-05-06 07:08:09") != 0)
+        if (!c.rows.empty() && qstrcmp(c.rows.front().billCode, "2024-05-06 07:08:09") != 0) {
             EXPECT_EQ(scalar(QStringLiteral("Select OccurTime From Sys_Log Where ID=2")).toDateTime(),
                       QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        }
     }
     // The arguments stand for the session's name and address only when both are given.
     exec(QStringLiteral("Delete From Sys_Log"));

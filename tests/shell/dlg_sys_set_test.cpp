@@ -340,7 +340,9 @@ TEST_P(SysSetTest, OnlyLoadedValuesAreWritten) {
     EXPECT_EQ(setting(QStringLiteral("DftPriceType")), QStringLiteral("9"));
     EXPECT_EQ(parm(QStringLiteral("ImgPath")), QStringLiteral("7"));
     for (const auto& o : dlg->Options())
-        if (o.key == QLatin1String("DftPriceType") || o.key == QLatin1String("ImgPath")) EXPECT_FALSE(o.loaded);
+        if (o.key == QLatin1String("DftPriceType") || o.key == QLatin1String("ImgPath")) {
+            EXPECT_FALSE(o.loaded);
+        }
 }
 
 TEST_P(SysSetTest, AFailedParameterWriteSavesNothing) {

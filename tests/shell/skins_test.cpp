@@ -70,7 +70,9 @@ TEST(Skins, TheSavedSkinIsLoadedOnlyWhenItsSchemeIsThere) {
         } else {
             EXPECT_TRUE(qApp->styleSheet().isEmpty());
         }
-        if (c.type == 7) EXPECT_EQ(gSettings.SkinType, 2);
+        if (c.type == 7) {
+            EXPECT_EQ(gSettings.SkinType, 2);
+        }
     }
     // Without a Skin folder: no skin, no message.
     AppFolder bare;

@@ -299,7 +299,9 @@ TEST_P(GoodsMaintTest, SyncAsksThenCopiesIntoEveryLineOrLeavesThemAsTheyWere) {
         units += rows(QStringLiteral("Select Unit From JXC_IOCKCJB Order By ID"));
         EXPECT_EQ(units, c.units);
         EXPECT_EQ(boxes.LastPrompt(), *c.told ? QString::fromUtf8(c.told) : boxes.LastPrompt());
-        if (!*c.told) EXPECT_EQ(boxes.Count(), int(c.answers.size()));
+        if (!*c.told) {
+            EXPECT_EQ(boxes.Count(), int(c.answers.size()));
+        }
     }
     // Names into executed and open lines alike; E01's line is not selected and stays.
     exec(QStringLiteral("Update Pub_CJB Set Name='深沟轴承', XHType='6204' Where Code='B01'"));

@@ -191,7 +191,9 @@ TEST_P(GoodsWindowTest, CommandsAskTheirRights) {
         w->ProcCmd(id);
         std::unique_ptr<QMenu> menu(w->BuildPopupMenu(1));
         for (QAction* a : menu->actions())
-            if (a->data().toInt() == id) EXPECT_EQ(a->isChecked(), before == 0) << id;
+            if (a->data().toInt() == id) {
+                EXPECT_EQ(a->isChecked(), before == 0) << id;
+            }
         w->ProcCmd(id);
         EXPECT_EQ(id == 14 ? w->ShowCode : w->ExpandAll, before) << id;
     }

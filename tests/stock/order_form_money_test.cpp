@@ -200,7 +200,9 @@ TEST_P(OrderMoneyTest, FeeTotalsFollowTheHeaderFieldTheUserChanged) {
         EXPECT_DOUBLE_EQ(o.TotalSumHK, 1000);
         EXPECT_DOUBLE_EQ(o.TotalPrice, c.total);
         EXPECT_DOUBLE_EQ(o.RealSFMoney, c.total);
-        if (c.yh) EXPECT_EQ(fieldText(*w, "YHMoney"), QString::fromLatin1(c.yh));
+        if (c.yh) {
+            EXPECT_EQ(fieldText(*w, "YHMoney"), QString::fromLatin1(c.yh));
+        }
         EXPECT_EQ(fieldText(*w, "RealSFMoney"), QString::fromLatin1(c.real));
     }
     // A typed total that is no number stops after the gross: the received amount keeps its value.

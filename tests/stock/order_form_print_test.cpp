@@ -122,7 +122,9 @@ TEST_P(OrderFormPrintTest, EachModeGetsItsJobAndOnlyThePrintMarks) {
         ASSERT_TRUE(job.main);
         EXPECT_EQ(job.main->Value(QStringLiteral("Code")).toString(), QStringLiteral("RK-1"));
         EXPECT_EQ(bool(job.detail), c.lines);
-        if (c.lines) EXPECT_EQ(job.detail->RecordCount(), 2);
+        if (c.lines) {
+            EXPECT_EQ(job.detail->RecordCount(), 2);
+        }
         EXPECT_EQ(storedFlagE(), c.mode == 0 ? 1 : 0);
     }
 }

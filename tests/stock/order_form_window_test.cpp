@@ -140,8 +140,12 @@ TEST_P(OrderFormTest, StateLabelAndLockFollowTheOrderAndTheViewMode) {
         ASSERT_TRUE(remark);
         EXPECT_EQ(remark->Enabled() && !c.locked, !c.locked);
         EXPECT_EQ(w->txtCode->text(), code);
-        if (c.flagE == -1) EXPECT_EQ(w->lblFlag->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        if (c.seeMode == 1) EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("[查看模式]")));
+        if (c.flagE == -1) {
+            EXPECT_EQ(w->lblFlag->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        }
+        if (c.seeMode == 1) {
+            EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("[查看模式]")));
+        }
         w->close();
     }
     // A member-consumption order shows no audit state.
@@ -343,9 +347,10 @@ TEST_P(OrderFormTest, ClosingAnEditedOrderAsksToSaveAndYesKeepsTheWindowOnTheSav
         const int stored = conn().Scalar(QStringLiteral("Select Count(*) From JXC_IOCK Where Remark='月度领料'")).toInt();
         EXPECT_EQ(stored, c.stored) << boxes().LastPrompt().toStdString();
         EXPECT_EQ(saved.size(), c.stored);
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(saved.value(0),
                       conn().Scalar(QStringLiteral("Select ID From JXC_IOCK Where Remark='月度领料'")).toLongLong());
+        }
         if (c.stays) {
             EXPECT_EQ(w->mRet, 1);
             EXPECT_FALSE(w->IsChanged());

@@ -632,9 +632,10 @@ TEST_P(OrderHotelTest, ARoomChangeMovesTheBillToTheNewPlace) {
         for (; rs && !rs->EOF_(); rs->MoveNext())
             codes << rs->Value(0).toString();
         EXPECT_EQ(codes.join(QLatin1Char(',')), QString::fromLatin1(c.lines));
-        if (QString::fromLatin1(c.to) == QStringLiteral("B01"))
+        if (QString::fromLatin1(c.to) == QStringLiteral("B01")) {
             EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")),
                       QStringLiteral("1||13|B01"));
+        }
     }
 }
 
@@ -1095,9 +1096,10 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
             one(QStringLiteral("Select RZState & '|' & RelBillCode From Hotel_BKKD Where BillCode='KD1'")),
             QStringLiteral("已经离店|") + code);
         EXPECT_EQ(count(QStringLiteral("Hotel_XFMX")), c.linesLeft);
-        if (c.member)
+        if (c.member) {
             EXPECT_EQ(one(QStringLiteral("Select TotalJE & '|' & TotalXFCZK From Member Where Code='M1'")),
                       QString::fromLatin1(c.member));
+        }
     }
 }
 

@@ -115,7 +115,9 @@ TEST_P(OrderKDTest, ALineIsReturnedOnceAndNeitherItsCopyNorTheBillsOwnRoomCanBe)
         w->grdPage->SetRow(s.row < 0 ? 0 : first + s.row);
         w->ProcReturnXF();
         EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(s.message));
-        if (s.after) EXPECT_EQ(lines(*w), QString::fromUtf8(s.after));
+        if (s.after) {
+            EXPECT_EQ(lines(*w), QString::fromUtf8(s.after));
+        }
     }
 }
 

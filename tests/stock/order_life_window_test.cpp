@@ -139,9 +139,12 @@ TEST_P(OrderLifeTest, LineChecksAskWarnRemoveAndRefuseByKindAndAutoCKTip) {
         EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), c.rowsLeft);
         const int after = count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")) +
                           count(QStringLiteral("Select Count(*) From JXC_OrderCJB"));
-        if (!c.saved) EXPECT_EQ(after, before);
-        if (QString::fromUtf8(c.what) == QStringLiteral("zero quantity"))
+        if (!c.saved) {
+            EXPECT_EQ(after, before);
+        }
+        if (QString::fromUtf8(c.what) == QStringLiteral("zero quantity")) {
             EXPECT_EQ(w->grdPage->Row(), w->grdPage->FixedRows() + 1);
+        }
         w.reset(); // unsaved changes are dropped without the closing question
         exec(QStringLiteral("Delete From JXC_IOCKCJB Where BillCode<>'RK0'"));
         exec(QStringLiteral("Delete From JXC_IOCK Where Code<>'RK0'"));

@@ -189,7 +189,9 @@ TEST_P(OrderListWindowTest, HidingKindsNeedsTheAdministratorAndWritesEveryKind) 
         for (int i = 0; i < input->lstBox->count(); ++i) {
             QListWidgetItem* item = input->lstBox->item(i);
             const int id = item->data(Qt::UserRole).toInt();
-            if (id == 3) EXPECT_EQ(item->checkState(), Qt::Checked) << "the kinds hidden now are ticked";
+            if (id == 3) {
+                EXPECT_EQ(item->checkState(), Qt::Checked) << "the kinds hidden now are ticked";
+            }
             item->setCheckState(id == 2 ? Qt::Checked : Qt::Unchecked);
         }
         input->mRet = 1;

@@ -203,7 +203,9 @@ TEST_P(RelLinesTest, TheReferenceCommandChecksThePartnerAndHandsThePickerItsKind
         w->ProcRelOrder(c.hint);
         EXPECT_EQ(boxes().LastPrompt(), QString::fromUtf8(c.message));
         EXPECT_EQ(seenHint, c.pickerHint);
-        if (c.pickerHint != -2) EXPECT_EQ(seenKind, c.kind);
+        if (c.pickerHint != -2) {
+            EXPECT_EQ(seenKind, c.kind);
+        }
     }
 }
 

@@ -199,7 +199,9 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
     }
     EXPECT_EQ(count(QStringLiteral("JXC_IOCK"), QStringLiteral("OrderType In (31,41) And FlagE<>-1")),
               saved.size() - gone.size());
-    if (audits > 0) EXPECT_EQ(count(QStringLiteral("JXC_SFB"), QStringLiteral("RelBillCode='DD'")), 1);
+    if (audits > 0) {
+        EXPECT_EQ(count(QStringLiteral("JXC_SFB"), QStringLiteral("RelBillCode='DD'")), 1);
+    }
     expectStockRowsMatchMovements();
     expectExecutedAmountsMatch();
 }

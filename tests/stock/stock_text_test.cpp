@@ -117,7 +117,9 @@ TEST_P(StockTextTest, StockTakeLinesGetTheirBookStockCountAndDifference) {
         // Leaving out the stock-take bill itself: book stock 10, while the stored row keeps the full 11.
         counted->PDAmount = 0;
         mdlMtl::UpdateCKKC(&grid, QStringLiteral("设备仓库"), *counted, 1, QStringLiteral("PD001"));
-        if (withQM) EXPECT_EQ(counted->QMAmount, 10);
+        if (withQM) {
+            EXPECT_EQ(counted->QMAmount, 10);
+        }
         EXPECT_EQ(stockRows(QStringLiteral("A001")).first(), QStringLiteral("1|设备仓库|11|0|0|1"));
     }
 }

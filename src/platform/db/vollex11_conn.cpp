@@ -331,8 +331,8 @@ SqlTranslation Vollex11Conn::translate(const QString& sql) {
     if (head.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 ||
         head.left(5).compare(QLatin1String("alter"), Qt::CaseInsensitive) == 0 ||
         head.left(4).compare(QLatin1String("drop"), Qt::CaseInsensitive) == 0 ||
-        head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 &&
-            sql.contains(QLatin1String("into"), Qt::CaseInsensitive)) {
+        (head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 &&
+         sql.contains(QLatin1String("into"), Qt::CaseInsensitive))) {
         m_catalog->Forget();
         return TranslateSql(sql, GetEngine(), m_catalog.get(), nullableColumn());
     }

@@ -49,8 +49,10 @@ void AuthBatch::Prepare() {
     if (!m_conn.LockForNewID(kHistory) || !m_conn.LockForNewID(kOverview)) vdb::RaiseDbError(m_conn);
     m_nextHistory = mdlIndex::GetNewID(m_conn, kHistory);
     m_nextOverview = mdlIndex::GetNewID(m_conn, kOverview);
-    m_history = {kHistory, m_conn.OpenOrRaise(QStringLiteral("Select * From OA_AuthStep Where 1=-1"))};
-    m_overview = {kOverview, m_conn.OpenOrRaise(QStringLiteral("Select * From OA_FlowAuthList Where 1=-1"))};
+    m_history = {
+        kHistory, m_conn.OpenOrRaise(QStringLiteral("Select * From OA_AuthStep Where 1=-1")), {}, {}};
+    m_overview = {
+        kOverview, m_conn.OpenOrRaise(QStringLiteral("Select * From OA_FlowAuthList Where 1=-1")), {}, {}};
     m_rowHistory = m_nextHistory;
     m_rowOverview = m_nextOverview;
     m_prepared = true;

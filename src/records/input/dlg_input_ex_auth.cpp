@@ -396,7 +396,7 @@ bool dlgInputEx::SaveAuthInfo() {
             vdb::SkipFailure([&] { mlngID = long(VbVal(ValueText(mAdoRs->Value(QStringLiteral("ID"))))); });
             const AuthOutcome outcome = mdlDoc::SaveAuthInfoOneEx(
                 Caption, int(mlngFlowID), int(mlngGridType), tblName, int(mlngID), result, note,
-                txtNextAuthManList->text(), mdlDoc::AuthSeen{m_loadedStep, m_loadedStatus});
+                txtNextAuthManList->text(), mdlDoc::AuthSeen{m_loadedStep, m_loadedStatus, QString()});
             // A refusal keeps the window open: the record was saved, the flow did not move.
             switch (outcome) {
             case AuthOutcome::Recorded:

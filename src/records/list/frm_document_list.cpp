@@ -409,8 +409,8 @@ void frmDocument::tbrPage_ButtonClick(const QString& k) {
         } else if (k == QLatin1String("Next")) {
             // While the count is coming, a next page exists when its first row has been seen or may be.
             const bool last = counted ? mCurPageNo >= mPageCount
-                                      : !mAdoRsPage || mAdoRsPage->RowCount() <= mCurPageNo * mPageSize &&
-                                                           mAdoRsPage->CountKnown();
+                                      : !mAdoRsPage || (mAdoRsPage->RowCount() <= mCurPageNo * mPageSize &&
+                                                        mAdoRsPage->CountKnown());
             if (last) {
                 MsgBox(QStringLiteral("已经是最末页了"), vbInformation);
                 return;

@@ -50,7 +50,7 @@ QAction* goodsToolButton(QToolBar* bar, const QString& key, const QString& capti
 QAction* goodsMenuItem(QAction* button, const QString& key, const QString& caption) {
     QMenu* menu = button->menu();
     if (!menu) {
-        menu = new QMenu(button->parentWidget());
+        menu = new QMenu(qobject_cast<QWidget*>(button->parent()));
         button->setMenu(menu);
     }
     QAction* a = menu->addAction(caption);

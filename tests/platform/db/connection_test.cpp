@@ -261,11 +261,12 @@ TEST_P(ConnectionTest, NestedTransactionsAreSavepoints) {
                 EXPECT_EQ(
                     conn().ExecuteP(QStringLiteral("Insert Into Note (ID, Body) Values (?, 'x')"), {id}),
                     !clash);
-                if (conn().InTransaction() && !clash)
+                if (conn().InTransaction() && !clash) {
                     EXPECT_EQ(
                         other->Scalar(QStringLiteral("Select Count(*) From Note Where ID=?"), {id}).toInt(),
                         0)
                         << "seen outside the open transaction";
+                }
             }
         }
         EXPECT_FALSE(conn().InTransaction());
@@ -304,7 +305,9 @@ TEST_P(ConnectionTest, AStatementStoppedInsideATransactionLeavesNothing) {
         SCOPED_TRACE(nested ? "inside a savepoint" : "at the outer level");
         ASSERT_TRUE(conn().BeginTrans());
         ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));
-        if (nested) ASSERT_TRUE(conn().BeginTrans());
+        if (nested) {
+            ASSERT_TRUE(conn().BeginTrans());
+        }
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(conn().Execute(slow, 1));
@@ -566,11 +569,15 @@ TEST_P(ConnectionTest, ATimeOutSetInsideARolledBackTransactionIsSetAgain) {
         ASSERT_TRUE(conn().BeginTrans());
         ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update Note Set Body='y' Where ID=1"), {}, 7));
         const bool nested = qstrcmp(undo, "savepoint") == 0;
-        if (nested) ASSERT_TRUE(conn().BeginTrans());
+        if (nested) {
+            ASSERT_TRUE(conn().BeginTrans());
+        }
         ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update Note Set Body='z' Where ID=1"), {}, 600));
         ASSERT_TRUE(conn().RollbackTrans());
         EXPECT_EQ(serverTimeout(600), QStringLiteral("10min"));
-        if (nested) ASSERT_TRUE(conn().RollbackTrans());
+        if (nested) {
+            ASSERT_TRUE(conn().RollbackTrans());
+        }
     }
 }
 

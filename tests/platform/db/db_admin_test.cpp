@@ -98,7 +98,9 @@ TEST_P(DbAdminTest, ADumpRestoresIntoAnotherDatabase) {
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.part")}).isEmpty());
 
     const QString copy = newName();
-    if (isPg()) ASSERT_TRUE(server().CreateDatabase(copy)) << server().LastError().toStdString();
+    if (isPg()) {
+        ASSERT_TRUE(server().CreateDatabase(copy)) << server().LastError().toStdString();
+    }
     ASSERT_TRUE(server().RestoreDatabase(file, copy)) << server().LastError().toStdString();
     Vollex11Conn c;
     db->Configure(c);

@@ -110,8 +110,9 @@ TEST(LocalDates, EngineBytesReadAsTheirText) {
         const QVariant fromText = vdb::DateFromText(QString::fromUtf8(t));
         EXPECT_EQ(fromBytes.isValid(), fromText.isValid()) << t;
         EXPECT_EQ(fromBytes.toDateTime(), fromText.toDateTime()) << t;
-        if (fromText.isValid())
+        if (fromText.isValid()) { // namespace
             EXPECT_EQ(fromBytes.toDateTime().offsetFromUtc(), fromText.toDateTime().offsetFromUtc()) << t;
+        }
     }
 }
 

@@ -178,8 +178,9 @@ TEST_P(RecordsetSpeedTest, ACountOverAJoinedViewIsTheRowsNumber) {
         RecordsetPtr rs = conn().OpenRecordset(QString::fromUtf8(c.sql), 2, 3, 3, 7);
         ASSERT_TRUE(rs) << conn().LastError().toStdString();
         const QString count = rs->CountStatement();
-        if (!isPg())
+        if (!isPg()) {
             EXPECT_EQ(count.startsWith(QLatin1String("SELECT COUNT(*) FROM T")), c.onTable) << count.toStdString();
+        }
         EXPECT_EQ(rs->RecordCount(), expected) << count.toStdString();
         // Counted without a record set (on another connection while one reads), the same number.
         EXPECT_EQ(conn().CountRows(QString::fromUtf8(c.sql)), expected) << conn().LastError().toStdString();
@@ -315,7 +316,9 @@ TEST_P(RecordsetSpeedTest, DatesReadOnAndDetachedAreTheSameValues) {
                 << conn().LastError().toStdString();
         ASSERT_TRUE(tx.Commit());
     }
-    if (!isPg()) ASSERT_TRUE(conn().Execute(QStringLiteral("Update D Set W = 'not a date' Where ID = 500")));
+    if (!isPg()) {
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Update D Set W = 'not a date' Where ID = 500")));
+    }
     auto want = [&](int i) {
         return !isPg() && i == 500 ? QVariant(QStringLiteral("not a date")) : expected(i);
     };
@@ -376,7 +379,9 @@ TEST_P(RecordsetSpeedTest, ARowAddedWithEveryFieldIsWhatAReadGives) {
                     << given[0].toInt() << "/" << c << ": " << rs->Value(c).toString().toStdString() << " vs "
                     << read->Value(c).toString().toStdString();
         }
-        if (tx) ASSERT_TRUE(tx->Commit());
+        if (tx) {
+            ASSERT_TRUE(tx->Commit());
+        }
     }
 }
 
@@ -421,7 +426,9 @@ TEST_P(RecordsetSpeedTest, AWalkWithWritesBetweenBlocksSeesEveryRowOnce) {
             ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
             ASSERT_TRUE(conn().Execute(QStringLiteral("Update T Set Note = 'x' Where ID = 1")));
         }
-        if (id == 1500) ASSERT_TRUE(rs->Delete());
+        if (id == 1500) {
+            ASSERT_TRUE(rs->Delete());
+        }
     }
     ASSERT_EQ(seen.size(), 3000);
     for (int i = 0; i < 3000; ++i)

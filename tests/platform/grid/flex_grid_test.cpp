@@ -937,7 +937,9 @@ TEST(FlexGridPanes, AGridSetUpHiddenShowsAsOneSetUpShown) {
             EXPECT_EQ(b->columnSpan(r, c), a->columnSpan(r, c));
             EXPECT_EQ(b->wordWrap(), a->wordWrap());
             EXPECT_EQ(b->selectionMode(), a->selectionMode());
-            if (b != &late) EXPECT_EQ(b->geometry(), a->geometry()); // a side view in its grid
+            if (b != &late) { // a side view in its grid
+                EXPECT_EQ(b->geometry(), a->geometry());
+            }
             EXPECT_EQ(late.CellRect(r, c), early.CellRect(r, c));
         }
 }
@@ -1188,8 +1190,9 @@ TEST(FlexGridPaint, ATextSaidToFitFitsWhenLaidOut) {
         for (const QString& text : texts) {
             const int full = fm.horizontalAdvance(text);
             for (int width = 0; width <= full + 2 * int(text.size()) + 12; ++width)
-                if (fit.SurelyFits(text, font, width))
+                if (fit.SurelyFits(text, font, width)) {
                     EXPECT_LE(fm.horizontalAdvance(text), width) << text.toStdString() << " in " << width;
+                }
             // Roomy cells skip the measuring.
             EXPECT_TRUE(fit.SurelyFits(text, font, full + 2 * int(text.size()) + 12)) << text.toStdString();
         }

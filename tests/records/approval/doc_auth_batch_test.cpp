@@ -425,14 +425,19 @@ TEST(BatchAuthMarks, TheMarksRowGoesOnTopOfApprovalAndOpenLists) {
         EXPECT_EQ(g->TextMatrix(g->Row(), id), QStringLiteral("2")); // still on the same record
         EXPECT_EQ(g->TextMatrix(1, id), marksRow ? QString() : QStringLiteral("1"));
         const int submit = g->ColIndex(QStringLiteral("@AuthSubmit"));
-        if (submit > 0) EXPECT_EQ(g->ColHidden(submit), !marksRow);
+        if (submit > 0) {
+            EXPECT_EQ(g->ColHidden(submit), !marksRow);
+        }
         for (int r = 1; r < g->Rows(); ++r)
             for (const char* key : {"@AuthPass", "@AuthNoPass", "@AuthSubmit"}) {
                 const int c = g->ColIndex(QString::fromLatin1(key));
-                if (c > 0) EXPECT_EQ(g->TextMatrix(r, c), QStringLiteral("False"));
+                if (c > 0) {
+                    EXPECT_EQ(g->TextMatrix(r, c), QStringLiteral("False"));
+                }
             }
-        if (marksRow)
+        if (marksRow) {
             EXPECT_EQ(g->Cell(vgrid::CellSetting::BackColor, 1, g->Cols() - 1).toLongLong(), 0x80000018LL);
+        }
     }
 }
 

@@ -275,12 +275,12 @@ TEST_P(AuthAction, OfTwoSimultaneousPassesOfTheLastStepOnlyTheFirstLands) {
         "Update EquipMent Set AuthStepNo=0, AuthStatus='等待办理', NextAuthMan='甲,' Where ID=1"));
     EXPECT_EQ(mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产登记"), 5, 5101, QStringLiteral("EquipMent"), 1,
                                         QStringLiteral("通过"), QString(), QString(),
-                                        mdlDoc::AuthSeen{1, QStringLiteral("办理审结")}),
+                                        mdlDoc::AuthSeen{1, QStringLiteral("办理审结"), QString()}),
               AuthOutcome::Conflict);
     EXPECT_EQ(count(QStringLiteral("OA_AuthStep"), QStringLiteral("ObjID=1")), 2);
     EXPECT_EQ(mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产登记"), 5, 5101, QStringLiteral("EquipMent"), 1,
                                         QStringLiteral("通过"), QString(), QString(),
-                                        mdlDoc::AuthSeen{0, QStringLiteral("等待办理")}),
+                                        mdlDoc::AuthSeen{0, QStringLiteral("等待办理"), QString()}),
               AuthOutcome::Recorded);
 }
 

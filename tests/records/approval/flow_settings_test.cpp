@@ -66,7 +66,9 @@ protected:
     }
     dlgTypeSetEx* openWindow() {
         dlgTypeSetEx* d = mdlTypeSet::ShowTypeSetEx(1218, nullptr);
-        if (d) QTest::qWaitForWindowExposed(d);
+        if (d) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+        }
         return d;
     }
     // Types into a cell as the user does and confirms with Enter.

@@ -123,7 +123,9 @@ TEST_P(DocCommandsTest, EachCommandChecksItsOneRightAndSaysWhy) {
             EXPECT_TRUE(said(denied)) << allSaid().toStdString();
         else
             EXPECT_EQ(boxes.LastPrompt(), c.says);
-        if (c.acted) EXPECT_TRUE(c.acted());
+        if (c.acted) {
+            EXPECT_TRUE(c.acted());
+        }
     }
 }
 

@@ -233,8 +233,9 @@ TEST_P(EquipPlanTest, AFailureLeavesNothingWritten) {
         EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("计划执行失败，没有写入任何记录！"));
         EXPECT_EQ(rows(QStringLiteral("Select ID, ObjID, BYName From Equip_BYM Order By ID")), rowsBefore);
         EXPECT_EQ(scalar(QStringLiteral("Select DateL From Equip_BYJH Where ID=1")), dateL);
-        if (!c.fault || QByteArray(c.fault).contains("View"))
+        if (!c.fault || QByteArray(c.fault).contains("View")) {
             EXPECT_EQ(rows(QStringLiteral("Select ID From Equip_BYD Order By ID")), QStringList{"20"});
+        }
         EXPECT_TRUE(dir.ErrorLog().contains("ExecEquipPlan"));
     }
 }

@@ -101,7 +101,9 @@ TEST(ZjfCalcTest, BookedMonthsAddUpToTheAccumulatedDepreciation) {
                 << c.ZJMethod.toStdString() << " life " << c.UseYears << " month " << n;
             EXPECT_NEAR(z.CurVal, c.OriginValue - z.LjZjVal, 1e-6);
         }
-        if (c.ZJMethod != QStringLiteral("不计提折旧")) EXPECT_NEAR(booked, c.OriginValue - c.EndValue, 1e-6);
+        if (c.ZJMethod != QStringLiteral("不计提折旧")) {
+            EXPECT_NEAR(booked, c.OriginValue - c.EndValue, 1e-6);
+        }
     }
 }
 

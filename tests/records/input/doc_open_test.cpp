@@ -86,7 +86,9 @@ TEST_P(DocOpenTest, TheRightIsCheckedAtTheOperationsPosition) {
                                                QString(), nullptr, QStringLiteral("Equip_Group"), 16020);
         EXPECT_EQ(script().shown, c.opens ? 1 : 0) << c.operation << " " << c.perm;
         EXPECT_EQ(ret, c.opens ? 2 : 0) << c.operation << " " << c.perm;
-        if (!c.opens) EXPECT_EQ(boxes().Count(), 1) << c.operation << " " << c.perm;
+        if (!c.opens) {
+            EXPECT_EQ(boxes().Count(), 1) << c.operation << " " << c.perm;
+        }
         script().steps.clear();
     }
     // Command id 0: nothing is checked.

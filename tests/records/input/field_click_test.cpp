@@ -295,7 +295,9 @@ TEST_P(ShippedFormsTest, EnterOnAnIdentityCardNumberFillsTheEmployee) {
         EXPECT_EQ(text(d, "birthday"), QString::fromLatin1(c.birthday));
         EXPECT_EQ(text(d, "Sex"), QString::fromUtf8(c.sex));
         EXPECT_EQ(text(d, "Age"), c.age < 0 ? QString() : QString::number(c.age));
-        if (!*c.message) EXPECT_NE(QApplication::focusWidget(), number->txtBox.data());
+        if (!*c.message) {
+            EXPECT_NE(QApplication::focusWidget(), number->txtBox.data());
+        }
         w.reset();
     }
 }

@@ -159,7 +159,9 @@ TEST_P(FieldRulesTest, ChangedDatesGiveDayCountsAndLaterDates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        if (c.kind != kRuleKind) ASSERT_NO_FATAL_FAILURE(addRuleKind(c.kind, "RuleRec", kRuleCells));
+        if (c.kind != kRuleKind) {
+            ASSERT_NO_FATAL_FAILURE(addRuleKind(c.kind, "RuleRec", kRuleCells));
+        }
         dlgInputEx& d = openShown(c.kind, "RuleRec", 3, 2);
         for (const auto& [field, value] : c.set) {
             ControlItem* item = Field(d, field);

@@ -131,9 +131,10 @@ TEST_P(InputBarcodeTest, TheBoxRecordsEachCountOnTheStocktakingPage) {
         }
         // The count is stamped with today's date.
         const int a = rowOf(g, "SB-A");
-        if (c.counts[0].endsWith(QStringLiteral("张三")))
+        if (c.counts[0].endsWith(QStringLiteral("张三"))) {
             EXPECT_TRUE(
                 cell(g, a, "PDDate").startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        }
     }
 }
 

@@ -173,9 +173,10 @@ TEST_P(InputNewRecordTest, ANewEquipmentTakesTheGroupHighlightedInTheList) {
         Field(d, "BeginDate")->dtp->setDate(QDate(2026, 1, 2));
         for (const char* list : {"EquipType", "UseDepartMent", "UseState"})
             ASSERT_NO_FATAL_FAILURE(chooseFirst(Field(d, list)));
-        if (kind == 5101)
+        if (kind == 5101) {
             for (const char* list : {"EquipAddType", "AccountType"})
                 ASSERT_NO_FATAL_FAILURE(chooseFirst(Field(d, list)));
+        }
         boxes().Clear();
         ClickTop(d, "OK");
         // The registration kind always reminds that its flow choice is not saved.
@@ -220,8 +221,9 @@ TEST_P(InputNewRecordTest, TheDefaultSizeShowsEveryFieldColumn) {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_LE(d.frameGeometry().width(), screen.width());
         // On a screen too narrow for every column, the window takes the screen's width.
-        if (right > d.scrFields->viewport()->width())
+        if (right > d.scrFields->viewport()->width()) {
             EXPECT_GE(d.frameGeometry().width(), screen.width() - 8) << kind;
+        }
         w.reset();
     }
 }

@@ -450,7 +450,9 @@ TEST_P(InputPageTest, TheDerivedColumnsOfAnEquipmentLineFollowTheRecordKind) {
         {kPageKind, "2", "", "0", "0", "0", "0", "3"},
     };
     for (const Case& c : cases) {
-        if (c.kind != kPageKind) ASSERT_NO_FATAL_FAILURE(addPageKind(c.kind));
+        if (c.kind != kPageKind) {
+            ASSERT_NO_FATAL_FAILURE(addPageKind(c.kind));
+        }
         dlgInputEx& d = openPage(2, -1, c.kind);
         vgrid::FlexGrid* g = d.grdPage;
         g->SetRows(g->FixedRows() + 1);

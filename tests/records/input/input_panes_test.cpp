@@ -187,7 +187,9 @@ TEST_P(InputPanesTest, APropertyPageMadeAfterTheLoadGetsTheStatesOfOneMadeBefore
         w->Init(3, kKind, 0, nullptr,
                 conn().OpenRecordset(QStringLiteral("Select * From PaneRec Where ID=1")), QString(), nullptr,
                 QString(), kMsg);
-        if (pageFirst) EXPECT_NE(w->grdPage.get(), nullptr);
+        if (pageFirst) {
+            EXPECT_NE(w->grdPage.get(), nullptr);
+        }
         EXPECT_TRUE(w->Load());
         EXPECT_EQ(w->HasPropPage(), pageFirst);
         return pageState(*w);

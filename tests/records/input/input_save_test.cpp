@@ -285,9 +285,10 @@ TEST_P(InputSaveTest, TheMakerRuleAndLookOnlyModeDecideBeforeAnythingIsWritten) 
         EXPECT_EQ(d.ProcSave(false), c.saves) << c.perm << c.maker;
         EXPECT_EQ(stored("Name", 5), c.saves ? QStringLiteral("乙") : QStringLiteral("甲"))
             << c.perm << c.maker;
-        if (!c.saves)
+        if (!c.saves) {
             EXPECT_EQ(boxes().LastPrompt(),
                       QStringLiteral("只有具审核权限能够修改其他人的信息，无审核权限只能修改自己的信息！ "));
+        }
     }
     // Look-only mode: nothing to do, nothing written.
     w = std::make_unique<dlgInputEx>();
@@ -599,10 +600,11 @@ TEST_P(InputSaveTest, KindRulesOfTheEditRight) {
         if (*manager) Field(d, manager)->SetText(QStringLiteral("张三"));
         boxes().Clear();
         EXPECT_EQ(d.ProcSave(false), *manager != 0) << manager;
-        if (!*manager)
+        if (!*manager) {
             EXPECT_EQ(boxes().LastPrompt(),
                       QStringLiteral("只有具有项目管理审核权限能够修改项目信息，或者自己建立的"
                                      "项目能够修改自己的项目！ "));
+        }
     }
     // Page type 6 needs at least one page row.
     SetRights(true, {});

@@ -134,7 +134,9 @@ TEST_P(InputStatesTest, TheCaptionFollowsTheOperationTheModeAndTheFlag) {
         // The look-only mode picks its owner and cannot be saved.
         EXPECT_EQ(w->TopButton(QStringLiteral("OK"))->isVisible(), c.owner != -3) << c.operation;
         EXPECT_EQ(w->cmdSelObj->isVisibleTo(w.get()), c.owner == -3) << c.operation;
-        if (c.owner == -3) EXPECT_EQ(w->cmdSelObj->text(), QStringLiteral("选择合同"));
+        if (c.owner == -3) {
+            EXPECT_EQ(w->cmdSelObj->text(), QStringLiteral("选择合同"));
+        }
     }
 }
 

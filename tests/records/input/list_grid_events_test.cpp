@@ -284,7 +284,9 @@ TEST_P(ListGridEventsTest, AMemberCardPasswordIsCheckedAgainstItsHashOrTheOperat
         EXPECT_TRUE(masked);
         EXPECT_TRUE(prompt.startsWith(QStringLiteral("会员卡号:M%1").arg(c.card))) << prompt.toStdString();
         EXPECT_EQ(boxes().Count(), c.passes ? 0 : 1) << c.card << c.typed;
-        if (!c.passes) EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("密码错误，请重新输入！"));
+        if (!c.passes) {
+            EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("密码错误，请重新输入！"));
+        }
     }
     // Other variants never ask.
     w.SetSoftID(106);

@@ -194,7 +194,9 @@ TEST_P(FrmDocumentPanesTest, TheChosenTemplateIsTheBoxsItemOrTheConfiguredName) 
                                c.saved);
         frmDocument w(listtest::FormName());
         w.InitEx(c.kind, QStringLiteral("DBTblList"), nullptr);
-        if (c.kind == 6020) ASSERT_EQ(w.RptFileName(), QStringLiteral("设备卡片")); // the configured name
+        if (c.kind == 6020) { // the configured name
+            ASSERT_EQ(w.RptFileName(), QStringLiteral("设备卡片"));
+        }
         w.show();
         EXPECT_EQ(w.RptFileName(), QString::fromUtf8(c.chosen));
         EXPECT_EQ(w.cmbFile->isHidden(), !c.shown);

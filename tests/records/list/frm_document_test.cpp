@@ -392,8 +392,9 @@ TEST_P(FrmDocumentTest, SumRowAndTreeDisplay) {
     // The sum row adds up the page's numeric columns when it is switched on.
     w.chkShowSum->setChecked(true);
     const int price = w.grdPage->ColIndex(QStringLiteral("Price"));
-    if (price > 0 && !w.grdPage->ColHidden(price))
+    if (price > 0 && !w.grdPage->ColHidden(price)) {
         EXPECT_EQ(w.grdSum->TextMatrix(0, price), QStringLiteral("117"));
+    }
     EXPECT_EQ(w.grdSum->TextMatrix(0, mdlGridEx::GridLabelCol(w.grdPage)), QStringLiteral("合计："));
 
     // Shown as a tree: parts under their equipment.

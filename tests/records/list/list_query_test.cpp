@@ -159,7 +159,9 @@ TEST_P(ListQueryTest, StatementsOfTheListAndWhatTheyRead) {
         SCOPED_TRACE(c.name);
         const mdlDoc::MainListSql st = BuildMainListSql(c.src, c.cond, c.top);
         EXPECT_EQ(st.sql, c.sql);
-        if (c.count >= 0) EXPECT_EQ(rows(st), c.count);
+        if (c.count >= 0) {
+            EXPECT_EQ(rows(st), c.count);
+        }
     }
 
     // The 50 newest, newest first.

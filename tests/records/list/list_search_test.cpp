@@ -139,10 +139,13 @@ TEST_P(ListSearchTest, PanelConditionsBindWhatTheUserEntered) {
         QString error;
         const auto cond = mdlDoc::PanelCondition(c.q, &error);
         ASSERT_TRUE(cond) << error.toStdString();
-        if (!c.text.isNull()) EXPECT_EQ(cond->text, c.text);
+        if (!c.text.isNull()) {
+            EXPECT_EQ(cond->text, c.text);
+        }
         // No typed text ever reaches the statement's text.
-        if (!c.q.text.isEmpty() && c.q.text != QStringLiteral("所有"))
+        if (!c.q.text.isEmpty() && c.q.text != QStringLiteral("所有")) {
             EXPECT_FALSE(cond->text.contains(c.q.text));
+        }
         EXPECT_EQ(found(*cond), c.ids);
     }
 }

@@ -112,7 +112,9 @@ TEST_P(MainCommandsTest, EachCommandOpensItsWindow) {
         EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
         if (window == QLatin1String("dlgInputEx") || c.id == 1219) {
             EXPECT_EQ(modalKind, c.kind);
-            if (c.id == 1219) EXPECT_EQ(modalShared, !c.fresh);
+            if (c.id == 1219) {
+                EXPECT_EQ(modalShared, !c.fresh);
+            }
             continue;
         }
         if (window == QLatin1String("dlgTypeSet")) {
@@ -132,12 +134,24 @@ TEST_P(MainCommandsTest, EachCommandOpensItsWindow) {
         EXPECT_EQ(list->parentWidget(), &w);
         EXPECT_FALSE(list->isModal());
         EXPECT_EQ(list == mdlDoc::SharedCustomer(nullptr, false), !c.fresh);
-        if (c.kind) EXPECT_EQ(list->GetGridTye(), c.kind);
-        if (c.module) EXPECT_EQ(list->SoftID(), c.module);
-        if (*c.title) EXPECT_EQ(list->windowTitle(), QString::fromUtf8(c.title));
-        if (c.msgID) EXPECT_EQ(list->GetMsgID(), c.msgID);
-        if (c.nav >= 0) EXPECT_EQ(list->ShowNav(), c.nav == 1);
-        if (c.prop >= 0) EXPECT_EQ(list->ShowProp(), c.prop == 1);
+        if (c.kind) {
+            EXPECT_EQ(list->GetGridTye(), c.kind);
+        }
+        if (c.module) {
+            EXPECT_EQ(list->SoftID(), c.module);
+        }
+        if (*c.title) {
+            EXPECT_EQ(list->windowTitle(), QString::fromUtf8(c.title));
+        }
+        if (c.msgID) {
+            EXPECT_EQ(list->GetMsgID(), c.msgID);
+        }
+        if (c.nav >= 0) {
+            EXPECT_EQ(list->ShowNav(), c.nav == 1);
+        }
+        if (c.prop >= 0) {
+            EXPECT_EQ(list->ShowProp(), c.prop == 1);
+        }
         list->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

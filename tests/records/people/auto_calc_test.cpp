@@ -107,8 +107,9 @@ TEST_P(AutoCalcTest, RunsWhenDueAndStoresTheDayOnlyThen) {
         EXPECT_EQ(scalar(QStringLiteral("Select WorkYears From RS_Employee")).toInt(), c.runs ? 1 : 77);
         EXPECT_EQ(storedMarker(), c.markerAfter);
         ASSERT_EQ(boxes.Count(), c.messages);
-        if (c.messages)
+        if (c.messages) {
             EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("重算成功，请重新加载！\r注意：")));
+        }
     }
 }
 

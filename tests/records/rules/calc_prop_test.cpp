@@ -188,7 +188,9 @@ TEST_P(CalcPropTest, AFailureAtAnyStatementOfAScrapLeavesNothingWritten) {
         } catch (const vb::VbError&) {
         }
         conn().SetFailAfter(0);
-        if (!landed) ASSERT_EQ(snapshot(), before);
+        if (!landed) {
+            ASSERT_EQ(snapshot(), before);
+        }
     }
     ASSERT_TRUE(landed);
     EXPECT_EQ(equipment("ID"), QStringList{"3"});

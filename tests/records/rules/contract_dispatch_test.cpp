@@ -70,7 +70,9 @@ TEST_P(ContractDispatch, AFailingStatementInABranchUndoesTheWholeSave) {
         }
         conn().SetFailAfter(0);
         ASSERT_FALSE(conn().InTransaction());
-        if (!landed) EXPECT_EQ(state(), before) << "failing statement " << n;
+        if (!landed) {
+            EXPECT_EQ(state(), before) << "failing statement " << n;
+        }
     }
     ASSERT_TRUE(landed);
     EXPECT_EQ(state().mid(0, 2), (QStringList{QStringLiteral("1|1000|2000"), QStringLiteral("2|0|500")}));

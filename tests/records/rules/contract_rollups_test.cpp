@@ -220,7 +220,7 @@ TEST_P(ContractRollups, ProfitAndItsRateFollowTheAuditedAmount) {
         contract(3, 250, 0, QStringLiteral("ParentID"), {1});
         mdlControl::UpdateHTLR(QStringLiteral("HTB"), 1, QString(), 0);
         EXPECT_EQ(figures(QStringLiteral("SumCostReal, LR, LRL, PerYF"), 1),
-                  (QList<double>{350, c.profit, c.rate, c.total > 0 ? 0 : 3}))
+                  (QList<double>{350, c.profit, c.rate, c.total > 0 ? 0.0 : 3.0}))
             << c.total << " " << c.audited;
     }
 }
