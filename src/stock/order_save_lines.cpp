@@ -105,9 +105,11 @@ bool SaveMtls(clsOrder& header, vgrid::FlexGrid* grid, long& direction, QString&
         vdb::Vollex11Conn& conn = OrderSaveConn();
         vdb::RunInTransaction(conn, [&] {
             LockStockOrRaise(conn);
+            StockFloor floor;
             StockTouch touch;
             SaveMtlsOrRaise(header, grid, direction, warehouse, newIDFlag, touch);
             ApplyStockTouchOrRaise(touch);
+            floor.CheckOrRaise();
         });
         return true;
     });
