@@ -1,6 +1,6 @@
 // The floor under stock: with negative stock forbidden by the stored option, every save, delete or
 // void that would leave a stock row below zero and lower than it was is refused whole, also when two
-// users race.
+// users race; and goods leaving stock go at the moving average stored when they are saved.
 #include "order_save_fixture.h"
 #include "stock/mtl_stock.h"
 
@@ -170,6 +170,39 @@ TEST_P(StockFloorTest, EveryChangeThatLowersStockBelowZeroIsRefusedWhole) {
         EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("W1"), QStringLiteral("M1")), c.stockAfter);
         expectStockRowsMatchMovements();
     }
+}
+
+TEST_P(StockFloorTest, IssuesAndATransfersIncomingCopyGoAtTheAverageStoredWhenTheyAreSaved) {
+    ASSERT_TRUE(run('S', 31, "R1", 10, 10).ok);
+    ASSERT_EQ(number(QStringLiteral("Select CostPrice From Pub_CJB Where Code='M1'")), 10);
+    // A picks an issue line at the cost of the moment.
+    MtlPtr picked = line(QStringLiteral("M1"), 4, 30);
+    picked->CostPrice = 10;
+    clsOrder issue = order(51, QStringLiteral("C1"), QString(), QStringLiteral("W1"));
+    vgrid::FlexGrid* issueLines = grid({picked});
+    // B's receipt lands meanwhile, through a session of B's own.
+    {
+        std::shared_ptr<Vollex11Conn> b = floorSession(db->dbName, isPg());
+        ASSERT_TRUE(b);
+        const std::shared_ptr<Vollex11Conn> a = gSession.DbConn;
+        gSession.DbConn = b;
+        clsOrder receipt = order(31, QStringLiteral("R2"), QStringLiteral("W1"));
+        const mdlJxc::OrderSaveOutcome out =
+            mdlJxc::SaveWholeOrder(receipt, grid({line(QStringLiteral("M1"), 10, 20)}));
+        gSession.DbConn = a;
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+    }
+    ASSERT_TRUE(mdlJxc::SaveWholeOrder(issue, issueLines).ok);
+    EXPECT_EQ(rows(QStringLiteral("Select CostPrice, Price, IOType From JXC_IOCKCJB Where BillCode='C1'")),
+              QStringList{QStringLiteral("15|30|-1")});
+    // A transfer's two copies leave and arrive at the average, whatever the line's price.
+    ASSERT_TRUE(run('S', 57, "T1", 4, 99).ok);
+    EXPECT_EQ(
+        rows(QStringLiteral("Select CKName, IOType, CostPrice, Price From JXC_IOCKCJB Where BillCode='T1' "
+                            "Order By IOType")),
+        (QStringList{QStringLiteral("W1|-1|15|99"), QStringLiteral("W2|1|15|99")}));
+    EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("W2"), QStringLiteral("M1")), 4);
+    EXPECT_EQ(number(QStringLiteral("Select CostPrice From Pub_CJB Where Code='M1'")), 15);
 }
 
 // One racing user: checks an issue of 15 of M1 out of W1 as the window does, says READY, waits for
