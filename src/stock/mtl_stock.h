@@ -11,6 +11,9 @@
 namespace vgrid {
 class FlexGrid;
 }
+namespace vdb {
+class Vollex11Conn;
+}
 
 namespace mdlMtl {
 
@@ -40,6 +43,15 @@ bool StockKindRecounts(int orderType);
 // is refused (message, False) unless AllowZeroKC is set or the material type is 1, 2 or 6; a crossed
 // limit is shown and passes, with KCFlag set. A failing query refuses the line (logged).
 bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines = {});
+// The refusal of negative stock: the goods (code and name), the warehouse, its stock before and the
+// stock the bill would leave.
+QString NegativeStockText(const QString& code, const QString& name, const QString& warehouse, double stock,
+                          double after);
+// Whether negative stock is allowed, as the account set stores the option now (another computer may
+// have changed it since the session read it): "AllowZeroKC" not 0. No row forbids it. Raises on failure.
+bool NegativeStockAllowedOrRaise(vdb::Vollex11Conn& conn);
+// Goods types never refused for negative stock: labour and services, rooms, and type 6.
+bool NegativeStockSkipsType(int mtlType);
 
 // Reloads the session's warehouse list (JXC_CK by OrderNo).
 void InitCKInfo();

@@ -82,4 +82,26 @@ void UpdateRelOrderInfoDel(const clsOrder& order, vgrid::FlexGrid* grid);
 // left out).
 double StockOfMaterial(vdb::Vollex11Conn& conn, const QString& warehouse, const QString& code);
 
+// The number a refusal of negative stock is raised with; its description is the text the user is told.
+constexpr int kNegativeStockRefused = 20160;
+
+// The floor under the stock rows of one work (a save, delete or void with everything it drags along),
+// living inside its transaction after the stock lock. While it lives, every recount of
+// ApplyStockTouchOrRaise notes what each row it rewrites held before the work and holds after it.
+// CheckOrRaise refuses the work when a row ends below zero and lower than it was, unless the stored
+// option "AllowZeroKC" (read there, not the session's copy) allows negative stock; goods of types 1,
+// 2 and 6 are never refused. Stock that was negative before may stay so, or rise.
+class StockFloor {
+public:
+    StockFloor();
+    ~StockFloor();
+    StockFloor(const StockFloor&) = delete;
+    StockFloor& operator=(const StockFloor&) = delete;
+    // Raises kNegativeStockRefused with the text naming the goods and warehouse of the first such row.
+    void CheckOrRaise();
+
+private:
+    bool m_owns;
+};
+
 } // namespace mdlJxc

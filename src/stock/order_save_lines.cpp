@@ -1,6 +1,7 @@
 #include "stock/order_save.h"
 
 #include "app/main_window_link.h"
+#include "app/sys_parms.h"
 #include "core/error_block.h"
 #include "data/material_line.h"
 #include "data/record_ids.h"
@@ -10,6 +11,7 @@
 #include "stock/order_kinds.h"
 #include "stock/order_save_support.h"
 
+#include <QHash>
 #include <cmath>
 
 namespace mdlJxc {
@@ -32,6 +34,25 @@ void tidyLineRows(vgrid::FlexGrid* grid) {
     }
 }
 
+// The goods' stored moving average by case-folded code, read inside the save after the stock lock, so
+// a receipt another user saved meanwhile counts.
+QHash<QString, double> storedCostsOrRaise(vdb::Vollex11Conn& conn, vgrid::FlexGrid* grid) {
+    QHash<QString, double> costs;
+    std::vector<QString> codes;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        if (const QString& code = MtlOfRowOrRaise(grid, r).Code; !code.isEmpty()) codes.push_back(code);
+    ForChunksOf(codes, [&](const QVariantList& bound, const QString& marks) {
+        vdb::RowsRead read;
+        if (!conn.ReadRows(QStringLiteral("Select Code, CostPrice From Pub_CJB Where Code In (") + marks +
+                               QStringLiteral(") Order By ID Desc"),
+                           bound, &read))
+            vdb::RaiseDbError(conn);
+        for (const auto& row : read.rows)
+            costs.insert(row[0].toString().toCaseFolded(), row[1].toDouble());
+    });
+    return costs;
+}
+
 } // namespace
 
 void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, const QString& warehouse,
@@ -48,12 +69,20 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
         long kind;
     };
     std::vector<Reference> references; // in the order of their first line
+    // Goods leaving stock, and a transfer's incoming copy, go at the moving average they leave at.
+    const bool averageCost =
+        gParms.GoodsPriceCalcType != 0 && K > 20 && K < 60 && K != 54 && (direction == -1 || K == 57);
+    const QHash<QString, double> costs =
+        averageCost ? storedCostsOrRaise(conn, grid) : QHash<QString, double>();
     for (int i = grid->FixedRows(); i < grid->Rows(); ++i) {
         clsMtl& line = MtlOfRowOrRaise(grid, i);
         line.OrderNo = i - grid->FixedRows() + 1;
         line.PreID = line.ID;
         if (line.Code.isEmpty() && line.name.isEmpty()) continue;
-        if (direction == 1 && K != 42) line.CostPrice = line.Price();
+        if (const auto cost = costs.constFind(line.Code.toCaseFolded()); cost != costs.constEnd())
+            line.CostPrice = *cost;
+        else if (direction == 1 && K != 42)
+            line.CostPrice = line.Price();
         if (K > 10) {
             line.IOType = int(direction);
             line.CKName = warehouse;
@@ -105,9 +134,11 @@ bool SaveMtls(clsOrder& header, vgrid::FlexGrid* grid, long& direction, QString&
         vdb::Vollex11Conn& conn = OrderSaveConn();
         vdb::RunInTransaction(conn, [&] {
             LockStockOrRaise(conn);
+            StockFloor floor;
             StockTouch touch;
             SaveMtlsOrRaise(header, grid, direction, warehouse, newIDFlag, touch);
             ApplyStockTouchOrRaise(touch);
+            floor.CheckOrRaise();
         });
         return true;
     });

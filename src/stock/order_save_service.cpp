@@ -148,6 +148,7 @@ OrderSaveOutcome RunOrderWork(const char* procedure, const clsOrder& order, cons
     }
     gOrderSaveRunning = true;
     QString why;
+    bool refused = false;
     out.ok = ErrorBlock("mdlJXC", procedure, order.Code, false,
                         [&] {
                             vdb::Vollex11Conn& conn = OrderSaveConn();
@@ -156,7 +157,9 @@ OrderSaveOutcome RunOrderWork(const char* procedure, const clsOrder& order, cons
                                 try {
                                     vdb::RunInTransaction(conn, [&] {
                                         LockStockOrRaise(conn);
+                                        StockFloor floor;
                                         body();
+                                        floor.CheckOrRaise();
                                     });
                                     return true;
                                 } catch (const vdb::DbError& e) {
@@ -168,9 +171,13 @@ OrderSaveOutcome RunOrderWork(const char* procedure, const clsOrder& order, cons
                                 }
                             }
                         },
-                        {0, [&](int, const QString& description) { why = description; }});
+                        // A refusal is told as it stands and is no failure to log.
+                        {kNegativeStockRefused, [&](int number, const QString& description) {
+                             why = description;
+                             refused = number == kNegativeStockRefused;
+                         }});
     gOrderSaveRunning = false;
-    if (!out.ok) out.message = failText.arg(order.Code, why);
+    if (!out.ok) out.message = refused ? why : failText.arg(order.Code, why);
     return out;
 }
 

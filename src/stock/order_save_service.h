@@ -39,7 +39,9 @@ void DeleteWholeOrderOrRaise(clsOrder& order);
 
 // Runs body in one transaction that first takes the stock lock, at most one at a time; a deadlock or
 // serialisation failure is tried again after restore() put the caller's objects back. A failure is
-// logged and told with failText ("%1" the order's number, "%2" the reason).
+// logged and told with failText ("%1" the order's number, "%2" the reason). Before it commits, the
+// stock rows the body recounted are held to the floor (StockFloor); a refusal rolls all of it back and
+// is told with its own text.
 OrderSaveOutcome RunOrderWork(const char* procedure, const clsOrder& order, const QString& failText,
                               const std::function<void()>& body, const std::function<void()>& restore);
 

@@ -11,6 +11,7 @@
 #include "stock/mtl_stock.h"
 #include "stock/order_header.h"
 #include "stock/order_save_support.h"
+#include "stock/stock_sums.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -72,6 +73,95 @@ void CollectCKByOrderMtl(const clsOrder& order, const clsMtl& line, StockTouch& 
     }
 }
 
+namespace {
+
+// What the live floor noted of one stock row: its stored amount before the work first recounted it,
+// and its amount after the latest recount.
+struct FloorRow {
+    QString ck, code;
+    double before = 0, after = 0;
+};
+
+struct FloorNotes {
+    QVector<FloorRow> rows; // in the order first recounted
+    QHash<QString, int> index;
+};
+
+FloorNotes* gFloor = nullptr;
+
+// A recount leaves this much of a unit behind from adding decimals; less is no stock at all.
+constexpr double kStockSlack = 1e-9;
+
+// Before a recount: the stored amount of each pair the work has not recounted yet (0 without a row;
+// of several rows, the oldest, which the recount keeps). Goods without a warehouse are in no one's
+// store and have no floor.
+void noteStockBeforeOrRaise(vdb::Vollex11Conn& conn, const QVector<mdlMtl::StockPair>& pairs) {
+    using namespace mdlMtl::stocksql;
+    QVector<mdlMtl::StockPair> fresh;
+    for (const mdlMtl::StockPair& p : pairs) {
+        const QString key = PairKey(p.CKName, p.CLCode);
+        if (p.CLCode.isEmpty() || p.CKName.isEmpty() || gFloor->index.contains(key)) continue;
+        gFloor->index.insert(key, int(gFloor->rows.size()));
+        gFloor->rows.push_back({p.CKName, p.CLCode});
+        fresh.push_back(p);
+    }
+    for (int from = 0; from < fresh.size(); from += kPairsPerStatement) {
+        const int to = std::min<int>(fresh.size(), from + kPairsPerStatement);
+        QVariantList params;
+        const QString sql = QStringLiteral("Select CKName, CLCode, Amount From JXC_CKCJB Where ") +
+                            PairCondition(fresh, from, to, params) + QStringLiteral(" Order By ID Desc");
+        vdb::RowsRead read;
+        if (!conn.ReadRows(sql, params, &read)) vdb::RaiseDbError(conn);
+        // Newest first: the oldest row of a pair is written last.
+        for (const auto& row : read.rows) {
+            const auto it = gFloor->index.constFind(PairKey(row[0].toString(), row[1].toString()));
+            if (it != gFloor->index.constEnd()) gFloor->rows[*it].before = row[2].toDouble();
+        }
+    }
+}
+
+} // namespace
+
+StockFloor::StockFloor() : m_owns(!gFloor) {
+    // A floor inside another's work leaves the check to the outer one, which sees every recount.
+    if (m_owns) gFloor = new FloorNotes;
+}
+
+StockFloor::~StockFloor() {
+    if (!m_owns) return;
+    delete gFloor;
+    gFloor = nullptr;
+}
+
+void StockFloor::CheckOrRaise() {
+    if (!m_owns) return;
+    std::vector<const FloorRow*> lowered;
+    for (const FloorRow& row : gFloor->rows)
+        if (row.after < -kStockSlack && row.after < row.before - kStockSlack) lowered.push_back(&row);
+    if (lowered.empty()) return;
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    if (mdlMtl::NegativeStockAllowedOrRaise(conn)) return;
+    std::vector<QString> codes;
+    for (const FloorRow* row : lowered)
+        codes.push_back(row->code);
+    QHash<QString, std::pair<QString, int>> goods; // case-folded code: name, type
+    ForChunksOf(codes, [&](const QVariantList& bound, const QString& marks) {
+        vdb::RowsRead read;
+        if (!conn.ReadRows(QStringLiteral("Select Code, Name, MtlType From Pub_CJB Where Code In (") + marks +
+                               QStringLiteral(") Order By ID Desc"),
+                           bound, &read))
+            vdb::RaiseDbError(conn);
+        for (const auto& row : read.rows)
+            goods.insert(row[0].toString().toCaseFolded(), {row[1].toString(), row[2].toInt()});
+    });
+    for (const FloorRow* row : lowered) {
+        const auto [name, type] = goods.value(row->code.toCaseFolded(), {QString(), 0});
+        if (mdlMtl::NegativeStockSkipsType(type)) continue;
+        vb::Err().Raise(kNegativeStockRefused,
+                        mdlMtl::NegativeStockText(row->code, name, row->ck, row->before, row->after));
+    }
+}
+
 void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
     if (gParms.GoodsPriceCalcType == 0 || materials.empty()) return;
     vdb::Vollex11Conn& conn = OrderSaveConn();
@@ -106,12 +196,18 @@ void ApplyStockTouchOrRaise(const StockTouch& touch) {
 }
 
 void RecountStockOrRaise(vdb::Vollex11Conn& conn, const std::set<std::pair<QString, QString>>& pairs) {
-    Q_UNUSED(conn);
     QVector<mdlMtl::StockPair> all;
     all.reserve(int(pairs.size()));
     for (const auto& [ck, code] : pairs)
-        all.push_back({ck, code});
-    mdlMtl::UpdateCKAmountByMtl(all, 0); // 0: recounted whatever the kind
+        all.push_back({ck.trimmed(), code});
+    if (gFloor) noteStockBeforeOrRaise(conn, all);
+    QVector<double> sums;
+    mdlMtl::UpdateCKAmountByMtl(all, 0, &sums); // 0: recounted whatever the kind
+    if (!gFloor) return;
+    for (int i = 0; i < all.size(); ++i) {
+        const auto it = gFloor->index.constFind(mdlMtl::stocksql::PairKey(all[i].CKName, all[i].CLCode));
+        if (it != gFloor->index.constEnd()) gFloor->rows[*it].after = sums.value(i);
+    }
 }
 
 void LockStockOrRaise(vdb::Vollex11Conn& conn) {

@@ -11,11 +11,6 @@ namespace mdlMtl {
 
 namespace {
 
-// Material types never refused for negative stock: labour and services, rooms, and type 6.
-bool stockCheckSkipsType(int mtlType) {
-    return mtlType == 1 || mtlType == 2 || mtlType == 6;
-}
-
 // The quantity the bill's lines before this one take of the same material (all others when the line
 // is not in the list).
 double earlierBillAmount(const clsMtl& line, const QVector<MtlPtr>& billLines) {
@@ -29,13 +24,19 @@ double earlierBillAmount(const clsMtl& line, const QVector<MtlPtr>& billLines) {
     return sum;
 }
 
-QString negativeStockText(const clsMtl& line, const QString& warehouse, double stock) {
+} // namespace
+
+bool NegativeStockSkipsType(int mtlType) {
+    return mtlType == 1 || mtlType == 2 || mtlType == 6;
+}
+
+QString NegativeStockText(const QString& code, const QString& name, const QString& warehouse, double stock,
+                          double after) {
     using mdlConvert::NumberText;
     const QString cr = QStringLiteral("\r");
-    return QStringLiteral("  商品[") + line.Code + QStringLiteral("  ") + line.name +
-           QStringLiteral("]在仓库 [") + warehouse + QStringLiteral("]中当前库存为 [ ") + NumberText(stock) +
-           QStringLiteral("],将出现负库存") + NumberText(line.CurCkSumAmount) + QStringLiteral("小于零!") +
-           cr + cr +
+    return QStringLiteral("  商品[") + code + QStringLiteral("  ") + name + QStringLiteral("]在仓库 [") +
+           warehouse + QStringLiteral("]中当前库存为 [ ") + NumberText(stock) +
+           QStringLiteral("],将出现负库存") + NumberText(after) + QStringLiteral("小于零!") + cr + cr +
            QStringLiteral(
                " 因为您在系统选项中设置了不允许零库存出库,整张单据将无法保存，请您先增加该商品库存再做出库"
                "操作！") +
@@ -44,7 +45,19 @@ QString negativeStockText(const clsMtl& line, const QString& warehouse, double s
                           "是否运行负库存出库！");
 }
 
-} // namespace
+bool NegativeStockAllowedOrRaise(vdb::Vollex11Conn& conn) {
+    vdb::RowsRead read;
+    // The first row of the code counts, as when the session loads the options.
+    if (!conn.ReadRows(
+            QStringLiteral("Select Value From Pub_ParmSet Where Code=? And ParentID>=0 Order By ID"),
+            {QStringLiteral("AllowZeroKC")}, &read))
+        vdb::RaiseDbError(conn);
+    if (read.rows.isEmpty()) return false;
+    const QVariant v = read.rows.first().value(0);
+    const std::optional<qint32> n = mdlConvert::WholeOf(v.isNull() ? QString() : v.toString());
+    // Text that is no number leaves the option as the session has it.
+    return n ? *n != 0 : gParms.AllowZeroKC != 0;
+}
 
 bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines) {
     if (ioType == 1) return true;
@@ -73,8 +86,9 @@ bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVec
             line.UpAmount = up;
             line.DownAmount = down;
             const QString warn = line.GetWarnMsg(warehouse);
-            if (!stockCheckSkipsType(line.MtlType) && gParms.AllowZeroKC == 0 && line.CurCkSumAmount < 0) {
-                MsgBox(negativeStockText(line, warehouse, stock), vbExclamation);
+            if (!NegativeStockSkipsType(line.MtlType) && gParms.AllowZeroKC == 0 && line.CurCkSumAmount < 0) {
+                MsgBox(NegativeStockText(line.Code, line.name, warehouse, stock, line.CurCkSumAmount),
+                       vbExclamation);
                 return false;
             }
             if (!warn.isEmpty()) MsgBox(warn, vbExclamation);
