@@ -343,9 +343,7 @@ TEST_P(GridLayoutTest, ShippedLayouts) {
         ASSERT_TRUE(vdb::InstallPgFunctions(*shipped.conn));
     }
     QString err;
-    ASSERT_TRUE(vdb::MakeDatabase(*shipped.conn, vrtest::SourcePath("/schema"),
-                                  QStringLiteral("vrcfg"), &err))
-        << err.toStdString();
+    ASSERT_TRUE(vrtest::MakeShipped(*shipped.conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();
     gDbSys = shipped.conn;
     clsGridDisp ledger;
     ASSERT_TRUE(ledger.CreatePage(6020));

@@ -53,8 +53,8 @@ protected:
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
         const QString dir = vrtest::SourcePath("/schema");
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, dir, QStringLiteral("vrcfg"), &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), dir, QStringLiteral("tmpvr"), &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(*cfg->conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
         env = std::make_unique<datatest::WindowEnv>(db->conn, &rights);
         gDbSys = cfg->conn;
     }

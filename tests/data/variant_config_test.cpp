@@ -17,10 +17,6 @@
 
 namespace {
 
-QString SchemaDir() {
-    return vrtest::SourcePath("/schema");
-}
-
 std::string S(const QString& s) {
     return s.toStdString();
 }
@@ -87,8 +83,8 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
         ASSERT_TRUE(cfg->ok()) << S(cfg->error);
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(sys(), SchemaDir(), QStringLiteral("vrcfg"), &err)) << S(err);
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), SchemaDir(), QStringLiteral("tmpvr"), &err)) << S(err);
+        ASSERT_TRUE(vrtest::MakeShipped(sys(), QStringLiteral("vrcfg"), &err)) << S(err);
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << S(err);
     }
     void TearDown() override {
         cfg.reset();

@@ -45,8 +45,8 @@ protected:
         ASSERT_TRUE(cfgDb->ok()) << cfgDb->error.toStdString();
         QString err;
         const QString dir = vrtest::SourcePath("/schema");
-        ASSERT_TRUE(vdb::MakeDatabase(*cfgDb->conn, dir, QStringLiteral("vrcfg"), &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), dir, QStringLiteral("tmpvr"), &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(*cfgDb->conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
         folder = std::make_unique<apptest::AppFolder>(1);
         apptest::SessionOnEngine(isPg());
         gDbSys = cfgDb->conn;

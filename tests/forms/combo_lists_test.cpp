@@ -38,9 +38,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
-        ASSERT_TRUE(
-            vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
-            << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("UserSettings.ini")));
         mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));

@@ -58,9 +58,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
         // The shipped configuration database, and the ledger's tables of the account set beside it.
-        ASSERT_TRUE(
-            vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &err))
-            << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("vrcfg"), &err)) << err.toStdString();
         MakeTables(conn(), "tmpvr", {QStringLiteral("EquipMent"), QStringLiteral("Equip_Group")},
                    {QStringLiteral("Equip_Group")});
         if (HasFatalFailure()) return;

@@ -40,8 +40,7 @@ protected:
         if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this computer has a printer";
         if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "poppler-utils missing";
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
-            << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
         gSession.DbConn = db->conn;
         keepOut = gSettings.DftPathOutput;
         gSettings.DftPathOutput = dir.filePath("out");

@@ -509,9 +509,7 @@ TEST_P(ReportResultsTest, ShippedOwnSqlReportsRun) {
     auto shipped = std::make_unique<vrtest::TempDatabase>(GetParam());
     QString error;
     ASSERT_TRUE(shipped->ok()) << shipped->error.toStdString();
-    ASSERT_TRUE(
-        vdb::MakeDatabase(*shipped->conn, vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &error))
-        << error.toStdString();
+    ASSERT_TRUE(vrtest::MakeShipped(*shipped->conn, QStringLiteral("vrcfg"), &error)) << error.toStdString();
     gDbSys = shipped->conn;
     vdb::RowsRead reports;
     ASSERT_TRUE(

@@ -63,9 +63,7 @@ TEST(ProgramLinks, ClosingTheDocumentsClosesTheListsBesideTheMainWindow) {
 
 TEST_P(ProgramLinksTest, PasswordsOfTheShippedAdministratorAreVerifiedThroughSecurity) {
     QString err;
-    ASSERT_TRUE(
-        vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
-        << err.toStdString();
+    ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
     mdlLinks::KeepLinks<CoreLinks> core(mdlLinks::Core());
     mdlLinks::KeepLinks<AppLinks> app(mdlLinks::App());
     mdlLinks::KeepLinks<DataLinks> data(mdlLinks::Data());

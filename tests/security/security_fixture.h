@@ -33,9 +33,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
         if (withDefaultRows()) {
-            ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"),
-                                          QStringLiteral("tmpvr"), &err))
-                << err.toStdString();
+            ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
         } else {
             vdb::SchemaDef schema;
             ASSERT_TRUE(

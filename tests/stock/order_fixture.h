@@ -26,8 +26,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
-            << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
         previous = gSession.DbConn;
         gSession.DbConn = db->conn;
         gSession.UserName = QStringLiteral("张三");

@@ -19,8 +19,7 @@ protected:
         lib.CreateIfMissing = true;
         ASSERT_TRUE(lib.Open()) << lib.LastError().toStdString();
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(lib, vrtest::SourcePath("/schema"), QStringLiteral("vrMtl"), &err))
-            << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(lib, QStringLiteral("vrMtl"), &err)) << err.toStdString();
         for (const QString& p : prices) {
             const QStringList f = p.split(QLatin1Char('|'));
             ASSERT_TRUE(

@@ -64,8 +64,7 @@ TEST_P(StockTextTest, AnotherAccountSetReadsItsOwnWarehouses) {
     other->CreateIfMissing = true;
     ASSERT_TRUE(other->Open());
     QString err;
-    ASSERT_TRUE(vdb::MakeDatabase(*other, vrtest::SourcePath("/schema"), QStringLiteral("tmpvr"), &err))
-        << err.toStdString();
+    ASSERT_TRUE(vrtest::MakeShipped(*other, QStringLiteral("tmpvr"), &err)) << err.toStdString();
     ASSERT_TRUE(other->Execute(QStringLiteral(
         "Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount) Values (1, '设备仓库', 'A001', 4)")));
     const std::shared_ptr<vdb::Vollex11Conn> mine = gSession.DbConn;

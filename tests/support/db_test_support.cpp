@@ -4,7 +4,10 @@
 #include "support/test_dirs.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMap>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -90,12 +93,110 @@ const PgTemplate& Template() {
     if (!t) t = std::make_unique<PgTemplate>();
     return *t;
 }
+
+// The shipped databases made once per program: server template databases, or files in a folder of
+// the program's own.
+struct ShippedCopies {
+    QMap<QString, QString> pg;     // database -> template database
+    QMap<QString, QString> sqlite; // database -> file
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+ShippedCopies& Shipped() {
+    static ShippedCopies s;
+    return s;
+}
 } // namespace
 
 void DropPgTemplate() {
+    ShippedCopies& shipped = Shipped();
+    for (const QString& name : std::as_const(shipped.pg))
+        PgTemplate::Drop(name);
+    shipped.pg.clear();
+    shipped.sqlite.clear();
+    shipped.dir.reset();
     auto& t = TemplateSlot();
     if (t) PgTemplate::Drop(t->name);
     t.reset();
+}
+
+bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error) {
+    const QString dir = SourcePath("/schema");
+    ShippedCopies& shipped = Shipped();
+    if (conn.DBType == 0) {
+        const QString path = conn.DataSource;
+        if (!shipped.sqlite.contains(database)) {
+            if (!shipped.dir) shipped.dir = std::make_unique<QTemporaryDir>();
+            const QString file = shipped.dir->filePath(database + QStringLiteral(".sys"));
+            Vollex11Conn made;
+            made.DBType = 0;
+            made.DataSource = file;
+            made.CreateIfMissing = true;
+            if (!made.Open()) {
+                *error = made.LastError();
+                return false;
+            }
+            const bool ok = vdb::MakeDatabase(made, dir, database, error);
+            made.Close(); // folds the log into the file
+            if (!ok) return false;
+            shipped.sqlite.insert(database, file);
+        }
+        conn.Close();
+        for (const char* tail : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(tail));
+        if (!QFile::copy(shipped.sqlite.value(database), path) ||
+            !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+            *error = QStringLiteral("cannot copy the made %1 to %2").arg(database, path);
+            return false;
+        }
+        if (!conn.Open()) {
+            *error = conn.LastError();
+            return false;
+        }
+        return true;
+    }
+    if (!shipped.pg.contains(database)) {
+        const PgTemplate& tpl = Template();
+        if (!tpl.error.isEmpty()) {
+            *error = tpl.error;
+            return false;
+        }
+        const QString name = tpl.name + QLatin1Char('_') + database.toLower();
+        Vollex11Conn server;
+        ConfigureServer(server);
+        if (!server.Open() ||
+            !server.Execute(
+                QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, tpl.name))) {
+            *error = server.LastError();
+            return false;
+        }
+        Vollex11Conn made;
+        ConfigureServer(made);
+        made.Database = name;
+        const bool ok = made.Open() && vdb::MakeDatabase(made, dir, database, error);
+        if (!ok && error->isEmpty()) *error = made.LastError();
+        made.Close();
+        if (!ok) {
+            PgTemplate::Drop(name);
+            return false;
+        }
+        shipped.pg.insert(database, name);
+    }
+    const QString target = conn.Database;
+    conn.Close();
+    Vollex11Conn server;
+    ConfigureServer(server);
+    if (!server.Open() || !server.Execute(QStringLiteral("Drop Database %1").arg(target)) ||
+        !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                            .arg(target, shipped.pg.value(database)))) {
+        *error = server.LastError();
+        return false;
+    }
+    if (!conn.Open()) {
+        *error = conn.LastError();
+        return false;
+    }
+    return true;
 }
 
 TempDatabase::TempDatabase(vdb::Engine e) : engine(e) {
@@ -125,7 +226,8 @@ TempDatabase::TempDatabase(vdb::Engine e) : engine(e) {
     Vollex11Conn server;
     ConfigureServer(server);
     if (!server.Open() ||
-        !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(dbName, tpl.name))) {
+        !server.Execute(
+            QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(dbName, tpl.name))) {
         error = server.LastError();
         dbName.clear();
         return;

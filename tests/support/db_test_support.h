@@ -65,6 +65,12 @@ private:
 // schema text, without its default rows; false with *error when that fails.
 bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error);
 
+// Fills conn's fresh, empty test database with a shipped database ("vrcfg", "tmpvr", …): its tables,
+// views and default rows, as vdb::MakeDatabase makes them. The first call of a program makes the
+// database once; every later one copies it (a file copy, or a server database made from it as a
+// template), which is far cheaper than making it again. conn is closed and opened again.
+bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error);
+
 // Whether a plan of Vollex11Conn::QueryPlan sorts every row the query reads before its first row
 // comes: SQLite's temporary B-tree for the whole order, a PostgreSQL Sort node (an incremental sort
 // only sorts rows of equal leading keys).

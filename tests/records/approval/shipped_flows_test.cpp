@@ -31,8 +31,7 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, kSchemaDir, QStringLiteral("vrcfg"), &err))
-            << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(*cfg->conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();
         gSession.DbConn = db->conn;
     }
     void TearDown() override {
@@ -69,7 +68,7 @@ protected:
 
 TEST_P(ShippedFlows, EveryKindThatNeedsApprovalShipsAFlowAnyUserMayStart) {
     QString err;
-    ASSERT_TRUE(vdb::MakeDatabase(conn(), kSchemaDir, QStringLiteral("tmpvr"), &err)) << err.toStdString();
+    ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
     const auto kinds = approvalKinds();
     ASSERT_GE(kinds.size(), 20);
     QList<int> ids;

@@ -28,9 +28,7 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
-        ASSERT_TRUE(
-            vdb::MakeDatabase(*cfg->conn, vrtest::SourcePath("/schema"), QStringLiteral("vrcfg"), &err))
-            << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(*cfg->conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();
         gDbSys = cfg->conn;
         gGridDispCache.Clear();
         gSession.UserName = QStringLiteral("王工");

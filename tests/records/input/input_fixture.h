@@ -45,8 +45,8 @@ protected:
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
         const QString dir = vrtest::SourcePath("/schema");
-        ASSERT_TRUE(vdb::MakeDatabase(*cfg->conn, dir, QStringLiteral("vrcfg"), &err)) << err.toStdString();
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), dir, QStringLiteral("tmpvr"), &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(*cfg->conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
         folder = std::make_unique<apptest::AppFolder>(1);
         apptest::SessionOnEngine(isPg());
         gDbSys = cfg->conn;
