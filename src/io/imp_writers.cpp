@@ -439,9 +439,10 @@ void ImpRun::account(const ImpRowPlan& plan) {
 }
 
 void ImpRun::runChunk(int from, int to) {
-    const int total = int(m_order.size());
+    // By the row's place among the rows handed over, as the dialog counts its grid rows.
+    const int total = int(m_rows.cells.size());
     const auto progress = [&](int k) {
-        if (const auto& hook = ImpProgressHook()) hook(k + 1, total);
+        if (const auto& hook = ImpProgressHook()) hook(m_order[k] + 1, total);
     };
     // What the chunk's rows change, to go back to when they go again one by one.
     const int nextID = m_nextID, imported = m_res.imported;

@@ -125,7 +125,7 @@ TEST_F(ReadLimitsTest, DamagedWorkbooksAreRefusedWithTheReadersReason) {
     EXPECT_EQ(s.value(1, 4), QVariant(2.5));
 }
 
-TEST_F(ReadLimitsTest, CsvFilesAreBoundedByFieldsAndTextLength) {
+TEST_F(ReadLimitsTest, CsvFilesAreBoundedByFieldsAndTextLengthAndHoldNoNul) {
     const auto put = [&](const char* name, const QByteArray& head, const QByteArray& body, int repeat) {
         QFile f(path(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -143,6 +143,8 @@ TEST_F(ReadLimitsTest, CsvFilesAreBoundedByFieldsAndTextLength) {
     EXPECT_EQ(error, QStringLiteral("文件太大，无法读取：第 2 行有字段超过 32767 个字符"));
     EXPECT_FALSE(ReadCsv(put("big.csv", "", QByteArray(1 << 20, '\n'), 129), rows, &error));
     EXPECT_EQ(error, QStringLiteral("文件太大，无法读取：CSV 文件超过 128 MB"));
+    EXPECT_FALSE(ReadCsv(put("nul.csv", "a,b\r\n1,", QByteArray("x\0y", 3), 1), rows, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("文件已损坏或不是文本文件"))) << error.toStdString();
     ASSERT_TRUE(ReadCsv(put("ok.csv", "a,b\r\n", "1,2\r\n", 10), rows, &error)) << error.toStdString();
     EXPECT_EQ(rows.size(), 11);
 }

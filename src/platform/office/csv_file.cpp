@@ -125,6 +125,9 @@ bool ReadCsv(const QString& path, QList<QStringList>& rows, QString* error) {
         if (decoder.hasError()) text = FromCp936(bytes);
     }
     bytes.clear();
+    // No text file holds a NUL: a binary file picked as CSV, or a damaged one.
+    if (text.contains(QChar(0)))
+        return fail(QStringLiteral("文件已损坏或不是文本文件(含有 NUL 字符)：") + path);
     QStringList row;
     QString field;
     bool quoted = false, any = false;
