@@ -120,7 +120,9 @@ bool fitsColumn(double n, int type) {
 
 } // namespace
 
-bool NumberFitsField(double n, int fieldType) { return fitsColumn(n, fieldType); }
+bool NumberFitsField(double n, int fieldType) {
+    return fitsColumn(n, fieldType);
+}
 
 int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, const QString& display,
                       const QString& stored, QString* message) {

@@ -131,7 +131,8 @@ void dlgImpData::setupUi() {
     chkImpCol = ImpCheck(FrameP, "chkImpCol", QStringLiteral("编码相同时合并导入内容"));
     chkDftDate = ImpCheck(FrameP, "chkDftDate", QStringLiteral("日期为空时默认为当前日期"));
     chkSkipBad = ImpCheck(FrameP, "chkSkipBad", QStringLiteral("跳过有错误的行"));
-    chkSkipBad->setToolTip(QStringLiteral("不勾选时，文件中有无效的值(如不是数字、不存在的日期)则整个文件不导入"));
+    chkSkipBad->setToolTip(
+        QStringLiteral("不勾选时，文件中有无效的值(如不是数字、不存在的日期)则整个文件不导入"));
     chkCheckName->hide();
     cmdBrowEx = new QPushButton(QStringLiteral("重新载入"), FrameP);
     cmdBrowEx->setObjectName(QStringLiteral("cmdBrowEx"));
@@ -377,7 +378,8 @@ void dlgImpData::CheckImpData() {
 mdlIO::ImpRows dlgImpData::chosenRows() {
     mdlIO::ImpRows rows;
     for (int c = 1; c < grdTbl->Cols(); ++c) rows.keys << grdTbl->ColKey(c);
-    for (int c = 1; c < grdTbl->Cols(); ++c) rows.titles << grdTbl->TextMatrix(0, c);
+    for (int c = 1; c < grdTbl->Cols(); ++c)
+        rows.titles << grdTbl->TextMatrix(0, c);
     const bool all = optRang[0]->isChecked();
     for (int r = 2; r < grdTbl->Rows(); ++r) {
         if (!all && !grdTbl->IsSelected(r)) continue;
@@ -420,9 +422,12 @@ void dlgImpData::runTableWriter() {
     const mdlIO::ImpRows rows = chosenRows();
     // More records than the file has filled rows can only come from cells typed in the grid since.
     int adding = 0;
-    for (int r = 0; r < rows.cells.size(); ++r) adding += mdlIO::ImpRowFilled(rows, r) ? 1 : 0;
+    for (int r = 0; r < rows.cells.size(); ++r)
+        adding += mdlIO::ImpRowFilled(rows, r) ? 1 : 0;
     if (adding > m_filledRows &&
-        MsgBox(QStringLiteral("将导入%1条记录，多于文件中有内容的%2行，是否继续导入？").arg(adding).arg(m_filledRows),
+        MsgBox(QStringLiteral("将导入%1条记录，多于文件中有内容的%2行，是否继续导入？")
+                   .arg(adding)
+                   .arg(m_filledRows),
                vbYesNo | vbQuestion) != vbYes)
         return;
     m_running = true;

@@ -1,8 +1,8 @@
 // The import dialog's reading: browsing for the source, its sheet or table list and the grid laid
 // out from what the readers give.
 #include "app/user_settings.h"
-#include "core/file_dialogs.h"
 #include "core/error_log.h"
+#include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "io/dlg_imp_data.h"
 #include "io/imp_readers.h"

@@ -52,7 +52,8 @@ void SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpRea
     for (const auto& [key, cell] : sheet.cells())
         if (cell.value.isValid()) colAt.emplace(key.second, 0);
     int next = 0;
-    for (auto& [col, at] : colAt) at = next++;
+    for (auto& [col, at] : colAt)
+        at = next++;
     int lastRow = 0;
     for (const auto& [key, cell] : sheet.cells()) {
         if (!cell.value.isValid()) continue;
@@ -130,13 +131,14 @@ bool ListImpSheets(int kind, const QString& path, QStringList& names, QString* e
     return true;
 }
 
-bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStringList>& rows, QString* error,
-                 ImpReadNotes* notes) {
+bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStringList>& rows,
+                 QString* error, ImpReadNotes* notes) {
     rows.clear();
     if (notes) *notes = ImpReadNotes();
     const auto empty = [&] {
-        return ImpFail(error, QStringLiteral("文件为空，没有可导入的内容：") + QFileInfo(path).fileName() +
-                                  (sheet.isEmpty() ? QString() : QStringLiteral(" [") + sheet + QStringLiteral("]")));
+        return ImpFail(
+            error, QStringLiteral("文件为空，没有可导入的内容：") + QFileInfo(path).fileName() +
+                       (sheet.isEmpty() ? QString() : QStringLiteral(" [") + sheet + QStringLiteral("]")));
     };
     if (!QFileInfo(path).isFile()) return ImpFail(error, QStringLiteral("文件不存在：") + path);
     if (kind == ImpSheetFile) {
@@ -155,7 +157,8 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
             return ImpFail(error, QStringLiteral("CSV文件的引号不成对，文件可能已损坏：") + QFileInfo(path).fileName());
         if (!voffice::ReadCsv(path, rows, error)) return false;
         if (notes)
-            for (int r = 1; r <= rows.size(); ++r) notes->rowNumbers << r;
+            for (int r = 1; r <= rows.size(); ++r)
+                notes->rowNumbers << r;
     } else {
         if (SniffImpFile(path) == ImpFileFormat::Access) {
             if (!MdbReadTable(path, sheet, rows, error)) return false;

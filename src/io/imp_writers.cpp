@@ -5,8 +5,8 @@
 #include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/text_convert.h"
-#include "data/record_ids.h"
 #include "data/grid_value_lists.h"
+#include "data/record_ids.h"
 #include "data/type_lists.h"
 #include "platform/db/db_error.h"
 #include "platform/db/db_values.h"
@@ -63,7 +63,8 @@ bool IsWholeType(int type) {
 
 // Field names whose source columns are never written as such.
 bool IsSystemField(const QString& lower) {
-    return lower == QLatin1String("id") || lower == QLatin1String("objid") || lower == QLatin1String("groupid");
+    return lower == QLatin1String("id") || lower == QLatin1String("objid") ||
+           lower == QLatin1String("groupid");
 }
 
 // The lines of refused cells shown at most in one message; the rest are counted.
@@ -220,7 +221,8 @@ QString ImpRun::badValue(int r, int col, const ImpField* f) const {
         bool ok = false;
         const double n = text.toDouble(&ok);
         if (!ok || !std::isfinite(n)) return QStringLiteral("[%1]不是有效的数字").arg(cell);
-        if (!mdlGridEx::NumberFitsField(n, f->type)) return QStringLiteral("[%1]超出了字段能保存的范围").arg(cell);
+        if (!mdlGridEx::NumberFitsField(n, f->type))
+            return QStringLiteral("[%1]超出了字段能保存的范围").arg(cell);
     } else if (f->cls == 2) {
         if (!vdb::DateFromText(text).isValid()) return QStringLiteral("[%1]不是有效的日期").arg(cell);
     }
@@ -244,16 +246,17 @@ bool ImpRun::chooseRows() {
             m_order << r;
             continue;
         }
-        for (const QString& b : bad) refusals << QStringLiteral("行号：") + rowLabel(r) + QStringLiteral("，") + b;
+        for (const QString& b : bad)
+            refusals << QStringLiteral("行号：") + rowLabel(r) + QStringLiteral("，") + b;
     }
     if (refusals.isEmpty()) return true;
     if (m_opt.skipBad) {
-        for (QString& line : refusals) m_res.report << line + QStringLiteral("，未导入");
+        for (QString& line : refusals)
+            m_res.report << line + QStringLiteral("，未导入");
         return true;
     }
     QStringList shown = refusals.mid(0, kImpShownRefusals);
-    if (refusals.size() > kImpShownRefusals)
-        shown << QStringLiteral("……共 %1 处").arg(refusals.size());
+    if (refusals.size() > kImpShownRefusals) shown << QStringLiteral("……共 %1 处").arg(refusals.size());
     MsgBox(QStringLiteral("以下内容无法导入，本次未导入任何记录：\r") + shown.join(QLatin1Char('\r')) +
                QStringLiteral("\r请改正文件后重新导入，或勾选【跳过有错误的行】只导入其余的行。"),
            vbExclamation);

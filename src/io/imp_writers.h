@@ -23,7 +23,7 @@ struct ImpRows {
     QStringList keys;
     QList<QStringList> cells;
     QList<int> gridRows; // for the messages and the progress; 2, 3 … when empty
-    QStringList titles;    // the columns as the user sees them; the keys when empty
+    QStringList titles;  // the columns as the user sees them; the keys when empty
     QStringList rowLabels; // the rows as the user sees them (the file's row numbers); gridRows when empty
     QSet<std::pair<int, int>> errorCells; // (row, column) indexes of cells read from a formula's error
     int ColOf(const QString& key) const; // -1 when no column carries the key (letter case ignored)

@@ -10,8 +10,8 @@
 #include "io/mdl_io.h"
 #include "office/crafted_xlsx.h"
 #include "platform/office/workbook.h"
-#include "records/commands/doc_commands.h"
 #include "platform/office/xlsx_writer.h"
+#include "records/commands/doc_commands.h"
 #include "records/list/list_fixture.h"
 #include "support/fixed_file_dialog.h"
 
@@ -63,8 +63,8 @@ protected:
         const QByteArray t = text.toHtmlEscaped().toUtf8();
         if (QByteArray(type) == "inlineStr")
             return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
-        return QByteArray("<c r=\"") + ref + "\"" + (*type ? QByteArray(" t=\"") + type + "\"" : QByteArray()) +
-               "><v>" + t + "</v></c>";
+        return QByteArray("<c r=\"") + ref + "\"" +
+               (*type ? QByteArray(" t=\"") + type + "\"" : QByteArray()) + "><v>" + t + "</v></c>";
     }
     static QByteArray row(int r, const QByteArray& cells) {
         return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>";
@@ -298,7 +298,8 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
     const QString empty = dir.filePath(QStringLiteral("empty.csv"));
     QFile(empty).open(QIODevice::WriteOnly);
     auto bomb = vrtest::XlsxParts("");
-    bomb[2] = {QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>", QByteArray(1 << 20, 'a'), 129, "</t></si></sst>"};
+    bomb[2] = {QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>", QByteArray(1 << 20, 'a'), 129,
+               "</t></si></sst>"};
     ASSERT_TRUE(vrtest::WriteZip(dir.filePath(QStringLiteral("bomb.xlsx")), bomb));
     struct Case {
         int kind;
@@ -317,8 +318,10 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
         dlgImpData* d = browse(*w, c.path, c.kind);
         ASSERT_TRUE(d);
         ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("文件无法读取"))) << boxes.LastPrompt().toStdString();
-        EXPECT_TRUE(boxes.LastPrompt().contains(QString::fromUtf8(c.reason))) << boxes.LastPrompt().toStdString();
+        EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("文件无法读取")))
+            << boxes.LastPrompt().toStdString();
+        EXPECT_TRUE(boxes.LastPrompt().contains(QString::fromUtf8(c.reason)))
+            << boxes.LastPrompt().toStdString();
         EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
         QFile f(log);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -346,7 +349,8 @@ TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     ASSERT_EQ(g->Rows(), 6);
     ASSERT_EQ(g->Cols(), 5);
     QStringList numbers;
-    for (int r = 2; r < g->Rows(); ++r) numbers << g->TextMatrix(r, 0);
+    for (int r = 2; r < g->Rows(); ++r)
+        numbers << g->TextMatrix(r, 0);
     EXPECT_EQ(numbers, (QStringList{"2", "4", "5", "60"}));
     ASSERT_EQ(g->ColKey(2), QStringLiteral("Name"));
     click(d, "Import");
@@ -357,7 +361,8 @@ TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     const QString csv = dir.filePath(QStringLiteral("gaps.csv"));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write((codeCap + QStringLiteral(",") + nameCap + QStringLiteral("\r\nN3,甲\r\n\r\nN4,乙\r\n")).toUtf8());
+    f.write(
+        (codeCap + QStringLiteral(",") + nameCap + QStringLiteral("\r\nN3,甲\r\n\r\nN4,乙\r\n")).toUtf8());
     f.close();
     files->path = csv;
     QTest::mouseClick(d->optDbType[2], Qt::LeftButton);
@@ -382,7 +387,8 @@ TEST_P(ImpDialogTest, ValuesTheFieldsCannotTakeAreToldByRowAndColumn) {
     equipment(1);
     auto w = openLedger();
     ASSERT_TRUE(listtest::SettleList(*w));
-    const QString codeCap = caption(*w, "Code"), priceCap = caption(*w, "OriginValue"), dayCap = caption(*w, "BeginDate");
+    const QString codeCap = caption(*w, "Code"), priceCap = caption(*w, "OriginValue"),
+                  dayCap = caption(*w, "BeginDate");
     ASSERT_FALSE(priceCap.isEmpty());
     ASSERT_FALSE(dayCap.isEmpty());
     const QString path = vrtest::CraftedXlsx(
@@ -403,12 +409,14 @@ TEST_P(ImpDialogTest, ValuesTheFieldsCannotTakeAreToldByRowAndColumn) {
     click(d, "Import");
     ASSERT_EQ(boxes.Count(), 1);
     const QString told = boxes.LastPrompt();
-    EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录："))) << told.toStdString();
-    for (const QString& line : {QStringLiteral("行号：3，[%1]：[abc]不是有效的数字").arg(priceCap),
-                                QStringLiteral("行号：4，[%1]：[1e+20]超出了字段能保存的范围").arg(priceCap),
-                                QStringLiteral("行号：5，[%1]：[2023-02-30]不是有效的日期").arg(dayCap),
-                                QStringLiteral("行号：6，[%1]：[#DIV/0!]是公式的错误值，不是有效的内容").arg(priceCap),
-                                QStringLiteral("行号：7，[%1]：[NaN]不是有效的数字").arg(priceCap)})
+    EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录：")))
+        << told.toStdString();
+    for (const QString& line :
+         {QStringLiteral("行号：3，[%1]：[abc]不是有效的数字").arg(priceCap),
+          QStringLiteral("行号：4，[%1]：[1e+20]超出了字段能保存的范围").arg(priceCap),
+          QStringLiteral("行号：5，[%1]：[2023-02-30]不是有效的日期").arg(dayCap),
+          QStringLiteral("行号：6，[%1]：[#DIV/0!]是公式的错误值，不是有效的内容").arg(priceCap),
+          QStringLiteral("行号：7，[%1]：[NaN]不是有效的数字").arg(priceCap)})
         EXPECT_TRUE(told.contains(line)) << line.toStdString();
     EXPECT_EQ(records(), 1);
 
@@ -416,10 +424,12 @@ TEST_P(ImpDialogTest, ValuesTheFieldsCannotTakeAreToldByRowAndColumn) {
     boxes.Clear();
     click(d, "Import");
     ASSERT_EQ(boxes.Count(), 2);
-    EXPECT_EQ(boxes.Messages()[0].prompt, QStringLiteral("已成功导入1记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(boxes.Messages()[0].prompt,
+              QStringLiteral("已成功导入1记录！对于重复记录系统会自动加上后缀字母"));
     EXPECT_EQ(boxes.LastPrompt().count(QStringLiteral("未导入")), 5) << boxes.LastPrompt().toStdString();
     EXPECT_EQ(records(), 2);
-    EXPECT_DOUBLE_EQ(conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where Code='N1'")).toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(
+        conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where Code='N1'")).toDouble(), 12.5);
 }
 
 VR_INSTANTIATE_DB_TEST(ImpDialogTest);

@@ -130,11 +130,12 @@ TEST_F(ImpReaderTest, DamagedAndMissingFilesSaySo) {
         EXPECT_TRUE(rows.isEmpty());
     }
     // Files holding nothing say so, rather than giving a grid without columns.
-    for (const auto& [kind, name, bytes] :
-         {std::tuple{mdlIO::ImpCsvFile, "empty.csv", QByteArray()}, {mdlIO::ImpCsvFile, "blank.csv", "\r\n,,\r\n"}}) {
+    for (const auto& [kind, name, bytes] : {std::tuple{mdlIO::ImpCsvFile, "empty.csv", QByteArray()},
+                                            {mdlIO::ImpCsvFile, "blank.csv", "\r\n,,\r\n"}}) {
         QList<QStringList> rows;
         QString error;
-        EXPECT_FALSE(ReadImpRows(kind, write(QString::fromLatin1(name), bytes), QString(), rows, &error)) << name;
+        EXPECT_FALSE(ReadImpRows(kind, write(QString::fromLatin1(name), bytes), QString(), rows, &error))
+            << name;
         EXPECT_TRUE(error.startsWith(QStringLiteral("文件为空"))) << error.toStdString();
     }
 }

@@ -110,12 +110,18 @@ TEST_P(ImpWriterTest, ValuesTheFieldCannotTakeStopTheRunOrLeaveTheirRows) {
         const char* why;
     };
     const Bad bad[] = {
-        {"Qty", "12.5kg", "不是有效的数字"},   {"Qty", "abc", "不是有效的数字"},
-        {"Qty", "十二块", "不是有效的数字"},   {"Qty", "0x10", "不是有效的数字"},
-        {"Qty", "NaN", "不是有效的数字"},      {"Qty", "Infinity", "不是有效的数字"},
-        {"Qty", "1e309", "不是有效的数字"},    {"Amt", "1e20", "超出了字段能保存的范围"},
-        {"Amt", "9.99e18", "超出了字段能保存的范围"}, {"Num", "3e9", "超出了字段能保存的范围"},
-        {"Day", "2023-02-30", "不是有效的日期"}, {"Day", "45号", "不是有效的日期"},
+        {"Qty", "12.5kg", "不是有效的数字"},
+        {"Qty", "abc", "不是有效的数字"},
+        {"Qty", "十二块", "不是有效的数字"},
+        {"Qty", "0x10", "不是有效的数字"},
+        {"Qty", "NaN", "不是有效的数字"},
+        {"Qty", "Infinity", "不是有效的数字"},
+        {"Qty", "1e309", "不是有效的数字"},
+        {"Amt", "1e20", "超出了字段能保存的范围"},
+        {"Amt", "9.99e18", "超出了字段能保存的范围"},
+        {"Num", "3e9", "超出了字段能保存的范围"},
+        {"Day", "2023-02-30", "不是有效的日期"},
+        {"Day", "45号", "不是有效的日期"},
         {"Note", "#DIV/0!", "是公式的错误值"},
     };
     const QStringList keys{"Code", "Qty", "Amt", "Num", "Day", "Note", ""};
@@ -130,7 +136,8 @@ TEST_P(ImpWriterTest, ValuesTheFieldCannotTakeStopTheRunOrLeaveTheirRows) {
     // Blank rows and a row holding only an unmapped column are no records.
     r.cells << QStringList(7, QString()) << QStringList{" ", "", "", "", "", "", "远处"};
     r.rowLabels << QStringLiteral("2");
-    for (int i = 1; i < r.cells.size(); ++i) r.rowLabels << QString::number(i * 10);
+    for (int i = 1; i < r.cells.size(); ++i)
+        r.rowLabels << QString::number(i * 10);
 
     const auto all = write(r);
     EXPECT_FALSE(all.completed);
@@ -138,12 +145,13 @@ TEST_P(ImpWriterTest, ValuesTheFieldCannotTakeStopTheRunOrLeaveTheirRows) {
     EXPECT_EQ(count(QStringLiteral("ImpT")), 0);
     ASSERT_EQ(boxes.Count(), 1);
     const QString told = boxes.LastPrompt();
-    EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录："))) << told.toStdString();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录：")))
+        << told.toStdString();
     for (int i = 0; i < int(std::size(bad)); ++i) {
         const int c = keys.indexOf(QString::fromLatin1(bad[i].key));
         const QString line = QStringLiteral("行号：%1，[%2]：[%3]%4")
-                                 .arg(QString::number((i + 1) * 10), r.titles[c], QString::fromUtf8(bad[i].text),
-                                      QString::fromUtf8(bad[i].why));
+                                 .arg(QString::number((i + 1) * 10), r.titles[c],
+                                      QString::fromUtf8(bad[i].text), QString::fromUtf8(bad[i].why));
         EXPECT_TRUE(told.contains(line)) << line.toStdString();
     }
     // The good row's text that reads like an error value is only text.
@@ -157,7 +165,8 @@ TEST_P(ImpWriterTest, ValuesTheFieldCannotTakeStopTheRunOrLeaveTheirRows) {
     EXPECT_EQ(count(QStringLiteral("ImpT")), 1);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Amt From ImpT Where Code='G1'")).toDouble(), 12.25);
     ASSERT_EQ(some.report.size(), int(std::size(bad)));
-    for (const QString& line : some.report) EXPECT_TRUE(line.endsWith(QStringLiteral("，未导入"))) << line.toStdString();
+    for (const QString& line : some.report)
+        EXPECT_TRUE(line.endsWith(QStringLiteral("，未导入"))) << line.toStdString();
 }
 
 TEST_P(ImpWriterTest, ARefusedDuplicateTakesTheNextLetterAndLaterRowsKeepTheirNames) {

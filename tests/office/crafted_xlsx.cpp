@@ -14,7 +14,8 @@ bool WriteZip(const QString& path, const QList<ZipPart>& parts) {
         // The fastest deflate: the big parts are one byte over and over.
         if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(p.name), nullptr, 0, Z_DEFLATED, 1)) return false;
         bool ok = file.write(p.head) == p.head.size();
-        for (qint64 i = 0; ok && i < p.repeat; ++i) ok = file.write(p.body) == p.body.size();
+        for (qint64 i = 0; ok && i < p.repeat; ++i)
+            ok = file.write(p.body) == p.body.size();
         ok = ok && file.write(p.tail) == p.tail.size();
         file.close();
         if (!ok || file.getZipError() != UNZ_OK) return false;
@@ -26,7 +27,8 @@ bool WriteZip(const QString& path, const QList<ZipPart>& parts) {
 QList<ZipPart> XlsxParts(const QByteArray& rowsXml, const QStringList& shared) {
     QByteArray sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-    for (const QString& s : shared) sst += "<si><t>" + s.toHtmlEscaped().toUtf8() + "</t></si>";
+    for (const QString& s : shared)
+        sst += "<si><t>" + s.toHtmlEscaped().toUtf8() + "</t></si>";
     sst += "</sst>";
     return {
         {QStringLiteral("xl/workbook.xml"),

@@ -32,7 +32,8 @@ protected:
 TEST_F(ReadLimitsTest, PartsThatInflateBeyondTheLimitsAreRefused) {
     // One shared text of 130 MB of one letter: a few hundred kilobytes zipped.
     auto parts = vrtest::XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
-    parts[2] = {QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>", QByteArray(1 << 20, 'a'), 130, "</t></si></sst>"};
+    parts[2] = {QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>", QByteArray(1 << 20, 'a'), 130,
+                "</t></si></sst>"};
     ASSERT_TRUE(vrtest::WriteZip(path("bomb.xlsx"), parts));
     EXPECT_LT(QFileInfo(path("bomb.xlsx")).size(), 2 << 20);
     const QString part = refusal(path("bomb.xlsx"));
@@ -64,19 +65,23 @@ TEST_F(ReadLimitsTest, TooManyCellsOrTooLongATextAreRefusedAndALoneFarCellIsOne)
     EXPECT_EQ(cells, QStringLiteral("文件太大，无法读取：单元格超过 3000000 个"));
 
     const QString longText(32768, u'长');
-    const QString inlineText = refusal(vrtest::CraftedXlsx(
-        path("inline.xlsx"), "<row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><t>" + longText.toUtf8() + "</t></is></c></row>"));
-    EXPECT_EQ(inlineText, QStringLiteral("文件太大，无法读取：工作表[Sheet1]单元格 C2的文字超过 32767 个字符"));
-    const QString shared = refusal(vrtest::CraftedXlsx(path("shared.xlsx"), "", {QStringLiteral("短"), longText}));
+    const QString inlineText =
+        refusal(vrtest::CraftedXlsx(path("inline.xlsx"), "<row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><t>" +
+                                                             longText.toUtf8() + "</t></is></c></row>"));
+    EXPECT_EQ(inlineText,
+              QStringLiteral("文件太大，无法读取：工作表[Sheet1]单元格 C2的文字超过 32767 个字符"));
+    const QString shared =
+        refusal(vrtest::CraftedXlsx(path("shared.xlsx"), "", {QStringLiteral("短"), longText}));
     EXPECT_EQ(shared, QStringLiteral("文件太大，无法读取：共享文字第 2 条的文字超过 32767 个字符"));
 
     // The last cell of a sheet, alone: one cell in memory, read at once.
     Workbook book;
     QString error;
-    ASSERT_TRUE(ReadXlsx(vrtest::CraftedXlsx(path("far.xlsx"),
-                                             "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>末</t></is>"
-                                             "</c></row>"),
-                         book, &error))
+    ASSERT_TRUE(ReadXlsx(
+        vrtest::CraftedXlsx(path("far.xlsx"),
+                            "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>末</t></is>"
+                            "</c></row>"),
+        book, &error))
         << error.toStdString();
     EXPECT_EQ(book.sheet(1)->cells().size(), 1u);
     EXPECT_EQ(book.sheet(1)->text(1048576, 16384), QStringLiteral("末"));
@@ -88,7 +93,8 @@ TEST_F(ReadLimitsTest, DamagedWorkbooksAreRefusedWithTheReadersReason) {
         QList<vrtest::ZipPart> parts;
         const char* reason;
     };
-    auto broken = vrtest::XlsxParts("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v>");
+    auto broken =
+        vrtest::XlsxParts("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v>");
     const char nulRow[] = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\0b</t></is></c></row>";
     auto nul = vrtest::XlsxParts(QByteArray(nulRow, sizeof nulRow - 1));
     auto badRow = vrtest::XlsxParts("<row r=\"2000000\"><c><v>1</v></c></row>");
@@ -113,8 +119,9 @@ TEST_F(ReadLimitsTest, DamagedWorkbooksAreRefusedWithTheReadersReason) {
 
     // An error value is read as its text and marked; a number cell holding none stays its text.
     Workbook book;
-    ASSERT_TRUE(ReadXlsx(vrtest::CraftedXlsx(path("err.xlsx"), "<row r=\"1\"><c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c>"
-                                                               "<c r=\"C1\"><v>NaN</v></c><c r=\"D1\"><v>2.5</v></c></row>"),
+    ASSERT_TRUE(ReadXlsx(vrtest::CraftedXlsx(path("err.xlsx"),
+                                             "<row r=\"1\"><c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c>"
+                                             "<c r=\"C1\"><v>NaN</v></c><c r=\"D1\"><v>2.5</v></c></row>"),
                          book));
     const Worksheet& s = *book.sheet(1);
     ASSERT_TRUE(s.cell(1, 2));
@@ -130,7 +137,8 @@ TEST_F(ReadLimitsTest, CsvFilesAreBoundedByFieldsAndTextLengthAndHoldNoNul) {
         QFile f(path(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(head);
-        for (int i = 0; i < repeat; ++i) f.write(body);
+        for (int i = 0; i < repeat; ++i)
+            f.write(body);
         return f.fileName();
     };
     QList<QStringList> rows;
@@ -166,7 +174,8 @@ TEST_F(ReadLimitsTest, NewFilesFollowTheUmask) {
         struct stat st {};
         return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
     };
-    for (const char* name : {"a.xlsx", "a.csv", "b.csv"}) EXPECT_EQ(mode(path(name)), 0600) << name;
+    for (const char* name : {"a.xlsx", "a.csv", "b.csv"})
+        EXPECT_EQ(mode(path(name)), 0600) << name;
 
     ::umask(022);
     ASSERT_TRUE(WriteCsv(*book.sheet(1), path("c.csv")));

@@ -135,7 +135,9 @@ bool ReadCsv(const QString& path, QList<QStringList>& rows, QString* error) {
     // Every field counts, empty ones too: a file of commas is as many cells.
     const auto endField = [&] {
         if (field.size() > ReadLimits::kCellText)
-            return fail(TooBigText(QStringLiteral("第 %1 行有字段超过 %2 个字符").arg(rows.size() + 1).arg(ReadLimits::kCellText)));
+            return fail(TooBigText(QStringLiteral("第 %1 行有字段超过 %2 个字符")
+                                       .arg(rows.size() + 1)
+                                       .arg(ReadLimits::kCellText)));
         if (++cells > ReadLimits::kCells)
             return fail(TooBigText(QStringLiteral("字段超过 %1 个").arg(ReadLimits::kCells)));
         row << field;

@@ -48,7 +48,9 @@ bool ReadXls(const QString& path, Workbook& book, QString* error) {
     }
     // The whole file goes into the library's memory: refused first when it is beyond any real one.
     if (QFileInfo(path).size() > ReadLimits::kFileBytes) {
-        if (error) *error = TooBigText(QStringLiteral("Excel 97-2003 工作簿超过 %1 MB").arg(ReadLimits::kFileBytes >> 20));
+        if (error)
+            *error = TooBigText(
+                QStringLiteral("Excel 97-2003 工作簿超过 %1 MB").arg(ReadLimits::kFileBytes >> 20));
         return false;
     }
     const void* handle = nullptr;
@@ -101,8 +103,10 @@ bool ReadXls(const QString& path, Workbook& book, QString* error) {
                 } else if (++cells > ReadLimits::kCells) {
                     why = TooBigText(QStringLiteral("单元格超过 %1 个").arg(ReadLimits::kCells));
                 }
-                if (!why.isEmpty()) ok = false;
-                else s.setValue(int(r) + 1, int(c) + 1, value);
+                if (!why.isEmpty())
+                    ok = false;
+                else
+                    s.setValue(int(r) + 1, int(c) + 1, value);
             }
     }
     x->freexl_close(handle);

@@ -35,9 +35,11 @@ bool ReadZipEntries(const QString& path, const QStringList& wanted, QHash<QStrin
             if (n < 0) return fail(QStringLiteral("文档已损坏，部件无法解压：") + name);
             if (n == 0) break;
             if (bytes.size() + n > ReadLimits::kZipPartBytes)
-                return fail(TooBigText(QStringLiteral("部件 %1 解压后超过 %2").arg(name, mb(ReadLimits::kZipPartBytes))));
+                return fail(TooBigText(
+                    QStringLiteral("部件 %1 解压后超过 %2").arg(name, mb(ReadLimits::kZipPartBytes))));
             if (total + n > ReadLimits::kZipTotalBytes)
-                return fail(TooBigText(QStringLiteral("解压后的内容超过 %1").arg(mb(ReadLimits::kZipTotalBytes))));
+                return fail(
+                    TooBigText(QStringLiteral("解压后的内容超过 %1").arg(mb(ReadLimits::kZipTotalBytes))));
             bytes.append(buffer, n);
             total += n;
         }
@@ -74,7 +76,8 @@ struct XlsxReading {
     }
     bool checkText(const QString& text, const QString& where) {
         if (text.size() <= ReadLimits::kCellText) return true;
-        return fail(TooBigText(QStringLiteral("%1的文字超过 %2 个字符").arg(where).arg(ReadLimits::kCellText)));
+        return fail(
+            TooBigText(QStringLiteral("%1的文字超过 %2 个字符").arg(where).arg(ReadLimits::kCellText)));
     }
 };
 
@@ -236,7 +239,9 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
     int row = 0, col = 0, style = 0;
     QString type;
     std::vector<int>* breaks = nullptr;
-    const auto where = [&] { return QStringLiteral("工作表[%1]单元格 %2%3").arg(s.name, ColumnName(col)).arg(row); };
+    const auto where = [&] {
+        return QStringLiteral("工作表[%1]单元格 %2%3").arg(s.name, ColumnName(col)).arg(row);
+    };
     while (!r.atEnd() && !reading.failed()) {
         r.readNext();
         if (!r.isStartElement()) continue;
@@ -256,7 +261,8 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
             row = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : row + 1;
             col = 0;
             if (row < 1 || row > kMaxRow) {
-                reading.fail(QStringLiteral("工作簿已损坏，%1 中的行号无效：%2").arg(part, a.value(QLatin1String("r"))));
+                reading.fail(QStringLiteral("工作簿已损坏，%1 中的行号无效：%2")
+                                 .arg(part, a.value(QLatin1String("r"))));
                 break;
             }
             if (a.value(QLatin1String("customHeight")) == QLatin1String("1") ||
@@ -303,8 +309,10 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
                 const double d = v.toDouble(&ok);
                 const bool date = style >= 0 && size_t(style) < styles.size() && styles[size_t(style)].isDate;
                 // A number that is none ("abc", "NaN", "1e309") stays its text for the caller to judge.
-                if (!ok || !std::isfinite(d)) c.value = v;
-                else c.value = date ? QVariant(FromSerial(d)) : QVariant(d);
+                if (!ok || !std::isfinite(d))
+                    c.value = v;
+                else
+                    c.value = date ? QVariant(FromSerial(d)) : QVariant(d);
             }
         } else if (n == QLatin1String("is")) {
             const QString text = ReadRichText(r);
@@ -365,7 +373,8 @@ bool ReadXlsx(const QString& path, Workbook& book, QString* error) {
         book.clear();
         return false;
     };
-    const QStringList strings = ReadSharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")), reading);
+    const QStringList strings =
+        ReadSharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")), reading);
     const std::vector<XlsxStyle> styles = ReadStyles(parts.value(QStringLiteral("xl/styles.xml")), reading);
     if (reading.failed()) return failed();
     QXmlStreamReader r(wb);
