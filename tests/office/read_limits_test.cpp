@@ -64,6 +64,18 @@ TEST_F(ReadLimitsTest, TooManyCellsOrTooLongATextAreRefusedAndALoneFarCellIsOne)
     const QString cells = refusal(path("cells.xlsx"));
     EXPECT_EQ(cells, QStringLiteral("文件太大，无法读取：单元格超过 3000000 个"));
 
+    // Column ranges and formats are walked or kept one by one: more than a sheet can have are refused.
+    auto cols = vrtest::XlsxParts("");
+    cols[3] = {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><cols>",
+               "<col min=\"1\" max=\"16384\" width=\"9\"/>", 50000, "</cols><sheetData/></worksheet>"};
+    ASSERT_TRUE(vrtest::WriteZip(path("cols.xlsx"), cols));
+    EXPECT_EQ(refusal(path("cols.xlsx")), QStringLiteral("文件太大，无法读取：工作表[Sheet1]的列设置超过 16384 列"));
+    auto styles = vrtest::XlsxParts("");
+    styles << vrtest::ZipPart{QStringLiteral("xl/styles.xml"), "<styleSheet><cellXfs>", "<xf/>", 65537,
+                              "</cellXfs></styleSheet>"};
+    ASSERT_TRUE(vrtest::WriteZip(path("styles.xlsx"), styles));
+    EXPECT_EQ(refusal(path("styles.xlsx")), QStringLiteral("文件太大，无法读取：样式超过 65536 个"));
+
     const QString longText(32768, u'长');
     const QString inlineText =
         refusal(vrtest::CraftedXlsx(path("inline.xlsx"), "<row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><t>" +

@@ -143,6 +143,7 @@ struct ReadLimits {
     static constexpr qint64 kFileBytes = 128LL << 20;     // a CSV or .xls file as it is on disk
     static constexpr qint64 kCells = 3'000'000;           // cells of a whole workbook
     static constexpr int kCellText = 32767;               // characters of one cell, as spreadsheets allow
+    static constexpr int kStyles = 65536;                 // formats, fonts, fills and column ranges each
 };
 // "文件太大，…" with what went over which limit.
 QString TooBigText(const QString& what);

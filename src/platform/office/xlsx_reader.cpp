@@ -129,6 +129,14 @@ std::vector<XlsxStyle> ReadStyles(const QByteArray& xml, XlsxReading& reading) {
     std::vector<CellFormat> fonts, fills;
     std::vector<XlsxStyle> styles;
     if (xml.isEmpty()) return styles; // a workbook without styles
+    // Each entry costs a format in memory: more than spreadsheets allow is no real workbook.
+    const auto tooMany = [&] {
+        const size_t most = size_t(ReadLimits::kStyles);
+        if (size_t(numFmts.size()) <= most && fonts.size() <= most && fills.size() <= most && styles.size() <= most)
+            return false;
+        reading.fail(TooBigText(QStringLiteral("样式超过 %1 个").arg(ReadLimits::kStyles)));
+        return true;
+    };
     QXmlStreamReader r(xml);
     QString section;
     while (!r.atEnd()) {
@@ -142,6 +150,7 @@ std::vector<XlsxStyle> ReadStyles(const QByteArray& xml, XlsxReading& reading) {
         if (!r.isStartElement()) continue;
         const auto n = r.name();
         const auto a = r.attributes();
+        if (tooMany()) return {};
         if (n == QLatin1String("numFmt")) {
             numFmts.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
         } else if (n == QLatin1String("fonts") || n == QLatin1String("fills") || n == QLatin1String("cellXfs") ||
@@ -193,6 +202,7 @@ std::vector<XlsxStyle> ReadStyles(const QByteArray& xml, XlsxReading& reading) {
             }
         }
     }
+    if (tooMany()) return {};
     reading.checkXml(r, QStringLiteral("xl/styles.xml"));
     return styles;
 }
@@ -239,6 +249,7 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
     int row = 0, col = 0, style = 0;
     QString type;
     std::vector<int>* breaks = nullptr;
+    int colsWalked = 0;
     const auto where = [&] {
         return QStringLiteral("工作表[%1]单元格 %2%3").arg(s.name, ColumnName(col)).arg(row);
     };
@@ -251,11 +262,18 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
             const int first = a.value(QLatin1String("min")).toInt(), last = a.value(QLatin1String("max")).toInt();
             // A last column of 16384 is the rest of the sheet: keep only the explicit ones.
             for (int c = first; c >= 1 && c <= std::min(last, first + 1024); ++c) {
+                // Ranges are walked column by column; real ones do not overlap, so a sheet walks
+                // no more columns than it has.
+                if (++colsWalked > kMaxCol + 1025) break;
                 if (a.hasAttribute(QLatin1String("width")))
                     s.colWidths[c] = CharsOfStoredWidth(a.value(QLatin1String("width")).toDouble());
                 if (a.value(QLatin1String("hidden")) == QLatin1String("1") ||
                     a.value(QLatin1String("hidden")) == QLatin1String("true"))
                     s.hiddenCols.insert(c);
+            }
+            if (colsWalked > kMaxCol + 1025) {
+                reading.fail(TooBigText(QStringLiteral("工作表[%1]的列设置超过 %2 列").arg(s.name).arg(kMaxCol)));
+                break;
             }
         } else if (n == QLatin1String("row")) {
             row = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : row + 1;
