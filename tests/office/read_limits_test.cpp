@@ -69,7 +69,8 @@ TEST_F(ReadLimitsTest, TooManyCellsOrTooLongATextAreRefusedAndALoneFarCellIsOne)
     cols[3] = {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><cols>",
                "<col min=\"1\" max=\"16384\" width=\"9\"/>", 50000, "</cols><sheetData/></worksheet>"};
     ASSERT_TRUE(vrtest::WriteZip(path("cols.xlsx"), cols));
-    EXPECT_EQ(refusal(path("cols.xlsx")), QStringLiteral("文件太大，无法读取：工作表[Sheet1]的列设置超过 16384 列"));
+    EXPECT_EQ(refusal(path("cols.xlsx")),
+              QStringLiteral("文件太大，无法读取：工作表[Sheet1]的列设置超过 16384 列"));
     auto styles = vrtest::XlsxParts("");
     styles << vrtest::ZipPart{QStringLiteral("xl/styles.xml"), "<styleSheet><cellXfs>", "<xf/>", 65537,
                               "</cellXfs></styleSheet>"};

@@ -132,7 +132,8 @@ std::vector<XlsxStyle> ReadStyles(const QByteArray& xml, XlsxReading& reading) {
     // Each entry costs a format in memory: more than spreadsheets allow is no real workbook.
     const auto tooMany = [&] {
         const size_t most = size_t(ReadLimits::kStyles);
-        if (size_t(numFmts.size()) <= most && fonts.size() <= most && fills.size() <= most && styles.size() <= most)
+        if (size_t(numFmts.size()) <= most && fonts.size() <= most && fills.size() <= most &&
+            styles.size() <= most)
             return false;
         reading.fail(TooBigText(QStringLiteral("样式超过 %1 个").arg(ReadLimits::kStyles)));
         return true;
@@ -272,7 +273,8 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
                     s.hiddenCols.insert(c);
             }
             if (colsWalked > kMaxCol + 1025) {
-                reading.fail(TooBigText(QStringLiteral("工作表[%1]的列设置超过 %2 列").arg(s.name).arg(kMaxCol)));
+                reading.fail(
+                    TooBigText(QStringLiteral("工作表[%1]的列设置超过 %2 列").arg(s.name).arg(kMaxCol)));
                 break;
             }
         } else if (n == QLatin1String("row")) {
