@@ -261,6 +261,8 @@ void dlgImpData::formLoad() {
     cmbGroup->setVisible(m_impType != 1);
     chkCodeAuto->setVisible(m_impType == 1);
     chkCheck->setVisible(m_impType != 1);
+    // A grid's or a tree's import takes the rows as they are: the option would do nothing there.
+    chkSkipBad->setVisible(m_impType != 1);
     ModalResult = 2;
     mdlReg::LoadFormPosEx(*this, QString::number(m_gridType));
 }

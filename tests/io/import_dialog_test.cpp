@@ -196,6 +196,8 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
         EXPECT_EQ(d.cmbGroup->currentText(), QStringLiteral("动力设备"));
         EXPECT_TRUE(d.chkCheck->isVisible());
         EXPECT_FALSE(d.chkCodeAuto->isVisible());
+        EXPECT_TRUE(d.chkSkipBad->isVisible());
+        QTest::mouseClick(d.chkSkipBad, Qt::LeftButton);
         QTest::mouseClick(d.chkAutoGroup, Qt::LeftButton);
         EXPECT_FALSE(d.cmbGroup->isEnabled());
         QTest::mouseClick(d.chkCheck, Qt::LeftButton);
@@ -211,6 +213,7 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
     d.show();
     EXPECT_TRUE(d.chkAutoGroup->isChecked());
     EXPECT_TRUE(d.chkCheck->isChecked());
+    EXPECT_TRUE(d.chkSkipBad->isChecked());
     EXPECT_FALSE(d.chkImpCol->isChecked());
     EXPECT_TRUE(d.optDbType[2]->isChecked());
     EXPECT_TRUE(d.optRang[1]->isChecked());
@@ -218,6 +221,7 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
     EXPECT_FALSE(d.cmbGroup->isVisible());
     EXPECT_TRUE(d.chkCodeAuto->isVisible());
     EXPECT_FALSE(d.chkCheck->isVisible());
+    EXPECT_FALSE(d.chkSkipBad->isVisible());
 }
 
 // Titles match the target captions whatever their letter case; an unmatched title waits.
