@@ -120,6 +120,10 @@ bool fitsColumn(double n, int type) {
 
 } // namespace
 
+bool NumberFitsField(double n, int fieldType) {
+    return fitsColumn(n, fieldType);
+}
+
 int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, const QString& display,
                       const QString& stored, QString* message) {
     auto refuse = [&](const QString& text) {

@@ -24,6 +24,10 @@ void ResetLookupComboLists();
 // withEdit an "编辑..." entry follows. A column with no list keeps the one it had.
 void InitGridComboList(vgrid::FlexGrid* grid, int gridType, bool withEdit);
 
+// Whether a number is within what a column of the field type holds on both engines alike (money
+// as numeric(19,4), whole numbers in their integer width); the batch edit's and the import's check.
+bool NumberFitsField(double n, int fieldType);
+
 // Writes one value into the field of the table for every selected row (by the row's "ID" cell),
 // bound, in one transaction, and shows the display text in the rows only when the update went
 // through. stored is what the field gets (an ID for list fields), display what the grid shows. A

@@ -219,8 +219,16 @@ void dlgDBStyle::grdPage_ValidateEdit(int row, int col, bool& cancel) {
     } else if (*kind == vdb::ColumnTypes::Number) {
         bool ok = false;
         const double number = typed.trimmed().toDouble(&ok);
-        if (!ok) {
+        if (!ok || !std::isfinite(number)) {
             MsgBox(QStringLiteral("【") + caption + QStringLiteral("】只能输入数字！"), vbExclamation);
+            cancel = true;
+            return;
+        }
+        // The kind table's numbers are integers: a larger one would overflow on the way in.
+        if (number < -2147483648.0 || number > 2147483647.0) {
+            MsgBox(QStringLiteral("【") + caption +
+                       QStringLiteral("】只能输入数字(-2147483648 至 2147483647)！"),
+                   vbExclamation);
             cancel = true;
             return;
         }

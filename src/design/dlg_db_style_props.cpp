@@ -10,6 +10,7 @@
 #include "platform/grid/cell_format.h"
 #include "platform/grid/flex_grid.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -82,6 +83,19 @@ QString propShownText(const PropSheetRow& p, const QString& stored) {
     for (const PropCode& c : p.shown)
         if (n == c.code) return QString::fromUtf8(c.text);
     return stored;
+}
+
+// Whether a typed number is one the sheet's number columns (integers) hold: its leading number is
+// within their range, also when it is written so large that it reads as none ("1e400").
+bool propNumberFits(const QString& typed, double n) {
+    static const QRegularExpression lead(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const auto m = lead.match(typed);
+    if (m.hasMatch()) {
+        bool ok = false;
+        const double read = m.captured(0).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(read)) return false;
+    }
+    return n >= -2147483648.0 && n <= 2147483647.0;
 }
 
 QVariant propNumber(double n) {
@@ -191,7 +205,18 @@ void dlgDBStyle::grdPropEx_ValidateEdit(int row, int col, bool& cancel) {
         value = typed;
         shown = typed;
     } else {
+        // The leading number, as the layout reads it; "inf", "nan" and what no whole-number column
+        // holds are refused rather than stored through an overflowing conversion.
+        bool ok = false;
+        const double whole = typed.trimmed().toDouble(&ok);
         const double n = mdlControl::VbVal(typed);
+        if ((ok && !std::isfinite(whole)) || !propNumberFits(typed, n)) {
+            MsgBox(QStringLiteral("【") + QString::fromUtf8(p->caption) +
+                       QStringLiteral("】只能输入数字(-2147483648 至 2147483647)！"),
+                   vbExclamation);
+            cancel = true;
+            return;
+        }
         value = propNumber(n);
         shown = propNumberText(n);
     }

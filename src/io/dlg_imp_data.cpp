@@ -36,8 +36,8 @@
 
 namespace {
 
-const char* const kImpOptionNames[] = {"chkCheck", "chkCheckName", "chkCodeAuto", "chkDftDate", "chkAutoGroup",
-                                       "chkImpRowPos"};
+const char* const kImpOptionNames[] = {"chkCheck",     "chkCheckName", "chkCodeAuto", "chkDftDate",
+                                       "chkAutoGroup", "chkImpRowPos", "chkSkipBad"};
 const QString kNothingToImport = QStringLiteral("无数据内容可导入！      ");
 
 QCheckBox* ImpCheck(QWidget* parent, const char* name, const QString& caption) {
@@ -130,6 +130,9 @@ void dlgImpData::setupUi() {
     chkImpRowPos = ImpCheck(FrameP, "chkImpRowPos", QStringLiteral("导入内容插入到选定行之后"));
     chkImpCol = ImpCheck(FrameP, "chkImpCol", QStringLiteral("编码相同时合并导入内容"));
     chkDftDate = ImpCheck(FrameP, "chkDftDate", QStringLiteral("日期为空时默认为当前日期"));
+    chkSkipBad = ImpCheck(FrameP, "chkSkipBad", QStringLiteral("跳过有错误的行"));
+    chkSkipBad->setToolTip(
+        QStringLiteral("不勾选时，文件中有无效的值(如不是数字、不存在的日期)则整个文件不导入"));
     chkCheckName->hide();
     cmdBrowEx = new QPushButton(QStringLiteral("重新载入"), FrameP);
     cmdBrowEx->setObjectName(QStringLiteral("cmdBrowEx"));
@@ -139,6 +142,7 @@ void dlgImpData::setupUi() {
     opts->addWidget(chkImpRowPos, 1, 0);
     opts->addWidget(chkImpCol, 1, 1);
     opts->addWidget(chkDftDate, 1, 2);
+    opts->addWidget(chkSkipBad, 1, 3);
     opts->addWidget(cmdBrowEx, 0, 3);
     outer->addWidget(FrameP);
 
@@ -257,6 +261,8 @@ void dlgImpData::formLoad() {
     cmbGroup->setVisible(m_impType != 1);
     chkCodeAuto->setVisible(m_impType == 1);
     chkCheck->setVisible(m_impType != 1);
+    // A grid's or a tree's import takes the rows as they are: the option would do nothing there.
+    chkSkipBad->setVisible(m_impType != 1);
     ModalResult = 2;
     mdlReg::LoadFormPosEx(*this, QString::number(m_gridType));
 }
@@ -374,14 +380,23 @@ void dlgImpData::CheckImpData() {
 mdlIO::ImpRows dlgImpData::chosenRows() {
     mdlIO::ImpRows rows;
     for (int c = 1; c < grdTbl->Cols(); ++c) rows.keys << grdTbl->ColKey(c);
+    for (int c = 1; c < grdTbl->Cols(); ++c)
+        rows.titles << grdTbl->TextMatrix(0, c);
     const bool all = optRang[0]->isChecked();
     for (int r = 2; r < grdTbl->Rows(); ++r) {
         if (!all && !grdTbl->IsSelected(r)) continue;
         QStringList cells;
         cells.reserve(grdTbl->Cols() - 1);
-        for (int c = 1; c < grdTbl->Cols(); ++c) cells << grdTbl->TextMatrix(r, c);
+        for (int c = 1; c < grdTbl->Cols(); ++c) {
+            // A cell the user retyped is no longer the file's error value.
+            const auto error = m_errorCells.constFind({r, c});
+            if (error != m_errorCells.constEnd() && *error == grdTbl->TextMatrix(r, c))
+                rows.errorCells.insert({int(rows.cells.size()), c - 1});
+            cells << grdTbl->TextMatrix(r, c);
+        }
         rows.cells << cells;
         rows.gridRows << r;
+        rows.rowLabels << grdTbl->TextMatrix(r, 0);
     }
     return rows;
 }
@@ -394,6 +409,7 @@ mdlIO::ImpOptions dlgImpData::options() const {
     o.merge = chkImpCol->isChecked() && m_impType == 0;
     o.dftDate = chkDftDate->isChecked();
     o.tree = m_tree != 0;
+    o.skipBad = chkSkipBad->isChecked();
     return o;
 }
 
@@ -406,6 +422,16 @@ void dlgImpData::runTableWriter() {
     target.groupID = m_groupID;
     target.groups = &m_groups;
     const mdlIO::ImpRows rows = chosenRows();
+    // More records than the file has filled rows can only come from cells typed in the grid since.
+    int adding = 0;
+    for (int r = 0; r < rows.cells.size(); ++r)
+        adding += mdlIO::ImpRowFilled(rows, r) ? 1 : 0;
+    if (adding > m_filledRows &&
+        MsgBox(QStringLiteral("将导入%1条记录，多于文件中有内容的%2行，是否继续导入？")
+                   .arg(adding)
+                   .arg(m_filledRows),
+               vbYesNo | vbQuestion) != vbYes)
+        return;
     m_running = true;
     mbInseting = true;
     setImportEnabled(false);

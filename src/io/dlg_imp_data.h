@@ -3,6 +3,7 @@
 // columns mapped to the target columns of a grid type in the grid's second row, and the chosen rows
 // handed to a writer: a kind's main table, a record's property rows, a caller's grid or a tree.
 #include "data/list_services.h"
+#include "io/imp_readers.h"
 #include "io/imp_writers.h"
 
 #include <QDialog>
@@ -71,6 +72,7 @@ public:
     QCheckBox* chkImpRowPos;
     QCheckBox* chkImpCol;
     QCheckBox* chkDftDate;
+    QCheckBox* chkSkipBad;
     QPushButton* cmdBrowEx;
     vgrid::FlexGrid* grdTbl;
 
@@ -87,8 +89,9 @@ private:
     void chkAutoGroup_Click();
     void setImportEnabled(bool on);
     int sourceKind() const;
+    void openImpFile(int mode);
     // The grid laid out from rows read (row 0 of them the titles).
-    void layRows(const QList<QStringList>& rows);
+    void layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNotes& notes);
     void tellReadFailure(const QString& error);
     // The chosen rows as the writers take them.
     mdlIO::ImpRows chosenRows();
@@ -112,4 +115,6 @@ private:
     bool m_loaded = false;
     bool m_running = false;
     bool m_refreshingCombo = false;
+    QHash<std::pair<int, int>, QString> m_errorCells; // grid cells read from a formula's error value
+    int m_filledRows = 0;                             // rows of the file read that hold any value
 };

@@ -1,11 +1,13 @@
 // The import dialog's reading: browsing for the source, its sheet or table list and the grid laid
 // out from what the readers give.
 #include "app/user_settings.h"
+#include "core/error_log.h"
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "io/dlg_imp_data.h"
 #include "io/imp_readers.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -24,10 +26,22 @@ void dlgImpData::cmdBrow_Click() {
 }
 
 void dlgImpData::tellReadFailure(const QString& error) {
+    mdlFile::WriteErrorLog(this, QStringLiteral("OpenImpFile"), txtFile->text().trimmed(), error);
     MsgBox(QStringLiteral("文件无法读取，请检查文件是否完好：\r") + error, vbExclamation);
 }
 
 void dlgImpData::OpenImpFile(int mode) {
+    // Whatever file the user picks, a failure to read it is told, never the end of the program.
+    try {
+        openImpFile(mode);
+    } catch (const vb::VbError& e) {
+        tellReadFailure(e.Description());
+    } catch (const std::exception& e) {
+        tellReadFailure(QString::fromUtf8(e.what()));
+    }
+}
+
+void dlgImpData::openImpFile(int mode) {
     setImportEnabled(false);
     const QString path = txtFile->text().trimmed();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
@@ -58,17 +72,24 @@ void dlgImpData::OpenImpFile(int mode) {
 }
 
 void dlgImpData::cmbSheet_Click() {
-    if (FillTable(cmbSheet->currentText())) AutoMatchCols(0);
+    try {
+        if (FillTable(cmbSheet->currentText())) AutoMatchCols(0);
+    } catch (const vb::VbError& e) {
+        tellReadFailure(e.Description());
+    } catch (const std::exception& e) {
+        tellReadFailure(QString::fromUtf8(e.what()));
+    }
 }
 
 bool dlgImpData::FillTable(const QString& sTable) {
     QList<QStringList> rows;
+    mdlIO::ImpReadNotes notes;
     QString error;
-    if (!mdlIO::ReadImpRows(sourceKind(), txtFile->text().trimmed(), sTable, rows, &error)) {
+    if (!mdlIO::ReadImpRows(sourceKind(), txtFile->text().trimmed(), sTable, rows, &error, &notes)) {
         tellReadFailure(error);
         return false;
     }
-    layRows(rows);
+    layRows(rows, notes);
     setImportEnabled(true);
     return true;
 }
@@ -77,18 +98,22 @@ bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {
     QStringList names;
     QString error;
     QList<QStringList> rows;
+    mdlIO::ImpReadNotes notes;
     if (!mdlIO::ListImpSheets(mdlIO::ImpSheetFile, strFile, names, &error) ||
-        !mdlIO::ReadImpRows(mdlIO::ImpSheetFile, strFile, names.value(iSheetNumber), rows, &error)) {
+        !mdlIO::ReadImpRows(mdlIO::ImpSheetFile, strFile, names.value(iSheetNumber), rows, &error, &notes)) {
         tellReadFailure(error);
         return false;
     }
-    layRows(rows);
+    layRows(rows, notes);
     AutoMatchCols(1);
     setImportEnabled(true);
     return true;
 }
 
-void dlgImpData::layRows(const QList<QStringList>& rows) {
+void dlgImpData::layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNotes& notes) {
+    m_errorCells.clear();
+    m_filledRows = 0;
+    if (rows.isEmpty() || rows.first().isEmpty()) return; // the readers refuse such a file before
     grdTbl->SetRedraw(false);
     const int cols = rows.isEmpty() ? 0 : int(rows.first().size());
     grdTbl->SetRows(2);
@@ -102,11 +127,19 @@ void dlgImpData::layRows(const QList<QStringList>& rows) {
         grdTbl->SetTextMatrix(0, c + 1, rows[0][c]);
         grdTbl->SetTextMatrix(1, c + 1, rows[0][c]);
     }
+    // Column 0 numbers the rows as the file does, so that a message naming a row finds it there.
     for (int r = 1; r < rows.size(); ++r) {
-        grdTbl->SetTextMatrix(r + 1, 0, QString::number(r));
+        grdTbl->SetTextMatrix(r + 1, 0, QString::number(notes.rowNumbers.value(r, r + 1)));
         const QStringList& row = rows[r];
-        for (int c = 0; c < cols && c < row.size(); ++c) grdTbl->SetTextMatrix(r + 1, c + 1, row[c]);
+        bool filled = false;
+        for (int c = 0; c < cols && c < row.size(); ++c) {
+            grdTbl->SetTextMatrix(r + 1, c + 1, row[c]);
+            filled = filled || !row[c].trimmed().isEmpty();
+        }
+        if (filled) ++m_filledRows;
     }
+    for (const auto& [r, c] : notes.errorCells)
+        if (r >= 1) m_errorCells.insert({r + 1, c + 1}, rows[r].value(c));
     // The mapping row in the tooltip colour, apart from the rows read.
     grdTbl->SetCell(vgrid::CellSetting::BackColor, 1, 1, 1, std::max(1, cols), 
                   QVariant(qint64(vgrid::QColorToOleColor(QColor(0xFF, 0xFF, 0xE1)))));

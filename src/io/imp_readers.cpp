@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <map>
 
 namespace mdlIO {
 
@@ -44,11 +45,27 @@ bool ReadImpBook(const QString& path, voffice::Workbook& book, QString* error) {
     }
 }
 
-QStringList SheetRow(const voffice::Worksheet& sheet, int row, int cols) {
-    QStringList cells;
-    cells.reserve(cols);
-    for (int c = 1; c <= cols; ++c) cells << sheet.text(row, c);
-    return cells;
+// The sheet's rows and columns that hold a cell, in their order: a dense grid of the used range
+// would be a million rows by thousands of columns for one stray cell.
+void SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpReadNotes* notes) {
+    std::map<int, int> colAt; // sheet column → column index
+    for (const auto& [key, cell] : sheet.cells())
+        if (cell.value.isValid()) colAt.emplace(key.second, 0);
+    int next = 0;
+    for (auto& [col, at] : colAt)
+        at = next++;
+    int lastRow = 0;
+    for (const auto& [key, cell] : sheet.cells()) {
+        if (!cell.value.isValid()) continue;
+        if (rows.isEmpty() || key.first != lastRow) {
+            rows << QStringList(next, QString());
+            lastRow = key.first;
+            if (notes) notes->rowNumbers << key.first;
+        }
+        const int c = colAt[key.second];
+        rows.last()[c] = sheet.text(key.first, key.second);
+        if (cell.error && notes) notes->errorCells.insert({int(rows.size()) - 1, c});
+    }
 }
 
 // A database file of the system's own (SQLite) opened read-only in effect: only read from.
@@ -114,16 +131,24 @@ bool ListImpSheets(int kind, const QString& path, QStringList& names, QString* e
     return true;
 }
 
-bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStringList>& rows, QString* error) {
+bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStringList>& rows,
+                 QString* error, ImpReadNotes* notes) {
     rows.clear();
+    if (notes) *notes = ImpReadNotes();
+    const auto empty = [&] {
+        return ImpFail(
+            error, QStringLiteral("文件为空，没有可导入的内容：") + QFileInfo(path).fileName() +
+                       (sheet.isEmpty() ? QString() : QStringLiteral(" [") + sheet + QStringLiteral("]")));
+    };
     if (!QFileInfo(path).isFile()) return ImpFail(error, QStringLiteral("文件不存在：") + path);
     if (kind == ImpSheetFile) {
         voffice::Workbook book;
         if (!ReadImpBook(path, book, error)) return false;
         const voffice::Worksheet* ws = sheet.isEmpty() ? book.sheet(1) : book.sheetByName(sheet);
         if (!ws) return ImpFail(error, QStringLiteral("工作表不存在：") + sheet);
-        const int last = ws->maxRow(), cols = ws->maxCol();
-        for (int r = 1; r <= last; ++r) rows << SheetRow(*ws, r, cols);
+        SheetRows(*ws, rows, notes);
+        if (rows.isEmpty()) return empty();
+        return true;
     } else if (kind == ImpCsvFile) {
         // Quotes come in pairs ("" inside a quoted field too); an odd count means a field never
         // closed, which would swallow the rest of the file into one cell.
@@ -131,6 +156,9 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         if (f.open(QIODevice::ReadOnly) && f.readAll().count('"') % 2 != 0)
             return ImpFail(error, QStringLiteral("CSV文件的引号不成对，文件可能已损坏：") + QFileInfo(path).fileName());
         if (!voffice::ReadCsv(path, rows, error)) return false;
+        if (notes)
+            for (int r = 1; r <= rows.size(); ++r)
+                notes->rowNumbers << r;
     } else {
         if (SniffImpFile(path) == ImpFileFormat::Access) {
             if (!MdbReadTable(path, sheet, rows, error)) return false;
@@ -152,6 +180,11 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         }
     }
     TrimImpRows(rows);
+    if (rows.isEmpty() || rows.first().isEmpty()) {
+        rows.clear();
+        return empty();
+    }
+    if (notes) notes->rowNumbers = notes->rowNumbers.mid(0, rows.size());
     return true;
 }
 

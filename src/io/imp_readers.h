@@ -1,10 +1,13 @@
 #pragma once
 // The import dialog's sources read as rows of texts: workbooks (.xlsx, and old .xls converted by our
-// own reader), the system's own database files (.db), Access files (.mdb, .accdb) and CSV. Nothing is
-// cut: every row and column comes, only the empty ones at the end of a sheet go.
+// own reader), the system's own database files (.db), Access files (.mdb, .accdb) and CSV. A sheet
+// comes as the cells it holds: rows and columns without any cell are left out (a lone cell far down
+// costs one row, not a million); a CSV file keeps its lines, only the empty ones at the end go.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace mdlIO {
 
@@ -13,10 +16,17 @@ enum ImpSourceKind : int { ImpSheetFile = 0, ImpDatabaseFile = 1, ImpCsvFile = 2
 // The sheets of a workbook or the user tables of a database file, in their order; false with *error
 // (in Chinese) when the file cannot be read. A CSV file has no list.
 bool ListImpSheets(int kind, const QString& path, QStringList& names, QString* error = nullptr);
+// What the rows read do not say themselves.
+struct ImpReadNotes {
+    QList<int> rowNumbers;                // each row's number in the file (1-based), titles included
+    QSet<std::pair<int, int>> errorCells; // (row, column) indexes of cells holding a formula's error
+};
+
 // The rows of a sheet or table (a CSV file: its lines); the first row holds the titles (a table's
-// field names). False with *error when the file cannot be read; rows is then empty.
+// field names). False with *error when the file cannot be read or holds nothing (an empty file);
+// rows is then empty.
 bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStringList>& rows,
-                 QString* error = nullptr);
+                 QString* error = nullptr, ImpReadNotes* notes = nullptr);
 // Drops the empty rows at the end and the columns empty in every row at the right.
 void TrimImpRows(QList<QStringList>& rows);
 

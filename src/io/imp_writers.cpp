@@ -5,6 +5,7 @@
 #include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/text_convert.h"
+#include "data/grid_value_lists.h"
 #include "data/record_ids.h"
 #include "data/type_lists.h"
 #include "platform/db/db_error.h"
@@ -17,6 +18,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <cmath>
 
 namespace mdlIO {
 
@@ -59,6 +61,15 @@ bool IsWholeType(int type) {
     return type == SmallInt || type == Integer || type == TinyInt || type == UnsignedTinyInt || type == BigInt;
 }
 
+// Field names whose source columns are never written as such.
+bool IsSystemField(const QString& lower) {
+    return lower == QLatin1String("id") || lower == QLatin1String("objid") ||
+           lower == QLatin1String("groupid");
+}
+
+// The lines of refused cells shown at most in one message; the rest are counted.
+constexpr int kImpShownRefusals = 20;
+
 class ImpRun {
 public:
     ImpRun(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options,
@@ -88,6 +99,12 @@ private:
     // undone and its rows go again one by one, each in its own, with the answers already given.
     void runChunk(int from, int to);
     bool planRow(int r, ImpRowPlan& plan);
+    // What is wrong with a cell for its field, empty when nothing.
+    QString badValue(int r, int col, const ImpField* f) const;
+    // The rows to write: the filled ones, less those with a bad value when the option leaves them
+    // out. False (told) when a bad value stops the whole import.
+    bool chooseRows();
+    QString rowLabel(int r) const { return m_rows.rowLabels.value(r, QString::number(gridRow(r))); }
     void account(const ImpRowPlan& plan);
 
     vdb::Vollex11Conn& m_conn;
@@ -101,6 +118,7 @@ private:
     bool m_stock = false;
     int m_nextID = 0;
     QList<QPair<long, QString>> m_owners; // owner ID, its code, in the order met
+    QList<int> m_order;                   // the rows written, by index, in their order
     ImpResult m_res;
 };
 
@@ -188,6 +206,61 @@ int ImpRun::lookUp(const QString& where, const QVariantList& values) {
                                      QStringLiteral(" Order By ID"),
                                  values, 1);
     return rs->EOF_() ? 0 : rs->Value(0).toInt();
+}
+
+QString ImpRun::badValue(int r, int col, const ImpField* f) const {
+    const QString cell = m_rows.Cell(r, col);
+    if (m_rows.errorCells.contains({r, col}))
+        return QStringLiteral("[%1]是公式的错误值，不是有效的内容").arg(cell);
+    if (!f || IsSystemField(f->lower)) return QString();
+    const QString text = cell.trimmed();
+    if (text.isEmpty()) return QString();
+    if (f->cls == 1) {
+        // As the batch edit takes a number: all of the text ("12abc", "0x10" are none), finite, and
+        // within what the column holds.
+        bool ok = false;
+        const double n = text.toDouble(&ok);
+        if (!ok || !std::isfinite(n)) return QStringLiteral("[%1]不是有效的数字").arg(cell);
+        if (!mdlGridEx::NumberFitsField(n, f->type))
+            return QStringLiteral("[%1]超出了字段能保存的范围").arg(cell);
+    } else if (f->cls == 2) {
+        if (!vdb::DateFromText(text).isValid()) return QStringLiteral("[%1]不是有效的日期").arg(cell);
+    }
+    return QString();
+}
+
+bool ImpRun::chooseRows() {
+    QStringList refusals;
+    const int total = int(m_rows.cells.size());
+    for (int r = 0; r < total; ++r) {
+        if (!ImpRowFilled(m_rows, r)) continue;
+        QStringList bad;
+        for (int c = 0; c < m_rows.keys.size(); ++c) {
+            if (m_rows.keys[c].isEmpty()) continue;
+            const int i = fieldIndex(m_rows.keys[c].toLower());
+            const QString why = badValue(r, c, i >= 0 ? &m_fields[i] : nullptr);
+            if (!why.isEmpty())
+                bad << QStringLiteral("[%1]：%2").arg(m_rows.titles.value(c, m_rows.keys[c]), why);
+        }
+        if (bad.isEmpty()) {
+            m_order << r;
+            continue;
+        }
+        for (const QString& b : bad)
+            refusals << QStringLiteral("行号：") + rowLabel(r) + QStringLiteral("，") + b;
+    }
+    if (refusals.isEmpty()) return true;
+    if (m_opt.skipBad) {
+        for (QString& line : refusals)
+            m_res.report << line + QStringLiteral("，未导入");
+        return true;
+    }
+    QStringList shown = refusals.mid(0, kImpShownRefusals);
+    if (refusals.size() > kImpShownRefusals) shown << QStringLiteral("……共 %1 处").arg(refusals.size());
+    MsgBox(QStringLiteral("以下内容无法导入，本次未导入任何记录：\r") + shown.join(QLatin1Char('\r')) +
+               QStringLiteral("\r请改正文件后重新导入，或勾选【跳过有错误的行】只导入其余的行。"),
+           vbExclamation);
+    return false;
 }
 
 bool ImpRun::planMain(int r, ImpRowPlan& plan) {
@@ -369,9 +442,10 @@ void ImpRun::account(const ImpRowPlan& plan) {
 }
 
 void ImpRun::runChunk(int from, int to) {
+    // By the row's place among the rows handed over, as the dialog counts its grid rows.
     const int total = int(m_rows.cells.size());
-    const auto progress = [&](int r) {
-        if (const auto& hook = ImpProgressHook()) hook(r + 1, total);
+    const auto progress = [&](int k) {
+        if (const auto& hook = ImpProgressHook()) hook(m_order[k] + 1, total);
     };
     // What the chunk's rows change, to go back to when they go again one by one.
     const int nextID = m_nextID, imported = m_res.imported;
@@ -382,23 +456,24 @@ void ImpRun::runChunk(int from, int to) {
     vdb::TransGuard chunk(m_conn);
     if (!chunk.Begun()) vdb::RaiseDbError(m_conn);
     int refused = -1;
-    for (int r = from; r < to && refused < 0; ++r) {
+    for (int k = from; k < to && refused < 0; ++k) {
+        const int r = m_order[k];
         ImpRowPlan plan;
         const bool go = planRow(r, plan);
         plans << plan;
         going << go;
         if (!go) {
-            progress(r);
+            progress(k);
             continue;
         }
         if (!writeOnce(plan, QString())) {
             const vdb::DbFailure f = m_conn.LastFailure();
             if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
-            refused = r;
+            refused = k;
             break;
         }
         account(plan);
-        progress(r);
+        progress(k);
     }
     if (refused < 0) {
         if (!chunk.Commit()) vdb::RaiseDbError(m_conn);
@@ -409,19 +484,19 @@ void ImpRun::runChunk(int from, int to) {
     m_res.imported = imported;
     m_res.updatedIDs.resize(updated);
     // The owners met stay listed: recounting an owner that got no row changes nothing.
-    for (int r = from; r < to; ++r) {
-        const int k = r - from;
+    for (int k = from; k < to; ++k) {
+        const int r = m_order[k];
         ImpRowPlan plan;
         bool go;
-        if (k < plans.size()) {
+        if (k - from < plans.size()) {
             // Planned before: the user is not asked again.
-            plan = plans[k];
-            go = going[k];
+            plan = plans[k - from];
+            go = going[k - from];
         } else {
             go = planRow(r, plan);
         }
         if (go && store(r, plan)) account(plan);
-        if (r >= refused) progress(r);
+        if (k >= refused) progress(k);
     }
 }
 
@@ -435,14 +510,16 @@ ImpResult ImpRun::Run() {
         return m_res;
     }
     try {
+        // The values are judged before anything is written: a refusal changes nothing.
+        readFields();
+        if (!chooseRows()) return m_res;
         vdb::TransGuard guard(m_conn);
         if (!guard.Begun()) vdb::RaiseDbError(m_conn);
         // No other user takes the IDs this run hands out.
         if (!m_conn.LockForNewID(m_target.table)) vdb::RaiseDbError(m_conn);
-        readFields();
         m_nextID = mdlIndex::GetNewID(m_conn, m_target.table);
         m_res.firstNewID = m_nextID;
-        const int total = int(m_rows.cells.size());
+        const int total = int(m_order.size());
         for (int start = 0; start < total; start += kImpChunk) runChunk(start, std::min(total, start + kImpChunk));
         if (m_kind == ImpWriter::Prop) updateOwners();
         if (!guard.Commit()) vdb::RaiseDbError(m_conn);
@@ -468,6 +545,12 @@ ImpResult ProcInsDataEx(vdb::Vollex11Conn& conn, const ImpTarget& target, const 
 
 ImpResult ProcImpProp(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options) {
     return ImpRun(conn, target, rows, options, ImpWriter::Prop).Run();
+}
+
+bool ImpRowFilled(const ImpRows& rows, int row) {
+    for (int c = 0; c < rows.keys.size(); ++c)
+        if (!rows.keys[c].isEmpty() && !rows.Cell(row, c).trimmed().isEmpty()) return true;
+    return false;
 }
 
 QString ImpClosingText(int imported, bool tree) {

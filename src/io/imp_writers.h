@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,6 +23,9 @@ struct ImpRows {
     QStringList keys;
     QList<QStringList> cells;
     QList<int> gridRows; // for the messages and the progress; 2, 3 … when empty
+    QStringList titles;  // the columns as the user sees them; the keys when empty
+    QStringList rowLabels; // the rows as the user sees them (the file's row numbers); gridRows when empty
+    QSet<std::pair<int, int>> errorCells; // (row, column) indexes of cells read from a formula's error
     int ColOf(const QString& key) const; // -1 when no column carries the key (letter case ignored)
     QString Cell(int row, int col) const { return col >= 0 && col < cells[row].size() ? cells[row][col] : QString(); }
 };
@@ -34,6 +38,8 @@ struct ImpOptions {
     bool merge = false;     // a row whose Code exists updates that record
     bool dftDate = false;   // an invalid date becomes today
     bool tree = false;      // a tree's entries: Name must be mapped
+    bool skipBad = false;   // rows with a value the field cannot take are left out and reported;
+                            // without it such a value stops the whole import before anything is written
 };
 
 // Where the rows go.
@@ -60,6 +66,9 @@ ImpResult ProcInsDataEx(vdb::Vollex11Conn& conn, const ImpTarget& target, const 
 // The property-table writer: each row's owner by its ObjCode in the owner table; the contract and
 // member totals of every owner touched are recomputed once, inside the run.
 ImpResult ProcImpProp(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options);
+
+// Whether a row holds a value in any mapped column: the others are blank lines, never records.
+bool ImpRowFilled(const ImpRows& rows, int row);
 
 // "已成功导入N记录！…" (with the tree's reload hint).
 QString ImpClosingText(int imported, bool tree);

@@ -72,6 +72,12 @@ TEST_P(DesignerWindow, CellEditsWriteTheKindRowByColumnKind) {
          QStringLiteral("x'); Delete From DBTblList; --")},
         {"Rows", QStringLiteral("12"), 12},
         {"Rows", QStringLiteral("abc"), QVariant()},
+        // Numbers no integer column holds are refused, not stored through an overflowing conversion.
+        {"Rows", QStringLiteral("1e30"), QVariant()},
+        {"Rows", QStringLiteral("inf"), QVariant()},
+        {"Rows", QStringLiteral("nan"), QVariant()},
+        {"Rows", QStringLiteral("-2147483649"), QVariant()},
+        {"Rows", QStringLiteral("2147483647"), 2147483647},
         {"RowHeight", QStringLiteral("1 Where 1=1"), QVariant()},
         {"AutoCode", QStringLiteral("1"), -1},
         {"AutoCode", QStringLiteral("2"), 0},

@@ -173,6 +173,16 @@ TEST_P(LayoutProps, EachEditWritesItsOneColumn) {
         << boxes().LastPrompt().toStdString();
     EXPECT_EQ(stored("IsLocked", 900001).toInt(), 0);
     EXPECT_EQ(shown(QStringLiteral("是否锁定")), QStringLiteral("否"));
+    // A number no integer column holds is refused and the value kept: too large, or no finite number.
+    for (const char* typed : {"1e30", "inf", "nan", "-1e10", "1e400", "9e99abc"}) {
+        SCOPED_TRACE(typed);
+        boxes().Clear();
+        type(QStringLiteral("行数"), QString::fromLatin1(typed));
+        EXPECT_EQ(boxes().Count(), 1);
+        EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("【行数】只能输入数字(-2147483648 至 2147483647)！"));
+        EXPECT_EQ(stored("RowCount", 900001).toString(), QStringLiteral("0"));
+        EXPECT_EQ(shown(QStringLiteral("行数")), QStringLiteral("0"));
+    }
     // A failed update says so and keeps the old value shown.
     boxes().Clear();
     cfg().SetFailAfter(1);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,7 +123,16 @@ TEST_P(ExportFlowTest, WizardRefusesAnEmptyNameAndAsksBeforeReplacing) {
     EXPECT_EQ(w.mstrFileName, QStringLiteral("台帐.old"));
 }
 
+// Under a private umask the exported files are private too: a new file is left to the umask.
 TEST_P(ExportFlowTest, LedgerToWorkbookAndCommaText) {
+    struct UmaskScope {
+        mode_t old = ::umask(077);
+        ~UmaskScope() { ::umask(old); }
+    } scope;
+    const auto mode = [](const QString& file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
     ASSERT_NO_FATAL_FAILURE(equipment(5));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set OriginValue = ID * 1.5")));
     auto w = openLedger();
@@ -156,6 +166,8 @@ TEST_P(ExportFlowTest, LedgerToWorkbookAndCommaText) {
     QList<QStringList> rows;
     ASSERT_TRUE(voffice::ReadCsv(out + QStringLiteral("/台帐.csv"), rows));
     EXPECT_EQ(rows.size(), s.maxRow());
+    EXPECT_EQ(mode(out + QStringLiteral("/台帐.xlsx")), 0600);
+    EXPECT_EQ(mode(out + QStringLiteral("/台帐.csv")), 0600);
 }
 
 TEST_P(ExportFlowTest, CancelledWizardWritesAndAsksNothing) {

@@ -5,11 +5,13 @@
 #include "app/main_window_link.h"
 #include "app/tool_buttons.h"
 #include "core/core_links.h"
+#include "core/error_log.h"
 #include "io/dlg_imp_data.h"
 #include "io/mdl_io.h"
+#include "office/crafted_xlsx.h"
 #include "platform/office/workbook.h"
-#include "records/commands/doc_commands.h"
 #include "platform/office/xlsx_writer.h"
+#include "records/commands/doc_commands.h"
 #include "records/list/list_fixture.h"
 #include "support/fixed_file_dialog.h"
 
@@ -56,6 +58,41 @@ protected:
     static QString caption(frmDocument& w, const char* key) {
         return w.grdPage->TextMatrix(0, w.grdPage->ColIndex(QString::fromLatin1(key)));
     }
+    // An inline text cell, or (number) a plain value cell, or (error) a formula's error value.
+    static QByteArray cell(const char* ref, const QString& text, const char* type = "inlineStr") {
+        const QByteArray t = text.toHtmlEscaped().toUtf8();
+        if (QByteArray(type) == "inlineStr")
+            return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+        return QByteArray("<c r=\"") + ref + "\"" +
+               (*type ? QByteArray(" t=\"") + type + "\"" : QByteArray()) + "><v>" + t + "</v></c>";
+    }
+    static QByteArray row(int r, const QByteArray& cells) {
+        return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>";
+    }
+    // The ledger's import dialog with the file browsed for as the source of that kind.
+    dlgImpData* browse(frmDocument& w, const QString& path, int kind = 0) {
+        files->path = path;
+        w.WinCmdMsg(1076);
+        dlgImpData* d = mdlIO::OpenImportDialog();
+        if (!d) return nullptr;
+        QTest::mouseClick(d->optDbType[kind], Qt::LeftButton);
+        QTest::mouseClick(d->cmdBrow, Qt::LeftButton);
+        return d;
+    }
+    static void typeIn(vgrid::FlexGrid* g, int r, int c, const QString& text) {
+        g->SetRow(r);
+        g->SetCol(c);
+        g->EditCell();
+        QWidget* editor = g->EditWindow();
+        ASSERT_TRUE(editor);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) line = editor->findChild<QLineEdit*>();
+        ASSERT_TRUE(line);
+        line->setText(text);
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    int records() { return conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(); }
     std::shared_ptr<vrtest::FixedFileDialog> files = std::make_shared<vrtest::FixedFileDialog>();
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
@@ -87,7 +124,7 @@ TEST_P(ImpDialogTest, AWorkbookGoesIntoTheChosenGroupAndShowsInTheList) {
     // The code's title matched; the others wait for the user.
     EXPECT_EQ(g->ColKey(1), QStringLiteral("Code"));
     EXPECT_TRUE(g->ColKey(2).isEmpty());
-    EXPECT_EQ(g->TextMatrix(2, 0), QStringLiteral("1"));
+    EXPECT_EQ(g->TextMatrix(2, 0), QStringLiteral("2")); // the row's number in the file
     EXPECT_EQ(g->TextMatrix(3, 2), QStringLiteral("铣床"));
 
     // The name's column mapped through the drop-down of the mapping row.
@@ -159,6 +196,8 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
         EXPECT_EQ(d.cmbGroup->currentText(), QStringLiteral("动力设备"));
         EXPECT_TRUE(d.chkCheck->isVisible());
         EXPECT_FALSE(d.chkCodeAuto->isVisible());
+        EXPECT_TRUE(d.chkSkipBad->isVisible());
+        QTest::mouseClick(d.chkSkipBad, Qt::LeftButton);
         QTest::mouseClick(d.chkAutoGroup, Qt::LeftButton);
         EXPECT_FALSE(d.cmbGroup->isEnabled());
         QTest::mouseClick(d.chkCheck, Qt::LeftButton);
@@ -174,6 +213,7 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
     d.show();
     EXPECT_TRUE(d.chkAutoGroup->isChecked());
     EXPECT_TRUE(d.chkCheck->isChecked());
+    EXPECT_TRUE(d.chkSkipBad->isChecked());
     EXPECT_FALSE(d.chkImpCol->isChecked());
     EXPECT_TRUE(d.optDbType[2]->isChecked());
     EXPECT_TRUE(d.optRang[1]->isChecked());
@@ -181,6 +221,7 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
     EXPECT_FALSE(d.cmbGroup->isVisible());
     EXPECT_TRUE(d.chkCodeAuto->isVisible());
     EXPECT_FALSE(d.chkCheck->isVisible());
+    EXPECT_FALSE(d.chkSkipBad->isVisible());
 }
 
 // Titles match the target captions whatever their letter case; an unmatched title waits.
@@ -250,6 +291,149 @@ TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
     EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+}
+
+// Whatever file is picked, reading it ends in the grid or in a message, logged, never in a crash:
+// an empty CSV file, a workbook with broken XML, one inflating past the limits.
+TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString empty = dir.filePath(QStringLiteral("empty.csv"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    auto bomb = vrtest::XlsxParts("");
+    bomb[2] = {QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>", QByteArray(1 << 20, 'a'), 129,
+               "</t></si></sst>"};
+    ASSERT_TRUE(vrtest::WriteZip(dir.filePath(QStringLiteral("bomb.xlsx")), bomb));
+    struct Case {
+        int kind;
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {2, empty, "文件为空"},
+        {0, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("broken.xlsx")), row(1, "<c r=\"A1\"><v>1</v>")),
+         "工作簿已损坏"},
+        {0, dir.filePath(QStringLiteral("bomb.xlsx")), "文件太大"},
+    };
+    const QString log = mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes.Clear();
+        dlgImpData* d = browse(*w, c.path, c.kind);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("文件无法读取")))
+            << boxes.LastPrompt().toStdString();
+        EXPECT_TRUE(boxes.LastPrompt().contains(QString::fromUtf8(c.reason)))
+            << boxes.LastPrompt().toStdString();
+        EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains(QFileInfo(c.path).fileName().toUtf8()));
+    }
+    EXPECT_EQ(records(), 1);
+}
+
+// Blank rows between filled ones and a stray cell far down are no records; more records than the
+// file has filled rows (cells typed in the grid since) are asked for.
+TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString codeCap = caption(*w, "Code"), nameCap = caption(*w, "Name");
+    const QString path = vrtest::CraftedXlsx(
+        dir.filePath(QStringLiteral("gaps.xlsx")),
+        row(1, cell("A1", codeCap) + cell("B1", nameCap) + cell("C1", QStringLiteral("说明"))) +
+            row(2, cell("A2", QStringLiteral("N1")) + cell("B2", QStringLiteral("车床"))) +
+            row(4, cell("A4", QStringLiteral("N2")) + cell("B4", QStringLiteral("铣床"))) +
+            row(5, cell("C5", QStringLiteral("只有说明"))) + row(60, cell("F60", QStringLiteral("远处"))));
+    dlgImpData* d = browse(*w, path);
+    ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Rows(), 6);
+    ASSERT_EQ(g->Cols(), 5);
+    QStringList numbers;
+    for (int r = 2; r < g->Rows(); ++r)
+        numbers << g->TextMatrix(r, 0);
+    EXPECT_EQ(numbers, (QStringList{"2", "4", "5", "60"}));
+    ASSERT_EQ(g->ColKey(2), QStringLiteral("Name"));
+    click(d, "Import");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(records(), 3);
+
+    // A CSV file with a blank line; a code typed into it makes three records of two filled rows.
+    const QString csv = dir.filePath(QStringLiteral("gaps.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        (codeCap + QStringLiteral(",") + nameCap + QStringLiteral("\r\nN3,甲\r\n\r\nN4,乙\r\n")).toUtf8());
+    f.close();
+    files->path = csv;
+    QTest::mouseClick(d->optDbType[2], Qt::LeftButton);
+    QTest::mouseClick(d->cmdBrow, Qt::LeftButton);
+    ASSERT_EQ(g->Rows(), 5);
+    d->AutoMatchCols(0);
+    typeIn(g, 3, 1, QStringLiteral("N5"));
+    ASSERT_EQ(g->TextMatrix(3, 1), QStringLiteral("N5"));
+    boxes.Queue({vbNo});
+    click(d, "Import");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("将导入3条记录，多于文件中有内容的2行，是否继续导入？"));
+    EXPECT_EQ(records(), 3);
+    boxes.Queue({vbYes});
+    click(d, "Import");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入3记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(records(), 6);
+}
+
+// Values the ledger's fields cannot take are told by row and column and nothing is written;
+// "跳过有错误的行" writes the other rows and reports the refused ones.
+TEST_P(ImpDialogTest, ValuesTheFieldsCannotTakeAreToldByRowAndColumn) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString codeCap = caption(*w, "Code"), priceCap = caption(*w, "OriginValue"),
+                  dayCap = caption(*w, "BeginDate");
+    ASSERT_FALSE(priceCap.isEmpty());
+    ASSERT_FALSE(dayCap.isEmpty());
+    const QString path = vrtest::CraftedXlsx(
+        dir.filePath(QStringLiteral("values.xlsx")),
+        row(1, cell("A1", codeCap) + cell("B1", priceCap) + cell("C1", dayCap)) +
+            row(2, cell("A2", QStringLiteral("N1")) + cell("B2", QStringLiteral("12.5"), "") +
+                       cell("C2", QStringLiteral("2023-01-05"))) +
+            row(3, cell("A3", QStringLiteral("N2")) + cell("B3", QStringLiteral("abc"))) +
+            row(4, cell("A4", QStringLiteral("N3")) + cell("B4", QStringLiteral("1e20"), "")) +
+            row(5, cell("A5", QStringLiteral("N4")) + cell("C5", QStringLiteral("2023-02-30"))) +
+            row(6, cell("A6", QStringLiteral("N5")) + cell("B6", QStringLiteral("#DIV/0!"), "e")) +
+            row(7, cell("A7", QStringLiteral("N6")) + cell("B7", QStringLiteral("NaN"), "")));
+    dlgImpData* d = browse(*w, path);
+    ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
+    ASSERT_EQ(d->grdTbl->ColKey(2), QStringLiteral("OriginValue"));
+    ASSERT_EQ(d->grdTbl->ColKey(3), QStringLiteral("BeginDate"));
+    boxes.Clear();
+    click(d, "Import");
+    ASSERT_EQ(boxes.Count(), 1);
+    const QString told = boxes.LastPrompt();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录：")))
+        << told.toStdString();
+    for (const QString& line :
+         {QStringLiteral("行号：3，[%1]：[abc]不是有效的数字").arg(priceCap),
+          QStringLiteral("行号：4，[%1]：[1e+20]超出了字段能保存的范围").arg(priceCap),
+          QStringLiteral("行号：5，[%1]：[2023-02-30]不是有效的日期").arg(dayCap),
+          QStringLiteral("行号：6，[%1]：[#DIV/0!]是公式的错误值，不是有效的内容").arg(priceCap),
+          QStringLiteral("行号：7，[%1]：[NaN]不是有效的数字").arg(priceCap)})
+        EXPECT_TRUE(told.contains(line)) << line.toStdString();
+    EXPECT_EQ(records(), 1);
+
+    QTest::mouseClick(d->chkSkipBad, Qt::LeftButton);
+    boxes.Clear();
+    click(d, "Import");
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Messages()[0].prompt,
+              QStringLiteral("已成功导入1记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(boxes.LastPrompt().count(QStringLiteral("未导入")), 5) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(records(), 2);
+    EXPECT_DOUBLE_EQ(
+        conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where Code='N1'")).toDouble(), 12.5);
 }
 
 VR_INSTANTIATE_DB_TEST(ImpDialogTest);

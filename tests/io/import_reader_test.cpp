@@ -1,4 +1,4 @@
-// The import readers: workbooks with gaps and wide sheets read whole, CSV in code page 936 with
+// The import readers: workbooks read as the cells they hold, CSV in code page 936 with
 // quoted line breaks, the system's own database files, an .xls made by LibreOffice, damaged files.
 #include "io/imp_readers.h"
 #include "office/soffice_convert.h"
@@ -39,10 +39,12 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ImpReaderTest, WorkbooksComeWholeWithTheirGapsAndOnlyTrailingBlanksGo) {
+// A sheet comes as the rows and columns holding cells, each row with its number in the file: a
+// stray cell far down is one row, not a million, and no empty column comes between.
+TEST_F(ImpReaderTest, WorkbooksComeAsTheCellsTheyHoldWithTheirRowNumbers) {
     QStringList titles, first, gap(40, QString()), last;
     for (int c = 0; c < 40; ++c) {
-        titles << QStringLiteral("列%1").arg(c);
+        titles << (c == 21 ? QString() : QStringLiteral("列%1").arg(c));
         // More than ten empty cells in the first data row: later columns still come.
         first << (c % 3 == 0 ? QStringLiteral("v%1").arg(c) : QString());
         last << (c == 39 ? QStringLiteral("末") : QString());
@@ -50,20 +52,42 @@ TEST_F(ImpReaderTest, WorkbooksComeWholeWithTheirGapsAndOnlyTrailingBlanksGo) {
     QList<QStringList> cells{titles, first};
     for (int i = 0; i < 8; ++i) cells << gap; // more than six empty rows among the data
     cells << last;
-    const QString path = book(cells);
-    QStringList sheets;
-    ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpSheetFile, path, sheets));
-    EXPECT_EQ(sheets, (QStringList{"设备", "第二页"}));
+    QList<QStringList> far(2000, QStringList());
+    far[0] = QStringList{"编码"};
+    far[1999] = QStringList(26, QString());
+    far[1999][25] = QStringLiteral("远处");
+    struct Case {
+        QString path;
+        QList<int> numbers;
+        QList<QStringList> rows; // only the cells checked: row, column, text
+    } cases[] = {
+        {book(cells), {1, 2, 11}, {}},
+        {book(far, QStringLiteral("far.xlsx")), {1, 2000}, {{"编码", ""}, {"", "远处"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QStringList sheets;
+        ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpSheetFile, c.path, sheets));
+        EXPECT_EQ(sheets, (QStringList{"设备", "第二页"}));
+        QList<QStringList> rows;
+        mdlIO::ImpReadNotes notes;
+        QString error;
+        ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, c.path, QStringLiteral("设备"), rows, &error, &notes))
+            << error.toStdString();
+        EXPECT_EQ(notes.rowNumbers, c.numbers);
+        if (!c.rows.isEmpty()) {
+            EXPECT_EQ(rows, c.rows);
+        }
+    }
     QList<QStringList> rows;
-    QString error;
-    ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, path, QStringLiteral("设备"), rows, &error)) << error.toStdString();
-    ASSERT_EQ(rows.size(), 11);
+    ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, cases[0].path, QStringLiteral("设备"), rows));
+    ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].size(), 40);
     EXPECT_EQ(rows[1][39], QStringLiteral("v39"));
-    EXPECT_EQ(rows[10][39], QStringLiteral("末"));
-    EXPECT_TRUE(rows[5].join(QString()).isEmpty());
+    EXPECT_TRUE(rows[0][21].isEmpty()); // a column with data but no title stays
+    EXPECT_EQ(rows[2][39], QStringLiteral("末"));
 
-    // Trailing empty rows and columns go, nothing else.
+    // Trailing empty rows and columns of other sources go, nothing else.
     QList<QStringList> t{{"a", "", "c", ""}, {"", "", "", ""}, {"", "b", "", ""}, {"", "", "", ""}};
     mdlIO::TrimImpRows(t);
     EXPECT_EQ(t, (QList<QStringList>{{"a", "", "c"}, {"", "", ""}, {"", "b", ""}}));
@@ -105,6 +129,15 @@ TEST_F(ImpReaderTest, DamagedAndMissingFilesSaySo) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_TRUE(rows.isEmpty());
     }
+    // Files holding nothing say so, rather than giving a grid without columns.
+    for (const auto& [kind, name, bytes] : {std::tuple{mdlIO::ImpCsvFile, "empty.csv", QByteArray()},
+                                            {mdlIO::ImpCsvFile, "blank.csv", "\r\n,,\r\n"}}) {
+        QList<QStringList> rows;
+        QString error;
+        EXPECT_FALSE(ReadImpRows(kind, write(QString::fromLatin1(name), bytes), QString(), rows, &error))
+            << name;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件为空"))) << error.toStdString();
+    }
 }
 
 TEST_F(ImpReaderTest, TheSystemsDatabaseFilesListTheirTablesAndRows) {
@@ -139,9 +172,9 @@ TEST_F(ImpReaderTest, AnXlsConvertedByLibreOfficeReads) {
     EXPECT_EQ(names.value(0), QStringLiteral("设备"));
     QList<QStringList> rows;
     ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, xls, QStringLiteral("设备"), rows));
-    ASSERT_EQ(rows.size(), 4);
+    ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[1], (QStringList{"E1", "车床", "12.5"}));
-    EXPECT_EQ(rows[3][0], QStringLiteral("E2"));
+    EXPECT_EQ(rows[2][0], QStringLiteral("E2"));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ using mdlIO::ImpTarget;
 
 const char* kImpSchema = "table ImpT\n    ID long key\n    Code text\n    Name text\n    Qty double\n"
                          "    Num long\n    Day date\n    Flag bool\n    Note text\n    GroupID long\n"
-                         "    ObjID long\n    unique Code\n";
+                         "    ObjID long\n    Amt money\n    unique Code\n";
 
 class ImpWriterTest : public ListTest {
 protected:
@@ -58,10 +58,10 @@ TEST_P(ImpWriterTest, ValuesFollowTheFieldClass) {
         int wantFlag;
     };
     const Case cases[] = {
-        {" 12.5kg ", "7.5", "2024-3-5", "True", false, 12.5, 8, QStringLiteral("2024-03-05"), -1},
-        {"abc", "8.5", "2024-02-30", "0", false, 0.0, 8, QString(), 0},
+        {" 12.5 ", "7.5", "2024-3-5", "True", false, 12.5, 8, QStringLiteral("2024-03-05"), -1},
         {"", "", "", "yes", false, QVariant(), QVariant(), QString(), 0},
-        {"-3", "x", "45号", "1", true, -3.0, 0, QStringLiteral("today"), -1},
+        {"1e3", "-8.5", "2024-02-29", "0", false, 1000.0, -8, QStringLiteral("2024-02-29"), 0},
+        {"-3", "2", "", "1", true, -3.0, 2, QStringLiteral("today"), -1},
     };
     QList<QStringList> cells;
     for (const Case& c : cases)
@@ -99,6 +99,74 @@ TEST_P(ImpWriterTest, ValuesFollowTheFieldClass) {
         EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code=?"), {code}).toInt(), 3);
     }
     EXPECT_EQ(value(QStringLiteral("Select Max(ID) From ImpT")).toInt(), 4);
+}
+
+// A value its field cannot take stops the run before anything is written, naming row and column;
+// with the option the other rows go and the refused ones are reported. Blank rows are no records.
+TEST_P(ImpWriterTest, ValuesTheFieldCannotTakeStopTheRunOrLeaveTheirRows) {
+    struct Bad {
+        const char* key;
+        const char* text;
+        const char* why;
+    };
+    const Bad bad[] = {
+        {"Qty", "12.5kg", "不是有效的数字"},
+        {"Qty", "abc", "不是有效的数字"},
+        {"Qty", "十二块", "不是有效的数字"},
+        {"Qty", "0x10", "不是有效的数字"},
+        {"Qty", "NaN", "不是有效的数字"},
+        {"Qty", "Infinity", "不是有效的数字"},
+        {"Qty", "1e309", "不是有效的数字"},
+        {"Amt", "1e20", "超出了字段能保存的范围"},
+        {"Amt", "9.99e18", "超出了字段能保存的范围"},
+        {"Num", "3e9", "超出了字段能保存的范围"},
+        {"Day", "2023-02-30", "不是有效的日期"},
+        {"Day", "45号", "不是有效的日期"},
+        {"Note", "#DIV/0!", "是公式的错误值"},
+    };
+    const QStringList keys{"Code", "Qty", "Amt", "Num", "Day", "Note", ""};
+    ImpRows r = rows(keys, {{"G1", "1.5", "12.25", "3", "2024-01-31", "#DIV/0!", ""}});
+    r.titles = QStringList{"编码", "数量", "金额", "整数", "日期", "说明", "未用"};
+    for (const Bad& b : bad) {
+        QStringList row{QStringLiteral("B%1").arg(r.cells.size()), "", "", "", "", "", ""};
+        row[keys.indexOf(QString::fromLatin1(b.key))] = QString::fromUtf8(b.text);
+        r.cells << row;
+        if (QLatin1String(b.key) == QLatin1String("Note")) r.errorCells.insert({int(r.cells.size()) - 1, 5});
+    }
+    // Blank rows and a row holding only an unmapped column are no records.
+    r.cells << QStringList(7, QString()) << QStringList{" ", "", "", "", "", "", "远处"};
+    r.rowLabels << QStringLiteral("2");
+    for (int i = 1; i < r.cells.size(); ++i)
+        r.rowLabels << QString::number(i * 10);
+
+    const auto all = write(r);
+    EXPECT_FALSE(all.completed);
+    EXPECT_EQ(all.imported, 0);
+    EXPECT_EQ(count(QStringLiteral("ImpT")), 0);
+    ASSERT_EQ(boxes.Count(), 1);
+    const QString told = boxes.LastPrompt();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录：")))
+        << told.toStdString();
+    for (int i = 0; i < int(std::size(bad)); ++i) {
+        const int c = keys.indexOf(QString::fromLatin1(bad[i].key));
+        const QString line = QStringLiteral("行号：%1，[%2]：[%3]%4")
+                                 .arg(QString::number((i + 1) * 10), r.titles[c],
+                                      QString::fromUtf8(bad[i].text), QString::fromUtf8(bad[i].why));
+        EXPECT_TRUE(told.contains(line)) << line.toStdString();
+    }
+    // The good row's text that reads like an error value is only text.
+    EXPECT_FALSE(told.contains(QStringLiteral("行号：2，")));
+
+    ImpOptions skip;
+    skip.skipBad = true;
+    const auto some = write(r, skip);
+    ASSERT_TRUE(some.completed) << some.failure.toStdString();
+    EXPECT_EQ(some.imported, 1);
+    EXPECT_EQ(count(QStringLiteral("ImpT")), 1);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Amt From ImpT Where Code='G1'")).toDouble(), 12.25);
+    ASSERT_EQ(some.report.size(), int(std::size(bad)));
+    for (const QString& line : some.report)
+        EXPECT_TRUE(line.endsWith(QStringLiteral("，未导入"))) << line.toStdString();
 }
 
 TEST_P(ImpWriterTest, ARefusedDuplicateTakesTheNextLetterAndLaterRowsKeepTheirNames) {
@@ -211,7 +279,7 @@ TEST_P(ImpWriterTest, PropertyRowsFindTheirOwnersAndRecountEachContractOnce) {
     t.parentID = 2;
     t.groupID = 2;
     const ImpRows r = rows({"ObjCode", "SSMoney", "SSDate"},
-                           {{"HT1", "10", "2020-01-02"}, {"", "5", "bad"}, {"HT9", "7", ""}, {"HT1", "", ""}});
+                           {{"HT1", "10", "2020-01-02"}, {"", "5", ""}, {"HT9", "7", ""}, {"HT1", "", ""}});
     const auto res = mdlIO::ProcImpProp(conn(), t, r, {});
     ASSERT_TRUE(res.completed) << res.failure.toStdString();
     EXPECT_EQ(res.imported, 3);
@@ -219,7 +287,7 @@ TEST_P(ImpWriterTest, PropertyRowsFindTheirOwnersAndRecountEachContractOnce) {
     EXPECT_TRUE(res.report[0].contains(QStringLiteral("HT9")));
     EXPECT_EQ(count(QStringLiteral("HT_SFB")), 3);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From HT_SFB Where ObjID=1")).toInt(), 2);
-    // An empty amount stores 0; OrderNo follows the ID; an invalid date stays empty without the option.
+    // An empty amount stores 0; OrderNo follows the ID; an empty date stays empty without the option.
     EXPECT_EQ(value(QStringLiteral("Select SSMoney From HT_SFB Where ID=3")).toDouble(), 0.0);
     EXPECT_EQ(value(QStringLiteral("Select OrderNo From HT_SFB Where ID=3")).toInt(), 3);
     EXPECT_TRUE(value(QStringLiteral("Select SSDate From HT_SFB Where ID=2")).isNull());

@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <cerrno>
+#include <cmath>
 #include <iconv.h>
 
 namespace voffice {
@@ -107,6 +108,13 @@ bool ReadCsv(const QString& path, QList<QStringList>& rows, QString* error) {
         if (error) *error = QStringLiteral("无法打开文件：") + path;
         return false;
     }
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        rows.clear();
+        return false;
+    };
+    if (f.size() > ReadLimits::kFileBytes)
+        return fail(TooBigText(QStringLiteral("CSV 文件超过 %1 MB").arg(ReadLimits::kFileBytes >> 20)));
     QByteArray bytes = f.readAll();
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -116,9 +124,26 @@ bool ReadCsv(const QString& path, QList<QStringList>& rows, QString* error) {
         text = decoder(bytes);
         if (decoder.hasError()) text = FromCp936(bytes);
     }
+    bytes.clear();
+    // No text file holds a NUL: a binary file picked as CSV, or a damaged one.
+    if (text.contains(QChar(0)))
+        return fail(QStringLiteral("文件已损坏或不是文本文件(含有 NUL 字符)：") + path);
     QStringList row;
     QString field;
     bool quoted = false, any = false;
+    qint64 cells = 0;
+    // Every field counts, empty ones too: a file of commas is as many cells.
+    const auto endField = [&] {
+        if (field.size() > ReadLimits::kCellText)
+            return fail(TooBigText(QStringLiteral("第 %1 行有字段超过 %2 个字符")
+                                       .arg(rows.size() + 1)
+                                       .arg(ReadLimits::kCellText)));
+        if (++cells > ReadLimits::kCells)
+            return fail(TooBigText(QStringLiteral("字段超过 %1 个").arg(ReadLimits::kCells)));
+        row << field;
+        field.clear();
+        return true;
+    };
     for (int i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
         if (quoted) {
@@ -131,16 +156,20 @@ bool ReadCsv(const QString& path, QList<QStringList>& rows, QString* error) {
         } else if (ch == u'"') {
             quoted = true, any = true;
         } else if (ch == u',') {
-            row << field, field.clear(), any = true;
+            if (!endField()) return false;
+            any = true;
         } else if (ch == u'\r' || ch == u'\n') {
             if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            row << field, field.clear();
+            if (!endField()) return false;
             rows << row, row.clear(), any = false;
         } else {
             field += ch, any = true;
         }
     }
-    if (any || !field.isEmpty() || !row.isEmpty()) rows << (row << field);
+    if (any || !field.isEmpty() || !row.isEmpty()) {
+        if (!endField()) return false;
+        rows << row;
+    }
     return true;
 }
 
@@ -153,7 +182,7 @@ bool ReadCsv(const QString& path, Worksheet& sheet, QString* error) {
             if (t.isEmpty()) continue;
             bool number = false;
             const double d = t.toDouble(&number);
-            sheet.setValue(r + 1, c + 1, number ? QVariant(d) : QVariant(t));
+            sheet.setValue(r + 1, c + 1, number && std::isfinite(d) ? QVariant(d) : QVariant(t));
         }
     return true;
 }

@@ -172,6 +172,10 @@ void Workbook::clear() {
     names.clear();
 }
 
+QString TooBigText(const QString& what) {
+    return QStringLiteral("文件太大，无法读取：") + what;
+}
+
 double ToSerial(const QDateTime& dt) {
     static const QDate epoch(1899, 12, 30);
     const double days = double(epoch.daysTo(dt.date()));

@@ -57,6 +57,7 @@ struct Cell {
     QVariant value;   // invalid: empty; QString, double, qint64, bool, QDate or QDateTime
     QString formula;  // without the leading "=", empty for none
     CellFormat format;
+    bool error = false; // value is a formula's error text such as "#DIV/0!", no real value
 };
 
 // A drawn shape (line, rectangle, ellipse or text box) placed by points from the sheet's top left.
@@ -133,6 +134,19 @@ public:
     Worksheet& addSheet(const QString& name = QString()); // a free "SheetN" when empty
     void clear(); // no sheets, no names
 };
+
+// What the readers take in at most: a crafted file of a few kilobytes can inflate to gigabytes or
+// name a cell a million rows down. Real workbooks stay far below these.
+struct ReadLimits {
+    static constexpr qint64 kZipPartBytes = 128LL << 20;  // one part of a zipped file, inflated
+    static constexpr qint64 kZipTotalBytes = 384LL << 20; // all parts of it together
+    static constexpr qint64 kFileBytes = 128LL << 20;     // a CSV or .xls file as it is on disk
+    static constexpr qint64 kCells = 3'000'000;           // cells of a whole workbook
+    static constexpr int kCellText = 32767;               // characters of one cell, as spreadsheets allow
+    static constexpr int kStyles = 65536;                 // formats, fonts, fills and column ranges each
+};
+// "文件太大，…" with what went over which limit.
+QString TooBigText(const QString& what);
 
 // Converts between a date-time and the spreadsheet's serial day number (1900 system).
 double ToSerial(const QDateTime& dt);

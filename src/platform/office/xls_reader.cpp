@@ -1,6 +1,7 @@
 #include "platform/office/xls_reader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <dlfcn.h>
 #include <freexl.h>
 
@@ -45,6 +46,13 @@ bool ReadXls(const QString& path, Workbook& book, QString* error) {
         if (error) *error = QStringLiteral("未安装 Excel 97-2003 工作簿读取库(libfreexl)");
         return false;
     }
+    // The whole file goes into the library's memory: refused first when it is beyond any real one.
+    if (QFileInfo(path).size() > ReadLimits::kFileBytes) {
+        if (error)
+            *error = TooBigText(
+                QStringLiteral("Excel 97-2003 工作簿超过 %1 MB").arg(ReadLimits::kFileBytes >> 20));
+        return false;
+    }
     const void* handle = nullptr;
     if (x->freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
         if (handle) x->freexl_close(handle);
@@ -54,6 +62,8 @@ bool ReadXls(const QString& path, Workbook& book, QString* error) {
     unsigned int sheets = 0;
     x->freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
     bool ok = true;
+    QString why;
+    qint64 cells = 0;
     for (unsigned short i = 0; ok && i < sheets; ++i) {
         const char* name = nullptr;
         x->freexl_get_worksheet_name(handle, i, &name);
@@ -65,8 +75,8 @@ bool ReadXls(const QString& path, Workbook& book, QString* error) {
             ok = false;
             break;
         }
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned short c = 0; c < cols; ++c) {
+        for (unsigned int r = 0; ok && r < rows; ++r)
+            for (unsigned short c = 0; ok && c < cols; ++c) {
                 FreeXL_CellValue v;
                 if (x->freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
                 QVariant value;
@@ -84,13 +94,25 @@ bool ReadXls(const QString& path, Workbook& book, QString* error) {
                 case FREEXL_CELL_TIME: value = QString::fromLatin1(v.value.text_value); break;
                 default: break;
                 }
-                if (value.isValid()) s.setValue(int(r) + 1, int(c) + 1, value);
+                if (!value.isValid()) continue;
+                if (value.typeId() == QMetaType::QString && value.toString().size() > ReadLimits::kCellText) {
+                    why = TooBigText(QStringLiteral("工作表[%1]单元格 %2%3 的文字超过 %4 个字符")
+                                         .arg(s.name, ColumnName(int(c) + 1))
+                                         .arg(r + 1)
+                                         .arg(ReadLimits::kCellText));
+                } else if (++cells > ReadLimits::kCells) {
+                    why = TooBigText(QStringLiteral("单元格超过 %1 个").arg(ReadLimits::kCells));
+                }
+                if (!why.isEmpty())
+                    ok = false;
+                else
+                    s.setValue(int(r) + 1, int(c) + 1, value);
             }
     }
     x->freexl_close(handle);
     if (!ok) {
         book.clear();
-        if (error) *error = QStringLiteral("工作簿内容无法读取：") + path;
+        if (error) *error = why.isEmpty() ? QStringLiteral("工作簿内容无法读取：") + path : why;
     }
     return ok;
 }

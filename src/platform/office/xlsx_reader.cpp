@@ -5,6 +5,8 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <cmath>
+
 namespace voffice {
 
 bool ReadZipEntries(const QString& path, const QStringList& wanted, QHash<QString, QByteArray>& out, QString* error) {
@@ -13,21 +15,71 @@ bool ReadZipEntries(const QString& path, const QStringList& wanted, QHash<QStrin
         if (error) *error = QStringLiteral("无法打开文件(不是有效的压缩文档)：") + path;
         return false;
     }
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        out.clear();
+        return false;
+    };
+    const auto mb = [](qint64 bytes) { return QString::number(bytes >> 20) + QStringLiteral(" MB"); };
+    qint64 total = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         if (!wanted.isEmpty() && !wanted.contains(name, Qt::CaseInsensitive)) continue;
         QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (error) *error = QStringLiteral("无法读取文档的部件：") + name;
-            return false;
+        if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法读取文档的部件：") + name);
+        // Inflated in pieces against the limits: the sizes the container states can lie.
+        QByteArray bytes;
+        char buffer[1 << 16];
+        for (;;) {
+            const qint64 n = file.read(buffer, sizeof buffer);
+            if (n < 0) return fail(QStringLiteral("文档已损坏，部件无法解压：") + name);
+            if (n == 0) break;
+            if (bytes.size() + n > ReadLimits::kZipPartBytes)
+                return fail(TooBigText(
+                    QStringLiteral("部件 %1 解压后超过 %2").arg(name, mb(ReadLimits::kZipPartBytes))));
+            if (total + n > ReadLimits::kZipTotalBytes)
+                return fail(
+                    TooBigText(QStringLiteral("解压后的内容超过 %1").arg(mb(ReadLimits::kZipTotalBytes))));
+            bytes.append(buffer, n);
+            total += n;
         }
-        out.insert(name, file.readAll());
         file.close();
+        if (file.getZipError() != UNZ_OK) return fail(QStringLiteral("文档已损坏，部件校验失败：") + name);
+        out.insert(name, bytes);
     }
+    if (zip.getZipError() != UNZ_OK) return fail(QStringLiteral("文档已损坏，目录无法读取：") + path);
     return true;
 }
 
 namespace {
+
+constexpr int kMaxRow = 1048576, kMaxCol = 16384;
+
+// What a read has taken in so far, and why it stopped.
+struct XlsxReading {
+    qint64 cells = 0;
+    QString error;
+    bool failed() const { return !error.isEmpty(); }
+    bool fail(const QString& why) {
+        if (!failed()) error = why;
+        return false;
+    }
+    // The XML reader's own complaint about a damaged part, with where it found it.
+    bool checkXml(const QXmlStreamReader& r, const QString& part) {
+        if (failed()) return false;
+        if (!r.hasError()) return true;
+        return fail(QStringLiteral("工作簿已损坏，%1 第%2行第%3列：%4")
+                        .arg(part)
+                        .arg(r.lineNumber())
+                        .arg(r.columnNumber())
+                        .arg(r.errorString()));
+    }
+    bool checkText(const QString& text, const QString& where) {
+        if (text.size() <= ReadLimits::kCellText) return true;
+        return fail(
+            TooBigText(QStringLiteral("%1的文字超过 %2 个字符").arg(where).arg(ReadLimits::kCellText)));
+    }
+};
 
 // A stored column width holds the cell padding (5 pixels of a 7-pixel digit): back to characters.
 double CharsOfStoredWidth(double stored) {
@@ -72,10 +124,20 @@ QColor ReadColor(const QXmlStreamAttributes& a) {
     return QColor();
 }
 
-std::vector<XlsxStyle> ReadStyles(const QByteArray& xml) {
+std::vector<XlsxStyle> ReadStyles(const QByteArray& xml, XlsxReading& reading) {
     QHash<int, QString> numFmts;
     std::vector<CellFormat> fonts, fills;
     std::vector<XlsxStyle> styles;
+    if (xml.isEmpty()) return styles; // a workbook without styles
+    // Each entry costs a format in memory: more than spreadsheets allow is no real workbook.
+    const auto tooMany = [&] {
+        const size_t most = size_t(ReadLimits::kStyles);
+        if (size_t(numFmts.size()) <= most && fonts.size() <= most && fills.size() <= most &&
+            styles.size() <= most)
+            return false;
+        reading.fail(TooBigText(QStringLiteral("样式超过 %1 个").arg(ReadLimits::kStyles)));
+        return true;
+    };
     QXmlStreamReader r(xml);
     QString section;
     while (!r.atEnd()) {
@@ -89,6 +151,7 @@ std::vector<XlsxStyle> ReadStyles(const QByteArray& xml) {
         if (!r.isStartElement()) continue;
         const auto n = r.name();
         const auto a = r.attributes();
+        if (tooMany()) return {};
         if (n == QLatin1String("numFmt")) {
             numFmts.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
         } else if (n == QLatin1String("fonts") || n == QLatin1String("fills") || n == QLatin1String("cellXfs") ||
@@ -140,6 +203,8 @@ std::vector<XlsxStyle> ReadStyles(const QByteArray& xml) {
             }
         }
     }
+    if (tooMany()) return {};
+    reading.checkXml(r, QStringLiteral("xl/styles.xml"));
     return styles;
 }
 
@@ -153,6 +218,8 @@ QString ReadRichText(QXmlStreamReader& r) {
         if (r.isStartElement()) {
             if (r.name() == QLatin1String("rPh")) ++phonetic;
             else if (r.name() == QLatin1String("t") && phonetic == 0) text += r.readElementText();
+            // Past what a cell holds the caller refuses it: no need to gather the rest.
+            if (text.size() > ReadLimits::kCellText) break;
         } else if (r.isEndElement()) {
             if (r.name() == QLatin1String("rPh")) --phonetic;
             else if (r.name() == end) break;
@@ -161,22 +228,33 @@ QString ReadRichText(QXmlStreamReader& r) {
     return text;
 }
 
-QStringList ReadSharedStrings(const QByteArray& xml) {
+QStringList ReadSharedStrings(const QByteArray& xml, XlsxReading& reading) {
     QStringList out;
+    if (xml.isEmpty()) return out; // a workbook without shared texts
     QXmlStreamReader r(xml);
-    while (!r.atEnd()) {
+    while (!r.atEnd() && !reading.failed()) {
         r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("si")) out << ReadRichText(r);
+        if (!r.isStartElement() || r.name() != QLatin1String("si")) continue;
+        out << ReadRichText(r);
+        reading.checkText(out.last(), QStringLiteral("共享文字第 %1 条").arg(out.size()));
+        if (out.size() > ReadLimits::kCells)
+            reading.fail(TooBigText(QStringLiteral("共享文字超过 %1 条").arg(ReadLimits::kCells)));
     }
+    reading.checkXml(r, QStringLiteral("xl/sharedStrings.xml"));
     return out;
 }
 
-void ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vector<XlsxStyle>& styles, Worksheet& s) {
+void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& strings,
+               const std::vector<XlsxStyle>& styles, Worksheet& s, XlsxReading& reading) {
     QXmlStreamReader r(xml);
     int row = 0, col = 0, style = 0;
     QString type;
     std::vector<int>* breaks = nullptr;
-    while (!r.atEnd()) {
+    int colsWalked = 0;
+    const auto where = [&] {
+        return QStringLiteral("工作表[%1]单元格 %2%3").arg(s.name, ColumnName(col)).arg(row);
+    };
+    while (!r.atEnd() && !reading.failed()) {
         r.readNext();
         if (!r.isStartElement()) continue;
         const auto n = r.name();
@@ -185,15 +263,28 @@ void ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vec
             const int first = a.value(QLatin1String("min")).toInt(), last = a.value(QLatin1String("max")).toInt();
             // A last column of 16384 is the rest of the sheet: keep only the explicit ones.
             for (int c = first; c >= 1 && c <= std::min(last, first + 1024); ++c) {
+                // Ranges are walked column by column; real ones do not overlap, so a sheet walks
+                // no more columns than it has.
+                if (++colsWalked > kMaxCol + 1025) break;
                 if (a.hasAttribute(QLatin1String("width")))
                     s.colWidths[c] = CharsOfStoredWidth(a.value(QLatin1String("width")).toDouble());
                 if (a.value(QLatin1String("hidden")) == QLatin1String("1") ||
                     a.value(QLatin1String("hidden")) == QLatin1String("true"))
                     s.hiddenCols.insert(c);
             }
+            if (colsWalked > kMaxCol + 1025) {
+                reading.fail(
+                    TooBigText(QStringLiteral("工作表[%1]的列设置超过 %2 列").arg(s.name).arg(kMaxCol)));
+                break;
+            }
         } else if (n == QLatin1String("row")) {
             row = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : row + 1;
             col = 0;
+            if (row < 1 || row > kMaxRow) {
+                reading.fail(QStringLiteral("工作簿已损坏，%1 中的行号无效：%2")
+                                 .arg(part, a.value(QLatin1String("r"))));
+                break;
+            }
             if (a.value(QLatin1String("customHeight")) == QLatin1String("1") ||
                 a.value(QLatin1String("customHeight")) == QLatin1String("true"))
                 s.rowHeights[row] = a.value(QLatin1String("ht")).toDouble();
@@ -203,7 +294,16 @@ void ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vec
         } else if (n == QLatin1String("c")) {
             int rr = row, cc = col + 1;
             if (a.hasAttribute(QLatin1String("r"))) ParseCellRef(a.value(QLatin1String("r")).toString(), &rr, &cc);
+            if (rr < 1 || rr > kMaxRow || cc < 1 || cc > kMaxCol) {
+                reading.fail(QStringLiteral("工作簿已损坏，%1 中的单元格位置无效").arg(part));
+                break;
+            }
             row = rr, col = cc;
+            // The cells the file names, not the range they span: a lone cell far down costs one.
+            if (++reading.cells > ReadLimits::kCells) {
+                reading.fail(TooBigText(QStringLiteral("单元格超过 %1 个").arg(ReadLimits::kCells)));
+                break;
+            }
             type = a.value(QLatin1String("t")).toString();
             style = a.value(QLatin1String("s")).toInt();
             if (style > 0 && size_t(style) < styles.size() && !styles[size_t(style)].format.isDefault())
@@ -212,21 +312,32 @@ void ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vec
             s.at(row, col).formula = r.readElementText();
         } else if (n == QLatin1String("v")) {
             const QString v = r.readElementText();
+            if (!reading.checkText(v, where())) break;
             Cell& c = s.at(row, col);
             if (type == QLatin1String("s")) {
                 const int i = v.toInt();
                 c.value = i >= 0 && i < strings.size() ? strings[i] : QString();
             } else if (type == QLatin1String("b")) {
                 c.value = v == QLatin1String("1");
-            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            } else if (type == QLatin1String("str")) {
                 c.value = v;
+            } else if (type == QLatin1String("e")) {
+                c.value = v;
+                c.error = true;
             } else {
-                const double d = v.toDouble();
+                bool ok = false;
+                const double d = v.toDouble(&ok);
                 const bool date = style >= 0 && size_t(style) < styles.size() && styles[size_t(style)].isDate;
-                c.value = date ? QVariant(FromSerial(d)) : QVariant(d);
+                // A number that is none ("abc", "NaN", "1e309") stays its text for the caller to judge.
+                if (!ok || !std::isfinite(d))
+                    c.value = v;
+                else
+                    c.value = date ? QVariant(FromSerial(d)) : QVariant(d);
             }
         } else if (n == QLatin1String("is")) {
-            s.at(row, col).value = ReadRichText(r);
+            const QString text = ReadRichText(r);
+            if (!reading.checkText(text, where())) break;
+            s.at(row, col).value = text;
         } else if (n == QLatin1String("mergeCell")) {
             const QRect m = ParseRangeRef(a.value(QLatin1String("ref")).toString());
             if (m.isValid()) s.merges.push_back(m);
@@ -245,6 +356,7 @@ void ReadSheet(const QByteArray& xml, const QStringList& strings, const std::vec
             s.landscape = a.value(QLatin1String("orientation")) == QLatin1String("landscape");
         }
     }
+    reading.checkXml(r, part);
 }
 
 QString ResolveTarget(const QString& target) {
@@ -275,10 +387,18 @@ bool ReadXlsx(const QString& path, Workbook& book, QString* error) {
                 rels.insert(r.attributes().value(QLatin1String("Id")).toString(),
                             ResolveTarget(r.attributes().value(QLatin1String("Target")).toString()));
     }
-    const QStringList strings = ReadSharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")));
-    const std::vector<XlsxStyle> styles = ReadStyles(parts.value(QStringLiteral("xl/styles.xml")));
+    XlsxReading reading;
+    const auto failed = [&] {
+        if (error) *error = reading.error;
+        book.clear();
+        return false;
+    };
+    const QStringList strings =
+        ReadSharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")), reading);
+    const std::vector<XlsxStyle> styles = ReadStyles(parts.value(QStringLiteral("xl/styles.xml")), reading);
+    if (reading.failed()) return failed();
     QXmlStreamReader r(wb);
-    while (!r.atEnd()) {
+    while (!r.atEnd() && !reading.failed()) {
         if (r.readNext() != QXmlStreamReader::StartElement) continue;
         if (r.name() == QLatin1String("sheet")) {
             const auto a = r.attributes();
@@ -286,7 +406,12 @@ bool ReadXlsx(const QString& path, Workbook& book, QString* error) {
             for (const auto& attr : a)
                 if (attr.name() == QLatin1String("id")) id = attr.value().toString();
             Worksheet& s = book.addSheet(a.value(QLatin1String("name")).toString());
-            ReadSheet(parts.value(rels.value(id)), strings, styles, s);
+            const QString part = rels.value(id);
+            if (!parts.contains(part)) {
+                reading.fail(QStringLiteral("工作簿已损坏，缺少工作表[%1]的内容").arg(s.name));
+                break;
+            }
+            ReadSheet(parts.value(part), part, strings, styles, s, reading);
         } else if (r.name() == QLatin1String("definedName")) {
             const QString name = r.attributes().value(QLatin1String("name")).toString();
             const QString ref = r.readElementText();
@@ -294,7 +419,9 @@ bool ReadXlsx(const QString& path, Workbook& book, QString* error) {
             if (!name.startsWith(QLatin1String("_xlnm."))) book.names.insert(name, ref);
         }
     }
-    if (r.hasError() || book.sheetCount() == 0) {
+    reading.checkXml(r, QStringLiteral("xl/workbook.xml"));
+    if (reading.failed()) return failed();
+    if (book.sheetCount() == 0) {
         if (error) *error = QStringLiteral("工作簿内容无法读取：") + path;
         book.clear();
         return false;
