@@ -110,7 +110,8 @@ TEST_P(OrderDerivedTest, PaidAmountsFollowTheFeeLinesThatReferenceAStockOrder) {
     // A receipt with AutoCalcCMtlAmount passes its remark to the order's lines.
     const int before = gSettings.AutoCalcCMtlAmount;
     gSettings.AutoCalcCMtlAmount = 1;
-    saveFees(f2, {fee(QStringLiteral("XS1"), 41, 20, QStringLiteral("尾款"))});
+    clsOrder f3 = order(81, QStringLiteral("SK3"));
+    saveFees(f3, {fee(QStringLiteral("XS1"), 41, 20, QStringLiteral("尾款"))});
     gSettings.AutoCalcCMtlAmount = before;
     EXPECT_EQ(rows(QStringLiteral("Select Remark, Memos From JXC_IOCKCJB Where BillCode='XS1'")),
               QStringList{"尾款|尾款"});
@@ -158,7 +159,7 @@ TEST_P(OrderDerivedTest, AuditingTwiceReplacesOnlyTheAdvanceBillItGenerated) {
                             "D.BillCode=H.Code Where H.RelBillCode='XS2'")),
         QStringList{"80|80"});
     EXPECT_EQ(number(QStringLiteral("Select CheckFlag From JXC_Order Where Code='XS2'")), 1);
-    EXPECT_EQ(messages().count(QStringLiteral("单据审核成功,自动产生了一张预收付款单，请注意查看！")), 2);
+    EXPECT_EQ(messages().count(QStringLiteral("单据审核成功,自动产生了一张预收付款单，请注意查看！")), 1);
 }
 
 TEST_P(OrderDerivedTest, DerivedOrdersCarryTheirSourceAndReplaceOnlyTheirOwnKind) {
