@@ -159,7 +159,8 @@ std::shared_ptr<vdb::Recordset> HoldStoredOrderOrRaise(const clsOrder& order, Or
     const mdlIndex::RowState state =
         mdlIndex::HoldAndCompareRow(conn, table, id, order.StoredRow, &changed, &row);
     // An ID another order took after this one was deleted counts as deleted.
-    if (state == mdlIndex::RowState::Gone || row->Value(QStringLiteral("Code")).toString() != order.Code)
+    if (state == mdlIndex::RowState::Gone ||
+        row->Value(QStringLiteral("Code")).toString().compare(order.Code, Qt::CaseInsensitive) != 0)
         RefuseOrderOrRaise(OrderRefusal::Gone, kGoneText);
     if (state == mdlIndex::RowState::Changed)
         RefuseOrderOrRaise(OrderRefusal::Stale, staleReason(order, *row));
