@@ -267,10 +267,16 @@ QString BuildAdvanceSFOrderOrRaise(const clsOrder& order, const QString& date) {
             n->FKType = 1;
             n->Remark = QStringLiteral("采购订单[") + order.BillDate + QStringLiteral("]转预付款");
         }
-        QString day = date;
-        n->Code = mdlSystem::GetNewOrderCode(kind, preCode, format, day);
         OrderWriteFault fault;
-        if (!AddOrder(*n, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
+        bool added = false;
+        // A number another user took meanwhile: the next free one.
+        for (int tries = 0; !added && tries < 5; ++tries) {
+            QString day = date;
+            n->Code = mdlSystem::GetNewOrderCode(kind, preCode, format, day);
+            added = AddOrder(*n, &fault);
+            if (!added && fault.kind != OrderWriteFault::CodeTaken) break;
+        }
+        if (!added) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
         clsFee fee;
         fee.BCSFMoney = order.YUSFK;
         fee.RelBillCode = order.Code;

@@ -3,7 +3,9 @@
 // derived money amounts, the order kind with its companion flags, and a copy of chosen fields. It
 // moves to and from a header row by column name (Serial) and to and from the order window's header
 // field controls (LoadControls, SaveControls).
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class ControlItem;
@@ -81,6 +83,9 @@ public:
     OrderCompanionPtr mcSCD;
     bool HasCW = false;
     OrderCompanionPtr mCW;
+    // The stored header row as this order last read or wrote it, by lower-case column name; empty
+    // for an order never stored. Saves and state changes refuse when the stored row moved on since.
+    QHash<QString, QVariant> StoredRow;
 
     // The discount: |TotalSumHK - TotalPrice| to two places; a zero TotalSumHK first becomes TotalPrice.
     double YHMoney();
@@ -101,7 +106,7 @@ public:
     // bLoad: the current row into the header, column by column in the record set's order; a value
     // that does not convert leaves its field as it was. Saving: the header into the current row; a
     // value the column refuses raises vb::VbError naming the column, so no save keeps a header that
-    // lost a value.
+    // lost a value. A load also keeps the row as StoredRow.
     void Serial(bool bLoad, vdb::Recordset& rs);
 
     // The order window's header field controls (order_controls.cpp). load true: LoadControls.

@@ -82,9 +82,6 @@ void UpdateRelOrderInfoDel(const clsOrder& order, vgrid::FlexGrid* grid);
 // left out).
 double StockOfMaterial(vdb::Vollex11Conn& conn, const QString& warehouse, const QString& code);
 
-// The number a refusal of negative stock is raised with; its description is the text the user is told.
-constexpr int kNegativeStockRefused = 20160;
-
 // The floor under the stock rows of one work (a save, delete or void with everything it drags along),
 // living inside its transaction after the stock lock. While it lives, every recount of
 // ApplyStockTouchOrRaise notes what each row it rewrites held before the work and holds after it.
@@ -97,7 +94,8 @@ public:
     ~StockFloor();
     StockFloor(const StockFloor&) = delete;
     StockFloor& operator=(const StockFloor&) = delete;
-    // Raises kNegativeStockRefused with the text naming the goods and warehouse of the first such row.
+    // Refuses (a rule refusal, see RefuseOrderOrRaise) with the text naming the goods and warehouse of
+    // the first such row.
     void CheckOrRaise();
 
 private:

@@ -11,6 +11,7 @@
 #include "stock/order_numbers.h"
 #include "stock/order_save.h"
 #include "stock/order_save_support.h"
+#include "stock/order_state.h"
 #include "stock/order_writes.h"
 
 #include <QRandomGenerator>
@@ -33,18 +34,6 @@ void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& co
     for (const auto& ref : refs)
         if (ref.first == code) return;
     refs.push_back({code, kind});
-}
-
-// Whether the order's number is stored in its kind's header table; a failed read raises, so a save
-// never takes a stored order for a new one.
-bool storedOrderOrRaise(const clsOrder& order) {
-    RecordsetPtr rs =
-        OrderSaveConn().OpenOrRaise(QStringLiteral("Select ID From ") + OrderTblOrRaise(order.OrderType()) +
-                                        QStringLiteral(" Where Code =?"),
-                                    {order.Code});
-    const bool found = !rs->EOF_();
-    rs->Close();
-    return found;
 }
 
 bool isFeeTable(const QString& table) {
@@ -171,12 +160,14 @@ OrderSaveOutcome RunOrderWork(const char* procedure, const clsOrder& order, cons
                                 }
                             }
                         },
-                        // A refusal is told as it stands and is no failure to log.
-                        {kNegativeStockRefused, [&](int number, const QString& description) {
+                        // A refusal (a stale window, a state that forbids the work, stock that would
+                        // go below zero) is told as it stands and is no failure to log.
+                        {kOrderRefused, [&](int number, const QString& description) {
                              why = description;
-                             refused = number == kNegativeStockRefused;
+                             refused = number == kOrderRefused;
                          }});
     gOrderSaveRunning = false;
+    if (refused) out.refusal = TakeOrderRefusal();
     if (!out.ok) out.message = refused ? why : failText.arg(order.Code, why);
     return out;
 }
@@ -211,7 +202,8 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
     auto body = [&] {
         const QString T = GetOrderDetailTblName(order.OrderType());
         StoredOrderState old;
-        const bool stored = !order.Code.isEmpty() && storedOrderOrRaise(order);
+        // Held until the end: nobody audits, changes or deletes it before this save lands.
+        const bool stored = !order.Code.isEmpty() && HoldStoredOrderOrRaise(order, OrderAct::Save);
         if (stored) old = storedStateOf(order);
         OrderWriteFault fault;
         bool written = stored ? EditOrder(order, &fault) : AddOrder(order, &fault);
@@ -241,6 +233,7 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         // Orders only the old lines referenced lose what those lines executed or paid.
         settleReferencesOrRaise(order, old);
         UpdateCrmInfoOrRaise(order);
+        KeepStoredRowOrRaise(order);
     };
     auto restore = [&] {
         order = before;
@@ -256,6 +249,7 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
 }
 
 void DeleteWholeOrderOrRaise(clsOrder& order) {
+    HoldStoredOrderOrRaise(order, OrderAct::Delete);
     const StoredOrderState old = storedStateOf(order);
     OrderWriteFault fault;
     if (!DelOrder(order, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
@@ -273,17 +267,26 @@ OrderSaveOutcome DeleteWholeOrder(clsOrder& order) {
 OrderSaveOutcome VoidWholeOrder(clsOrder& order) {
     SaveProgress progress(QStringLiteral("开始删除数据"));
     const long flagBefore = order.FlagE;
+    const auto rowBefore = order.StoredRow;
     OrderSaveOutcome out = RunOrderWork(
         "VoidWholeOrder", order, QStringLiteral("单据[%1]未能作废：%2"),
         [&] {
+            HoldStoredOrderOrRaise(order, OrderAct::Void);
             const StoredOrderState old = storedStateOf(order);
             OrderWriteFault fault;
             if (!VoidOrder(order, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
             ApplyStockTouchOrRaise(old.touch);
             settleReferencesOrRaise(order, old);
+            KeepStoredRowOrRaise(order);
         },
-        [&] { order.FlagE = flagBefore; });
-    if (!out.ok) order.FlagE = flagBefore;
+        [&] {
+            order.FlagE = flagBefore;
+            order.StoredRow = rowBefore;
+        });
+    if (!out.ok) {
+        order.FlagE = flagBefore;
+        order.StoredRow = rowBefore;
+    }
     return out;
 }
 

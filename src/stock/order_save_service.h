@@ -17,10 +17,15 @@ class FlexGrid;
 
 namespace mdlJxc {
 
+// Why the stored order refused the work (order_state.h): a rule of its state, a change by another
+// user since the order was read (the window offers to load it again), or its deletion.
+enum class OrderRefusal { None, Rule, Stale, Gone };
+
 struct OrderSaveOutcome {
     bool ok = false;
     bool renumbered = false; // the number was taken meanwhile: the order was saved under the next one
-    QString message;         // for the user, in Chinese, when !ok
+    OrderRefusal refusal = OrderRefusal::None; // message holds the reason alone
+    QString message;                           // for the user, in Chinese, when !ok
 };
 
 // A new order (no stored row with its Code) is added, a stored one rewritten with its lines.
@@ -40,8 +45,8 @@ void DeleteWholeOrderOrRaise(clsOrder& order);
 // Runs body in one transaction that first takes the stock lock, at most one at a time; a deadlock or
 // serialisation failure is tried again after restore() put the caller's objects back. A failure is
 // logged and told with failText ("%1" the order's number, "%2" the reason). Before it commits, the
-// stock rows the body recounted are held to the floor (StockFloor); a refusal rolls all of it back and
-// is told with its own text.
+// stock rows the body recounted are held to the floor (StockFloor). A refusal, of the stored order or
+// of stock below zero, rolls all of it back and is told as it was raised, unlogged.
 OrderSaveOutcome RunOrderWork(const char* procedure, const clsOrder& order, const QString& failText,
                               const std::function<void()>& body, const std::function<void()>& restore);
 

@@ -5,6 +5,7 @@
 #include "core/dates.h"
 #include "core/text_convert.h"
 #include "data/grid_load.h"
+#include "data/row_guard.h"
 #include "platform/db/recordset.h"
 #include "platform/vb/vb_error.h"
 
@@ -226,4 +227,5 @@ void clsOrder::Serial(bool bLoad, vdb::Recordset& rs) {
         if (!rs.CanStore(i, *v, &why)) throw vb::VbError(vb::ErrNo::TypeMismatch, why);
         rs.SetValue(i, *v);
     }
+    if (bLoad) StoredRow = mdlIndex::SnapshotRow(rs);
 }

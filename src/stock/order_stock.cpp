@@ -11,6 +11,7 @@
 #include "stock/mtl_stock.h"
 #include "stock/order_header.h"
 #include "stock/order_save_support.h"
+#include "stock/order_state.h"
 #include "stock/stock_sums.h"
 
 #include <QCoreApplication>
@@ -157,8 +158,8 @@ void StockFloor::CheckOrRaise() {
     for (const FloorRow* row : lowered) {
         const auto [name, type] = goods.value(row->code.toCaseFolded(), {QString(), 0});
         if (mdlMtl::NegativeStockSkipsType(type)) continue;
-        vb::Err().Raise(kNegativeStockRefused,
-                        mdlMtl::NegativeStockText(row->code, name, row->ck, row->before, row->after));
+        RefuseOrderOrRaise(OrderRefusal::Rule,
+                           mdlMtl::NegativeStockText(row->code, name, row->ck, row->before, row->after));
     }
 }
 

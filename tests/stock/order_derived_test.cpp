@@ -12,6 +12,8 @@
 #include "shell/shell_links.h"
 #include "stock/order_derived.h"
 #include "stock/order_fee.h"
+#include "stock/order_kinds.h"
+#include "stock/order_numbers.h"
 #include "stock/order_writes.h"
 #include "stock/stock_links.h"
 
@@ -110,7 +112,8 @@ TEST_P(OrderDerivedTest, PaidAmountsFollowTheFeeLinesThatReferenceAStockOrder) {
     // A receipt with AutoCalcCMtlAmount passes its remark to the order's lines.
     const int before = gSettings.AutoCalcCMtlAmount;
     gSettings.AutoCalcCMtlAmount = 1;
-    saveFees(f2, {fee(QStringLiteral("XS1"), 41, 20, QStringLiteral("尾款"))});
+    clsOrder f3 = order(81, QStringLiteral("SK3"));
+    saveFees(f3, {fee(QStringLiteral("XS1"), 41, 20, QStringLiteral("尾款"))});
     gSettings.AutoCalcCMtlAmount = before;
     EXPECT_EQ(rows(QStringLiteral("Select Remark, Memos From JXC_IOCKCJB Where BillCode='XS1'")),
               QStringList{"尾款|尾款"});
@@ -158,7 +161,31 @@ TEST_P(OrderDerivedTest, AuditingTwiceReplacesOnlyTheAdvanceBillItGenerated) {
                             "D.BillCode=H.Code Where H.RelBillCode='XS2'")),
         QStringList{"80|80"});
     EXPECT_EQ(number(QStringLiteral("Select CheckFlag From JXC_Order Where Code='XS2'")), 1);
-    EXPECT_EQ(messages().count(QStringLiteral("单据审核成功,自动产生了一张预收付款单，请注意查看！")), 2);
+    EXPECT_EQ(messages().count(QStringLiteral("单据审核成功,自动产生了一张预收付款单，请注意查看！")), 1);
+}
+
+TEST_P(OrderDerivedTest, AnAdvanceBillWhoseNumberAnotherSessionTakesMeanwhileTakesTheNextOne) {
+    clsOrder po = order(1, QStringLiteral("CG1"));
+    po.YUSFK = 200;
+    ASSERT_TRUE(mdlJxc::AddOrder(po));
+    long grid = 0, soft = 0, inOut = 0, rel = 0;
+    QString caption, preCode, format, path, rpt, day = QStringLiteral("2024-05-07");
+    mdlJxc::InitOrderInfo(71, grid, caption, soft, inOut, preCode, format, rel, path, rpt);
+    const QString taken = mdlSystem::GetNewOrderCode(71, preCode, format, day);
+    ASSERT_FALSE(taken.isEmpty());
+    // Another user's payment bill under that number, written under the new-key lock, not yet committed.
+    vrtest::OtherSession other(*db, [&](Vollex11Conn& c) {
+        if (!c.LockForNewID(QStringLiteral("JXC_SFB"))) vdb::RaiseDbError(c);
+        c.ExecuteOrRaise(QStringLiteral("Insert Into JXC_SFB (ID, Code, OrderType) Values (900, ?, 71)"),
+                         {taken});
+    });
+    other.WaitStarted();
+    QString code;
+    EXPECT_TRUE(mdlJxc::BuildAdvanceSFOrder(po, QStringLiteral("2024-05-07"), &code));
+    EXPECT_EQ(other.Finish(), QString());
+    EXPECT_FALSE(code.isEmpty());
+    EXPECT_NE(code, taken);
+    EXPECT_EQ(count(QStringLiteral("JXC_SFB"), QStringLiteral("RelBillCode='CG1'")), 1);
 }
 
 TEST_P(OrderDerivedTest, DerivedOrdersCarryTheirSourceAndReplaceOnlyTheirOwnKind) {

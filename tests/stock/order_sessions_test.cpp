@@ -4,10 +4,13 @@
 // success is there.
 #include "order_save_fixture.h"
 #include "stock/order_fee.h"
+#include "stock/order_kinds.h"
+#include "stock/order_state.h"
 #include "stock/order_writes.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 
@@ -79,8 +82,52 @@ clsOrder workerOrder(long kind, const QString& code, const QString& in, const QS
     return o;
 }
 
+// The orders every session works on from copies it read a moment before, as a window does: purchase
+// orders with an advance, and receipts into W1.
+const QStringList kSharedOrders{QStringLiteral("PO1"), QStringLiteral("PO2"), QStringLiteral("SR1"),
+                                QStringLiteral("SR2"), QStringLiteral("SR3")};
+
+long sharedKind(const QString& code) {
+    return code.startsWith(QLatin1String("PO")) ? 1 : 31;
+}
+
+// One command on a shared order from the session's copy of it, refused by the copy as the window
+// refuses it: "LAND op code", "REFUSED op code kind reason", "SKIP op code" or "FAIL why".
+QString workOnShared(QRandomGenerator& random, const QString& code) {
+    clsOrder copy;
+    copy.SetOrderType(sharedKind(code));
+    copy.Code = code;
+    std::shared_ptr<vdb::Recordset> rs;
+    if (!mdlJxc::GetOrderInfo(copy, copy.OrderType(), rs)) return QStringLiteral("SKIP READ ") + code;
+    rs.reset();
+    QThread::msleep(random.bounded(2, 25)); // the user looks at it while others work
+    const int pick = random.bounded(10);
+    QString op;
+    mdlJxc::OrderSaveOutcome out;
+    if (pick < 5 || copy.OrderType() == 1) {
+        // The audit button audits what the copy shows unaudited, and un-audits the rest.
+        op = copy.CheckFlag == 1 ? QStringLiteral("UNAUDIT") : QStringLiteral("AUDIT");
+        out = mdlJxc::AuditWholeOrder(copy, copy.CheckFlag == 1 ? 0 : 1, QStringLiteral("2024-05-07"));
+    } else if (copy.CheckFlag == 1) {
+        return QStringLiteral("SKIP EDIT ") + code;
+    } else if (pick < 9) {
+        op = QStringLiteral("SAVE");
+        vgrid::FlexGrid g;
+        putLines(g, {workerLine(QStringLiteral("M3"), 1 + random.bounded(4), 5, {}, 0)});
+        copy.BillMan = gSession.UserName;
+        out = mdlJxc::SaveWholeOrder(copy, &g);
+    } else {
+        op = QStringLiteral("DEL");
+        out = mdlJxc::DeleteWholeOrder(copy);
+    }
+    if (out.ok) return QStringLiteral("LAND %1 %2").arg(op, code);
+    if (out.refusal == mdlJxc::OrderRefusal::None) return QStringLiteral("FAIL ") + out.message;
+    return QStringLiteral("REFUSED %1 %2 %3 %4").arg(op, code).arg(int(out.refusal)).arg(out.message);
+}
+
 // The worker: a few receipts against P, issues, an audit of sales order DD with its advance, a void
-// and a delete; each outcome on a line of its own ("OK code", "GONE code", "FAIL why").
+// and a delete, and commands on the shared orders; each outcome on a line of its own ("OK code",
+// "GONE code", "FAIL why", and those of workOnShared).
 TEST(OrderSessionWorker, Run) {
     if (!qEnvironmentVariableIsSet(kWorkerDb)) GTEST_SKIP() << "run by the sessions test";
     SessionWorker w;
@@ -104,8 +151,12 @@ TEST(OrderSessionWorker, Run) {
     }
     QRandomGenerator random(task.toUInt() * 7919u + 13u);
     std::vector<clsOrder> mine;
-    for (int step = 0; step < 6; ++step) {
+    for (int step = 0; step < 10; ++step) {
         const QString code = QStringLiteral("S%1-%2").arg(task).arg(step);
+        if (step % 2 == 1) {
+            say(workOnShared(random, kSharedOrders[random.bounded(int(kSharedOrders.size()))]));
+            continue;
+        }
         const int pick = random.bounded(10);
         mdlJxc::OrderSaveOutcome out;
         if (pick < 4 || mine.empty()) {
@@ -156,6 +207,39 @@ protected:
         return p;
     }
     std::vector<std::unique_ptr<QProcess>> workers;
+    // Every refusal was told; every shared order was audited and un-audited in turn, never rewritten
+    // or deleted while audited (a stale rewrite stores it unaudited, a stale delete leaves an audit
+    // standing), and has at most one advance bill.
+    void expectSharedOrdersTrue(const QStringList& landed, const QStringList& refused) {
+        for (const QString& r : refused) {
+            const QStringList f = r.split(QLatin1Char(' '));
+            EXPECT_TRUE(f.size() >= 4 && f[2].toInt() > 0 && !f.mid(3).join(QString()).isEmpty())
+                << r.toStdString();
+        }
+        for (const QString& code : kSharedOrders) {
+            SCOPED_TRACE(code.toStdString());
+            const int audited = int(landed.count(QStringLiteral("AUDIT ") + code)) -
+                                int(landed.count(QStringLiteral("UNAUDIT ") + code));
+            const bool deleted = landed.contains(QStringLiteral("DEL ") + code);
+            const QString table =
+                sharedKind(code) == 1 ? QStringLiteral("JXC_Order") : QStringLiteral("JXC_IOCK");
+            EXPECT_EQ(count(table, QStringLiteral("Code='%1'").arg(code)), deleted ? 0 : 1);
+            EXPECT_EQ(audited, deleted ? 0
+                                       : number(QStringLiteral("Select CheckFlag From ") + table +
+                                                    QStringLiteral(" Where Code=?"),
+                                                {code}));
+            EXPECT_LE(count(QStringLiteral("JXC_SFB"), QStringLiteral("RelBillCode='%1'").arg(code)), 1);
+        }
+        QStringList figures;
+        for (const char* op : {"AUDIT", "UNAUDIT", "SAVE", "DEL"}) {
+            const QString prefix = QString::fromLatin1(op) + QLatin1Char(' ');
+            figures << QStringLiteral("%1 %2 landed, %3 refused")
+                           .arg(QString::fromLatin1(op))
+                           .arg(landed.filter(QRegularExpression(QLatin1Char('^') + prefix)).size())
+                           .arg(refused.filter(QRegularExpression(QLatin1Char('^') + prefix)).size());
+        }
+        std::printf("[ sessions ] %s\n", figures.join(QStringLiteral("; ")).toUtf8().constData());
+    }
     void expectExecutedAmountsMatch() {
         for (const QString& code : {QStringLiteral("M1"), QStringLiteral("M2")}) {
             const double exec =
@@ -176,9 +260,14 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
     clsOrder dd = order(2, QStringLiteral("DD"));
     dd.YUSFK = 100;
     ASSERT_TRUE(mdlJxc::AddOrder(dd));
+    for (const QString& code : kSharedOrders) {
+        clsOrder o = order(sharedKind(code), code, QStringLiteral("W1"));
+        o.YUSFK = sharedKind(code) == 1 ? 50 : 0;
+        save(o, {line(QStringLiteral("M3"), 2, 5)});
+    }
     for (int i = 0; i < 20; ++i)
         startWorker(QString::number(i));
-    QStringList saved, gone, failures;
+    QStringList saved, gone, failures, landed, refused;
     int audits = 0;
     for (auto& w : workers) {
         ASSERT_TRUE(w->waitForFinished(60000)) << "a session did not end";
@@ -187,9 +276,12 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
             if (line.startsWith(QLatin1String("OK "))) saved << line.mid(3);
             if (line.startsWith(QLatin1String("GONE "))) gone << line.mid(5);
             if (line.startsWith(QLatin1String("FAIL "))) failures << line.mid(5);
+            if (line.startsWith(QLatin1String("LAND "))) landed << line.mid(5);
+            if (line.startsWith(QLatin1String("REFUSED "))) refused << line.mid(8);
             if (line == QLatin1String("AUDIT")) ++audits;
         }
     }
+    expectSharedOrdersTrue(landed, refused);
     EXPECT_GT(saved.size(), 40);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
     for (const QString& code : saved) {
@@ -197,7 +289,8 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
             count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='%1' And FlagE<>-1").arg(code)) == 1;
         EXPECT_EQ(stored, !gone.contains(code)) << code.toStdString();
     }
-    EXPECT_EQ(count(QStringLiteral("JXC_IOCK"), QStringLiteral("OrderType In (31,41) And FlagE<>-1")),
+    EXPECT_EQ(count(QStringLiteral("JXC_IOCK"),
+                    QStringLiteral("OrderType In (31,41) And FlagE<>-1 And Code Not Like 'SR%'")),
               saved.size() - gone.size());
     if (audits > 0) {
         EXPECT_EQ(count(QStringLiteral("JXC_SFB"), QStringLiteral("RelBillCode='DD'")), 1);

@@ -90,11 +90,17 @@ bool SaveAuthInfoOneAfter(int kind, const QString& tableName, int recordID) {
         default:
             break;
         }
-        if (tableName == QLatin1String("JXC_Order") || tableName == QLatin1String("JXC_IOCK"))
-            conn.ExecuteOrRaise(QStringLiteral("Update ") + tableName +
-                                    QStringLiteral(" Set CheckFlag=1 Where ID=?"),
-                                {recordID});
-        if (tableName == QLatin1String("JXC_Order") && mdlLinks::Records().orderAudited)
+        // An order audited already (by its audit command, or by an earlier conclusion of a flow
+        // started again) is not audited twice: no second advance bill.
+        bool audited = false;
+        if (tableName == QLatin1String("JXC_Order") || tableName == QLatin1String("JXC_IOCK")) {
+            conn.ExecuteOrRaise(
+                QStringLiteral("Update ") + tableName +
+                    QStringLiteral(" Set CheckFlag=1 Where ID=? And (CheckFlag Is Null Or CheckFlag<>1)"),
+                {recordID});
+            audited = conn.RowsAffected() > 0;
+        }
+        if (audited && tableName == QLatin1String("JXC_Order") && mdlLinks::Records().orderAudited)
             mdlLinks::Records().orderAudited(recordID);
         return true;
     });

@@ -43,6 +43,9 @@ class FlexGrid;
 namespace vdb {
 class Recordset;
 }
+namespace mdlJxc {
+struct OrderSaveOutcome;
+}
 namespace mdlControl {
 class ElasticPane;
 }
@@ -453,6 +456,12 @@ private:
     void runDerived(const QString& key);
     bool printWithSave(bool askFirst);
     void showAuditState();
+    // A refusal on the stored order, told: another user's change offers to load the order again
+    // (the question follows the reason), a deletion keeps what the user typed. False when out is a
+    // failure of another kind, for the caller to tell.
+    bool tellStoredRefusal(const mdlJxc::OrderSaveOutcome& out, const QString& question);
+    // The shown order as stored now; its number gone: told, the window keeps what it shows.
+    void reloadOrder();
     std::shared_ptr<clsMtl> productLineFromControls();
     std::shared_ptr<vdb::Recordset> mRsFind;
 };

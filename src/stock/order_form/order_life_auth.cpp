@@ -147,6 +147,12 @@ void dlgOrder::SaveAuthInfo() {
             if (!GetOrderFromUI(header)) return;
             *mcOrder = header;
         }
+        // Where the approver found the order: a step another user took meanwhile is refused.
+        mdlDoc::AuthSeen seen;
+        seen.code = mcOrder->Code;
+        if (mcOrder->StoredRow.contains(QStringLiteral("authstepno")))
+            seen.stepNo = int(mcOrder->StoredRow.value(QStringLiteral("authstepno")).toDouble());
+        seen.status = mcOrder->StoredRow.value(QStringLiteral("authstatus")).toString();
         const bool wasNew = !mdlJxc::IsExistOrder(*mcOrder);
         mdlOrderLife::SavePropOptions opts;
         opts.lines = mlngChildGridType > 0 && (mlngPropType == 1 || mlngPropType == 4) ? grdPage : nullptr;
@@ -156,7 +162,8 @@ void dlgOrder::SaveAuthInfo() {
                                    mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr,
                                    mdlOrderLife::SavePropAfterLines(opts));
         if (!out.ok) {
-            MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
+            if (!tellStoredRefusal(out, QStringLiteral("，审批未保存。是否重新载入该单据？")))
+                MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
             return;
         }
         mcOrder->OperType = mlngAuthMode == 1 ? 5 : 3;
@@ -164,7 +171,7 @@ void dlgOrder::SaveAuthInfo() {
         using mdlDoc::AuthOutcome;
         const AuthOutcome outcome =
             mdlDoc::SaveAuthInfoOneEx(mstrCaption, int(mcOrder->FlowID), int(mlngGridType), mstrOrderTable,
-                                      int(mcOrder->ID), result, QString(), QString());
+                                      int(mcOrder->ID), result, QString(), QString(), seen);
         switch (outcome) {
         case AuthOutcome::Recorded:
             break;
@@ -186,6 +193,9 @@ void dlgOrder::SaveAuthInfo() {
             return;
         case AuthOutcome::Conflict:
             MsgBox(mdlDoc::kAuthConflictText, vbExclamation);
+            return;
+        case AuthOutcome::Concluded:
+            MsgBox(mdlDoc::kAuthConcludedText, vbExclamation);
             return;
         }
         // The engine wrote the state columns: the list's row and the caller read them again.

@@ -18,6 +18,7 @@
 #include "stock/order_save.h"
 #include "stock/order_save_service.h"
 #include "stock/order_save_support.h"
+#include "stock/order_state.h"
 #include "stock/order_writes.h"
 
 #include <QAction>
@@ -38,19 +39,7 @@ void lifePaintFlag(QLabel* label, const QColor& colour) {
 const QString kLifeNotStored =
     QStringLiteral("当前单据还未保存到数据库中，或者还未选择单据！请先保存当前单据或重新选择单据！");
 
-// Writes the header's state in one transaction (with whatever goes along); false after a failure,
-// which is logged.
-bool lifeWriteHeaderState(clsOrder& order, const std::function<void()>& along = {}) {
-    const mdlJxc::OrderSaveOutcome out = mdlJxc::RunOrderWork(
-        "EditOrder", order, QStringLiteral("单据[%1]：%2"),
-        [&] {
-            mdlJxc::OrderWriteFault fault;
-            if (!mdlJxc::EditOrder(order, &fault)) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
-            if (along) along();
-        },
-        [] {});
-    return out.ok;
-}
+const QString kReloadQuestion = QStringLiteral("，是否重新载入该单据？");
 
 } // namespace
 
@@ -101,7 +90,8 @@ bool dlgOrder::deleteOrder() {
         return false;
     const mdlJxc::OrderSaveOutcome out = mdlJxc::DeleteWholeOrder(*mcOrder);
     if (!out.ok) {
-        MsgBox(out.message, vbExclamation);
+        if (!tellStoredRefusal(out, QStringLiteral("，未能删除。是否重新载入该单据？")))
+            MsgBox(out.message, vbExclamation);
         return false;
     }
     if (mCtrlItems) mCtrlItems->ClearText();
@@ -137,7 +127,8 @@ bool dlgOrder::voidOrder() {
     // Only the state columns are written: the controls are not taken into the order.
     const mdlJxc::OrderSaveOutcome out = mdlJxc::VoidWholeOrder(*mcOrder);
     if (!out.ok) {
-        MsgBox(out.message, vbExclamation);
+        if (!tellStoredRefusal(out, QStringLiteral("，未能作废。是否重新载入该单据？")))
+            MsgBox(out.message, vbExclamation);
         mbChanged = false;
         return false;
     }
@@ -176,34 +167,19 @@ void dlgOrder::ProcAudit(long n) {
                    vbInformation);
             return;
         }
-        const long flag = mcOrder->CheckFlag;
-        const QString man = mcOrder->AuthMan, date = mcOrder->AuthDate;
-        mcOrder->CheckFlag = n;
-        if (n == 1) {
-            mcOrder->AuthDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            mcOrder->AuthMan = gSession.UserName;
-        } else {
-            mcOrder->AuthDate.clear();
-            mcOrder->AuthMan.clear();
-        }
-        // The advance bill of a purchase or sales order lands with its audit or not at all.
+        // The stored order decides, under the order lock: an order another user audited, un-audited
+        // or changed since this window read it is told, not written over.
         QString advance;
-        const bool withAdvance = n == 1 && mlngOrderType <= 9 && mcOrder->YUSFK > 0;
-        const bool ok = lifeWriteHeaderState(*mcOrder, [&] {
-            if (withAdvance)
-                advance = mdlJxc::BuildAdvanceSFOrderOrRaise(
-                    *mcOrder, dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")));
-        });
-        if (!ok) {
-            mcOrder->CheckFlag = flag;
-            mcOrder->AuthMan = man;
-            mcOrder->AuthDate = date;
-            MsgBox(QStringLiteral("无法完成此操作"), vbExclamation);
+        const mdlJxc::OrderSaveOutcome out = mdlJxc::AuditWholeOrder(
+            *mcOrder, n, dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")), &advance);
+        if (!out.ok) {
+            if (!tellStoredRefusal(out, kReloadQuestion))
+                MsgBox(QStringLiteral("无法完成此操作"), vbExclamation);
         } else if (n == 1) {
             lblFlag->setText(QStringLiteral("已审核"));
             if (mlngOrderType > 9)
                 MsgBox(QStringLiteral("单据审核成功！"), vbInformation);
-            else if (withAdvance && !advance.isEmpty())
+            else if (!advance.isEmpty())
                 MsgBox(QStringLiteral("单据审核成功,自动产生了一张预收付款单，请注意查看！"), vbExclamation);
             SetLock(true);
         } else {
@@ -235,11 +211,10 @@ void dlgOrder::ProcExec(long n) {
                    vbExclamation);
             return;
         }
-        const long before = mcOrder->FlagE;
-        mcOrder->FlagE = n;
-        if (!lifeWriteHeaderState(*mcOrder)) {
-            mcOrder->FlagE = before;
-            MsgBox(QStringLiteral("无法完成此操作"), vbExclamation);
+        const mdlJxc::OrderSaveOutcome out = mdlJxc::ExecWholeOrder(*mcOrder, n);
+        if (!out.ok) {
+            if (!tellStoredRefusal(out, kReloadQuestion))
+                MsgBox(QStringLiteral("无法完成此操作"), vbExclamation);
             UpdateFlagLabel();
             return;
         }
@@ -266,11 +241,10 @@ void dlgOrder::ProcRef(long n) {
             MsgBox(kLifeNotStored, vbExclamation);
             return;
         }
-        const long before = mcOrder->FlagF;
-        mcOrder->FlagF = n;
-        if (!lifeWriteHeaderState(*mcOrder)) {
-            mcOrder->FlagF = before;
-            MsgBox(QStringLiteral("无法完成此操作"), vbExclamation);
+        const mdlJxc::OrderSaveOutcome out = mdlJxc::RefWholeOrder(*mcOrder, n);
+        if (!out.ok) {
+            if (!tellStoredRefusal(out, kReloadQuestion))
+                MsgBox(QStringLiteral("无法完成此操作"), vbExclamation);
             return;
         }
         mcOrderOld = mcOrder->Clone();
@@ -296,16 +270,10 @@ void dlgOrder::finishWork(long flag) {
             MsgBox(QStringLiteral("还未审核不能做完工处理！"), vbExclamation);
             return;
         }
-        const mdlJxc::OrderSaveOutcome out = mdlJxc::RunOrderWork(
-            "ProcFinish", *mcOrder, QStringLiteral("单据[%1]：%2"),
-            [&] {
-                mdlJxc::OrderSaveConn().ExecuteOrRaise(QStringLiteral("Update ") + mstrOrderTable +
-                                                           QStringLiteral(" Set FlagFinish=? Where ID=?"),
-                                                       {qlonglong(flag), qlonglong(mcOrder->ID)});
-            },
-            [] {});
+        const mdlJxc::OrderSaveOutcome out = mdlJxc::FinishWholeOrder(*mcOrder, flag);
         if (!out.ok) {
-            MsgBox(QStringLiteral("无法完成此操作"), vbExclamation);
+            if (!tellStoredRefusal(out, kReloadQuestion))
+                MsgBox(QStringLiteral("无法完成此操作"), vbExclamation);
             return;
         }
         if (!mcOrder->mcSCD) mcOrder->mcSCD = std::make_shared<clsOrderCompanion>();
@@ -313,6 +281,42 @@ void dlgOrder::finishWork(long flag) {
         mdlJxc::InitOperCmdsSC(tbrTop[0], mlngOrderType, *mcOrder);
         ToolButton(QStringLiteral("Oper"))->setVisible(!mbKDMode);
     });
+}
+
+bool dlgOrder::tellStoredRefusal(const mdlJxc::OrderSaveOutcome& out, const QString& question) {
+    switch (out.refusal) {
+    case mdlJxc::OrderRefusal::None:
+        return false;
+    case mdlJxc::OrderRefusal::Rule:
+        MsgBox(out.message, vbExclamation);
+        return true;
+    case mdlJxc::OrderRefusal::Gone:
+        MsgBox(out.message + QStringLiteral("！"), vbExclamation);
+        return true;
+    case mdlJxc::OrderRefusal::Stale:
+        if (MsgBox(out.message + question, vbYesNo | vbQuestion) == vbYes) reloadOrder();
+        return true;
+    }
+    return false;
+}
+
+void dlgOrder::reloadOrder() {
+    if (!mcOrder) return;
+    auto order = std::make_shared<clsOrder>();
+    order->Code = mcOrder->Code;
+    order->SetOrderType(mlngOrderType);
+    order->InOutType = mlngInOutType;
+    std::shared_ptr<vdb::Recordset> rs;
+    if (!mdlJxc::GetOrderInfo(*order, mlngOrderType, rs)) {
+        MsgBox(QStringLiteral("该单据已经被其他用户删除！"), vbExclamation);
+        return;
+    }
+    mlngOperType = 3;
+    mcOrder = order;
+    mcOrderOld = mcOrder->Clone();
+    LoadUIFromOrder(mcOrder);
+    if (mCtrlItems) mCtrlItems->MarkClean();
+    mbChanged = false;
 }
 
 void dlgOrder::FindOrder(long dir) {

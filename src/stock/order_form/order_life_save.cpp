@@ -27,6 +27,14 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 
+namespace {
+
+// After a refusal on the stored order the window keeps what the user typed unless he reloads.
+const QString kSaveReloadQuestion =
+    QStringLiteral("，您的修改未保存。是否重新载入该单据？\r选“否”保留您输入的内容。");
+
+} // namespace
+
 bool dlgOrder::GetOrderFromUI(clsOrder& cOrder) {
     if (mbNeedCalc) {
         CalcOrderFeePrice(QString());
@@ -136,7 +144,8 @@ bool dlgOrder::saveOrderNow(bool bAdd) {
                                    mdlOrderLife::SavePropAfterLines(opts));
         mcOrder->OperType = 3;
         if (!out.ok) {
-            MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
+            if (!tellStoredRefusal(out, kSaveReloadQuestion))
+                MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
             return false;
         }
         afterSaved(true);
@@ -218,7 +227,8 @@ bool dlgOrder::editStoredOrder(bool bCollect) {
                                mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr,
                                mdlOrderLife::SavePropAfterLines(opts));
     if (!out.ok) {
-        MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
+        if (!tellStoredRefusal(out, kSaveReloadQuestion))
+            MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
         return false;
     }
     afterSaved(false);

@@ -93,6 +93,17 @@ TEST_P(AuthEffects, AContractPaymentRecomputesItsContractAndOrdersCountAsAudited
     EXPECT_EQ(num(QStringLiteral("Select CheckFlag From JXC_IOCK Where ID=1")), 0);
 }
 
+TEST_P(AuthEffects, AnOrderIsAuditedOnceThoughItsFlowConcludesAgain) {
+    exec(QStringLiteral("Insert Into JXC_Order (ID, CheckFlag) Values (1,0),(2,1)"));
+    QList<int> audited;
+    mdlLinks::Records().orderAudited = [&](int id) { audited << id; };
+    // Order 2 was audited by its audit command; order 1 concludes twice (its flow started again).
+    for (int id : {1, 2, 1})
+        ASSERT_TRUE(mdlDoc::SaveAuthInfoOneAfter(9, QStringLiteral("JXC_Order"), id));
+    EXPECT_EQ(audited, QList<int>{1});
+    EXPECT_EQ(num(QStringLiteral("Select Sum(CheckFlag) From JXC_Order")), 2);
+}
+
 TEST_P(AuthEffects, AFailingEffectUndoesTheWholeConcludingPass) {
     addFlow(1, 4249, QStringLiteral("[所有人]"), {{QStringLiteral("审批"), QStringLiteral("甲")}});
     exec(QStringLiteral("Insert Into HT_FKB (ID, ObjID, BillMan, NextAuthMan) Values (4,12,'张三','甲,')"));

@@ -183,6 +183,30 @@ TEST_P(AuthAction, AnOrderKeepsItsNextApproversInItsHistoryAndIsAuditedAtTheEnd)
               QStringLiteral("CG-3"));
 }
 
+TEST_P(AuthAction, AConcludedFlowTakesNoDecisionFromAnyoneUntilItIsSubmittedAgain) {
+    ASSERT_EQ(act(QStringLiteral("张三"), QString()), AuthOutcome::Recorded);
+    for (const char* approver : {"甲", "乙", "丙"})
+        ASSERT_EQ(act(QString::fromUtf8(approver), QStringLiteral("通过")), AuthOutcome::Recorded);
+    ASSERT_EQ(rec("AuthStatus"), QStringLiteral("办理审结"));
+    // The concluded record names nobody next: the kind's approval right would admit anyone.
+    grant(15102, QStringLiteral("AAAAAAAXX"));
+    const struct {
+        const char* user;
+        const char* result;
+    } decisions[] = {{"丁", "通过"}, {"丙", "通过"}, {"丙", "未通过"}, {"张三", "通过"}};
+    for (const auto& d : decisions) {
+        SCOPED_TRACE(d.user);
+        EXPECT_EQ(act(QString::fromUtf8(d.user), QString::fromUtf8(d.result)), AuthOutcome::Concluded);
+    }
+    EXPECT_EQ(history(), 4);
+    EXPECT_EQ(rec("AuthStepNo"), QStringLiteral("3"));
+    EXPECT_EQ(rec("AuthStatus"), QStringLiteral("办理审结"));
+    EXPECT_EQ(rec("AuthMan"), QStringLiteral("丙"));
+    // A submission starts it again.
+    EXPECT_EQ(act(QStringLiteral("张三"), QString()), AuthOutcome::Recorded);
+    EXPECT_EQ(rec("AuthStatus"), QStringLiteral("等待办理"));
+}
+
 TEST_P(AuthAction, AFailureAtAnyStatementLeavesNothingWritten) {
     ASSERT_EQ(act(QStringLiteral("张三"), QString()), AuthOutcome::Recorded);
     const QString status = rec("AuthStepNo"), next = rec("NextAuthMan");

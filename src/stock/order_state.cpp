@@ -1,0 +1,238 @@
+#include "stock/order_state.h"
+
+#include "app/session.h"
+#include "app/sys_parms.h"
+#include "app/user_settings.h"
+#include "data/row_guard.h"
+#include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
+#include "security/sys_log.h"
+#include "stock/order_fee.h"
+#include "stock/order_header.h"
+#include "stock/order_kinds.h"
+#include "stock/order_save_support.h"
+#include "stock/order_writes.h"
+
+#include <QDateTime>
+
+namespace mdlJxc {
+
+namespace {
+
+thread_local OrderRefusal tLastRefusal = OrderRefusal::None;
+
+const QString kGoneText = QStringLiteral("该单据已经被其他用户删除");
+
+long storedWhole(const vdb::Recordset& row, const char* column) {
+    const QString name = QString::fromLatin1(column);
+    return row.HasField(name) ? long(row.Value(name).toDouble()) : 0;
+}
+
+long loadedWhole(const clsOrder& order, const char* column) {
+    return long(order.StoredRow.value(QString::fromLatin1(column)).toDouble());
+}
+
+// What the user is told of a row that moved on since it was read: the state change that tells most.
+QString staleReason(const clsOrder& order, const vdb::Recordset& row) {
+    const long flagE = storedWhole(row, "flage"), checkFlag = storedWhole(row, "checkflag");
+    if (flagE == -1 && loadedWhole(order, "flage") != -1) return QStringLiteral("该单据已经被其他用户作废");
+    if (checkFlag != loadedWhole(order, "checkflag"))
+        return checkFlag == 1 ? QStringLiteral("该单据已经被其他用户审核")
+                              : QStringLiteral("该单据已经被其他用户反审核");
+    if (flagE != loadedWhole(order, "flage"))
+        return flagE > 0 ? QStringLiteral("该单据已经被其他用户执行")
+                         : QStringLiteral("该单据已经被其他用户反执行");
+    return QStringLiteral("单据已经被其他用户修改");
+}
+
+// The rules of the stored state for the work; the window checks the same on its own copy first.
+void checkStateOrRaise(OrderAct act, const vdb::Recordset& row) {
+    const long checkFlag = storedWhole(row, "checkflag"), flagE = storedWhole(row, "flage");
+    const auto refuse = [](const char* why) {
+        RefuseOrderOrRaise(OrderRefusal::Rule, QString::fromUtf8(why));
+    };
+    switch (act) {
+    case OrderAct::Save:
+    case OrderAct::Delete:
+        if (checkFlag == 1) refuse("该单据已被审核，无法修改或删除，请先反审！");
+        if (flagE > 0) refuse("该单据已经执行，无法修改或删除，请先反执行！");
+        // A voided order's lines stay voided: saving it again would bring them back.
+        if (flagE == -1 && act == OrderAct::Save) refuse("单据已经作废，不能修改!");
+        break;
+    case OrderAct::Void:
+        if (flagE == -1) refuse("单据已经作废，不能再作废！");
+        break;
+    case OrderAct::Audit:
+        if (checkFlag == 1) refuse("已经审核不能再审核！");
+        break;
+    case OrderAct::UnAudit: {
+        if (checkFlag != 1) refuse("单据还未审核，不能反审核！");
+        const QString man = row.Value(QStringLiteral("AuthMan")).toString();
+        if (gParms.AuditSame == 1 && man != gSession.UserName)
+            RefuseOrderOrRaise(OrderRefusal::Rule,
+                               QStringLiteral("系统设置了单据审核和反审核必须是同一个人！该单据被[") + man +
+                                   QStringLiteral("]审核，请联系[") + man + QStringLiteral("反审]"));
+        break;
+    }
+    case OrderAct::Exec:
+        if (flagE == 1) refuse("已经执行不能再执行！");
+        if (flagE == -1) refuse("单据已经作废，不能执行！");
+        break;
+    case OrderAct::UnExec:
+        if (flagE == -1) refuse("单据已经作废，不能反执行！");
+        break;
+    case OrderAct::Ref:
+        if (storedWhole(row, "flagf") == 1) refuse("已经引用不能再引用！");
+        break;
+    case OrderAct::UnRef:
+    case OrderAct::Finish:
+        break;
+    }
+}
+
+// One state change: the stored row held and checked, the columns written, the order given them.
+OrderSaveOutcome writeState(clsOrder& order, OrderAct act, const char* procedure,
+                            const std::function<QList<QPair<QString, QVariant>>(vdb::Recordset&)>& columns,
+                            const std::function<void(clsOrder&)>& apply,
+                            const std::function<void(vdb::Recordset&)>& along = {}) {
+    const clsOrder before = order;
+    OrderSaveOutcome out = RunOrderWork(
+        procedure, order, QStringLiteral("单据[%1]：%2"),
+        [&] {
+            std::shared_ptr<vdb::Recordset> stored = HoldStoredOrderOrRaise(order, act);
+            if (!stored) RefuseOrderOrRaise(OrderRefusal::Gone, kGoneText);
+            const qlonglong id = stored->Value(QStringLiteral("ID")).toLongLong();
+            QString sets;
+            QVariantList binds;
+            for (const auto& [column, value] : columns(*stored)) {
+                sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + column + QStringLiteral("=?");
+                binds << value;
+            }
+            binds << id;
+            vdb::Vollex11Conn& conn = OrderSaveConn();
+            conn.ExecuteOrRaise(QStringLiteral("Update ") + OrderTblOrRaise(order.OrderType()) +
+                                    QStringLiteral(" Set ") + sets + QStringLiteral(" Where ID=?"),
+                                binds);
+            if (along) along(*stored);
+            apply(order);
+            order.ID = long(id);
+            UpdateCrmInfoOrRaise(order);
+            if (gSettings.AutoLog != 0)
+                AppendSysLog(order.Code, order.OrderCaption, QStringLiteral("修改操作"));
+            KeepStoredRowOrRaise(order);
+        },
+        [&] { order = before; });
+    if (!out.ok) order = before;
+    return out;
+}
+
+} // namespace
+
+void RefuseOrderOrRaise(OrderRefusal kind, const QString& why) {
+    tLastRefusal = kind;
+    throw vb::VbError(kOrderRefused, why);
+}
+
+OrderRefusal TakeOrderRefusal() {
+    const OrderRefusal kind = tLastRefusal;
+    tLastRefusal = OrderRefusal::None;
+    return kind;
+}
+
+std::shared_ptr<vdb::Recordset> HoldStoredOrderOrRaise(const clsOrder& order, OrderAct act) {
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    const QString table = OrderTblOrRaise(order.OrderType());
+    const bool wasRead = order.ID > 0 || !order.StoredRow.isEmpty();
+    qint64 id = order.ID;
+    if (id <= 0) {
+        std::shared_ptr<vdb::Recordset> rs = conn.OpenOrRaise(
+            QStringLiteral("Select ID From ") + table + QStringLiteral(" Where Code =?"), {order.Code});
+        const bool found = !rs->EOF_();
+        if (found) id = rs->Value(0).toLongLong();
+        rs->Close();
+        if (!wasRead) return nullptr; // a new order: a number held by another order is renumbered
+        if (!found) RefuseOrderOrRaise(OrderRefusal::Gone, kGoneText);
+    }
+    QStringList changed;
+    std::shared_ptr<vdb::Recordset> row;
+    const mdlIndex::RowState state =
+        mdlIndex::HoldAndCompareRow(conn, table, id, order.StoredRow, &changed, &row);
+    // An ID another order took after this one was deleted counts as deleted.
+    if (state == mdlIndex::RowState::Gone ||
+        row->Value(QStringLiteral("Code")).toString().compare(order.Code, Qt::CaseInsensitive) != 0)
+        RefuseOrderOrRaise(OrderRefusal::Gone, kGoneText);
+    if (state == mdlIndex::RowState::Changed)
+        RefuseOrderOrRaise(OrderRefusal::Stale, staleReason(order, *row));
+    checkStateOrRaise(act, *row);
+    return row;
+}
+
+void KeepStoredRowOrRaise(clsOrder& order) {
+    std::shared_ptr<vdb::Recordset> rs =
+        OrderSaveConn().OpenOrRaise(QStringLiteral("Select * From ") + OrderTblOrRaise(order.OrderType()) +
+                                        QStringLiteral(" Where Code =?"),
+                                    {order.Code});
+    order.StoredRow = rs->EOF_() ? QHash<QString, QVariant>() : mdlIndex::SnapshotRow(*rs);
+    rs->Close();
+}
+
+OrderSaveOutcome AuditWholeOrder(clsOrder& order, long n, const QString& date, QString* advance) {
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QString now = QDateTime::currentDateTime().toString(format);
+    const QString man = n == 1 ? gSession.UserName : QString();
+    QString made;
+    OrderSaveOutcome out = writeState(
+        order, n == 1 ? OrderAct::Audit : OrderAct::UnAudit, "ProcAudit",
+        [&](vdb::Recordset&) {
+            return QList<QPair<QString, QVariant>>{
+                {QStringLiteral("CheckFlag"), int(n == 1 ? 1 : 0)},
+                {QStringLiteral("AuthMan"), man},
+                {QStringLiteral("AuthDate"),
+                 n == 1 ? QVariant(QDateTime::fromString(now, format)) : QVariant()}};
+        },
+        [&](clsOrder& o) {
+            o.CheckFlag = n == 1 ? 1 : 0;
+            o.AuthMan = man;
+            o.AuthDate = n == 1 ? now : QString();
+        },
+        [&](vdb::Recordset& row) {
+            made.clear();
+            if (n != 1) return;
+            // The advance follows the order as stored, whatever the caller's copy says.
+            clsOrder stored;
+            stored.Serial(true, row);
+            if (stored.OrderType() <= 9 && stored.YUSFK > 0) made = BuildAdvanceSFOrderOrRaise(stored, date);
+        });
+    if (advance) *advance = out.ok ? made : QString();
+    return out;
+}
+
+OrderSaveOutcome ExecWholeOrder(clsOrder& order, long n) {
+    return writeState(
+        order, n == 1 ? OrderAct::Exec : OrderAct::UnExec, "ProcExec",
+        [&](vdb::Recordset&) {
+            return QList<QPair<QString, QVariant>>{{QStringLiteral("FlagE"), int(n)}};
+        },
+        [&](clsOrder& o) { o.FlagE = n; });
+}
+
+OrderSaveOutcome RefWholeOrder(clsOrder& order, long n) {
+    return writeState(
+        order, n == 1 ? OrderAct::Ref : OrderAct::UnRef, "ProcRef",
+        [&](vdb::Recordset&) {
+            return QList<QPair<QString, QVariant>>{{QStringLiteral("FlagF"), int(n)}};
+        },
+        [&](clsOrder& o) { o.FlagF = n; });
+}
+
+OrderSaveOutcome FinishWholeOrder(clsOrder& order, long flag) {
+    return writeState(
+        order, OrderAct::Finish, "ProcFinish",
+        [&](vdb::Recordset&) {
+            return QList<QPair<QString, QVariant>>{{QStringLiteral("FlagFinish"), int(flag)}};
+        },
+        [](clsOrder&) {});
+}
+
+} // namespace mdlJxc
