@@ -133,7 +133,7 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
     // by one when chosen (its id is the system lock's right in the command centre).
     const bool everyone = id == 1078 || id == 1183 || id == mdlCmdLayout::ID_WORKBENCH;
     if (!everyone &&
-        (mdlSystem::IsOperDeniedMsg(id, 1) || mdlNav::MainWindowRightDeniedMsg(id, captionOf(id, control))))
+        (mdlSystem::IsCommandDeniedMsg(id, 1) || mdlNav::MainWindowRightDeniedMsg(id, captionOf(id, control))))
         return;
 
     Then then = Then::Forward;
