@@ -11,7 +11,9 @@
 #include "platform/report/china_excel.h"
 #include "platform/report/rpt_formula.h"
 #include "platform/vb/vb_error.h"
+#include "platform/report/rpt_query.h"
 #include "reports/kind_rows.h"
+#include "reports/template_access.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,6 +34,7 @@ void InstallReportServices() {
     });
     vrpt::SetPdfOutputFolderSource([] { return gSettings.DftPathOutput; });
     vrpt::SetReportKindSource(&ReportKindSources);
+    vrpt::SetReportTableGuard(&TemplateTableAllowed);
 }
 
 void CalcRptUserValue(vrpt::ChinaExcel& report, const RptParmDict& parms) {
