@@ -29,8 +29,8 @@ struct NewRight {
 // Sys_Roles row names it (its ID, or the next free one) and granted as NewRight says. An entry the
 // tree has already is left as it is, so the step is safe to run again. False with *error on a failed
 // statement or a right the shipped rows do not name.
-bool AddShippedRights(vdb::Vollex11Conn& conn, const vdb::RowsData& shippedRoles, const QVector<NewRight>& rights,
-                      QString* error);
+bool AddShippedRights(vdb::Vollex11Conn& conn, const vdb::RowsData& shippedRoles,
+                      const QVector<NewRight>& rights, QString* error);
 
 // From account-set version 23 every order kind, the record commands' own right 1133 and the detail
 // kinds' lists are entries of the rights tree, and a right the tree does not name is the

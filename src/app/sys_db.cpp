@@ -621,7 +621,8 @@ bool upgradeContractTabRights(vdb::Vollex11Conn& conn, const vdb::SchemaDef& sch
 bool upgradeKindRights(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
     if (from >= mdlSystem::KindRightsVersion || schema.version < mdlSystem::KindRightsVersion) return true;
     vdb::RowsData roles;
-    if (!shippedRows(schema, QStringLiteral("tmpvr"), QStringLiteral("Sys_Roles"), &roles, error)) return false;
+    if (!shippedRows(schema, QStringLiteral("tmpvr"), QStringLiteral("Sys_Roles"), &roles, error))
+        return false;
     return mdlSystem::AddShippedRights(conn, roles, mdlSystem::KindRights(), error);
 }
 

@@ -43,8 +43,8 @@ bool kindAllows(const QString& table, QString* scope) {
         const double msg = rs->Value(QStringLiteral("MsgID")).toDouble();
         const long right = msg > 0 ? long(msg) : mdlSystem::GetDocPermID(kind);
         const QString view = nameOf(*rs, "TableView"), group = nameOf(*rs, "TableGroup");
-        const bool main = same(nameOf(*rs, "tblName"), table) || same(nameOf(*rs, "TableName"), table) ||
-                          same(view, table);
+        const bool main =
+            same(nameOf(*rs, "tblName"), table) || same(nameOf(*rs, "TableName"), table) || same(view, table);
         const bool lines = same(nameOf(*rs, "TableSub"), table) || same(nameOf(*rs, "TableSubView"), table);
         const bool groups = same(group, table);
         if ((!main && !lines && !groups) || !holds(right)) continue;
@@ -87,8 +87,8 @@ bool orderAllows(const QString& table, QString* scope) {
     if (!allHeld) {
         const QString kinds = QStringLiteral("OrderType In (") + held.join(u',') + u')';
         *scope = header ? kinds
-                        : QStringLiteral("BillCode In (Select Code From ") + headerTable + QStringLiteral(" Where ") +
-                              kinds + u')';
+                        : QStringLiteral("BillCode In (Select Code From ") + headerTable +
+                              QStringLiteral(" Where ") + kinds + u')';
     }
     return true;
 }

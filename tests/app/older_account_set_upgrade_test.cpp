@@ -121,7 +121,8 @@ TEST_P(OlderAccountSetUpgradeTest, OrderKindsJoinTheRightsTreeHeldAsTheirNeighbo
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
     for (int code : {1420, 1421, 1423, 1424, 1425})
         EXPECT_EQ(holders(code), QStringLiteral("2:AAAAAAAXAAASSSS|5:AXXXXXXXXXXSSSS")) << code;
-    for (int code : {1422, 1426}) EXPECT_EQ(holders(code), QStringLiteral("50:AAXXAXXXXXXSSSS")) << code;
+    for (int code : {1422, 1426})
+        EXPECT_EQ(holders(code), QStringLiteral("50:AAXXAXXXXXXSSSS")) << code;
     EXPECT_EQ(holders(1427), QString());
     EXPECT_EQ(holders(1133),
               QStringLiteral("2:AAAAAAAXAAASSSS|5:AAAAAAAXAAASSSS|6:AAAAAAAXAAASSSS|50:AAAAAAAXAAASSSS"));

@@ -350,6 +350,8 @@ TEST(QueryRewrite, DatesQuotesAndClockCalls) {
     }
 }
 
+// The kinds of the older table, those the main window opens under its own command (5 … 4881) and
+// those with an entry of their own (11, 46, 47, 5101).
 TEST(OrderKinds, CommandIds) {
     const std::pair<int, int> cases[] = {
         {1, 1221},    {2, 1083},    {3, 1084},    {41, 1084}, {48, 1084},  {9, 1611},    {31, 1381},
@@ -357,7 +359,6 @@ TEST(OrderKinds, CommandIds) {
         {45, 1088},   {51, 1090},   {52, 1047},   {53, 1091}, {54, 1049},  {55, 1051},   {56, 1382},
         {57, 1094},   {58, 1092},   {71, 1082},   {81, 1085}, {101, 1612}, {2451, 1602}, {4701, 1420},
         {4702, 1423}, {4703, 1425}, {4704, 1424}, {0, 0},     {4, 0},      {-1, 0},      {4705, 0},
-        // Kinds the main window opens under its own command, and kinds with an entry of their own.
         {5, 1603},    {6, 1485},    {61, 1063},   {65, 1089}, {72, 1082},  {82, 1085},   {2453, 1601},
         {4881, 1400}, {11, 1421},   {46, 1422},   {47, 1426}, {5101, 1427}};
     for (auto [kind, id] : cases)

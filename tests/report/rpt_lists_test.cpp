@@ -232,8 +232,9 @@ TEST_P(RptQueries, QueryNamesCannotTakeABoundListsName) {
 // before anything is asked of them, the user told which, and nothing prints or exports. Other
 // tables pass the program's guard, which may hold their rows to the user's data scope.
 TEST_P(RptQueries, ATemplateReadsOnlyWhatTheGuardAllowsAndARefusalPrintsNothing) {
-    ASSERT_TRUE(conn().ExecuteScript("CREATE TABLE Sys_Users (ID integer, Name varchar(80), Pwd varchar(200));"
-                                     "INSERT INTO Sys_Users VALUES (2, 'Admin', 'pbkdf2-sha256$1$salt$hash');"))
+    ASSERT_TRUE(
+        conn().ExecuteScript("CREATE TABLE Sys_Users (ID integer, Name varchar(80), Pwd varchar(200));"
+                             "INSERT INTO Sys_Users VALUES (2, 'Admin', 'pbkdf2-sha256$1$salt$hash');"))
         << conn().LastError().toStdString();
     QStringList asked;
     QString scope;
@@ -261,13 +262,15 @@ TEST_P(RptQueries, ATemplateReadsOnlyWhatTheGuardAllowsAndARefusalPrintsNothing)
         ctl->Recalculate();
         return ctl;
     };
-    for (const char* secret : {"Sys_Users", "SYS_USERS", "v_Sys_users", "Sys_Permission", "Sys_Roles", "Pub_ParmSet"}) {
+    for (const char* secret :
+         {"Sys_Users", "SYS_USERS", "v_Sys_users", "Sys_Permission", "Sys_Roles", "Pub_ParmSet"}) {
         SCOPED_TRACE(secret);
         auto ctl = print({"q", secret, {"Name"}, "", ""});
         EXPECT_TRUE(asked.isEmpty()) << "refused before the guard";
         EXPECT_TRUE(ctl->Refused());
         ASSERT_EQ(notices.texts.size(), 1);
-        EXPECT_TRUE(notices.texts[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(secret))))
+        EXPECT_TRUE(
+            notices.texts[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(secret))))
             << notices.texts[0].toStdString();
         EXPECT_TRUE(notices.texts[0].contains(QStringLiteral("报表不能打印")));
         EXPECT_EQ(ctl->GetCellText(2, 1), "");

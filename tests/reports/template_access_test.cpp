@@ -1,10 +1,10 @@
 // What a print template may read, on the shipped configuration: the tables of the record kinds,
 // order kinds and reports whose right the user holds, within the scope their lists apply; never the
 // users, rights or settings, not even for the administrator.
-#include "report_db_test.h"
 #include "core/core_links.h"
 #include "data/data_links.h"
 #include "platform/db/schema_def.h"
+#include "report_db_test.h"
 #include "reports/template_access.h"
 #include "security/user_permissions.h"
 #include "support/test_dirs.h"
@@ -26,17 +26,21 @@ protected:
         vdb::SchemaDef schema;
         QString err;
         const QString dir = vrtest::SourcePath("/schema");
-        ASSERT_TRUE(vdb::ParseSchemaFile(dir + QStringLiteral("/vrcfg.schema"), &schema, &err)) << err.toStdString();
+        ASSERT_TRUE(vdb::ParseSchemaFile(dir + QStringLiteral("/vrcfg.schema"), &schema, &err))
+            << err.toStdString();
         for (const char* table : {"DBTblList", "OrderList"})
-            ASSERT_TRUE(vdb::LoadTableRows(*cfg->conn, schema, QString::fromLatin1(table), dir, QStringLiteral("vrcfg"), &err))
+            ASSERT_TRUE(vdb::LoadTableRows(*cfg->conn, schema, QString::fromLatin1(table), dir,
+                                           QStringLiteral("vrcfg"), &err))
                 << err.toStdString();
         // A report of the user's own reading a table no record kind lists.
-        ASSERT_TRUE(cfg->conn->ExecuteP(QStringLiteral("Insert Into AnlyList (ID, Name, SqlQuery) Values (990, "
-                                                       "'自定义', ?)"),
-                                        {QStringLiteral("Select A.* From Anly_Custom As A Where A.Name<>'x'")}));
+        ASSERT_TRUE(
+            cfg->conn->ExecuteP(QStringLiteral("Insert Into AnlyList (ID, Name, SqlQuery) Values (990, "
+                                               "'自定义', ?)"),
+                                {QStringLiteral("Select A.* From Anly_Custom As A Where A.Name<>'x'")}));
         // The user sees the equipment of groups 3 and 7 only.
-        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermString) "
-                                                  "Values (9001, 5, 150106, '|3|7|')")));
+        ASSERT_TRUE(
+            conn().Execute(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermString) "
+                                          "Values (9001, 5, 150106, '|3|7|')")));
     }
     void TearDown() override {
         gSoftID = keptSoftID;
@@ -66,7 +70,9 @@ TEST_P(TemplateAccessTest, TablesOfHeldKindsAndReportsWithinTheirScope) {
         const char* scope;
     };
     // Holds the ledger, goods receipts (kind 31) and report 990; not the work orders (4702).
-    rights(false, {{16020, QStringLiteral("A")}, {1381, QStringLiteral("A")}, {106 + 100000, QStringLiteral("|990|")}});
+    rights(
+        false,
+        {{16020, QStringLiteral("A")}, {1381, QStringLiteral("A")}, {106 + 100000, QStringLiteral("|990|")}});
     const Case user[] = {
         {"EquipMent", true, "GroupID In (3,7,0)"},
         {"v_EquipMent", true, "GroupID In (3,7,0)"},
@@ -87,14 +93,15 @@ TEST_P(TemplateAccessTest, TablesOfHeldKindsAndReportsWithinTheirScope) {
         EXPECT_EQ(mdlRpt::TemplateTableAllowed(QString::fromLatin1(c.table), &scope, &why), c.allowed);
         EXPECT_EQ(scope, QString::fromLatin1(c.scope));
         EXPECT_EQ(why.isEmpty(), c.allowed) << why.toStdString();
-        if (!c.allowed)
-            EXPECT_EQ(why, QStringLiteral("您没有查看“%1”的权限，报表不能读取它的数据").arg(QLatin1String(c.table)));
+        const QString refusal = QStringLiteral("您没有查看“%1”的权限，报表不能读取它的数据");
+        EXPECT_EQ(why, c.allowed ? QString() : refusal.arg(QLatin1String(c.table)));
     }
     // Without the report's right its table is closed; with every receipt kind's, no kind limit.
     rights(false, {{16020, QStringLiteral("X")}});
     QString scope, why;
     EXPECT_FALSE(mdlRpt::TemplateTableAllowed(QStringLiteral("Anly_Custom"), &scope, &why));
-    EXPECT_FALSE(mdlRpt::TemplateTableAllowed(QStringLiteral("EquipMent"), &scope, &why)) << "browsing refused";
+    EXPECT_FALSE(mdlRpt::TemplateTableAllowed(QStringLiteral("EquipMent"), &scope, &why))
+        << "browsing refused";
 
     // The administrator reads every table but those of users, rights and settings.
     rights(true, {});

@@ -79,7 +79,7 @@ TEST_P(PermTest, IsOperDeniedTable) {
         {5, 0, 25, 1073, 2, true},  {5, 0, 25, 1073, 3, true},
         {5, 0, 25, 1073, 4, true},  {5, 0, 25, 1073, 0, true}, {5, 0, 25, 1074, 1, true},
         {5, 0, 25, 1074, 2, false}, {5, 0, 25, 1075, 1, true},
-        {5, 0, 25, 9999, 1, true},  // not in the rights tree: nobody could grant it
+        {5, 0, 25, 9999, 1, true},  // outside the tree: nobody could grant it
         {5, 0, 25, 1076, 1, true},  // in the tree outside the product's roots: the administrator's only
         {6, 0, 25, 1073, 2, false}, // the template's row
         {6, 0, 25, 1074, 1, true},  // nothing where the template has no row
@@ -218,14 +218,21 @@ TEST_P(PermTest, MissingEntries) {
         bool denied;
         bool commandDenied;
     } const cases[] = {
-        {false, true, 9999, 1, true, true},     {false, false, 57602, 1, true, true}, // nothing loaded yet
-        {true, false, 9999, 1, true, false},    {true, false, 57602, 1, true, false}, // outside the tree
-        {true, false, 57649, 1, true, false},   {true, false, 65532, 1, true, false},
-        {true, false, 9999, 4, true, false},    {true, true, 9999, 1, false, false},
-        {true, false, 1076, 1, true, true},     {true, true, 1076, 1, false, false}, // in the tree, no entry
-        {true, true, 1073, 2, true, true},      {true, false, 1074, 2, false, false}, // an entry binds the administrator too
+        {false, true, 9999, 1, true, true},
+        {false, false, 57602, 1, true, true}, // nothing loaded yet
+        {true, false, 9999, 1, true, false},
+        {true, false, 57602, 1, true, false}, // outside the tree
+        {true, false, 57649, 1, true, false},
+        {true, false, 65532, 1, true, false},
+        {true, false, 9999, 4, true, false},
+        {true, true, 9999, 1, false, false},
+        {true, false, 1076, 1, true, true},
+        {true, true, 1076, 1, false, false}, // in the tree, no entry
+        {true, true, 1073, 2, true, true},
+        {true, false, 1074, 2, false, false}, // an entry binds the administrator too
         {true, false, 1074, 1, true, true},
-        {true, false, 0, 1, false, false},      {true, false, -2, 6, false, false}, // no right named
+        {true, false, 0, 1, false, false},
+        {true, false, -2, 6, false, false}, // no right named
     };
     for (const auto& c : cases) {
         if (c.loaded)

@@ -27,8 +27,8 @@ void SetReportTableGuard(RptTableGuard guard) {
 }
 
 bool IsReportSecretTable(const QString& table) {
-    static const char* const secret[] = {"sys_users",   "v_sys_users",   "sys_permission",
-                                         "sys_roles",   "sys_permgroup", "pub_parmset"};
+    static const char* const secret[] = {"sys_users", "v_sys_users",   "sys_permission",
+                                         "sys_roles", "sys_permgroup", "pub_parmset"};
     const QString t = table.trimmed().toLower();
     for (const char* name : secret)
         if (t == QLatin1String(name)) return true;
@@ -69,8 +69,8 @@ QString ReportColumnOf(const QHash<QString, vdb::ColumnTypes::Kind>& kinds, cons
 }
 
 // One list: the statement and its parameter, or why it cannot be read.
-std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11Conn& conn, const RptTable* main,
-                                               QString* why, bool* refused) {
+std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11Conn& conn,
+                                               const RptTable* main, QString* why, bool* refused) {
     if (!IsReportPlainName(q.table)) {
         *why = QStringLiteral("表名“%1”不合法").arg(q.table);
         return nullptr;
@@ -115,7 +115,8 @@ std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11C
         sql += QStringLiteral(" Where ") + link + QStringLiteral("=?");
         params << main->rows.front()[at];
     }
-    if (!scope.isEmpty()) sql += (params.isEmpty() ? QStringLiteral(" Where (") : QStringLiteral(" And (")) + scope + u')';
+    if (!scope.isEmpty())
+        sql += (params.isEmpty() ? QStringLiteral(" Where (") : QStringLiteral(" And (")) + scope + u')';
     // The statement as it runs is asked again: whatever it came to name must pass too.
     QString again;
     if (!allowedToRead(sql, q.table, &again, why)) {
@@ -135,16 +136,18 @@ std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11C
 
 } // namespace
 
-std::map<QString, std::shared_ptr<RptTable>> ReadTemplateQueries(const RptSheet& sheet, vdb::Vollex11Conn* conn,
-                                                                  const RptTable* main, QStringList* failures,
-                                                                  bool* refused) {
+std::map<QString, std::shared_ptr<RptTable>> ReadTemplateQueries(const RptSheet& sheet,
+                                                                 vdb::Vollex11Conn* conn,
+                                                                 const RptTable* main, QStringList* failures,
+                                                                 bool* refused) {
     std::map<QString, std::shared_ptr<RptTable>> out;
     bool anyRefused = false;
     for (const RptQuery& q : sheet.queries) {
         QString why;
         std::shared_ptr<RptTable> t;
         if (!conn || !conn->IsOpen()) why = QStringLiteral("没有数据库连接");
-        else t = ReadOneTemplateQuery(q, *conn, main, &why, &anyRefused);
+        else
+            t = ReadOneTemplateQuery(q, *conn, main, &why, &anyRefused);
         if (t) out[q.name.toLower()] = std::move(t);
         else if (failures) *failures << QStringLiteral("报表数据源“%1”无法读取：%2").arg(q.name, why);
     }

@@ -32,8 +32,9 @@ bool IsReportSecretTable(const QString& table);
 // parameter, nothing but a Select, only tables the guard allows, within the scope it gives. A list
 // that cannot be read is left out; why goes to failures (a text for the user, one per list).
 // *refused (when given) tells whether a list was refused its table.
-std::map<QString, std::shared_ptr<RptTable>> ReadTemplateQueries(const RptSheet& sheet, vdb::Vollex11Conn* conn,
-                                                                  const RptTable* main, QStringList* failures,
-                                                                  bool* refused = nullptr);
+std::map<QString, std::shared_ptr<RptTable>> ReadTemplateQueries(const RptSheet& sheet,
+                                                                 vdb::Vollex11Conn* conn,
+                                                                 const RptTable* main, QStringList* failures,
+                                                                 bool* refused = nullptr);
 
 } // namespace vrpt

@@ -101,7 +101,8 @@ void frmDocument::InitDisp() {
         mdlSystem::InitModuleToolbar(int(mGridType), tbrTop[0], tbrTop[1]);
         // The kind's own key answers a click as the window's other buttons do.
         if (QAction* a = Button(tbrTop[0], QStringLiteral("ZCJT")))
-            connect(a, &QAction::triggered, this, [this] { ToolButtonClick(tbrTop[0], QStringLiteral("ZCJT")); });
+            connect(a, &QAction::triggered, this,
+                    [this] { ToolButtonClick(tbrTop[0], QStringLiteral("ZCJT")); });
     });
     dispStep([&] {
         for (QToolBar* bar :

@@ -34,7 +34,8 @@ TEST(TablesOfStatement, EveryTableAStatementReadsIsNamedAndNoOther) {
         EXPECT_EQ(got, c.tables) << c.sql;
     }
     // Text that cannot be read is not taken to read nothing.
-    for (const char* bad : {"Select * From A Where Name='open", "Select * From", "Select * From 'Sys_Users'"}) {
+    for (const char* bad :
+         {"Select * From A Where Name='open", "Select * From", "Select * From 'Sys_Users'"}) {
         QStringList got;
         EXPECT_FALSE(vdb::TablesOfStatement(QString::fromUtf8(bad), &got)) << bad;
     }

@@ -112,8 +112,10 @@ TEST_P(DocCommandsTest, EachCommandChecksItsOneRightAndSaysWhy) {
         SCOPED_TRACE(c.what);
         // Every right the commands ask is held, but the one the case takes away.
         std::map<long, QString> rights;
-        for (long id : {kLedger, 1133L, 1073L, 1249L, 13008L}) rights[id] = QString(15, QLatin1Char('A'));
-        for (const auto& [id, perm] : c.rights) rights[id] = perm;
+        for (long id : {kLedger, 1133L, 1073L, 1249L, 13008L})
+            rights[id] = QString(15, QLatin1Char('A'));
+        for (const auto& [id, perm] : c.rights)
+            rights[id] = perm;
         listtest::SetRights(false, rights);
         w->SetMsgID(kLedger);
         boxes.Clear();

@@ -11,12 +11,12 @@
 #include "security/perm_check.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 
