@@ -617,6 +617,15 @@ bool upgradeContractTabRights(vdb::Vollex11Conn& conn, const vdb::SchemaDef& sch
     return true;
 }
 
+// The entries the rights tree gained (see KindRightsVersion).
+bool upgradeKindRights(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= mdlSystem::KindRightsVersion || schema.version < mdlSystem::KindRightsVersion) return true;
+    vdb::RowsData roles;
+    if (!shippedRows(schema, QStringLiteral("tmpvr"), QStringLiteral("Sys_Roles"), &roles, error))
+        return false;
+    return mdlSystem::AddShippedRights(conn, roles, mdlSystem::KindRights(), error);
+}
+
 // The rows an account set, or the configuration, gains going from schema version `from` to the
 // schema's.
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
@@ -643,7 +652,7 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
             return false;
         }
     }
-    return true;
+    return upgradeKindRights(conn, schema, from, error);
 }
 
 bool holdsSchemaTables(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema) {

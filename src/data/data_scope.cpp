@@ -12,6 +12,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 
+#include <QHash>
 #include <QStringList>
 
 QString gUserCKList;
@@ -153,70 +154,19 @@ bool CheckUserPwd(const QString& userName, const QString& password, int rightCod
 }
 
 int GetMsgIDByOrderType(int orderType) {
-    switch (orderType) {
-    case 1:
-        return 1221;
-    case 2:
-        return 1083;
-    case 3:
-    case 41:
-    case 48:
-        return 1084;
-    case 9:
-        return 1611;
-    case 31:
-        return 1381;
-    case 32:
-        return 1605;
-    case 33:
-        return 1080;
-    case 35:
-        return 1079;
-    case 36:
-        return 1081;
-    case 42:
-        return 1086;
-    case 43:
-        return 1087;
-    case 44:
-        return 1089;
-    case 45:
-        return 1088;
-    case 51:
-        return 1090;
-    case 52:
-        return 1047;
-    case 53:
-        return 1091;
-    case 54:
-        return 1049;
-    case 55:
-        return 1051;
-    case 56:
-        return 1382;
-    case 57:
-        return 1094;
-    case 58:
-        return 1092;
-    case 71:
-        return 1082;
-    case 81:
-        return 1085;
-    case 101:
-        return 1612;
-    case 2451:
-        return 1602;
-    case 4701:
-        return 1420;
-    case 4702:
-        return 1423;
-    case 4703:
-        return 1425;
-    case 4704:
-        return 1424;
-    default:
-        return 0;
-    }
+    // Every shipped order kind has its place in the rights tree: the id the main window's command of
+    // that kind opens it with, or an entry of its own (production, member and voucher kinds).
+    static const QHash<int, int> kIds = {
+        {1, 1221},    {2, 1083},    {3, 1084},    {5, 1603},    {6, 1485},    {7, 1474},    {8, 1475},
+        {9, 1611},    {10, 1613},   {11, 1421},   {31, 1381},   {32, 1605},   {33, 1080},   {35, 1079},
+        {36, 1081},   {41, 1084},   {42, 1086},   {43, 1087},   {44, 1089},   {45, 1088},   {46, 1422},
+        {47, 1426},   {48, 1084},   {51, 1090},   {52, 1047},   {53, 1091},   {54, 1049},   {55, 1051},
+        {56, 1382},   {57, 1094},   {58, 1092},   {61, 1063},   {62, 1064},   {63, 1095},   {64, 1268},
+        {65, 1089},   {66, 1081},   {71, 1082},   {72, 1082},   {81, 1085},   {82, 1085},   {101, 1612},
+        {2451, 1602}, {2453, 1601}, {4701, 1420}, {4702, 1423}, {4703, 1425}, {4704, 1424}, {4831, 1403},
+        {4841, 1402}, {4871, 1401}, {4881, 1400}, {5101, 1427},
+    };
+    return kIds.value(orderType, 0);
 }
 
 QString ToSqlServerSql(QString& sql) {

@@ -75,7 +75,7 @@ void MakePYCode(PYCodeGrid& grid, const QString& table);
 bool CheckUserPwd(const QString& userName, const QString& password, int rightCode, int rightPosition,
                   bool& hasRight);
 
-// The command id of an order kind; 0 for a kind without one.
+// The command id of an order kind (its place in the rights tree); 0 for a kind the program does not ship.
 int GetMsgIDByOrderType(int orderType);
 
 // Rewrites a Jet query for the server: #date# literals become quoted date texts and the lower-case

@@ -372,6 +372,14 @@ void frmPreview::PrintPreviewEx(bool PreviewMode, long lOpentype) {
         ExcelRpt->SetDesignMode(false);
         PreviewDoEvents();
         ExcelRpt->Recalculate();
+        if (ExcelRpt->Refused()) {
+            // The template reads a table the user may not see (the user was told which): nothing
+            // is previewed, printed or exported.
+            QApplication::restoreOverrideCursor();
+            m_usable = false;
+            if (fromDesign) ExcelRpt->LoadSnapshot(design);
+            return;
+        }
         LoadRptPictures();
         mdlMainWnd::SetProgressValue(50);
         mdlMainWnd::SetProgressOff(QString());

@@ -5,6 +5,7 @@
 #include "forms/field_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
+#include "reports/template_access.h"
 
 namespace mdlRpt {
 
@@ -31,14 +32,21 @@ std::vector<vrpt::RptKindSource> ReportKindSources() {
     return out;
 }
 
-std::shared_ptr<vdb::Recordset> OpenKindRows(long kind, long recordID) {
+std::shared_ptr<vdb::Recordset> OpenKindRows(long kind, long recordID, QString* refused) {
     if (!gDbSys || !gSession.DbConn) return nullptr;
     auto list = gDbSys->OpenRecordsetP(QStringLiteral("Select * From DBTblList where ID=?"), {qlonglong(kind)});
     if (!list || list->EOF_()) return nullptr;
     const QString table = KindRowsTable(*list);
     if (!mdlSystem::IsPlainName(table)) return nullptr;
-    return gSession.DbConn->OpenRecordsetP(QStringLiteral("Select * From ") + table + QStringLiteral(" where ObjID=?"),
-                                           {qlonglong(recordID)});
+    // The rows a template reads are those the user could see in the kind's list.
+    QString scope, why;
+    if (!TemplateTableAllowed(table, &scope, &why)) {
+        if (refused) *refused = why;
+        return nullptr;
+    }
+    QString sql = QStringLiteral("Select * From ") + table + QStringLiteral(" where ObjID=?");
+    if (!scope.isEmpty()) sql += QStringLiteral(" And (") + scope + u')';
+    return gSession.DbConn->OpenRecordsetP(sql, {qlonglong(recordID)});
 }
 
 } // namespace mdlRpt

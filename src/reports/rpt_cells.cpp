@@ -1,6 +1,5 @@
 #include "reports/rpt_fill_steps.h"
 
-
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
@@ -10,8 +9,10 @@
 #include "platform/db/recordset.h"
 #include "platform/report/china_excel.h"
 #include "platform/report/rpt_formula.h"
+#include "platform/report/rpt_query.h"
 #include "platform/vb/vb_error.h"
 #include "reports/kind_rows.h"
+#include "reports/template_access.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,6 +33,7 @@ void InstallReportServices() {
     });
     vrpt::SetPdfOutputFolderSource([] { return gSettings.DftPathOutput; });
     vrpt::SetReportKindSource(&ReportKindSources);
+    vrpt::SetReportTableGuard(&TemplateTableAllowed);
 }
 
 void CalcRptUserValue(vrpt::ChinaExcel& report, const RptParmDict& parms) {

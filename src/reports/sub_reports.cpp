@@ -84,7 +84,12 @@ void BuildSubRpt(vrpt::ChinaExcel& report, int row, int kindId, vdb::Recordset* 
         if (!mainRs || mainRs->EOF_()) throw vb::VbError(91, QStringLiteral("没有主表记录"));
         double mainId = 0;
         vrpt::TextToNumber(mdlControl::ValueText(mainRs->Value(QStringLiteral("ID"))), &mainId);
-        auto rs = OpenKindRows(long(kindId), long(std::llround(mainId)));
+        QString refused;
+        auto rs = OpenKindRows(long(kindId), long(std::llround(mainId)), &refused);
+        if (!refused.isEmpty()) {
+            MsgBox(refused, vbExclamation);
+            return;
+        }
         if (!rs) {
             mdlFile::WriteErrorLog("ExcelRpt", QStringLiteral("BuildSubRpt"), QString::number(kindId),
                                    QStringLiteral("子表的记录类型不存在或没有可读的表，已跳过"));

@@ -29,10 +29,12 @@ QString RefusalText(const QString& what) {
 
 bool IsOperDenied(long id, long n) {
     if (!gPermCache || !gPermCache->Loaded) return true;
+    // 0 (and below) names no right: a window without a message id of its own.
+    if (id <= 0) return false;
     const clsPermPtr p = gPermCache->Item(cacheKey(id));
-    // Ids the rights tree does not name (exit, window arrangement, F3…) guard nothing; a command
-    // of the tree without an entry (another product's branch) is the administrator's only.
-    if (!p) return gPermCache->Guarded.contains(id) && !gSession.IsAdmin;
+    // A right the user holds no entry for (outside the rights tree, or another product's branch)
+    // is the administrator's only: nobody could have granted it.
+    if (!p) return !gSession.IsAdmin;
     return !p->IsValidOper(int(n));
 }
 
@@ -40,11 +42,23 @@ bool IsGuardedCommand(long id) {
     return gPermCache && gPermCache->Guarded.contains(id);
 }
 
+namespace {
+
+void showRefusal() {
+    MsgBox(RefusalText(QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！")), vbExclamation);
+}
+
+} // namespace
+
 bool IsOperDeniedMsg(long id, long n) {
     const bool denied = IsOperDenied(id, n);
-    if (denied)
-        MsgBox(RefusalText(QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！")), vbExclamation);
+    if (denied) showRefusal();
     return denied;
+}
+
+bool IsCommandDeniedMsg(long id, long n) {
+    if (gPermCache && gPermCache->Loaded && !gPermCache->Guarded.contains(id)) return false;
+    return IsOperDeniedMsg(id, n);
 }
 
 bool HasUserOperPerm(long userID, long code, long n) {

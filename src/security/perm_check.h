@@ -7,9 +7,9 @@ class clsProp;
 
 namespace mdlSystem {
 
-// True = refused. Everything is refused while the cache is not loaded; an id without a cache entry
-// is allowed when the rights tree (Sys_Roles) does not name it, else to the administrator only.
-// Shows nothing.
+// True = refused. Everything is refused while the cache is not loaded; a right id without a cache
+// entry (one the rights tree does not name included) is the administrator's only; an id of 0 or
+// below names no right and is allowed. Shows nothing.
 bool IsOperDenied(long id, long n);
 // Whether the rights tree (Sys_Roles) names the id, so that its own right decides.
 bool IsGuardedCommand(long id);
@@ -17,6 +17,10 @@ bool IsGuardedCommand(long id);
 QString RefusalText(const QString& what);
 // As IsOperDenied; a refusal is shown to the user.
 bool IsOperDeniedMsg(long id, long n);
+// For ids of the menus, toolbars and keys, which are not all rights: an id the rights tree does not
+// name (exit, window arrangement, F3 …) is no right and passes (the window it opens asks its own);
+// a tree id is asked as IsOperDeniedMsg. Everything is refused while the cache is not loaded.
+bool IsCommandDeniedMsg(long id, long n);
 // True when that user's permission user has its own row for the command with "A" at position n.
 // Reads the database; false on any failure.
 bool HasUserOperPerm(long userID, long code, long n);

@@ -132,8 +132,8 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
     // The user switch and the workbench are everyone's: the workbench's functions are checked one
     // by one when chosen (its id is the system lock's right in the command centre).
     const bool everyone = id == 1078 || id == 1183 || id == mdlCmdLayout::ID_WORKBENCH;
-    if (!everyone &&
-        (mdlSystem::IsOperDeniedMsg(id, 1) || mdlNav::MainWindowRightDeniedMsg(id, captionOf(id, control))))
+    if (!everyone && (mdlSystem::IsCommandDeniedMsg(id, 1) ||
+                      mdlNav::MainWindowRightDeniedMsg(id, captionOf(id, control))))
         return;
 
     Then then = Then::Forward;

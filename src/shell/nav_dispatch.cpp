@@ -245,7 +245,7 @@ bool WindowRightDeniedMsg(long id, const NavRecipe& r) {
     if (r.kindTable == QLatin1String("DBTblList") && r.kindID != 0)
         rights << mdlSystem::GetDocPermID(r.kindID);
     for (long right : rights)
-        if (right != id && mdlSystem::IsGuardedCommand(right)) return mdlSystem::IsOperDeniedMsg(right, 1);
+        if (right != id) return mdlSystem::IsOperDeniedMsg(right, 1);
     return false;
 }
 
@@ -292,7 +292,7 @@ void OpenRecipe(const NavRecipe& r) {
 }
 
 void WinCmdMsg(long id, const QVariant& wParam, const QVariant& lParam) {
-    if (mdlSystem::IsOperDeniedMsg(id, 1)) return;
+    if (mdlSystem::IsCommandDeniedMsg(id, 1)) return;
     const NavRecipe r = RecipeOf(id, wParam, lParam);
     if (r.kind == NavRecipe::Unknown) return;
     if (r.kind == NavRecipe::NoOp) {

@@ -101,6 +101,49 @@ TEST_P(OlderAccountSetUpgradeTest, TheNewContractTabsJoinTheRightsTreeHeldAsTheR
     EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt(), 9);
 }
 
+// Version 22 left production, member and voucher order kinds, the record commands' right 1133 and the
+// detail kinds' lists out of the rights tree, where nobody may now hold them but the administrator:
+// the upgrade adds each, granted as its neighbour is held (1133, everyone's before, to everyone).
+TEST_P(OlderAccountSetUpgradeTest, OrderKindsJoinTheRightsTreeHeldAsTheirNeighbours) {
+    makeEarlier(22, [](const vdb::TableDef&, vdb::ColumnDef&) {});
+    run({QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name) Values (2, 1, 'Admin'), (5, 1, '甲'), "
+                        "(6, 1, '乙')"),
+         QStringLiteral("Insert Into Sys_PermGroup (ID, ParentID, OrderNo, Name) Values (50, 0, 1, '组A')"),
+         QStringLiteral("Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, PermString) Values "
+                        "(301, 7, 40, 1485, '生产订单', 'XXXXXXXXXXXSSSS'), (187, 7, 8, 1084, '销售开单', "
+                        "'XXXXXXXXXXXSSSS'), (403, 9, 9, 99003, '自定义', 'XXXXXXXXXXXSSSS')"),
+         // The production order held whole by the administrator and for looking by 甲, twice (the first
+         // row counts); the sales delivery by the group; the voucher by nobody.
+         QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermID, IsRpt, PermString) Values "
+                        "(10, 2, 301, 0, 0, 'AAAAAAAXAAASSSS'), (11, 5, 301, 5, 0, 'AXXXXXXXXXXSSSS'), "
+                        "(12, 5, 301, 5, 0, 'AAAAAAAXXXXSSSS'), (13, 50, 187, 50, 0, 'AAXXAXXXXXXSSSS')")});
+
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    for (int code : {1420, 1421, 1423, 1424, 1425})
+        EXPECT_EQ(holders(code), QStringLiteral("2:AAAAAAAXAAASSSS|5:AXXXXXXXXXXSSSS")) << code;
+    for (int code : {1422, 1426})
+        EXPECT_EQ(holders(code), QStringLiteral("50:AAXXAXXXXXXSSSS")) << code;
+    EXPECT_EQ(holders(1427), QString());
+    EXPECT_EQ(holders(1133),
+              QStringLiteral("2:AAAAAAAXAAASSSS|5:AAAAAAAXAAASSSS|6:AAAAAAAXAAASSSS|50:AAAAAAAXAAASSSS"));
+    EXPECT_EQ(holders(16028), QString()); // its document's kind is held by nobody here
+    EXPECT_EQ(value(QStringLiteral("Select ParentID From Sys_Roles Where Code=1420")).toInt(), 7);
+    EXPECT_EQ(value(QStringLiteral("Select Name From Sys_Roles Where Code=1427")).toString(),
+              QStringLiteral("记账凭证"));
+    // The set's own entry keeps the shipped ID it held; the new entry takes the next free one.
+    EXPECT_EQ(value(QStringLiteral("Select Code From Sys_Roles Where ID=403")).toInt(), 99003);
+    EXPECT_GT(value(QStringLiteral("Select ID From Sys_Roles Where Code=1421")).toInt(), 403);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt(),
+              value(QStringLiteral("Select Count(Distinct ID) From Sys_Permission")).toInt());
+    const int rows = value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt();
+    EXPECT_EQ(rows, 4 + 5 * 2 + 2 + 4);
+    // Run again (the version stamped back), the tree and its rights stay as they are.
+    run({QStringLiteral("Update Sys_DBInfo Set SchemaVer=22")});
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt(), rows);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Roles Where Code=1421")).toInt(), 1);
+}
+
 VR_INSTANTIATE_DB_TEST(OlderAccountSetUpgradeTest);
 
 } // namespace

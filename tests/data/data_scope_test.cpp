@@ -10,7 +10,10 @@
 #include "platform/db/schema_def.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
+#include "support/test_dirs.h"
 
+#include <QFile>
+#include <QHash>
 #include <QStringList>
 #include <map>
 
@@ -347,15 +350,61 @@ TEST(QueryRewrite, DatesQuotesAndClockCalls) {
     }
 }
 
+// The kinds of the older table, those the main window opens under its own command (5 … 4881) and
+// those with an entry of their own (11, 46, 47, 5101).
 TEST(OrderKinds, CommandIds) {
     const std::pair<int, int> cases[] = {
         {1, 1221},    {2, 1083},    {3, 1084},    {41, 1084}, {48, 1084},  {9, 1611},    {31, 1381},
         {32, 1605},   {33, 1080},   {35, 1079},   {36, 1081}, {42, 1086},  {43, 1087},   {44, 1089},
         {45, 1088},   {51, 1090},   {52, 1047},   {53, 1091}, {54, 1049},  {55, 1051},   {56, 1382},
         {57, 1094},   {58, 1092},   {71, 1082},   {81, 1085}, {101, 1612}, {2451, 1602}, {4701, 1420},
-        {4702, 1423}, {4703, 1425}, {4704, 1424}, {0, 0},     {4, 0},      {-1, 0},      {4705, 0}};
+        {4702, 1423}, {4703, 1425}, {4704, 1424}, {0, 0},     {4, 0},      {-1, 0},      {4705, 0},
+        {5, 1603},    {6, 1485},    {61, 1063},   {65, 1089}, {72, 1082},  {82, 1085},   {2453, 1601},
+        {4881, 1400}, {11, 1421},   {46, 1422},   {47, 1426}, {5101, 1427}};
     for (auto [kind, id] : cases)
         EXPECT_EQ(mdlSystem::GetMsgIDByOrderType(kind), id) << kind;
+}
+
+// The rows of a shipped table (its rows file only).
+static vdb::RowsData shippedRows(const char* db, const char* table) {
+    vdb::SchemaDef schema;
+    vdb::RowsData rows;
+    QString err;
+    const QString dir = vrtest::SourcePath("/schema");
+    EXPECT_TRUE(vdb::ParseSchemaFile(dir + QStringLiteral("/%1.schema").arg(QLatin1String(db)), &schema, &err))
+        << err.toStdString();
+    const vdb::TableDef* def = schema.table(QString::fromLatin1(table));
+    QFile file(dir + QStringLiteral("/%1/%2.rows").arg(QLatin1String(db), QLatin1String(table)));
+    if (!def || !file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << table;
+        return rows;
+    }
+    EXPECT_TRUE(vdb::ParseRows(QString::fromUtf8(file.readAll()), *def, &rows, &err)) << err.toStdString();
+    return rows;
+}
+
+// Every order kind the configuration ships has its place in the rights tree a new account set is
+// made with, and the administrator made with it holds every operation of it.
+TEST(OrderKinds, EveryShippedKindHasAnEntryOfTheRightsTree) {
+    const vdb::RowsData kinds = shippedRows("vrcfg", "OrderList");
+    const vdb::RowsData roles = shippedRows("tmpvr", "Sys_Roles");
+    const vdb::RowsData perms = shippedRows("tmpvr", "Sys_Permission");
+    const auto col = [](const vdb::RowsData& d, const char* name) {
+        return int(d.columns.indexOf(QString::fromLatin1(name)));
+    };
+    QHash<int, int> leafOfCode; // Code -> Sys_Roles.ID
+    for (const QVariantList& r : roles.rows) leafOfCode.insert(r[col(roles, "Code")].toInt(), r[col(roles, "ID")].toInt());
+    QHash<int, QString> adminHolds; // Sys_Roles.ID -> the administrator's string
+    for (const QVariantList& r : perms.rows)
+        if (r[col(perms, "UserID")].toInt() == 2) adminHolds.insert(r[col(perms, "RoleID")].toInt(), r[col(perms, "PermString")].toString());
+    ASSERT_EQ(kinds.rows.size(), 53);
+    for (const QVariantList& r : kinds.rows) {
+        const int kind = r[col(kinds, "OrderType")].toInt();
+        const int id = mdlSystem::GetMsgIDByOrderType(kind);
+        ASSERT_GT(id, 0) << kind;
+        ASSERT_TRUE(leafOfCode.contains(id)) << kind << " " << id;
+        EXPECT_TRUE(adminHolds.value(leafOfCode.value(id)).startsWith(QLatin1String("AAAAAAA"))) << kind;
+    }
 }
 
 TEST(ScaleBarcode, SplitByTheTemplate) {

@@ -159,6 +159,8 @@ void RunSession(vdb::Vollex11Conn& conn, int session, int users, int millisecond
     gDbSys = gSession.DbConn;
     gSession.UserName = QStringLiteral("U%1").arg(session);
     gSession.DBVer = 25;
+    // Rights are not what the sessions measure: each acts as the administrator, who holds them all.
+    gSession.IsAdmin = true;
     gPermCache = std::make_shared<PermDictionary>();
     gPermCache->Loaded = true;
     const QString approvers = userList(users);

@@ -3,11 +3,13 @@
 // that cannot be read is said and the rest still prints.
 #include "pdf_tools.h"
 #include "platform/report/china_excel.h"
+#include "platform/report/rpt_query.h"
 #include "rpt_dialog_tools.h"
 #include "rpt_sample.h"
 #include "support/db_test_support.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -224,6 +226,76 @@ TEST_P(RptQueries, QueryNamesCannotTakeABoundListsName) {
     EXPECT_TRUE(ctl.SetQuery({"Parts", "EqPart", {"Name", "Qty"}, "", ""})) << "replaced by its name";
     ASSERT_EQ(ctl.Queries().size(), 1u);
     EXPECT_EQ(ctl.Queries()[0].columns.size(), 2);
+}
+
+// The tables of users, rights and settings are no template's to read, whoever prints it: refused
+// before anything is asked of them, the user told which, and nothing prints or exports. Other
+// tables pass the program's guard, which may hold their rows to the user's data scope.
+TEST_P(RptQueries, ATemplateReadsOnlyWhatTheGuardAllowsAndARefusalPrintsNothing) {
+    ASSERT_TRUE(
+        conn().ExecuteScript("CREATE TABLE Sys_Users (ID integer, Name varchar(80), Pwd varchar(200));"
+                             "INSERT INTO Sys_Users VALUES (2, 'Admin', 'pbkdf2-sha256$1$salt$hash');"))
+        << conn().LastError().toStdString();
+    QStringList asked;
+    QString scope;
+    bool allow = true;
+    SetReportTableGuard([&](const QString& table, QString* s, QString* why) {
+        asked << table;
+        *s = scope;
+        if (!allow) *why = QStringLiteral("您没有查看“%1”的权限").arg(table);
+        return allow;
+    });
+    struct Restore {
+        ~Restore() { SetReportTableGuard({}); }
+    } restore;
+    const auto print = [&](const RptQuery& q) {
+        notices.texts.clear();
+        asked.clear();
+        auto ctl = std::make_unique<ChinaExcel>();
+        RptSheet s(2, 1);
+        s.at(1, 1).dataField = "main.Code";
+        s.at(2, 1).dataField = "q." + q.columns.value(0);
+        ctl->Sheet() = s;
+        EXPECT_TRUE(ctl->SetQuery(q));
+        ctl->SetDatabaseSource(db->conn);
+        ctl->SetTables(MainRecord(1), nullptr);
+        ctl->Recalculate();
+        return ctl;
+    };
+    for (const char* secret :
+         {"Sys_Users", "SYS_USERS", "v_Sys_users", "Sys_Permission", "Sys_Roles", "Pub_ParmSet"}) {
+        SCOPED_TRACE(secret);
+        auto ctl = print({"q", secret, {"Name"}, "", ""});
+        EXPECT_TRUE(asked.isEmpty()) << "refused before the guard";
+        EXPECT_TRUE(ctl->Refused());
+        ASSERT_EQ(notices.texts.size(), 1);
+        EXPECT_TRUE(
+            notices.texts[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(secret))))
+            << notices.texts[0].toStdString();
+        EXPECT_TRUE(notices.texts[0].contains(QStringLiteral("报表不能打印")));
+        EXPECT_EQ(ctl->GetCellText(2, 1), "");
+        const QString pdf = dir.filePath(QStringLiteral("refused.pdf"));
+        EXPECT_FALSE(ctl->PrintToPdf(pdf));
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_FALSE(ctl->ExportExcelFile(dir.filePath(QStringLiteral("refused.xlsx"))));
+    }
+    // The guard refuses: said, nothing prints.
+    allow = false;
+    auto refused = print({"q", "EqPart", {"Name"}, "ObjID", "ID"});
+    EXPECT_EQ(asked, QStringList{"EqPart"});
+    EXPECT_TRUE(refused->Refused());
+    EXPECT_EQ(refused->GetCellText(2, 1), "");
+    EXPECT_FALSE(refused->PrintToPdf(dir.filePath(QStringLiteral("refused.pdf"))));
+    // The guard allows within a scope: only those of the main record's rows print.
+    allow = true;
+    scope = QStringLiteral("Qty > 4");
+    auto scoped = print({"q", "EqPart", {"Name"}, "ObjID", "ID"});
+    EXPECT_FALSE(scoped->Refused());
+    EXPECT_TRUE(notices.texts.isEmpty()) << notices.texts.join('\n').toStdString();
+    ASSERT_EQ(scoped->RowCount(), 3);
+    EXPECT_EQ(scoped->GetCellText(2, 1), "O'Ring");
+    EXPECT_EQ(scoped->GetCellText(3, 1), QStringLiteral("皮带"));
+    EXPECT_TRUE(scoped->PrintToPdf(dir.filePath(QStringLiteral("scoped.pdf"))));
 }
 
 VR_INSTANTIATE_DB_TEST(RptQueries);

@@ -260,6 +260,41 @@ TEST_P(PreviewWindowTest, TemplatesThatCannotBeOpenedPreviewPrintAndExportNothin
     }
 }
 
+// A template whose own list reads the users' table prints nothing, and the user is told which table
+// is not his to see; the same template reading the record's lines prints for the administrator.
+TEST_P(PreviewWindowTest, ATemplateReadingTheUsersTablePrintsNothingAndSaysWhy) {
+    mdlRpt::InstallReportLinks();
+    gSession.IsAdmin = true;
+    struct Restore {
+        ~Restore() { gSession.IsAdmin = false; }
+    } restore;
+    const auto withList = [&](const char* name, const char* table, const char* column) {
+        vrpt::ChinaExcel ctl;
+        EXPECT_TRUE(ctl.OpenFile(makeTemplate(1, 0, QString::fromLatin1(name))));
+        EXPECT_TRUE(ctl.SetQuery({"q", QString::fromLatin1(table), {QString::fromLatin1(column)}, "", ""}));
+        ctl.SetCellDataField(5, 1, QStringLiteral("q.") + QString::fromLatin1(column));
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(ctl.SaveFile(path));
+        return path;
+    };
+    mdlLinks::Records().runModal = [](QDialog&) { ADD_FAILURE() << "nothing to show"; };
+    RecordPrintJob refused = job(withList("users.tab", "Sys_Users", "Pwd"), 1);
+    refused.direct = true;
+    mdlLinks::Records().printPreview(nullptr, refused);
+    EXPECT_FALSE(refused.printed);
+    EXPECT_TRUE(pdfs().isEmpty());
+    ASSERT_GE(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Messages().front().prompt.contains(QStringLiteral("您没有查看“Sys_Users”的权限")))
+        << boxes.Messages().front().prompt.toStdString();
+
+    boxes.Clear();
+    RecordPrintJob allowed = job(withList("lines.tab", "Line", "Item"), 0);
+    allowed.direct = true;
+    mdlLinks::Records().printPreview(nullptr, allowed);
+    EXPECT_TRUE(allowed.printed);
+    EXPECT_EQ(pdfs().size(), 1);
+}
+
 TEST_P(PreviewWindowTest, AFillThatFailsSaysSoAndPrintsNothing) {
     auto detail = lines(2);
     detail->Close();

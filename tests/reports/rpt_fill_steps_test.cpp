@@ -7,6 +7,7 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/report/china_excel.h"
 #include "reports/rpt_fill_steps.h"
+#include "security/perm_cache.h"
 #include "support/db_test_support.h"
 #include "support/program_dir.h"
 
@@ -121,12 +122,18 @@ protected:
         ASSERT_TRUE(conn().ExecuteP("Insert Into DBTblList (ID, TblName, TableView) Values (?,?,?)", {7010, "Part", ""}));
         ASSERT_TRUE(conn().ExecuteP("Insert Into DBTblList (ID, TblName, TableView) Values (?,?,?)",
                                     {7099, "Part Where 1=1;Drop Table Equip --", ""}));
+        // The administrator prints: the kinds' rows are his to read.
+        gSession.IsAdmin = true;
+        gPermCache = std::make_shared<PermDictionary>();
+        gPermCache->Loaded = true;
         gSession.DbConn = db->conn;
         gDbSys = db->conn;
         keepWork = gSettings.DftPathWork;
         gSettings.DftPathWork = program.path();
     }
     void TearDown() override {
+        gSession.IsAdmin = false;
+        gPermCache.reset();
         gSession.DbConn.reset();
         gDbSys.reset();
         gSettings.DftPathWork = keepWork;
@@ -224,6 +231,22 @@ TEST_P(RptFillDb, SubReportsLayOutTheirRowsLastEntryFirst) {
     EXPECT_TRUE(log.contains("7099") && log.contains("1234")) << "unknown kinds are logged";
     EXPECT_TRUE(log.contains("bad")) << "an entry without a comma is logged";
     EXPECT_TRUE(conn().IsExistTable("Equip")) << "a table name from configuration never runs as SQL";
+}
+
+// A user who may not see the kind's table is told so, and its rows are not laid out.
+TEST_P(RptFillDb, ASubReportOfAKindTheUserMayNotSeeIsRefused) {
+    gSession.IsAdmin = false;
+    gSession.UserName = QStringLiteral("李四");
+    MsgBoxCapture boxes;
+    ChinaExcel ctl;
+    MakeSheet(ctl, 3, 2);
+    ctl.SetCellText(2, 1, "PartName");
+    auto main = equips("Where ID=7");
+    mdlRpt::BuildSubRpt(ctl, 2, 7010, main.get());
+    EXPECT_EQ(ctl.RowCount(), 3);
+    EXPECT_EQ(ctl.GetCellText(2, 1), "PartName");
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("您没有查看“Part”的权限，报表不能读取它的数据"));
 }
 
 TEST_P(RptFillDb, ASubReportWithoutRowsKeepsItsTemplateRow) {

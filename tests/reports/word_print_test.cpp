@@ -4,14 +4,15 @@
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "app/user_settings.h"
-#include "core/file_dialogs.h"
 #include "core/core_links.h"
+#include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "office/soffice_convert.h"
 #include "platform/db/recordset.h"
 #include "platform/office/docx_document.h"
 #include "records/records_links.h"
 #include "reports/word_print.h"
+#include "security/perm_cache.h"
 #include "support/db_test_support.h"
 #include "support/fixed_file_dialog.h"
 
@@ -97,12 +98,18 @@ protected:
         for (int i = 1; i <= 3; ++i)
             ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Part (ID,ObjID,PartName) Values (?,?,?)"),
                                         {i, i == 3 ? 8 : 7, QStringLiteral("零件%1").arg(i)}));
+        // The administrator prints: the kinds' rows are his to read.
+        gSession.IsAdmin = true;
+        gPermCache = std::make_shared<PermDictionary>();
+        gPermCache->Loaded = true;
         gSession.DbConn = db->conn;
         gDbSys = db->conn;
         out = dir.filePath(QStringLiteral("out"));
         QDir(dir.path()).mkpath(QStringLiteral("out"));
     }
     void TearDown() override {
+        gSession.IsAdmin = false;
+        gPermCache.reset();
         gSession.DbConn.reset();
         gDbSys.reset();
         vrtest::DbTest::TearDown();

@@ -79,7 +79,7 @@ TEST_P(PermTest, IsOperDeniedTable) {
         {5, 0, 25, 1073, 2, true},  {5, 0, 25, 1073, 3, true},
         {5, 0, 25, 1073, 4, true},  {5, 0, 25, 1073, 0, true}, {5, 0, 25, 1074, 1, true},
         {5, 0, 25, 1074, 2, false}, {5, 0, 25, 1075, 1, true},
-        {5, 0, 25, 9999, 1, false}, // not in the rights tree: nothing guards it
+        {5, 0, 25, 9999, 1, true},  // outside the tree: nobody could grant it
         {5, 0, 25, 1076, 1, true},  // in the tree outside the product's roots: the administrator's only
         {6, 0, 25, 1073, 2, false}, // the template's row
         {6, 0, 25, 1074, 1, true},  // nothing where the template has no row
@@ -207,9 +207,9 @@ TEST_P(PermTest, GroupScopeLists) {
     EXPECT_EQ(gPermCache->Count(), before);
 }
 
-// A command without an entry is the administrator's only; nothing is open before a load.
-// Ids the rights tree does not name (exit, window arrangement, F3) are open to every user; a tree
-// command without an entry is the administrator's only; nothing passes before the cache is loaded.
+// A right without an entry, named by the rights tree or not, is the administrator's only; nothing
+// passes before the cache is loaded. The menus' ids that the tree does not name (exit, window
+// arrangement, F3) are no rights: the command check lets every user through them, silently.
 TEST_P(PermTest, MissingEntries) {
     struct {
         bool loaded;
@@ -217,13 +217,23 @@ TEST_P(PermTest, MissingEntries) {
         long id;
         long n;
         bool denied;
+        bool commandDenied;
     } const cases[] = {
-        {false, true, 9999, 1, true},   {false, false, 57602, 1, true}, // nothing loaded yet
-        {true, false, 9999, 1, false},  {true, false, 57602, 1, false}, {true, false, 57649, 1, false},
-        {true, false, 65532, 1, false}, {true, false, 9999, 4, false},  // outside the tree
-        {true, false, 1076, 1, true},   {true, true, 1076, 1, false},   // in the tree, no entry
-        {true, true, 1073, 2, true},    {true, false, 1074, 2, false},  // an entry binds the administrator too
-        {true, false, 0, 1, false},     // folders' code 0 guards nothing
+        {false, true, 9999, 1, true, true},
+        {false, false, 57602, 1, true, true}, // nothing loaded yet
+        {true, false, 9999, 1, true, false},
+        {true, false, 57602, 1, true, false}, // outside the tree
+        {true, false, 57649, 1, true, false},
+        {true, false, 65532, 1, true, false},
+        {true, false, 9999, 4, true, false},
+        {true, true, 9999, 1, false, false},
+        {true, false, 1076, 1, true, true},
+        {true, true, 1076, 1, false, false}, // in the tree, no entry
+        {true, true, 1073, 2, true, true},
+        {true, false, 1074, 2, false, false}, // an entry binds the administrator too
+        {true, false, 1074, 1, true, true},
+        {true, false, 0, 1, false, false},
+        {true, false, -2, 6, false, false}, // no right named
     };
     for (const auto& c : cases) {
         if (c.loaded)
@@ -231,8 +241,13 @@ TEST_P(PermTest, MissingEntries) {
         else
             gPermCache = std::make_shared<PermDictionary>();
         gSession.IsAdmin = c.admin;
+        MsgBoxCapture box;
         EXPECT_EQ(mdlSystem::IsOperDenied(c.id, c.n), c.denied)
             << "loaded " << c.loaded << " admin " << c.admin << " id " << c.id << " n " << c.n;
+        EXPECT_EQ(box.Count(), 0);
+        EXPECT_EQ(mdlSystem::IsCommandDeniedMsg(c.id, c.n), c.commandDenied)
+            << "loaded " << c.loaded << " admin " << c.admin << " id " << c.id << " n " << c.n;
+        EXPECT_EQ(box.Count(), c.commandDenied ? 1 : 0);
     }
     // The tree is read whole, whatever the product's roots: a command added later is guarded.
     exec(QStringLiteral("Insert Into Sys_Roles (ID, ParentID, OrderNo, Code, Name, PermString) Values "

@@ -144,7 +144,8 @@ TEST_P(NavDispatchTest, RightsComeFirstAndARefusalEndsTheCommand) {
                {1474, QStringLiteral("N")},
                {1054, QStringLiteral("A")},
                {1246, QStringLiteral("N")},
-               {1829, QStringLiteral("A")}},
+               {1829, QStringLiteral("A")},
+               {14213, QStringLiteral("A")}},
               {1431});
     mdlReg::SaveRegSetting(QStringLiteral("OrderListIndex"), QStringLiteral("32"));
     for (long id :
@@ -157,12 +158,17 @@ TEST_P(NavDispatchTest, RightsComeFirstAndARefusalEndsTheCommand) {
     }
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("OrderListIndex")).toString(), QStringLiteral("32"));
-    // An id the rights tree does not name guards nothing.
+    // An id the rights tree does not name is no right: the worklist's record kind (held) decides.
     folder->boxes.Clear();
     mdlNav::WinCmdMsg(1434);
     EXPECT_EQ(folder->boxes.Count(), 0);
     ASSERT_EQ(asked.size(), 1u);
     asked.clear();
+    // Without it, named by the tree or not, the worklist stays shut: nobody could have granted it.
+    SetRights(false, {});
+    mdlNav::WinCmdMsg(1434);
+    EXPECT_EQ(folder->boxes.Count(), 1);
+    EXPECT_TRUE(asked.empty());
     // An id no table holds passes its right and does nothing; so do the ids without effect.
     folder->boxes.Clear();
     SetRights(true, {});

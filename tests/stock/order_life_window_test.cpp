@@ -4,7 +4,11 @@
 #include "shell/shell_links.h"
 #include "stock/order_form/order_form_links.h"
 
+#include "platform/grid/flex_grid.h"
+#include "security/perm_cache.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -563,6 +567,71 @@ TEST_P(OrderLifeTest, DerivedOrdersNeedTheTargetKindsAddRight) {
     EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("没有对该操作的权限")))
         << boxes().LastPrompt().toStdString();
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 0);
+}
+
+// Every order kind asks its own place in the rights tree: a user without rights edits, deletes and
+// audits no order of a kind that had no message id (fees, 61) or one the tree did not hold (work
+// orders, 4702); the administrator the account set is made with audits them. Rights as a login
+// loads them from the shipped account set; the window opened by the program's link for an order row.
+TEST_P(OrderLifeTest, EveryKindAsksItsPlaceInTheRightsTree) {
+    mdlOrderForm::InstallOrderWindow();
+    exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name) Values (5, 1, '甲')"));
+    storeHeader(61, QStringLiteral("FY1"), 1);
+    exec(QStringLiteral("Insert Into SC_JGD (ID, Code, OrderType, CheckFlag, FlagE, BillDate, BillMan) "
+                        "Values (1, 'JG1', 4702, 0, 0, '2024-05-07 10:00:00', '李四')"));
+    const struct {
+        long kind;
+        const char* code;
+        const char* table;
+    } kinds[] = {{61, "FY1", "JXC_SFB"}, {4702, "JG1", "SC_JGD"}};
+    const auto logIn = [](int user, const char* name, bool admin) {
+        gSession.UserID = user;
+        gSession.UserName = QString::fromUtf8(name);
+        gSession.IsAdmin = admin;
+        return mdlSystem::InitUserAll(0);
+    };
+    const auto openRow = [&](long kind, const char* code) -> dlgOrder* {
+        vgrid::FlexGrid grid;
+        grid.SetRows(2);
+        grid.SetCols(1);
+        grid.SetFixedRows(1);
+        grid.SetColKey(0, QStringLiteral("Code"));
+        grid.SetTextMatrix(1, 0, QString::fromLatin1(code));
+        grid.SetRow(1);
+        mdlLinks::Records().openOrderRow(3, kind, &grid, {});
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<dlgOrder*>(top); w && w->isVisible()) return w;
+        return nullptr;
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const QString checked =
+            QStringLiteral("Select CheckFlag From %1 Where Code=?").arg(QLatin1String(k.table));
+        ASSERT_TRUE(logIn(5, "甲", false));
+        dlgOrder* w = openRow(k.kind, k.code);
+        ASSERT_TRUE(w);
+        EXPECT_GT(w->GetMsgID(), 0);
+        for (const char* key : {"Edit", "Delete", "Audit"}) {
+            SCOPED_TRACE(key);
+            boxes().Clear();
+            boxes().Queue({vbYes, vbYes});
+            w->ToolButton(QString::fromLatin1(key))->trigger();
+            EXPECT_TRUE(prompts().join(u'|').contains(QStringLiteral("用户甲没有对该操作的权限")))
+                << prompts().join(u'|').toStdString();
+        }
+        EXPECT_EQ(count(checked, {QString::fromLatin1(k.code)}), 0);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From %1").arg(QLatin1String(k.table))), 1);
+        delete w;
+
+        ASSERT_TRUE(logIn(2, "Admin", true));
+        w = openRow(k.kind, k.code);
+        ASSERT_TRUE(w);
+        boxes().Clear();
+        w->ToolButton(QStringLiteral("Audit"))->trigger();
+        EXPECT_EQ(boxes().LastPrompt().trimmed(), QStringLiteral("单据审核成功！"));
+        EXPECT_EQ(count(checked, {QString::fromLatin1(k.code)}), 1);
+        delete w;
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(OrderLifeTest);

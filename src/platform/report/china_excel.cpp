@@ -216,6 +216,7 @@ bool ChinaExcel::SaveFile(const QString& path) {
 }
 
 bool ChinaExcel::ExportExcelFile(const QString& path) {
+    if (m_refused) return false; // m_lastError says why
     QString err;
     if (!ExportWorkbookFile(m_sheet, path, &err)) {
         m_lastError = err;
@@ -295,11 +296,17 @@ void ChinaExcel::Recalculate() {
     RptLists lists;
     for (const auto& [k, v] : m_lists) lists[k] = v.get();
     std::map<QString, std::shared_ptr<RptTable>> read;
+    m_refused = false;
     if (m_sheet.isTemplate && !m_sheet.queries.empty()) {
-        // The template's own lists: a list that cannot be read stays empty, the rest still prints.
+        // The template's own lists: a list that cannot be read stays empty, the rest still prints;
+        // a list refused its table stops the whole print.
         QStringList failures;
-        read = ReadTemplateQueries(m_sheet, m_conn.get(), m_main.get(), &failures);
+        read = ReadTemplateQueries(m_sheet, m_conn.get(), m_main.get(), &failures, &m_refused);
         for (const QString& f : failures) ReportLog(QStringLiteral("Recalculate"), f);
+        if (m_refused) {
+            failures << QStringLiteral("报表不能打印。");
+            m_lastError = failures.join(QLatin1Char('\n'));
+        }
         if (!failures.isEmpty()) ReportNotice(failures.join(QLatin1Char('\n')));
         for (const auto& [k, v] : read) lists.emplace(k, v.get());
     }
@@ -777,6 +784,7 @@ bool ChinaExcel::SetFixedHeaderRows(int n) {
 int ChinaExcel::PageCount() const { return RptRenderer(m_sheet, m_detail.get()).pageCount(); }
 
 bool ChinaExcel::PrintTo(QPagedPaintDevice& device) {
+    if (m_refused) return false; // m_lastError says why
     RptRenderer renderer(m_sheet, m_detail.get(), [](const QString& p, const QString& t) { ReportLog(p, t); });
     if (!renderer.print(device)) {
         m_lastError = QStringLiteral("无法开始打印");
@@ -787,6 +795,7 @@ bool ChinaExcel::PrintTo(QPagedPaintDevice& device) {
 }
 
 bool ChinaExcel::PrintToPdf(const QString& path) {
+    if (m_refused) return false; // no file either
     QPdfWriter pdf(path);
     pdf.setResolution(300);
     pdf.setCreator(QStringLiteral("卓衡设备管理系统"));
@@ -794,6 +803,7 @@ bool ChinaExcel::PrintToPdf(const QString& path) {
 }
 
 bool ChinaExcel::PrintDirect() {
+    if (m_refused) return false;
     QString name = m_printerName.isEmpty() ? CurrentPrinter() : m_printerName;
     QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
     if (info.isNull()) info = QPrinterInfo::defaultPrinter();

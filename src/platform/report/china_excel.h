@@ -78,6 +78,9 @@ public:
     QVariant SaveSnapshot() const;
     bool LoadSnapshot(const QVariant& v);
     QString LastError() const { return m_lastError; }
+    // The last Recalculate met a list of the template whose table the user may not read: nothing
+    // prints or exports until a Recalculate that meets none.
+    bool Refused() const { return m_refused; }
 
     // ---- data ----
     // The connection the template's own queries run on: the session's, never a text with a password.
@@ -292,6 +295,7 @@ private:
     std::map<QString, std::shared_ptr<RptTable>> m_lists; // further lists by lower-case name
     std::shared_ptr<vdb::Vollex11Conn> m_conn;
     QString m_lastError, m_printerName, m_lastPdf, m_fileName;
+    bool m_refused = false;
     int m_lineStyle = 0;
     int m_copies = 1;
     int m_formatPage = -1; // the one page the cell format dialog shows, -1 all

@@ -1,6 +1,7 @@
 #include "platform/report/rpt_query.h"
 
 #include "platform/db/recordset.h"
+#include "platform/db/sql_tables.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QRegularExpression>
@@ -14,6 +15,52 @@ bool IsReportPlainName(const QString& name) {
 
 namespace {
 
+RptTableGuard& tableGuard() {
+    static RptTableGuard guard;
+    return guard;
+}
+
+} // namespace
+
+void SetReportTableGuard(RptTableGuard guard) {
+    tableGuard() = std::move(guard);
+}
+
+bool IsReportSecretTable(const QString& table) {
+    static const char* const secret[] = {"sys_users", "v_sys_users",   "sys_permission",
+                                         "sys_roles", "sys_permgroup", "pub_parmset"};
+    const QString t = table.trimmed().toLower();
+    for (const char* name : secret)
+        if (t == QLatin1String(name)) return true;
+    return false;
+}
+
+namespace {
+
+// Whether the statement reads only what the user may see: every table it names passes. The list's
+// own table may come back with a condition on its rows.
+bool allowedToRead(const QString& sql, const QString& ownTable, QString* scope, QString* why) {
+    QStringList tables;
+    if (!vdb::TablesOfStatement(sql, &tables) || tables.isEmpty()) {
+        *why = QStringLiteral("无法确定读取的表");
+        return false;
+    }
+    for (const QString& t : tables) {
+        const QString refusal = QStringLiteral("您没有查看“%1”的权限，报表不能读取它的数据").arg(t);
+        if (IsReportSecretTable(t)) {
+            *why = refusal;
+            return false;
+        }
+        QString s, w;
+        if (tableGuard() && !tableGuard()(t, &s, &w)) {
+            *why = w.isEmpty() ? refusal : w;
+            return false;
+        }
+        if (t.compare(ownTable, Qt::CaseInsensitive) == 0) *scope = s;
+    }
+    return true;
+}
+
 // The column of the table as the database spells it, empty when the table has none of that name.
 QString ReportColumnOf(const QHash<QString, vdb::ColumnTypes::Kind>& kinds, const QString& name) {
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
@@ -22,10 +69,16 @@ QString ReportColumnOf(const QHash<QString, vdb::ColumnTypes::Kind>& kinds, cons
 }
 
 // One list: the statement and its parameter, or why it cannot be read.
-std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11Conn& conn, const RptTable* main,
-                                               QString* why) {
+std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11Conn& conn,
+                                               const RptTable* main, QString* why, bool* refused) {
     if (!IsReportPlainName(q.table)) {
         *why = QStringLiteral("表名“%1”不合法").arg(q.table);
+        return nullptr;
+    }
+    // Asked before the table is looked at: a refused table is not even said to exist.
+    QString scope;
+    if (!allowedToRead(QStringLiteral("Select * From ") + q.table, q.table, &scope, why)) {
+        *refused = true;
         return nullptr;
     }
     const auto kinds = conn.ColumnKinds(q.table);
@@ -62,6 +115,14 @@ std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11C
         sql += QStringLiteral(" Where ") + link + QStringLiteral("=?");
         params << main->rows.front()[at];
     }
+    if (!scope.isEmpty())
+        sql += (params.isEmpty() ? QStringLiteral(" Where (") : QStringLiteral(" And (")) + scope + u')';
+    // The statement as it runs is asked again: whatever it came to name must pass too.
+    QString again;
+    if (!allowedToRead(sql, q.table, &again, why)) {
+        *refused = true;
+        return nullptr;
+    }
     const QString key = ReportColumnOf(kinds, QStringLiteral("ID"));
     if (!key.isEmpty()) sql += QStringLiteral(" Order By ") + key;
     auto rs = conn.OpenRecordsetP(sql, params);
@@ -75,17 +136,22 @@ std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11C
 
 } // namespace
 
-std::map<QString, std::shared_ptr<RptTable>> ReadTemplateQueries(const RptSheet& sheet, vdb::Vollex11Conn* conn,
-                                                                  const RptTable* main, QStringList* failures) {
+std::map<QString, std::shared_ptr<RptTable>> ReadTemplateQueries(const RptSheet& sheet,
+                                                                 vdb::Vollex11Conn* conn,
+                                                                 const RptTable* main, QStringList* failures,
+                                                                 bool* refused) {
     std::map<QString, std::shared_ptr<RptTable>> out;
+    bool anyRefused = false;
     for (const RptQuery& q : sheet.queries) {
         QString why;
         std::shared_ptr<RptTable> t;
         if (!conn || !conn->IsOpen()) why = QStringLiteral("没有数据库连接");
-        else t = ReadOneTemplateQuery(q, *conn, main, &why);
+        else
+            t = ReadOneTemplateQuery(q, *conn, main, &why, &anyRefused);
         if (t) out[q.name.toLower()] = std::move(t);
         else if (failures) *failures << QStringLiteral("报表数据源“%1”无法读取：%2").arg(q.name, why);
     }
+    if (refused) *refused = anyRefused;
     return out;
 }
 

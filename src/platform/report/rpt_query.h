@@ -3,6 +3,7 @@
 #include "platform/report/rpt_fill.h"
 
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -16,10 +17,24 @@ namespace vrpt {
 // starting with a digit.
 bool IsReportPlainName(const QString& name);
 
+// What a template may read. Asked for each table or view the statement of one of its lists names:
+// false refuses the list, with why (a text for the user); *scope, when set, is a condition the
+// list's rows must meet (the user's data scope, program text built from configuration). Tables
+// that hold users, rights and settings are refused before the guard is asked; without a guard
+// installed (the control alone) nothing else is.
+using RptTableGuard = std::function<bool(const QString& table, QString* scope, QString* why)>;
+void SetReportTableGuard(RptTableGuard guard);
+// The tables no template reads, whoever prints it: users and their password hashes, rights, the
+// settings with their secrets.
+bool IsReportSecretTable(const QString& table);
+
 // Reads every list of the sheet: only the columns the table or view really has, the link bound as a
-// parameter, nothing but a Select. A list that cannot be read is left out; why goes to failures
-// (a text for the user, one per list).
-std::map<QString, std::shared_ptr<RptTable>> ReadTemplateQueries(const RptSheet& sheet, vdb::Vollex11Conn* conn,
-                                                                  const RptTable* main, QStringList* failures);
+// parameter, nothing but a Select, only tables the guard allows, within the scope it gives. A list
+// that cannot be read is left out; why goes to failures (a text for the user, one per list).
+// *refused (when given) tells whether a list was refused its table.
+std::map<QString, std::shared_ptr<RptTable>> ReadTemplateQueries(const RptSheet& sheet,
+                                                                 vdb::Vollex11Conn* conn,
+                                                                 const RptTable* main, QStringList* failures,
+                                                                 bool* refused = nullptr);
 
 } // namespace vrpt

@@ -124,6 +124,8 @@ bool tbrTop_ButtonClick(frmDocument& w, const QString& key) {
         return true;
     };
     if (k == QLatin1String("zcjt")) {
+        // Booking a month is the depreciation list's execute right, as the other automatic runs.
+        if (!WindowRight(6)(w)) return true;
         const auto& run = mdlLinks::Records().monthlyDepreciation;
         if (!run) {
             NotAvailable(QStringLiteral("资产计提"));

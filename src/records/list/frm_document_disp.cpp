@@ -97,7 +97,13 @@ void frmDocument::InitDisp() {
         mdlGridEx::GridApplyDisp(grdPropPic, 1002, true, 0);
     });
 
-    dispStep([&] { mdlSystem::InitModuleToolbar(int(mGridType), tbrTop[0], tbrTop[1]); });
+    dispStep([&] {
+        mdlSystem::InitModuleToolbar(int(mGridType), tbrTop[0], tbrTop[1]);
+        // The kind's own key answers a click as the window's other buttons do.
+        if (QAction* a = Button(tbrTop[0], QStringLiteral("ZCJT")))
+            connect(a, &QAction::triggered, this,
+                    [this] { ToolButtonClick(tbrTop[0], QStringLiteral("ZCJT")); });
+    });
     dispStep([&] {
         for (QToolBar* bar :
              {tbrTop[0], tbrTop[1], tbrTop[2], tbrTop[3], tbrGroup, tbrPropEx, tbrProp, tbrTab, tbrPage})

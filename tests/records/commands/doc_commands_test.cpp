@@ -110,7 +110,13 @@ TEST_P(DocCommandsTest, EachCommandChecksItsOneRightAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        listtest::SetRights(false, c.rights);
+        // Every right the commands ask is held, but the one the case takes away.
+        std::map<long, QString> rights;
+        for (long id : {kLedger, 1133L, 1073L, 1249L, 13008L})
+            rights[id] = QString(15, QLatin1Char('A'));
+        for (const auto& [id, perm] : c.rights)
+            rights[id] = perm;
+        listtest::SetRights(false, rights);
         w->SetMsgID(kLedger);
         boxes.Clear();
         exported = false;
@@ -149,7 +155,7 @@ TEST_P(DocCommandsTest, LaterRegistrationsReplaceACommand) {
     listtest::SetRights(false, {{kLedger, at(6)}});
     w->WinCmdMsg(kTestID);
     EXPECT_EQ(ran, 0);
-    listtest::SetRights(false, {});
+    listtest::SetRights(false, {{kLedger, QStringLiteral("AAAAAA")}});
     w->WinCmdMsg(kTestID);
     EXPECT_EQ(ran, 2);
 }

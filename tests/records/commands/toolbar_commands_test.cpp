@@ -6,11 +6,14 @@
 #include "data/modal_script.h"
 #include "data/tree_index.h"
 #include "records/commands/toolbar_commands.h"
+#include "records/equip/equip_links.h"
 #include "records/input/list_grid_events.h"
 #include "security/perm_check.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -195,6 +198,60 @@ TEST_P(ToolbarCommandsTest, BatchSubmissionRunsTheApprovalOfTheMarkedRows) {
     for (int i = 0; i < 200 && !reloaded; ++i) QTest::qWait(10);
     EXPECT_TRUE(reloaded);
     EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 0);
+}
+
+// 资产计提 books a month only for a user who holds the depreciation list's execute right; one without
+// it is told, and no batch is made.
+TEST_P(ToolbarCommandsTest, TheDepreciationRunAsksTheListsExecuteRight) {
+    mdlDoc::InstallEquipDepreciationLinks();
+    mdlLinks::Records().runModal = [this](QDialog& d) { script.run(d); };
+    auto w = std::make_unique<frmDocument>(listtest::FormName());
+    w->InitEx(5076, QStringLiteral("DBTblList"), nullptr);
+    w->resize(1000, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    listtest::SettleList(*w);
+    ASSERT_EQ(w->GetMsgID(), 15076);
+    QAction* key = frmDocument::Button(w->tbrTop[0], QStringLiteral("ZCJT"));
+    ASSERT_TRUE(key && key->isVisible());
+    const auto pressKey = [&] {
+        QWidget* button = w->tbrTop[0]->widgetForAction(key);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const auto bookJune = [](QDialog& d) {
+        auto* year = d.findChild<QLineEdit*>(QStringLiteral("txtYear"));
+        auto* month = d.findChild<QComboBox*>(QStringLiteral("cmbPeriod"));
+        ASSERT_TRUE(year && month);
+        year->setText(QStringLiteral("2024"));
+        month->setCurrentIndex(5);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    };
+    struct Case {
+        const char* who;
+        bool admin;
+        std::map<long, QString> rights;
+        bool books;
+    };
+    const Case cases[] = {
+        {"no rights", false, {}, false},
+        {"browse and add only", false, {{15076, QStringLiteral("AAXXXX")}}, false},
+        {"execute", false, {{15076, QStringLiteral("XXXXXA")}}, true},
+        {"administrator", true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip_ZJB")));
+        listtest::SetRights(c.admin, c.rights, {15076});
+        boxes.Clear();
+        script.shown = 0;
+        script.steps.push_back(bookJune);
+        pressKey();
+        EXPECT_EQ(script.shown, c.books ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("Equip_ZJB")), c.books ? 1 : 0);
+        EXPECT_EQ(said(QStringLiteral("没有对该操作的权限")), !c.books) << allSaid().toStdString();
+        script.steps.clear();
+    }
 }
 
 VR_INSTANTIATE_LIST_FORMS_TEST(ToolbarCommandsTest);
