@@ -14,6 +14,7 @@ protected:
     vrtest::TestProgramDir dir;
     std::shared_ptr<Vollex11Conn> previous;
     void SetUp() override {
+        shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -47,9 +47,10 @@ protected:
     QPointer<dlgTypeSetEx> w;
 
     void SetUp() override {
+        shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
+        cfg = std::make_unique<vrtest::TempDatabase>(GetParam(), QStringLiteral("vrcfg"));
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
         const QString dir = vrtest::SourcePath("/schema");

@@ -78,9 +78,10 @@ QList<int> Numbers(const QString& list) {
 class VariantConfigTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
+        cfg = std::make_unique<vrtest::TempDatabase>(GetParam(), QStringLiteral("vrcfg"));
         ASSERT_TRUE(cfg->ok()) << S(cfg->error);
         QString err;
         ASSERT_TRUE(vrtest::MakeShipped(sys(), QStringLiteral("vrcfg"), &err)) << S(err);

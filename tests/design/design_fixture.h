@@ -39,9 +39,10 @@ protected:
     QString rptDir;
 
     void SetUp() override {
+        shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfgDb = std::make_unique<vrtest::TempDatabase>(GetParam());
+        cfgDb = std::make_unique<vrtest::TempDatabase>(GetParam(), QStringLiteral("vrcfg"));
         ASSERT_TRUE(cfgDb->ok()) << cfgDb->error.toStdString();
         QString err;
         const QString dir = vrtest::SourcePath("/schema");

@@ -35,6 +35,7 @@ protected:
     SessionRecord saved;
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     void SetUp() override {
+        shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -54,6 +54,7 @@ protected:
     QString photo;
 
     void SetUp() override {
+        shipped = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -53,6 +53,7 @@ protected:
     std::unique_ptr<MsgBoxCapture> msgs;
 
     void SetUp() override {
+        shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -35,6 +35,7 @@ QString PdfTextOf(const QString& pdf) {
 class OrderPrintDirect : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this computer has a printer";

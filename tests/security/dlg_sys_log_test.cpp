@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         SecurityDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(vdb::Engine::SQLite);
+        cfg = std::make_unique<vrtest::TempDatabase>(vdb::Engine::SQLite, QStringLiteral("vrcfg"));
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
         ASSERT_TRUE(vrtest::MakeShipped(*cfg->conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();

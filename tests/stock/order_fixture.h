@@ -23,6 +23,7 @@ protected:
     int previousAutoLog = 0;
 
     void SetUp() override {
+        shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -21,6 +21,22 @@ using stocktest::OrderSaveDbTest;
 constexpr const char* kWorkerDb = "VR_ORDSAVE_WORKER_DB";
 constexpr const char* kWorkerEngine = "VR_ORDSAVE_WORKER_ENGINE";
 constexpr const char* kWorkerTask = "VR_ORDSAVE_WORKER_TASK";
+// How many steps each session takes (10 unless set): a longer load run, e.g. for three minutes.
+constexpr const char* kWorkerSteps = "VR_ORDER_SESSION_STEPS";
+
+int workerSteps() {
+    const int n = qEnvironmentVariableIntValue(kWorkerSteps);
+    return n > 0 ? n : 10;
+}
+
+// A save, delete or void refused on its stored state (negative stock among them) is told: "TOLD
+// why"; any other failure is "FAIL why".
+QString toldOrFailed(const mdlJxc::OrderSaveOutcome& out) {
+    return (out.refusal == mdlJxc::OrderRefusal::None ? QStringLiteral("FAIL ") : QStringLiteral("TOLD ")) +
+           QString(out.message)
+               .replace(QLatin1Char('\n'), QLatin1Char(' '))
+               .replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
 
 // One worker session: its own connection to the test's database as the session's account set.
 class SessionWorker {
@@ -151,7 +167,8 @@ TEST(OrderSessionWorker, Run) {
     }
     QRandomGenerator random(task.toUInt() * 7919u + 13u);
     std::vector<clsOrder> mine;
-    for (int step = 0; step < 10; ++step) {
+    const int steps = workerSteps();
+    for (int step = 0; step < steps; ++step) {
         const QString code = QStringLiteral("S%1-%2").arg(task).arg(step);
         if (step % 2 == 1) {
             say(workOnShared(random, kSharedOrders[random.bounded(int(kSharedOrders.size()))]));
@@ -169,7 +186,8 @@ TEST(OrderSessionWorker, Run) {
             if (out.ok) mine.push_back(o);
         } else if (pick < 6) {
             vgrid::FlexGrid g;
-            putLines(g, {workerLine(QStringLiteral("M1"), 1, 20, {}, 0)});
+            // Issues outrun the receipts now and then: the stock floor refuses those.
+            putLines(g, {workerLine(QStringLiteral("M1"), 2 + random.bounded(15), 20, {}, 0)});
             clsOrder o = workerOrder(41, code, QString(), QStringLiteral("W1"));
             out = mdlJxc::SaveWholeOrder(o, &g);
             if (out.ok) mine.push_back(o);
@@ -183,11 +201,11 @@ TEST(OrderSessionWorker, Run) {
             clsOrder o = mine.back();
             mine.pop_back();
             out = pick < 8 ? mdlJxc::VoidWholeOrder(o) : mdlJxc::DeleteWholeOrder(o);
-            say(out.ok ? QStringLiteral("GONE ") + o.Code : QStringLiteral("FAIL ") + out.message);
+            say(out.ok ? QStringLiteral("GONE ") + o.Code : toldOrFailed(out));
             if (!out.ok) mine.push_back(o);
             continue;
         }
-        say(out.ok ? QStringLiteral("OK ") + code : QStringLiteral("FAIL ") + out.message);
+        say(out.ok ? QStringLiteral("OK ") + code : toldOrFailed(out));
     }
 }
 
@@ -195,11 +213,12 @@ class OrderSessionsTest : public OrderSaveDbTest {
 protected:
     QProcess* startWorker(const QString& task) {
         auto* p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = vrtest::WorkerEnvironment();
         env.insert(QString::fromLatin1(kWorkerDb), db->dbName);
         env.insert(QString::fromLatin1(kWorkerEngine),
                    isPg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
         env.insert(QString::fromLatin1(kWorkerTask), task);
+        env.insert(QString::fromLatin1(kWorkerSteps), QString::number(workerSteps()));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=OrderSessionWorker.Run")});
@@ -265,17 +284,22 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
         o.YUSFK = sharedKind(code) == 1 ? 50 : 0;
         save(o, {line(QStringLiteral("M3"), 2, 5)});
     }
+    // Negative stock forbidden, as stored: every issue past the stock, and every delete or void of a
+    // receipt its goods left by, is refused and told.
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update Pub_ParmSet Set Value=? Where Code=?"),
+                                {QStringLiteral("0"), QStringLiteral("AllowZeroKC")}));
     for (int i = 0; i < 20; ++i)
         startWorker(QString::number(i));
-    QStringList saved, gone, failures, landed, refused;
+    QStringList saved, gone, failures, landed, refused, told;
     int audits = 0;
     for (auto& w : workers) {
-        ASSERT_TRUE(w->waitForFinished(60000)) << "a session did not end";
+        ASSERT_TRUE(w->waitForFinished(60000 + workerSteps() * 3000)) << "a session did not end";
         for (const QByteArray& raw : w->readAllStandardOutput().split('\n')) {
             const QString line = QString::fromUtf8(raw);
             if (line.startsWith(QLatin1String("OK "))) saved << line.mid(3);
             if (line.startsWith(QLatin1String("GONE "))) gone << line.mid(5);
             if (line.startsWith(QLatin1String("FAIL "))) failures << line.mid(5);
+            if (line.startsWith(QLatin1String("TOLD "))) told << line.mid(5);
             if (line.startsWith(QLatin1String("LAND "))) landed << line.mid(5);
             if (line.startsWith(QLatin1String("REFUSED "))) refused << line.mid(8);
             if (line == QLatin1String("AUDIT")) ++audits;
@@ -297,6 +321,11 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
     }
     expectStockRowsMatchMovements();
     expectExecutedAmountsMatch();
+    for (const QString& why : told)
+        EXPECT_TRUE(why.contains(QStringLiteral("负库存"))) << why.toStdString();
+    EXPECT_EQ(count(QStringLiteral("JXC_CKCJB"), QStringLiteral("Amount<0")), 0);
+    std::printf("[ sessions ] %lld saved, %lld deleted or voided, %lld refused for stock\n",
+                qlonglong(saved.size()), qlonglong(gone.size()), qlonglong(told.size()));
 }
 
 TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbsent) {

@@ -263,7 +263,7 @@ TEST_P(StockFloorTest, OfTwoIssuesThatEachPassTheWindowsCheckOnlyOneIsSaved) {
     std::vector<std::unique_ptr<QProcess>> users;
     for (int i = 0; i < 2; ++i) {
         auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = vrtest::WorkerEnvironment();
         env.insert(QString::fromLatin1(kFloorDb), db->dbName);
         env.insert(QString::fromLatin1(kFloorEngine),
                    isPg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));

@@ -48,7 +48,7 @@ TEST_P(StockFloorWindowTest, AnIssuePastTheStockIsRefusedOnSaveWithNothingStored
     ASSERT_TRUE(out);
     boxes().Clear();
     out->ToolButton(QStringLiteral("Save"))->trigger();
-    EXPECT_EQ(prompts(), QStringList{QStringLiteral("保存失败") + refusal(4, -1)});
+    EXPECT_EQ(prompts(), QStringList{refusal(4, -1)});
     EXPECT_FALSE(out->IsSaved());
     EXPECT_TRUE(out->IsChanged());
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 1);

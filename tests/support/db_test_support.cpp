@@ -49,6 +49,13 @@ void ConfigureServer(Vollex11Conn& c) {
 }
 
 namespace {
+// How the server copies a test database: file by file by default (a checkpoint, but no log of every
+// page); VR_PG_COPY_STRATEGY=WAL_LOG logs the pages instead.
+QString copyStrategy() {
+    const QString s = env("VR_PG_COPY_STRATEGY");
+    return s == QLatin1String("WAL_LOG") ? s : QStringLiteral("FILE_COPY");
+}
+
 // The extension, domains and functions of the program, installed once per test program in a
 // template database; each test's database is a copy of it, which is much cheaper than installing
 // them again. Each program has its own template: a template may not be copied while another
@@ -120,78 +127,98 @@ void DropPgTemplate() {
     t.reset();
 }
 
-bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error) {
+namespace {
+
+// The once-made copy of a shipped database for an engine: a file, or a server template database;
+// empty with *error when it cannot be made.
+QString ShippedSource(bool onServer, const QString& database, QString* error) {
     const QString dir = SourcePath("/schema");
     ShippedCopies& shipped = Shipped();
-    if (conn.DBType == 0) {
-        const QString path = conn.DataSource;
-        if (!shipped.sqlite.contains(database)) {
-            if (!shipped.dir) shipped.dir = std::make_unique<QTemporaryDir>();
-            const QString file = shipped.dir->filePath(database + QStringLiteral(".sys"));
-            Vollex11Conn made;
-            made.DBType = 0;
-            made.DataSource = file;
-            made.CreateIfMissing = true;
-            if (!made.Open()) {
-                *error = made.LastError();
-                return false;
-            }
-            const bool ok = vdb::MakeDatabase(made, dir, database, error);
-            made.Close(); // folds the log into the file
-            if (!ok) return false;
-            shipped.sqlite.insert(database, file);
-        }
-        conn.Close();
-        for (const char* tail : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(path + QLatin1String(tail));
-        if (!QFile::copy(shipped.sqlite.value(database), path) ||
-            !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
-            *error = QStringLiteral("cannot copy the made %1 to %2").arg(database, path);
-            return false;
-        }
-        if (!conn.Open()) {
-            *error = conn.LastError();
-            return false;
-        }
-        return true;
-    }
-    if (!shipped.pg.contains(database)) {
-        const PgTemplate& tpl = Template();
-        if (!tpl.error.isEmpty()) {
-            *error = tpl.error;
-            return false;
-        }
-        const QString name = tpl.name + QLatin1Char('_') + database.toLower();
-        Vollex11Conn server;
-        ConfigureServer(server);
-        if (!server.Open() ||
-            !server.Execute(
-                QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, tpl.name))) {
-            *error = server.LastError();
-            return false;
-        }
+    if (!onServer) {
+        if (shipped.sqlite.contains(database)) return shipped.sqlite.value(database);
+        if (!shipped.dir) shipped.dir = std::make_unique<QTemporaryDir>();
+        const QString file = shipped.dir->filePath(database + QStringLiteral(".sys"));
         Vollex11Conn made;
-        ConfigureServer(made);
-        made.Database = name;
-        const bool ok = made.Open() && vdb::MakeDatabase(made, dir, database, error);
-        if (!ok && error->isEmpty()) *error = made.LastError();
-        made.Close();
-        if (!ok) {
-            PgTemplate::Drop(name);
-            return false;
+        made.DBType = 0;
+        made.DataSource = file;
+        made.CreateIfMissing = true;
+        if (!made.Open()) {
+            *error = made.LastError();
+            return QString();
         }
-        shipped.pg.insert(database, name);
+        const bool ok = vdb::MakeDatabase(made, dir, database, error);
+        made.Close(); // folds the log into the file
+        if (!ok) return QString();
+        shipped.sqlite.insert(database, file);
+        return file;
     }
-    const QString target = conn.Database;
-    conn.Close();
+    if (shipped.pg.contains(database)) return shipped.pg.value(database);
+    const PgTemplate& tpl = Template();
+    if (!tpl.error.isEmpty()) {
+        *error = tpl.error;
+        return QString();
+    }
+    const QString name = tpl.name + QLatin1Char('_') + database.toLower();
     Vollex11Conn server;
     ConfigureServer(server);
-    if (!server.Open() || !server.Execute(QStringLiteral("Drop Database %1").arg(target)) ||
-        !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
-                            .arg(target, shipped.pg.value(database)))) {
+    if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
+                                              .arg(name, tpl.name, copyStrategy()))) {
         *error = server.LastError();
+        return QString();
+    }
+    Vollex11Conn made;
+    ConfigureServer(made);
+    made.Database = name;
+    const bool ok = made.Open() && vdb::MakeDatabase(made, dir, database, error);
+    if (!ok && error->isEmpty()) *error = made.LastError();
+    made.Close();
+    if (!ok) {
+        PgTemplate::Drop(name);
+        return QString();
+    }
+    shipped.pg.insert(database, name);
+    return name;
+}
+
+// Which shipped database each test database was made as, by file path or server database name.
+QMap<QString, QString>& MadeAs() {
+    static QMap<QString, QString> made;
+    return made;
+}
+
+// Puts a copy of the shipped file at path (the old file and its logs gone first).
+bool CopyShippedFile(const QString& source, const QString& path, QString* error) {
+    for (const char* tail : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(tail));
+    if (!QFile::copy(source, path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+        *error = QStringLiteral("cannot copy %1 to %2").arg(source, path);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error) {
+    const bool server = conn.DBType != 0;
+    const QString target = server ? conn.Database : conn.DataSource;
+    if (MadeAs().value(target) == database) return true;
+    const QString source = ShippedSource(server, database, error);
+    if (source.isEmpty()) return false;
+    conn.Close();
+    if (!server) {
+        if (!CopyShippedFile(source, target, error)) return false;
+    } else {
+        Vollex11Conn srv;
+        ConfigureServer(srv);
+        if (!srv.Open() || !srv.Execute(QStringLiteral("Drop Database %1").arg(target)) ||
+            !srv.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
+                             .arg(target, source, copyStrategy()))) {
+            *error = srv.LastError();
+            return false;
+        }
+    }
+    MadeAs().insert(target, database);
     if (!conn.Open()) {
         *error = conn.LastError();
         return false;
@@ -199,12 +226,17 @@ bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error) {
     return true;
 }
 
-TempDatabase::TempDatabase(vdb::Engine e) : engine(e) {
+TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
     conn = std::make_shared<Vollex11Conn>();
     if (engine == vdb::Engine::SQLite) {
         dbName = m_dir.filePath(QStringLiteral("test.sys"));
         Configure(*conn);
         conn->CreateIfMissing = true;
+        if (!shipped.isEmpty()) {
+            const QString source = ShippedSource(false, shipped, &error);
+            if (source.isEmpty() || !CopyShippedFile(source, dbName, &error)) return;
+            MadeAs().insert(dbName, shipped);
+        }
         if (!conn->Open()) error = conn->LastError();
         return;
     }
@@ -218,26 +250,28 @@ TempDatabase::TempDatabase(vdb::Engine e) : engine(e) {
                  .arg(counter++)
                  .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     const PgTemplate& tpl = Template();
-    if (!tpl.error.isEmpty()) {
-        error = tpl.error;
+    const QString source = shipped.isEmpty() ? tpl.name : ShippedSource(true, shipped, &error);
+    if (!tpl.error.isEmpty() || source.isEmpty()) {
+        if (error.isEmpty()) error = tpl.error;
         dbName.clear();
         return;
     }
     Vollex11Conn server;
     ConfigureServer(server);
-    if (!server.Open() ||
-        !server.Execute(
-            QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(dbName, tpl.name))) {
+    if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
+                                              .arg(dbName, source, copyStrategy()))) {
         error = server.LastError();
         dbName.clear();
         return;
     }
+    if (!shipped.isEmpty()) MadeAs().insert(dbName, shipped);
     Configure(*conn);
     if (!conn->Open()) error = conn->LastError();
 }
 
 TempDatabase::~TempDatabase() {
     if (conn) conn->Close();
+    MadeAs().remove(dbName);
     if (engine == vdb::Engine::PostgreSQL && PgConfigured()) PgTemplate::Drop(dbName);
 }
 
@@ -338,7 +372,7 @@ QString OtherSession::Finish() {
 void DbTest::SetUp() {
     if (GetParam() == vdb::Engine::PostgreSQL && !PgConfigured())
         GTEST_SKIP() << "no PostgreSQL server configured";
-    db = std::make_unique<TempDatabase>(GetParam());
+    db = std::make_unique<TempDatabase>(GetParam(), shipped);
     ASSERT_TRUE(db->ok()) << db->error.toStdString();
 }
 

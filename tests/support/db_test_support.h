@@ -5,6 +5,7 @@
 #include "platform/db/db_driver.h"
 #include "platform/db/vollex11_conn.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -24,7 +25,8 @@ bool PgConfigured();
 // A new empty database, dropped (or its file removed) when the object goes.
 class TempDatabase {
 public:
-    explicit TempDatabase(vdb::Engine engine);
+    // shipped: made as a copy of that shipped database (see MakeShipped), not empty.
+    explicit TempDatabase(vdb::Engine engine, const QString& shipped = QString());
     ~TempDatabase();
     vdb::Engine engine;
     std::shared_ptr<Vollex11Conn> conn; // open on the database
@@ -68,7 +70,8 @@ bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* erro
 // Fills conn's fresh, empty test database with a shipped database ("vrcfg", "tmpvr", …): its tables,
 // views and default rows, as vdb::MakeDatabase makes them. The first call of a program makes the
 // database once; every later one copies it (a file copy, or a server database made from it as a
-// template), which is far cheaper than making it again. conn is closed and opened again.
+// template), which is far cheaper than making it again. conn is closed and opened again, unless its
+// database was made as that copy already (TempDatabase's shipped).
 bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error);
 
 // Whether a plan of Vollex11Conn::QueryPlan sorts every row the query reads before its first row
@@ -96,6 +99,8 @@ protected:
     void SetUp() override;
     void TearDown() override { db.reset(); }
     std::unique_ptr<TempDatabase> db;
+    // Set before SetUp: the test's database is made as a copy of this shipped database.
+    QString shipped;
     Vollex11Conn& conn() { return *db->conn; }
     bool isPg() const { return GetParam() == vdb::Engine::PostgreSQL; }
     // Makes the tables of a schema text in the test's database; a fatal failure when it cannot
@@ -112,6 +117,16 @@ inline int StatementsSent(vdb::Vollex11Conn& conn, const std::function<void()>& 
     const int n = 1000000 - driver->failAfter;
     driver->failAfter = 0;
     return n;
+}
+
+// The environment of a worker process a test starts from its own program: the shard of a sharded
+// run would hide the worker's test, so the worker runs unsharded.
+inline QProcessEnvironment WorkerEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
 }
 
 #define VR_INSTANTIATE_DB_TEST(Fixture)                                                                      \

@@ -28,7 +28,7 @@ protected:
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
         mdlSystem::SetSchemaDir(kSchemaDir);
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
+        cfg = std::make_unique<vrtest::TempDatabase>(GetParam(), QStringLiteral("vrcfg"));
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
         ASSERT_TRUE(vrtest::MakeShipped(*cfg->conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();

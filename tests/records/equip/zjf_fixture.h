@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         AccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
+        cfg = std::make_unique<vrtest::TempDatabase>(GetParam(), QStringLiteral("vrcfg"));
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString err;
         ASSERT_TRUE(vrtest::MakeShipped(*cfg->conn, QStringLiteral("vrcfg"), &err)) << err.toStdString();
