@@ -11,7 +11,6 @@
 #include "stock/order_kinds.h"
 #include "stock/order_save_support.h"
 
-#include <QHash>
 #include <cmath>
 
 namespace mdlJxc {
@@ -34,23 +33,13 @@ void tidyLineRows(vgrid::FlexGrid* grid) {
     }
 }
 
-// The goods' stored moving average by case-folded code, read inside the save after the stock lock, so
-// a receipt another user saved meanwhile counts.
-QHash<QString, double> storedCostsOrRaise(vdb::Vollex11Conn& conn, vgrid::FlexGrid* grid) {
-    QHash<QString, double> costs;
+// The goods of the grid's lines as stored, read inside the save after the stock lock, so a receipt
+// another user saved meanwhile counts in their moving average.
+QHash<QString, StoredGoods> storedGoodsOfOrRaise(vdb::Vollex11Conn& conn, vgrid::FlexGrid* grid) {
     std::vector<QString> codes;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
         if (const QString& code = MtlOfRowOrRaise(grid, r).Code; !code.isEmpty()) codes.push_back(code);
-    ForChunksOf(codes, [&](const QVariantList& bound, const QString& marks) {
-        vdb::RowsRead read;
-        if (!conn.ReadRows(QStringLiteral("Select Code, CostPrice From Pub_CJB Where Code In (") + marks +
-                               QStringLiteral(") Order By ID Desc"),
-                           bound, &read))
-            vdb::RaiseDbError(conn);
-        for (const auto& row : read.rows)
-            costs.insert(row[0].toString().toCaseFolded(), row[1].toDouble());
-    });
-    return costs;
+    return StoredGoodsOrRaise(conn, codes);
 }
 
 } // namespace
@@ -72,15 +61,15 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
     // Goods leaving stock, and a transfer's incoming copy, go at the moving average they leave at.
     const bool averageCost =
         gParms.GoodsPriceCalcType != 0 && K > 20 && K < 60 && K != 54 && (direction == -1 || K == 57);
-    const QHash<QString, double> costs =
-        averageCost ? storedCostsOrRaise(conn, grid) : QHash<QString, double>();
+    const QHash<QString, StoredGoods> goods =
+        averageCost ? storedGoodsOfOrRaise(conn, grid) : QHash<QString, StoredGoods>();
     for (int i = grid->FixedRows(); i < grid->Rows(); ++i) {
         clsMtl& line = MtlOfRowOrRaise(grid, i);
         line.OrderNo = i - grid->FixedRows() + 1;
         line.PreID = line.ID;
         if (line.Code.isEmpty() && line.name.isEmpty()) continue;
-        if (const auto cost = costs.constFind(line.Code.toCaseFolded()); cost != costs.constEnd())
-            line.CostPrice = *cost;
+        if (const auto stored = goods.constFind(line.Code.toCaseFolded()); stored != goods.constEnd())
+            line.CostPrice = stored->cost;
         else if (direction == 1 && K != 42)
             line.CostPrice = line.Price();
         if (K > 10) {

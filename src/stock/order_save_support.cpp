@@ -32,6 +32,21 @@ void ForChunksOf(const std::vector<QString>& values,
     }
 }
 
+QHash<QString, StoredGoods> StoredGoodsOrRaise(vdb::Vollex11Conn& conn, const std::vector<QString>& codes) {
+    QHash<QString, StoredGoods> goods;
+    ForChunksOf(codes, [&](const QVariantList& bound, const QString& marks) {
+        vdb::RowsRead read;
+        if (!conn.ReadRows(
+                QStringLiteral("Select Code, Name, MtlType, CostPrice From Pub_CJB Where Code In (") + marks +
+                    QStringLiteral(") Order By ID Desc"),
+                bound, &read))
+            vdb::RaiseDbError(conn);
+        for (const auto& row : read.rows)
+            goods[row[0].toString().toCaseFolded()] = {row[1].toString(), row[2].toInt(), row[3].toDouble()};
+    });
+    return goods;
+}
+
 clsMtl& MtlOfRowOrRaise(vgrid::FlexGrid* grid, int row) {
     auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, row));
     if (!line) vb::Err().Raise(91, QStringLiteral("第%1行没有货品明细").arg(row));

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the order-saving files: the account-set connection, the voided-lines filter,
 // statements over many codes in chunks, the stock lock and recount, a grid row's line.
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -25,6 +26,13 @@ QString VoidedLinesFilter();
 // Calls each with up to 200 of the values bound and their "?,?,…" marks.
 void ForChunksOf(const std::vector<QString>& values,
                  const std::function<void(const QVariantList& bound, const QString& marks)>& each);
+// The stored goods rows of codes, by case-folded code (of several rows of a code, the oldest).
+struct StoredGoods {
+    QString name;
+    int type = 0;
+    double cost = 0; // the moving average
+};
+QHash<QString, StoredGoods> StoredGoodsOrRaise(vdb::Vollex11Conn& conn, const std::vector<QString>& codes);
 // Takes the stock lock of the caller's transaction.
 void LockStockOrRaise(vdb::Vollex11Conn& conn);
 // Recounts the stock row of every (warehouse, material) pair from the stored movements.

@@ -93,7 +93,7 @@ void checkStateOrRaise(OrderAct act, const vdb::Recordset& row) {
 
 // One state change: the stored row held and checked, the columns written, the order given them.
 OrderSaveOutcome writeState(clsOrder& order, OrderAct act, const char* procedure,
-                            const std::function<QList<QPair<QString, QVariant>>(vdb::Recordset&)>& columns,
+                            const QList<QPair<QString, QVariant>>& columns,
                             const std::function<void(clsOrder&)>& apply,
                             const std::function<void(vdb::Recordset&)>& along = {}) {
     const clsOrder before = order;
@@ -105,7 +105,7 @@ OrderSaveOutcome writeState(clsOrder& order, OrderAct act, const char* procedure
             const qlonglong id = stored->Value(QStringLiteral("ID")).toLongLong();
             QString sets;
             QVariantList binds;
-            for (const auto& [column, value] : columns(*stored)) {
+            for (const auto& [column, value] : columns) {
                 sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + column + QStringLiteral("=?");
                 binds << value;
             }
@@ -184,13 +184,9 @@ OrderSaveOutcome AuditWholeOrder(clsOrder& order, long n, const QString& date, Q
     QString made;
     OrderSaveOutcome out = writeState(
         order, n == 1 ? OrderAct::Audit : OrderAct::UnAudit, "ProcAudit",
-        [&](vdb::Recordset&) {
-            return QList<QPair<QString, QVariant>>{
-                {QStringLiteral("CheckFlag"), int(n == 1 ? 1 : 0)},
-                {QStringLiteral("AuthMan"), man},
-                {QStringLiteral("AuthDate"),
-                 n == 1 ? QVariant(QDateTime::fromString(now, format)) : QVariant()}};
-        },
+        {{QStringLiteral("CheckFlag"), int(n == 1 ? 1 : 0)},
+         {QStringLiteral("AuthMan"), man},
+         {QStringLiteral("AuthDate"), n == 1 ? QVariant(QDateTime::fromString(now, format)) : QVariant()}},
         [&](clsOrder& o) {
             o.CheckFlag = n == 1 ? 1 : 0;
             o.AuthMan = man;
@@ -209,30 +205,18 @@ OrderSaveOutcome AuditWholeOrder(clsOrder& order, long n, const QString& date, Q
 }
 
 OrderSaveOutcome ExecWholeOrder(clsOrder& order, long n) {
-    return writeState(
-        order, n == 1 ? OrderAct::Exec : OrderAct::UnExec, "ProcExec",
-        [&](vdb::Recordset&) {
-            return QList<QPair<QString, QVariant>>{{QStringLiteral("FlagE"), int(n)}};
-        },
-        [&](clsOrder& o) { o.FlagE = n; });
+    return writeState(order, n == 1 ? OrderAct::Exec : OrderAct::UnExec, "ProcExec",
+                      {{QStringLiteral("FlagE"), int(n)}}, [&](clsOrder& o) { o.FlagE = n; });
 }
 
 OrderSaveOutcome RefWholeOrder(clsOrder& order, long n) {
-    return writeState(
-        order, n == 1 ? OrderAct::Ref : OrderAct::UnRef, "ProcRef",
-        [&](vdb::Recordset&) {
-            return QList<QPair<QString, QVariant>>{{QStringLiteral("FlagF"), int(n)}};
-        },
-        [&](clsOrder& o) { o.FlagF = n; });
+    return writeState(order, n == 1 ? OrderAct::Ref : OrderAct::UnRef, "ProcRef",
+                      {{QStringLiteral("FlagF"), int(n)}}, [&](clsOrder& o) { o.FlagF = n; });
 }
 
 OrderSaveOutcome FinishWholeOrder(clsOrder& order, long flag) {
-    return writeState(
-        order, OrderAct::Finish, "ProcFinish",
-        [&](vdb::Recordset&) {
-            return QList<QPair<QString, QVariant>>{{QStringLiteral("FlagFinish"), int(flag)}};
-        },
-        [](clsOrder&) {});
+    return writeState(order, OrderAct::Finish, "ProcFinish", {{QStringLiteral("FlagFinish"), int(flag)}},
+                      [](clsOrder&) {});
 }
 
 } // namespace mdlJxc

@@ -145,21 +145,12 @@ void StockFloor::CheckOrRaise() {
     std::vector<QString> codes;
     for (const FloorRow* row : lowered)
         codes.push_back(row->code);
-    QHash<QString, std::pair<QString, int>> goods; // case-folded code: name, type
-    ForChunksOf(codes, [&](const QVariantList& bound, const QString& marks) {
-        vdb::RowsRead read;
-        if (!conn.ReadRows(QStringLiteral("Select Code, Name, MtlType From Pub_CJB Where Code In (") + marks +
-                               QStringLiteral(") Order By ID Desc"),
-                           bound, &read))
-            vdb::RaiseDbError(conn);
-        for (const auto& row : read.rows)
-            goods.insert(row[0].toString().toCaseFolded(), {row[1].toString(), row[2].toInt()});
-    });
+    const QHash<QString, StoredGoods> goods = StoredGoodsOrRaise(conn, codes);
     for (const FloorRow* row : lowered) {
-        const auto [name, type] = goods.value(row->code.toCaseFolded(), {QString(), 0});
-        if (mdlMtl::NegativeStockSkipsType(type)) continue;
+        const StoredGoods g = goods.value(row->code.toCaseFolded());
+        if (mdlMtl::NegativeStockSkipsType(g.type)) continue;
         RefuseOrderOrRaise(OrderRefusal::Rule,
-                           mdlMtl::NegativeStockText(row->code, name, row->ck, row->before, row->after));
+                           mdlMtl::NegativeStockText(row->code, g.name, row->ck, row->before, row->after));
     }
 }
 
