@@ -547,6 +547,19 @@ bool upgradeCfgRelGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, i
     return true;
 }
 
+// From configuration version 12 the goods form's code and name take any text: they were declared
+// numbers, so "PJ-001" lost its letters and a Chinese name was dropped. A cell still as shipped takes
+// the text type; one a user set otherwise stays.
+constexpr int kCfgTextCodesVersion = 12;
+bool upgradeCfgTextCodes(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgTextCodesVersion || schema.version < kCfgTextCodesVersion) return true;
+    if (conn.Execute(QStringLiteral("Update DBTblField Set DataType=0 Where ObjID=4 And Code In ('Code','Name') "
+                                    "And DataType=1 And Style=0")))
+        return true;
+    *error = QStringLiteral("DBTblField: ") + conn.LastError();
+    return false;
+}
+
 // From account-set version 20 the approval-item templates of projects ship; an account set without
 // any template gains them (one that has its own keeps them).
 constexpr int kAuthTemplatesVersion = 20;
@@ -635,7 +648,7 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
                upgradeCfgReportSql(conn, schema, from, error) && upgradeCfgEmptyCells(conn, schema, from, error) &&
                upgradeCfgMoneyReports(conn, schema, from, error) && upgradeCfgBarcodeCols(conn, schema, from, error) &&
                upgradeCfgReportGrids(conn, schema, from, error) &&
-               upgradeCfgRelGrids(conn, schema, from, error);
+               upgradeCfgRelGrids(conn, schema, from, error) && upgradeCfgTextCodes(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     if (!upgradeAuthTemplates(conn, schema, from, error)) return false;

@@ -245,13 +245,17 @@ void FlexDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     if (auto* e = qobject_cast<QLineEdit*>(editor)) {
         e->setText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        const int i = combo->findData(text);
+        // A cell shows either an entry's value or its text (a coded cell shown by its name).
+        int i = combo->findData(text);
+        if (i < 0) i = combo->findText(text);
         if (i >= 0)
             combo->setCurrentIndex(i);
         else if (combo->isEditable())
             combo->setEditText(text);
         else
             combo->setCurrentIndex(-1);
+        // As in a plain text cell, what is typed replaces the cell's text rather than following it.
+        if (QLineEdit* line = combo->lineEdit()) line->selectAll();
     } else if (auto* b = dynamic_cast<ButtonEditor*>(editor)) {
         b->edit->setText(m_grid->Model()->DisplayText(m_grid->GridRow(index), index.column()));
     }
