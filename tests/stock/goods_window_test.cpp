@@ -4,11 +4,15 @@
 // group, and the hand-over of picked goods to the window that opened the picker.
 #include "goods_fixture.h"
 
+#include "forms/control_item.h"
+#include "forms/control_items.h"
 #include "platform/grid/flex_grid.h"
+#include "records/input/dlg_input_ex.h"
 #include "records/records_links.h"
 #include "shell/nav_recipe.h"
 #include "shell/shell_links.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -405,7 +409,77 @@ TEST_P(GoodsPickerTest, TheSharedWindowInUseForAnotherParentIsNotTurnedAround) {
     delete a;
 }
 
+// Goods added as a user adds them: the code and name typed as they are, the record stored in the
+// group highlighted in the tree and listed under it.
+class GoodsAddTest : public GoodsTest {
+protected:
+    static QAction* button(QToolBar* bar, const char* key) {
+        for (QAction* a : bar->actions())
+            if (a->data().toString() == QLatin1String(key)) return a;
+        return nullptr;
+    }
+    // Types into a field's box as a user does.
+    static void typeInto(dlgInputEx& d, const char* code, const QString& text) {
+        ControlItem* item = d.mCtrlItems->GetItem(QString::fromLatin1(code));
+        ASSERT_TRUE(item && item->txtBox) << code;
+        item->txtBox->setFocus();
+        item->txtBox->selectAll();
+        bool ascii = true;
+        for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(item->txtBox, text);
+        else
+            item->txtBox->insert(text); // as an input method hands it over
+    }
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+};
+
+TEST_P(GoodsAddTest, ANewItemKeepsItsTypedCodeAndNameAndTakesTheSelectedGroup) {
+    auto w = openCatalogue();
+    // 备品备件 clicked, then 电气 highlighted with the arrow key: the list still shows the first.
+    clickNode(*w, node(*w, 1));
+    ASSERT_EQ(codeSet(*w), (QSet<QString>{"B01", "B02"}));
+    w->treeGroup->setFocus();
+    QTest::keyClick(w->treeGroup, Qt::Key_Down);
+    ASSERT_EQ(w->treeGroup->currentItem(), node(*w, 2));
+    bool shown = false;
+    mdlLinks::Records().runModal = [&](QDialog& dlg) {
+        auto* d = qobject_cast<dlgInputEx*>(&dlg);
+        ASSERT_TRUE(d);
+        shown = true;
+        d->show();
+        ASSERT_NO_FATAL_FAILURE(typeInto(*d, "Code", QStringLiteral("PJ-001")));
+        ASSERT_NO_FATAL_FAILURE(typeInto(*d, "Name", QStringLiteral("接触器甲")));
+        d->chkAddType->setChecked(false);
+        QAction* ok = d->TopButton(QStringLiteral("OK"));
+        ASSERT_TRUE(ok);
+        ok->trigger();
+        QApplication::processEvents();
+    };
+    QTest::mouseClick(w->tbrTop[0]->widgetForAction(button(w->tbrTop[0], "Add")), Qt::LeftButton);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    const QStringList stored = [&] {
+        QStringList out;
+        auto rs = conn().OpenRecordset(QStringLiteral("Select Code, Name, GroupID From Pub_CJB Where ID>6"));
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << rs->Value(0).toString() + QLatin1Char('|') + rs->Value(1).toString() + QLatin1Char('|') +
+                       rs->Value(2).toString();
+        return out;
+    }();
+    EXPECT_EQ(stored, QStringList{QStringLiteral("PJ-001|接触器甲|2")});
+    // Listed under its group, with the group's name.
+    clickNode(*w, node(*w, 4));
+    clickNode(*w, node(*w, 2));
+    EXPECT_TRUE(codeSet(*w).contains(QStringLiteral("PJ-001")));
+    vgrid::FlexGrid* g = w->grdPage;
+    const int row = g->FindRow(QStringLiteral("PJ-001"), g->FixedRows(), g->ColIndex(QStringLiteral("Code")));
+    ASSERT_GE(row, g->FixedRows());
+    EXPECT_EQ(g->TextMatrix(row, g->ColIndex(QStringLiteral("GroupName"))), QStringLiteral("电气"));
+}
+
 VR_INSTANTIATE_DB_TEST(GoodsWindowTest);
+VR_INSTANTIATE_DB_TEST(GoodsAddTest);
 VR_INSTANTIATE_DB_TEST(GoodsPickerTest);
 
 } // namespace

@@ -99,6 +99,8 @@ public:
     QMenu* BuildPopupMenu(int kind);
     void ShowPopupMenu(int kind);
     void ProcCmd(int id);
+    // The group new and imported goods go into: the one highlighted in the tree.
+    long SelectedGroup() const;
     void grdPage_DblClick();
     void ProcInsertMtl();
     void ProcReplaceMtl();

@@ -115,6 +115,13 @@ void frmGoods::ShowPopupMenu(int kind) {
     });
 }
 
+long frmGoods::SelectedGroup() const {
+    // The group highlighted in the tree, also when it became current without a click (a new group,
+    // the arrow keys) and the list still shows another.
+    if (QTreeWidgetItem* node = treeGroup ? treeGroup->currentItem() : nullptr) return std::max(mdlIndex::NodeID(node), 0);
+    return std::max(mCurGroupIndex, 0);
+}
+
 void frmGoods::ProcCmd(int id) {
     auto step = [](auto&& body) { vdb::SkipFailure([&] { body(); }); };
     auto propGrid = [this]() -> std::pair<vgrid::FlexGrid*, int> {
@@ -127,7 +134,7 @@ void frmGoods::ProcCmd(int id) {
         if (goodsRightDeniedMsg(MsgID, 2)) return;
         step([&] {
             mdlGridEx::MaterializeVirtualRows(grdPage);
-            mdlDoc::ObjectAddEdit(2, std::max(mCurGroupIndex, 0), grdPage, GridType, TableName, QString(), nullptr,
+            mdlDoc::ObjectAddEdit(2, SelectedGroup(), grdPage, GridType, TableName, QString(), nullptr,
                                   GroupTable, 0, DB);
         });
         break;
@@ -382,7 +389,7 @@ void frmGoods::tbrTop_ButtonClick(const QString& key) {
         } else if (k == QLatin1String("add") || k == QLatin1String("addsame")) {
             if (goodsRightDeniedMsg(MsgID, 2)) return;
             mdlGridEx::MaterializeVirtualRows(grdPage);
-            mdlDoc::ObjectAddEdit(k == QLatin1String("add") ? 2 : 18, std::max(mCurGroupIndex, 0), grdPage, GridType,
+            mdlDoc::ObjectAddEdit(k == QLatin1String("add") ? 2 : 18, SelectedGroup(), grdPage, GridType,
                                   TableName, QString(), nullptr, GroupTable, 0, DB);
         } else if (k == QLatin1String("edit")) {
             ProcCmd(1061);
@@ -390,7 +397,7 @@ void frmGoods::tbrTop_ButtonClick(const QString& key) {
             ProcDelMtlInfo();
         } else if (k == QLatin1String("import")) {
             if (const auto& link = mdlLinks::Records().importRecords)
-                link(this, std::max(mCurGroupIndex, 0), GridType, GroupTable, TableName, grdPage,
+                link(this, SelectedGroup(), GridType, GroupTable, TableName, grdPage,
                      QStringLiteral("商品资料"));
             else
                 NotAvailableMsg(QStringLiteral("导入"));
