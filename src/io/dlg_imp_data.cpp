@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -261,8 +262,9 @@ void dlgImpData::formLoad() {
     cmbGroup->setVisible(m_impType != 1);
     chkCodeAuto->setVisible(m_impType == 1);
     chkCheck->setVisible(m_impType != 1);
-    // A grid's or a tree's import takes the rows as they are: the option would do nothing there.
-    chkSkipBad->setVisible(m_impType != 1);
+    // A code list read into a window's own lines takes the codes as they are: the option would do
+    // nothing there.
+    chkSkipBad->setVisible(m_field.isEmpty());
     ModalResult = 2;
     mdlReg::LoadFormPosEx(*this, QString::number(m_gridType));
 }
@@ -485,8 +487,32 @@ void dlgImpData::copyToCaller() {
     grdTbl->SetIsSelected(1, false);
     if (m_field.isEmpty()) {
         if (!m_callerGrid) return NotAvailableMsg(QStringLiteral("导入"));
-        mdlFile::GridCopySrcToDst(grdTbl, m_callerGrid, chkCodeAuto->isChecked() ? 1 : 0, m_table, int(m_objID),
-                                  chkImpRowPos->isChecked() ? 1 : 0, chkCheck->isChecked() ? 1 : 0);
+        // The caller's number and date columns take only numbers and dates, as a table's fields do.
+        vgrid::FlexGrid* dst = m_callerGrid;
+        const mdlIO::ImpRows rows = chosenRows();
+        const auto kindOf = [&](int c) {
+            const QString& key = rows.keys[c];
+            const int d = dst->ColIndex(key);
+            const int type = d >= 0 ? dst->ColDataType(d) : 0;
+            if (type == 7) return mdlIO::ImpValueKind::Date;
+            static const QList<int> numbers{2, 3, 4, 5, 6, 14, 20};
+            if (numbers.contains(type) || key.compare(QLatin1String("Amount"), Qt::CaseInsensitive) == 0 ||
+                key.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0)
+                return mdlIO::ImpValueKind::Number;
+            return mdlIO::ImpValueKind::Text;
+        };
+        QSet<int> bad;
+        QStringList refusals = mdlIO::ImpRefusals(rows, kindOf, &bad);
+        if (!refusals.isEmpty() && !chkSkipBad->isChecked()) return mdlIO::TellImpRefusals(refusals);
+        for (int r : bad) grdTbl->SetIsSelected(rows.gridRows[r], false);
+        if (!bad.isEmpty() && grdTbl->SelectedRows() == 0) {
+            MsgBox(kNothingToImport, vbExclamation);
+        } else {
+            mdlFile::GridCopySrcToDst(grdTbl, dst, chkCodeAuto->isChecked() ? 1 : 0, m_table, int(m_objID),
+                                      chkImpRowPos->isChecked() ? 1 : 0, chkCheck->isChecked() ? 1 : 0);
+        }
+        for (QString& line : refusals) line += QStringLiteral("，未导入");
+        if (!refusals.isEmpty()) MsgBox(refusals.join(QLatin1Char('\r')), vbExclamation);
         return;
     }
     // The caller's own code-list import.

@@ -216,15 +216,12 @@ QString ImpRun::badValue(int r, int col, const ImpField* f) const {
     const QString text = cell.trimmed();
     if (text.isEmpty()) return QString();
     if (f->cls == 1) {
-        // As the batch edit takes a number: all of the text ("12abc", "0x10" are none), finite, and
-        // within what the column holds.
-        bool ok = false;
-        const double n = text.toDouble(&ok);
-        if (!ok || !std::isfinite(n)) return QStringLiteral("[%1]不是有效的数字").arg(cell);
-        if (!mdlGridEx::NumberFitsField(n, f->type))
+        const QString why = ImpBadCell(cell, ImpValueKind::Number);
+        if (!why.isEmpty()) return why;
+        if (!mdlGridEx::NumberFitsField(text.toDouble(), f->type))
             return QStringLiteral("[%1]超出了字段能保存的范围").arg(cell);
     } else if (f->cls == 2) {
-        if (!vdb::DateFromText(text).isValid()) return QStringLiteral("[%1]不是有效的日期").arg(cell);
+        return ImpBadCell(cell, ImpValueKind::Date);
     }
     return QString();
 }
@@ -255,11 +252,7 @@ bool ImpRun::chooseRows() {
             m_res.report << line + QStringLiteral("，未导入");
         return true;
     }
-    QStringList shown = refusals.mid(0, kImpShownRefusals);
-    if (refusals.size() > kImpShownRefusals) shown << QStringLiteral("……共 %1 处").arg(refusals.size());
-    MsgBox(QStringLiteral("以下内容无法导入，本次未导入任何记录：\r") + shown.join(QLatin1Char('\r')) +
-               QStringLiteral("\r请改正文件后重新导入，或勾选【跳过有错误的行】只导入其余的行。"),
-           vbExclamation);
+    TellImpRefusals(refusals);
     return false;
 }
 
@@ -545,6 +538,49 @@ ImpResult ProcInsDataEx(vdb::Vollex11Conn& conn, const ImpTarget& target, const 
 
 ImpResult ProcImpProp(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options) {
     return ImpRun(conn, target, rows, options, ImpWriter::Prop).Run();
+}
+
+QString ImpBadCell(const QString& cell, ImpValueKind kind) {
+    const QString text = cell.trimmed();
+    if (text.isEmpty()) return QString();
+    if (kind == ImpValueKind::Number) {
+        // As the batch edit takes a number: all of the text ("12abc", "0x10", "十二块" are none), finite.
+        bool ok = false;
+        const double n = text.toDouble(&ok);
+        if (!ok || !std::isfinite(n)) return QStringLiteral("[%1]不是有效的数字").arg(cell);
+    } else if (kind == ImpValueKind::Date) {
+        if (!vdb::DateFromText(text).isValid()) return QStringLiteral("[%1]不是有效的日期").arg(cell);
+    }
+    return QString();
+}
+
+QStringList ImpRefusals(const ImpRows& rows, const std::function<ImpValueKind(int col)>& kindOf, QSet<int>* badRows) {
+    QStringList refusals;
+    for (int r = 0; r < rows.cells.size(); ++r) {
+        if (!ImpRowFilled(rows, r)) continue;
+        bool bad = false;
+        for (int c = 0; c < rows.keys.size(); ++c) {
+            if (rows.keys[c].isEmpty()) continue;
+            QString why = rows.errorCells.contains({r, c})
+                              ? QStringLiteral("[%1]是公式的错误值，不是有效的内容").arg(rows.Cell(r, c))
+                              : ImpBadCell(rows.Cell(r, c), kindOf(c));
+            if (why.isEmpty()) continue;
+            bad = true;
+            refusals << QStringLiteral("行号：%1，[%2]：%3")
+                            .arg(rows.rowLabels.value(r, QString::number(rows.gridRows.value(r, r + 2))),
+                                 rows.titles.value(c, rows.keys[c]), why);
+        }
+        if (bad && badRows) badRows->insert(r);
+    }
+    return refusals;
+}
+
+void TellImpRefusals(const QStringList& refusals) {
+    QStringList shown = refusals.mid(0, kImpShownRefusals);
+    if (refusals.size() > kImpShownRefusals) shown << QStringLiteral("……共 %1 处").arg(refusals.size());
+    MsgBox(QStringLiteral("以下内容无法导入，本次未导入任何记录：\r") + shown.join(QLatin1Char('\r')) +
+               QStringLiteral("\r请改正文件后重新导入，或勾选【跳过有错误的行】只导入其余的行。"),
+           vbExclamation);
 }
 
 bool ImpRowFilled(const ImpRows& rows, int row) {

@@ -67,6 +67,16 @@ ImpResult ProcInsDataEx(vdb::Vollex11Conn& conn, const ImpTarget& target, const 
 // member totals of every owner touched are recomputed once, inside the run.
 ImpResult ProcImpProp(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options);
 
+// What is wrong with a cell for a value of that kind (1 a number, 2 a date, other kinds take any
+// text); empty when nothing.
+enum class ImpValueKind { Text, Number, Date };
+QString ImpBadCell(const QString& cell, ImpValueKind kind);
+// The "行号：…" lines of the filled rows holding a value their column cannot take (kindOf gives a
+// column's kind); badRows gets the indexes of those rows.
+QStringList ImpRefusals(const ImpRows& rows, const std::function<ImpValueKind(int col)>& kindOf, QSet<int>* badRows);
+// Tells the refusals that keep a whole import from being written.
+void TellImpRefusals(const QStringList& refusals);
+
 // Whether a row holds a value in any mapped column: the others are blank lines, never records.
 bool ImpRowFilled(const ImpRows& rows, int row);
 

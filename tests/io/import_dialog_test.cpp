@@ -221,7 +221,8 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
     EXPECT_FALSE(d.cmbGroup->isVisible());
     EXPECT_TRUE(d.chkCodeAuto->isVisible());
     EXPECT_FALSE(d.chkCheck->isVisible());
-    EXPECT_FALSE(d.chkSkipBad->isVisible());
+    // Its values are checked too, so the option to leave bad rows out is there.
+    EXPECT_TRUE(d.chkSkipBad->isVisible());
 }
 
 // Titles match the target captions whatever their letter case; an unmatched title waits.

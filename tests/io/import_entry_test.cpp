@@ -7,13 +7,17 @@
 #include "io/mdl_io.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/list_fixture.h"
+#include "records/records_links.h"
+#include "stock/goods_fixture.h"
 #include "support/fixed_file_dialog.h"
 
 #include <QCryptographicHash>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -87,6 +91,28 @@ TEST_P(ImpTablesTest, AFailureAtAnyStatementAddsNothing) {
 }
 
 VR_INSTANTIATE_DB_TEST(ImpTablesTest);
+
+// Maps a column of the import grid by its drop-down, as a user does.
+void MapImpColumn(vgrid::FlexGrid* g, int col, const QString& caption) {
+    g->SetRow(1);
+    g->SetCol(col);
+    g->EditCell();
+    auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+    ASSERT_TRUE(combo);
+    const int i = combo->findText(caption);
+    ASSERT_GE(i, 0) << caption.toStdString();
+    combo->setCurrentIndex(i);
+    QTest::keyClick(combo, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+QString WriteCsv(const QString& path, const QString& text) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    return path;
+}
+
 
 class ImpTreeTest : public listtest::ListTest {};
 
@@ -183,7 +209,130 @@ TEST_P(ImpTreeTest, RowsReadIntoACallersGridBecomeGoodsLines) {
     d->close();
 }
 
+// Text in a number column of the caller's lines is told by row and column and nothing is copied;
+// with 跳过有错误的行 the other rows go and the refused ones are named.
+TEST_P(ImpTreeTest, TextInANumberColumnOfACallersGridIsToldOrItsRowLeftOut) {
+    // A dialog an earlier test closed is gone before this one opens its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete mdlIO::OpenImportDialog();
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, Unit, SalePrice) Values "
+                                              "(1, 'M1', 'M1', '焊丝', 'kg', 5), (2, 'M2', 'M2', '焊条', 'kg', 4)")));
+    QFile csv(dir.filePath(QStringLiteral("lines.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(QStringLiteral("编码,数量\r\nM1,3\r\nM2,十二块\r\n").toUtf8());
+    csv.close();
+    vgrid::FlexGrid lines;
+    lines.SetCols(4);
+    lines.SetRows(1);
+    lines.SetFixedRows(1);
+    lines.SetFixedCols(1);
+    for (const auto& [c, key] : {std::pair{1, "CLCode"}, {2, "CLName"}, {3, "Amount"}})
+        lines.SetColKey(c, QString::fromLatin1(key));
+    lines.SetColDataType(3, 5);
+    mdlIO::GridImportMtl(nullptr, &lines, 6, QString(), 0);
+    dlgImpData* d = mdlIO::OpenImportDialog();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->optDbType[2], Qt::LeftButton);
+    d->txtFile->setText(csv.fileName());
+    d->OpenImpFile(0);
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Rows(), 4);
+    ASSERT_NO_FATAL_FAILURE(MapImpColumn(g, 1, QStringLiteral("编码")));
+    ASSERT_NO_FATAL_FAILURE(MapImpColumn(g, 2, QStringLiteral("数量")));
+    d->chkCodeAuto->setChecked(true);
+    ASSERT_TRUE(d->chkSkipBad->isVisible());
+    if (d->chkSkipBad->isChecked()) QTest::mouseClick(d->chkSkipBad, Qt::LeftButton);
+    boxes.Clear();
+    d->tbrTop_ButtonClick(QStringLiteral("Import"));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录：")))
+        << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("行号：3，[数量]：[十二块]不是有效的数字")))
+        << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(lines.Rows(), 1);
+
+    QTest::mouseClick(d->chkSkipBad, Qt::LeftButton);
+    boxes.Clear();
+    d->tbrTop_ButtonClick(QStringLiteral("Import"));
+    ASSERT_EQ(lines.Rows(), 2) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(lines.TextMatrix(1, 1), QStringLiteral("M1"));
+    EXPECT_EQ(lines.TextMatrix(1, 3).toDouble(), 3);
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Messages()[0].prompt, QStringLiteral("成功导入1条记录!"));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("行号：3，[数量]：[十二块]不是有效的数字，未导入"));
+    delete d;
+}
+
 VR_INSTANTIATE_DB_TEST(ImpTreeTest);
+
+// The goods catalogue's 导入: text in a number column is told by row and column and nothing is
+// written, or with 跳过有错误的行 the other rows go, into the group highlighted in the tree.
+class GoodsImportTest : public goodstest::GoodsTest {
+protected:
+    void SetUp() override {
+        GoodsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mdlLinks::Core().fileDialogs = files;
+        mdlIO::InstallImportLinks();
+    }
+    void TearDown() override {
+        if (dlgImpData* d = mdlIO::OpenImportDialog()) delete d;
+        GoodsTest::TearDown();
+    }
+    static void click(QToolBar* bar, const char* key) {
+        for (QAction* a : bar->actions())
+            if (a->data().toString() == QLatin1String(key)) {
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << key;
+    }
+    std::shared_ptr<vrtest::FixedFileDialog> files = std::make_shared<vrtest::FixedFileDialog>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+};
+
+TEST_P(GoodsImportTest, TextInANumberColumnIsToldOrItsRowLeftOutAndTheRestGoIntoTheSelectedGroup) {
+    auto w = openCatalogue();
+    clickNode(*w, node(*w, 1));
+    w->treeGroup->setFocus();
+    QTest::keyClick(w->treeGroup, Qt::Key_Down); // 电气 highlighted, the list still on 备品备件
+    ASSERT_EQ(w->treeGroup->currentItem(), node(*w, 2));
+    files->path = WriteCsv(dir.filePath(QStringLiteral("goods.csv")),
+                           QStringLiteral("编码,名称,销售价\r\nG1,甲,12.5\r\nG2,乙,十二块\r\nG3,丙,abc\r\n"));
+    click(w->tbrTop[0], "Import");
+    dlgImpData* d = mdlIO::OpenImportDialog();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->optDbType[2], Qt::LeftButton);
+    if (d->chkSkipBad->isChecked()) QTest::mouseClick(d->chkSkipBad, Qt::LeftButton);
+    if (d->chkAutoGroup->isChecked()) QTest::mouseClick(d->chkAutoGroup, Qt::LeftButton);
+    QTest::mouseClick(d->cmdBrow, Qt::LeftButton);
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Rows(), 5) << boxes.LastPrompt().toStdString();
+    ASSERT_NO_FATAL_FAILURE(MapImpColumn(g, 1, QStringLiteral("编码")));
+    ASSERT_NO_FATAL_FAILURE(MapImpColumn(g, 2, QStringLiteral("名称")));
+    ASSERT_NO_FATAL_FAILURE(MapImpColumn(g, 3, QStringLiteral("销售价")));
+    boxes.Clear();
+    QTest::mouseClick(d->tbrTop->widgetForAction(d->tbrTop->actions().at(0)), Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), 1);
+    const QString told = boxes.LastPrompt();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录："))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("行号：3，[销售价]：[十二块]不是有效的数字"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("行号：4，[销售价]：[abc]不是有效的数字"))) << told.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt(), 6);
+
+    QTest::mouseClick(d->chkSkipBad, Qt::LeftButton);
+    boxes.Clear();
+    QTest::mouseClick(d->tbrTop->widgetForAction(d->tbrTop->actions().at(0)), Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Messages()[0].prompt, QStringLiteral("已成功导入1记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(boxes.LastPrompt().count(QStringLiteral("未导入")), 2) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt(), 7);
+    EXPECT_EQ(scalar(QStringLiteral("Select GroupID From Pub_CJB Where Code='G1'")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("Select SalePrice From Pub_CJB Where Code='G1'")).toDouble(), 12.5);
+}
+
+VR_INSTANTIATE_DB_TEST(GoodsImportTest);
 
 class ImpTableFileTest : public listtest::ListTest {
 protected:
