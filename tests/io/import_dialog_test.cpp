@@ -335,6 +335,56 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
     EXPECT_EQ(records(), 1);
 }
 
+// A CSV file holding only its titles, or binary junk named .csv, ends in the grid or in a message,
+// never in a crash; nothing is written.
+TEST_P(ImpDialogTest, AHeaderOnlyOrJunkCsvFileEndsInAMessage) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QString titles = caption(*w, "Code") + QStringLiteral(",") + caption(*w, "Name") + QStringLiteral("\r\n");
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i) junk.append(char((i * 131 + 7) % 256));
+    QByteArray highBytes;
+    for (int i = 0; i < 4096; ++i) highBytes.append(char(0x80 + (i * 37) % 0x7F));
+    struct Case {
+        QString path;
+        const char* told; // the message of the read, empty when it fills the grid
+    } cases[] = {
+        {write("titles.csv", titles.toUtf8()), ""},
+        {write("junk.csv", junk), "文件无法读取"},
+        {write("high.csv", highBytes), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes.Clear();
+        dlgImpData* d = browse(*w, c.path, 2);
+        ASSERT_TRUE(d);
+        if (*c.told) {
+            ASSERT_EQ(boxes.Count(), 1);
+            EXPECT_TRUE(boxes.LastPrompt().startsWith(QString::fromUtf8(c.told))) << boxes.LastPrompt().toStdString();
+            QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(log.readAll().contains(QFileInfo(c.path).fileName().toUtf8()));
+        } else {
+            EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+            boxes.Clear();
+            click(d, "Import");
+            ASSERT_EQ(boxes.Count(), 1);
+            EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("无数据内容可导入")) ||
+                        boxes.LastPrompt().startsWith(QStringLiteral("请至少选定一列匹配")))
+                << boxes.LastPrompt().toStdString();
+        }
+        EXPECT_EQ(records(), 1);
+    }
+}
+
 // Blank rows between filled ones and a stray cell far down are no records; more records than the
 // file has filled rows (cells typed in the grid since) are asked for.
 TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
