@@ -114,7 +114,15 @@ QString WriteCsv(const QString& path, const QString& text) {
 }
 
 
-class ImpTreeTest : public listtest::ListTest {};
+class ImpTreeTest : public listtest::ListTest {
+protected:
+    // The shared import dialog a test closed is deleted later: it is gone before the next test.
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete mdlIO::OpenImportDialog();
+        ListTest::TearDown();
+    }
+};
 
 // A tree's entries go through the table writer: Name must be mapped, and the user is told to
 // reload the window.
@@ -212,9 +220,6 @@ TEST_P(ImpTreeTest, RowsReadIntoACallersGridBecomeGoodsLines) {
 // Text in a number column of the caller's lines is told by row and column and nothing is copied;
 // with 跳过有错误的行 the other rows go and the refused ones are named.
 TEST_P(ImpTreeTest, TextInANumberColumnOfACallersGridIsToldOrItsRowLeftOut) {
-    // A dialog an earlier test closed is gone before this one opens its own.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete mdlIO::OpenImportDialog();
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, Unit, SalePrice) Values "
                                               "(1, 'M1', 'M1', '焊丝', 'kg', 5), (2, 'M2', 'M2', '焊条', 'kg', 4)")));
     QFile csv(dir.filePath(QStringLiteral("lines.csv")));
