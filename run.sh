@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the default single-user account set.
+# Builds the program (when something changed) and starts it on the default single-user account set.
 #   ./run.sh --network   the network edition, on a PostgreSQL server of this build (build/netdb)
 #   ./run.sh --single    back to the single-user edition
 set -euo pipefail
@@ -8,8 +8,7 @@ edition=""
 case "${1:-}" in
 --network | --single) edition=$1; shift ;;
 esac
-scripts/deps.sh
-scripts/build.sh
+scripts/prepare.sh
 ini=build/bin/SysInfo.ini
 # Sets KEY=VALUE in section DBSet of the run-information file.
 set_db() {

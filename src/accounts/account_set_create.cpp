@@ -335,8 +335,8 @@ bool MakeWorkingDatabase(QString* error) {
     error->clear();
     return ErrorBlock(kSource, "MakeWorkingDatabase", kWorkingDatabase, false, [&] {
         if (serverDbExists(kWorkingDatabase)) return true;
-        mdlFile::WriteErrorLog(kSource, QStringLiteral("MakeWorkingDatabase"), kWorkingDatabase,
-                               QStringLiteral("工作库不存在，由模板创建"));
+        mdlFile::WriteInfoLog(kSource, QStringLiteral("MakeWorkingDatabase"), kWorkingDatabase,
+                              QStringLiteral("工作库不存在，由模板创建"));
         bool made = false;
         {
             BusyCursor busy;

@@ -73,6 +73,14 @@ QString GetCommandFile(const QString& commandLine) {
     return s.trimmed();
 }
 
+void ComeToFront(QWidget* window) {
+    if (!window) return;
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (window->isHidden()) window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 int Main(int argc, char** argv) {
     QApplication app(argc, argv);
     mdlUiSetup::SetUpApplication();
@@ -120,11 +128,7 @@ int Main(int argc, char** argv) {
     });
     // A later start of the program brings this one's front window forward.
     guard.OnActivateRequest([&main] {
-        QWidget* w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main.Made();
-        if (!w) return;
-        w->showNormal();
-        w->raise();
-        w->activateWindow();
+        ComeToFront(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main.Made());
     });
     step([&] {
         if (file.isEmpty() && mdlLinks::App().showWzdFile) mdlLinks::App().showWzdFile(false);

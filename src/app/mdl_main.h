@@ -4,6 +4,8 @@
 // The main window and the account-set opening live in layers above start-up: see app_links.h.
 #include <QString>
 
+class QWidget;
+
 namespace mdlMain {
 
 int Main(int argc, char** argv);
@@ -15,6 +17,10 @@ QString ExeName();
 QString GetCommandFile(const QString& commandLine);
 // The command line as one text, as the program received it.
 QString CommandLine(int argc, char** argv);
+
+// Brings the window to the front for a later start of the program: a minimised one comes back to
+// the state it had, a maximised or normal one keeps its state.
+void ComeToFront(QWidget* window);
 
 // Ends the program at once, without the main window's closing question (after the endProgram link).
 [[noreturn]] void EndProgram(int code = 0);

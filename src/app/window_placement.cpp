@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -228,6 +229,64 @@ Placement Defaults(QWidget& w, int left, int top, int width, int height, int sta
             height ? height : cur.Height};
 }
 
+// A restored place is checked again once the window shows and the window manager has framed it:
+// what the window did to itself after its place was set (widened for its columns, grown to its
+// least size) and the frame added around it may leave part of it off the screen. The check ends
+// soon after the window shows, so that a window the user moves later is left where it is put.
+class OnScreenCheck : public QObject {
+public:
+    static void For(QWidget& w) {
+        if (!w.isWindow() || w.property(kKey).isValid()) return;
+        auto* c = new OnScreenCheck(w);
+        w.setProperty(kKey, QVariant::fromValue<QObject*>(c));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != m_window) return false;
+        const QEvent::Type t = e->type();
+        if (t == QEvent::Show && !m_shown) {
+            m_shown = true;
+            QTimer::singleShot(0, this, [this] { check(); });
+            QTimer::singleShot(2000, this, [this] { Done(); });
+        } else if (m_shown && !m_framed && (t == QEvent::Move || t == QEvent::Resize) && FrameKnown(*m_window)) {
+            check();
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kKey = "vrOnScreenCheck";
+    explicit OnScreenCheck(QWidget& w) : m_window(&w) {
+        w.installEventFilter(this);
+        connect(&w, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+    // Moved, not shrunk: its size is the window's own doing now (a size asked for in code stays).
+    void check() {
+        if (!m_window || !m_window->isVisible()) return;
+        QWidget& w = *m_window;
+        m_framed = FrameKnown(w) || !Framed(w);
+        if (!(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            QPoint pos = w.frameGeometry().topLeft();
+            QSize inner = w.size();
+            KeepOnScreen(w, pos, inner); // wider or taller than the screen: at its left or top
+            if (pos != w.frameGeometry().topLeft()) MoveFrameTo(w, pos);
+        }
+        if (m_framed) Done();
+    }
+    void Done() {
+        if (m_window) {
+            m_window->removeEventFilter(this);
+            m_window->setProperty(kKey, QVariant());
+        }
+        m_window = nullptr;
+        deleteLater();
+    }
+    QPointer<QWidget> m_window;
+    bool m_shown = false;
+    bool m_framed = false;
+};
+
 void MoveAndSize(QWidget& w, const Placement& p, bool keepPosition) {
     const QPointF dpi = Dpi(w);
     QPoint pos = keepPosition ? w.frameGeometry().topLeft()
@@ -236,6 +295,7 @@ void MoveAndSize(QWidget& w, const Placement& p, bool keepPosition) {
     if (w.isWindow()) KeepOnScreen(w, pos, inner);
     if (!keepPosition || pos != w.frameGeometry().topLeft()) MoveFrameTo(w, pos);
     w.resize(inner);
+    if (w.isWindow() && !w.isVisible()) OnScreenCheck::For(w);
 }
 
 void SetState(QWidget& w, int state) {
@@ -258,6 +318,19 @@ bool SwitchOn(const QVariant& v) {
 }
 
 } // namespace
+
+void KeepWindowOnScreen(QWidget& window) {
+    if (!window.isWindow() ||
+        (window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    QPoint pos = window.frameGeometry().topLeft();
+    QSize inner = window.size();
+    const QPoint wasPos = pos;
+    const QSize wasInner = inner;
+    KeepOnScreen(window, pos, inner);
+    if (inner != wasInner) window.resize(inner);
+    if (pos != wasPos) MoveFrameTo(window, pos);
+}
 
 void CentreWindow(QWidget& window, bool onScreen) {
     MoveFrameTo(window, CentredCorner(window, onScreen));

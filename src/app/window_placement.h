@@ -19,6 +19,10 @@ QString FormName(const QWidget& window);
 // screen when it has none (or when onScreen). Moves the window there.
 void CentreWindow(QWidget& window, bool onScreen = false);
 
+// Brings a window in its normal state wholly onto the screen that holds most of it: the size
+// inside its frame shrinks to the screen's free area, then the frame moves inside.
+void KeepWindowOnScreen(QWidget& window);
+
 // Restore state, position and size; 0 defaults take the window's current values (a window not yet
 // placed counts as centred over its owner). keepPosition
 // keeps the current Left and Top. In table mode the caller's defaults are not used.

@@ -58,9 +58,13 @@ void openLaterWindow(int id, const CommandBarControl* control) {
 }
 
 // Copy, cut, paste and select-all act on the control that has the focus in the active window.
+// A control without the command (an icon list, a tree) takes nothing, as it has nothing to cut or
+// paste.
 void editFocused(const char* slot) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus) return;
+    const QByteArray signature = QByteArray(slot) + "()";
+    if (focus->metaObject()->indexOfMethod(signature.constData()) < 0) return;
     QMetaObject::invokeMethod(focus, slot, Qt::DirectConnection);
 }
 

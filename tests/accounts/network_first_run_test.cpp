@@ -9,6 +9,7 @@
 #include "core/password_text.h"
 #include "data/grid_disp.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/codepage.h"
 #include "support/test_dirs.h"
 
 #include <QAction>
@@ -116,6 +117,10 @@ TEST(NetworkFirstRun, ShippedSettingsCreateAndOpenAnAccountSet) {
     EXPECT_EQ(gSession.DbMngConn->Database, QStringLiteral("vr_dbmng"));
     EXPECT_EQ(gSession.DbMngConn->Scalar(QStringLiteral("Select DBName From DBList")).toString(),
               QStringLiteral("vr_tmpdata"));
+    // A start that went as it should leaves no error line.
+    QFile log(folder.bin + QStringLiteral("/Log/ErrorOper.log"));
+    const QByteArray logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    EXPECT_TRUE(logged.isEmpty()) << vb::FromCP936(logged).toStdString();
 
     gSession.DbConn->Close();
     gSession.DbMngConn->Close();

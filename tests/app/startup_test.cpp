@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMainWindow>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,6 +75,40 @@ TEST(Startup, ASecondInstanceIsRefusedAndWakesTheFirst) {
     }
     QTRY_COMPARE_WITH_TIMEOUT(woken, 1, 3000);
     EXPECT_EQ(woken, 1);
+}
+
+// A later start brings the running window forward as it is: maximised stays maximised, and a
+// minimised one comes back to the state it had before.
+TEST(Startup, ALaterStartLeavesTheRunningWindowsStateAsItIs) {
+    const QString key = QStringLiteral("vrequip-front-%1").arg(QCoreApplication::applicationPid());
+    mdlMain::InstanceGuard first(key);
+    ASSERT_TRUE(first.IsFirst());
+    QMainWindow w;
+    int woken = 0;
+    first.OnActivateRequest([&] {
+        mdlMain::ComeToFront(&w);
+        ++woken;
+    });
+    const struct {
+        const char* what;
+        Qt::WindowStates before;
+        Qt::WindowStates after;
+    } cases[] = {
+        {"maximised", Qt::WindowMaximized, Qt::WindowMaximized},
+        {"normal", Qt::WindowNoState, Qt::WindowNoState},
+        {"minimised from maximised", Qt::WindowMinimized | Qt::WindowMaximized, Qt::WindowMaximized},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.setWindowState(c.before);
+        w.show();
+        QTest::qWait(10);
+        const int before = woken;
+        { mdlMain::InstanceGuard second(key); }
+        QTRY_COMPARE_WITH_TIMEOUT(woken, before + 1, 3000);
+        EXPECT_EQ(w.windowState() & ~Qt::WindowActive, c.after);
+        EXPECT_TRUE(w.isVisible());
+    }
 }
 
 TEST(Startup, ALockFileLeftByAnEndedRunDoesNotRefuseTheNext) {

@@ -306,6 +306,39 @@ TEST_P(PlacementTest, AStoredPlaceOffTheScreenComesBackWhollyOnIt) {
     }
 }
 
+// A window that grows after its place was restored (widened for its columns, as the input window
+// is) still shows wholly on the screen, in both stores; a maximised one is left maximised.
+TEST_P(PlacementTest, AWindowThatGrowsAfterItsPlaceWasRestoredShowsWhollyOnTheScreen) {
+    QWidget probe;
+    probe.show();
+    const QRect area = probe.screen()->availableGeometry();
+    for (bool table : {false, true}) {
+        SCOPED_TRACE(table ? "table" : "settings store");
+        if (table) mdlReg::SetRegDB(db->conn);
+        const QString name = QStringLiteral("dlgGrows");
+        {
+            PlacedWindow w(name, QString(), QRect(40, 40, 200, 150));
+            w.show();
+            w.setGeometry(area.right() - 320, area.bottom() - 260, 300, 200);
+            w.close(); // keeps the place near the bottom right corner
+        }
+        PlacedWindow w(name, QString(), QRect(40, 40, 200, 150));
+        w.resize(w.width() + 400, w.height() + 300);
+        w.show();
+        QTest::qWait(20);
+        EXPECT_TRUE(area.contains(w.frameGeometry()))
+            << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+            << w.frameGeometry().height();
+        EXPECT_GE(w.width(), 600) << "the grown size is kept where the screen has room";
+        w.close();
+        PlacedWindow big(name, QString(), QRect(40, 40, 200, 150));
+        big.showMaximized();
+        QTest::qWait(20);
+        EXPECT_TRUE(big.isMaximized());
+        big.close();
+    }
+}
+
 TEST_P(PlacementTest, AWindowPlacedAsItShowsHasItsTitleBarOnTheScreen) {
     mdlReg::SetRegDB(db->conn);
     QWidget owner;

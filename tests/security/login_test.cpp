@@ -57,7 +57,8 @@ TEST_P(LoginTest, ARightPasswordLogsInAndMarksTheLoginRow) {
     auto dlg = open();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("登录"));
     EXPECT_EQ(dlg->cmbUserID->currentText(), QStringLiteral("Admin")); // nothing remembered yet
-    EXPECT_EQ(dlg->cmbUserID->count(), 4);                             // every row, groups included
+    EXPECT_EQ(dlg->cmbUserID->count(), 3) << "users only";
+    EXPECT_EQ(dlg->cmbUserID->findText(QStringLiteral("grp")), -1) << "a group is no login user";
     EXPECT_FALSE(dlg->cmdClear->isVisible());
     MsgBoxCapture box;
     typeAndOK(*dlg, QStringLiteral("  zhang "), QStringLiteral(" pw 1  "));

@@ -291,6 +291,36 @@ TEST_P(CmdCentreTest, TheMainWindowShowsItsCommandCentreAndThePicture) {
                  w.GetActiveFormByName(QStringLiteral("dlgCommand"))->isVisible());
 }
 
+// The edit menu's commands with the icon list in focus: the list has nothing to cut, copy or
+// paste, and nothing is printed.
+TEST_P(CmdCentreTest, EditCommandsOnTheIconListPrintNothing) {
+    frmMain w;
+    w.resize(1280, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.ToggleCommandCentre());
+    auto* centre = qobject_cast<dlgCommand*>(w.GetActiveFormByName(QStringLiteral("dlgCommand")));
+    ASSERT_TRUE(centre);
+    QTest::mouseClick(centre->TabMain->Button(10), Qt::LeftButton);
+    ASSERT_GT(centre->lstNav->count(), 0);
+    QApplication::setActiveWindow(&w);
+    centre->lstNav->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), centre->lstNav);
+    static QStringList printed;
+    printed.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
+    const int count = centre->lstNav->count();
+    for (int id : {57637, 57634, 57635}) {
+        CommandBarControl* c = w.CmdBars->ActiveMenuBar()->FindControl(id, true);
+        ASSERT_TRUE(c && c->Action()) << id;
+        c->Action()->trigger();
+    }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(printed.isEmpty()) << printed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(centre->lstNav->count(), count);
+}
+
 VR_INSTANTIATE_DB_TEST(CmdCentreTest);
 
 } // namespace

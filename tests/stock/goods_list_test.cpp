@@ -22,7 +22,9 @@ class GoodsListTest : public GoodsTest {};
 
 TEST_P(GoodsListTest, AGroupClickListsTheGroupAndItsSubGroupsOnce) {
     auto w = openCatalogue();
-    EXPECT_TRUE(codes(*w).isEmpty()); // nothing is listed before a click
+    // Before any click the catalogue lists the first page of all goods.
+    EXPECT_EQ(codeSet(*w), (Codes{"B01", "B02", "E01", "E02", "C01", "X01"}));
+    EXPECT_EQ(w->treeGroup->currentItem(), node(*w, 0));
     const struct {
         int group;
         Codes expected;

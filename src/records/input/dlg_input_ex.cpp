@@ -469,6 +469,7 @@ bool dlgInputEx::IsHasStartFlow() {
 }
 
 void dlgInputEx::ProcCancel() {
+    if (!leaveChanges()) return;
     mRet = 2;
     mblnCancel = true;
     if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);

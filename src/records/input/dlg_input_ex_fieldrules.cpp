@@ -321,6 +321,9 @@ void dlgInputEx::mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii) {
             mdlControl::CalcCtrlFormula(items, mAdoRs.get(), item->FieldName, mstrFuncList);
         return;
     }
+    // Editing shortcuts (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+Z …) come as control characters: the box
+    // does them, whatever the field takes as typed characters.
+    if (KeyAscii > 0 && KeyAscii < 32 && KeyAscii != 8) return;
     if (item->ControlType == CtrlType::TextBox && item->DateType == 1) {
         // A numeric field takes digits, the point, the slash and the colon.
         if (KeyAscii == 8) return;

@@ -4,6 +4,7 @@
 #include "dlg_input_ex.h"
 
 #include "app/pane_sizes.h"
+#include "app/window_placement.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
@@ -137,6 +138,7 @@ void dlgInputEx::FitFieldColumns() {
     // A kept size narrower than the form (the user narrowed the window once) is widened too: the
     // form would otherwise scroll sideways beside the approval panel until widened by hand.
     if (!scrFields || !frameParent) return;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return; // the screen's width already
     const int missing = frameParent->width() - scrFields->viewport()->width();
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect();
@@ -146,8 +148,7 @@ void dlgInputEx::FitFieldColumns() {
     const int target = room.isValid() ? std::min(wanted, room.width() - frame) : wanted;
     if (target != width()) {
         resize(target, height());
-        if (room.isValid() && x() + target + frame > room.right())
-            move(std::max(room.left(), room.right() - target - frame + 1), y());
+        mdlReg::KeepWindowOnScreen(*this);
     }
 }
 

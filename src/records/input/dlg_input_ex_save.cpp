@@ -389,20 +389,22 @@ void dlgInputEx::closeBySave() {
     if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Accepted);
 }
 
-void dlgInputEx::reject() {
-    if (mblnChanged && !mblnCancel) {
-        raise();
-        activateWindow();
-        const bool save =
-            MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNo + vbQuestion) == vbYes;
-        if (save) {
-            // A save that landed closes the window itself; a refused one leaves it open.
-            ProcSave(true);
-            mblnChanged = false;
-            return;
-        }
+bool dlgInputEx::leaveChanges() {
+    if (!mblnChanged || mblnCancel) return true;
+    raise();
+    activateWindow();
+    const int answer = MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNoCancel + vbQuestion);
+    if (answer == vbNo) {
         mblnChanged = false;
+        return true;
     }
+    // A save that landed closes the window itself; a refused one, or 取消, leaves it open.
+    if (answer == vbYes) ProcSave(true);
+    return false;
+}
+
+void dlgInputEx::reject() {
+    if (!leaveChanges()) return;
     if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);
     QDialog::reject();
 }

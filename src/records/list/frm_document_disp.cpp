@@ -223,10 +223,12 @@ void frmDocument::restoreGroup() {
             root = root->parent();
         if (node->text(0) != root->text(0))
             treeGroup_NodeClick(node);
-        else if (mLoadAll == 1)
+        else
             LoadMainRSToGrid({}, 0);
         return;
     }
+    // No group to restore: the list opens on its first page all the same (a page is read, not the
+    // whole table), so the window never reads as empty.
     mCurGroupIndex = -1;
-    if (mLoadAll == 1) LoadMainRSToGrid({}, 0);
+    LoadMainRSToGrid({}, 0);
 }

@@ -75,7 +75,8 @@ int frmDocument::RecordCount() const {
 
 void frmDocument::startListEarly() {
     // The window's set-up takes a while: the count and first page of the list it opens with are
-    // started meanwhile, and taken over by the load when it asks for the same statement.
+    // started meanwhile, and taken over by the load when it asks for the same statement. Only a
+    // list asked to load at once: another may open on a restored group, another statement.
     if (!mShowNav || mLoadAll != 1 || !DocConn || !DocConn->IsOpen() ||
         (mShowTree == 1 && mdlDoc::IsTreeTable(mTableName))) {
         mStartedRows.reset();

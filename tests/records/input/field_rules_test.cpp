@@ -257,6 +257,63 @@ TEST_P(FieldRulesTest, NumericFieldsTakeOnlyNumberKeys) {
     EXPECT_EQ(period->Text(), QStringLiteral("123"));
 }
 
+// A number is typed over as a whole: Ctrl+A selects it, and coming into the field by Tab or by a
+// click selects it too, so "3" typed after "2" stores 3, not 23.
+TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlATabAndClick) {
+    dlgInputEx& d = openRule();
+    ControlItem* years = Field(d, "UseYears");
+    ControlItem* months = Field(d, "UseMonths");
+    ControlItem* period = Field(d, "Period");
+    ASSERT_TRUE(years->txtBox && months->txtBox && period->txtBox);
+    ASSERT_NO_FATAL_FAILURE(typeOver(period, QStringLiteral("2024")));
+    const struct {
+        const char* what;
+        ControlItem* field;
+        std::function<void()> enter;
+        const char* typed;
+    } cases[] = {
+        {"Ctrl+A", years,
+         [&] {
+             years->txtBox->setFocus(Qt::OtherFocusReason);
+             years->txtBox->deselect();
+             QTest::keyClick(years->txtBox, Qt::Key_End);
+             QTest::keyClick(years->txtBox, Qt::Key_A, Qt::ControlModifier);
+         },
+         "3"},
+        {"Ctrl+A in a full period", period,
+         [&] {
+             period->txtBox->setFocus(Qt::OtherFocusReason);
+             period->txtBox->deselect();
+             QTest::keyClick(period->txtBox, Qt::Key_End);
+             QTest::keyClick(period->txtBox, Qt::Key_A, Qt::ControlModifier);
+         },
+         "2025"},
+        {"Tab", months,
+         [&] {
+             years->txtBox->setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(years->txtBox, Qt::Key_Tab);
+         },
+         "7"},
+        {"click", years,
+         [&] {
+             months->txtBox->setFocus(Qt::OtherFocusReason);
+             QTest::mouseClick(years->txtBox, Qt::LeftButton, {}, years->txtBox->rect().center());
+             QTest::qWait(5);
+         },
+         "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = c.field->Text();
+        ASSERT_FALSE(before.isEmpty());
+        c.enter();
+        EXPECT_EQ(QApplication::focusWidget(), c.field->txtBox.data());
+        EXPECT_EQ(c.field->txtBox->selectedText(), before);
+        QTest::keyClicks(c.field->txtBox, QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.field->Text(), QString::fromLatin1(c.typed));
+    }
+}
+
 TEST_P(FieldRulesTest, EnterMovesTheFocusToTheNextField) {
     dlgInputEx& d = openRule();
     ControlItem* code = Field(d, "Code");

@@ -6,6 +6,7 @@
 
 #include "../pickers/pick_list.h"
 #include "app/pane_sizes.h"
+#include "app/place_rows.h"
 #include "data/modal_script.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
@@ -13,6 +14,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -120,6 +122,47 @@ TEST_P(InputPanesTest, PaneSizesComeBackPerKindAndUnusableOnesGetTheDefaults) {
     EXPECT_NEAR(navWidth(), 2400, 20);
     EXPECT_NEAR(tabHeight(), 3600, 20);
     EXPECT_GT(mdlControl::PaneSize(*w->elcTop, 1), 2000);
+}
+
+// A kept place opens the window wholly on the screen, also when the window then widens itself (to
+// its least width, for its field columns) and gets its frame: title bar, close button and the
+// panes at its right stay reachable.
+TEST_P(InputPanesTest, AKeptPlaceOpensTheWindowWhollyOnTheScreen) {
+    QWidget probe;
+    probe.show();
+    const QRect area = probe.screen()->availableGeometry();
+    const double dpiX = probe.screen()->logicalDotsPerInchX(), dpiY = probe.screen()->logicalDotsPerInchY();
+    const auto tx = [&](int px) { return int(qRound64(px * 1440.0 / dpiX)); };
+    const auto ty = [&](int px) { return int(qRound64(px * 1440.0 / dpiY)); };
+    const struct {
+        const char* what;
+        QRect place; // pixels: the frame's corner, the size inside it
+    } cases[] = {
+        {"narrow, at the right edge", QRect(area.right() - 460, area.top() + 40, 450, 400)},
+        {"the screen's size, shifted right and down", QRect(area.left() + 120, area.top() + 90, area.width(), area.height())},
+        {"beyond the bottom right", QRect(area.right() - 100, area.bottom() - 50, 700, 500)},
+    };
+    const QString name = QStringLiteral("dlgInputExPaneRec%1").arg(kKind);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(cfg->conn->ExecuteP(QStringLiteral("Delete From RegPostion Where Name=?"), {name}));
+        ASSERT_TRUE(cfg->conn->ExecuteP(
+            QStringLiteral("Insert Into RegPostion (Name, State, Left, Top, Width, Height) Values (?, 0, ?, ?, ?, ?)"),
+            {name, tx(c.place.x()), ty(c.place.y()), tx(c.place.width()), ty(c.place.height())}));
+        mdlReg::ForgetPlaceRow(name);
+        w = std::make_unique<dlgInputEx>();
+        auto rs = conn().OpenRecordset(QStringLiteral("Select * From PaneRec Where ID=1"));
+        w->Init(3, kKind, 0, nullptr, rs, QString(), nullptr, QString(), kMsg);
+        ASSERT_TRUE(w->Load());
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        QTest::qWait(50);
+        EXPECT_GE(w->width(), 577);
+        EXPECT_TRUE(area.contains(w->frameGeometry()))
+            << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width() << "x"
+            << w->frameGeometry().height() << " in " << area.width() << "x" << area.height();
+        w.reset();
+    }
 }
 
 TEST_P(InputPanesTest, TheTabAreaShowsThePagesTheKindHas) {

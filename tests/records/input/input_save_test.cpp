@@ -499,18 +499,31 @@ TEST_P(InputSaveTest, ClosingAChangedWindowAsksWhetherToSave) {
     };
     const Case cases[] = {
         {nullptr, 0, true, "甲"},
-        {"乙", vbNo, true, "甲"},
-        {"乙", vbYes, true, "乙"},
+        {"B2", vbNo, true, "甲"},
+        {"B2", vbYes, true, "B2"},
         {"", vbYes, false, "甲"},
+        {"B2", vbCancel, false, "甲"},
     };
     for (const Case& c : cases) {
+      for (const char* via : {"close box", "取消"}) {
+        SCOPED_TRACE(via);
         exec(QStringLiteral("Update SaveRec Set Name='甲' Where ID=5"));
         dlgInputEx& d = open(3, 5);
         d.show();
-        if (c.typed) Field(d, "Name")->SetText(QString::fromUtf8(c.typed));
+        if (c.typed) {
+            QLineEdit* box = Field(d, "Name")->txtBox;
+            box->selectAll();
+            if (*c.typed)
+                QTest::keyClicks(box, QString::fromUtf8(c.typed));
+            else
+                QTest::keyClick(box, Qt::Key_Delete);
+        }
         boxes().Clear();
         if (c.answer) boxes().Queue({c.answer});
-        d.close();
+        if (via == std::string("close box"))
+            d.close();
+        else
+            ClickTop(d, "Cancel");
         if (c.answer) {
             ASSERT_GE(boxes().Count(), 1);
             EXPECT_EQ(boxes().Messages().front().prompt, QStringLiteral("单据已经改变，是否保存当前单据?"));
@@ -520,12 +533,15 @@ TEST_P(InputSaveTest, ClosingAChangedWindowAsksWhetherToSave) {
         EXPECT_EQ(d.isVisible(), !c.closes) << c.typed;
         EXPECT_EQ(stored("Name", 5), QString::fromUtf8(c.stored)) << c.typed;
         if (!c.closes) {
-            // Asked once: closing again closes without a question.
+            // Still changed: closing again asks again, and 否 closes without saving.
             boxes().Clear();
+            boxes().Queue({vbNo});
             d.close();
             EXPECT_FALSE(d.isVisible());
-            EXPECT_EQ(boxes().Count(), 0);
+            EXPECT_EQ(boxes().Count(), 1);
+            EXPECT_EQ(stored("Name", 5), QString::fromUtf8(c.stored));
         }
+      }
     }
 }
 

@@ -69,6 +69,30 @@ TEST_P(ListOpenerTest, TheSharedListIsMadeAgainForEachCommand) {
     EXPECT_FALSE(mdlDoc::SharedCustomer(nullptr, false));
 }
 
+// A module's list with its group tree (资产管理 from the command centre) opens on its first page,
+// before any group is clicked.
+TEST_P(ListOpenerTest, AModuleListWithGroupsOpensOnItsFirstPage) {
+    ASSERT_NO_FATAL_FAILURE(equipment(12));
+    QWidget owner;
+    owner.show();
+    mdlNav::NavRecipe r;
+    r.kind = mdlNav::NavRecipe::Window;
+    r.id = 1714;
+    r.window = QStringLiteral("dlgCustomer");
+    r.calls << mdlNav::NavCall{QStringLiteral("Init"), {5, QVariant()}}
+            << mdlNav::NavCall{QStringLiteral("SetMsgID"), {1714}};
+    EXPECT_EQ(mdlDoc::OpenListByRecipe(r, &owner), QString());
+    QPointer<frmDocument> list = mdlDoc::SharedCustomer(nullptr, false);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->ShowNav());
+    for (int i = 0; i < 200 && list->RecordCount() != 12; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(list->RecordCount(), 12);
+    EXPECT_EQ(list->grdPage->Rows() - list->grdPage->FixedRows(), 12);
+    list->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_P(ListOpenerTest, NewWindowsPerCommandAndFailingCalls) {
     QWidget owner;
     owner.show();
