@@ -296,8 +296,8 @@ bool CopyShippedInto(Vollex11Conn& conn, const QString& database, bool withRows,
             return false;
         }
     }
-    MadeEmpty().remove(target);
-    MadeAs().insert(target, key);
+    // Only a test database's is kept: another file at the same path later is another database.
+    if (MadeEmpty().remove(target) || MadeAs().contains(target)) MadeAs().insert(target, key);
     if (!conn.Open()) {
         *error = conn.LastError();
         return false;
