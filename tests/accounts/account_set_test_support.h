@@ -63,8 +63,8 @@ protected:
         c.CreateIfMissing = true;
         ASSERT_TRUE(c.Open()) << c.LastError().toStdString();
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(c, vrtest::SourcePath("/schema"), dbName, &err))
-            << err.toStdString();
+        // A copy of the database made once per program, as MakeDatabase makes it.
+        ASSERT_TRUE(vrtest::MakeShipped(c, dbName, &err)) << err.toStdString();
     }
 
     // A code no other run uses on a shared server.

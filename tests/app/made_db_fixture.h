@@ -46,7 +46,7 @@ protected:
         ProgramFolderDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
-        ASSERT_TRUE(vdb::MakeDatabase(conn(), SourcePath("/schema"), m_db, &err)) << err.toStdString();
+        ASSERT_TRUE(vrtest::MakeShipped(conn(), m_db, &err)) << err.toStdString();
     }
 
 private:

@@ -480,12 +480,17 @@ TEST_P(PreviewWindowTest, PrintPreviewKeyOpensTheTitledPreviewDialog) {
     w.Load();
     w.show();
     QString title;
-    QTimer::singleShot(200, [&] {
+    // Looks until the dialog is up: a busy machine may take longer than any fixed wait to show it.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            closer.stop();
             title = dlg->windowTitle();
             dlg->reject();
         }
     });
+    closer.start();
     QAction* key = w.tbPreview->findChild<QAction*>(QStringLiteral("PrintPreview"));
     ASSERT_TRUE(key);
     key->trigger();

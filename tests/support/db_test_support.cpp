@@ -7,11 +7,16 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace vrtest {
 
@@ -101,6 +106,58 @@ const PgTemplate& Template() {
     return *t;
 }
 
+// Drops the server databases of finished tests on a thread of its own: the server takes a while
+// to remove a database's files, and the next test need not wait for that.
+class PgDropper {
+public:
+    void Add(const QString& name) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        m_queue.push_back(name);
+        m_wake.notify_one();
+    }
+    // Returns once every database handed over is dropped.
+    void Finish() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+        m_stop = false;
+    }
+
+private:
+    void run() {
+        Vollex11Conn server;
+        ConfigureServer(server);
+        bool open = false;
+        for (;;) {
+            QString name;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty()) break;
+                name = m_queue.front();
+                m_queue.pop_front();
+            }
+            if (!open) open = server.Open();
+            if (open) server.Execute(QStringLiteral("Drop Database %1").arg(name));
+        }
+        server.Close();
+    }
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QString> m_queue;
+    bool m_stop = false;
+};
+
+PgDropper& Dropper() {
+    static PgDropper d;
+    return d;
+}
+
 // The shipped databases made once per program: server template databases, or files in a folder of
 // the program's own.
 struct ShippedCopies {
@@ -116,6 +173,7 @@ ShippedCopies& Shipped() {
 } // namespace
 
 void DropPgTemplate() {
+    Dropper().Finish();
     ShippedCopies& shipped = Shipped();
     for (const QString& name : std::as_const(shipped.pg))
         PgTemplate::Drop(name);
@@ -130,14 +188,20 @@ void DropPgTemplate() {
 namespace {
 
 // The once-made copy of a shipped database for an engine: a file, or a server template database;
-// empty with *error when it cannot be made.
-QString ShippedSource(bool onServer, const QString& database, QString* error) {
+// empty with *error when it cannot be made. withRows false: its tables and views only.
+QString ShippedSource(bool onServer, const QString& database, QString* error, bool withRows = true) {
     const QString dir = SourcePath("/schema");
+    const QString key = withRows ? database : database + QStringLiteral("#tables");
+    auto make = [&](Vollex11Conn& made) {
+        return withRows ? vdb::MakeDatabase(made, dir, database, error)
+                        : CreateShippedSchema(made, database.toLatin1().constData(), error);
+    };
     ShippedCopies& shipped = Shipped();
     if (!onServer) {
-        if (shipped.sqlite.contains(database)) return shipped.sqlite.value(database);
+        if (shipped.sqlite.contains(key)) return shipped.sqlite.value(key);
         if (!shipped.dir) shipped.dir = std::make_unique<QTemporaryDir>();
-        const QString file = shipped.dir->filePath(database + QStringLiteral(".sys"));
+        const QString file =
+            shipped.dir->filePath(database + (withRows ? QString() : QStringLiteral("_tables")) + QStringLiteral(".sys"));
         Vollex11Conn made;
         made.DBType = 0;
         made.DataSource = file;
@@ -146,19 +210,20 @@ QString ShippedSource(bool onServer, const QString& database, QString* error) {
             *error = made.LastError();
             return QString();
         }
-        const bool ok = vdb::MakeDatabase(made, dir, database, error);
+        const bool ok = make(made);
         made.Close(); // folds the log into the file
         if (!ok) return QString();
-        shipped.sqlite.insert(database, file);
+        shipped.sqlite.insert(key, file);
         return file;
     }
-    if (shipped.pg.contains(database)) return shipped.pg.value(database);
+    if (shipped.pg.contains(key)) return shipped.pg.value(key);
     const PgTemplate& tpl = Template();
     if (!tpl.error.isEmpty()) {
         *error = tpl.error;
         return QString();
     }
-    const QString name = tpl.name + QLatin1Char('_') + database.toLower();
+    const QString name =
+        tpl.name + QLatin1Char('_') + database.toLower() + (withRows ? QString() : QStringLiteral("_tables"));
     Vollex11Conn server;
     ConfigureServer(server);
     if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
@@ -169,20 +234,26 @@ QString ShippedSource(bool onServer, const QString& database, QString* error) {
     Vollex11Conn made;
     ConfigureServer(made);
     made.Database = name;
-    const bool ok = made.Open() && vdb::MakeDatabase(made, dir, database, error);
+    const bool ok = made.Open() && make(made);
     if (!ok && error->isEmpty()) *error = made.LastError();
     made.Close();
     if (!ok) {
         PgTemplate::Drop(name);
         return QString();
     }
-    shipped.pg.insert(database, name);
+    shipped.pg.insert(key, name);
     return name;
 }
 
 // Which shipped database each test database was made as, by file path or server database name.
 QMap<QString, QString>& MadeAs() {
     static QMap<QString, QString> made;
+    return made;
+}
+
+// The test databases made empty and not yet filled through these helpers.
+QSet<QString>& MadeEmpty() {
+    static QSet<QString> made;
     return made;
 }
 
@@ -197,33 +268,47 @@ bool CopyShippedFile(const QString& source, const QString& path, QString* error)
     return true;
 }
 
-} // namespace
-
-bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error) {
+// Makes conn's database a copy of the once-made shipped database (withRows false: its tables only);
+// conn is closed and opened again.
+bool CopyShippedInto(Vollex11Conn& conn, const QString& database, bool withRows, QString* error) {
     const bool server = conn.DBType != 0;
     const QString target = server ? conn.Database : conn.DataSource;
-    if (MadeAs().value(target) == database) return true;
-    const QString source = ShippedSource(server, database, error);
+    const QString key = withRows ? database : database + QStringLiteral("#tables");
+    if (MadeAs().value(target) == key) return true;
+    const QString source = ShippedSource(server, database, error, withRows);
     if (source.isEmpty()) return false;
     conn.Close();
     if (!server) {
         if (!CopyShippedFile(source, target, error)) return false;
     } else {
+        // The old database is moved aside and dropped later: the copy need not wait for its removal.
+        static std::atomic<int> moved{0};
+        const QString aside = QStringLiteral("%1_old%2").arg(target).arg(moved++);
         Vollex11Conn srv;
         ConfigureServer(srv);
-        if (!srv.Open() || !srv.Execute(QStringLiteral("Drop Database %1").arg(target)) ||
-            !srv.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
-                             .arg(target, source, copyStrategy()))) {
+        if (!srv.Open() || !srv.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(target, aside))) {
+            *error = srv.LastError();
+            return false;
+        }
+        Dropper().Add(aside);
+        if (!srv.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3").arg(target, source, copyStrategy()))) {
             *error = srv.LastError();
             return false;
         }
     }
-    MadeAs().insert(target, database);
+    // Only a test database's is kept: another file at the same path later is another database.
+    if (MadeEmpty().remove(target) || MadeAs().contains(target)) MadeAs().insert(target, key);
     if (!conn.Open()) {
         *error = conn.LastError();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error) {
+    return CopyShippedInto(conn, database, true, error);
 }
 
 TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
@@ -236,6 +321,8 @@ TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
             const QString source = ShippedSource(false, shipped, &error);
             if (source.isEmpty() || !CopyShippedFile(source, dbName, &error)) return;
             MadeAs().insert(dbName, shipped);
+        } else {
+            MadeEmpty().insert(dbName);
         }
         if (!conn->Open()) error = conn->LastError();
         return;
@@ -264,7 +351,10 @@ TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
         dbName.clear();
         return;
     }
-    if (!shipped.isEmpty()) MadeAs().insert(dbName, shipped);
+    if (!shipped.isEmpty())
+        MadeAs().insert(dbName, shipped);
+    else
+        MadeEmpty().insert(dbName);
     Configure(*conn);
     if (!conn->Open()) error = conn->LastError();
 }
@@ -272,7 +362,8 @@ TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
 TempDatabase::~TempDatabase() {
     if (conn) conn->Close();
     MadeAs().remove(dbName);
-    if (engine == vdb::Engine::PostgreSQL && PgConfigured()) PgTemplate::Drop(dbName);
+    MadeEmpty().remove(dbName);
+    if (engine == vdb::Engine::PostgreSQL && PgConfigured() && !dbName.isEmpty()) Dropper().Add(dbName);
 }
 
 bool PlanSortsAll(const QStringList& plan, vdb::Engine engine) {
@@ -301,6 +392,11 @@ void PlanAsForLargeTables(Vollex11Conn& conn) {
 }
 
 bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* error) {
+    // A test's database still empty becomes a copy of the tables made once per program: far cheaper
+    // than making them again.
+    const QString target = conn.DBType != 0 ? conn.Database : conn.DataSource;
+    if (MadeEmpty().contains(target) && conn.IsOpen() && conn.TableNames().isEmpty())
+        return CopyShippedInto(conn, QString::fromLatin1(database), false, error);
     vdb::SchemaDef schema;
     const QString file = vrtest::SourcePath("/schema/%1.schema").arg(QString::fromLatin1(database));
     return vdb::ParseSchemaFile(file, &schema, error) && vdb::CreateSchema(conn, schema, error);
