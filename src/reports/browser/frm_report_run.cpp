@@ -96,8 +96,8 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
     QString sql;
     m_runOk = true;
     if (!mdlSystem::CheckRptPerm(lAnlyType)) {
+        // Refused is normal use: the user has been told, nothing failed.
         m_runOk = false;
-        mdlFile::WriteErrorLog("frmReport", QStringLiteral("LoadRsToGrid"), QStringLiteral("SQL= ,  "), QString());
         return;
     }
     BusyCursor busy;
