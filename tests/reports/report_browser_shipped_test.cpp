@@ -18,6 +18,7 @@
 #include "support/program_dir.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -176,6 +177,9 @@ TEST_P(ReportRightsTest, DepreciationOpensWithNoMonthsBeforeTheStartOfUse) {
     // Sorted by ID: the asset in use since 2020, the one taken into use in March, the one not yet in
     // use, and their total.
     EXPECT_EQ(rows, (QStringList{"A1|48|5|53|9120", "A2|0|3|3|0", "A3|0|0|0|0", "合计：|48|8|56|9120"}));
+    // The page bar tells the rows of the analysis as it does for a query's result.
+    EXPECT_TRUE(w.tbrPage->isVisible());
+    EXPECT_TRUE(w.lblPageInfo->text().contains(QStringLiteral("共[3]条记录"))) << w.lblPageInfo->text().toStdString();
 }
 
 // A report of a year shows one year box: the text box the year is typed in, and beside it the
