@@ -41,7 +41,7 @@ public:
     bool OpenFile(int) override { return true; }
 };
 
-class ReportRightsTest : public vrtest::DbTest {
+class ShippedReportWindowTest : public vrtest::DbTest {
 protected:
     vrtest::TestProgramDir programDir;
     std::unique_ptr<vrtest::TempDatabase> cfg;
@@ -112,7 +112,7 @@ protected:
 };
 
 // The administrator of a fresh account set runs the reports in whichever module the bar switched to.
-TEST_P(ReportRightsTest, TheAdministratorRunsReportsInEveryModule) {
+TEST_P(ShippedReportWindowTest, TheAdministratorRunsReportsInEveryModule) {
     const mdlSystem::LoginResult login = mdlSystem::LogIn(QStringLiteral("Admin"), QString());
     ASSERT_EQ(login.outcome, mdlSystem::LoginResult::Outcome::LoggedIn) << login.message.toStdString();
     paneDoc pane;
@@ -131,7 +131,7 @@ TEST_P(ReportRightsTest, TheAdministratorRunsReportsInEveryModule) {
 }
 
 // A user without the report is told so; a refusal is normal use, not a failure for the error log.
-TEST_P(ReportRightsTest, ARefusedReportIsToldAndNotLogged) {
+TEST_P(ShippedReportWindowTest, ARefusedReportIsToldAndNotLogged) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, IsGroup, "
                                               "IsTemp, PermID, UserAuthID) Values (9, 1, 2, '甲', '', 0, 0, 0, 0)")))
         << conn().LastError().toStdString();
@@ -146,7 +146,7 @@ TEST_P(ReportRightsTest, ARefusedReportIsToldAndNotLogged) {
 
 // An asset taken into use after the start of the period had no months of use at its start: the
 // opening months read 0, and the period counts its months from the start of use.
-TEST_P(ReportRightsTest, DepreciationOpensWithNoMonthsBeforeTheStartOfUse) {
+TEST_P(ShippedReportWindowTest, DepreciationOpensWithNoMonthsBeforeTheStartOfUse) {
     const mdlSystem::LoginResult login = mdlSystem::LogIn(QStringLiteral("Admin"), QString());
     ASSERT_EQ(login.outcome, mdlSystem::LoginResult::Outcome::LoggedIn) << login.message.toStdString();
     ASSERT_TRUE(conn().Execute(QStringLiteral(
@@ -184,7 +184,7 @@ TEST_P(ReportRightsTest, DepreciationOpensWithNoMonthsBeforeTheStartOfUse) {
 
 // A report of a year shows one year box: the text box the year is typed in, and beside it the
 // spinner's arrows only, which step the year.
-TEST_P(ReportRightsTest, AYearReportShowsOneYearBox) {
+TEST_P(ShippedReportWindowTest, AYearReportShowsOneYearBox) {
     const mdlSystem::LoginResult login = mdlSystem::LogIn(QStringLiteral("Admin"), QString());
     ASSERT_EQ(login.outcome, mdlSystem::LoginResult::Outcome::LoggedIn) << login.message.toStdString();
     frmReport w;
@@ -204,6 +204,6 @@ TEST_P(ReportRightsTest, AYearReportShowsOneYearBox) {
     EXPECT_EQ(year->text(), QString::number(QDate::currentDate().year() + 1));
 }
 
-VR_INSTANTIATE_DB_TEST(ReportRightsTest);
+VR_INSTANTIATE_DB_TEST(ShippedReportWindowTest);
 
 } // namespace
