@@ -3,8 +3,14 @@
 #include "core/msg_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace mdlMsgBoxUi {
 namespace {
@@ -62,6 +68,25 @@ QString breakable(const QString& text) {
     return out;
 }
 
+// The window frame does not widen a box for its title: a short message under a long title would
+// show the title cut off. The box is made as wide as the title with the frame's icon and buttons,
+// within the width the box allows itself.
+void wideEnoughForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    constexpr int kFrameControls = 160; // the frame's icon and its three buttons
+    int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kFrameControls;
+    // No wider than the box lets itself grow for its text, or it would be cut at the right.
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, std::min(screen->availableGeometry().width() - 480, 1000));
+    const QMargins m = grid->contentsMargins();
+    width -= m.left() + m.right();
+    if (width <= 0) return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int show(const MsgBoxRequest& request) {
     QMessageBox box(icon(request.Icon()), request.title, breakable(request.prompt), QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -75,12 +100,16 @@ int show(const MsgBoxRequest& request) {
         buttons.push_back(b);
     }
     box.setDefaultButton(buttons[request.DefaultIndex()]);
-    // Escape and the close button answer Cancel, or OK for a lone OK; a box without either
-    // cannot be dismissed without choosing.
-    for (QPushButton* b : buttons) {
-        const int answer = b->property("vbAnswer").toInt();
-        if (answer == vbCancel || (answers.size() == 1 && answer == vbOK)) box.setEscapeButton(b);
+    // Escape and the close button answer Cancel, else No (a question left unanswered is not a
+    // yes), or OK for a lone OK; a box without any of them cannot be dismissed without choosing.
+    QPushButton* escape = nullptr;
+    for (int wanted : {int(vbCancel), int(vbNo), int(vbOK)}) {
+        if (wanted == vbOK && answers.size() != 1) continue;
+        for (QPushButton* b : buttons)
+            if (!escape && b->property("vbAnswer").toInt() == wanted) escape = b;
     }
+    if (escape) box.setEscapeButton(escape);
+    wideEnoughForTitle(box);
     box.exec();
     auto* clicked = box.clickedButton();
     if (clicked) return clicked->property("vbAnswer").toInt();

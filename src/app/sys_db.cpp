@@ -639,6 +639,50 @@ bool upgradeKindRights(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, in
     return mdlSystem::AddShippedRights(conn, roles, mdlSystem::KindRights(), error);
 }
 
+// From account-set version 25 the administrator holds the reports of every module, not only of the
+// module the program starts in: report rights are kept per module and the module bar switches it.
+// Each module's row the administrator lacks is added as shipped; rows it has stay as they are.
+constexpr int kAdminReportRightsVersion = 25;
+bool upgradeAdminReportRights(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kAdminReportRightsVersion || schema.version < kAdminReportRightsVersion) return true;
+    auto fail = [&](const QString& what) {
+        *error = what + QStringLiteral(": ") + conn.LastError();
+        return false;
+    };
+    vdb::RowsData shipped;
+    if (!shippedRows(schema, QStringLiteral("tmpvr"), QStringLiteral("Sys_Permission"), &shipped, error))
+        return false;
+    const int roleCol = int(shipped.columns.indexOf(QStringLiteral("RoleID")));
+    const int rptCol = int(shipped.columns.indexOf(QStringLiteral("IsRpt")));
+    const int stringCol = int(shipped.columns.indexOf(QStringLiteral("PermString")));
+    if (roleCol < 0 || rptCol < 0 || stringCol < 0) {
+        *error = QStringLiteral("the shipped Sys_Permission rows lack their RoleID, IsRpt or PermString column");
+        return false;
+    }
+    vdb::RowsRead admins;
+    if (!conn.ReadRows(QStringLiteral("Select ID From Sys_Users Where Name=? Order By ID"), {QStringLiteral("Admin")},
+                       &admins))
+        return fail(QStringLiteral("Sys_Users"));
+    if (admins.rows.isEmpty()) return true;
+    if (!conn.LockForNewID(QStringLiteral("Sys_Permission"))) return fail(QStringLiteral("Sys_Permission"));
+    qlonglong next = conn.Scalar(QStringLiteral("Select Max(ID) From Sys_Permission")).toLongLong() + 1;
+    for (const auto& admin : admins.rows) {
+        const QVariant owner = admin.value(0);
+        for (const QVariantList& row : shipped.rows) {
+            if (row[rptCol].toInt() == 0 || row[roleCol].toLongLong() <= 100000) continue;
+            const QVariant held = conn.Scalar(
+                QStringLiteral("Select Count(*) From Sys_Permission Where UserID=? And RoleID=?"), {owner, row[roleCol]});
+            if (!held.isValid()) return fail(QStringLiteral("Sys_Permission"));
+            if (held.toInt() > 0) continue;
+            if (!conn.ExecuteP(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermID, IsRpt, "
+                                              "PermString) Values (?, ?, ?, 0, 1, ?)"),
+                               {next++, owner, row[roleCol], row[stringCol]}))
+                return fail(QStringLiteral("Sys_Permission"));
+        }
+    }
+    return true;
+}
+
 // The rows an account set, or the configuration, gains going from schema version `from` to the
 // schema's.
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
@@ -665,7 +709,7 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
             return false;
         }
     }
-    return upgradeKindRights(conn, schema, from, error);
+    return upgradeKindRights(conn, schema, from, error) && upgradeAdminReportRights(conn, schema, from, error);
 }
 
 bool holdsSchemaTables(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema) {

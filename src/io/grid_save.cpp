@@ -10,10 +10,19 @@ namespace mdlIO {
 
 namespace {
 
+// A fixed column without a heading is the row-number column: a file starting with it would open
+// on an empty column, so exports leave it out. A fixed column with a heading holds data.
+bool RowNumberCol(const vgrid::FlexGrid& grid, int c) {
+    if (c >= grid.FixedCols()) return false;
+    for (int r = 0; r < grid.FixedRows() && r < grid.Rows(); ++r)
+        if (!grid.TextMatrix(r, c).trimmed().isEmpty()) return false;
+    return true;
+}
+
 std::vector<int> VisibleGridCols(const vgrid::FlexGrid& grid) {
     std::vector<int> cols;
     for (int c = 0; c < grid.Cols(); ++c)
-        if (!grid.ColHidden(c) && grid.ColWidth(c) != 0) cols.push_back(c);
+        if (!grid.ColHidden(c) && grid.ColWidth(c) != 0 && !RowNumberCol(grid, c)) cols.push_back(c);
     return cols;
 }
 
@@ -74,7 +83,7 @@ bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* err
         if (!fixed && dataHeight > 0) out.setRow(row, dataHeight);
         for (size_t i = 0; i < cols.size(); ++i) {
             const QString text = grid.TextMatrix(r, cols[i]);
-            if (fixed || size_t(cols[i]) < size_t(grid.FixedCols()))
+            if (fixed || cols[i] < grid.FixedCols())
                 out.write(row, int(i) + 1, text.isEmpty() ? QVariant() : QVariant(text), fixed ? header : plain);
             else
                 out.write(row, int(i) + 1, TypedCellValue(text, types[i]));

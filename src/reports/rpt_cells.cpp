@@ -139,14 +139,19 @@ void CalcRptQRCode(vrpt::ChinaExcel& report, vdb::Recordset* records) {
                         for (int f = 0; f < records->FieldCount(); ++f)
                             data.replace(QLatin1Char('[') + records->Fields(f).Name() + QLatin1Char(']'), RecordText(*records, f));
                     }
-                    const QString path = QDir(folder).filePath(CodePictureName(fileName) + QStringLiteral(".jpg"));
-                    SaveCodePicture(mdlDraw::QRPicture(data), path, 6);
-                    if (!report.LoadCellPicture(r, c, path, 2)) throw vb::VbError(481, QStringLiteral("图片无法载入：%1").arg(path));
+                    // Nothing to encode prints no symbol; the cell still takes its record.
+                    if (!data.trimmed().isEmpty()) {
+                        const QString path = QDir(folder).filePath(CodePictureName(fileName) + QStringLiteral(".jpg"));
+                        SaveCodePicture(mdlDraw::QRPicture(data), path, 6);
+                        if (!report.LoadCellPicture(r, c, path, 2))
+                            throw vb::VbError(481, QStringLiteral("图片无法载入：%1").arg(path));
+                    }
                     report.SetCellText(r, c, QString());
                     if (records->EOF_()) throw vb::VbError(3021, QStringLiteral("BOF 或 EOF 中有一个是“真”"));
                     records->MoveNext();
                 } else if (kind == 5) {
                     const QString data = report.GetCellText(r, c);
+                    if (data.trimmed().isEmpty()) continue; // no value, no symbol
                     const QString path =
                         QDir(folder).filePath(CodePictureName(QStringLiteral("Bar") + data) + QStringLiteral(".jpg"));
                     const QImage bar = mdlDraw::Bar128Picture(data);

@@ -8,6 +8,7 @@
 #include "core/error_log.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
+#include "security/perm_cache.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -185,6 +186,8 @@ void paneDoc::wndShortcutBar_SelectedChanged(int id) {
             throw vb::VbError(5, QStringLiteral("SoftParm中没有该模块的配置"));
         gSoftID = id;
         mdlSoftParm::InitSoftParm();
+        // Report rights are kept per module: the logged-in user's rights of this one are read now.
+        if (gPermCache && gPermCache->Loaded) mdlSystem::InitUserRptPerm();
         mdlMainWnd::OpenFile(id);
     } catch (const std::exception& e) {
         mdlFile::WriteErrorLog(this, QStringLiteral("wndShortcutBar_SelectedChanged"), caption,

@@ -4,6 +4,7 @@
 #include "core/msg_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -87,20 +88,48 @@ TEST_F(MsgBoxUiTest, ButtonsDefaultAndAnswers) {
     }
 }
 
-TEST_F(MsgBoxUiTest, EscapeAnswersCancel) {
-    onBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
-    EXPECT_EQ(MsgBox("继续？", vbYesNoCancel, "标题"), vbCancel);
-    EXPECT_EQ(title, "标题");
+// Escape answers Cancel where there is one, else No: a question left unanswered is never a yes.
+// A box with neither (abort, retry, ignore) stays until a button is chosen.
+TEST_F(MsgBoxUiTest, EscapeAnswersCancelElseNo) {
+    const struct {
+        int style;
+        int answer;
+    } cases[] = {{vbYesNoCancel, vbCancel}, {vbYesNo + vbDefaultButton1, vbNo}, {vbOKOnly, vbOK},
+                 {vbOKCancel, vbCancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        onBox([](QMessageBox* box) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            if (box->isVisible()) box->buttons().first()->click(); // Escape did nothing
+        });
+        EXPECT_EQ(MsgBox("继续？", c.style, "标题"), c.answer);
+        EXPECT_EQ(title, "标题");
+    }
 }
 
-TEST_F(MsgBoxUiTest, YesNoCannotBeEscaped) {
+TEST_F(MsgBoxUiTest, AbortRetryIgnoreCannotBeEscaped) {
     onBox([](QMessageBox* box) {
         QTest::keyClick(box, Qt::Key_Escape);
         box->close();
         ASSERT_TRUE(box->isVisible());
-        click(box, "是");
+        click(box, "重试");
     });
-    EXPECT_EQ(MsgBox("删除？", vbYesNo + vbDefaultButton2), vbYes);
+    EXPECT_EQ(MsgBox("读取失败。", vbAbortRetryIgnore + vbDefaultButton3), vbRetry);
+}
+
+// A short message under a long title: the box is as wide as the title with the frame's icon and
+// buttons, so the title is not cut off.
+TEST_F(MsgBoxUiTest, TheBoxIsWideEnoughForItsTitle) {
+    const QString longTitle = QStringLiteral("卓衡设备管理系统提示");
+    int width = 0;
+    onBox([&](QMessageBox* box) {
+        width = box->width();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    MsgBox("好", vbOKOnly, longTitle);
+    const int titleWidth =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(longTitle);
+    EXPECT_GE(width, titleWidth + 120) << "title " << titleWidth;
 }
 
 // A message naming a long file or server stays within the screen: the long name wraps, and the

@@ -135,13 +135,54 @@ TEST_P(OlderAccountSetUpgradeTest, OrderKindsJoinTheRightsTreeHeldAsTheirNeighbo
     EXPECT_GT(value(QStringLiteral("Select ID From Sys_Roles Where Code=1421")).toInt(), 403);
     EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt(),
               value(QStringLiteral("Select Count(Distinct ID) From Sys_Permission")).toInt());
-    const int rows = value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt();
+    // Command rights only: the administrator's report rights of every module arrive as well.
+    const int rows = value(QStringLiteral("Select Count(*) From Sys_Permission Where IsRpt=0")).toInt();
     EXPECT_EQ(rows, 4 + 5 * 2 + 2 + 4);
     // Run again (the version stamped back), the tree and its rights stay as they are.
     run({QStringLiteral("Update Sys_DBInfo Set SchemaVer=22")});
     EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
-    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Permission")).toInt(), rows);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Permission Where IsRpt=0")).toInt(), rows);
     EXPECT_EQ(value(QStringLiteral("Select Count(*) From Sys_Roles Where Code=1421")).toInt(), 1);
+}
+
+// Report rights are kept per module, and an account set made before version 25 gave the administrator
+// those of the starting module only: the upgrade adds the other modules' rows as shipped, and keeps
+// every row a user or the administrator already has.
+TEST_P(OlderAccountSetUpgradeTest, TheAdministratorGainsTheReportsOfEveryModule) {
+    makeEarlier(24, [](const vdb::TableDef&, vdb::ColumnDef&) {});
+    run({QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name) Values (2, 1, 'Admin'), (5, 1, '甲')"),
+         QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermID, IsRpt, PermString) Values "
+                        "(300, 2, 100106, 0, 1, '|51|52|'), (301, 2, 100005, 2, 1, '|53|'), "
+                        "(302, 5, 100106, 5, 1, '|51|')")});
+    mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr"));
+    ASSERT_EQ(vdb::StoredSchemaVersion(conn(), shipped), shipped.version);
+    auto reportRights = [&](int user) {
+        QStringList out;
+        RecordsetPtr rs = conn().OpenRecordsetP(
+            QStringLiteral("Select RoleID, PermString From Sys_Permission Where UserID=? And IsRpt=1 Order By "
+                           "RoleID"),
+            {user});
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << rs->Value(0).toString() + QLatin1Char(':') + rs->Value(1).toString();
+        return out;
+    };
+    const QStringList admin = reportRights(2);
+    // Every module of the module bar and the configuration has its row; rows held before keep their
+    // strings.
+    QStringList roles;
+    for (const QString& r : admin)
+        roles << r.section(QLatin1Char(':'), 0, 0);
+    EXPECT_EQ(roles, (QStringList{"100001", "100002", "100003", "100004", "100005", "100006", "100007", "100008",
+                                  "100034", "100035", "100036", "100038", "100079", "100082", "100089", "100106"}));
+    EXPECT_TRUE(admin.contains(QStringLiteral("100106:|51|52|")));
+    EXPECT_TRUE(admin.contains(QStringLiteral("100005:|53|")));
+    const QString added = admin.filter(QStringLiteral("100006:")).value(0).mid(7);
+    EXPECT_TRUE(added.contains(QStringLiteral("|5313|"))) << added.toStdString();
+    EXPECT_EQ(reportRights(5), QStringList{QStringLiteral("100106:|51|")});
+    // Run again (the version stamped back): nothing is added twice.
+    run({QStringLiteral("Update Sys_DBInfo Set SchemaVer=24")});
+    mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr"));
+    EXPECT_EQ(reportRights(2), admin);
 }
 
 VR_INSTANTIATE_DB_TEST(OlderAccountSetUpgradeTest);

@@ -7,6 +7,10 @@
 #include "data/dlg_input.h"
 #include "io/dlg_export.h"
 #include "io/export_entry.h"
+#include "records/commands/toolbar_commands.h"
+#include "shell/shell_links.h"
+#include "data/data_links.h"
+#include "records/records_links.h"
 #include "platform/office/csv_file.h"
 #include "platform/office/xlsx_reader.h"
 #include "records/list/list_fixture.h"
@@ -16,6 +20,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+#include <QToolBar>
 #include <sys/stat.h>
 
 namespace {
@@ -328,6 +334,53 @@ TEST_P(ExportFlowTest, SaveAsWorkbookFromAWindowsGrid) {
     voffice::Workbook book;
     ASSERT_TRUE(voffice::ReadXlsx(out + QStringLiteral("/日志.xlsx"), book));
     EXPECT_EQ(book.sheet(1)->text(2, 1), QStringLiteral("登录"));
+}
+
+// The list's export button: the file starts with the list's first column, never with the empty
+// row-number column, in a workbook and in comma text alike.
+TEST_P(ExportFlowTest, ExportButtonLeavesTheRowNumberColumnOut) {
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+    mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    mdlIO::InstallExportLinks();
+    mdlDoc::InstallToolbarCommands();
+    ASSERT_NO_FATAL_FAILURE(equipment(3));
+    auto w = openLedger();
+    vgrid::FlexGrid* g = w->grdPage;
+    ASSERT_GE(g->FixedCols(), 1);
+    QStringList heads;
+    for (int c = 0; c < g->Cols(); ++c)
+        if (c >= g->FixedCols() && !g->ColHidden(c) && g->ColWidth(c) != 0) heads << g->TextMatrix(0, c);
+    ASSERT_GE(heads.size(), 2);
+    QAction* button = frmDocument::Button(w->tbrTop[1], QStringLiteral("Export"));
+    ASSERT_TRUE(button && w->tbrTop[1]->widgetForAction(button));
+    const struct {
+        int typeRow;
+        const char* file;
+    } cases[] = {{0, "/清单.xlsx"}, {2, "/清单.csv"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        answerWizard(c.typeRow, QStringLiteral("清单"));
+        boxes.Queue({vbNo});
+        QTest::mouseClick(w->tbrTop[1]->widgetForAction(button), Qt::LeftButton);
+        QList<QStringList> rows;
+        const QString path = out + QString::fromUtf8(c.file);
+        if (c.typeRow == 0) {
+            voffice::Workbook book;
+            ASSERT_TRUE(voffice::ReadXlsx(path, book));
+            const voffice::Worksheet& s = *book.sheet(1);
+            for (int r = 1; r <= s.maxRow(); ++r) {
+                QStringList cells;
+                for (int col = 1; col <= s.maxCol(); ++col) cells << s.text(r, col);
+                rows << cells;
+            }
+        } else {
+            ASSERT_TRUE(voffice::ReadCsv(path, rows));
+        }
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_EQ(rows[0], heads);
+        for (int r = 1; r < 4; ++r) EXPECT_EQ(rows[r].size(), heads.size()) << r;
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(ExportFlowTest);

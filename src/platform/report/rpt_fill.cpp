@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace vrpt {
@@ -130,6 +131,18 @@ std::pair<int, int> DetailBand(const RptSheet& sheet) {
 
 void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail, const RptLists& lists) {
     if (!sheet.isTemplate) return;
+    // The designer shows a bound field as "#list.Field"; a cell that was given that text binds the
+    // field as well, so every cell (text, QR or bar code) takes the same value.
+    static const QRegularExpression typedField(QStringLiteral("^#([A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_][A-Za-z0-9_]*)$"));
+    for (int r = 1; r <= sheet.rowCount(); ++r)
+        for (int c = 1; c <= sheet.colCount(); ++c) {
+            RptCell& cell = sheet.at(r, c);
+            if (!cell.dataField.isEmpty() || !cell.formula.isEmpty() || !cell.text.startsWith(QLatin1Char('#'))) continue;
+            const QRegularExpressionMatch m = typedField.match(cell.text.trimmed());
+            if (!m.hasMatch()) continue;
+            cell.dataField = m.captured(1);
+            cell.text.clear();
+        }
     auto listOf = [&](const QString& name) -> const RptTable* {
         if (name == QLatin1String("detail")) return detail;
         auto it = lists.find(name);

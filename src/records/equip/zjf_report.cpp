@@ -109,13 +109,16 @@ bool AnlyEquipZJF(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, co
                 const clsZJF atEnd = calc;
                 calc.CalcDate = startDate;
                 calc.Serial(true, source.get());
+                // Before its start an asset has no months of use: a date before the start month
+                // counts 0, not a negative number, and the period's months count from the start.
+                const int monthsAtEnd = std::max(0, atEnd.SYMonths), monthsAtStart = std::max(0, calc.SYMonths);
                 QVariantList row;
                 for (const QString& col : kZjfCopied)
                     row << source->Value(col);
-                row << atEnd.CurMonthZJVal << atEnd.LjZjVal << atEnd.SYYears << atEnd.SYMonths << atEnd.CurVal
-                    << atEnd.CurYearZJVal << calc.CurMonthZJVal << calc.LjZjVal << calc.SYYears
-                    << calc.SYMonths << calc.CurVal << calc.CurYearZJVal << atEnd.LjZjVal - calc.LjZjVal
-                    << atEnd.SYMonths - calc.SYMonths;
+                row << atEnd.CurMonthZJVal << atEnd.LjZjVal << std::max(0, atEnd.SYYears) << monthsAtEnd
+                    << atEnd.CurVal << atEnd.CurYearZJVal << calc.CurMonthZJVal << calc.LjZjVal
+                    << std::max(0, calc.SYYears) << monthsAtStart << calc.CurVal << calc.CurYearZJVal
+                    << atEnd.LjZjVal - calc.LjZjVal << monthsAtEnd - monthsAtStart;
                 rows.Add(row);
                 const int pct = int(std::nearbyint(double(++counted) * 100 / total));
                 if (pct != shown) mdlMainWnd::SetProgressValue(shown = pct);

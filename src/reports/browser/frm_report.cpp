@@ -32,6 +32,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <algorithm>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -41,6 +44,18 @@
 namespace {
 
 const char* const kFormName = "frmReport";
+
+// The width of a spinner's arrow buttons with its frame: a spinner this wide shows no number.
+int yearArrowsWidth(const QSpinBox& spin) {
+    QStyleOptionSpinBox opt;
+    opt.initFrom(&spin);
+    opt.rect = QRect(0, 0, 100, spin.sizeHint().height());
+    opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    opt.buttonSymbols = QAbstractSpinBox::UpDownArrows;
+    opt.frame = true;
+    const QRect up = spin.style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, &spin);
+    return std::max(12, opt.rect.right() - up.left() + 3);
+}
 
 QCheckBox* rptBox(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
     auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -152,6 +167,9 @@ void frmReport::setupUi() {
             auto* up = new QSpinBox(f);
             up->setObjectName(QStringLiteral("UpDownYear_%1").arg(i));
             up->setRange(1900, 9999);
+            // Only the arrows of the spinner show: the year itself is shown and typed in txtYear.
+            up->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+            up->setFixedWidth(yearArrowsWidth(*up));
             connect(up, &QSpinBox::valueChanged, y, [y](int v) { y->setText(QString::number(v)); });
             g->addWidget(new QLabel(QStringLiteral("年份："), f), 0, 0);
             g->addWidget(y, 0, 1);

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 namespace {
 
@@ -96,8 +97,8 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
     QString sql;
     m_runOk = true;
     if (!mdlSystem::CheckRptPerm(lAnlyType)) {
+        // Refused is normal use: the user has been told, nothing failed.
         m_runOk = false;
-        mdlFile::WriteErrorLog("frmReport", QStringLiteral("LoadRsToGrid"), QStringLiteral("SQL= ,  "), QString());
         return;
     }
     BusyCursor busy;
@@ -157,7 +158,10 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
             a.window = this;
             const mdlRpt::AnalysisOutcome out = (*entry)(a);
             m_runOk = out.ok;
-            if (out.continuationSql.isEmpty()) return;
+            if (out.continuationSql.isEmpty()) {
+                if (m_runOk) showAnalysisPageBar();
+                return;
+            }
             // The ledger hands back its SQL: always shown paged.
             m_paging = 1;
             sql = out.continuationSql;
@@ -214,6 +218,20 @@ bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
     };
     if (rows->CountKnown()) showPageStatus();
     return true;
+}
+
+// An analysis that hands back its record set shows it whole, on one page: the page bar tells its
+// rows as it does for a result of the report's own query. The last query's result is gone from the
+// grid, so the page buttons no longer turn its pages.
+void frmReport::showAnalysisPageBar() {
+    if (!m_rs) return;
+    m_rows.reset();
+    m_paging = 0;
+    m_currentPage = 1;
+    mdlGridEx::GetPageStatusText(m_rs->RecordCount(), std::max(1, m_rs->RecordCount()), m_pageCount, m_currentPage,
+                                 lblPageInfo);
+    tbrPage->setVisible(true);
+    m_pageBarShown = true;
 }
 
 void frmReport::showPageStatus() {
