@@ -119,6 +119,11 @@ void dlgSplit::showEvent(QShowEvent* e) {
 }
 
 void dlgSplit::done(int r) {
+    // Built pieces are only a proposal until 确定: closing without it leaves the asset whole.
+    if (r != QDialog::Accepted && mRet == 0 && grdPage->Rows() > grdPage->FixedRows() &&
+        MsgBox(QStringLiteral("预生成的拆分明细还没有保存，关闭后资产不会拆分。确定要关闭吗？"),
+               vbYesNo | vbQuestion) != vbYes)
+        return;
     if (m_loaded) mdlReg::SaveFormPos(*this);
     QDialog::done(r);
 }
@@ -226,7 +231,7 @@ bool dlgSplit::SplitEquip(long id, int& count, QString& message) {
         MsgBox(message, vbInformation);
         return false;
     }
-    message = QStringLiteral("拆分成功");
+    message = QStringLiteral("已预生成%1条拆分明细，确定后保存").arg(count);
     ErrorBlock(this, "SplitEquip", id, [&] { loadPieces(id); });
     MsgBox(message, vbInformation);
     return true;
