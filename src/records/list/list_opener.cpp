@@ -122,6 +122,22 @@ QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
     return last;
 }
 
+void RefreshListsOf(const QString& table, const QWidget* except) {
+    if (table.isEmpty()) return;
+    QList<QPointer<frmDocument>> lists;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (auto* d = qobject_cast<frmDocument*>(top)) lists << d;
+        // The main window's documents.
+        for (frmDocument* d : top->findChildren<frmDocument*>())
+            if (!lists.contains(d)) lists << d;
+    }
+    for (const QPointer<frmDocument>& d : lists)
+        if (d && d != except && !(except && d->isAncestorOf(except)) && d->isVisible() &&
+            d->GetTableName().compare(table, Qt::CaseInsensitive) == 0)
+            d->RefreshList();
+}
+
 void ShowUserRecords(QWidget* owner) {
     mdlNav::NavRecipe r;
     r.kind = mdlNav::NavRecipe::Window;
