@@ -16,6 +16,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/input/record_text.h"
 #include "records/records_links.h"
+#include "security/sys_log.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -314,6 +315,12 @@ bool dlgSplit::SaveProp() {
                 if (!target->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, target->LastError());
             }
             conn.ExecuteOrRaise(QStringLiteral("Delete From EquipMent Where ID=?"), {qlonglong(m_id)});
+            // The split is logged with it: both stand or neither.
+            const QString code = mdlControl::ValueText(asset->Value(QStringLiteral("Code")));
+            mdlJxc::AppendSysLogs({mdlJxc::SysLogLine{
+                code, QStringLiteral("拆分"),
+                QStringLiteral("拆分") + code + mdlControl::ValueText(asset->Value(QStringLiteral("Name"))) +
+                    QStringLiteral("为%1项").arg(pieces.size())}});
             for (const char* table : {"Equip_DBGL", "Equip_IO", "Equip_YSGL", "Equip_WX"})
                 conn.ExecuteOrRaise(QStringLiteral("Delete From ") + QString::fromLatin1(table) +
                                         QStringLiteral(" Where ObjID=?"),

@@ -146,6 +146,9 @@ TEST_P(EquipSplitTest, ConfirmReplacesTheAssetByItsPieces) {
             << table;
     // The pieces stay as the record of how the asset was divided.
     EXPECT_EQ(stored(), QStringLiteral("A0101|3 A0102|3 A0103|4"));
+    // The operation log has the split under the asset's code.
+    EXPECT_EQ(rows(QStringLiteral("Select BillCode, Operation, Action From Sys_Log")),
+              QStringList{QStringLiteral("A01|拆分|拆分A01办公椅为3项")});
 }
 
 // Built pieces are not the split: closing the window before 确定 asks, and only a yes closes it,
