@@ -59,6 +59,7 @@ QIcon functionIcon(long id) {
         {1805, "archive-insert"},
         {1206, "view-split-left-right"},
         {1714, "view-grid"},
+        {15076, "view-financial-account-investment"},
         {1246, "view-list-tree"},
         {1077, "view-statistics"},
         {1418, "office-chart-bar"},

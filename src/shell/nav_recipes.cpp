@@ -46,9 +46,10 @@ const std::map<long, OrderListRow> kOrderLists = {
     {1076, {0, 0}}, {1473, {0, 0}}, {1606, {0, 9}}, {1607, {1474, 7}}, {1608, {1605, 32}}, {1609, {1221, 1}},
 };
 
-// Shared record list by record kind.
+// Shared record list by record kind. 15076: the depreciation list, whose first key books a month.
 const std::map<long, long> kListByKind = {
-    {1054, 122}, {1220, 4139}, {1310, 7016}, {1311, 7020}, {1313, 7019}, {1314, 7021}, {1315, 7018},
+    {1054, 122},  {1220, 4139}, {1310, 7016}, {1311, 7020},
+    {1313, 7019}, {1314, 7021}, {1315, 7018}, {15076, 5076},
 };
 
 // Shared record list by type-list row: row and message id.
@@ -639,6 +640,9 @@ QList<long> KnownIds() {
     const NavContext c;
     for (long id = 0; id <= 9000; ++id)
         if (RecipeOf(id, {}, {}, c).kind != NavRecipe::Unknown) ids.push_back(id);
+    // The workbench's lists named by their kind's right.
+    for (const auto& [id, kind] : kListByKind)
+        if (id > 9000) ids.push_back(id);
     return QList<long>(ids.begin(), ids.end());
 }
 

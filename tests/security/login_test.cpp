@@ -384,7 +384,7 @@ TEST_P(LoginTest, TheLoginRowOfTheOperationLog) {
         const char* bill;
         const char* action;
         QVariant flagL, flagO;
-    } rows[] = {{"2024-05-06 07:08:09", "Login", 1, QVariant()},
+    } rows[] = {{"2024-05-06 07:08:09", "登录", 1, QVariant()},
                 {"B-1", "删除操作", QVariant(), 1},
                 {"LoginOut", "退出", QVariant(), QVariant()},
                 {"forced", "login", QVariant(), 1}};

@@ -113,7 +113,7 @@ TEST_P(CmdCentreTest, APageOfItsTabListsItsFunctionsAndReports) {
     // Another tab: its page, its report group.
     QTest::mouseClick(w->TabMain->Button(5), Qt::LeftButton);
     EXPECT_EQ(w->CurPage(), 30);
-    EXPECT_EQ(texts(w->lstNav), (QStringList{"设备出库", "设备入库", "调拨管理", "资产管理"}));
+    EXPECT_EQ(texts(w->lstNav), (QStringList{"设备出库", "设备入库", "调拨管理", "资产管理", "资产计提"}));
     const int reports =
         gDbSys->Scalar(QStringLiteral("Select Count(*) From AnlyList Where ParentID=30 And IsHide<>1"))
             .toInt();
@@ -129,7 +129,7 @@ TEST_P(CmdCentreTest, APageOfItsTabListsItsFunctionsAndReports) {
     w->close();
     auto again = open();
     EXPECT_EQ(again->TabMain->CurrentIndex(), 5);
-    EXPECT_EQ(again->lstNav->count(), 4);
+    EXPECT_EQ(again->lstNav->count(), 5);
     // 57665 closes it instead of going on.
     again->WinCmdMsg(57665);
     EXPECT_FALSE(again->isVisible());

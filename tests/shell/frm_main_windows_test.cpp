@@ -2,6 +2,8 @@
 // the look-ups of open windows, and the reminder minutes.
 #include "shell_fixture.h"
 
+#include "app/user_settings.h"
+
 #include "app/account_log.h"
 #include "security/frm_login.h"
 #include "shell/shell_links.h"
@@ -49,6 +51,10 @@ TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
     };
     folder.script.steps.push_back(LogInAs(QStringLiteral("Admin")));
     gSoftID = 106;
+    gSettings.AutoLog = 1; // the operation log kept
+    struct LogOff {
+        ~LogOff() { gSettings.AutoLog = 0; }
+    } logOff;
     frmMain w;
     w.show();
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
@@ -56,19 +62,23 @@ TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
     ASSERT_TRUE(w.GetActiveDoc());
     EXPECT_EQ(w.GetActiveDoc()->SoftID(), 106);
     const auto logins = [] {
-        return gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From Sys_Log Where Action='Login'"))
+        return gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From Sys_Log Where Action='登录'"))
             .toInt();
     };
     const int before = logins();
+    // The login's row, its action in words of the log.
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From Sys_Log")).toInt(), 1);
     // The window is open: it comes to the front, nothing is loaded or logged again.
     w.AddChildWindow(new TestDoc(QStringLiteral("dlgCustomer")));
     EXPECT_FALSE(w.OpenFile(106));
     EXPECT_EQ(w.GetActiveDoc()->SoftID(), 106);
     EXPECT_EQ(logins(), before);
     EXPECT_EQ(made.size(), 1u);
-    // A module without a list window of its own opens none.
+    // A module without a list window of its own opens none; opening it is no login.
     EXPECT_TRUE(w.OpenFile(21));
     EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(logins(), before);
     gSession.DbConn.reset();
 }
 

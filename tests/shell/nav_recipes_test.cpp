@@ -185,7 +185,7 @@ TEST(NavRecipes, TwoOrderCommandsFollowTheDataVersion) {
 
 TEST(NavRecipes, TheKnownIdsAndThoseWithoutEffect) {
     const QList<long> known = mdlNav::KnownIds();
-    EXPECT_EQ(known.size(), 198);
+    EXPECT_EQ(known.size(), 199); // with the depreciation list (15076)
     int noOps = 0;
     for (long id : known)
         if (RecipeOf(id, none, none, context()).kind == NavRecipe::NoOp) ++noOps;

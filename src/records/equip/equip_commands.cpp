@@ -1,4 +1,5 @@
 #include "records/equip/equip_commands.h"
+#include "records/list/list_opener.h"
 
 #include "app/session.h"
 #include "core/error_log.h"
@@ -128,7 +129,10 @@ void ProcEquipSplit(frmDocument& w) {
         NotAvailableMsg(QStringLiteral("资产拆分"));
         return;
     }
-    if (split(rs, w.GetGridTye(), w.window()) == 1) w.LoadMainRSToGrid({}, 0);
+    if (split(rs, w.GetGridTye(), w.window()) == 1) {
+        w.LoadMainRSToGrid({}, 0);
+        RefreshListsOf(w.GetTableName(), &w);
+    }
 }
 
 void ProcEquipScrap(frmDocument& w) {

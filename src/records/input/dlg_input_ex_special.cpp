@@ -12,6 +12,7 @@
 #include "core/text_helpers.h"
 #include "data/data_scope.h"
 #include "data/tree_index.h"
+#include "data/type_lists.h"
 #include "forms/combo_loaders.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
@@ -96,9 +97,20 @@ void dlgInputEx::LoadSpecialControls(vdb::Recordset* rs) {
         if (!objName || !rows) return;
         mlngObjID = numberOf(*rs, QStringLiteral("ObjID"));
         if (mlngObjID <= 0) return;
-        mRsParent = mdlJxc::OpenRsByID(int(mlngObjID), nullptr, TableGroup);
-        if (hasRows(mRsParent.get())) {
-            objName->SetText(ValueText(mRsParent->Value(QStringLiteral("Name"))));
+        // A kind without a group table keeps its owner in its main table (an upkeep record's equipment).
+        const QString ownerTable = TableGroup.isEmpty() ? TableMain : TableGroup;
+        if (mdlSystem::IsPlainName(ownerTable)) {
+            auto owner = mdlJxc::OpenRsByID(int(mlngObjID), nullptr, ownerTable);
+            if (hasRows(owner.get())) {
+                mRsParent = owner;
+                objName->SetText(ValueText(mRsParent->Value(QStringLiteral("Name"))));
+                m_ownerText = objName->Text();
+                return;
+            }
+        }
+        // An owner no longer found: the name stored with the record.
+        if (rs->HasField(QStringLiteral("ObjName"))) {
+            objName->SetText(ValueText(rs->Value(QStringLiteral("ObjName"))));
             m_ownerText = objName->Text();
         }
     });

@@ -14,6 +14,7 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_opener.h"
 #include "security/perm_check.h"
 #include "security/sys_log.h"
 #include "shell/nav_recipe.h"
@@ -141,8 +142,15 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
         QList<long> added;
         if (adds) QObject::connect(&dlg, &dlgInputEx::RecordSaved, &dlg, [&added](long saved) { added << saved; });
         result = dlg.ShowModalOver(owner);
+        // A list window of its own (a worklist) stays in front of the main window it was opened over.
+        if (form && form->isWindow() && form->isVisible()) {
+            form->raise();
+            form->activateWindow();
+        }
         if (result != 1) return;
-        if (!adds) mdlJxc::WriteSysLog(code, QString(), action, 0);
+        RefreshListsOf(tableName, grid ? static_cast<QWidget*>(grid) : form);
+        // A record opened by its ID (from a worklist) is named by its own code.
+        if (!adds) mdlJxc::WriteSysLog(code.isEmpty() ? recordCode(db, tableName, id) : code, QString(), action, 0);
         for (long saved : added)
             mdlJxc::WriteSysLog(recordCode(db, tableName, saved), QString(), QStringLiteral("增加"), 0);
     });

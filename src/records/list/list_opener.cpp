@@ -3,6 +3,7 @@
 #include "core/error_log.h"
 #include "records/list/frm_document.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 
@@ -76,8 +77,21 @@ bool RunListCall(frmDocument& w, const mdlNav::NavCall& c, QString* error) {
 
 QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
     frmDocument* w = nullptr;
+    // A worklist is one window per list: asked again, the open one comes forward with what is new.
+    const bool worklist = recipe.id == 1431 || recipe.id == 1434 || recipe.id == 1435;
+    if (worklist)
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<frmDocument*>(top);
+                open && open->isVisible() && open->property("navCommand").toLongLong() == recipe.id) {
+                open->RefreshList();
+                if (open->isMinimized()) open->showNormal();
+                open->raise();
+                open->activateWindow();
+                return QString();
+            }
     if (recipe.newInstance) {
         w = new frmDocument(QStringLiteral("dlgCustomer"), owner);
+        if (worklist) w->setProperty("navCommand", qlonglong(recipe.id));
     } else {
         // The shared window is made again: a loaded list does not set itself up a second time.
         if (frmDocument* old = SharedCustomer(nullptr, false)) {
@@ -106,6 +120,22 @@ QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
         w->activateWindow();
     }
     return last;
+}
+
+void RefreshListsOf(const QString& table, const QWidget* except) {
+    if (table.isEmpty()) return;
+    QList<QPointer<frmDocument>> lists;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (auto* d = qobject_cast<frmDocument*>(top)) lists << d;
+        // The main window's documents.
+        for (frmDocument* d : top->findChildren<frmDocument*>())
+            if (!lists.contains(d)) lists << d;
+    }
+    for (const QPointer<frmDocument>& d : lists)
+        if (d && d != except && !(except && d->isAncestorOf(except)) && d->isVisible() &&
+            d->GetTableName().compare(table, Qt::CaseInsensitive) == 0)
+            d->RefreshList();
 }
 
 void ShowUserRecords(QWidget* owner) {

@@ -22,4 +22,8 @@ QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner);
 // modal over owner: the users-and-rights editor's user list.
 void ShowUserRecords(QWidget* owner);
 
+// Reloads every open list window of the table but the one given (or holding the widget given): what a save, split or delete
+// changed shows in the other lists at once.
+void RefreshListsOf(const QString& table, const QWidget* except = nullptr);
+
 } // namespace mdlDoc

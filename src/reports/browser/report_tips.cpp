@@ -22,7 +22,8 @@ namespace {
 
 // Whether the query returns a row; a query that may not or cannot run counts as none.
 bool probeHasRows(long id, const QString& sql) {
-    if (!gSession.DbConn) return false;
+    // A reminder built by its analysis, not by a query, has nothing to probe here.
+    if (!gSession.DbConn || sql.trimmed().isEmpty()) return false;
     if (const QString why = ReadOnlyRefusal(sql); !why.isEmpty()) {
         mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("CalcTipCount"), QString::number(id), why);
         return false;

@@ -11,6 +11,9 @@
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
 #include "platform/grid/cell_format.h"
+#include "records/equip/dlg_split.h"
+#include "records/equip/equip_commands.h"
+#include "records/equip/equip_links.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/prop/prop_pane.h"
 
@@ -141,6 +144,60 @@ TEST_P(ListFollowsTest, ThePaneAndThePageLineFollowAddsEditsDeletesAndPages) {
     EXPECT_NE(shown(*w, "Code"), before);
     EXPECT_EQ(w->CurRecordID(), scalar(QStringLiteral("Select ID From EquipMent Where Code=?"), {rowCode(*w)})
                                     .toLongLong());
+}
+
+// A second list of the same records follows what the first one did to them: a split, an edit and
+// a delete show in it without a refresh of its own.
+TEST_P(ListFollowsTest, AnotherOpenListOfTheRecordsFollowsASplitAnEditAndADelete) {
+    mdlDoc::InstallEquipCommands();
+    mdlDoc::InstallEquipDepreciationLinks();
+    auto w = ledger(3, 10);
+    auto other = listtest::LedgerWindow();
+    other->show();
+    ASSERT_TRUE(listtest::SettleList(*other));
+    ASSERT_EQ(other->RecordCount(), 3);
+    const auto otherCodes = [&] {
+        QStringList codes;
+        vgrid::FlexGrid* g = other->grdPage;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            codes << g->TextMatrix(r, g->ColIndex(QStringLiteral("Code")));
+        codes.sort();
+        return codes.join(u' ');
+    };
+
+    // E2, four units, split in two.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set Amount=4 Where ID=2")));
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {2}));
+    script.steps.push_back([](QDialog& d) {
+        auto& split = dynamic_cast<dlgSplit&>(d);
+        split.show();
+        split.txtAmount->setText(QStringLiteral("2"));
+        split.tbrTop_ButtonClick(QStringLiteral("Build"));
+        split.tbrTop_ButtonClick(QStringLiteral("OK"));
+    });
+    w->WinCmdMsg(1855);
+    settle();
+    ASSERT_EQ(count(QStringLiteral("EquipMent")), 4) << allSaid().toStdString();
+    EXPECT_EQ(otherCodes(), QStringLiteral("E1 E201 E202 E3"));
+
+    // An edit of E1's name.
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1}));
+    saveInputWindow(QString(), QStringLiteral("锅炉乙"));
+    click(w->tbrTop[1], "Edit");
+    settle();
+    ASSERT_EQ(scalar(QStringLiteral("Select Name From EquipMent Where ID=1")).toString(), QStringLiteral("锅炉乙"));
+    vgrid::FlexGrid* g = other->grdPage;
+    const int row = other->FindRecordRow(1);
+    ASSERT_GE(row, g->FixedRows());
+    EXPECT_EQ(g->TextMatrix(row, g->ColIndex(QStringLiteral("Name"))), QStringLiteral("锅炉乙"));
+
+    // A delete of E3.
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {3}));
+    boxes.Queue({vbYes});
+    w->WinCmdMsg(1137);
+    settle();
+    ASSERT_EQ(count(QStringLiteral("EquipMent")), 3) << allSaid().toStdString();
+    EXPECT_EQ(otherCodes(), QStringLiteral("E1 E201 E202"));
 }
 
 TEST_P(ListFollowsTest, DeletingTheLastRecordEmptiesThePane) {

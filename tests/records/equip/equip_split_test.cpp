@@ -6,6 +6,7 @@
 #include "zjf_fixture.h"
 
 #include <QAction>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -87,18 +88,21 @@ TEST_P(EquipSplitTest, OpensWithTheAssetAndBuildsItsPieces) {
     struct Case {
         const char* count;
         const char* pieces;
+        int built;
     } cases[] = {
-        {"3", "A0101|3|450|22.5 A0102|3|450|22.5 A0103|4|600|30"},
-        {"0", "A0101|10|1500|75"},
+        {"3", "A0101|3|450|22.5 A0102|3|450|22.5 A0103|4|600|30", 3},
+        {"0", "A0101|10|1500|75", 1},
         {"12",
          "A0101|0|0|0 A0102|0|0|0 A0103|0|0|0 A0104|0|0|0 A0105|0|0|0 A0106|0|0|0 A0107|0|0|0 A0108|0|0|0 "
-         "A0109|0|0|0 A0110|0|0|0 A0111|0|0|0 A0112|10|1500|75"},
-        {"2", "A0101|5|750|37.5 A0102|5|750|37.5"},
+         "A0109|0|0|0 A0110|0|0|0 A0111|0|0|0 A0112|10|1500|75",
+         12},
+        {"2", "A0101|5|750|37.5 A0102|5|750|37.5", 2},
     };
     for (const Case& c : cases) {
         build(QString::fromLatin1(c.count));
         EXPECT_EQ(pieces().toStdString(), c.pieces) << c.count;
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("拆分成功"));
+        // Nothing is split yet: the message says so.
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已预生成%1条拆分明细，确定后保存").arg(c.built));
     }
     // Building again leaves only the last build's rows.
     EXPECT_EQ(stored(), QStringLiteral("A0101|5 A0102|5"));
@@ -142,6 +146,43 @@ TEST_P(EquipSplitTest, ConfirmReplacesTheAssetByItsPieces) {
             << table;
     // The pieces stay as the record of how the asset was divided.
     EXPECT_EQ(stored(), QStringLiteral("A0101|3 A0102|3 A0103|4"));
+    // The operation log has the split under the asset's code.
+    EXPECT_EQ(rows(QStringLiteral("Select BillCode, Operation, Action From Sys_Log")),
+              QStringList{QStringLiteral("A01|拆分|拆分A01办公椅为3项")});
+}
+
+// Built pieces are not the split: closing the window before 确定 asks, and only a yes closes it,
+// leaving the asset whole.
+TEST_P(EquipSplitTest, ClosingWithBuiltPiecesUnsavedAsks) {
+    const QString ask = QStringLiteral("预生成的拆分明细还没有保存，关闭后资产不会拆分。确定要关闭吗？");
+    build(QStringLiteral("3"));
+    const auto viaCancel = [&] { click("Cancel"); };
+    const auto viaEscape = [&] { QTest::keyClick(dlg.get(), Qt::Key_Escape); };
+    const auto viaTitleBar = [&] { dlg->close(); };
+    for (const auto& closeIt : {std::function<void()>(viaCancel), std::function<void()>(viaEscape),
+                                std::function<void()>(viaTitleBar)}) {
+        boxes.Clear();
+        boxes.Queue({vbNo});
+        closeIt();
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.LastPrompt(), ask);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(pieces(), QStringLiteral("A0101|3|450|22.5 A0102|3|450|22.5 A0103|4|600|30"));
+    }
+    boxes.Clear();
+    boxes.Queue({vbYes});
+    viaTitleBar();
+    EXPECT_EQ(boxes.LastPrompt(), ask);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->mRet, 0);
+    EXPECT_EQ(scalar(QStringLiteral("Select Amount From EquipMent Where ID=4")).toInt(), 10);
+
+    // A window with nothing built closes without a question.
+    open(9);
+    boxes.Clear();
+    click("Cancel");
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_FALSE(dlg->isVisible());
 }
 
 // Two sessions splitting one asset: the second waits, finds the asset gone and writes no pieces.
