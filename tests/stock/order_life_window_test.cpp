@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -250,6 +251,38 @@ TEST_P(OrderLifeTest, StateCommandsFollowTheOrdersStateWithTheirMessages) {
         w->ProcExec(n);
         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("单据已经作废"))) << n;
         EXPECT_EQ(flags(), -10);
+    }
+}
+
+// After an audit and its taking back: every arrow on the toolbars opens a menu, and the totals row
+// shows totals under numbers only.
+TEST_P(OrderLifeTest, AfterUnauditArrowsOpenMenusAndTheTotalsRowHoldsOnlyNumbers) {
+    auto w = receipt({{"M1", 5}, {"M2", 3}});
+    ASSERT_TRUE(w);
+    w->ToolButton(QStringLiteral("Save"))->trigger();
+    for (int i = 0; i < 2; ++i) {
+        QAction* audit = w->ToolButton(QStringLiteral("Audit"));
+        QTest::mouseClick(w->tbrTop[0]->widgetForAction(audit), Qt::LeftButton, {}, QPoint(4, 4));
+    }
+    EXPECT_EQ(prompts().last(), QStringLiteral("单据反审核成功！"));
+    for (QToolBar* bar : {w->tbrTop[0], w->tbrTop[1], w->tbrTop[2]})
+        for (QAction* a : bar->actions()) {
+            auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (!b || !a->isVisible() || b->popupMode() != QToolButton::MenuButtonPopup) continue;
+            ASSERT_TRUE(a->menu()) << a->text().toStdString() << " shows an arrow without a menu";
+            EXPECT_FALSE(a->menu()->actions().isEmpty()) << a->text().toStdString();
+        }
+    vgrid::FlexGrid* lines = w->grdPage;
+    vgrid::FlexGrid* sum = w->grdSum;
+    const int amount = lines->ColIndex(QStringLiteral("Amount"));
+    ASSERT_GT(amount, 0);
+    EXPECT_EQ(sum->TextMatrix(0, amount), QStringLiteral("8"));
+    for (int c = lines->FixedCols(); c < std::min(lines->Cols(), sum->Cols()); ++c) {
+        const int type = lines->ColDataType(c);
+        if (type == vgrid::DataType::Long || type == vgrid::DataType::Double) continue;
+        const QString cell = sum->TextMatrix(0, c);
+        EXPECT_TRUE(cell.isEmpty() || cell == QStringLiteral("合计："))
+            << lines->ColKey(c).toStdString() << ": " << cell.toStdString();
     }
 }
 
