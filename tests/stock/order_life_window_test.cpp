@@ -82,6 +82,8 @@ TEST_P(OrderLifeTest, ASaveIsRefusedBeforeAnythingIsWrittenInTheOrderOfItsChecks
 }
 
 TEST_P(OrderLifeTest, LineChecksAskWarnRemoveAndRefuseByKindAndAutoCKTip) {
+    // Negative stock forbidden, as the account set stores the option.
+    exec(QStringLiteral("Update Pub_ParmSet Set Value='0' Where Code='AllowZeroKC'"));
     exec(QStringLiteral(
         "Insert Into JXC_IOCK (ID, Code, OrderType, InOutType, InCK, CheckFlag, FlagE, BillDate) "
         "Values (90, 'RK0', 31, 1, '原料库', 0, 0, '2024-01-01 00:00:00')"));
