@@ -100,7 +100,7 @@ bool SaveAuthInfoOneAfter(int kind, const QString& tableName, int recordID) {
                 {recordID});
             audited = conn.RowsAffected() > 0;
             // The goods lines follow their bill's audit state, as the audit command leaves them.
-            if (audited)
+            if (audited && conn.IsExistTable(tableName + QStringLiteral("CJB")))
                 conn.ExecuteOrRaise(
                     QStringLiteral("Update ") + tableName +
                         QStringLiteral("CJB Set CheckFlag=1 Where BillCode In (Select Code From ") +
