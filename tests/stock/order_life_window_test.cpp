@@ -573,6 +573,11 @@ TEST_P(OrderLifeTest, AnApprovalBillIsSubmittedIntoTheShippedFlowAndItsPassAudit
     EXPECT_EQ(count(QStringLiteral("Select CheckFlag From JXC_Order Where ID=?"), {id}), 1);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStatus From JXC_Order Where ID=?"), {id}).toString(),
               QStringLiteral("办理审结"));
+    // Its goods lines are audited with it.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderCJB C Inner Join JXC_Order M On C.BillCode=M.Code "
+                                   "Where M.ID=? And C.CheckFlag=1"),
+                    {id}),
+              1);
 }
 
 TEST_P(OrderLifeTest, AReceiptForADepartmentIssuesItsGoodsWhenTheOptionAsks) {
