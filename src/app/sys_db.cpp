@@ -685,6 +685,32 @@ bool upgradeAdminReportRights(vdb::Vollex11Conn& conn, const vdb::SchemaDef& sch
 
 // The rows an account set, or the configuration, gains going from schema version `from` to the
 // schema's.
+// From account-set version 26 the goods lines carry their bill's date and audit state, which the
+// movement views and stock analyses read: stored lines without a date take their bill's, and the
+// lines of an audited bill are marked audited. Other values stay as they are.
+constexpr int kOrderLinesVersion = 26;
+
+bool upgradeOrderLines(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kOrderLinesVersion || schema.version < kOrderLinesVersion) return true;
+    for (const auto& [header, lines] : {std::pair{QStringLiteral("JXC_IOCK"), QStringLiteral("JXC_IOCKCJB")},
+                                        std::pair{QStringLiteral("JXC_Order"), QStringLiteral("JXC_OrderCJB")}}) {
+        if (!conn.IsExistTable(header) || !conn.IsExistTable(lines)) continue;
+        const QString bill = QStringLiteral(" From %1 As M Where M.Code=%2.BillCode").arg(header, lines);
+        const bool ok =
+            conn.Execute(QStringLiteral("Update %1 Set BillDate=(Select Max(M.BillDate)%2) Where BillDate Is Null "
+                                        "And Exists (Select M.ID%2 And M.BillDate Is Not Null)")
+                             .arg(lines, bill)) &&
+            conn.Execute(QStringLiteral("Update %1 Set CheckFlag=1 Where (CheckFlag Is Null Or CheckFlag<>1) "
+                                        "And Exists (Select M.ID%2 And M.CheckFlag=1)")
+                             .arg(lines, bill));
+        if (!ok) {
+            *error = lines + QStringLiteral(": ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& db, int from,
                  QString* error) {
     if (db == QLatin1String("vrcfg"))
@@ -697,6 +723,7 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     if (!upgradeAuthTemplates(conn, schema, from, error)) return false;
     if (!upgradeContractTabRights(conn, schema, from, error)) return false;
+    if (!upgradeOrderLines(conn, schema, from, error)) return false;
     for (const ShippedFlow& f : kShippedFlows)
         if (from < f.version && f.version <= schema.version && !addShippedFlow(conn, schema, f.kind, error))
             return false;

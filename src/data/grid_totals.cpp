@@ -312,8 +312,9 @@ void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
     });
     const int io = detail->ColIndex(QStringLiteral("StockIO"));
     const int fromCol = detail->FixedCols(), toCol = std::min(detail->Cols(), sum->Cols());
+    // Numbers start at 0; a text column has no total and stays blank.
     for (int c = fromCol; c < toCol; ++c)
-        quiet([&] { sum->SetTextMatrix(0, c, QStringLiteral("0")); });
+        quiet([&] { sum->SetTextMatrix(0, c, isSumType(detail->ColDataType(c)) ? QStringLiteral("0") : QString()); });
     if (detail->FixedRows() >= detail->Rows()) return;
     const int label = GridLabelCol(detail);
     if (label > 0 && label < sum->Cols()) quiet([&] { sum->SetTextMatrix(0, label, kTotal); });
@@ -332,6 +333,15 @@ void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
     for (int i = 0; i < cols.size(); ++i)
         quiet([&] {
             sum->SetTextMatrix(0, cols[i], SumText(CellNumber(sum->TextMatrix(0, cols[i])) + totals[i]));
+            // A total wider than its column widens the column in both grids, so it is read whole.
+            const int c = cols[i];
+            if (sum->ColHidden(c)) return;
+            const QString shown = vgrid::FormatCellText(sum->TextMatrix(0, c), sum->ColFormat(c), sum->ColDataType(c));
+            const int need = sum->fontMetrics().horizontalAdvance(shown) + 12;
+            if (sum->TwipsToPx(sum->ColWidth(c)) >= need) return;
+            const int twips = sum->PxToTwips(need);
+            sum->SetColWidth(c, twips);
+            detail->SetColWidth(c, twips);
         });
     quiet([&] {
         const int rate = sum->ColIndex(QStringLiteral("SumLRRate"));

@@ -40,7 +40,7 @@ bool StockKindRecounts(int orderType);
 // line the line's CurCkSumAmount becomes the warehouse's stock without the line's own saved bill,
 // less the lines of billLines that come before the line (all of them when the line is not among
 // them) with the same material, less the line; the limits come from the stored row. Negative stock
-// is refused (message, False) unless AllowZeroKC is set or the material type is 1, 2 or 6; a crossed
+// is refused (message, False) unless the stored AllowZeroKC is set or the material type is 1, 2 or 6; a crossed
 // limit is shown and passes, with KCFlag set. A failing query refuses the line (logged).
 bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines = {});
 // The refusal of negative stock: the goods (code and name), the warehouse, its stock before and the
@@ -48,7 +48,8 @@ bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVec
 QString NegativeStockText(const QString& code, const QString& name, const QString& warehouse, double stock,
                           double after);
 // Whether negative stock is allowed, as the account set stores the option now (another computer may
-// have changed it since the session read it): "AllowZeroKC" not 0. No row forbids it. Raises on failure.
+// have changed it since the session read it): "AllowZeroKC" not 0. No row forbids it. A stored number
+// becomes the session's copy (gParms) as well. Raises on failure.
 bool NegativeStockAllowedOrRaise(vdb::Vollex11Conn& conn);
 // Goods types never refused for negative stock: labour and services, rooms, and type 6.
 bool NegativeStockSkipsType(int mtlType);

@@ -59,6 +59,13 @@ QString GetOrderDetailTblName(long orderType) {
     return QString();
 }
 
+bool LinesHoldAuditFlag(const QString& detailTable) {
+    static const QStringList goodsLines = {QStringLiteral("JXC_OrderCJB"), QStringLiteral("JXC_IOCKCJB"),
+                                           QStringLiteral("SC_JGDetail"), QStringLiteral("SC_FYDetail"),
+                                           QStringLiteral("SC_YSDetail")};
+    return goodsLines.contains(detailTable, Qt::CaseInsensitive);
+}
+
 QString OrderTblOrRaise(long orderType) {
     const QString table = GetOrderTblName(orderType);
     if (table.isEmpty())

@@ -15,6 +15,8 @@ namespace mdlJxc {
 QString GetOrderTblName(long orderType);
 // The kind's line table; empty for 20, 60 and 4701.
 QString GetOrderDetailTblName(long orderType);
+// Whether the line table holds goods lines with an audit flag of their own (CheckFlag).
+bool LinesHoldAuditFlag(const QString& detailTable);
 // The header table, raising vb::VbError with a message for a kind without one, so that no statement
 // runs against an empty table name.
 QString OrderTblOrRaise(long orderType);

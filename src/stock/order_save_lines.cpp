@@ -78,6 +78,10 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
         }
         line.AmountExec = 0;
         line.BillCode = header.Code;
+        // Each line carries its bill's date and audit state: the movement views and the stock
+        // analyses read them from the lines.
+        line.BillDate = header.BillDate;
+        line.CheckFlag = int(header.CheckFlag);
         auto store = [&](int id) {
             rs->AddNew();
             line.Serial(false, *rs);

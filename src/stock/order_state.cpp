@@ -194,6 +194,12 @@ OrderSaveOutcome AuditWholeOrder(clsOrder& order, long n, const QString& date, Q
         },
         [&](vdb::Recordset& row) {
             made.clear();
+            // The goods lines follow their bill's audit state: the analyses read it from them.
+            const QString lines = GetOrderDetailTblName(order.OrderType());
+            if (LinesHoldAuditFlag(lines))
+                OrderSaveConn().ExecuteOrRaise(
+                    QStringLiteral("Update ") + lines + QStringLiteral(" Set CheckFlag=? Where BillCode=?"),
+                    {int(n == 1 ? 1 : 0), row.Value(QStringLiteral("Code"))});
             if (n != 1) return;
             // The advance follows the order as stored, whatever the caller's copy says.
             clsOrder stored;

@@ -42,7 +42,7 @@ QString NegativeStockText(const QString& code, const QString& name, const QStrin
                "操作！") +
            cr + cr +
            QStringLiteral("您可以在【系统维护】-【系统选项】中的【常规】设置中 【仓库选项设置】中设置 "
-                          "是否运行负库存出库！");
+                          "是否允许负库存出库！");
 }
 
 bool NegativeStockAllowedOrRaise(vdb::Vollex11Conn& conn) {
@@ -55,7 +55,9 @@ bool NegativeStockAllowedOrRaise(vdb::Vollex11Conn& conn) {
     if (read.rows.isEmpty()) return false;
     const QVariant v = read.rows.first().value(0);
     const std::optional<qint32> n = mdlConvert::WholeOf(v.isNull() ? QString() : v.toString());
-    // Text that is no number leaves the option as the session has it.
+    // Text that is no number leaves the option as the session has it; a number, set on any
+    // computer, becomes the session's too.
+    if (n) gParms.AllowZeroKC = *n;
     return n ? *n != 0 : gParms.AllowZeroKC != 0;
 }
 
@@ -86,7 +88,9 @@ bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVec
             line.UpAmount = up;
             line.DownAmount = down;
             const QString warn = line.GetWarnMsg(warehouse);
-            if (!NegativeStockSkipsType(line.MtlType) && gParms.AllowZeroKC == 0 && line.CurCkSumAmount < 0) {
+            // The option as stored now: another computer may have changed it since this session read it.
+            if (!NegativeStockSkipsType(line.MtlType) && line.CurCkSumAmount < 0 &&
+                !NegativeStockAllowedOrRaise(conn)) {
                 MsgBox(NegativeStockText(line.Code, line.name, warehouse, stock, line.CurCkSumAmount),
                        vbExclamation);
                 return false;

@@ -334,6 +334,26 @@ TEST_P(GoodsPickerTest, PickedGoodsReachTheParentAsTheModeSays) {
     EXPECT_EQ(single.calls, (QStringList{"SetMtl C01", "InsertMtl C01"}));
 }
 
+// Goods picked with Ctrl held are handed over together.
+TEST_P(GoodsPickerTest, CtrlClickedGoodsAreInsertedTogether) {
+    PickParent parent;
+    auto w = openPicker(&parent, 0);
+    clickNode(*w, node(*w, 0));
+    vgrid::FlexGrid* g = w->grdPage;
+    const int code = g->ColIndex(QStringLiteral("Code"));
+    const QStringList listed = codes(*w);
+    ASSERT_GE(listed.size(), 3);
+    auto clickRow = [&](const QString& c, Qt::KeyboardModifiers mods) {
+        const int r = g->FindRow(c, g->FixedRows(), code);
+        ASSERT_GE(r, g->FixedRows());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, g->viewport()->mapFrom(g, g->CellRect(r, code).center()));
+    };
+    ASSERT_NO_FATAL_FAILURE(clickRow(listed[0], {}));
+    ASSERT_NO_FATAL_FAILURE(clickRow(listed[2], Qt::ControlModifier));
+    menuCommand(*w, 1);
+    EXPECT_EQ(parent.calls, (QStringList{QStringLiteral("InsertMtl ") + listed[0], QStringLiteral("InsertMtl ") + listed[2]}));
+}
+
 TEST_P(GoodsPickerTest, AComponentPickerHandsOverToTheGoodsWindowThatOpenedIt) {
     const int hideBOM = gHideBOM;
     gHideBOM = 0;

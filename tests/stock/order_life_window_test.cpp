@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -81,6 +82,8 @@ TEST_P(OrderLifeTest, ASaveIsRefusedBeforeAnythingIsWrittenInTheOrderOfItsChecks
 }
 
 TEST_P(OrderLifeTest, LineChecksAskWarnRemoveAndRefuseByKindAndAutoCKTip) {
+    // Negative stock forbidden, as the account set stores the option.
+    exec(QStringLiteral("Update Pub_ParmSet Set Value='0' Where Code='AllowZeroKC'"));
     exec(QStringLiteral(
         "Insert Into JXC_IOCK (ID, Code, OrderType, InOutType, InCK, CheckFlag, FlagE, BillDate) "
         "Values (90, 'RK0', 31, 1, '原料库', 0, 0, '2024-01-01 00:00:00')"));
@@ -250,6 +253,38 @@ TEST_P(OrderLifeTest, StateCommandsFollowTheOrdersStateWithTheirMessages) {
         w->ProcExec(n);
         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("单据已经作废"))) << n;
         EXPECT_EQ(flags(), -10);
+    }
+}
+
+// After an audit and its taking back: every arrow on the toolbars opens a menu, and the totals row
+// shows totals under numbers only.
+TEST_P(OrderLifeTest, AfterUnauditArrowsOpenMenusAndTheTotalsRowHoldsOnlyNumbers) {
+    auto w = receipt({{"M1", 5}, {"M2", 3}});
+    ASSERT_TRUE(w);
+    w->ToolButton(QStringLiteral("Save"))->trigger();
+    for (int i = 0; i < 2; ++i) {
+        QAction* audit = w->ToolButton(QStringLiteral("Audit"));
+        QTest::mouseClick(w->tbrTop[0]->widgetForAction(audit), Qt::LeftButton, {}, QPoint(4, 4));
+    }
+    EXPECT_EQ(prompts().last(), QStringLiteral("单据反审核成功！"));
+    for (QToolBar* bar : {w->tbrTop[0], w->tbrTop[1], w->tbrTop[2]})
+        for (QAction* a : bar->actions()) {
+            auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (!b || !a->isVisible() || b->popupMode() != QToolButton::MenuButtonPopup) continue;
+            ASSERT_TRUE(a->menu()) << a->text().toStdString() << " shows an arrow without a menu";
+            EXPECT_FALSE(a->menu()->actions().isEmpty()) << a->text().toStdString();
+        }
+    vgrid::FlexGrid* lines = w->grdPage;
+    vgrid::FlexGrid* sum = w->grdSum;
+    const int amount = lines->ColIndex(QStringLiteral("Amount"));
+    ASSERT_GT(amount, 0);
+    EXPECT_EQ(sum->TextMatrix(0, amount), QStringLiteral("8"));
+    for (int c = lines->FixedCols(); c < std::min(lines->Cols(), sum->Cols()); ++c) {
+        const int type = lines->ColDataType(c);
+        if (type == vgrid::DataType::Long || type == vgrid::DataType::Double) continue;
+        const QString cell = sum->TextMatrix(0, c);
+        EXPECT_TRUE(cell.isEmpty() || cell == QStringLiteral("合计："))
+            << lines->ColKey(c).toStdString() << ": " << cell.toStdString();
     }
 }
 
@@ -538,6 +573,11 @@ TEST_P(OrderLifeTest, AnApprovalBillIsSubmittedIntoTheShippedFlowAndItsPassAudit
     EXPECT_EQ(count(QStringLiteral("Select CheckFlag From JXC_Order Where ID=?"), {id}), 1);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStatus From JXC_Order Where ID=?"), {id}).toString(),
               QStringLiteral("办理审结"));
+    // Its goods lines are audited with it.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderCJB C Inner Join JXC_Order M On C.BillCode=M.Code "
+                                   "Where M.ID=? And C.CheckFlag=1"),
+                    {id}),
+              1);
 }
 
 TEST_P(OrderLifeTest, AReceiptForADepartmentIssuesItsGoodsWhenTheOptionAsks) {

@@ -116,6 +116,39 @@ TEST_P(OrderListWindowTest, TheSearchListsTheKindsOrdersAndTheFiltersNarrowIt) {
     EXPECT_EQ(opened->Order() ? opened->Order()->Code : QString(), QStringLiteral("CD-2"));
 }
 
+// Each kind's list names the party its bills have and reads the audit flag as words.
+TEST_P(OrderListWindowTest, TheListShowsTheKindsPartyAndTheAuditAsWords) {
+    order("JXC_IOCK", 1, "LL-1", 51, 1, 0, QStringLiteral("李四"));
+    order("JXC_IOCK", 2, "LL-2", 51, 0, 0, QStringLiteral("李四"));
+    exec(QStringLiteral("Update JXC_IOCK Set InDepartMent='一车间' Where ID=1"));
+    order("JXC_IOCK", 3, "XS-1", 41, 0, 0, QStringLiteral("李四"), QDateTime::currentDateTime(), QStringLiteral("甲"));
+    dlgFindOrder& list = openList(51);
+    click("FindOrder");
+    vgrid::FlexGrid* g = list.grdPage;
+    auto shown = [g](const char* key) {
+        QStringList out;
+        const int c = g->ColIndex(QString::fromLatin1(key));
+        for (int r = g->FixedRows(); c >= 0 && r < g->Rows(); ++r)
+            out << g->Model()->DisplayText(r, c);
+        return out.join(QLatin1Char(',')).toStdString();
+    };
+    EXPECT_EQ(shown("Code"), "LL-1,LL-2");
+    EXPECT_EQ(shown("CheckFlag"), "已审核,未审核");
+    // No customer on an issue: its department is the party, the partner code goes.
+    EXPECT_LT(g->ColIndex(QStringLiteral("Customer")), 0);
+    const int dept = g->ColIndex(QStringLiteral("InDepartMent"));
+    ASSERT_GT(dept, 0);
+    EXPECT_EQ(g->TextMatrix(0, dept), QStringLiteral("领料部门"));
+    EXPECT_EQ(shown("InDepartMent"), "一车间,");
+    EXPECT_TRUE(g->ColHidden(g->ColIndex(QStringLiteral("CustomerCode"))));
+    // A sale keeps its customer.
+    list.cmbType->setCurrentIndex(list.cmbType->findData(41));
+    emit list.cmbType->activated(list.cmbType->currentIndex());
+    click("FindOrder");
+    EXPECT_EQ(shown("Customer"), "甲");
+    EXPECT_FALSE(g->ColHidden(g->ColIndex(QStringLiteral("CustomerCode"))));
+}
+
 TEST_P(OrderListWindowTest, HeaderFiltersApplyOnlyWhileShownAndCloseWithTheKind) {
     exec(QStringLiteral("Insert Into JXC_Order (ID, Code, OrderType, CheckFlag, FlagE, BillDate, Vender) Values "
                         "(1, 'CD-1', 1, 0, 0, ?, ?), (2, 'CD-2', 1, 0, 0, ?, ?)"),

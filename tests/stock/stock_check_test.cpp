@@ -8,6 +8,7 @@ protected:
     void SetUp() override {
         StockDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        exec(QStringLiteral("Update Pub_ParmSet Set Value='0' Where Code='AllowZeroKC'"));
         // A001 in 主仓: 10 received, 4 issued by CK001, so 6 in stock; a code with a quote holds 2.
         bill(QStringLiteral("RK001"), 31);
         bill(QStringLiteral("CK001"), 41);
@@ -51,7 +52,10 @@ TEST_P(StockCheckTest, OutboundLinesAreRefusedBelowZeroAndWarnedAtTheirLimits) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("Delete From JXC_CKCJB"));
         if (c.down >= 0) stockRow(1, QStringLiteral("主仓"), QString::fromUtf8(c.code), 0, 0, c.down);
-        gParms.AllowZeroKC = c.allowZero;
+        // The option as stored counts; the session's copy says the opposite.
+        exec(QStringLiteral("Update Pub_ParmSet Set Value=? Where Code='AllowZeroKC'"),
+             {QString::number(c.allowZero)});
+        gParms.AllowZeroKC = 1 - c.allowZero;
         MtlPtr m = mtl(QString::fromUtf8(c.code), c.amount, QString::fromUtf8(c.billCode), c.mtlType);
         MsgBoxCapture box;
         EXPECT_EQ(mdlMtl::IsValidMtlEx(QStringLiteral("主仓"), *m, c.ioType), c.passes);

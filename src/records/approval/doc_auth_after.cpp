@@ -99,6 +99,13 @@ bool SaveAuthInfoOneAfter(int kind, const QString& tableName, int recordID) {
                     QStringLiteral(" Set CheckFlag=1 Where ID=? And (CheckFlag Is Null Or CheckFlag<>1)"),
                 {recordID});
             audited = conn.RowsAffected() > 0;
+            // The goods lines follow their bill's audit state, as the audit command leaves them.
+            if (audited && conn.IsExistTable(tableName + QStringLiteral("CJB")))
+                conn.ExecuteOrRaise(
+                    QStringLiteral("Update ") + tableName +
+                        QStringLiteral("CJB Set CheckFlag=1 Where BillCode In (Select Code From ") +
+                        tableName + QStringLiteral(" Where ID=?)"),
+                    {recordID});
         }
         if (audited && tableName == QLatin1String("JXC_Order") && mdlLinks::Records().orderAudited)
             mdlLinks::Records().orderAudited(recordID);

@@ -9,7 +9,8 @@
 //   (ObjID) listed in MXList get CKName = InCK and Address (5303 also LYType), and DBState "完成";
 //   an empty list changes nothing (logged);
 // - 4249 (a contract payment): the contract's figures are recomputed (RecordsLinks::updateHTLR);
-// - then a record of the order tables "JXC_Order" and "JXC_IOCK" (exact names) is audited (CheckFlag 1).
+// - then a record of the order tables "JXC_Order" and "JXC_IOCK" (exact names) is audited (CheckFlag 1),
+//   its goods lines (JXC_OrderCJB, JXC_IOCKCJB) with it.
 // Nothing undoes the effects when a concluded flow is started again.
 #include <QString>
 

@@ -352,7 +352,8 @@ void frmGoods::Form_Load() {
     step([&] {
         mdlGridEx::GridApplyDisp(grdPage, GridType, true, MsgID);
         grdPage->SetEditable(0);
-        grdPage->SetSelectionMode(2);
+        // Rows picked with Ctrl or Shift are handed over together.
+        grdPage->SetSelectionMode(vgrid::SelMode::ListBox);
         const int type = grdPage->ColIndex(QStringLiteral("MtlType"));
         if (type > 0)
             grdPage->SetColComboList(type, QStringLiteral(

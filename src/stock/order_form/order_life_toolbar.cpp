@@ -121,6 +121,9 @@ void dlgOrder::SetToolbarState() {
     if (QAction* audit = ToolButton(QStringLiteral("Audit")); audit && mlngOrderType != 9 && audit->menu()) {
         audit->menu()->deleteLater();
         audit->setMenu(nullptr);
+        // No menu, no arrow: an arrow that opens nothing would only take room from the caption.
+        if (auto* tb = qobject_cast<QToolButton*>(tbrTop[0]->widgetForAction(audit)))
+            tb->setPopupMode(QToolButton::DelayedPopup);
     }
     if (QAction* rel = ToolButton(QStringLiteral("relorder")); rel && rel->menu())
         for (QAction* item : rel->menu()->actions())
