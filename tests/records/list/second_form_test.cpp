@@ -128,11 +128,16 @@ TEST_P(SecondFormTest, TheMainWindowHandsItNoCommand) {
     ASSERT_NO_FATAL_FAILURE(equipment(5));
     frmMain w;
     w.show();
+    // As a user meets it: the main window is up and active before the command opens the list (a
+    // late activation of the main window would otherwise take the list's keys).
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.ExecuteCommand(1161);
     ASSERT_EQ(secondForms().size(), 1);
     frmDocument* list = secondForms().first();
     list->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+    // The offscreen platform answers qWaitForWindowActive at once; the activation itself comes
+    // through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isActiveWindow(); }));
     ReachedIds ids;
     for (int id : {1134, 1136, 1142, 1158}) {
         answers.Clear();
