@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks scripts/prepare.sh in a scratch tree with stand-in package and build scripts: a second start
-# does neither, a changed source builds again, a changed package script checks the packages again.
+# does neither, a changed source is compiled again without configuring anew, a changed package script
+# checks the packages again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 t=$(mktemp -d)
@@ -15,7 +16,7 @@ cat >"$t/scripts/build.sh" <<'X'
 #!/usr/bin/env bash
 set -e
 mkdir -p build
-printf 'rule copy\n  command = cp $in $out\nbuild out.txt: copy ../src/in.txt\n' >build/build.ninja
+printf 'rule copy\n  command = cp $in $out && echo compile >>../log\nbuild out.txt: copy ../src/in.txt\n' >build/build.ninja
 ninja -C build >/dev/null
 echo build >>log
 X
@@ -33,15 +34,15 @@ expect() {
     fail=1
   fi
 }
-expect "first start" "deps build"
+expect "first start" "deps compile build"
 expect "nothing changed" ""
 sleep 1.1
 echo two >"$t/src/in.txt"
-expect "a changed source" "build"
+expect "a changed source" "compile"
 grep -q two "$t/build/out.txt" || { echo "FAIL the changed source was not built"; fail=1; }
 expect "built already" ""
 echo "# changed" >>"$t/scripts/deps.sh"
 expect "a changed package script" "deps"
 rm "$t/build/out.txt"
-expect "an output removed" "build"
+expect "an output removed" "compile"
 exit $fail

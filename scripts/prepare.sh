@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the build current before a start, doing only what is due: the package check is skipped
-# while a stamp says it passed for these very scripts, and the build while ninja finds nothing to
-# do (a changed source, CMake file or schema text still rebuilds).
+# while a stamp says it passed for these very scripts, and a configured build is only brought up
+# to date (a changed source, CMake file or schema text still rebuilds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 stamp=build/.deps-passed
@@ -11,8 +11,10 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
   mkdir -p build
   echo "$sum" >"$stamp"
 fi
-if [ -f build/build.ninja ] && command -v ninja >/dev/null &&
-  [ "$(ninja -C build -n 2>/dev/null | tail -n 1)" = "ninja: no work to do." ]; then
-  exit 0
+# A configured build is brought up to date by ninja itself (it configures again when a CMake file
+# changed, and keeps the build's own settings); a current build takes a second or two.
+if [ -f build/build.ninja ]; then
+  ninja -C build -j "$(nproc)"
+else
+  scripts/build.sh
 fi
-scripts/build.sh
