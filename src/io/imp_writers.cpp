@@ -1,6 +1,8 @@
 #include "io/imp_writers.h"
 
 #include "app/field_types.h"
+#include "app/session.h"
+#include "app/user_settings.h"
 #include "core/dates.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
@@ -14,6 +16,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 #include "records/rules/contract_rollups.h"
+#include "security/sys_log.h"
 #include "stock/order_refs.h"
 
 #include <QDateTime>
@@ -515,6 +518,10 @@ ImpResult ImpRun::Run() {
         const int total = int(m_order.size());
         for (int start = 0; start < total; start += kImpChunk) runChunk(start, std::min(total, start + kImpChunk));
         if (m_kind == ImpWriter::Prop) updateOwners();
+        // The import is logged with its rows: both land or neither.
+        if (gSettings.AutoLog != 0 && gSession.DbConn.get() == &m_conn && m_res.imported > 0)
+            mdlJxc::AppendSysLog(m_target.table, QStringLiteral("导入"),
+                                 QStringLiteral("导入") + m_target.table + QStringLiteral("共%1条").arg(m_res.imported));
         if (!guard.Commit()) vdb::RaiseDbError(m_conn);
         m_res.completed = true;
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/tool_buttons.h"
+#include "app/user_settings.h"
 #include "core/core_links.h"
 #include "core/error_log.h"
 #include "io/dlg_imp_data.h"
@@ -148,6 +149,34 @@ TEST_P(ImpDialogTest, AWorkbookGoesIntoTheChosenGroupAndShowsInTheList) {
     EXPECT_GE(w->FindRecordRow(4), w->grdPage->FixedRows());
     EXPECT_GE(w->FindRecordRow(5), w->grdPage->FixedRows());
     EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+}
+
+// With the operation log on, one import leaves one log row naming the table and the rows it stored.
+TEST_P(ImpDialogTest, AnImportIsLoggedOnceWithItsRowCount) {
+    gSettings.AutoLog = 1;
+    struct Off {
+        ~Off() { gSettings.AutoLog = 0; }
+    } off;
+    equipment(3);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString codeCap = caption(*w, "Code"), nameCap = caption(*w, "Name");
+    const QString path = xlsx({{codeCap, nameCap},
+                               {QStringLiteral("L1"), QStringLiteral("车床")},
+                               {QStringLiteral("L2"), QStringLiteral("铣床")},
+                               {QStringLiteral("L3"), QStringLiteral("刨床")}});
+    const int before = conn().Scalar(QStringLiteral("Select Coalesce(Max(ID), 0) From Sys_Log")).toInt();
+    dlgImpData* d = browse(*w, path);
+    ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
+    click(d, "Import");
+    ASSERT_EQ(records(), 6) << boxes.LastPrompt().toStdString();
+    QStringList logged;
+    auto rs = conn().OpenRecordsetP(QStringLiteral("Select BillCode, Operation, Action From Sys_Log Where ID>? Order By ID"),
+                                    {before});
+    for (; rs && !rs->EOF_(); rs->MoveNext())
+        logged << rs->Value(0).toString() + QLatin1Char('|') + rs->Value(1).toString() + QLatin1Char('|') +
+                      rs->Value(2).toString();
+    EXPECT_EQ(logged, QStringList{QStringLiteral("EquipMent|导入|导入EquipMent共3条")});
 }
 
 TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {

@@ -448,6 +448,34 @@ TEST_P(GoodsMaintTest, AuditFollowsItsRulesAndAFailedWriteKeepsTheOldValues) {
 
 // ---- the goods library file ----
 
+// With the operation log on, 导入商品库 leaves one log row naming the file and the goods it brought.
+TEST_P(GoodsMaintTest, ALibraryImportIsLoggedOnceWithItsFileAndCount) {
+    QDir().mkpath(mdlSystem::DataPath());
+    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrMtl.mtl"), mdlSystem::DataPath() + "vrMtl.mtl"));
+    const QString file = dir.filePath(QStringLiteral("lib.mtl"));
+    auto w = listAll();
+    ASSERT_TRUE(w->SaveDBFile(file));
+    const int goods = scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt();
+    ASSERT_GT(goods, 0);
+    exec(QStringLiteral("Delete From Pub_CJB"));
+    gSettings.AutoLog = 1;
+    struct Off {
+        ~Off() { gSettings.AutoLog = 0; }
+    } off;
+    auto picker = std::make_shared<mediatest::PickedFiles>();
+    mdlLinks::KeepLinks<CoreLinks> keep{mdlLinks::Core()};
+    mdlLinks::Core().fileDialogs = picker;
+    picker->files = {file};
+    const int before = scalar(QStringLiteral("Select Coalesce(Max(ID), 0) From Sys_Log")).toInt();
+    QAction* imp = button(w->tbrGroup, "ImpMtl");
+    ASSERT_TRUE(imp);
+    imp->trigger();
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("导入成功，请退出该界面后，再重新开启！"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt(), goods);
+    EXPECT_EQ(rows(QStringLiteral("Select BillCode, Operation, Action From Sys_Log Where ID>%1 Order By ID").arg(before)),
+              QStringList{QStringLiteral("Pub_CJB|导入商品库|导入商品库lib.mtl共%1条").arg(goods)});
+}
+
 TEST_P(GoodsMaintTest, ALibraryRoundTripKeepsItsLinksAndAnImportLandsWholeOnce) {
     QDir().mkpath(mdlSystem::DataPath());
     ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrMtl.mtl"), mdlSystem::DataPath() + "vrMtl.mtl"));

@@ -4,6 +4,7 @@
 // group, and the hand-over of picked goods to the window that opened the picker.
 #include "goods_fixture.h"
 
+#include "app/user_settings.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "platform/grid/flex_grid.h"
@@ -496,6 +497,44 @@ TEST_P(GoodsAddTest, ANewItemKeepsItsTypedCodeAndNameAndTakesTheSelectedGroup) {
     const int row = g->FindRow(QStringLiteral("PJ-001"), g->FixedRows(), g->ColIndex(QStringLiteral("Code")));
     ASSERT_GE(row, g->FixedRows());
     EXPECT_EQ(g->TextMatrix(row, g->ColIndex(QStringLiteral("GroupName"))), QStringLiteral("电气"));
+}
+
+// With the operation log on, an add through the window's 增加 and one through 类似 each leave one
+// log row under the new goods' code.
+TEST_P(GoodsAddTest, EachAddedItemIsLoggedUnderItsCode) {
+    gSettings.AutoLog = 1;
+    struct Off {
+        ~Off() { gSettings.AutoLog = 0; }
+    } off;
+    auto w = openCatalogue();
+    clickNode(*w, node(*w, 1));
+    QString code;
+    mdlLinks::Records().runModal = [&](QDialog& dlg) {
+        auto* d = qobject_cast<dlgInputEx*>(&dlg);
+        ASSERT_TRUE(d);
+        d->show();
+        ASSERT_NO_FATAL_FAILURE(typeInto(*d, "Code", code));
+        ASSERT_NO_FATAL_FAILURE(typeInto(*d, "Name", code + QStringLiteral("件")));
+        d->chkAddType->setChecked(false);
+        QAction* ok = d->TopButton(QStringLiteral("OK"));
+        ASSERT_TRUE(ok);
+        ok->trigger();
+        QApplication::processEvents();
+    };
+    const int before = scalar(QStringLiteral("Select Coalesce(Max(ID), 0) From Sys_Log")).toInt();
+    code = QStringLiteral("LOG-A");
+    QTest::mouseClick(w->tbrTop[0]->widgetForAction(button(w->tbrTop[0], "Add")), Qt::LeftButton);
+    code = QStringLiteral("LOG-B");
+    vgrid::FlexGrid* g = w->grdPage;
+    g->SetRow(g->FixedRows());
+    QTest::mouseClick(w->tbrTop[0]->widgetForAction(button(w->tbrTop[0], "AddSame")), Qt::LeftButton);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB Where Code In ('LOG-A','LOG-B')")).toInt(), 2);
+    QStringList logged;
+    auto rs = conn().OpenRecordsetP(QStringLiteral("Select BillCode, Action From Sys_Log Where ID>? Order By ID"), {before});
+    for (; rs && !rs->EOF_(); rs->MoveNext())
+        logged << rs->Value(0).toString() + QLatin1Char('|') + rs->Value(1).toString();
+    EXPECT_EQ(logged, (QStringList{QStringLiteral("LOG-A|增加"), QStringLiteral("LOG-B|增加")}));
 }
 
 VR_INSTANTIATE_DB_TEST(GoodsWindowTest);
