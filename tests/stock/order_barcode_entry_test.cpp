@@ -9,12 +9,14 @@
 
 #include "data/tree_index.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -410,8 +412,19 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
         gridType = type;
         field = f;
     };
-    out->ToolButton(QStringLiteral("impbarcode"))->trigger();
+    // The line toolbar's 导入 › 导入卡号 runs it; no other button of the toolbar does.
+    QAction* import = out->PropButton(QStringLiteral("Import"));
+    ASSERT_TRUE(import && import->menu());
+    QAction* cards = nullptr;
+    for (QAction* item : import->menu()->actions())
+        if (item->text() == QStringLiteral("导入卡号")) cards = item;
+    ASSERT_TRUE(cards);
+    for (QAction* a : out->tbrProp->actions())
+        EXPECT_NE(a->text(), QStringLiteral("导入条码"));
+    boxes().Clear();
+    cards->trigger();
     mdlOrderForm::BarCodeImportLink() = savedLink;
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(field, "BarCode");
     EXPECT_EQ(gridType, 9);
 }

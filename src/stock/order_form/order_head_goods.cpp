@@ -79,14 +79,6 @@ void dlgOrder::connectEntryEvents() {
             [this](QTreeWidgetItem* n) { treeNavigate_NodeClick(n); });
     disconnect(cmdBrow, &QPushButton::clicked, this, nullptr);
     connect(cmdBrow, &QPushButton::clicked, this, [this] { cmdBrow_Click(); });
-    QAction* imp = ToolButton(QStringLiteral("impbarcode"));
-    if (!imp) {
-        imp = tbrProp->addAction(QStringLiteral("导入条码"));
-        imp->setObjectName(QStringLiteral("impbarcode"));
-        imp->setData(QStringLiteral("impbarcode"));
-    }
-    disconnect(imp, &QAction::triggered, this, nullptr);
-    connect(imp, &QAction::triggered, this, [this] { ProcImpBarCodeList(); });
 }
 
 void dlgOrder::setupHeaderEvents() {

@@ -333,7 +333,7 @@ void dlgOrder::tbrProp_ButtonClick(const QString& key) {
                 markChanged();
             }
         } else if (k == QLatin1String("impbarcode")) {
-            NotAvailableMsg(QStringLiteral("导入卡号"));
+            ProcImpBarCodeList();
         }
     });
 }
