@@ -141,6 +141,13 @@ void dlgOrder::setupLineEvents() {
     connect(grdDetail, &vgrid::FlexGrid::MouseDown, this, [this](int b, int, int, int) {
         if (b == 2) ShowPopupMenu(mlngDetailGridType == 90 ? 8 : 10);
     });
+    // On the approval history a double click changes the reviewer's own opinion of that row.
+    connect(grdDetail, &vgrid::FlexGrid::DblClick, this, [this] {
+        if (mlngDetailGridType != 92) return;
+        // The row double-clicked is the one changed, even before its first click made it current.
+        if (grdDetail->MouseRow() >= grdDetail->FixedRows()) grdDetail->SetRow(grdDetail->MouseRow());
+        ProcAuth(3);
+    });
     connect(grdPage, &vgrid::FlexGrid::BeforeMouseDown, this,
             [this](int b, int s, int x, int y, bool&) { grdPage_BeforeMouseDown(b, s, x, y); });
     connect(grdPage, &vgrid::FlexGrid::CellButtonClick, this,

@@ -218,7 +218,7 @@ void dlgOrder::RunLineCommand(long id) {
             ProcRelOrder(0);
             break;
         case 1125:
-            NotAvailableMsg(QStringLiteral("评审意见"));
+            ProcAuth(3);
             break;
         case 10:
             columnSettings(this, modal, grdLeft, mlngRelGridType, nullptr, mlngMsgID);
