@@ -144,8 +144,22 @@ void dlgOrder::RunCommand(long id) {
         runToolKey(QStringLiteral("Save"));
         break;
     case 3:
+        // F10 asks before it saves a changed order; the saved order is what prints.
+        ErrorBlock(this, "CmdBars_Execute", id, [&] {
+            if (!mcOrder || mdlSystem::IsOperDeniedMsg(mlngMsgID, 7)) return;
+            if (mcOrder->CheckFlag == 0 && mbChanged) {
+                if (MsgBox(QStringLiteral("单据已经改变，需先保存修改才能打印，是否保存当前单据?"),
+                           vbYesNo | vbQuestion) != vbYes)
+                    return;
+                if (!ProcSaveOrder(false)) return;
+            }
+            mlngPrintDirect = chkPriintDirect->isChecked() ? 1 : 0;
+            ProcPrintPreview(0, mlngPrintDirect, mlngPrintMergeCode, 0);
+        });
+        break;
     case 8:
-        runToolKey(QStringLiteral("PrintPreview"));
+        // Ctrl+P previews the stored order as it stands, with the new consumption lines only.
+        ErrorBlock(this, "CmdBars_Execute", id, [&] { ProcPrintPreview(0, 0, 0, 1); });
         break;
     case 5:
     case 6:
