@@ -120,7 +120,8 @@ void dlgOrder::Form_Load() {
         mdlReg::LoadFormPosEx(*this, QString::number(mlngID) + (mlngSeeMode != 0 ? QStringLiteral("_1") : QString()));
         ToolButton(QStringLiteral("Design"))->setVisible(false);
     });
-    mbLoaded = true;
+    // A start that failed before the options were read leaves mbLoaded false: the header's rules
+    // stay off on a window that was only partly built.
     QApplication::restoreOverrideCursor();
 }
 
