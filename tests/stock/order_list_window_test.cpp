@@ -576,10 +576,8 @@ TEST_P(OrderListEditPrintTest, TemplatePrintingTakesTheChosenOrdersAndTheListRep
                         "(902, 'FAX', '传真2', '120')"));
     QTemporaryDir reports;
     gSettings.DftPathRpt = reports.path();
-    QStringList printed;
-    mdlLinks::Records().printOrder = [&](long kind, const QString& code, const QString& path) {
-        printed << QStringLiteral("%1:%2:%3").arg(kind).arg(code, QFileInfo(path).fileName());
-    };
+    exec(QStringLiteral("Insert Into JXC_OrderCJB (ID, BillCode, OrderNo, CLCode) Values (1, 'CD-2', 1, 'M1'), "
+                        "(2, 'CD-1', 2, 'M2'), (3, 'CD-1', 1, 'M3'), (4, 'CD-9', 1, 'M9')"));
     RecordPrintJob job;
     int previews = 0;
     mdlLinks::Records().printPreview = [&](QWidget*, const RecordPrintJob& j) {
@@ -596,12 +594,31 @@ TEST_P(OrderListEditPrintTest, TemplatePrintingTakesTheChosenOrdersAndTheListRep
     ASSERT_TRUE(tab.open(QIODevice::WriteOnly));
     tab.close();
 
-    list.grdPage->Select(list.grdPage->FixedRows() + 1, 1);
+    // One preview holds the lines of all the chosen orders, order by order.
+    auto lines = [&job] {
+        QStringList out;
+        if (!job.detail) return out;
+        for (job.detail->MoveFirst(); !job.detail->EOF_(); job.detail->MoveNext())
+            out << job.detail->Value(QStringLiteral("BillCode")).toString() + QLatin1Char(':') +
+                       job.detail->Value(QStringLiteral("CLCode")).toString();
+        return out;
+    };
+    int row = list.grdPage->FixedRows();
+    while (row < list.grdPage->Rows() && list.grdPage->TextMatrix(row, list.grdPage->ColIndex(QStringLiteral("Code"))) !=
+                                             QStringLiteral("CD-2"))
+        ++row;
+    list.grdPage->Select(row, 1);
     list.tbrTop_ButtonMenuClick(QStringLiteral("PrintSel"));
-    EXPECT_EQ(printed, QStringList{QStringLiteral("1:CD-2:") + QFileInfo(path).fileName()});
-    printed.clear();
+    ASSERT_EQ(previews, 1);
+    EXPECT_EQ(job.viewType, int(RecordPrintJob::Preview));
+    EXPECT_FALSE(job.direct);
+    EXPECT_EQ(QFileInfo(job.templateFile).fileName(), QFileInfo(path).fileName());
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("CD-2:M1")});
+    EXPECT_EQ(job.parms.value(QStringLiteral("l_dwmc")).toString(), QStringLiteral("示范单位"));
     click("PrintPreview");
-    EXPECT_EQ(printed.size(), 2) << "the toolbar button prints every listed order";
+    EXPECT_EQ(previews, 2) << "every listed order in one preview";
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("CD-1:M3"), QStringLiteral("CD-1:M2"), QStringLiteral("CD-2:M1")}));
+    previews = 0;
 
     const int before = conn().Scalar(QStringLiteral("Select Count(*) From Anly_SqlContent")).toInt();
     list.tbrTop_ButtonMenuClick(QStringLiteral("PrintList"));
@@ -631,7 +648,7 @@ TEST_P(OrderListEditPrintTest, AMainAndDetailTemplateIsRefusedForTemplatePrintin
     QTemporaryDir reports;
     gSettings.DftPathRpt = reports.path();
     int printed = 0;
-    mdlLinks::Records().printOrder = [&](long, const QString&, const QString&) { ++printed; };
+    mdlLinks::Records().printPreview = [&](QWidget*, const RecordPrintJob&) { ++printed; };
     ProgressLog progress;
     mdlLinks::App().mainWindow = &progress;
     dlgFindOrder& list = openList(1);

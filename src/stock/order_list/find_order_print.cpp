@@ -11,7 +11,11 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/report/china_excel.h"
+#include "platform/vb/vb_error.h"
 #include "records/records_links.h"
+#include "stock/order_header.h"
+#include "stock/order_kinds.h"
+#include "stock/order_print.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -69,14 +73,41 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
                 mdlMainWnd::SetProgressOff();
                 return;
             }
-            const auto& print = mdlLinks::Records().printOrder;
-            if (!print) {
+            // All the chosen orders' lines go into one preview, order by order.
+            RptParms dict;
+            mdlJxc::BuildRptParm(dict, clsOrder(), OrderType, QString());
+            QVariantMap parms;
+            for (const auto& [key, value] : dict) parms.insert(key.toLower(), value);
+            if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
+            vdb::Vollex11Conn& conn = *gSession.DbConn;
+            // Stock orders read the line view with their header's partner; other kinds their own line table.
+            QString lineTable = mdlJxc::GetOrderDetailTblName(OrderType);
+            if (lineTable.isEmpty() || lineTable.compare(QLatin1String("JXC_IOCKCJB"), Qt::CaseInsensitive) == 0)
+                lineTable = QStringLiteral("v_cjio");
+            QStringList marks;
+            QVariantList values;
+            for (const QString& code : codes) {
+                marks << QStringLiteral("?");
+                values << code;
+            }
+            auto lines = conn.OpenRecordsetP(QStringLiteral("Select * From ") + lineTable +
+                                                 QStringLiteral(" Where BillCode In (") + marks.join(QLatin1Char(',')) +
+                                                 QStringLiteral(") Order By BillCode,OrderNo"),
+                                             values);
+            if (!lines) vdb::RaiseDbError(conn);
+            const auto& preview = mdlLinks::Records().printPreview;
+            if (!preview) {
                 mdlMainWnd::SetProgressOff();
                 NotAvailableMsg(QStringLiteral("套打"));
                 return;
             }
-            // One order after another, each through the kind's template.
-            for (const QString& code : codes) print(OrderType, code, path);
+            RecordPrintJob job;
+            job.viewType = RecordPrintJob::Preview;
+            job.templateFile = path;
+            job.connection = conn.ConnectionString();
+            job.detail = lines;
+            job.parms = parms;
+            preview(mdlMainWnd::Owner(), job);
             mdlMainWnd::SetProgressOff();
         },
         ErrOptions{0, [](int, const QString&) { mdlMainWnd::SetProgressOff(); }});
