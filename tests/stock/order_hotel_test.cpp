@@ -873,6 +873,54 @@ TEST_P(OrderHotelTest, TheGuestsDataChangeKeepsWhatTheHeaderDoesNotShow) {
                     .startsWith(QStringLiteral("2024-05-07")));
 }
 
+TEST_P(OrderHotelTest, ThePaymentBoxesShowTheBillAgainAndTheAmountOnAccountSetsWhatIsToPay) {
+    gSoftID = 21;
+    kind(2105, QStringLiteral("Hotel_SFB"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), kLineGrid,
+         {"Code", "Custom1", "Remark", "FKMode", "SSMoney", "BKZFMoney", "ZLMoney"});
+    openBillOnA01();
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    auto w = openKD(bill, 2105, 1166);
+    ASSERT_TRUE(w && w->IsKDMode());
+    auto box = [&](const char* caption) {
+        for (QCheckBox* b : w->chkFkType)
+            if (b->text() == QString::fromUtf8(caption)) return b;
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    auto field = [&](const char* name) { return w->CtrlItems()->GetItem(QString::fromLatin1(name))->Text(); };
+    // Ticking 免费 shows the bill's kind of payment; the free field and the typed remark stay.
+    setField(*w, "Custom1", QStringLiteral("甲"));
+    setField(*w, "Remark", QStringLiteral("熟客"));
+    ASSERT_TRUE(box("免费"));
+    box("免费")->click();
+    EXPECT_EQ(field("FKMode"), QStringLiteral("免费"));
+    EXPECT_EQ(field("Custom1"), QStringLiteral("甲"));
+    EXPECT_EQ(field("Remark"), QStringLiteral("熟客"));
+    box("免费")->click();
+    // On account: what is typed is taken off what is to pay; only digits and a point go in, and
+    // above the bill's total a key takes the last character back.
+    box("挂账")->click();
+    auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney"));
+    ASSERT_TRUE(gz);
+    const clsHotel& h = *w->Hotel();
+    ASSERT_EQ(h.TotalPrice, 70);
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"20", "20"}, {"1a.5", "1.5"}, {"999", "9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        gz->setFocus();
+        gz->selectAll();
+        QTest::keyClick(gz, Qt::Key_Backspace);
+        QTest::keyClicks(gz, QString::fromLatin1(c.typed));
+        EXPECT_EQ(gz->text(), QString::fromLatin1(c.shown));
+        const QString toPay = QString::number(h.TotalPrice - h.YJMoney - gz->text().toDouble());
+        EXPECT_EQ(field("BKZFMoney"), toPay);
+        EXPECT_EQ(field("SSMoney"), toPay);
+    }
+}
+
 TEST_P(OrderHotelTest, ADepositIsTakenAndGivenBack) {
     gSoftID = 29;
     kind(2104, QStringLiteral("Hotel_YJGL"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),

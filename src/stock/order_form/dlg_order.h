@@ -171,6 +171,8 @@ public:
     // The OK command in the consumption mode; false when the bill was not saved.
     bool ProcOKEx();
     void chkFkType_Click(int index);
+    // The amount on account typed in consumption mode: the header's amounts to pay follow it.
+    void txtGZMoney_Change();
     // Consumption tools (order_kd_tools.cpp): the selector buttons, the signing frame and the
     // consumption buttons of the reference bar (keys in any case).
     void cmdSelect_Click(int index);

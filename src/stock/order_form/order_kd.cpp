@@ -23,6 +23,7 @@
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
 #include "forms/field_services.h"
+#include "forms/field_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -39,6 +40,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +103,32 @@ private:
     QPointer<dlgOrder> m_w;
 };
 
+// The amount on account takes digits and a point only; once it is above the bill's total, any key
+// takes the last character back.
+class GZMoneyKeys : public QObject {
+public:
+    GZMoneyKeys(dlgOrder* w, QLineEdit* box) : QObject(box), m_w(w), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != m_box || e->type() != QEvent::KeyPress || !m_w || !m_w->Hotel()) return false;
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        if (text.isEmpty()) return false;
+        const QChar c = text.at(0);
+        if (mdlControl::VbVal(m_box->text()) > m_w->Hotel()->TotalPrice) {
+            m_box->backspace();
+            m_w->txtGZMoney_Change();
+            return true;
+        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+        return !((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'));
+    }
+
+private:
+    QPointer<dlgOrder> m_w;
+    QLineEdit* m_box;
+};
+
 vdb::Vollex11Conn& kdConn() {
     if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
     return *gSession.DbConn;
@@ -144,6 +173,11 @@ void dlgOrder::InitEx(const std::shared_ptr<clsHotel>& cHotle, long lngOrderType
                 box->setProperty("kdWired", true);
                 connect(box, &QCheckBox::toggled, this, [this, box] { chkFkType_Click(fkIndexOf(box)); });
             }
+        if (auto* gz = findChild<QLineEdit*>(QStringLiteral("txtGZMoney")); gz && !gz->property("kdWired").toBool()) {
+            gz->setProperty("kdWired", true);
+            connect(gz, &QLineEdit::textEdited, this, [this] { txtGZMoney_Change(); });
+            gz->installEventFilter(new GZMoneyKeys(this, gz));
+        }
         auto* start = dynamic_cast<KDStart*>(findChild<QObject*>(QStringLiteral("kdStart"), Qt::FindDirectChildrenOnly));
         if (!start) start = new KDStart(this);
         start->run = [this] { InitFormEx(); };
@@ -341,9 +375,29 @@ void dlgOrder::ProcPrintPreviewEx(long, long) {
                    }});
 }
 
+void dlgOrder::txtGZMoney_Change() {
+    if (!mbKDMode || !mcHotel) return;
+    auto* box = findChild<QLineEdit*>(QStringLiteral("txtGZMoney"));
+    if (!box) return;
+    clsHotel& h = *mcHotel;
+    h.GZMoney = mdlControl::VbVal(box->text());
+    if (!mCtrlItems) return;
+    const QString toPay = QString::number(h.TotalPrice - h.YJMoney - h.GZMoney);
+    mCtrlItems->SetControlText(QStringLiteral("BKZFMoney"), toPay);
+    mCtrlItems->SetControlText(QStringLiteral("SSMoney"), toPay);
+    if (h.mbTYJ != 0) mCtrlItems->SetControlText(QStringLiteral("ZLMoney"), QString::number(h.GetZLMoney()));
+}
+
 void dlgOrder::chkFkType_Click(int index) {
     if (!mbKDMode || !mcHotel || index < 0 || index > 5) return;
+    // A box a handler changes runs its own handler inside; only the outer click takes the header.
+    static int depth = 0;
+    const bool outer = depth == 0;
+    ++depth;
+    const auto done = qScopeGuard([] { --depth; });
     ErrorBlock(this, "chkFkType_Click", index, [&] {
+        // What was typed into the header goes into the bill first, so the refresh below keeps it.
+        if (outer && mCtrlItems) mcHotel->SerialControls(false, mCtrlItems.get());
         auto box = [this](int i) -> QCheckBox* {
             for (QCheckBox* b : chkFkType)
                 if (fkIndexOf(b) == i) return b;
@@ -413,6 +467,16 @@ void dlgOrder::chkFkType_Click(int index) {
         }
         if (QCheckBox* refund = box(4)) refund->setEnabled(!h.JSState.isEmpty());
         if (mCtrlItems) {
+            // The header shows the bill again; the four free fields keep what they show.
+            QStringList kept;
+            for (int i = 1; i <= 4; ++i) {
+                ControlItem* item = mCtrlItems->GetItem(QStringLiteral("Custom%1").arg(i));
+                kept << (item ? item->Text() : QString());
+            }
+            h.SerialControls(true, mCtrlItems.get());
+            for (int i = 1; i <= 4; ++i)
+                if (ControlItem* item = mCtrlItems->GetItem(QStringLiteral("Custom%1").arg(i)))
+                    item->SetText(kept[i - 1]);
             mCtrlItems->SetControlText(QStringLiteral("SSMoney"), QString::number(h.SSMoney()));
             mCtrlItems->SetControlText(QStringLiteral("BKZFMoney"), QString::number(h.BKZFMoney));
             mCtrlItems->SetControlText(QStringLiteral("ZLMoney"), QString::number(h.GetZLMoney()));
