@@ -9,11 +9,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTest>
 
 namespace {
 
@@ -501,19 +504,42 @@ TEST_P(OrderLifeTest, OpinionsAreAddedWithTheirOwnIDsAndOnlyTheirAuthorChangesTh
     ASSERT_EQ(w->grdDetail->Rows(), first + 2);
     const int cont = w->grdDetail->ColIndex(QStringLiteral("AuthCont"));
     EXPECT_EQ(w->grdDetail->TextMatrix(first + 1, cont), QStringLiteral("价格偏高"));
-    // Change the own opinion of the last row.
-    w->grdDetail->SetRow(first + 1);
+    // The own opinion of a row is changed by a double click on it, or by the history's 修改.
+    w->resize(1200, 800);
+    QApplication::processEvents();
+    vgrid::FlexGrid* g = w->grdDetail;
+    ASSERT_TRUE(g->isVisible());
+    auto at = [g, cont](int row) {
+        g->scrollTo(g->model()->index(row, cont));
+        return g->visualRect(g->model()->index(row, cont)).center();
+    };
+    auto change = [&](int row) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at(row));
+        QTest::mouseClick(g->viewport(), Qt::RightButton, {}, at(row));
+        QMenu* menu = w->LastPopup();
+        ASSERT_TRUE(menu);
+        QAction* edit = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("修改")) edit = a;
+        ASSERT_TRUE(edit);
+        edit->trigger();
+        menu->close();
+    };
     inputAnswers = {QStringLiteral("价格可以")};
-    w->ProcAuth(3);
-    EXPECT_EQ(w->grdDetail->TextMatrix(first + 1, cont), QStringLiteral("价格可以"));
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at(first + 1));
+    EXPECT_EQ(g->TextMatrix(first + 1, cont), QStringLiteral("价格可以"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where AuthCont='价格可以'")), 1);
+    inputAnswers = {QStringLiteral("同意")};
+    ASSERT_NO_FATAL_FAILURE(change(first + 1));
+    EXPECT_EQ(g->TextMatrix(first + 1, cont), QStringLiteral("同意"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where AuthCont='同意' And AuthMan='张三'")),
+              1);
     // Another user's opinion in the grid: refused, nothing written.
-    const int man = w->grdDetail->ColIndex(QStringLiteral("AuthMan"));
-    w->grdDetail->SetTextMatrix(first, man, QStringLiteral("李四"));
-    w->grdDetail->SetRow(first);
+    const int man = g->ColIndex(QStringLiteral("AuthMan"));
+    g->SetTextMatrix(first, man, QStringLiteral("李四"));
     boxes().Clear();
     inputAnswers = {QStringLiteral("改掉")};
-    w->ProcAuth(3);
+    ASSERT_NO_FATAL_FAILURE(change(first));
     EXPECT_EQ(boxes().LastPrompt(),
               QStringLiteral("系统评审只能修改自己的评审意见，不能修改其他人评审意见！"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderAuth Where AuthCont='再议'")), 1);
@@ -671,6 +697,86 @@ TEST_P(OrderLifeTest, EveryKindAsksItsPlaceInTheRightsTree) {
         EXPECT_EQ(boxes().LastPrompt().trimmed(), QStringLiteral("单据审核成功！"));
         EXPECT_EQ(count(checked, {QString::fromLatin1(k.code)}), 1);
         delete w;
+    }
+}
+
+TEST_P(OrderLifeTest, F10AsksBeforeSavingAChangedOrderAndCtrlPPreviewsTheStoredOrder) {
+    const QString keptRpt = gSettings.DftPathRpt;
+    gSettings.DftPathRpt = folder->work + QStringLiteral("/Report");
+    QDir().mkpath(gSettings.DftPathRpt + QStringLiteral("/出入库"));
+    QFile tab(gSettings.DftPathRpt + QStringLiteral("/出入库/出入库单.tab"));
+    ASSERT_TRUE(tab.open(QIODevice::WriteOnly));
+    tab.close();
+    std::vector<RecordPrintJob> jobs;
+    mdlLinks::Records().printPreview = [&jobs](QWidget*, const RecordPrintJob& job) { jobs.push_back(job); };
+    auto w = receipt({{"M1", 2}});
+    ASSERT_TRUE(w);
+    w->ToolButton(QStringLiteral("Save"))->trigger();
+    ASSERT_TRUE(w->IsSaved()) << boxes().LastPrompt().toStdString();
+    const QString code = w->txtCode->text();
+    setField(*w, "Vender", QStringLiteral("供应商乙"));
+    addLine(*w, QStringLiteral("M2"), 1);
+    ASSERT_TRUE(w->IsChanged());
+    w->chkPriintDirect->setChecked(true);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int answer; // to the save question, 0 when none may come
+        size_t jobs;
+        bool direct;
+        int storedLines;
+    } steps[] = {
+        {"F10 answered No prints nothing and saves nothing", Qt::Key_F10, {}, vbNo, 0, false, 1},
+        {"Ctrl+P previews the stored order without asking", Qt::Key_P, Qt::ControlModifier, 0, 1, false, 1},
+        {"F10 answered Yes saves, then prints as the box says", Qt::Key_F10, {}, vbYes, 1, true, 2},
+        {"F10 on an unchanged order prints at once", Qt::Key_F10, {}, 0, 1, true, 2},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.name);
+        jobs.clear();
+        boxes().Clear();
+        if (st.answer) boxes().Queue({st.answer});
+        QTest::keyClick(w.get(), st.key, st.modifiers);
+        const QString question = QStringLiteral("单据已经改变，需先保存修改才能打印，是否保存当前单据?");
+        EXPECT_EQ(prompts().contains(question), st.answer != 0) << prompts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(jobs.size(), st.jobs);
+        if (st.jobs) {
+            EXPECT_EQ(jobs.front().direct, st.direct);
+            ASSERT_TRUE(jobs.front().detail);
+            EXPECT_EQ(jobs.front().detail->RecordCount(), st.storedLines);
+        }
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=?"), {code}), st.storedLines);
+    }
+    gSettings.DftPathRpt = keptRpt;
+}
+
+TEST_P(OrderLifeTest, AStartThatStopsHalfWayLeavesTheHeaderRulesOff) {
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "start stopped" : "complete start");
+        auto w = std::make_unique<dlgOrder>();
+        ASSERT_TRUE(w->Init(nullptr, 31, 0, 0, QString()));
+        // Without its state commands the toolbar makes the start stop after the header was built.
+        if (broken)
+            for (QAction* a : w->tbrTop[0]->actions())
+                if (a->objectName() == QLatin1String("Oper")) w->tbrTop[0]->removeAction(a);
+        w->show();
+        ControlItem* field = nullptr;
+        for (ControlItem* item : w->CtrlItems()->Items())
+            if (item->ControlType == CtrlType::TextBox && item->txtBox && item->txtBox->isEnabled() &&
+                !item->txtBox->isReadOnly()) {
+                field = item;
+                break;
+            }
+        ASSERT_TRUE(field);
+        field->txtBox->setFocus();
+        QTest::keyClicks(field->txtBox, QStringLiteral("abc"));
+        EXPECT_EQ(w->IsChanged(), !broken);
+        // Closing asks about saving only a window that started completely.
+        boxes().Clear();
+        boxes().Queue({vbNo});
+        w->close();
+        EXPECT_EQ(boxes().Count(), broken ? 0 : 1) << boxes().LastPrompt().toStdString();
     }
 }
 
