@@ -41,7 +41,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -390,14 +389,7 @@ void dlgOrder::txtGZMoney_Change() {
 
 void dlgOrder::chkFkType_Click(int index) {
     if (!mbKDMode || !mcHotel || index < 0 || index > 5) return;
-    // A box a handler changes runs its own handler inside; only the outer click takes the header.
-    static int depth = 0;
-    const bool outer = depth == 0;
-    ++depth;
-    const auto done = qScopeGuard([] { --depth; });
     ErrorBlock(this, "chkFkType_Click", index, [&] {
-        // What was typed into the header goes into the bill first, so the refresh below keeps it.
-        if (outer && mCtrlItems) mcHotel->SerialControls(false, mCtrlItems.get());
         auto box = [this](int i) -> QCheckBox* {
             for (QCheckBox* b : chkFkType)
                 if (fkIndexOf(b) == i) return b;
@@ -467,16 +459,19 @@ void dlgOrder::chkFkType_Click(int index) {
         }
         if (QCheckBox* refund = box(4)) refund->setEnabled(!h.JSState.isEmpty());
         if (mCtrlItems) {
-            // The header shows the bill again; the four free fields keep what they show.
-            QStringList kept;
-            for (int i = 1; i <= 4; ++i) {
-                ControlItem* item = mCtrlItems->GetItem(QStringLiteral("Custom%1").arg(i));
-                kept << (item ? item->Text() : QString());
+            // The header shows the bill again. The four free fields keep what they show, and so does
+            // whatever was typed since the bill was shown, but the payment fields this click sets.
+            std::vector<std::pair<ControlItem*, QString>> kept;
+            for (ControlItem* item : mCtrlItems->Items()) {
+                const QString f = item->FieldName.toLower();
+                const bool custom = f == QLatin1String("custom1") || f == QLatin1String("custom2") ||
+                                    f == QLatin1String("custom3") || f == QLatin1String("custom4");
+                const bool paid = f == QLatin1String("fkmode") || f == QLatin1String("ssmoney") ||
+                                  f == QLatin1String("bkzfmoney") || f == QLatin1String("zlmoney");
+                if (custom || (item->IsChanged() && !paid)) kept.emplace_back(item, item->Text());
             }
             h.SerialControls(true, mCtrlItems.get());
-            for (int i = 1; i <= 4; ++i)
-                if (ControlItem* item = mCtrlItems->GetItem(QStringLiteral("Custom%1").arg(i)))
-                    item->SetText(kept[i - 1]);
+            for (const auto& [item, text] : kept) item->SetText(text);
             mCtrlItems->SetControlText(QStringLiteral("SSMoney"), QString::number(h.SSMoney()));
             mCtrlItems->SetControlText(QStringLiteral("BKZFMoney"), QString::number(h.BKZFMoney));
             mCtrlItems->SetControlText(QStringLiteral("ZLMoney"), QString::number(h.GetZLMoney()));
