@@ -547,6 +547,34 @@ bool upgradeCfgRelGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, i
     return true;
 }
 
+// From configuration version 20 the accounting voucher has its line layout (debit and credit lines):
+// without it the voucher window showed no line grid and its save stored no lines. A voucher kind
+// still without a layout takes the shipped one; a layout a user chose stays. The layout's own rows
+// arrive with the shipped rows.
+constexpr int kCfgVoucherLinesVersion = 20;
+constexpr int kCfgVoucherOrderKind = 5101;
+bool upgradeCfgVoucherLines(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgVoucherLinesVersion || schema.version < kCfgVoucherLinesVersion) return true;
+    vdb::RowsData kinds;
+    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("OrderList"), &kinds, error)) return false;
+    const int idCol = int(kinds.columns.indexOf(QStringLiteral("ID")));
+    const int childCol = int(kinds.columns.indexOf(QStringLiteral("ChildGridType")));
+    if (idCol < 0 || childCol < 0) {
+        *error = QStringLiteral("the shipped OrderList rows lack their ID or ChildGridType column");
+        return false;
+    }
+    for (const QVariantList& row : kinds.rows) {
+        if (row[idCol].toInt() != kCfgVoucherOrderKind || row[childCol].toInt() <= 0) continue;
+        if (!conn.ExecuteP(QStringLiteral("Update OrderList Set ChildGridType=? Where ID=? And "
+                                          "(ChildGridType Is Null Or ChildGridType=0)"),
+                           {row[childCol].toInt(), kCfgVoucherOrderKind})) {
+            *error = QStringLiteral("OrderList: ") + conn.LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // From configuration version 12 the goods form's code and name take any text: they were declared
 // numbers, so "PJ-001" lost its letters and a Chinese name was dropped. A cell still as shipped takes
 // the text type; one a user set otherwise stays.
@@ -718,7 +746,8 @@ bool upgradeRows(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QS
                upgradeCfgReportSql(conn, schema, from, error) && upgradeCfgEmptyCells(conn, schema, from, error) &&
                upgradeCfgMoneyReports(conn, schema, from, error) && upgradeCfgBarcodeCols(conn, schema, from, error) &&
                upgradeCfgReportGrids(conn, schema, from, error) &&
-               upgradeCfgRelGrids(conn, schema, from, error) && upgradeCfgTextCodes(conn, schema, from, error);
+               upgradeCfgRelGrids(conn, schema, from, error) && upgradeCfgTextCodes(conn, schema, from, error) &&
+               upgradeCfgVoucherLines(conn, schema, from, error);
     if (db != QLatin1String("tmpvr")) return true;
     if (!upgradeMoneyWorkTables(conn, schema, from, error)) return false;
     if (!upgradeAuthTemplates(conn, schema, from, error)) return false;

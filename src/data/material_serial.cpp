@@ -1,5 +1,6 @@
-// The material line and one record-set row: columns matched by their lower-cased names, in the
-// record set's own column order, so a price column that comes later decides through its rule.
+// The material line and one record-set row: columns matched by their lower-cased names. A load
+// sets the members in one fixed order, whatever the table's own column order, since some setters
+// derive others (a price from the list price and discount, a quantity from the unit figures).
 #include "data/material_line.h"
 
 #include "core/dates.h"
@@ -11,6 +12,8 @@
 #include "platform/vb/vb_error.h"
 
 #include <QHash>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -112,13 +115,10 @@ const SerialColumn kSerialColumns[] = {
     MTL_TEXT("xhtype", XHType),
     MTL_TEXT("unit", Unit),
     MTL_TEXT("codeex", CodeEx),
-    MTL_NUMBER("amount", Amount),
     MTL_NUMBER("amountexec", AmountExec),
     MTL_NUMBER("pdamount", PDAmount),
     MTL_NUMBER("upamount", UpAmount),
     MTL_NUMBER("downamount", DownAmount),
-    {"cjprice", [](clsMtl& m, const QString& t) { m.SetCJPrice(serialNumber(t)); },
-     [](clsMtl& m) { return QVariant(m.CJPrice()); }},
     {"originprice", [](clsMtl& m, const QString& t) { m.SetOriginPrice(serialNumber(t)); },
      [](clsMtl& m) { return QVariant(m.OriginPrice()); }},
     MTL_NUMBER("buyprice", BuyPrice),
@@ -178,8 +178,13 @@ const SerialColumn kSerialColumns[] = {
      [](clsMtl& m) { return QVariant(m.UAmount2()); }},
     {"ubamount", [](clsMtl& m, const QString& t) { m.SetUBAmount(serialNumber(t)); },
      [](clsMtl& m) { return QVariant(m.UBAmount()); }},
+    // The stored quantity and price come after the unit figures and the list price they would
+    // otherwise be derived from, so a stored line loads as it was stored.
+    MTL_NUMBER("amount", Amount),
     {"uprice1", [](clsMtl& m, const QString& t) { m.SetUPrice1(serialNumber(t)); },
      [](clsMtl& m) { return QVariant(m.UPrice1()); }},
+    {"cjprice", [](clsMtl& m, const QString& t) { m.SetCJPrice(serialNumber(t)); },
+     [](clsMtl& m) { return QVariant(m.CJPrice()); }},
     MTL_WHOLE("printflag", PrintFlag),
     MTL_WHOLE("editflag", EditFlag),
 };
@@ -203,6 +208,17 @@ const SerialColumn* serialColumnOf(const QString& lowerName) {
 
 void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
     const int n = rs.FieldCount();
+    struct Loaded {
+        const SerialColumn* col;
+        QString name, text;
+    };
+    std::vector<Loaded> loaded;
+    const auto logLoad = [](const QString& name, const vb::VbError& e) {
+        vb::Err().Set(e.Number(), e.Description());
+        mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")), QStringLiteral("Serial"),
+                               QStringLiteral("sFiled=") + name,
+                               QStringLiteral("可能是数据库字段长度不够") + e.Description());
+    };
     for (int i = 0; i < n; ++i) {
         QString name;
         try {
@@ -211,7 +227,7 @@ void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
             if (bLoad) {
                 // Every column is read, matched or not, as a load of the row does.
                 const QString text = mdlGridEx::GridCellText(rs.Value(i));
-                if (col && col->load) col->load(*this, text);
+                if (col && col->load) loaded.push_back({col, name, text});
                 continue;
             }
             if (!col || !col->save) continue;
@@ -222,10 +238,15 @@ void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
             rs.SetValue(i, v);
         } catch (const vb::VbError& e) {
             if (!bLoad) throw;
-            vb::Err().Set(e.Number(), e.Description());
-            mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")),
-                                   QStringLiteral("Serial"), QStringLiteral("sFiled=") + name,
-                                   QStringLiteral("可能是数据库字段长度不够") + e.Description());
+            logLoad(name, e);
+        }
+    }
+    std::stable_sort(loaded.begin(), loaded.end(), [](const Loaded& a, const Loaded& b) { return a.col < b.col; });
+    for (const Loaded& l : loaded) {
+        try {
+            l.col->load(*this, l.text);
+        } catch (const vb::VbError& e) {
+            logLoad(l.name, e);
         }
     }
 }

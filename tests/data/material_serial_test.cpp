@@ -1,5 +1,5 @@
-// The material line and record-set rows of the shipped line tables, on both engines: loading in
-// the record set's column order, Nulls, whole numbers, the save rules, and a refused value.
+// The material line and record-set rows of the shipped line tables, on both engines: loading the
+// same in any column order, Nulls, whole numbers, the save rules, and a refused value.
 #include "app/sys_parms.h"
 #include "core/dates.h"
 #include "data/material_line.h"
@@ -85,31 +85,46 @@ TEST_P(MaterialSerialTest, StoredLinesLoadBackToTheirStoredPricesAndQuantities) 
     }
 }
 
-TEST_P(MaterialSerialTest, LoadFollowsTheRecordSetsColumnOrder) {
-    exec(
-        QStringLiteral("Insert Into JXC_IOCKCJB (ID, CJPrice, OriginPrice, Agio, Amount, UAmount1, UAmount2, "
-                       "UBAmount, FZUnit, UPrice1) Values (1, 0, 10, 0, 5, 1, 1, 2, '箱=6=24', 60)"));
+// The columns that derive one another (list price, discount and deal price; unit figures and
+// quantity) load the same in any order: a stored deal price and quantity stay as stored.
+TEST_P(MaterialSerialTest, LoadIsTheSameWhateverTheColumnOrder) {
+    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, CJPrice, OriginPrice, Agio, Amount, UAmount1, UAmount2, "
+                        "UBAmount, FZUnit, UPrice1) Values (1, 8.5, 10, 0.8, 5, 1, 1, 2, '箱=6=24', 60)"));
     const struct {
-        const char* columns;
+        QStringList orders; // the same columns, each order giving the same line
         double cj, origin, amount;
     } cases[] = {
-        {"CJPrice, OriginPrice, Agio", 10, 10, 0},
-        {"Agio, CJPrice, OriginPrice", 10, 10, 0},
-        {"OriginPrice, Agio, CJPrice", 0, 0, 0},
-        {"FZUnit, UAmount1, UBAmount, UAmount2", 0, 0, 32},
-        {"FZUnit, UAmount1, UBAmount, UAmount2, Amount", 0, 0, 5},
-        {"UAmount1, UBAmount, UAmount2, FZUnit", 0, 0, 0}, // no factor text yet: no join
-        {"FZUnit, UPrice1", 10, 10, 0},                    // 60 per box of 6
-        {"UPrice1, FZUnit", 0, 0, 0},                      // no factor yet: nothing
+        {{"CJPrice, OriginPrice, Agio", "Agio, CJPrice, OriginPrice", "OriginPrice, Agio, CJPrice"}, 8.5, 10, 0},
+        {{"OriginPrice, Agio", "Agio, OriginPrice"}, 8, 10, 0},
+        {{"FZUnit, UAmount1, UBAmount, UAmount2", "UAmount2, UBAmount, UAmount1, FZUnit"}, 0, 0, 30},
+        {{"FZUnit, UAmount1, UAmount2, Amount", "Amount, UAmount2, UAmount1, FZUnit"}, 0, 0, 5},
+        {{"FZUnit, UPrice1", "UPrice1, FZUnit"}, 10, 10, 0}, // 60 per box of 6
+        {{"CJPrice, OriginPrice, Agio, Amount, UAmount1, UAmount2, UBAmount, FZUnit, UPrice1",
+          "UPrice1, FZUnit, UBAmount, UAmount2, UAmount1, Amount, Agio, OriginPrice, CJPrice"},
+         8.5, 10, 5},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.columns);
-        const clsMtl m =
-            load(QStringLiteral("Select %1 From JXC_IOCKCJB").arg(QString::fromLatin1(c.columns)));
-        EXPECT_DOUBLE_EQ(m.CJPrice(), c.cj);
-        EXPECT_DOUBLE_EQ(m.OriginPrice(), c.origin);
-        EXPECT_DOUBLE_EQ(m.Amount, c.amount);
-    }
+    for (const auto& c : cases)
+        for (const QString& columns : c.orders) {
+            SCOPED_TRACE(columns.toStdString());
+            const clsMtl m = load(QStringLiteral("Select %1 From JXC_IOCKCJB").arg(columns));
+            EXPECT_DOUBLE_EQ(m.CJPrice(), c.cj);
+            EXPECT_DOUBLE_EQ(m.OriginPrice(), c.origin);
+            EXPECT_DOUBLE_EQ(m.Amount, c.amount);
+        }
+
+    // A line table of an account set made before its columns took their present order.
+    exec(QStringLiteral("Create Table OldLines (ID integer, UPrice1 double precision, CJPrice double precision, "
+                        "Amount double precision, UBAmount double precision, UAmount2 double precision, "
+                        "UAmount1 double precision, FZUnit varchar(50), Agio double precision, "
+                        "OriginPrice double precision)"));
+    exec(QStringLiteral("Insert Into OldLines (ID, CJPrice, OriginPrice, Agio, Amount, UAmount1, UAmount2, "
+                        "UBAmount, FZUnit, UPrice1) Select ID, CJPrice, OriginPrice, Agio, Amount, UAmount1, "
+                        "UAmount2, UBAmount, FZUnit, UPrice1 From JXC_IOCKCJB"));
+    const clsMtl old = load(QStringLiteral("Select * From OldLines"));
+    EXPECT_DOUBLE_EQ(old.CJPrice(), 8.5);
+    EXPECT_DOUBLE_EQ(old.OriginPrice(), 10);
+    EXPECT_DOUBLE_EQ(old.Amount, 5);
+    EXPECT_EQ(old.FZUnit(), QStringLiteral("箱=6=24"));
 }
 
 TEST_P(MaterialSerialTest, NullsNamesAndWholeNumbersLoadAsTheRowSays) {

@@ -4,6 +4,7 @@
 #include "anly_fixture.h"
 #include "reports/analyses/anly_frame.h"
 #include "reports/analyses/anly_goods.h"
+#include "app/sys_parms.h"
 
 namespace anlytest {
 using mdlRpt::AnlyRs;
@@ -127,6 +128,22 @@ TEST_P(AnlyStockSumTest, BaseUnitsAndGroups) {
     got = rsRows(run(false, "CLCode,Unit,CLName,XHType", 0, 2).get(),
                  {"GroupName", "SumBQAmountIn", "SumQMAmount"});
     EXPECT_ROWS(got, (QStringList{"|9|8", "五金|12|19"}));
+}
+
+// Hiding zero closing stock goes by the quantity's decimal places: lines that cancel in floating
+// point, and a closing that shows as zero, are hidden; one that shows a last-place unit stays.
+TEST_P(AnlyStockSumTest, HiddenZeroClosingIsZeroAtTheQuantitysDecimals) {
+    const int kept = gParms.AmountLen;
+    gParms.AmountLen = 2;
+    lines({
+        {"G1", 21, "2024-03-02", "G07", 0.1, 1}, {"G2", 21, "2024-03-03", "G07", 0.2, 1},
+        {"G3", 31, "2024-03-04", "G07", 0.3, -1}, // 0.1 + 0.2 - 0.3 is not 0 in binary
+        {"H1", 21, "2024-03-02", "H08", 0.004, 1}, {"K1", 21, "2024-03-02", "K09", 0.006, 1},
+        {"L1", 21, "2024-03-02", "L10", 5, 1},
+    });
+    const QStringList shown = rsRows(run(false, "CLCode,Unit", 0, 0, 1).get(), {"CLCode"});
+    gParms.AmountLen = kept;
+    EXPECT_ROWS(shown, (QStringList{"K09", "L10"}));
 }
 
 // A start after the end: no period movement, closing = opening on every row (the opening covers

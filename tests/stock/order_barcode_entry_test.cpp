@@ -124,6 +124,14 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
     mdlOrderForm::HeaderPickerLinks() = saved;
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(column(w->grdPage, "CLCode").value(2), "S1");
+    {
+        // The technician list itself is the second list form.
+        vrtest::ModalScript second("dlgCustomer", [](QWidget* list) { list->close(); });
+        vrtest::ModalScript first("frmDocument", [](QWidget* list) { list->close(); });
+        w->treeNavigate_DblClick();
+        EXPECT_EQ(second.shown, 1);
+        EXPECT_EQ(first.shown, 0);
+    }
 
     // Without codes shown the goods are named with their price and still found by their tag.
     w->chkShowCode->setChecked(false);

@@ -332,6 +332,24 @@ TEST_P(OrderHeadTest, EachButtonOpensItsPickerForTheFieldItFillsAndThePickComesB
     EXPECT_TRUE(w->IsChanged());
 }
 
+// The "..." of the earlier-order field opens the second list form, so its placement is its own.
+TEST_P(OrderHeadTest, TheEarlierOrderButtonOpensTheSecondListForm) {
+    addFields(cfg(), 41, {{"OldCode", 0}});
+    execCfg(QStringLiteral("Update OrderField Set HasButton=1 Where OrderType=41 And Code='OldCode'"));
+    auto w = open(41);
+    ASSERT_TRUE(w);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("...") && b->isVisible()) button = b;
+    ASSERT_TRUE(button);
+    vrtest::ModalScript second("dlgCustomer", [](QWidget* list) { list->close(); });
+    vrtest::ModalScript first("frmDocument", [](QWidget* list) { list->close(); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(second.shown, 1);
+    EXPECT_EQ(first.shown, 0);
+    EXPECT_EQ(w->CurCtrlName(), QStringLiteral("OldCode"));
+}
+
 TEST_P(OrderHeadTest, ADateFieldOpensTheFloatingPickerAndSpinnersStepTheirBox) {
     auto w = open(41);
     ASSERT_TRUE(w);

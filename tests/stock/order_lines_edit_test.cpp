@@ -355,6 +355,35 @@ TEST_P(OrderLinesEdit, TheListEditEntryTakesTheNameChosenInTheListWindowOrEmptie
     EXPECT_TRUE(lineAt(*w, row)->PinPai.isEmpty());
 }
 
+// The shipped voucher kind has its line grid: debit and credit lines typed into it are saved with
+// the voucher and read back.
+TEST_P(OrderLinesEdit, AShippedVoucherSavesTheDebitAndCreditLinesTypedIntoItsGrid) {
+    auto cert = open(5101);
+    ASSERT_TRUE(cert);
+    ASSERT_EQ(cert->PropType(), 4);
+    vgrid::FlexGrid* g = cert->grdPage;
+    ASSERT_GT(g->ColIndex(QStringLiteral("DebitMoney")), 0);
+    ASSERT_GT(g->ColIndex(QStringLiteral("CreditMoney")), 0);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Insert);
+    QTest::keyClick(g, Qt::Key_Insert);
+    ASSERT_EQ(g->Rows(), first(*cert) + 2);
+    const int r = first(*cert);
+    EXPECT_TRUE(typeInto(g, r, QStringLiteral("DebitMoney"), QStringLiteral("120.5")));
+    EXPECT_TRUE(typeInto(g, r + 1, QStringLiteral("CreditMoney"), QStringLiteral("120.5")));
+    const QString code = cert->txtCode->text();
+    boxes().Clear();
+    cert->ToolButton(QStringLiteral("Save"))->trigger();
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("已经成功保存到数据库中!"));
+    auto rs = conn().OpenRecordsetP(
+        QStringLiteral("Select DebitMoney, CreditMoney From CW_CertDetail Where BillCode=? Order By ID"), {code});
+    ASSERT_TRUE(rs);
+    QStringList lines;
+    for (; !rs->EOF_(); rs->MoveNext())
+        lines << QString::number(rs->Value(0).toDouble()) + u'|' + QString::number(rs->Value(1).toDouble());
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("120.5|0"), QStringLiteral("0|120.5")}));
+}
+
 TEST_P(OrderLinesEdit, AVoucherMemoCellHasAButtonThatPicksTheMemo) {
     execCfg(QStringLiteral("Update OrderList Set ChildGridType=8 Where ID=5101"));
     addColumn(8, "CertMemo", 8);

@@ -286,6 +286,7 @@ ColumnTypes::Kind Translator::KindOf(const Nodes& kids, const std::vector<Ex>& e
                                                                     : ColumnTypes::Unknown;
     }
     const Node& n = kids[X.b];
+    if (X.e - X.b == 1 && StartsSelect(n)) return KindOfSelect(n);
     if (X.e - X.b == 1 && n.group()) // (expression): its kind, when the group holds one expression
         return KindOfRange(n.kids, 0, static_cast<int>(n.kids.size()));
     if (X.e - X.b == 1 && !n.group()) {
@@ -314,6 +315,16 @@ ColumnTypes::Kind Translator::KindOfRange(const Nodes& kids, int b, int e) const
     int pos = b;
     const int y = b < e ? ParseExprConst(kids, pos, e, inner) : -1;
     return y >= 0 && pos == e ? KindOf(kids, inner, y) : ColumnTypes::Unknown;
+}
+
+ColumnTypes::Kind Translator::KindOfSelect(const Node& g) const {
+    const int n = static_cast<int>(g.kids.size());
+    int from = 1;
+    while (from < n && !IsKw(g.kids[from], K_FROM)) ++from;
+    int e = from;
+    if (e - 2 > 1 && IsKw(g.kids[e - 2], K_AS)) e -= 2; // the value's own name
+    if (SplitCommas(g.kids, 1, e).size() != 1) return ColumnTypes::Unknown;
+    return KindOfRange(g.kids, 1, e);
 }
 
 ColumnTypes::Kind Translator::KindOfCall(const Node& name, const Node& g) const {

@@ -320,6 +320,8 @@ private:
     // The kind of a call's value: a date for the date functions, the kind of the values it picks
     // from for aggregates and choices.
     ColumnTypes::Kind KindOfCall(const Node& name, const Node& args) const;
+    // A subquery in parentheses gives the kind of its one selected value.
+    ColumnTypes::Kind KindOfSelect(const Node& group) const;
     bool DateArithmetic(const Nodes& kids, const std::vector<Ex>& ex, int x);
     bool IsBoolean(const Nodes& kids, int b, int e) const;
     void Wrap(const Nodes& kids, int b, int e, const QString& before, const QString& after) {

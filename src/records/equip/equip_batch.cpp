@@ -14,6 +14,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace mdlSystem {
@@ -185,17 +186,19 @@ void EquipAutoBuildFS(vgrid::FlexGrid* grid, long kind) {
                 told = QStringLiteral("资产编码不能为空！");
                 return true;
             }
-            const double amount = mdlControl::VbVal(batchText(a[0]));
-            if (amount > 100000) {
-                told = QStringLiteral("资产数量过大，无法生成资产明细！");
-                return true;
-            }
-            n = long(std::nearbyint(amount));
-            if (n < 0) {
+            const double amount = std::nearbyint(mdlControl::VbVal(batchText(a[0])));
+            if (!(amount >= 0)) { // negative, or no number at all
                 told = QStringLiteral("无有效生成资产！");
                 return true;
             }
-            bool madeMeanwhile = false;
+            // The only bound is the detail rows' keys: every unit needs a whole-number ID of its own.
+            const QString tooMany = QStringLiteral("资产数量过大，明细编号将超出范围，无法生成资产明细！");
+            if (amount > double(std::numeric_limits<int>::max())) {
+                told = tooMany;
+                return true;
+            }
+            n = long(amount);
+            bool madeMeanwhile = false, keysShort = false;
             vdb::RunInTransaction(conn, [&] {
                 if (!conn.LockForNewID(table)) vdb::RaiseDbError(conn);
                 // Asked again under the lock: another session may have made them since the check above.
@@ -206,6 +209,10 @@ void EquipAutoBuildFS(vgrid::FlexGrid* grid, long kind) {
                     return;
                 }
                 const int first = mdlIndex::GetNewID(conn, table);
+                if (qint64(first) + n - 1 > std::numeric_limits<int>::max()) {
+                    keysShort = true;
+                    return;
+                }
                 mdlRpt::BulkRowInserter rows(
                     conn, table,
                     {"ID", "Code", "BarCode", "Address", "CKName", "Amount", "ObjID", "LYType", "DBState"});
@@ -216,7 +223,9 @@ void EquipAutoBuildFS(vgrid::FlexGrid* grid, long kind) {
                               QStringLiteral("调拨中")});
                 rows.Flush();
             });
-            told = madeMeanwhile ? kMadeTwiceText : QStringLiteral("自动生成，共有 %1个资产！\r").arg(n);
+            told = madeMeanwhile ? kMadeTwiceText
+                   : keysShort   ? tooMany
+                                 : QStringLiteral("自动生成，共有 %1个资产！\r").arg(n);
             return true;
         });
     busy.reset();

@@ -76,11 +76,21 @@ bool AnlySBTJ(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const 
                     statement = QStringLiteral("Update EquipMent Set %1=0 Where %1 Is Null").arg(QString::fromLatin1(c));
                     conn.ExecuteOrRaise(statement);
                 }
-                // The ledger's own profit column follows, so the listed YKMoney is the profit either way.
-                statement = QStringLiteral("Update EquipMent Set YKMoney=InMoney-OutMoney");
-                conn.ExecuteOrRaise(statement);
-                statement = QStringLiteral("Select *, InMoney-OutMoney As YKMoney, (InMoney-OutMoney)/InMoney As "
-                                           "PerYK From EquipMent Where InMoney>0 Order By ID");
+                // The profit and its ratio are the result's own: the ledger's columns of those names are
+                // left out of the list and keep what they hold.
+                statement = QStringLiteral("Select * From EquipMent Where 1=0");
+                const vdb::RecordsetPtr shape = conn.OpenOrRaise(statement);
+                QStringList ledger;
+                for (int i = 0; i < shape->FieldCount(); ++i) {
+                    const QString name = shape->FieldAt(i).Name;
+                    if (name.compare(QLatin1String("YKMoney"), Qt::CaseInsensitive) != 0 &&
+                        name.compare(QLatin1String("PerYK"), Qt::CaseInsensitive) != 0)
+                        ledger << name;
+                }
+                shape->Close();
+                statement = QStringLiteral("Select ") + ledger.join(QLatin1Char(',')) +
+                            QStringLiteral(", InMoney-OutMoney As YKMoney, (InMoney-OutMoney)/InMoney As PerYK "
+                                           "From EquipMent Where InMoney>0 Order By ID");
                 result = conn.OpenOrRaise(statement);
             });
             rs = result;

@@ -157,6 +157,9 @@ public:
     QString RelField = QStringLiteral("PID");
     QString TableView, mstrTableSub, mstrTableSubView, mstrDateCode, mstrTableRel, TGField, TableMain;
     long mlngGridTypeC = 0, mlngGridTypeG = 0, ShowSelObj = 0, ShowExec = 0;
+    // The user's answer to removing scrapped equipment from the ledger, asked before the save's
+    // transaction (0: not asked).
+    int mScrapRemoveAnswer = 0;
     QString mstrFieldListCalc, mstrFuncList;
 
     // Set after load (toolbars and field lists).

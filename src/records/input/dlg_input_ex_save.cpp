@@ -129,6 +129,7 @@ bool dlgInputEx::ProcSave(bool bClose) {
                        vbYesNo + vbQuestion) != vbYes)
                 return false;
         }
+        if (const auto& ask = mdlDoc::InputSave().askBeforeWrite) ask(*this);
         WaitCursor wait;
         const long writeOp = adding ? mlngOperType : 3;
         m_saveEndsWindow = bClose && (!chkAddType->isChecked() || mlngOperType == 3) &&

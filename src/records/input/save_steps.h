@@ -15,6 +15,10 @@ struct InputSaveSteps {
     // The equipment in/out checks and confirmations before a save; false refuses it (the user was
     // told). Empty: nothing to check.
     std::function<bool(dlgInputEx&)> checkEquipIO;
+    // Questions the record's effects need answered, asked before the save's transaction begins so
+    // that no row stays locked while the user reads them; the answers are kept on the window for
+    // calcProp. Empty: nothing to ask.
+    std::function<void(dlgInputEx&)> askBeforeWrite;
     // Writes the page grid's rows of the saved record.
     std::function<void(dlgInputEx&)> saveProp;
     // The record's effects on equipment, plans and statistics.

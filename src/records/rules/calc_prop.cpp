@@ -20,6 +20,7 @@
 #include "security/sys_log.h"
 
 #include <cmath>
+#include <optional>
 
 namespace mdlDoc {
 
@@ -115,20 +116,23 @@ void propTransfer(dlgInputEx& w) {
     }
 }
 
-// Scrap record: each line's equipment is marked scrapped (an intact one awaits scrapping) in the
-// ledger and in its scrapped copy; with 从台账移除 it leaves the ledger after the user agreed, its
-// copy filed first when it has none (so that it stays findable among the scrapped equipment), with
-// one operation-log row each.
-void propScrap(dlgInputEx& w) {
+// The scrap record's removal flag: 1 removes its equipment from the ledger; none without the field.
+std::optional<long> scrapFlag(const dlgInputEx& w) {
     ControlItem* flagItem = w.mCtrlItems ? w.mCtrlItems->GetItem(QStringLiteral("DelFlag")) : nullptr;
-    if (!flagItem) return;
+    if (!flagItem) return std::nullopt;
     const QVariant flagValue = flagItem->Value();
-    const long flag = propWhole(flagValue.isValid() ? flagValue.toString() : flagItem->Text());
-    if (flag == 1 &&
-        MsgBox(QStringLiteral("以下报废设备将从主设备表中删除，删除后可以在报废查询中查询这些报废的设备,"
-                              "是否从主设备表中移除这些设备？"),
-               vbOKCancel + vbQuestion) != vbOK)
-        return;
+    return propWhole(flagValue.isValid() ? flagValue.toString() : flagItem->Text());
+}
+
+// Scrap record: each line's equipment is marked scrapped (an intact one awaits scrapping) in the
+// ledger and in its scrapped copy; with 从台账移除 it leaves the ledger after the user agreed (asked
+// before the transaction), its copy filed first when it has none (so that it stays findable among
+// the scrapped equipment), with one operation-log row each.
+void propScrap(dlgInputEx& w) {
+    const std::optional<long> scrap = scrapFlag(w);
+    if (!scrap) return;
+    const long flag = *scrap;
+    if (flag == 1 && w.mScrapRemoveAnswer != vbOK) return;
     vgrid::FlexGrid* grid = w.grdPage;
     if (!grid) return;
     vdb::Vollex11Conn& conn = mdlControl::RelConn();
@@ -216,6 +220,15 @@ bool CalcPropCustody(dlgInputEx& w) {
     default:
         return false;
     }
+}
+
+void CalcPropAsk(dlgInputEx& w) {
+    w.mScrapRemoveAnswer = 0;
+    if (w.mlngGridType == 6074 && scrapFlag(w) == 1L)
+        w.mScrapRemoveAnswer =
+            MsgBox(QStringLiteral("以下报废设备将从主设备表中删除，删除后可以在报废查询中查询这些报废的设备,"
+                                  "是否从主设备表中移除这些设备？"),
+                   vbOKCancel + vbQuestion);
 }
 
 void CalcProp(dlgInputEx& w) {

@@ -14,6 +14,9 @@ class FlexGrid;
 namespace mdlDoc {
 
 void CalcProp(dlgInputEx& w);
+// The questions CalcProp's effects depend on, asked before the save's transaction (the input
+// window's askBeforeWrite step): a scrap record that removes its equipment from the ledger.
+void CalcPropAsk(dlgInputEx& w);
 
 // ---- shared by the kinds' files ----
 // The text of a field of the window's record; false when the kind has no such field.

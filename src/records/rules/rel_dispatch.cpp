@@ -80,6 +80,7 @@ void InstallRelDataRules() {
     installPeopleRelBranches();
     installContractRelBranches();
     mdlLinks::Records().updateRelData = UpdateRelData;
+    mdlDoc::InputSave().askBeforeWrite = mdlDoc::CalcPropAsk;
     mdlDoc::InputSave().calcProp = mdlDoc::CalcProp;
     mdlDoc::InputSave().afterSave = mdlDoc::CalcPropAfterSave;
 }

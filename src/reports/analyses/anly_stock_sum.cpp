@@ -3,13 +3,14 @@
 // figures and read in one of the group modes.
 #include "anly_frame.h"
 #include "anly_goods.h"
-
+#include "app/sys_parms.h"
 #include "core/text_convert.h"
 #include "data/grid_totals.h"
 #include "data/material_line.h"
 #include "platform/grid/flex_grid.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mdlRpt {
 
@@ -136,8 +137,14 @@ bool AnlyCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
                        QStringLiteral(" From v_cjkc Where BillDate < ?") + C + QStringLiteral(" Group By ") +
                        AnlyKeyGroup(keys) + QStringLiteral(") As G"),
                    params);
-            if (hideZero == 1)
-                w.Exec(QStringLiteral("Delete From ") + R + QStringLiteral(" Where QMAmount=0"));
+            if (hideZero == 1) {
+                // Zero as the quantity is shown: in and out lines that cancel leave a residue far below
+                // the last decimal place.
+                const int places = std::clamp(gParms.AmountLen, 0, 10);
+                const double half = 0.5 * std::pow(10.0, -places);
+                w.Exec(QStringLiteral("Delete From ") + R + QStringLiteral(" Where QMAmount>? And QMAmount<?"),
+                       {-half, half});
+            }
 
             QString sql;
             if (baseUnit == 1) {

@@ -31,6 +31,7 @@
 
 namespace mdlOrderForm {
 
+// The list pickers are the second list form: their placements and settings are kept under its name.
 HeaderPickers& HeaderPickerLinks() {
     static HeaderPickers links = [] {
         HeaderPickers p;
@@ -38,14 +39,14 @@ HeaderPickers& HeaderPickerLinks() {
         p.customer = [](QWidget* owner) { mdlDoc::ShowSelCustomer(owner, 0, QString(), 0); };
         p.employee = [](QWidget* owner) { mdlDoc::ShowSelEmp(owner, 0); };
         p.oldCode = [](QWidget* owner) {
-            frmDocument w;
+            frmDocument w(QStringLiteral("dlgCustomer"));
             w.Init(4, owner);
             mdlDoc::ShowListModal(w, mdlMainWnd::Owner());
         };
         p.goods = [](QWidget* owner, long modal) { mdlDoc::ShowSelGoods(owner, modal); };
         p.typeDetail = [](ControlItems& items, ControlItem* item) { mdlDoc::ShowSelTypeDetail(items, item); };
         p.technician = [](QWidget* owner) {
-            frmDocument w;
+            frmDocument w(QStringLiteral("dlgCustomer"));
             w.InitEx(262, QString(), owner);
             w.SetShowNav(true);
             w.SetLoadAll(1);

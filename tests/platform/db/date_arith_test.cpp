@@ -124,6 +124,54 @@ TEST_P(DateArithTest, InSelect) {
     EXPECT_TRUE(rs->Value(1).isNull());
 }
 
+// Any number added to or taken from any date is days: columns, computed counts, functions, choices,
+// parameters and subqueries on either side (row 1: 2020-01-15, UseYears 2, CQDays 10).
+TEST_P(DateArithTest, EveryNumberAddedToADateCountsDays) {
+    const struct {
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"BeginDate+UseYears*365", "2022-01-14 00:00:00"},
+        {"BeginDate-UseYears*365", "2018-01-15 00:00:00"},
+        {"UseYears*365+BeginDate", "2022-01-14 00:00:00"},
+        {"BeginDate+UseYears*365+CQDays", "2022-01-24 00:00:00"},
+        {"BeginDate+(UseYears+1)*CQDays", "2020-02-14 00:00:00"},
+        {"BeginDate+CQDays/4", "2020-01-17 12:00:00"},
+        {"BeginDate-Abs(CQDays-20)", "2020-01-05 00:00:00"},
+        {"BeginDate+CInt(CQDays/4)", "2020-01-17 00:00:00"},
+        {"BeginDate+CQDays Mod 7", "2020-01-18 00:00:00"},
+        {"BeginDate+Nz(UseYears,0)*365", "2022-01-14 00:00:00"},
+        {"BeginDate+IIf(UseYears>1,UseYears,0)*365", "2022-01-14 00:00:00"},
+        {"BeginDate+?*365", "2022-01-14 00:00:00"},
+        {"BeginDate+(Select Max(CQDays) From Plan)", "2020-02-14 00:00:00"},
+        {"(Select Max(EndDate) From Plan)-UseYears*365", "2022-07-02 00:00:00"},
+        {"(Select Min(BeginDate) As First From Plan)+CQDays", "2020-01-25 00:00:00"},
+        {"DateAdd('d',1,BeginDate)+UseYears*365", "2022-01-15 00:00:00"},
+        {"#2020-01-15#+UseYears*365", "2022-01-14 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expr);
+        const QString expr = QString::fromLatin1(c.expr);
+        const QVariantList params = expr.contains(u'?') ? QVariantList{2} : QVariantList{};
+        RecordsetPtr rs = conn().OpenRecordsetP(
+            QStringLiteral("Select ") + expr + QStringLiteral(" As V From Plan Where ID=1"), params);
+        ASSERT_TRUE(rs) << conn().LastError().toStdString();
+        EXPECT_EQ(text(rs->Value(0)).toStdString(), c.expected);
+        // The same expression compared in a condition and written by an update.
+        RecordsetPtr hit = conn().OpenRecordsetP(QStringLiteral("Select ID From Plan Where ID=1 And ") + expr +
+                                                     QStringLiteral(" > #2000-01-01#"),
+                                                 params);
+        ASSERT_TRUE(hit) << conn().LastError().toStdString();
+        EXPECT_FALSE(hit->EOF_());
+        ASSERT_TRUE(
+            conn().ExecuteP(QStringLiteral("Update Plan Set EndDate=") + expr + QStringLiteral(" Where ID=1"), params))
+            << conn().LastError().toStdString();
+        EXPECT_EQ(text(conn().Scalar(QStringLiteral("Select EndDate From Plan Where ID=1"))).toStdString(),
+                  c.expected);
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Update Plan Set EndDate=#2020-01-25# Where ID=1")));
+    }
+}
+
 TEST_P(DateArithTest, AStatementRunAgainFollowsItsTableAfterTheTableChanged) {
     const QString sql = QStringLiteral("Select Name + Code As Label, BeginDate + 1 As Due From Plan Where ID=1");
     for (int run = 0; run < 2; ++run) { // the second run reuses what the first one learnt

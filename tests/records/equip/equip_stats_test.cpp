@@ -153,6 +153,7 @@ TEST_P(EquipStatsTest, ServiceDueLists) {
 // columns they do not fill, while a cost column left empty drops its line from the sum.
 TEST_P(EquipStatsTest, CostAndBenefitStatistics) {
     exec("Update EquipMent Set InMoney=300, OutMoney=Null, LJYZHours=Null Where ID=3");
+    exec("Update EquipMent Set YKMoney=7");
     exec("Insert Into Equip_Days (ID, ObjID, MonthN, LJYZHours, YZMoney) Values (1, 1, ?, 10, 1000), "
          "(2, 1, ?, 5, 500), (3, 1, ?, 99, 99), (4, 2, ?, 7, 0), (5, 1, ?, 99, 99)",
          {at(2024, 2, 1), at(2024, 3, 1), at(2024, 1, 1), at(2024, 2, 1), at(2024, 4, 1)});
@@ -166,6 +167,8 @@ TEST_P(EquipStatsTest, CostAndBenefitStatistics) {
     EXPECT_EQ(rows("Select ID, LJYZHours, InMoney, OutMoney From EquipMent Order By ID"),
               (QStringList{"1|15|1500|100", "2|7|0|40", "3|0|300|0"}));
     EXPECT_EQ(ids(rs, "YKMoney"), (QStringList{"1|1400", "3|300"}));
+    // The profit is the result's: the ledger's own profit column keeps what it held.
+    EXPECT_EQ(rows("Select ID, YKMoney From EquipMent Order By ID"), (QStringList{"1|7", "2|7", "3|7"}));
     rs->MoveFirst();
     EXPECT_NEAR(rs->Value("PerYK").toDouble(), 1400.0 / 1500, 1e-9);
     // Each user's sums have tables of their own; on the server the shared table is left alone.

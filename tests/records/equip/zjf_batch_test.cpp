@@ -117,6 +117,17 @@ TEST_P(ZjfBatchTest, UnitRowsOfARegisteredAssetOnce) {
     EXPECT_EQ(onAsset(QStringLiteral("0")), QStringLiteral("请选定资产！"));
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_MX")).toInt(), 4);
 
+    // Any count is made, however large, as long as each unit gets a key; beyond that nothing is.
+    exec(QStringLiteral("Insert Into EquipMent (ID, Code, Amount, AuthStatus) Values "
+                        "(6, 'F01', 100001, '未提交/未通过'), (7, 'G01', 3000000000, '未提交/未通过')"));
+    EXPECT_EQ(onAsset(QStringLiteral("7")), QStringLiteral("资产数量过大，明细编号将超出范围，无法生成资产明细！"));
+    EXPECT_EQ(onAsset(QStringLiteral("6")), QStringLiteral("自动生成，共有 100001个资产！\r"));
+    EXPECT_EQ(rows(QStringLiteral("Select Count(*), Max(ID)-Min(ID) From Equip_MX Where ObjID=6")),
+              QStringList{QStringLiteral("100001|100000")});
+    EXPECT_EQ(scalar(QStringLiteral("Select BarCode From Equip_MX Where ID=(Select Max(ID) From Equip_MX)")).toString(),
+              QStringLiteral("F01100001"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_MX Where ObjID=7")).toInt(), 0);
+
     // The heading row is no asset: nothing is asked or written.
     boxes.Clear();
     grid.SetRow(0);

@@ -11,6 +11,7 @@
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
+#include "records/rules/calc_prop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,7 @@ table SaveRec
     BillMan text
     BillCode text
     BarCode text
+    DelFlag long
 table SaveLog
     ID long key
     RecID long
@@ -419,6 +421,35 @@ TEST_P(InputSaveTest, PagesRulesFormulasAndEffectsRunInOrderInsideTheSave) {
             EXPECT_EQ(count("CRM_STOCK"), 1);
         }
     }
+}
+
+// The scrap record's removal question is asked before the save's transaction: while the user reads
+// it no row of the account set is held. Cancel keeps the equipment; the record is still saved.
+TEST_P(InputSaveTest, TheScrapQuestionIsAskedWithNoTransactionOpen) {
+    mdlDoc::InputSave().askBeforeWrite = mdlDoc::CalcPropAsk;
+    mdlDoc::InputSave().calcProp = mdlDoc::CalcProp;
+    ASSERT_NO_FATAL_FAILURE(addKind(6074, "SaveRec", {{"Code"}, {"DelFlag"}}));
+    dlgInputEx& d = open(3, 5, nullptr, 6074);
+    d.show();
+    QLineEdit* flag = Field(d, "DelFlag")->txtBox;
+    ASSERT_TRUE(flag);
+    flag->selectAll();
+    QTest::keyClicks(flag, QStringLiteral("1"));
+    int asked = 0;
+    bool openWhileAsked = true;
+    const MsgBoxHandler previous = mdlLinks::Core().msgBox;
+    mdlLinks::Core().msgBox = [&](const MsgBoxRequest& r) {
+        if (!r.prompt.startsWith(QStringLiteral("以下报废设备将从主设备表中删除")))
+            return previous ? previous(r) : int(vbOK);
+        ++asked;
+        openWhileAsked = conn().InTransaction();
+        return int(vbCancel);
+    };
+    ClickTop(d, "OK");
+    mdlLinks::Core().msgBox = previous;
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(openWhileAsked);
+    EXPECT_EQ(stored("DelFlag", 5), QStringLiteral("1"));
 }
 
 TEST_P(InputSaveTest, ContinuousAddingWritesANewRecordOnEveryOkButAnEditStillCloses) {

@@ -61,7 +61,9 @@ protected:
                 g->SetTextMatrix(r + 1, c + 1, lines[r][c]);
         return *w;
     }
+    // As the save runs them: the questions first, then the effects in one transaction.
     void run() {
+        mdlDoc::CalcPropAsk(*w);
         vdb::RunInTransaction(conn(), [&] { mdlDoc::CalcProp(*w); });
     }
     QStringList equipment(const char* columns) {
