@@ -17,32 +17,38 @@ StatementFault FaultOn(vdb::Vollex11Conn& conn) {
             }};
 }
 
-int FailEachStatementInTurn(const StatementFault& fault, const std::function<bool()>& op,
-                            const std::function<void(int n)>& afterFailure, int maxRounds) {
+int FailEachStatementInTurn(const StatementFault& fault, const FailRounds& rounds) {
     int failed = 0;
-    for (int n = 1; n <= maxRounds; ++n) {
+    for (int n = 1; n <= rounds.maxRounds; ++n) {
         SCOPED_TRACE(testing::Message() << "statement " << n << " failing");
+        if (rounds.prepare) {
+            rounds.prepare();
+            if (testing::Test::HasFatalFailure()) return failed;
+        }
         fault.arm(n);
         bool ranThrough = false;
         try {
-            ranThrough = op();
+            ranThrough = rounds.op();
         } catch (...) {
             ranThrough = false;
         }
         const bool fired = fault.fired();
         fault.disarm();
+        if (ranThrough && rounds.landed) ranThrough = rounds.landed();
+        if (ranThrough) {
+            EXPECT_GT(failed, 0) << "the operation never failed: the injected failure never fired, or it "
+                                    "was swallowed";
+            return failed;
+        }
         if (!fired) {
-            EXPECT_TRUE(ranThrough) << "no statement failed, yet the operation did not run through";
-            EXPECT_GT(failed, 0) << "the injected failure never fired: the operation sent no statement "
-                                    "through the hook";
+            ADD_FAILURE() << "the operation failed though the injected failure did not fire";
             return failed;
         }
         ++failed;
-        EXPECT_FALSE(ranThrough) << "a statement failed, yet the operation reported success";
-        if (afterFailure) afterFailure(n);
+        if (rounds.afterFailure) rounds.afterFailure(n);
         if (testing::Test::HasFatalFailure()) return failed;
     }
-    ADD_FAILURE() << "the operation still failed with statement " << maxRounds << " failing";
+    ADD_FAILURE() << "the operation still failed with statement " << rounds.maxRounds << " failing";
     return failed;
 }
 

@@ -18,18 +18,28 @@ struct StatementFault {
 // The countdown of the connection's engine driver.
 StatementFault FaultOn(vdb::Vollex11Conn& conn);
 
-// Runs op with statement 1 failing, then 2, … until a round in which the armed failure did not fire.
-// op returns whether it ran through; a thrown exception counts as not. After each round in which
-// statement n failed, afterFailure(n) checks what was left (a fatal failure there ends the loop).
-// Reported as test failures: a round whose failure fired yet op reported success, a last round that
-// did not run through, no round whose failure fired at all, no end within maxRounds.
-// Returns how many rounds failed a statement.
-int FailEachStatementInTurn(const StatementFault& fault, const std::function<bool()>& op,
-                            const std::function<void(int n)>& afterFailure = {}, int maxRounds = 400);
+// One run of the loop below.
+struct FailRounds {
+    std::function<void()> prepare = {};           // before each round, with no failure armed
+    std::function<bool()> op = {};                // true: it ran through; a thrown exception: it did not
+    std::function<bool()> landed = {};            // when given, also asked (failure disarmed) after op
+    std::function<void(int n)> afterFailure = {}; // checks what a round failing statement n left
+    int maxRounds = 400;
+};
+
+// Runs op with statement 1 failing, then 2, … until it runs through; a fatal failure in afterFailure
+// ends the loop. Reported as test failures: no round in which op failed (the failure never fired, or
+// was swallowed), a round in which op failed with no failure fired, no end within maxRounds.
+// Returns how many rounds failed.
+int FailEachStatementInTurn(const StatementFault& fault, const FailRounds& rounds);
+inline int FailEachStatementInTurn(vdb::Vollex11Conn& conn, const FailRounds& rounds) {
+    return FailEachStatementInTurn(FaultOn(conn), rounds);
+}
 inline int FailEachStatementInTurn(vdb::Vollex11Conn& conn, const std::function<bool()>& op,
                                    const std::function<void(int n)>& afterFailure = {},
                                    int maxRounds = 400) {
-    return FailEachStatementInTurn(FaultOn(conn), op, afterFailure, maxRounds);
+    return FailEachStatementInTurn(
+        FaultOn(conn), FailRounds{.op = op, .afterFailure = afterFailure, .maxRounds = maxRounds});
 }
 
 } // namespace vrtest

@@ -57,25 +57,26 @@ TEST_P(FailEachStatementTest, ReportsAnInjectionThatNeverFiresAndAnOperationThat
         const char* reported;
     };
     const Case cases[] = {
-        {"sends nothing", [] { return true; }, "never fired"},
+        {"sends nothing", [] { return true; }, "never failed"},
         {"writes through another connection",
-         [&] { return other->Execute(QStringLiteral("Insert Into T (ID) Values (9)")); }, "never fired"},
+         [&] { return other->Execute(QStringLiteral("Insert Into T (ID) Values (9)")); }, "never failed"},
         {"swallows the failure",
          [&] {
              conn().Execute(QStringLiteral("Insert Into T (ID) Values (1)"));
              return true;
          },
-         "reported success"},
+         "never failed"},
         {"fails on its own",
          [&] {
              conn().Execute(QStringLiteral("Select 1"));
              return false;
          },
-         "did not run through"},
+         "did not fire"},
         {"sends more statements than the rounds allowed",
          [&] {
              bool ok = true;
-             for (int i = 0; i < 20; ++i) ok = conn().Execute(QStringLiteral("Select 1")) && ok;
+             for (int i = 0; i < 20; ++i)
+                 ok = conn().Execute(QStringLiteral("Select 1")) && ok;
              return ok;
          },
          "still failed"},
