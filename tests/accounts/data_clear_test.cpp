@@ -1,10 +1,11 @@
-#include "app/session.h"
 #include "accounts/data_clear.h"
-#include "app/user_settings.h"
 #include "accounts_fixture.h"
+#include "app/session.h"
+#include "app/user_settings.h"
 #include "platform/db/schema_def.h"
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -129,23 +130,22 @@ TEST_P(DataClearTest, CancelClearsNothing) {
 // A failure at any statement leaves every table as it was and is reported.
 TEST_P(DataClearTest, FailureMidwayLeavesEveryTableAsItWas) {
     setList(QStringLiteral("A:Sys_Info|JXC_CK;B:Pub_CJGroup;"));
-    int failures = 0;
-    for (int n = 1; n < 60; ++n) {
-        SCOPED_TRACE(n);
-        folder->boxes.Clear();
-        conn().SetFailAfter(n);
-        clearThroughDialog({0, 1});
-        conn().SetFailAfter(0);
-        if (folder->boxes.LastPrompt() == QStringLiteral("清除数据成功！")) {
-            EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 2}));
-            break;
-        }
-        ++failures;
-        EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("清除数据失败！")))
-            << folder->boxes.LastPrompt().toStdString();
-        EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbCritical);
-        ASSERT_EQ(counts(), (std::vector<int>{3, 3, 3, 0}));
-    }
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { folder->boxes.Clear(); },
+                 .op =
+                     [&] {
+                         clearThroughDialog({0, 1});
+                         return folder->boxes.LastPrompt() == QStringLiteral("清除数据成功！");
+                     },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("清除数据失败！")))
+                             << folder->boxes.LastPrompt().toStdString();
+                         EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbCritical);
+                         ASSERT_EQ(counts(), (std::vector<int>{3, 3, 3, 0}));
+                     },
+                 .maxRounds = 59});
+    EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 2}));
     EXPECT_GE(failures, 4); // each clear and each log row was a point of failure
 }
 

@@ -9,6 +9,7 @@
 #include "core/app_info.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "support/test_dirs.h"
 
 #include <QDir>
@@ -186,16 +187,10 @@ TEST_P(CopyRsTest, TableRefillKeepsTheOldRowsWhenItFails) {
     ASSERT_TRUE(source->conn->Execute(QStringLiteral(
         "Insert Into CpTyped Values (5, 1.5, '2020-01-02 03:04:05', -1, 'n1'), (6, Null, Null, 0, 'n2')")));
     const QStringList before = rows("CpTyped");
-    bool sawFailure = false;
-    for (int n = 1; n <= 20; ++n) {
-        conn().SetFailAfter(n);
-        const QVariant r = mdlSystem::DBUpdateTableSysToAdo(*source->conn, QStringLiteral("CpTyped"));
-        conn().SetFailAfter(0);
-        if (r.toBool()) break;
-        sawFailure = true;
-        ASSERT_EQ(rows("CpTyped"), before) << "fail after " << n;
-    }
-    EXPECT_TRUE(sawFailure);
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] { return mdlSystem::DBUpdateTableSysToAdo(*source->conn, QStringLiteral("CpTyped")).toBool(); },
+        [&](int) { ASSERT_EQ(rows("CpTyped"), before); }, 20);
     EXPECT_EQ(rows("CpTyped"), (QStringList{"5|1.5|2020-01-02 03:04:05|-1|n1", "6|<null>|<null>|0|n2"}));
     EXPECT_FALSE(mdlSystem::DBUpdateTableSysToAdo(*source->conn, QStringLiteral("NoSuchTable")).isValid());
 }

@@ -6,6 +6,7 @@
 #include "core/msg_box.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "support/test_dirs.h"
 
 #include <QDir>
@@ -265,18 +266,16 @@ TEST_P(SysParmsTest, MissingTableIsReportedAndCreatedToHoldText) {
 }
 
 TEST_P(SysParmsTest, DefaultRowsLandWholeOrNotAtAll) {
-    bool sawNone = false;
-    for (int n = 1; n <= 20; ++n) {
-        ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Pub_ParmSet")));
-        conn().SetFailAfter(n);
-        mdlSystem::InitParmTable();
-        conn().SetFailAfter(0);
-        const int rows = rowCount();
-        ASSERT_TRUE(rows == 0 || rows == 9) << "fail after " << n << ": " << rows;
-        sawNone = sawNone || rows == 0;
-        if (rows == 9) break;
-    }
-    EXPECT_TRUE(sawNone);
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Pub_ParmSet"))); },
+                 .op =
+                     [&] {
+                         mdlSystem::InitParmTable();
+                         return true;
+                     },
+                 .landed = [&] { return rowCount() == 9; },
+                 .afterFailure = [&](int) { ASSERT_EQ(rowCount(), 0); },
+                 .maxRounds = 20});
     EXPECT_EQ(rowCount(), 9);
 }
 

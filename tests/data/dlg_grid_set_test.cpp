@@ -14,6 +14,7 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/grid/flex_model.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "window_env.h"
 
 #include <QAction>
@@ -292,15 +293,12 @@ TEST_P(GridSetTest, AFailedSaveChangesNothing) {
     dlg->txtFuncList->setPlainText(QStringLiteral("price=1;"));
     const QStringList before = stored();
     bool saved = false;
-    for (int n = 1; n < 80 && !saved; ++n) {
-        conn().SetFailAfter(n);
-        saved = dlg->SaveGridSetting();
-        conn().SetFailAfter(0);
-        if (!saved) {
-            ASSERT_EQ(stored(), before) << "failing statement " << n;
+    vrtest::FailEachStatementInTurn(
+        conn(), [&] { return saved = dlg->SaveGridSetting(); },
+        [&](int) {
+            ASSERT_EQ(stored(), before);
             EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("列设置保存失败")));
-        }
-    }
+        });
     ASSERT_TRUE(saved);
     const QStringList after = stored();
     EXPECT_TRUE(after.contains(QStringLiteral("Price:改:0:4")));

@@ -6,6 +6,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "support/test_dirs.h"
 
 #include <QDir>
@@ -233,24 +234,21 @@ TEST_P(GridLayoutTest, AFailedWriteLeavesTheOldLayout) {
     next.Add(QStringLiteral("Memo"), QStringLiteral("说明"), 1500, 8, 1, QString(), false, 0, 0, QString());
     // Fail each statement of the write in turn; every failure must leave the stored layout whole.
     bool written = false;
-    for (int n = 1; n < 60 && !written; ++n) {
-        SCOPED_TRACE(n);
-        conn().SetFailAfter(n);
-        written = next.WriteToDB(conn(), 700);
-        conn().SetFailAfter(0);
-        clsGridDisp now;
-        ASSERT_TRUE(now.CreatePage(700));
-        if (!written) {
+    const int failed = vrtest::FailEachStatementInTurn(
+        conn(), [&] { return written = next.WriteToDB(conn(), 700); },
+        [&](int) {
+            clsGridDisp now;
+            ASSERT_TRUE(now.CreatePage(700));
             EXPECT_EQ(columnsOf(now), columnsOf(old));
             EXPECT_EQ(now.GetFixRows(), 2);
             EXPECT_EQ(
                 conn().Scalar(QStringLiteral("Select Count(*) From GridDisp Where GridType=700")).toInt(), 6);
-        } else {
-            EXPECT_GT(n, 5); // it did fail along the way
-            EXPECT_EQ(columnsOf(now), columnsOf(next));
-        }
-    }
+        });
     EXPECT_TRUE(written);
+    EXPECT_GE(failed, 5); // it did fail along the way
+    clsGridDisp now;
+    ASSERT_TRUE(now.CreatePage(700));
+    EXPECT_EQ(columnsOf(now), columnsOf(next));
     EXPECT_TRUE(logged());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "support/program_dir.h"
 
 #include <QDir>
@@ -388,19 +389,24 @@ TEST_P(GridRowsDbTest, AFailingStatementLeavesHeaderAndDetailInPlace) {
         for (int k = 0; k < 2; ++k)
             exec(QStringLiteral("Insert Into ItemDetail (ID, ObjID, Qty) Values (?, ?, 1)"),
                  {id * 10 + k, id});
-    int failAt = 1;
-    for (; failAt < 30; ++failAt) {
-        SCOPED_TRACE(failAt);
-        grid->Select(2, 1, 3, 1);
-        conn().SetFailAfter(failAt);
-        mdlGridEx::GridDelFromDBEx(grid.get(), conn(), QStringLiteral("Item"), QStringLiteral("ItemDetail"));
-        conn().SetFailAfter(0);
-        if (count("Item") < 4) break;
-        EXPECT_EQ(count("ItemDetail"), 8);
-        EXPECT_EQ(gridIDs(), (QList<int>{1, 2, 3, 4}));
-        EXPECT_TRUE(errorLog().contains(QStringLiteral("GridDelFromDBEx")));
-    }
-    EXPECT_GT(failAt, 4); // begin, two deletes per row and the commit all failed once
+    const int failed = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { grid->Select(2, 1, 3, 1); },
+                 .op =
+                     [&] {
+                         mdlGridEx::GridDelFromDBEx(grid.get(), conn(), QStringLiteral("Item"),
+                                                    QStringLiteral("ItemDetail"));
+                         return true;
+                     },
+                 .landed = [&] { return count("Item") < 4; },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_EQ(count("Item"), 4);
+                         EXPECT_EQ(count("ItemDetail"), 8);
+                         EXPECT_EQ(gridIDs(), (QList<int>{1, 2, 3, 4}));
+                         EXPECT_TRUE(errorLog().contains(QStringLiteral("GridDelFromDBEx")));
+                     },
+                 .maxRounds = 29});
+    EXPECT_GE(failed, 4); // begin, two deletes per row and the commit all failed once
     EXPECT_EQ(count("Item"), 2);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From ItemDetail Where ObjID In (1, 4)")).toInt(),
               4);

@@ -9,6 +9,7 @@
 #include "data/grid_style.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "support/test_dirs.h"
 
 #include <QDir>
@@ -212,22 +213,15 @@ TEST_P(GridStyleTest, AnImportLandsWholeOrNotAtAll) {
     const QStringList before = columns(conn(), 5101);
     const QStringList after{"Code:新", "Name:新", "Price:新"};
     auto file = openFile(path("f.grd"));
-    bool landed = false;
-    for (int n = 1; n < 60 && !landed; ++n) {
-        conn().SetFailAfter(n);
-        const bool ok =
-            mdlGridEx::GridDispImpExpSingle(1, 5101, QStringLiteral("GridList"), QStringLiteral("GridDisp"),
-                                            QStringLiteral("GridType"), *file);
-        conn().SetFailAfter(0);
-        const QStringList now = columns(conn(), 5101);
-        if (ok) {
-            EXPECT_EQ(now, after);
-            landed = true;
-        } else {
-            ASSERT_EQ(now, before) << "failing statement " << n;
-        }
-    }
-    EXPECT_TRUE(landed);
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
+            return mdlGridEx::GridDispImpExpSingle(1, 5101, QStringLiteral("GridList"),
+                                                   QStringLiteral("GridDisp"), QStringLiteral("GridType"),
+                                                   *file);
+        },
+        [&](int) { ASSERT_EQ(columns(conn(), 5101), before); });
+    EXPECT_EQ(columns(conn(), 5101), after);
 }
 
 TEST_P(GridStyleTest, ExportConditionsAndTheMissingTemplate) {

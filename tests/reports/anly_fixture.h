@@ -7,7 +7,9 @@
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
+#include "reports/analyses/anly_frame.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "support/program_dir.h"
 #include "support/test_dirs.h"
 
@@ -21,6 +23,12 @@
               QStringList(__VA_ARGS__).join(QLatin1Char('\n')).toStdString())
 
 namespace anlytest {
+
+// The failure hook of the connection an analysis runs on.
+inline vrtest::StatementFault AnlyFault() {
+    return {[](int n) { mdlRpt::AnlyFailAfterForTest(n); }, [] { return mdlRpt::AnlyFailureFiredForTest(); },
+            [] { mdlRpt::AnlyFailAfterForTest(0); }};
+}
 
 // One movement line with its bill: kind, date, partner, warehouse and the goods key.
 struct Mv {

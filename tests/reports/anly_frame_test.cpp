@@ -2,6 +2,7 @@
 // analysis failed, every user works on copies of his own, and the boxes' texts enter checked.
 #include "anly_fixture.h"
 #include "reports/analyses/anly_frame.h"
+#include "support/fail_each_statement.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -29,24 +30,27 @@ TEST_P(AnlyFrameTest, FailureRollsBackTheWholeRun) {
     EXPECT_EQ(msgs->Count(), 0);
 
     // Fail each statement of the run in turn, the commit included: whatever came before is undone.
-    int failAt = 1;
-    for (; failAt < 20; ++failAt) {
-        SCOPED_TRACE(failAt);
-        msgs->Clear();
-        mdlRpt::AnlyFailAfterForTest(failAt);
-        if (mdlRpt::RunAnalysis("AnlyTest", QStringLiteral("正在统计"), QStringLiteral("收发存汇总"),
-                                [&](mdlRpt::AnlyWork& w) { fill(w, "B02"); }))
-            break;
-        EXPECT_ROWS(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
-                         QStringLiteral(" Group By CLCode")),
-                    QStringList{QStringLiteral("A01|3")});
-        ASSERT_EQ(msgs->Count(), 1);
-        EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("收发存汇总没有完成")))
-            << msgs->LastPrompt().toStdString();
-        EXPECT_FALSE(msgs->LastPrompt().contains(QStringLiteral("Insert"), Qt::CaseInsensitive));
-    }
-    EXPECT_GE(failAt, 4); // the emptying, two inserts and the commit each failed once
-    EXPECT_LT(failAt, 20);
+    const int failed = vrtest::FailEachStatementInTurn(
+        AnlyFault(),
+        {.prepare = [&] { msgs->Clear(); },
+         .op =
+             [&] {
+                 return mdlRpt::RunAnalysis("AnlyTest", QStringLiteral("正在统计"),
+                                            QStringLiteral("收发存汇总"),
+                                            [&](mdlRpt::AnlyWork& w) { fill(w, "B02"); });
+             },
+         .afterFailure =
+             [&](int) {
+                 EXPECT_ROWS(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
+                                  QStringLiteral(" Group By CLCode")),
+                             QStringList{QStringLiteral("A01|3")});
+                 ASSERT_EQ(msgs->Count(), 1);
+                 EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("收发存汇总没有完成")))
+                     << msgs->LastPrompt().toStdString();
+                 EXPECT_FALSE(msgs->LastPrompt().contains(QStringLiteral("Insert"), Qt::CaseInsensitive));
+             },
+         .maxRounds = 19});
+    EXPECT_GE(failed, 3); // the emptying, two inserts and the commit each failed once
     EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlyTest")));
     EXPECT_ROWS(rows(QStringLiteral("Select CLCode, Sum(QMAmount) From ") + table +
                      QStringLiteral(" Group By CLCode")),

@@ -5,6 +5,7 @@
 #include "reports/analyses/anly_frame.h"
 #include "reports/analyses/anly_money.h"
 #include "reports/analysis_dispatch.h"
+#include "support/fail_each_statement.h"
 
 namespace anlytest {
 using mdlRpt::AnlyRs;
@@ -101,24 +102,30 @@ TEST_P(AnlyDebtsTest, FailedRunKeepsTheLastOne) {
                                       QStringLiteral("2024-03-31"), QString()));
     const QStringList shown = gridRows(*g, cols);
     const QString table = isPg() ? QStringLiteral("Anly_YSF_C007") : QStringLiteral("Anly_YSF_C");
-    int failAt = 1;
-    for (; failAt < 20; ++failAt) {
-        SCOPED_TRACE(failAt);
-        msgs->Clear();
-        mdlRpt::AnlyFailAfterForTest(failAt);
-        AnlyRs other;
-        if (mdlRpt::AnlyYSFByCorp(1, other, g.get(), QStringLiteral("2024-01-01"),
-                                  QStringLiteral("2024-01-31"), QString()))
-            break;
-        EXPECT_FALSE(other);
-        EXPECT_EQ(gridRows(*g, cols), shown);
-        EXPECT_ROWS(rows(QStringLiteral("Select Customer, QMMoney From ") + table +
-                         QStringLiteral(" Order By Customer")),
-                    (QStringList{"客户'甲|120", "客户丙|60", "客户乙|40"}));
-        ASSERT_EQ(msgs->Count(), 1);
-        EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("应收汇总没有完成")));
-    }
-    EXPECT_GE(failAt, 3); // the emptying, the insert and the update each failed once
+    AnlyRs other;
+    const int failed = vrtest::FailEachStatementInTurn(
+        AnlyFault(), {.prepare =
+                          [&] {
+                              msgs->Clear();
+                              other.reset();
+                          },
+                      .op =
+                          [&] {
+                              return mdlRpt::AnlyYSFByCorp(1, other, g.get(), QStringLiteral("2024-01-01"),
+                                                           QStringLiteral("2024-01-31"), QString());
+                          },
+                      .afterFailure =
+                          [&](int) {
+                              EXPECT_FALSE(other);
+                              EXPECT_EQ(gridRows(*g, cols), shown);
+                              EXPECT_ROWS(rows(QStringLiteral("Select Customer, QMMoney From ") + table +
+                                               QStringLiteral(" Order By Customer")),
+                                          (QStringList{"客户'甲|120", "客户丙|60", "客户乙|40"}));
+                              ASSERT_EQ(msgs->Count(), 1);
+                              EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("应收汇总没有完成")));
+                          },
+                      .maxRounds = 19});
+    EXPECT_GE(failed, 2); // the emptying, the insert and the update each failed once
     EXPECT_ROWS(gridRows(*g, cols), (QStringList{"客户乙|40", "合计：|40"}));
 }
 

@@ -11,6 +11,7 @@
 #include "reports/equip_voucher.h"
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,20 +258,20 @@ TEST_P(EquipVoucherTest, AFailureAtEachWriteLeavesNothing) {
     grid.SetTextMatrix(1, grid.Cols() - 1, QStringLiteral("50"));
     grid.SetTextMatrix(2, grid.Cols() - 1, QStringLiteral("50"));
     select({1, 2});
-    bool sawFailure = false;
-    for (int n = 1; n <= 30; ++n) {
-        conn().SetFailAfter(n);
-        print();
-        conn().SetFailAfter(0);
-        if (printed) break;
-        sawFailure = true;
-        ASSERT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0) << n;
-        ASSERT_EQ(rowCode(1), QString()) << n;
-        ASSERT_EQ(grid.TextMatrix(1, 7), QString()) << n;
-        EXPECT_FALSE(boxes.LastPrompt().contains(QStringLiteral("Select"), Qt::CaseInsensitive))
-            << "no SQL for the user";
-    }
-    EXPECT_TRUE(sawFailure);
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
+            print();
+            return printed != 0;
+        },
+        [&](int) {
+            ASSERT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
+            ASSERT_EQ(rowCode(1), QString());
+            ASSERT_EQ(grid.TextMatrix(1, 7), QString());
+            EXPECT_FALSE(boxes.LastPrompt().contains(QStringLiteral("Select"), Qt::CaseInsensitive))
+                << "no SQL for the user";
+        },
+        30);
     EXPECT_EQ(printed, 1);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 1);
 }

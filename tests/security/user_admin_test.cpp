@@ -3,6 +3,7 @@
 #include "security/password_hash.h"
 #include "security/user_admin.h"
 #include "security_fixture.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -71,18 +72,14 @@ TEST_P(UserAdminTest, RightsAreSavedWholeWithKeysOfTheirOwn) {
     // A failure at any statement leaves the rights as they were and says why.
     exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (21, 1, 'li', '')"));
     const QStringList before = rights(21);
-    bool sawFailure = false;
-    for (int n = 1; n <= 30; ++n) {
-        conn().SetFailAfter(n);
-        error.clear();
-        const bool saved = mdlUserAdmin::SaveRights(conn(), 21, rows, "|5|", &error);
-        conn().SetFailAfter(0);
-        if (saved) break;
-        sawFailure = true;
-        EXPECT_FALSE(error.isEmpty());
-        ASSERT_EQ(rights(21), before) << "fail after " << n;
-    }
-    EXPECT_TRUE(sawFailure);
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { error.clear(); },
+                 .op = [&] { return mdlUserAdmin::SaveRights(conn(), 21, rows, "|5|", &error); },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_FALSE(error.isEmpty());
+                         ASSERT_EQ(rights(21), before);
+                     }});
     EXPECT_EQ(rights(21).size(), 3);
 }
 
@@ -184,14 +181,12 @@ TEST_P(UserAdminTest, DeletingAUser) {
     exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (8, 5, 'zhao', '')"));
     exec(QStringLiteral(
         "Insert Into Sys_Permission (ID, UserID, RoleID, PermString) Values (9004, 8, 100, 'X')"));
-    for (int n = 1; n <= 30; ++n) {
-        conn().SetFailAfter(n);
-        const bool deleted = mdlUserAdmin::DeleteUser(conn(), "Sys_Users", 8, &message);
-        conn().SetFailAfter(0);
-        if (deleted) break;
-        ASSERT_EQ(count("Select Count(*) From Sys_Users Where ID=8"), 1) << n;
-        ASSERT_EQ(count("Select Count(*) From Sys_Permission Where UserID=8"), 1) << n;
-    }
+    vrtest::FailEachStatementInTurn(
+        conn(), [&] { return mdlUserAdmin::DeleteUser(conn(), "Sys_Users", 8, &message); },
+        [&](int) {
+            ASSERT_EQ(count("Select Count(*) From Sys_Users Where ID=8"), 1);
+            ASSERT_EQ(count("Select Count(*) From Sys_Permission Where UserID=8"), 1);
+        });
     EXPECT_EQ(count("Select Count(*) From Sys_Users Where ID=8"), 0);
 }
 
@@ -205,18 +200,16 @@ TEST_P(UserAdminTest, CopyingTheGroupsRights) {
     const QStringList own = rights(6);
     ASSERT_EQ(own.size(), 1);
     // Any failing statement keeps the user's own rights.
-    bool sawFailure = false;
-    for (int n = 1; n <= 12; ++n) {
-        conn().SetFailAfter(n);
-        QString error;
-        const bool copied = mdlUserAdmin::CopyGroupRights(conn(), 5, 6, &error);
-        conn().SetFailAfter(0);
-        if (copied) break;
-        sawFailure = true;
-        EXPECT_FALSE(error.isEmpty());
-        ASSERT_EQ(rights(6), own) << n;
-    }
-    EXPECT_TRUE(sawFailure);
+    QString error;
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { error.clear(); },
+                 .op = [&] { return mdlUserAdmin::CopyGroupRights(conn(), 5, 6, &error); },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_FALSE(error.isEmpty());
+                         ASSERT_EQ(rights(6), own);
+                     },
+                 .maxRounds = 12});
     EXPECT_EQ(rights(6), group);
     // An empty group leaves the user with none.
     exec(QStringLiteral("Delete From Sys_Permission Where UserID=5"));

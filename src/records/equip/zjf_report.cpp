@@ -250,33 +250,4 @@ bool AnlyEquipIO(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, con
     return done;
 }
 
-bool RunEquipAnalysis(int reportKind, std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid,
-                      const QString& startDate, const QString& endDate, QString& condition, int flag1,
-                      int flag2) {
-    switch (reportKind) {
-    case 5026:
-        return AnlyEquipZJF(rs, grid, startDate, endDate, condition, 0, flag1);
-    case 5035:
-        return AnlyEquipZJF(rs, grid, startDate, endDate, condition, 1, flag1);
-    case 5074:
-        return AnlyEquipZJF(rs, grid, startDate, endDate, condition, 2, flag1);
-    case 5117:
-        return AnlyEquipIO(rs, grid, startDate, endDate, QStringLiteral("固定资产"), condition, flag1, flag2);
-    case 6097:
-        return AnlyEquipIO(rs, grid, startDate, endDate, QStringLiteral("库存物资"), condition, flag1, flag2);
-    case 5029: {
-        QString cutOff;
-        return AnlyEquipWX(rs, grid, cutOff, flag1);
-    }
-    case 2073:
-        return AnlyCrmWX(rs, grid, QStringLiteral("BYDate1"), QStringLiteral("BYPeriod1"), startDate, flag1);
-    case 2074:
-        return AnlyCrmWX(rs, grid, QStringLiteral("BYDate2"), QStringLiteral("BYPeriod2"), startDate, flag1);
-    case 6122:
-        return AnlySBTJ(rs, grid, startDate, endDate, condition);
-    default:
-        return false;
-    }
-}
-
 } // namespace mdlRpt

@@ -45,13 +45,6 @@ bool AnlyEquipIO(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, con
                  const QString& endDate, const QString& registerKind, QString& condition, int showSubtotals,
                  int showTotals);
 
-// The report kind's analysis with the report browser's values: 5026, 5035, 5074, 5117, 6097; the due
-// lists 5029 (flag1: the reminder days) and 2073, 2074 (startDate: the base date, flag1: the days); the
-// cost and benefit statistics 6122. False for another kind.
-bool RunEquipAnalysis(int reportKind, std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid,
-                      const QString& startDate, const QString& endDate, QString& condition, int flag1,
-                      int flag2);
-
 // A caller's extra condition as the analyses append it: trimmed, and prefixed with " And " unless it
 // begins with "and" (empty stays empty).
 QString AndCondition(const QString& condition);

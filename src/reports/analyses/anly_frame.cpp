@@ -7,6 +7,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "forms/field_values.h"
+#include "platform/db/db_driver.h"
 
 #include <QRegularExpression>
 #include <atomic>
@@ -16,6 +17,7 @@ namespace mdlRpt {
 
 namespace {
 std::atomic<int> gAnlyFailAfter{0};
+std::atomic<bool> gAnlyFailFired{false};
 } // namespace
 
 QString AnlyWork::UserTable(const QString& base, bool force, const QString& suffix) {
@@ -80,6 +82,7 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
                 vdb::RunInTransaction(*conn, [&] { work(handle); });
             });
         });
+    if (failAfter > 0) gAnlyFailFired = conn->Driver() && conn->Driver()->failAfter == 0;
     conn->Close();
     mdlMainWnd::SetProgressOff(QString());
     if (!done)
@@ -157,6 +160,11 @@ QString AnlyAndCondition(const QString& condition) {
 
 void AnlyFailAfterForTest(int n) {
     gAnlyFailAfter = n;
+    gAnlyFailFired = false;
+}
+
+bool AnlyFailureFiredForTest() {
+    return gAnlyFailFired;
 }
 
 } // namespace mdlRpt

@@ -72,5 +72,7 @@ QString AnlyAndCondition(const QString& condition);
 
 // Test hook: the Nth statement of the next run's connection fails (0: off).
 void AnlyFailAfterForTest(int n);
+// Test hook: whether the failure set by AnlyFailAfterForTest happened in a run since.
+bool AnlyFailureFiredForTest();
 
 } // namespace mdlRpt

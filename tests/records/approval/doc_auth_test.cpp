@@ -3,6 +3,7 @@
 #include "approval_fixture.h"
 #include "records/approval/doc_auth.h"
 #include "records/approval/doc_auth_list.h"
+#include "support/fail_each_statement.h"
 
 using namespace approvaltest;
 using mdlDoc::AuthOutcome;
@@ -212,24 +213,23 @@ TEST_P(AuthAction, AFailureAtAnyStatementLeavesNothingWritten) {
     const QString status = rec("AuthStepNo"), next = rec("NextAuthMan");
     const int rows = history();
     // a pass writes the history, the record and the overview
-    bool recorded = false;
-    int failures = 0;
-    for (int n = 1; n < 60 && !recorded; ++n) {
-        conn().SetFailAfter(n);
-        const AuthOutcome outcome = act(QStringLiteral("甲"), QStringLiteral("通过"));
-        conn().SetFailAfter(0);
-        recorded = outcome == AuthOutcome::Recorded;
-        if (recorded) break;
-        ++failures;
-        EXPECT_EQ(outcome, AuthOutcome::Failed) << n;
-        EXPECT_EQ(history(), rows) << n;
-        EXPECT_EQ(rec("AuthStepNo"), status) << n;
-        EXPECT_EQ(rec("NextAuthMan"), next) << n;
-        EXPECT_EQ(scalar(QStringLiteral("Select AuthStepNo From OA_FlowAuthList Where ObjID=1")).toString(),
-                  status)
-            << n;
-    }
-    ASSERT_TRUE(recorded);
+    AuthOutcome outcome = AuthOutcome::Failed;
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
+            outcome = act(QStringLiteral("甲"), QStringLiteral("通过"));
+            return outcome == AuthOutcome::Recorded;
+        },
+        [&](int) {
+            EXPECT_EQ(outcome, AuthOutcome::Failed);
+            EXPECT_EQ(history(), rows);
+            EXPECT_EQ(rec("AuthStepNo"), status);
+            EXPECT_EQ(rec("NextAuthMan"), next);
+            EXPECT_EQ(
+                scalar(QStringLiteral("Select AuthStepNo From OA_FlowAuthList Where ObjID=1")).toString(),
+                status);
+        });
+    ASSERT_EQ(outcome, AuthOutcome::Recorded);
     EXPECT_GT(failures, 8); // reads, history, record, overview: each failed once
     EXPECT_EQ(history(), rows + 1);
     EXPECT_EQ(rec("AuthStepNo"), QStringLiteral("1"));
@@ -240,23 +240,22 @@ TEST_P(AuthAction, AFailureInAConcludingPassUndoesItsEffectsToo) {
     exec(QStringLiteral(
         "Insert Into EquipMent (ID, BillMan, Amount, AmountDJ, NextAuthMan) Values (1,'张三',4,0,'甲,')"));
     login(QStringLiteral("甲"));
-    int failures = 0;
-    bool recorded = false;
-    for (int n = 1; n < 60 && !recorded; ++n) {
-        conn().SetFailAfter(n);
-        const AuthOutcome outcome =
-            mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产登记"), 5, 5101, QStringLiteral("EquipMent"), 1,
-                                      QStringLiteral("通过"), QString(), QString());
-        conn().SetFailAfter(0);
-        recorded = outcome == AuthOutcome::Recorded;
-        if (recorded) break;
-        ++failures;
-        EXPECT_EQ(scalar(QStringLiteral("Select AmountDJ From EquipMent Where ID=1")).toInt(), 0) << n;
-        EXPECT_TRUE(scalar(QStringLiteral("Select AuthStatus From EquipMent Where ID=1")).isNull()) << n;
-        EXPECT_EQ(history(), 0) << n;
-        EXPECT_EQ(count(QStringLiteral("OA_FlowAuthList")), 0) << n;
-    }
-    ASSERT_TRUE(recorded);
+    AuthOutcome outcome = AuthOutcome::Failed;
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
+            outcome =
+                mdlDoc::SaveAuthInfoOneEx(QStringLiteral("资产登记"), 5, 5101, QStringLiteral("EquipMent"), 1,
+                                          QStringLiteral("通过"), QString(), QString());
+            return outcome == AuthOutcome::Recorded;
+        },
+        [&](int) {
+            EXPECT_EQ(scalar(QStringLiteral("Select AmountDJ From EquipMent Where ID=1")).toInt(), 0);
+            EXPECT_TRUE(scalar(QStringLiteral("Select AuthStatus From EquipMent Where ID=1")).isNull());
+            EXPECT_EQ(history(), 0);
+            EXPECT_EQ(count(QStringLiteral("OA_FlowAuthList")), 0);
+        });
+    ASSERT_EQ(outcome, AuthOutcome::Recorded);
     EXPECT_GT(failures, 8);
     EXPECT_EQ(scalar(QStringLiteral("Select AmountDJ From EquipMent Where ID=1")).toInt(), 4);
     EXPECT_EQ(scalar(QStringLiteral("Select AuthStatus From EquipMent Where ID=1")).toString(),

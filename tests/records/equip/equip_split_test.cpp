@@ -3,14 +3,15 @@
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "records/equip/dlg_split.h"
+#include "support/fail_each_statement.h"
 #include "zjf_fixture.h"
 
 #include <QAction>
-#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 
 namespace {
 
@@ -223,18 +224,17 @@ TEST_P(EquipSplitTest, ConfirmRefusesPiecesItCannotWrite) {
     }
 
     // A write that fails at any point leaves the asset and its records whole.
-    bool failed = false;
-    for (int n = 1; n <= 30 && dlg->mRet == 0; ++n) {
-        conn().SetFailAfter(n);
-        click("OK");
-        conn().SetFailAfter(0);
-        if (dlg->mRet == 1) break;
-        failed = true;
-        ASSERT_EQ(assets(), before) << "fail after " << n;
-        ASSERT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_WX")).toInt(), 2);
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("资产拆分没有保存，原资产保持不变！"));
-    }
-    EXPECT_TRUE(failed);
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
+            click("OK");
+            return dlg->mRet == 1;
+        },
+        [&](int) {
+            ASSERT_EQ(assets(), before);
+            ASSERT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_WX")).toInt(), 2);
+            EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("资产拆分没有保存，原资产保持不变！"));
+        });
     EXPECT_EQ(dlg->mRet, 1);
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
 }

@@ -5,6 +5,7 @@
 #include "equip_fixture.h"
 #include "platform/vb/vb_error.h"
 #include "records/equip/equip_state.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -238,21 +239,13 @@ TEST_P(EquipStateTest, AFailureMidRunLeavesTheMonth) {
     io(1, at(2024, 3, 1), QStringLiteral("出库"));
     mdlRpt::GetEquipTJVal("ckdays", 1, 2024, 2, 0);
     const QStringList before = statsTables();
-    bool failed = false;
-    for (int n = 1; n <= 80; ++n) {
-        conn().SetFailAfter(n);
-        bool ok = true;
-        try {
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
             mdlRpt::GetEquipTJVal("whdays", 1, 2024, 3, 0);
-        } catch (const vb::VbError&) {
-            ok = false;
-        }
-        conn().SetFailAfter(0);
-        if (ok) break;
-        failed = true;
-        ASSERT_EQ(statsTables(), before) << "fail after " << n;
-    }
-    EXPECT_TRUE(failed);
+            return true;
+        },
+        [&](int) { ASSERT_EQ(statsTables(), before); });
     EXPECT_EQ(monthRow(3), QStringList{"1|22|19|null|null|null|3|null|null|null"});
 }
 

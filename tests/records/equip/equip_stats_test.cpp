@@ -5,11 +5,13 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "equip_fixture.h"
+#include "equip_report_window.h"
 #include "platform/db/recordset.h"
 #include "records/equip/equip_cost_stats.h"
 #include "records/equip/equip_stats.h"
 #include "records/equip/plan_due.h"
 #include "records/equip/zjf_run.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -90,18 +92,16 @@ TEST_P(EquipStatsTest, AFailedRecalculationLeavesTheMonth) {
                rows("Select * From Equip_TJY Order By ID", true);
     };
     const QStringList before = all();
-    bool failed = false;
-    for (int n = 1; n <= 40; ++n) {
-        boxes.Clear();
-        conn().SetFailAfter(n);
-        const bool ok = mdlRpt::CalcEquipTJ(2024, 5, QString());
-        conn().SetFailAfter(0);
-        if (ok) break;
-        failed = true;
-        ASSERT_EQ(all(), before) << n;
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("完好利用天数没有计算完成，本月的统计保持不变！"));
-    }
-    EXPECT_TRUE(failed);
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { boxes.Clear(); },
+                 .op = [&] { return mdlRpt::CalcEquipTJ(2024, 5, QString()); },
+                 .afterFailure =
+                     [&](int) {
+                         ASSERT_EQ(all(), before);
+                         EXPECT_EQ(boxes.LastPrompt(),
+                                   QStringLiteral("完好利用天数没有计算完成，本月的统计保持不变！"));
+                     },
+                 .maxRounds = 40});
     EXPECT_EQ(scalar("Select Count(*) From Equip_TJD").toInt(), 3);
 }
 
@@ -193,40 +193,58 @@ TEST_P(EquipStatsTest, AFailedCostStatisticLeavesTheLedger) {
     exec("Insert Into Equip_FY (ObjID, TJDate, WXF) Values (1, ?, 100)", {at(2024, 2, 10)});
     const QString ledger = "Select ID, LJYZHours, InMoney, OutMoney From EquipMent Order By ID";
     const QStringList before = rows(ledger, true);
-    bool failed = false;
-    for (int n = 1; n <= 60; ++n) {
-        boxes.Clear();
-        QString condition;
-        std::shared_ptr<vdb::Recordset> rs;
-        conn().SetFailAfter(n);
-        const bool ok = mdlRpt::AnlySBTJ(rs, nullptr, "2024-01-01", "2024-04-01", condition);
-        conn().SetFailAfter(0);
-        if (ok) break;
-        failed = true;
-        ASSERT_EQ(rows(ledger, true), before) << n;
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("设备统计没有完成，设备的收入和费用保持不变！"));
-    }
-    EXPECT_TRUE(failed);
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { boxes.Clear(); },
+                 .op =
+                     [&] {
+                         QString condition;
+                         std::shared_ptr<vdb::Recordset> rs;
+                         return mdlRpt::AnlySBTJ(rs, nullptr, "2024-01-01", "2024-04-01", condition);
+                     },
+                 .afterFailure =
+                     [&](int) {
+                         ASSERT_EQ(rows(ledger, true), before);
+                         EXPECT_EQ(boxes.LastPrompt(),
+                                   QStringLiteral("设备统计没有完成，设备的收入和费用保持不变！"));
+                     },
+                 .maxRounds = 60});
     EXPECT_EQ(rows(ledger, true)[0], QStringLiteral("1|10|1000|100"));
     EXPECT_TRUE(dir.ErrorLog().contains("AnlySBTJ"));
 }
 
-// The report browser reaches the lists through the function by report kind.
-TEST_P(EquipStatsTest, AnalysesByReportKind) {
-    exec("Update EquipMent Set WXPeriod=1, BeginDate=? Where ID=2", {at(2024, 2, 1)});
-    std::shared_ptr<vdb::Recordset> rs;
-    QString condition;
-    ASSERT_TRUE(mdlRpt::RunEquipAnalysis(5029, rs, nullptr, QString(), QString(), condition, 0, 0));
-    EXPECT_EQ(ids(rs), QStringList{"2"});
-    exec("Insert Into Crm_SaleSvc (ID, AZDate, BYPeriod1, BYPeriod2) Values (1, ?, 1, 3)", {at(2024, 1, 1)});
-    ASSERT_TRUE(mdlRpt::RunEquipAnalysis(2073, rs, nullptr, "2024-02-01", QString(), condition, 0, 0));
-    EXPECT_EQ(ids(rs), QStringList{"1"});
-    ASSERT_TRUE(mdlRpt::RunEquipAnalysis(2074, rs, nullptr, "2024-02-01", QString(), condition, 0, 0));
-    EXPECT_EQ(ids(rs), QStringList{});
-    ASSERT_TRUE(mdlRpt::RunEquipAnalysis(6122, rs, nullptr, "2024-01-01", "2024-02-01", condition, 0, 0));
-    EXPECT_FALSE(mdlRpt::RunEquipAnalysis(6065, rs, nullptr, "2024-01-01", "2024-02-01", condition, 0, 0));
+VR_INSTANTIATE_DB_TEST(EquipStatsTest);
+
+// The due lists and the cost statistics as the report window runs them: on today's date with the
+// report's look-ahead days.
+class EquipReportKindsTest : public equiptest::EquipReportWindowTest {
+protected:
+    static QStringList ids(const std::shared_ptr<vdb::Recordset>& rs) {
+        QStringList out;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+            out << rs->Value("ID").toString();
+        return out;
+    }
+};
+
+TEST_P(EquipReportKindsTest, TheWindowRunsEachReportKindsAnalysis) {
+    Today(QDate(2024, 3, 15));
+    exec("Insert Into EquipMent (ID, Code, Name) Values (1, 'E1', '车床'), (2, 'E2', '铣床'), (3, 'E3', "
+         "'刨床')");
+    exec("Update EquipMent Set WXPeriod=1, BeginDate=? Where ID=2", {day(2024, 2, 1)});
+    exec("Insert Into Crm_SaleSvc (ID, AZDate, BYPeriod1, BYPeriod2) Values (1, ?, 1, 12)",
+         {day(2024, 1, 1)});
+    for (auto [kind, expected] :
+         std::initializer_list<std::pair<int, QStringList>>{{5029, {"2"}}, {2073, {"1"}}, {2074, {}}}) {
+        SCOPED_TRACE(kind);
+        auto w = runReport(kind);
+        ASSERT_TRUE(w->ResultRecordSet());
+        EXPECT_EQ(ids(w->ResultRecordSet()), expected);
+    }
+    auto w = runReport(6122, QDate(2024, 1, 1), QDate(2024, 2, 1));
+    EXPECT_TRUE(w->ResultRecordSet());
+    EXPECT_EQ(mdlRpt::FindAnalysis(6065), nullptr);
 }
 
-VR_INSTANTIATE_DB_TEST(EquipStatsTest);
+VR_INSTANTIATE_DB_TEST(EquipReportKindsTest);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/db/recordset.h"
 #include "records/equip/plan_state.h"
 #include "records/records_links.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -151,18 +152,15 @@ TEST_P(PlanStateTest, AFailedBulkRefreshChangesNothing) {
     for (int i = 0; i < 6; ++i)
         plan("Equip_WXJH", i + 1, 0, 1, inDays(i * 10 - 15));
     const QStringList before = rows("Select ID, JHState From Equip_WXJH Order By ID");
-    bool failed = false;
-    for (int n = 1; n <= 20; ++n) {
-        boxes.Clear();
-        conn().SetFailAfter(n);
-        const bool ok = mdlRpt::UpdatJHAllState("Equip_WXJH");
-        conn().SetFailAfter(0);
-        if (ok) break;
-        failed = true;
-        ASSERT_EQ(rows("Select ID, JHState From Equip_WXJH Order By ID"), before) << n;
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("计划状态没有更新完成，计划保持原样！"));
-    }
-    EXPECT_TRUE(failed);
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { boxes.Clear(); },
+                 .op = [&] { return mdlRpt::UpdatJHAllState("Equip_WXJH"); },
+                 .afterFailure =
+                     [&](int) {
+                         ASSERT_EQ(rows("Select ID, JHState From Equip_WXJH Order By ID"), before);
+                         EXPECT_EQ(boxes.LastPrompt(),
+                                   QStringLiteral("计划状态没有更新完成，计划保持原样！"));
+                     }});
     EXPECT_EQ(rows("Select ID, JHState From Equip_WXJH Order By ID"),
               (QStringList{"1|2", "2|2", "3|5", "4|5", "5|5", "6|6"}));
 }

@@ -2,6 +2,7 @@
 // groupings, scrapped equipment, running balances per article, and the user's own scratch tables.
 #include "core/msg_box.h"
 #include "data/grid_apply.h"
+#include "equip_report_window.h"
 #include "platform/grid/flex_grid.h"
 #include "records/equip/zjf_run.h"
 #include "zjf_fixture.h"
@@ -181,8 +182,9 @@ VR_INSTANTIATE_DB_TEST(ZjfRegisterTest);
 
 namespace {
 
-// The shipped layouts of the report kinds show what each analysis hands back.
-class ZjfReportLayoutTest : public equiptest::ConfiguredAccountSetTest {};
+// The shipped reports, run from the report window, show what each analysis hands back in their
+// shipped layouts.
+class ZjfReportLayoutTest : public equiptest::EquipReportWindowTest {};
 
 TEST_P(ZjfReportLayoutTest, EachReportKindFillsItsShippedColumns) {
     gSession.DBVer = 25;
@@ -212,21 +214,15 @@ TEST_P(ZjfReportLayoutTest, EachReportKindFillsItsShippedColumns) {
     exec(QStringLiteral("Insert Into Equip_Days (ID, ObjID, MonthN, LJYZHours, YZMoney) Values (1, 1, ?, 8, 500)"),
          {day(2024, 3, 1)});
     for (const Case& c : cases) {
-        vgrid::FlexGrid grid;
-        mdlGridEx::GridApplyDisp(&grid, c.kind);
+        SCOPED_TRACE(c.kind);
+        auto w = runReport(c.kind, QDate(2024, 1, 1), QDate(2024, 6, 30));
+        const vgrid::FlexGrid& grid = *w->grdPage;
         const int col = grid.ColIndex(QString::fromLatin1(c.key));
-        ASSERT_GE(col, 0) << c.kind;
-        std::shared_ptr<vdb::Recordset> rs;
-        QString cond;
-        ASSERT_TRUE(mdlRpt::RunEquipAnalysis(c.kind, rs, &grid, QStringLiteral("2024-01-01"),
-                                             QStringLiteral("2024-06-30"), cond, 0, 1))
-            << c.kind;
-        ASSERT_GT(grid.Rows(), grid.FixedRows()) << c.kind;
-        EXPECT_EQ(grid.TextMatrix(grid.FixedRows(), col).toStdString(), c.value) << c.kind;
+        ASSERT_GE(col, 0);
+        ASSERT_GT(grid.Rows(), grid.FixedRows());
+        EXPECT_EQ(grid.TextMatrix(grid.FixedRows(), col).toStdString(), c.value);
     }
-    std::shared_ptr<vdb::Recordset> rs;
-    QString cond;
-    EXPECT_FALSE(mdlRpt::RunEquipAnalysis(6065, rs, nullptr, QString(), QString(), cond, 0, 0));
+    EXPECT_EQ(mdlRpt::FindAnalysis(6065), nullptr);
 }
 
 VR_INSTANTIATE_DB_TEST(ZjfReportLayoutTest);

@@ -7,6 +7,7 @@
 #include "records/equip/equip_links.h"
 #include "records/equip/zjf_run.h"
 #include "records/records_links.h"
+#include "support/fail_each_statement.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -139,18 +140,15 @@ TEST_P(ZjfRunTest, AFailureAnywhereKeepsTheMonthAsItWas) {
     ASSERT_TRUE(run(2024, 6));
     exec(QStringLiteral("Update EquipMent Set OriginValue=24000 Where ID=1"));
     const QStringList before = state();
-    bool failed = false;
-    for (int n = 1; n <= 60; ++n) {
-        boxes.Clear();
-        conn().SetFailAfter(n);
-        const bool ok = run(2024, 6);
-        conn().SetFailAfter(0);
-        if (ok) break;
-        failed = true;
-        ASSERT_EQ(state(), before) << "fail after " << n;
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("资产计提没有完成，本月的折旧数据保持不变！"));
-    }
-    EXPECT_TRUE(failed);
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { boxes.Clear(); },
+                 .op = [&] { return run(2024, 6); },
+                 .afterFailure =
+                     [&](int) {
+                         ASSERT_EQ(state(), before);
+                         EXPECT_EQ(boxes.LastPrompt(),
+                                   QStringLiteral("资产计提没有完成，本月的折旧数据保持不变！"));
+                     }});
     EXPECT_EQ(sums()[0], QStringLiteral("1|570"));
     EXPECT_TRUE(dir.ErrorLog().contains("AutoEquipZJF"));
 }

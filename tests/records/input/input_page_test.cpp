@@ -2,6 +2,7 @@
 // once, their totals, the quantity rules of equipment lines as the user edits them, lines from a
 // pick, what a pick fills in the fields, the page date picker and the remark boxes' paste guard.
 #include "save_fixture.h"
+#include "support/fail_each_statement.h"
 
 #include "../pickers/pick_list.h"
 #include "data/modal_script.h"
@@ -252,19 +253,16 @@ TEST_P(InputPageTest, AFailureAtAnyWriteOfTheSaveKeepsTheStoredLinesAndIsTold) {
     vgrid::FlexGrid* g = d.grdPage;
     g->RemoveItem(g->FixedRows());
     setCell(g, g->FixedRows(), "T", QStringLiteral("新"));
-    bool saved = false, failed = false;
-    for (int n = 1; n <= 40 && !saved; ++n) {
-        boxes().Clear();
-        conn().SetFailAfter(n);
-        saved = d.ProcSave(true);
-        conn().SetFailAfter(0);
-        if (saved) break;
-        failed = true;
-        EXPECT_EQ(lines(5), before) << n;
-        // Told (a failed read of the stored record is told as a change by someone else).
-        EXPECT_GT(boxes().Count(), 0) << n;
-    }
-    EXPECT_TRUE(failed);
+    bool saved = false;
+    vrtest::FailEachStatementInTurn(conn(), {.prepare = [&] { boxes().Clear(); },
+                                             .op = [&] { return saved = d.ProcSave(true); },
+                                             .afterFailure =
+                                                 [&](int) {
+                                                     EXPECT_EQ(lines(5), before);
+                                                     // Told (a failed read of the stored record is told as a
+                                                     // change by someone else).
+                                                     EXPECT_GT(boxes().Count(), 0);
+                                                 }});
     ASSERT_TRUE(saved);
     const QStringList after = lines(5);
     ASSERT_EQ(after.size(), 1);

@@ -6,6 +6,7 @@
 #include "records/equip/equip_fixture.h"
 #include "records/records_links.h"
 #include "records/rules/people_auto_calc.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -131,23 +132,25 @@ TEST_P(AutoCalcTest, AFailedRunChangesNothingKeepsTheDayOpenAndSaysSo) {
     employee(2, "2020-06-01", "1985-05-05", "在职");
     mdlSystem::SetParmValue(kMarker, QStringLiteral("2024-03-14"));
     const QStringList before = employees();
-    bool sawFailure = false;
-    for (int n = 1; n <= 20; ++n) {
-        SCOPED_TRACE(n);
-        boxes.Clear();
-        conn().SetFailAfter(n);
-        mdlSystem::AutoCalcParm(QStringLiteral("rs_employee"), true);
-        conn().SetFailAfter(0);
-        if (storedMarker() == QStringLiteral("2024-03-15")) break;
-        sawFailure = true;
-        EXPECT_EQ(employees(), before);
-        EXPECT_EQ(storedMarker(), QStringLiteral("2024-03-14"));
-        ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("重算失败，数据未做任何修改，详情请查看错误日志！"));
-        // The daily run tries again on the next opening.
-        gParmCache.insert(kMarker, QStringLiteral("2024-03-14"));
-    }
-    EXPECT_TRUE(sawFailure);
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { boxes.Clear(); },
+                 .op =
+                     [&] {
+                         mdlSystem::AutoCalcParm(QStringLiteral("rs_employee"), true);
+                         return true;
+                     },
+                 .landed = [&] { return storedMarker() == QStringLiteral("2024-03-15"); },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_EQ(employees(), before);
+                         EXPECT_EQ(storedMarker(), QStringLiteral("2024-03-14"));
+                         ASSERT_EQ(boxes.Count(), 1);
+                         EXPECT_EQ(boxes.LastPrompt(),
+                                   QStringLiteral("重算失败，数据未做任何修改，详情请查看错误日志！"));
+                         // The daily run tries again on the next opening.
+                         gParmCache.insert(kMarker, QStringLiteral("2024-03-14"));
+                     },
+                 .maxRounds = 20});
     EXPECT_NE(employees(), before);
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("重算成功")));
 }

@@ -3,6 +3,7 @@
 // whole or not at all.
 #include "records/equip/equip_fixture.h"
 #include "records/payroll/payroll_sheets.h"
+#include "support/fail_each_statement.h"
 
 #include <functional>
 
@@ -43,22 +44,13 @@ protected:
     // Fails each statement of the write in turn: until it lands, the tables stay as they were.
     void failEachStatement(const std::function<void()>& write) {
         const QStringList before = everything();
-        bool sawFailure = false;
-        for (int n = 1; n <= 40; ++n) {
-            SCOPED_TRACE(n);
-            conn().SetFailAfter(n);
-            bool ok = true;
-            try {
+        vrtest::FailEachStatementInTurn(
+            conn(),
+            [&] {
                 write();
-            } catch (const std::exception&) {
-                ok = false;
-            }
-            conn().SetFailAfter(0);
-            if (ok) break;
-            sawFailure = true;
-            ASSERT_EQ(everything(), before);
-        }
-        EXPECT_TRUE(sawFailure);
+                return true;
+            },
+            [&](int) { ASSERT_EQ(everything(), before); });
         EXPECT_NE(everything(), before);
     }
 };

@@ -7,6 +7,7 @@
 #include "records/records_links.h"
 #include "records/rules/rel_dispatch.h"
 #include "records/rules/rules_people.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -160,26 +161,17 @@ TEST_P(PeopleRulesTest, AFailedStatementLeavesTheSaveWithNothingOfIt) {
     exec(QStringLiteral("Insert Into Mem_Pay (ObjID, JFValue, JF) Values (1, 500, 50)"));
     const auto state = [&] { return rows(QStringLiteral("Select * From Member"), true) + rows(QStringLiteral("Select * From Mem_Pay"), true); };
     const QStringList before = state();
-    bool sawFailure = false;
-    for (int n = 1; n <= 20; ++n) {
-        SCOPED_TRACE(n);
-        conn().SetFailAfter(n);
-        bool ok = true;
-        try {
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
             // The save of a top-up row and its roll-up, as one transaction.
             vdb::RunInTransaction(conn(), [&] {
                 conn().ExecuteOrRaise(QStringLiteral("Update Mem_Pay Set JFValue=600"));
                 mdlControl::UpdateMemberTotals(1);
             });
-        } catch (const std::exception&) {
-            ok = false;
-        }
-        conn().SetFailAfter(0);
-        if (ok) break;
-        sawFailure = true;
-        ASSERT_EQ(state(), before);
-    }
-    EXPECT_TRUE(sawFailure);
+            return true;
+        },
+        [&](int) { ASSERT_EQ(state(), before); });
     EXPECT_EQ(scalar(QStringLiteral("Select TotalJE From Member")).toDouble(), 600);
 }
 

@@ -14,6 +14,7 @@
 #include "records/rules/calc_prop.h"
 #include "records/rules/rel_dispatch.h"
 #include "rules_fixture.h"
+#include "support/fail_each_statement.h"
 
 #include <QFile>
 #include <QWidget>
@@ -177,24 +178,19 @@ TEST_P(CalcPropTest, AFailureAtAnyStatementOfAScrapLeavesNothingWritten) {
                rows(QStringLiteral("Select BillCode From Sys_Log"), true);
     };
     const QStringList before = snapshot();
-    bool landed = false;
-    for (int n = 1; n < 60 && !landed; ++n) {
-        SCOPED_TRACE(n);
-        window(6074, {{"DelFlag", "1"}}, {"ObjID", "Code", "UseState", "DelReason"},
-               {{"1", "E1", "完好", "老化"}, {"2", "E2", "损坏", "事故"}});
-        boxes.Queue({vbOK});
-        conn().SetFailAfter(n);
-        try {
-            run();
-            landed = true;
-        } catch (const vb::VbError&) {
-        }
-        conn().SetFailAfter(0);
-        if (!landed) {
-            ASSERT_EQ(snapshot(), before);
-        }
-    }
-    ASSERT_TRUE(landed);
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare =
+                     [&] {
+                         window(6074, {{"DelFlag", "1"}}, {"ObjID", "Code", "UseState", "DelReason"},
+                                {{"1", "E1", "完好", "老化"}, {"2", "E2", "损坏", "事故"}});
+                         boxes.Queue({vbOK});
+                     },
+                 .op =
+                     [&] {
+                         run();
+                         return true;
+                     },
+                 .afterFailure = [&](int) { ASSERT_EQ(snapshot(), before); }});
     EXPECT_EQ(equipment("ID"), QStringList{"3"});
 }
 

@@ -3,6 +3,7 @@
 #include "contract_fixture.h"
 #include "records/records_links.h"
 #include "records/rules/rel_dispatch.h"
+#include "support/fail_each_statement.h"
 
 using namespace contracttest;
 
@@ -58,23 +59,20 @@ TEST_P(ContractDispatch, AFailingStatementInABranchUndoesTheWholeSave) {
                rows(QStringLiteral("Select Count(*) From HT_SFB"));
     };
     const QStringList before = state();
-    bool landed = false;
-    for (int n = 1; n <= 40 && !landed; ++n) {
-        conn().SetFailAfter(n);
-        try {
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
             listSave(QStringLiteral("Insert Into HT_SFB (ID, ObjID, SFKName, SSMoney, SSDate) Values "
                                     "(1,1,'A',1000,'2026-01-02')"),
                      QStringLiteral("HT_SFB"), 1);
-            landed = true;
-        } catch (...) {
-        }
-        conn().SetFailAfter(0);
-        ASSERT_FALSE(conn().InTransaction());
-        if (!landed) {
-            EXPECT_EQ(state(), before) << "failing statement " << n;
-        }
-    }
-    ASSERT_TRUE(landed);
+            return true;
+        },
+        [&](int) {
+            ASSERT_FALSE(conn().InTransaction());
+            EXPECT_EQ(state(), before);
+        },
+        40);
+    ASSERT_FALSE(conn().InTransaction());
     EXPECT_EQ(state().mid(0, 2), (QStringList{QStringLiteral("1|1000|2000"), QStringLiteral("2|0|500")}));
 }
 

@@ -4,6 +4,7 @@
 #include "records/approval/doc_auth_after.h"
 #include "records/records_links.h"
 #include "records/rules/contract_rollups.h"
+#include "support/fail_each_statement.h"
 
 using namespace contracttest;
 
@@ -233,28 +234,24 @@ TEST_P(ContractRollups, AFailingStatementRaisesAndTheCallersSaveRollsBackWhole) 
     exec(QStringLiteral("Insert Into HT_SKB (ObjID, SSMoney) Values (1,300)"));
     const QString state = QStringLiteral("TotalPrice, SumYSFMoney, SumKPMoney, SumYSMoney, LR");
     const QList<double> before = figures(state, 1);
-    for (int n = 1; n <= 40; ++n) {
-        bool raised = false;
-        conn().SetFailAfter(n);
-        try {
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
             vdb::RunInTransaction(conn(), [&] {
                 conn().ExecuteOrRaise(QStringLiteral("Update HTB Set TotalPrice=2000 Where ID=1"));
                 mdlControl::UpdateJDFK(QStringLiteral("HTB"), 1);
                 mdlControl::UpdateHTLR(QStringLiteral("HTB"), 1, QString(), 0);
             });
-        } catch (...) {
-            raised = true;
-        }
-        conn().SetFailAfter(0);
-        ASSERT_FALSE(conn().InTransaction());
-        if (!raised) {
-            // more statements than the save sends: it landed whole
-            EXPECT_EQ(figures(state, 1), (QList<double>{2000, 100, 0, 300, 1750})) << n;
-            break;
-        }
-        EXPECT_EQ(figures(state, 1), before) << "failing statement " << n;
-        EXPECT_TRUE(scalar(QStringLiteral("Select SumYSF From HT_XMB Where ID=5")).isNull()) << n;
-    }
+            return true;
+        },
+        [&](int) {
+            ASSERT_FALSE(conn().InTransaction());
+            EXPECT_EQ(figures(state, 1), before);
+            EXPECT_TRUE(scalar(QStringLiteral("Select SumYSF From HT_XMB Where ID=5")).isNull());
+        });
+    ASSERT_FALSE(conn().InTransaction());
+    // more statements than the save sends: it landed whole
+    EXPECT_EQ(figures(state, 1), (QList<double>{2000, 100, 0, 300, 1750}));
 }
 
 TEST_P(ContractRollups, ApprovingAContractPaymentRecomputesTheContract) {
