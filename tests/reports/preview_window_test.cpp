@@ -937,7 +937,7 @@ TEST_P(PreviewWindowTest, TheDesignSheetShowsLinesSlashesAndMoneyColumnsAsTheyPr
     vrtest::ModalScript slash("dlgRptSlash", [](QWidget* dlg) {
         auto* down = dlg->findChild<QRadioButton*>(QStringLiteral("optSlashDown"));
         ASSERT_TRUE(down);
-        QTest::mouseClick(down, Qt::LeftButton);
+        QTest::keyClick(down, Qt::Key_Space);
         auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("cmdOK"));
         ASSERT_TRUE(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -945,6 +945,7 @@ TEST_P(PreviewWindowTest, TheDesignSheetShowsLinesSlashesAndMoneyColumnsAsTheyPr
     d.select(5, 2, 5, 2);
     d.click(d.w.tbToolBar, "SlashLine");
     EXPECT_EQ(slash.shown, 1);
+    EXPECT_EQ(x.Sheet().at(5, 2).slash, vrpt::SlashDown);
     // An amount in money columns.
     d.select(5, 3, 5, 3);
     ASSERT_NO_FATAL_FAILURE(d.menuItem("CommonMenu", "SetCellFinanceType"));

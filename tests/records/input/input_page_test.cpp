@@ -797,7 +797,7 @@ TEST_P(InputPageTest, ThePageDatePickerWritesItsDateEscTakesItBackEnterKeepsIt) 
     EXPECT_EQ(picker->date(), QDate::currentDate().addDays(-1));
 }
 
-TEST_P(InputPageTest, ADoubleClickedDateCellDropsTheCalendarAndTheDayChosenFillsTheCell) {
+TEST_P(InputPageTest, EditingADateCellDropsTheCalendarAndTheDayChosenFillsTheCell) {
     dlgInputEx& d = openPage(2, -1);
     d.show();
     d.activateWindow();
@@ -806,7 +806,11 @@ TEST_P(InputPageTest, ADoubleClickedDateCellDropsTheCalendarAndTheDayChosenFills
     g->SetRows(g->FixedRows() + 1);
     setCell(g, 1, "D", QStringLiteral("2024-03-05"));
     const int col = g->ColIndex(QStringLiteral("D"));
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, col)).center());
+    // The cell is clicked, then F2 starts its edit.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, col)).center());
+    ASSERT_EQ(g->Row(), 1);
+    ASSERT_EQ(g->Col(), col);
+    QTest::keyClick(g, Qt::Key_F2);
     QCalendarWidget* calendar = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 500));
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));

@@ -326,6 +326,7 @@ TEST_P(InputPanesTest, ADateFieldInATextBoxIsEditedThroughTheFloatingPicker) {
     Field(d, "Name")->txtBox->setFocus();
     QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.dtPickMain->isVisible(); }, 500));
+    if (QWidget* calendar = QApplication::activePopupWidget()) QTest::keyClick(calendar, Qt::Key_Escape);
     Field(d, "Name")->txtBox->setFocus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !d.dtPickMain->isVisible(); }, 500));
     // A required date field keeps its own picker: the floating one stays away.
