@@ -28,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -271,6 +272,9 @@ void dlgAdvSql::showDatePicker(ControlItem& item) {
     dtPickMain->show();
     dtPickMain->raise();
     dtPickMain->setFocus(Qt::OtherFocusReason);
+    // F4 drops its calendar, so that a day is one click away.
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QCoreApplication::sendEvent(dtPickMain, &f4);
 }
 
 void dlgAdvSql::hideDatePicker() {

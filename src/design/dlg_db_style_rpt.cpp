@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
@@ -18,6 +19,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/office/safe_file.h"
 #include "records/records_links.h"
 
 #include <QDir>
@@ -37,6 +39,28 @@ QString cellText(vgrid::FlexGrid* g, int row, const QString& key) {
 bool plainName(const QString& name) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return plain.match(name).hasMatch();
+}
+
+// Copies source over target through a temporary file beside it: a copy that fails leaves target as
+// it was. Empty when done, else why not.
+QString copyReplacing(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("无法读取文件：") + source;
+    voffice::ReplaceOnCommit replace(target);
+    if (replace.tempPath().isEmpty()) return replace.error();
+    QFile out(replace.tempPath());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("无法写入文件：") + target;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return QStringLiteral("无法读取文件：") + source;
+        if (out.write(chunk) != chunk.size()) return QStringLiteral("无法写入文件：") + target;
+    }
+    if (in.error() != QFileDevice::NoError) return QStringLiteral("无法读取文件：") + source;
+    if (!out.flush()) return QStringLiteral("无法写入文件：") + target;
+    out.close();
+    if (out.error() != QFileDevice::NoError) return QStringLiteral("无法写入文件：") + target;
+    if (!replace.commit()) return replace.error();
+    return QString();
 }
 
 } // namespace
@@ -105,11 +129,13 @@ void dlgDBStyle::grdProp_CellButtonClick(int row, int col) {
                 MsgBox(QStringLiteral("[") + folder + QStringLiteral("]路径下已经存在文件[") + name +
                            QStringLiteral("],新的文件将会替换原来的文件"),
                        vbInformation);
-                QFile::remove(target);
             }
-            if (!QFile::copy(chosen, target)) {
+            // The old template stays until the new one is wholly in place.
+            const QString why = copyReplacing(chosen, target);
+            if (!why.isEmpty()) {
+                mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_CellButtonClick"), chosen, why);
                 MsgBox(QStringLiteral("无法复制报表文件[") + chosen + QStringLiteral("]到[") + target +
-                           QStringLiteral("]！"),
+                           QStringLiteral("]！") + why,
                        vbExclamation);
                 return;
             }

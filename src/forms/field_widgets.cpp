@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
@@ -196,8 +198,37 @@ void VbDatePicker::focusInEvent(QFocusEvent* e) {
         });
 }
 
+void VbDatePicker::DropDown() {
+    if (!calendarPopup() || isReadOnly() || !isVisible()) return;
+    prepareCalendar();
+    // The calendar opens by the path a click on the arrow takes, which also places it under the field.
+    QStyleOptionComboBox opt;
+    opt.initFrom(this);
+    opt.editable = true;
+    opt.subControls = QStyle::SC_All;
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+    if (arrow.isEmpty()) return;
+    const QPointF at = arrow.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    // Straight to the base: a dropped calendar is no click on the field.
+    QDateTimeEdit::mousePressEvent(&press);
+}
+
+void VbDatePicker::hideEvent(QHideEvent* e) {
+    // A calendar left open over a field put away would pick into nothing.
+    if (m_calendar && m_calendar->window() != window() && m_calendar->window()->isVisible())
+        m_calendar->window()->hide();
+    QDateTimeEdit::hideEvent(e);
+}
+
 void VbDatePicker::keyPressEvent(QKeyEvent* e) {
     prepareCalendar();
+    if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))) {
+        DropDown();
+        e->accept();
+        return;
+    }
     // The first digit typed into an empty field starts a date: the field takes today's date with
     // its year selected, so that the typed year, month and day replace it section by section.
     if (IsEmpty() && !e->text().isEmpty() && e->text().at(0).isDigit()) {

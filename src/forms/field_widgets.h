@@ -66,11 +66,14 @@ public:
     void SetDataType(int dataType);
     bool IsEmpty() const { return date() == NoDate(); }
     void Clear() { setDateTime(QDateTime(NoDate(), QTime(0, 0))); }
+    // Drops the calendar down, as F4 or Alt+Down does; nothing while hidden or read-only.
+    void DropDown();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 signals:

@@ -11,6 +11,7 @@
 #include "platform/db/recordset.h"
 #include "records/list/search_fixture.h"
 #include "records/records_links.h"
+#include "support/calendar_popup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -265,6 +266,29 @@ TEST_P(AdvSqlTest, ADateBoxWithoutADateIsToldAndTheWindowStaysOpen) {
     EXPECT_EQ(box->Text(), QStringLiteral("2026-03-03"));
     QTest::keyClick(d->dtPickMain, Qt::Key_Return);
     EXPECT_FALSE(d->dtPickMain->isVisible());
+    press(*d, "OK");
+    EXPECT_EQ(d->mRet, 1);
+    EXPECT_EQ(picked(d->mstrSqlCont), (QList<qint64>{2, 3}));
+}
+
+TEST_P(AdvSqlTest, EnteringADateBoxDropsTheCalendarAndTheDayChosenGoesIntoTheBox) {
+    auto d = open();
+    QWidget* made = d->CtrlItems()->AddCtrl(CtrlType::DTPicker, QStringLiteral("OtherDatestart"),
+                                            QStringLiteral("启用日期从"), 120, 3000, 1500, 300, 0, 7, 0);
+    ASSERT_TRUE(made);
+    ControlItem* box = d->CtrlItems()->Items().back();
+    box->SetTag(QStringLiteral("BeginDate"));
+    box->SetText(QStringLiteral("2026-03-02"));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    QTest::mouseClick(made, Qt::LeftButton);
+    QCalendarWidget* calendar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 500));
+    EXPECT_TRUE(d->dtPickMain->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 2));
+    vrtest::PickNextDay(calendar);
+    EXPECT_EQ(vrtest::OpenCalendar(), nullptr);
+    EXPECT_EQ(box->Text(), QStringLiteral("2026-03-03"));
     press(*d, "OK");
     EXPECT_EQ(d->mRet, 1);
     EXPECT_EQ(picked(d->mstrSqlCont), (QList<qint64>{2, 3}));

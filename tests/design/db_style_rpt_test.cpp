@@ -98,6 +98,37 @@ TEST_P(DesignerTemplates, APickedTemplateIsCopiedIntoTheKindFolderAndItsNameStor
     EXPECT_EQ(readFile(other + QStringLiteral("/b.tab")), "new b");
 }
 
+TEST_P(DesignerTemplates, ACopyThatFailsKeepsTheKindsTemplateAndSaysSo) {
+    execCfg(QStringLiteral("Update DBTblList Set ParentPath='设备' Where ID=6020"));
+    execCfg(QStringLiteral(
+        "Insert Into DBTblDftRpt (ID, ObjID, OrderNo, FileName) Values (9901, 6020, 1, 'old')"));
+    const QString other = folder->dir.filePath(QStringLiteral("elsewhere"));
+    const QString kindDir = rptDir + QStringLiteral("/设备");
+    QDir().mkpath(other + QStringLiteral("/卡片.tab")); // a folder, not a file
+
+    auto d = openDesigner(6020, 106);
+    vgrid::FlexGrid* g = d->grdProp;
+    const int row = g->FixedRows();
+    // A file gone since it was chosen, and a folder bearing a template's name.
+    for (const QString& chosen : {other + QStringLiteral("/不在.tab"), other + QStringLiteral("/卡片.tab")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        const QString name = QFileInfo(chosen).completeBaseName();
+        writeFile(kindDir + QLatin1Char('/') + name + QStringLiteral(".tab"), "kept");
+        boxes().Clear();
+        files->path = chosen;
+        clickCellButton(g, row, QStringLiteral("FileName"));
+        EXPECT_EQ(readFile(kindDir + QLatin1Char('/') + name + QStringLiteral(".tab")), "kept");
+        EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("无法复制报表文件")))
+            << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(cfgScalar(QStringLiteral("Select FileName From DBTblDftRpt Where ID=9901")).toString(),
+                  QStringLiteral("old"));
+        EXPECT_EQ(g->TextMatrix(row, g->ColIndex(QStringLiteral("FileName"))), QStringLiteral("old"));
+        // No half-written copy is left beside the templates.
+        const QStringList files = QDir(kindDir).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& f : files) EXPECT_TRUE(f.endsWith(QStringLiteral(".tab"))) << f.toStdString();
+    }
+}
+
 TEST_P(DesignerTemplates, TheToolbarAddsAndDeletesTemplateRowsOfTheKind) {
     auto d = openDesigner(6020, 106);
     vgrid::FlexGrid* g = d->grdProp;

@@ -32,6 +32,7 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -899,6 +900,131 @@ TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFoll
     InputBoxScript none({});
     d.menuItem("CommonMenu", "SetMinRows");
     EXPECT_FALSE(d.w.OnTop());
+}
+
+// The design sheet as the user sees it, with the current cell moved away from the cells looked at.
+QImage designSheet(DesignWindow& d) {
+    d.select(1, 1, 1, 1);
+    QTest::qWait(20);
+    return d.w.ExcelRpt->View()->viewport()->grab().toImage();
+}
+QRect cellBox(DesignWindow& d, int r, int c) {
+    QTableWidget* v = d.w.ExcelRpt->View();
+    return v->visualRect(v->model()->index(r - 1, c - 1));
+}
+bool dark(const QImage& img, const QPoint& at) { return qGray(img.pixel(at)) < 100; }
+// Where the ink of a cell's text lies (inside its edges).
+QRect inkIn(const QImage& img, const QRect& box) {
+    QRect ink;
+    for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
+        for (int x = box.left() + 2; x < box.right() - 1; ++x)
+            if (dark(img, {x, y})) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+TEST_P(PreviewWindowTest, TheDesignSheetShowsLinesSlashesAndMoneyColumnsAsTheyPrint) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    x.SetCellText(5, 3, QStringLiteral("1234.56"));
+    x.SetColWidth(3, 3, 140);
+
+    // All lines round a cell: each edge, the shared right and bottom ones too.
+    d.select(5, 1, 5, 1);
+    auto* drawMenu = d.w.findChild<QMenu*>(QStringLiteral("DrawLineMenu"));
+    ASSERT_TRUE(drawMenu);
+    drawMenu->actions()[0]->trigger();
+    // A slash from top left to bottom right, chosen in its dialog.
+    vrtest::ModalScript slash("dlgRptSlash", [](QWidget* dlg) {
+        auto* down = dlg->findChild<QRadioButton*>(QStringLiteral("optSlashDown"));
+        ASSERT_TRUE(down);
+        QTest::keyClick(down, Qt::Key_Space);
+        auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        ASSERT_TRUE(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    d.select(5, 2, 5, 2);
+    d.click(d.w.tbToolBar, "SlashLine");
+    EXPECT_EQ(slash.shown, 1);
+    EXPECT_EQ(x.Sheet().at(5, 2).slash, vrpt::SlashDown);
+    // An amount in money columns.
+    d.select(5, 3, 5, 3);
+    ASSERT_NO_FATAL_FAILURE(d.menuItem("CommonMenu", "SetCellFinanceType"));
+
+    const QImage sheet = designSheet(d);
+    const QRect lined = cellBox(d, 5, 1);
+    const int midY = lined.center().y(), midX = lined.center().x();
+    for (const QPoint& edge : {QPoint(lined.left(), midY), QPoint(midX, lined.top()),
+                               QPoint(lined.right() + 1, midY), QPoint(midX, lined.bottom() + 1)})
+        EXPECT_TRUE(dark(sheet, edge)) << edge.x() << "," << edge.y();
+
+    const QRect slashed = cellBox(d, 5, 2);
+    for (double t : {0.25, 0.5, 0.75}) {
+        const QPoint on(slashed.left() + int(t * slashed.width()), slashed.top() + int(t * slashed.height()));
+        const bool near = dark(sheet, on) || dark(sheet, on + QPoint(1, 0)) || dark(sheet, on + QPoint(0, 1));
+        EXPECT_TRUE(near) << "slash at " << t;
+    }
+    EXPECT_FALSE(dark(sheet, QPoint(slashed.right() - 3, slashed.top() + 3))) << "no slash the other way";
+
+    // The digit columns: grey lines across the whole cell, ten between eleven digits.
+    const QRect money = cellBox(d, 5, 3);
+    int columns = 0;
+    for (int xx = money.left() + 1; xx < money.right(); ++xx) {
+        bool across = true;
+        for (int y : {money.top() + 1, money.bottom() - 1})
+            across = across && qGray(sheet.pixel(xx, y)) < 200 && qGray(sheet.pixel(xx, y)) > 100;
+        columns += across;
+    }
+    EXPECT_EQ(columns, 10);
+    // Its digits stand in the columns, not as the typed number.
+    EXPECT_FALSE(inkIn(sheet, money).isEmpty());
+}
+
+TEST_P(PreviewWindowTest, TheDesignSheetShowsFontNameSizeAndVerticalPlaceAsTheyPrint) {
+    DesignWindow d(makeTemplate());
+    vrpt::ChinaExcel& x = *d.w.ExcelRpt;
+    x.SetCellText(5, 1, QStringLiteral("iiiiii"));
+    x.SetCellText(5, 2, QStringLiteral("Ag"));
+    x.SetColWidth(1, 2, 200);
+    x.SetRowHeight(5, 5, 90);
+    const QImage before = designSheet(d);
+    const QRect named = cellBox(d, 5, 1), placed = cellBox(d, 5, 2);
+    const QRect narrow = inkIn(before, named), plain = inkIn(before, placed);
+    ASSERT_FALSE(narrow.isEmpty());
+    ASSERT_FALSE(plain.isEmpty());
+
+    // A fixed-pitch font makes the row of i's far wider.
+    d.select(5, 1, 5, 1);
+    QComboBox* name = d.w.cmbFontName;
+    const int mono = name->findText(QStringLiteral("DejaVu Sans Mono"));
+    ASSERT_GT(mono, 0);
+    name->setCurrentIndex(mono - 1);
+    QTest::keyClick(name, Qt::Key_Down);
+    ASSERT_EQ(x.Sheet().at(5, 1).fontName, QStringLiteral("DejaVu Sans Mono"));
+    // A size typed into the size box.
+    d.select(5, 2, 5, 2);
+    d.w.cmbFontSize->setEditText(QStringLiteral("28"));
+    QTest::keyClick(d.w.cmbFontSize->lineEdit(), Qt::Key_Return);
+    ASSERT_DOUBLE_EQ(x.Sheet().at(5, 2).fontSize, 28);
+    const QRect wide = inkIn(designSheet(d), named);
+    EXPECT_GT(wide.width(), narrow.width() * 2) << narrow.width() << " -> " << wide.width();
+    const QRect big = inkIn(designSheet(d), placed);
+    EXPECT_GT(big.height(), plain.height() * 2) << plain.height() << " -> " << big.height();
+
+    // Top and bottom of a tall row.
+    struct Case {
+        const char* key;
+        std::function<bool(const QRect& ink)> placedRight;
+    } const cases[] = {
+        {"Vert Top", [&](const QRect& ink) { return ink.top() < placed.top() + placed.height() / 4; }},
+        {"Vert Bottom", [&](const QRect& ink) { return ink.bottom() > placed.bottom() - placed.height() / 4; }},
+    };
+    for (const Case& c : cases) {
+        d.select(5, 2, 5, 2);
+        d.click(d.w.tbToolBar, c.key);
+        const QRect ink = inkIn(designSheet(d), placed);
+        EXPECT_TRUE(c.placedRight(ink)) << c.key << ": ink " << ink.top() << ".." << ink.bottom() << " in "
+                                        << placed.top() << ".." << placed.bottom();
+    }
 }
 
 TEST_P(PreviewWindowTest, FontBoxesSetTheSelectionsFontAndFollowTheCell) {

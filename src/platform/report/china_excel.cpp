@@ -17,10 +17,12 @@
 #include <QMenu>
 #include <QMutex>
 #include <QLibrary>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,6 +44,47 @@ ReportHooks& Hooks() {
     static ReportHooks h;
     return h;
 }
+
+// Paints the sheet's cells as the printed page draws them, so that borders, slashes, money columns,
+// fonts and alignments set while designing show at once; the selection lies over them.
+class SheetCellDelegate : public QStyledItemDelegate {
+public:
+    SheetCellDelegate(const ChinaExcel& owner, QObject* parent) : QStyledItemDelegate(parent), m_owner(owner) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const RptSheet& sheet = m_owner.Sheet();
+        const int r = index.row() + 1, c = index.column() + 1;
+        if (!sheet.valid(r, c)) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const RptCell& cell = sheet.at(r, c);
+        // A bound field not yet filled shows its name.
+        QString text = cell.text;
+        if (!cell.dataField.isEmpty() && FormattedText(cell).isEmpty()) text = QLatin1Char('#') + cell.dataField;
+        p->save();
+        // Faint guides at the cell's own right and bottom edge, under what the cell draws: a border
+        // lies on the edge it shares with the next cell, as on paper, and is not painted over.
+        p->setPen(QPen(QColor(218, 218, 218), 0));
+        p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        DrawSheetCell(*p, QRectF(option.rect), cell, text, sheet);
+        p->restore();
+        if (option.state & QStyle::State_Selected) {
+            QColor shade = option.palette.color(QPalette::Highlight);
+            shade.setAlpha(60);
+            p->fillRect(option.rect, shade);
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            p->save();
+            p->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+            p->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+            p->restore();
+        }
+    }
+
+private:
+    const ChinaExcel& m_owner;
+};
 
 } // namespace
 
@@ -108,6 +151,9 @@ ChinaExcel::ChinaExcel(QWidget* parent) : QWidget(parent) {
     m_view->setObjectName(QStringLiteral("vsSheet"));
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->setItemDelegate(new SheetCellDelegate(*this, m_view));
+    // The cells draw their own guides, so that the sheet's borders are not hidden under the grid.
+    m_view->setShowGrid(false);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_view);
@@ -943,6 +989,8 @@ void ChinaExcel::refreshView() {
         }
     }
     for (const QRect& m : m_sheet.merges()) m_view->setSpan(m.top() - 1, m.left() - 1, m.height(), m.width());
+    // The cells paint from the sheet: lines, slashes and money columns change no item, so repaint.
+    m_view->viewport()->update();
     m_viewStale = false;
     m_filling = false;
 }

@@ -144,7 +144,7 @@ void RptRenderer::drawPage(QPainter& p, int index) const {
             }
             const RptCell& cell = m_sheet.at(anchorRow, anchorCol);
             const RptCell& own = m_sheet.at(r, c);
-            drawCell(p, box, cell.isEmpty() ? own : cell, pageText(anchorRow, anchorCol, index));
+            DrawSheetCell(p, box, cell.isEmpty() ? own : cell, pageText(anchorRow, anchorCol, index), m_sheet);
         }
     }
     // Floating pictures and charts on the page that holds their anchor row.
@@ -175,7 +175,7 @@ QPen BorderPen(const RptCell& cell) {
 
 } // namespace
 
-void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, const QString& rawText) const {
+void DrawSheetCell(QPainter& p, const QRectF& box, const RptCell& cell, const QString& rawText, const RptSheet& sheet) {
     if (cell.backColor.isValid()) p.fillRect(box, cell.backColor);
     const QRectF inner = box.adjusted(2, 1, -2, -1);
     if (!cell.picture.isNull()) {
@@ -189,8 +189,8 @@ void RptRenderer::drawCell(QPainter& p, const QRectF& box, const RptCell& cell, 
     const QString text = cell.moneyHead ? QStringLiteral("亿千百十万千百十元角分")
                                         : FormattedText(rawText, cell.numberKind, cell.decimals, cell.dateFormat);
     if (!text.isEmpty()) {
-        const QString family = cell.fontName.isEmpty() ? m_sheet.defaultFont : cell.fontName;
-        const int px = std::max(1, int(std::lround((cell.fontSize > 0 ? cell.fontSize : m_sheet.defaultFontSize) * 96.0 / 72.0)));
+        const QString family = cell.fontName.isEmpty() ? sheet.defaultFont : cell.fontName;
+        const int px = std::max(1, int(std::lround((cell.fontSize > 0 ? cell.fontSize : sheet.defaultFontSize) * 96.0 / 72.0)));
         const QFont& now = p.font();
         if (now.families().value(0) != family || now.pixelSize() != px || now.bold() != cell.bold ||
             now.italic() != cell.italic || now.underline() != cell.underline) {

@@ -28,7 +28,6 @@ public:
     QString pageText(int row, int col, int index) const;
 
 private:
-    void drawCell(QPainter& p, const QRectF& box, const RptCell& cell, const QString& text) const;
     double pageSum(const QString& field, int index) const;
 
     const RptSheet& m_sheet;
@@ -40,6 +39,11 @@ private:
     std::vector<char> m_pageDependent; // per cell: its formula is computed per page
     double m_fit = 1;
 };
+
+// Draws one cell (its merge's box for a merged one) as a page shows it: background, picture, text in
+// its font, alignment and number format, money digit columns, slash and borders. text is the cell's
+// unformatted text. The printed pages and the designer's sheet both draw their cells here.
+void DrawSheetCell(QPainter& p, const QRectF& box, const RptCell& cell, const QString& text, const RptSheet& sheet);
 
 // What a chart of the sheet shows: its range's numbers, read as the sheet shows them.
 ChartData ChartOfSheet(const RptSheet& sheet, const RptChart& chart);

@@ -11,6 +11,7 @@
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "platform/grid/flex_types.h"
+#include "support/calendar_popup.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -792,6 +793,28 @@ TEST_P(InputPageTest, ThePageDatePickerWritesItsDateEscTakesItBackEnterKeepsIt) 
     setCell(g, 1, "D", QString());
     picker = openPicker();
     EXPECT_EQ(picker->date(), QDate::currentDate().addDays(-1));
+}
+
+TEST_P(InputPageTest, EditingADateCellDropsTheCalendarAndTheDayChosenFillsTheCell) {
+    dlgInputEx& d = openPage(2, -1);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    vgrid::FlexGrid* g = d.grdPage;
+    g->SetRows(g->FixedRows() + 1);
+    setCell(g, 1, "D", QStringLiteral("2024-03-05"));
+    const int col = g->ColIndex(QStringLiteral("D"));
+    // The cell is clicked, then F2 starts its edit.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, col)).center());
+    ASSERT_EQ(g->Row(), 1);
+    ASSERT_EQ(g->Col(), col);
+    QTest::keyClick(g, Qt::Key_F2);
+    QCalendarWidget* calendar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 500));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
+    vrtest::PickNextDay(calendar);
+    EXPECT_EQ(vrtest::OpenCalendar(), nullptr);
+    EXPECT_EQ(cell(g, 1, "D"), QStringLiteral("2024-03-06"));
 }
 
 TEST_P(InputPageTest, AUserWithoutTheRightToPasteCannotPasteIntoARemarkBox) {

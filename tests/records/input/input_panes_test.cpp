@@ -10,6 +10,7 @@
 #include "data/modal_script.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
+#include "support/calendar_popup.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -325,6 +326,7 @@ TEST_P(InputPanesTest, ADateFieldInATextBoxIsEditedThroughTheFloatingPicker) {
     Field(d, "Name")->txtBox->setFocus();
     QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.dtPickMain->isVisible(); }, 500));
+    if (QWidget* calendar = QApplication::activePopupWidget()) QTest::keyClick(calendar, Qt::Key_Escape);
     Field(d, "Name")->txtBox->setFocus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !d.dtPickMain->isVisible(); }, 500));
     // A required date field keeps its own picker: the floating one stays away.
@@ -333,6 +335,26 @@ TEST_P(InputPanesTest, ADateFieldInATextBoxIsEditedThroughTheFloatingPicker) {
     dateB->dtp->setFocus();
     QTest::qWait(20);
     EXPECT_FALSE(d.dtPickMain->isVisible());
+}
+
+TEST_P(InputPanesTest, EnteringADateFieldDropsTheCalendarAndADayChosenThereFillsIt) {
+    exec(QStringLiteral("Update PaneRec Set DateA='2024-03-05' Where ID=1"));
+    dlgInputEx& d = show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ControlItem* dateA = Field(d, "DateA");
+    ASSERT_TRUE(dateA && dateA->txtBox);
+    QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
+    QCalendarWidget* calendar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 500));
+    EXPECT_TRUE(d.dtPickMain->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
+    vrtest::PickNextDay(calendar);
+    EXPECT_EQ(vrtest::OpenCalendar(), nullptr);
+    EXPECT_EQ(dateA->Text(), QStringLiteral("2024-03-06"));
+    QTest::keyClick(d.dtPickMain, Qt::Key_Return);
+    EXPECT_FALSE(d.dtPickMain->isVisible());
+    EXPECT_EQ(dateA->Text(), QStringLiteral("2024-03-06"));
 }
 
 TEST_P(InputPanesTest, APageRowIsEditedAndAddedThroughANestedWindow) {
