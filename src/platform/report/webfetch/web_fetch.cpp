@@ -28,7 +28,7 @@ extern "C" Q_DECL_EXPORT bool vrWebFetchBounded(const QString& url, int timeoutM
     });
     // Read as it arrives, so that an oversized answer is cut off rather than held whole.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        body += reply->readAll();
+        if (reply->isOpen()) body += reply->readAll();
         if (maxBytes > 0 && body.size() > maxBytes) {
             tooLarge = true;
             reply->abort();
@@ -37,7 +37,7 @@ extern "C" Q_DECL_EXPORT bool vrWebFetchBounded(const QString& url, int timeoutM
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     guard.start(timeoutMs);
     if (!reply->isFinished()) loop.exec();
-    body += reply->readAll();
+    if (reply->isOpen()) body += reply->readAll();
     bool ok = reply->error() == QNetworkReply::NoError && !tooLarge && !timedOut;
     if (error) {
         if (tooLarge)
