@@ -9,6 +9,7 @@
 #include "app/file_dialogs_ui.h"
 #include "app/input_box_ui.h"
 #include "app/msg_box_ui.h"
+#include "app/system_services.h"
 #include "app/user_settings.h"
 #include "core/core_links.h"
 #include "design/design_links.h"
@@ -36,6 +37,7 @@
 #include "records/input/save_steps.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_opener.h"
+#include "records/list/doc_helpers.h"
 #include "records/payroll/dlg_wzd_gz.h"
 #include "records/prop/prop_pane.h"
 #include "records/rules/people_auto_calc.h"
@@ -112,6 +114,9 @@ void InstallProgramLinks() {
         mdlControl::SetObjCtrlText(table, items, name, id);
     };
     forms.getTypeListIDByField = mdlSystem::GetTypeListIDByField;
+    // Picture fields kept on the attachment server (picture save mode 1).
+    forms.httpUrl = mdlDoc::GetHttpUrl;
+    forms.loadPicFromUrl = mdlSystem::LoadPicByUrl;
     forms.updateCtrlCodeByName = [](ControlItems& items, const QString& fieldName, int id) {
         return mdlControl::UpdateCtrlCodeByName(items, fieldName, id);
     };

@@ -3,6 +3,8 @@
 #include "core/error_log.h"
 #include "core/msg_box.h"
 #include "platform/db/recordset.h"
+#include "platform/report/web_fetch.h"
+#include "web_view.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QSysInfo>
+#include <future>
 
 namespace mdlSystem {
 
@@ -50,6 +53,26 @@ QPixmap LoadPicByPath(const QString& path, bool* ok) {
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+QImage LoadPicByUrl(const QString& url, bool* loaded) {
+    if (loaded) *loaded = false;
+    constexpr qint64 kMaxPicture = 20LL * 1024 * 1024;
+    QByteArray data;
+    QString why;
+    // Fetched in a thread of its own: the window waits, but runs no events of its own meanwhile.
+    const bool ok = std::async(std::launch::async, [&] {
+                        return vweb::Fetch(url, WebView::FetchTimeoutMs(), kMaxPicture, &data, &why);
+                    }).get();
+    QImage image;
+    if (ok && !image.loadFromData(data)) why = QStringLiteral("不是可读的图片");
+    if (image.isNull()) {
+        mdlFile::WriteErrorLog(QStringLiteral("mdlSystem"), QStringLiteral("LoadPicByPath"), url,
+                               QStringLiteral("无法从附件服务器取得图片：") + why);
+        return QImage();
+    }
+    if (loaded) *loaded = true;
+    return image;
 }
 
 bool SavePicToField(vdb::Field field, const QString& path) {

@@ -89,21 +89,16 @@ QString CopyToPicRoot(const QString& source, bool keepInPlace) {
                             u']');
 }
 
-QByteArray SaveFileToField(const QString& path) {
+void SaveFileToField(vdb::Vollex11Conn& conn, const QString& table, const QString& column,
+                     const QString& keyColumn, const QVariant& key, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         vb::Err().Raise(53,
                         QStringLiteral("无法读取文件[") + path + QStringLiteral("]：") + file.errorString());
-    QByteArray bytes;
-    bytes.reserve(file.size());
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(kStorePiece);
-        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
-            vb::Err().Raise(57, QStringLiteral("读取文件[") + path + QStringLiteral("]失败：") +
-                                    file.errorString());
-        bytes += piece;
-    }
-    return bytes;
+    const qint64 length = file.size();
+    if (length == 0) return;
+    if (!conn.WriteBlob(table, column, keyColumn, key, file, length, kStorePiece))
+        vb::Err().Raise(57, QStringLiteral("文件[") + path + QStringLiteral("]存入数据库失败：") + conn.LastError());
 }
 
 void AddPicRow(vdb::Vollex11Conn& conn, const QString& table, int newID, const QString& stored,
@@ -117,20 +112,15 @@ void AddPicRow(vdb::Vollex11Conn& conn, const QString& table, int newID, const Q
         columns << ownerColumn;
         values << ownerID;
     }
-    // The bytes go with the row on the network edition only; an empty file leaves the column as it is.
-    if (conn.DBType == 1 && !contentColumn.isEmpty()) {
-        const QByteArray bytes = SaveFileToField(source);
-        if (!bytes.isEmpty()) {
-            columns << contentColumn;
-            values << bytes;
-        }
-    }
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
     conn.ExecuteOrRaise(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + columns.join(u',') +
                             QStringLiteral(") Values (") + marks.join(u',') + u')',
                         values);
+    // The bytes go with the row on the network edition only, streamed into it once it exists.
+    if (conn.DBType == 1 && !contentColumn.isEmpty())
+        SaveFileToField(conn, table, contentColumn, QStringLiteral("ID"), newID, source);
 }
 
 void SaveFieldToFile(vdb::Recordset& rs, const QString& column, const QString& path) {

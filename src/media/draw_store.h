@@ -5,6 +5,7 @@
 // here stays inside its folder under a safe name and never replaces another file.
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 namespace vdb {
 class Recordset;
@@ -26,9 +27,11 @@ QString FreeStoreName(const QString& folder, const QString& name);
 // the stored path. Raises when the source cannot be read or the copy cannot be written.
 QString CopyToPicRoot(const QString& source, bool keepInPlace);
 
-// The file's bytes as ContB keeps them, read in pieces of 4,096 bytes; empty for an empty file.
-// Raises when the file cannot be read.
-QByteArray SaveFileToField(const QString& path);
+// Puts the file's bytes into the binary column of the row whose keyColumn is key, appended in
+// pieces of 4,096 bytes: the file is never read into memory whole. An empty file leaves the column
+// as it is. Raises when the file cannot be read or the database refuses.
+void SaveFileToField(vdb::Vollex11Conn& conn, const QString& table, const QString& column,
+                     const QString& keyColumn, const QVariant& key, const QString& path);
 
 // Writes one attachment row (values bound; the content column filled on the network edition
 // only, and left as it is for an empty file). Raises the database's failure.

@@ -210,6 +210,76 @@ TEST_P(PictureStoreDb, ContBHoldsTheFileByteForByteOnTheNetworkEditionOnly) {
     }
 }
 
+// The peak of the process's resident memory since the last reset, in kB; -1 when it cannot be read.
+long peakResidentKb(bool reset) {
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) return -1;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+TEST_P(PictureStoreDb, AFileGoesIntoItsRowInPiecesByteForByteWithoutBeingHeldWhole) {
+    const auto stored = [&](int id) {
+        vdb::RecordsetPtr rs = conn().OpenRecordsetP(QStringLiteral("Select ContB From Equip_Img Where ID=?"), {id});
+        return rs && !rs->EOF_() ? rs->Value(0).toByteArray() : QByteArray("<no row>");
+    };
+    // Sizes around the pieces of 4,096 bytes and over several network blocks of a megabyte.
+    int id = 0;
+    for (int size : {1, 4095, 4096, 10000, 3 * 1024 * 1024 + 17}) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char((i * 131 + i / 4096) & 0xFF);
+        const QString source = sourceFile(QStringLiteral("s%1.bin").arg(size), QByteArray("x"));
+        ASSERT_TRUE(writeBytes(source, bytes));
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_Img (ID, ObjID, ContB) Values (?, 1, ?)"),
+                                    {++id, QByteArray("old")}));
+        mdlDraw::SaveFileToField(conn(), QStringLiteral("Equip_Img"), QStringLiteral("ContB"), QStringLiteral("ID"),
+                                 id, source);
+        EXPECT_TRUE(stored(id) == bytes) << size;
+    }
+    // An empty file leaves the column as it is; a row that is not there is a failure, told.
+    const QString empty = sourceFile(QStringLiteral("empty.bin"), QByteArray("x"));
+    ASSERT_TRUE(writeBytes(empty, QByteArray()));
+    mdlDraw::SaveFileToField(conn(), QStringLiteral("Equip_Img"), QStringLiteral("ContB"), QStringLiteral("ID"), 1,
+                             empty);
+    EXPECT_EQ(stored(1).size(), 1);
+    EXPECT_THROW(mdlDraw::SaveFileToField(conn(), QStringLiteral("Equip_Img"), QStringLiteral("ContB"),
+                                          QStringLiteral("ID"), 999, empty.left(empty.size() - 9) +
+                                                                        QStringLiteral("s1.bin")),
+                 std::exception);
+
+    // A large file passes through a small buffer: the process's peak memory hardly moves.
+    const int large = 32 * 1024 * 1024;
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block(1024 * 1024, '\0');
+        for (int m = 0; m < large / block.size(); ++m) {
+            block.fill(char(m + 1));
+            ASSERT_EQ(f.write(block), block.size());
+        }
+    }
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_Img (ID, ObjID) Values (100, 1)"), {}));
+    const long before = peakResidentKb(true);
+    mdlDraw::SaveFileToField(conn(), QStringLiteral("Equip_Img"), QStringLiteral("ContB"), QStringLiteral("ID"), 100,
+                             big);
+    const long after = peakResidentKb(false);
+    if (before > 0 && after > 0) {
+        EXPECT_LT(after - before, 12 * 1024) << "kB more at the peak";
+    }
+    const QByteArray back = stored(100);
+    ASSERT_EQ(back.size(), large);
+    EXPECT_EQ(back.at(0), char(1));
+    EXPECT_EQ(back.at(large - 1), char(32));
+    EXPECT_EQ(back.count(char(17)), 1024 * 1024);
+}
+
 TEST_P(PictureStoreDb, AMissingFileIsRestoredInsideTheRootWithoutAnExecuteBit) {
     struct Keep {
         int save = gParms.FileSaveToDB;

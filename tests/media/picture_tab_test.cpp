@@ -3,8 +3,11 @@
 // opened by a double click and one deleted; the thumbnails come back after a restart, an attached
 // script is refused, and the attachment list shows its gallery page.
 #include "media_fixture.h"
+#include "support/http_stub.h"
 
 #include "app/sys_parms.h"
+#include "app/session.h"
+#include "app/web_view.h"
 #include "core/input_box.h"
 #include "core/msg_box.h"
 #include "media/draw_gallery.h"
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -209,6 +213,136 @@ TEST_P(PictureTabTest, ThePhotoBoxKeepsTheRecordsPictureWithoutTouchingOtherReco
     frmDocument::Button(photoBar, QStringLiteral("Preview"))->trigger();
     EXPECT_EQ(opened, QStringList{root + QStringLiteral("/front.png")});
 }
+
+// The gallery as it shows on screen: the thumbnail's picture comes from the attachment server, and a
+// click on it hands its address to the desktop's browser.
+class GalleryTabTest : public PictureTabTest {
+protected:
+    void SetUp() override {
+        PictureTabTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gParms.ImgSaveMode = 1;
+        gSettings.ImgBrowMode = 1;
+    }
+    void TearDown() override {
+        gParms.ServerHTTP = savedHttp;
+        WebView::SetFetchLimits(10000, 20LL * 1024 * 1024);
+        PictureTabTest::TearDown();
+    }
+    void addFile(int id, const char* name) {
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName, FileExt, FilePath) Values (?,1,?,'png','2015/07')"),
+            {id, QString::fromLatin1(name)}));
+    }
+    // Where the browser shows the colour on screen (null when nowhere), and on how many pixels.
+    static QPoint shownAt(QTextBrowser* view, QRgb colour, int* count = nullptr) {
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QPoint at;
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == colour && n++ == 0) at = QPoint(x, y);
+        if (count) *count = n;
+        return at;
+    }
+    int galleryMessages() const {
+        int n = 0;
+        for (const MsgBoxRequest& m : answers->Messages())
+            if (m.prompt.contains(QStringLiteral("无法从附件服务器"))) ++n;
+        return n;
+    }
+    QString savedHttp = gParms.ServerHTTP;
+};
+
+TEST_P(GalleryTabTest, ThumbnailsComeFromTheServerAndAClickOpensTheFile) {
+    const QRgb orange = 0xffee8811;
+    vrtest::HttpStub server(vrtest::HttpStub::Answer, pictureBytes(orange));
+    gParms.ServerHTTP = server.Host();
+    ASSERT_NO_FATAL_FAILURE(addFile(1, "pump"));
+    auto w = openPictures(1);
+    ASSERT_TRUE(w->WebBrowser1->isVisible());
+    int pixels = 0;
+    for (int i = 0; i < 500 && pixels < 50 * 50; ++i) {
+        QTest::qWait(10);
+        shownAt(w->WebBrowser1, orange, &pixels);
+    }
+    EXPECT_GE(pixels, 50 * 50); // the thumbnail, drawn at its 100 pixels' width
+    EXPECT_EQ(server.Paths(), QStringList{QStringLiteral("/2015/07/pump.png")}); // fetched once
+    const QPoint thumb = shownAt(w->WebBrowser1, orange) + QPoint(20, 20);
+    opened.clear();
+    QTest::mouseClick(w->WebBrowser1->viewport(), Qt::LeftButton, {}, thumb);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://") + server.Host() + QStringLiteral("/2015/07/pump.png")});
+    EXPECT_EQ(galleryMessages(), 0);
+}
+
+TEST_P(GalleryTabTest, AServerNotReachedIsToldOnceAndTheWindowGoesOn) {
+    WebView::SetFetchLimits(300, 1024 * 1024);
+    struct Case {
+        const char* what;
+        vrtest::HttpStub::Mode mode;
+    } cases[] = {{"nobody listens", vrtest::HttpStub::Answer}, {"no answer", vrtest::HttpStub::Hang}};
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vrtest::HttpStub hanging(vrtest::HttpStub::Hang);
+        const QString host = c.mode == vrtest::HttpStub::Hang
+                                 ? hanging.Host()
+                                 : QStringLiteral("127.0.0.1:%1").arg(vrtest::HttpStub::ClosedPort());
+        gParms.ServerHTTP = host;
+        ASSERT_NO_FATAL_FAILURE(addFile(++id, "pump"));
+        ASSERT_NO_FATAL_FAILURE(addFile(++id, "valve"));
+        answers->Clear();
+        QElapsedTimer clock;
+        clock.start();
+        auto w = openPictures(1);
+        for (int i = 0; i < 300 && galleryMessages() == 0; ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(galleryMessages(), 1);
+        EXPECT_LT(clock.elapsed(), 3000); // the time-out holds
+        EXPECT_TRUE(answers->LastPrompt().contains(QStringLiteral("【") + host + QStringLiteral("】")))
+            << answers->LastPrompt().toStdString();
+        QTest::qWait(600); // the other picture fails too, and is not told again
+        EXPECT_EQ(galleryMessages(), 1);
+        EXPECT_TRUE(w->WebBrowser1->toPlainText().contains(QStringLiteral("valve.png")));
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip_Img")));
+    }
+}
+
+// An attachment row without a folder of its own opens from the record's folder in the shared
+// store: the kind's ParentPath and the record's code.
+TEST_P(GalleryTabTest, ADoubleClickedRowWithoutFolderOpensFromTheRecordsFolder) {
+    struct Keep {
+        QString use = gParms.UseServerShare, share = gParms.ServerSharePath;
+        ~Keep() {
+            gParms.UseServerShare = use;
+            gParms.ServerSharePath = share;
+        }
+    } keep;
+    const QString share = dir.filePath(QStringLiteral("share"));
+    gParms.UseServerShare = QStringLiteral("1");
+    gParms.ServerSharePath = share;
+    gSettings.ImgBrowMode = 0;
+    ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Insert Into DBTblList (ID, GridType, ParentPath) Values (1002, 1002, ?)"),
+                                 {QStringLiteral("Pumps")}))
+        << gDbSys->LastError().toStdString();
+    QDir().mkpath(share + QStringLiteral("/Pumps/E1"));
+    QFile file(share + QStringLiteral("/Pumps/E1/a.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(conn().ExecuteP(
+        QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName, FileExt, FilePath) Values (1,1,'a','pdf',?)"),
+        {QStringLiteral("C:\\x\\a.pdf")}));
+    auto w = openPictures(1);
+    vgrid::FlexGrid* files = w->grdPropPic;
+    ASSERT_TRUE(files->isVisible());
+    ASSERT_EQ(files->Rows() - files->FixedRows(), 1);
+    const QRect cell = files->CellRect(files->FixedRows(), files->Cols() - 1);
+    opened.clear();
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, files->viewport()->mapFrom(files, cell.center()));
+    EXPECT_EQ(opened, QStringList{share + QStringLiteral("/Pumps/E1/a.pdf")});
+}
+
+VR_INSTANTIATE_DB_TEST(GalleryTabTest);
 
 VR_INSTANTIATE_DB_TEST(PictureTabTest);
 

@@ -6,6 +6,7 @@
 #include "sql_translate.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -88,6 +89,12 @@ public:
     // A cheaper statement counting the rows of `select` (engine text without an order), or empty when
     // the engine is best left to count it as it stands.
     virtual QString cheaperCount(const QString& select) { return {}; }
+    // Fills a binary column of the rows whose keyColumn equals key with `length` bytes read from
+    // `source`, piece by piece (at most `piece` bytes read at a time): the value is never held whole
+    // in memory. Names are the configuration's (quoted here). False with *error when no row has the
+    // key, the source runs short or the engine refuses.
+    virtual bool writeBlob(const QString& table, const QString& column, const QString& keyColumn,
+                           const QVariant& key, QIODevice& source, qint64 length, int piece, QString* error) = 0;
     // Several statements in one text, untranslated and without parameters.
     virtual bool execScript(const QString& script, QString* error) = 0;
     // The primary-key columns of a table (engine names).

@@ -268,6 +268,61 @@ public:
         return true;
     }
 
+    bool writeBlob(const QString& table, const QString& column, const QString& keyColumn, const QVariant& key,
+                   QIODevice& source, qint64 length, int piece, QString* error) override {
+        // The bytes go into a large object on the server block by block, and from there into the
+        // column: neither side holds the file whole in this process.
+        constexpr qint64 kBlock = 1024 * 1024;
+        QueryResult made;
+        if (!exec(QStringLiteral("SELECT lo_create(0)"), {}, &made, error, 600)) return false;
+        const QVariant oid = made.rows.value(0).value(0);
+        const auto unlink = [&] {
+            QString ignored;
+            if (!transactionFailed()) exec(QStringLiteral("SELECT lo_unlink($1::oid)"), {oid}, nullptr, &ignored, 600);
+        };
+        if (!source.seek(0) && source.pos() != 0) {
+            unlink();
+            if (error) *error = QStringLiteral("无法从头读取：") + source.errorString();
+            return false;
+        }
+        const qint64 step = std::max<qint64>(1, piece);
+        qint64 done = 0;
+        QByteArray block;
+        block.reserve(int(std::min(kBlock, length)));
+        while (done < length) {
+            block.clear();
+            while (block.size() < kBlock && done + block.size() < length) {
+                const QByteArray got =
+                    source.read(std::min({step, kBlock - block.size(), length - done - block.size()}));
+                if (got.isEmpty()) {
+                    unlink();
+                    if (error) *error = QStringLiteral("读取中断：") + source.errorString();
+                    return false;
+                }
+                block += got;
+            }
+            if (!exec(QStringLiteral("SELECT lo_put($1::oid, $2::bigint, $3::bytea)"), {oid, done, block}, nullptr,
+                      error, 600)) {
+                unlink();
+                return false;
+            }
+            done += block.size();
+        }
+        QueryResult r;
+        if (!exec(QStringLiteral("UPDATE %1 SET %2=lo_get($1::oid) WHERE %3=$2")
+                      .arg(quoteName(table), quoteName(column), quoteName(keyColumn)),
+                  {oid, key}, &r, error, 600)) {
+            unlink();
+            return false;
+        }
+        unlink();
+        if (r.rowsAffected == 0) {
+            if (error) *error = QStringLiteral("要写入的记录不存在");
+            return false;
+        }
+        return true;
+    }
+
     bool execScript(const QString& script, QString* error) override {
         if (!m_conn) {
             if (error) *error = QStringLiteral("连接未打开");

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -243,6 +244,65 @@ public:
         }
         // The statement belongs to the cursor until it ends.
         return makeCursor(text, st, columns, timeoutSeconds);
+    }
+
+    bool writeBlob(const QString& table, const QString& column, const QString& keyColumn, const QVariant& key,
+                   QIODevice& source, qint64 length, int piece, QString* error) override {
+        if (length < 0 || length > std::numeric_limits<int>::max()) {
+            if (error) *error = QStringLiteral("文件太大，无法存入数据库（%1 字节）").arg(length);
+            return false;
+        }
+        // The column gets its full size first, then the bytes are written into it in place.
+        QueryResult r;
+        if (!exec(QStringLiteral("UPDATE %1 SET %2=zeroblob(?) WHERE %3=?")
+                      .arg(quoteName(table), quoteName(column), quoteName(keyColumn)),
+                  {length, key}, &r, error, 600))
+            return false;
+        QueryResult ids;
+        if (!exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2=?").arg(quoteName(table), quoteName(keyColumn)),
+                  {key}, &ids, error, 600))
+            return false;
+        if (ids.rows.isEmpty()) {
+            if (error) *error = QStringLiteral("要写入的记录不存在");
+            return false;
+        }
+        noteWrite();
+        dropCursors();
+        QByteArray buffer(std::max(1, piece), Qt::Uninitialized);
+        for (const QVector<QVariant>& row : std::as_const(ids.rows)) {
+            sqlite3_blob* blob = nullptr;
+            if (sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(),
+                                  row.value(0).toLongLong(), 1, &blob) != SQLITE_OK) {
+                if (error) *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                sqlite3_blob_close(blob);
+                return false;
+            }
+            if (!source.seek(0) && source.pos() != 0) {
+                sqlite3_blob_close(blob);
+                if (error) *error = QStringLiteral("无法从头读取：") + source.errorString();
+                return false;
+            }
+            qint64 done = 0;
+            while (done < length) {
+                const qint64 n = source.read(buffer.data(), std::min<qint64>(buffer.size(), length - done));
+                if (n <= 0) {
+                    sqlite3_blob_close(blob);
+                    if (error) *error = QStringLiteral("读取中断：") + source.errorString();
+                    return false;
+                }
+                if (sqlite3_blob_write(blob, buffer.constData(), int(n), int(done)) != SQLITE_OK) {
+                    if (error) *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                    sqlite3_blob_close(blob);
+                    return false;
+                }
+                done += n;
+            }
+            if (sqlite3_blob_close(blob) != SQLITE_OK) {
+                if (error) *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                return false;
+            }
+        }
+        return true;
     }
 
     bool execScript(const QString& script, QString* error) override {

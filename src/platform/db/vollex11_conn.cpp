@@ -411,6 +411,15 @@ QStringList Vollex11Conn::QueryPlan(const QString& sql, const QVariantList& para
     return steps;
 }
 
+bool Vollex11Conn::WriteBlob(const QString& table, const QString& column, const QString& keyColumn,
+                             const QVariant& key, QIODevice& source, qint64 length, int piece) {
+    reset(QString());
+    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    QString err;
+    if (!m_driver->writeBlob(table, column, keyColumn, key, source, length, piece, &err)) return fail(err);
+    return true;
+}
+
 bool Vollex11Conn::ClearTable(const QString& name, int timeout) {
     reset(QString());
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));

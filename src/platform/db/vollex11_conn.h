@@ -8,6 +8,7 @@
 #include "db_error.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -96,6 +97,10 @@ public:
     QStringList QueryPlan(const QString& sql, const QVariantList& params = {}, bool engineText = false);
 
     bool ClearTable(const QString& name, int timeout = 600);
+    // Fills a binary column of the row whose keyColumn is key with `length` bytes of the source, read
+    // `piece` bytes at a time and never held whole in memory. False with LastError on failure.
+    bool WriteBlob(const QString& table, const QString& column, const QString& keyColumn, const QVariant& key,
+                   QIODevice& source, qint64 length, int piece);
     bool IsExistTable(const QString& name);
     bool IsExistTableEx(const QString& name);
     bool IsExistView(const QString& name);

@@ -5,6 +5,7 @@
 #include "platform/report/rpt_file.h"
 #include "platform/report/rpt_formula.h"
 #include "platform/report/rpt_query.h"
+#include "platform/report/web_fetch.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMutex>
-#include <QLibrary>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -438,15 +438,8 @@ void ChinaExcel::SetCellUserString(int r1, int c1, int r2, int c2, const QString
 }
 
 namespace {
-// The web-picture module beside the program (see its CMake target), loaded the first time.
-using WebFetchFn = bool (*)(const QString& url, int timeoutMs, QByteArray* data);
-WebFetchFn webFetch() {
-    static const WebFetchFn fn = [] {
-        QLibrary lib(QCoreApplication::applicationDirPath() + QStringLiteral("/vrwebfetch"));
-        return reinterpret_cast<WebFetchFn>(lib.resolve("vrWebFetch"));
-    }();
-    return fn;
-}
+// A cell's picture from the web is never taken larger than this.
+constexpr qint64 kMaxWebPicture = 64LL * 1024 * 1024;
 } // namespace
 
 bool ChinaExcel::LoadCellPicture(int r, int c, const QString& path, int mode) {
@@ -461,7 +454,7 @@ bool ChinaExcel::LoadCellPicture(int r, int c, const QString& path, int mode) {
             timeout = Hooks().webTimeoutMs;
         }
         QByteArray data;
-        if (const auto fetch = webFetch(); fetch && fetch(path, timeout, &data)) img.loadFromData(data);
+        if (vweb::Fetch(path, timeout, kMaxWebPicture, &data, nullptr)) img.loadFromData(data);
     } else {
         img.load(path);
     }

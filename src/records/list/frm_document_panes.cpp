@@ -4,12 +4,14 @@
 
 #include "app/pane_sizes.h"
 #include "core/error_block.h"
+#include "core/msg_box.h"
 #include "core/not_available.h"
 #include "core/settings_store.h"
 #include "data/tree_index.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/commands/popup_menus.h"
+#include "shell/extern_programs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -64,6 +67,12 @@ void frmDocument::connectEvents() {
         if (ShowSum == 1) grdSum->horizontalScrollBar()->setValue(v);
     });
     connect(WebBrowser1, &QTextBrowser::sourceChanged, this, [this] { WebBrowser1_DocumentComplete(); });
+    // A gallery link opens the attachment's address with the desktop's browser, as a new window would.
+    connect(WebBrowser1, &QTextBrowser::anchorClicked, this, [](const QUrl& link) {
+        const QString address = link.toString(QUrl::FullyEncoded);
+        if (!mdlSystem::OpenTarget(address))
+            MsgBox(QStringLiteral("无法打开附件地址：") + address, vbExclamation);
+    });
     connect(chkShowPropSum, &QCheckBox::toggled, this, [this](bool on) {
         ShowPropSum = on ? 1 : 0;
         if (mFormLoaded) ApplyPaneLayout();

@@ -2,6 +2,7 @@
 #include "records/list/frm_document.h"
 
 #include "app/tool_buttons.h"
+#include "app/web_view.h"
 #include "platform/grid/flex_grid.h"
 
 #include <QAction>
@@ -242,7 +243,7 @@ void frmDocument::setupUi() {
     elcLstPic->addWidget(tabLstPic);
     elcLstPic->addWidget(lstProp);
     grdPropPic = grid("grdPropPic");
-    WebBrowser1 = named(new QTextBrowser, "WebBrowser1");
+    WebBrowser1 = named(new WebView, "WebBrowser1");
     WebBrowser1->hide(); // shown in the web browse mode of the pictures
     pl->addWidget(elcLstPic);
     pl->addWidget(WebBrowser1);

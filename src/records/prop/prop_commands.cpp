@@ -165,6 +165,34 @@ bool SaveRemark(PropPane& pane) {
     });
 }
 
+namespace {
+
+// The attachment row of the picture tab opens from the shared store; a row without a folder of its
+// own is looked for in the record's folder: the kind's ParentPath and the record's Code.
+void openAttachmentRow(frmDocument& doc, const clsProp& tab) {
+    const auto& open = mdlLinks::Records().openAttachment;
+    if (!open) {
+        notAvailable("查看附件");
+        return;
+    }
+    QString folder;
+    if (gDbSys) {
+        vdb::RecordsetPtr kind = gDbSys->OpenRecordsetP(QStringLiteral("Select * From DBTblList Where ID=?"),
+                                                        {int(tab.GridType)});
+        if (kind && !kind->EOF_()) {
+            const QVariant parent = kind->Value(QStringLiteral("ParentPath"));
+            const QVariant code = doc.mAdoRs && !doc.mAdoRs->EOF_() && !doc.mAdoRs->BOF()
+                                      ? doc.mAdoRs->Value(QStringLiteral("Code"))
+                                      : QVariant();
+            folder = (parent.isNull() ? QString() : parent.toString()) + u'\\' +
+                     (code.isNull() ? QString() : code.toString());
+        }
+    }
+    open(doc.grdPropPic, folder, tab.TableName);
+}
+
+} // namespace
+
 bool PictureCommand(PropPane& pane, const QString& action, int addMode) {
     frmDocument& doc = pane.Doc();
     const auto& run = mdlLinks::Records().pictureCommand;
@@ -326,8 +354,10 @@ bool RunPropCommand(frmDocument& doc, long id, const QVariant& wParam) {
             if (gParms.ImgSaveMode == 0) gSettings.ImgBrowMode = 0;
             if (gSettings.ImgBrowMode == 2)
                 OpenFileUrl(doc.grdPropPic);
-            else if (gSettings.ImgBrowMode != 3)
+            else if (gSettings.ImgBrowMode != 3 && gParms.ImgSaveMode == 0)
                 PictureCommand(*pane, QStringLiteral("open"), 0);
+            else if (gSettings.ImgBrowMode != 3 && tab)
+                openAttachmentRow(doc, *tab);
             break;
         case 1150:
             if (const auto& settings = mdlLinks::Records().propTabSettings)
