@@ -158,6 +158,101 @@ PgDropper& Dropper() {
     return d;
 }
 
+// A new server database name of this program's test databases.
+QString NewTestDatabaseName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("vrt_%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter++)
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+}
+
+// Test databases made ahead on a thread of their own, one per source database a test took a copy
+// of: a copy waits for the server's checkpoints, and the running test need not wait with it.
+class PgPool {
+public:
+    // A new database copied from source: the one made ahead, or one made now; another is begun.
+    QString Take(const QString& source, QString* error) {
+        QString name;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+            // One being made from this source is waited for: it comes sooner than a new one.
+            m_done.wait(lock, [&] { return m_making != source; });
+            if (!m_ready.value(source).isEmpty()) name = m_ready[source].takeFirst();
+            if (!m_wanted.contains(source)) m_wanted.append(source);
+            m_wake.notify_one();
+        }
+        if (!name.isEmpty()) return name;
+        Vollex11Conn server;
+        ConfigureServer(server);
+        name = NewTestDatabaseName();
+        if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
+                                                  .arg(name, source, copyStrategy()))) {
+            *error = server.LastError();
+            return QString();
+        }
+        return name;
+    }
+    // Stops making them; those not taken are handed to the dropper.
+    void Finish() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+        for (const QStringList& names : std::as_const(m_ready))
+            for (const QString& name : names)
+                Dropper().Add(name);
+        m_ready.clear();
+        m_wanted.clear();
+        m_stop = false;
+    }
+
+private:
+    void run() {
+        Vollex11Conn server;
+        ConfigureServer(server);
+        bool open = false;
+        for (;;) {
+            QString source;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_wanted.isEmpty(); });
+                if (m_stop) break;
+                source = m_wanted.takeFirst();
+                if (!m_ready.value(source).isEmpty()) continue;
+                m_making = source;
+            }
+            if (!open) open = server.Open();
+            const QString name = NewTestDatabaseName();
+            const bool made = open && server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
+                                                         .arg(name, source, copyStrategy()));
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (made) m_ready[source].append(name);
+                m_making.clear();
+            }
+            m_done.notify_all();
+        }
+        server.Close();
+    }
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    QMap<QString, QStringList> m_ready; // source -> databases made from it, not yet taken
+    QStringList m_wanted;               // sources to make one of next
+    QString m_making;                   // the source of the one being made
+    bool m_stop = false;
+};
+
+PgPool& Pool() {
+    static PgPool p;
+    return p;
+}
+
 // The shipped databases made once per program: server template databases, or files in a folder of
 // the program's own.
 struct ShippedCopies {
@@ -173,6 +268,7 @@ ShippedCopies& Shipped() {
 } // namespace
 
 void DropPgTemplate() {
+    Pool().Finish();
     Dropper().Finish();
     ShippedCopies& shipped = Shipped();
     for (const QString& name : std::as_const(shipped.pg))
@@ -291,8 +387,11 @@ bool CopyShippedInto(Vollex11Conn& conn, const QString& database, bool withRows,
             return false;
         }
         Dropper().Add(aside);
-        if (!srv.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3").arg(target, source, copyStrategy()))) {
+        const QString made = Pool().Take(source, error);
+        if (made.isEmpty()) return false;
+        if (!srv.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(made, target))) {
             *error = srv.LastError();
+            Dropper().Add(made);
             return false;
         }
     }
@@ -331,26 +430,14 @@ TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
         error = QStringLiteral("no PostgreSQL server configured (VR_PG_HOST, VR_PG_PORT)");
         return;
     }
-    static std::atomic<int> counter{0};
-    dbName = QStringLiteral("vrt_%1_%2_%3")
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(counter++)
-                 .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     const PgTemplate& tpl = Template();
     const QString source = shipped.isEmpty() ? tpl.name : ShippedSource(true, shipped, &error);
     if (!tpl.error.isEmpty() || source.isEmpty()) {
         if (error.isEmpty()) error = tpl.error;
-        dbName.clear();
         return;
     }
-    Vollex11Conn server;
-    ConfigureServer(server);
-    if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
-                                              .arg(dbName, source, copyStrategy()))) {
-        error = server.LastError();
-        dbName.clear();
-        return;
-    }
+    dbName = Pool().Take(source, &error);
+    if (dbName.isEmpty()) return;
     if (!shipped.isEmpty())
         MadeAs().insert(dbName, shipped);
     else
