@@ -61,6 +61,17 @@ QString copyStrategy() {
     return s == QLatin1String("WAL_LOG") ? s : QStringLiteral("FILE_COPY");
 }
 
+// How many objects a database holds beyond the server's own: a copy of a template that still has
+// the template's number was left as it came.
+QString UserObjects(Vollex11Conn& c) {
+    return c.Scalar(QStringLiteral("Select (Select count(*) From pg_class Where oid >= 16384) || '/' || "
+                                   "(Select count(*) From pg_proc Where oid >= 16384) || '/' || "
+                                   "(Select count(*) From pg_type Where oid >= 16384) || '/' || "
+                                   "(Select count(*) From pg_namespace Where oid >= 16384) || '/' || "
+                                   "(Select count(*) From pg_largeobject_metadata)"))
+        .toString();
+}
+
 // The extension, domains and functions of the program, installed once per test program in a
 // template database; each test's database is a copy of it, which is much cheaper than installing
 // them again. Each program has its own template: a template may not be copied while another
@@ -81,7 +92,10 @@ public:
         Vollex11Conn c;
         ConfigureServer(c);
         c.Database = name;
-        if (!c.Open() || !vdb::InstallPgFunctions(c)) error = c.LastError();
+        if (!c.Open() || !vdb::InstallPgFunctions(c))
+            error = c.LastError();
+        else
+            objects = UserObjects(c);
     }
     static void Drop(const QString& database) {
         if (database.isEmpty()) return;
@@ -89,8 +103,9 @@ public:
         ConfigureServer(server);
         if (server.Open()) server.Execute(QStringLiteral("Drop Database %1").arg(database));
     }
-    QString name;  // empty when it could not be made
-    QString error; // why not
+    QString name;    // empty when it could not be made
+    QString error;   // why not
+    QString objects; // its UserObjects
 };
 
 // Made on first use; dropped by DropPgTemplate, not by a destructor at exit, when Qt's own
@@ -158,6 +173,28 @@ PgDropper& Dropper() {
     return d;
 }
 
+// Runs a server-level statement over one connection kept for the program: each new one costs the
+// server a session of its own.
+bool ServerExecute(const QString& sql, QString* error, bool close = false) {
+    static std::mutex mutex;
+    static Vollex11Conn server;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (close) {
+        server.Close();
+        return true;
+    }
+    if (!server.IsOpen()) {
+        ConfigureServer(server);
+        if (!server.Open()) {
+            *error = server.LastError();
+            return false;
+        }
+    }
+    if (server.Execute(sql)) return true;
+    *error = server.LastError();
+    return false;
+}
+
 // A new server database name of this program's test databases.
 QString NewTestDatabaseName() {
     static std::atomic<int> counter{0};
@@ -184,15 +221,16 @@ public:
             m_wake.notify_one();
         }
         if (!name.isEmpty()) return name;
-        Vollex11Conn server;
-        ConfigureServer(server);
         name = NewTestDatabaseName();
-        if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
-                                                  .arg(name, source, copyStrategy()))) {
-            *error = server.LastError();
+        if (!ServerExecute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3").arg(name, source, copyStrategy()),
+                           error))
             return QString();
-        }
         return name;
+    }
+    // A database as a new copy of source would be, for a later Take.
+    void Give(const QString& source, const QString& name) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ready[source].append(name);
     }
     // Stops making them; those not taken are handed to the dropper.
     void Finish() {
@@ -270,6 +308,7 @@ ShippedCopies& Shipped() {
 void DropPgTemplate() {
     Pool().Finish();
     Dropper().Finish();
+    ServerExecute(QString(), nullptr, true);
     ShippedCopies& shipped = Shipped();
     for (const QString& name : std::as_const(shipped.pg))
         PgTemplate::Drop(name);
@@ -373,24 +412,25 @@ bool CopyShippedInto(Vollex11Conn& conn, const QString& database, bool withRows,
     if (MadeAs().value(target) == key) return true;
     const QString source = ShippedSource(server, database, error, withRows);
     if (source.isEmpty()) return false;
+    // A test database still as its empty template made it serves the next test that wants one.
+    const bool untouched = server && MadeEmpty().contains(target) && conn.IsOpen() && Template().error.isEmpty() &&
+                           UserObjects(conn) == Template().objects;
     conn.Close();
     if (!server) {
         if (!CopyShippedFile(source, target, error)) return false;
     } else {
         // The old database is moved aside and dropped later: the copy need not wait for its removal.
         static std::atomic<int> moved{0};
-        const QString aside = QStringLiteral("%1_old%2").arg(target).arg(moved++);
-        Vollex11Conn srv;
-        ConfigureServer(srv);
-        if (!srv.Open() || !srv.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(target, aside))) {
-            *error = srv.LastError();
-            return false;
-        }
-        Dropper().Add(aside);
+        const QString aside =
+            untouched ? NewTestDatabaseName() : QStringLiteral("%1_old%2").arg(target).arg(moved++);
+        if (!ServerExecute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(target, aside), error)) return false;
+        if (untouched)
+            Pool().Give(Template().name, aside);
+        else
+            Dropper().Add(aside);
         const QString made = Pool().Take(source, error);
         if (made.isEmpty()) return false;
-        if (!srv.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(made, target))) {
-            *error = srv.LastError();
+        if (!ServerExecute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(made, target), error)) {
             Dropper().Add(made);
             return false;
         }
