@@ -61,6 +61,17 @@ QString copyStrategy() {
     return s == QLatin1String("WAL_LOG") ? s : QStringLiteral("FILE_COPY");
 }
 
+// How many objects a database holds beyond the server's own: a copy of a template that still has
+// the template's number was left as it came.
+QString UserObjects(Vollex11Conn& c) {
+    return c.Scalar(QStringLiteral("Select (Select count(*) From pg_class Where oid >= 16384) || '/' || "
+                                   "(Select count(*) From pg_proc Where oid >= 16384) || '/' || "
+                                   "(Select count(*) From pg_type Where oid >= 16384) || '/' || "
+                                   "(Select count(*) From pg_namespace Where oid >= 16384) || '/' || "
+                                   "(Select count(*) From pg_largeobject_metadata)"))
+        .toString();
+}
+
 // The extension, domains and functions of the program, installed once per test program in a
 // template database; each test's database is a copy of it, which is much cheaper than installing
 // them again. Each program has its own template: a template may not be copied while another
@@ -81,7 +92,10 @@ public:
         Vollex11Conn c;
         ConfigureServer(c);
         c.Database = name;
-        if (!c.Open() || !vdb::InstallPgFunctions(c)) error = c.LastError();
+        if (!c.Open() || !vdb::InstallPgFunctions(c))
+            error = c.LastError();
+        else
+            objects = UserObjects(c);
     }
     static void Drop(const QString& database) {
         if (database.isEmpty()) return;
@@ -89,8 +103,9 @@ public:
         ConfigureServer(server);
         if (server.Open()) server.Execute(QStringLiteral("Drop Database %1").arg(database));
     }
-    QString name;  // empty when it could not be made
-    QString error; // why not
+    QString name;    // empty when it could not be made
+    QString error;   // why not
+    QString objects; // its UserObjects
 };
 
 // Made on first use; dropped by DropPgTemplate, not by a destructor at exit, when Qt's own
@@ -158,6 +173,124 @@ PgDropper& Dropper() {
     return d;
 }
 
+// Runs a server-level statement over one connection kept for the program: each new one costs the
+// server a session of its own.
+bool ServerExecute(const QString& sql, QString* error, bool close = false) {
+    static std::mutex mutex;
+    static Vollex11Conn server;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (close) {
+        server.Close();
+        return true;
+    }
+    if (!server.IsOpen()) {
+        ConfigureServer(server);
+        if (!server.Open()) {
+            *error = server.LastError();
+            return false;
+        }
+    }
+    if (server.Execute(sql)) return true;
+    *error = server.LastError();
+    return false;
+}
+
+// A new server database name of this program's test databases.
+QString NewTestDatabaseName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("vrt_%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter++)
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+}
+
+// Test databases made ahead on a thread of their own, one per source database a test took a copy
+// of: a copy waits for the server's checkpoints, and the running test need not wait with it.
+class PgPool {
+public:
+    // A new database copied from source: the one made ahead, or one made now; another is begun.
+    QString Take(const QString& source, QString* error) {
+        QString name;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+            // One being made from this source is waited for: it comes sooner than a new one.
+            m_done.wait(lock, [&] { return m_making != source; });
+            if (!m_ready.value(source).isEmpty()) name = m_ready[source].takeFirst();
+            if (!m_wanted.contains(source)) m_wanted.append(source);
+            m_wake.notify_one();
+        }
+        if (!name.isEmpty()) return name;
+        name = NewTestDatabaseName();
+        if (!ServerExecute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3").arg(name, source, copyStrategy()),
+                           error))
+            return QString();
+        return name;
+    }
+    // A database as a new copy of source would be, for a later Take.
+    void Give(const QString& source, const QString& name) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ready[source].append(name);
+    }
+    // Stops making them; those not taken are handed to the dropper.
+    void Finish() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+        for (const QStringList& names : std::as_const(m_ready))
+            for (const QString& name : names)
+                Dropper().Add(name);
+        m_ready.clear();
+        m_wanted.clear();
+        m_stop = false;
+    }
+
+private:
+    void run() {
+        Vollex11Conn server;
+        ConfigureServer(server);
+        bool open = false;
+        for (;;) {
+            QString source;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_wanted.isEmpty(); });
+                if (m_stop) break;
+                source = m_wanted.takeFirst();
+                if (!m_ready.value(source).isEmpty()) continue;
+                m_making = source;
+            }
+            if (!open) open = server.Open();
+            const QString name = NewTestDatabaseName();
+            const bool made = open && server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
+                                                         .arg(name, source, copyStrategy()));
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (made) m_ready[source].append(name);
+                m_making.clear();
+            }
+            m_done.notify_all();
+        }
+        server.Close();
+    }
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    QMap<QString, QStringList> m_ready; // source -> databases made from it, not yet taken
+    QStringList m_wanted;               // sources to make one of next
+    QString m_making;                   // the source of the one being made
+    bool m_stop = false;
+};
+
+PgPool& Pool() {
+    static PgPool p;
+    return p;
+}
+
 // The shipped databases made once per program: server template databases, or files in a folder of
 // the program's own.
 struct ShippedCopies {
@@ -173,7 +306,9 @@ ShippedCopies& Shipped() {
 } // namespace
 
 void DropPgTemplate() {
+    Pool().Finish();
     Dropper().Finish();
+    ServerExecute(QString(), nullptr, true);
     ShippedCopies& shipped = Shipped();
     for (const QString& name : std::as_const(shipped.pg))
         PgTemplate::Drop(name);
@@ -277,22 +412,26 @@ bool CopyShippedInto(Vollex11Conn& conn, const QString& database, bool withRows,
     if (MadeAs().value(target) == key) return true;
     const QString source = ShippedSource(server, database, error, withRows);
     if (source.isEmpty()) return false;
+    // A test database still as its empty template made it serves the next test that wants one.
+    const bool untouched = server && MadeEmpty().contains(target) && conn.IsOpen() && Template().error.isEmpty() &&
+                           UserObjects(conn) == Template().objects;
     conn.Close();
     if (!server) {
         if (!CopyShippedFile(source, target, error)) return false;
     } else {
         // The old database is moved aside and dropped later: the copy need not wait for its removal.
         static std::atomic<int> moved{0};
-        const QString aside = QStringLiteral("%1_old%2").arg(target).arg(moved++);
-        Vollex11Conn srv;
-        ConfigureServer(srv);
-        if (!srv.Open() || !srv.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(target, aside))) {
-            *error = srv.LastError();
-            return false;
-        }
-        Dropper().Add(aside);
-        if (!srv.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3").arg(target, source, copyStrategy()))) {
-            *error = srv.LastError();
+        const QString aside =
+            untouched ? NewTestDatabaseName() : QStringLiteral("%1_old%2").arg(target).arg(moved++);
+        if (!ServerExecute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(target, aside), error)) return false;
+        if (untouched)
+            Pool().Give(Template().name, aside);
+        else
+            Dropper().Add(aside);
+        const QString made = Pool().Take(source, error);
+        if (made.isEmpty()) return false;
+        if (!ServerExecute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(made, target), error)) {
+            Dropper().Add(made);
             return false;
         }
     }
@@ -331,26 +470,14 @@ TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
         error = QStringLiteral("no PostgreSQL server configured (VR_PG_HOST, VR_PG_PORT)");
         return;
     }
-    static std::atomic<int> counter{0};
-    dbName = QStringLiteral("vrt_%1_%2_%3")
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(counter++)
-                 .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     const PgTemplate& tpl = Template();
     const QString source = shipped.isEmpty() ? tpl.name : ShippedSource(true, shipped, &error);
     if (!tpl.error.isEmpty() || source.isEmpty()) {
         if (error.isEmpty()) error = tpl.error;
-        dbName.clear();
         return;
     }
-    Vollex11Conn server;
-    ConfigureServer(server);
-    if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
-                                              .arg(dbName, source, copyStrategy()))) {
-        error = server.LastError();
-        dbName.clear();
-        return;
-    }
+    dbName = Pool().Take(source, &error);
+    if (dbName.isEmpty()) return;
     if (!shipped.isEmpty())
         MadeAs().insert(dbName, shipped);
     else
