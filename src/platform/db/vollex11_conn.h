@@ -96,6 +96,10 @@ public:
     QStringList QueryPlan(const QString& sql, const QVariantList& params = {}, bool engineText = false);
 
     bool ClearTable(const QString& name, int timeout = 600);
+    // After a bulk change (an import, a clear, a restore): the server's statistics of the table (every
+    // table when name is empty) brought up to date, so its plans fit the rows as they are now. The file
+    // engine keeps none: nothing to do there.
+    bool RefreshStatistics(const QString& name = QString());
     bool IsExistTable(const QString& name);
     bool IsExistTableEx(const QString& name);
     bool IsExistView(const QString& name);
