@@ -26,14 +26,15 @@
 #include <time.h>
 #include <vector>
 
-#ifndef TOP_GROUPS
-#define TOP_GROUPS 200
-#endif
 
 namespace {
 
 constexpr int kGroups = 100000;
-constexpr int kTop = TOP_GROUPS;
+// The top level's size: VR_BENCH_TOP_GROUPS, else 200.
+const int kTop = [] {
+    const int n = qEnvironmentVariableIntValue("VR_BENCH_TOP_GROUPS");
+    return n > 0 ? n : 200;
+}();
 constexpr int kFields = 6; // the table's five and the sub-group test
 // The grid's query of the first level, in each engine's dialect.
 const char* const kSqliteLevel = "SELECT G.*, EXISTS (SELECT 1 FROM Grp C WHERE C.ParentID = G.ID) AS vr_SubGroups "

@@ -102,6 +102,7 @@ bool dlgDBClear::DeleteArrTable(const QString& tables) {
             m_lastError = name + QStringLiteral(": ") + m_conn->LastError();
             return false;
         }
+        m_cleared << name;
     }
     return true;
 }
@@ -111,6 +112,7 @@ bool dlgDBClear::clearMarked(QString* error) {
         *error = QStringLiteral("连接未打开");
         return false;
     }
+    m_cleared.clear();
     vdb::TransGuard trans(*m_conn);
     if (!trans.Begun()) {
         *error = m_conn->LastError();
@@ -140,6 +142,9 @@ bool dlgDBClear::clearMarked(QString* error) {
         *error = m_conn->LastError();
         return false;
     }
+    // The server plans by the emptied tables as they are now (the clear stands whatever this gives).
+    for (const QString& name : std::as_const(m_cleared)) m_conn->RefreshStatistics(name);
+    m_cleared.clear();
     return true;
 }
 

@@ -44,6 +44,7 @@ private:
     std::shared_ptr<vdb::Vollex11Conn> m_conn;
     QList<std::shared_ptr<clsCalcParm>> m_groups;
     QString m_lastError;
+    QStringList m_cleared; // the tables emptied by the clear under way
 };
 
 namespace mdlSystem {

@@ -6,6 +6,7 @@
 #include "core/event_pacer.h"
 #include "data/grid_load.h"
 #include "data/grid_totals.h"
+#include "data/tree_index.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kOutlineBar = 4;
 constexpr int kPlaceholderHeight = 2;
-const QString kSubGroupsField = QStringLiteral("vr_SubGroups");
 
 // A missing row, column or field skips the one step; anything else ends the operation.
 template <class F> void skipMissing(F&& body) {
@@ -193,25 +193,26 @@ void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
             parentId = qint64(std::nearbyint(CellNumber(grid->RowData(anchor).toString())));
             level = grid->RowOutlineLevel(anchor) + 1;
         }
-        // The level in its stored order (ties by ID, as a record set breaks them), each group with
-        // whether it has sub-groups, in one query; a table that cannot answer the second gets its
-        // groups without placeholders.
+        // The level in its stored order (ties by ID, as a record set breaks them), then whether each
+        // group has sub-groups in one grouped read of their children; a table that cannot answer the
+        // second gets its groups without placeholders.
         vdb::RowsRead read;
-        const bool probed = conn.ReadRows(
-            QStringLiteral("Select G.*, Exists (Select 1 From %1 C Where C.ParentID = G.ID) As %2 From %1 G "
-                           "Where G.ParentID=? Order By G.OrderNo, G.ID")
-                .arg(table, kSubGroupsField),
-            {parentId}, &read);
-        if (!probed)
+        if (!conn.ReadRows(QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo, ID").arg(table),
+                           {parentId}, &read))
             readOrRaise(conn, QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo").arg(table),
                         {parentId}, &read);
+        QList<qint64> ids;
+        ids.reserve(read.rows.size());
+        if (const int idField = read.FieldIndex(QStringLiteral("ID")); idField >= 0)
+            for (const QVector<QVariant>& record : std::as_const(read.rows)) ids << idOf(record[idField]);
+        bool probed = false;
+        const QSet<qint64> parents = mdlIndex::ParentsAmong(conn, table, ids, &probed);
         LevelRows rows{grid, read, level};
-        const int subGroups = probed ? read.FieldIndex(kSubGroupsField) : -1;
-        for (const QVector<QVariant>& record : std::as_const(read.rows)) {
-            rows.Add(record).collapsed = true;
-            if (!probed) continue;
+        for (qsizetype i = 0; i < read.rows.size(); ++i) {
+            rows.Add(read.rows[i]).collapsed = true;
+            if (!probed || ids.size() != read.rows.size()) continue;
             vgrid::FlexModel::Row& placeholder = rows.AddPlaceholder(kPlaceholderHeight);
-            placeholder.data = record[subGroups].toBool() ? kPlaceholderGroups : kPlaceholderMembers;
+            placeholder.data = parents.contains(ids[i]) ? kPlaceholderGroups : kPlaceholderMembers;
         }
         rows.Insert(anchor, child);
     });

@@ -57,6 +57,11 @@ bool NodeKeyExists(const QString& key, const QTreeWidget* tree);
 bool IsExistRsField(const vdb::Recordset* rs, const QString& field);
 
 // ---- loaders -----------------------------------------------------------------------------------
+// The IDs among ids that are some row's ParentID in table: one grouped read of their children (by
+// their IDs, never a probe per row, so a stale plan costs one scan at worst). ok (when given) is
+// false when the table cannot answer, e.g. it has no ParentID.
+QSet<qint64> ParentsAmong(vdb::Vollex11Conn& conn, const QString& table, const QList<qint64>& ids,
+                          bool* ok = nullptr);
 // One level: the first (parent null) or the children of parent, replacing its placeholder; a node
 // whose children are loaded already runs no query. Each loaded node with child rows gets a
 // placeholder. The condition ("IsHide=0" or "And IsHide=0") comes from the program; it is trimmed

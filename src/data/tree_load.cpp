@@ -21,8 +21,6 @@ namespace mdlIndex {
 namespace {
 
 const char* kModule = "mdlIndex";
-// Whether a row of a level has rows under it, read with the level.
-const QString kSubNodesField = QStringLiteral("vr_SubNodes");
 
 QString text(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
@@ -69,23 +67,6 @@ void addPlaceholder(QTreeWidget* tree, QTreeWidgetItem* node) {
     AddNode(node->treeWidget() ? tree : nullptr, node, GetTempChildKey(NodeKey(node)), QString(), 0, 0);
 }
 
-// The IDs among `ids` that are some row's parent: one query per 500 IDs.
-QSet<int> parentsAmong(vdb::Vollex11Conn& conn, const QString& table, const QList<int>& ids) {
-    QSet<int> found;
-    for (int from = 0; from < ids.size(); from += 500) {
-        QStringList part;
-        for (int i = from; i < std::min<int>(ids.size(), from + 500); ++i)
-            part << QString::number(ids[i]);
-        auto rs = conn.OpenRecordset(QStringLiteral("Select Distinct ParentID From ") + table +
-                                         QStringLiteral(" Where ParentID In (") + part.join(u',') + u')',
-                                     2, 3, 3, 300);
-        if (!rs) continue; // no probe: the nodes show no expand sign
-        for (; !rs->EOF_(); rs->MoveNext())
-            found.insert(idOf(rs->Value(0)));
-    }
-    return found;
-}
-
 struct Row {
     int id = 0;
     int parent = 0;
@@ -109,10 +90,10 @@ QHash<int, QList<Row>> rowsByParent(vdb::Vollex11Conn& conn, const QString& tabl
     return byParent;
 }
 
-// The rows of a level read with their sub-node flag (kSubNodesField).
-QList<Row> readRows(const vdb::RowsRead& read, bool withCode, QSet<int>* parents) {
+// The rows of a level read at once.
+QList<Row> readRows(const vdb::RowsRead& read, bool withCode) {
     const int id = read.FieldIndex(QStringLiteral("ID")), name = read.FieldIndex(QStringLiteral("Name"));
-    const int code = read.FieldIndex(QStringLiteral("Code")), sub = read.FieldIndex(kSubNodesField);
+    const int code = read.FieldIndex(QStringLiteral("Code"));
     for (auto [field, index] : {std::pair{"ID", id}, {"Name", name}, {"Code", withCode ? code : 0}})
         if (index < 0)
             vb::Err().Raise(vb::ErrNo::ItemNotFound,
@@ -121,7 +102,6 @@ QList<Row> readRows(const vdb::RowsRead& read, bool withCode, QSet<int>* parents
     rows.reserve(read.rows.size());
     for (const QVector<QVariant>& r : read.rows) {
         rows << Row{idOf(r.at(id)), 0, text(r.at(name)), withCode ? text(r.at(code)) : QString()};
-        if (sub >= 0 && r.at(sub).toBool()) parents->insert(rows.back().id);
     }
     return rows;
 }
@@ -181,6 +161,28 @@ public:
 
 } // namespace
 
+QSet<qint64> ParentsAmong(vdb::Vollex11Conn& conn, const QString& table, const QList<qint64>& ids, bool* ok) {
+    QSet<qint64> found;
+    if (ok) *ok = true;
+    // Bounded statements for a very wide level; each part is one read whatever the plan.
+    constexpr int kPart = 20000;
+    for (int from = 0; from < ids.size(); from += kPart) {
+        QString list;
+        for (int i = from; i < std::min<int>(ids.size(), from + kPart); ++i)
+            list += (i > from ? QStringLiteral(",") : QString()) + QString::number(ids[i]);
+        vdb::RowsRead read;
+        if (!conn.ReadRows(QStringLiteral("Select ParentID From %1 Where ParentID In (%2) Group By ParentID")
+                               .arg(table, list),
+                           {}, &read)) {
+            if (ok) *ok = false; // no answer: the nodes show no expand sign
+            return {};
+        }
+        for (const QVector<QVariant>& r : std::as_const(read.rows))
+            if (!r.isEmpty()) found.insert(qint64(ReadIDNumber(text(r.at(0)))));
+    }
+    return found;
+}
+
 void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* parent, int rootID,
                bool& showCode, const QString& idList, QString& condition) {
     QString table, sql;
@@ -208,30 +210,21 @@ void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pare
                              ? u' ' + condition
                              : QStringLiteral(" And ") + condition;
             where += QStringLiteral(" Order By OrderNo");
-            // The level and whether each of its rows has rows under it, in one statement; a table that
-            // cannot answer that is read as it is, its parents probed after.
+            // The level, read at once; a source that cannot be read so goes through a record set.
             QList<Row> rows;
-            QSet<int> parents;
-            bool probed = false;
+            sql = QStringLiteral("Select * From ") + table + where;
             {
                 vdb::RowsRead read;
-                sql = QStringLiteral(
-                          "Select *, Exists (Select 1 From %1 C Where C.ParentID = %1.ID) As %2 From %1")
-                          .arg(table, kSubNodesField) +
-                      where;
-                probed = conn.ReadRows(sql, {}, &read);
-                if (probed) {
+                if (conn.ReadRows(sql, {}, &read)) {
                     if (showCode && read.FieldIndex(QStringLiteral("Code")) < 0) showCode = false;
-                    rows = readRows(read, showCode, &parents);
+                    rows = readRows(read, showCode);
+                } else {
+                    auto rs = openOrRaise(conn, sql);
+                    if (showCode && !rs->HasField(QStringLiteral("Code"))) showCode = false;
+                    rows = readRows(*rs, showCode);
                 }
             }
-            if (!probed) {
-                sql = QStringLiteral("Select * From ") + table + where;
-                auto rs = openOrRaise(conn, sql);
-                if (showCode && !rs->HasField(QStringLiteral("Code"))) showCode = false;
-                rows = readRows(*rs, showCode);
-            }
-            QList<int> added;
+            QList<qint64> added;
             QHash<int, QTreeWidgetItem*> nodes;
             PendingNodes pending(tree, parent);
             for (const Row& r : rows) {
@@ -243,9 +236,10 @@ void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pare
                 added << r.id;
                 nodes.insert(r.id, node);
             }
-            if (!probed) parents = parentsAmong(conn, table, added);
-            for (int id : added)
-                if (parents.contains(id)) addPlaceholder(tree, nodes.value(id));
+            // Whether each has rows under it: one grouped read after the level.
+            const QSet<qint64> parents = ParentsAmong(conn, table, added);
+            for (qint64 id : added)
+                if (parents.contains(id)) addPlaceholder(tree, nodes.value(int(id)));
             pending.attach();
             if (parent) parent->setExpanded(true);
         });

@@ -524,6 +524,8 @@ ImpResult ImpRun::Run() {
                                  QStringLiteral("导入") + m_target.table + QStringLiteral("共%1条").arg(m_res.imported));
         if (!guard.Commit()) vdb::RaiseDbError(m_conn);
         m_res.completed = true;
+        // The server plans by the table's rows as they are now (the rows are stored whatever this gives).
+        if (m_res.imported > 0) m_conn.RefreshStatistics(m_target.table);
     } catch (const std::exception& e) {
         const auto* vbe = dynamic_cast<const vb::VbError*>(&e);
         m_res.failure = vbe ? vbe->Description() : QString::fromUtf8(e.what());

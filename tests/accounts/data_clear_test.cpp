@@ -114,6 +114,23 @@ TEST_P(DataClearTest, ClearsExactlyTheMarkedGroupsAndLogsEach) {
     EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 3})); // one log row per group
 }
 
+// The server plans an emptied table as empty, not by the rows its last look found.
+TEST_P(DataClearTest, AClearBringsTheServersStatisticsOfTheEmptiedTablesUpToDate) {
+    if (!isPg()) GTEST_SKIP() << "the file engine keeps no statistics";
+    setList(QStringLiteral("A:Sys_Info;B:Pub_CJGroup;"));
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral("ANALYZE Pub_CJGroup; ANALYZE Sys_Info;")));
+    auto counted = [&](const char* table) {
+        return conn()
+            .Scalar(QStringLiteral("Select reltuples From pg_class Where relname='%1'").arg(QLatin1String(table)))
+            .toDouble();
+    };
+    ASSERT_EQ(counted("pub_cjgroup"), 3);
+    clearThroughDialog({1});
+    EXPECT_EQ(counts(), (std::vector<int>{3, 3, 0, 1}));
+    EXPECT_EQ(counted("pub_cjgroup"), 0);
+    EXPECT_EQ(counted("sys_info"), 3); // a table left alone keeps its figures
+}
+
 TEST_P(DataClearTest, CancelClearsNothing) {
     setList(QStringLiteral("A:Sys_Info;"));
     folder->script.steps.push_back([&](QDialog& d) {

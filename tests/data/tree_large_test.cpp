@@ -2,6 +2,9 @@
 // of ten thousand rows loads quickly.
 #include "tree_fixture.h"
 
+#include "data/grid_tree.h"
+#include "platform/grid/flex_grid.h"
+
 #include <QElapsedTimer>
 #include <QTreeWidgetItemIterator>
 
@@ -165,6 +168,59 @@ TEST_P(TreeLargeTest, CheckedListsAndRightsOverManyNodes) {
     const QStringList checked = GetSelectNodeIndex(&tree).split(u',');
     EXPECT_EQ(QSet<QString>(checked.begin(), checked.end()), QSet<QString>(ids.begin(), ids.end()));
     EXPECT_EQ(PermStringOf(&tree).count(u'|'), ids.size() + 1);
+}
+
+// A wide level after its sub-groups came in behind the server's last look at the table (its
+// statistics say every group is at the top): the sub-group signs must not cost a scan of the table
+// per group. The tree and the outline grid both show the level with the right signs in bounded time.
+TEST_P(TreeLargeTest, WideLevelOpensQuicklyWithStatisticsTakenBeforeItsSubGroups) {
+    constexpr int kTop = 10000;
+    const bool pg = isPg();
+    const QString series = pg ? QStringLiteral("generate_series(1, %1) i").arg(kTop) : QStringLiteral("n");
+    const QString with = pg ? QString()
+                            : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                             "WHERE i < %1) ")
+                                  .arg(kTop);
+    // The top level first, then the statistics, then a sub-group under every odd group.
+    ASSERT_TRUE(conn().ExecuteScript(
+        QStringLiteral("DELETE FROM GroupT; CREATE INDEX GroupT_Parent ON GroupT (ParentID);"
+                       "%1INSERT INTO GroupT (ID, ParentID, OrderNo, Code, Name, IsHide) "
+                       "SELECT i, 0, i, 'C' || i, 'G' || i, 0 FROM %2; ANALYZE;"
+                       "%1INSERT INTO GroupT (ID, ParentID, OrderNo, Code, Name, IsHide) "
+                       "SELECT %3 + i, i, i, 'S' || i, 'S' || i, 0 FROM %2 WHERE i % 2 = 1;")
+            .arg(with, series)
+            .arg(kTop)))
+        << conn().LastError().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    QTreeWidget tree;
+    SetTreeTable(&tree, QStringLiteral("GroupT"));
+    bool showCode = false;
+    QString condition;
+    LoadIndex(&tree, conn(), nullptr, 0, showCode, QString(), condition);
+    const qint64 treeMs = clock.restart();
+    ASSERT_EQ(tree.topLevelItemCount(), kTop);
+    for (int id : {1, 2, 9999, 10000}) // odd groups open, even ones do not
+        EXPECT_EQ(NodeByKey(&tree, key(id))->childCount(), id % 2) << id;
+
+    FlexGrid grid;
+    grid.SetCols(3);
+    grid.SetFixedRows(1);
+    grid.SetRows(1);
+    grid.SetColKey(1, QStringLiteral("Code"));
+    grid.SetColKey(2, QStringLiteral("ID"));
+    clock.restart();
+    mdlGridEx::LoadGridIndex(&grid, conn(), QStringLiteral("GroupT"));
+    const qint64 gridMs = clock.elapsed();
+    ASSERT_EQ(grid.Rows(), 1 + 2 * kTop); // a group and its placeholder each
+    // The placeholder tells sub-groups (-2) from members only (-1).
+    EXPECT_EQ(grid.RowData(2).toInt(), -2);
+    EXPECT_EQ(grid.RowData(4).toInt(), -1);
+    // A scan per group took over ten seconds here on the server; the level alone takes a fraction
+    // of a second.
+    EXPECT_LT(treeMs, 3000) << "ms " << treeMs;
+    EXPECT_LT(gridMs, 3000) << "ms " << gridMs;
 }
 
 VR_INSTANTIATE_DB_TEST(TreeLargeTest);

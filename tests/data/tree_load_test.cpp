@@ -18,8 +18,9 @@ TEST_P(TreeTest, LazyLoadingRunsEachLevelOnceAndMarksOnlyGroupsWithChildRows) {
     EXPECT_EQ(node(tree.get(), "11K")->childCount(), 0);
     EXPECT_EQ(NodeTag(g1).toInt(), 1);
 
-    // Opening a group: one query for its level, each row with whether it has rows under it.
-    EXPECT_EQ(statements([&] { g1->setExpanded(true); }), 1);
+    // Opening a group: one query for its level, one grouped read for which of its rows have rows
+    // under them.
+    EXPECT_EQ(statements([&] { g1->setExpanded(true); }), 2);
     EXPECT_EQ(childKeys(g1), QStringLiteral("2K 3K 5K"));
     EXPECT_EQ(node(tree.get(), "2K")->text(0), QStringLiteral("泵"));
     EXPECT_EQ(NodeTag(node(tree.get(), "2K")).toInt(), 2);
@@ -35,7 +36,7 @@ TEST_P(TreeTest, LazyLoadingRunsEachLevelOnceAndMarksOnlyGroupsWithChildRows) {
     EXPECT_EQ(g6->childCount(), 0);
     EXPECT_TRUE(g6->isExpanded());
 
-    // Where that query fails the level is read plainly and its parents probed after: the same signs.
+    // Where the level's read fails it is read through a record set: the same signs.
     auto again = std::make_unique<QTreeWidget>();
     SetTreeTable(again.get(), QStringLiteral("GroupT"));
     bool showCode = false;

@@ -268,6 +268,15 @@ TEST_P(ImpWriterTest, AFailureAtAnyStatementLeavesTheTableAsItWas) {
     EXPECT_EQ(count(QStringLiteral("ImpT")), 3);
 }
 
+// The server plans the table by its rows as the import left them, not as its last look found them.
+TEST_P(ImpWriterTest, AnImportBringsTheServersStatisticsOfItsTableUpToDate) {
+    if (!isPg()) GTEST_SKIP() << "the file engine keeps no statistics";
+    QList<QStringList> cells;
+    for (int i = 0; i < 300; ++i) cells << QStringList{QStringLiteral("K%1").arg(i), QStringLiteral("名%1").arg(i)};
+    ASSERT_TRUE(write(rows({"Code", "Name"}, cells)).completed);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select reltuples From pg_class Where relname='impt'")).toDouble(), 300);
+}
+
 // Property rows: owners by code, the window's record for an empty code, unknown codes left out.
 TEST_P(ImpWriterTest, PropertyRowsFindTheirOwnersAndRecountEachContractOnce) {
     for (int id : {1, 2})

@@ -490,6 +490,8 @@ private:
         if (!e.isEmpty()) return e;
         if (!foreign.isEmpty())
             return QStringLiteral("备份中有本程序不会建立的对象，不能恢复：") + foreign;
+        // A dump carries no statistics: the restored tables are planned by their rows from the start.
+        if (!staged.RefreshStatistics()) return staged.LastError();
         return check ? check(staged) : QString();
     }
 

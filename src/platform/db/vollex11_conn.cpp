@@ -432,6 +432,18 @@ bool Vollex11Conn::ClearTable(const QString& name, int timeout) {
     return true;
 }
 
+bool Vollex11Conn::RefreshStatistics(const QString& name) {
+    reset(QString());
+    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    if (GetEngine() != Engine::PostgreSQL) return true;
+    QueryResult r;
+    QString err;
+    const QString sql = name.isEmpty() ? QStringLiteral("ANALYZE")
+                                       : QStringLiteral("ANALYZE %1").arg(m_driver->quoteName(name));
+    if (!m_driver->exec(sql, {}, &r, &err, 600)) return fail(err);
+    return true;
+}
+
 DbAdmin* Vollex11Conn::admin() {
     reset(QString());
     if (!IsOpen() || !m_admin) {

@@ -101,6 +101,10 @@ public:
     // `piece` bytes at a time and never held whole in memory. False with LastError on failure.
     bool WriteBlob(const QString& table, const QString& column, const QString& keyColumn, const QVariant& key,
                    QIODevice& source, qint64 length, int piece);
+    // After a bulk change (an import, a clear, a restore): the server's statistics of the table (every
+    // table when name is empty) brought up to date, so its plans fit the rows as they are now. The file
+    // engine keeps none: nothing to do there.
+    bool RefreshStatistics(const QString& name = QString());
     bool IsExistTable(const QString& name);
     bool IsExistTableEx(const QString& name);
     bool IsExistView(const QString& name);
