@@ -546,7 +546,7 @@ TEST_P(OrderLifeTest, OpinionsAreAddedWithTheirOwnIDsAndOnlyTheirAuthorChangesTh
     // An order that is not stored takes no opinion.
     auto fresh = open(9);
     boxes().Clear();
-    fresh->ProcAuth(2);
+    fresh->RunDropItem(QStringLiteral("AUTH"));
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("还未选择单据，不能评审！"));
 }
 
