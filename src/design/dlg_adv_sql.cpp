@@ -28,7 +28,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -272,9 +271,8 @@ void dlgAdvSql::showDatePicker(ControlItem& item) {
     dtPickMain->show();
     dtPickMain->raise();
     dtPickMain->setFocus(Qt::OtherFocusReason);
-    // F4 drops its calendar, so that a day is one click away.
-    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-    QCoreApplication::sendEvent(dtPickMain, &f4);
+    // Its calendar drops at once, so that a day is one click away.
+    dtPickMain->DropDown();
 }
 
 void dlgAdvSql::hideDatePicker() {

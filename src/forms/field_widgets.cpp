@@ -224,11 +224,6 @@ void VbDatePicker::hideEvent(QHideEvent* e) {
 
 void VbDatePicker::keyPressEvent(QKeyEvent* e) {
     prepareCalendar();
-    if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))) {
-        DropDown();
-        e->accept();
-        return;
-    }
     // The first digit typed into an empty field starts a date: the field takes today's date with
     // its year selected, so that the typed year, month and day replace it section by section.
     if (IsEmpty() && !e->text().isEmpty() && e->text().at(0).isDigit()) {

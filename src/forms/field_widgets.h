@@ -66,7 +66,7 @@ public:
     void SetDataType(int dataType);
     bool IsEmpty() const { return date() == NoDate(); }
     void Clear() { setDateTime(QDateTime(NoDate(), QTime(0, 0))); }
-    // Drops the calendar down, as F4 or Alt+Down does; nothing while hidden or read-only.
+    // Drops the calendar down; nothing while hidden or read-only.
     void DropDown();
 
 protected:

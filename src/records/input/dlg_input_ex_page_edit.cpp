@@ -19,7 +19,6 @@
 #include "security/perm_check.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
@@ -189,9 +188,8 @@ void dlgInputEx::grdPage_StartEdit(int row, int col, bool& cancel) {
         dtPick->show();
         dtPick->raise();
         dtPick->setFocus(Qt::OtherFocusReason);
-        // F4 drops its calendar, so that a day is one click away.
-        QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-        QCoreApplication::sendEvent(dtPick, &f4);
+        // Its calendar drops at once, so that a day is one click away.
+        if (auto* picker = qobject_cast<mdlControl::VbDatePicker*>(dtPick.made())) picker->DropDown();
     });
 }
 

@@ -336,9 +336,8 @@ void dlgInputEx::ShowDatePicker(ControlItem* item) {
     dtPickMain->show();
     dtPickMain->raise();
     dtPickMain->setFocus(Qt::OtherFocusReason);
-    // F4 drops its calendar, so that a day is one click away.
-    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-    QCoreApplication::sendEvent(dtPickMain, &f4);
+    // Its calendar drops at once, so that a day is one click away.
+    if (auto* picker = qobject_cast<mdlControl::VbDatePicker*>(dtPickMain)) picker->DropDown();
 }
 
 void dlgInputEx::dtPickMain_Change() {
