@@ -175,7 +175,12 @@ TEST_P(PreviewWindowTest, TheTimerClosesOnlyADirectPrintOfThePreview) {
         w->Load();
         w->show();
         w->Timer1->start(50);
-        QTest::qWait(300);
+        // A closing one is waited for, however slow the machine; one that stays is given the time
+        // of several ticks.
+        if (c.closes)
+            (void)QTest::qWaitFor([&] { return !w; }, 10000);
+        else
+            QTest::qWait(300);
         EXPECT_EQ(!w, c.closes) << c.view << "/" << c.direct;
         if (w) w->close();
         QTest::qWait(10);
