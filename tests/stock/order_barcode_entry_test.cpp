@@ -251,7 +251,7 @@ TEST_P(OrderBarcodeTest, ScannedAndPastedCodesBecomeLinesWithTheirQuantities) {
 }
 
 // A long pasted list of different codes: every code its own line, the rows numbered in order once,
-// in bounded time (numbering the whole grid after each line made the paste grow with its square).
+// in bounded time.
 TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesNumberedLinesQuickly) {
     constexpr int kCodes = 3000;
     vdb::TransGuard guard(conn());
@@ -267,10 +267,17 @@ TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesNumberedLinesQuickly) {
         codes << QStringLiteral("77%1").arg(i);
         numbers << QString::number(i);
     }
+    // Cells the grid reports changed: renumbering every row after each line reported the square.
+    long changed = 0;
+    QObject::connect(w->grdPage->model(), &QAbstractItemModel::dataChanged, w->grdPage,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         changed += long(to.row() - from.row() + 1) * (to.column() - from.column() + 1);
+                     });
     QElapsedTimer clock;
     clock.start();
     scan(*w, codes.join(QStringLiteral("\r\n")));
     const qint64 ms = clock.elapsed();
+    EXPECT_LT(changed, 200L * kCodes);
     EXPECT_EQ(column(w->grdPage, "BarCode"), codes);
     QStringList shown;
     for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r) shown << w->grdPage->TextMatrix(r, 0);
