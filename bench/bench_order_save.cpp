@@ -136,8 +136,8 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
     gParms.MoneyLen = 2;
     clsOrder order = benchOrder();
     std::unique_ptr<vgrid::FlexGrid> grid = benchLines();
-    if (!mdlJxc::SaveWholeOrder(order, grid.get()).ok) {
-        state.SkipWithError("the first save did not land");
+    if (const auto first = mdlJxc::SaveWholeOrder(order, grid.get()); !first.ok) {
+        state.SkipWithError(("the first save did not land: " + first.message.toStdString()).c_str());
         return;
     }
     std::vector<int> ids;
