@@ -1,7 +1,7 @@
 // Saving a 50-line order again among 1,000,000 stock lines (its header, its lines deleted and written
 // anew, the stock rows of its 50 pairs recounted, the moving average of its 50 materials, the partner
-// totals and the log row), in one transaction, on SQLite and PostgreSQL, against the bare engine running
-// the same statements natively in one transaction, the two timed in turn (wall time, medians).
+// totals and the log row), in one transaction, on SQLite and PostgreSQL, against a careful program doing
+// the same visible work natively in one transaction, the two timed in turn (wall time, medians).
 // VR_BENCH_STOCK_LINES sets the number of stock lines (default 1000000).
 #include "app/sys_parms.h"
 #include "bench_per_engine.h"
@@ -55,45 +55,31 @@ std::unique_ptr<vgrid::FlexGrid> benchLines() {
     return g;
 }
 
-// The save's statements in the engine's own dialect.
+// A careful program doing the same visible work in one transaction: the header and the partner's
+// totals updated, the lines replaced by one multi-row insert, the stock rows of the 50 pairs recounted
+// and the moving average of the 50 goods set, each by one set-based statement, and the log row.
 bool bareSave(vrbench::Bare& bare, const std::vector<int>& ids) {
     auto p = [&](int i) { return bare.placeholder(i); };
-    const QByteArray code = "ORD1", vender = "V1", ck = "W0";
+    const QByteArray code = "ORD1", vender = "V1", ck = "W0", when = "2024-05-07 10:00:00";
     bare.run(bare.isPg() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     if (bare.isPg()) bare.run(QStringLiteral("SELECT pg_advisory_xact_lock(20417, hashtext('jxc_ckcjb'))"));
-    bare.run(QStringLiteral("SELECT ID FROM JXC_IOCK WHERE Code=") + p(1), {code});
-    const long long old = bare.run(
-        QStringLiteral("SELECT CLCode,CKName,RelBillCode,RelOrderType FROM JXC_IOCKCJB WHERE BillCode=") +
-            p(1),
-        {code});
-    bare.run(QStringLiteral("SELECT * FROM JXC_IOCK WHERE Code=") + p(1), {code});
     bare.run(QStringLiteral("UPDATE JXC_IOCK SET Remark=%1, TotalPrice=0 WHERE Code=%2").arg(p(1), p(2)),
              {"", code});
-    auto partner = [&] {
-        bare.run(QStringLiteral("SELECT SUM(TotalPrice),SUM(QKMoney-HKMoney) FROM v_JXC_YSFB WHERE Vender=") +
-                     p(1),
-                 {vender});
-        bare.run(QStringLiteral("UPDATE Pub_Vender SET TotalJE=0,QMMoney=0 WHERE Name=") + p(1), {vender});
-    };
-    partner();
-    bare.run(QStringLiteral("UPDATE Pub_Vender SET LastRKDate=%1 WHERE Name=%2").arg(p(1), p(2)),
-             {"2024-05-07 10:00:00", vender});
-    bare.run(
-        QStringLiteral("INSERT INTO Sys_Log (ID,OccurTime,BillCode,Action,Operation,LoginUserName) SELECT "
-                       "COALESCE(MAX(ID),0)+1,%1,%2,'修改操作','采购收货单','admin' FROM Sys_Log")
-            .arg(p(1), p(2)),
-        {"2024-05-07 10:00:00", code});
     bare.run(QStringLiteral("DELETE FROM JXC_IOCKCJB WHERE BillCode=") + p(1), {code});
+    QStringList rows;
+    QVector<QByteArray> lineParams;
     for (int k = 0; k < kLines; ++k) {
-        const QByteArray amount = QByteArray::number(1 + k % 5), price = QByteArray::number(10 + k % 7);
-        bare.run(QStringLiteral(
-                     "INSERT INTO JXC_IOCKCJB (ID,BillCode,OrderNo,CKName,Code,CLCode,Name,Amount,IOType,"
-                     "Price,CJPrice,CostPrice,SumP,AmountExec,EditFlag) VALUES (%1,%2,%3,%4,%5,%5,%5,%6,1,%7,"
-                     "%7,%7,%8,0,0)")
-                     .arg(p(1), p(2), p(3), p(4), p(5), p(6), p(7), p(8)),
-                 {QByteArray::number(ids[k]), code, QByteArray::number(k + 1), ck, materialOf(k).toUtf8(),
-                  amount, price, QByteArray::number((1 + k % 5) * (10 + k % 7))});
+        const int b = 8 * k;
+        rows << QStringLiteral("(%1,%2,%3,%4,%5,%5,%5,%6,1,%7,%7,%7,%8,0,0)")
+                    .arg(p(b + 1), p(b + 2), p(b + 3), p(b + 4), p(b + 5), p(b + 6), p(b + 7), p(b + 8));
+        lineParams << QByteArray::number(ids[size_t(k)]) << code << QByteArray::number(k + 1) << ck
+                   << materialOf(k).toUtf8() << QByteArray::number(1 + k % 5) << QByteArray::number(10 + k % 7)
+                   << QByteArray::number((1 + k % 5) * (10 + k % 7));
     }
+    bare.run(QStringLiteral("INSERT INTO JXC_IOCKCJB (ID,BillCode,OrderNo,CKName,Code,CLCode,Name,Amount,IOType,"
+                            "Price,CJPrice,CostPrice,SumP,AmountExec,EditFlag) VALUES ") +
+                 rows.join(QLatin1Char(',')),
+             lineParams);
     QStringList terms, marks;
     QVector<QByteArray> pairParams, codes;
     for (int k = 0; k < kLines; ++k) {
@@ -103,32 +89,34 @@ bool bareSave(vrbench::Bare& bare, const std::vector<int>& ids) {
         codes << materialOf(k).toUtf8();
     }
     const QString where = QStringLiteral("(") + terms.join(QStringLiteral(" OR ")) + QStringLiteral(")");
-    bare.run(QStringLiteral("SELECT CKName,CLCode,SUM(Amount*IOType) FROM v_cjkc WHERE ") + where +
-                 QStringLiteral(" GROUP BY CKName,CLCode"),
-             pairParams);
-    bare.run(QStringLiteral("SELECT ID,CKName,CLCode,UpAmount,DownAmount FROM JXC_CKCJB WHERE ") + where +
-                 QStringLiteral(" ORDER BY ID"),
-             pairParams);
     bare.run(QStringLiteral(
                  "UPDATE JXC_CKCJB SET GG='1',Amount=COALESCE((SELECT SUM(V.Amount*V.IOType) FROM v_cjkc "
                  "AS V WHERE V.CKName=JXC_CKCJB.CKName AND V.CLCode=JXC_CKCJB.CLCode),0) WHERE ") +
                  where,
              pairParams);
+    const QString in = QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
+    bare.run(QStringLiteral("UPDATE Pub_CJB SET CostPrice=COALESCE((SELECT CASE WHEN SUM(V.Amount*V.IOType)>0 "
+                            "THEN SUM(V.SumP*V.IOType)/SUM(V.Amount*V.IOType) ELSE 0 END FROM v_cjio AS V "
+                            "WHERE V.OrderType IN (31,33,35,36,53) AND V.CLCode=Pub_CJB.Code AND "
+                            "(V.EditFlag>-1 OR V.EditFlag IS NULL)),0) WHERE Code") +
+                 in,
+             codes);
+    bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET CostPrice=(SELECT G.CostPrice FROM Pub_CJB AS G WHERE "
+                            "G.Code=JXC_IOCKCJB.CLCode) WHERE CLCode") +
+                 in,
+             codes);
+    bare.run(QStringLiteral("UPDATE Pub_Vender SET TotalJE=COALESCE((SELECT SUM(TotalPrice) FROM v_JXC_YSFB WHERE "
+                            "Vender=%1),0), QMMoney=COALESCE((SELECT SUM(QKMoney-HKMoney) FROM v_JXC_YSFB WHERE "
+                            "Vender=%1),0), LastRKDate=%2 WHERE Name=%1")
+                 .arg(p(1), p(2)),
+             {vender, when});
     bare.run(
-        QStringLiteral("SELECT CLCode,SUM(Amount*IOType),SUM(SumP*IOType) FROM v_cjio WHERE OrderType IN "
-                       "(31,33,35,36,53) AND CLCode IN (") +
-            marks.join(QLatin1Char(',')) +
-            QStringLiteral(") AND (EditFlag>-1 OR EditFlag IS NULL) GROUP BY CLCode"),
-        codes);
-    for (int k = 0; k < kLines; ++k) {
-        bare.run(QStringLiteral("UPDATE Pub_CJB SET CostPrice=%1 WHERE Code=%2").arg(p(1), p(2)),
-                 {"10", codes[k]});
-        bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET CostPrice=%1 WHERE CLCode=%2").arg(p(1), p(2)),
-                 {"10", codes[k]});
-    }
-    partner();
+        QStringLiteral("INSERT INTO Sys_Log (ID,OccurTime,BillCode,Action,Operation,LoginUserName) SELECT "
+                       "COALESCE(MAX(ID),0)+1,%1,%2,'修改操作','采购收货单','admin' FROM Sys_Log")
+            .arg(p(1), p(2)),
+        {when, code});
     bare.run(QStringLiteral("COMMIT"));
-    return old == kLines;
+    return true;
 }
 
 void orderSaveRun(benchmark::State& state, Engine e, int lines) {
@@ -148,8 +136,8 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
     gParms.MoneyLen = 2;
     clsOrder order = benchOrder();
     std::unique_ptr<vgrid::FlexGrid> grid = benchLines();
-    if (!mdlJxc::SaveWholeOrder(order, grid.get()).ok) {
-        state.SkipWithError("the first save did not land");
+    if (const auto first = mdlJxc::SaveWholeOrder(order, grid.get()); !first.ok) {
+        state.SkipWithError(("the first save did not land: " + first.message.toStdString()).c_str());
         return;
     }
     std::vector<int> ids;

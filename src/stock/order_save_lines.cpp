@@ -63,6 +63,9 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
         gParms.GoodsPriceCalcType != 0 && K > 20 && K < 60 && K != 54 && (direction == -1 || K == 57);
     const QHash<QString, StoredGoods> goods =
         averageCost ? storedGoodsOfOrRaise(conn, grid) : QHash<QString, StoredGoods>();
+    // The lines filled in first, then written: kept IDs one by one, new IDs all at once.
+    std::vector<clsMtl*> lines;
+    lines.reserve(size_t(std::max(0, grid->Rows() - grid->FixedRows())));
     for (int i = grid->FixedRows(); i < grid->Rows(); ++i) {
         clsMtl& line = MtlOfRowOrRaise(grid, i);
         line.OrderNo = i - grid->FixedRows() + 1;
@@ -82,25 +85,40 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
         // analyses read them from the lines.
         line.BillDate = header.BillDate;
         line.CheckFlag = int(header.CheckFlag);
-        auto store = [&](int id) {
-            rs->AddNew();
-            line.Serial(false, *rs);
-            rs->SetValue(QStringLiteral("ID"), id);
-            rs->SetValue(QStringLiteral("BillCode"), header.Code);
-            if (!line.RelBillCode.isEmpty() && rs->HasField(QStringLiteral("RelBillCode")))
-                rs->SetValue(QStringLiteral("RelBillCode"), line.RelBillCode);
-            if (rs->Update()) return true;
-            rs->CancelUpdate();
-            return false;
-        };
-        // A stored line keeps its ID until one line needed a new one; an ID of 0 is never kept, so
-        // no two lines share it.
-        if (line.ID > 0 && newIDFlag != 1) {
-            if (!store(line.ID)) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
-        } else {
-            line.ID = mdlIndex::InsertWithNewID(conn, T, QStringLiteral("ID"), store);
-            newIDFlag = 1;
-        }
+        lines.push_back(&line);
+    }
+    // Written once each through one insert statement; nothing is read back, the set only writes.
+    rs->SetNoReadBack(true);
+    auto store = [&](clsMtl& line, int id) {
+        rs->AddNew();
+        line.Serial(false, *rs);
+        rs->SetValue(QStringLiteral("ID"), id);
+        rs->SetValue(QStringLiteral("BillCode"), header.Code);
+        if (!line.RelBillCode.isEmpty() && rs->HasField(QStringLiteral("RelBillCode")))
+            rs->SetValue(QStringLiteral("RelBillCode"), line.RelBillCode);
+        if (rs->Update()) return true;
+        rs->CancelUpdate();
+        return false;
+    };
+    // A stored line keeps its ID until one line needed a new one; from there on every line takes a
+    // new one (an ID of 0 is never kept, so no two lines share it).
+    size_t firstNew = 0;
+    if (newIDFlag != 1)
+        while (firstNew < lines.size() && lines[firstNew]->ID > 0) ++firstNew;
+    for (size_t k = 0; k < firstNew; ++k)
+        if (!store(*lines[k], int(lines[k]->ID))) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+    if (firstNew < lines.size()) {
+        const int count = int(lines.size() - firstNew);
+        const int first = mdlIndex::InsertWithNewIDs(conn, T, QStringLiteral("ID"), count, [&](int id) {
+            for (int k = 0; k < count; ++k)
+                if (!store(*lines[firstNew + size_t(k)], id + k)) return false;
+            return true;
+        });
+        for (int k = 0; k < count; ++k) lines[firstNew + size_t(k)]->ID = first + k;
+        newIDFlag = 1;
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const clsMtl& line = *lines[k];
         if (!line.RelBillCode.isEmpty() &&
             std::none_of(references.begin(), references.end(),
                          [&](const Reference& ref) { return ref.code == line.RelBillCode; }))
@@ -110,7 +128,7 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
             if (!line.Code.isEmpty()) touch.stock.insert({line.CKName.trimmed(), line.Code});
             CollectCKByOrderMtl(header, line, touch);
         }
-        mdlMainWnd::SetProgressValue(int(std::nearbyint(i * 100.0 / n)));
+        mdlMainWnd::SetProgressValue(int(std::nearbyint(double(line.OrderNo) * 100.0 / n)));
         ProcessSaveEvents();
     }
     rs->Close();

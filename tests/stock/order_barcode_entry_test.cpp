@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -257,6 +258,42 @@ TEST_P(OrderBarcodeTest, ScannedAndPastedCodesBecomeLinesWithTheirQuantities) {
     scan(*count, QStringLiteral("6901\t4"));
     EXPECT_EQ(column(count->grdPage, "CLCode"), QStringList({"M31"}));
     EXPECT_EQ(column(count->grdPage, "PDAmount"), QStringList({"4"}));
+}
+
+// A long pasted list of different codes: every code its own line, the rows numbered in order once,
+// in bounded time.
+TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesNumberedLinesQuickly) {
+    constexpr int kCodes = 3000;
+    vdb::TransGuard guard(conn());
+    for (int i = 1; i <= kCodes; ++i)
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, GroupID, OrderNo, Code, CLCode, Name, BarCode, Unit, CostPrice, "
+                            "SalePrice, MtlType, AgioFlag) Values (?, 903, ?, ?, ?, '货', ?, '个', 1, 2, 0, 1)"),
+             {10000 + i, i, QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i), QStringLiteral("77%1").arg(i)});
+    ASSERT_TRUE(guard.Commit());
+    auto w = active(41);
+    ASSERT_TRUE(w);
+    QStringList codes, numbers;
+    for (int i = 1; i <= kCodes; ++i) {
+        codes << QStringLiteral("77%1").arg(i);
+        numbers << QString::number(i);
+    }
+    // Cells the grid reports changed: renumbering every row after each line reported the square.
+    long changed = 0;
+    QObject::connect(w->grdPage->model(), &QAbstractItemModel::dataChanged, w->grdPage,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         changed += long(to.row() - from.row() + 1) * (to.column() - from.column() + 1);
+                     });
+    QElapsedTimer clock;
+    clock.start();
+    scan(*w, codes.join(QStringLiteral("\r\n")));
+    const qint64 ms = clock.elapsed();
+    EXPECT_LT(changed, 200L * kCodes);
+    EXPECT_EQ(column(w->grdPage, "BarCode"), codes);
+    QStringList shown;
+    for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r) shown << w->grdPage->TextMatrix(r, 0);
+    EXPECT_EQ(shown, numbers);
+    EXPECT_EQ(boxes().Count(), 0);
+    EXPECT_LT(ms, 8000) << "ms " << ms;
 }
 
 TEST_P(OrderBarcodeTest, TheBatchModeAddsAStockLineOnceAtThePositionLastScanned) {

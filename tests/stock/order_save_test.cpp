@@ -55,6 +55,33 @@ TEST_P(OrderSaveTest, ALineKeepsItsIDUntilOneNeedsANewOneAndNoLineIsStoredUnderZ
     EXPECT_EQ(count(QStringLiteral("JXC_OrderCJB"), QStringLiteral("ID=0")), 0);
 }
 
+TEST_P(OrderSaveTest, LinesCostOneStatementEachAndAFailureAnywhereLeavesNoLine) {
+    auto saveLines = [&](const QString& bill, int n) {
+        std::vector<MtlPtr> lines;
+        for (int i = 0; i < n; ++i)
+            lines.push_back(line(QStringLiteral("M%1").arg(1 + i % 4), 1 + i, 10));
+        clsOrder p = order(1, bill);
+        long direction = 1, flag = 0;
+        QString warehouse;
+        return mdlJxc::SaveMtls(p, grid(lines), direction, warehouse, flag);
+    };
+    int sent[2] = {};
+    for (int k : {0, 1})
+        sent[k] = vrtest::StatementsSent(
+            conn(), [&] { EXPECT_TRUE(saveLines(QStringLiteral("S%1").arg(k), k == 0 ? 5 : 25)); });
+    // Twenty lines more cost their twenty inserts and nothing else: the new IDs come at once.
+    EXPECT_EQ(sent[1] - sent[0], 20);
+    EXPECT_EQ(lineIDs(QStringLiteral("JXC_OrderCJB"), QStringLiteral("S1")).size(), 25);
+    // Whichever statement of the save fails, none of its lines is stored.
+    for (int n = 1; n <= sent[1]; ++n) {
+        SCOPED_TRACE(n);
+        conn().SetFailAfter(n);
+        EXPECT_FALSE(saveLines(QStringLiteral("F"), 25));
+        conn().SetFailAfter(0);
+        EXPECT_EQ(count(QStringLiteral("JXC_OrderCJB"), QStringLiteral("BillCode='F'")), 0);
+    }
+}
+
 TEST_P(OrderSaveTest, BlankRowsAndZeroRowsAreDroppedWhereTheGridHasAnAmountColumn) {
     clsOrder p = order(1, QStringLiteral("P1"));
     vgrid::FlexGrid* g =

@@ -867,7 +867,7 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
     }
     QueryResult r;
     QString err;
-    if (asBound) return drv.exec(plan->sql, bound, &r, &err, d->timeout) || writeFailed(err);
+    if (asBound || m_noReadBack) return drv.exec(plan->sql, bound, &r, &err, d->timeout) || writeFailed(err);
     if (!drv.insertReturning(d->writeTable, plan->sql, plan->back, bound, &r, &err, d->timeout))
         return writeFailed(err);
     if (r.rows.size() == 1)

@@ -106,6 +106,9 @@ public:
     // Changes.
     void AddNew();
     bool Update(); // writes the current record's changes; false and LastError on failure
+    // Rows added from now on are written and not read back (fields not given keep no value here): for
+    // a set only written through, such as lines stored in bulk.
+    void SetNoReadBack(bool on) { m_noReadBack = on; }
     // Of the edit in progress, the fields given the very value the record holds are not written.
     void DropUnchangedValues();
     void CancelUpdate();
@@ -149,6 +152,7 @@ private:
     QVector<QVariant> m_saving; // the buffer's values as written; its room is kept from one save to the next
     QString m_lastError;
     bool m_open = true;
+    bool m_noReadBack = false;
 
     void ensureOpen() const;
     void checkIndex(int index) const; // raises 3265 for a field that is not there

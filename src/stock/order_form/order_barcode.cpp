@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "core/error_block.h"
 #include "data/data_scope.h"
+#include "data/grid_order.h"
 #include "data/grid_totals.h"
 #include "data/material_line.h"
 #include "forms/control_items.h"
@@ -103,6 +104,7 @@ void dlgOrder::InsertMtlByCodeList() {
             }
         }
         mBarBatch = nullptr;
+        mdlGridEx::RefreshGridRowNo(grdPage);
         refreshTotals();
         txtBarCode->clear();
     });

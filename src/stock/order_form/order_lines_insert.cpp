@@ -113,7 +113,8 @@ void dlgOrder::InsertMtl(const clsMtl& line) {
         return;
     }
     InsertMtl(line, true);
-    mdlGridEx::RefreshGridRowNo(grdPage);
+    // A list of scanned codes numbers its rows once, at its end.
+    if (!mBarBatch) mdlGridEx::RefreshGridRowNo(grdPage);
     CalcOrderMtlPrice();
     markChanged();
 }
