@@ -827,6 +827,9 @@ void LoadCtrlFont(QObject& target) {
     }
     for (QWidget* c : children)
         if (TakesSizeClass(c)) SetPointSizeOf(c, size);
+    // The window's menus and pop-ups are command bars, kept as data beside the widgets.
+    for (CommandBars* bars : window->findChildren<CommandBars*>())
+        CommandBarFonts(*bars, size);
 }
 
 } // namespace mdlReg

@@ -33,6 +33,10 @@ struct DataLinks {
     // Writes a grid into a spreadsheet file the user names, as the window's export command does
     // (import and export); empty: the windows do not offer the export.
     std::function<void(QWidget* window, vgrid::FlexGrid* grid)> procExportExcel;
+    // Hands a grid to the export wizard, which offers a workbook, comma text or a database file and
+    // proposes the caption as the file name (import and export); empty: the window says the export
+    // is not there.
+    std::function<void(QWidget* window, vgrid::FlexGrid* grid, const QString& caption)> procExport;
     // Enters a new entry of a lookup list kept as a tree of the account set in the record input
     // window laid out by the grid type (record windows): owner, the tree (its table in its Tag, its
     // selected node the entry added beside or below), grid type, parent entry ID. The new row's ID,

@@ -366,8 +366,8 @@ void dlgTypeSet::tbrTop_ButtonClick(const QString& button) {
                 importEntries(grdPage, nullptr);
             } else if (key == QLatin1String("export") || key == QLatin1String("excel")) {
                 if (mlngMsgID > 0 && mdlSystem::RightDeniedMsg(mlngMsgID, 7)) return;
-                if (mdlLinks::Data().procExportExcel)
-                    mdlLinks::Data().procExportExcel(this, grdPage);
+                if (mdlLinks::Data().procExport)
+                    mdlLinks::Data().procExport(this, grdPage, windowTitle());
                 else
                     NotAvailableMsg(QStringLiteral("导出"));
             } else if (key == QLatin1String("ok")) {

@@ -105,6 +105,8 @@ QToolBar* dlgTypeSetEx::makeToolbar(const QString& name, bool detail, int index)
         a->setData(key);
         a->setToolTip(QString::fromUtf8(b.tip));
         a->setVisible(shown == 1);
+        // 设置 has nothing behind it in a type set: shown as the toolbar's look has it, never live.
+        if (key == QLatin1String("Set")) a->setEnabled(false);
         if (detail)
             connect(a, &QAction::triggered, this, [this, key, index] {
                 if (index == m_pageIndex) tbrTop_ButtonClick(key);
@@ -403,10 +405,6 @@ void dlgTypeSetEx::tbrGroup_ButtonClick(const QString& key) {
             close();
             return;
         }
-        if (k == QLatin1String("set")) {
-            NotAvailableMsg(QStringLiteral("设置"));
-            return;
-        }
         if (!mDbAdo) return;
         if (tree) {
             if (k == QLatin1String("groupadd") || k == QLatin1String("add"))
@@ -436,8 +434,8 @@ void dlgTypeSetEx::tbrGroup_ButtonClick(const QString& key) {
 }
 
 void dlgTypeSetEx::exportGrid(vgrid::FlexGrid* grid) {
-    if (mdlLinks::Data().procExportExcel)
-        mdlLinks::Data().procExportExcel(this, grid);
+    if (mdlLinks::Data().procExport)
+        mdlLinks::Data().procExport(this, grid, windowTitle());
     else
         NotAvailableMsg(QStringLiteral("导出"));
 }

@@ -5,7 +5,6 @@
 #include "core/error_block.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
-#include "core/not_available.h"
 #include "core/text_convert.h"
 #include "core/text_helpers.h"
 #include "data/data_scope.h"
@@ -224,8 +223,6 @@ void dlgTypeSetEx::tbrTop_ButtonClick(const QString& key) {
             if (!denied(7)) exportGrid(DetailGrid());
         } else if (key == QLatin1String("Exit")) {
             close();
-        } else if (key == QLatin1String("Set")) {
-            NotAvailableMsg(QStringLiteral("设置"));
         } else {
             const int move =
                 key == QLatin1String("First") || key == QLatin1String("Top")     ? mdlGridEx::MoveType::Top

@@ -258,6 +258,7 @@ bool ExportDatabase(vdb::Vollex11Conn& account, const DatabaseExportSource& sour
 
 void InstallExportLinks() {
     mdlLinks::Data().procExportExcel = ProcExportExcel;
+    mdlLinks::Data().procExport = ProcExport;
     mdlLinks::Records().exportGrid = ProcExport;
     mdlLinks::Records().exportField = ProcExportField;
     mdlLinks::Shell().exportGrid = [](vgrid::FlexGrid& grid, const QString& caption, QWidget* owner) {

@@ -145,7 +145,8 @@ void frmPreview::setupDesignBars() {
     cellKey("CellSet", "单元设置");
     cellSeparator();
     cellKey("databasewizard", "数据库向导");
-    cellKey("SetLabel", "");
+    // The label button runs no command: kept in its place on the bar, greyed.
+    cellKey("SetLabel", "")->setEnabled(false);
     cellKey("OnSetCellUserStringValue", "设置用户自定义字符串");
     QAction* format = cellKey("Format", "报表设置");
     auto* formatMenu = new QMenu(this);
@@ -357,8 +358,6 @@ void frmPreview::tbRptEx_ButtonClick(const QString& k) {
         x.DataWizardDialog();
     else if (k == QLatin1String("OnSetCellUserStringValue"))
         x.OnSetCellUserStringValue();
-    else if (k == QLatin1String("SetLabel"))
-        MsgBox(QStringLiteral("功能暂未提供"), vbInformation);
     else if (k == QLatin1String("SetRowLabel")) {
         QAction* button = tbRptEx->findChild<QAction*>(QStringLiteral("SetRowLabel"));
         if (x.FixedHeaderRows() > 0) {

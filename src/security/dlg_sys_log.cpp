@@ -182,8 +182,8 @@ void dlgSysLog::deleteRows() {
 
 void dlgSysLog::exportRows() {
     if (refused(false)) return;
-    if (mdlLinks::Data().procExportExcel)
-        mdlLinks::Data().procExportExcel(this, grdPage);
+    if (mdlLinks::Data().procExport)
+        mdlLinks::Data().procExport(this, grdPage, windowTitle());
     else
         NotAvailableMsg(QStringLiteral("导出"));
 }

@@ -522,6 +522,20 @@ TEST_P(TypeSetExTest, TreeModeLoadsTheDetailsOfTheClickedNode) {
 
 // An item grid laid out as an outline: a group that holds only members shows its employees when
 // opened, a group with sub-groups its sub-groups; closing loads nothing, opening again adds nothing.
+// 设置 has nothing behind it in a type set: the item and the detail toolbars show it greyed, and a
+// click says nothing.
+TEST_P(TypeSetExTest, SetIsGreyedOnBothToolbars) {
+    MsgBoxCapture box;
+    open();
+    for (QAction* set : {w->GroupButton(QStringLiteral("Set")), w->DetailButton(w->PageIndex(), QStringLiteral("Set"))}) {
+        ASSERT_TRUE(set);
+        EXPECT_TRUE(set->isVisible());
+        EXPECT_FALSE(set->isEnabled());
+        set->trigger();
+    }
+    EXPECT_EQ(box.Count(), 0);
+}
+
 TEST_P(TypeSetExTest, AnOutlineItemGridLoadsEachOpenedGroupOnce) {
     exec(QStringLiteral(
         "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, GridTypeCmb) "

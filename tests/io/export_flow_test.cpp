@@ -297,7 +297,7 @@ TEST_P(ExportFlowTest, OneColumnLaidNToARow) {
 }
 
 TEST_P(ExportFlowTest, SaveAsWorkbookFromAWindowsGrid) {
-    // The column settings and the system log hand their grid over this way.
+    // The column settings hand their grid over this way.
     struct SaveAnswer : mdlFile::FileDialogProvider {
         QString path, filter;
         int asked = 0;

@@ -168,6 +168,37 @@ TEST_P(ReportWindowTest, FirstStartDefaultsAndDayStart) {
     }
 }
 
+// The report tree goes through the caption tables as one owner, "AnlyList": its nodes are collected
+// under their keys, and what the tables hold is shown the next time.
+TEST_P(ReportWindowTest, ReportTreeCollectsAndAppliesItsCaptions) {
+    vrtest::TempDatabase lan(vdb::Engine::SQLite, QStringLiteral("vrLan"));
+    ASSERT_TRUE(lan.ok()) << lan.error.toStdString();
+    gDbLan = lan.conn;
+    struct LanScope {
+        ~LanScope() {
+            gDbLan.reset();
+            gSession.LanKind = gSession.LanDebug = gSession.LanMul = 0;
+        }
+    } scope;
+    gSession.LanKind = 1;
+    gSession.LanDebug = 1;
+    gSession.LanMul = 0;
+    open(-1).reset();
+    EXPECT_EQ(lan.conn->Scalar(QStringLiteral("Select Name From FrmList Where Code='AnlyList'")).toString(),
+              QStringLiteral("报表"));
+    EXPECT_EQ(lan.conn->Scalar(QStringLiteral("Select D.Name From FrmDetail D Inner Join FrmList L On "
+                                              "L.ID=D.ObjID Where L.Code='AnlyList' And D.Code='7004K'"))
+                  .toString(),
+              QStringLiteral("部门人数统计"));
+
+    ASSERT_TRUE(lan.conn->Execute(QStringLiteral("Update FrmDetail Set Title='人数' Where Code='7004K'")));
+    gSession.LanDebug = 0;
+    gSession.LanMul = 1;
+    auto w = open(-1);
+    EXPECT_TRUE(tree(*w).contains(QStringLiteral("-人数")));
+    EXPECT_FALSE(tree(*w).contains(QStringLiteral("-部门人数统计")));
+}
+
 TEST_P(ReportWindowTest, TreeByIndexListAndReminderMode) {
     auto browse = open(-1);
     EXPECT_EQ(tree(*browse), (QStringList{"计划提醒", "-今日维修计划", "-长期维修计划", "人事报表", "-部门人数统计",

@@ -43,7 +43,7 @@ protected:
         gDbSys = cfg->conn;
         gGridDispCache.Clear();
         keep = std::make_unique<mdlLinks::KeepLinks<DataLinks>>(mdlLinks::Data());
-        mdlLinks::Data().procExportExcel = [this](QWidget*, vgrid::FlexGrid* grid) {
+        mdlLinks::Data().procExport = [this](QWidget*, vgrid::FlexGrid* grid, const QString&) {
             for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
                 exported << grid->TextMatrix(r, grid->ColIndex(QStringLiteral("Operation")));
         };

@@ -9,10 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using apptest::AppFolder;
@@ -151,5 +153,52 @@ TEST(Skins, TheDialogShowsSavesAndAppliesTheChoices) {
     dlg->optOlive->click();
     EXPECT_EQ(w.menuBar()->styleSheet(), mdlSkin::CommandBarsStyleSheet(2, 2));
     dlg->close();
+    gPermCache.reset();
+}
+
+// The size class chosen in the appearance dialog reaches the menus of the next main window: the menu
+// bar's entries and the items of the first pop-up (the one the bar finds for their shared id), not
+// the window already open.
+TEST(Skins, TheFontSizeClassReachesTheMenusOfTheNextMainWindow) {
+    SkinFolder folder;
+    // Placements in the configuration database's table, as start-up hands them over.
+    vrtest::TempDatabase cfg(vdb::Engine::SQLite, QStringLiteral("vrcfg"));
+    ASSERT_TRUE(cfg.ok()) << cfg.error.toStdString();
+    mdlReg::SetRegDB(cfg.conn);
+    gSettings.SysFontSize = QStringLiteral("NormalSize");
+    SetRights(true, {});
+    frmMain w;
+    const auto menuEntry = [](frmMain& m, int i) { return m.menuBar()->actions().value(i); };
+    ASSERT_TRUE(menuEntry(w, 0));
+    const int design = menuEntry(w, 0)->font().pointSize();
+    ASSERT_NE(design, 13);
+    CommandBarControl* skins = w.CmdBars->ActiveMenuBar()->Item(3)->SubBar()->FindControl(1093);
+    ASSERT_TRUE(skins && skins->Action());
+    skins->Action()->trigger();
+    auto* dlg = w.findChild<frmOption*>(QStringLiteral("frmOption"));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    const int large = dlg->cmbFontSize->findData(QStringLiteral("LargeSize"));
+    ASSERT_GE(large, 0);
+    dlg->cmbFontSize->setCurrentIndex(large);
+    QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(mdlReg::GetRegSetting("SysFontSize").toString(), QStringLiteral("LargeSize"));
+
+    frmMain next;
+    const QList<QAction*> entries = next.menuBar()->actions();
+    ASSERT_GE(entries.size(), 3);
+    for (QAction* entry : entries)
+        EXPECT_EQ(entry->font().pointSize(), 13) << entry->text().toStdString();
+    QMenu* file = entries[0]->menu();
+    ASSERT_TRUE(file);
+    int items = 0;
+    for (QAction* a : file->actions()) {
+        if (a->isSeparator()) continue;
+        ++items;
+        EXPECT_EQ(a->font().pointSize(), 13) << a->text().toStdString();
+    }
+    EXPECT_GT(items, 3);
+    EXPECT_EQ(menuEntry(w, 0)->font().pointSize(), design);
+    dlg->close();
+    gSettings.SysFontSize = QStringLiteral("NormalSize");
     gPermCache.reset();
 }

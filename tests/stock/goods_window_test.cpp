@@ -168,6 +168,39 @@ TEST_P(GoodsWindowTest, ADateChosenInTheCellPickerIsWrittenByTheRowsIDOrOnlyShow
     EXPECT_EQ(boxes.Count(), 1);
 }
 
+// The property tabs go through the caption tables under "Nav", the window's name and the tab strip's:
+// each tab is collected by its index and shows what the tables hold the next time.
+TEST_P(GoodsWindowTest, PropertyTabsCollectAndApplyTheirCaptions) {
+    vrtest::TempDatabase lan(vdb::Engine::SQLite, QStringLiteral("vrLan"));
+    ASSERT_TRUE(lan.ok()) << lan.error.toStdString();
+    gDbLan = lan.conn;
+    struct LanScope {
+        ~LanScope() {
+            gDbLan.reset();
+            gSession.LanKind = gSession.LanDebug = gSession.LanMul = 0;
+        }
+    } scope;
+    gSession.LanKind = 1;
+    gSession.LanDebug = 1;
+    gSession.LanMul = 0;
+    auto w = openCatalogue();
+    const QString caption = w->windowTitle();
+    w.reset();
+    EXPECT_EQ(lan.conn->Scalar(QStringLiteral("Select Name From FrmList Where Code='NavfrmGoodsTabProp'")).toString(),
+              caption);
+    EXPECT_EQ(lan.conn->Scalar(QStringLiteral("Select D.Name From FrmDetail D Inner Join FrmList L On "
+                                              "L.ID=D.ObjID Where L.Code='NavfrmGoodsTabProp' And D.Code='1K'"))
+                  .toString(),
+              QStringLiteral("价格信息"));
+
+    ASSERT_TRUE(lan.conn->Execute(QStringLiteral("Update FrmDetail Set Title='售价' Where Code='1K'")));
+    gSession.LanDebug = 0;
+    gSession.LanMul = 1;
+    w = openCatalogue();
+    EXPECT_EQ(w->TabProp->tabText(1), QStringLiteral("售价"));
+    EXPECT_EQ(w->TabProp->tabText(0), QStringLiteral("0K_库存信息")); // its collected title, as stored
+}
+
 TEST_P(GoodsWindowTest, CommandsAskTheirRights) {
     auto w = openCatalogue();
     clickNode(*w, node(*w, 1));

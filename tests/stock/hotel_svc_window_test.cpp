@@ -110,6 +110,54 @@ TEST_P(HotelWindowTest, TimingIsStoppedAndRestartedFromTheConsumptionLinesPopup)
     EXPECT_EQ(boxes().Count(), 1);
 }
 
+// Items of the consumption lines' popup that have nothing behind them are offered greyed: 修改数量 on a
+// room line, and 停止计时 where the lines are not a consumption bill's.
+TEST_P(HotelWindowTest, ItemsWithoutEffectAreGreyedOnTheLinesPopup) {
+    checkOutKind();
+    auto hotel = std::make_shared<clsHotel>();
+    hotel->Code = QStringLiteral("101");
+    hotel->BillCode = QStringLiteral("B1");
+    const auto item = [](QMenu* menu, const char* caption) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == QString::fromUtf8(caption)) return a;
+        return nullptr;
+    };
+    const auto withLine = [](dlgOrder& w, int mtlType) {
+        auto line = std::make_shared<clsMtl>();
+        line->ID = 5;
+        line->Code = QStringLiteral("R1");
+        line->MtlType = mtlType;
+        line->IsSaved = true;
+        const int row = w.grdPage->Rows();
+        w.grdPage->SetRows(row + 1);
+        mdlMtl::UpdateMtlToGrid(w.grdPage, line, row, false);
+        w.grdPage->SetRow(row);
+    };
+    {
+        dlgOrder w;
+        w.InitEx(hotel, 2105);
+        w.SetMsgID(1166);
+        w.show();
+        QApplication::processEvents();
+        withLine(w, 2); // a room
+        std::unique_ptr<QMenu> menu(w.BuildPopupMenu(w.PagePopupKind()));
+        QAction* amount = item(menu.get(), "修改数量");
+        ASSERT_TRUE(amount);
+        EXPECT_FALSE(amount->isEnabled());
+        ASSERT_TRUE(item(menu.get(), "停止计时"));
+        EXPECT_TRUE(item(menu.get(), "停止计时")->isEnabled());
+    }
+    auto sale = open(41);
+    ASSERT_TRUE(sale);
+    withLine(*sale, 1);
+    std::unique_ptr<QMenu> menu(sale->BuildPopupMenu(6));
+    ASSERT_TRUE(item(menu.get(), "停止计时"));
+    EXPECT_FALSE(item(menu.get(), "停止计时")->isEnabled());
+    boxes().Clear();
+    item(menu.get(), "停止计时")->trigger();
+    EXPECT_EQ(boxes().Count(), 0);
+}
+
 TEST_P(HotelWindowTest, AfterASaveTheNextWindowOfTheModeOpensOnTheSameBill) {
     checkOutKind();
     auto hotel = std::make_shared<clsHotel>();

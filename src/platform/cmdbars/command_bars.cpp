@@ -96,6 +96,19 @@ void CommandBars::Click(CommandBarControl* control) {
     if (control) emit Execute(control);
 }
 
+namespace {
+
+// A pop-up's action is made again with each layout: it takes the control's size again.
+void KeepFontSize(const CommandBarControl& control) {
+    QAction* a = control.Action();
+    if (!a || control.FontSize <= 0) return;
+    QFont f = a->font();
+    f.setPointSize(control.FontSize);
+    a->setFont(f);
+}
+
+} // namespace
+
 QAction* CommandBars::actionFor(CommandBarControl& control) {
     if (!control.m_action) {
         auto* action = new QAction(control.Caption, m_host);
@@ -138,6 +151,7 @@ void CommandBars::fillMenu(QMenu* menu, CommandBar& bar) {
             QMenu* sub = menu->addMenu(c.Caption);
             sub->setObjectName(QStringLiteral("menu%1").arg(c.Id));
             c.m_action = sub->menuAction();
+            KeepFontSize(c);
             if (iconProvider) sub->setIcon(iconProvider(c));
             CommandBar* subBar = c.SubBar();
             connect(sub, &QMenu::aboutToShow, this, [this, sub, subBar] { prepareMenu(sub, *subBar); });
@@ -219,6 +233,7 @@ void CommandBars::RecalcLayout() {
                 QStringLiteral("menu%1").arg(c.Id ? QString::number(c.Id) : QString::number(-i)));
             m_menus.emplace_back(menu);
             c.m_action = menu->menuAction();
+            KeepFontSize(c);
             CommandBar* subBar = c.SubBar();
             connect(menu, &QMenu::aboutToShow, this, [this, menu, subBar] { prepareMenu(menu, *subBar); });
             fillMenu(menu, *subBar);

@@ -182,7 +182,10 @@ void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType) {
                 self(*sub, item.submenu, self);
                 continue;
             }
-            target.addAction(item.caption)->setData(qlonglong(item.id));
+            QAction* a = target.addAction(item.caption);
+            a->setData(qlonglong(item.id));
+            // 提醒显示 has no effect in the list window: offered greyed, as the menu's layout has it.
+            if (item.id == 1156) a->setEnabled(false);
         }
     };
     fill(menu, PopupMenuItems(PopupStateOf(w), iType), fill);

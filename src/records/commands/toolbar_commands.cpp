@@ -190,12 +190,9 @@ bool tbrTop_ButtonClick(frmDocument& w, const QString& key) {
         w.close();
         return true;
     }
-    if (k == QLatin1String("printset")) {
-        NotAvailable(QStringLiteral("报表设置"));
-        return true;
-    }
-    // Keys that do nothing here.
-    return k == QLatin1String("set") || k == QLatin1String("audit") || k == QLatin1String("exportrpt");
+    // Keys that do nothing here (报表设置 is greyed on its menu).
+    return k == QLatin1String("set") || k == QLatin1String("audit") || k == QLatin1String("exportrpt") ||
+           k == QLatin1String("printset");
 }
 
 bool tbrGroup_ButtonClick(frmDocument& w, const QString& key) {

@@ -505,6 +505,7 @@ void frmReport::loadTree() {
         addChildren(node, r.id, rows, 2);
     }
     treeGroup->expandAll();
+    mdlReg::ApplyFormLan(*treeGroup, QStringLiteral("AnlyList"), QStringLiteral("报表"));
 }
 
 // The tree services know a node by its key ("406K") and its level (the tag); hidden reports shown

@@ -414,6 +414,10 @@ void frmGoods::Form_Load() {
             CurTab = TabProp->currentIndex();
         });
     }
+    step([&] {
+        mdlReg::ApplyFormLan(*TabProp, QStringLiteral("Nav") + mdlReg::FormName(*this) + TabProp->objectName(),
+                             windowTitle());
+    });
     step([&] { loadPrintTemplates(); });
 }
 

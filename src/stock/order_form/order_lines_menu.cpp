@@ -100,10 +100,12 @@ QMenu* dlgOrder::BuildPopupMenu(long kind) {
         const int type = current ? current->MtlType : 0;
         const bool timed = type == 1 || type == 2 || type == 6;
         if (timed && current->StopJS == 1) timer->setText(QStringLiteral("重新计时"));
-        timer->setEnabled(timed);
+        // Only the consumption bills' lines are timed; elsewhere the item is offered greyed.
+        timer->setEnabled(timed && (mlngChildGridType == 2105 || mlngChildGridType == 2205));
         add("上移", 31, true);
         add("下移", 32);
-        if (type == 2) add("修改数量", 1202);
+        // 修改数量 changes nothing on a room line: shown greyed.
+        if (type == 2) add("修改数量", 1202)->setEnabled(false);
         add("显示隐藏列", 1261);
         break;
     }
@@ -200,10 +202,7 @@ void dlgOrder::RunLineCommand(long id) {
             break;
         case 1057: {
             // The item reads 重新计时 on a stopped line (flag 0), else 停止计时 (flag 1).
-            if (mlngChildGridType != 2105 && mlngChildGridType != 2205) {
-                NotAvailableMsg(QStringLiteral("停止计时"));
-                break;
-            }
+            if (mlngChildGridType != 2105 && mlngChildGridType != 2205) break; // greyed on the menu
             const auto line =
                 grdPage->Row() >= grdPage->FixedRows()
                     ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
@@ -211,8 +210,7 @@ void dlgOrder::RunLineCommand(long id) {
             mdlHotel::ProcEditStopJS(grdPage, mcHotel.get(), line && line->StopJS == 1 ? 0 : 1);
             break;
         }
-        case 1202:
-            NotAvailableMsg(QStringLiteral("修改数量"));
+        case 1202: // greyed on the menu: changes nothing
             break;
         case 13:
             ProcRelOrder(0);

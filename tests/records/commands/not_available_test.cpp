@@ -1,5 +1,6 @@
-// The list window's controls whose windows are not there yet answer the user instead of doing
-// nothing: the report settings of 打印, the tab settings button and a context-menu item no command takes.
+// The list window's controls that have nothing behind them: the tab settings button, whose window is
+// not linked, answers the user; the report settings of 打印 and 提醒显示 on the context menu have no
+// effect in this window and are offered greyed.
 #include "commands_fixture.h"
 
 #include "records/prop/prop_pane.h"
@@ -30,6 +31,8 @@ TEST_P(NotAvailableTest, UnbuiltWindowsSaySoWhenTheirControlsAreUsed) {
     ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1}));
     QAction* rptSet = dropDownItem(w->tbrTop[0], "PrintPreview", "PrintSet");
     ASSERT_TRUE(rptSet);
+    EXPECT_TRUE(rptSet->isVisible());
+    EXPECT_FALSE(rptSet->isEnabled());
     rptSet->trigger();
     QAction* tabs = frmDocument::Button(w->tbrTab, QStringLiteral("Set"));
     ASSERT_TRUE(tabs);
@@ -39,9 +42,9 @@ TEST_P(NotAvailableTest, UnbuiltWindowsSaySoWhenTheirControlsAreUsed) {
     for (QAction* a : menu->actions())
         if (a->data().toInt() == 1156) remind = a;
     ASSERT_TRUE(remind);
-    w->CommandBars_Execute(remind); // as the menu does with the item chosen
-    EXPECT_EQ(allSaid(), QStringLiteral("【报表设置】功能暂未提供。 | 【属性页显示设置】功能暂未提供。 | "
-                                        "【提醒显示】功能暂未提供。"));
+    EXPECT_FALSE(remind->isEnabled());
+    remind->trigger();
+    EXPECT_EQ(allSaid(), QStringLiteral("【属性页显示设置】功能暂未提供。"));
 }
 
 VR_INSTANTIATE_LIST_FORMS_TEST(NotAvailableTest);

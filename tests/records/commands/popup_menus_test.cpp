@@ -164,7 +164,7 @@ TEST(PopupMenus, ReadModesHideEntriesInTheFirstFormAndGreyThemInTheSecond) {
         {"first form, approval list", "frmDocument", 0, 1, true, 1, "1155 1142 1158"},
         {"first form, browse list without property pane", "frmDocument", 1, 0, false, 1, "1155 1142"},
         {"first form, property pane off", "frmDocument", 0, 0, false, 1,
-         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 "
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] ~1156 1159 1149 1142 "
          "1092 2 3 9 11 10 -2"},
         {"first form, browse group tree", "frmDocument", 1, 0, true, 0, "1035 1036 1037 1038 1042 1034"},
         {"second form, approval list", "dlgCustomer", 0, 1, true, 1,
@@ -174,10 +174,10 @@ TEST(PopupMenus, ReadModesHideEntriesInTheFirstFormAndGreyThemInTheSecond) {
          "~20031 ~20032 ~20033 ~1134 ~1135 ~1137 1155 ~1139[~1152 ~1146 ~1147 ~1148 ~1153] ~1156 ~1159 ~1149 "
          "1142 ~1158 ~1092 ~2 ~3 ~9 ~11 ~10 ~-2"},
         {"second form, property pane off", "dlgCustomer", 0, 0, false, 1,
-         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 ~1158 "
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] ~1156 1159 1149 1142 ~1158 "
          "1092 2 3 9 11 10 -2"},
         {"second form, property pane on", "dlgCustomer", 0, 0, true, 1,
-         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 1158 "
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] ~1156 1159 1149 1142 1158 "
          "1092 2 3 9 11 10 -2"},
         {"second form, browse group tree", "dlgCustomer", 1, 0, true, 0, "1035 1036 1037 1038 ~1041 1042 1034"},
         {"second form, approval tab grid", "dlgCustomer", 0, 1, true, 2, "~1124 ~1126 ~1131 ~1129 1127 ~20"},

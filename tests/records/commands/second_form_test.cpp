@@ -163,7 +163,7 @@ TEST_P(SecondFormCommandsTest, TheUserWorksThroughEveryPaneMenuAndCloses) {
     EXPECT_FALSE(w->isVisible());
 }
 
-// Sent to the window's command entry; the menu's 提醒显示 still tells the user it is not there yet.
+// Sent to the window's command entry (the menu offers 提醒显示 greyed).
 TEST_P(SecondFormCommandsTest, IdsWithoutACommandDoNothingAndSayNothing) {
     ASSERT_NO_FATAL_FAILURE(equipment(2));
     auto w = openSecondForm();
@@ -273,8 +273,8 @@ TEST_P(FromMainWindowTest, ListsOpenedFromTheMainWindowOfferTheirKindsEntries) {
         const char* title;
         const char* entries;
     } cases[] = {
-        {1802, "设备报修", "1134 1135 1137 1138 1155 1156 1159 1149 1142 ~1158 1092 2 3 9 11 10 -2"},
-        {1808, "保养计划", "1134 1135 1137 1138 1155 1156 1159 1149 1142 1158 1092 2 3 9 11 10 -2"},
+        {1802, "设备报修", "1134 1135 1137 1138 1155 ~1156 1159 1149 1142 ~1158 1092 2 3 9 11 10 -2"},
+        {1808, "保养计划", "1134 1135 1137 1138 1155 ~1156 1159 1149 1142 1158 1092 2 3 9 11 10 -2"},
     };
     for (const auto& [id, title, expected] : cases) {
         SCOPED_TRACE(id);
