@@ -427,7 +427,10 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
     in->GridImpMtlByBarCode(g.get());
     EXPECT_EQ(column(in->grdPage, "BarCode"), QStringList({"A", "B"}));
     EXPECT_EQ(column(in->grdPage, "CLCode"), QStringList({"M31", "M31"}));
-    EXPECT_EQ(boxes().LastPrompt(), "成功导入2条记录!");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(boxes().LastPrompt(),
+              "成功导入2条记录!\n未导入的行（共3条，详见日志" + opened[0] +
+                  "）：\n已经扫描过该条码[A]，请勿重复扫描！\n行号[4]条码为空！\n已经扫描过该条码[C]，请勿重复扫描！");
     EXPECT_EQ(logText(), "已经扫描过该条码[A]，请勿重复扫描！\r\n行号[4]条码为空！\r\n已经扫描过该条码[C]"
                          "，请勿重复扫描！\r\n\r\n");
     EXPECT_EQ(opened.size(), 1);

@@ -206,8 +206,15 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
         mdlFile::WriteTextFile(log, path, false);
         if (!log.isEmpty())
             if (const auto& openLog = mdlOrderForm::OpenResultLogLink()) openLog(path);
-        MsgBox(QStringLiteral("成功导入") + QString::number(imported) + QStringLiteral("条记录!"),
-               vbInformation);
+        // The reasons are told here too: the desktop may have no program to show the log with.
+        QString text = QStringLiteral("成功导入") + QString::number(imported) + QStringLiteral("条记录!");
+        if (!log.isEmpty()) {
+            const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            text += QStringLiteral("\n未导入的行（共%1条，详见日志%2）：\n").arg(lines.size()).arg(path);
+            text += QStringList(lines.mid(0, 10)).join(u'\n');
+            if (lines.size() > 10) text += QStringLiteral("\n……");
+        }
+        MsgBox(text, vbInformation);
     });
     mdlMainWnd::SetProgressOff();
     return true;
