@@ -31,6 +31,22 @@ TEST_P(CfgDepreciationEntryUpgradeTest, TheFixedAssetPageGainsTheDepreciationRun
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From ListViewPos Where Key='15076'")).toInt(), 1);
 }
 
+// The approval order had no place a user could open it from: the purchase page gains its icon.
+TEST_P(CfgDepreciationEntryUpgradeTest, ThePurchasePageGainsTheApprovalOrder) {
+    exec(QStringLiteral("Update DBInfo Set SchemaVer=20"));
+    exec(QStringLiteral("Delete From ListViewPos Where Key='1611'"));
+    ASSERT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
+    auto rs = conn().OpenRecordsetP(
+        QStringLiteral("Select CurPage, Name, Left, Top From ListViewPos Where Key='1611'"), {});
+    ASSERT_TRUE(rs && !rs->EOF_());
+    EXPECT_EQ(rs->Value(0).toInt(), 1);
+    EXPECT_EQ(rs->Value(1).toString(), QStringLiteral("审批单"));
+    EXPECT_EQ(rs->Value(2).toDouble(), 3300);
+    EXPECT_EQ(rs->Value(3).toDouble(), 1600);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF_());
+}
+
 VR_INSTANTIATE_DB_TEST(CfgDepreciationEntryUpgradeTest);
 
 } // namespace

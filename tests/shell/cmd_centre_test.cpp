@@ -138,7 +138,7 @@ TEST_P(CmdCentreTest, APageOfItsTabListsItsFunctionsAndReports) {
 TEST_P(CmdCentreTest, ArrangingMovesIconsSavesThePageLeftAndSendsNothing) {
     auto w = open();
     QTest::mouseClick(w->TabMain->Button(0), Qt::LeftButton);
-    ASSERT_EQ(w->lstNav->count(), 6);
+    ASSERT_EQ(w->lstNav->count(), 7);
     // Out of arranging mode a switch saves nothing.
     w->lstNav->SetItemPos(w->lstNav->item(0), QPoint(400, 200));
     QTest::mouseClick(w->TabMain->Button(1), Qt::LeftButton);
@@ -169,7 +169,7 @@ TEST_P(CmdCentreTest, ArrangingMovesIconsSavesThePageLeftAndSendsNothing) {
     ASSERT_TRUE(rs && !rs->EOF_());
     EXPECT_DOUBLE_EQ(rs->Value(QStringLiteral("Left")).toDouble(), 6000);
     EXPECT_DOUBLE_EQ(rs->Value(QStringLiteral("Top")).toDouble(), 3000);
-    EXPECT_EQ(rowsOf(QStringLiteral("ListViewPos"), 1), 6);
+    EXPECT_EQ(rowsOf(QStringLiteral("ListViewPos"), 1), 7);
     EXPECT_EQ(rowsOf(QStringLiteral("ListRelViewPos"), 1), 2);
     QTest::mouseClick(w->TabMain->Button(0), Qt::LeftButton);
     EXPECT_EQ(w->lstNav->ItemPos(w->lstNav->item(0)), QPoint(400, 200));
