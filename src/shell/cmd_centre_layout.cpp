@@ -42,7 +42,7 @@ QIcon functionIcon(long id) {
         {1079, "view-financial-list"},
         {1082, "view-bank"},
         {1609, "edit-find"},
-        {1611, "document-edit-sign"},
+        {1611, "document-edit"},
         {1083, "document-new"},
         {1084, "document-send"},
         {1086, "document-revert"},

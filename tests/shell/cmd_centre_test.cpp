@@ -272,6 +272,13 @@ TEST_P(CmdCentreTest, TheMainWindowShowsItsCommandCentreAndThePicture) {
     ASSERT_TRUE(centre);
     EXPECT_TRUE(centre->isVisible());
     centre->parentWidget()->showMaximized();
+    // Every function of every page shows a picture.
+    for (int t = 0; t < centre->TabMain->Count(); ++t) {
+        QTest::mouseClick(centre->TabMain->Button(t), Qt::LeftButton);
+        for (int i = 0; i < centre->lstNav->count(); ++i)
+            EXPECT_FALSE(centre->lstNav->item(i)->icon().pixmap(32, 32).isNull())
+                << centre->lstNav->item(i)->text().toStdString();
+    }
     QTest::mouseClick(centre->TabMain->Button(10), Qt::LeftButton);
     QTest::qWait(50);
     ASSERT_EQ(centre->lstNav->count(), 9);
