@@ -52,7 +52,7 @@ public:
             if (!st &&
                 sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st,
                                    nullptr) != SQLITE_OK)
-                qFatal("bare: %s", sqlite3_errmsg(m_db));
+                qFatal("bare: %s in %s", sqlite3_errmsg(m_db), qPrintable(sql));
             for (int i = 0; i < params.size(); ++i)
                 sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_STATIC);
             const int cols = sqlite3_column_count(st);
@@ -70,7 +70,7 @@ public:
                 ++n;
                 each(n);
             }
-            if (rc != SQLITE_DONE) qFatal("bare: %s", sqlite3_errmsg(m_db));
+            if (rc != SQLITE_DONE) qFatal("bare: %s in %s", sqlite3_errmsg(m_db), qPrintable(sql));
             sqlite3_reset(st);
             return n;
         }
@@ -129,7 +129,7 @@ public:
         m_keep = false;
         return m_first;
     }
-    QString placeholder(int i) const { return m_db ? QStringLiteral("?") : QStringLiteral("$%1").arg(i); }
+    QString placeholder(int i) const { return m_db ? QStringLiteral("?%1").arg(i) : QStringLiteral("$%1").arg(i); }
     bool isPg() const { return m_pg != nullptr; }
 
 private:

@@ -126,12 +126,21 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
     vrbench::FillStockLines(*bare, lines);
     bare->run(
         QStringLiteral("INSERT INTO Pub_Vender (ID,Code,Name,TotalJE,QMMoney) VALUES (1,'V1','V1',0,0)"));
-    // The goods of the lines: ID k+1 holds materialOf(k).
-    const QString material =
-        QStringLiteral("'M' || (((i-1)*397) % ") + QString::number(vrbench::kMaterials) + QStringLiteral(")");
+    // The goods of line k for a series i starting at `first`: goods ID k+1 holds materialOf(k).
+    auto materialFrom = [](int first) {
+        return QStringLiteral("'M' || (((i-%1)*397) % %2)").arg(first).arg(vrbench::kMaterials);
+    };
+    const QString material = materialFrom(1);
     vrbench::InsertSeries(
         *bare, QStringLiteral("Pub_CJB (ID,Code,Name,CostPrice)"),
         QStringLiteral("i,") + material + QStringLiteral(",") + material + QStringLiteral(",0"), 1, kLines);
+    // The made lines leave a third of the pairs below zero; the order's goods get stock in W0 so that the
+    // save's stock check passes at every size.
+    vrbench::InsertSeries(*bare, QStringLiteral("JXC_IOCKCJB (ID,BillCode,CKName,Code,CLCode,Amount,IOType)"),
+                          QStringLiteral("i,'B0','W0',%1,%1,1000,1").arg(materialFrom(lines + 1)),
+                          lines + 1, lines + kLines);
+    bare->run(QStringLiteral("UPDATE JXC_CKCJB SET Amount=COALESCE((SELECT SUM(V.Amount*V.IOType) FROM JXC_IOCKCJB "
+                             "AS V WHERE V.CKName=JXC_CKCJB.CKName AND V.CLCode=JXC_CKCJB.CLCode),0) WHERE CKName='W0'"));
     gParms.GoodsPriceCalcType = 1;
     gParms.MoneyLen = 2;
     clsOrder order = benchOrder();
