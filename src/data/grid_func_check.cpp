@@ -117,4 +117,6 @@ QStringList CheckGridFunc(const QString& table, int recordID, int gridType, cons
     return faults;
 }
 
+void ApplyGridFunc(const QString&, qint64, long, const QString&, qint64) {}
+
 } // namespace mdlControl

@@ -4,6 +4,7 @@
 // reaches a statement and no record is touched.
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace mdlControl {
 
@@ -20,5 +21,10 @@ QStringList GridFuncErrors(const QString& funcList, const QStringList& fields);
 // for the callers' sake: no record is read or changed. Returns the faults.
 QStringList CheckGridFunc(const QString& table, int recordID, int gridType, const QString& funcList,
                           int recordID2);
+
+// The formulas applied to one saved row. A grid layout's formula list is kept and checked but
+// not applied: a saved row keeps what the window and the after-save rules wrote.
+void ApplyGridFunc(const QString& table, qint64 id, long gridType, const QString& groupTable,
+                   qint64 objID);
 
 } // namespace mdlControl

@@ -107,8 +107,8 @@ struct RecordsLinks {
     // ID, the row's own ID (0 when the caller gives none) and the caller's page grid (or none); then
     // the column formulas of a grid type applied to one saved row (ApplyGridFunc): table, row ID,
     // grid type, group table ("" when none) and owning record ID (0 when none). Both run inside the
-    // caller's transaction and raise a failure. Empty: nothing is recomputed (the business rules
-    // are not built yet). And the partner totals of an order.
+    // caller's transaction and raise a failure. Empty: nothing is recomputed. And the partner
+    // totals of an order.
     std::function<void(ControlItems* items, const QString& table, qint64 objID, qint64 recordID,
                        vgrid::FlexGrid* grid)>
         updateRelData;

@@ -88,13 +88,6 @@ const std::set<QString> kEmptyByDesign{
     QStringLiteral("ExternLinks.openTarget"),   // the desktop's handler
     QStringLiteral("FormsLinks.loadCmbList"),   // mdlSystem::LoadCmbList itself
 };
-// Services whose layer is not built yet: the callers go on without them (the column formulas of a
-// saved row, the equipment in/out checks before a save). Once built, they leave this list.
-const std::set<QString> kNotBuiltYet{
-    QStringLiteral("RecordsLinks.applyGridFunc"),
-    QStringLiteral("InputSaveSteps.checkEquipIO"),
-};
-
 TEST(ProgramLinks, EveryLinkOfEveryLayerLeadsSomewhereAfterStartUp) {
     mdlLinks::KeepLinks<CoreLinks> core(mdlLinks::Core());
     mdlLinks::KeepLinks<AppLinks> app(mdlLinks::App());
@@ -172,7 +165,7 @@ TEST(ProgramLinks, EveryLinkOfEveryLayerLeadsSomewhereAfterStartUp) {
         for (const Member& m : set.members) {
             listed << m.name;
             const QString full = set.structName + u'.' + m.name;
-            if (kEmptyByDesign.count(full) || kNotBuiltYet.count(full))
+            if (kEmptyByDesign.count(full))
                 EXPECT_FALSE(m.filled) << full.toStdString() << " is filled now: take it off the list";
             else
                 EXPECT_TRUE(m.filled) << full.toStdString() << " is empty after start-up";

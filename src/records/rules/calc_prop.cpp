@@ -222,6 +222,8 @@ bool CalcPropCustody(dlgInputEx& w) {
     }
 }
 
+bool CheckEquipIO(dlgInputEx&) { return true; }
+
 void CalcPropAsk(dlgInputEx& w) {
     w.mScrapRemoveAnswer = 0;
     if (w.mlngGridType == 6074 && scrapFlag(w) == 1L)

@@ -17,6 +17,9 @@ void CalcProp(dlgInputEx& w);
 // The questions CalcProp's effects depend on, asked before the save's transaction (the input
 // window's askBeforeWrite step): a scrap record that removes its equipment from the ledger.
 void CalcPropAsk(dlgInputEx& w);
+// The equipment in/out check before a save (the input window's checkEquipIO step): in/out records
+// are accepted as typed; what they move is settled by CalcProp inside the save.
+bool CheckEquipIO(dlgInputEx& w);
 
 // ---- shared by the kinds' files ----
 // The text of a field of the window's record; false when the kind has no such field.

@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "core/period_dates.h"
+#include "data/grid_func_check.h"
 #include "data/grid_load.h"
 #include "forms/control_item.h"
 #include "forms/field_widgets.h" // complete types for the inline members of control_items.h
@@ -80,6 +81,8 @@ void InstallRelDataRules() {
     installPeopleRelBranches();
     installContractRelBranches();
     mdlLinks::Records().updateRelData = UpdateRelData;
+    mdlLinks::Records().applyGridFunc = ApplyGridFunc;
+    mdlDoc::InputSave().checkEquipIO = mdlDoc::CheckEquipIO;
     mdlDoc::InputSave().askBeforeWrite = mdlDoc::CalcPropAsk;
     mdlDoc::InputSave().calcProp = mdlDoc::CalcProp;
     mdlDoc::InputSave().afterSave = mdlDoc::CalcPropAfterSave;

@@ -92,6 +92,25 @@ TEST_P(ContractEntryTest, ProgressAndSettlementEntriesSetTheContractsStateAndSum
               QStringLiteral("部分结算"));
 }
 
+// A grid layout's column formulas are kept as text: a contract saved with OK keeps what was typed
+// and what the after-save rules wrote.
+TEST_P(ContractEntryTest, OkLeavesTheColumnFormulasOfTheLayoutUnapplied) {
+    ASSERT_TRUE(cfg->conn->Execute(QStringLiteral(
+        "Update GridList Set FuncList='TotalPrice=TotalPrice*2;AuthMoney=1;' Where GridType=4007")));
+    ASSERT_EQ(cfg->conn->RowsAffected(), 1);
+    exec(QStringLiteral("Insert Into HT_Group (ID, Code, Name, ParentID) Values (1, '01', '工程', 0)"));
+    exec(QStringLiteral("Update HTB Set GroupID=1 Where ID=7"));
+    dlgInputEx& d = open(4007, "HTB", 3, 7);
+    Field(d, "BeginDate")->SetText(QStringLiteral("2026-01-01"));
+    Field(d, "TotalPrice")->SetText(QStringLiteral("12000"));
+    boxes().Clear();
+    QAction* ok = d.TopButton(QStringLiteral("OK"));
+    ASSERT_TRUE(ok && ok->isEnabled());
+    ok->trigger();
+    EXPECT_EQ(boxes().LastPrompt(), QString());
+    EXPECT_EQ(contractFigures("TotalPrice, AuthMoney"), (QList<double>{12000, 0}));
+}
+
 VR_INSTANTIATE_DB_TEST(ContractEntryTest);
 
 } // namespace
