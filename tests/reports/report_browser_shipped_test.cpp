@@ -4,6 +4,7 @@
 #include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
+#include "app/sys_parms.h"
 #include "app/soft_parm.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
@@ -18,6 +19,7 @@
 #include "support/program_dir.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -202,6 +204,66 @@ TEST_P(ShippedReportWindowTest, AYearReportShowsOneYearBox) {
         << "the spinner shows no year of its own";
     QTest::mouseClick(arrows, Qt::LeftButton, {}, QPoint(arrows->width() / 2, 3));
     EXPECT_EQ(year->text(), QString::number(QDate::currentDate().year() + 1));
+}
+
+// 不显示期末数量为0的商品 ticked by the user in 收发存汇总: a closing that shows as zero at the
+// quantity's two decimals leaves no row, lines that cancel inexactly included; one that shows a
+// last-place unit stays.
+TEST_P(ShippedReportWindowTest, HidingZeroClosingStockGoesByTheQuantitysDecimals) {
+    const mdlSystem::LoginResult login = mdlSystem::LogIn(QStringLiteral("Admin"), QString());
+    ASSERT_EQ(login.outcome, mdlSystem::LoginResult::Outcome::LoggedIn) << login.message.toStdString();
+    const int keptLen = gParms.AmountLen;
+    gParms.AmountLen = 2;
+    const struct {
+        int kind, io;
+        const char* code;
+        double amount;
+    } lines[] = {
+        {21, 1, "G07", 0.1}, {21, 1, "G07", 0.2}, {31, -1, "G07", 0.3}, // not 0 in binary
+        {21, 1, "H08", 0.004}, {21, 1, "K09", 0.006}, {21, 1, "L10", 5},
+    };
+    int id = 0;
+    for (const auto& l : lines) {
+        ++id;
+        const QString bill = QStringLiteral("B%1").arg(id);
+        const QDateTime when(QDate(2024, 3, id), QTime(0, 0));
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, BillDate, FlagE) Values (?,?,?,?,0)"),
+            {id, bill, l.kind, when}))
+            << conn().LastError().toStdString();
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, BillDate, CKName, CLCode, CLName, Unit, "
+                           "Amount, IOType, SumP, Price, CostPrice, CusVal1, CusVal2, CusVal3, SumCess) Values "
+                           "(?,?,?,'一号库',?,?,'个',?,?,0,0,0,0,0,0,0)"),
+            {id, bill, when, QString::fromLatin1(l.code), QStringLiteral("品名"), l.amount, l.io}))
+            << conn().LastError().toStdString();
+    }
+    const auto shown = [&](bool hideZero) {
+        frmReport w;
+        const bool ran = runReport(
+            QStringLiteral("收发存汇总"),
+            [hideZero](frmReport& r) {
+                r.dtpStart[0]->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+                r.dtpEnd[0]->setDateTime(QDateTime(QDate(2024, 3, 31), QTime(23, 59)));
+                EXPECT_TRUE(r.chkQMShowZero->isVisible());
+                if (r.chkQMShowZero->isChecked() != hideZero)
+                    QTest::mouseClick(r.chkQMShowZero, Qt::LeftButton, {}, QPoint(6, r.chkQMShowZero->height() / 2));
+                EXPECT_EQ(r.chkQMShowZero->isChecked(), hideZero);
+            },
+            &w);
+        EXPECT_TRUE(ran) << boxes.LastPrompt().toStdString();
+        QStringList codes;
+        vgrid::FlexGrid* g = w.grdPage;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            if (const QString code = g->TextMatrix(r, g->ColIndex(QStringLiteral("CLCode")));
+                !code.startsWith(QStringLiteral("合计")))
+                codes << code;
+        return codes;
+    };
+    const QStringList all = shown(false), kept = shown(true);
+    gParms.AmountLen = keptLen;
+    EXPECT_EQ(all, (QStringList{"G07", "H08", "K09", "L10"}));
+    EXPECT_EQ(kept, (QStringList{"K09", "L10"}));
 }
 
 VR_INSTANTIATE_DB_TEST(ShippedReportWindowTest);

@@ -2,6 +2,7 @@
 // code, pasted lists, template codes, stock counts, batches and positions), anti-counterfeit codes
 // and an imported list of serial barcodes with its result log, on both engines.
 #include "../data/modal_script.h"
+#include "app/pane_sizes.h"
 #include "forms/field_widgets.h"
 #include "order_form_fixture.h"
 #include "platform/vb/codepage.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,6 +68,26 @@ protected:
         w.txtBarCode->setText(text);
         QTest::keyClick(w.txtBarCode, Qt::Key_Return);
     }
+    // A stock window opens its left pane, where the goods tree is, folded away: the user drags the
+    // pane's edge to the right first.
+    static void openGoodsPane(dlgOrder& w) {
+        QSplitterHandle* edge = w.elcBottom->handle(1);
+        ASSERT_TRUE(edge && edge->isVisible());
+        const QPoint grip = edge->rect().center(), opened = grip + QPoint(260, 0);
+        QTest::mousePress(edge, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(edge, opened);
+        QTest::mouseRelease(edge, Qt::LeftButton, {}, opened);
+        ASSERT_GT(w.treeNavigate->viewport()->width(), 100);
+    }
+    // A double click on the node, where the user sees it.
+    static void doubleClick(QTreeWidget* tree, QTreeWidgetItem* node) {
+        tree->scrollToItem(node);
+        const QPoint at = tree->visualItemRect(node).center();
+        ASSERT_EQ(QApplication::widgetAt(tree->viewport()->mapToGlobal(at)), tree->viewport());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(tree->currentItem(), node);
+    }
     static QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& key) {
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             if ((*it)->data(0, mdlIndex::KeyRole).toString() == key) return *it;
@@ -85,6 +107,7 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
     ASSERT_TRUE(w);
     QTreeWidget* tree = w->treeNavigate;
     ASSERT_TRUE(tree->isVisible());
+    ASSERT_NO_FATAL_FAILURE(openGoodsPane(*w));
     QTreeWidgetItem* g3 = nodeOf(tree, "903K");
     QTreeWidgetItem* g1 = nodeOf(tree, "901K");
     ASSERT_TRUE(g3 && g1);
@@ -104,8 +127,7 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
     } clicks[] = {{g3, 0}, {g3->child(1), 1}, {g3->child(1), 1}, {g3->child(3), 0}};
     int expected = 0;
     for (const auto& c : clicks) {
-        tree->setCurrentItem(c.node);
-        w->treeNavigate_DblClick();
+        ASSERT_NO_FATAL_FAILURE(doubleClick(tree, c.node));
         expected += c.lines;
         EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), expected);
     }
@@ -120,8 +142,7 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
         ++asked;
         w->InsertMtlEx(QStringLiteral("E1"), QStringLiteral("孙七"), QString());
     };
-    tree->setCurrentItem(g3->child(4));
-    w->treeNavigate_DblClick();
+    ASSERT_NO_FATAL_FAILURE(doubleClick(tree, g3->child(4)));
     mdlOrderForm::HeaderPickerLinks() = saved;
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(column(w->grdPage, "CLCode").value(2), "S1");
@@ -129,7 +150,7 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
         // The technician list itself is the second list form.
         vrtest::ModalScript second("dlgCustomer", [](QWidget* list) { list->close(); });
         vrtest::ModalScript first("frmDocument", [](QWidget* list) { list->close(); });
-        w->treeNavigate_DblClick();
+        ASSERT_NO_FATAL_FAILURE(doubleClick(tree, g3->child(4)));
         EXPECT_EQ(second.shown, 1);
         EXPECT_EQ(first.shown, 0);
     }
@@ -141,8 +162,7 @@ TEST_P(OrderBarcodeTest, TheGoodsTreeOpensAGroupOnceWithItsGoodsFirstAndADoubleC
     g3->setExpanded(true);
     ASSERT_EQ(g3->childCount(), 5);
     EXPECT_EQ(g3->child(2)->text(0), "砂轮[5]");
-    tree->setCurrentItem(g3->child(2));
-    w->treeNavigate_DblClick();
+    ASSERT_NO_FATAL_FAILURE(doubleClick(tree, g3->child(2)));
     EXPECT_EQ(column(w->grdPage, "CLCode").value(3), "M32");
 }
 

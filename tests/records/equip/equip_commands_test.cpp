@@ -1,6 +1,6 @@
 // The equipment list's commands as a user gives them: renumbering the selected rows, departments
-// from the groups, parents set and cleared, the asset split's checks, each under its right; and the
-// page-size box.
+// from the groups, parents set and cleared, the asset split's checks, each under its right; the
+// page-size box; and the unit rows of a registered asset from the list's menu.
 #include "data/modal_script.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
@@ -14,7 +14,11 @@
 #include "records/list/list_fixture.h"
 #include "records/records_links.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -321,3 +325,70 @@ TEST_P(EquipCommandsTest, APageSizeThatIsNoNumberShowsTenRows) {
 }
 
 VR_INSTANTIATE_LIST_FORMS_TEST(EquipCommandsTest);
+
+namespace {
+
+// The registered-assets list as the program opens it, its links installed: a row clicked, the right
+// button pressed on the list and an entry of its menu clicked.
+class AssetListMenuTest : public listtest::ListTest {
+protected:
+    listtest::ProgramLinksForTest links;
+    MsgBoxCapture answers; // after the program's links, which bring the message window
+
+    std::unique_ptr<frmDocument> openRegisteredAssets() {
+        auto w = std::make_unique<frmDocument>();
+        w->InitEx(5301, QStringLiteral("DBTblList"), nullptr);
+        w->SetLoadAll(1);
+        w->resize(1000, 700);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(listtest::SettleList(*w));
+        return w;
+    }
+    // While the list's menu shows, the entry of the id is clicked; false when the menu had none.
+    static bool chooseFromMenu(frmDocument& w, long id) {
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (!chosen && !a->isSeparator() && a->isEnabled() && a->data().toLongLong() == id) {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                }
+            if (menu->isVisible()) menu->close();
+        });
+        QWidget* target = w.grdPage->viewport();
+        const QPoint at(8, 8);
+        QContextMenuEvent press(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &press);
+        QApplication::processEvents();
+        return chosen;
+    }
+};
+
+} // namespace
+
+// 自动生成资产明细 on an asset of more than 100,000 pieces makes a unit row for every piece, of the
+// clicked asset only.
+TEST_P(AssetListMenuTest, UnitRowsOfALargeAssetFromTheListsMenu) {
+    ASSERT_TRUE(conn().ExecuteP(
+        QStringLiteral("Insert Into EquipMent (ID, Code, Name, GroupID, Amount, AuthStatus, Address, CKName) "
+                       "Values (1, 'A01', '货架', 1, 100001, '未提交/未通过', '一号库', '主仓'), "
+                       "(2, 'B01', '推车', 1, 2, '未提交/未通过', Null, Null)"),
+        {}))
+        << conn().LastError().toStdString();
+    auto w = openRegisteredAssets();
+    ASSERT_EQ(w->GetGridTye(), 5301);
+    ASSERT_NO_FATAL_FAILURE(listtest::ClickRecordRow(*w, 1));
+    ASSERT_TRUE(chooseFromMenu(*w, 1829));
+    EXPECT_EQ(answers.LastPrompt(), QStringLiteral("自动生成，共有 100001个资产！\r"));
+    const auto read = [&](const char* sql) { return conn().Scalar(QString::fromUtf8(sql)).toString(); };
+    EXPECT_EQ(read("Select Count(*) From Equip_MX Where ObjID=1"), QStringLiteral("100001"));
+    EXPECT_EQ(read("Select Count(Distinct BarCode) From Equip_MX"), QStringLiteral("100001"));
+    EXPECT_EQ(read("Select ObjID From Equip_MX Where BarCode='A01100001'"), QStringLiteral("1"));
+    EXPECT_EQ(read("Select Count(*) From Equip_MX Where Address='一号库' And CKName='主仓' And Amount=1"),
+              QStringLiteral("100001"));
+}
+
+VR_INSTANTIATE_DB_TEST(AssetListMenuTest);

@@ -7,6 +7,7 @@
 #include "equip_fixture.h"
 #include "equip_report_window.h"
 #include "platform/db/recordset.h"
+#include "platform/grid/flex_grid.h"
 #include "records/equip/equip_cost_stats.h"
 #include "records/equip/equip_stats.h"
 #include "records/equip/plan_due.h"
@@ -243,6 +244,28 @@ TEST_P(EquipReportKindsTest, TheWindowRunsEachReportKindsAnalysis) {
     auto w = runReport(6122, QDate(2024, 1, 1), QDate(2024, 2, 1));
     EXPECT_TRUE(w->ResultRecordSet());
     EXPECT_EQ(mdlRpt::FindAnalysis(6065), nullptr);
+}
+
+// 设备成本效益分析 as a user runs it: the period typed, 查询 clicked; the grid lists each asset's
+// profit while the ledger's own profit column keeps what it held.
+TEST_P(EquipReportKindsTest, TheCostReportListsTheProfitAndLeavesTheLedgersProfit) {
+    exec("Insert Into EquipMent (ID, Code, Name, YKMoney) Values (1, 'E1', '车床', 7), (2, 'E2', '铣床', 7)");
+    exec("Insert Into Equip_Days (ID, ObjID, MonthN, LJYZHours, YZMoney) Values (1, 1, ?, 10, 1000), "
+         "(2, 2, ?, 4, 200)",
+         {day(2024, 2, 1), day(2024, 2, 1)});
+    exec("Insert Into Equip_FY (ObjID, TJDate, WXF) Values (1, ?, 100), (2, ?, 250)",
+         {day(2024, 2, 10), day(2024, 2, 10)});
+    auto w = runReport(6122, QDate(2024, 1, 1), QDate(2024, 4, 1));
+    vgrid::FlexGrid* g = w->grdPage;
+    QStringList shown;
+    for (int r = g->FixedRows(); r < g->Rows(); ++r) {
+        QStringList cells;
+        for (const char* key : {"Code", "InMoney", "OutMoney", "YKMoney"})
+            cells << g->TextMatrix(r, g->ColIndex(QString::fromLatin1(key)));
+        if (!cells.first().startsWith(QStringLiteral("合计"))) shown << cells.join(u'|');
+    }
+    EXPECT_EQ(shown, (QStringList{"E1|1000|100|900", "E2|200|250|-50"}));
+    EXPECT_EQ(rows("Select ID, YKMoney From EquipMent Order By ID"), (QStringList{"1|7", "2|7"}));
 }
 
 VR_INSTANTIATE_DB_TEST(EquipReportKindsTest);
