@@ -13,6 +13,7 @@
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "records/records_links.h"
+#include "support/fail_each_statement.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -345,40 +346,36 @@ TEST_P(PictureStoreDb, AddingSeveralFilesLandsWholeOrNotAtAll) {
         src + QChar(u'\0') + QStringLiteral("a.png") + QChar(u'\0') + QStringLiteral("b.png");
     QListWidget list;
     list.setProperty("Tag", QStringLiteral("9"));
-    int failures = 0;
     bool landed = false;
-    for (int n = 1; n < 40 && !landed; ++n) {
-        boxes.Clear();
-        conn().SetFailAfter(n);
-        landed = mdlDraw::ListViewAddPicFiles(&list, chosen, conn(), QStringLiteral("HT_IMG"),
-                                              QStringLiteral("ContB"), QStringLiteral("ObjID"), 5, 3);
-        conn().SetFailAfter(0);
-        const int rows = conn().Scalar(QStringLiteral("Select Count(*) From HT_IMG")).toInt();
-        const int flag = conn().Scalar(QStringLiteral("Select GDFlag From HTB Where ID=5")).toInt();
-        if (!landed) {
-            ++failures;
-            EXPECT_EQ(rows, 0) << n;
-            EXPECT_EQ(flag, 0) << n;
-            EXPECT_TRUE(rootFiles().isEmpty()) << n << rootFiles().join(u',').toStdString();
-            EXPECT_EQ(list.count(), 0);
-            EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("增加图片失败"))) << n;
-        } else {
-            EXPECT_EQ(rows, 2);
-            EXPECT_EQ(flag, 1);
-            EXPECT_EQ(conn().Scalar(QStringLiteral("Select GDState From HTB Where ID=5")).toString(),
-                      QStringLiteral("已归档"));
-            EXPECT_EQ(conn()
-                          .Scalar(QStringLiteral("Select Count(*) From HT_IMG Where GroupID=3 And ObjID=5"))
-                          .toInt(),
-                      2);
-            EXPECT_EQ(rootFiles(), (QStringList{"a.png", "b.png"}));
-            ASSERT_EQ(list.count(), 2);
-            EXPECT_EQ(list.item(0)->data(mdlDraw::kPicKeyRole).toString(), QStringLiteral("1K9"));
-            EXPECT_EQ(list.item(1)->data(mdlDraw::kPicKeyRole).toString(), QStringLiteral("2K9"));
-        }
-    }
-    EXPECT_TRUE(landed);
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(),
+        {.prepare = [&] { boxes.Clear(); },
+         .op =
+             [&] {
+                 return landed = mdlDraw::ListViewAddPicFiles(&list, chosen, conn(), QStringLiteral("HT_IMG"),
+                                                              QStringLiteral("ContB"),
+                                                              QStringLiteral("ObjID"), 5, 3);
+             },
+         .afterFailure =
+             [&](int) {
+                 EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From HT_IMG")).toInt(), 0);
+                 EXPECT_EQ(conn().Scalar(QStringLiteral("Select GDFlag From HTB Where ID=5")).toInt(), 0);
+                 EXPECT_TRUE(rootFiles().isEmpty()) << rootFiles().join(u',').toStdString();
+                 EXPECT_EQ(list.count(), 0);
+                 EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("增加图片失败")));
+             }});
+    ASSERT_TRUE(landed);
     EXPECT_GE(failures, 3);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From HT_IMG")).toInt(), 2);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select GDFlag From HTB Where ID=5")).toInt(), 1);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select GDState From HTB Where ID=5")).toString(),
+              QStringLiteral("已归档"));
+    EXPECT_EQ(
+        conn().Scalar(QStringLiteral("Select Count(*) From HT_IMG Where GroupID=3 And ObjID=5")).toInt(), 2);
+    EXPECT_EQ(rootFiles(), (QStringList{"a.png", "b.png"}));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(0)->data(mdlDraw::kPicKeyRole).toString(), QStringLiteral("1K9"));
+    EXPECT_EQ(list.item(1)->data(mdlDraw::kPicKeyRole).toString(), QStringLiteral("2K9"));
     // An ID freed by a delete is not given again under a key issued this session.
     ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From HT_IMG Where ID=2")));
     ASSERT_TRUE(mdlDraw::ListViewAddPicFiles(&list, a, conn(), QStringLiteral("HT_IMG"),
@@ -401,21 +398,18 @@ TEST_P(PictureStoreDb, ReplacingTheOnePictureKeepsTheOldOneUntilTheNewOneIsStore
     QLabel box;
     box.resize(80, 60);
     bool stored = false;
-    int failures = 0;
-    for (int n = 1; n < 30 && !stored; ++n) {
-        conn().SetFailAfter(n);
-        stored = mdlDraw::SetObjPicFile(&box, pick, conn(), QStringLiteral("Equip_Img"),
-                                        QStringLiteral("ContB"), QStringLiteral("ObjID"), 4);
-        conn().SetFailAfter(0);
-        if (!stored) {
-            ++failures;
-            EXPECT_EQ(rowCount(QStringLiteral(" Where ObjID=4 And FileName='old'")), 2) << n;
-            EXPECT_EQ(rowCount(), 3) << n;
-            EXPECT_TRUE(rootFiles().isEmpty()) << n;
-        }
-    }
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
+            return stored = mdlDraw::SetObjPicFile(&box, pick, conn(), QStringLiteral("Equip_Img"),
+                                                   QStringLiteral("ContB"), QStringLiteral("ObjID"), 4);
+        },
+        [&](int) {
+            EXPECT_EQ(rowCount(QStringLiteral(" Where ObjID=4 And FileName='old'")), 2);
+            EXPECT_EQ(rowCount(), 3);
+            EXPECT_TRUE(rootFiles().isEmpty());
+        });
     ASSERT_TRUE(stored);
-    EXPECT_GE(failures, 1);
     EXPECT_EQ(rowCount(QStringLiteral(" Where ObjID=4")), 1);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select ID From Equip_Img Where ObjID=4")).toInt(), 4);
     EXPECT_EQ(rowCount(QStringLiteral(" Where ObjID=8")), 1);
@@ -444,20 +438,20 @@ TEST_P(PictureStoreDb, DeletingSelectedFileRowsIsOneTransactionWithItsLogEntry) 
     };
     const int logsBefore = conn().Scalar(QStringLiteral("Select Count(*) From Sys_Log")).toInt();
     bool deleted = false;
-    int failures = 0;
-    for (int n = 1; n < 20 && !deleted; ++n) {
-        fill();
-        boxes.Queue({vbYes});
-        conn().SetFailAfter(n);
-        deleted = mdlDraw::DelFileRows(&grid, conn(), QStringLiteral("Equip_Img"));
-        conn().SetFailAfter(0);
-        if (!deleted) {
-            ++failures;
-            EXPECT_EQ(rowCount(), 3) << n;
-            EXPECT_EQ(grid.Rows(), 4) << n;
-            EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Sys_Log")).toInt(), logsBefore) << n;
-        }
-    }
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(),
+        {.prepare =
+             [&] {
+                 fill();
+                 boxes.Queue({vbYes});
+             },
+         .op = [&] { return deleted = mdlDraw::DelFileRows(&grid, conn(), QStringLiteral("Equip_Img")); },
+         .afterFailure =
+             [&](int) {
+                 EXPECT_EQ(rowCount(), 3);
+                 EXPECT_EQ(grid.Rows(), 4);
+                 EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Sys_Log")).toInt(), logsBefore);
+             }});
     ASSERT_TRUE(deleted);
     EXPECT_GE(failures, 2);
     EXPECT_EQ(rowCount(), 1);

@@ -17,9 +17,30 @@ StatementFault FaultOn(vdb::Vollex11Conn& conn) {
             }};
 }
 
+StatementFault FaultOnOpened(std::function<void(std::function<void(vdb::Vollex11Conn&)>)> setHook) {
+    // The opened connection may be closed by the time fired() is asked: its driver is kept.
+    auto armed = std::make_shared<std::shared_ptr<vdb::DbDriver>>();
+    return {[setHook, armed](int n) {
+                armed->reset();
+                setHook([armed, n](vdb::Vollex11Conn& opened) {
+                    *armed = opened.Driver();
+                    if (*armed) (*armed)->failAfter = n;
+                });
+            },
+            [armed] { return *armed && (*armed)->failAfter == 0; },
+            [setHook, armed] {
+                setHook({});
+                if (*armed) (*armed)->failAfter = 0;
+            }};
+}
+
 int FailEachStatementInTurn(const StatementFault& fault, const FailRounds& rounds) {
+    std::vector<int> statements = rounds.only;
+    if (statements.empty())
+        for (int n = rounds.first; n < rounds.first + rounds.maxRounds; ++n)
+            statements.push_back(n);
     int failed = 0;
-    for (int n = 1; n <= rounds.maxRounds; ++n) {
+    for (int n : statements) {
         SCOPED_TRACE(testing::Message() << "statement " << n << " failing");
         if (rounds.prepare) {
             rounds.prepare();
@@ -35,6 +56,11 @@ int FailEachStatementInTurn(const StatementFault& fault, const FailRounds& round
         const bool fired = fault.fired();
         fault.disarm();
         if (ranThrough && rounds.landed) ranThrough = rounds.landed();
+        if (ranThrough && fired && rounds.afterPassedOver) {
+            rounds.afterPassedOver(n);
+            if (testing::Test::HasFatalFailure()) return failed;
+            continue;
+        }
         if (ranThrough) {
             EXPECT_GT(failed, 0) << "the operation never failed: the injected failure never fired, or it "
                                     "was swallowed";
@@ -48,7 +74,8 @@ int FailEachStatementInTurn(const StatementFault& fault, const FailRounds& round
         if (rounds.afterFailure) rounds.afterFailure(n);
         if (testing::Test::HasFatalFailure()) return failed;
     }
-    ADD_FAILURE() << "the operation still failed with statement " << rounds.maxRounds << " failing";
+    ADD_FAILURE() << "the operation still failed with statement "
+                  << (statements.empty() ? 0 : statements.back()) << " failing";
     return failed;
 }
 
