@@ -56,8 +56,9 @@ struct ImpRowPlan {
 
 enum class ImpWriter { Main, Prop };
 
-// Rows written between two nested transactions while no row is refused.
-constexpr int kImpChunk = 256;
+// The values bound in one statement stay below the smaller engine limit (the file engine's 32766,
+// the server's 65535).
+constexpr int kImpMaxBound = 30000;
 
 bool IsWholeType(int type) {
     using namespace vdb::FieldType;
@@ -94,12 +95,17 @@ private:
     // Writes the row inside its own savepoint, with a letter suffix after a unique refusal.
     bool store(int r, ImpRowPlan& plan);
     bool writeOnce(const ImpRowPlan& plan, const QString& suffix);
+    // New rows of the same columns in one statement.
+    bool insertMany(const QList<const ImpRowPlan*>& plans);
+    // Whether planning a row reads the target table: rows planned before must be stored first.
+    bool planReadsTarget() const { return m_stock || m_merge || m_opt.checkCode || m_opt.checkName; }
     int gridRow(int r) const { return r < m_rows.gridRows.size() ? m_rows.gridRows[r] : r + 2; }
     void add(ImpRowPlan& plan, int field, const QVariant& v) { plan.values.append({field, v}); }
     int fieldIndex(const QString& lower) const { return m_byName.value(lower, -1); }
     void updateOwners();
-    // Rows [from, to) in one nested transaction; after a unique refusal among them the chunk is
-    // undone and its rows go again one by one, each in its own, with the answers already given.
+    // Rows [from, to) in one nested transaction, the new ones in one statement; when the engine
+    // refuses it the chunk is undone and its rows go again one by one, each in its own, with the
+    // answers already given, so that a refused row is named.
     void runChunk(int from, int to);
     bool planRow(int r, ImpRowPlan& plan);
     // What is wrong with a cell for its field, empty when nothing.
@@ -120,6 +126,7 @@ private:
     bool m_merge = false;
     bool m_stock = false;
     int m_nextID = 0;
+    int m_batch = 1; // rows per chunk and statement
     QList<QPair<long, QString>> m_owners; // owner ID, its code, in the order met
     QList<int> m_order;                   // the rows written, by index, in their order
     ImpResult m_res;
@@ -397,6 +404,28 @@ bool ImpRun::writeOnce(const ImpRowPlan& plan, const QString& suffix) {
     return m_conn.ExecuteP(sql, params);
 }
 
+bool ImpRun::insertMany(const QList<const ImpRowPlan*>& plans) {
+    if (plans.size() == 1 || plans[0]->values.isEmpty()) {
+        for (const ImpRowPlan* plan : plans)
+            if (!writeOnce(*plan, QString())) return false;
+        return true;
+    }
+    QStringList names;
+    for (const auto& v : plans[0]->values) names << m_fields[v.first].name;
+    const QString marks = QLatin1Char('(') + QStringLiteral("?,").repeated(names.size()).chopped(1) + QLatin1Char(')');
+    QString sql = QStringLiteral("Insert Into ") + m_target.table + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                  QStringLiteral(") Values ");
+    sql.reserve(sql.size() + plans.size() * (marks.size() + 1));
+    QVariantList params;
+    params.reserve(plans.size() * names.size());
+    for (int k = 0; k < plans.size(); ++k) {
+        if (k) sql += QLatin1Char(',');
+        sql += marks;
+        for (const auto& v : plans[k]->values) params << v.second;
+    }
+    return m_conn.ExecuteP(sql, params);
+}
+
 bool ImpRun::store(int r, ImpRowPlan& plan) {
     const bool canSuffix = plan.nameAt >= 0 || plan.codeAt >= 0;
     for (int letter = 0; letter <= 25; ++letter) {
@@ -406,9 +435,13 @@ bool ImpRun::store(int r, ImpRowPlan& plan) {
             if (!m_conn.CommitTrans()) vdb::RaiseDbError(m_conn);
             return true;
         }
-        const vdb::DbFailure f = m_conn.LastFailure();
+        vdb::DbFailure f = m_conn.LastFailure();
         m_conn.RollbackTrans();
-        if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
+        if (!vdb::IsUniqueViolation(f)) {
+            // The whole run is undone: the user learns which row the engine refused.
+            if (!f.cancelled) f.message = QStringLiteral("行号：") + rowLabel(r) + QStringLiteral("，") + f.message;
+            throw vdb::DbError(f);
+        }
         if (!canSuffix || plan.updateID) break;
     }
     m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，与已有记录重复，未导入");
@@ -440,42 +473,69 @@ void ImpRun::account(const ImpRowPlan& plan) {
 void ImpRun::runChunk(int from, int to) {
     // By the row's place among the rows handed over, as the dialog counts its grid rows.
     const int total = int(m_rows.cells.size());
+    int shown = from; // rows the progress has counted
     const auto progress = [&](int k) {
+        shown = k + 1;
         if (const auto& hook = ImpProgressHook()) hook(m_order[k] + 1, total);
     };
     // What the chunk's rows change, to go back to when they go again one by one.
     const int nextID = m_nextID, imported = m_res.imported;
     const qsizetype updated = m_res.updatedIDs.size();
     QList<ImpRowPlan> plans;
+    plans.reserve(to - from);
     QList<bool> going;
     // Undone when anything raises, before the run's own transaction is.
     vdb::TransGuard chunk(m_conn);
     if (!chunk.Begun()) vdb::RaiseDbError(m_conn);
-    int refused = -1;
-    for (int k = from; k < to && refused < 0; ++k) {
-        const int r = m_order[k];
-        ImpRowPlan plan;
-        const bool go = planRow(r, plan);
-        plans << plan;
-        going << go;
-        if (!go) {
-            progress(k);
-            continue;
-        }
-        if (!writeOnce(plan, QString())) {
-            const vdb::DbFailure f = m_conn.LastFailure();
-            if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
-            refused = k;
+    // New rows planned and not yet sent, by their place in plans; they share their columns.
+    QList<int> pending;
+    const auto flush = [&] {
+        if (pending.isEmpty()) return true;
+        QList<const ImpRowPlan*> batch;
+        batch.reserve(pending.size());
+        for (const int p : std::as_const(pending)) batch << &plans[p];
+        pending.clear();
+        return insertMany(batch);
+    };
+    const auto sameColumns = [](const ImpRowPlan& a, const ImpRowPlan& b) {
+        if (a.values.size() != b.values.size()) return false;
+        for (int v = 0; v < a.values.size(); ++v)
+            if (a.values[v].first != b.values[v].first) return false;
+        return true;
+    };
+    bool refused = false;
+    for (int k = from; k < to && !refused; ++k) {
+        if (planReadsTarget() && !flush()) {
+            refused = true;
             break;
         }
-        account(plan);
+        ImpRowPlan plan;
+        const bool go = planRow(m_order[k], plan);
+        plans << plan;
+        going << go;
+        if (go) {
+            const ImpRowPlan& planned = plans.last();
+            if (planned.updateID) {
+                refused = !flush() || !writeOnce(planned, QString());
+            } else {
+                if (!pending.isEmpty() && !sameColumns(plans[pending.first()], planned)) refused = !flush();
+                pending << int(plans.size()) - 1;
+            }
+            if (refused) break;
+            account(planned);
+        }
         progress(k);
     }
-    if (refused < 0) {
+    if (!refused && !flush()) refused = true;
+    if (!refused) {
         if (!chunk.Commit()) vdb::RaiseDbError(m_conn);
         return;
     }
+    const vdb::DbFailure failure = m_conn.LastFailure();
+    if (failure.cancelled) throw vdb::DbError(failure);
     if (!chunk.Rollback()) vdb::RaiseDbError(m_conn);
+    // Other refusals undo the whole run; one by one the row the engine refuses is named.
+    const bool unique = vdb::IsUniqueViolation(failure);
     m_nextID = nextID;
     m_res.imported = imported;
     m_res.updatedIDs.resize(updated);
@@ -492,8 +552,10 @@ void ImpRun::runChunk(int from, int to) {
             go = planRow(r, plan);
         }
         if (go && store(r, plan)) account(plan);
-        if (k >= refused) progress(k);
+        if (k >= shown) progress(k);
     }
+    // Not refused again row by row: the failure still undoes the run.
+    if (!unique) throw vdb::DbError(failure);
 }
 
 ImpResult ImpRun::Run() {
@@ -515,8 +577,9 @@ ImpResult ImpRun::Run() {
         if (!m_conn.LockForNewID(m_target.table)) vdb::RaiseDbError(m_conn);
         m_nextID = mdlIndex::GetNewID(m_conn, m_target.table);
         m_res.firstNewID = m_nextID;
+        m_batch = std::max(1, std::min<int>(kImpBatchRows, kImpMaxBound / std::max<int>(1, int(m_fields.size()) + 1)));
         const int total = int(m_order.size());
-        for (int start = 0; start < total; start += kImpChunk) runChunk(start, std::min(total, start + kImpChunk));
+        for (int start = 0; start < total; start += m_batch) runChunk(start, std::min(total, start + m_batch));
         if (m_kind == ImpWriter::Prop) updateOwners();
         // The import is logged with its rows: both land or neither.
         if (gSettings.AutoLog != 0 && gSession.DbConn.get() == &m_conn && m_res.imported > 0)
