@@ -38,6 +38,9 @@ std::function<void(int done, int total)>& ImpProgressHook() {
 
 namespace {
 
+// The fields a row's plan treats apart from the rest.
+enum class ImpRole { Other, Id, ObjId, GroupId, GroupName, Name, Code };
+
 // One field of the target table and the source column that feeds it.
 struct ImpField {
     QString name;
@@ -45,7 +48,18 @@ struct ImpField {
     int type = 0;
     int cls = 0; // GetFieldTypeClass
     int col = -1;
+    ImpRole role = ImpRole::Other;
 };
+
+ImpRole RoleOf(const QString& lower) {
+    static const QHash<QString, ImpRole> roles{{QStringLiteral("id"), ImpRole::Id},
+                                               {QStringLiteral("objid"), ImpRole::ObjId},
+                                               {QStringLiteral("groupid"), ImpRole::GroupId},
+                                               {QStringLiteral("groupname"), ImpRole::GroupName},
+                                               {QStringLiteral("name"), ImpRole::Name},
+                                               {QStringLiteral("code"), ImpRole::Code}};
+    return roles.value(lower, ImpRole::Other);
+}
 
 // A row as it will be written: the values by field index; name and code get the suffix of a retry.
 struct ImpRowPlan {
@@ -123,6 +137,8 @@ private:
     ImpWriter m_kind;
     QList<ImpField> m_fields;
     QHash<QString, int> m_byName;
+    QList<int> m_mainFields; // the fields a main row may write, in the table's order
+    QList<int> m_colField;   // each source column's field, -1 when none
     bool m_merge = false;
     bool m_stock = false;
     int m_nextID = 0;
@@ -168,9 +184,16 @@ void ImpRun::readFields() {
         const vdb::FieldInfo info = rs->FieldAt(i);
         ImpField f{info.Name, info.Name.toLower(), info.Type, mdlDoc::GetFieldTypeClass(info.Type), -1};
         f.col = m_rows.ColOf(info.Name);
+        f.role = RoleOf(f.lower);
         m_byName.insert(f.lower, int(m_fields.size()));
+        // A main row writes its key fields and the mapped ones; the table's many others are passed over.
+        if (f.role == ImpRole::Id || f.role == ImpRole::ObjId || f.role == ImpRole::GroupId ||
+            (f.col >= 0 && f.role != ImpRole::GroupName))
+            m_mainFields << int(m_fields.size());
         m_fields.append(f);
     }
+    for (const QString& key : m_rows.keys)
+        m_colField << (key.isEmpty() ? -1 : fieldIndex(key.toLower()));
 }
 
 bool ImpRun::exists(const QString& field, const QString& value) {
@@ -244,7 +267,7 @@ bool ImpRun::chooseRows() {
         QStringList bad;
         for (int c = 0; c < m_rows.keys.size(); ++c) {
             if (m_rows.keys[c].isEmpty()) continue;
-            const int i = fieldIndex(m_rows.keys[c].toLower());
+            const int i = m_colField.value(c, -1);
             const QString why = badValue(r, c, i >= 0 ? &m_fields[i] : nullptr);
             if (!why.isEmpty())
                 bad << QStringLiteral("[%1]：%2").arg(m_rows.titles.value(c, m_rows.keys[c]), why);
@@ -285,24 +308,22 @@ bool ImpRun::planMain(int r, ImpRowPlan& plan) {
         const QString key = m_target.groups ? mdlSystem::GetCalcParmKey(*m_target.groups, name) : QString();
         group = key.isEmpty() ? 0 : QStringView(key).chopped(1).toLong();
     }
-    for (int i = 0; i < m_fields.size(); ++i) {
+    plan.values.reserve(m_mainFields.size());
+    // GroupName is never among them: the name only finds the group; the group's ID is what is stored.
+    for (const int i : std::as_const(m_mainFields)) {
         const ImpField& f = m_fields[i];
         const QString cell = f.col >= 0 ? m_rows.Cell(r, f.col) : QString();
-        if (f.lower == QLatin1String("id")) {
+        if (f.role == ImpRole::Id) {
             if (adding) add(plan, i, m_nextID);
-        } else if (f.lower == QLatin1String("objid")) {
+        } else if (f.role == ImpRole::ObjId) {
             add(plan, i, qlonglong(m_target.groupID));
-        } else if (f.lower == QLatin1String("groupid")) {
+        } else if (f.role == ImpRole::GroupId) {
             if (group >= 0) add(plan, i, qlonglong(group));
-        } else if (f.lower == QLatin1String("groupname")) {
-            // The name only finds the group; the group's ID is what is stored.
-        } else if (f.col < 0) {
-            continue;
-        } else if (f.lower == QLatin1String("name")) {
+        } else if (f.role == ImpRole::Name) {
             if (m_opt.checkName && exists(f.name, cell) && !askExisting(cell)) return false;
             plan.nameAt = int(plan.values.size());
             add(plan, i, cell);
-        } else if (f.lower == QLatin1String("code")) {
+        } else if (f.role == ImpRole::Code) {
             QString shown = cell.trimmed();
             shown.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
             if (m_opt.checkCode && exists(f.name, cell) && !askExisting(shown)) return false;
