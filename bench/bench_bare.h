@@ -180,7 +180,9 @@ public:
             QStringList tuples;
             for (int r = 0; r < m_rows; ++r) {
                 QStringList marks;
-                for (int c = 0; c < m_columns; ++c) marks << m_mark(m_bare.placeholder(r * m_columns + c + 1), c);
+                // SQLite's numbered marks cost a search of all marks each while the text is parsed.
+                for (int c = 0; c < m_columns; ++c)
+                    marks << m_mark(m_bare.isPg() ? m_bare.placeholder(r * m_columns + c + 1) : QStringLiteral("?"), c);
                 tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
             }
             sql = m_head + QStringLiteral(" VALUES ") + tuples.join(QLatin1Char(','));

@@ -41,27 +41,12 @@ QVector<QByteArray> bareValues(int id, const QStringList& r) {
 // The same rows by multi-row INSERT statements of 1,000 rows, every value bound, each text
 // prepared once, in one transaction.
 bool bareInsert(vrbench::Bare& bare, const mdlIO::ImpRows& rows) {
-    constexpr int batch = 1000;
-    const auto statement = [&](int n) {
-        QStringList tuples;
-        for (int r = 0; r < n; ++r) {
-            QStringList marks;
-            for (int c = 1; c <= kBareColumnCount; ++c) marks << bare.placeholder(r * kBareColumnCount + c);
-            tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        }
-        return QStringLiteral("INSERT INTO EquipMent (") + kBareColumns + QStringLiteral(") VALUES ") +
-               tuples.join(QLatin1Char(','));
-    };
-    const QString full = statement(batch);
+    vrbench::BareRows lines(bare, QStringLiteral("INSERT INTO EquipMent (") + kBareColumns + QLatin1Char(')'),
+                            kBareColumnCount, [](const QString& mark, int) { return mark; });
     bare.run(QStringLiteral("BEGIN"));
-    const int n = int(rows.cells.size());
-    for (int from = 0; from < n; from += batch) {
-        const int to = std::min(n, from + batch);
-        QVector<QByteArray> params;
-        params.reserve((to - from) * kBareColumnCount);
-        for (int r = from; r < to; ++r) params << bareValues(r + 1, rows.cells[r]);
-        bare.run(to - from == batch ? full : statement(to - from), params);
-    }
+    int id = 1;
+    for (const QStringList& r : rows.cells) lines.add(bareValues(id++, r));
+    lines.flush();
     bare.run(QStringLiteral("COMMIT"));
     return true;
 }
