@@ -5,6 +5,8 @@
 #include "bench_support.h"
 
 #include <QHash>
+#include <algorithm>
+#include <functional>
 #include <QString>
 #include <QVector>
 #include <benchmark/benchmark.h>
@@ -129,6 +131,23 @@ public:
         m_keep = false;
         return m_first;
     }
+    // PostgreSQL's bulk load: `copy` is a "COPY … FROM STDIN" statement, `data` its rows in the text
+    // format, sent in pieces of about 1 MB.
+    void copyIn(const QString& copy, const QByteArray& data) {
+        if (!m_pg) qFatal("bare: COPY is the server's");
+        PGresult* r = PQexec(m_pg, copy.toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_COPY_IN) qFatal("bare: %s", PQresultErrorMessage(r));
+        PQclear(r);
+        constexpr qsizetype piece = 1 << 20;
+        for (qsizetype at = 0; at < data.size(); at += piece)
+            if (PQputCopyData(m_pg, data.constData() + at, int(std::min(piece, data.size() - at))) != 1)
+                qFatal("bare: %s", PQerrorMessage(m_pg));
+        if (PQputCopyEnd(m_pg, nullptr) != 1) qFatal("bare: %s", PQerrorMessage(m_pg));
+        while ((r = PQgetResult(m_pg))) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("bare: %s", PQresultErrorMessage(r));
+            PQclear(r);
+        }
+    }
     QString placeholder(int i) const { return m_db ? QStringLiteral("?%1").arg(i) : QStringLiteral("$%1").arg(i); }
     bool isPg() const { return m_pg != nullptr; }
 
@@ -140,6 +159,48 @@ private:
     bool m_keep = false, m_fields = false;
     QList<QByteArray> m_row;
     QByteArray m_first;
+};
+
+// Rows inserted by a careful program: `perStatement` rows per multi-row INSERT, every value bound,
+// each statement text prepared once. `head` is "INSERT INTO t (a,b,…)"; `mark(p, c)` spells the
+// placeholder p for column c (with the server's cast where the text needs one).
+class BareRows {
+public:
+    BareRows(Bare& bare, const QString& head, int columns, std::function<QString(const QString&, int)> mark,
+             int perStatement = 1000)
+        : m_bare(bare), m_head(head), m_columns(columns), m_mark(std::move(mark)), m_per(perStatement) {}
+    void add(const QVector<QByteArray>& row) {
+        m_values << row;
+        if (++m_rows == m_per) flush();
+    }
+    void flush() {
+        if (m_rows == 0) return;
+        QString& sql = m_texts[m_rows];
+        if (sql.isEmpty()) {
+            QStringList tuples;
+            for (int r = 0; r < m_rows; ++r) {
+                QStringList marks;
+                // SQLite's numbered marks cost a search of all marks each while the text is parsed.
+                for (int c = 0; c < m_columns; ++c)
+                    marks << m_mark(m_bare.isPg() ? m_bare.placeholder(r * m_columns + c + 1) : QStringLiteral("?"), c);
+                tuples << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            }
+            sql = m_head + QStringLiteral(" VALUES ") + tuples.join(QLatin1Char(','));
+        }
+        m_bare.run(sql, m_values);
+        m_values.clear();
+        m_rows = 0;
+    }
+
+private:
+    Bare& m_bare;
+    QString m_head;
+    int m_columns;
+    std::function<QString(const QString&, int)> m_mark;
+    int m_per;
+    QVector<QByteArray> m_values;
+    int m_rows = 0;
+    QHash<int, QString> m_texts;
 };
 
 } // namespace vrbench

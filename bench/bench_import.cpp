@@ -1,7 +1,6 @@
-// 100,000 mapped rows imported into the equipment table by the import's writer (one transaction,
-// each row nested in its own), against the bare engine inserting the same columns with one prepared
-// statement in one transaction, the two timed in turn (wall time, medians), on SQLite and
-// PostgreSQL. Reading the same rows from an .xlsx workbook and a CSV file is timed beside.
+// 100,000 mapped rows imported into the equipment table by the import's writer, against the bare
+// engine inserting the same columns by multi-row INSERT statements in one transaction (and, on
+// PostgreSQL, by one COPY), the sides timed in turn (wall time, medians), on SQLite and PostgreSQL. Reading the same rows from an .xlsx workbook and a CSV file is timed beside.
 // VR_BENCH_IMPORT_ROWS sets the number of rows (default 100000).
 #include "bench_engine_db.h"
 #include "bench_per_engine.h"
@@ -30,20 +29,43 @@ mdlIO::ImpRows importRows(int n) {
     return rows;
 }
 
-// The same rows as the writer stores them, through one prepared statement.
+const QString kBareColumns = QStringLiteral("ID,GroupID,ObjID,Code,Name,Price,BuyDate,UseState,Department");
+constexpr int kBareColumnCount = 9;
+
+// One row's values as the writer stores them.
+QVector<QByteArray> bareValues(int id, const QStringList& r) {
+    return {QByteArray::number(id), "1", "1", r[0].toUtf8(), r[1].toUtf8(), r[2].toUtf8(),
+            (r[3] + QStringLiteral(" 00:00:00")).toUtf8(), r[4].toUtf8(), r[5].toUtf8()};
+}
+
+// The same rows by multi-row INSERT statements of 1,000 rows, every value bound, each text
+// prepared once, in one transaction.
 bool bareInsert(vrbench::Bare& bare, const mdlIO::ImpRows& rows) {
-    QStringList marks;
-    for (int i = 1; i <= 9; ++i) marks << bare.placeholder(i);
-    const QString sql = QStringLiteral("INSERT INTO EquipMent (ID,GroupID,ObjID,Code,Name,Price,BuyDate,UseState,"
-                                       "Department) VALUES (") +
-                        marks.join(QLatin1Char(',')) + QStringLiteral(")");
+    vrbench::BareRows lines(bare, QStringLiteral("INSERT INTO EquipMent (") + kBareColumns + QLatin1Char(')'),
+                            kBareColumnCount, [](const QString& mark, int) { return mark; });
     bare.run(QStringLiteral("BEGIN"));
     int id = 1;
+    for (const QStringList& r : rows.cells) lines.add(bareValues(id++, r));
+    lines.flush();
+    bare.run(QStringLiteral("COMMIT"));
+    return true;
+}
+
+// PostgreSQL's bulk load of the same rows: one COPY in one transaction.
+bool bareCopy(vrbench::Bare& bare, const mdlIO::ImpRows& rows) {
+    QByteArray data;
+    data.reserve(rows.cells.size() * 96);
+    int id = 1;
     for (const QStringList& r : rows.cells) {
-        const QVector<QByteArray> p{QByteArray::number(id++), "1", "1", r[0].toUtf8(), r[1].toUtf8(), r[2].toUtf8(),
-                                    (r[3] + QStringLiteral(" 00:00:00")).toUtf8(), r[4].toUtf8(), r[5].toUtf8()};
-        bare.run(sql, p);
+        const QVector<QByteArray> values = bareValues(id++, r);
+        for (int c = 0; c < values.size(); ++c) {
+            if (c) data += '\t';
+            data += values[c]; // the made texts hold no tab, newline or backslash
+        }
+        data += '\n';
     }
+    bare.run(QStringLiteral("BEGIN"));
+    bare.copyIn(QStringLiteral("COPY EquipMent (") + kBareColumns + QStringLiteral(") FROM STDIN"), data);
     bare.run(QStringLiteral("COMMIT"));
     return true;
 }
@@ -58,21 +80,37 @@ void importRun(benchmark::State& state, Engine e, int n) {
     target.table = QStringLiteral("EquipMent");
     target.groupID = 1;
     const auto empty = [&] { return conn.Execute(QStringLiteral("Delete From EquipMent")); };
-    vrbench::RunPaired(
-        state, 3,
-        [&] {
-            if (!empty()) return -1.0;
-            return vrbench::TimedMs([&] {
-                const mdlIO::ImpResult r = mdlIO::ProcInsDataEx(conn, target, rows, {});
-                return r.completed && r.imported == n;
-            });
-        },
-        [&] { return empty() ? vrbench::TimedMs([&] { return bareInsert(*bare, rows); }) : -1.0; }, "import",
-        QStringLiteral("import of %1 mapped rows (%2)").arg(n).arg(QLatin1String(vrbench::EngineName(e))),
-        [&] {
-            const int stored = conn.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt();
-            return stored == n;
+    const auto ours = [&] {
+        if (!empty()) return -1.0;
+        return vrbench::TimedMs([&] {
+            const mdlIO::ImpResult r = mdlIO::ProcInsDataEx(conn, target, rows, {});
+            return r.completed && r.imported == n;
         });
+    };
+    const auto stored = [&] { return conn.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt() == n; };
+    const QString engine = QLatin1String(vrbench::EngineName(e));
+    vrbench::Paired inserts, copies;
+    for (auto _ : state) {
+        bool ok = vrbench::Interleave(
+                      inserts, 3, ours,
+                      [&] { return empty() ? vrbench::TimedMs([&] { return bareInsert(*bare, rows); }) : -1.0; }) &&
+                  stored();
+        // Against the server's bulk load as well.
+        if (ok && bare->isPg())
+            ok = vrbench::Interleave(
+                     copies, 3, ours,
+                     [&] { return empty() ? vrbench::TimedMs([&] { return bareCopy(*bare, rows); }) : -1.0; }) &&
+                 stored();
+        if (!ok) {
+            state.SkipWithError("a side did not do its work");
+            return;
+        }
+    }
+    inserts.Report(state, "import",
+                   qPrintable(QStringLiteral("import of %1 mapped rows (%2, bare: multi-row INSERT)").arg(n).arg(engine)));
+    if (bare->isPg())
+        copies.Report(state, "import_copy",
+                      qPrintable(QStringLiteral("import of %1 mapped rows (%2, bare: COPY)").arg(n).arg(engine)));
 }
 
 // Reading the rows back from the two file kinds the dialog offers most.

@@ -1,6 +1,7 @@
 // The monthly depreciation run and the fixed-asset register analysis over 100,000 equipment rows on
 // SQLite and PostgreSQL, each against the bare engine running the same statements in one
-// transaction (the same calculator for each line, statements prepared once, every value bound),
+// transaction (the same calculator for each line, statements prepared once, every value bound, the
+// computed rows by multi-row INSERT statements of 1,000 rows),
 // the two timed in turn (wall time, medians). VR_BENCH_ZJF_ROWS sets the sizes (default 100000).
 #include "bench_per_engine.h"
 #include "core/core_links.h"
@@ -52,19 +53,21 @@ bool bareRun(vrbench::Bare& bare, const QByteArray& batch) {
     const auto cast = [&](int i, const char* type) {
         return bare.isPg() ? p(i) + QStringLiteral("::") + QString::fromLatin1(type) : p(i);
     };
-    QStringList marks;
     const char* types[] = {"int", "int",  "text",      "text",   "float8",    "float8", "int",       "float8",
                            "int", "text", "timestamp", "int",    "timestamp", "int",    "timestamp", "int",
                            "int", "int",  "int",       "float8", "float8",    "float8", "float8"};
-    for (int i = 0; i < 23; ++i)
-        marks << cast(i + 1, types[i]);
-    if (bare.isPg()) marks[12] = QStringLiteral("NULLIF($13,'')::timestamp"); // no scrapping date
-    const QString insert =
+    // The lines a block per statement, as a careful program writes many computed rows.
+    vrbench::BareRows lines(
+        bare,
         QStringLiteral(
             "INSERT INTO Equip_ZJDetail (ID,ObjID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,"
             "ZJMethod,BeginDate,DelFlag,DelDate,PID,ZJDate,ZJYear,ZJMonth,SYYears,SYMonths,CurMonthZJVal,"
-            "CurVal,LjZjVal,CurYearZJVal) VALUES (") +
-        marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            "CurVal,LjZjVal,CurYearZJVal)"),
+        23, [&](const QString& mark, int c) {
+            if (!bare.isPg()) return mark;
+            if (c == 12) return QStringLiteral("NULLIF(%1,'')::timestamp").arg(mark); // no scrapping date
+            return mark + QStringLiteral("::") + QString::fromLatin1(types[c]);
+        });
     std::vector<QVector<QByteArray>> source;
     bare.rows(QStringLiteral(
                   "SELECT ID,Code,Name,OriginValue,EndValue,UseYears,JRate,ZJType,ZJMethod,BeginDate,DelFlag,"
@@ -98,8 +101,9 @@ bool bareRun(vrbench::Bare& bare, const QByteArray& batch) {
                << QByteArray::number(kYear) << QByteArray::number(kMonth) << QByteArray::number(z.SYYears)
                << QByteArray::number(z.SYMonths) << num(z.CurMonthZJVal) << num(z.CurVal) << num(z.LjZjVal)
                << num(z.CurYearZJVal);
-        bare.run(insert, values);
+        lines.add(values);
     }
+    lines.flush();
     bare.run(
         QStringLiteral(
             "UPDATE EquipMent SET SumZJVal=COALESCE((SELECT SUM(D.CurMonthZJVal) FROM Equip_ZJDetail AS D "
@@ -137,28 +141,24 @@ bool bareRegister(vrbench::Bare& bare, const QString& table) {
         {"固定资产", "办理审结", "2015-01-01 00:00:00", "2025-12-31 00:00:00"},
         [&](const QVector<QByteArray>& r) { rows.push_back({r}); });
     // PostgreSQL takes the bound texts with the columns' types.
-    const auto cast = [&](int i, const char* type) {
-        return bare.isPg() ? p(i) + QStringLiteral("::") + QString::fromLatin1(type) : p(i);
-    };
-    const QString insert =
+    const char* types[] = {"int", nullptr, "timestamp", nullptr, "float8", "float8", "float8", "float8", "float8", "float8"};
+    vrbench::BareRows lines(
+        bare,
         QStringLiteral("INSERT INTO ") + table +
-        QStringLiteral(" (ID,NameX,BillDate,Code,Amount1,SumP1,Amount2,SumP2,Amount3,SumP3) VALUES (") +
-        QStringList{cast(1, "int"),       p(2),
-                    cast(3, "timestamp"), p(4),
-                    cast(5, "float8"),    cast(6, "float8"),
-                    cast(7, "float8"),    cast(8, "float8"),
-                    cast(9, "float8"),    cast(10, "float8")}
-            .join(QLatin1Char(',')) +
-        QLatin1Char(')');
+            QStringLiteral(" (ID,NameX,BillDate,Code,Amount1,SumP1,Amount2,SumP2,Amount3,SumP3)"),
+        10, [&](const QString& mark, int c) {
+            return bare.isPg() && types[c] ? mark + QStringLiteral("::") + QString::fromLatin1(types[c]) : mark;
+        });
     double a3 = 0, s3 = 0;
     long long id = 0;
     for (const Row& r : rows) {
         a3 += r.cells[4].toDouble() - r.cells[6].toDouble();
         s3 += r.cells[5].toDouble() - r.cells[7].toDouble();
-        bare.run(insert, {QByteArray::number(++id), r.cells[0] + "_" + r.cells[1], r.cells[2], r.cells[3],
-                          r.cells[4], r.cells[5], r.cells[6], r.cells[7], QByteArray::number(a3, 'g', 17),
-                          QByteArray::number(s3, 'g', 17)});
+        lines.add({QByteArray::number(++id), r.cells[0] + "_" + r.cells[1], r.cells[2], r.cells[3], r.cells[4],
+                   r.cells[5], r.cells[6], r.cells[7], QByteArray::number(a3, 'g', 17),
+                   QByteArray::number(s3, 'g', 17)});
     }
+    lines.flush();
     bare.run(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY NameX,BillDate,ID"));
     bare.run(QStringLiteral("COMMIT"));
     return !rows.empty();

@@ -38,6 +38,9 @@ std::function<void(int done, int total)>& ImpProgressHook() {
 
 namespace {
 
+// The fields a row's plan treats apart from the rest.
+enum class ImpRole { Other, Id, ObjId, GroupId, GroupName, Name, Code };
+
 // One field of the target table and the source column that feeds it.
 struct ImpField {
     QString name;
@@ -45,7 +48,18 @@ struct ImpField {
     int type = 0;
     int cls = 0; // GetFieldTypeClass
     int col = -1;
+    ImpRole role = ImpRole::Other;
 };
+
+ImpRole RoleOf(const QString& lower) {
+    static const QHash<QString, ImpRole> roles{{QStringLiteral("id"), ImpRole::Id},
+                                               {QStringLiteral("objid"), ImpRole::ObjId},
+                                               {QStringLiteral("groupid"), ImpRole::GroupId},
+                                               {QStringLiteral("groupname"), ImpRole::GroupName},
+                                               {QStringLiteral("name"), ImpRole::Name},
+                                               {QStringLiteral("code"), ImpRole::Code}};
+    return roles.value(lower, ImpRole::Other);
+}
 
 // A row as it will be written: the values by field index; name and code get the suffix of a retry.
 struct ImpRowPlan {
@@ -56,8 +70,9 @@ struct ImpRowPlan {
 
 enum class ImpWriter { Main, Prop };
 
-// Rows written between two nested transactions while no row is refused.
-constexpr int kImpChunk = 256;
+// The values bound in one statement stay below the smaller engine limit (the file engine's 32766,
+// the server's 65535).
+constexpr int kImpMaxBound = 30000;
 
 bool IsWholeType(int type) {
     using namespace vdb::FieldType;
@@ -94,12 +109,17 @@ private:
     // Writes the row inside its own savepoint, with a letter suffix after a unique refusal.
     bool store(int r, ImpRowPlan& plan);
     bool writeOnce(const ImpRowPlan& plan, const QString& suffix);
+    // New rows of the same columns in one statement.
+    bool insertMany(const QList<const ImpRowPlan*>& plans);
+    // Whether planning a row reads the target table: rows planned before must be stored first.
+    bool planReadsTarget() const { return m_stock || m_merge || m_opt.checkCode || m_opt.checkName; }
     int gridRow(int r) const { return r < m_rows.gridRows.size() ? m_rows.gridRows[r] : r + 2; }
     void add(ImpRowPlan& plan, int field, const QVariant& v) { plan.values.append({field, v}); }
     int fieldIndex(const QString& lower) const { return m_byName.value(lower, -1); }
     void updateOwners();
-    // Rows [from, to) in one nested transaction; after a unique refusal among them the chunk is
-    // undone and its rows go again one by one, each in its own, with the answers already given.
+    // Rows [from, to) in one nested transaction, the new ones in one statement; when the engine
+    // refuses it the chunk is undone and its rows go again one by one, each in its own, with the
+    // answers already given, so that a refused row is named.
     void runChunk(int from, int to);
     bool planRow(int r, ImpRowPlan& plan);
     // What is wrong with a cell for its field, empty when nothing.
@@ -117,9 +137,12 @@ private:
     ImpWriter m_kind;
     QList<ImpField> m_fields;
     QHash<QString, int> m_byName;
+    QList<int> m_mainFields; // the fields a main row may write, in the table's order
+    QList<int> m_colField;   // each source column's field, -1 when none
     bool m_merge = false;
     bool m_stock = false;
     int m_nextID = 0;
+    int m_batch = 1; // rows per chunk and statement
     QList<QPair<long, QString>> m_owners; // owner ID, its code, in the order met
     QList<int> m_order;                   // the rows written, by index, in their order
     ImpResult m_res;
@@ -161,9 +184,16 @@ void ImpRun::readFields() {
         const vdb::FieldInfo info = rs->FieldAt(i);
         ImpField f{info.Name, info.Name.toLower(), info.Type, mdlDoc::GetFieldTypeClass(info.Type), -1};
         f.col = m_rows.ColOf(info.Name);
+        f.role = RoleOf(f.lower);
         m_byName.insert(f.lower, int(m_fields.size()));
+        // A main row writes its key fields and the mapped ones; the table's many others are passed over.
+        if (f.role == ImpRole::Id || f.role == ImpRole::ObjId || f.role == ImpRole::GroupId ||
+            (f.col >= 0 && f.role != ImpRole::GroupName))
+            m_mainFields << int(m_fields.size());
         m_fields.append(f);
     }
+    for (const QString& key : m_rows.keys)
+        m_colField << (key.isEmpty() ? -1 : fieldIndex(key.toLower()));
 }
 
 bool ImpRun::exists(const QString& field, const QString& value) {
@@ -237,7 +267,7 @@ bool ImpRun::chooseRows() {
         QStringList bad;
         for (int c = 0; c < m_rows.keys.size(); ++c) {
             if (m_rows.keys[c].isEmpty()) continue;
-            const int i = fieldIndex(m_rows.keys[c].toLower());
+            const int i = m_colField.value(c, -1);
             const QString why = badValue(r, c, i >= 0 ? &m_fields[i] : nullptr);
             if (!why.isEmpty())
                 bad << QStringLiteral("[%1]：%2").arg(m_rows.titles.value(c, m_rows.keys[c]), why);
@@ -278,24 +308,22 @@ bool ImpRun::planMain(int r, ImpRowPlan& plan) {
         const QString key = m_target.groups ? mdlSystem::GetCalcParmKey(*m_target.groups, name) : QString();
         group = key.isEmpty() ? 0 : QStringView(key).chopped(1).toLong();
     }
-    for (int i = 0; i < m_fields.size(); ++i) {
+    plan.values.reserve(m_mainFields.size());
+    // GroupName is never among them: the name only finds the group; the group's ID is what is stored.
+    for (const int i : std::as_const(m_mainFields)) {
         const ImpField& f = m_fields[i];
         const QString cell = f.col >= 0 ? m_rows.Cell(r, f.col) : QString();
-        if (f.lower == QLatin1String("id")) {
+        if (f.role == ImpRole::Id) {
             if (adding) add(plan, i, m_nextID);
-        } else if (f.lower == QLatin1String("objid")) {
+        } else if (f.role == ImpRole::ObjId) {
             add(plan, i, qlonglong(m_target.groupID));
-        } else if (f.lower == QLatin1String("groupid")) {
+        } else if (f.role == ImpRole::GroupId) {
             if (group >= 0) add(plan, i, qlonglong(group));
-        } else if (f.lower == QLatin1String("groupname")) {
-            // The name only finds the group; the group's ID is what is stored.
-        } else if (f.col < 0) {
-            continue;
-        } else if (f.lower == QLatin1String("name")) {
+        } else if (f.role == ImpRole::Name) {
             if (m_opt.checkName && exists(f.name, cell) && !askExisting(cell)) return false;
             plan.nameAt = int(plan.values.size());
             add(plan, i, cell);
-        } else if (f.lower == QLatin1String("code")) {
+        } else if (f.role == ImpRole::Code) {
             QString shown = cell.trimmed();
             shown.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
             if (m_opt.checkCode && exists(f.name, cell) && !askExisting(shown)) return false;
@@ -397,6 +425,28 @@ bool ImpRun::writeOnce(const ImpRowPlan& plan, const QString& suffix) {
     return m_conn.ExecuteP(sql, params);
 }
 
+bool ImpRun::insertMany(const QList<const ImpRowPlan*>& plans) {
+    if (plans.size() == 1 || plans[0]->values.isEmpty()) {
+        for (const ImpRowPlan* plan : plans)
+            if (!writeOnce(*plan, QString())) return false;
+        return true;
+    }
+    QStringList names;
+    for (const auto& v : plans[0]->values) names << m_fields[v.first].name;
+    const QString marks = QLatin1Char('(') + QStringLiteral("?,").repeated(names.size()).chopped(1) + QLatin1Char(')');
+    QString sql = QStringLiteral("Insert Into ") + m_target.table + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                  QStringLiteral(") Values ");
+    sql.reserve(sql.size() + plans.size() * (marks.size() + 1));
+    QVariantList params;
+    params.reserve(plans.size() * names.size());
+    for (int k = 0; k < plans.size(); ++k) {
+        if (k) sql += QLatin1Char(',');
+        sql += marks;
+        for (const auto& v : plans[k]->values) params << v.second;
+    }
+    return m_conn.ExecuteP(sql, params);
+}
+
 bool ImpRun::store(int r, ImpRowPlan& plan) {
     const bool canSuffix = plan.nameAt >= 0 || plan.codeAt >= 0;
     for (int letter = 0; letter <= 25; ++letter) {
@@ -406,9 +456,13 @@ bool ImpRun::store(int r, ImpRowPlan& plan) {
             if (!m_conn.CommitTrans()) vdb::RaiseDbError(m_conn);
             return true;
         }
-        const vdb::DbFailure f = m_conn.LastFailure();
+        vdb::DbFailure f = m_conn.LastFailure();
         m_conn.RollbackTrans();
-        if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
+        if (!vdb::IsUniqueViolation(f)) {
+            // The whole run is undone: the user learns which row the engine refused.
+            if (!f.cancelled) f.message = QStringLiteral("行号：") + rowLabel(r) + QStringLiteral("，") + f.message;
+            throw vdb::DbError(f);
+        }
         if (!canSuffix || plan.updateID) break;
     }
     m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，与已有记录重复，未导入");
@@ -440,42 +494,69 @@ void ImpRun::account(const ImpRowPlan& plan) {
 void ImpRun::runChunk(int from, int to) {
     // By the row's place among the rows handed over, as the dialog counts its grid rows.
     const int total = int(m_rows.cells.size());
+    int shown = from; // rows the progress has counted
     const auto progress = [&](int k) {
+        shown = k + 1;
         if (const auto& hook = ImpProgressHook()) hook(m_order[k] + 1, total);
     };
     // What the chunk's rows change, to go back to when they go again one by one.
     const int nextID = m_nextID, imported = m_res.imported;
     const qsizetype updated = m_res.updatedIDs.size();
     QList<ImpRowPlan> plans;
+    plans.reserve(to - from);
     QList<bool> going;
     // Undone when anything raises, before the run's own transaction is.
     vdb::TransGuard chunk(m_conn);
     if (!chunk.Begun()) vdb::RaiseDbError(m_conn);
-    int refused = -1;
-    for (int k = from; k < to && refused < 0; ++k) {
-        const int r = m_order[k];
-        ImpRowPlan plan;
-        const bool go = planRow(r, plan);
-        plans << plan;
-        going << go;
-        if (!go) {
-            progress(k);
-            continue;
-        }
-        if (!writeOnce(plan, QString())) {
-            const vdb::DbFailure f = m_conn.LastFailure();
-            if (!vdb::IsUniqueViolation(f)) throw vdb::DbError(f);
-            refused = k;
+    // New rows planned and not yet sent, by their place in plans; they share their columns.
+    QList<int> pending;
+    const auto flush = [&] {
+        if (pending.isEmpty()) return true;
+        QList<const ImpRowPlan*> batch;
+        batch.reserve(pending.size());
+        for (const int p : std::as_const(pending)) batch << &plans[p];
+        pending.clear();
+        return insertMany(batch);
+    };
+    const auto sameColumns = [](const ImpRowPlan& a, const ImpRowPlan& b) {
+        if (a.values.size() != b.values.size()) return false;
+        for (int v = 0; v < a.values.size(); ++v)
+            if (a.values[v].first != b.values[v].first) return false;
+        return true;
+    };
+    bool refused = false;
+    for (int k = from; k < to && !refused; ++k) {
+        if (planReadsTarget() && !flush()) {
+            refused = true;
             break;
         }
-        account(plan);
+        ImpRowPlan plan;
+        const bool go = planRow(m_order[k], plan);
+        plans << plan;
+        going << go;
+        if (go) {
+            const ImpRowPlan& planned = plans.last();
+            if (planned.updateID) {
+                refused = !flush() || !writeOnce(planned, QString());
+            } else {
+                if (!pending.isEmpty() && !sameColumns(plans[pending.first()], planned)) refused = !flush();
+                pending << int(plans.size()) - 1;
+            }
+            if (refused) break;
+            account(planned);
+        }
         progress(k);
     }
-    if (refused < 0) {
+    if (!refused && !flush()) refused = true;
+    if (!refused) {
         if (!chunk.Commit()) vdb::RaiseDbError(m_conn);
         return;
     }
+    const vdb::DbFailure failure = m_conn.LastFailure();
+    if (failure.cancelled) throw vdb::DbError(failure);
     if (!chunk.Rollback()) vdb::RaiseDbError(m_conn);
+    // Other refusals undo the whole run; one by one the row the engine refuses is named.
+    const bool unique = vdb::IsUniqueViolation(failure);
     m_nextID = nextID;
     m_res.imported = imported;
     m_res.updatedIDs.resize(updated);
@@ -492,8 +573,10 @@ void ImpRun::runChunk(int from, int to) {
             go = planRow(r, plan);
         }
         if (go && store(r, plan)) account(plan);
-        if (k >= refused) progress(k);
+        if (k >= shown) progress(k);
     }
+    // Not refused again row by row: the failure still undoes the run.
+    if (!unique) throw vdb::DbError(failure);
 }
 
 ImpResult ImpRun::Run() {
@@ -515,8 +598,9 @@ ImpResult ImpRun::Run() {
         if (!m_conn.LockForNewID(m_target.table)) vdb::RaiseDbError(m_conn);
         m_nextID = mdlIndex::GetNewID(m_conn, m_target.table);
         m_res.firstNewID = m_nextID;
+        m_batch = std::max(1, std::min<int>(kImpBatchRows, kImpMaxBound / std::max<int>(1, int(m_fields.size()) + 1)));
         const int total = int(m_order.size());
-        for (int start = 0; start < total; start += kImpChunk) runChunk(start, std::min(total, start + kImpChunk));
+        for (int start = 0; start < total; start += m_batch) runChunk(start, std::min(total, start + m_batch));
         if (m_kind == ImpWriter::Prop) updateOwners();
         // The import is logged with its rows: both land or neither.
         if (gSettings.AutoLog != 0 && gSession.DbConn.get() == &m_conn && m_res.imported > 0)

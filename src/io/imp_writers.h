@@ -1,7 +1,8 @@
 #pragma once
 // Writes the mapped rows of the import dialog into a kind's main table or into a property table.
-// A run is one transaction, each row nested in its own: a row refused for repeating a unique value is
-// tried again with "_B", "_C" … after its Name and Code, any other failure undoes the whole run.
+// A run is one transaction; new rows go in batches, each nested in its own. When the engine refuses
+// a batch, its rows go again one by one: a row refused for repeating a unique value is tried again
+// with "_B", "_C" … after its Name and Code, any other failure undoes the whole run, naming the row.
 #include "data/list_services.h"
 
 #include <QDate>
@@ -91,6 +92,9 @@ int GetIDByCode(vdb::Vollex11Conn& conn, const QString& table, const QString& co
 // the import of payments does.
 bool CheckMemPay(vdb::Vollex11Conn& conn, long ownerID, const QDate& day, const QString& code, const QString& memCode,
                  const QString& memName);
+
+// New rows sent to the engine in one statement (fewer when a row has very many columns).
+constexpr int kImpBatchRows = 1000;
 
 // Called after every row (row index, rows in all); the dialog drives the progress bar with it.
 std::function<void(int done, int total)>& ImpProgressHook();

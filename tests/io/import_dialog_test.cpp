@@ -516,6 +516,35 @@ TEST_P(ImpDialogTest, ValuesTheFieldsCannotTakeAreToldByRowAndColumn) {
         conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where Code='N1'")).toDouble(), 12.5);
 }
 
+// A workbook of more rows than go to the engine at once, one bad value in the middle of the first
+// batch: with 跳过有错误的行 the others land in a few statements and the bad one is named.
+TEST_P(ImpDialogTest, ManyRowsGoInBatchesAndTheBadOneIsNamed) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString codeCap = caption(*w, "Code"), priceCap = caption(*w, "OriginValue");
+    const int n = mdlIO::kImpBatchRows + 1;
+    QList<QStringList> cells{{codeCap, priceCap}};
+    for (int i = 1; i <= n; ++i) cells << QStringList{QStringLiteral("B%1").arg(i), QString::number(i)};
+    cells[500][1] = QStringLiteral("abc"); // the file's row 501
+    dlgImpData* d = browse(*w, xlsx(cells));
+    ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
+    ASSERT_EQ(d->grdTbl->ColKey(2), QStringLiteral("OriginValue"));
+    QTest::mouseClick(d->chkSkipBad, Qt::LeftButton);
+    boxes.Clear();
+    const int sent = vrtest::StatementsSent(conn(), [&] { click(d, "Import"); });
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Messages()[0].prompt,
+              QStringLiteral("已成功导入%1记录！对于重复记录系统会自动加上后缀字母").arg(n - 1));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("行号：501，[%1]：[abc]不是有效的数字，未导入").arg(priceCap));
+    EXPECT_EQ(records(), n);
+    EXPECT_DOUBLE_EQ(conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where Code=?"),
+                                   {QStringLiteral("B%1").arg(n)})
+                         .toDouble(),
+                     n);
+    EXPECT_LT(sent, 50);
+}
+
 VR_INSTANTIATE_DB_TEST(ImpDialogTest);
 
 } // namespace

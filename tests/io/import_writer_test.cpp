@@ -268,6 +268,78 @@ TEST_P(ImpWriterTest, AFailureAtAnyStatementLeavesTheTableAsItWas) {
     EXPECT_EQ(count(QStringLiteral("ImpT")), 3);
 }
 
+// Many rows: the new ones go to the engine in batches, a few statements for all of them, and the row
+// after a full batch lands like the rest.
+TEST_P(ImpWriterTest, RowsPastAFullBatchLandInAFewStatements) {
+    const int n = mdlIO::kImpBatchRows + 1;
+    QList<QStringList> cells;
+    for (int i = 1; i <= n; ++i) cells << QStringList{QStringLiteral("K%1").arg(i), QStringLiteral("名%1").arg(i), QString::number(i)};
+    mdlIO::ImpResult r;
+    const int sent = vrtest::StatementsSent(conn(), [&] { r = write(rows({"Code", "Name", "Qty"}, cells)); });
+    ASSERT_TRUE(r.completed) << r.failure.toStdString();
+    EXPECT_EQ(r.imported, n);
+    EXPECT_EQ(count(QStringLiteral("ImpT")), n);
+    EXPECT_LT(sent, 20);
+    for (const int i : {1, mdlIO::kImpBatchRows, n}) {
+        SCOPED_TRACE(i);
+        const QString code = QStringLiteral("K%1").arg(i);
+        EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code=?"), {code}).toInt(), i);
+        EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where Code=?"), {code}).toString(), QStringLiteral("名%1").arg(i));
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Qty From ImpT Where Code=?"), {code}).toDouble(), i);
+        EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code=?"), {code}).toInt(), 3);
+    }
+}
+
+// One odd row in the middle of a batch of two batches' rows: a repeated code takes its letter, a
+// bad value is refused or left out by the option, a value the engine refuses undoes the run; each
+// named by its row.
+TEST_P(ImpWriterTest, AnOddRowInABatchIsNamedAndTheOthersFollowTheOption) {
+    ASSERT_NO_FATAL_FAILURE(MakeSchema("table ImpN\n    ID long key\n    Code text\n    Name text\n"
+                                       "    Qty double notnull\n    unique Code\n"));
+    const int n = mdlIO::kImpBatchRows + 2;
+    struct Case {
+        const char* what;
+        const char* code; // the odd row's cells
+        const char* qty;
+        bool skipBad;
+        int stored;       // rows in the table afterwards
+        const char* told; // in the failure, the report or the message box
+    };
+    const Case cases[] = {
+        {"repeated code", "K1", "5", false, n, nullptr},
+        {"bad number left out", "X", "abc", true, n - 1, "行号：502，[Qty]：[abc]不是有效的数字，未导入"},
+        {"bad number refused", "X", "abc", false, 0, "行号：502，[Qty]：[abc]不是有效的数字"},
+        {"engine refuses", "X", "", false, 0, "行号：502，"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From ImpN")));
+        boxes.Clear();
+        QList<QStringList> cells;
+        for (int i = 1; i <= n; ++i) cells << QStringList{QStringLiteral("K%1").arg(i), QStringLiteral("名%1").arg(i), QString::number(i)};
+        cells[500] = QStringList{QString::fromUtf8(c.code), QStringLiteral("怪"), QString::fromUtf8(c.qty)};
+        ImpOptions o;
+        o.skipBad = c.skipBad;
+        const auto r = write(rows({"Code", "Name", "Qty"}, cells), o, QStringLiteral("ImpN"));
+        EXPECT_EQ(count(QStringLiteral("ImpN")), c.stored);
+        EXPECT_EQ(r.completed, c.stored > 0) << r.failure.toStdString();
+        EXPECT_EQ(r.imported, c.stored);
+        ASSERT_FALSE(conn().InTransaction());
+        if (c.told) {
+            const QString told = r.failure + r.report.join(QLatin1Char('\n')) + boxes.LastPrompt();
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+        } else {
+            EXPECT_EQ(value(QStringLiteral("Select Name From ImpN Where Code='K1_B'")).toString(), QStringLiteral("怪_B"));
+        }
+        if (c.stored > 0) {
+            // The rows after the odd one, to the end of the next batch, are there with their IDs.
+            EXPECT_EQ(value(QStringLiteral("Select ID From ImpN Where Code=?"), {QStringLiteral("K%1").arg(n)}).toInt(),
+                      c.stored);
+            EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Qty From ImpN Where Code='K502'")).toDouble(), 502);
+        }
+    }
+}
+
 // The server plans the table by its rows as the import left them, not as its last look found them.
 TEST_P(ImpWriterTest, AnImportBringsTheServersStatisticsOfItsTableUpToDate) {
     if (!isPg()) GTEST_SKIP() << "the file engine keeps no statistics";
