@@ -321,39 +321,40 @@ TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
         return step;
     };
     vrtest::FailEachStatementInTurn(
-        conn(), vrtest::FailRounds{
-                    .prepare =
-                        [&] {
-                            exec(QStringLiteral("Update Equip_ZCIO Set AuthStepNo=0, NextAuthMan='甲,', "
-                                                "AuthStatus='等待办理' Where ID>200"));
-                            exec(QStringLiteral("Delete From OA_AuthStep Where ObjID>200"));
-                            exec(QStringLiteral("Delete From OA_FlowAuthList Where ObjID>200"));
-                            for (int r = 2; r < three->Rows(); ++r)
-                                three->SetTextMatrix(r, three->ColIndex(QStringLiteral("@IsLock")), QString());
-                        },
-                    .op =
-                        [&] {
-                            pass(three.get());
-                            return true;
-                        },
-                    .landed =
-                        [&] {
-                            return count(QStringLiteral("Equip_ZCIO"), QStringLiteral("ID>200 And AuthStepNo=1")) ==
-                                   3;
-                        },
-                    .afterFailure =
-                        [&](int n) {
-                            SCOPED_TRACE(n);
-                            int passed = 0;
-                            for (int id = 201; id <= 203; ++id)
-                                passed += stands(id);
-                            const QString prompt = box.LastPrompt();
-                            if (passed > 0) {
-                                EXPECT_EQ(prompt, QStringLiteral("已经提交[3]条记录\r[%1]条记录信息不全不能通过审批!")
-                                                      .arg(3 - passed));
-                            }
-                            EXPECT_FALSE(conn().InTransaction());
-                        }});
+        conn(),
+        vrtest::FailRounds{
+            .prepare =
+                [&] {
+                    exec(QStringLiteral("Update Equip_ZCIO Set AuthStepNo=0, NextAuthMan='甲,', "
+                                        "AuthStatus='等待办理' Where ID>200"));
+                    exec(QStringLiteral("Delete From OA_AuthStep Where ObjID>200"));
+                    exec(QStringLiteral("Delete From OA_FlowAuthList Where ObjID>200"));
+                    for (int r = 2; r < three->Rows(); ++r)
+                        three->SetTextMatrix(r, three->ColIndex(QStringLiteral("@IsLock")), QString());
+                },
+            .op =
+                [&] {
+                    pass(three.get());
+                    return true;
+                },
+            .landed =
+                [&] {
+                    return count(QStringLiteral("Equip_ZCIO"), QStringLiteral("ID>200 And AuthStepNo=1")) ==
+                           3;
+                },
+            .afterFailure =
+                [&](int n) {
+                    SCOPED_TRACE(n);
+                    int passed = 0;
+                    for (int id = 201; id <= 203; ++id)
+                        passed += stands(id);
+                    const QString prompt = box.LastPrompt();
+                    if (passed > 0) {
+                        EXPECT_EQ(prompt, QStringLiteral("已经提交[3]条记录\r[%1]条记录信息不全不能通过审批!")
+                                              .arg(3 - passed));
+                    }
+                    EXPECT_FALSE(conn().InTransaction());
+                }});
     for (int id = 201; id <= 203; ++id)
         EXPECT_EQ(stands(id), 1);
 }
