@@ -2,9 +2,9 @@
 // program doing the same work on the same database, timed in turn in one run (wall time, medians):
 //   group tree     10,000 groups (100 top groups of 99 each) loaded whole into a shown tree with
 //                  LoadIndexAll (bare: one read of the groups and a plain QTreeWidget filled);
-//   approval batch 1,000 rows of an approval list passed with SaveAuthInfoAll (bare: the record's
-//                  state read, the record moved on, its history and overview rows written, per row,
-//                  all in one transaction, the flow read once);
+//   approval batch 1,000 rows of an approval list passed with SaveAuthInfoAll (bare: the records'
+//                  states read 100 at a time, then per row the record moved on, its history and
+//                  overview rows written, all in one transaction, the flow read once);
 //   delete         1,000 selected rows of a list grid deleted with ObjectDel (bare: per row the
 //                  statements ObjectDel runs, the record, its log line, its dependants and approval
 //                  rows, all in one transaction).
@@ -181,9 +181,15 @@ void approvalBatch(benchmark::State& state, Engine e) {
     MsgBoxCapture boxes(vbOK);
     const std::unique_ptr<vrbench::Bare> bare = ledger.bare();
     auto ph = [&](int i) { return bare->placeholder(i); };
-    const QString readState = QStringLiteral("SELECT FlowID, AuthStepNo, NextAuthMan, AuthStatus, BillMan, "
-                                             "Code, Name FROM EquipMent WHERE ID=%1")
-                                  .arg(ph(1));
+    // The records' states read ahead, 100 at a time, as a careful program reads them.
+    constexpr int kChunk = 100;
+    QStringList marks;
+    for (int i = 1; i <= kChunk; ++i)
+        marks << ph(i);
+    const QString readStates =
+        QStringLiteral("SELECT ID, FlowID, AuthStepNo, NextAuthMan, AuthStatus, BillMan, "
+                       "Code, Name FROM EquipMent WHERE ID IN (%1)")
+            .arg(marks.join(QStringLiteral(", ")));
     const QString readFlow =
         QStringLiteral("SELECT StepNo, Name, AuthManList FROM OA_FlowStep WHERE ObjID=%1 ORDER BY StepNo")
             .arg(ph(1));
@@ -243,7 +249,12 @@ void approvalBatch(benchmark::State& state, Engine e) {
         bare->run(readFlow, {"1"});
         for (int id = first; id < first + kBatch; ++id) {
             const QByteArray key = QByteArray::number(id);
-            bare->run(readState, {key});
+            if ((id - first) % kChunk == 0) {
+                QVector<QByteArray> ids;
+                for (int i = 0; i < kChunk; ++i)
+                    ids << QByteArray::number(std::min(id + i, first + kBatch - 1));
+                bare->run(readStates, ids);
+            }
             bare->run(moveOn, {"1", "部门审核", "乙,", "等待办理", "Admin", now, "Admin,", now, key});
             bare->run(history, {key, "部门审核", "Admin", "审结", now, "乙,"});
             bare->run(overviewGone, {key});

@@ -138,34 +138,66 @@ QList<AuthHistoryRow> AuthBatch::History(int kind, int recordID) {
     return rows;
 }
 
-vdb::RecordsetPtr AuthBatch::Record(const QString& table, int recordID, bool whole) {
+const QString& AuthBatch::usedRead(const QString& table) {
     // The reads of a table are made once per batch; the name is checked when they are made.
     RecordReads& reads = m_recordReads[table];
     if (reads.all.isEmpty())
         reads.all =
             QStringLiteral("Select * From ") + detail::PlainName(table) + QStringLiteral(" Where ID=?");
-    if (whole) return m_conn.OpenOrRaise(reads.all, {recordID});
-    QString& read = reads.used;
-    const QString& name = table;
-    const QString& all = reads.all;
-    if (read.isEmpty()) {
+    if (reads.used.isEmpty()) {
         // What the actions read of the record, write back, and show in the overview.
         static const char* const used[] = {
             "ID",       "Code",        "BillCode",      "Name",       "Title",      "BillMan", "BillDate",
             "FlowID",   "AuthStepNo",  "AuthStepName",  "AuthStatus", "AuthResult", "AuthMan", "AuthTime",
             "AuthNote", "NextAuthMan", "AuthEdManList", "FlowSDate",  "FlowEDate"};
         vdb::RecordsetPtr fields =
-            m_conn.OpenOrRaise(QStringLiteral("Select * From ") + name + QStringLiteral(" Where 1=-1"));
+            m_conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
         QStringList columns;
         for (const char* u : used)
             if (const int at = fields->FieldIndex(QLatin1String(u)); at >= 0)
                 columns << fields->FieldAt(at).Name;
-        read = columns.contains(QLatin1String("ID"), Qt::CaseInsensitive)
-                   ? QStringLiteral("Select ") + columns.join(QStringLiteral(", ")) +
-                         QStringLiteral(" From ") + name + QStringLiteral(" Where ID=?")
-                   : all;
+        reads.used = columns.contains(QLatin1String("ID"), Qt::CaseInsensitive)
+                         ? QStringLiteral("Select ") + columns.join(QStringLiteral(", ")) +
+                               QStringLiteral(" From ") + table + QStringLiteral(" Where ID=?")
+                         : reads.all;
     }
-    return m_conn.OpenOrRaise(read, {recordID});
+    return reads.used;
+}
+
+void AuthBatch::PreloadRecords(const QString& table, const QList<int>& recordIDs) {
+    Prepare();
+    const QString one = usedRead(table);
+    if (one == m_recordReads[table].all) return; // a table without its ID: read row by row
+    QHash<int, vdb::RecordsetPtr>& known = m_readRecords[table];
+    QList<int> ids;
+    QSet<int> listed;
+    for (int id : recordIDs)
+        if (!known.contains(id) && !listed.contains(id)) {
+            listed.insert(id);
+            ids << id;
+        }
+    const QString head = one.left(one.size() - QStringLiteral("=?").size());
+    for (qsizetype from = 0; from < ids.size(); from += kReadAhead) {
+        QString marks;
+        const QVariantList bound = chunkOf(ids, int(from), &marks);
+        vdb::RecordsetPtr rows = m_conn.OpenOrRaise(head + QStringLiteral(" In (%1)").arg(marks), bound);
+        rows->Detach(); // every row in memory: the batch writes while its rows are handed out
+        for (rows->MoveFirst(); !rows->EOF_(); rows->MoveNext()) {
+            vdb::RecordsetPtr row = rows->Clone();
+            row->SetAbsolutePosition(rows->AbsolutePosition());
+            known.insert(rows->Value(QStringLiteral("ID")).toInt(), row);
+        }
+    }
+}
+
+vdb::RecordsetPtr AuthBatch::Record(const QString& table, int recordID, bool whole) {
+    const QString& used = usedRead(table);
+    // A record read ahead is handed out once: a second action on it reads what the first wrote.
+    vdb::RecordsetPtr ahead;
+    if (auto t = m_readRecords.find(table); t != m_readRecords.end()) ahead = t->take(recordID);
+    if (whole) return m_conn.OpenOrRaise(m_recordReads[table].all, {recordID});
+    if (ahead) return ahead;
+    return m_conn.OpenOrRaise(used, {recordID});
 }
 
 const AuthBatch::Plan& AuthBatch::planOf(Table& table, const ColumnValues& values) {

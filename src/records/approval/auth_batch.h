@@ -48,6 +48,10 @@ public:
     // Reads the approval history and overview rows of these records of the kind at once, under the
     // locks, so that their actions find them without a read each.
     void Preload(int kind, const QList<int>& recordIDs);
+    // Reads the records of the table (a name from configuration) at once, the fields an action reads
+    // and writes, so that their actions find them without a read each (handed out once, like the
+    // history). Raises a failure.
+    void PreloadRecords(const QString& table, const QList<int>& recordIDs);
     // The record's history, oldest first: as read ahead, or read now where it was not, or where an
     // action of the batch may have written to it since (it is handed out once). Raises a failure.
     QList<AuthHistoryRow> History(int kind, int recordID);
@@ -103,6 +107,9 @@ private:
         QString used; // the fields an action reads and writes
     };
     QHash<QString, RecordReads> m_recordReads; // by the table's name as given
+    // The statement text reading the used fields of a table; empty when the table has no ID.
+    const QString& usedRead(const QString& table);
+    QHash<QString, QHash<int, vdb::RecordsetPtr>> m_readRecords; // read ahead, by table and ID
     Table m_history, m_overview;
     QHash<QString, Table> m_records; // the records' tables, by name as given
     int m_nextHistory = 1, m_nextOverview = 1;

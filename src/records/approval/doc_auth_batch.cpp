@@ -100,6 +100,11 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
             if (colMaker < 1)
                 mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("SaveAuthInfoAll"),
                                        QStringLiteral("缺少BillMan字段"), QString());
+            QHash<int, QString> tables;
+            const auto tableOf = [&](int kind) {
+                if (!tables.contains(kind)) tables.insert(kind, kindTable(kind));
+                return tables.value(kind);
+            };
             // The kind and record a row stands for, each row's read from the grid once.
             QHash<int, QPair<int, int>> targets;
             const auto target = [&](int r, int* kind, int* recordID) {
@@ -122,11 +127,15 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     target(r, &kind, &recordID);
                     marked[kind] << recordID;
                 }
-                for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+                for (auto it = marked.cbegin(); it != marked.cend(); ++it) {
                     state.Preload(it.key(), it.value());
+                    // A pass or a rejection reads the fields the action uses (a submission, the whole
+                    // record): those are read ahead too.
+                    const QString table = colKind > 0 ? tableOf(it.key()) : tableName;
+                    if (authState == 1 && !table.isEmpty()) state.PreloadRecords(table, it.value());
+                }
             }
             QString rowCaption = caption;
-            QHash<int, QString> tables;
             for (int r = grid->FixedRows() + 1; r < grid->Rows(); ++r) {
                 if (colCaption > 0) rowCaption = grid->TextMatrix(r, colCaption);
                 int kind = gridType;
@@ -163,10 +172,7 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     if (flow == 0) flow = GetUserFlowID(maker, kind);
                 }
                 QString table = tableName;
-                if (colKind > 0) {
-                    if (!tables.contains(kind)) tables.insert(kind, kindTable(kind));
-                    table = tables.value(kind);
-                }
+                if (colKind > 0) table = tableOf(kind);
                 // The row shows where the record stood when the list was read; a record that has
                 // moved on since is not acted on blind.
                 AuthSeen seen;
@@ -181,11 +187,14 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     state.RowBegins();
                     outcome = SaveAuthInfoInBatch(state, rowCaption, flow, kind, table, recordID, result,
                                                   note, seen);
-                    const bool kept = outcome == AuthOutcome::Recorded ? conn.CommitTrans() : false;
-                    if (kept) break;
+                    if (outcome == AuthOutcome::Recorded) {
+                        // A row's level that cannot be released leaves the batch's transaction in
+                        // doubt: the whole batch goes back rather than keep rows outside it.
+                        if (!conn.CommitTrans()) vdb::RaiseDbError(conn);
+                        break;
+                    }
                     if (!conn.RollbackTrans()) vdb::RaiseDbError(conn); // the batch cannot go on
                     state.RowUndone();
-                    if (outcome == AuthOutcome::Recorded) outcome = AuthOutcome::Failed;
                     if (outcome != AuthOutcome::Failed || !state.KeysTakenByOthers()) break;
                 }
                 if (outcome == AuthOutcome::Recorded) {

@@ -6,6 +6,7 @@
 #include "platform/db/db_driver.h"
 #include "platform/grid/flex_grid.h"
 #include "records/approval/doc_auth_batch.h"
+#include "support/fail_each_statement.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -276,6 +277,86 @@ TEST_P(BatchAuth, TheFlowIsReadOnceForTheWholeBatch) {
     // A further row: its level, the record, the history row, the record written, its overview row
     // added, and the level released; the histories and overviews of the batch were read ahead.
     EXPECT_LE(perFurtherRow, 6) << first << " " << more;
+}
+
+TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
+    const auto batchOf = [&](int first, int n) {
+        QList<QStringList> rows{{"", "", ""}};
+        for (int id = first; id < first + n; ++id) {
+            exec(QStringLiteral(
+                     "Insert Into Equip_ZCIO (ID, BillCode, BillMan, FlowID, NextAuthMan, AuthStatus) "
+                     "Values (?, ?, '张三', 1, '甲,', '等待办理')"),
+                 {id, QStringLiteral("B%1").arg(id)});
+            rows << QStringList{QString::number(id), QStringLiteral("张三"), QStringLiteral("1")};
+        }
+        auto g = authGrid({"ID", "BillMan", "FLowID"}, rows, 1);
+        for (int r = 2; r < g->Rows(); ++r)
+            mark(g.get(), r, "@AuthPass");
+        return g;
+    };
+    const auto pass = [&](FlexGrid* g) {
+        mdlDoc::SaveAuthInfoAll(1, QStringLiteral("资产入库"), g, 5102, QStringLiteral("Equip_ZCIO"));
+    };
+    login(QStringLiteral("甲"));
+    MsgBoxCapture box;
+    auto five = batchOf(1, 5);
+    auto twentyFive = batchOf(101, 25);
+    const int few = statementsOf(conn(), [&] { pass(five.get()); });
+    const int many = statementsOf(conn(), [&] { pass(twentyFive.get()); });
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[25]条记录"));
+    // Twenty rows more cost their level, history row, record and overview row written, and the level
+    // released: the records were read with the batch, not one by one.
+    EXPECT_EQ(many - few, 20 * 5);
+    EXPECT_EQ(count(QStringLiteral("Equip_ZCIO"), QStringLiteral("AuthStepNo=1")), 30);
+
+    // Whichever statement fails, each record stands either where it was or passed with its history
+    // and overview row, and the summary counts the rows that failed.
+    auto three = batchOf(201, 3);
+    const auto stands = [&](int id) {
+        const int step = scalar(QStringLiteral("Select AuthStepNo From Equip_ZCIO Where ID=?"), {id}).toInt();
+        const int history = count(QStringLiteral("OA_AuthStep"), QStringLiteral("ObjID=?"), {id});
+        const int overview = count(QStringLiteral("OA_FlowAuthList"), QStringLiteral("ObjID=?"), {id});
+        EXPECT_EQ(history, step) << id;
+        EXPECT_EQ(overview, step) << id;
+        return step;
+    };
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        vrtest::FailRounds{
+            .prepare =
+                [&] {
+                    exec(QStringLiteral("Update Equip_ZCIO Set AuthStepNo=0, NextAuthMan='甲,', "
+                                        "AuthStatus='等待办理' Where ID>200"));
+                    exec(QStringLiteral("Delete From OA_AuthStep Where ObjID>200"));
+                    exec(QStringLiteral("Delete From OA_FlowAuthList Where ObjID>200"));
+                    for (int r = 2; r < three->Rows(); ++r)
+                        three->SetTextMatrix(r, three->ColIndex(QStringLiteral("@IsLock")), QString());
+                },
+            .op =
+                [&] {
+                    pass(three.get());
+                    return true;
+                },
+            .landed =
+                [&] {
+                    return count(QStringLiteral("Equip_ZCIO"), QStringLiteral("ID>200 And AuthStepNo=1")) ==
+                           3;
+                },
+            .afterFailure =
+                [&](int n) {
+                    SCOPED_TRACE(n);
+                    int passed = 0;
+                    for (int id = 201; id <= 203; ++id)
+                        passed += stands(id);
+                    const QString prompt = box.LastPrompt();
+                    if (passed > 0) {
+                        EXPECT_EQ(prompt, QStringLiteral("已经提交[3]条记录\r[%1]条记录信息不全不能通过审批!")
+                                              .arg(3 - passed));
+                    }
+                    EXPECT_FALSE(conn().InTransaction());
+                }});
+    for (int id = 201; id <= 203; ++id)
+        EXPECT_EQ(stands(id), 1);
 }
 
 TEST_P(BatchAuth, ARecordTwiceInABatchActsOnWhatItsFirstRowWrote) {
