@@ -101,10 +101,10 @@ RptCell RptFilledRows::make(int row, int col) const {
     return x;
 }
 
-QString RptFilledRows::text(int row, int col) const {
+QString RptFilledRows::text(int row, int col, const RptCell* made) const {
     if (!valid(row, col)) return QString();
     const RptCell& tc = m_tmpl.at(templateRow(row), col);
-    if (tc.formula.isEmpty()) return tc.dataField.isEmpty() ? tc.text : make(row, col).text;
+    if (tc.formula.isEmpty()) return tc.dataField.isEmpty() ? tc.text : made ? made->text : make(row, col).text;
     if (pageDependent(row, col)) return QString();
     const bool inBand = copyOf(row) >= 0;
     const std::pair<int, int> key(row, col);
@@ -115,7 +115,7 @@ QString RptFilledRows::text(int row, int col) const {
         return kFormulaError;
     }
     m_busy.push_back(key);
-    const QString value = compute(row, col, make(row, col));
+    const QString value = made ? compute(row, col, *made) : compute(row, col, make(row, col));
     m_busy.pop_back();
     if (!inBand) m_computed[key] = value;
     return value;
@@ -153,7 +153,7 @@ const RptCell& RptFilledRows::cell(int row, int col) const {
         cells.reserve(size_t(m_tmpl.colCount()));
         for (int c = 1; c <= m_tmpl.colCount(); ++c) {
             cells.push_back(make(row, c));
-            if (!cells.back().formula.isEmpty() && !pageDependent(row, c)) cells.back().text = text(row, c);
+            if (!cells.back().formula.isEmpty() && !pageDependent(row, c)) cells.back().text = text(row, c, &cells.back());
         }
         it = m_rows.emplace(row, std::move(cells)).first;
     }

@@ -36,7 +36,8 @@ private:
     int templateRow(int row) const;
     int copyOf(int row) const; // the band copy a row belongs to, -1 outside the band
     RptCell make(int row, int col) const;
-    QString text(int row, int col) const;
+    // The shown text of a cell; made: the cell as make() gave it, when at hand.
+    QString text(int row, int col, const RptCell* made = nullptr) const;
     QString compute(int row, int col, const RptCell& cell) const;
     bool valid(int row, int col) const { return row >= 1 && col >= 1 && row <= rowCount() && col <= m_tmpl.colCount(); }
 
