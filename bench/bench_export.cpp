@@ -1,7 +1,8 @@
-// A 100,000 × 20 grid saved as an .xlsx workbook and as comma text, against bare loops doing the
-// same: the library's own constant-memory writer fed every cell of the grid (numbers as numbers),
-// and a plain write of the cells joined by commas. Both sides read the same grid, in turn, in one
-// run; the medians and their ratio are printed.
+// A 100,000 × 20 grid, loaded from an SQLite table, saved as an .xlsx workbook and as comma text,
+// against a careful program doing the same visible work from the database: one query over the same
+// rows, written with the library's own constant-memory writer (numbers as numbers), or as the
+// comma text of the values as the grid shows them. Both sides run in turn in one run; the medians
+// and their ratio are printed.
 #include "bench_support.h"
 #include "io/grid_save.h"
 #include "platform/grid/flex_grid.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -20,7 +22,36 @@ constexpr int kRows = 100000;
 constexpr int kCols = 20;
 constexpr int kRuns = 5;
 
-// Every other column numeric (codes, names and prices as a ledger has them).
+// Every other column numeric (codes, names and prices as a ledger has them): C1 text, C2 a
+// price, … as the columns of table Lines.
+const QString& linesFile() {
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const QString p = dir.filePath(QStringLiteral("lines.sys"));
+        QString cols, values;
+        for (int c = 0; c < kCols; ++c) {
+            cols += QStringLiteral("%1C%2 %3").arg(c ? ", " : "").arg(c + 1).arg(c % 2 ? "DOUBLE" : "TEXT");
+            values += c % 2 ? QStringLiteral(", i * 1.25 + %1").arg(c) : QStringLiteral(", '设备' || i || '-%1'").arg(c);
+        }
+        Vollex11Conn conn;
+        conn.DataSource = p;
+        conn.CreateIfMissing = true;
+        conn.Open();
+        conn.ExecuteScript(QStringLiteral("CREATE TABLE Lines (ID INTEGER PRIMARY KEY, %1);"
+                                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                          "INSERT INTO Lines SELECT i%3 FROM n;")
+                               .arg(cols)
+                               .arg(kRows)
+                               .arg(values));
+        return p;
+    }();
+    return file;
+}
+
+constexpr const char* kSelect = "SELECT C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15, C16, "
+                                "C17, C18, C19, C20 FROM Lines ORDER BY ID";
+
+// The grid as a list window shows the table: titles, then every row, prices with two decimals.
 vgrid::FlexGrid& benchGrid() {
     static vgrid::FlexGrid* g = [] {
         auto* grid = new vgrid::FlexGrid;
@@ -32,11 +63,16 @@ vgrid::FlexGrid& benchGrid() {
             grid->SetTextMatrix(0, c, QStringLiteral("列%1").arg(c + 1));
             if (c % 2) grid->SetColDataType(c, vgrid::DataType::Double);
         }
-        for (int r = 1; r <= kRows; ++r)
+        sqlite3* db = vrbench::OpenBareSqlite(linesFile(), true);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+        for (int r = 1; sqlite3_step(st) == SQLITE_ROW; ++r)
             for (int c = 0; c < kCols; ++c)
                 grid->SetTextMatrix(r, c,
-                                    c % 2 ? QString::number(r * 1.25 + c, 'f', 2)
-                                          : QStringLiteral("设备%1-%2").arg(r).arg(c));
+                                    c % 2 ? QString::number(sqlite3_column_double(st, c), 'f', 2)
+                                          : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
         return grid;
     }();
     return *g;
@@ -46,43 +82,68 @@ double msSince(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
 }
 
-double bareXlsx(const vgrid::FlexGrid& g, const QString& path) {
+// The titles as the grid heads its columns.
+QByteArray title(int c) { return QStringLiteral("列%1").arg(c + 1).toUtf8(); }
+
+double bareXlsx(const QString& path) {
     QElapsedTimer t;
     t.start();
+    sqlite3* db = vrbench::OpenBareSqlite(linesFile(), true);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
     const voffice::LxwApi* x = voffice::Lxw();
     lxw_workbook_options o;
     std::memset(&o, 0, sizeof o);
     o.constant_memory = LXW_TRUE;
     lxw_workbook* book = x->workbook_new_opt(QFile::encodeName(path).constData(), &o);
     lxw_worksheet* sheet = x->workbook_add_worksheet(book, nullptr);
-    for (int r = 0; r <= kRows; ++r)
+    for (int c = 0; c < kCols; ++c) x->worksheet_write_string(sheet, 0, lxw_col_t(c), title(c).constData(), nullptr);
+    for (lxw_row_t r = 1; sqlite3_step(st) == SQLITE_ROW; ++r)
         for (int c = 0; c < kCols; ++c) {
-            const QString text = g.TextMatrix(r, c);
-            if (r > 0 && c % 2)
-                x->worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), text.toDouble(), nullptr);
-            else
-                x->worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(),
+            if (c % 2) {
+                // The value as the grid shows it: two decimals.
+                const double v = std::round(sqlite3_column_double(st, c) * 100) / 100;
+                x->worksheet_write_number(sheet, r, lxw_col_t(c), v, nullptr);
+            } else {
+                x->worksheet_write_string(sheet, r, lxw_col_t(c), reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                           nullptr);
+            }
         }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
     if (x->workbook_close(book) != LXW_NO_ERROR) return -1;
     return msSince(t);
 }
 
-double bareCsv(const vgrid::FlexGrid& g, const QString& path) {
+double bareCsv(const QString& path) {
     QElapsedTimer t;
     t.start();
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!f) return -1;
+    sqlite3* db = vrbench::OpenBareSqlite(linesFile(), true);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
     QByteArray line;
-    for (int r = 0; r <= kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) line += (c ? "," : "") + title(c);
+    line += "\r\n";
+    std::fwrite(line.constData(), 1, size_t(line.size()), f);
+    char number[64];
+    while (sqlite3_step(st) == SQLITE_ROW) {
         line.clear();
         for (int c = 0; c < kCols; ++c) {
             if (c) line += ',';
-            line += g.TextMatrix(r, c).toUtf8();
+            if (c % 2) {
+                const int n = std::snprintf(number, sizeof number, "%.2f", sqlite3_column_double(st, c));
+                line.append(number, n);
+            } else {
+                line.append(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            }
         }
         line += "\r\n";
         std::fwrite(line.constData(), 1, size_t(line.size()), f);
     }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
     std::fclose(f);
     return msSince(t);
 }
@@ -103,7 +164,7 @@ void gridToFile(benchmark::State& state, const char* fileKind, const char* label
                 t.start();
                 return ours(g, oursFile) ? msSince(t) : -1;
             },
-            [&] { return bare(g, bareFile); });
+            [&] { return bare(bareFile); });
         if (!ok) state.SkipWithError("a file was not written");
     }
     p.Report(state, fileKind, label);
@@ -111,14 +172,14 @@ void gridToFile(benchmark::State& state, const char* fileKind, const char* label
 
 void BM_GridToXlsx(benchmark::State& state) {
     gridToFile(
-        state, "xlsx", "grid 100,000 × 20 to .xlsx",
+        state, "xlsx", "grid 100,000 × 20 (from the database) to .xlsx",
         [](const vgrid::FlexGrid& g, const QString& f) { return mdlIO::SaveGridXlsx(g, f); }, bareXlsx);
 }
 BENCHMARK(BM_GridToXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GridToCsv(benchmark::State& state) {
     gridToFile(
-        state, "csv", "grid 100,000 × 20 to CSV",
+        state, "csv", "grid 100,000 × 20 (from the database) to CSV",
         [](const vgrid::FlexGrid& g, const QString& f) { return mdlIO::SaveGridCsv(g, f); }, bareCsv);
 }
 BENCHMARK(BM_GridToCsv)->Unit(benchmark::kMillisecond)->Iterations(1);

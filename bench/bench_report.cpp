@@ -1,6 +1,8 @@
-// A print template filled with 10,000 detail lines, paged and drawn to a PDF by the report control,
-// against a bare QPainter drawing the same texts at the same places into a QPdfWriter. Both sides run
-// in turn in one run; the medians and their ratio are printed.
+// A print template filled with 100,000 detail lines (VR_BENCH_PRINT_LINES), paged and drawn to a PDF
+// by the report control, against a bare QPainter drawing the same texts at the same places into a
+// QPdfWriter. Both sides run in turn in one run; the medians and their ratio are printed.
+// VR_BENCH_PRINT_SIDE=ours or bare runs that side alone (once), so that a process's peak memory
+// (/usr/bin/time -v) is that side's.
 #include "bench_support.h"
 #include "platform/report/china_excel.h"
 #include "platform/report/rpt_formula.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr int kLines = 10000;
+const int kLines = qEnvironmentVariableIsSet("VR_BENCH_PRINT_LINES") ? qEnvironmentVariableIntValue("VR_BENCH_PRINT_LINES") : 100000;
 constexpr int kPerPage = 40;
 constexpr int kRuns = 5;
 constexpr int kCols = 5;
@@ -117,12 +119,22 @@ double Bare(const QString& pdf) {
 void BM_ReportToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     vrbench::Paired p;
+    const QByteArray side = qgetenv("VR_BENCH_PRINT_SIDE");
+    if (!side.isEmpty()) {
+        for (auto _ : state) {
+            const double ms = side == "bare" ? Bare(dir.filePath("bare.pdf")) : Ours(dir.filePath("ours.pdf"));
+            if (ms < 0) state.SkipWithError("the PDF was not written");
+            std::printf("%s side alone, %d lines: %.1f ms\n", side.constData(), kLines, ms);
+        }
+        return;
+    }
     for (auto _ : state) {
         const bool ok = vrbench::Interleave(
             p, kRuns, [&] { return Ours(dir.filePath("ours.pdf")); }, [&] { return Bare(dir.filePath("bare.pdf")); });
         if (!ok) state.SkipWithError("a PDF was not written");
     }
-    p.Report(state, "report_pdf", "print template, 10,000 lines filled, paged and drawn to PDF");
+    const std::string title = "print template, " + std::to_string(kLines) + " lines filled, paged and drawn to PDF";
+    p.Report(state, "report_pdf", title.c_str());
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 

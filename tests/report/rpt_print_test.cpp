@@ -9,7 +9,11 @@
 #include <QImage>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace vrpt;
 
@@ -180,6 +184,178 @@ TEST_F(RptPrint, AChartOfTheSheetIsDrawn) {
     ctl.Recalculate();
     const QString pdf = printed(ctl);
     EXPECT_TRUE(vrtest::PdfText(pdf).contains(QStringLiteral("按类统计")));
+}
+
+// Templates whose band is drawn row by row when printed, beside the same report printed from its
+// filled sheet (read once before printing): the same pages, texts, pictures and log lines.
+struct PrintedTemplate {
+    const char* name;
+    std::function<void(ChinaExcel&)> load;
+};
+
+RptSheet TwoRowBandTemplate() {
+    RptSheet s(7, 4);
+    s.at(1, 1).dataField = "main.Code";
+    s.merge(QRect(1, 1, 3, 1));
+    s.at(2, 1).text = QStringLiteral("名称");
+    s.at(3, 1).dataField = "detail.Name";
+    s.merge(QRect(1, 3, 2, 1)); // inside the band: one merge per record
+    s.at(3, 3).dataField = "Qty";
+    s.at(3, 4).dataField = "main.Partner";
+    s.at(4, 1).formula = "C3*2";      // the other row of the same record
+    s.at(4, 2).formula = "Page()";    // computed per page inside the band
+    s.at(4, 3).dataField = "detail.Price";
+    s.at(4, 4).formula = "C4/(C3-3)"; // fails for record 3, logged once
+    s.at(4, 4).borders = BorderAll;
+    s.at(5, 1).text = QStringLiteral("首行");
+    s.at(5, 2).formula = "A3";        // a lone band cell: the first record
+    s.at(5, 3).formula = "Sum(C3:C4)";
+    s.at(5, 4).formula = "Count(A4:A0)"; // up to the last filled row above
+    s.at(6, 1).formula = "A5&\"/\"&C5";
+    s.merge(QRect(2, 6, 2, 1));       // below the band: moves down
+    s.at(7, 1).formula = "\"第\"&Page()&\"页 共\"&MaxPage()&\"页 小计 \"&FieldPageCount(\"@Qty\",0)";
+    s.at(6, 4).text = "tail";
+    RptFloatPicture pic;              // below the band: on the last page
+    pic.row = 6;
+    pic.col = 4;
+    pic.width = pic.height = 30;
+    pic.image = QImage(8, 8, QImage::Format_RGB32);
+    pic.image.fill(QColor(0, 0, 255));
+    s.pictures.push_back(pic);
+    s.page.fixedHeaderRows = 2;
+    s.page.detailRowsPerPage = 6;
+    s.page.footerRows = 1;
+    return s;
+}
+
+// A further list's band, the detail list's first record above it.
+RptSheet FurtherListTemplate() {
+    RptSheet s(4, 2);
+    s.at(1, 1).dataField = "detail.Name";
+    s.at(2, 1).dataField = "sub2.Name";
+    s.at(2, 2).formula = "Len(A2)";
+    s.at(3, 2).formula = "Sum(B2:B2)";
+    s.at(4, 1).formula = "Page()&\"/\"&MaxPage()";
+    s.page.fixedHeaderRows = 1;
+    s.page.footerRows = 1;
+    s.page.detailRowsPerPage = 4;
+    return s;
+}
+
+const PrintedTemplate kPrintedTemplates[] = {
+    {"delivery note, five lines a page",
+     [](ChinaExcel& c) {
+         c.Sheet() = vrtest::DeliveryTemplate(5);
+         c.SetTables(vrtest::DeliveryHeader("CK-0007", "O'Neil & Sons"), vrtest::DeliveryLines(12));
+     }},
+    {"delivery note by paper",
+     [](ChinaExcel& c) {
+         c.Sheet() = vrtest::DeliveryTemplate(0);
+         c.SetTables(nullptr, vrtest::DeliveryLines(130));
+     }},
+    {"delivery note without lines",
+     [](ChinaExcel& c) {
+         c.Sheet() = vrtest::DeliveryTemplate(5);
+         c.SetTables(vrtest::DeliveryHeader("CK-0008", "X"), vrtest::DeliveryLines(0));
+     }},
+    {"band of two rows",
+     [](ChinaExcel& c) {
+         c.Sheet() = TwoRowBandTemplate();
+         c.SetTables(vrtest::DeliveryHeader("CK-0009", "Y"), vrtest::DeliveryLines(7));
+     }},
+    {"a further list's band",
+     [](ChinaExcel& c) {
+         c.Sheet() = FurtherListTemplate();
+         c.SetTables(nullptr, vrtest::DeliveryLines(2));
+         c.SetListTable("sub2", vrtest::DeliveryLines(9));
+     }},
+};
+
+TEST_F(RptPrint, ABandPrintedRowByRowMatchesTheFilledSheet) {
+    if (!vrtest::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+    QStringList logged;
+    SetReportLog([&](const QString& proc, const QString& t) { logged << proc + ":" + t; });
+    auto pageImages = [&](const QString& pdf, const QString& stem) {
+        bool ok = false;
+        vrtest::RunTool("pdftoppm", {"-r", "30", "-png", pdf, dir.filePath(stem)}, &ok);
+        EXPECT_TRUE(ok);
+        QList<QImage> pages;
+        for (const QString& f : QDir(dir.path()).entryList({stem + "-*.png"}, QDir::Files, QDir::Name))
+            pages << QImage(dir.filePath(f)).convertToFormat(QImage::Format_RGB32);
+        return pages;
+    };
+    for (const PrintedTemplate& t : kPrintedTemplates) {
+        SCOPED_TRACE(t.name);
+        logged.clear();
+        ChinaExcel rowByRow;
+        t.load(rowByRow);
+        rowByRow.Recalculate();
+        const int pages = rowByRow.PageCount();
+        const QString streamed = printed(rowByRow, "streamed.pdf");
+        const QStringList streamedLog = logged;
+
+        logged.clear();
+        ChinaExcel filled;
+        t.load(filled);
+        filled.Recalculate();
+        ASSERT_GT(filled.RowCount(), 0); // reading the sheet fills it
+        const QString whole = printed(filled, "whole.pdf");
+
+        EXPECT_EQ(streamedLog, logged);
+        ASSERT_EQ(vrtest::PdfPages(streamed), vrtest::PdfPages(whole));
+        EXPECT_EQ(pages, vrtest::PdfPages(whole));
+        EXPECT_GE(pages, t.name == std::string("delivery note without lines") ? 1 : 2);
+        for (int p = 1; p <= pages; ++p)
+            EXPECT_EQ(vrtest::PdfText(streamed, p).toStdString(), vrtest::PdfText(whole, p).toStdString()) << "page " << p;
+        const QList<QImage> a = pageImages(streamed, "s"), b = pageImages(whole, "w");
+        ASSERT_EQ(a.size(), pages);
+        ASSERT_EQ(b.size(), pages);
+        for (int p = 0; p < pages; ++p) EXPECT_TRUE(a[p] == b[p]) << "page " << p + 1 << " drawn alike";
+        for (const QString& f : QDir(dir.path()).entryList({"*.png"}, QDir::Files)) QFile::remove(dir.filePath(f));
+        // Read after printing, the sheet is filled as the other one was.
+        EXPECT_TRUE(rowByRow.Sheet() == filled.Sheet());
+    }
+    SetReportLog({});
+}
+
+// A long report is printed without its filled sheet laid out in memory: what the control holds
+// after computing and printing it stays far below one cell per printed line.
+TEST_F(RptPrint, ALongReportDoesNotHoldItsFilledRows) {
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "needs the C library's allocation figures";
+#else
+    auto heldBytes = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    {
+        // Fonts and the PDF engine's caches, made once for the process.
+        ChinaExcel warm;
+        warm.Sheet() = vrtest::DeliveryTemplate(40);
+        warm.SetTables(nullptr, vrtest::DeliveryLines(100));
+        warm.Recalculate();
+        printed(warm, "warm.pdf");
+    }
+    const int n = 20000;
+    const auto lines = vrtest::DeliveryLines(n);
+    ChinaExcel ctl;
+    ctl.Sheet() = vrtest::DeliveryTemplate(40);
+    ctl.SetTables(vrtest::DeliveryHeader("CK-1", "Z"), lines);
+    const size_t before = heldBytes();
+    ctl.Recalculate();
+    const QString pdf = printed(ctl);
+    const size_t after = heldBytes();
+    EXPECT_LT(after > before ? after - before : 0, size_t(n) * sizeof(RptCell) / 4) << "held after printing";
+    const int pages = (n + 1 + 39) / 40; // the lines and the total row, forty a page
+    ASSERT_EQ(vrtest::PdfPages(pdf), pages);
+    EXPECT_EQ(vrtest::PdfLines(pdf, 1).value(2), QStringLiteral("item1 1 1.5 1.50"));
+    const QStringList beforeLast = vrtest::PdfLines(pdf, pages - 1);
+    EXPECT_TRUE(beforeLast.contains(QStringLiteral("item20000 20000 1.5 30,000.00")));
+    EXPECT_TRUE(beforeLast.contains(QStringLiteral("本页小计 799220"))) << "items 19961 … 20000";
+    const QStringList last = vrtest::PdfLines(pdf, pages);
+    EXPECT_TRUE(last.contains(QStringLiteral("合计 200010000 300,015,000.00")));
+    EXPECT_EQ(last.value(last.size() - 1), QStringLiteral("第501页 共501页"));
+#endif
 }
 
 // Bound record sets from the database: texts with apostrophes print as they are.

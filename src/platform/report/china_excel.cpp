@@ -3,6 +3,7 @@
 #include "platform/db/recordset.h"
 #include "platform/report/rpt_draw.h"
 #include "platform/report/rpt_file.h"
+#include "platform/report/rpt_fill_rows.h"
 #include "platform/report/rpt_formula.h"
 #include "platform/report/rpt_query.h"
 #include "platform/report/web_fetch.h"
@@ -176,7 +177,7 @@ ChinaExcel::ChinaExcel(QWidget* parent) : QWidget(parent) {
     connect(m_view, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
         if (m_filling || !m_design) return;
         const int r = it->row() + 1, c = it->column() + 1;
-        if (!m_sheet.valid(r, c)) return;
+        if (!sheet().valid(r, c)) return;
         const QString t = it->text();
         if (t.startsWith('=')) SetCellFormula(r, c, t.mid(1));
         else SetCellText(r, c, t);
@@ -188,7 +189,32 @@ ChinaExcel::ChinaExcel(QWidget* parent) : QWidget(parent) {
 
 ChinaExcel::~ChinaExcel() = default;
 
+RptSheet& ChinaExcel::sheet() {
+    settle();
+    return m_sheetData;
+}
+
+const RptSheet& ChinaExcel::sheet() const {
+    settle();
+    return m_sheetData;
+}
+
+void ChinaExcel::settle() const {
+    if (!m_rows) return;
+    m_rows.reset();
+    RptLists lists;
+    for (const auto& [k, v] : m_lists) lists[k] = v.get();
+    for (const auto& [k, v] : m_queryLists) lists.emplace(k, v.get());
+    FillSheet(m_sheetData, m_main.get(), m_detail.get(), lists);
+    // The failed formulas were logged when the report was computed.
+    ComputeFormulas(m_sheetData, {});
+    m_queryLists.clear();
+}
+
 void ChinaExcel::resetData() {
+    // The sheet is replaced next: the computed report need not be filled.
+    m_rows.reset();
+    m_queryLists.clear();
     m_main.reset();
     m_detail.reset();
     m_lists.clear();
@@ -216,14 +242,14 @@ bool ChinaExcel::OpenFile(const QString& path) {
     resetData();
     if (!LoadTemplateFile(path, s, &err)) {
         // Never the previous template: a failed open leaves an empty sheet.
-        m_sheet = RptSheet();
+        sheet() = RptSheet();
         m_lastError = err;
         m_modified = false;
         m_viewStale = true;
         ReportLog(QStringLiteral("OpenFile"), err);
         return false;
     }
-    m_sheet = std::move(s);
+    sheet() = std::move(s);
     m_fileName = path;
     m_lastError.clear();
     m_modified = false;
@@ -237,12 +263,12 @@ bool ChinaExcel::OpenExcelFile(const QString& path, int) {
     QString err;
     resetData();
     if (!LoadWorkbookFile(path, s, &err)) {
-        m_sheet = RptSheet();
+        sheet() = RptSheet();
         m_lastError = err;
         ReportLog(QStringLiteral("OpenExcelFile"), err);
         return false;
     }
-    m_sheet = std::move(s);
+    sheet() = std::move(s);
     m_modified = false;
     m_viewStale = true;
     if (isVisible()) refreshView();
@@ -251,7 +277,7 @@ bool ChinaExcel::OpenExcelFile(const QString& path, int) {
 
 bool ChinaExcel::SaveFile(const QString& path) {
     QString err;
-    if (!SaveTemplateFile(m_sheet, path, &err)) {
+    if (!SaveTemplateFile(sheet(), path, &err)) {
         m_lastError = err;
         ReportLog(QStringLiteral("SaveFile"), err);
         return false;
@@ -264,7 +290,7 @@ bool ChinaExcel::SaveFile(const QString& path) {
 bool ChinaExcel::ExportExcelFile(const QString& path) {
     if (m_refused) return false; // m_lastError says why
     QString err;
-    if (!ExportWorkbookFile(m_sheet, path, &err)) {
+    if (!ExportWorkbookFile(sheet(), path, &err)) {
         m_lastError = err;
         ReportLog(QStringLiteral("ExportExcelFile"), err);
         return false;
@@ -272,27 +298,32 @@ bool ChinaExcel::ExportExcelFile(const QString& path) {
     return true;
 }
 
-QVariant ChinaExcel::SaveSnapshot() const { return SheetToJson(m_sheet); }
+QVariant ChinaExcel::SaveSnapshot() const { return SheetToJson(sheet()); }
 
 bool ChinaExcel::LoadSnapshot(const QVariant& v) {
     RptSheet s;
     if (!SheetFromJson(v.toByteArray(), s, &m_lastError)) return false;
-    m_sheet = std::move(s);
+    m_rows.reset(); // replaced, so never filled
+    m_queryLists.clear();
+    m_sheetData = std::move(s);
     changed();
     return true;
 }
 
 void ChinaExcel::SetRecordset(vdb::Recordset* detail) {
+    settle(); // a computed report keeps the lists it was computed from
     m_main.reset();
     m_detail = detail ? std::make_shared<RptTable>(TableFromRecordset(*detail)) : nullptr;
 }
 
 void ChinaExcel::SetMainSubRecordsets(vdb::Recordset* main, vdb::Recordset* detail) {
+    settle(); // a computed report keeps the lists it was computed from
     m_main = main ? std::make_shared<RptTable>(TableFromRecordset(*main)) : nullptr;
     m_detail = detail ? std::make_shared<RptTable>(TableFromRecordset(*detail)) : nullptr;
 }
 
 void ChinaExcel::SetTables(std::shared_ptr<RptTable> main, std::shared_ptr<RptTable> detail) {
+    settle(); // a computed report keeps the lists it was computed from
     m_main = std::move(main);
     m_detail = std::move(detail);
 }
@@ -302,6 +333,7 @@ void ChinaExcel::SetListRecordset(const QString& name, vdb::Recordset* rs) {
 }
 
 void ChinaExcel::SetListTable(const QString& name, std::shared_ptr<RptTable> table) {
+    settle(); // a computed report keeps the lists it was computed from
     const QString key = name.trimmed().toLower();
     if (key == QLatin1String("main")) m_main = std::move(table);
     else if (key == QLatin1String("detail")) m_detail = std::move(table);
@@ -331,23 +363,24 @@ bool ChinaExcel::SetQuery(const RptQuery& query) {
         return false;
     RptQuery q = query;
     q.name = key;
-    auto it = std::find_if(m_sheet.queries.begin(), m_sheet.queries.end(), [&](const RptQuery& x) { return x.name == key; });
-    if (it == m_sheet.queries.end()) m_sheet.queries.push_back(q);
+    auto it = std::find_if(sheet().queries.begin(), sheet().queries.end(), [&](const RptQuery& x) { return x.name == key; });
+    if (it == sheet().queries.end()) sheet().queries.push_back(q);
     else *it = q;
     m_modified = true;
     return true;
 }
 
 void ChinaExcel::Recalculate() {
+    settle();
     RptLists lists;
     for (const auto& [k, v] : m_lists) lists[k] = v.get();
     std::map<QString, std::shared_ptr<RptTable>> read;
     m_refused = false;
-    if (m_sheet.isTemplate && !m_sheet.queries.empty()) {
+    if (sheet().isTemplate && !sheet().queries.empty()) {
         // The template's own lists: a list that cannot be read stays empty, the rest still prints;
         // a list refused its table stops the whole print.
         QStringList failures;
-        read = ReadTemplateQueries(m_sheet, m_conn.get(), m_main.get(), &failures, &m_refused);
+        read = ReadTemplateQueries(sheet(), m_conn.get(), m_main.get(), &failures, &m_refused);
         for (const QString& f : failures) ReportLog(QStringLiteral("Recalculate"), f);
         if (m_refused) {
             failures << QStringLiteral("报表不能打印。");
@@ -356,59 +389,69 @@ void ChinaExcel::Recalculate() {
         if (!failures.isEmpty()) ReportNotice(failures.join(QLatin1Char('\n')));
         for (const auto& [k, v] : read) lists.emplace(k, v.get());
     }
-    FillSheet(m_sheet, m_main.get(), m_detail.get(), lists);
-    ComputeFormulas(m_sheet, [](const QString& proc, const QString& text) { ReportLog(proc, text); });
+    const RptLog log = [](const QString& proc, const QString& text) { ReportLog(proc, text); };
+    if (m_sheetData.isTemplate) {
+        // Computed without laying out the filled sheet; it is filled when something reads it.
+        m_rows = RptFilledRows::Make(m_sheetData, m_main.get(), m_detail.get(), lists, log);
+        if (m_rows) {
+            m_queryLists = std::move(read);
+            changed();
+            return;
+        }
+    }
+    FillSheet(m_sheetData, m_main.get(), m_detail.get(), lists);
+    ComputeFormulas(m_sheetData, log);
     changed();
 }
 
 void ChinaExcel::SetRowCount(int n) {
-    m_sheet.resize(n, m_sheet.colCount());
+    sheet().resize(n, sheet().colCount());
     changed();
 }
 
 void ChinaExcel::SetColCount(int n) {
-    m_sheet.resize(m_sheet.rowCount(), n);
+    sheet().resize(sheet().rowCount(), n);
     changed();
 }
 
 QString ChinaExcel::GetCellText(int r, int c) const {
-    const RptCell* cell = m_sheet.cell(r, c);
+    const RptCell* cell = sheet().cell(r, c);
     return cell ? cell->text : QString();
 }
 
 void ChinaExcel::SetCellText(int r, int c, const QString& text) {
-    if (!m_sheet.valid(r, c)) return;
-    m_sheet.at(r, c).text = text;
-    m_sheet.at(r, c).formula.clear();
+    if (!sheet().valid(r, c)) return;
+    sheet().at(r, c).text = text;
+    sheet().at(r, c).formula.clear();
     changed();
 }
 
 QString ChinaExcel::GetCellFormula(int r, int c) const {
-    const RptCell* cell = m_sheet.cell(r, c);
+    const RptCell* cell = sheet().cell(r, c);
     return cell ? cell->formula : QString();
 }
 
 void ChinaExcel::SetCellFormula(int r, int c, const QString& formula) {
-    if (!m_sheet.valid(r, c)) return;
+    if (!sheet().valid(r, c)) return;
     QString f = formula.trimmed();
     if (f.startsWith('=')) f.remove(0, 1);
-    m_sheet.at(r, c).formula = f;
+    sheet().at(r, c).formula = f;
     changed();
 }
 
 QString ChinaExcel::GetCellDataField(int r, int c) const {
-    const RptCell* cell = m_sheet.cell(r, c);
+    const RptCell* cell = sheet().cell(r, c);
     return cell ? cell->dataField : QString();
 }
 
 void ChinaExcel::SetCellDataField(int r, int c, const QString& field) {
-    if (!m_sheet.valid(r, c)) return;
-    m_sheet.at(r, c).dataField = field;
+    if (!sheet().valid(r, c)) return;
+    sheet().at(r, c).dataField = field;
     changed();
 }
 
 int ChinaExcel::GetCellUserValue(int r, int c) const {
-    const RptCell* cell = m_sheet.cell(r, c);
+    const RptCell* cell = sheet().cell(r, c);
     return cell ? cell->userValue : 0;
 }
 
@@ -417,10 +460,10 @@ template <class F> void ChinaExcel::forRange(int r1, int c1, int r2, int c2, F f
     if (c1 > c2) std::swap(c1, c2);
     r1 = std::max(r1, 1);
     c1 = std::max(c1, 1);
-    r2 = std::min(r2, m_sheet.rowCount());
-    c2 = std::min(c2, m_sheet.colCount());
+    r2 = std::min(r2, sheet().rowCount());
+    c2 = std::min(c2, sheet().colCount());
     for (int r = r1; r <= r2; ++r)
-        for (int c = c1; c <= c2; ++c) f(m_sheet.at(r, c));
+        for (int c = c1; c <= c2; ++c) f(sheet().at(r, c));
     changed();
 }
 
@@ -429,7 +472,7 @@ void ChinaExcel::SetCellUserValue(int r1, int c1, int r2, int c2, int n) {
 }
 
 QString ChinaExcel::GetCellUserString(int r, int c) const {
-    const RptCell* cell = m_sheet.cell(r, c);
+    const RptCell* cell = sheet().cell(r, c);
     return cell ? cell->userString : QString();
 }
 
@@ -443,7 +486,7 @@ constexpr qint64 kMaxWebPicture = 64LL * 1024 * 1024;
 } // namespace
 
 bool ChinaExcel::LoadCellPicture(int r, int c, const QString& path, int mode) {
-    if (!m_sheet.valid(r, c)) return false;
+    if (!sheet().valid(r, c)) return false;
     QImage img;
     const bool web = path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
                      path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
@@ -462,7 +505,7 @@ bool ChinaExcel::LoadCellPicture(int r, int c, const QString& path, int mode) {
         ReportLog(QStringLiteral("LoadCellPicture"), QStringLiteral("图片无法载入：%1").arg(path));
         return false;
     }
-    RptCell& cell = m_sheet.at(r, c);
+    RptCell& cell = sheet().at(r, c);
     cell.picture = img;
     cell.pictureMode = mode;
     cell.picturePath = web ? path : QString();
@@ -471,28 +514,28 @@ bool ChinaExcel::LoadCellPicture(int r, int c, const QString& path, int mode) {
 }
 
 void ChinaExcel::SetColWidth(int c1, int c2, double px, int) {
-    for (int c = std::max(1, c1); c <= std::min(c2, m_sheet.colCount()); ++c) m_sheet.setColWidth(c, px);
+    for (int c = std::max(1, c1); c <= std::min(c2, sheet().colCount()); ++c) sheet().setColWidth(c, px);
     changed();
 }
 
 void ChinaExcel::SetRowHeight(int r1, int r2, double px) {
-    for (int r = std::max(1, r1); r <= std::min(r2, m_sheet.rowCount()); ++r) m_sheet.setRowHeight(r, px);
+    for (int r = std::max(1, r1); r <= std::min(r2, sheet().rowCount()); ++r) sheet().setRowHeight(r, px);
     changed();
 }
 
 void ChinaExcel::InsertCellRange(int r1, int c1, int, int c2, bool) {
-    m_sheet.shiftCellsDown(r1, c1, c2, 1);
+    sheet().shiftCellsDown(r1, c1, c2, 1);
     changed();
 }
 
 void ChinaExcel::InsertRows(int row, int count, int, int) {
-    if (count <= 0 || row < 1 || row > m_sheet.rowCount()) return;
-    m_sheet.insertRows(row + 1, count, row);
+    if (count <= 0 || row < 1 || row > sheet().rowCount()) return;
+    sheet().insertRows(row + 1, count, row);
     changed();
 }
 
 void ChinaExcel::DeleteRows(int row, int count) {
-    m_sheet.removeRows(row, count);
+    sheet().removeRows(row, count);
     changed();
 }
 
@@ -504,7 +547,7 @@ void ChinaExcel::SetRangeNumberFormat(int r1, int c1, int r2, int c2, int kind, 
 }
 
 void ChinaExcel::MergeCells(int r1, int r2, int c1, int c2) {
-    m_sheet.merge(QRect(QPoint(std::min(c1, c2), std::min(r1, r2)), QPoint(std::max(c1, c2), std::max(r1, r2))));
+    sheet().merge(QRect(QPoint(std::min(c1, c2), std::min(r1, r2)), QPoint(std::max(c1, c2), std::max(r1, r2))));
     changed();
 }
 
@@ -546,11 +589,11 @@ void ChinaExcel::DrawBorder(int r1, int c1, int r2, int c2, int style, int colou
     const QRect range = QRect(QPoint(c1, r1), QPoint(c2, r2)).normalized();
     const int lineStyle = style < 0 ? m_lineStyle : std::min(style, int(LineStyleCount) - 1);
     const QColor pen = colour > 0 ? QColor::fromRgb(QRgb(colour & 0xffffff)) : QColor();
-    for (int r = std::max(1, range.top()); r <= std::min(range.bottom(), m_sheet.rowCount()); ++r)
-        for (int c = std::max(1, range.left()); c <= std::min(range.right(), m_sheet.colCount()); ++c) {
+    for (int r = std::max(1, range.top()); r <= std::min(range.bottom(), sheet().rowCount()); ++r)
+        for (int c = std::max(1, range.left()); c <= std::min(range.right(), sheet().colCount()); ++c) {
             const int bits = BorderBitsOfKind(kind, range, r, c);
             if (!bits) continue;
-            RptCell& cell = m_sheet.at(r, c);
+            RptCell& cell = sheet().at(r, c);
             cell.borders |= bits;
             cell.borderStyle = lineStyle;
             cell.borderColor = pen;
@@ -560,14 +603,14 @@ void ChinaExcel::DrawBorder(int r1, int c1, int r2, int c2, int style, int colou
 
 void ChinaExcel::ClearBorder(int r1, int c1, int r2, int c2, int kind) {
     const QRect range = QRect(QPoint(c1, r1), QPoint(c2, r2)).normalized();
-    for (int r = std::max(1, range.top()); r <= std::min(range.bottom(), m_sheet.rowCount()); ++r)
-        for (int c = std::max(1, range.left()); c <= std::min(range.right(), m_sheet.colCount()); ++c)
-            m_sheet.at(r, c).borders &= ~BorderBitsOfKind(kind, range, r, c);
+    for (int r = std::max(1, range.top()); r <= std::min(range.bottom(), sheet().rowCount()); ++r)
+        for (int c = std::max(1, range.left()); c <= std::min(range.right(), sheet().colCount()); ++c)
+            sheet().at(r, c).borders &= ~BorderBitsOfKind(kind, range, r, c);
     changed();
 }
 
 int ChinaExcel::GetCellBorder(int r, int c, int) const {
-    const RptCell* cell = m_sheet.cell(r, c);
+    const RptCell* cell = sheet().cell(r, c);
     return cell && cell->borderColor.isValid() ? int(cell->borderColor.rgb() & 0xffffff) : 0;
 }
 
@@ -575,13 +618,13 @@ void ChinaExcel::SetRangeTotal(int r1, int c1, int r2, int c2, int kind) {
     if (kind != 3) return;
     if (r1 > r2) std::swap(r1, r2);
     if (c1 > c2) std::swap(c1, c2);
-    if (r2 >= m_sheet.rowCount()) SetRowCount(r2 + 1);
-    for (int c = std::max(1, c1); c <= std::min(c2, m_sheet.colCount()); ++c)
+    if (r2 >= sheet().rowCount()) SetRowCount(r2 + 1);
+    for (int c = std::max(1, c1); c <= std::min(c2, sheet().colCount()); ++c)
         SetCellFormula(r2 + 1, c, QStringLiteral("Sum(%1%2:%1%3)").arg(ColumnLetters(c)).arg(r1).arg(r2));
 }
 
 void ChinaExcel::RefreshRange(int, int, int, int) {
-    ComputeFormulas(m_sheet, [](const QString& proc, const QString& text) { ReportLog(proc, text); });
+    ComputeFormulas(sheet(), [](const QString& proc, const QString& text) { ReportLog(proc, text); });
     changed();
 }
 
@@ -623,19 +666,19 @@ void ChinaExcel::SetSelection(int r1, int c1, int r2, int c2) {
 
 QRect ChinaExcel::selRange() const {
     return QRect(QPoint(std::max(1, std::min(m_selC1, m_selC2)), std::max(1, std::min(m_selR1, m_selR2))),
-                 QPoint(std::min(std::max(m_selC1, m_selC2), m_sheet.colCount()),
-                        std::min(std::max(m_selR1, m_selR2), m_sheet.rowCount())));
+                 QPoint(std::min(std::max(m_selC1, m_selC2), sheet().colCount()),
+                        std::min(std::max(m_selR1, m_selR2), sheet().rowCount())));
 }
 
 void ChinaExcel::MergeSelection(bool on) {
     const QRect r = selRange();
     if (r.isEmpty()) return;
     if (on) {
-        m_sheet.merge(r);
+        sheet().merge(r);
     } else {
         // Splitting: every merge the selection touches goes.
-        m_sheet.merge(r); // replaces the touched merges by the selection …
-        m_sheet.merge(QRect(r.topLeft(), QSize(1, 1))); // … and then by a single cell, which is no merge
+        sheet().merge(r); // replaces the touched merges by the selection …
+        sheet().merge(QRect(r.topLeft(), QSize(1, 1))); // … and then by a single cell, which is no merge
     }
     changed();
 }
@@ -643,21 +686,21 @@ void ChinaExcel::MergeSelection(bool on) {
 void ChinaExcel::InsertCells() {
     const QRect r = selRange();
     if (r.isEmpty()) return;
-    m_sheet.shiftCellsDown(r.top(), r.left(), r.right(), r.height());
+    sheet().shiftCellsDown(r.top(), r.left(), r.right(), r.height());
     changed();
 }
 
 void ChinaExcel::InsertRow() {
     const QRect r = selRange();
     if (r.isEmpty()) return;
-    m_sheet.insertRows(r.top(), r.height());
+    sheet().insertRows(r.top(), r.height());
     changed();
 }
 
 void ChinaExcel::InsertColumn() {
     const QRect r = selRange();
     if (r.isEmpty()) return;
-    m_sheet.insertColumns(r.left(), r.width());
+    sheet().insertColumns(r.left(), r.width());
     changed();
 }
 
@@ -669,21 +712,21 @@ void ChinaExcel::ClearSelection() {
 void ChinaExcel::DeleteCells() {
     const QRect r = selRange();
     if (r.isEmpty()) return;
-    m_sheet.shiftCellsUp(r.top(), r.left(), r.right(), r.height());
+    sheet().shiftCellsUp(r.top(), r.left(), r.right(), r.height());
     changed();
 }
 
 void ChinaExcel::DeleteRows() {
     const QRect r = selRange();
-    if (r.isEmpty() || r.height() >= m_sheet.rowCount()) return; // a sheet keeps one row
-    m_sheet.removeRows(r.top(), r.height());
+    if (r.isEmpty() || r.height() >= sheet().rowCount()) return; // a sheet keeps one row
+    sheet().removeRows(r.top(), r.height());
     changed();
 }
 
 void ChinaExcel::DeleteColumns() {
     const QRect r = selRange();
-    if (r.isEmpty() || r.width() >= m_sheet.colCount()) return; // and one column
-    m_sheet.removeColumns(r.left(), r.width());
+    if (r.isEmpty() || r.width() >= sheet().colCount()) return; // and one column
+    sheet().removeColumns(r.left(), r.width());
     changed();
 }
 
@@ -695,8 +738,8 @@ void ChinaExcel::Copy() {
     for (int row = r.top(); row <= r.bottom(); ++row) {
         QStringList texts;
         for (int col = r.left(); col <= r.right(); ++col) {
-            clip.at(row - r.top() + 1, col - r.left() + 1) = m_sheet.at(row, col);
-            texts << FormattedText(m_sheet.at(row, col));
+            clip.at(row - r.top() + 1, col - r.left() + 1) = sheet().at(row, col);
+            texts << FormattedText(sheet().at(row, col));
         }
         lines << texts.join('\t');
     }
@@ -727,10 +770,10 @@ void ChinaExcel::Paste() {
             for (int k = 0; k < parts.size(); ++k) from.at(i + 1, k + 1).text = parts[k].trimmed();
         }
     }
-    if (r0 + from.rowCount() - 1 > m_sheet.rowCount() || c0 + from.colCount() - 1 > m_sheet.colCount())
-        m_sheet.resize(std::max(m_sheet.rowCount(), r0 + from.rowCount() - 1), std::max(m_sheet.colCount(), c0 + from.colCount() - 1));
+    if (r0 + from.rowCount() - 1 > sheet().rowCount() || c0 + from.colCount() - 1 > sheet().colCount())
+        sheet().resize(std::max(sheet().rowCount(), r0 + from.rowCount() - 1), std::max(sheet().colCount(), c0 + from.colCount() - 1));
     for (int r = 1; r <= from.rowCount(); ++r)
-        for (int c = 1; c <= from.colCount(); ++c) m_sheet.at(r0 + r - 1, c0 + c - 1) = from.at(r, c);
+        for (int c = 1; c <= from.colCount(); ++c) sheet().at(r0 + r - 1, c0 + c - 1) = from.at(r, c);
     changed();
 }
 
@@ -740,8 +783,8 @@ void ChinaExcel::SetRedraw(bool on) {
 }
 
 void ChinaExcel::SetTemplateFlag(bool on) {
-    if (m_sheet.isTemplate == on) return;
-    m_sheet.isTemplate = on;
+    if (sheet().isTemplate == on) return;
+    sheet().isTemplate = on;
     m_modified = true;
 }
 
@@ -752,20 +795,20 @@ bool ChinaExcel::LoadRangePicture(bool, const QString& path, int r1, int c1, int
         return false;
     }
     const QRect r = QRect(QPoint(c1, r1), QPoint(c2, r2)).normalized();
-    if (!m_sheet.valid(r.top(), r.left())) return false;
+    if (!sheet().valid(r.top(), r.left())) return false;
     RptFloatPicture pic;
     pic.row = r.top();
     pic.col = r.left();
-    for (int c = r.left(); c <= r.right(); ++c) pic.width += m_sheet.colWidth(c);
-    for (int row = r.top(); row <= r.bottom(); ++row) pic.height += m_sheet.rowHeight(row);
+    for (int c = r.left(); c <= r.right(); ++c) pic.width += sheet().colWidth(c);
+    for (int row = r.top(); row <= r.bottom(); ++row) pic.height += sheet().rowHeight(row);
     pic.image = std::move(img);
-    m_sheet.pictures.push_back(std::move(pic));
+    sheet().pictures.push_back(std::move(pic));
     changed();
     return true;
 }
 
-RptCell* ChinaExcel::selCell() { return m_sheet.valid(m_selR1, m_selC1) ? &m_sheet.at(m_selR1, m_selC1) : nullptr; }
-const RptCell* ChinaExcel::selCell() const { return m_sheet.cell(m_selR1, m_selC1); }
+RptCell* ChinaExcel::selCell() { return sheet().valid(m_selR1, m_selC1) ? &sheet().at(m_selR1, m_selC1) : nullptr; }
+const RptCell* ChinaExcel::selCell() const { return sheet().cell(m_selR1, m_selC1); }
 
 bool ChinaExcel::AutoWrap() const { return selCell() && selCell()->wrap; }
 void ChinaExcel::SetAutoWrap(bool v) { forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.wrap = v; }); }
@@ -782,13 +825,13 @@ void ChinaExcel::SetSelHorzAlign(int v) { forRange(m_selR1, m_selC1, m_selR2, m_
 int ChinaExcel::SelVertAlign() const { return selCell() ? selCell()->vAlign : 2; }
 void ChinaExcel::SetSelVertAlign(int v) { forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.vAlign = v; }); }
 QString ChinaExcel::SelFontName() const {
-    return selCell() && !selCell()->fontName.isEmpty() ? selCell()->fontName : m_sheet.defaultFont;
+    return selCell() && !selCell()->fontName.isEmpty() ? selCell()->fontName : sheet().defaultFont;
 }
 void ChinaExcel::SetSelFontName(const QString& v) {
     forRange(m_selR1, m_selC1, m_selR2, m_selC2, [&](RptCell& c) { c.fontName = v; });
 }
 double ChinaExcel::SelFontSize() const {
-    return selCell() && selCell()->fontSize > 0 ? selCell()->fontSize : m_sheet.defaultFontSize;
+    return selCell() && selCell()->fontSize > 0 ? selCell()->fontSize : sheet().defaultFontSize;
 }
 void ChinaExcel::SetSelFontSize(double v) {
     forRange(m_selR1, m_selC1, m_selR2, m_selC2, [=](RptCell& c) { c.fontSize = v; });
@@ -800,32 +843,36 @@ void ChinaExcel::Redraw() {
 }
 
 void ChinaExcel::SetDetailRowsPerPage(int n) {
-    m_sheet.page.detailRowsPerPage = std::max(0, n);
+    sheet().page.detailRowsPerPage = std::max(0, n);
     m_modified = true;
 }
 void ChinaExcel::SetPageFooterRows(int n) {
-    m_sheet.page.footerRows = std::max(0, n);
+    sheet().page.footerRows = std::max(0, n);
     m_modified = true;
 }
 void ChinaExcel::SetPagePreFooterRows(int n) {
-    m_sheet.page.preFooterRows = std::max(0, n);
+    sheet().page.preFooterRows = std::max(0, n);
     m_modified = true;
 }
 bool ChinaExcel::SetFixedHeaderRows(int n) {
-    if (n < 0 || n > m_sheet.rowCount()) return false;
-    for (const QRect& m : m_sheet.merges())
+    if (n < 0 || n > sheet().rowCount()) return false;
+    for (const QRect& m : sheet().merges())
         if (m.top() <= n) return false;
-    m_sheet.page.fixedHeaderRows = n;
+    sheet().page.fixedHeaderRows = n;
     m_modified = true;
     return true;
 }
 
-int ChinaExcel::PageCount() const { return RptRenderer(m_sheet, m_detail.get()).pageCount(); }
+int ChinaExcel::PageCount() const {
+    return m_rows ? RptRenderer(*m_rows, m_detail.get()).pageCount() : RptRenderer(m_sheetData, m_detail.get()).pageCount();
+}
 
 bool ChinaExcel::PrintTo(QPagedPaintDevice& device) {
     if (m_refused) return false; // m_lastError says why
-    RptRenderer renderer(m_sheet, m_detail.get(), [](const QString& p, const QString& t) { ReportLog(p, t); });
-    if (!renderer.print(device)) {
+    const RptLog log = [](const QString& p, const QString& t) { ReportLog(p, t); };
+    const bool printed = m_rows ? RptRenderer(*m_rows, m_detail.get(), log).print(device)
+                                : RptRenderer(m_sheetData, m_detail.get(), log).print(device);
+    if (!printed) {
         m_lastError = QStringLiteral("无法开始打印");
         ReportLog(QStringLiteral("PrintDirect"), m_lastError);
         return false;
@@ -953,13 +1000,13 @@ void ChinaExcel::showEvent(QShowEvent* e) {
 void ChinaExcel::refreshView() {
     m_filling = true;
     m_view->clearSpans();
-    m_view->setRowCount(m_sheet.rowCount());
-    m_view->setColumnCount(m_sheet.colCount());
-    for (int c = 1; c <= m_sheet.colCount(); ++c) m_view->setColumnWidth(c - 1, int(m_sheet.colWidth(c)));
-    for (int r = 1; r <= m_sheet.rowCount(); ++r) {
-        m_view->setRowHeight(r - 1, int(m_sheet.rowHeight(r)));
-        for (int c = 1; c <= m_sheet.colCount(); ++c) {
-            const RptCell& cell = m_sheet.at(r, c);
+    m_view->setRowCount(sheet().rowCount());
+    m_view->setColumnCount(sheet().colCount());
+    for (int c = 1; c <= sheet().colCount(); ++c) m_view->setColumnWidth(c - 1, int(sheet().colWidth(c)));
+    for (int r = 1; r <= sheet().rowCount(); ++r) {
+        m_view->setRowHeight(r - 1, int(sheet().rowHeight(r)));
+        for (int c = 1; c <= sheet().colCount(); ++c) {
+            const RptCell& cell = sheet().at(r, c);
             QString shown = FormattedText(cell);
             if (!cell.dataField.isEmpty() && shown.isEmpty()) shown = QLatin1Char('#') + cell.dataField;
             QTableWidgetItem* it = m_view->item(r - 1, c - 1);
@@ -978,10 +1025,10 @@ void ChinaExcel::refreshView() {
             it->setBackground(cell.backColor.isValid() ? QBrush(cell.backColor) : QBrush());
             it->setForeground(cell.textColor.isValid() ? QBrush(cell.textColor) : QBrush());
             if (!cell.picture.isNull()) it->setData(Qt::DecorationRole, QPixmap::fromImage(cell.picture.scaledToHeight(
-                                                        std::max(8, int(m_sheet.rowHeight(r)) - 4))));
+                                                        std::max(8, int(sheet().rowHeight(r)) - 4))));
         }
     }
-    for (const QRect& m : m_sheet.merges()) m_view->setSpan(m.top() - 1, m.left() - 1, m.height(), m.width());
+    for (const QRect& m : sheet().merges()) m_view->setSpan(m.top() - 1, m.left() - 1, m.height(), m.width());
     // The cells paint from the sheet: lines, slashes and money columns change no item, so repaint.
     m_view->viewport()->update();
     m_viewStale = false;

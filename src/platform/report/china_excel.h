@@ -23,6 +23,8 @@ class Vollex11Conn;
 
 namespace vrpt {
 
+class RptFilledRows;
+
 // Where the control reports what it could not do: one log line (procedure, text), and a notice for
 // the user (the printer-less PDF). Later layers install the program's log and message box.
 void SetReportLog(std::function<void(const QString& procedure, const QString& text)> log);
@@ -72,7 +74,7 @@ public:
     bool OpenFileDialog();
     bool SaveAsDialog();
     // A Boolean option kept with the template: set for a template, cleared in a filled sheet.
-    bool TemplateFlag() const { return m_sheet.isTemplate; }
+    bool TemplateFlag() const { return sheet().isTemplate; }
     void SetTemplateFlag(bool on);
     void SetModified(bool m) { m_modified = m; }
     QVariant SaveSnapshot() const;
@@ -97,7 +99,7 @@ public:
     QStringList BoundListNames() const;
     const RptTable* BoundList(const QString& name) const;
     // The template's own lists (read through the database source when the sheet is filled).
-    const std::vector<RptQuery>& Queries() const { return m_sheet.queries; }
+    const std::vector<RptQuery>& Queries() const { return sheet().queries; }
     // Adds or replaces (by name) a list of the template; false when the name is taken by a bound list.
     bool SetQuery(const RptQuery& query);
     const RptTable* DetailTable() const { return m_detail.get(); }
@@ -114,8 +116,8 @@ public:
     void SetPictureFit(bool) {}
 
     // ---- cells ----
-    int RowCount() const { return m_sheet.rowCount(); }
-    int ColCount() const { return m_sheet.colCount(); }
+    int RowCount() const { return sheet().rowCount(); }
+    int ColCount() const { return sheet().colCount(); }
     void SetRowCount(int n);
     void SetColCount(int n);
     QString GetCellText(int r, int c) const;
@@ -204,13 +206,13 @@ public:
     void Redraw();
 
     // ---- paging ----
-    int DetailRowsPerPage() const { return m_sheet.page.detailRowsPerPage; }
+    int DetailRowsPerPage() const { return sheet().page.detailRowsPerPage; }
     void SetDetailRowsPerPage(int n);
-    int PageFooterRows() const { return m_sheet.page.footerRows; }
+    int PageFooterRows() const { return sheet().page.footerRows; }
     void SetPageFooterRows(int n);
-    int PagePreFooterRows() const { return m_sheet.page.preFooterRows; }
+    int PagePreFooterRows() const { return sheet().page.preFooterRows; }
     void SetPagePreFooterRows(int n);
-    int FixedHeaderRows() const { return m_sheet.page.fixedHeaderRows; }
+    int FixedHeaderRows() const { return sheet().page.fixedHeaderRows; }
     // Refused (false) for rows holding merged cells or more rows than the sheet has.
     bool SetFixedHeaderRows(int n);
     int PageCount() const;
@@ -270,8 +272,8 @@ public:
     bool RunCommand(const QString& command);
     QTableWidget* View() const { return m_view; }
 
-    RptSheet& Sheet() { return m_sheet; }
-    const RptSheet& Sheet() const { return m_sheet; }
+    RptSheet& Sheet() { return sheet(); }
+    const RptSheet& Sheet() const { return sheet(); }
 
 signals:
     void CellChange(int row, int col);
@@ -290,7 +292,17 @@ private:
     void resetData();
     void cellFormatPage(int page);
 
-    RptSheet m_sheet;
+    // The sheet; a report computed for printing is filled here first.
+    RptSheet& sheet();
+    const RptSheet& sheet() const;
+    // Fills the sheet of a report that was only computed for printing.
+    void settle() const;
+
+    // A template, or the report filled from it (filled only when read or changed: printing draws a
+    // computed report row by row, see m_rows).
+    mutable RptSheet m_sheetData;
+    mutable std::unique_ptr<RptFilledRows> m_rows;
+    mutable std::map<QString, std::shared_ptr<RptTable>> m_queryLists; // the template's own lists m_rows reads
     std::shared_ptr<RptTable> m_main, m_detail;
     std::map<QString, std::shared_ptr<RptTable>> m_lists; // further lists by lower-case name
     std::shared_ptr<vdb::Vollex11Conn> m_conn;

@@ -200,7 +200,7 @@ bool ChinaExcel::PrintDialog() {
 void ChinaExcel::PageSetupDialog() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat); // the page, not a device, is being set up
-    const RptPage& pg = m_sheet.page;
+    const RptPage& pg = sheet().page;
     printer.setPageLayout(QPageLayout(QPageSize(PageSizeOfPaper(pg.paper)),
                                       pg.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(pg.marginLeft, pg.marginTop, pg.marginRight, pg.marginBottom),
@@ -214,14 +214,14 @@ void ChinaExcel::PageSetupDialog() {
     if (paper.isEmpty()) {
         ReportNotice(QStringLiteral("报表只能使用 A3、A4、A5、B5、Letter 或 Legal 纸张，纸张未改变。"));
     } else {
-        m_sheet.page.paper = paper;
+        sheet().page.paper = paper;
     }
-    m_sheet.page.landscape = layout.orientation() == QPageLayout::Landscape;
+    sheet().page.landscape = layout.orientation() == QPageLayout::Landscape;
     const QMarginsF m = layout.margins(QPageLayout::Millimeter);
-    m_sheet.page.marginLeft = m.left();
-    m_sheet.page.marginTop = m.top();
-    m_sheet.page.marginRight = m.right();
-    m_sheet.page.marginBottom = m.bottom();
+    sheet().page.marginLeft = m.left();
+    sheet().page.marginTop = m.top();
+    sheet().page.marginRight = m.right();
+    sheet().page.marginBottom = m.bottom();
     m_modified = true;
 }
 
@@ -415,7 +415,7 @@ void ChinaExcel::CellFormatDialog() {
     if (!selCell()) return;
     const RptCell first = *selCell();
     RptDialog dlg(this, "dlgRptCellFormat", QStringLiteral("单元设置"));
-    const CellFormatPages p = BuildCellFormatPages(dlg, first, m_sheet.defaultFont, m_sheet.defaultFontSize);
+    const CellFormatPages p = BuildCellFormatPages(dlg, first, sheet().defaultFont, sheet().defaultFontSize);
     if (m_formatPage >= 0) {
         p.tabs->setCurrentIndex(m_formatPage);
         for (int i = 0; i < p.tabs->count(); ++i) p.tabs->setTabVisible(i, i == m_formatPage);
@@ -426,7 +426,7 @@ void ChinaExcel::CellFormatDialog() {
     const int kind = isDate ? NumDate : kNumberKinds[std::clamp(p.cboNumber->currentIndex(), 0, 4)];
     const QString pattern = isDate ? p.cboDate->currentText() : QString();
     const QString family = p.cboFont->currentFont().family();
-    const QString fontName = family == (first.fontName.isEmpty() ? m_sheet.defaultFont : first.fontName) ? first.fontName : family;
+    const QString fontName = family == (first.fontName.isEmpty() ? sheet().defaultFont : first.fontName) ? first.fontName : family;
     const double size = p.spnSize->value();
     const int borders = (p.chkLeft->isChecked() ? BorderLeft : 0) | (p.chkTop->isChecked() ? BorderTop : 0) |
                         (p.chkRight->isChecked() ? BorderRight : 0) | (p.chkBottom->isChecked() ? BorderBottom : 0);
@@ -438,7 +438,7 @@ void ChinaExcel::CellFormatDialog() {
             c.dateFormat = pattern;
         }
         if (fontName != first.fontName) c.fontName = fontName;
-        if (size != (first.fontSize > 0 ? first.fontSize : m_sheet.defaultFontSize)) c.fontSize = size;
+        if (size != (first.fontSize > 0 ? first.fontSize : sheet().defaultFontSize)) c.fontSize = size;
         if (p.chkBold->isChecked() != first.bold) c.bold = p.chkBold->isChecked();
         if (p.chkItalic->isChecked() != first.italic) c.italic = p.chkItalic->isChecked();
         if (p.chkUnderline->isChecked() != first.underline) c.underline = p.chkUnderline->isChecked();
@@ -546,7 +546,7 @@ void ChinaExcel::DataWizardDialog() {
         sources.push_back({n == QLatin1String("main") ? QStringLiteral("主记录") : n == QLatin1String("detail") ? QStringLiteral("明细")
                                                                                                                 : QStringLiteral("列表 ") + n,
                            n, QString()});
-    for (const RptQuery& q : m_sheet.queries) sources.push_back({QStringLiteral("报表数据源 ") + q.name, q.name, q.table});
+    for (const RptQuery& q : sheet().queries) sources.push_back({QStringLiteral("报表数据源 ") + q.name, q.name, q.table});
     if (m_conn && m_conn->IsOpen())
         for (const RptKindSource& k : ReportKinds())
             if (IsReportPlainName(k.table))
@@ -582,8 +582,8 @@ void ChinaExcel::DataWizardDialog() {
     if (src.kind) {
         // The kind's rows that belong to the main record, as its detail lists are printed elsewhere.
         RptQuery q;
-        auto it = std::find_if(m_sheet.queries.begin(), m_sheet.queries.end(), [&](const RptQuery& x) { return x.name == src.list; });
-        if (it != m_sheet.queries.end()) q = *it;
+        auto it = std::find_if(sheet().queries.begin(), sheet().queries.end(), [&](const RptQuery& x) { return x.name == src.list; });
+        if (it != sheet().queries.end()) q = *it;
         q.name = src.list;
         q.table = src.table;
         q.linkField = QStringLiteral("ObjID");
@@ -594,8 +594,8 @@ void ChinaExcel::DataWizardDialog() {
             return;
         }
     } else if (!src.table.isEmpty()) {
-        auto it = std::find_if(m_sheet.queries.begin(), m_sheet.queries.end(), [&](const RptQuery& x) { return x.name == src.list; });
-        if (it != m_sheet.queries.end() && !it->columns.contains(field, Qt::CaseInsensitive)) it->columns << field;
+        auto it = std::find_if(sheet().queries.begin(), sheet().queries.end(), [&](const RptQuery& x) { return x.name == src.list; });
+        if (it != sheet().queries.end() && !it->columns.contains(field, Qt::CaseInsensitive)) it->columns << field;
     }
     SetCellDataField(m_selR1, m_selC1, src.list + QLatin1Char('.') + field);
 }
@@ -624,7 +624,7 @@ bool ChinaExcel::InsertImageDialog(bool inCell) {
             pic.width = img.width();
             pic.height = img.height();
             pic.image = std::move(img);
-            m_sheet.pictures.push_back(std::move(pic));
+            sheet().pictures.push_back(std::move(pic));
             changed();
         }
     }
@@ -659,7 +659,7 @@ void ChinaExcel::ChartWizard() {
                 while (k < ends[i].size() && ends[i][k].isLetter()) ++k;
                 const int col = ColumnFromLetters(ends[i].left(k));
                 const int row = ends[i].mid(k).toInt(&ok);
-                ok = ok && col >= 1 && row >= 1 && col <= m_sheet.colCount() && row <= m_sheet.rowCount();
+                ok = ok && col >= 1 && row >= 1 && col <= sheet().colCount() && row <= sheet().rowCount();
                 pts[i] = QPoint(col, row);
             }
             if (ok) got = QRect(pts[0], pts[1]).normalized();
@@ -679,11 +679,11 @@ void ChinaExcel::ChartWizard() {
     // Beside the range when there is room, else below it.
     ch.row = chosen.top();
     ch.col = chosen.right() + 1;
-    if (ch.col > m_sheet.colCount()) {
+    if (ch.col > sheet().colCount()) {
         ch.col = chosen.left();
-        ch.row = std::min(chosen.bottom() + 1, m_sheet.rowCount());
+        ch.row = std::min(chosen.bottom() + 1, sheet().rowCount());
     }
-    m_sheet.charts.push_back(ch);
+    sheet().charts.push_back(ch);
     changed();
 }
 

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QTextOption>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace vrpt {
@@ -32,14 +33,7 @@ QSizeF PrintableMM(const RptPage& page) {
 
 } // namespace
 
-RptRenderer::RptRenderer(const RptSheet& sheet, const RptTable* detail, RptLog log)
-    : m_sheet(sheet), m_detail(detail), m_log(std::move(log)) {
-    const QSizeF printable = PrintableMM(sheet.page) * kPxPerMM;
-    double width = 0;
-    for (int c = 1; c <= sheet.colCount(); ++c) width += sheet.colWidth(c);
-    m_fit = width > printable.width() && width > 0 ? printable.width() / width : 1.0;
-    m_pages = PaginateSheet(sheet, printable / m_fit);
-    // Which formulas wait for their page, found once rather than for every page.
+RptSheetRows::RptSheetRows(const RptSheet& sheet) : m_sheet(sheet) {
     m_pageDependent.assign(size_t(sheet.rowCount()) * sheet.colCount(), 0);
     for (int r = 1; r <= sheet.rowCount(); ++r)
         for (int c = 1; c <= sheet.colCount(); ++c) {
@@ -48,8 +42,30 @@ RptRenderer::RptRenderer(const RptSheet& sheet, const RptTable* detail, RptLog l
         }
 }
 
-bool RptRenderer::pageDependent(int row, int col) const {
+bool RptSheetRows::pageDependent(int row, int col) const {
     return m_sheet.valid(row, col) && m_pageDependent[size_t(row - 1) * m_sheet.colCount() + (col - 1)];
+}
+
+int RptSheetRows::record(int row) const {
+    return row >= 1 && row - 1 < int(m_sheet.rowRecord.size()) ? m_sheet.rowRecord[row - 1] : -1;
+}
+
+RptRenderer::RptRenderer(const RptSheet& sheet, const RptTable* detail, RptLog log)
+    : m_own(std::make_unique<RptSheetRows>(sheet)), m_rows(*m_own), m_sheet(sheet), m_detail(detail), m_log(std::move(log)) {
+    paginate();
+}
+
+RptRenderer::RptRenderer(const RptRows& rows, const RptTable* detail, RptLog log)
+    : m_rows(rows), m_sheet(rows.layout()), m_detail(detail), m_log(std::move(log)) {
+    paginate();
+}
+
+void RptRenderer::paginate() {
+    const QSizeF printable = PrintableMM(m_sheet.page) * kPxPerMM;
+    double width = 0;
+    for (int c = 1; c <= m_sheet.colCount(); ++c) width += m_sheet.colWidth(c);
+    m_fit = width > printable.width() && width > 0 ? printable.width() / width : 1.0;
+    m_pages = PaginateRows(m_rows.rowCount(), m_sheet.page, [this](int r) { return m_rows.rowHeight(r); }, printable / m_fit);
 }
 
 bool RptRenderer::print(QPagedPaintDevice& device) const {
@@ -73,7 +89,7 @@ double RptRenderer::pageSum(const QString& field, int index) const {
     if (f < 0) throw std::runtime_error("field");
     std::set<int> records;
     for (int r : m_pages[index])
-        if (r - 1 < int(m_sheet.rowRecord.size()) && m_sheet.rowRecord[r - 1] >= 0) records.insert(m_sheet.rowRecord[r - 1]);
+        if (const int rec = m_rows.record(r); rec >= 0) records.insert(rec);
     double sum = 0;
     for (int rec : records) {
         double v;
@@ -83,18 +99,17 @@ double RptRenderer::pageSum(const QString& field, int index) const {
 }
 
 QString RptRenderer::pageText(int row, int col, int index) const {
-    const RptCell* cell = m_sheet.cell(row, col);
-    if (!cell) return QString();
-    if (!pageDependent(row, col)) return cell->text;
+    if (row < 1 || row > m_rows.rowCount() || col < 1 || col > m_sheet.colCount()) return QString();
+    const RptCell* cell = &m_rows.cell(row, col);
+    if (!m_rows.pageDependent(row, col)) return cell->text;
     FormulaContext ctx;
     ctx.row = row;
     ctx.col = col;
     ctx.page = index + 1;
     ctx.maxPage = pageCount();
     ctx.cellText = [this](int r, int c) {
-        const RptCell* other = m_sheet.cell(r, c);
-        if (!other) return QString();
-        return pageDependent(r, c) ? QString() : other->text;
+        if (r < 1 || r > m_rows.rowCount() || c < 1 || c > m_sheet.colCount()) return QString();
+        return m_rows.pageDependent(r, c) ? QString() : m_rows.cell(r, c).text;
     };
     bool missingField = false;
     ctx.pageSum = [&](const QString& field) {
@@ -117,20 +132,25 @@ QString RptRenderer::pageText(int row, int col, int index) const {
 
 void RptRenderer::drawPage(QPainter& p, int index) const {
     if (index < 0 || index >= pageCount()) return;
+    m_rows.beginPage();
     const std::vector<int>& rows = m_pages[index];
     std::vector<double> colX(m_sheet.colCount() + 2, 0);
     for (int c = 1; c <= m_sheet.colCount(); ++c) colX[c + 1] = colX[c] + m_sheet.colWidth(c);
     std::vector<double> rowY(rows.size() + 1, 0);
-    std::vector<int> slotOfRow(m_sheet.rowCount() + 1, -1);
+    std::map<int, int> slotOfRow; // sheet row -> its place on this page
     for (size_t i = 0; i < rows.size(); ++i) {
-        rowY[i + 1] = rowY[i] + m_sheet.rowHeight(rows[i]);
+        rowY[i + 1] = rowY[i] + m_rows.rowHeight(rows[i]);
         slotOfRow[rows[i]] = int(i);
     }
+    auto slot = [&](int row) {
+        auto it = slotOfRow.find(row);
+        return it == slotOfRow.end() ? -1 : it->second;
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         const int r = rows[i];
         for (int c = 1; c <= m_sheet.colCount(); ++c) {
-            const QRect m = m_sheet.mergeAt(r, c);
-            QRectF box(colX[c], rowY[i], m_sheet.colWidth(c), m_sheet.rowHeight(r));
+            const QRect m = m_rows.mergeAt(r, c);
+            QRectF box(colX[c], rowY[i], m_sheet.colWidth(c), m_rows.rowHeight(r));
             int anchorRow = r, anchorCol = c;
             if (m.isValid()) {
                 // A merge is drawn once per page, from its first row on this page, over its rows that follow here.
@@ -142,23 +162,24 @@ void RptRenderer::drawPage(QPainter& p, int index) const {
                 anchorRow = m.top();
                 anchorCol = m.left();
             }
-            const RptCell& cell = m_sheet.at(anchorRow, anchorCol);
-            const RptCell& own = m_sheet.at(r, c);
+            const RptCell& cell = m_rows.cell(anchorRow, anchorCol);
+            const RptCell& own = m_rows.cell(r, c);
             DrawSheetCell(p, box, cell.isEmpty() ? own : cell, pageText(anchorRow, anchorCol, index), m_sheet);
         }
     }
     // Floating pictures and charts on the page that holds their anchor row.
     for (const RptFloatPicture& pic : m_sheet.pictures) {
-        if (pic.row < 1 || pic.row > m_sheet.rowCount() || slotOfRow[pic.row] < 0 || pic.image.isNull()) continue;
+        const int at = m_rows.pictureRow(pic);
+        if (at < 1 || at > m_rows.rowCount() || slot(at) < 0 || pic.image.isNull()) continue;
         const int col = std::clamp(pic.col, 1, std::max(1, m_sheet.colCount()));
-        const QRectF box(colX[col] + pic.x, rowY[slotOfRow[pic.row]] + pic.y, pic.width > 0 ? pic.width : pic.image.width(),
+        const QRectF box(colX[col] + pic.x, rowY[slot(at)] + pic.y, pic.width > 0 ? pic.width : pic.image.width(),
                          pic.height > 0 ? pic.height : pic.image.height());
         p.drawImage(box, pic.image);
     }
     for (const RptChart& ch : m_sheet.charts) {
-        if (ch.row < 1 || ch.row > m_sheet.rowCount() || slotOfRow[ch.row] < 0) continue;
+        if (ch.row < 1 || ch.row > m_rows.rowCount() || slot(ch.row) < 0) continue;
         const int col = std::clamp(ch.col, 1, std::max(1, m_sheet.colCount()));
-        DrawChart(p, QRectF(colX[col], rowY[slotOfRow[ch.row]], ch.width, ch.height), m_sheet, ch);
+        DrawChart(p, QRectF(colX[col], rowY[slot(ch.row)], ch.width, ch.height), m_sheet, ch);
     }
 }
 

@@ -54,14 +54,7 @@ QString FieldName(const QString& f) {
     return dot > 0 ? f.mid(dot + 1) : f;
 }
 
-namespace {
-
-bool IsMainField(const QString& f) { return FieldListName(f) == QLatin1String("main"); }
-
-// Repeats the band b1..b2 `copies` times, moving the rows below down; formulas follow the rows.
-void RepeatBand(RptSheet& sheet, int b1, int b2, int copies) {
-    const int h = b2 - b1 + 1;
-    const int extra = (copies - 1) * h;
+void MapBandFormulas(RptSheet& sheet, int b1, int b2, int extra) {
     // References below the band move down, ranges over the band grow over all its copies, and
     // references inside a copy point into that copy.
     auto mapFor = [&](bool inBand) {
@@ -80,6 +73,39 @@ void RepeatBand(RptSheet& sheet, int b1, int b2, int copies) {
             if (!cell.formula.isEmpty()) cell.formula = MapFormulaRefs(cell.formula, mapFor(inBand));
         }
     }
+}
+
+QString MapCopyFormula(const QString& formula, int b1, int b2, int shift) {
+    return MapFormulaRefs(formula, [&](const QRect& r, bool) {
+        const bool in = r.top() >= b1 && r.bottom() <= b2;
+        return in ? r.translated(0, shift) : r;
+    });
+}
+
+void BindTypedFields(RptSheet& sheet) {
+    // The designer shows a bound field as "#list.Field"; a cell that was given that text binds the
+    // field as well, so every cell (text, QR or bar code) takes the same value.
+    static const QRegularExpression typedField(QStringLiteral("^#([A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_][A-Za-z0-9_]*)$"));
+    for (int r = 1; r <= sheet.rowCount(); ++r)
+        for (int c = 1; c <= sheet.colCount(); ++c) {
+            RptCell& cell = sheet.at(r, c);
+            if (!cell.dataField.isEmpty() || !cell.formula.isEmpty() || !cell.text.startsWith(QLatin1Char('#'))) continue;
+            const QRegularExpressionMatch m = typedField.match(cell.text.trimmed());
+            if (!m.hasMatch()) continue;
+            cell.dataField = m.captured(1);
+            cell.text.clear();
+        }
+}
+
+namespace {
+
+bool IsMainField(const QString& f) { return FieldListName(f) == QLatin1String("main"); }
+
+// Repeats the band b1..b2 `copies` times, moving the rows below down; formulas follow the rows.
+void RepeatBand(RptSheet& sheet, int b1, int b2, int copies) {
+    const int h = b2 - b1 + 1;
+    const int extra = (copies - 1) * h;
+    MapBandFormulas(sheet, b1, b2, extra);
     if (copies <= 1) return;
     std::vector<QRect> bandMerges;
     for (const QRect& m : sheet.merges())
@@ -92,11 +118,7 @@ void RepeatBand(RptSheet& sheet, int b1, int b2, int copies) {
             for (int c = 1; c <= sheet.colCount(); ++c) {
                 RptCell& d = sheet.at(dst, c);
                 d = sheet.at(src, c);
-                if (!d.formula.isEmpty())
-                    d.formula = MapFormulaRefs(d.formula, [&](const QRect& r, bool) {
-                        const bool in = r.top() >= b1 && r.bottom() <= b2;
-                        return in ? r.translated(0, k * h) : r;
-                    });
+                if (!d.formula.isEmpty()) d.formula = MapCopyFormula(d.formula, b1, b2, k * h);
             }
         }
         for (const QRect& m : bandMerges) sheet.merge(m.translated(0, k * h));
@@ -131,18 +153,7 @@ std::pair<int, int> DetailBand(const RptSheet& sheet) {
 
 void FillSheet(RptSheet& sheet, const RptTable* main, const RptTable* detail, const RptLists& lists) {
     if (!sheet.isTemplate) return;
-    // The designer shows a bound field as "#list.Field"; a cell that was given that text binds the
-    // field as well, so every cell (text, QR or bar code) takes the same value.
-    static const QRegularExpression typedField(QStringLiteral("^#([A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_][A-Za-z0-9_]*)$"));
-    for (int r = 1; r <= sheet.rowCount(); ++r)
-        for (int c = 1; c <= sheet.colCount(); ++c) {
-            RptCell& cell = sheet.at(r, c);
-            if (!cell.dataField.isEmpty() || !cell.formula.isEmpty() || !cell.text.startsWith(QLatin1Char('#'))) continue;
-            const QRegularExpressionMatch m = typedField.match(cell.text.trimmed());
-            if (!m.hasMatch()) continue;
-            cell.dataField = m.captured(1);
-            cell.text.clear();
-        }
+    BindTypedFields(sheet);
     auto listOf = [&](const QString& name) -> const RptTable* {
         if (name == QLatin1String("detail")) return detail;
         auto it = lists.find(name);
@@ -283,21 +294,25 @@ QSizeF PaperSizeMM(const QString& paper) {
 }
 
 std::vector<std::vector<int>> PaginateSheet(const RptSheet& sheet, const QSizeF& printable) {
-    const int n = sheet.rowCount();
+    return PaginateRows(sheet.rowCount(), sheet.page, [&](int r) { return sheet.rowHeight(r); }, printable);
+}
+
+std::vector<std::vector<int>> PaginateRows(int n, const RptPage& layout, const std::function<double(int)>& rowHeight,
+                                           const QSizeF& printable) {
     std::vector<std::vector<int>> pages;
     if (n == 0) {
         pages.emplace_back();
         return pages;
     }
-    int H = std::clamp(sheet.page.fixedHeaderRows, 0, n);
-    int F = std::clamp(sheet.page.footerRows, 0, n - H);
-    int P = std::clamp(sheet.page.preFooterRows, 0, n - H - F);
+    int H = std::clamp(layout.fixedHeaderRows, 0, n);
+    int F = std::clamp(layout.footerRows, 0, n - H);
+    int P = std::clamp(layout.preFooterRows, 0, n - H - F);
     const int bodyFirst = H + 1, bodyLast = n - F - P;
     std::vector<int> head, tail;
     double fixedHeight = 0;
-    for (int r = 1; r <= H; ++r) { head.push_back(r); fixedHeight += sheet.rowHeight(r); }
-    for (int r = bodyLast + 1; r <= n; ++r) { tail.push_back(r); fixedHeight += sheet.rowHeight(r); }
-    const int perPage = sheet.page.detailRowsPerPage;
+    for (int r = 1; r <= H; ++r) { head.push_back(r); fixedHeight += rowHeight(r); }
+    for (int r = bodyLast + 1; r <= n; ++r) { tail.push_back(r); fixedHeight += rowHeight(r); }
+    const int perPage = layout.detailRowsPerPage;
     const double room = printable.height() - fixedHeight;
     std::vector<int> current;
     double used = 0;
@@ -310,7 +325,7 @@ std::vector<std::vector<int>> PaginateSheet(const RptSheet& sheet, const QSizeF&
         used = 0;
     };
     for (int r = bodyFirst; r <= bodyLast; ++r) {
-        const double rh = sheet.rowHeight(r);
+        const double rh = rowHeight(r);
         const bool full = perPage > 0 ? int(current.size()) >= perPage : (!current.empty() && used + rh > room + 0.01);
         if (full) flush();
         current.push_back(r);

@@ -47,6 +47,14 @@ struct RptBand {
     int first = 0, last = 0;
 };
 std::vector<RptBand> ListBands(const RptSheet& sheet);
+// The "#list.Field" texts the designer shows for bound fields, turned into the fields they name.
+void BindTypedFields(RptSheet& sheet);
+// The formulas of a sheet whose band b1..b2 is about to grow by `extra` rows: references below the
+// band move down, ranges over it grow over all its copies, a lone band cell outside it means the
+// first copy, references inside the band stay (they point into each copy).
+void MapBandFormulas(RptSheet& sheet, int b1, int b2, int extra);
+// A band cell's formula (mapped as above) as the copy `shift` rows further down has it.
+QString MapCopyFormula(const QString& formula, int b1, int b2, int shift);
 // Fills the sheet in place: main fields from the main record, each band once per record of its list
 // (rows below move down, formulas follow), the detail rows' records noted in rowRecord. The sheet is
 // no longer a template afterwards; a filled sheet is left as it is.
@@ -62,6 +70,9 @@ QString FormattedText(const QString& text, int numberKind, int decimals, const Q
 // Pages: the sheet rows on each page, in order. printable is the page's printable area in sheet
 // pixels (already divided by the drawing scale).
 std::vector<std::vector<int>> PaginateSheet(const RptSheet& sheet, const QSizeF& printable);
+// The same for rows 1..rows of the given heights under the page settings of layout.
+std::vector<std::vector<int>> PaginateRows(int rows, const RptPage& layout, const std::function<double(int)>& rowHeight,
+                                           const QSizeF& printable);
 // The paper's size in millimetres (portrait), A4 for an unknown name.
 QSizeF PaperSizeMM(const QString& paper);
 
