@@ -170,13 +170,24 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
                         {rs->Value(1).toDouble(), rs->Value(2).toDouble()});
         rs->Close();
     });
-    for (const QString& code : all) {
-        const auto [q, v] = sums.value(code.toLower(), {0.0, 0.0});
-        const double cost = q > 0 ? v / q : 0;
-        conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice =? Where Code=?"), {cost, code});
-        conn.ExecuteOrRaise(QStringLiteral("Update JXC_IOCKCJB Set CostPrice =? Where CLCode=?"),
-                            {cost, code});
-    }
+    // The goods and their lines take their costs by two statements per chunk of goods, however many
+    // goods the order holds: a Case maps each code to its cost.
+    ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
+        QString cases;
+        QVariantList costs;
+        for (const QVariant& code : codes) {
+            const auto [q, v] = sums.value(code.toString().toLower(), {0.0, 0.0});
+            cases += QStringLiteral(" When ? Then CDbl(?)");
+            costs << code << (q > 0 ? v / q : 0.0);
+        }
+        for (const auto& [table, column] :
+             {std::pair{QStringLiteral("Pub_CJB"), QStringLiteral("Code")},
+              std::pair{QStringLiteral("JXC_IOCKCJB"), QStringLiteral("CLCode")}})
+            conn.ExecuteOrRaise(QStringLiteral("Update ") + table + QStringLiteral(" Set CostPrice=Case ") +
+                                    column + cases + QStringLiteral(" End Where ") + column +
+                                    QStringLiteral(" In (") + marks + QStringLiteral(")"),
+                                costs + codes);
+    });
 }
 
 void ApplyStockTouchOrRaise(const StockTouch& touch) {

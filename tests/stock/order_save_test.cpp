@@ -3,6 +3,7 @@
 // the production amounts.
 #include "order_save_fixture.h"
 #include "stock/order_writes.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -185,6 +186,37 @@ TEST_P(OrderSaveTest, TheMovingAverageCountsEveryStoredLineOnceAndNoRemovedOne) 
     gParms.GoodsPriceCalcType = 0;
     ASSERT_TRUE(mdlJxc::DeleteWholeOrder(back).ok);
     EXPECT_DOUBLE_EQ(cost(), 0);
+}
+
+TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAsItWas) {
+    for (int i = 5; i <= 30; ++i)
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, '货品', 0)"),
+             {i, QStringLiteral("M%1").arg(i)});
+    auto receipt = [&](const QString& code, int goods, double price = 10) {
+        std::vector<MtlPtr> lines;
+        for (int i = 1; i <= goods; ++i)
+            lines.push_back(line(QStringLiteral("M%1").arg(i), i, price + i % 3));
+        clsOrder r = order(31, code, QStringLiteral("W1"));
+        return mdlJxc::SaveWholeOrder(r, grid(lines)).ok;
+    };
+    int sent[2] = {};
+    for (int k : {0, 1})
+        sent[k] = vrtest::StatementsSent(
+            conn(), [&] { EXPECT_TRUE(receipt(QStringLiteral("R%1").arg(k), k == 0 ? 5 : 25)); });
+    // Twenty goods more cost their twenty line inserts; their costs come with the others'.
+    EXPECT_EQ(sent[1] - sent[0], 20);
+    EXPECT_EQ(rows(QStringLiteral(
+                  "Select Code, CostPrice From Pub_CJB Where Code In ('M2','M3','M30') Order By Code")),
+              (QStringList{"M2|12", "M3|10", "M30|0"}));
+    EXPECT_EQ(rows(QStringLiteral("Select Distinct CostPrice From JXC_IOCKCJB Where CLCode='m4'")),
+              QStringList{"11"});
+
+    // A receipt at other prices: whichever statement fails, every cost and stock row stays as it was.
+    const QString before = snapshot();
+    vrtest::FailEachStatementInTurn(conn(), {.op = [&] { return receipt(QStringLiteral("R2"), 25, 40); },
+                                             .afterFailure = [&](int) { ASSERT_EQ(snapshot(), before); }});
+    EXPECT_NE(snapshot(), before);
+    expectStockRowsMatchMovements();
 }
 
 TEST_P(OrderSaveTest, ExecutedAmountsFollowReceiptsReturnsVoidsAndTheDataVersion) {
