@@ -180,8 +180,10 @@ void AuthBatch::PreloadRecords(const QString& table, const QList<int>& recordIDs
     for (qsizetype from = 0; from < ids.size(); from += kReadAhead) {
         QString marks;
         const QVariantList bound = chunkOf(ids, int(from), &marks);
-        vdb::RecordsetPtr rows = m_conn.OpenOrRaise(head + QStringLiteral(" In (%1)").arg(marks), bound);
-        rows->Detach(); // every row in memory: the batch writes while its rows are handed out
+        // A chunk is fewer rows than a block of the record set: all of them come with its one read, and
+        // the batch's writes meanwhile send nothing more through it.
+        static_assert(kReadAhead < 300);
+        vdb::RecordsetPtr rows = m_conn.OpenOrRaise(head + QStringLiteral(" In (%1)").arg(marks), bound, 300);
         for (rows->MoveFirst(); !rows->EOF_(); rows->MoveNext()) {
             vdb::RecordsetPtr row = rows->Clone();
             row->SetAbsolutePosition(rows->AbsolutePosition());

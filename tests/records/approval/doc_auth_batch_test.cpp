@@ -300,18 +300,19 @@ TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
     login(QStringLiteral("甲"));
     MsgBoxCapture box;
     auto five = batchOf(1, 5);
-    auto twentyFive = batchOf(101, 25);
+    auto hundredFive = batchOf(101, 105);
     const int few = statementsOf(conn(), [&] { pass(five.get()); });
-    const int many = statementsOf(conn(), [&] { pass(twentyFive.get()); });
-    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[25]条记录"));
-    // Twenty rows more cost their level, history row, record and overview row written, and the level
-    // released: the records were read with the batch, not one by one.
-    EXPECT_EQ(many - few, 20 * 5);
-    EXPECT_EQ(count(QStringLiteral("Equip_ZCIO"), QStringLiteral("AuthStepNo=1")), 30);
+    const int many = statementsOf(conn(), [&] { pass(hundredFive.get()); });
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[105]条记录"));
+    // A hundred rows more cost their level, history row, record and overview row written, and the
+    // level released, and the second hundred one read each of the records, histories and overviews:
+    // the records are read with the batch, not one by one.
+    EXPECT_EQ(many - few, 100 * 5 + 3);
+    EXPECT_EQ(count(QStringLiteral("Equip_ZCIO"), QStringLiteral("AuthStepNo=1")), 110);
 
     // Whichever statement fails, each record stands either where it was or passed with its history
     // and overview row, and the summary counts the rows that failed.
-    auto three = batchOf(201, 3);
+    auto three = batchOf(301, 3);
     const auto stands = [&](int id) {
         const int step = scalar(QStringLiteral("Select AuthStepNo From Equip_ZCIO Where ID=?"), {id}).toInt();
         const int history = count(QStringLiteral("OA_AuthStep"), QStringLiteral("ObjID=?"), {id});
@@ -326,9 +327,9 @@ TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
             .prepare =
                 [&] {
                     exec(QStringLiteral("Update Equip_ZCIO Set AuthStepNo=0, NextAuthMan='甲,', "
-                                        "AuthStatus='等待办理' Where ID>200"));
-                    exec(QStringLiteral("Delete From OA_AuthStep Where ObjID>200"));
-                    exec(QStringLiteral("Delete From OA_FlowAuthList Where ObjID>200"));
+                                        "AuthStatus='等待办理' Where ID>300"));
+                    exec(QStringLiteral("Delete From OA_AuthStep Where ObjID>300"));
+                    exec(QStringLiteral("Delete From OA_FlowAuthList Where ObjID>300"));
                     for (int r = 2; r < three->Rows(); ++r)
                         three->SetTextMatrix(r, three->ColIndex(QStringLiteral("@IsLock")), QString());
                 },
@@ -339,14 +340,14 @@ TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
                 },
             .landed =
                 [&] {
-                    return count(QStringLiteral("Equip_ZCIO"), QStringLiteral("ID>200 And AuthStepNo=1")) ==
+                    return count(QStringLiteral("Equip_ZCIO"), QStringLiteral("ID>300 And AuthStepNo=1")) ==
                            3;
                 },
             .afterFailure =
                 [&](int n) {
                     SCOPED_TRACE(n);
                     int passed = 0;
-                    for (int id = 201; id <= 203; ++id)
+                    for (int id = 301; id <= 303; ++id)
                         passed += stands(id);
                     const QString prompt = box.LastPrompt();
                     if (passed > 0) {
@@ -355,7 +356,7 @@ TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
                     }
                     EXPECT_FALSE(conn().InTransaction());
                 }});
-    for (int id = 201; id <= 203; ++id)
+    for (int id = 301; id <= 303; ++id)
         EXPECT_EQ(stands(id), 1);
 }
 
