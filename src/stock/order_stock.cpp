@@ -109,14 +109,16 @@ void noteStockBeforeOrRaise(vdb::Vollex11Conn& conn, const QVector<mdlMtl::Stock
     for (int from = 0; from < fresh.size(); from += kPairsPerStatement) {
         const int to = std::min<int>(fresh.size(), from + kPairsPerStatement);
         QVariantList params;
+        QSet<QString> wanted;
         const QString sql = QStringLiteral("Select CKName, CLCode, Amount From JXC_CKCJB Where ") +
-                            PairCondition(fresh, from, to, params) + QStringLiteral(" Order By ID Desc");
+                            PairCondition(fresh, from, to, params, wanted) +
+                            QStringLiteral(" Order By ID Desc");
         vdb::RowsRead read;
         if (!conn.ReadRows(sql, params, &read)) vdb::RaiseDbError(conn);
-        // Newest first: the oldest row of a pair is written last.
+        // Newest first: the oldest row of a pair is written last. A pair noted before keeps its note.
         for (const auto& row : read.rows) {
-            const auto it = gFloor->index.constFind(PairKey(row[0].toString(), row[1].toString()));
-            if (it != gFloor->index.constEnd()) gFloor->rows[*it].before = row[2].toDouble();
+            const QString key = PairKey(row[0].toString(), row[1].toString());
+            if (wanted.contains(key)) gFloor->rows[gFloor->index.value(key)].before = row[2].toDouble();
         }
     }
 }
@@ -171,7 +173,8 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
         rs->Close();
     });
     // The goods and their lines take their costs by two statements per chunk of goods, however many
-    // goods the order holds: a Case maps each code to its cost.
+    // goods the order holds: a Case maps each code to its cost. The lines copy it from their goods
+    // row, which costs one look-up each; only lines without a goods row walk the Case.
     ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
         QString cases;
         QVariantList costs;
@@ -180,13 +183,14 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
             cases += QStringLiteral(" When ? Then CDbl(?)");
             costs << code << (q > 0 ? v / q : 0.0);
         }
-        for (const auto& [table, column] :
-             {std::pair{QStringLiteral("Pub_CJB"), QStringLiteral("Code")},
-              std::pair{QStringLiteral("JXC_IOCKCJB"), QStringLiteral("CLCode")}})
-            conn.ExecuteOrRaise(QStringLiteral("Update ") + table + QStringLiteral(" Set CostPrice=Case ") +
-                                    column + cases + QStringLiteral(" End Where ") + column +
-                                    QStringLiteral(" In (") + marks + QStringLiteral(")"),
-                                costs + codes);
+        conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice=Case Code") + cases +
+                                QStringLiteral(" End Where Code In (") + marks + QStringLiteral(")"),
+                            costs + codes);
+        conn.ExecuteOrRaise(
+            QStringLiteral("Update JXC_IOCKCJB Set CostPrice=Coalesce((Select Max(G.CostPrice) "
+                           "From Pub_CJB As G Where G.Code=JXC_IOCKCJB.CLCode), Case CLCode") +
+                cases + QStringLiteral(" End) Where CLCode In (") + marks + QStringLiteral(")"),
+            costs + codes);
     });
 }
 

@@ -23,14 +23,25 @@ QString PairKey(const QString& ckName, const QString& clCode) {
 }
 
 QString PairCondition(const QVector<StockPair>& pairs, int from, int to, QVariantList& params,
-                      const QString& ckColumn) {
-    QString sql;
+                      QSet<QString>& wanted) {
+    wanted.clear();
+    QSet<QString> codes, warehouses;
+    QVariantList codeValues, ckValues;
     for (int i = from; i < to; ++i) {
-        if (i > from) sql += QStringLiteral(" Or ");
-        sql += QStringLiteral("(") + ckColumn + QStringLiteral("=? And CLCode=?)");
-        params << pairs[i].CKName << pairs[i].CLCode;
+        wanted.insert(PairKey(pairs[i].CKName, pairs[i].CLCode));
+        if (!codes.contains(pairs[i].CLCode.toCaseFolded())) {
+            codes.insert(pairs[i].CLCode.toCaseFolded());
+            codeValues << pairs[i].CLCode;
+        }
+        if (!warehouses.contains(pairs[i].CKName.toCaseFolded())) {
+            warehouses.insert(pairs[i].CKName.toCaseFolded());
+            ckValues << pairs[i].CKName;
+        }
     }
-    return QStringLiteral("(") + sql + QStringLiteral(")");
+    params << codeValues << ckValues;
+    auto marks = [](qsizetype n) { return QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')); };
+    return QStringLiteral("(CLCode In (") + marks(codeValues.size()) + QStringLiteral(") And CKName In (") +
+           marks(ckValues.size()) + QStringLiteral("))");
 }
 
 QHash<QString, double> StockSumsOrRaise(vdb::Vollex11Conn& conn, const QString& view,
@@ -39,8 +50,9 @@ QHash<QString, double> StockSumsOrRaise(vdb::Vollex11Conn& conn, const QString& 
     for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
         const int to = std::min<int>(pairs.size(), from + kPairsPerStatement);
         QVariantList params;
+        QSet<QString> wanted;
         QString sql = QStringLiteral("Select CKName, CLCode, Sum(Amount*IOType) As SumAmount From ") + view +
-                      QStringLiteral(" Where ") + PairCondition(pairs, from, to, params);
+                      QStringLiteral(" Where ") + PairCondition(pairs, from, to, params, wanted);
         if (!leaveOutBill.isEmpty()) {
             sql += QStringLiteral(" And BillCode<>?");
             params << leaveOutBill;
@@ -49,7 +61,8 @@ QHash<QString, double> StockSumsOrRaise(vdb::Vollex11Conn& conn, const QString& 
         vdb::RowsRead rows;
         if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
         for (const auto& row : rows.rows)
-            sums[PairKey(row[0].toString(), row[1].toString())] += row[2].toDouble();
+            if (const QString key = PairKey(row[0].toString(), row[1].toString()); wanted.contains(key))
+                sums[key] += row[2].toDouble();
     }
     return sums;
 }
@@ -86,36 +99,37 @@ struct StoredStockRow {
 };
 
 // Leaves one row per pair: the oldest, holding the first limits set among the pair's rows. Returns
-// the pairs that have a row.
-QSet<QString> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs) {
+// the kept row's ID of each pair that has one, by PairKey.
+QHash<QString, int> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs) {
     QHash<QString, QVector<StoredStockRow>> byPair;
     for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
         const int to = std::min<int>(pairs.size(), from + kPairsPerStatement);
         QVariantList params;
+        QSet<QString> wanted;
         const QString sql =
             QStringLiteral("Select ID, CKName, CLCode, UpAmount, DownAmount From JXC_CKCJB Where ") +
-            PairCondition(pairs, from, to, params) + QStringLiteral(" Order By ID");
+            PairCondition(pairs, from, to, params, wanted) + QStringLiteral(" Order By ID");
         vdb::RowsRead rows;
         if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
         for (const auto& row : rows.rows)
-            byPair[PairKey(row[1].toString(), row[2].toString())]
-                << StoredStockRow{row[0].toInt(), row[3].toDouble(), row[4].toDouble()};
+            if (const QString key = PairKey(row[1].toString(), row[2].toString()); wanted.contains(key))
+                byPair[key] << StoredStockRow{row[0].toInt(), row[3].toDouble(), row[4].toDouble()};
     }
-    QSet<QString> held;
+    QHash<QString, int> kept;
     QVariantList extra;
     for (auto it = byPair.cbegin(); it != byPair.cend(); ++it) {
-        held.insert(it.key());
         const QVector<StoredStockRow>& rows = it.value();
+        kept.insert(it.key(), rows.first().id);
         if (rows.size() < 2) continue;
-        StoredStockRow kept = rows.first();
+        StoredStockRow first = rows.first();
         for (int i = 1; i < rows.size(); ++i) {
-            if (kept.up == 0) kept.up = rows[i].up;
-            if (kept.down == 0) kept.down = rows[i].down;
+            if (first.up == 0) first.up = rows[i].up;
+            if (first.down == 0) first.down = rows[i].down;
             extra << rows[i].id;
         }
-        if (kept.up != rows.first().up || kept.down != rows.first().down)
+        if (first.up != rows.first().up || first.down != rows.first().down)
             conn.ExecuteOrRaise(QStringLiteral("Update JXC_CKCJB Set UpAmount=?, DownAmount=? Where ID=?"),
-                                {kept.up, kept.down, kept.id});
+                                {first.up, first.down, first.id});
     }
     for (int from = 0; from < extra.size(); from += kPairsPerStatement) {
         const QVariantList ids = extra.mid(from, kPairsPerStatement);
@@ -124,21 +138,20 @@ QSet<QString> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<Stock
                                 marks.join(QLatin1Char(',')) + QStringLiteral(")"),
                             ids);
     }
-    return held;
+    return kept;
 }
 
-// Every stored row of the pairs gets the full recount of its lines, in one statement per batch.
-void rewriteStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs) {
-    for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
-        const int to = std::min<int>(pairs.size(), from + kPairsPerStatement);
-        QVariantList params;
-        const QString where = PairCondition(pairs, from, to, params);
+// Every kept row gets the full recount of its pair's lines, in one statement per batch.
+void rewriteStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVariantList& ids) {
+    for (int from = 0; from < ids.size(); from += kPairsPerStatement) {
+        const QVariantList batch = ids.mid(from, kPairsPerStatement);
+        QStringList marks(batch.size(), QStringLiteral("?"));
         conn.ExecuteOrRaise(
             QStringLiteral("Update JXC_CKCJB Set GG='1', Amount=Coalesce((Select Sum(V.Amount*V.IOType) From "
                            "v_cjkc As V Where V.CKName=JXC_CKCJB.CKName And V.CLCode=JXC_CKCJB.CLCode), 0) "
-                           "Where ") +
-                where,
-            params);
+                           "Where ID In (") +
+                marks.join(QLatin1Char(',')) + QStringLiteral(")"),
+            batch);
     }
 }
 
@@ -175,10 +188,16 @@ void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector
     if (!distinct.isEmpty()) {
         vdb::RunInTransaction(conn, [&] {
             totals = StockSumsOrRaise(conn, QStringLiteral("v_cjkc"), distinct, QString());
-            const QSet<QString> held = mergeStockRowsOrRaise(conn, distinct);
-            QVector<StockPair> stored, missing;
-            for (const StockPair& p : distinct)
-                (held.contains(PairKey(p.CKName, p.CLCode)) ? stored : missing) << p;
+            const QHash<QString, int> kept = mergeStockRowsOrRaise(conn, distinct);
+            QVariantList stored;
+            QVector<StockPair> missing;
+            for (const StockPair& p : distinct) {
+                const auto it = kept.constFind(PairKey(p.CKName, p.CLCode));
+                if (it != kept.constEnd())
+                    stored << *it;
+                else
+                    missing << p;
+            }
             rewriteStockRowsOrRaise(conn, stored);
             addStockRowsOrRaise(conn, missing, totals);
         });

@@ -4,6 +4,7 @@
 #include "stock/mtl_stock.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVariantList>
 
 namespace vdb {
@@ -18,9 +19,11 @@ vdb::Vollex11Conn& StockConnOrRaise();
 // The key of a pair without regard to case, as the text columns compare.
 QString PairKey(const QString& ckName, const QString& clCode);
 
-// "(CKName=? And CLCode=?) Or …" over pairs [from, to), its values appended to params.
+// "(CLCode In (…) And CKName In (…))" over pairs [from, to), its values appended to params. Two lists
+// cost the server one plan where an Or of pairs costs one per pair, but they also take in the code of
+// one pair with the warehouse of another: a reader keeps only rows whose PairKey is in wanted.
 QString PairCondition(const QVector<StockPair>& pairs, int from, int to, QVariantList& params,
-                      const QString& ckColumn = QStringLiteral("CKName"));
+                      QSet<QString>& wanted);
 
 // How many pairs one statement takes.
 constexpr int kPairsPerStatement = 200;

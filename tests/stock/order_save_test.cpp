@@ -210,6 +210,12 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
               (QStringList{"M2|12", "M3|10", "M30|0"}));
     EXPECT_EQ(rows(QStringLiteral("Select Distinct CostPrice From JXC_IOCKCJB Where CLCode='m4'")),
               QStringList{"11"});
+    // Lines of goods the catalogue no longer holds still take the average of their lines.
+    clsOrder orphan = order(31, QStringLiteral("R9"), QStringLiteral("W1"));
+    save(orphan, {line(QStringLiteral("Z9"), 2, 7), line(QStringLiteral("M1"), 1, 11)});
+    EXPECT_EQ(
+        rows(QStringLiteral("Select CLCode, CostPrice From JXC_IOCKCJB Where BillCode='R9' Order By CLCode")),
+        (QStringList{"M1|11", "Z9|7"}));
 
     // A receipt at other prices: whichever statement fails, every cost and stock row stays as it was.
     const QString before = snapshot();

@@ -171,6 +171,25 @@ TEST_P(StockRecountTest, ManyPairsAreRecountedTogetherInsideTheCallersTransactio
     EXPECT_EQ(stockRows(QStringLiteral("O'Ring")), QStringList{QStringLiteral("3|主仓|2|0|0|1")});
 }
 
+TEST_P(StockRecountTest, PairsRecountedTogetherLeaveTheRowsOfOtherPairsAlone) {
+    // The pairs name A001 in 主仓 and X in 备件库; A001 in 备件库 is none of them, duplicates and all.
+    stockRow(1, QStringLiteral("主仓"), QStringLiteral("A001"), 0);
+    stockRow(2, QStringLiteral("备件库"), QStringLiteral("A001"), 4, 0, 0);
+    stockRow(3, QStringLiteral("备件库"), QStringLiteral("A001"), 7, 3, 0);
+    QVector<double> sums;
+    {
+        vdb::TransGuard guard(conn());
+        mdlMtl::UpdateCKAmountByMtl({{QStringLiteral("主仓"), QStringLiteral("A001")},
+                                     {QStringLiteral("备件库"), QStringLiteral("X")}},
+                                    31, &sums);
+        ASSERT_TRUE(guard.Commit());
+    }
+    EXPECT_EQ(sums, (QVector<double>{6, 0}));
+    EXPECT_EQ(stockRows(QStringLiteral("A001")),
+              (QStringList{QStringLiteral("1|主仓|6|0|0|1"), QStringLiteral("2|备件库|4|0|0|"),
+                           QStringLiteral("3|备件库|7|3|0|")}));
+}
+
 TEST_P(StockRecountTest, AFailingRecountLeavesEveryStoredRowAsItWas) {
     stockRow(1, QStringLiteral("主仓"), QStringLiteral("A001"), 0, 1, 0);
     stockRow(2, QStringLiteral("主仓"), QStringLiteral("A001"), 0, 0, 2);
