@@ -335,18 +335,23 @@ TEST_P(CfgImportTest, AFailingImportLeavesTheConfigurationAsItWas) {
     mdlSystem::DBSysInit();
     const QStringList imported = configuration();
     ASSERT_NE(imported, before);
-    int failed = 0;
-    for (int n = 2; n <= 60; ++n) { // past reading the flag
-        ASSERT_NO_FATAL_FAILURE(fillConfiguration());
-        conn().SetFailAfter(n);
-        mdlSystem::DBSysInit();
-        conn().SetFailAfter(0);
-        const QStringList now = configuration();
-        ASSERT_TRUE(now == before || now == imported) << "fail after " << n;
-        if (now == before) ++failed;
-        // The flag says done exactly when the import landed.
-        EXPECT_EQ(flag(), now == imported ? 1 : 0) << "fail after " << n;
-    }
+    const int failed = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { ASSERT_NO_FATAL_FAILURE(fillConfiguration()); },
+                 .op =
+                     [&] {
+                         mdlSystem::DBSysInit();
+                         return true;
+                     },
+                 .landed = [&] { return configuration() == imported; },
+                 .afterFailure =
+                     [&](int) {
+                         ASSERT_EQ(configuration(), before);
+                         // The flag says done exactly when the import landed.
+                         EXPECT_EQ(flag(), 0);
+                     },
+                 .afterPassedOver = [&](int) { EXPECT_EQ(flag(), 1); },
+                 .first = 2}); // past reading the flag
+    EXPECT_EQ(flag(), 1);
     EXPECT_GT(failed, 5);
     EXPECT_TRUE(QFile::exists(programDir.filePath(QStringLiteral("Log/ErrorOper.log"))));
 }

@@ -6,9 +6,10 @@
 #include "core/app_info.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
+#include "made_db_fixture.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
-#include "made_db_fixture.h"
+#include "support/fail_each_statement.h"
 
 #include <QDir>
 #include <algorithm>
@@ -164,25 +165,21 @@ TEST_P(SchemaRetypeTest, AFailedUpgradeLeavesTheNumberColumnAndNoFlow) {
     makeVersion7();
     run({QStringLiteral("Insert Into Member (ID, Code, UseFlag) Values (1, 'K1', 1)")});
     MsgBoxCapture boxes;
-    int failures = 0;
     bool upgraded = false;
-    for (int n : {3, 20, 100, 300, 600, 1000, 2000, 1000000}) {
-        SCOPED_TRACE(n);
-        conn().SetFailAfter(n);
-        const bool ok = mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr"));
-        conn().SetFailAfter(0);
-        EXPECT_FALSE(conn().InTransaction());
-        if (ok) {
-            upgraded = true;
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(vdb::StoredSchemaVersion(conn(), shipped), 7);
-        EXPECT_EQ(conn().ColumnKinds(QStringLiteral("Member")).value(QStringLiteral("useflag")),
-                  vdb::ColumnTypes::Number);
-        EXPECT_EQ(number(QStringLiteral("Select Count(*) From OA_FlowList")), 1);
-        EXPECT_EQ(number(QStringLiteral("Select UseFlag From Member Where ID=1")), 1);
-    }
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(),
+        {.op = [&] { return upgraded = mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")); },
+         .afterFailure =
+             [&](int) {
+                 EXPECT_FALSE(conn().InTransaction());
+                 EXPECT_EQ(vdb::StoredSchemaVersion(conn(), shipped), 7);
+                 EXPECT_EQ(conn().ColumnKinds(QStringLiteral("Member")).value(QStringLiteral("useflag")),
+                           vdb::ColumnTypes::Number);
+                 EXPECT_EQ(number(QStringLiteral("Select Count(*) From OA_FlowList")), 1);
+                 EXPECT_EQ(number(QStringLiteral("Select UseFlag From Member Where ID=1")), 1);
+             },
+         .only = {3, 20, 100, 300, 600, 1000, 2000, 1000000}});
+    EXPECT_FALSE(conn().InTransaction());
     EXPECT_GE(failures, 2);
     ASSERT_TRUE(upgraded);
     // Each failed try told the user that the account set stays as it was.

@@ -1,13 +1,14 @@
 // An account set or configuration database made by the build before schema versions is brought up
 // to the shipped schema when it is opened, in one transaction, keeping its rows; a second opening
 // changes nothing.
-#include "platform/vb/codepage.h"
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "core/app_info.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
+#include "platform/vb/codepage.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "support/test_dirs.h"
 
 #include <QDir>
@@ -139,29 +140,32 @@ TEST_P(SchemaUpgradeTest, AFailedUpgradeLeavesTheDatabaseAsItWas) {
     // The Nth statement fails, for growing N: until the upgrade gets through, each try leaves the
     // earlier schema (a failing look-up that only says "not there" may not stop it).
     int failures = 0;
-    bool upgraded = false;
-    for (int n : {2, 3, 5, 20, 60, 150, 250, 300, 400, 1000000}) {
-        SCOPED_TRACE(n);
-        conn().SetFailAfter(n);
-        QString err;
-        bool changed = false;
-        const bool ok = vdb::UpgradeSchema(conn(), schema, &err, &changed);
-        conn().SetFailAfter(0);
-        EXPECT_FALSE(conn().InTransaction());
-        if (ok && changed) {
-            upgraded = true;
-            break;
-        }
-        failures += ok ? 0 : 1;
-        EXPECT_TRUE(ok || !err.isEmpty());
-        EXPECT_FALSE(conn().IsExistTable(QStringLiteral("EquipMent")));
-        EXPECT_FALSE(conn().IsExistView(QStringLiteral("v_EquipMent")));
-        EXPECT_EQ(vdb::StoredSchemaVersion(conn(), schema), 0);
-        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From Sys_Users Where ID=1")).toString(),
-                  QStringLiteral("管理员"));
-    }
+    bool ok = false, changed = false;
+    QString err;
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        {.prepare = [&] { err.clear(); },
+         .op =
+             [&] {
+                 changed = false;
+                 ok = vdb::UpgradeSchema(conn(), schema, &err, &changed);
+                 return ok && changed;
+             },
+         .afterFailure =
+             [&](int) {
+                 EXPECT_FALSE(conn().InTransaction());
+                 failures += ok ? 0 : 1;
+                 EXPECT_TRUE(ok || !err.isEmpty());
+                 EXPECT_FALSE(conn().IsExistTable(QStringLiteral("EquipMent")));
+                 EXPECT_FALSE(conn().IsExistView(QStringLiteral("v_EquipMent")));
+                 EXPECT_EQ(vdb::StoredSchemaVersion(conn(), schema), 0);
+                 EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From Sys_Users Where ID=1")).toString(),
+                           QStringLiteral("管理员"));
+             },
+         .only = {2, 3, 5, 20, 60, 150, 250, 300, 400, 1000000}});
+    EXPECT_FALSE(conn().InTransaction());
     EXPECT_GE(failures, 3);
-    ASSERT_TRUE(upgraded);
+    ASSERT_TRUE(ok && changed);
     expectWhole(QStringLiteral("tmpvr"));
 }
 

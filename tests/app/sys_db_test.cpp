@@ -9,6 +9,7 @@
 #include "platform/db/schema_def.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 #include "support/test_dirs.h"
 
 #include <QDir>
@@ -99,18 +100,22 @@ TEST_P(SysDbTest, OlderConfigurationsReachVersionTwoInOneStartAndStayThere) {
 TEST_P(SysDbTest, AFailedUpgradeStepLeavesItsVersionAndTheNextStartFinishes) {
     ASSERT_NO_FATAL_FAILURE(makeVersion(1));
     int failures = 0;
-    for (int n = 2; n <= 8; ++n) { // the version query itself reads a failure as version 0
-        conn().SetFailAfter(n);
-        try {
-            mdlSystem::UpgradeSysDb(conn());
-        } catch (const vb::VbError&) {
-            ++failures;
-            // The step rolled back whole: still version 1, no half-filled names.
-            EXPECT_EQ(mdlSystem::GetSysDBVer(conn()), 1) << n;
-        }
-        conn().SetFailAfter(0);
-        if (mdlSystem::GetSysDBVer(conn()) == 2) break;
-    }
+    vrtest::FailEachStatementInTurn(
+        conn(), {.op =
+                     [&] {
+                         try {
+                             mdlSystem::UpgradeSysDb(conn());
+                         } catch (const vb::VbError&) {
+                             ++failures;
+                             throw;
+                         }
+                         return true;
+                     },
+                 .landed = [&] { return mdlSystem::GetSysDBVer(conn()) == 2; },
+                 // The step rolled back whole: still version 1, no half-filled names.
+                 .afterFailure = [&](int) { EXPECT_EQ(mdlSystem::GetSysDBVer(conn()), 1); },
+                 .maxRounds = 7,
+                 .first = 2}); // the version query itself reads a failure as version 0
     EXPECT_GT(failures, 0);
     mdlSystem::UpgradeSysDb(conn());
     EXPECT_EQ(mdlSystem::GetSysDBVer(conn()), 2);

@@ -303,16 +303,20 @@ TEST_P(GridRowsDbTest, InsertedRowsAreNewRecordsInTheirPlace) {
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=10")).toInt(), 1);
 
     // A failure at any statement adds no row and leaves the records and their order as they were.
-    for (int failAt = 1; failAt <= 8; ++failAt) {
-        grid->Select(1, 2);
-        conn().SetFailAfter(failAt);
-        const int row = mdlGridEx::GridAddRowToDB(grid.get(), 6, conn(), QStringLiteral("Item"), QString(), {});
-        conn().SetFailAfter(0);
-        if (row > 0) break; // every statement ran
-        EXPECT_EQ(grid->Rows(), 3) << failAt;
-        EXPECT_EQ(count("Item"), 3) << failAt;
-        EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 2) << failAt;
-    }
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        {.prepare = [&] { grid->Select(1, 2); },
+         .op =
+             [&] {
+                 return mdlGridEx::GridAddRowToDB(grid.get(), 6, conn(), QStringLiteral("Item"), QString(),
+                                                  {}) > 0;
+             },
+         .afterFailure =
+             [&](int) {
+                 EXPECT_EQ(grid->Rows(), 3);
+                 EXPECT_EQ(count("Item"), 3);
+                 EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 2);
+             }});
     EXPECT_TRUE(errorLog().contains(QStringLiteral("GridAddRowToDB")));
 }
 

@@ -53,6 +53,20 @@ protected:
         EXPECT_TRUE(d->IsReady());
         return d;
     }
+    // A date field kept in a text box (an optional date), searching the start date.
+    struct DateBox {
+        QWidget* made = nullptr;
+        ControlItem* box = nullptr;
+    };
+    static DateBox addDateBox(dlgAdvSql& d) {
+        DateBox b;
+        b.made = d.CtrlItems()->AddCtrl(CtrlType::DTPicker, QStringLiteral("OtherDatestart"),
+                                        QStringLiteral("启用日期从"), 120, 3000, 1500, 300, 0, 7, 0);
+        if (!b.made) return b;
+        b.box = d.CtrlItems()->Items().back();
+        b.box->SetTag(QStringLiteral("BeginDate"));
+        return b;
+    }
     static ControlItem* field(dlgAdvSql& d, const char* name) {
         ControlItem* item = d.CtrlItems() ? d.CtrlItems()->GetItem(QString::fromLatin1(name)) : nullptr;
         EXPECT_TRUE(item) << name;
@@ -228,12 +242,8 @@ TEST_P(AdvSqlTest, AListEntryGivesItsIDAndAPickFillsTheObjectCondition) {
 
 TEST_P(AdvSqlTest, ADateBoxWithoutADateIsToldAndTheWindowStaysOpen) {
     auto d = open();
-    // A date field kept in a text box (an optional date).
-    QWidget* made = d->CtrlItems()->AddCtrl(CtrlType::DTPicker, QStringLiteral("OtherDatestart"),
-                                            QStringLiteral("启用日期从"), 120, 3000, 1500, 300, 0, 7, 0);
-    ASSERT_TRUE(made);
-    ControlItem* box = d->CtrlItems()->Items().back();
-    box->SetTag(QStringLiteral("BeginDate"));
+    const auto [made, box] = addDateBox(*d);
+    ASSERT_TRUE(made && box);
     ASSERT_EQ(box->ControlTypeEx, 2);
 
     // Entering it lays the picker over it: yesterday when it holds no date.
@@ -273,11 +283,8 @@ TEST_P(AdvSqlTest, ADateBoxWithoutADateIsToldAndTheWindowStaysOpen) {
 
 TEST_P(AdvSqlTest, EnteringADateBoxDropsTheCalendarAndTheDayChosenGoesIntoTheBox) {
     auto d = open();
-    QWidget* made = d->CtrlItems()->AddCtrl(CtrlType::DTPicker, QStringLiteral("OtherDatestart"),
-                                            QStringLiteral("启用日期从"), 120, 3000, 1500, 300, 0, 7, 0);
-    ASSERT_TRUE(made);
-    ControlItem* box = d->CtrlItems()->Items().back();
-    box->SetTag(QStringLiteral("BeginDate"));
+    const auto [made, box] = addDateBox(*d);
+    ASSERT_TRUE(made && box);
     box->SetText(QStringLiteral("2026-03-02"));
     d->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));

@@ -1,7 +1,8 @@
 // Where the kinds live, the new style ID, and adding and deleting styles as one transaction.
 #include "design/kind_styles.h"
-#include "shell/nav_recipe.h"
 #include "design_fixture.h"
+#include "shell/nav_recipe.h"
+#include "support/fail_each_statement.h"
 
 namespace designtest {
 namespace {
@@ -103,19 +104,16 @@ TEST_P(KindStyles, AStyleCopiesTheBaseRowsUnderItsNewID) {
 TEST_P(KindStyles, AFailedAddOrDeleteLeavesNothingHalfDone) {
     const long long disp = count(QStringLiteral("GridDisp"), QStringLiteral("GridType=12"), {});
     // Fail each statement of the add in turn: nothing of the style stays.
-    int n = 1;
     long made = 0;
-    for (; n < 200 && made == 0; ++n) {
-        SCOPED_TRACE(n);
-        cfg().SetFailAfter(n);
-        made = mdlDesign::GenNewType(cfg(), QStringLiteral("DBTblList"), QStringLiteral("12"));
-        cfg().SetFailAfter(0);
-        if (made == 0) {
-            ASSERT_EQ(rowsOf(120001), 0);
-        }
-    }
+    const int failed = vrtest::FailEachStatementInTurn(
+        cfg(),
+        [&] {
+            return (made = mdlDesign::GenNewType(cfg(), QStringLiteral("DBTblList"), QStringLiteral("12"))) !=
+                   0;
+        },
+        [&](int) { ASSERT_EQ(rowsOf(120001), 0); }, 199);
     ASSERT_EQ(made, 120001);
-    EXPECT_GT(n, 4); // count, ID check, the copies
+    EXPECT_GE(failed, 3); // count, ID check, the copies
     EXPECT_EQ(rowsOf(120001), 2 + disp);
 
     execCfg(QStringLiteral(
@@ -124,17 +122,14 @@ TEST_P(KindStyles, AFailedAddOrDeleteLeavesNothingHalfDone) {
         "Insert Into DBTblDftRpt (ID, ObjID, OrderNo, FileName) Values (9901, 120001, 1, 'a')"));
     const auto tables = mdlKind::RecordKindTables();
     bool deleted = false;
-    for (n = 1; n < 20 && !deleted; ++n) {
-        SCOPED_TRACE(n);
-        cfg().SetFailAfter(n);
-        deleted = mdlDesign::DeleteStyles(cfg(), tables, {120001});
-        cfg().SetFailAfter(0);
-        if (!deleted) {
+    vrtest::FailEachStatementInTurn(
+        cfg(), [&] { return deleted = mdlDesign::DeleteStyles(cfg(), tables, {120001}); },
+        [&](int) {
             ASSERT_EQ(rowsOf(120001), 2 + disp);
             ASSERT_EQ(count(QStringLiteral("DBTblField"), QStringLiteral("ObjID=120001"), {}), 1);
             ASSERT_EQ(count(QStringLiteral("DBTblDftRpt"), QStringLiteral("ObjID=120001"), {}), 1);
-        }
-    }
+        },
+        19);
     ASSERT_TRUE(deleted);
     EXPECT_EQ(rowsOf(120001), 0);
     EXPECT_EQ(count(QStringLiteral("DBTblField"), QStringLiteral("ObjID=120001"), {}), 0);

@@ -2,6 +2,7 @@
 // rules, fields chosen into cells and relabelled, rows inserted and deleted whole or not at all, the
 // duplicate check of OK and the grid's context menu.
 #include "layout_grid_fixture.h"
+#include "support/fail_each_statement.h"
 
 namespace designtest {
 namespace {
@@ -143,28 +144,34 @@ TEST_P(LayoutGrid, AFailedChoiceKeepsTheCellAndItsRow) {
     addCell(900001, 3, 4, QStringLiteral("Old"), QStringLiteral("旧"));
     reload();
     const QStringList before = layout();
-    int failed = 0;
-    for (int n = 1; n <= 10; ++n) {
-        SCOPED_TRACE(n);
-        execCfg(QStringLiteral("Delete From DBTblField Where ObjID=6020"));
-        addCell(900001, 3, 4, QStringLiteral("Old"), QStringLiteral("旧"));
-        reload();
-        boxes().Clear();
-        cfg().SetFailAfter(n);
-        choose(3, 4, QStringLiteral("@备注说明行"));
-        cfg().SetFailAfter(0);
-        if (layout() == before) {
-            ++failed;
-            EXPECT_EQ(g()->TextMatrix(3, 4), QStringLiteral("@旧"));
-            EXPECT_EQ(g()->TextMatrix(3, 3), QStringLiteral("旧"));
-            EXPECT_EQ(cellID(3, 4), 900001);
-            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("原有字段已保留")))
-                << boxes().LastPrompt().toStdString();
-        } else {
-            EXPECT_EQ(layout(), QStringList{QStringLiteral("3,4:rem_ark34")});
-            EXPECT_EQ(g()->TextMatrix(3, 4), QStringLiteral("@备注说明行"));
-        }
-    }
+    auto chosen = [&] {
+        EXPECT_EQ(layout(), QStringList{QStringLiteral("3,4:rem_ark34")});
+        EXPECT_EQ(g()->TextMatrix(3, 4), QStringLiteral("@备注说明行"));
+    };
+    const int failed = vrtest::FailEachStatementInTurn(
+        cfg(), {.prepare =
+                    [&] {
+                        execCfg(QStringLiteral("Delete From DBTblField Where ObjID=6020"));
+                        addCell(900001, 3, 4, QStringLiteral("Old"), QStringLiteral("旧"));
+                        reload();
+                        boxes().Clear();
+                    },
+                .op =
+                    [&] {
+                        choose(3, 4, QStringLiteral("@备注说明行"));
+                        return true;
+                    },
+                .landed = [&] { return layout() != before; },
+                .afterFailure =
+                    [&](int) {
+                        EXPECT_EQ(g()->TextMatrix(3, 4), QStringLiteral("@旧"));
+                        EXPECT_EQ(g()->TextMatrix(3, 3), QStringLiteral("旧"));
+                        EXPECT_EQ(cellID(3, 4), 900001);
+                        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("原有字段已保留")))
+                            << boxes().LastPrompt().toStdString();
+                    },
+                .afterPassedOver = [&](int) { chosen(); }});
+    chosen();
     EXPECT_GE(failed, 3); // the removal, the read and the new row at least
 }
 
@@ -299,24 +306,31 @@ TEST_P(LayoutGrid, AFailedRowChangeLeavesTableAndGridAsTheyWere) {
          7},
     };
     for (const Op& op : ops) {
-        int failed = 0;
-        for (int n = 1; n <= 12; ++n) {
-            SCOPED_TRACE(std::string(op.name) + " failing statement " + std::to_string(n));
-            lay();
-            boxes().Clear();
-            cfg().SetFailAfter(n);
-            op.run();
-            cfg().SetFailAfter(0);
-            if (layout() == before) {
-                ++failed;
-                EXPECT_EQ(gridRows(), shown);
-                EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("失败，录入样式未改变")))
-                    << boxes().LastPrompt().toStdString();
-            } else {
-                EXPECT_EQ(layout(), op.done);
-                EXPECT_EQ(g()->Rows(), op.doneRows);
-            }
-        }
+        SCOPED_TRACE(op.name);
+        auto done = [&] {
+            EXPECT_EQ(layout(), op.done);
+            EXPECT_EQ(g()->Rows(), op.doneRows);
+        };
+        const int failed = vrtest::FailEachStatementInTurn(
+            cfg(), {.prepare =
+                        [&] {
+                            lay();
+                            boxes().Clear();
+                        },
+                    .op =
+                        [&] {
+                            op.run();
+                            return true;
+                        },
+                    .landed = [&] { return layout() != before; },
+                    .afterFailure =
+                        [&](int) {
+                            EXPECT_EQ(gridRows(), shown);
+                            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("失败，录入样式未改变")))
+                                << boxes().LastPrompt().toStdString();
+                        },
+                    .afterPassedOver = [&](int) { done(); }});
+        done();
         EXPECT_GE(failed, std::string(op.name)[0] == 'd' ? 4 : 1);
     }
 }

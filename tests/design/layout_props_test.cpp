@@ -5,6 +5,7 @@
 #include "forms/control_items.h"
 #include "layout_grid_fixture.h"
 #include "records/input/dlg_input_ex.h"
+#include "support/fail_each_statement.h"
 
 #include <QLabel>
 
@@ -401,22 +402,27 @@ TEST_P(LayoutAutoFillDb, AKindThatCannotBeFilledOrAFailureKeepsTheOldLayout) {
     }
     setKind(3, 4);
     // Each statement of the fill fails in turn: the old layout stays, in the table and the grid.
-    int failed = 0, n = 1;
-    for (; n < 40; ++n) {
-        SCOPED_TRACE(n);
-        boxes().Clear();
-        boxes().Queue({vbOK});
-        cfg().SetFailAfter(n);
-        const auto menu = d->ShowPopupMenu(1, false);
-        menu->actions().at(3)->trigger();
-        cfg().SetFailAfter(0);
-        if (filled() != before) break;
-        ++failed;
-        EXPECT_EQ(g()->TextMatrix(1, 1), QStringLiteral("旧字段"));
-        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("原有录入样式已保留")) ||
-                    boxes().LastPrompt().contains(QStringLiteral("不能自动填充")))
-            << boxes().LastPrompt().toStdString();
-    }
+    const int failed = vrtest::FailEachStatementInTurn(
+        cfg(), {.prepare =
+                    [&] {
+                        boxes().Clear();
+                        boxes().Queue({vbOK});
+                    },
+                .op =
+                    [&] {
+                        const auto menu = d->ShowPopupMenu(1, false);
+                        menu->actions().at(3)->trigger();
+                        return true;
+                    },
+                .landed = [&] { return filled() != before; },
+                .afterFailure =
+                    [&](int) {
+                        EXPECT_EQ(g()->TextMatrix(1, 1), QStringLiteral("旧字段"));
+                        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("原有录入样式已保留")) ||
+                                    boxes().LastPrompt().contains(QStringLiteral("不能自动填充")))
+                            << boxes().LastPrompt().toStdString();
+                    },
+                .maxRounds = 39});
     EXPECT_GE(failed, 6); // the reads, the deletion and the five new rows
     EXPECT_EQ(filled().size(), 5);
 }

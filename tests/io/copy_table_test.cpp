@@ -3,6 +3,7 @@
 #include "io/copy_table.h"
 #include "platform/db/vollex11_conn.h"
 #include "support/db_test_support.h"
+#include "support/fail_each_statement.h"
 
 #include <gtest/gtest.h>
 
@@ -86,23 +87,19 @@ TEST_P(CopyTableTest, AFailureAtAnyStatementLeavesTheTargetWhole) {
     ASSERT_NO_FATAL_FAILURE(rows(target(), QStringLiteral("Rec"), 1, 4));
     ASSERT_NO_FATAL_FAILURE(rows(conn(), QStringLiteral("Rec"), 1, 3));
     ASSERT_NO_FATAL_FAILURE(rows(conn(), QStringLiteral("RecPropA"), 1, 3));
-    bool succeeded = false;
-    for (int n = 1; n < 40 && !succeeded; ++n) {
-        target().SetFailAfter(n);
-        try {
+    vrtest::FailEachStatementInTurn(
+        target(),
+        [&] {
             vdb::RunInTransaction(target(), [&] {
                 mdlIO::CopyTable(mdlIO::CopyImport, conn(), target(), QStringLiteral("Rec"), QStringLiteral("RecPropA"), {});
             });
-            succeeded = true;
-        } catch (const std::exception&) {
-        }
-        target().SetFailAfter(0);
-        if (!succeeded) {
-            EXPECT_EQ(scalar(target(), QStringLiteral("Select Count(*) From Rec")).toInt(), 4) << n;
-            EXPECT_EQ(scalar(target(), QStringLiteral("Select Count(*) From RecPropA")).toInt(), 0) << n;
-        }
-    }
-    EXPECT_TRUE(succeeded);
+            return true;
+        },
+        [&](int) {
+            EXPECT_EQ(scalar(target(), QStringLiteral("Select Count(*) From Rec")).toInt(), 4);
+            EXPECT_EQ(scalar(target(), QStringLiteral("Select Count(*) From RecPropA")).toInt(), 0);
+        },
+        39);
     EXPECT_EQ(scalar(target(), QStringLiteral("Select Count(*) From Rec")).toInt(), 7);
     EXPECT_EQ(scalar(target(), QStringLiteral("Select Count(*) From RecPropA")).toInt(), 3);
 }

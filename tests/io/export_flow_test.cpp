@@ -4,16 +4,18 @@
 #include "app/user_settings.h"
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
+#include "data/data_links.h"
 #include "data/dlg_input.h"
+#include "export_fixture.h"
 #include "io/dlg_export.h"
 #include "io/export_entry.h"
-#include "records/commands/toolbar_commands.h"
-#include "shell/shell_links.h"
-#include "data/data_links.h"
-#include "records/records_links.h"
 #include "platform/office/csv_file.h"
 #include "platform/office/xlsx_reader.h"
+#include "records/commands/toolbar_commands.h"
 #include "records/list/list_fixture.h"
+#include "records/records_links.h"
+#include "shell/shell_links.h"
+#include "support/fail_each_statement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,8 +28,6 @@
 
 namespace {
 
-using listtest::ListTest;
-
 // The user's group scope of the equipment groups: "all" or a list of group IDs.
 struct ExportScopeRights : mdlSystem::PermissionSource {
     QString groups = QStringLiteral("all");
@@ -39,39 +39,17 @@ struct ExportScopeRights : mdlSystem::PermissionSource {
     bool HasUserOperPerm(int, int, int) override { return true; }
 };
 
-class ExportFlowTest : public ListTest {
+class ExportFlowTest : public exporttest::ExportTest {
 protected:
-    void SetUp() override {
-        ListTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        out = dir.filePath(QStringLiteral("out"));
-        QDir(dir.path()).mkpath(QStringLiteral("out"));
-        gSettings.DftPathOutput = out;
-        keepRunner = mdlIO::ExportModalRunner();
-    }
-    void TearDown() override {
-        mdlIO::ExportModalRunner() = keepRunner;
-        gSettings.DftPathOutput.clear();
-        ListTest::TearDown();
-    }
     // The wizard answered as a user would: type entry, name typed over the proposal, OK.
     void answerWizard(int typeRow, const QString& name, int* shown = nullptr) {
         mdlIO::ExportModalRunner() = [=](QDialog& d) {
             if (shown) ++*shown;
             auto* w = dynamic_cast<dlgExport*>(&d);
             EXPECT_TRUE(w);
-            if (!w) return 0;
-            w->show();
-            w->lstType->setCurrentRow(typeRow);
-            // Chinese is typed through an input method, which QTest has not: the text goes in whole.
-            w->txtFileName->selectAll();
-            w->txtFileName->insert(name);
-            QTest::mouseClick(w->cmdOK, Qt::LeftButton);
-            return int(w->mRet);
+            return w ? AnswerWizard(*w, typeRow, name) : 0;
         };
     }
-    QString out;
-    std::function<int(QDialog&)> keepRunner;
 };
 
 TEST_P(ExportFlowTest, WizardOnFirstUse) {
@@ -234,19 +212,22 @@ TEST_P(ExportFlowTest, DatabaseFileFailingAtAnyStatementLeavesNoFile) {
     old.write("previous export");
     old.close();
     bool succeeded = false;
-    int n = 1;
-    for (; n < 60 && !succeeded; ++n) {
-        mdlIO::ExportDbOpenedHook() = [n](Vollex11Conn& target) { target.SetFailAfter(n); };
-        succeeded = mdlIO::ExportDatabase(conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file);
-        mdlIO::ExportDbOpenedHook() = nullptr;
-        if (!succeeded) {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << n;
-            EXPECT_EQ(f.readAll(), QByteArray("previous export")) << n;
-        }
-    }
+    const int failed = vrtest::FailEachStatementInTurn(
+        vrtest::FaultOnOpened(
+            [](std::function<void(Vollex11Conn&)> hook) { mdlIO::ExportDbOpenedHook() = std::move(hook); }),
+        {.op =
+             [&] {
+                 return succeeded = mdlIO::ExportDatabase(
+                            conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file);
+             },
+         .afterFailure =
+             [&](int) {
+                 QFile f(file);
+                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                 EXPECT_EQ(f.readAll(), QByteArray("previous export"));
+             }});
     EXPECT_TRUE(succeeded);
-    EXPECT_GT(n, 10) << "every row is a statement of its own";
+    EXPECT_GE(failed, 9) << "every row is a statement of its own";
     Vollex11Conn back;
     back.DataSource = file;
     ASSERT_TRUE(back.Open());

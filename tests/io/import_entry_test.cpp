@@ -9,6 +9,7 @@
 #include "records/list/list_fixture.h"
 #include "records/records_links.h"
 #include "stock/goods_fixture.h"
+#include "support/fail_each_statement.h"
 #include "support/fixed_file_dialog.h"
 
 #include <QCryptographicHash>
@@ -72,21 +73,25 @@ TEST_P(ImpTablesTest, RowsFollowTheExistingOnesAndTheirOwnersByMaps) {
 }
 
 TEST_P(ImpTablesTest, AFailureAtAnyStatementAddsNothing) {
-    for (int k = 1;; ++k) {
-        SCOPED_TRACE(k);
-        conn().SetFailAfter(k);
-        QString error;
-        const bool ok = mdlIO::ImportTables(src(), conn(), QStringLiteral("IGrp"), QStringLiteral("IRec"),
-                                            QStringLiteral("IProp"), nullptr, &error);
-        conn().SetFailAfter(0);
-        if (ok) break;
-        EXPECT_FALSE(error.isEmpty());
-        ASSERT_FALSE(conn().InTransaction());
-        ASSERT_EQ(at(QStringLiteral("Select Count(*) From IGrp")).toInt() + at(QStringLiteral("Select Count(*) From IRec")).toInt() +
-                      at(QStringLiteral("Select Count(*) From IProp")).toInt(),
-                  5);
-        ASSERT_LT(k, 40);
-    }
+    QString error;
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { error.clear(); },
+                 .op =
+                     [&] {
+                         return mdlIO::ImportTables(src(), conn(), QStringLiteral("IGrp"),
+                                                    QStringLiteral("IRec"), QStringLiteral("IProp"), nullptr,
+                                                    &error);
+                     },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_FALSE(error.isEmpty());
+                         ASSERT_FALSE(conn().InTransaction());
+                         ASSERT_EQ(at(QStringLiteral("Select Count(*) From IGrp")).toInt() +
+                                       at(QStringLiteral("Select Count(*) From IRec")).toInt() +
+                                       at(QStringLiteral("Select Count(*) From IProp")).toInt(),
+                                   5);
+                     },
+                 .maxRounds = 40});
     EXPECT_EQ(at(QStringLiteral("Select Count(*) From IProp")).toInt(), 3);
 }
 

@@ -3,6 +3,7 @@
 // failure at any statement leaving the table as it was.
 #include "io/imp_writers.h"
 #include "records/list/list_fixture.h"
+#include "support/fail_each_statement.h"
 
 #include <QDate>
 
@@ -250,21 +251,19 @@ TEST_P(ImpWriterTest, AFailureAtAnyStatementLeavesTheTableAsItWas) {
     const ImpRows r = rows({"Code", "Name", "Qty"}, {{"A1", "乙", "1"}, {"B", "丙", "2"}, {"C", "丁", "3"}});
     ImpOptions o;
     o.merge = true;
-    int n = 1;
-    for (;; ++n) {
-        SCOPED_TRACE(n);
-        conn().SetFailAfter(n);
-        const auto res = write(r, o);
-        conn().SetFailAfter(0);
-        if (res.completed) break;
-        EXPECT_FALSE(res.failure.isEmpty());
-        EXPECT_EQ(res.imported, 0);
-        ASSERT_FALSE(conn().InTransaction());
-        ASSERT_EQ(count(QStringLiteral("ImpT")), 1);
-        EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where ID=1")).toString(), QStringLiteral("甲"));
-        ASSERT_LT(n, 60);
-    }
-    EXPECT_GT(n, 8);
+    decltype(write(r, o)) res;
+    const int failed = vrtest::FailEachStatementInTurn(
+        conn(), [&] { return (res = write(r, o)).completed; },
+        [&](int) {
+            EXPECT_FALSE(res.failure.isEmpty());
+            EXPECT_EQ(res.imported, 0);
+            ASSERT_FALSE(conn().InTransaction());
+            ASSERT_EQ(count(QStringLiteral("ImpT")), 1);
+            EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where ID=1")).toString(),
+                      QStringLiteral("甲"));
+        },
+        60);
+    EXPECT_GE(failed, 8);
     EXPECT_EQ(count(QStringLiteral("ImpT")), 3);
 }
 

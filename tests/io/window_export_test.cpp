@@ -3,6 +3,7 @@
 // wizard is answered as a user answers it and the written file is read back.
 #include "data/dlg_type_set.h"
 #include "data/dlg_type_set_ex.h"
+#include "export_fixture.h"
 #include "io/dlg_export.h"
 #include "io/export_entry.h"
 #include "office/soffice_convert.h"
@@ -19,8 +20,6 @@
 #include <QToolBar>
 
 namespace {
-
-using listtest::ListTest;
 
 // Clicks the button a toolbar shows for the action.
 void ClickToolButton(QAction* action) {
@@ -60,34 +59,23 @@ bool Holds(const QList<QStringList>& rows, const QString& text) {
     return false;
 }
 
-class WindowExportTest : public ListTest {
+class WindowExportTest : public exporttest::ExportTest {
 protected:
     void SetUp() override {
-        ListTest::SetUp();
+        ExportTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        out = dir.filePath(QStringLiteral("out"));
-        QDir(dir.path()).mkpath(QStringLiteral("out"));
-        gSettings.DftPathOutput = out;
-        keepRunner = mdlIO::ExportModalRunner();
         mdlIO::ExportModalRunner() = [this](QDialog& d) {
             auto* w = dynamic_cast<dlgExport*>(&d);
             EXPECT_TRUE(w) << "the export wizard is shown";
             if (!w) return 0;
             ++wizardShown;
             proposed = w->txtFileName->text();
-            w->show();
-            w->lstType->setCurrentRow(typeRow);
-            w->txtFileName->selectAll();
-            w->txtFileName->insert(name);
-            QTest::mouseClick(w->cmdOK, Qt::LeftButton);
-            return int(w->mRet);
+            return AnswerWizard(*w, typeRow, name);
         };
     }
     void TearDown() override {
         for (const QPointer<QWidget>& w : opened) delete w.data();
-        mdlIO::ExportModalRunner() = keepRunner;
-        gSettings.DftPathOutput.clear();
-        ListTest::TearDown();
+        ExportTest::TearDown();
     }
     void exec(const QString& sql, const QVariantList& params = {}) {
         ASSERT_TRUE(conn().ExecuteP(sql, params)) << conn().LastError().toStdString();
@@ -95,9 +83,8 @@ protected:
 
     listtest::ProgramLinksForTest links;
     MsgBoxCapture answers; // after the program's links, which bring the message window
-    std::function<int(QDialog&)> keepRunner;
     QList<QPointer<QWidget>> opened;
-    QString out, name, proposed;
+    QString name, proposed;
     int typeRow = 0, wizardShown = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "data/grid_style.h"
 #include "data/tree_index.h"
 #include "shell/extern_programs.h"
+#include "support/fail_each_statement.h"
 
 #include <QDir>
 #include <deque>
@@ -422,37 +423,54 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
     const QString untouched = state("XS001");
     auto w = open();
     bool sawFailure = false, sawPartial = false, sawSuccess = false;
-    for (int n = 1; n < 60 && !(sawPartial && sawSuccess); ++n) {
-        SCOPED_TRACE(n);
-        reset();
-        run(*w, QStringLiteral("销售执行明细"));
-        ASSERT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002"}));
-        // A document added after the run shows only when the report runs again.
-        exec("Insert Into JXC_Order (ID, Code, OrderType, FlagF) Values (3, 'XS003', 2, 0)");
-        boxes.Clear();
-        conn().SetFailAfter(n);
-        w->CmdBars_Execute(2);
-        conn().SetFailAfter(0);
-        waitCounted(*w);
-        const QString one = state("XS001"), two = state("XS002");
-        const bool failed = boxes.LastPrompt().contains(QStringLiteral("已执行量未能重新计算"));
-        // Each document whole or not at all; a later one is not touched after a failure.
-        for (const QString& s : {one, two})
-            EXPECT_TRUE(s == untouched || s == QStringLiteral("10/1") || s == QStringLiteral("5/1"))
-                << s.toStdString();
-        if (failed) {
-            sawFailure = true;
-            EXPECT_FALSE(one == untouched && two != untouched);
-            sawPartial = sawPartial || (one != untouched && two == untouched);
-            EXPECT_EQ(boxes.Count(), 1);
-            EXPECT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002"})) << "not run again";
-        } else if (boxes.Count() == 0) {
-            sawSuccess = true;
-            EXPECT_EQ(one, QStringLiteral("10/1"));
-            EXPECT_EQ(two, QStringLiteral("5/1"));
-            EXPECT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002", "XS003"}));
-        }
-    }
+    QString one, two;
+    bool failed = false;
+    auto succeeded = [&] {
+        sawSuccess = true;
+        EXPECT_EQ(one, QStringLiteral("10/1"));
+        EXPECT_EQ(two, QStringLiteral("5/1"));
+        EXPECT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002", "XS003"}));
+    };
+    vrtest::FailEachStatementInTurn(
+        conn(),
+        {.prepare =
+             [&] {
+                 reset();
+                 run(*w, QStringLiteral("销售执行明细"));
+                 ASSERT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002"}));
+                 // A document added after the run shows only when the report runs again.
+                 exec("Insert Into JXC_Order (ID, Code, OrderType, FlagF) Values (3, 'XS003', 2, 0)");
+                 boxes.Clear();
+             },
+         .op =
+             [&] {
+                 w->CmdBars_Execute(2);
+                 return true;
+             },
+         .landed =
+             [&] {
+                 waitCounted(*w);
+                 one = state("XS001");
+                 two = state("XS002");
+                 failed = boxes.LastPrompt().contains(QStringLiteral("已执行量未能重新计算"));
+                 // Each document whole or not at all; a later one is not touched after a failure.
+                 for (const QString& s : {one, two})
+                     EXPECT_TRUE(s == untouched || s == QStringLiteral("10/1") || s == QStringLiteral("5/1"))
+                         << s.toStdString();
+                 return !failed && boxes.Count() == 0;
+             },
+         .afterFailure =
+             [&](int) {
+                 if (!failed) return;
+                 sawFailure = true;
+                 EXPECT_FALSE(one == untouched && two != untouched);
+                 sawPartial = sawPartial || (one != untouched && two == untouched);
+                 EXPECT_EQ(boxes.Count(), 1);
+                 EXPECT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002"})) << "not run again";
+             },
+         .afterPassedOver = [&](int) { succeeded(); },
+         .maxRounds = 59});
+    succeeded();
     EXPECT_TRUE(sawFailure);
     EXPECT_TRUE(sawPartial) << "a failure in the second document keeps the first one's";
     EXPECT_TRUE(sawSuccess);

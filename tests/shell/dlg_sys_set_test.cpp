@@ -8,15 +8,16 @@
 #include "core/core_links.h"
 #include "core/error_log.h"
 #include "core/file_dialogs.h"
-#include "core/item_roles.h"
-#include "platform/vb/codepage.h"
 #include "core/ini_file.h"
+#include "core/item_roles.h"
 #include "core/password_text.h"
 #include "core/settings_store.h"
 #include "platform/db/db_driver.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/codepage.h"
 #include "shell/color_settings.h"
 #include "shell/dlg_sys_set.h"
+#include "support/fail_each_statement.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -354,23 +355,22 @@ TEST_P(SysSetTest, AFailedParameterWriteSavesNothing) {
     retype(dlg->txtPwd, QStringLiteral("服务器口令"));
     const auto before = parmTable();
     const QString iniBefore = folder->iniValue(QStringLiteral("DBPwd"));
-    int failures = 0;
-    for (int n = 1; n < 400; ++n) {
-        folder->boxes.Clear();
-        conn().Driver()->failAfter = n;
-        const bool applied = dlg->Apply();
-        conn().Driver()->failAfter = 0;
-        if (applied) break;
-        ++failures;
-        EXPECT_EQ(parmTable(), before) << "statement " << n;
-        EXPECT_EQ(folder->boxes.Count(), 1);
-        EXPECT_TRUE(folder->boxes.LastPrompt().contains(QStringLiteral("未保存")));
-        EXPECT_EQ(dlg->ModalResult, 0);
-        EXPECT_EQ(setting(QStringLiteral("ShowSysIcon")), QStringLiteral("<none>"));
-        EXPECT_EQ(folder->iniValue(QStringLiteral("DBPwd")), iniBefore);
-        EXPECT_EQ(gParms.ZDDays, 22);
-        EXPECT_EQ(mdlSystem::GetParmStr(QStringLiteral("NeedAudit"), QString()), QStringLiteral("1"));
-    }
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { folder->boxes.Clear(); },
+                 .op = [&] { return dlg->Apply(); },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_EQ(parmTable(), before);
+                         EXPECT_EQ(folder->boxes.Count(), 1);
+                         EXPECT_TRUE(folder->boxes.LastPrompt().contains(QStringLiteral("未保存")));
+                         EXPECT_EQ(dlg->ModalResult, 0);
+                         EXPECT_EQ(setting(QStringLiteral("ShowSysIcon")), QStringLiteral("<none>"));
+                         EXPECT_EQ(folder->iniValue(QStringLiteral("DBPwd")), iniBefore);
+                         EXPECT_EQ(gParms.ZDDays, 22);
+                         EXPECT_EQ(mdlSystem::GetParmStr(QStringLiteral("NeedAudit"), QString()),
+                                   QStringLiteral("1"));
+                     },
+                 .maxRounds = 399});
     EXPECT_GT(failures, 40); // every parameter write was hit
     EXPECT_EQ(parm(QStringLiteral("ZDDays")), QStringLiteral("9"));
     EXPECT_EQ(parm(QStringLiteral("NeedAudit")), QStringLiteral("0"));

@@ -2,6 +2,7 @@
 // saved twice, extra days, the bill's deposit total, a failure leaving nothing; the member's
 // balance, consumption, card consumption and points from their sources.
 #include "hotel_fixture.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -74,24 +75,24 @@ TEST_P(HotelDepositTest, AFailureAtAnyStatementOfADepositLeavesNothing) {
     };
     seed();
     const QString before = deposits();
-    int failures = 0, whole = 0;
-    for (int n = 1; n <= 30; ++n) {
-        clsHotel r = movement(QStringLiteral("B1"), 700, QStringLiteral("刷卡"), 3);
-        conn().SetFailAfter(n);
-        const bool saved = mdlHotel::HotelAddYJ(r, QStringLiteral("B1"));
-        conn().SetFailAfter(0);
-        if (saved) {
-            ++whole;
-            EXPECT_EQ(deposits().toStdString(), "B1>B1:700:刷卡;days=5 yj=700") << n;
-            seed();
-            continue;
-        }
-        ++failures;
-        EXPECT_EQ(deposits(), before) << n;
-        EXPECT_DOUBLE_EQ(r.YJMoney, 700) << "a failed deposit leaves the working bill's amount";
-    }
+    clsHotel r;
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare = [&] { r = movement(QStringLiteral("B1"), 700, QStringLiteral("刷卡"), 3); },
+                 .op = [&] { return mdlHotel::HotelAddYJ(r, QStringLiteral("B1")); },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_EQ(deposits(), before);
+                         EXPECT_DOUBLE_EQ(r.YJMoney, 700)
+                             << "a failed deposit leaves the working bill's amount";
+                     },
+                 .afterPassedOver =
+                     [&](int) {
+                         EXPECT_EQ(deposits().toStdString(), "B1>B1:700:刷卡;days=5 yj=700");
+                         seed();
+                     },
+                 .maxRounds = 27});
     EXPECT_GT(failures, 3);
-    EXPECT_GT(whole, 3);
+    EXPECT_EQ(deposits().toStdString(), "B1>B1:700:刷卡;days=5 yj=700");
     EXPECT_TRUE(errorLog().contains("HotelAddYJ"));
 }
 
@@ -134,20 +135,19 @@ TEST_P(HotelDepositTest, AMembersTotalsComeFromPaymentsBillsAndCheckOuts) {
     EXPECT_EQ(totals(8), "9/9/9/9");
     // A failure at any statement leaves the totals as they were.
     exec(QStringLiteral("Insert Into Mem_Pay (Code, ObjID, JFValue, JF) Values ('V007', 7, 100, 1)"));
-    int failures = 0;
-    for (int n = 1; n <= 30; ++n) {
-        conn().SetFailAfter(n);
-        const bool saved = mdlHotel::SavePropEx(QStringLiteral("mem_pay"), QStringLiteral("V007"));
-        conn().SetFailAfter(0);
-        if (saved) {
-            EXPECT_EQ(totals(7), "800/38/500/300") << n;
-            exec(QStringLiteral("Update Member Set TotalJE=700, TotalJF='37' Where ID=7"));
-            continue;
-        }
-        ++failures;
-        EXPECT_EQ(totals(7), "700/37/500/300") << n;
-    }
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(),
+        {.op = [&] { return mdlHotel::SavePropEx(QStringLiteral("mem_pay"), QStringLiteral("V007")); },
+         .afterFailure = [&](int) { EXPECT_EQ(totals(7), "700/37/500/300"); },
+         .afterPassedOver =
+             [&](int) {
+                 EXPECT_EQ(totals(7), "800/38/500/300");
+                 exec(QStringLiteral("Update Member Set TotalJE=700, TotalJF='37' Where ID=7"));
+             },
+         .maxRounds = 30});
     EXPECT_GT(failures, 3);
+    EXPECT_EQ(totals(7), "800/38/500/300");
+    exec(QStringLiteral("Update Member Set TotalJE=700, TotalJF='37' Where ID=7"));
     // A code is a value, never part of a statement.
     EXPECT_TRUE(mdlHotel::SavePropEx(QStringLiteral("hotel_sfb"), QStringLiteral("V008' Or '1'='1")));
     EXPECT_EQ(totals(8), "9/9/9/9");

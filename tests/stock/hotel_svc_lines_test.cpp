@@ -3,6 +3,7 @@
 // and restarting a line's timing.
 #include "app/user_settings.h"
 #include "hotel_fixture.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -204,24 +205,19 @@ TEST_P(HotelLinesTest, AFailureAtAnyStatementLeavesTheBillAsItWas) {
         parts.removeAt(parts.size() - 2);
         return parts.join(QLatin1Char(';')).toStdString();
     };
-    int failures = 0, whole = 0;
-    for (int n = 1; n <= 60; ++n) {
-        seed();
-        auto g = billGrid();
-        conn().SetFailAfter(n);
-        const bool saved = mdlHotel::SaveXFMX(g.get(), &bill);
-        conn().SetFailAfter(0);
-        const QString now = snapshot();
-        if (!saved) {
-            ++failures;
-            EXPECT_EQ(now.toStdString(), before.toStdString()) << "statement " << n;
-            continue;
-        }
-        EXPECT_EQ(lines(now), lines(after)) << "statement " << n;
-        if (now == after) ++whole;
-    }
+    decltype(billGrid()) g;
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare =
+                     [&] {
+                         seed();
+                         g = billGrid();
+                     },
+                 .op = [&] { return mdlHotel::SaveXFMX(g.get(), &bill); },
+                 .afterFailure = [&](int) { EXPECT_EQ(snapshot().toStdString(), before.toStdString()); },
+                 .afterPassedOver = [&](int) { EXPECT_EQ(lines(snapshot()), lines(after)); },
+                 .maxRounds = 50});
     EXPECT_GT(failures, 10);
-    EXPECT_GT(whole, 10);
+    EXPECT_EQ(snapshot().toStdString(), after.toStdString());
     EXPECT_TRUE(errorLog().contains("SaveXFMX"));
 }
 

@@ -16,6 +16,7 @@
 #include "stock/order_numbers.h"
 #include "stock/order_writes.h"
 #include "stock/stock_links.h"
+#include "support/fail_each_statement.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -447,23 +448,16 @@ TEST_P(OrderDerivedTest, AFailureAtAnyStatementOfAnOperationLeavesNothing) {
         SCOPED_TRACE(path.name);
         ASSERT_NO_FATAL_FAILURE(setUpOrders());
         QString before = snapshot();
-        int failed = 0;
-        for (int n = 1; n < 400; ++n) {
-            const int logged = errorLog().count("injected failure");
-            conn().SetFailAfter(n);
-            const bool ok = path.run();
-            conn().SetFailAfter(0);
-            const bool metFailure = errorLog().count("injected failure") > logged;
-            if (!ok) {
-                ++failed;
-                ASSERT_EQ(snapshot(), before) << "statement " << n;
-                continue;
-            }
-            expectStockRowsMatchMovements();
-            if (!metFailure) break;
-            ASSERT_NO_FATAL_FAILURE(setUpOrders());
-            before = snapshot();
-        }
+        const int failed = vrtest::FailEachStatementInTurn(
+            conn(), {.op = path.run,
+                     .afterFailure = [&](int) { ASSERT_EQ(snapshot(), before); },
+                     .afterPassedOver =
+                         [&](int) {
+                             expectStockRowsMatchMovements();
+                             ASSERT_NO_FATAL_FAILURE(setUpOrders());
+                             before = snapshot();
+                         }});
+        expectStockRowsMatchMovements();
         EXPECT_GE(failed, 5);
         EXPECT_NE(snapshot(), before);
     }

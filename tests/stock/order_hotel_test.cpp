@@ -19,6 +19,7 @@
 #include "stock/hotel/jf_set.h"
 #include "stock/hotel/mdl_hotel.h"
 #include "stock/order_form/order_hotel_bill.h"
+#include "support/fail_each_statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,35 +191,33 @@ protected:
     // the save may pass over (a read it can do without) still leaves the whole save.
     void eachStatementFails(const std::function<std::unique_ptr<dlgOrder>()>& open,
                             const std::function<void()>& reset, const std::function<void()>& whole) {
-        int failures = 0;
-        for (int n = 1; n < 400; ++n) {
-            SCOPED_TRACE(n);
-            reset();
-            auto w = open();
-            ASSERT_TRUE(w);
-            const QString before = snapshot();
-            boxes().Clear();
-            conn().SetFailAfter(n);
-            clickOK(*w);
-            const bool reached = conn().Driver()->failAfter == 0;
-            conn().SetFailAfter(0);
-            if (!reached) {
-                EXPECT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
-                whole();
-                EXPECT_GT(failures, 5);
-                return;
-            }
-            if (w->mRet == 1) {
-                whole();
-                continue;
-            }
-            ++failures;
-            EXPECT_EQ(snapshot(), before);
-            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败")))
-                << boxes().LastPrompt().toStdString();
-            EXPECT_FALSE(w->IsSaved());
-        }
-        ADD_FAILURE() << "the save never ran through";
+        std::unique_ptr<dlgOrder> w;
+        QString before;
+        const int failures = vrtest::FailEachStatementInTurn(
+            conn(), {.prepare =
+                         [&] {
+                             w.reset();
+                             reset();
+                             w = open();
+                             ASSERT_TRUE(w);
+                             before = snapshot();
+                             boxes().Clear();
+                         },
+                     .op =
+                         [&] {
+                             clickOK(*w);
+                             return w->mRet == 1;
+                         },
+                     .afterFailure =
+                         [&](int) {
+                             EXPECT_EQ(snapshot(), before);
+                             EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败")))
+                                 << boxes().LastPrompt().toStdString();
+                             EXPECT_FALSE(w->IsSaved());
+                         },
+                     .afterPassedOver = [&](int) { whole(); }});
+        whole();
+        EXPECT_GT(failures, 5);
     }
     // An open bill on A01 with two lines (tea 2 x 15, fruit 1 x 40) and a deposit of 100.
     void openBillOnA01(const QString& billCode = QStringLiteral("KD1")) {

@@ -2,6 +2,7 @@
 // it leaves the order as it was, on both engines.
 #include "order_save_fixture.h"
 #include "stock/order_form/order_life.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -122,22 +123,24 @@ TEST_P(OrderLifePropsTest, AFailureAtAnyStatementLeavesTheOrderAsItWas) {
         clsOrder stored = order(kind, QStringLiteral("F%1").arg(kind), QStringLiteral("原料库"));
         save(stored, {line(QStringLiteral("M1"), 1, 10)});
         const QString before = snapshot();
-        int failures = 0;
-        for (int n = 1; n < 200; ++n) {
-            clsOrder o = stored;
-            std::vector<MtlPtr> lines{line(QStringLiteral("M2"), 2, 10), line(QStringLiteral("M3"), 3, 10)};
-            lines[0]->CusText5 = QStringLiteral("甲");
-            lines[0]->PriceNew = 20;
-            mdlOrderLife::SavePropOptions opts;
-            opts.productLine = line(QStringLiteral("M4"), 1, 30);
-            vgrid::FlexGrid* g = grid(lines);
-            conn().SetFailAfter(n);
-            const mdlJxc::OrderSaveOutcome out = saveWith(o, g, opts);
-            conn().SetFailAfter(0);
-            if (out.ok) break;
-            ++failures;
-            ASSERT_EQ(snapshot(), before) << n;
-        }
+        clsOrder o;
+        mdlOrderLife::SavePropOptions opts;
+        vgrid::FlexGrid* g = nullptr;
+        const int failures = vrtest::FailEachStatementInTurn(
+            conn(), {.prepare =
+                         [&] {
+                             o = stored;
+                             std::vector<MtlPtr> lines{line(QStringLiteral("M2"), 2, 10),
+                                                       line(QStringLiteral("M3"), 3, 10)};
+                             lines[0]->CusText5 = QStringLiteral("甲");
+                             lines[0]->PriceNew = 20;
+                             opts = {};
+                             opts.productLine = line(QStringLiteral("M4"), 1, 30);
+                             g = grid(lines);
+                         },
+                     .op = [&] { return saveWith(o, g, opts).ok; },
+                     .afterFailure = [&](int) { ASSERT_EQ(snapshot(), before); },
+                     .maxRounds = 199});
         EXPECT_GT(failures, 3);
         expectStockRowsMatchMovements();
     }

@@ -6,6 +6,7 @@
 
 #include "platform/grid/flex_grid.h"
 #include "security/perm_cache.h"
+#include "support/fail_each_statement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,36 +165,39 @@ TEST_P(OrderLifeTest, LineChecksAskWarnRemoveAndRefuseByKindAndAutoCKTip) {
 }
 
 TEST_P(OrderLifeTest, AFailedSaveLeavesNothingStoredAndTheWindowUnsaved) {
-    int failed = 0;
-    for (int n = 1; n <= 60; ++n) {
-        SCOPED_TRACE(n);
-        exec(QStringLiteral("Delete From JXC_IOCKCJB"));
-        exec(QStringLiteral("Delete From JXC_IOCK"));
-        exec(QStringLiteral("Delete From JXC_CKCJB"));
-        auto w = receipt({{"M1", 5}, {"M2", 3}});
-        ASSERT_TRUE(w);
-        boxes().Clear();
-        conn().SetFailAfter(n);
-        const bool saved = w->ProcSaveOrder(false);
-        conn().SetFailAfter(0);
-        const int lines = count(QStringLiteral("Select Count(*) From JXC_IOCKCJB"));
-        const int headers = count(QStringLiteral("Select Count(*) From JXC_IOCK"));
-        if (saved) {
-            EXPECT_EQ(headers, 1);
-            EXPECT_EQ(lines, 2);
-            EXPECT_EQ(count(QStringLiteral("Select Amount From JXC_CKCJB Where CLCode='M1'")), 5);
-        } else {
-            ++failed;
-            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败")))
-                << boxes().LastPrompt().toStdString();
-            EXPECT_FALSE(w->IsSaved());
-            EXPECT_TRUE(w->IsChanged());
-            EXPECT_EQ(headers + lines, 0);
-            EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where Amount<>0")), 0);
-        }
-        w.reset(); // unsaved changes are dropped without the closing question
-        if (saved && n > 30) break;
-    }
+    auto savedWhole = [&] {
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 1);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")), 2);
+        EXPECT_EQ(count(QStringLiteral("Select Amount From JXC_CKCJB Where CLCode='M1'")), 5);
+    };
+    std::unique_ptr<dlgOrder> w;
+    const int failed = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare =
+                     [&] {
+                         w.reset(); // unsaved changes are dropped without the closing question
+                         exec(QStringLiteral("Delete From JXC_IOCKCJB"));
+                         exec(QStringLiteral("Delete From JXC_IOCK"));
+                         exec(QStringLiteral("Delete From JXC_CKCJB"));
+                         w = receipt({{"M1", 5}, {"M2", 3}});
+                         ASSERT_TRUE(w);
+                         boxes().Clear();
+                     },
+                 .op = [&] { return w->ProcSaveOrder(false); },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败")))
+                             << boxes().LastPrompt().toStdString();
+                         EXPECT_FALSE(w->IsSaved());
+                         EXPECT_TRUE(w->IsChanged());
+                         EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")) +
+                                       count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")),
+                                   0);
+                         EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where Amount<>0")),
+                                   0);
+                     },
+                 .afterPassedOver = [&](int) { savedWhole(); }});
+    savedWhole();
+    w.reset();
     EXPECT_GE(failed, 5);
 }
 

@@ -3,19 +3,20 @@
 #include "order_form_fixture.h"
 
 #include "app/app_links.h"
-#include "core/core_links.h"
-#include "platform/db/db_driver.h"
-#include "core/msg_box.h"
 #include "app/main_window_link.h"
 #include "app/user_settings.h"
-#include "platform/report/china_excel.h"
+#include "core/core_links.h"
+#include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/dlg_input.h"
 #include "media/draw_store.h"
+#include "platform/db/db_driver.h"
+#include "platform/report/china_excel.h"
 #include "shell/nav_recipe.h"
 #include "shell/shell_links.h"
 #include "stock/order_list/dlg_find_order.h"
 #include "stock/order_list/order_list_links.h"
+#include "support/fail_each_statement.h"
 
 #include <QAction>
 #include <algorithm>
@@ -359,33 +360,33 @@ TEST_P(OrderListWindowTest, AFailureWhileBuildingOnePartnersReceiptLeavesThatPar
     order("JXC_IOCK", 3, "XS-3", 41, 1, 0, QStringLiteral("李四"), QDateTime::currentDateTime(), QStringLiteral("B"), 80);
     dlgFindOrder& list = openList(41, 1404);
     const MsgBoxHandler keptBox = mdlLinks::Core().msgBox;
-    bool onlyOneFailed = false, allBuilt = false;
+    bool onlyOneFailed = false;
     // The Nth statement after the confirmation fails, for every N until the build needs fewer.
-    for (int failAt = 1; failAt <= 400 && !allBuilt; ++failAt) {
-        SCOPED_TRACE(failAt);
-        exec(QStringLiteral("Delete From JXC_SFDetail"));
-        exec(QStringLiteral("Delete From JXC_SFB"));
-        exec(QStringLiteral("Update JXC_IOCK Set YSFMoney=0, YTMoney=0, YUSFK=0, FlagF=0"));
-        click("FindOrder");
-        const int amount = list.grdPage->ColIndex(QStringLiteral("BCSFMoney"));
-        const int first = list.grdPage->FixedRows();
-        ASSERT_EQ(list.grdPage->Rows() - first, 3);
-        for (int r = 0; r < 3; ++r)
-            list.grdPage->SetTextMatrix(first + r, amount, column(list.grdPage, "WSFMoney").value(r));
-        QStringList prompts;
-        mdlLinks::Core().msgBox = [&](const MsgBoxRequest& m) {
-            prompts << m.prompt;
-            if (m.prompt.startsWith(QStringLiteral("本次收款额为"))) {
-                gSession.DbConn->SetFailAfter(failAt);
-                return int(vbOK);
-            }
-            return m.ButtonSet() == vbYesNo ? int(vbNo) : m.DefaultAnswer();
-        };
-        click("Build");
-        // The count still pending: the build ran out of statements before the failure.
-        const bool injected = gSession.DbConn->Driver()->failAfter == 0;
-        gSession.DbConn->SetFailAfter(0);
-        mdlLinks::Core().msgBox = keptBox;
+    QStringList prompts;
+    int failAt = 0;
+    bool armed = false;
+    mdlLinks::Core().msgBox = [&](const MsgBoxRequest& m) {
+        prompts << m.prompt;
+        if (m.prompt.startsWith(QStringLiteral("本次收款额为"))) {
+            if (failAt > 0) gSession.DbConn->SetFailAfter(failAt);
+            armed = failAt > 0;
+            return int(vbOK);
+        }
+        return m.ButtonSet() == vbYesNo ? int(vbNo) : m.DefaultAnswer();
+    };
+    const vrtest::StatementFault atConfirmation{
+        [&](int n) {
+            failAt = n;
+            armed = false;
+        },
+        [&] { return armed && gSession.DbConn->Driver()->failAfter == 0; },
+        [&] {
+            failAt = 0;
+            gSession.DbConn->SetFailAfter(0);
+        }};
+    int receipts = 0;
+    // Both partners' receipts whole, or the one left out named to the user; how many were built.
+    auto builtReceipts = [&] {
         const struct {
             const char* partner;
             const char* orders;
@@ -396,16 +397,23 @@ TEST_P(OrderListWindowTest, AFailureWhileBuildingOnePartnersReceiptLeavesThatPar
         for (const auto& p : partners) {
             SCOPED_TRACE(p.partner);
             const QString code = QStringLiteral("C-") + QString::fromLatin1(p.partner);
-            const int heads = conn().Scalar(QStringLiteral("Select Count(*) From JXC_SFB Where CustomerCode=?"), {code}).toInt();
-            const int lines = conn().Scalar(QStringLiteral("Select Count(*) From JXC_SFDetail D Inner Join JXC_SFB H On "
-                                                           "D.BillCode=H.Code Where H.CustomerCode=?"),
-                                            {code})
-                                  .toInt();
-            const double paid = conn().Scalar(QStringLiteral("Select Sum(YSFMoney) From JXC_IOCK Where Code In (%1)")
-                                                  .arg(QString::fromLatin1(p.orders)))
-                                    .toDouble();
-            ASSERT_LE(heads, 1);
-            if (heads == 1) {
+            const int heads =
+                conn()
+                    .Scalar(QStringLiteral("Select Count(*) From JXC_SFB Where CustomerCode=?"), {code})
+                    .toInt();
+            const int lines =
+                conn()
+                    .Scalar(QStringLiteral("Select Count(*) From JXC_SFDetail D Inner Join JXC_SFB H On "
+                                           "D.BillCode=H.Code Where H.CustomerCode=?"),
+                            {code})
+                    .toInt();
+            const double paid =
+                conn()
+                    .Scalar(QStringLiteral("Select Sum(YSFMoney) From JXC_IOCK Where Code In (%1)")
+                                .arg(QString::fromLatin1(p.orders)))
+                    .toDouble();
+            EXPECT_LE(heads, 1);
+            if (heads >= 1) {
                 ++built;
                 EXPECT_EQ(lines, p.lines);
                 EXPECT_DOUBLE_EQ(paid, p.total);
@@ -414,16 +422,40 @@ TEST_P(OrderListWindowTest, AFailureWhileBuildingOnePartnersReceiptLeavesThatPar
                 EXPECT_DOUBLE_EQ(paid, 0);
                 // The partner left out is named to the user.
                 const bool named = std::any_of(prompts.begin(), prompts.end(), [&](const QString& t) {
-                    return t.contains(QStringLiteral("未能生成")) && t.contains(QString::fromLatin1(p.partner));
+                    return t.contains(QStringLiteral("未能生成")) &&
+                           t.contains(QString::fromLatin1(p.partner));
                 });
                 EXPECT_TRUE(named) << prompts.join(QLatin1Char('|')).toStdString();
             }
         }
-        onlyOneFailed = onlyOneFailed || built == 1;
-        allBuilt = !injected;
-    }
+        return built;
+    };
+    vrtest::FailEachStatementInTurn(
+        atConfirmation,
+        {.prepare =
+             [&] {
+                 exec(QStringLiteral("Delete From JXC_SFDetail"));
+                 exec(QStringLiteral("Delete From JXC_SFB"));
+                 exec(QStringLiteral("Update JXC_IOCK Set YSFMoney=0, YTMoney=0, YUSFK=0, FlagF=0"));
+                 click("FindOrder");
+                 const int amount = list.grdPage->ColIndex(QStringLiteral("BCSFMoney"));
+                 const int first = list.grdPage->FixedRows();
+                 ASSERT_EQ(list.grdPage->Rows() - first, 3);
+                 for (int r = 0; r < 3; ++r)
+                     list.grdPage->SetTextMatrix(first + r, amount,
+                                                 column(list.grdPage, "WSFMoney").value(r));
+                 prompts.clear();
+             },
+         .op =
+             [&] {
+                 click("Build");
+                 return true;
+             },
+         .landed = [&] { return (receipts = builtReceipts()) == 2; },
+         .afterFailure = [&](int) { onlyOneFailed = onlyOneFailed || receipts == 1; },
+         .afterPassedOver = [&](int) {}});
+    mdlLinks::Core().msgBox = keptBox;
     EXPECT_TRUE(onlyOneFailed) << "a failure inside one partner's receipt still builds the other";
-    ASSERT_TRUE(allBuilt);
 }
 
 TEST_P(OrderListWindowTest, ApprovalItemsAreDecidedAsStoredAndTheSettlementWaitsForThem) {

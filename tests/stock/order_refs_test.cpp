@@ -3,6 +3,7 @@
 #include "platform/grid/flex_grid.h"
 #include "stock/order_refs.h"
 #include "stock_fixture.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -76,13 +77,10 @@ TEST_P(OrderRefsTest, CodeLinesAreRewrittenWholeOrNotAtAll) {
     // A failing statement in the middle leaves the stored lines as they were.
     grid.SetRows(3);
     grid.AddItem(QStringLiteral("\t\tB1\t\t\t4"));
-    for (int n = 1; n <= 4; ++n) {
-        conn().SetFailAfter(n);
-        const bool ok = mdlJxc::SaveDetail(&grid, order);
-        conn().SetFailAfter(0);
-        ASSERT_FALSE(ok) << n;
-        EXPECT_EQ(codeLines(order.Code), saved) << n;
-    }
+    EXPECT_GE(vrtest::FailEachStatementInTurn(
+                  conn(), [&] { return mdlJxc::SaveDetail(&grid, order); },
+                  [&](int) { EXPECT_EQ(codeLines(order.Code), saved); }),
+              4);
     // An empty grid removes them.
     grid.SetRows(1);
     EXPECT_TRUE(mdlJxc::SaveDetail(&grid, order));

@@ -74,13 +74,12 @@ TEST_P(OrderSaveTest, LinesCostOneStatementEachAndAFailureAnywhereLeavesNoLine) 
     EXPECT_EQ(sent[1] - sent[0], 20);
     EXPECT_EQ(lineIDs(QStringLiteral("JXC_OrderCJB"), QStringLiteral("S1")).size(), 25);
     // Whichever statement of the save fails, none of its lines is stored.
-    for (int n = 1; n <= sent[1]; ++n) {
-        SCOPED_TRACE(n);
-        conn().SetFailAfter(n);
-        EXPECT_FALSE(saveLines(QStringLiteral("F"), 25));
-        conn().SetFailAfter(0);
-        EXPECT_EQ(count(QStringLiteral("JXC_OrderCJB"), QStringLiteral("BillCode='F'")), 0);
-    }
+    EXPECT_EQ(vrtest::FailEachStatementInTurn(
+                  conn(), [&] { return saveLines(QStringLiteral("F"), 25); },
+                  [&](int) {
+                      EXPECT_EQ(count(QStringLiteral("JXC_OrderCJB"), QStringLiteral("BillCode='F'")), 0);
+                  }),
+              sent[1]);
 }
 
 TEST_P(OrderSaveTest, BlankRowsAndZeroRowsAreDroppedWhereTheGridHasAnAmountColumn) {

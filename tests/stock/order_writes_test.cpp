@@ -4,6 +4,7 @@
 #include "order_fixture.h"
 #include "stock/order_numbers.h"
 #include "stock/order_writes.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -195,15 +196,8 @@ TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWrite) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString before = snapshot();
-        int failed = 0;
-        for (int n = 1; n < 60; ++n) {
-            conn().SetFailAfter(n);
-            const bool ok = c.write();
-            conn().SetFailAfter(0);
-            if (ok) break;
-            ++failed;
-            ASSERT_EQ(snapshot(), before) << "statement " << n;
-        }
+        const int failed = vrtest::FailEachStatementInTurn(
+            conn(), c.write, [&](int) { ASSERT_EQ(snapshot(), before); }, 59);
         EXPECT_GE(failed, 4); // header, partner sum, partner row, log at least
         EXPECT_NE(snapshot(), before);
     }

@@ -1,5 +1,6 @@
 // The stock check of outbound lines and the recount of the stored stock rows, on both engines.
 #include "stock_fixture.h"
+#include "support/fail_each_statement.h"
 
 namespace {
 
@@ -196,20 +197,20 @@ TEST_P(StockRecountTest, AFailingRecountLeavesEveryStoredRowAsItWas) {
     const QVector<mdlMtl::StockPair> pairs{{QStringLiteral("主仓"), QStringLiteral("A001")},
                                            {QStringLiteral("主仓"), QStringLiteral("O'Ring")}};
     const QStringList before = stockRows(QStringLiteral("A001")) + stockRows(QStringLiteral("O'Ring"));
-    int failed = 0;
-    for (int n = 1; n < 40; ++n) {
-        conn().SetFailAfter(n);
-        bool ok = true;
-        try {
-            mdlMtl::UpdateCKAmountByMtl(pairs, 31);
-        } catch (const vb::VbError&) {
-            ok = false;
-        }
-        conn().SetFailAfter(0);
-        if (ok) break;
-        ++failed;
-        ASSERT_EQ(stockRows(QStringLiteral("A001")) + stockRows(QStringLiteral("O'Ring")), before) << n;
-    }
+    const int failed = vrtest::FailEachStatementInTurn(
+        conn(),
+        [&] {
+            try {
+                mdlMtl::UpdateCKAmountByMtl(pairs, 31);
+            } catch (const vb::VbError&) {
+                return false;
+            }
+            return true;
+        },
+        [&](int) {
+            ASSERT_EQ(stockRows(QStringLiteral("A001")) + stockRows(QStringLiteral("O'Ring")), before);
+        },
+        39);
     EXPECT_GE(failed, 4); // sums, stored rows, merge, rewrite, insert
     EXPECT_EQ(stockRows(QStringLiteral("A001")), QStringList{QStringLiteral("1|主仓|6|1|2|1")});
 }

@@ -4,6 +4,7 @@
 #include "core/shared_records.h"
 #include "platform/grid/flex_grid.h"
 #include "records/approval/doc_delete.h"
+#include "support/fail_each_statement.h"
 
 #include <memory>
 
@@ -150,28 +151,38 @@ TEST_P(RecordDelete, AFailureAtAnyStatementDeletesAllOrNothing) {
                count(QStringLiteral("OA_FlowAuthList"));
     };
     const int before = total();
-    int failures = 0, deletions = 0;
-    for (int n = 1; n <= 40; ++n) {
-        ASSERT_NO_FATAL_FAILURE(seed());
-        select({2, 3});
-        MsgBoxCapture box(vbYes);
-        conn().SetFailAfter(n);
-        del();
-        conn().SetFailAfter(0);
-        if (grid->Rows() < 5) {
-            ++deletions; // whole: both records with everything of theirs and both log lines
-            EXPECT_EQ(count(QStringLiteral("Equip_ZCIO")), 2) << n;
-            EXPECT_EQ(total(), before - 10) << n;
-            EXPECT_EQ(count(QStringLiteral("Sys_Log")), 2) << n;
-        } else {
-            ++failures;
-            EXPECT_EQ(total(), before) << n;
-            EXPECT_EQ(count(QStringLiteral("Sys_Log")), 0) << n;
-            EXPECT_EQ(box.Count(), n <= 2 ? 1 : 2) << n; // the refusal, or the question and the failure
-        }
-    }
+    // Whole: both records with everything of theirs and both log lines.
+    const auto deletedWhole = [&] {
+        EXPECT_EQ(count(QStringLiteral("Equip_ZCIO")), 2);
+        EXPECT_EQ(total(), before - 10);
+        EXPECT_EQ(count(QStringLiteral("Sys_Log")), 2);
+    };
+    std::unique_ptr<MsgBoxCapture> box;
+    const int failures =
+        vrtest::FailEachStatementInTurn(conn(), {.prepare =
+                                                     [&] {
+                                                         box.reset();
+                                                         ASSERT_NO_FATAL_FAILURE(seed());
+                                                         select({2, 3});
+                                                         box = std::make_unique<MsgBoxCapture>(vbYes);
+                                                     },
+                                                 .op =
+                                                     [&] {
+                                                         del();
+                                                         return grid->Rows() < 5;
+                                                     },
+                                                 .afterFailure =
+                                                     [&](int n) {
+                                                         EXPECT_EQ(total(), before);
+                                                         EXPECT_EQ(count(QStringLiteral("Sys_Log")), 0);
+                                                         // the refusal, or the question and the failure
+                                                         EXPECT_EQ(box->Count(), n <= 2 ? 1 : 2);
+                                                     },
+                                                 .afterPassedOver = [&](int) { deletedWhole(); },
+                                                 .maxRounds = 40});
+    deletedWhole();
+    box.reset();
     EXPECT_GT(failures, 10);
-    EXPECT_GT(deletions, 0);
 }
 
 TEST_P(RecordDelete, NothingHappensWithoutASelectionARightOrAConfirmation) {

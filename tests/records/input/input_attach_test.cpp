@@ -7,7 +7,7 @@
 #include "core/file_dialogs.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_links.h"
-#include "platform/db/db_driver.h"
+#include "support/fail_each_statement.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -280,36 +280,39 @@ TEST_P(InputAttachTest, ASaveThatFailsAfterTheCopyTakesTheFileBack) {
     };
     const QString file = pickedFile(QStringLiteral("plan.xlsx"), "plan");
     // Each statement of the save fails once, until a save runs through without the failure firing.
-    int failed = 0;
-    bool allFailed = false;
-    for (int n = 1; n < 100 && !allFailed; ++n) {
-        dlgInputEx& d = openAdd();
-        pick(d, "FilePath", file);
-        boxes().Clear();
-        conn().SetFailAfter(n);
-        ClickTop(d, "OK");
-        allFailed = conn().Driver()->failAfter > 0;
-        conn().SetFailAfter(0);
-        if (d.mRet == 1) {
-            EXPECT_EQ(count("EquipDoc"), 1) << n;
-            EXPECT_EQ(count("DocLog"), 1) << n;
-            EXPECT_EQ(scalar(QStringLiteral("Select FilePath From EquipDoc")).toString(),
-                      QStringLiteral("plan.xlsx"))
-                << n;
-            EXPECT_EQ(below(share), QStringList{QStringLiteral("测试/SB-007/plan.xlsx")}) << n;
-        } else {
-            ++failed;
-            EXPECT_EQ(count("EquipDoc"), 0) << n;
-            EXPECT_EQ(count("DocLog"), 0) << n;
-            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存")))
-                << n << boxes().LastPrompt().toStdString();
-            EXPECT_TRUE(below(share, true).isEmpty()) << n;
-        }
-        exec(QStringLiteral("Delete From EquipDoc"));
-        exec(QStringLiteral("Delete From DocLog"));
-        QDir(share + QStringLiteral("/测试")).removeRecursively();
-    }
-    EXPECT_TRUE(allFailed);
+    auto savedWhole = [&] {
+        EXPECT_EQ(count("EquipDoc"), 1);
+        EXPECT_EQ(count("DocLog"), 1);
+        EXPECT_EQ(scalar(QStringLiteral("Select FilePath From EquipDoc")).toString(),
+                  QStringLiteral("plan.xlsx"));
+        EXPECT_EQ(below(share), QStringList{QStringLiteral("测试/SB-007/plan.xlsx")});
+    };
+    dlgInputEx* d = nullptr;
+    const int failed = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare =
+                     [&] {
+                         exec(QStringLiteral("Delete From EquipDoc"));
+                         exec(QStringLiteral("Delete From DocLog"));
+                         QDir(share + QStringLiteral("/测试")).removeRecursively();
+                         d = &openAdd();
+                         pick(*d, "FilePath", file);
+                         boxes().Clear();
+                     },
+                 .op =
+                     [&] {
+                         ClickTop(*d, "OK");
+                         return d->mRet == 1;
+                     },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_EQ(count("EquipDoc"), 0);
+                         EXPECT_EQ(count("DocLog"), 0);
+                         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存")))
+                             << boxes().LastPrompt().toStdString();
+                         EXPECT_TRUE(below(share, true).isEmpty());
+                     },
+                 .afterPassedOver = [&](int) { savedWhole(); }});
+    savedWhole();
     EXPECT_GE(failed, 3); // the record, the after-save row and the commit among them
 }
 

@@ -12,6 +12,7 @@
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
 #include "records/rules/calc_prop.h"
+#include "support/fail_each_statement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -311,32 +312,45 @@ TEST_P(InputSaveTest, TheRecordAndItsAfterSaveStepsLandWholeOrNotAtAll) {
                               {int(id), int(id), table});
     };
     bool saved = false;
-    for (int n = 1; n < 60 && !saved; ++n) {
-        dlgInputEx& d = open(2, -1);
-        QSignalSpy landed(&d, &dlgInputEx::RecordSaved);
-        Field(d, "Code")->SetText(QStringLiteral("N1"));
-        Field(d, "Name")->SetText(QStringLiteral("乙"));
-        d.show();
-        boxes().Clear();
-        conn().SetFailAfter(n);
-        saved = d.ProcSave(true);
-        conn().SetFailAfter(0);
-        if (saved) {
-            EXPECT_EQ(count(), 2) << n;
-            EXPECT_EQ(count("SaveLog"), 1) << n;
-            EXPECT_EQ(scalar(QStringLiteral("Select RecID From SaveLog")).toInt(), 6) << n;
-            EXPECT_EQ(landed.count(), 1) << n;
-        } else {
-            EXPECT_EQ(count(), 1) << n;
-            EXPECT_EQ(count("SaveLog"), 0) << n;
-            EXPECT_EQ(landed.count(), 0) << n;
-            EXPECT_EQ(d.mRet, 2) << n;
-            // A failed write keeps the window open with what was typed.
-            EXPECT_TRUE(d.isVisible()) << n;
-            EXPECT_EQ(Field(d, "Name")->Text(), QStringLiteral("乙")) << n;
-        }
-    }
-    EXPECT_TRUE(saved);
+    dlgInputEx* d = nullptr;
+    std::unique_ptr<QSignalSpy> landed;
+    auto savedWhole = [&] {
+        EXPECT_EQ(count(), 2);
+        EXPECT_EQ(count("SaveLog"), 1);
+        EXPECT_EQ(scalar(QStringLiteral("Select RecID From SaveLog")).toInt(), 6);
+        EXPECT_EQ(landed->count(), 1);
+    };
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare =
+                     [&] {
+                         d = &open(2, -1);
+                         landed = std::make_unique<QSignalSpy>(d, &dlgInputEx::RecordSaved);
+                         Field(*d, "Code")->SetText(QStringLiteral("N1"));
+                         Field(*d, "Name")->SetText(QStringLiteral("乙"));
+                         d->show();
+                         boxes().Clear();
+                     },
+                 .op = [&] { return saved = d->ProcSave(true); },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_EQ(count(), 1);
+                         EXPECT_EQ(count("SaveLog"), 0);
+                         EXPECT_EQ(landed->count(), 0);
+                         EXPECT_EQ(d->mRet, 2);
+                         // A failed write keeps the window open with what was typed.
+                         EXPECT_TRUE(d->isVisible());
+                         EXPECT_EQ(Field(*d, "Name")->Text(), QStringLiteral("乙"));
+                     },
+                 // A read the save can do without: it lands whole all the same, and is taken back.
+                 .afterPassedOver =
+                     [&](int) {
+                         savedWhole();
+                         exec(QStringLiteral("Delete From SaveLog"));
+                         exec(QStringLiteral("Delete From SaveRec Where ID<>5"));
+                     },
+                 .maxRounds = 59});
+    ASSERT_TRUE(saved);
+    savedWhole();
 }
 
 TEST_P(InputSaveTest, AFailingAfterSaveStepUndoesTheRecordAndSaysWhy) {

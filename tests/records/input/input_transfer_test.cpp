@@ -4,6 +4,7 @@
 
 #include "forms/field_widgets.h"
 #include "security/password_hash.h"
+#include "support/fail_each_statement.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -188,25 +189,26 @@ TEST_P(InputTransferTest, SavingARecordDeletedMeanwhileSaysSoAndWritesNothing) {
 TEST_P(InputTransferTest, ANewRecordLandsWholeOrNotAtAllWhenAStatementFails) {
     exec(QStringLiteral("Insert Into TestRec (ID, Code, Name) Values (5, 'A5', '甲')"));
     bool saved = false;
-    for (int n = 1; n < 40 && !saved; ++n) {
-        dlgInputEx& d = open(2, -1);
-        Field(d, "Code")->SetText(QStringLiteral("N1"));
-        Field(d, "Name")->SetText(QStringLiteral("乙"));
-        boxes().Clear();
-        conn().SetFailAfter(n);
-        saved = d.SerialControls(false, 2);
-        conn().SetFailAfter(0);
-        const int rows = scalar(QStringLiteral("Select Count(*) From TestRec")).toInt();
-        if (saved) {
-            EXPECT_EQ(rows, 2) << n;
-            EXPECT_EQ(stored("Name", 6).toString(), QStringLiteral("乙")) << n;
-        } else {
-            EXPECT_EQ(rows, 1) << n;
-            EXPECT_EQ(boxes().Count(), 1) << n;
-            EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存："))) << n;
-        }
-    }
-    EXPECT_TRUE(saved);
+    dlgInputEx* d = nullptr;
+    vrtest::FailEachStatementInTurn(
+        conn(), {.prepare =
+                     [&] {
+                         d = &open(2, -1);
+                         Field(*d, "Code")->SetText(QStringLiteral("N1"));
+                         Field(*d, "Name")->SetText(QStringLiteral("乙"));
+                         boxes().Clear();
+                     },
+                 .op = [&] { return saved = d->SerialControls(false, 2); },
+                 .afterFailure =
+                     [&](int) {
+                         EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TestRec")).toInt(), 1);
+                         EXPECT_EQ(boxes().Count(), 1);
+                         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存：")));
+                     },
+                 .maxRounds = 39});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TestRec")).toInt(), 2);
+    EXPECT_EQ(stored("Name", 6).toString(), QStringLiteral("乙"));
 }
 
 VR_INSTANTIATE_DB_TEST(InputTransferTest);
