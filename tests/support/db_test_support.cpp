@@ -567,7 +567,7 @@ OtherSession::OtherSession(const TempDatabase& db, std::function<void(Vollex11Co
             }
             m_started.set_value();
             signalled = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            if (m_error.isEmpty()) hold(*conn, holdMs);
             if (!m_error.isEmpty())
                 conn->RollbackTrans();
             else if (!conn->CommitTrans())
@@ -576,6 +576,26 @@ OtherSession::OtherSession(const TempDatabase& db, std::function<void(Vollex11Co
         if (!signalled) m_started.set_value();
         conn->Close();
     });
+}
+
+void OtherSession::hold(Vollex11Conn& conn, int holdMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
+    const bool server = conn.GetEngine() == vdb::Engine::PostgreSQL;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_finishing && std::chrono::steady_clock::now() < until) {
+        if (server) {
+            lock.unlock();
+            // A session blocked by this one's locks has acted while the transaction was open.
+            const int waiting =
+                conn.Scalar(QStringLiteral("Select Count(*) From pg_stat_activity "
+                                           "Where pg_backend_pid() = Any(pg_blocking_pids(pid))"))
+                    .toInt();
+            lock.lock();
+            if (waiting > 0) return;
+        }
+        m_wake.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                          [this] { return m_finishing; });
+    }
 }
 
 OtherSession::~OtherSession() {
@@ -587,6 +607,11 @@ void OtherSession::WaitStarted() {
 }
 
 QString OtherSession::Finish() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finishing = true;
+    }
+    m_wake.notify_all();
     if (!m_joined && m_thread.joinable()) m_thread.join();
     m_joined = true;
     return m_error;

@@ -8,10 +8,12 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,9 +44,11 @@ private:
 };
 
 // Another user's session on the same database, in a thread of its own: it opens its own connection,
-// begins a transaction, runs work (which may take locks and write), keeps the transaction open for
-// holdMs and commits. WaitStarted returns once work has run, so the test's own session acts while
-// the other transaction is still open; the destructor waits for the commit.
+// begins a transaction, runs work (which may take locks and write), keeps the transaction open and
+// commits. WaitStarted returns once work has run, so the test's own session acts while the other
+// transaction is still open; the destructor waits for the commit. The transaction stays open until
+// the test's session waits on one of its locks (seen on the server), Finish is called, or holdMs
+// pass (the file engine shows no waiters: a test that blocks there waits holdMs).
 class OtherSession {
 public:
     OtherSession(const TempDatabase& db, std::function<void(Vollex11Conn&)> work, int holdMs = 700);
@@ -52,13 +56,19 @@ public:
     OtherSession(const OtherSession&) = delete;
     OtherSession& operator=(const OtherSession&) = delete;
     void WaitStarted();
-    // Waits for the commit; the first failure of the session, empty when it committed.
+    // Lets the transaction commit and waits for it; the first failure of the session, empty when
+    // it committed.
     QString Finish();
 
 private:
+    // Keeps the transaction open until another session waits on it, Finish, or holdMs.
+    void hold(Vollex11Conn& conn, int holdMs);
     std::thread m_thread;
     std::promise<void> m_started;
     std::shared_future<void> m_startedFuture;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_finishing = false;
     QString m_error;
     bool m_joined = false;
 };
