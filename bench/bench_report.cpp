@@ -13,6 +13,8 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
+#include <functional>
 
 namespace {
 
@@ -116,9 +118,17 @@ double Bare(const QString& pdf) {
     return p.end() ? t.nsecsElapsed() / 1e6 : -1;
 }
 
+// CPU time of the process in milliseconds: on a loaded machine a side's wall time is mostly its
+// wait for a core, so both are printed.
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 void BM_ReportToPdf(benchmark::State& state) {
     QTemporaryDir dir;
-    vrbench::Paired p;
+    vrbench::Paired p, cpu;
     const QByteArray side = qgetenv("VR_BENCH_PRINT_SIDE");
     if (!side.isEmpty()) {
         for (auto _ : state) {
@@ -129,12 +139,21 @@ void BM_ReportToPdf(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        // Each side's CPU time is noted beside its wall time.
+        auto timed = [&](std::vector<double>& to, const std::function<double()>& side) {
+            const double c0 = CpuMs();
+            const double ms = side();
+            to.push_back(CpuMs() - c0);
+            return ms;
+        };
         const bool ok = vrbench::Interleave(
-            p, kRuns, [&] { return Ours(dir.filePath("ours.pdf")); }, [&] { return Bare(dir.filePath("bare.pdf")); });
+            p, kRuns, [&] { return timed(cpu.ours, [&] { return Ours(dir.filePath("ours.pdf")); }); },
+            [&] { return timed(cpu.bare, [&] { return Bare(dir.filePath("bare.pdf")); }); });
         if (!ok) state.SkipWithError("a PDF was not written");
     }
     const std::string title = "print template, " + std::to_string(kLines) + " lines filled, paged and drawn to PDF";
     p.Report(state, "report_pdf", title.c_str());
+    cpu.Report(state, "report_pdf_cpu", (title + ", CPU time").c_str());
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 

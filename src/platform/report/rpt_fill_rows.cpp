@@ -82,20 +82,27 @@ QRect RptFilledRows::mergeAt(int row, int col) const {
     return QRect();
 }
 
-RptCell RptFilledRows::make(int row, int col) const {
+QString RptFilledRows::fieldText(int row, const QString& field) const {
+    const QString list = FieldListName(field), name = FieldName(field);
+    if (const int k = copyOf(row); k >= 0 && list == m_listName)
+        return k < m_records ? m_list->text(k, m_list->fieldIndex(name)) : QString();
+    // Fields outside the band (main fields among them) show their list's first record.
+    const RptTable* l = list == QLatin1String("main") ? m_main : list == QLatin1String("detail") ? m_detail : nullptr;
+    if (!l && m_lists.count(list)) l = m_lists.at(list);
+    return l && !l->rows.empty() ? l->text(0, l->fieldIndex(name)) : QString();
+}
+
+QString RptFilledRows::formulaAt(int row, int col) const {
+    const QString& f = m_tmpl.at(templateRow(row), col).formula;
     const int k = copyOf(row);
+    return k > 0 && !f.isEmpty() ? MapCopyFormula(f, m_b1, m_b2, k * m_h) : f;
+}
+
+RptCell RptFilledRows::make(int row, int col) const {
     RptCell x = m_tmpl.at(templateRow(row), col);
-    if (k > 0 && !x.formula.isEmpty()) x.formula = MapCopyFormula(x.formula, m_b1, m_b2, k * m_h);
+    x.formula = formulaAt(row, col);
     if (!x.dataField.isEmpty()) {
-        const QString list = FieldListName(x.dataField), name = FieldName(x.dataField);
-        if (k >= 0 && list == m_listName) {
-            x.text = k < m_records ? m_list->text(k, m_list->fieldIndex(name)) : QString();
-        } else {
-            // Fields outside the band (main fields among them) show their list's first record.
-            const RptTable* l = list == QLatin1String("main") ? m_main : list == QLatin1String("detail") ? m_detail : nullptr;
-            if (!l && m_lists.count(list)) l = m_lists.at(list);
-            x.text = l && !l->rows.empty() ? l->text(0, l->fieldIndex(name)) : QString();
-        }
+        x.text = fieldText(row, x.dataField);
         x.dataField.clear();
     }
     return x;
@@ -104,7 +111,7 @@ RptCell RptFilledRows::make(int row, int col) const {
 QString RptFilledRows::text(int row, int col, const RptCell* made) const {
     if (!valid(row, col)) return QString();
     const RptCell& tc = m_tmpl.at(templateRow(row), col);
-    if (tc.formula.isEmpty()) return tc.dataField.isEmpty() ? tc.text : made ? made->text : make(row, col).text;
+    if (tc.formula.isEmpty()) return tc.dataField.isEmpty() ? tc.text : made ? made->text : fieldText(row, tc.dataField);
     if (pageDependent(row, col)) return QString();
     const bool inBand = copyOf(row) >= 0;
     const std::pair<int, int> key(row, col);
@@ -115,13 +122,13 @@ QString RptFilledRows::text(int row, int col, const RptCell* made) const {
         return kFormulaError;
     }
     m_busy.push_back(key);
-    const QString value = made ? compute(row, col, *made) : compute(row, col, make(row, col));
+    const QString value = compute(row, col, made ? made->formula : formulaAt(row, col));
     m_busy.pop_back();
     if (!inBand) m_computed[key] = value;
     return value;
 }
 
-QString RptFilledRows::compute(int row, int col, const RptCell& cell) const {
+QString RptFilledRows::compute(int row, int col, const QString& formula) const {
     FormulaContext ctx;
     ctx.row = row;
     ctx.col = col;
@@ -131,7 +138,7 @@ QString RptFilledRows::compute(int row, int col, const RptCell& cell) const {
             if (!text(x, c).trimmed().isEmpty()) return x;
         return 0;
     };
-    const FormulaResult res = EvaluateFormula(cell.formula, ctx);
+    const FormulaResult res = EvaluateFormula(formula, ctx);
     if (m_firstPass && !res.ok) {
         // Logged once per cell, when the cell is first computed.
         bool first = true;
@@ -141,7 +148,7 @@ QString RptFilledRows::compute(int row, int col, const RptCell& cell) const {
             m_bandSeen[at] = true;
         }
         if (first)
-            m_failures.push_back(QStringLiteral("%1%2 =%3: %4").arg(ColumnLetters(col)).arg(row).arg(cell.formula, res.error));
+            m_failures.push_back(QStringLiteral("%1%2 =%3: %4").arg(ColumnLetters(col)).arg(row).arg(formula, res.error));
     }
     return res.text();
 }

@@ -36,9 +36,11 @@ private:
     int templateRow(int row) const;
     int copyOf(int row) const; // the band copy a row belongs to, -1 outside the band
     RptCell make(int row, int col) const;
+    QString fieldText(int row, const QString& field) const; // a bound field's value on a filled row
+    QString formulaAt(int row, int col) const;               // a cell's formula on a filled row
     // The shown text of a cell; made: the cell as make() gave it, when at hand.
     QString text(int row, int col, const RptCell* made = nullptr) const;
-    QString compute(int row, int col, const RptCell& cell) const;
+    QString compute(int row, int col, const QString& formula) const;
     bool valid(int row, int col) const { return row >= 1 && col >= 1 && row <= rowCount() && col <= m_tmpl.colCount(); }
 
     RptSheet m_tmpl; // the template, its formulas mapped as the band's first copy has them
