@@ -132,15 +132,15 @@ public:
         return m_first;
     }
     // PostgreSQL's bulk load: `copy` is a "COPY … FROM STDIN" statement, `data` its rows in the text
-    // format, sent in pieces of about 1 MB.
+    // format, sent in blocks of about 1 MB.
     void copyIn(const QString& copy, const QByteArray& data) {
         if (!m_pg) qFatal("bare: COPY is the server's");
         PGresult* r = PQexec(m_pg, copy.toUtf8().constData());
         if (PQresultStatus(r) != PGRES_COPY_IN) qFatal("bare: %s", PQresultErrorMessage(r));
         PQclear(r);
-        constexpr qsizetype piece = 1 << 20;
-        for (qsizetype at = 0; at < data.size(); at += piece)
-            if (PQputCopyData(m_pg, data.constData() + at, int(std::min(piece, data.size() - at))) != 1)
+        constexpr qsizetype block = 1 << 20;
+        for (qsizetype at = 0; at < data.size(); at += block)
+            if (PQputCopyData(m_pg, data.constData() + at, int(std::min(block, data.size() - at))) != 1)
                 qFatal("bare: %s", PQerrorMessage(m_pg));
         if (PQputCopyEnd(m_pg, nullptr) != 1) qFatal("bare: %s", PQerrorMessage(m_pg));
         while ((r = PQgetResult(m_pg))) {

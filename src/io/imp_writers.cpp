@@ -598,7 +598,9 @@ ImpResult ImpRun::Run() {
         if (!m_conn.LockForNewID(m_target.table)) vdb::RaiseDbError(m_conn);
         m_nextID = mdlIndex::GetNewID(m_conn, m_target.table);
         m_res.firstNewID = m_nextID;
-        m_batch = std::max(1, std::min<int>(kImpBatchRows, kImpMaxBound / std::max<int>(1, int(m_fields.size()) + 1)));
+        // A main row writes its mapped and key fields only; a property row may preset others.
+        const int columns = int(m_kind == ImpWriter::Main ? m_mainFields.size() : m_fields.size());
+        m_batch = std::max(1, std::min(kImpBatchRows, kImpMaxBound / std::max(1, columns)));
         const int total = int(m_order.size());
         for (int start = 0; start < total; start += m_batch) runChunk(start, std::min(total, start + m_batch));
         if (m_kind == ImpWriter::Prop) updateOwners();

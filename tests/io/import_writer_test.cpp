@@ -289,6 +289,29 @@ TEST_P(ImpWriterTest, RowsPastAFullBatchLandInAFewStatements) {
     }
 }
 
+// A wide row: a batch holds fewer rows, so that a statement never binds more values than the
+// engine takes (the server 65,535).
+TEST_P(ImpWriterTest, WideRowsStayWithinTheEnginesLimitOfBoundValues) {
+    QByteArray schema = "table ImpW\n    ID long key\n";
+    QStringList keys;
+    for (int c = 1; c <= 70; ++c) {
+        schema += "    F" + QByteArray::number(c) + " text\n";
+        keys << QStringLiteral("F%1").arg(c);
+    }
+    ASSERT_NO_FATAL_FAILURE(MakeSchema(schema.constData()));
+    const int n = mdlIO::kImpBatchRows + 1;
+    QList<QStringList> cells;
+    for (int i = 1; i <= n; ++i) {
+        QStringList row;
+        for (int c = 1; c <= 70; ++c) row << QStringLiteral("%1-%2").arg(i).arg(c);
+        cells << row;
+    }
+    const auto r = write(rows(keys, cells), {}, QStringLiteral("ImpW"));
+    ASSERT_TRUE(r.completed) << r.failure.toStdString();
+    EXPECT_EQ(count(QStringLiteral("ImpW")), n);
+    EXPECT_EQ(value(QStringLiteral("Select F70 From ImpW Where ID=?"), {n}).toString(), QStringLiteral("%1-70").arg(n));
+}
+
 // One odd row in the middle of a batch of two batches' rows: a repeated code takes its letter, a
 // bad value is refused or left out by the option, a value the engine refuses undoes the run; each
 // named by its row.
