@@ -434,6 +434,7 @@ private:
     };
     std::optional<OpeningStatement> mOpening;
     bool mAwaitingFirst = false; // the load showed before the early worker had its first page
+    bool mReadFirstHere = false; // the worker could not read the list: the next load reads it here
     friend class FirstPageWatch;
     void firstPageShown();
     void watchFirstPage();

@@ -149,7 +149,13 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
                 error = DocConn->LastError();
             }
         } else {
-            rows = mdlDoc::ListRows::Query(*DocConn, st.sql, st.values, mPageSize, &error, started);
+            // The rows are read on the list's worker, never here: a statement the server takes long
+            // over (a filter no index serves, a million rows sorted) would hold the window. Only
+            // after the worker failed is it read here, to tell why.
+            std::shared_ptr<mdlDoc::ListRows> worker = started;
+            if (!std::exchange(mReadFirstHere, false) && !(worker && worker->StartedFor(st.sql, st.values)))
+                worker = mdlDoc::ListRows::Start(*DocConn, st.sql, st.values);
+            rows = mdlDoc::ListRows::Query(*DocConn, st.sql, st.values, mPageSize, &error, worker);
         }
     } else {
         error = QStringLiteral("连接未打开");
@@ -183,8 +189,14 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
         } else {
             updatePageLabel();
             // A count made beside a first page still coming gives the grid no rows yet: the page
-            // brings them, and with it the list is loaded.
-            if (!mAwaitingFirst) pageRowsChanged();
+            // brings them, and with it the list is loaded. An empty first page brings no rows and
+            // only its count tells.
+            if (!mAwaitingFirst) {
+                pageRowsChanged();
+            } else if (!mAdoRsPage->FirstPending()) {
+                pageRowsChanged();
+                firstPageArrived();
+            }
         }
     };
     rows->onRows = [this] {
@@ -195,6 +207,7 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     // failure as any load does.
     rows->onFirstFailed = [this] {
         mAwaitingFirst = false;
+        mReadFirstHere = true;
         LoadMainRSToGrid(mLastCond, mLastTop);
     };
     // Its first page still coming, the window shows at once and the rows follow.
