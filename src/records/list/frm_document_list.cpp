@@ -149,11 +149,11 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
                 error = DocConn->LastError();
             }
         } else {
-            // The rows are read on the list's worker, never here: a statement the server takes long
-            // over (a filter no index serves, a million rows sorted) would hold the window. Only
-            // after the worker failed is it read here, to tell why.
+            // A load the user asked for is read on the list's worker, not here: a statement the
+            // server takes long over (a filter no index serves, a million rows sorted) would hold
+            // the window. When the worker fails, the list is read again here, to tell why.
             std::shared_ptr<mdlDoc::ListRows> worker = started;
-            if (!std::exchange(mReadFirstHere, false) && !(worker && worker->StartedFor(st.sql, st.values)))
+            if (mLoadOnWorker && !(worker && worker->StartedFor(st.sql, st.values)))
                 worker = mdlDoc::ListRows::Start(*DocConn, st.sql, st.values);
             rows = mdlDoc::ListRows::Query(*DocConn, st.sql, st.values, mPageSize, &error, worker);
         }
@@ -207,7 +207,6 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     // failure as any load does.
     rows->onFirstFailed = [this] {
         mAwaitingFirst = false;
-        mReadFirstHere = true;
         LoadMainRSToGrid(mLastCond, mLastTop);
     };
     // Its first page still coming, the window shows at once and the rows follow.
