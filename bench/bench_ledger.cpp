@@ -13,7 +13,10 @@
 //                clicked at once and the last records painted (bare: the last page read from the end
 //                and shown the same way), and
 //                apart, the program's time until that page's number is shown; the longest turn of
-//                the window's event loop over all of it, in ms and in frames of 16.7 ms;
+//                the window's event loop over all of it, in ms and in frames of 16.7 ms; then a
+//                group clicked in the tree and the root again (each page and count shown, their
+//                turns counted too); apart, the first opening in the session (the one the others
+//                are warmed by), its first page and its longest turn, as a user meets it each day;
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
@@ -45,6 +48,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
@@ -230,7 +234,7 @@ struct BareInput {
 };
 
 struct ListTimes {
-    double first = -1, count = -1, last = -1, lastNumbered = -1;
+    double first = -1, count = -1, last = -1, lastNumbered = -1, group = -1, all = -1;
     QString firstCode, lastCode;
     QString sql; // the window's list statement
     QSize size;  // the window's as shown: the screen may hold less than asked for
@@ -325,6 +329,18 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     turns.step([&] { w->lblPageInfo->repaint(); });
     out.lastNumbered = tl.nsecsElapsed() / 1e6;
     out.lastCode = codeAt(g, g->Rows() - 1);
+    // A group clicked in the tree, then the root again: each list read anew, its page and count.
+    QTreeWidgetItem* all = w->treeGroup->topLevelItemCount() ? w->treeGroup->topLevelItem(0) : nullptr;
+    QTreeWidgetItem* group = all && all->childCount() > 1 ? all->child(1) : nullptr;
+    if (!group) return out;
+    for (QTreeWidgetItem* node : {group, all}) {
+        QElapsedTimer tg;
+        tg.start();
+        turns.step([&] { emit w->treeGroup->itemClicked(node, 0); });
+        if (!turns.spinUntil([&] { return counted() && w->RecordCount() >= 0 && settled() && rowsInSight(g); }))
+            return out;
+        (node == group ? out.group : out.all) = tg.nsecsElapsed() / 1e6;
+    }
     closeList(w);
     return out;
 }
@@ -347,9 +363,13 @@ void listWindow(benchmark::State& state, Engine e) {
     const QString lastCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), true, 1))));
     QString listSql;
     QSize windowSize;
+    double firstOpenLongest = -1, firstOpenMs = -1;
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
         const ListTimes w = openLedger(warm, true, lastCode, rows < 1000000);
+        // The first opening in a session is the one a user meets each day: its turns are kept.
+        firstOpenLongest = warm.longest;
+        firstOpenMs = w.first;
         listSql = w.sql;
         windowSize = w.size;
     }
@@ -379,7 +399,7 @@ void listWindow(benchmark::State& state, Engine e) {
     const int runs = 5;
     const std::unique_ptr<vrbench::Bare> bareCounter = ledger.bare(); // as the list's kept worker connection
     vrbench::Paired first, count, last;
-    std::vector<double> lastNumbered;
+    std::vector<double> lastNumbered, groupShown, allShown;
     std::vector<double> longest, longestCpu;
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
@@ -391,7 +411,7 @@ void listWindow(benchmark::State& state, Engine e) {
             if (i % 2) bareSide(); // which side goes first alternates
             vrbench::Turns turns;
             const ListTimes w = openLedger(turns, false, lastCode);
-            if (w.first < 0 || w.count < 0 || w.last < 0 || w.lastNumbered < 0) {
+            if (w.first < 0 || w.count < 0 || w.last < 0 || w.lastNumbered < 0 || w.all < 0) {
                 std::fprintf(stderr, "first %.1f count %.1f last %.1f numbered %.1f; message: %s\n", w.first,
                              w.count, w.last, w.lastNumbered, qPrintable(boxes.LastPrompt()));
                 state.SkipWithError("the list window did not show its pages");
@@ -409,6 +429,8 @@ void listWindow(benchmark::State& state, Engine e) {
             count.ours.push_back(w.count);
             last.ours.push_back(w.last);
             lastNumbered.push_back(w.lastNumbered);
+            groupShown.push_back(w.group);
+            allShown.push_back(w.all);
             if (i % 2 == 0) bareSide();
         }
     }
@@ -430,6 +452,13 @@ void listWindow(benchmark::State& state, Engine e) {
     std::printf(
         "| ledger list, longest event-loop turn (%s) | %.1f ms (%.1f frames; %.1f ms processor) | | |\n",
         qPrintable(where), block, block / kFrameMs, blockCpu);
+    state.counters["first_open_ms"] = firstOpenMs;
+    state.counters["first_open_block_ms"] = firstOpenLongest;
+    std::printf("| ledger list, first opening in the session: first page painted / longest event-loop turn (%s) "
+                "| %.1f ms / %.1f ms | | |\n",
+                qPrintable(where), firstOpenMs, firstOpenLongest);
+    std::printf("| ledger list, a group clicked / the root again, page and count shown (%s) | %.1f ms / %.1f ms | | |\n",
+                qPrintable(where), vrbench::Median(groupShown), vrbench::Median(allShown));
     std::fflush(stdout);
 }
 

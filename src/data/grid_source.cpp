@@ -34,6 +34,13 @@ constexpr int kKeptPages = 64;  // pages kept in memory (some 19,200 rows)
 // Workers still running; the program's end waits a little for them to finish their statement.
 std::atomic<int> gLiveWorkers{0};
 std::atomic<bool> gHoldOpenings{false}; // test hook
+std::mutex gReadHookMutex;
+std::function<void(const QString&)> gReadHook; // test hook
+
+void readHook(const QString& sql) {
+    std::lock_guard<std::mutex> lock(gReadHookMutex);
+    if (gReadHook) gReadHook(sql);
+}
 struct WorkerWait {
     ~WorkerWait() {
         for (int i = 0; i < 200 && gLiveWorkers.load() > 0; ++i)
@@ -466,6 +473,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     holdOn();
                     continue;
                 }
+                readHook(s->sql);
                 rs = kept->OpenRecordsetP(s->sql, s->params, s->pageSize);
                 if (!rs && reopened(*s, kept, wasKept)) rs = kept->OpenRecordsetP(s->sql, s->params, s->pageSize);
                 wasKept = false;
@@ -638,6 +646,7 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     // One row past the first read tells whether there are more.
     const QString firstRead =
         hasTop(blankLiterals(text)) ? text : text + QStringLiteral(" Limit %1").arg(firstRows + 1);
+    readHook(text);
     vdb::RecordsetPtr rs = conn.OpenRecordsetP(firstRead, params);
     if (!rs) {
         if (error) *error = conn.LastError();
@@ -676,7 +685,9 @@ QueryRows::FirstPage QueryRows::takeFirstPage(bool await) {
         return FirstPage::Pending;
     }
     if (!s.firstDone || s.firstFields.isEmpty() || s.generation != 0) return FirstPage::Failed;
-    for (int f = 0; f < s.firstFields.size(); ++f) {
+    // The last rows read meanwhile brought the same fields.
+    const bool learnt = !m_fields.isEmpty();
+    for (int f = 0; !learnt && f < s.firstFields.size(); ++f) {
         const QString& name = s.firstFields[f];
         m_fields << name;
         if (!m_fieldIndex.contains(name.toLower())) m_fieldIndex.insert(name.toLower(), f);
@@ -907,6 +918,13 @@ bool QueryRows::ReadTail(vdb::Vollex11Conn& conn, int n) {
         m_error = conn.LastError();
         return false;
     }
+    // Asked for before the first page came: the fields are learnt here.
+    const bool learnt = !m_fields.isEmpty();
+    for (int f = 0; !learnt && f < rs->FieldCount(); ++f) {
+        const QString name = rs->FieldAt(f).Name;
+        m_fields << name;
+        if (!m_fieldIndex.contains(name.toLower())) m_fieldIndex.insert(name.toLower(), f);
+    }
     Page rows = readPage(*rs, 0, n);
     rs->Close();
     std::reverse(rows.begin(), rows.end());
@@ -974,6 +992,11 @@ bool QueryRows::FetchAll() {
 
 void QueryRows::HoldOpenings(bool held) {
     gHoldOpenings = held;
+}
+
+void QueryRows::SetReadHook(std::function<void(const QString&)> hook) {
+    std::lock_guard<std::mutex> lock(gReadHookMutex);
+    gReadHook = std::move(hook);
 }
 
 void QueryRows::HoldPages(bool held) {

@@ -120,6 +120,8 @@ public:
     void HoldPages(bool held);
     // Test hook: while held, a worker starting reads nothing yet (as behind a slow server).
     static void HoldOpenings(bool held);
+    // Test hook: called with a list's statement each time its rows are read, on the reading thread.
+    static void SetReadHook(std::function<void(const QString& sql)> hook);
 
     struct Shared; // what the list and its worker share
 

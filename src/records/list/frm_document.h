@@ -434,6 +434,7 @@ private:
     };
     std::optional<OpeningStatement> mOpening;
     bool mAwaitingFirst = false; // the load showed before the early worker had its first page
+    bool mLoadOnWorker = false;  // the load the user's click asked for reads its first page on the worker
     friend class FirstPageWatch;
     void firstPageShown();
     void watchFirstPage();

@@ -149,7 +149,13 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
                 error = DocConn->LastError();
             }
         } else {
-            rows = mdlDoc::ListRows::Query(*DocConn, st.sql, st.values, mPageSize, &error, started);
+            // A load the user asked for is read on the list's worker, not here: a statement the
+            // server takes long over (a filter no index serves, a million rows sorted) would hold
+            // the window. When the worker fails, the list is read again here, to tell why.
+            std::shared_ptr<mdlDoc::ListRows> worker = started;
+            if (mLoadOnWorker && !(worker && worker->StartedFor(st.sql, st.values)))
+                worker = mdlDoc::ListRows::Start(*DocConn, st.sql, st.values);
+            rows = mdlDoc::ListRows::Query(*DocConn, st.sql, st.values, mPageSize, &error, worker);
         }
     } else {
         error = QStringLiteral("连接未打开");
@@ -183,8 +189,14 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
         } else {
             updatePageLabel();
             // A count made beside a first page still coming gives the grid no rows yet: the page
-            // brings them, and with it the list is loaded.
-            if (!mAwaitingFirst) pageRowsChanged();
+            // brings them, and with it the list is loaded. An empty first page brings no rows and
+            // only its count tells.
+            if (!mAwaitingFirst) {
+                pageRowsChanged();
+            } else if (!mAdoRsPage->FirstPending()) {
+                pageRowsChanged();
+                firstPageArrived();
+            }
         }
     };
     rows->onRows = [this] {

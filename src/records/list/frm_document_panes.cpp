@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QToolBar>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 namespace {
@@ -37,7 +38,11 @@ constexpr int kSumRowTwips = 550;
 
 void frmDocument::connectEvents() {
     connect(treeGroup, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { treeGroup_NodeClick(item); });
+            [this](QTreeWidgetItem* item) {
+                // The user's click never waits for the server: the group's rows follow.
+                const QScopedValueRollback onWorker(mLoadOnWorker, true);
+                treeGroup_NodeClick(item);
+            });
     connect(treeGroup, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (!DocConn || !mdlIndex::IsUnloaded(item)) return;
         bool showCode = false;

@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -204,6 +205,50 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     const int loads = boxes.Count();
     w->treeGroup_NodeClick(boilers);
     EXPECT_EQ(boxes.Count(), loads);
+}
+
+// A group clicked in the tree, and the root after it, read their lists on the list's worker: the
+// window's thread never waits for the server, and the group's rows and count arrive in the grid.
+TEST_P(FrmDocumentTest, AGroupClickedReadsItsListOffTheWindowsThread) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1250));
+    auto w = openMain();
+    ASSERT_TRUE(counted(*w));
+    ASSERT_TRUE(stored(*w));
+    QTreeWidgetItem* root = w->treeGroup->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_GE(root->childCount(), 2);
+    root->child(1)->setExpanded(true);
+    ASSERT_GE(root->child(1)->childCount(), 1);
+    std::mutex m;
+    int reads = 0, readsHere = 0;
+    mdlGridEx::QueryRows::SetReadHook([&](const QString&) {
+        std::lock_guard<std::mutex> lock(m);
+        ++reads;
+        readsHere += QThread::currentThread() == qApp->thread();
+    });
+    struct Unhook {
+        ~Unhook() { mdlGridEx::QueryRows::SetReadHook(nullptr); }
+    } unhook;
+    const struct {
+        QTreeWidgetItem* node;
+        int records;
+    } clicks[] = {{root->child(1)->child(0), 416}, {root, 1250}};
+    for (const auto& c : clicks) {
+        w->treeGroup->scrollToItem(c.node);
+        const QRect at = w->treeGroup->visualItemRect(c.node);
+        ASSERT_TRUE(at.isValid()) << c.node->text(0).toStdString();
+        QTest::mouseClick(w->treeGroup->viewport(), Qt::LeftButton, {}, at.center());
+        ASSERT_TRUE(firstRows(*w)) << c.node->text(0).toStdString();
+        ASSERT_TRUE(counted(*w));
+        ASSERT_TRUE(stored(*w));
+        EXPECT_EQ(w->RecordCount(), c.records) << c.node->text(0).toStdString();
+        EXPECT_EQ(dataRows(*w), std::min(600, c.records));
+        EXPECT_TRUE(cell(*w, 0, "Code").startsWith('E'));
+    }
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_GE(reads, 2);
+    EXPECT_EQ(readsHere, 0);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
 
 // A window that saved a record of the list (the order window) has its row read again; once the list
