@@ -7,11 +7,8 @@
 #include "support/program_dir.h"
 
 #include <QStringList>
-#include <QThread>
 
-#include <atomic>
 #include <functional>
-#include <thread>
 
 namespace equiptest {
 
@@ -37,26 +34,20 @@ protected:
     }
     QVariant scalar(const QString& sql, const QVariantList& params = {}) { return conn().Scalar(sql, params); }
     // Another session in the middle of the same work: it holds the new-key lock of lockTable and has
-    // written its statement, uncommitted, while act runs here; it commits 1.5 s later. True when the
-    // other session's work landed.
+    // written its statement, uncommitted, while act runs here; it commits once act waits on it, once
+    // act is done, or after 1.5 s. True when the other session's work landed.
     bool whileAnotherSessionHolds(const QString& lockTable, const QString& statement,
                                   const std::function<void()>& act) {
-        vdb::Vollex11Conn other;
-        db->Configure(other);
-        if (!other.Open()) return false;
-        std::atomic<bool> holding{false};
-        bool otherOk = false;
-        std::thread first([&] {
-            otherOk = other.BeginTrans() && other.LockForNewID(lockTable) && other.ExecuteP(statement, {});
-            holding = true;
-            QThread::msleep(1500);
-            otherOk = other.CommitTrans() && otherOk;
-        });
-        while (!holding)
-            QThread::msleep(10);
+        vrtest::OtherSession other(
+            *db,
+            [&](vdb::Vollex11Conn& c) {
+                if (!c.LockForNewID(lockTable)) vdb::RaiseDbError(c);
+                c.ExecuteOrRaise(statement);
+            },
+            1500);
+        other.WaitStarted();
         act();
-        first.join();
-        return otherOk;
+        return other.Finish().isEmpty();
     }
     // Each row as its cells joined by "|" (Null as "null" when asked).
     QStringList rows(const QString& sql, bool showNull = false) {
