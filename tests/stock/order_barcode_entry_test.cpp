@@ -16,7 +16,6 @@
 #include <QSplitter>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -280,9 +279,9 @@ TEST_P(OrderBarcodeTest, ScannedAndPastedCodesBecomeLinesWithTheirQuantities) {
     EXPECT_EQ(column(count->grdPage, "PDAmount"), QStringList({"4"}));
 }
 
-// A long pasted list of different codes: every code its own line, the rows numbered in order once,
-// in bounded time.
-TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesNumberedLinesQuickly) {
+// A long pasted list of different codes: every code its own line, the rows numbered in order once
+// (its speed is measured by the barcode benchmark, not here).
+TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesLinesNumberedOnce) {
     constexpr int kCodes = 3000;
     vdb::TransGuard guard(conn());
     for (int i = 1; i <= kCodes; ++i)
@@ -303,17 +302,13 @@ TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesNumberedLinesQuickly) {
                      [&](const QModelIndex& from, const QModelIndex& to) {
                          changed += long(to.row() - from.row() + 1) * (to.column() - from.column() + 1);
                      });
-    QElapsedTimer clock;
-    clock.start();
     scan(*w, codes.join(QStringLiteral("\r\n")));
-    const qint64 ms = clock.elapsed();
     EXPECT_LT(changed, 200L * kCodes);
     EXPECT_EQ(column(w->grdPage, "BarCode"), codes);
     QStringList shown;
     for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r) shown << w->grdPage->TextMatrix(r, 0);
     EXPECT_EQ(shown, numbers);
     EXPECT_EQ(boxes().Count(), 0);
-    EXPECT_LT(ms, 8000) << "ms " << ms;
 }
 
 TEST_P(OrderBarcodeTest, TheBatchModeAddsAStockLineOnceAtThePositionLastScanned) {

@@ -60,10 +60,13 @@ bool ChooseEntry(QComboBox* combo, const QString& text) {
     }
     QAbstractItemView* view = combo->view();
     // A person's click comes a moment after the list opened; one at once is taken for the opening's.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const QRect cell = view->visualRect(view->model()->index(row, combo->modelColumn()));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    QApplication::processEvents();
+    // On a loaded machine the wait may still fall short: while the list stays open, click again.
+    for (int attempt = 0; attempt < 3 && view->isVisible(); ++attempt) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect cell = view->visualRect(view->model()->index(row, combo->modelColumn()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+    }
     return combo->currentText() == text;
 }
 
