@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace mdlSystem {
 namespace {
@@ -519,27 +521,28 @@ bool upgradeCfgReportGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema
     return true;
 }
 
-// From configuration version 11 the order kinds that take lines from earlier orders name the layout
-// of their reference list. A kind that still has none takes the shipped one; a layout a user chose
-// stays.
-constexpr int kCfgRelGridVersion = 11;
-bool upgradeCfgRelGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
-    if (from >= kCfgRelGridVersion || schema.version < kCfgRelGridVersion) return true;
+// Gives kinds the shipped value of an OrderList column where the stored one is still unset (the
+// condition unset, on the column); a value a user chose stays. shipped(id, value) is the value to
+// give a kind of that shipped row, none to pass it over.
+bool fillUnsetOrderListColumn(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, const QString& column,
+                              const QString& unset,
+                              const std::function<std::optional<QVariant>(int id, const QVariant& value)>& shipped,
+                              QString* error) {
     vdb::RowsData kinds;
     if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("OrderList"), &kinds, error)) return false;
     const int idCol = int(kinds.columns.indexOf(QStringLiteral("ID")));
-    const int relCol = int(kinds.columns.indexOf(QStringLiteral("RelGridType")));
-    if (idCol < 0 || relCol < 0) {
-        *error = QStringLiteral("the shipped OrderList rows lack their ID or RelGridType column");
+    const int valueCol = int(kinds.columns.indexOf(column));
+    if (idCol < 0 || valueCol < 0) {
+        *error = QStringLiteral("the shipped OrderList rows lack their ID or %1 column").arg(column);
         return false;
     }
+    const QString sql =
+        QStringLiteral("Update OrderList Set %1=? Where ID=? And (%2)").arg(column, unset);
     for (const QVariantList& row : kinds.rows) {
-        const QString rel = row[relCol].toString().trimmed();
-        if (rel.isEmpty() || rel == QLatin1String("0")) continue;
-        // The column is text: the old values were empty or "0".
-        if (!conn.ExecuteP(QStringLiteral("Update OrderList Set RelGridType=? Where ID=? And "
-                                          "(RelGridType Is Null Or RelGridType='' Or RelGridType='0')"),
-                           {rel, row[idCol].toInt()})) {
+        const int id = row[idCol].toInt();
+        const std::optional<QVariant> value = shipped(id, row[valueCol]);
+        if (!value) continue;
+        if (!conn.ExecuteP(sql, {*value, id})) {
             *error = QStringLiteral("OrderList: ") + conn.LastError();
             return false;
         }
@@ -547,32 +550,37 @@ bool upgradeCfgRelGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, i
     return true;
 }
 
+// From configuration version 11 the order kinds that take lines from earlier orders name the layout
+// of their reference list. A kind that still has none takes the shipped one.
+constexpr int kCfgRelGridVersion = 11;
+bool upgradeCfgRelGrids(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
+    if (from >= kCfgRelGridVersion || schema.version < kCfgRelGridVersion) return true;
+    // The column is text: the old values were empty or "0".
+    return fillUnsetOrderListColumn(
+        conn, schema, QStringLiteral("RelGridType"),
+        QStringLiteral("RelGridType Is Null Or RelGridType='' Or RelGridType='0'"),
+        [](int, const QVariant& value) -> std::optional<QVariant> {
+            const QString rel = value.toString().trimmed();
+            if (rel.isEmpty() || rel == QLatin1String("0")) return std::nullopt;
+            return rel;
+        },
+        error);
+}
+
 // From configuration version 20 the accounting voucher has its line layout (debit and credit lines):
 // without it the voucher window showed no line grid and its save stored no lines. A voucher kind
-// still without a layout takes the shipped one; a layout a user chose stays. The layout's own rows
-// arrive with the shipped rows.
+// still without a layout takes the shipped one. The layout's own rows arrive with the shipped rows.
 constexpr int kCfgVoucherLinesVersion = 20;
 constexpr int kCfgVoucherOrderKind = 5101;
 bool upgradeCfgVoucherLines(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, int from, QString* error) {
     if (from >= kCfgVoucherLinesVersion || schema.version < kCfgVoucherLinesVersion) return true;
-    vdb::RowsData kinds;
-    if (!shippedRows(schema, QStringLiteral("vrcfg"), QStringLiteral("OrderList"), &kinds, error)) return false;
-    const int idCol = int(kinds.columns.indexOf(QStringLiteral("ID")));
-    const int childCol = int(kinds.columns.indexOf(QStringLiteral("ChildGridType")));
-    if (idCol < 0 || childCol < 0) {
-        *error = QStringLiteral("the shipped OrderList rows lack their ID or ChildGridType column");
-        return false;
-    }
-    for (const QVariantList& row : kinds.rows) {
-        if (row[idCol].toInt() != kCfgVoucherOrderKind || row[childCol].toInt() <= 0) continue;
-        if (!conn.ExecuteP(QStringLiteral("Update OrderList Set ChildGridType=? Where ID=? And "
-                                          "(ChildGridType Is Null Or ChildGridType=0)"),
-                           {row[childCol].toInt(), kCfgVoucherOrderKind})) {
-            *error = QStringLiteral("OrderList: ") + conn.LastError();
-            return false;
-        }
-    }
-    return true;
+    return fillUnsetOrderListColumn(
+        conn, schema, QStringLiteral("ChildGridType"), QStringLiteral("ChildGridType Is Null Or ChildGridType=0"),
+        [](int id, const QVariant& value) -> std::optional<QVariant> {
+            if (id != kCfgVoucherOrderKind || value.toInt() <= 0) return std::nullopt;
+            return value.toInt();
+        },
+        error);
 }
 
 // From configuration version 12 the goods form's code and name take any text: they were declared
