@@ -32,7 +32,7 @@ fi
 pgdir=""
 if [ -z "${VR_PG_HOST:-}" ] || [ -z "${VR_PG_PORT:-}" ]; then
   pgdir=$(mktemp -d /tmp/vrbench-pg.XXXXXX)
-  eval "export $("$root/scripts/pg.sh" start "$pgdir")"
+  eval "export $(VR_PG_BACKGROUND=on "$root/scripts/pg.sh" start "$pgdir")"
 fi
 cleanup() {
   if [ -n "$pgdir" ]; then "$root/scripts/pg.sh" stop "$pgdir" >/dev/null 2>&1 || true; fi

@@ -16,11 +16,13 @@ start)
   echo "$pw" > "$pwfile"; [ "$(id -u)" -eq 0 ] && chown postgres "$pwfile"
   as_pg "$bindir/initdb" -D "$dir/data" -U vrtest --pwfile="$pwfile" -A scram-sha-256 -E UTF8 --locale=C >/dev/null
   rm -f "$pwfile"
-  # A throwaway server: no durability or log for standbys, and no background work or query
-  # compiling that the tests' short queries would only pay for (compiling fires on the huge costs of
-  # plans made as for large tables; background analysis could change a test's plans under it).
+  # A throwaway server: no durability or log for standbys. For the tests also no background work or
+  # query compiling that their short queries would only pay for (compiling fires on the huge costs of
+  # plans made as for large tables; background analysis could change a test's plans under it); the
+  # benchmarks keep both as a server in use has them (VR_PG_BACKGROUND=on).
   opts="-c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
-  opts="$opts -c jit=off -c autovacuum=off -c wal_level=minimal -c max_wal_senders=0"
+  opts="$opts -c wal_level=minimal -c max_wal_senders=0"
+  if [ "${VR_PG_BACKGROUND:-off}" != on ]; then opts="$opts -c jit=off -c autovacuum=off"; fi
   # A free port on the loopback: a few random tries, the server itself says when one is taken.
   started=""
   for _ in 1 2 3 4 5 6 7 8; do
