@@ -193,26 +193,34 @@ void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
             parentId = qint64(std::nearbyint(CellNumber(grid->RowData(anchor).toString())));
             level = grid->RowOutlineLevel(anchor) + 1;
         }
-        // The level in its stored order (ties by ID, as a record set breaks them), then whether each
-        // group has sub-groups in one grouped read of their children; a table that cannot answer the
-        // second gets its groups without placeholders.
+        // The level in its stored order (ties by ID, as a record set breaks them) and, in the same
+        // statement, whether each group has sub-groups. The server joins the level's children grouped
+        // by parent, which no statistic turns into a scan per group; the file engine looks each group
+        // up in the ParentID index, or makes one of the table's parents once when there is none. The
+        // text does not change with the level, so the engine keeps its plan. A table that cannot
+        // answer gets its groups without placeholders.
+        const QString levelSql =
+            conn.GetEngine() == vdb::Engine::PostgreSQL
+                ? QStringLiteral("Select G.*, S.ParentID Is Not Null As vr_SubGroups From %1 G Left Join "
+                                 "(Select C.ParentID From %1 C Where C.ParentID In (Select P.ID From %1 P Where "
+                                 "P.ParentID=?) Group By C.ParentID) S On S.ParentID=G.ID Where G.ParentID=? "
+                                 "Order By G.OrderNo, G.ID")
+                : QStringLiteral("Select G.*, G.ID In (Select ParentID From %1) As vr_SubGroups From %1 G "
+                                 "Where G.ParentID=? Order By G.OrderNo, G.ID");
+        const QVariantList params =
+            conn.GetEngine() == vdb::Engine::PostgreSQL ? QVariantList{parentId, parentId} : QVariantList{parentId};
         vdb::RowsRead read;
-        if (!conn.ReadRows(QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo, ID").arg(table),
-                           {parentId}, &read))
+        const bool probed = conn.ReadRows(levelSql.arg(table), params, &read);
+        if (!probed)
             readOrRaise(conn, QStringLiteral("Select * From %1 Where ParentID=? Order By OrderNo").arg(table),
                         {parentId}, &read);
-        QList<qint64> ids;
-        ids.reserve(read.rows.size());
-        if (const int idField = read.FieldIndex(QStringLiteral("ID")); idField >= 0)
-            for (const QVector<QVariant>& record : std::as_const(read.rows)) ids << idOf(record[idField]);
-        bool probed = false;
-        const QSet<qint64> parents = mdlIndex::ParentsAmong(conn, table, ids, &probed);
+        const int sub = probed ? read.FieldIndex(QStringLiteral("vr_SubGroups")) : -1;
         LevelRows rows{grid, read, level};
-        for (qsizetype i = 0; i < read.rows.size(); ++i) {
-            rows.Add(read.rows[i]).collapsed = true;
-            if (!probed || ids.size() != read.rows.size()) continue;
-            vgrid::FlexModel::Row& placeholder = rows.AddPlaceholder(kPlaceholderHeight);
-            placeholder.data = parents.contains(ids[i]) ? kPlaceholderGroups : kPlaceholderMembers;
+        for (const QVector<QVariant>& record : std::as_const(read.rows)) {
+            rows.Add(record).collapsed = true;
+            if (sub < 0) continue;
+            rows.AddPlaceholder(kPlaceholderHeight).data =
+                record[sub].toBool() ? kPlaceholderGroups : kPlaceholderMembers;
         }
         rows.Insert(anchor, child);
     });

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -587,6 +588,67 @@ TEST_P(TypeSetExTest, AnOutlineItemGridLoadsEachOpenedGroupOnce) {
     EXPECT_EQ(outline(), QStringLiteral("华北@0 北京@1 @2 华南@0 李四@1 张三@1"));
     clickBox(QStringLiteral("北京"));
     EXPECT_EQ(outline(), QStringLiteral("华北@0 北京@1 王五@2 华南@0 李四@1 张三@1"));
+    EXPECT_FALSE(QFile::exists(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log"))));
+}
+
+// Opening a group of the outline grid reads its level in one statement, whatever the level's size:
+// groups of 50 and of 500 sub-groups each cost the same one statement when their box is clicked,
+// and show their sub-groups in stored order, each with the sign of what is under it.
+TEST_P(TypeSetExTest, AnOpenedOutlineLevelIsOneStatementWhateverItsSize) {
+    exec(QStringLiteral(
+        "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, GridTypeCmb) "
+        "Values (32, 'grp', '分组设置', 'GZ_ZTDetail', 'T_Group', 8003, 8004, 8010)"));
+    exec(QStringLiteral("Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
+                        "FuncList, TblName, ChineseName) Values (8004, 106, 1, 300, 0, 0, '', '', '')"));
+    exec(QStringLiteral(
+        "Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, "
+        "IsHidden, SqlNo, SQLFlag, DBNotExist) Values (901, 8004, 1, 'Name', '名称', 2000, 8, 1, 0, "
+        "0, 0, 0), (902, 8004, 2, 'ID', '序号', 800, 5, 1, 0, 0, 0, 0)"));
+    // Group 1 holds 50 sub-groups, group 2 holds 500, stored in reverse of their IDs; every third
+    // sub-group has a sub-group of its own.
+    const QMap<int, int> sizes{{1, 50}, {2, 500}};
+    QStringList values{QStringLiteral("(1, 0, 1, '01', 'A')"), QStringLiteral("(2, 0, 2, '02', 'B')")};
+    int id = 1000;
+    QMap<int, QStringList> expected; // per group: "name/sign" of its sub-groups in order
+    for (auto [group, n] : sizes.asKeyValueRange()) {
+        for (int i = n; i >= 1; --i) {
+            const int sub = id + i;
+            const QString name = QStringLiteral("S%1").arg(sub);
+            values << QStringLiteral("(%1, %2, %3, 'c%1', '%4')").arg(sub).arg(group).arg(n - i).arg(name);
+            if (i % 3 == 0) values << QStringLiteral("(%1, %2, 0, 'd%1', 'T%1')").arg(sub + 100000).arg(sub);
+            expected[group] << QStringLiteral("%1/%2").arg(name).arg(i % 3 == 0 ? mdlGridEx::kPlaceholderGroups
+                                                                                 : mdlGridEx::kPlaceholderMembers);
+        }
+        id += 1000;
+    }
+    exec(QStringLiteral("Insert Into T_Group (ID, ParentID, OrderNo, Code, Name) Values ") + values.join(u','));
+    open(32, 0);
+    vgrid::FlexGrid* g = w->grdLeft;
+    g->SetRows(g->FixedRows());
+    EXPECT_EQ(vrtest::StatementsSent(conn(), [&] { mdlGridEx::LoadGridIndex(g, conn(), QStringLiteral("T_Group")); }),
+              1);
+    const int nameCol = g->ColIndex(QStringLiteral("Name"));
+    auto rowOf = [&](const QString& name) { return g->FindRow(name, g->FixedRows(), nameCol); };
+    for (auto [group, n] : sizes.asKeyValueRange()) {
+        const QString name = group == 1 ? QStringLiteral("A") : QStringLiteral("B");
+        const int r = rowOf(name);
+        ASSERT_GE(r, g->FixedRows());
+        const int sent = vrtest::StatementsSent(conn(), [&] {
+            QTableView* view = g->ViewFor(r, nameCol);
+            view->scrollTo(g->Model()->index(r, nameCol));
+            const QRect rect = view->visualRect(g->Model()->index(r, nameCol));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 7, rect.center().y()));
+        });
+        EXPECT_EQ(sent, 1) << n << " sub-groups";
+        EXPECT_EQ(g->IsCollapsed(r), vgrid::Collapse::Expanded);
+        QStringList shown;
+        for (int c = r + 1; c < g->Rows() && g->RowOutlineLevel(c) > 0; ++c)
+            if (g->RowOutlineLevel(c) == 1) {
+                const int first = g->GetNodeRow(c, vgrid::NodeRel::FirstChild);
+                shown << QStringLiteral("%1/%2").arg(g->TextMatrix(c, nameCol)).arg(first < 0 ? 0 : g->RowData(first).toInt());
+            }
+        EXPECT_EQ(shown, expected[group]) << n << " sub-groups";
+    }
     EXPECT_FALSE(QFile::exists(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log"))));
 }
 
