@@ -1,13 +1,14 @@
 // The first level of an outline grid over a group table of 100,000 rows (a top level of kTop groups,
-// the rest spread below them) shown through LoadGridIndex, beside the bare engine running the same
-// query as the grid does (the level in stored order with, for each group, whether it has
-// sub-groups) and reading every field: sqlite3, and libpq with a prepared statement where the test
-// server is configured (VR_PG_HOST, VR_PG_PORT; skipped otherwise).
+// the rest spread below them) shown through LoadGridIndex, beside a bare program doing the same
+// visible work: one query of the level in stored order with, for each group, whether it has
+// sub-groups (sqlite3, and libpq with a prepared statement where the test server is configured:
+// VR_PG_HOST, VR_PG_PORT; skipped otherwise), its rows put into a plain QTreeWidget in one batch,
+// each with its expand sign or none, and painted.
 //
 // Both sides are timed right after a grid window was made and shown, as a window loads its first
 // level, and in turn, so that both meet the machine equally busy: the making of a window leaves the
-// processor's caches cold for whatever runs next, and a bare query repeated back to back (the "hot"
-// figure printed beside) runs 2-4 times faster than the same query run after it. Each side prints
+// processor's caches cold for whatever runs next, and bare work repeated back to back (the "hot"
+// figure printed beside) runs 2-4 times faster than the same work run after it. Each side prints
 // the median of its runs, in the thread's processor time (which the other work of a busy machine
 // does not lengthen) and in wall time.
 #include "data/grid_tree.h"
@@ -17,7 +18,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTreeWidget>
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -38,9 +41,9 @@ const int kTop = [] {
 constexpr int kFields = 6; // the table's five and the sub-group test
 // The grid's query of the first level, in each engine's dialect.
 const char* const kSqliteLevel = "SELECT G.*, EXISTS (SELECT 1 FROM Grp C WHERE C.ParentID = G.ID) AS vr_SubGroups "
-                                 "FROM Grp G WHERE G.ParentID = ? ORDER BY G.OrderNo";
+                                 "FROM Grp G WHERE G.ParentID = ? ORDER BY G.OrderNo, G.ID";
 const char* const kPgLevel = "SELECT G.*, EXISTS (SELECT 1 FROM Grp C WHERE C.ParentID = G.ID) AS vr_SubGroups "
-                             "FROM Grp G WHERE G.ParentID = $1 ORDER BY G.OrderNo NULLS FIRST";
+                             "FROM Grp G WHERE G.ParentID = $1 ORDER BY G.OrderNo NULLS FIRST, G.ID";
 
 double threadCpuMs() {
     timespec ts{};
@@ -107,7 +110,35 @@ std::unique_ptr<FlexGrid> shownGrid() {
     return g;
 }
 
-// Runs of the outline and of the bare query taken in turn, so that both meet the machine as busy.
+// A plain tree view as the bare program shows the level in: the grid's columns, shown.
+std::unique_ptr<QTreeWidget> shownTree() {
+    auto t = std::make_unique<QTreeWidget>();
+    t->resize(800, 600);
+    t->setColumnCount(3);
+    t->setHeaderLabels({QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("ID")});
+    t->setUniformRowHeights(true);
+    t->show();
+    QCoreApplication::processEvents();
+    return t;
+}
+
+// The level's rows (ID, ParentID, OrderNo, Code, Name, sub-groups) into the tree in one batch, painted.
+template <class Field> int showLevel(QTreeWidget* tree, int n, Field field) {
+    QList<QTreeWidgetItem*> items;
+    items.reserve(n);
+    for (int row = 0; row < n; ++row) {
+        auto* item = new QTreeWidgetItem(QStringList{field(row, 3), field(row, 4), field(row, 0)});
+        item->setChildIndicatorPolicy(field(row, 5) == QLatin1String("0") || field(row, 5) == QLatin1String("f")
+                                          ? QTreeWidgetItem::DontShowIndicator
+                                          : QTreeWidgetItem::ShowIndicator);
+        items << item;
+    }
+    tree->addTopLevelItems(items);
+    tree->repaint();
+    return n;
+}
+
+// Runs of the outline and of the bare program taken in turn, so that both meet the machine as busy.
 template <class Bare> void firstLevel(benchmark::State& state, vdb::Engine engine, const std::string& name, Bare bare) {
     vrtest::TempDatabase* db = groupDb(engine);
     Runs& outline = gRuns["outline " + name];
@@ -126,14 +157,15 @@ template <class Bare> void firstLevel(benchmark::State& state, vdb::Engine engin
             state.SetIterationTime(wall / 1000);
             if (g->Rows() != 1 + 2 * kTop) state.SkipWithError("rows missing");
         }
-        auto g = shownGrid();
+        auto tree = shownTree();
         t.start();
         double cpu = threadCpuMs();
-        const int n = bare();
+        const int n = bare(tree.get());
         cold.add(threadCpuMs() - cpu, t.nsecsElapsed() / 1e6);
+        auto again = shownTree();
         t.start();
         cpu = threadCpuMs();
-        bare();
+        bare(again.get());
         hot.add(threadCpuMs() - cpu, t.nsecsElapsed() / 1e6);
         if (n != kTop) state.SkipWithError("rows missing");
     }
@@ -150,19 +182,21 @@ void BM_FirstLevel_SQLite(benchmark::State& state) {
     }
     sqlite3* s = nullptr;
     sqlite3_open_v2(db->dbName.toUtf8().constData(), &s, SQLITE_OPEN_READONLY, nullptr);
-    firstLevel(state, vdb::Engine::SQLite, "SQLite", [&] {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(s, kSqliteLevel, -1, &st, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(s, kSqliteLevel, -1, &st, nullptr);
+    firstLevel(state, vdb::Engine::SQLite, "SQLite", [&](QTreeWidget* tree) {
         sqlite3_bind_int64(st, 1, 0);
-        int n = 0;
+        std::vector<std::array<QString, kFields>> rows;
         while (sqlite3_step(st) == SQLITE_ROW) {
+            auto& r = rows.emplace_back();
             for (int f = 0; f < kFields; ++f)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, f));
-            ++n;
+                r[size_t(f)] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, f)),
+                                                 sqlite3_column_bytes(st, f));
         }
-        sqlite3_finalize(st);
-        return n;
+        sqlite3_reset(st);
+        return showLevel(tree, int(rows.size()), [&](int row, int f) { return rows[size_t(row)][size_t(f)]; });
     });
+    sqlite3_finalize(st);
     sqlite3_close(s);
 }
 BENCHMARK(BM_FirstLevel_SQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
@@ -181,13 +215,12 @@ void BM_FirstLevel_PostgreSQL(benchmark::State& state) {
                                 .toUtf8();
     PGconn* pg = PQconnectdb(info.constData());
     PQclear(PQprepare(pg, "level", kPgLevel, 1, nullptr));
-    firstLevel(state, vdb::Engine::PostgreSQL, "PostgreSQL", [&] {
+    firstLevel(state, vdb::Engine::PostgreSQL, "PostgreSQL", [&](QTreeWidget* tree) {
         const char* parent = "0";
         PGresult* r = PQexecPrepared(pg, "level", 1, &parent, nullptr, nullptr, 0);
-        const int n = PQntuples(r);
-        for (int row = 0; row < n; ++row)
-            for (int f = 0; f < kFields; ++f)
-                benchmark::DoNotOptimize(PQgetvalue(r, row, f));
+        const int n = showLevel(tree, PQntuples(r), [&](int row, int f) {
+            return QString::fromUtf8(PQgetvalue(r, row, f), PQgetlength(r, row, f));
+        });
         PQclear(r);
         return n;
     });
@@ -202,8 +235,8 @@ void printRatio(const char* engine) {
     if (outline.cpu.empty() || bare.cpu.empty()) return;
     const double oc = median(outline.cpu), bc = median(bare.cpu), hc = median(hot.cpu);
     const double ow = median(outline.wall), bw = median(bare.wall);
-    std::printf("%s: outline first level %.3f ms, bare query %.3f ms, ratio %.2f (processor time; wall "
-                "time %.3f / %.3f ms, ratio %.2f); bare query hot %.3f ms, ratio %.2f\n",
+    std::printf("%s: outline first level %.3f ms, bare %.3f ms, ratio %.2f (processor time; wall "
+                "time %.3f / %.3f ms, ratio %.2f); bare hot %.3f ms, ratio %.2f\n",
                 engine, oc, bc, oc / bc, ow, bw, ow / bw, hc, oc / hc);
 }
 
