@@ -39,8 +39,9 @@ const int kTop = [] {
     return n > 0 ? n : 200;
 }();
 constexpr int kFields = 6; // the table's five and the sub-group test
-// The grid's query of the first level, in each engine's dialect.
-const char* const kSqliteLevel = "SELECT G.*, EXISTS (SELECT 1 FROM Grp C WHERE C.ParentID = G.ID) AS vr_SubGroups "
+// The bare program's query of the first level, in each engine's dialect.
+// SQLite: membership in the ParentID index, cheaper there than a correlated EXISTS per row.
+const char* const kSqliteLevel = "SELECT G.*, G.ID IN (SELECT ParentID FROM Grp) AS vr_SubGroups "
                                  "FROM Grp G WHERE G.ParentID = ? ORDER BY G.OrderNo, G.ID";
 const char* const kPgLevel = "SELECT G.*, EXISTS (SELECT 1 FROM Grp C WHERE C.ParentID = G.ID) AS vr_SubGroups "
                              "FROM Grp G WHERE G.ParentID = $1 ORDER BY G.OrderNo NULLS FIRST, G.ID";
