@@ -625,8 +625,8 @@ TEST_P(TypeSetExTest, AnOpenedOutlineLevelIsOneStatementWhateverItsSize) {
     open(32, 0);
     vgrid::FlexGrid* g = w->grdLeft;
     g->SetRows(g->FixedRows());
-    EXPECT_EQ(vrtest::StatementsSent(conn(), [&] { mdlGridEx::LoadGridIndex(g, conn(), QStringLiteral("T_Group")); }),
-              1);
+    const auto loadTop = [&] { mdlGridEx::LoadGridIndex(g, conn(), QStringLiteral("T_Group")); };
+    EXPECT_EQ(vrtest::StatementsSent(conn(), loadTop), 1);
     const int nameCol = g->ColIndex(QStringLiteral("Name"));
     auto rowOf = [&](const QString& name) { return g->FindRow(name, g->FixedRows(), nameCol); };
     for (auto [group, n] : sizes.asKeyValueRange()) {
@@ -645,7 +645,9 @@ TEST_P(TypeSetExTest, AnOpenedOutlineLevelIsOneStatementWhateverItsSize) {
         for (int c = r + 1; c < g->Rows() && g->RowOutlineLevel(c) > 0; ++c)
             if (g->RowOutlineLevel(c) == 1) {
                 const int first = g->GetNodeRow(c, vgrid::NodeRel::FirstChild);
-                shown << QStringLiteral("%1/%2").arg(g->TextMatrix(c, nameCol)).arg(first < 0 ? 0 : g->RowData(first).toInt());
+                shown << QStringLiteral("%1/%2")
+                             .arg(g->TextMatrix(c, nameCol))
+                             .arg(first < 0 ? 0 : g->RowData(first).toInt());
             }
         EXPECT_EQ(shown, expected[group]) << n << " sub-groups";
     }
