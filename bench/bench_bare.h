@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -122,6 +123,28 @@ public:
         const long long n = run(sql, params, [&](long long) { f(m_row); });
         m_fields = false;
         return n;
+    }
+    // The names of the columns a statement returns, in their order (the statement is not run).
+    QStringList columnNames(const QString& sql) {
+        QStringList names;
+        if (m_db) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+                qFatal("bare: %s in %s", sqlite3_errmsg(m_db), qPrintable(sql));
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                names << QString::fromUtf8(sqlite3_column_name(st, c));
+            sqlite3_finalize(st);
+            return names;
+        }
+        PGresult* r = PQprepare(m_pg, "", sql.toUtf8().constData(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("bare: %s", PQresultErrorMessage(r));
+        PQclear(r);
+        r = PQdescribePrepared(m_pg, "");
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("bare: %s", PQresultErrorMessage(r));
+        for (int c = 0; c < PQnfields(r); ++c)
+            names << QString::fromUtf8(PQfname(r, c));
+        PQclear(r);
+        return names;
     }
     // The first field of the first row as text (a count, a code), the statement read to its end.
     QByteArray scalar(const QString& sql, const QVector<QByteArray>& params = {}) {

@@ -1,13 +1,16 @@
 // A stored order of 2,000 goods lines loaded into the order window (its lines read by column name
 // into line objects, written into the detail grid with their computed cells, the totals grid
-// recomputed), on SQLite and PostgreSQL, against the bare engine reading the same lines in one
-// statement (every field of every row), the two timed in turn (wall time, medians).
+// recomputed), on SQLite and PostgreSQL, against a bare program doing the same visible work: the same
+// lines read in one statement (every field of every row) into a plain table of the grid's size, the
+// quantity and amount totalled; the two timed in turn (wall time, medians).
 #include "app/sys_parms.h"
+#include "bench_bare_view.h"
 #include "bench_engine_db.h"
 #include "bench_per_engine.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/order_form/dlg_order.h"
 
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,6 +46,23 @@ void orderLoadRun(benchmark::State& state, Engine e) {
     w.show();
     const QString sql = QStringLiteral("SELECT * FROM JXC_IOCKCJB WHERE BillCode=") + bare->placeholder(1) +
                         QStringLiteral(" ORDER BY OrderNo");
+    // The bare side's table, of the detail grid's size, and the places of the two totalled columns.
+    vrbench::BareTableModel model;
+    QTableView view;
+    view.setModel(&model);
+    view.resize(w.grdPage->size());
+    vrbench::StockLook(view);
+    view.show();
+    int amountCol = -1, sumCol = -1, at = 0;
+    for (const QString& name : bare->columnNames(sql)) {
+        if (name.compare(QLatin1String("Amount"), Qt::CaseInsensitive) == 0) amountCol = at;
+        if (name.compare(QLatin1String("SumP"), Qt::CaseInsensitive) == 0) sumCol = at;
+        ++at;
+    }
+    if (amountCol < 0 || sumCol < 0) {
+        state.SkipWithError("the line table has no Amount or SumP");
+        return;
+    }
     vrbench::RunPaired(
         state, 5,
         [&] {
@@ -50,7 +70,21 @@ void orderLoadRun(benchmark::State& state, Engine e) {
                 [&] { w.LoadProp(w.Order(), w.grdPage); },
                 [&] { return w.grdPage->Rows() - w.grdPage->FixedRows() == kOrderLines; });
         },
-        [&] { return vrbench::TimedMs([&] { return bare->run(sql, {"OL1"}) == kOrderLines; }); }, "load",
+        [&] {
+            return vrbench::TimedMs([&] {
+                QList<QList<QByteArray>> rows;
+                double qty = 0, sum = 0;
+                bare->rows(sql, {"OL1"}, [&](const QList<QByteArray>& r) {
+                    qty += r[amountCol].toDouble();
+                    sum += r[sumCol].toDouble();
+                    rows << r;
+                });
+                model.Reset(std::move(rows));
+                benchmark::DoNotOptimize(qty + sum);
+                return model.rowCount() == kOrderLines;
+            });
+        },
+        "load",
         QStringLiteral("order of %1 lines loaded into the order window (%2)")
             .arg(kOrderLines)
             .arg(QLatin1String(vrbench::EngineName(e))),

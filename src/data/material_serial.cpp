@@ -204,10 +204,35 @@ const SerialColumn* serialColumnOf(const QString& lowerName) {
     return byName.value(lowerName, nullptr);
 }
 
+// The row's columns matched to the line's, kept while rows of the same columns follow one another:
+// a line loaded per row would otherwise fold and look up every column name once per row.
+struct SerialLayout {
+    std::vector<QString> names;
+    std::vector<const SerialColumn*> cols;
+};
+
+SerialLayout serialLayoutOf(vdb::Recordset& rs) {
+    thread_local SerialLayout kept;
+    const int n = rs.FieldCount();
+    bool same = int(kept.names.size()) == n;
+    for (int i = 0; same && i < n; ++i)
+        same = kept.names[size_t(i)] == rs.FieldAt(i).Name;
+    if (!same) {
+        kept = {};
+        for (int i = 0; i < n; ++i) {
+            kept.names.push_back(rs.FieldAt(i).Name);
+            kept.cols.push_back(serialColumnOf(kept.names.back().toLower()));
+        }
+    }
+    // A copy: a column's load may read another row set and change what is kept.
+    return kept;
+}
+
 } // namespace
 
 void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
     const int n = rs.FieldCount();
+    const SerialLayout layout = serialLayoutOf(rs);
     struct Loaded {
         const SerialColumn* col;
         QString name, text;
@@ -222,8 +247,8 @@ void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
     for (int i = 0; i < n; ++i) {
         QString name;
         try {
-            name = rs.FieldAt(i).Name;
-            const SerialColumn* col = serialColumnOf(name.toLower());
+            name = layout.names[size_t(i)];
+            const SerialColumn* col = layout.cols[size_t(i)];
             if (bLoad) {
                 // Every column is read, matched or not, as a load of the row does.
                 const QString text = mdlGridEx::GridCellText(rs.Value(i));
