@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace mdlDoc {
 
@@ -123,6 +124,7 @@ QList<AuthHistoryRow> AuthBatch::History(int kind, int recordID) {
         m_histories.erase(known);
         return rows;
     }
+    FlushHistory(); // rows held for the chunk are part of what is read
     QList<AuthHistoryRow> rows;
     vdb::RowsRead read;
     if (!m_conn.ReadRows(
@@ -260,12 +262,38 @@ QVariantList AuthBatch::bound(const Table& table, const Plan& plan, const Column
 }
 
 void AuthBatch::insert(Table& table, int id, const ColumnValues& values) {
+    m_rowWrote = true;
     const Plan& plan = planOf(table, values);
+    if (m_holdHistory && &table == &m_history) {
+        if (plan.insert != m_heldInsert) {
+            FlushHistory();
+            m_heldInsert = plan.insert;
+            m_heldColumns = int(plan.types.size()) + 1;
+        }
+        m_heldValues << id << bound(table, plan, values);
+        return;
+    }
     if (!m_conn.ExecuteP(plan.insert, QVariantList{id} + bound(table, plan, values)))
         vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
 }
 
+void AuthBatch::FlushHistory() {
+    if (m_heldValues.isEmpty()) return;
+    const qsizetype rows = m_heldValues.size() / m_heldColumns;
+    // The single row's statement with as many rows of marks.
+    const qsizetype marks = m_heldInsert.lastIndexOf(QLatin1String(" Values ("));
+    const QString row = m_heldInsert.mid(marks + 8);
+    QString sql = m_heldInsert;
+    sql.reserve(sql.size() + (row.size() + 2) * (rows - 1));
+    for (qsizetype i = 1; i < rows; ++i)
+        sql += QStringLiteral(", ") + row;
+    const QVariantList values = std::exchange(m_heldValues, {});
+    if (!m_conn.ExecuteP(sql, values))
+        vb::Err().Raise(vb::ErrNo::DbFailure, kHistory + QLatin1Char(' ') + m_conn.LastError());
+}
+
 void AuthBatch::UpdateRecord(const QString& table, int recordID, const ColumnValues& values) {
+    m_rowWrote = true;
     Table& t = m_records[table];
     if (!t.fields) {
         t.fields = m_conn.OpenOrRaise(QStringLiteral("Select * From ") + detail::PlainName(table) +
@@ -289,6 +317,7 @@ void AuthBatch::AddHistory(const ColumnValues& values) {
 
 void AuthBatch::PutOverview(int objID, int kind, int flowID, const ColumnValues& values) {
     Prepare();
+    m_rowWrote = true;
     int id = 0;
     if (const auto known = m_overviews.constFind(recordKey(kind, objID)); known != m_overviews.constEnd()) {
         id = known->value(flowID);
@@ -326,6 +355,47 @@ void AuthBatch::PutOverview(int objID, int kind, int flowID, const ColumnValues&
 void AuthBatch::RowBegins() {
     m_rowHistory = m_nextHistory;
     m_rowOverview = m_nextOverview;
+    m_rowWrote = false;
+}
+
+void AuthBatch::ChunkBegins() {
+    m_chunkHistory = m_nextHistory;
+    m_chunkOverview = m_nextOverview;
+    m_holdHistory = true;
+    m_heldValues.clear();
+    m_confirmed.clear();
+    m_answered.clear();
+}
+
+bool AuthBatch::ChunkEnds() {
+    m_holdHistory = false;
+    try {
+        FlushHistory();
+        return true;
+    } catch (const vb::VbError&) {
+        vb::Err().Clear(); // the rows go again one by one, where the failing one is named
+        return false;
+    }
+}
+
+void AuthBatch::ChunkUndone() {
+    m_holdHistory = false;
+    m_heldValues.clear();
+    m_nextHistory = m_chunkHistory;
+    m_nextOverview = m_chunkOverview;
+    RowBegins();
+    m_answered = std::exchange(m_confirmed, {});
+}
+
+void AuthBatch::Confirmed(int kind, int recordID) {
+    if (m_holdHistory) ++m_confirmed[recordKey(kind, recordID)];
+}
+
+bool AuthBatch::TakeConfirmed(int kind, int recordID) {
+    const auto it = m_answered.find(recordKey(kind, recordID));
+    if (it == m_answered.end()) return false;
+    if (--*it == 0) m_answered.erase(it);
+    return true;
 }
 
 void AuthBatch::RowUndone() {

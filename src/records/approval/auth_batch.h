@@ -70,6 +70,22 @@ public:
     // Around one row's level: the keys it takes are given back when the level was rolled back.
     void RowBegins();
     void RowUndone();
+    // The row's action is about to write (or wrote through the batch): a refusal after it cannot be
+    // left standing at a level shared with other rows.
+    void Writes() { m_rowWrote = true; }
+    bool RowWrote() const { return m_rowWrote; }
+
+    // Around the level of a hundred rows: their history rows are written together when it ends
+    // (false when that failed: the level must be rolled back); rolled back, its keys are given back,
+    // and the submissions confirmed in it are not asked again when its rows go one by one.
+    void ChunkBegins();
+    bool ChunkEnds();
+    void ChunkUndone();
+    // The history rows held for the chunk written now; raises a failure.
+    void FlushHistory();
+    // A submission's question answered yes in a chunk since rolled back: taken (true) once.
+    bool TakeConfirmed(int kind, int recordID);
+    void Confirmed(int kind, int recordID);
     // After a failed row: true when writers that went around the locks took keys this batch counted
     // on; the keys then follow theirs, and the row is worth another try.
     bool KeysTakenByOthers();
@@ -114,6 +130,14 @@ private:
     QHash<QString, Table> m_records; // the records' tables, by name as given
     int m_nextHistory = 1, m_nextOverview = 1;
     int m_rowHistory = 1, m_rowOverview = 1;
+    int m_chunkHistory = 1, m_chunkOverview = 1;
+    bool m_rowWrote = false;
+    // History rows held while a chunk is open: one statement text, their values one after another.
+    bool m_holdHistory = false;
+    QString m_heldInsert; // the single row's statement
+    int m_heldColumns = 0;
+    QVariantList m_heldValues;
+    QHash<qint64, int> m_confirmed, m_answered; // submissions asked, by record: how many times
 };
 
 // SaveAuthInfoOneEx as one row of a batch, at the nesting level the caller opened for the row (which
