@@ -264,33 +264,36 @@ QVariantList AuthBatch::bound(const Table& table, const Plan& plan, const Column
 void AuthBatch::insert(Table& table, int id, const ColumnValues& values) {
     m_rowWrote = true;
     const Plan& plan = planOf(table, values);
-    if (m_holdHistory && &table == &m_history) {
-        if (plan.insert != m_heldInsert) {
-            FlushHistory();
-            m_heldInsert = plan.insert;
-            m_heldColumns = int(plan.types.size()) + 1;
+    if (m_hold && (&table == &m_history || &table == &m_overview)) {
+        if (plan.insert != table.heldInsert) {
+            flush(table);
+            table.heldInsert = plan.insert;
+            table.heldColumns = int(plan.types.size()) + 1;
         }
-        m_heldValues << id << bound(table, plan, values);
+        table.held << id << bound(table, plan, values);
         return;
     }
     if (!m_conn.ExecuteP(plan.insert, QVariantList{id} + bound(table, plan, values)))
         vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
 }
 
-void AuthBatch::FlushHistory() {
-    if (m_heldValues.isEmpty()) return;
-    const qsizetype rows = m_heldValues.size() / m_heldColumns;
+void AuthBatch::flush(Table& table) {
+    if (table.held.isEmpty()) return;
+    const qsizetype rows = table.held.size() / table.heldColumns;
     // The single row's statement with as many rows of marks.
-    const qsizetype marks = m_heldInsert.lastIndexOf(QLatin1String(" Values ("));
-    const QString row = m_heldInsert.mid(marks + 8);
-    QString sql = m_heldInsert;
-    sql.reserve(sql.size() + (row.size() + 2) * (rows - 1));
+    const QString& one = table.heldInsert;
+    const QString marks = one.mid(one.lastIndexOf(QLatin1String(" Values (")) + 8);
+    QString sql;
+    sql.reserve(one.size() + (marks.size() + 2) * (rows - 1));
+    sql += one;
     for (qsizetype i = 1; i < rows; ++i)
-        sql += QStringLiteral(", ") + row;
-    const QVariantList values = std::exchange(m_heldValues, {});
+        sql += QStringLiteral(", ") + marks;
+    const QVariantList values = std::exchange(table.held, {});
     if (!m_conn.ExecuteP(sql, values))
-        vb::Err().Raise(vb::ErrNo::DbFailure, kHistory + QLatin1Char(' ') + m_conn.LastError());
+        vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
 }
+
+void AuthBatch::FlushHistory() { flush(m_history); }
 
 void AuthBatch::UpdateRecord(const QString& table, int recordID, const ColumnValues& values) {
     m_rowWrote = true;
@@ -323,6 +326,7 @@ void AuthBatch::PutOverview(int objID, int kind, int flowID, const ColumnValues&
         id = known->value(flowID);
         m_overviews.erase(known);
     } else {
+        flush(m_overview); // rows held for the chunk are part of what is read
         vdb::RowsRead found;
         if (!m_conn.ReadRows(
                 QStringLiteral("Select ID From OA_FlowAuthList Where ObjID=? And DBID=? And FlowID=?"),
@@ -361,16 +365,18 @@ void AuthBatch::RowBegins() {
 void AuthBatch::ChunkBegins() {
     m_chunkHistory = m_nextHistory;
     m_chunkOverview = m_nextOverview;
-    m_holdHistory = true;
-    m_heldValues.clear();
+    m_hold = true;
+    m_history.held.clear();
+    m_overview.held.clear();
     m_confirmed.clear();
     m_answered.clear();
 }
 
 bool AuthBatch::ChunkEnds() {
-    m_holdHistory = false;
+    m_hold = false;
     try {
-        FlushHistory();
+        flush(m_history);
+        flush(m_overview);
         return true;
     } catch (const vb::VbError&) {
         vb::Err().Clear(); // the rows go again one by one, where the failing one is named
@@ -379,8 +385,9 @@ bool AuthBatch::ChunkEnds() {
 }
 
 void AuthBatch::ChunkUndone() {
-    m_holdHistory = false;
-    m_heldValues.clear();
+    m_hold = false;
+    m_history.held.clear();
+    m_overview.held.clear();
     m_nextHistory = m_chunkHistory;
     m_nextOverview = m_chunkOverview;
     RowBegins();
@@ -388,7 +395,7 @@ void AuthBatch::ChunkUndone() {
 }
 
 void AuthBatch::Confirmed(int kind, int recordID) {
-    if (m_holdHistory) ++m_confirmed[recordKey(kind, recordID)];
+    if (m_hold) ++m_confirmed[recordKey(kind, recordID)];
 }
 
 bool AuthBatch::TakeConfirmed(int kind, int recordID) {

@@ -75,7 +75,8 @@ public:
     void Writes() { m_rowWrote = true; }
     bool RowWrote() const { return m_rowWrote; }
 
-    // Around the level of a hundred rows: their history rows are written together when it ends
+    // Around the level of a hundred rows: their new history and overview rows are written together
+    // when it ends
     // (false when that failed: the level must be rolled back); rolled back, its keys are given back,
     // and the submissions confirmed in it are not asked again when its rows go one by one.
     void ChunkBegins();
@@ -105,7 +106,13 @@ private:
         QHash<QString, Plan> plans; // by the names of the values
         QStringList lastNames;      // the names of the plan used last, found again without a key
         const Plan* last = nullptr;
+        // New rows held: one statement text (the single row's), their values one after another.
+        QString heldInsert = {};
+        int heldColumns = 0;
+        QVariantList held = {};
     };
+    // The rows held for the table written by one statement; raises a failure.
+    void flush(Table& table);
     // The plan of the values' columns; raises for a column that is not optional and missing.
     const Plan& planOf(Table& table, const ColumnValues& values);
     // The values in the form the fields keep them, in the plan's order; raises for a value its field
@@ -132,11 +139,8 @@ private:
     int m_rowHistory = 1, m_rowOverview = 1;
     int m_chunkHistory = 1, m_chunkOverview = 1;
     bool m_rowWrote = false;
-    // History rows held while a chunk is open: one statement text, their values one after another.
-    bool m_holdHistory = false;
-    QString m_heldInsert; // the single row's statement
-    int m_heldColumns = 0;
-    QVariantList m_heldValues;
+    // New history and overview rows are held while a chunk is open.
+    bool m_hold = false;
     QHash<qint64, int> m_confirmed, m_answered; // submissions asked, by record: how many times
 };
 

@@ -274,9 +274,9 @@ TEST_P(BatchAuth, TheFlowIsReadOnceForTheWholeBatch) {
     const int perFurtherRow = (more - first) / 2;
     EXPECT_LT(perFurtherRow, first - 2) << first << " " << more;
     EXPECT_GE(first - perFurtherRow, 5) << first << " " << more;
-    // A further row: the record written and its overview row added; the records, histories and
-    // overviews of the batch were read ahead, its history rows go together at one level.
-    EXPECT_LE(perFurtherRow, 2) << first << " " << more;
+    // A further row: the record written; the records, histories and overviews of the batch were read
+    // ahead, its new history and overview rows go together at one level.
+    EXPECT_LE(perFurtherRow, 1) << first << " " << more;
 }
 
 TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
@@ -304,10 +304,10 @@ TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
     const int few = statementsOf(conn(), [&] { pass(five.get()); });
     const int many = statementsOf(conn(), [&] { pass(hundredFive.get()); });
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[105]条记录"));
-    // A hundred rows more cost their record and overview row written; their history rows go in one
-    // statement, at one level (opened and released) for the hundred, and the second hundred is read
-    // with one statement each for the records, histories and overviews: nothing else row by row.
-    EXPECT_EQ(many - few, 100 * 2 + 3 + 3);
+    // A hundred rows more cost their records written; their new history and overview rows go in one
+    // statement each, at one level (opened and released) for the hundred, and the second hundred is
+    // read with one statement each for the records, histories and overviews: nothing else row by row.
+    EXPECT_EQ(many - few, 100 + 2 + 2 + 3);
     EXPECT_EQ(count(QStringLiteral("Equip_ZCIO"), QStringLiteral("AuthStepNo=1")), 110);
 
     // Whichever statement fails, each record stands either where it was or passed with its history
