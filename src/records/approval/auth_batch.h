@@ -3,8 +3,9 @@
 // taken once before the first record is read, so that every record is read where it stands under
 // them and needs no second read; the history and overview rows written by bound statements over
 // the fields of their tables learnt once, their new keys counted on from one read of the largest
-// (the locks keep every writer that takes them away). A row's action runs at one nesting level of its own
-// (the batch's), and its keys are given back when that level is rolled back.
+// (the locks keep every writer that takes them away). Rows run a hundred at a time at one nesting
+// level, their new history and overview rows written together when it ends, or, after a failure,
+// each at a level of its own; the keys of a level are given back when it is rolled back.
 #include "platform/db/recordset.h"
 #include "records/approval/doc_auth.h"
 

@@ -78,9 +78,9 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
     const bool finished = ErrorBlock(
         "mdlDoc", "SaveAuthInfoAll", {},
         [&] {
-            // One transaction for the batch with a nested level for each row: a row refused or failed
-            // is undone on its own and spoils none of the others. The approval locks are taken once
-            // for the batch, before its first record is read.
+            // One transaction for the batch with nested levels (see below): a row refused or failed
+            // spoils none of the others. The approval locks are taken once for the batch, before its
+            // first record is read.
             vdb::Vollex11Conn& conn = detail::AccountSet();
             FlowLookupScope lookups;
             vdb::TransGuard batch(conn);
