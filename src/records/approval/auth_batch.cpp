@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace mdlDoc {
 
@@ -123,6 +124,7 @@ QList<AuthHistoryRow> AuthBatch::History(int kind, int recordID) {
         m_histories.erase(known);
         return rows;
     }
+    FlushHistory(); // rows held for the chunk are part of what is read
     QList<AuthHistoryRow> rows;
     vdb::RowsRead read;
     if (!m_conn.ReadRows(
@@ -260,12 +262,41 @@ QVariantList AuthBatch::bound(const Table& table, const Plan& plan, const Column
 }
 
 void AuthBatch::insert(Table& table, int id, const ColumnValues& values) {
+    m_rowWrote = true;
     const Plan& plan = planOf(table, values);
+    if (m_hold && (&table == &m_history || &table == &m_overview)) {
+        if (plan.insert != table.heldInsert) {
+            flush(table);
+            table.heldInsert = plan.insert;
+            table.heldColumns = int(plan.types.size()) + 1;
+        }
+        table.held << id << bound(table, plan, values);
+        return;
+    }
     if (!m_conn.ExecuteP(plan.insert, QVariantList{id} + bound(table, plan, values)))
         vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
 }
 
+void AuthBatch::flush(Table& table) {
+    if (table.held.isEmpty()) return;
+    const qsizetype rows = table.held.size() / table.heldColumns;
+    // The single row's statement with as many rows of marks.
+    const QString& one = table.heldInsert;
+    const QString marks = one.mid(one.lastIndexOf(QLatin1String(" Values (")) + 8);
+    QString sql;
+    sql.reserve(one.size() + (marks.size() + 2) * (rows - 1));
+    sql += one;
+    for (qsizetype i = 1; i < rows; ++i)
+        sql += QStringLiteral(", ") + marks;
+    const QVariantList values = std::exchange(table.held, {});
+    if (!m_conn.ExecuteP(sql, values))
+        vb::Err().Raise(vb::ErrNo::DbFailure, table.name + QLatin1Char(' ') + m_conn.LastError());
+}
+
+void AuthBatch::FlushHistory() { flush(m_history); }
+
 void AuthBatch::UpdateRecord(const QString& table, int recordID, const ColumnValues& values) {
+    m_rowWrote = true;
     Table& t = m_records[table];
     if (!t.fields) {
         t.fields = m_conn.OpenOrRaise(QStringLiteral("Select * From ") + detail::PlainName(table) +
@@ -289,11 +320,13 @@ void AuthBatch::AddHistory(const ColumnValues& values) {
 
 void AuthBatch::PutOverview(int objID, int kind, int flowID, const ColumnValues& values) {
     Prepare();
+    m_rowWrote = true;
     int id = 0;
     if (const auto known = m_overviews.constFind(recordKey(kind, objID)); known != m_overviews.constEnd()) {
         id = known->value(flowID);
         m_overviews.erase(known);
     } else {
+        flush(m_overview); // rows held for the chunk are part of what is read
         vdb::RowsRead found;
         if (!m_conn.ReadRows(
                 QStringLiteral("Select ID From OA_FlowAuthList Where ObjID=? And DBID=? And FlowID=?"),
@@ -326,6 +359,50 @@ void AuthBatch::PutOverview(int objID, int kind, int flowID, const ColumnValues&
 void AuthBatch::RowBegins() {
     m_rowHistory = m_nextHistory;
     m_rowOverview = m_nextOverview;
+    m_rowWrote = false;
+}
+
+void AuthBatch::ChunkBegins() {
+    m_chunkHistory = m_nextHistory;
+    m_chunkOverview = m_nextOverview;
+    m_hold = true;
+    m_history.held.clear();
+    m_overview.held.clear();
+    m_confirmed.clear();
+    m_answered.clear();
+}
+
+bool AuthBatch::ChunkEnds() {
+    m_hold = false;
+    try {
+        flush(m_history);
+        flush(m_overview);
+        return true;
+    } catch (const vb::VbError&) {
+        vb::Err().Clear(); // the rows go again one by one, where the failing one is named
+        return false;
+    }
+}
+
+void AuthBatch::ChunkUndone() {
+    m_hold = false;
+    m_history.held.clear();
+    m_overview.held.clear();
+    m_nextHistory = m_chunkHistory;
+    m_nextOverview = m_chunkOverview;
+    RowBegins();
+    m_answered = std::exchange(m_confirmed, {});
+}
+
+void AuthBatch::Confirmed(int kind, int recordID) {
+    if (m_hold) ++m_confirmed[recordKey(kind, recordID)];
+}
+
+bool AuthBatch::TakeConfirmed(int kind, int recordID) {
+    const auto it = m_answered.find(recordKey(kind, recordID));
+    if (it == m_answered.end()) return false;
+    if (--*it == 0) m_answered.erase(it);
+    return true;
 }
 
 void AuthBatch::RowUndone() {

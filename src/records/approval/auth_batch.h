@@ -3,8 +3,9 @@
 // taken once before the first record is read, so that every record is read where it stands under
 // them and needs no second read; the history and overview rows written by bound statements over
 // the fields of their tables learnt once, their new keys counted on from one read of the largest
-// (the locks keep every writer that takes them away). A row's action runs at one nesting level of its own
-// (the batch's), and its keys are given back when that level is rolled back.
+// (the locks keep every writer that takes them away). Rows run a hundred at a time at one nesting
+// level, their new history and overview rows written together when it ends, or, after a failure,
+// each at a level of its own; the keys of a level are given back when it is rolled back.
 #include "platform/db/recordset.h"
 #include "records/approval/doc_auth.h"
 
@@ -70,6 +71,23 @@ public:
     // Around one row's level: the keys it takes are given back when the level was rolled back.
     void RowBegins();
     void RowUndone();
+    // The row's action is about to write (or wrote through the batch): a refusal after it cannot be
+    // left standing at a level shared with other rows.
+    void Writes() { m_rowWrote = true; }
+    bool RowWrote() const { return m_rowWrote; }
+
+    // Around the level of a hundred rows: their new history and overview rows are written together
+    // when it ends
+    // (false when that failed: the level must be rolled back); rolled back, its keys are given back,
+    // and the submissions confirmed in it are not asked again when its rows go one by one.
+    void ChunkBegins();
+    bool ChunkEnds();
+    void ChunkUndone();
+    // The history rows held for the chunk written now; raises a failure.
+    void FlushHistory();
+    // A submission's question answered yes in a chunk since rolled back: taken (true) once.
+    bool TakeConfirmed(int kind, int recordID);
+    void Confirmed(int kind, int recordID);
     // After a failed row: true when writers that went around the locks took keys this batch counted
     // on; the keys then follow theirs, and the row is worth another try.
     bool KeysTakenByOthers();
@@ -89,7 +107,13 @@ private:
         QHash<QString, Plan> plans; // by the names of the values
         QStringList lastNames;      // the names of the plan used last, found again without a key
         const Plan* last = nullptr;
+        // New rows held: one statement text (the single row's), their values one after another.
+        QString heldInsert = {};
+        int heldColumns = 0;
+        QVariantList held = {};
     };
+    // The rows held for the table written by one statement; raises a failure.
+    void flush(Table& table);
     // The plan of the values' columns; raises for a column that is not optional and missing.
     const Plan& planOf(Table& table, const ColumnValues& values);
     // The values in the form the fields keep them, in the plan's order; raises for a value its field
@@ -114,6 +138,11 @@ private:
     QHash<QString, Table> m_records; // the records' tables, by name as given
     int m_nextHistory = 1, m_nextOverview = 1;
     int m_rowHistory = 1, m_rowOverview = 1;
+    int m_chunkHistory = 1, m_chunkOverview = 1;
+    bool m_rowWrote = false;
+    // New history and overview rows are held while a chunk is open.
+    bool m_hold = false;
+    QHash<qint64, int> m_confirmed, m_answered; // submissions asked, by record: how many times
 };
 
 // SaveAuthInfoOneEx as one row of a batch, at the nesting level the caller opened for the row (which

@@ -214,7 +214,11 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
                 plan.nextAuthMan = maker + QLatin1Char(',');
                 if (plan.note.isEmpty()) plan.note = QStringLiteral("不同意");
             } else if (result.isEmpty()) {
-                if (!IsValidSubmit(kind, *record)) return AuthOutcome::Refused;
+                // A batch's row going again after its hundred was undone is not asked twice.
+                if (!(batch && batch->TakeConfirmed(kind, recordID))) {
+                    if (!IsValidSubmit(kind, *record)) return AuthOutcome::Refused;
+                    if (batch) batch->Confirmed(kind, recordID);
+                }
                 if (plan.stepNo > 1 && plan.stepNo == finalStep) {
                     // A concluded flow starts again; its history and the record's own table stay as they are.
                     plan.result = kRestart;
@@ -243,6 +247,7 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
             const auto write = [&] {
                 vdb::RecordsetPtr current;
                 if (batch) {
+                    batch->Writes();
                     current = std::move(record);
                 } else {
                     // Every approval action appends to the history and so takes its lock first; holding
@@ -269,6 +274,7 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
                                     last->Value(1).toString() == kRestart;
                     }
                     if (untouched) {
+                        if (batch) batch->FlushHistory(); // the rows it holds go first
                         conn.ExecuteOrRaise(
                             QStringLiteral("Delete From OA_AuthStep Where DBID=? And FlowID=? And ObjID=?"),
                             {kind, flowID, recordID});

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace mdlDoc {
@@ -77,9 +78,9 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
     const bool finished = ErrorBlock(
         "mdlDoc", "SaveAuthInfoAll", {},
         [&] {
-            // One transaction for the batch with a nested level for each row: a row refused or failed
-            // is undone on its own and spoils none of the others. The approval locks are taken once
-            // for the batch, before its first record is read.
+            // One transaction for the batch with nested levels (see below): a row refused or failed
+            // spoils none of the others. The approval locks are taken once for the batch, before its
+            // first record is read.
             vdb::Vollex11Conn& conn = detail::AccountSet();
             FlowLookupScope lookups;
             vdb::TransGuard batch(conn);
@@ -135,6 +136,13 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     if (authState == 1 && !table.isEmpty()) state.PreloadRecords(table, it.value());
                 }
             }
+            // The rows to act on, in the grid's order, each with what its action needs.
+            struct Job {
+                int row = 0, kind = 0, recordID = 0, flow = 0;
+                QString caption, table, result, note;
+                AuthSeen seen;
+            };
+            QList<Job> jobs;
             QString rowCaption = caption;
             for (int r = grid->FixedRows() + 1; r < grid->Rows(); ++r) {
                 if (colCaption > 0) rowCaption = grid->TextMatrix(r, colCaption);
@@ -171,22 +179,27 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     flow = cellNumber(grid, r, colFlow);
                     if (flow == 0) flow = GetUserFlowID(maker, kind);
                 }
-                QString table = tableName;
-                if (colKind > 0) table = tableOf(kind);
+                Job job{r, kind, recordID, flow, rowCaption, colKind > 0 ? tableOf(kind) : tableName,
+                        result, note, {}};
                 // The row shows where the record stood when the list was read; a record that has
                 // moved on since is not acted on blind.
-                AuthSeen seen;
                 if (colStep > 0 && !grid->TextMatrix(r, colStep).trimmed().isEmpty())
-                    seen.stepNo = cellNumber(grid, r, colStep);
-                if (colStatus > 0) seen.status = grid->TextMatrix(r, colStatus).trimmed();
+                    job.seen.stepNo = cellNumber(grid, r, colStep);
+                if (colStatus > 0) job.seen.status = grid->TextMatrix(r, colStatus).trimmed();
+                jobs << std::move(job);
+            }
+            const auto act = [&](const Job& j) {
+                return SaveAuthInfoInBatch(state, j.caption, j.flow, j.kind, j.table, j.recordID, j.result,
+                                           j.note, j.seen);
+            };
+            // A row at a level of its own: refused or failed, it is undone alone.
+            const auto actAlone = [&](const Job& j) {
                 AuthOutcome outcome = AuthOutcome::Failed;
-                if (!table.isEmpty()) state.Prepare(); // at the batch's level, held to its end
                 // A row failing because a writer that went around the locks took a key this batch
                 // counted on is tried once more on fresh keys.
-                for (int attempt = 0; attempt < 2 && !table.isEmpty() && conn.BeginTrans(); ++attempt) {
+                for (int attempt = 0; attempt < 2 && !j.table.isEmpty() && conn.BeginTrans(); ++attempt) {
                     state.RowBegins();
-                    outcome = SaveAuthInfoInBatch(state, rowCaption, flow, kind, table, recordID, result,
-                                                  note, seen);
+                    outcome = act(j);
                     if (outcome == AuthOutcome::Recorded) {
                         // A row's level that cannot be released leaves the batch's transaction in
                         // doubt: the whole batch goes back rather than keep rows outside it.
@@ -197,13 +210,55 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                     state.RowUndone();
                     if (outcome != AuthOutcome::Failed || !state.KeysTakenByOthers()) break;
                 }
-                if (outcome == AuthOutcome::Recorded) {
-                    if (colLock >= 0) locked << r;
-                } else {
-                    ++failed;
-                    if (outcome == AuthOutcome::NotApprover) ++notApprover;
-                    if (outcome == AuthOutcome::Conflict) ++conflicts;
-                    if (outcome == AuthOutcome::Concluded) ++concluded;
+                return outcome;
+            };
+            // The rows go a hundred at a time at one level: a row refused before writing anything
+            // leaves the others standing; a failure undoes the hundred, which go again row by row
+            // at levels of their own, so that the failing row is named and the others kept.
+            constexpr qsizetype kChunk = 100;
+            QList<AuthOutcome> outcomes(jobs.size(), AuthOutcome::Failed);
+            for (qsizetype from = 0; from < jobs.size(); from += kChunk) {
+                const qsizetype to = std::min(from + kChunk, jobs.size());
+                // The locks at the batch's level, held to its end.
+                if (std::any_of(jobs.cbegin() + from, jobs.cbegin() + to,
+                                [](const Job& j) { return !j.table.isEmpty(); }))
+                    state.Prepare();
+                qsizetype done = from; // rows acted on at the hundred's level
+                bool whole = conn.BeginTrans();
+                if (whole) {
+                    state.ChunkBegins();
+                    for (; done < to; ++done) {
+                        if (jobs[done].table.isEmpty()) continue; // failed, nothing tried
+                        state.RowBegins();
+                        outcomes[done] = act(jobs[done]);
+                        if (outcomes[done] != AuthOutcome::Recorded &&
+                            (outcomes[done] == AuthOutcome::Failed || state.RowWrote())) {
+                            whole = false;
+                            break;
+                        }
+                    }
+                    whole = whole && state.ChunkEnds();
+                    if (whole) {
+                        if (!conn.CommitTrans()) vdb::RaiseDbError(conn);
+                    } else {
+                        if (!conn.RollbackTrans()) vdb::RaiseDbError(conn); // the batch cannot go on
+                        state.ChunkUndone();
+                    }
+                }
+                for (qsizetype i = from; i < to; ++i) {
+                    // A row refused before writing stays refused (its message was shown once).
+                    if (!whole && !jobs[i].table.isEmpty() &&
+                        (i >= done || outcomes[i] == AuthOutcome::Recorded))
+                        outcomes[i] = actAlone(jobs[i]);
+                    const AuthOutcome outcome = outcomes[i];
+                    if (outcome == AuthOutcome::Recorded) {
+                        if (colLock >= 0) locked << jobs[i].row;
+                    } else {
+                        ++failed;
+                        if (outcome == AuthOutcome::NotApprover) ++notApprover;
+                        if (outcome == AuthOutcome::Conflict) ++conflicts;
+                        if (outcome == AuthOutcome::Concluded) ++concluded;
+                    }
                 }
             }
             if (!batch.Commit()) vdb::RaiseDbError(conn);

@@ -6,6 +6,7 @@
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
+#include "support/db_test_support.h"
 
 #include <QAction>
 #include <array>
@@ -147,6 +148,51 @@ TEST_P(ApprovalList, TicksSetByClickSpaceAndDoubleClickAreWhatBatchSubmitActsOn)
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStepNo From EquipMent Where ID=1")).toInt(), 1);
     EXPECT_EQ(status(2), QStringLiteral("未提交/未通过"));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStepNo From EquipMent Where ID=3")).toInt(), 1);
+}
+
+// The marks row ticked 通过 with a click sets every row; 批量提交 then passes them all, the records'
+// reads and the history and overview rows going by the hundred: a further row costs a statement or
+// two (its record and its overview row written), not a level and a history row of its own.
+TEST_P(ApprovalList, TheMarksRowPassesEveryRowAndAFurtherRowCostsLittle) {
+    ASSERT_NO_FATAL_FAILURE(waitingAssets());
+    // Three steps, all Admin's: no row concludes.
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Insert Into OA_FlowStep (ID, ObjID, StepNo, Name, AuthManList) Values (3, 1, 3, '终审', 'Admin')")));
+    const auto passAll = [&](int expected) {
+        auto w = open(1);
+        FlexGrid* g = w->grdPage;
+        const int pass = g->ColIndex(QStringLiteral("@AuthPass"));
+        EXPECT_EQ(g->Rows() - g->FixedRows(), expected + 1);
+        auto [target, at] = cellTarget(g, g->FixedRows(), pass);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            EXPECT_EQ(g->TextMatrix(r, pass), QStringLiteral("True")) << r;
+        boxes.Clear();
+        QAction* submit = frmDocument::Button(w->tbrTop[0], QStringLiteral("BatchSubmit"));
+        EXPECT_NE(submit, nullptr);
+        const int sent = submit ? vrtest::StatementsSent(conn(), [&] { submit->trigger(); }) : 0;
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经提交[%1]条记录").arg(expected));
+        return sent;
+    };
+    const int few = passAll(3);
+    for (int id = 101; id <= 140; ++id) {
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into EquipMent (ID, Code, Name, BillMan, FlowID, AuthStepNo, "
+                           "NextAuthMan, AuthStatus) Values (?,?,?,'张三',1,0,'Admin,','等待办理')"),
+            {id, QStringLiteral("ZC-%1").arg(id), QStringLiteral("资产%1").arg(id)}))
+            << conn().LastError().toStdString();
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into OA_FlowAuthList (ID, ObjID, DBID, FlowID, Code, BillMan, "
+                           "NextAuthMan, AuthStatus, ParentID) Values (?,?,5101,1,?,'张三','Admin,',"
+                           "'等待办理',0)"),
+            {id, id, QStringLiteral("ZC-%1").arg(id)}))
+            << conn().LastError().toStdString();
+    }
+    const int many = passAll(43);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent Where AuthStepNo=1")).toInt(), 40);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent Where AuthStepNo=2")).toInt(), 3);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From OA_AuthStep")).toInt(), 3 * 2 + 40);
+    EXPECT_LE(many - few, 40 * 2 + 20) << few << " " << many;
 }
 
 // A locked row (its action recorded) keeps its ticks, whatever the user clicks.

@@ -274,9 +274,9 @@ TEST_P(BatchAuth, TheFlowIsReadOnceForTheWholeBatch) {
     const int perFurtherRow = (more - first) / 2;
     EXPECT_LT(perFurtherRow, first - 2) << first << " " << more;
     EXPECT_GE(first - perFurtherRow, 5) << first << " " << more;
-    // A further row: its level, the record, the history row, the record written, its overview row
-    // added, and the level released; the histories and overviews of the batch were read ahead.
-    EXPECT_LE(perFurtherRow, 6) << first << " " << more;
+    // A further row: the record written; the records, histories and overviews of the batch were read
+    // ahead, its new history and overview rows go together at one level.
+    EXPECT_LE(perFurtherRow, 1) << first << " " << more;
 }
 
 TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
@@ -304,10 +304,10 @@ TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
     const int few = statementsOf(conn(), [&] { pass(five.get()); });
     const int many = statementsOf(conn(), [&] { pass(hundredFive.get()); });
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[105]条记录"));
-    // A hundred rows more cost their level, history row, record and overview row written, and the
-    // level released, and the second hundred one read each of the records, histories and overviews:
-    // the records are read with the batch, not one by one.
-    EXPECT_EQ(many - few, 100 * 5 + 3);
+    // A hundred rows more cost their records written; their new history and overview rows go in one
+    // statement each, at one level (opened and released) for the hundred, and the second hundred is
+    // read with one statement each for the records, histories and overviews: nothing else row by row.
+    EXPECT_EQ(many - few, 100 + 2 + 2 + 3);
     EXPECT_EQ(count(QStringLiteral("Equip_ZCIO"), QStringLiteral("AuthStepNo=1")), 110);
 
     // Whichever statement fails, each record stands either where it was or passed with its history
@@ -358,6 +358,55 @@ TEST_P(BatchAuth, TheRecordsAreReadAheadAndEachRowLandsWholeOrNotAtAll) {
                 }});
     for (int id = 301; id <= 303; ++id)
         EXPECT_EQ(stands(id), 1);
+}
+
+TEST_P(BatchAuth, ARowFailingAmongAHundredIsNamedAndTheOthersAreAskedOnceAndKept) {
+    // 120 submissions of kind 5101, each asked; the 30th is answered "cancel", the 50th cannot have
+    // its overview row (its code is taken) after its history row and its own columns were written.
+    addFlow(5, 5101, QStringLiteral("[所有人]"), {{QStringLiteral("部门审核"), QStringLiteral("甲")}});
+    exec(QStringLiteral("Create Unique Index ux_overview_code On OA_FlowAuthList (Code)"));
+    exec(QStringLiteral(
+        "Insert Into OA_FlowAuthList (ID, ObjID, DBID, FlowID, Code) Values (900, 999, 5101, 5, 'E50')"));
+    constexpr int kRows = 120, kRefused = 30, kFailing = 50;
+    QList<QStringList> rows{{"", "", ""}};
+    for (int id = 1; id <= kRows; ++id) {
+        exec(QStringLiteral("Insert Into EquipMent (ID, Code, BillMan, Amount, Price, SumP) "
+                            "Values (?, ?, '张三', 2, 10, 20)"),
+             {id, QStringLiteral("E%1").arg(id)});
+        rows << QStringList{QString::number(id), QStringLiteral("张三"), QString()};
+    }
+    auto g = authGrid({"ID", "BillMan", "FLowID"}, rows, 0);
+    for (int r = 2; r < g->Rows(); ++r)
+        mark(g.get(), r, "@AuthSubmit");
+    login(QStringLiteral("张三"));
+    MsgBoxCapture box(vbOK);
+    for (int id = 1; id < kRefused; ++id)
+        box.Queue({vbOK});
+    box.Queue({vbCancel});
+    ModalScript script("dlgInput", [&](QWidget* w) {
+        w->findChild<QComboBox*>(QStringLiteral("cmbEdit"))->setCurrentIndex(0);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    mdlDoc::SaveAuthInfoAll(0, QStringLiteral("设备台账"), g.get(), 5101, QStringLiteral("EquipMent"));
+    // Every row asked once, then the summary naming the two rows not submitted.
+    ASSERT_EQ(box.Count(), kRows + 1);
+    const QString question =
+        QStringLiteral("请确认提交审核部门是否正确，数量 单价 金额 是否吻合，单击确定继续提交！");
+    for (int i = 0; i < kRows; ++i)
+        EXPECT_EQ(box.Messages()[std::size_t(i)].prompt, question) << i;
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经提交[120]条记录\r[2]条记录信息不全不能通过审批!"));
+    const int lock = g->ColIndex(QStringLiteral("@IsLock"));
+    for (int id = 1; id <= kRows; ++id) {
+        SCOPED_TRACE(id);
+        const bool kept = id != kRefused && id != kFailing;
+        EXPECT_EQ(status("EquipMent", id), kept ? QStringLiteral("等待办理") : QString());
+        EXPECT_EQ(count(QStringLiteral("OA_AuthStep"), QStringLiteral("ObjID=?"), {id}), kept ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("OA_FlowAuthList"), QStringLiteral("ObjID=?"), {id}), kept ? 1 : 0);
+        EXPECT_EQ(g->TextMatrix(id + 1, lock), kept ? QStringLiteral("True") : QString());
+    }
+    // The history keys follow one another: none was lost to the hundred that went again.
+    EXPECT_EQ(scalar(QStringLiteral("Select Max(ID) - Min(ID) + 1 From OA_AuthStep")).toInt(), kRows - 2);
+    EXPECT_FALSE(conn().InTransaction());
 }
 
 TEST_P(BatchAuth, ARecordTwiceInABatchActsOnWhatItsFirstRowWrote) {
