@@ -40,7 +40,11 @@ void goodsRun(benchmark::State& state, Engine e, int n) {
     w.show();
     QTreeWidgetItem* root = w.treeGroup->topLevelItem(0);
     const int page = mdlGridEx::QueryRows::kPageSize;
-    const QString sql = QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code LIMIT %1").arg(page);
+    // The list's order (the layout sorts by code), nulls first on both engines as the program orders;
+    // on PostgreSQL the code index is made in that order, so the page is read along it.
+    const QString sql = QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code%1 LIMIT %2")
+                            .arg(bare->isPg() ? QStringLiteral(" NULLS FIRST") : QString())
+                            .arg(page);
     auto shownFirst = [&] {
         vgrid::FlexGrid* g = w.grdPage;
         return g->Rows() - g->FixedRows() >= page &&
