@@ -50,6 +50,7 @@ void goodsWriteRefused(const QString& what) {
 
 void frmGoods::LoadProp(int tabIndex, const MtlPtr& goods) {
     if (!goods || !DB) return;
+    ++m_propLoadCount;
     ErrorBlock(this, "LoadProp", {}, [&] {
         PropMtl = goods;
         PropID = goods->ID;
