@@ -248,6 +248,9 @@ private:
     bool m_panesRestored = false;
     int m_loadCount = 0;
     int m_propLoadCount = 0;
+    // The layout the stock tab's grid was given (a changed layout is a new one); applied again only
+    // when it changed, not for every goods item.
+    std::weak_ptr<const void> m_propLayout;
     std::shared_ptr<mdlGridEx::QueryRows> m_rows;
     QHash<int, MtlPtr> m_rowMtl; // goods items of virtual rows, made on first use
     QPoint m_dragStart;
