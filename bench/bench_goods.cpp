@@ -10,6 +10,8 @@
 #include "platform/grid/flex_grid.h"
 #include "stock/goods/frm_goods.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTableView>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
@@ -40,15 +42,29 @@ void goodsRun(benchmark::State& state, Engine e, int n) {
     w.show();
     QTreeWidgetItem* root = w.treeGroup->topLevelItem(0);
     const int page = mdlGridEx::QueryRows::kPageSize;
-    const QString sql = QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code LIMIT %1").arg(page);
+    // The list's order (the layout sorts by code), nulls first on both engines as the program orders;
+    // on PostgreSQL the code index is made in that order, so the page is read along it.
+    const QString sql = QStringLiteral("SELECT * FROM v_Pub_CJB WHERE 1=1 ORDER BY Code%1 LIMIT %2")
+                            .arg(bare->isPg() ? QStringLiteral(" NULLS FIRST") : QString())
+                            .arg(page);
     auto shownFirst = [&] {
         vgrid::FlexGrid* g = w.grdPage;
         return g->Rows() - g->FixedRows() >= page &&
                g->TextMatrix(g->FixedRows(), g->ColIndex(QStringLiteral("Code"))) == QStringLiteral("G0000001");
     };
+    // The previous click's list counted (untimed), as when a user clicks: a click timed while the
+    // last one's count still ran would time that count too, which the bare side does not make.
+    auto settled = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (w.ListRows() && !w.ListRows()->CountKnown() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+    };
     // The root is clicked afresh each time; `painted` adds the grid's paint.
     auto ours = [&](bool painted) {
         return [&, painted] {
+            settled();
             w.mCurGroupIndex = -2;
             return vrbench::TimedMs(
                 [&] {

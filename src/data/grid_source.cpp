@@ -144,6 +144,9 @@ struct QueryRows::Shared {
     bool firstAwaited = false, firstTold = false;
     QStringList firstFields;
     QVector<QVector<QVariant>> firstPage;
+    // A file's count under way: stopped when the list goes, so a list left at once (the user going
+    // down the group tree) does not go on taking a core from the window and the next list's reads.
+    vdb::Vollex11Conn* counting = nullptr;
 
     QString key() const {
         return QString::number(dbType) + QChar(1) + dataSource + QChar(1) + database + QChar(1) + user + QChar(1) +
@@ -378,7 +381,26 @@ public:
               try {
                   bool kept = false;
                   std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
-                  if (conn->IsOpen() || conn->Open()) m_rows = conn->CountRows(s->sql, s->params);
+                  const bool file = s->dbType != 1;
+                  bool stopped = false;
+                  if (conn->IsOpen() || conn->Open()) {
+                      if (file) {
+                          std::lock_guard<std::mutex> lock(s->m);
+                          stopped = s->stop;
+                          if (!stopped) s->counting = conn.get();
+                      }
+                      if (!stopped) m_rows = conn->CountRows(s->sql, s->params);
+                      if (file) {
+                          std::lock_guard<std::mutex> lock(s->m);
+                          s->counting = nullptr;
+                          stopped = s->stop;
+                      }
+                  }
+                  if (stopped) {
+                      // Nobody waits for this count; the connection serves the next list.
+                      if (conn->IsOpen()) keepConnection(*s, std::move(conn));
+                      return;
+                  }
                   if (m_rows < 0 && reopened(*s, conn, kept)) m_rows = conn->CountRows(s->sql, s->params);
                   if (m_rows >= 0) {
                       counted(m_rows);
@@ -507,7 +529,13 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     s->reversedKnown = true;
                 }
                 // The counter told the list already; where it could not count, the read counts here.
-                if (const int n = counter ? counter->Rows() : -1; n >= 0)
+                const int n = counter ? counter->Rows() : -1;
+                if (n < 0) {
+                    // A count stopped with its list is not made again here.
+                    std::lock_guard<std::mutex> lock(s->m);
+                    if (s->stop) continue;
+                }
+                if (n >= 0)
                     rs->SetEngineCount(n);
                 else
                     count(list, generation, rs->RecordCount());
@@ -767,6 +795,7 @@ void QueryRows::stopWorker() {
         // The worker ends after its statement; nothing here waits for it.
         std::lock_guard<std::mutex> lock(m_shared->m);
         m_shared->stop = true;
+        if (m_shared->counting) m_shared->counting->Cancel();
         m_shared->cv.notify_all();
     }
     m_shared.reset();

@@ -312,6 +312,28 @@ TEST_P(GridSourceTest, AListClosedWhileItsCountRunsLeavesNothingBehind) {
     EXPECT_TRUE(few->LastError().isEmpty()) << few->LastError().toStdString();
 }
 
+// A file's count is stopped with its list: a list left at once (the user going down the group tree)
+// takes no core from the window for a count nobody waits for, and its connections serve the next
+// list, whose count is exact. On a server the count is the server's work and is left to end.
+TEST_P(GridSourceTest, AFilesCountStopsWithItsList) {
+    if (isPg()) GTEST_SKIP() << "a server's count is not stopped from the window";
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Create View Triples As Select a.ID As A, b.ID As B, c.ID As C From Items a, Items b, Items c")));
+    for (int i = 0; i < 2; ++i) {
+        // Eight thousand million rows: counted to the end, the worker would stay for minutes.
+        auto rows = QueryRows::Open(conn(), QStringLiteral("Select * From Triples"));
+        ASSERT_TRUE(rows) << conn().LastError().toStdString();
+        QTest::qWait(50); // the count is under way
+        rows.reset();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QueryRows::LiveWorkers() == 0; }, 3000)) << i;
+    }
+    auto next = QueryRows::Open(conn(), kQuery);
+    ASSERT_TRUE(next) << conn().LastError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return next->CountKnown(); }));
+    EXPECT_EQ(next->RowCount(), kRows);
+    EXPECT_TRUE(next->LastError().isEmpty()) << next->LastError().toStdString();
+}
+
 // The load taking a started list over gets the first page and the fields from its worker and reads
 // nothing itself (a statement of its own would fail here); the rows are those a read of its own gives.
 // A statement the worker cannot read is read by the load, which tells why.

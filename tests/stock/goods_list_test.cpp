@@ -5,6 +5,7 @@
 
 #include "data/data_links.h"
 #include "data/data_scope.h"
+#include "data/grid_source.h"
 #include "platform/grid/flex_grid.h"
 
 #include <QCheckBox>
@@ -207,6 +208,57 @@ TEST_P(GoodsListTest, FindPosSelectsTheGroupAndRow) {
     find("C930", true);
     EXPECT_EQ(currentCode(), QStringLiteral("C930"));
     EXPECT_EQ(w->grdPage->TopRow(), w->grdPage->Row());
+}
+
+// More goods than a page: the first page comes in code order at once, the worker's count then makes
+// the grid as long as the list, for the root and for a group; each click reads the property tabs of
+// the first row once, whether or not the current row number moves.
+TEST_P(GoodsListTest, APageOfManyGoodsIsShownInCodeOrderAndCountedForTheRootAndAGroup) {
+    // M0001..M0400 in group 1, M0401..M0720 in group 4, beside the fixture's six.
+    for (int from = 1; from <= 720; from += 120) {
+        QStringList values;
+        for (int i = from; i < from + 120; ++i)
+            values << QStringLiteral("(%1,'M%2','件%1',%3,'个')")
+                          .arg(100 + i)
+                          .arg(i, 4, 10, QLatin1Char('0'))
+                          .arg(i <= 400 ? 1 : 4);
+        exec(QStringLiteral("Insert Into Pub_CJB (ID,Code,Name,GroupID,Unit) Values ") + values.join(u','));
+    }
+    const int page = mdlGridEx::QueryRows::kPageSize;
+    auto ms = [](int from, int n) {
+        QStringList l;
+        for (int i = from; i < from + n; ++i) l << QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0'));
+        return l;
+    };
+    const struct {
+        int group;
+        QStringList firstPage;
+        int count;
+    } cases[] = {
+        {4, QStringList{"C01"} + ms(401, page - 1), 321},
+        {0, QStringList{"B01", "B02", "C01", "E01", "E02"} + ms(1, page - 5), 726},
+        {1, QStringList{"B01", "B02"} + ms(1, page - 2), 402},
+        {0, QStringList{"B01", "B02", "C01", "E01", "E02"} + ms(1, page - 5), 726},
+    };
+    auto w = openCatalogue();
+    vgrid::FlexGrid* g = w->grdPage;
+    const int code = g->ColIndex(QStringLiteral("Code"));
+    for (const auto& c : cases) {
+        const int props = w->PropLoadCount();
+        clickNode(*w, node(*w, c.group));
+        QStringList shown;
+        for (int r = g->FixedRows(); r < g->FixedRows() + page && r < g->Rows(); ++r)
+            shown << g->TextMatrix(r, code);
+        EXPECT_EQ(shown, c.firstPage) << c.group;
+        EXPECT_EQ(w->PropLoadCount(), props + 1) << c.group;
+        ASSERT_TRUE(w->PropMtl) << c.group;
+        EXPECT_EQ(w->PropMtl->Code, c.firstPage.first()) << c.group;
+        // The count arrives from the worker and lengthens the grid.
+        QTRY_COMPARE_WITH_TIMEOUT(g->Rows() - g->FixedRows(), c.count, 10000);
+        ASSERT_TRUE(w->ListRows()) << c.group;
+        EXPECT_TRUE(w->ListRows()->CountKnown()) << c.group;
+        EXPECT_EQ(g->TextMatrix(g->Rows() - 1, 0), QString::number(c.count)) << c.group;
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(GoodsListTest);

@@ -52,9 +52,13 @@ int adoTypeFromDecl(const char* decl, int storage) {
 // rows. Never spilling, not a larger spill size: with the engine this runs on, a spill size above
 // 128 KiB made a big copy inside a transaction fail as if the disk were full. A journal holds only
 // the pages one statement changes. Takes effect only before the engine's first use in the process.
+// The engine's memory statistics are off as well: kept, every allocation of every connection takes
+// one process-wide lock, so a list's worker opening its connection (the schema read) stalls the
+// window's own reads for milliseconds.
 void keepStatementJournalsInMemory() {
     static const bool once = [] {
         sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return true;
     }();
     (void)once;

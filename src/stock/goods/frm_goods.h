@@ -89,6 +89,8 @@ public:
     void ProcFindSame(const QString& sField);
     // How many times the list was loaded (tests see one load for two clicks on a group).
     int LoadCount() const { return m_loadCount; }
+    // How many times the property tabs were read (a list load reads them once for its first row).
+    int PropLoadCount() const { return m_propLoadCount; }
     // The list's rows while some are still read by the worker (null once every row is stored).
     mdlGridEx::QueryRows* ListRows() const { return m_rows.get(); }
     // The goods item of a list row, made when the row is first used; null for a row with no goods.
@@ -245,6 +247,10 @@ private:
     bool m_loaded = false;
     bool m_panesRestored = false;
     int m_loadCount = 0;
+    int m_propLoadCount = 0;
+    // The layout the stock tab's grid was given (a changed layout is a new one); applied again only
+    // when it changed, not for every goods item.
+    std::weak_ptr<const void> m_propLayout;
     std::shared_ptr<mdlGridEx::QueryRows> m_rows;
     QHash<int, MtlPtr> m_rowMtl; // goods items of virtual rows, made on first use
     QPoint m_dragStart;

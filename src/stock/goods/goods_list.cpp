@@ -93,7 +93,9 @@ bool frmGoods::LoadMainRSToGrid(GoodsCond condition) {
         loaded = rows->RowCount() > 0;
         if (grdPage->Rows() > grdPage->FixedRows()) {
             grdPage->SetRow(grdPage->FixedRows());
-            LoadProp(CurTab, MtlOfRow(grdPage->Row()));
+            // Moving onto the first row read its properties already; read here only when the row
+            // number stayed the same (the row-change handler did not run).
+            if (MtlPtr first = MtlOfRow(grdPage->Row()); first != PropMtl) LoadProp(CurTab, first);
         }
     });
     QApplication::restoreOverrideCursor();

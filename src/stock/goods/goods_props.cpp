@@ -6,6 +6,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "data/grid_apply.h"
+#include "data/grid_disp.h"
 #include "data/grid_load.h"
 #include "data/tree_index.h"
 #include "media/draw_pics.h"
@@ -50,6 +51,7 @@ void goodsWriteRefused(const QString& what) {
 
 void frmGoods::LoadProp(int tabIndex, const MtlPtr& goods) {
     if (!goods || !DB) return;
+    ++m_propLoadCount;
     ErrorBlock(this, "LoadProp", {}, [&] {
         PropMtl = goods;
         PropID = goods->ID;
@@ -57,7 +59,11 @@ void frmGoods::LoadProp(int tabIndex, const MtlPtr& goods) {
         if (tabIndex == 0) {
             vgrid::FlexGrid* g = grdProp[0];
             PropGridType = gSession.DBVer > 24 ? 123 : 21;
-            mdlGridEx::GridApplyDisp(g, PropGridType, true, 0);
+            const std::shared_ptr<const void> layout = mdlGridEx::GetGridDisp(PropGridType);
+            if (!layout || layout != m_propLayout.lock() || g->Tag() != QString::number(PropGridType)) {
+                mdlGridEx::GridApplyDisp(g, PropGridType, true, 0);
+                m_propLayout = layout;
+            }
             g->SetRows(g->FixedRows());
             auto rs = DB->OpenRecordsetP(QStringLiteral("SELECT J.*, C.OrderNo  FROM JXC_CKCJB AS J LEFT JOIN JXC_CK AS "
                                                         "C ON J.CKName = C.Name  where CLCode=? order by C.OrderNo, J.ID"),
