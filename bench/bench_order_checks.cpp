@@ -6,6 +6,7 @@
 #include "bench_per_engine.h"
 #include "bench_stock_support.h"
 #include "data/material_line.h"
+#include "stock/mtl_stock.h"
 #include "stock/order_form/order_life.h"
 
 #include <benchmark/benchmark.h>
@@ -50,8 +51,10 @@ void checksRun(benchmark::State& state, Engine e, int stockLines) {
     vrbench::Bare* bare = db.bare.get();
     vrbench::FillStockLines(*bare, stockLines);
     const QVector<MtlPtr> lines = issueLines();
-    // The synthetic stock goes below zero here and there: negative stock is allowed, every line is
-    // checked to its end.
+    // The synthetic stock goes below zero here and there: negative stock is allowed, as the account
+    // set stores it (the check reads the stored option), every line is checked to its end.
+    bare->run(QStringLiteral("DELETE FROM Pub_ParmSet WHERE Code='AllowZeroKC'"));
+    bare->run(QStringLiteral("INSERT INTO Pub_ParmSet (Code,ID,ParentID,Value) VALUES ('AllowZeroKC',3,1,'1')"));
     gParms.AllowZeroKC = 1;
     int passed = 0;
     vrbench::RunPaired(
@@ -59,8 +62,9 @@ void checksRun(benchmark::State& state, Engine e, int stockLines) {
         [&] {
             return vrbench::TimedMs([&] {
                 passed = 0;
+                mdlMtl::StockCheckReads reads; // one run of checks, as the window makes
                 for (const MtlPtr& m : lines)
-                    if (mdlOrderLife::CheckLineStock(QStringLiteral("W0"), *m, -1, lines)) ++passed;
+                    if (mdlOrderLife::CheckLineStock(QStringLiteral("W0"), *m, -1, lines, reads)) ++passed;
                 return true;
             });
         },

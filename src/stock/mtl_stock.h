@@ -5,8 +5,12 @@
 // the saved bills; the stored rows only keep the last recount and the catalogue's limits.
 #include "data/material_line.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 namespace vgrid {
 class FlexGrid;
@@ -43,6 +47,23 @@ bool StockKindRecounts(int orderType);
 // is refused (message, False) unless the stored AllowZeroKC is set or the material type is 1, 2 or 6; a crossed
 // limit is shown and passes, with KCFlag set. A failing query refuses the line (logged).
 bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines = {});
+// What a run of line checks reads, read once for the run: the stock and limits of every material
+// of billLines in a warehouse (without the lines' bill) by one grouped read each, and the stored
+// negative-stock option when a line first goes below zero. Kept for one run only, so the stock is as
+// stored when the run starts.
+struct StockCheckReads {
+    QString warehouse, billCode; // of the reads held
+    bool loaded = false;
+    // By material code, ASCII letters in lower case (codes compare without their case).
+    QHash<QString, double> stock;
+    QHash<QString, QPair<double, double>> limits;  // up and down, of the oldest stored row
+    QSet<QString> codes;                           // the codes read
+    std::optional<bool> negativeAllowed;
+};
+// The same check with the run's reads: the first line of a warehouse and bill reads them for every
+// line of billLines; a line whose code is not among them is read alone.
+bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines,
+                  StockCheckReads& reads);
 // The refusal of negative stock: the goods (code and name), the warehouse, its stock before and the
 // stock the bill would leave.
 QString NegativeStockText(const QString& code, const QString& name, const QString& warehouse, double stock,

@@ -61,43 +61,139 @@ bool NegativeStockAllowedOrRaise(vdb::Vollex11Conn& conn) {
     return n ? *n != 0 : gParms.AllowZeroKC != 0;
 }
 
-bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines) {
+namespace {
+
+// Bound values a statement takes at most for its IN list.
+constexpr int kStockCheckCodesPerRead = 500;
+
+// Codes compare without ASCII case on both engines (text columns are NOCASE and citext); a code with
+// another cased letter is read alone, where the engines fold differently.
+QString stockCheckKey(const QString& code) {
+    QString key = code;
+    for (QChar& ch : key) {
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
+    }
+    return key;
+}
+
+bool stockCheckBatches(const QString& code) {
+    for (const QChar ch : code)
+        if (ch.unicode() > 127 && (ch.toLower() != ch || ch.toUpper() != ch)) return false;
+    return true;
+}
+
+// The stock and limits of every material of billLines in the warehouse, a few statements whatever
+// the number of lines.
+void readStockCheck(vdb::Vollex11Conn& conn, const QString& warehouse, const QString& billCode,
+                    const QVector<MtlPtr>& billLines, StockCheckReads& reads, QString& statement) {
+    reads = StockCheckReads{};
+    reads.warehouse = warehouse;
+    reads.billCode = billCode;
+    QStringList codes;
+    for (const MtlPtr& l : billLines)
+        if (l && !l->Code.isEmpty() && stockCheckBatches(l->Code) &&
+            !reads.codes.contains(stockCheckKey(l->Code))) {
+            reads.codes.insert(stockCheckKey(l->Code));
+            codes << l->Code;
+        }
+    for (qsizetype at = 0; at < codes.size(); at += kStockCheckCodesPerRead) {
+        const QStringList part = codes.mid(at, kStockCheckCodesPerRead);
+        QStringList marks;
+        QVariantList params{warehouse, billCode};
+        for (const QString& c : part) {
+            marks << QStringLiteral("?");
+            params << c;
+        }
+        const QString in = marks.join(QLatin1Char(','));
+        statement = QStringLiteral("Select CLCode, Sum(Amount*IOType) as SumAmount From v_cjio Where CkName=? "
+                                   "And BillCode<>? And CLCode In (") +
+                    in + QStringLiteral(") Group By CLCode");
+        vdb::RowsRead sums;
+        if (!conn.ReadRows(statement, params, &sums)) vdb::RaiseDbError(conn);
+        for (const auto& row : sums.rows) reads.stock.insert(stockCheckKey(row[0].toString()), row[1].toDouble());
+
+        params.removeAt(1); // the limits take no bill
+        statement = QStringLiteral("Select CLCode, UpAmount, DownAmount From JXC_CKCJB Where CKName=? And "
+                                   "CLCode In (") +
+                    in + QStringLiteral(") Order By ID");
+        vdb::RowsRead limits;
+        if (!conn.ReadRows(statement, params, &limits)) vdb::RaiseDbError(conn);
+        // The oldest row of a material counts, as the single read takes it.
+        for (const auto& row : limits.rows) {
+            const QString key = stockCheckKey(row[0].toString());
+            if (!reads.limits.contains(key)) reads.limits.insert(key, {row[1].toDouble(), row[2].toDouble()});
+        }
+    }
+    reads.loaded = true;
+}
+
+bool checkStockLine(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines,
+               StockCheckReads* reads) {
     if (ioType == 1) return true;
     QString statement;
     return ErrorBlock(
         "mdlMtl", "IsValidMtlEx", [&] { return statement; }, false,
         [&] {
             vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
-            statement =
-                QStringLiteral("Select Sum(Amount*IOType) as SumAmount From v_cjio Where CkName=? And "
-                               "CLCode=? And BillCode <>?");
-            vdb::RowsRead saved;
-            if (!conn.ReadRows(statement, {warehouse, line.Code, line.BillCode}, &saved))
-                vdb::RaiseDbError(conn);
-            const double stock = saved.rows.isEmpty() ? 0 : saved.rows[0][0].toDouble();
+            if (reads && (!reads->loaded || reads->warehouse != warehouse || reads->billCode != line.BillCode))
+                readStockCheck(conn, warehouse, line.BillCode, billLines, *reads, statement);
+            double stock = 0, up = 0, down = 0;
+            const QString key = stockCheckKey(line.Code);
+            if (reads && reads->codes.contains(key)) {
+                stock = reads->stock.value(key);
+                const auto limit = reads->limits.value(key);
+                up = limit.first;
+                down = limit.second;
+            } else {
+                statement = QStringLiteral("Select Sum(Amount*IOType) as SumAmount From v_cjio Where CkName=? "
+                                           "And CLCode=? And BillCode <>?");
+                vdb::RowsRead saved;
+                if (!conn.ReadRows(statement, {warehouse, line.Code, line.BillCode}, &saved))
+                    vdb::RaiseDbError(conn);
+                stock = saved.rows.isEmpty() ? 0 : saved.rows[0][0].toDouble();
 
-            statement =
-                QStringLiteral("Select UpAmount, DownAmount From JXC_CKCJB Where CKName =? And CLCode =? "
-                               "Order By ID");
-            vdb::RowsRead limits;
-            if (!conn.ReadRows(statement, {warehouse, line.Code}, &limits)) vdb::RaiseDbError(conn);
-            const double up = limits.rows.isEmpty() ? 0 : limits.rows[0][0].toDouble();
-            const double down = limits.rows.isEmpty() ? 0 : limits.rows[0][1].toDouble();
+                statement = QStringLiteral("Select UpAmount, DownAmount From JXC_CKCJB Where CKName =? And "
+                                           "CLCode =? Order By ID");
+                vdb::RowsRead limits;
+                if (!conn.ReadRows(statement, {warehouse, line.Code}, &limits)) vdb::RaiseDbError(conn);
+                up = limits.rows.isEmpty() ? 0 : limits.rows[0][0].toDouble();
+                down = limits.rows.isEmpty() ? 0 : limits.rows[0][1].toDouble();
+            }
 
             line.CurCkSumAmount = stock + ioType * (earlierBillAmount(line, billLines) + line.Amount);
             line.UpAmount = up;
             line.DownAmount = down;
             const QString warn = line.GetWarnMsg(warehouse);
-            // The option as stored now: another computer may have changed it since this session read it.
-            if (!NegativeStockSkipsType(line.MtlType) && line.CurCkSumAmount < 0 &&
-                !NegativeStockAllowedOrRaise(conn)) {
-                MsgBox(NegativeStockText(line.Code, line.name, warehouse, stock, line.CurCkSumAmount),
-                       vbExclamation);
-                return false;
+            // The option as stored now: another computer may have changed it since this session read
+            // it (once per run of checks).
+            if (!NegativeStockSkipsType(line.MtlType) && line.CurCkSumAmount < 0) {
+                bool allowed = false;
+                if (reads && reads->negativeAllowed) {
+                    allowed = *reads->negativeAllowed;
+                } else {
+                    allowed = NegativeStockAllowedOrRaise(conn);
+                    if (reads) reads->negativeAllowed = allowed;
+                }
+                if (!allowed) {
+                    MsgBox(NegativeStockText(line.Code, line.name, warehouse, stock, line.CurCkSumAmount),
+                           vbExclamation);
+                    return false;
+                }
             }
             if (!warn.isEmpty()) MsgBox(warn, vbExclamation);
             return true;
         });
+}
+
+} // namespace
+
+bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines) {
+    return checkStockLine(warehouse, line, ioType, billLines, nullptr);
+}
+
+bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines,
+                  StockCheckReads& reads) {
+    return checkStockLine(warehouse, line, ioType, billLines, &reads);
 }
 
 } // namespace mdlMtl

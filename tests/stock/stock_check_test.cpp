@@ -49,8 +49,11 @@ TEST_P(StockCheckTest, OutboundLinesAreRefusedBelowZeroAndWarnedAtTheirLimits) {
         {"a code with a quote", 0, 0, -1, 3, "O'Ring", "", -1, false, -1, 0, "商品[O'Ring  轴承]"},
         {"unknown material", 0, 0, -1, 1, "Z9", "", -1, false, -1, 0, "当前库存为 [ 0]"},
     };
+    // Each case alone and as a run of checks reading its stock once.
+    for (const bool run : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(run ? "run of checks" : "alone");
         exec(QStringLiteral("Delete From JXC_CKCJB"));
         if (c.down >= 0) stockRow(1, QStringLiteral("主仓"), QString::fromUtf8(c.code), 0, 0, c.down);
         // The option as stored counts; the session's copy says the opposite.
@@ -59,7 +62,10 @@ TEST_P(StockCheckTest, OutboundLinesAreRefusedBelowZeroAndWarnedAtTheirLimits) {
         gParms.AllowZeroKC = 1 - c.allowZero;
         MtlPtr m = mtl(QString::fromUtf8(c.code), c.amount, QString::fromUtf8(c.billCode), c.mtlType);
         MsgBoxCapture box;
-        EXPECT_EQ(mdlMtl::IsValidMtlEx(QStringLiteral("主仓"), *m, c.ioType), c.passes);
+        mdlMtl::StockCheckReads reads;
+        EXPECT_EQ(run ? mdlMtl::IsValidMtlEx(QStringLiteral("主仓"), *m, c.ioType, {m}, reads)
+                      : mdlMtl::IsValidMtlEx(QStringLiteral("主仓"), *m, c.ioType),
+                  c.passes);
         EXPECT_DOUBLE_EQ(m->CurCkSumAmount, c.after);
         EXPECT_EQ(m->KCFlag, c.kcFlag);
         if (*c.message) {
@@ -88,6 +94,50 @@ TEST_P(StockCheckTest, TwoLinesOfOneMaterialCannotTakeTheStockBelowZeroBetweenTh
     MtlPtr extra = mtl(QStringLiteral("A001"), 1);
     EXPECT_FALSE(mdlMtl::IsValidMtlEx(QStringLiteral("主仓"), *extra, -1, lines));
     EXPECT_DOUBLE_EQ(extra->CurCkSumAmount, -3);
+}
+
+TEST_P(StockCheckTest, ARunOfChecksGivesEachLineItsFiguresWithStatementsFlatInTheLines) {
+    exec(QStringLiteral("Update Pub_ParmSet Set Value='1' Where Code='AllowZeroKC'"));
+    stockRow(1, QStringLiteral("主仓"), QStringLiteral("A001"), 0, 20, 1);
+    stockRow(2, QStringLiteral("主仓"), QStringLiteral("A001"), 0, 30, 2); // a newer duplicate: not read
+    stockRow(3, QStringLiteral("备件库"), QStringLiteral("O'Ring"), 0, 9, 9);
+    const QString codes[] = {QStringLiteral("A001"), QStringLiteral("O'Ring"), QStringLiteral("Z9"),
+                             QStringLiteral("a001")};
+    auto issue = [&](int n) {
+        QVector<MtlPtr> lines;
+        for (int i = 0; i < n; ++i) lines << mtl(codes[i % 4], 1 + i % 3, QStringLiteral("CK001"));
+        return lines;
+    };
+    QStringList single, batched;
+    auto figures = [](const MtlPtr& m, bool ok) {
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(m->Code)
+            .arg(ok ? 1 : 0)
+            .arg(m->CurCkSumAmount)
+            .arg(m->UpAmount)
+            .arg(m->DownAmount);
+    };
+    MsgBoxCapture box;
+    QVector<int> sent;
+    for (const int n : {4, 40}) {
+        const QVector<MtlPtr> alone = issue(n), lines = issue(n);
+        for (const MtlPtr& m : alone)
+            single << figures(m, mdlMtl::IsValidMtlEx(QStringLiteral("主仓"), *m, -1, alone));
+        mdlMtl::StockCheckReads reads;
+        sent << vrtest::StatementsSent(conn(), [&] {
+            for (const MtlPtr& m : lines)
+                batched << figures(m, mdlMtl::IsValidMtlEx(QStringLiteral("主仓"), *m, -1, lines, reads));
+        });
+    }
+    EXPECT_EQ(batched, single);
+    // CK001's own 4 out are left out: 10 in stock; the newer duplicate row's limits are not read.
+    EXPECT_EQ(single[0], QStringLiteral("A001 1 9 20 1"));
+    EXPECT_EQ(single[2], QStringLiteral("Z9 1 -3 0 0"));
+    // The last line, a001 again, finds the bill's earlier lines of the material past the stock.
+    EXPECT_TRUE(single.last().startsWith(QStringLiteral("a001 1 -"))) << single.last().toStdString();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_LE(sent[1], 4); // stock, limits, the option
 }
 
 TEST_P(StockCheckTest, AFailingQueryRefusesTheLineWithALogLine) {

@@ -339,6 +339,10 @@ bool RecordsetData::readAll(std::vector<RowBlock>* rows, QString* error) {
 bool RecordsetData::loadAll(QString* error) {
     if (!driver) return true;
     cursor.reset();
+    // Every row was read at the opening and none added or deleted since: a second run of the
+    // statement (an analysis's grouped query) would bring the same rows.
+    if (serverTotal >= 0 && cached == serverTotal && deleted.empty() && added.isEmpty() && pending.isEmpty())
+        return true;
     std::vector<RowBlock> read;
     if (!readAll(&read, error)) return false;
     // Rows added here are in the engine's result now.

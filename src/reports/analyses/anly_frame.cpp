@@ -43,8 +43,10 @@ void AnlyWork::Exec(const QString& sql, const QVariantList& params) {
 
 vdb::RecordsetPtr AnlyWork::Open(const QString& sql, const QVariantList& params) {
     m_statement = sql;
-    vdb::RecordsetPtr rs = m_conn.OpenOrRaise(sql, params, 0);
+    // All rows in the first read: the cut below then runs the query no second time.
+    vdb::RecordsetPtr rs = m_conn.OpenOrRaise(sql, params, 1 << 28);
     rs->Detach();
+    rs->SetPageSize(300); // the pages the result shows, as before
     return rs;
 }
 

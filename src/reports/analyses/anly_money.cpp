@@ -51,8 +51,10 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
     if (keys.isEmpty()) return false;
     const QString F = keys.join(QLatin1Char(','));
     // The purchase-only figures that start at 0 for a goods item bought in the period.
+    // The period's figures (BQAmount, BQSumPrice) are sales less purchases, written with the sales
+    // below: a goods item only bought keeps them empty, as its sales are.
     static const QString boughtZeros = QStringLiteral(
-        "BQAmountIn,BQAmountOut,BQAmount,BQSumPriceIn,BQSumPriceOut,BQSumPrice,BQCusVal1,BQCusValIn1,"
+        "BQAmountIn,BQAmountOut,BQSumPriceIn,BQSumPriceOut,BQCusVal1,BQCusValIn1,"
         "BQCusValOut1,BQCusVal2,BQCusValIn2,BQCusValOut2,BQCusVal3,BQCusValIn3,BQCusValOut3");
     static const QString soldZeros = QStringLiteral(
         "QCAmount,QCSumPrice,QCCusVal1,QCCusVal2,QCCusVal3,BQAmountIn,BQSumPriceIn,BQAmountOut,"
@@ -68,7 +70,7 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
             w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (") + F +
                        QStringLiteral(",QCAmount,QCSumPrice,") + boughtZeros + QStringLiteral(") Select ") +
                        AnlyKeySelect(keys) +
-                       QStringLiteral(",Sum(Amount*IOType),Sum(Amount*CostPrice*IOType),") + zeros(15) +
+                       QStringLiteral(",Sum(Amount*IOType),Sum(Amount*CostPrice*IOType),") + zeros(13) +
                        QStringLiteral(" From v_cjStock Where BillDate > ? And BillDate < ? Group By ") +
                        AnlyKeyGroup(keys),
                    {start, endBound});
@@ -82,16 +84,15 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
             w.Index(S, keys.mid(0, 3));
             // Sales reach the row of the same whole key; keys only sold come in with zero purchases.
             w.Exec(QStringLiteral("Update ") + W + QStringLiteral(" a, ") + S +
-                   QStringLiteral(" b Set a.QMAmount=b.QMAmount,a.QMSumPrice=b.QMSumPrice Where ") +
+                   QStringLiteral(" b Set a.QMAmount=b.QMAmount,a.QMSumPrice=b.QMSumPrice,a.BQAmount=b.QMAmount-"
+                                  "a.QCAmount,a.BQSumPrice=b.QMSumPrice-a.QCSumPrice Where ") +
                    AnlyKeyMatch(keys));
             w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (") + F + QLatin1Char(',') +
-                   soldZeros + QStringLiteral(",QMAmount,QMSumPrice) Select ") +
+                   soldZeros + QStringLiteral(",QMAmount,QMSumPrice,BQAmount,BQSumPrice) Select ") +
                    prefixed(keys, QStringLiteral("b")).join(QLatin1Char(',')) + QLatin1Char(',') + zeros(15) +
-                   QStringLiteral(",b.QMAmount,b.QMSumPrice From ") + S +
+                   QStringLiteral(",b.QMAmount,b.QMSumPrice,b.QMAmount,b.QMSumPrice From ") + S +
                    QStringLiteral(" b Where Not Exists (Select * From ") + W + QStringLiteral(" a Where ") +
                    AnlyKeyMatch(keys) + QLatin1Char(')'));
-            w.Exec(QStringLiteral("Update ") + W +
-                   QStringLiteral(" Set BQAmount=QMAmount-QCAmount,BQSumPrice=QMSumPrice-QCSumPrice"));
             w.Exec(QStringLiteral("Update ") + W +
                    QStringLiteral(" Set BQCusVal2=BQSumPrice/QMSumPrice,BQCusVal1=QMAmount/QCAmount Where "
                                   "QCAmount<>0 And QMSumPrice<>0"));

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace mdlMtl {
+struct StockCheckReads;
+}
+
 class clsMtl;
 class clsOrder;
 namespace vgrid {
@@ -30,7 +34,8 @@ std::function<void(clsOrder&, mdlJxc::StockTouch&)> SavePropAfterLines(SavePropO
 
 // The line of a stock check: its BillCode set, checked against the warehouse in the direction; a
 // refusal has been shown. lines: every line of the bill (earlier lines of the same goods count).
+// reads: the run's reads, one for all lines of a run of checks (see mdlMtl::StockCheckReads).
 bool CheckLineStock(const QString& warehouse, clsMtl& line, int direction,
-                    const QVector<std::shared_ptr<clsMtl>>& lines);
+                    const QVector<std::shared_ptr<clsMtl>>& lines, mdlMtl::StockCheckReads& reads);
 
 } // namespace mdlOrderLife

@@ -9,6 +9,7 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/grid/flex_types.h"
 #include "stock/order_form/dlg_order.h"
+#include "stock/mtl_stock.h"
 #include "stock/order_form/order_life.h"
 
 #include <QSet>
@@ -61,8 +62,10 @@ bool dlgOrder::IsValidMtl() {
         QVector<std::shared_ptr<clsMtl>> all;
         for (int r = g->FixedRows(); r < g->Rows(); ++r)
             if (auto line = lineAt(r)) all << line;
+        // The stock of all lines is read once for the run.
+        mdlMtl::StockCheckReads reads;
         auto check = [&](const QString& warehouse, clsMtl& line, int direction) {
-            if (mdlOrderLife::CheckLineStock(warehouse, line, direction, all)) return true;
+            if (mdlOrderLife::CheckLineStock(warehouse, line, direction, all, reads)) return true;
             stockRefused = true;
             return false;
         };

@@ -135,8 +135,8 @@ std::function<void(clsOrder&, mdlJxc::StockTouch&)> SavePropAfterLines(SavePropO
 }
 
 bool CheckLineStock(const QString& warehouse, clsMtl& line, int direction,
-                    const QVector<std::shared_ptr<clsMtl>>& lines) {
-    return mdlMtl::IsValidMtlEx(warehouse, line, direction, lines);
+                    const QVector<std::shared_ptr<clsMtl>>& lines, mdlMtl::StockCheckReads& reads) {
+    return mdlMtl::IsValidMtlEx(warehouse, line, direction, lines, reads);
 }
 
 } // namespace mdlOrderLife

@@ -272,6 +272,34 @@ TEST_P(RecordsetTest, FindClonesAndDetach) {
 
 VR_INSTANTIATE_DB_TEST(RecordsetTest);
 
+// A set read whole at its opening is cut from the connection without running its statement
+// again (an analysis's grouped query would run twice); one read in part still gets the rest.
+class DetachReadTest : public DbTest {};
+
+TEST_P(DetachReadTest, ASetReadWholeIsCutWithoutASecondRunOfItsStatement) {
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral("CREATE TABLE T (ID integer PRIMARY KEY, A integer)")));
+    for (int i = 1; i <= 5; ++i)
+        conn().ExecuteOrRaise(QStringLiteral("Insert Into T (ID, A) Values (?, ?)"), {i, i * 10});
+    struct Case {
+        int pageSize, detachStatements;
+    };
+    for (const Case c : {Case{100, 0}, Case{5 + 1, 0}, Case{2, 1}}) {
+        SCOPED_TRACE(c.pageSize);
+        RecordsetPtr rs = conn().OpenOrRaise(QStringLiteral("Select ID, A From T Order By ID"), {}, c.pageSize);
+        const int sent = vrtest::StatementsSent(conn(), [&] { rs->Detach(); });
+        if (c.detachStatements == 0)
+            EXPECT_EQ(sent, 0);
+        else
+            EXPECT_GE(sent, c.detachStatements);
+        ASSERT_EQ(rs->RecordCount(), 5);
+        int sum = 0;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) sum += rs->Value(1).toInt();
+        EXPECT_EQ(sum, 150);
+    }
+}
+
+VR_INSTANTIATE_DB_TEST(DetachReadTest);
+
 } // namespace
 
 namespace {
