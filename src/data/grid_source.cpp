@@ -77,8 +77,9 @@ template <class F> void post(F&& f) {
 
 // Connections of ended workers, kept a while for the next list on the same database: a new one costs
 // the engine's start each time (PostgreSQL's log-in and its catalog caches, SQLite's schema and page
-// cache), which the count and every page would wait for.
-constexpr int kIdleKept = 2;
+// cache), which the count and every page would wait for. Three: a list's worker, its count and the
+// last rows read from the end while it counts.
+constexpr int kIdleKept = 3;
 constexpr auto kIdleFor = std::chrono::seconds(30);
 struct IdleConn {
     QString key;
