@@ -15,8 +15,11 @@
 //                apart, the program's time until that page's number is shown; the longest turn of
 //                the window's event loop over all of it, in ms and in frames of 16.7 ms; then a
 //                group clicked in the tree and the root again (each page and count shown, their
-//                turns counted too); apart, the first opening in the session (the one the others
-//                are warmed by), its first page and its longest turn, as a user meets it each day;
+//                turns counted too), a search with Enter in the value box and a refresh (the same);
+//                apart, the first opening in the session (the one the others are warmed by), its
+//                first page and its longest turn, as a user meets it each day: after a plain window
+//                standing for the main window was shown and painted, as the program's is before
+//                any list opens;
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
@@ -39,9 +42,11 @@
 #include "records/records_links.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -234,7 +239,7 @@ struct BareInput {
 };
 
 struct ListTimes {
-    double first = -1, count = -1, last = -1, lastNumbered = -1, group = -1, all = -1;
+    double first = -1, count = -1, last = -1, lastNumbered = -1, group = -1, all = -1, search = -1, refresh = -1;
     QString firstCode, lastCode;
     QString sql; // the window's list statement
     QSize size;  // the window's as shown: the screen may hold less than asked for
@@ -341,6 +346,27 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
             return out;
         (node == group ? out.group : out.all) = tg.nsecsElapsed() / 1e6;
     }
+    // A search (Enter in the value box; "所有" lists every record) and a refresh (the menu's
+    // command), each until its page and count are shown, their turns counted too.
+    QLineEdit* value = w->cmbValue->lineEdit();
+    if (!value) return out;
+    const std::pair<double*, std::function<void()>> asked[] = {
+        {&out.search,
+         [&] {
+             value->setText(QStringLiteral("所有"));
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QCoreApplication::sendEvent(value, &press);
+         }},
+        {&out.refresh, [&] { w->WinCmdMsg(1216); }},
+    };
+    for (const auto& [ms, ask] : asked) {
+        QElapsedTimer ts;
+        ts.start();
+        turns.step(ask);
+        if (!turns.spinUntil([&] { return counted() && w->RecordCount() >= 0 && settled() && rowsInSight(g); }))
+            return out;
+        *ms = ts.nsecsElapsed() / 1e6;
+    }
     closeList(w);
     return out;
 }
@@ -364,6 +390,16 @@ void listWindow(benchmark::State& state, Engine e) {
     QString listSql;
     QSize windowSize;
     double firstOpenLongest = -1, firstOpenMs = -1;
+    {
+        // The main window is up before any list opens: the process's first window and its text
+        // are not the list's.
+        QWidget main;
+        auto* mainLayout = new QVBoxLayout(&main);
+        mainLayout->addWidget(new QLabel(QStringLiteral("设备台账 主窗口")));
+        mainLayout->addWidget(new QLineEdit(QStringLiteral("查询")));
+        main.resize(400, 300);
+        showPainted(main);
+    }
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
         const ListTimes w = openLedger(warm, true, lastCode, rows < 1000000);
@@ -399,7 +435,7 @@ void listWindow(benchmark::State& state, Engine e) {
     const int runs = 5;
     const std::unique_ptr<vrbench::Bare> bareCounter = ledger.bare(); // as the list's kept worker connection
     vrbench::Paired first, count, last;
-    std::vector<double> lastNumbered, groupShown, allShown;
+    std::vector<double> lastNumbered, groupShown, allShown, searchShown, refreshShown;
     std::vector<double> longest, longestCpu;
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
@@ -411,7 +447,7 @@ void listWindow(benchmark::State& state, Engine e) {
             if (i % 2) bareSide(); // which side goes first alternates
             vrbench::Turns turns;
             const ListTimes w = openLedger(turns, false, lastCode);
-            if (w.first < 0 || w.count < 0 || w.last < 0 || w.lastNumbered < 0 || w.all < 0) {
+            if (w.first < 0 || w.count < 0 || w.last < 0 || w.lastNumbered < 0 || w.all < 0 || w.refresh < 0) {
                 std::fprintf(stderr, "first %.1f count %.1f last %.1f numbered %.1f; message: %s\n", w.first,
                              w.count, w.last, w.lastNumbered, qPrintable(boxes.LastPrompt()));
                 state.SkipWithError("the list window did not show its pages");
@@ -431,6 +467,8 @@ void listWindow(benchmark::State& state, Engine e) {
             lastNumbered.push_back(w.lastNumbered);
             groupShown.push_back(w.group);
             allShown.push_back(w.all);
+            searchShown.push_back(w.search);
+            refreshShown.push_back(w.refresh);
             if (i % 2 == 0) bareSide();
         }
     }
@@ -459,6 +497,8 @@ void listWindow(benchmark::State& state, Engine e) {
                 qPrintable(where), firstOpenMs, firstOpenLongest);
     std::printf("| ledger list, a group clicked / the root again, page and count shown (%s) | %.1f ms / %.1f ms | | |\n",
                 qPrintable(where), vrbench::Median(groupShown), vrbench::Median(allShown));
+    std::printf("| ledger list, a search with Enter / a refresh, page and count shown (%s) | %.1f ms / %.1f ms | | |\n",
+                qPrintable(where), vrbench::Median(searchShown), vrbench::Median(refreshShown));
     std::fflush(stdout);
 }
 

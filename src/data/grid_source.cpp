@@ -34,6 +34,7 @@ constexpr int kKeptPages = 64;  // pages kept in memory (some 19,200 rows)
 // Workers still running; the program's end waits a little for them to finish their statement.
 std::atomic<int> gLiveWorkers{0};
 std::atomic<bool> gHoldOpenings{false}; // test hook
+std::atomic<bool> gHoldCounts{false};   // test hook
 std::mutex gReadHookMutex;
 std::function<void(const QString&)> gReadHook; // test hook
 
@@ -76,8 +77,9 @@ template <class F> void post(F&& f) {
 
 // Connections of ended workers, kept a while for the next list on the same database: a new one costs
 // the engine's start each time (PostgreSQL's log-in and its catalog caches, SQLite's schema and page
-// cache), which the count and every page would wait for.
-constexpr int kIdleKept = 2;
+// cache), which the count and every page would wait for. Three: a list's worker, its count and the
+// last rows read from the end while it counts.
+constexpr int kIdleKept = 3;
 constexpr auto kIdleFor = std::chrono::seconds(30);
 struct IdleConn {
     QString key;
@@ -379,6 +381,8 @@ public:
     Counter(std::shared_ptr<QueryRows::Shared> s, std::function<void(int)> counted)
         : m_thread([this, s = std::move(s), counted = std::move(counted)] {
               try {
+                  while (gHoldCounts.load())
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
                   bool kept = false;
                   std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
                   const bool file = s->dbType != 1;
@@ -942,6 +946,7 @@ bool QueryRows::ReadTail(vdb::Vollex11Conn& conn, int n) {
         reversed = m_shared->reversed;
     }
     if (reversed.isEmpty()) return false;
+    readHook(reversed);
     vdb::RecordsetPtr rs = conn.OpenRecordsetP(reversed + QStringLiteral(" Limit %1").arg(n), m_shared->params);
     if (!rs) {
         m_error = conn.LastError();
@@ -959,6 +964,71 @@ bool QueryRows::ReadTail(vdb::Vollex11Conn& conn, int n) {
     std::reverse(rows.begin(), rows.end());
     m_tail = std::move(rows);
     return true;
+}
+
+bool QueryRows::RequestTail(int n, std::function<void()> done) {
+    if (!m_shared || m_countKnown || n <= 0) return false;
+    QString reversed;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->m);
+        if (!m_shared->reversedKnown) return false;
+        reversed = m_shared->reversed;
+    }
+    if (reversed.isEmpty()) return false;
+    watchApp();
+    ++gLiveWorkers;
+    // Not on the list's worker: it may be busy counting a million rows, which "末页" does not wait for.
+    std::thread([s = m_shared, list = weak_from_this(), generation = m_generation, n, reversed,
+                 sql = reversed + QStringLiteral(" Limit %1").arg(n), done = std::move(done)] {
+        QStringList fields;
+        Page rows;
+        bool ok = false;
+        QString error;
+        {
+            bool kept = false;
+            std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
+            try {
+                if (conn->IsOpen() || conn->Open()) {
+                    readHook(reversed);
+                    vdb::RecordsetPtr rs = conn->OpenRecordsetP(sql, s->params);
+                    if (!rs && reopened(*s, conn, kept)) rs = conn->OpenRecordsetP(sql, s->params);
+                    if (rs) {
+                        for (int f = 0; f < rs->FieldCount(); ++f)
+                            fields << rs->FieldAt(f).Name;
+                        rows = readPage(*rs, 0, n);
+                        rs->Close();
+                        ok = true;
+                    }
+                }
+                if (!ok) error = conn->LastError();
+            } catch (const std::exception& e) {
+                ok = false;
+                error = QString::fromUtf8(e.what());
+            }
+            if (ok) keepConnection(*s, std::move(conn));
+        }
+        if (ok) {
+            std::reverse(rows.begin(), rows.end());
+            post([list, generation, fields, rows = std::move(rows), done]() mutable {
+                if (auto l = list.lock()) l->deliverTail(generation, fields, std::move(rows), done);
+            });
+        } else {
+            // The page comes by its number with the count; the failure goes to the log.
+            post([sql, error] { mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("RequestTail"), sql, error); });
+        }
+        --gLiveWorkers;
+    }).detach();
+    return true;
+}
+
+void QueryRows::deliverTail(int generation, const QStringList& fields, Page rows, const std::function<void()>& done) {
+    // The count came first: the last page is read by its number as any other.
+    if (generation != m_generation || m_countKnown) return;
+    for (int f = 0; m_fields.isEmpty() && f < fields.size(); ++f)
+        if (!m_fieldIndex.contains(fields[f].toLower())) m_fieldIndex.insert(fields[f].toLower(), f);
+    if (m_fields.isEmpty()) m_fields = fields;
+    m_tail = std::move(rows);
+    if (done) done();
 }
 
 QVariant QueryRows::TailValue(int row, int field) const {
@@ -1021,6 +1091,10 @@ bool QueryRows::FetchAll() {
 
 void QueryRows::HoldOpenings(bool held) {
     gHoldOpenings = held;
+}
+
+void QueryRows::HoldCounts(bool held) {
+    gHoldCounts = held;
 }
 
 void QueryRows::SetReadHook(std::function<void(const QString&)> hook) {

@@ -86,6 +86,10 @@ public:
     // order cannot be read backwards or the worker has not learnt it yet, or the read fails. Once
     // the count arrives they are the rows of the pages they fill.
     bool ReadTail(vdb::Vollex11Conn& conn, int n);
+    // The same read on a thread and connection of its own; `done` runs on the window's thread once
+    // the rows are here (not when the count came first, the list was read again or the read
+    // failed). False when it cannot be asked for now (as ReadTail).
+    bool RequestTail(int n, std::function<void()> done);
     int TailRowCount() const { return int(m_tail.size()); }
     QVariant TailValue(int row, int field) const;
     const QVector<QVariant>* TailRowValues(int row) const {
@@ -120,6 +124,8 @@ public:
     void HoldPages(bool held);
     // Test hook: while held, a worker starting reads nothing yet (as behind a slow server).
     static void HoldOpenings(bool held);
+    // Test hook: while held, no count is made (as behind a slow server).
+    static void HoldCounts(bool held);
     // Test hook: called with a list's statement each time its rows are read, on the reading thread.
     static void SetReadHook(std::function<void(const QString& sql)> hook);
 
@@ -143,6 +149,7 @@ private:
     void deliverPage(int generation, int page, Page rows);
     void deliverError(int generation, const QString& error);
     void deliverSums(int generation, const QVector<double>& sums);
+    void deliverTail(int generation, const QStringList& fields, Page rows, const std::function<void()>& done);
 
     std::shared_ptr<Shared> m_shared;
     QString m_sql;

@@ -257,7 +257,7 @@ void registerRecordCommands() {
     registerDefault(1123, [](frmDocument& w, const QVariant&) { w.SelectNavigate(); });
     registerDefault(1216, [](frmDocument& w, const QVariant&) {
         w.LoadNavigate();
-        w.LoadMainRSToGrid({}, 0);
+        w.LoadAsked({}, 0);
     });
     registerDefault(1144, [](frmDocument& w, const QVariant&) { w.ProcAdvSearch(0); });
     const std::pair<long, const char*> sameFields[] = {{0, "Name"},     {1146, "Name"}, {1147, "Mobile"},

@@ -186,6 +186,9 @@ public:
 
     // ---- the list (frm_document_list.cpp) ----
     bool LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top);
+    // The same for a load the user asked for (a search, a refresh): its first page is read on the
+    // list's worker, so the window never waits for the server.
+    bool LoadAsked(const mdlDoc::ListCond& strCont, int top);
     void tbrPage_ButtonClick(const QString& key);
     // The statement the next load with that condition runs (tests, the tree display).
     mdlDoc::MainListSql MainListStatement(const mdlDoc::ListCond& strCont, int top) const;
@@ -435,6 +438,7 @@ private:
     std::optional<OpeningStatement> mOpening;
     bool mAwaitingFirst = false; // the load showed before the early worker had its first page
     bool mLoadOnWorker = false;  // the load the user's click asked for reads its first page on the worker
+    bool mTailAsked = false;     // the last rows are being read from the end for "末页"
     friend class FirstPageWatch;
     void firstPageShown();
     void watchFirstPage();

@@ -121,6 +121,7 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     mHasLoaded = true;
     mPendingFromEnd = -1;
     mShowingTail = false;
+    mTailAsked = false;
     mPage.reset();
     mAwaitingFirst = false;
     if (mAdoRsPage) {
@@ -229,10 +230,21 @@ void frmDocument::firstPageArrived() {
 }
 
 void frmDocument::showTailAtOnce() {
-    if (!mAdoRsPage || !DocConn || !DocConn->IsOpen() || !mAdoRsPage->ReadTail(*DocConn, mPageSize)) return;
-    showTail();
-    updatePageLabel();
-    selectFirstRow();
+    if (!mAdoRsPage || mTailAsked) return;
+    // Read from the end on a thread of its own; shown when it comes, unless the count came first
+    // (the last page then shows by its number) or the user went elsewhere meanwhile.
+    QPointer<frmDocument> self(this);
+    std::weak_ptr<mdlDoc::ListRows> asked = mAdoRsPage;
+    mTailAsked = mAdoRsPage->RequestTail(mPageSize, [self, asked] {
+        if (!self) return;
+        const std::shared_ptr<mdlDoc::ListRows> rows = asked.lock();
+        if (!rows || rows != self->mAdoRsPage) return;
+        self->mTailAsked = false;
+        if (self->mPendingFromEnd < 0 || rows->CountKnown()) return;
+        self->showTail();
+        self->updatePageLabel();
+        self->selectFirstRow();
+    });
 }
 
 void frmDocument::showTail() {
@@ -462,6 +474,11 @@ void frmDocument::txtPageSize_Change() {
 bool frmDocument::RefreshList() {
     if (!mHasLoaded) return LoadMainRSToGrid({}, 0);
     return LoadMainRSToGrid(mLastCond, 0);
+}
+
+bool frmDocument::LoadAsked(const mdlDoc::ListCond& strCont, int top) {
+    const QScopedValueRollback onWorker(mLoadOnWorker, true);
+    return LoadMainRSToGrid(strCont, top);
 }
 
 void frmDocument::MaterializeRows() {

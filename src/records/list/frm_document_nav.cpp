@@ -133,7 +133,7 @@ void frmDocument::treeNavigate_NodeClick(QTreeWidgetItem* node) {
         return;
     }
     mNavCond = *cond;
-    LoadMainRSToGrid(*cond, 0);
+    LoadAsked(*cond, 0);
 }
 
 void frmDocument::UpdateUI() {

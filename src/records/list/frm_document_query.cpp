@@ -210,7 +210,7 @@ std::optional<mdlDoc::ListCond> frmDocument::GetSqlContent() {
 
 void frmDocument::cmbValue_KeyPress(int keyAscii) {
     if (keyAscii != 13) return;
-    if (const auto cond = GetSqlContent()) LoadMainRSToGrid(*cond, 0);
+    if (const auto cond = GetSqlContent()) LoadAsked(*cond, 0);
 }
 
 void frmDocument::FindClick(const QString& dateKey) {
@@ -222,7 +222,7 @@ void frmDocument::FindClick(const QString& dateKey) {
     }
     const auto cond = GetSqlContent();
     if (!cond) return;
-    LoadMainRSToGrid(cond->IsEmpty() ? mdlDoc::ListCond(QStringLiteral("1=1")) : *cond, 0);
+    LoadAsked(cond->IsEmpty() ? mdlDoc::ListCond(QStringLiteral("1=1")) : *cond, 0);
 }
 
 void frmDocument::cmbFile_Click() {
@@ -247,7 +247,7 @@ void frmDocument::SetControlText(const QString&, const QString& sText, int) {
         if (!DocConn) return;
         // A project without issued equipment lists nothing.
         const QList<long> ids = mdlDoc::GetProjIODOutIDs(*DocConn, sText);
-        LoadMainRSToGrid(mdlDoc::IDInCondition(ids), 0);
+        LoadAsked(mdlDoc::IDInCondition(ids), 0);
     } else if (kind == QLatin1String("department")) {
         if (ControlItem* field = mCtrlItems ? mCtrlItems->GetItem(mstrPickField) : nullptr)
             vdb::SkipFailure([&] { field->SetText(sText); });
@@ -289,11 +289,11 @@ void frmDocument::ProcAdvSearch(long lType) {
     }
     BusyCursor busy;
     QApplication::processEvents();
-    LoadMainRSToGrid(cond, 0);
+    LoadAsked(cond, 0);
 }
 
 void frmDocument::FindSameRecords(const QString& field) {
     BusyCursor busy;
     QApplication::processEvents();
-    LoadMainRSToGrid(mdlDoc::SameRecordsStatement(mTableName, field), 0);
+    LoadAsked(mdlDoc::SameRecordsStatement(mTableName, field), 0);
 }

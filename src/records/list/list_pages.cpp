@@ -134,6 +134,10 @@ bool ListRows::ReadTail(vdb::Vollex11Conn& conn, int n) {
     return m_query && m_query->ReadTail(conn, n);
 }
 
+bool ListRows::RequestTail(int n, std::function<void()> done) {
+    return m_query && m_query->RequestTail(n, std::move(done));
+}
+
 int ListRows::TailRowCount() const {
     return m_query ? m_query->TailRowCount() : 0;
 }

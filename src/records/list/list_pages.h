@@ -60,6 +60,8 @@ public:
     void Want(int first, int last) const;
     // The last n rows read at once from the end while the count is coming (see QueryRows::ReadTail).
     bool ReadTail(vdb::Vollex11Conn& conn, int n);
+    // The same off the window's thread: done runs on it once the rows are here.
+    bool RequestTail(int n, std::function<void()> done);
     int TailRowCount() const;
     QVariant TailValue(int row, int field) const;
     const QVector<QVariant>* TailRowValues(int row) const;

@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "core/settings_store.h"
 #include "data/dlg_type_set.h"
+#include "data/grid_source.h"
 #include "data/tree_index.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
@@ -19,9 +20,11 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QThread>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -358,6 +361,59 @@ TEST_P(FrmDocumentQueryTest, AdvancedDuplicateAndFieldSearches) {
     ASSERT_TRUE(byFields);
     byFields->trigger();
     EXPECT_EQ(listed(*w), (QList<qint64>{1, 3}));
+}
+
+// A search asked for with Enter, with "查询", with a navigation entry or with the duplicate search
+// reads its list on the list's worker: the window's thread never waits for the server, and the rows
+// found arrive in the grid.
+TEST_P(FrmDocumentQueryTest, SearchesReadTheirListsOffTheWindowsThread) {
+    auto w = openMain();
+    ASSERT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    std::mutex m;
+    int reads = 0, readsHere = 0;
+    mdlGridEx::QueryRows::SetReadHook([&](const QString&) {
+        std::lock_guard<std::mutex> lock(m);
+        ++reads;
+        readsHere += QThread::currentThread() == qApp->thread();
+    });
+    struct Unhook {
+        ~Unhook() { mdlGridEx::QueryRows::SetReadHook(nullptr); }
+    } unhook;
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+        QList<qint64> found;
+    } cases[] = {
+        {"Enter in the value box",
+         [&] {
+             choose(*w, "设备名称");
+             typeEnter(*w, "O'Brien");
+         },
+         {2}},
+        {"查询",
+         [&] {
+             choose(*w, "启用日期");
+             w->dtpStart[0]->setDate(QDate(2026, 3, 1));
+             w->dtpEnd[0]->setDate(QDate(2026, 3, 5));
+             frmDocument::Button(w->tbrTop[2], QStringLiteral("Find"))->trigger();
+         },
+         {1, 2, 5}},
+        {"a navigation entry", [&] { click(w->treeNavigate, QStringLiteral("51K1C")); }, {2, 4}},
+        {"codes alike", [&] { w->WinCmdMsg(1152); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            reads = readsHere = 0;
+        }
+        c.ask();
+        EXPECT_EQ(listed(*w), c.found);
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_GE(reads, 1);
+        EXPECT_EQ(readsHere, 0);
+    }
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
 
 VR_INSTANTIATE_LIST_FORMS_TEST(FrmDocumentQueryTest);

@@ -334,32 +334,58 @@ TEST_P(FrmDocumentTest, PagesThroughTheList) {
     }
 }
 
-// "末页" before the count is known: the last records at once, their page number unknown until the
-// count arrives; then the last page (or the one asked for meanwhile) in its place.
+// "末页" before the count is known: the last records soon, read from the end on a thread of their
+// own (never on the window's), their page number unknown until the count arrives; then the last
+// page (or the one asked for meanwhile) in its place.
 TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
     ASSERT_NO_FATAL_FAILURE(equipment(700));
     struct Case {
         const char* meanwhile; // clicked while the count is coming
         int page, rows;
     };
+    struct HoldCounts {
+        HoldCounts() { mdlGridEx::QueryRows::HoldCounts(true); }
+        ~HoldCounts() { mdlGridEx::QueryRows::HoldCounts(false); }
+    };
+    struct Unhook {
+        ~Unhook() { mdlGridEx::QueryRows::SetReadHook(nullptr); }
+    };
     for (const Case& c : {Case{"", 3, 100}, Case{"Pre", 2, 300}}) {
         SCOPED_TRACE(c.meanwhile);
+        auto hold = std::make_unique<HoldCounts>(); // a long count
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.SetSqlCont(QStringLiteral("ID>?"), {0});
         w.show();
         w.txtPageSize->setText(QStringLiteral("300"));
         ASSERT_TRUE(w.LoadMainRSToGrid({}, 0));
-        // The count reaches the window only through its event loop, which does not run here; the
-        // worker learns how to read backwards as it opens the result.
+        std::mutex m;
+        int reads = 0, readsHere = 0;
+        // The reads from the end (the statement in the opposite order).
+        mdlGridEx::QueryRows::SetReadHook([&](const QString& sql) {
+            if (!sql.contains(QStringLiteral(" DESC"), Qt::CaseInsensitive)) return;
+            std::lock_guard<std::mutex> lock(m);
+            ++reads;
+            readsHere += QThread::currentThread() == qApp->thread();
+        });
+        Unhook unhook;
+        // The worker learns how to read backwards as it opens the result; the button is clicked
+        // as a user clicks it again.
+        QAction* last = frmDocument::Button(w.tbrPage, QStringLiteral("Last"));
+        ASSERT_TRUE(last);
         const QString unknown = QStringLiteral("当前页[…]共[…]页：正在统计记录数…");
         for (int i = 0; i < 500 && w.lblPageInfo->text() != unknown; ++i) {
-            QThread::msleep(10);
-            w.tbrPage_ButtonClick(QStringLiteral("Last"));
+            last->trigger();
+            QTest::qWait(10);
         }
         ASSERT_EQ(w.lblPageInfo->text(), unknown);
         ASSERT_EQ(w.RecordCount(), -1);
         ASSERT_EQ(dataRows(w), 300);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            EXPECT_GE(reads, 1);
+            EXPECT_EQ(readsHere, 0);
+        }
         QStringList tail;
         for (int r = 0; r < 300; ++r)
             tail << cell(w, r, "Code");
@@ -368,6 +394,7 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
         EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已经是最末页了"));
         if (*c.meanwhile) w.tbrPage_ButtonClick(QString::fromLatin1(c.meanwhile));
 
+        hold.reset();
         ASSERT_TRUE(counted(w));
         ASSERT_TRUE(stored(w));
         EXPECT_EQ(w.PageCount(), 3);
