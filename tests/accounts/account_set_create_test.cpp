@@ -285,12 +285,8 @@ class PrepareAccountSetTest : public AccountSetTest {};
 
 // The library replaces the goods whole; a library that cannot be read leaves them as they were.
 TEST_P(PrepareAccountSetTest, LibraryReplacesGoodsOrLeavesThem) {
-    vrtest::TempDatabase account(GetParam());
+    vrtest::TempDatabase account(GetParam(), QStringLiteral("tmpvr"));
     ASSERT_TRUE(account.ok()) << account.error.toStdString();
-    QString err;
-    ASSERT_TRUE(vdb::MakeDatabase(*account.conn, vrtest::SourcePath("/schema"),
-                                  QStringLiteral("tmpvr"), &err))
-        << err.toStdString();
     auto prepare = [&] {
         if (isPg())
             mdlSystem::DBInitMtl(account.conn->DataSource, account.conn->User, account.dbName);

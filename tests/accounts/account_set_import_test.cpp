@@ -30,15 +30,12 @@ protected:
 
     // A backup in the custom format of pg_dump of a new database: from the template, or foreign.
     QString backup(bool ours) {
-        auto src = std::make_unique<vrtest::TempDatabase>(vdb::Engine::PostgreSQL);
+        auto src = std::make_unique<vrtest::TempDatabase>(vdb::Engine::PostgreSQL,
+                                                          ours ? QStringLiteral("tmpvr") : QString());
         EXPECT_TRUE(src->ok()) << src->error.toStdString();
-        QString err;
-        if (ours)
-            EXPECT_TRUE(vdb::MakeDatabase(*src->conn, vrtest::SourcePath("/schema"),
-                                          QStringLiteral("tmpvr"), &err))
-                << err.toStdString();
-        else
+        if (!ours) {
             EXPECT_TRUE(src->conn->Execute(QStringLiteral("Create Table Foreign_Stuff (ID integer)")));
+        }
         Vollex11Conn s;
         vrtest::ConfigureServer(s);
         const QString file = outside(src->dbName + QStringLiteral(".bak"));

@@ -47,12 +47,9 @@ protected:
         DbListRow row;
         row.ChineseName = name;
         if (isPg()) {
-            auto t = std::make_unique<vrtest::TempDatabase>(vdb::Engine::PostgreSQL);
-            QString err;
+            // A copy of the shipped account set: the same tables and rows as one made afresh.
+            auto t = std::make_unique<vrtest::TempDatabase>(vdb::Engine::PostgreSQL, QStringLiteral("tmpvr"));
             EXPECT_TRUE(t->ok()) << t->error.toStdString();
-            EXPECT_TRUE(vdb::MakeDatabase(*t->conn, vrtest::SourcePath("/schema"),
-                                          QStringLiteral("tmpvr"), &err))
-                << err.toStdString();
             t->conn->Close();
             row.DBName = t->dbName;
             row.DBSource = gSession.DBSource;
