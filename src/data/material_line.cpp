@@ -8,6 +8,7 @@
 #include "platform/grid/flex_grid.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 QString gMoneyType;
 
@@ -64,6 +65,52 @@ void SetLastCusPrice(const QString& customer, clsMtl& line) {
     line.SetPrice(price);
 }
 
+namespace {
+
+// The price, currency and ID a goods row read from the view takes as a new line.
+void finishGoodsLine(clsMtl& line, int mode, const QString& customer) {
+    if (mode == 2) {
+        switch (gSettings.DftPriceType) {
+        case 1:
+            line.SalePrice = line.Price1;
+            break;
+        case 2:
+            line.SalePrice = line.Price2;
+            break;
+        default:
+            break;
+        }
+        line.SetOriginPrice(line.SalePrice);
+        if (gSettings.DftPriceType == 3 && !customer.isEmpty()) {
+            // A goods row is no bill line: none of the customer's lines is its own last price.
+            const int goodsID = line.ID;
+            line.ID = -1;
+            ErrorBlock("mdlMtl", "SetLastCusPrice", customer, [&] { SetLastCusPrice(customer, line); });
+            line.ID = goodsID;
+        }
+    } else {
+        line.SetOriginPrice(line.CostPrice);
+    }
+    line.MoneyType = gMoneyType;
+    line.ID = -1;
+}
+
+bool isAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// Text columns compare without regard to letter case on both engines; in ASCII both fold alike.
+QString asciiFolded(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return out;
+}
+
+} // namespace
+
 MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field) {
     auto found = ErrorBlock("mdlMtl", "GetMtlByKey", value.toString(), MtlPtr(), [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
@@ -75,34 +122,61 @@ MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, con
         if (rs->EOF_()) return line;
         line->Serial(true, *rs);
         rs->Close();
-        if (mode == 2) {
-            switch (gSettings.DftPriceType) {
-            case 1:
-                line->SalePrice = line->Price1;
-                break;
-            case 2:
-                line->SalePrice = line->Price2;
-                break;
-            default:
-                break;
-            }
-            line->SetOriginPrice(line->SalePrice);
-            if (gSettings.DftPriceType == 3 && !customer.isEmpty()) {
-                // A goods row is no bill line: none of the customer's lines is its own last price.
-                const int goodsID = line->ID;
-                line->ID = -1;
-                ErrorBlock("mdlMtl", "SetLastCusPrice", customer, [&] { SetLastCusPrice(customer, *line); });
-                line->ID = goodsID;
-            }
-        } else {
-            line->SetOriginPrice(line->CostPrice);
-        }
-        line->MoneyType = gMoneyType;
-        line->ID = -1;
+        finishGoodsLine(*line, mode, customer);
         return line;
     });
     // A failed look-up reads as not found: a new, empty line.
     return found ? found : std::make_shared<clsMtl>();
+}
+
+QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
+                                     const QString& field) {
+    constexpr int kChunk = 400;
+    QHash<QString, MtlPtr> out;
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString& v : values)
+        if (!v.isEmpty() && !seen.contains(v)) seen.insert(v), wanted << v;
+    QHash<QString, MtlPtr> byFolded;
+    const bool read = ErrorBlock("mdlMtl", "GetMtlsByKeys", field, false, [&] {
+        if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
+        const QString head = QStringLiteral("Select * From v_PubCJB Where ") + PlainNameOrRaise(field) +
+                             QStringLiteral(" In (");
+        for (qsizetype at = 0; at < wanted.size(); at += kChunk) {
+            const qsizetype n = qMin<qsizetype>(kChunk, wanted.size() - at);
+            QVariantList params;
+            params.reserve(n);
+            for (qsizetype i = 0; i < n; ++i)
+                params << wanted[at + i];
+            QString sql = head;
+            sql += QStringLiteral("?,").repeated(n);
+            sql.chop(1);
+            // The lowest ID first: of goods sharing a key the first read is kept.
+            sql += QStringLiteral(") Order By ID");
+            RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(sql, params, 4 * kChunk);
+            if (!rs) vdb::RaiseDbError(*gSession.DbConn);
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                const QString key = asciiFolded(rs->Value(field).toString());
+                if (byFolded.contains(key)) continue;
+                auto line = std::make_shared<clsMtl>();
+                line->Serial(true, *rs);
+                finishGoodsLine(*line, mode, customer);
+                byFolded.insert(key, line);
+            }
+            rs->Close();
+        }
+        return true;
+    });
+    for (const QString& v : std::as_const(wanted)) {
+        if (MtlPtr line = byFolded.value(asciiFolded(v))) {
+            out.insert(v, line);
+        } else if (!read || !isAscii(v)) {
+            // Beyond ASCII the engines fold letter case each their own way: asked alone.
+            line = GetMtlByKey(v, mode, customer, field);
+            if (!line->Code.isEmpty()) out.insert(v, line);
+        }
+    }
+    return out;
 }
 
 } // namespace mdlMtl

@@ -4,6 +4,7 @@
 // with record-set rows by column name and with grid rows by column key; the goods look-ups by code.
 // A row's RowData holds a RowRecordPtr when it carries an object: a shared reference, so every
 // reader of the row holds the same line.
+#include <QHash>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -188,6 +189,11 @@ bool IsExistMtlCode(const QString& code);
 // customer, else SalePrice); any other mode at the cost price. The field name comes from the caller's
 // code and must be a plain name. A failure is logged and reads as not found (an empty line).
 MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field);
+// The lines of many values of the key field as GetMtlByKey makes them, read a few hundred values a
+// statement and keyed by the value as given; a value no goods carries is absent. When the reading
+// fails (logged) each value is asked alone.
+QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
+                                     const QString& field);
 // The last price of kinds 41 and 44 sold to the customer in the line's material and unit (newest
 // bill date; the bill line with the line's own ID left out) becomes the line's sale, discounted and
 // list price; without one the line keeps its prices. Raises on failure.

@@ -5,6 +5,8 @@
 #include "platform/db/vollex11_conn.h"
 #include "stock/stock_sums.h"
 
+#include <QSet>
+
 namespace mdlMtl {
 
 namespace {
@@ -49,6 +51,39 @@ int GetAgioFlagByCode(const QString& code) {
             vdb::RaiseDbError(conn);
         return rows.rows.isEmpty() ? 0 : qRound(rows.rows[0][0].toString().toDouble());
     });
+}
+
+QHash<QString, int> GetAgioFlagsByCodes(const QStringList& codes) {
+    constexpr int kChunk = 400;
+    QHash<QString, int> out;
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString& c : codes)
+        if (!c.isEmpty() && !seen.contains(c)) seen.insert(c), wanted << c;
+    ErrorBlock("mdlMtl", "GetAgioFlagsByCodes", QString(), [&] {
+        vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
+        for (qsizetype at = 0; at < wanted.size(); at += kChunk) {
+            const qsizetype n = qMin<qsizetype>(kChunk, wanted.size() - at);
+            QVariantList params;
+            for (qsizetype i = 0; i < n; ++i)
+                params << wanted[at + i];
+            QString sql = QStringLiteral("Select Code, AgioFlag From Pub_CJB Where Code In (") +
+                          QStringLiteral("?,").repeated(n);
+            sql.chop(1);
+            sql += QStringLiteral(") Order By ID");
+            vdb::RowsRead rows;
+            if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
+            // Codes compare without regard to letter case, as the single look-up's.
+            QHash<QString, int> byFolded;
+            for (const auto& row : rows.rows) {
+                const QString key = row[0].toString().toLower();
+                if (!byFolded.contains(key)) byFolded.insert(key, qRound(row[1].toString().toDouble()));
+            }
+            for (qsizetype i = 0; i < n; ++i)
+                out.insert(wanted[at + i], byFolded.value(wanted[at + i].toLower(), 0));
+        }
+    });
+    return out;
 }
 
 MtlPtr GetMtlByBarCode(const QString& barcode, const QString& table) {

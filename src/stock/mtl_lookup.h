@@ -5,12 +5,16 @@
 // one error-log line.
 #include "data/material_line.h"
 
+#include <QHash>
 #include <QString>
 
 namespace mdlMtl {
 
 // The goods item's AgioFlag; 0 when there is no such code.
 int GetAgioFlagByCode(const QString& code);
+// The same flags of many goods codes, a few hundred codes a statement; a code is missing when
+// its reading failed (logged), so the caller asks it alone.
+QHash<QString, int> GetAgioFlagsByCodes(const QStringList& codes);
 // A new line loaded from the table's first row with this barcode (empty when none), in the session
 // currency; prices and ID as stored.
 MtlPtr GetMtlByBarCode(const QString& barcode, const QString& table);

@@ -311,6 +311,55 @@ TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesLinesNumberedOnce) {
     EXPECT_EQ(boxes().Count(), 0);
 }
 
+// A pasted list of known, unknown, repeated and case-different codes gives the lines, quantities
+// and totals of the same codes scanned one by one, says nothing of the unknown code, and reads the
+// goods a few hundred codes a statement: twenty times the codes cost hardly more statements.
+TEST_P(OrderBarcodeTest, APastedListAddsTheLinesOfItsCodesScannedOneByOneReadingTheGoodsInChunks) {
+    exec(QStringLiteral("Update Pub_CJB Set BarCode='AB69' Where Code='M33'"));
+    const QStringList mixed = {"6901\t2", "6902", "ab69", "ZZZ", "6901\t3", "AB69", "0012345012340"};
+    auto sums = [](dlgOrder& w) {
+        return QStringList{w.grdSum->TextMatrix(0, w.grdSum->ColIndex(QStringLiteral("Amount"))),
+                           w.grdSum->TextMatrix(0, w.grdSum->ColIndex(QStringLiteral("SumP")))};
+    };
+    auto scanned = active(41);
+    ASSERT_TRUE(scanned);
+    for (const QString& code : mixed)
+        scan(*scanned, code);
+    auto pasted = active(41);
+    ASSERT_TRUE(pasted);
+    scan(*pasted, mixed.join(QStringLiteral("\r\n")));
+    // "ab69" finds the goods of "AB69" but not its line: the line's barcode is the stored one.
+    EXPECT_EQ(column(pasted->grdPage, "CLCode"), QStringList({"M31", "M32", "M33", "12345"}));
+    EXPECT_EQ(column(pasted->grdPage, "BarCode"), QStringList({"6901", "6902", "AB69", ""}));
+    EXPECT_EQ(column(pasted->grdPage, "Amount"), QStringList({"5", "1", "2", "12.34"}));
+    EXPECT_EQ(column(pasted->grdPage, "Amount"), column(scanned->grdPage, "Amount"));
+    EXPECT_EQ(column(pasted->grdPage, "Price"), column(scanned->grdPage, "Price"));
+    EXPECT_EQ(sums(*pasted), sums(*scanned));
+    EXPECT_EQ(sums(*pasted).value(0), "20.34");
+    EXPECT_EQ(boxes().Count(), 0);
+    EXPECT_TRUE(pasted->txtBarCode->text().isEmpty());
+    EXPECT_EQ(pasted->grdPage->Row(), pasted->grdPage->Rows() - 1);
+
+    vdb::TransGuard guard(conn());
+    for (int i = 1; i <= 1000; ++i)
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, GroupID, OrderNo, Code, CLCode, Name, BarCode, Unit, CostPrice, "
+                            "SalePrice, MtlType, AgioFlag) Values (?, 903, ?, ?, ?, '货', ?, '个', 1, 2, 0, 1)"),
+             {20000 + i, i, QStringLiteral("Q%1").arg(i), QStringLiteral("Q%1").arg(i), QStringLiteral("88%1").arg(i)});
+    ASSERT_TRUE(guard.Commit());
+    auto statementsOf = [&](int codes) {
+        auto w = active(41);
+        QStringList list = {QStringLiteral("ZZZ")};
+        for (int i = 1; i <= codes; ++i)
+            list << QStringLiteral("88%1").arg(i);
+        const int n = vrtest::StatementsSent(conn(), [&] { scan(*w, list.join(QStringLiteral("\r\n"))); });
+        EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), codes);
+        return n;
+    };
+    const int few = statementsOf(50), many = statementsOf(1000);
+    EXPECT_LE(many, few + 6) << few << " statements for 50 codes";
+    EXPECT_LT(many, 40);
+}
+
 TEST_P(OrderBarcodeTest, TheBatchModeAddsAStockLineOnceAtThePositionLastScanned) {
     exec(QStringLiteral(
         "Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, PiHao, IOType, Amount, BarCode) "

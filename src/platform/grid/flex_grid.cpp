@@ -634,12 +634,25 @@ QString FlexGrid::ColKey(int c) const {
 void FlexGrid::SetColKey(int c, const QString& key) {
     checkCol(c);
     m_model->ColAt(c).key = key;
+    ++m_model->colGeneration;
 }
 
 int FlexGrid::ColIndex(const QString& key) const {
+    // Line writers ask the same keys for every row: each is looked for once per column layout.
+    if (m_colOfKeyGeneration != m_model->colGeneration) {
+        m_colOfKey.clear();
+        m_colOfKeyGeneration = m_model->colGeneration;
+    }
+    const auto known = m_colOfKey.constFind(key);
+    if (known != m_colOfKey.constEnd()) return *known;
+    int found = -1;
     for (int c = 0; c < Cols(); ++c)
-        if (m_model->ColAt(c).key.compare(key, Qt::CaseInsensitive) == 0) return c;
-    return -1;
+        if (m_model->ColAt(c).key.compare(key, Qt::CaseInsensitive) == 0) {
+            found = c;
+            break;
+        }
+    m_colOfKey.insert(key, found);
+    return found;
 }
 
 int FlexGrid::ColWidth(int c) const {

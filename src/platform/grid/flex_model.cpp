@@ -63,6 +63,7 @@ void FlexModel::SetColCount(int n) {
     else
         beginRemoveColumns({}, n, old - 1);
     m_cols.resize(size_t(n));
+    ++colGeneration;
     for (Row& r : m_rows)
         r.cells.resize(size_t(n));
     if (n > old)
@@ -128,6 +129,7 @@ void FlexModel::MoveCol(int from, int to) {
         v.insert(v.begin() + to, std::move(item));
     };
     move(m_cols);
+    ++colGeneration;
     for (Row& r : m_rows)
         move(r.cells);
     if (sortCol == from) sortCol = to;

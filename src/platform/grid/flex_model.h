@@ -132,6 +132,9 @@ public:
     // Sort sign shown in the header: column and order (0 none).
     int sortCol = -1;
     bool sortAscending = true;
+    // Counts the changes of the columns' number, order and keys: the grid's key look-up is kept
+    // while it stays.
+    quint64 colGeneration = 0;
 
 signals:
     void SourceRowsChanged(); // the grid's row count changed with the source's

@@ -365,6 +365,9 @@ private:
     struct BarCodeBatch;
     BarCodeBatch* mBarBatch = nullptr; // while a list of codes is being added
     void chooseByBarcode(const QString& code);
+    // The goods of a pasted list's codes (by barcode, then by the code template) and their discount
+    // flags, read a few hundred codes a statement before the lines are added.
+    void prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QString, double>>& entries);
     // The line object a row holds already (none for a row typed without one).
     std::shared_ptr<clsMtl> storedLineOfRow(int row) const;
     void moveFocusOn(QWidget* from);

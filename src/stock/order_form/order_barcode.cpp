@@ -11,22 +11,17 @@
 #include "forms/control_items.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
+#include "platform/db/db_error.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
 #include "stock/mtl_lookup.h"
 #include "stock/mtl_stock.h"
 #include "stock/order_form/dlg_order.h"
+#include "stock/order_form/order_barcode_batch.h"
 
 #include <QHash>
 #include <QLineEdit>
 #include <QRegularExpression>
-
-// What a list of codes keeps while it adds them: the lines by barcode and the goods already read.
-struct dlgOrder::BarCodeBatch {
-    QHash<QString, int> rowOf;
-    QHash<QString, MtlPtr> goodsOf;
-    bool indexed = false;
-};
 
 std::shared_ptr<clsMtl> dlgOrder::storedLineOfRow(int row) const {
     if (row < grdPage->FixedRows() || row >= grdPage->Rows()) return {};
@@ -73,6 +68,14 @@ void dlgOrder::InsertMtlByCodeList() {
             InsertMtlByCode();
             return;
         }
+        // A pasted list's lines are drawn once, when they are all in and numbered.
+        struct Redraw {
+            vgrid::FlexGrid* grid;
+            bool was;
+            ~Redraw() {
+                if (was && !grid->Redraw()) grid->SetRedraw(true);
+            }
+        } restore{grdPage, grdPage->Redraw()};
         if (mlngBarCodeMode != 0) {
             if (gAnitCodeMode == 1)
                 InsertMtlByCartonCode(text.trimmed());
@@ -89,6 +92,7 @@ void dlgOrder::InsertMtlByCodeList() {
                 ~Release() { slot = nullptr; }
             } release{mBarBatch};
             static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+            QList<QPair<QString, double>> entries;
             for (const QString& line : text.split(lineBreak)) {
                 QString code = line;
                 double amount = 1;
@@ -100,14 +104,45 @@ void dlgOrder::InsertMtlByCodeList() {
                 code = code.trimmed();
                 // A blank line of a pasted list is no code.
                 if (code.isEmpty()) continue;
-                InsertMtlByCodeOne(code, amount);
+                entries.append({code, amount});
             }
+            if (entries.size() > 1) prefetchBarCodeGoods(batch, entries);
+            if (entries.size() > 1 && restore.was) grdPage->SetRedraw(false);
+            for (auto& [code, amount] : entries)
+                InsertMtlByCodeOne(code, amount);
+            // The current row moves once, to the last line added.
+            if (batch.lastRow >= grdPage->FixedRows() && batch.lastRow < grdPage->Rows())
+                vdb::SkipFailure([&] { grdPage->SetRow(batch.lastRow); });
         }
         mBarBatch = nullptr;
         mdlGridEx::RefreshGridRowNo(grdPage);
         refreshTotals();
         txtBarCode->clear();
     });
+}
+
+void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QString, double>>& entries) {
+    QStringList codes;
+    for (const auto& e : entries)
+        codes << e.first;
+    batch.goodsOf = mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"));
+    // Codes no goods carries are read by the code template.
+    QStringList templated;
+    for (const QString& c : std::as_const(codes))
+        if (!batch.goodsOf.contains(c)) {
+            QString code;
+            double quantity = 0, money = 0;
+            mdlSystem::ParseCodeByTemplate(c, code, quantity, money);
+            if (!code.isEmpty()) templated << code;
+        }
+    batch.byCode = mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"));
+    QStringList goodsCodes;
+    for (const MtlPtr& g : std::as_const(batch.goodsOf))
+        goodsCodes << g->Code;
+    for (const MtlPtr& g : std::as_const(batch.byCode))
+        goodsCodes << g->Code;
+    batch.agioOf = mdlMtl::GetAgioFlagsByCodes(goodsCodes);
+    batch.prefetched = true;
 }
 
 bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
@@ -131,6 +166,7 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
         }
         MtlPtr goods;
         if (mBarBatch && mBarBatch->goodsOf.contains(sCode)) goods = mBarBatch->goodsOf.value(sCode);
+        if (!goods && mBarBatch && mBarBatch->prefetched) goods = std::make_shared<clsMtl>();
         if (!goods) {
             goods = mdlMtl::GetMtlByKey(sCode, mlngBusinessType, QString(), QStringLiteral("BarCode"));
             if (mBarBatch) mBarBatch->goodsOf.insert(sCode, goods);
@@ -142,7 +178,13 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
             double quantity = 0, money = 0;
             mdlSystem::ParseCodeByTemplate(sCode, code, quantity, money);
             dAmount = quantity;
-            line = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code"));
+            const MtlPtr known = mBarBatch && mBarBatch->prefetched ? mBarBatch->byCode.value(code) : MtlPtr();
+            if (known)
+                line = known->Clone();
+            else if (mBarBatch && mBarBatch->prefetched)
+                line = std::make_shared<clsMtl>();
+            else
+                line = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code"));
             if (quantity != 0) {
                 line->Amount = quantity;
                 if (money != 0) {
@@ -158,7 +200,7 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
         }
         InsertMtl(*line);
         if (mBarBatch && mBarBatch->indexed) {
-            const int last = grdPage->Rows() - 1;
+            const int last = mBarBatch->lastRow >= 0 ? mBarBatch->lastRow : grdPage->Rows() - 1;
             const int col = grdPage->ColIndex(QStringLiteral("BarCode"));
             const QString added =
                 col >= 0 && last >= grdPage->FixedRows() ? grdPage->TextMatrix(last, col) : QString();

@@ -24,6 +24,7 @@
 #include "stock/mtl_stock.h"
 #include "stock/order_fee.h"
 #include "stock/order_form/dlg_order.h"
+#include "stock/order_form/order_barcode_batch.h"
 #include "stock/order_form/order_lines_links.h"
 #include "stock/price_bom.h"
 
@@ -146,13 +147,25 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
         const int codeCol = grdPage->ColIndex(QStringLiteral("CLCode"));
         if (!bAddRow && codeCol >= 0 && grdPage->FindRow(cMtl->Code, grdPage->FixedRows(), codeCol) >= 0)
             return;
-        const int row = mdlFile::GetGridCurRow(grdPage, bAddRow);
-        cMtl->AgioFlag = mdlMtl::GetAgioFlagByCode(cMtl->Code);
+        int row = -1;
+        if (mBarBatch && bAddRow && mBarBatch->lastRow >= grdPage->FixedRows() &&
+            mBarBatch->lastRow < grdPage->Rows()) {
+            // A pasted list's lines follow one another; the current row moves once, at the end.
+            row = mBarBatch->lastRow + 1;
+            grdPage->AddItem(QString(), row);
+        } else {
+            row = mdlFile::GetGridCurRow(grdPage, bAddRow);
+        }
+        if (mBarBatch && bAddRow) mBarBatch->lastRow = row;
+        cMtl->AgioFlag = mBarBatch && mBarBatch->agioOf.contains(cMtl->Code)
+                             ? mBarBatch->agioOf.value(cMtl->Code)
+                             : mdlMtl::GetAgioFlagByCode(cMtl->Code);
         const double rate = 1;
         cMtl->SetAgio(cMtl->AgioFlag == 1 ? rate : 1);
         cMtl->BillCode = mbKDMode && mcHotel ? mcHotel->BillCode : (mcOrder ? mcOrder->Code : QString());
         cMtl->IsSaved = false;
-        mdlMtl::UpdateMtlToGrid(grdPage, cMtl, row, true);
+        // The computed cells are written once, below.
+        mdlMtl::UpdateMtlToGrid(grdPage, cMtl, row, !mBarBatch);
         mdlMtl::UpdatePHByMtl(grdPage, cMtl->CKName, *cMtl, row, int(mlngOrderType), QString());
         if (mlngOrderType == 56) {
             cMtl->PDAmount = cMtl->Amount;

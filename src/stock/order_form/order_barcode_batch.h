@@ -1,0 +1,17 @@
+#pragma once
+// What a pasted list of codes keeps while the order window adds its lines.
+#include "data/material_line.h"
+#include "stock/order_form/dlg_order.h"
+
+#include <QHash>
+#include <QString>
+
+struct dlgOrder::BarCodeBatch {
+    QHash<QString, int> rowOf;       // the first line of each barcode on the grid
+    QHash<QString, MtlPtr> goodsOf;  // the goods of each pasted code, read before the lines are added
+    QHash<QString, MtlPtr> byCode;   // the goods of the codes read by the code template
+    QHash<QString, int> agioOf;      // the discount flag of each goods code
+    bool indexed = false;
+    bool prefetched = false;
+    int lastRow = -1; // the row last added: the next goes below it and becomes current at the end
+};
