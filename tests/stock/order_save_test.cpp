@@ -56,7 +56,7 @@ TEST_P(OrderSaveTest, ALineKeepsItsIDUntilOneNeedsANewOneAndNoLineIsStoredUnderZ
     EXPECT_EQ(count(QStringLiteral("JXC_OrderCJB"), QStringLiteral("ID=0")), 0);
 }
 
-TEST_P(OrderSaveTest, LinesCostOneStatementEachAndAFailureAnywhereLeavesNoLine) {
+TEST_P(OrderSaveTest, LinesGoInTogetherAndAFailureAnywhereLeavesNoLine) {
     auto saveLines = [&](const QString& bill, int n) {
         std::vector<MtlPtr> lines;
         for (int i = 0; i < n; ++i)
@@ -70,8 +70,8 @@ TEST_P(OrderSaveTest, LinesCostOneStatementEachAndAFailureAnywhereLeavesNoLine) 
     for (int k : {0, 1})
         sent[k] = vrtest::StatementsSent(
             conn(), [&] { EXPECT_TRUE(saveLines(QStringLiteral("S%1").arg(k), k == 0 ? 5 : 25)); });
-    // Twenty lines more cost their twenty inserts and nothing else: the new IDs come at once.
-    EXPECT_EQ(sent[1] - sent[0], 20);
+    // Twenty lines more cost no statement: the new IDs come at once, the lines go in together.
+    EXPECT_EQ(sent[1] - sent[0], 0);
     EXPECT_EQ(lineIDs(QStringLiteral("JXC_OrderCJB"), QStringLiteral("S1")).size(), 25);
     // Whichever statement of the save fails, none of its lines is stored.
     EXPECT_EQ(vrtest::FailEachStatementInTurn(
@@ -202,8 +202,8 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
     for (int k : {0, 1})
         sent[k] = vrtest::StatementsSent(
             conn(), [&] { EXPECT_TRUE(receipt(QStringLiteral("R%1").arg(k), k == 0 ? 5 : 25)); });
-    // Twenty goods more cost their twenty line inserts; their costs come with the others'.
-    EXPECT_EQ(sent[1] - sent[0], 20);
+    // Twenty goods more cost no statement: their lines go in with the others, their costs too.
+    EXPECT_EQ(sent[1] - sent[0], 0);
     EXPECT_EQ(rows(QStringLiteral(
                   "Select Code, CostPrice From Pub_CJB Where Code In ('M2','M3','M30') Order By Code")),
               (QStringList{"M2|12", "M3|10", "M30|0"}));
