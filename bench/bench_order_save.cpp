@@ -101,9 +101,11 @@ bool bareSave(vrbench::Bare& bare, const std::vector<int>& ids) {
                             "(V.EditFlag>-1 OR V.EditFlag IS NULL)),0) WHERE Code") +
                  in,
              codes);
-    bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET CostPrice=(SELECT G.CostPrice FROM Pub_CJB AS G WHERE "
-                            "G.Code=JXC_IOCKCJB.CLCode) WHERE CLCode") +
-                 in,
+    // Only the lines whose cost moved are written (compared as the column stores it).
+    const QString cost = QStringLiteral("(SELECT G.CostPrice FROM Pub_CJB AS G WHERE G.Code=JXC_IOCKCJB.CLCode)");
+    const QString stored = bare.isPg() ? QStringLiteral("CAST(") + cost + QStringLiteral(" AS vr_money)") : cost;
+    bare.run(QStringLiteral("UPDATE JXC_IOCKCJB SET CostPrice=") + cost + QStringLiteral(" WHERE CLCode") + in +
+                 QStringLiteral(" AND (CostPrice IS NULL OR CostPrice<>") + stored + QStringLiteral(")"),
              codes);
     bare.run(QStringLiteral("UPDATE Pub_Vender SET TotalJE=COALESCE((SELECT SUM(TotalPrice) FROM v_JXC_YSFB WHERE "
                             "Vender=%1),0), QMMoney=COALESCE((SELECT SUM(QKMoney-HKMoney) FROM v_JXC_YSFB WHERE "

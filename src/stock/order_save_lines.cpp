@@ -87,8 +87,9 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
         line.CheckFlag = int(header.CheckFlag);
         lines.push_back(&line);
     }
-    // Written once each through one insert statement; nothing is read back, the set only writes.
+    // Written together, several lines a statement; nothing is read back, the set only writes.
     rs->SetNoReadBack(true);
+    rs->SetGatherAdded(true);
     auto store = [&](clsMtl& line, int id) {
         rs->AddNew();
         line.Serial(false, *rs);
@@ -107,12 +108,13 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
         while (firstNew < lines.size() && lines[firstNew]->ID > 0) ++firstNew;
     for (size_t k = 0; k < firstNew; ++k)
         if (!store(*lines[k], int(lines[k]->ID))) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
+    if (!rs->FlushAdded()) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
     if (firstNew < lines.size()) {
         const int count = int(lines.size() - firstNew);
         const int first = mdlIndex::InsertWithNewIDs(conn, T, QStringLiteral("ID"), count, [&](int id) {
             for (int k = 0; k < count; ++k)
                 if (!store(*lines[firstNew + size_t(k)], id + k)) return false;
-            return true;
+            return rs->FlushAdded();
         });
         for (int k = 0; k < count; ++k) lines[firstNew + size_t(k)]->ID = first + k;
         newIDFlag = 1;

@@ -174,7 +174,9 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
     });
     // The goods and their lines take their costs by two statements per chunk of goods, however many
     // goods the order holds: a Case maps each code to its cost. The lines copy it from their goods
-    // row, which costs one look-up each; only lines without a goods row walk the Case.
+    // row, which costs one look-up each; only lines without a goods row walk the Case. A line that
+    // already holds its cost is left alone: a good's history is written again only when its cost
+    // moves, not on every save of one of its orders.
     ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
         QString cases;
         QVariantList costs;
@@ -186,11 +188,18 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
         conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice=Case Code") + cases +
                                 QStringLiteral(" End Where Code In (") + marks + QStringLiteral(")"),
                             costs + codes);
-        conn.ExecuteOrRaise(
-            QStringLiteral("Update JXC_IOCKCJB Set CostPrice=Coalesce((Select Max(G.CostPrice) "
-                           "From Pub_CJB As G Where G.Code=JXC_IOCKCJB.CLCode), Case CLCode") +
-                cases + QStringLiteral(" End) Where CLCode In (") + marks + QStringLiteral(")"),
-            costs + codes);
+        const QString lineCost = QStringLiteral("Coalesce((Select Max(G.CostPrice) From Pub_CJB As G Where "
+                                                "G.Code=JXC_IOCKCJB.CLCode), Case CLCode") +
+                                 cases + QStringLiteral(" End)");
+        // The server keeps a line's cost to four places: it compares the cost as it would store it.
+        const QString stored = conn.GetEngine() == vdb::Engine::PostgreSQL
+                                   ? QStringLiteral("Cast(") + lineCost + QStringLiteral(" As vr_money)")
+                                   : lineCost;
+        conn.ExecuteOrRaise(QStringLiteral("Update JXC_IOCKCJB Set CostPrice=") + lineCost +
+                                QStringLiteral(" Where CLCode In (") + marks +
+                                QStringLiteral(") And (CostPrice Is Null Or CostPrice<>") + stored +
+                                QStringLiteral(")"),
+                            costs + codes + costs);
     });
 }
 

@@ -56,7 +56,7 @@ TEST_P(OrderSaveTest, ALineKeepsItsIDUntilOneNeedsANewOneAndNoLineIsStoredUnderZ
     EXPECT_EQ(count(QStringLiteral("JXC_OrderCJB"), QStringLiteral("ID=0")), 0);
 }
 
-TEST_P(OrderSaveTest, LinesCostOneStatementEachAndAFailureAnywhereLeavesNoLine) {
+TEST_P(OrderSaveTest, LinesGoInTogetherAndAFailureAnywhereLeavesNoLine) {
     auto saveLines = [&](const QString& bill, int n) {
         std::vector<MtlPtr> lines;
         for (int i = 0; i < n; ++i)
@@ -70,8 +70,8 @@ TEST_P(OrderSaveTest, LinesCostOneStatementEachAndAFailureAnywhereLeavesNoLine) 
     for (int k : {0, 1})
         sent[k] = vrtest::StatementsSent(
             conn(), [&] { EXPECT_TRUE(saveLines(QStringLiteral("S%1").arg(k), k == 0 ? 5 : 25)); });
-    // Twenty lines more cost their twenty inserts and nothing else: the new IDs come at once.
-    EXPECT_EQ(sent[1] - sent[0], 20);
+    // Twenty lines more cost no statement: the new IDs come at once, the lines go in together.
+    EXPECT_EQ(sent[1] - sent[0], 0);
     EXPECT_EQ(lineIDs(QStringLiteral("JXC_OrderCJB"), QStringLiteral("S1")).size(), 25);
     // Whichever statement of the save fails, none of its lines is stored.
     EXPECT_EQ(vrtest::FailEachStatementInTurn(
@@ -202,8 +202,8 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
     for (int k : {0, 1})
         sent[k] = vrtest::StatementsSent(
             conn(), [&] { EXPECT_TRUE(receipt(QStringLiteral("R%1").arg(k), k == 0 ? 5 : 25)); });
-    // Twenty goods more cost their twenty line inserts; their costs come with the others'.
-    EXPECT_EQ(sent[1] - sent[0], 20);
+    // Twenty goods more cost no statement: their lines go in with the others, their costs too.
+    EXPECT_EQ(sent[1] - sent[0], 0);
     EXPECT_EQ(rows(QStringLiteral(
                   "Select Code, CostPrice From Pub_CJB Where Code In ('M2','M3','M30') Order By Code")),
               (QStringList{"M2|12", "M3|10", "M30|0"}));
@@ -222,6 +222,59 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
                                              .afterFailure = [&](int) { ASSERT_EQ(snapshot(), before); }});
     EXPECT_NE(snapshot(), before);
     expectStockRowsMatchMovements();
+}
+
+TEST_P(OrderSaveTest, AGoodsHistoryIsWrittenAgainOnlyWhenItsCostMoves) {
+    // Every write of a line's cost is noted with the line's bill.
+    const QString noter =
+        isPg() ? QStringLiteral(
+                     "CREATE TABLE cost_writes (bill text);\n"
+                     "CREATE FUNCTION note_cost() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN INSERT INTO "
+                     "cost_writes VALUES (NEW.billcode); RETURN NEW; END $f$;\n"
+                     "CREATE TRIGGER t_cost AFTER UPDATE OF costprice ON jxc_iockcjb FOR EACH ROW EXECUTE "
+                     "FUNCTION note_cost();")
+               : QStringLiteral("CREATE TABLE cost_writes (bill text);\n"
+                                "CREATE TRIGGER t_cost AFTER UPDATE OF CostPrice ON JXC_IOCKCJB BEGIN INSERT INTO "
+                                "cost_writes VALUES (NEW.BillCode); END;");
+    ASSERT_TRUE(conn().ExecuteScript(noter)) << conn().LastError().toStdString();
+    auto written = [&] {
+        QStringList bills = rows(QStringLiteral("Select Distinct bill From cost_writes Order By bill"));
+        exec(QStringLiteral("Delete From cost_writes"));
+        return bills;
+    };
+    // The line cost stored, against the average of the stored lines as the view sums them.
+    auto expectCostsOfTheViewSums = [&] {
+        const double average = number(QStringLiteral(
+            "Select Sum(SumP*IOType)/Sum(Amount*IOType) From v_cjio Where OrderType In (31,33,35,36,53) "
+            "And CLCode='M1' And (EditFlag>-1 Or EditFlag Is Null)"));
+        EXPECT_DOUBLE_EQ(number(QStringLiteral("Select CostPrice From Pub_CJB Where Code='M1'")), average);
+        for (const QString& cost :
+             rows(QStringLiteral("Select Distinct CostPrice From JXC_IOCKCJB Where CLCode='M1'")))
+            EXPECT_NEAR(cost.toDouble(), average, 0.00005) << cost.toStdString(); // money keeps four places
+        expectStockRowsMatchMovements();
+    };
+    std::vector<clsOrder> receipts;
+    for (int i = 1; i <= 4; ++i) {
+        receipts.push_back(order(31, QStringLiteral("RK%1").arg(i), QStringLiteral("W1")));
+        save(receipts.back(), {line(QStringLiteral("M1"), 10, 10), line(QStringLiteral("M2"), 1, 5)});
+    }
+    written();
+    // Saved again at the same prices, the other receipts' lines already hold their cost.
+    save(receipts[1], {line(QStringLiteral("M1"), 10, 10), line(QStringLiteral("M2"), 1, 5)});
+    for (const QString& bill : written())
+        EXPECT_EQ(bill.toStdString(), "RK2");
+    expectCostsOfTheViewSums();
+    // A receipt at another price moves the cost: every line of the goods takes it, and no other goods.
+    clsOrder dear = order(31, QStringLiteral("RK9"), QStringLiteral("W1"));
+    save(dear, {line(QStringLiteral("M1"), 3, 17.123457)});
+    EXPECT_EQ(written(), (QStringList{"RK1", "RK2", "RK3", "RK4", "RK9"}));
+    EXPECT_EQ(rows(QStringLiteral("Select Distinct CostPrice From JXC_IOCKCJB Where CLCode='M2'")),
+              QStringList{"5"});
+    expectCostsOfTheViewSums();
+    // Taken out again, the cost goes back for every line.
+    ASSERT_TRUE(mdlJxc::DeleteWholeOrder(dear).ok);
+    EXPECT_EQ(written(), (QStringList{"RK1", "RK2", "RK3", "RK4"}));
+    expectCostsOfTheViewSums();
 }
 
 TEST_P(OrderSaveTest, ExecutedAmountsFollowReceiptsReturnsVoidsAndTheDataVersion) {

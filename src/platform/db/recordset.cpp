@@ -863,7 +863,14 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
                                marks.join(QStringLiteral(", ")));
         // The row as the table made it, defaults included.
         p.back = back.join(QStringLiteral(", "));
+        p.head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                     .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")));
+        p.given = int(cols.size());
         plan = d->inserts.insert(QByteArray(shape.constData(), shape.size()), p);
+    }
+    if (m_gather && (asBound || m_noReadBack) && plan->given > 0) {
+        m_gathered.emplace_back(plan.key(), bound);
+        return true;
     }
     QueryResult r;
     QString err;
@@ -919,8 +926,41 @@ bool Recordset::IsDetached() const {
 bool Recordset::IsOpen() const {
     return m_open;
 }
+bool Recordset::FlushAdded() {
+    std::vector<std::pair<QByteArray, QVariantList>> rows;
+    rows.swap(m_gathered);
+    DbDriver& drv = *d->driver;
+    // Runs of rows of one shape, as many rows a statement as stay under both engines' limits of
+    // bound values.
+    constexpr int kMaxValues = 30000, kMaxRows = 1000;
+    for (size_t from = 0; from < rows.size();) {
+        const RecordsetData::InsertPlan& plan = d->inserts[rows[from].first];
+        const size_t perStatement = size_t(std::max(1, std::min(kMaxRows, kMaxValues / plan.given)));
+        size_t to = from;
+        while (to < rows.size() && to - from < perStatement && rows[to].first == rows[from].first) ++to;
+        QString sql = plan.head;
+        QVariantList params;
+        params.reserve(int(to - from) * plan.given);
+        for (size_t k = from; k < to; ++k) {
+            sql += k == from ? QStringLiteral("(") : QStringLiteral(",(");
+            for (int c = 0; c < plan.given; ++c) {
+                if (c > 0) sql += QLatin1Char(',');
+                sql += drv.placeholder(int(params.size()) + c + 1);
+            }
+            sql += QLatin1Char(')');
+            params += rows[k].second;
+        }
+        QueryResult r;
+        QString err;
+        if (!drv.exec(sql, params, &r, &err, d->timeout)) return writeFailed(err);
+        from = to;
+    }
+    return true;
+}
+
 void Recordset::Close() {
     m_open = false;
+    m_gathered.clear();
     CancelUpdate();
 }
 QString Recordset::Source() const {

@@ -109,6 +109,10 @@ public:
     // Rows added from now on are written and not read back (fields not given keep no value here): for
     // a set only written through, such as lines stored in bulk.
     void SetNoReadBack(bool on) { m_noReadBack = on; }
+    // With no read-back: rows added from now on wait for FlushAdded, which writes them several to a
+    // statement (one exchange with the server in place of one per row). Close drops rows not flushed.
+    void SetGatherAdded(bool on) { m_gather = on; }
+    bool FlushAdded(); // false and LastError on failure; the waiting rows are dropped either way
     // Of the edit in progress, the fields given the very value the record holds are not written.
     void DropUnchangedValues();
     void CancelUpdate();
@@ -153,6 +157,8 @@ private:
     QString m_lastError;
     bool m_open = true;
     bool m_noReadBack = false;
+    bool m_gather = false;
+    std::vector<std::pair<QByteArray, QVariantList>> m_gathered; // shape, values
 
     void ensureOpen() const;
     void checkIndex(int index) const; // raises 3265 for a field that is not there
