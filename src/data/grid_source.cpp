@@ -937,14 +937,14 @@ void QueryRows::RequestSums(const QStringList& fields, std::function<void(const 
     m_shared->cv.notify_all();
 }
 
+QString QueryRows::tailStatement(int n) const {
+    if (!m_shared || m_countKnown || n <= 0) return {};
+    std::lock_guard<std::mutex> lock(m_shared->m);
+    return m_shared->reversedKnown ? m_shared->reversed : QString();
+}
+
 bool QueryRows::ReadTail(vdb::Vollex11Conn& conn, int n) {
-    if (!m_shared || m_countKnown || n <= 0) return false;
-    QString reversed;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->m);
-        if (!m_shared->reversedKnown) return false;
-        reversed = m_shared->reversed;
-    }
+    const QString reversed = tailStatement(n);
     if (reversed.isEmpty()) return false;
     readHook(reversed);
     vdb::RecordsetPtr rs = conn.OpenRecordsetP(reversed + QStringLiteral(" Limit %1").arg(n), m_shared->params);
@@ -967,13 +967,7 @@ bool QueryRows::ReadTail(vdb::Vollex11Conn& conn, int n) {
 }
 
 bool QueryRows::RequestTail(int n, std::function<void()> done) {
-    if (!m_shared || m_countKnown || n <= 0) return false;
-    QString reversed;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->m);
-        if (!m_shared->reversedKnown) return false;
-        reversed = m_shared->reversed;
-    }
+    const QString reversed = tailStatement(n);
     if (reversed.isEmpty()) return false;
     watchApp();
     ++gLiveWorkers;

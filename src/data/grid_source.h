@@ -132,6 +132,8 @@ public:
     struct Shared; // what the list and its worker share
 
 private:
+    // The statement read backwards, when the last rows can be asked for now; empty when not.
+    QString tailStatement(int n) const;
     using Page = QVector<QVector<QVariant>>;
     QueryRows() = default;
     void start();
