@@ -32,7 +32,8 @@ fi
 pgdir=""
 if [ -z "${VR_PG_HOST:-}" ] || [ -z "${VR_PG_PORT:-}" ]; then
   pgdir=$(mktemp -d /tmp/vrbench-pg.XXXXXX)
-  eval "export $(VR_PG_BACKGROUND=on "$root/scripts/pg.sh" start "$pgdir")"
+  # The server shares the benchmarks' cores, as a program and its server on one computer do.
+  eval "export $(VR_PG_BACKGROUND=on $pin "$root/scripts/pg.sh" start "$pgdir")"
 fi
 cleanup() {
   if [ -n "$pgdir" ]; then "$root/scripts/pg.sh" stop "$pgdir" >/dev/null 2>&1 || true; fi
