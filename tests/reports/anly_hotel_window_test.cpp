@@ -1,5 +1,6 @@
 // The room analyses as a user runs them in the report window: a report row of the configuration,
 // the period set in the date boxes, the find button, the grid and the counters read back.
+#include "support/top_levels.h"
 #include "anly_hotel_fixture.h"
 #include "app/soft_parm.h"
 #include "app/sys_db.h"
@@ -78,8 +79,7 @@ protected:
                 << cfg->conn->LastError().toStdString();
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<frmReport*>(w)) delete w;
+        vrtest::DeleteTopLevels([](QWidget* w) { return dynamic_cast<frmReport*>(w) != nullptr; });
         gDbSys.reset();
         gPermCache.reset();
         gGridDispCache.Clear();

@@ -1,6 +1,7 @@
 // The report window on a fresh account set as a user meets it: logged in, a module chosen on the
 // module bar, a report picked in the tree and run with its find button; the rights it asks, the
 // condition boxes it shows and the figures it reads. On both engines.
+#include "support/top_levels.h"
 #include "app/app_links.h"
 #include "app/main_window_link.h"
 #include "app/session.h"
@@ -72,8 +73,7 @@ protected:
         mdlRpt::RegisterAllAnalyses(); // as the program does when it opens a report window
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<frmReport*>(w)) delete w;
+        vrtest::DeleteTopLevels([](QWidget* w) { return dynamic_cast<frmReport*>(w) != nullptr; });
         mdlLinks::App().mainWindow = nullptr;
         gSoftID = 106;
         gDbSys.reset();

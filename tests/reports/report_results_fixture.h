@@ -2,6 +2,7 @@
 // The report window opened on a configuration and an account set of the test's engine: a small
 // report tree of its own, rights granted or refused at once, input boxes answered from a list and the
 // order window replaced by a recorder.
+#include "support/top_levels.h"
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
@@ -124,8 +125,7 @@ protected:
              "(3, '王五', '工程部')");
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<frmReport*>(w)) delete w;
+        vrtest::DeleteTopLevels([](QWidget* w) { return dynamic_cast<frmReport*>(w) != nullptr; });
         auto& wins = mdlLinks::Shell().navWindows;
         if (hadOrderOpener)
             wins[QStringLiteral("dlgOrder")] = savedOrderOpener;

@@ -1,6 +1,7 @@
 // Subtotal and total rows of an own-SQL report as a user meets them: the page is shown at once, the
 // total row covers the whole result and gets its sums after the first page, subtotals close each
 // group of the page; paged and unpaged, on results longer than the first read.
+#include "support/top_levels.h"
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/core_links.h"
@@ -69,8 +70,7 @@ protected:
         ASSERT_TRUE(conn().ExecuteScript(fill.arg(kPeople).arg(kFirstDept))) << conn().LastError().toStdString();
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<frmReport*>(w)) delete w;
+        vrtest::DeleteTopLevels([](QWidget* w) { return dynamic_cast<frmReport*>(w) != nullptr; });
         ReportDbTest::TearDown();
     }
 

@@ -1,6 +1,7 @@
 // The report window as a user meets it: first-start defaults, the tree in its modes, the option boxes
 // of each report, a report's templates, own-SQL runs (read-only, told once on failure), the dispatch of
 // built-in analyses with the window's values, hidden navigation, and options kept between windows.
+#include "support/top_levels.h"
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/core_links.h"
@@ -81,8 +82,7 @@ protected:
         exec("Insert Into Equip_WXJH (ID, JHState) Values (1, 1), (2, 1), (3, 0)");
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<frmReport*>(w)) delete w;
+        vrtest::DeleteTopLevels([](QWidget* w) { return dynamic_cast<frmReport*>(w) != nullptr; });
         ReportDbTest::TearDown();
     }
     void cfgExec(const char* sql) { ASSERT_TRUE(cfg->conn->Execute(QString::fromUtf8(sql))) << cfg->conn->LastError().toStdString(); }

@@ -1,5 +1,6 @@
 // The stock analyses over bills a user saved and audited in the order window: each analysis, run
 // from the report browser, lists the goods the bills moved.
+#include "support/top_levels.h"
 #include "records/list/list_fixture.h"
 #include "reports/browser/frm_report.h"
 #include "stock/order_life_fixture.h"
@@ -29,8 +30,7 @@ protected:
         gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), reports);
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<frmReport*>(w)) delete w;
+        vrtest::DeleteTopLevels([](QWidget* w) { return dynamic_cast<frmReport*>(w) != nullptr; });
         links.reset();
         OrderLifeTest::TearDown();
     }

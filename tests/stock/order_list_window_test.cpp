@@ -1,5 +1,6 @@
 // The order list as a user meets it: choosing the kind, searching with filters, opening an order,
 // attachments, hiding kinds, receipts, and the approval items of a project.
+#include "support/top_levels.h"
 #include "order_form_fixture.h"
 
 #include "app/app_links.h"
@@ -44,8 +45,7 @@ protected:
         dlgFindOrder::PopupChooser() = nullptr;
         dlgFindOrder::ProjectPicker() = nullptr;
         dlgFindOrder::AttachFileChooser() = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("dlgOrder")) delete top;
+        vrtest::DeleteTopLevels([](QWidget* top) { return top->objectName() == QLatin1String("dlgOrder"); });
         w.reset();
         OrderFormTest::TearDown();
     }

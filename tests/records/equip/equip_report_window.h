@@ -1,6 +1,7 @@
 #pragma once
 // The equipment reports as a user runs them: the shipped report row opened in the report window,
 // the period typed into its date boxes, the find button clicked; the grid and the result read back.
+#include "support/top_levels.h"
 #include "app/soft_parm.h"
 #include "core/settings_store.h"
 #include "reports/analysis_dispatch.h"
@@ -34,8 +35,7 @@ protected:
         mdlRpt::RegisterAllAnalyses(); // as the program does when it opens a report window
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (dynamic_cast<frmReport*>(w)) delete w;
+        vrtest::DeleteTopLevels([](QWidget* w) { return dynamic_cast<frmReport*>(w) != nullptr; });
         gPermCache.reset();
         mdlReg::ResetForTest();
         mdlReg::SetUserStorePath(QString());
