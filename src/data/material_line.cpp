@@ -8,7 +8,6 @@
 #include "platform/grid/flex_grid.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 QString gMoneyType;
 
@@ -133,10 +132,9 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
                                      const QString& field) {
     constexpr int kChunk = 400;
     QHash<QString, MtlPtr> out;
-    QStringList wanted;
-    QSet<QString> seen;
-    for (const QString& v : values)
-        if (!v.isEmpty() && !seen.contains(v)) seen.insert(v), wanted << v;
+    QStringList wanted = values;
+    wanted.removeAll(QString());
+    wanted.removeDuplicates();
     QHash<QString, MtlPtr> byFolded;
     const bool read = ErrorBlock("mdlMtl", "GetMtlsByKeys", field, false, [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));

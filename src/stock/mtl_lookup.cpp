@@ -5,7 +5,6 @@
 #include "platform/db/vollex11_conn.h"
 #include "stock/stock_sums.h"
 
-#include <QSet>
 
 namespace mdlMtl {
 
@@ -56,10 +55,9 @@ int GetAgioFlagByCode(const QString& code) {
 QHash<QString, int> GetAgioFlagsByCodes(const QStringList& codes) {
     constexpr int kChunk = 400;
     QHash<QString, int> out;
-    QStringList wanted;
-    QSet<QString> seen;
-    for (const QString& c : codes)
-        if (!c.isEmpty() && !seen.contains(c)) seen.insert(c), wanted << c;
+    QStringList wanted = codes;
+    wanted.removeAll(QString());
+    wanted.removeDuplicates();
     ErrorBlock("mdlMtl", "GetAgioFlagsByCodes", QString(), [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         for (qsizetype at = 0; at < wanted.size(); at += kChunk) {
