@@ -160,46 +160,37 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
     if (gParms.GoodsPriceCalcType == 0 || materials.empty()) return;
     vdb::Vollex11Conn& conn = OrderSaveConn();
     const std::vector<QString> all(materials.begin(), materials.end());
-    QHash<QString, std::pair<double, double>> sums; // lower-case code: quantity, value
+    // The moving average of a good's lines, as the server sums them where they lie: the goods and their
+    // lines take it by two statements per chunk of goods, however many goods the order holds and
+    // without a round trip for the sums. A line copies it from its goods row, one look-up; only a line
+    // without a goods row sums its good's lines itself. A line that already holds its cost is left
+    // alone: a good's history is written again only when its cost moves, not on every save of one of
+    // its orders.
+    const QString voided = gSession.DBVer > 10 ? QStringLiteral(" And (V.EditFlag>-1 Or V.EditFlag Is Null)")
+                                               : QString();
+    auto average = [&](const QString& code) {
+        return QStringLiteral("(Select Case When Sum(V.Amount*V.IOType)>0 Then Sum(V.SumP*V.IOType)/"
+                              "Sum(V.Amount*V.IOType) Else 0 End From v_cjio As V Where V.OrderType In "
+                              "(31,33,35,36,53) And V.CLCode=") +
+               code + voided + QStringLiteral(")");
+    };
+    const QString lineCost = QStringLiteral("Coalesce((Select Max(G.CostPrice) From Pub_CJB As G Where "
+                                            "G.Code=JXC_IOCKCJB.CLCode), ") +
+                             average(QStringLiteral("JXC_IOCKCJB.CLCode")) + QStringLiteral(", 0)");
+    // The server keeps a line's cost to four places: it compares the cost as it would store it.
+    const QString stored = conn.GetEngine() == vdb::Engine::PostgreSQL
+                               ? QStringLiteral("Cast(") + lineCost + QStringLiteral(" As vr_money)")
+                               : lineCost;
     ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
-        RecordsetPtr rs = conn.OpenOrRaise(
-            QStringLiteral("Select CLCode, Sum(Amount*IOType) As SumAmount, Sum(SumP*IOType) As SumPrice "
-                           "From v_cjio Where OrderType In (31,33,35,36,53) And CLCode In (") +
-                marks + QStringLiteral(")") + VoidedLinesFilter() + QStringLiteral(" Group By CLCode"),
-            codes);
-        for (; !rs->EOF_(); rs->MoveNext())
-            sums.insert(rs->Value(0).toString().toLower(),
-                        {rs->Value(1).toDouble(), rs->Value(2).toDouble()});
-        rs->Close();
-    });
-    // The goods and their lines take their costs by two statements per chunk of goods, however many
-    // goods the order holds: a Case maps each code to its cost. The lines copy it from their goods
-    // row, which costs one look-up each; only lines without a goods row walk the Case. A line that
-    // already holds its cost is left alone: a good's history is written again only when its cost
-    // moves, not on every save of one of its orders.
-    ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
-        QString cases;
-        QVariantList costs;
-        for (const QVariant& code : codes) {
-            const auto [q, v] = sums.value(code.toString().toLower(), {0.0, 0.0});
-            cases += QStringLiteral(" When ? Then CDbl(?)");
-            costs << code << (q > 0 ? v / q : 0.0);
-        }
-        conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice=Case Code") + cases +
-                                QStringLiteral(" End Where Code In (") + marks + QStringLiteral(")"),
-                            costs + codes);
-        const QString lineCost = QStringLiteral("Coalesce((Select Max(G.CostPrice) From Pub_CJB As G Where "
-                                                "G.Code=JXC_IOCKCJB.CLCode), Case CLCode") +
-                                 cases + QStringLiteral(" End)");
-        // The server keeps a line's cost to four places: it compares the cost as it would store it.
-        const QString stored = conn.GetEngine() == vdb::Engine::PostgreSQL
-                                   ? QStringLiteral("Cast(") + lineCost + QStringLiteral(" As vr_money)")
-                                   : lineCost;
+        conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice=Coalesce(") +
+                                average(QStringLiteral("Pub_CJB.Code")) + QStringLiteral(", 0) Where Code In (") +
+                                marks + QStringLiteral(")"),
+                            codes);
         conn.ExecuteOrRaise(QStringLiteral("Update JXC_IOCKCJB Set CostPrice=") + lineCost +
                                 QStringLiteral(" Where CLCode In (") + marks +
                                 QStringLiteral(") And (CostPrice Is Null Or CostPrice<>") + stored +
                                 QStringLiteral(")"),
-                            costs + codes + costs);
+                            codes);
     });
 }
 

@@ -23,6 +23,7 @@ struct ColumnMeta {
     QString baseTable;  // the engine's name of the base table, empty for an expression
     QString baseColumn; // the engine's name of the base column
     bool isKey = false;
+    bool noDefault = false; // the base column is known to have no default: left out of an insert, it is Null
 };
 
 struct QueryResult {

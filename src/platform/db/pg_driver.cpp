@@ -74,6 +74,7 @@ struct TableInfo {
         QString name, declared;
         int adoType = 202;
         bool key = false;
+        bool noDefault = false;
     };
     QHash<int, Col> cols; // by attnum
     QStringList keys;
@@ -665,6 +666,7 @@ private:
                 m.baseColumn = col->name;
                 m.isKey = col->key;
                 m.adoType = col->adoType;
+                m.noDefault = col->noDefault;
                 if (m.name == col->name) m.name = col->declared;
             } else {
                 m.adoType = adoTypeFromName(typeName((*types)[c]), pgLib().PQfmod(res, c));
@@ -744,7 +746,7 @@ private:
             "SELECT c.relname, coalesce(obj_description(c.oid, 'pg_class'), ''), a.attnum, a.attname, "
             "coalesce(col_description(c.oid, a.attnum), ''), t.typname, a.atttypmod, "
             "coalesce(a.attnum = ANY((SELECT i.indkey FROM pg_index i WHERE i.indrelid = c.oid AND "
-            "i.indisprimary)::int2[]), false) "
+            "i.indisprimary)::int2[]), false), NOT a.atthasdef "
             "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid "
             "WHERE c.oid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
             1, nullptr, vals, nullptr, nullptr, 0);
@@ -763,6 +765,7 @@ private:
                 col.adoType =
                     adoTypeFromName(QString::fromUtf8(pgLib().PQgetvalue(res, r, 5)), atoi(pgLib().PQgetvalue(res, r, 6)));
                 col.key = pgLib().PQgetvalue(res, r, 7)[0] == 't';
+                col.noDefault = pgLib().PQgetvalue(res, r, 8)[0] == 't';
                 if (col.key) ti.keys << col.name;
                 ti.cols.insert(atoi(pgLib().PQgetvalue(res, r, 2)), col);
             }

@@ -855,6 +855,7 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
             if (shape[i] != '1') continue;
             cols << drv.quoteName(d->columns.at(i).baseColumn);
             marks << drv.placeholder(int(marks.size()) + 1);
+            p.fields << i;
         }
         p.sql = cols.isEmpty()
                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(drv.quoteName(d->writeTable))
@@ -938,17 +939,39 @@ bool Recordset::FlushAdded() {
         const size_t perStatement = size_t(std::max(1, std::min(kMaxRows, kMaxValues / plan.given)));
         size_t to = from;
         while (to < rows.size() && to - from < perStatement && rows[to].first == rows[from].first) ++to;
-        QString sql = plan.head;
+        // A column Null in every row of the run and without a default is left out: it is stored Null
+        // all the same, and the server parses and plans a value less per row (most of a line's fields
+        // are Null).
+        std::vector<int> kept;
+        kept.reserve(size_t(plan.given));
+        for (int c = 0; c < plan.given; ++c) {
+            bool keep = !d->columns.at(plan.fields.value(c)).noDefault;
+            for (size_t k = from; !keep && k < to; ++k)
+                keep = !isNone(rows[k].second.at(c));
+            if (keep) kept.push_back(c);
+        }
+        if (kept.empty()) kept.push_back(0);
+        QString sql;
+        if (int(kept.size()) == plan.given) {
+            sql = plan.head;
+        } else {
+            QStringList cols;
+            for (int c : kept)
+                cols << drv.quoteName(d->columns.at(plan.fields.value(c)).baseColumn);
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                      .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")));
+        }
         QVariantList params;
-        params.reserve(int(to - from) * plan.given);
+        params.reserve(int(to - from) * int(kept.size()));
         for (size_t k = from; k < to; ++k) {
             sql += k == from ? QStringLiteral("(") : QStringLiteral(",(");
-            for (int c = 0; c < plan.given; ++c) {
+            for (size_t c = 0; c < kept.size(); ++c) {
                 if (c > 0) sql += QLatin1Char(',');
-                sql += drv.placeholder(int(params.size()) + c + 1);
+                sql += drv.placeholder(int(params.size()) + int(c) + 1);
             }
             sql += QLatin1Char(')');
-            params += rows[k].second;
+            for (int c : kept)
+                params << rows[k].second.at(c);
         }
         QueryResult r;
         QString err;

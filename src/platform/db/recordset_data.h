@@ -33,6 +33,7 @@ public:
         QVector<int> backFields; // the fields they fill, in their order
         QString head;            // "INSERT INTO t (cols) VALUES " for several rows a statement
         int given = 0;           // the values of one row
+        QVector<int> fields;     // the fields given, in their order
     };
     QHash<QByteArray, InsertPlan> inserts; // by the fields given a value
 
