@@ -102,8 +102,10 @@ void UpdateCKAmountByMtl(const QString& warehouse, clsMtl& line, int orderType);
 // pairs without a material code and repeated pairs are passed over. Each pair ends with exactly one
 // stored row holding the full recount and GG "1": duplicates are merged into the oldest row, which
 // keeps the first limits set among them; a missing row is added with limits 0. sums, when given,
-// receives the recounted stock of each pair in the order given. Raises on failure.
-void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector<double>* sums = nullptr);
+// receives the recounted stock of each pair in the order given; before, when given, the amount the
+// kept row held before the recount (0 without a row), by stocksql::PairKey. Raises on failure.
+void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector<double>* sums = nullptr,
+                         QHash<QString, double>* before = nullptr);
 
 // Batch stock is not kept per line: takes its arguments and does nothing.
 void UpdatePHByMtl(vgrid::FlexGrid* grid, const QString& warehouse, clsMtl& line, int row, int orderType,

@@ -206,7 +206,8 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         const bool stored = !order.Code.isEmpty() && HoldStoredOrderOrRaise(order, OrderAct::Save);
         if (stored) old = storedStateOf(order);
         OrderWriteFault fault;
-        bool written = stored ? EditOrder(order, &fault) : AddOrder(order, &fault);
+        // The partner totals are written once, after the lines.
+        bool written = stored ? EditOrder(order, &fault, false) : AddOrder(order, &fault, false);
         // A number another user took meanwhile: the next free one.
         for (int tries = 0; !written && !stored && fault.kind == OrderWriteFault::CodeTaken && tries < 5;
              ++tries) {
@@ -215,7 +216,7 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
             InitOrderInfo(order.OrderType(), grid, caption, soft, inOut, preCode, format, relGrid, path, rpt);
             order.Code = mdlSystem::GetNewOrderCode(order.OrderType(), preCode, format, day);
             renumbered = true;
-            written = AddOrder(order, &fault);
+            written = AddOrder(order, &fault, false);
         }
         if (!written) vb::Err().Raise(vb::ErrNo::DbFailure, fault.message);
         StockTouch touch = old.touch;

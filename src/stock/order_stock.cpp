@@ -93,36 +93,6 @@ FloorNotes* gFloor = nullptr;
 // A recount leaves this much of a unit behind from adding decimals; less is no stock at all.
 constexpr double kStockSlack = 1e-9;
 
-// Before a recount: the stored amount of each pair the work has not recounted yet (0 without a row;
-// of several rows, the oldest, which the recount keeps). Goods without a warehouse are in no one's
-// store and have no floor.
-void noteStockBeforeOrRaise(vdb::Vollex11Conn& conn, const QVector<mdlMtl::StockPair>& pairs) {
-    using namespace mdlMtl::stocksql;
-    QVector<mdlMtl::StockPair> fresh;
-    for (const mdlMtl::StockPair& p : pairs) {
-        const QString key = PairKey(p.CKName, p.CLCode);
-        if (p.CLCode.isEmpty() || p.CKName.isEmpty() || gFloor->index.contains(key)) continue;
-        gFloor->index.insert(key, int(gFloor->rows.size()));
-        gFloor->rows.push_back({p.CKName, p.CLCode});
-        fresh.push_back(p);
-    }
-    for (int from = 0; from < fresh.size(); from += kPairsPerStatement) {
-        const int to = std::min<int>(fresh.size(), from + kPairsPerStatement);
-        QVariantList params;
-        QSet<QString> wanted;
-        const QString sql = QStringLiteral("Select CKName, CLCode, Amount From JXC_CKCJB Where ") +
-                            PairCondition(fresh, from, to, params, wanted) +
-                            QStringLiteral(" Order By ID Desc");
-        vdb::RowsRead read;
-        if (!conn.ReadRows(sql, params, &read)) vdb::RaiseDbError(conn);
-        // Newest first: the oldest row of a pair is written last. A pair noted before keeps its note.
-        for (const auto& row : read.rows) {
-            const QString key = PairKey(row[0].toString(), row[1].toString());
-            if (wanted.contains(key)) gFloor->rows[gFloor->index.value(key)].before = row[2].toDouble();
-        }
-    }
-}
-
 } // namespace
 
 StockFloor::StockFloor() : m_owns(!gFloor) {
@@ -207,13 +177,23 @@ void RecountStockOrRaise(vdb::Vollex11Conn& conn, const std::set<std::pair<QStri
     all.reserve(int(pairs.size()));
     for (const auto& [ck, code] : pairs)
         all.push_back({ck.trimmed(), code});
-    if (gFloor) noteStockBeforeOrRaise(conn, all);
+    Q_UNUSED(conn);
     QVector<double> sums;
-    mdlMtl::UpdateCKAmountByMtl(all, 0, &sums); // 0: recounted whatever the kind
+    QHash<QString, double> stored; // the amounts before, read with the rows the recount merges
+    mdlMtl::UpdateCKAmountByMtl(all, 0, &sums, gFloor ? &stored : nullptr); // 0: recounted whatever the kind
     if (!gFloor) return;
     for (int i = 0; i < all.size(); ++i) {
-        const auto it = gFloor->index.constFind(mdlMtl::stocksql::PairKey(all[i].CKName, all[i].CLCode));
-        if (it != gFloor->index.constEnd()) gFloor->rows[*it].after = sums.value(i);
+        // Goods without a warehouse are in no one's store and have no floor. A pair noted before keeps
+        // the amount it had before the work first recounted it (0 without a row; of several rows, the
+        // oldest, which the recount keeps).
+        if (all[i].CLCode.isEmpty() || all[i].CKName.isEmpty()) continue;
+        const QString key = mdlMtl::stocksql::PairKey(all[i].CKName, all[i].CLCode);
+        auto it = gFloor->index.constFind(key);
+        if (it == gFloor->index.constEnd()) {
+            it = gFloor->index.insert(key, int(gFloor->rows.size()));
+            gFloor->rows.push_back({all[i].CKName, all[i].CLCode, stored.value(key, 0.0)});
+        }
+        gFloor->rows[*it].after = sums.value(i);
     }
 }
 

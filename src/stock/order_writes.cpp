@@ -100,7 +100,7 @@ void UpdateCrmInfoOrRaise(const clsOrder& order) {
                         {totalJE, qmMoney, side.name});
 }
 
-bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault) {
+bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault, bool partnerTotals) {
     setFault(fault, OrderWriteFault::None, QString());
     if (mode == 2 && order.Code.trimmed().isEmpty()) {
         setFault(fault, OrderWriteFault::Refused, QStringLiteral("单据编号不能为空！"));
@@ -150,7 +150,7 @@ bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault) {
                                if (!rs->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
                                order.ID = rs->Value(QStringLiteral("ID")).toInt();
                            }
-                           UpdateCrmInfoOrRaise(order);
+                           if (partnerTotals) UpdateCrmInfoOrRaise(order);
                            venderDateOrRaise(order);
                            logOrderOrRaise(order, action);
                            return true;
@@ -172,12 +172,12 @@ bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault) {
     return false;
 }
 
-bool AddOrder(clsOrder& order, OrderWriteFault* fault) {
-    return AddEditOrder(order, 2, fault);
+bool AddOrder(clsOrder& order, OrderWriteFault* fault, bool partnerTotals) {
+    return AddEditOrder(order, 2, fault, partnerTotals);
 }
 
-bool EditOrder(clsOrder& order, OrderWriteFault* fault) {
-    return AddEditOrder(order, 3, fault);
+bool EditOrder(clsOrder& order, OrderWriteFault* fault, bool partnerTotals) {
+    return AddEditOrder(order, 3, fault, partnerTotals);
 }
 
 namespace {

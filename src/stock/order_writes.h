@@ -18,10 +18,11 @@ struct OrderWriteFault {
 // mode 2 adds a header row with a new ID; any other mode rewrites the row whose Code is the order's.
 // True when the row, the partner totals and the log row were written; the order's ID is then the
 // row's. A number that another order took meanwhile gives CodeTaken: the caller may renumber and
-// try again.
-bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault = nullptr);
-bool AddOrder(clsOrder& order, OrderWriteFault* fault = nullptr);
-bool EditOrder(clsOrder& order, OrderWriteFault* fault = nullptr);
+// try again. partnerTotals false: the caller writes the partner totals itself later in its own
+// transaction (a whole order's save, after its lines), so they are not read and written twice.
+bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault = nullptr, bool partnerTotals = true);
+bool AddOrder(clsOrder& order, OrderWriteFault* fault = nullptr, bool partnerTotals = true);
+bool EditOrder(clsOrder& order, OrderWriteFault* fault = nullptr, bool partnerTotals = true);
 // Deletes the header row (by its stored ID), its lines and its review rows; an order without a stored
 // ID is refused.
 bool DelOrder(clsOrder& order, OrderWriteFault* fault = nullptr);

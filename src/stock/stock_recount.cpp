@@ -95,31 +95,34 @@ QVector<StockPair> distinctStockPairs(const QVector<StockPair>& pairs) {
 // A stored row read for the merge.
 struct StoredStockRow {
     int id = 0;
-    double up = 0, down = 0;
+    double up = 0, down = 0, amount = 0;
 };
 
 // Leaves one row per pair: the oldest, holding the first limits set among the pair's rows. Returns
-// the kept row's ID of each pair that has one, by PairKey.
-QHash<QString, int> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs) {
+// the kept row's ID of each pair that has one, by PairKey; its stored amount goes to before.
+QHash<QString, int> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs,
+                                          QHash<QString, double>* before) {
     QHash<QString, QVector<StoredStockRow>> byPair;
     for (int from = 0; from < pairs.size(); from += kPairsPerStatement) {
         const int to = std::min<int>(pairs.size(), from + kPairsPerStatement);
         QVariantList params;
         QSet<QString> wanted;
         const QString sql =
-            QStringLiteral("Select ID, CKName, CLCode, UpAmount, DownAmount From JXC_CKCJB Where ") +
+            QStringLiteral("Select ID, CKName, CLCode, UpAmount, DownAmount, Amount From JXC_CKCJB Where ") +
             PairCondition(pairs, from, to, params, wanted) + QStringLiteral(" Order By ID");
         vdb::RowsRead rows;
         if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
         for (const auto& row : rows.rows)
             if (const QString key = PairKey(row[1].toString(), row[2].toString()); wanted.contains(key))
-                byPair[key] << StoredStockRow{row[0].toInt(), row[3].toDouble(), row[4].toDouble()};
+                byPair[key] << StoredStockRow{row[0].toInt(), row[3].toDouble(), row[4].toDouble(),
+                                              row[5].toDouble()};
     }
     QHash<QString, int> kept;
     QVariantList extra;
     for (auto it = byPair.cbegin(); it != byPair.cend(); ++it) {
         const QVector<StoredStockRow>& rows = it.value();
         kept.insert(it.key(), rows.first().id);
+        if (before) before->insert(it.key(), rows.first().amount);
         if (rows.size() < 2) continue;
         StoredStockRow first = rows.first();
         for (int i = 1; i < rows.size(); ++i) {
@@ -179,7 +182,8 @@ void addStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& miss
 
 } // namespace
 
-void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector<double>* sums) {
+void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector<double>* sums,
+                         QHash<QString, double>* before) {
     if (sums) sums->clear();
     if (!StockKindRecounts(orderType)) return;
     vdb::Vollex11Conn& conn = StockConnOrRaise();
@@ -188,7 +192,7 @@ void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector
     if (!distinct.isEmpty()) {
         vdb::RunInTransaction(conn, [&] {
             totals = StockSumsOrRaise(conn, QStringLiteral("v_cjkc"), distinct, QString());
-            const QHash<QString, int> kept = mergeStockRowsOrRaise(conn, distinct);
+            const QHash<QString, int> kept = mergeStockRowsOrRaise(conn, distinct, before);
             QVariantList stored;
             QVector<StockPair> missing;
             for (const StockPair& p : distinct) {
