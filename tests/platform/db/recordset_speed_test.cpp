@@ -258,6 +258,69 @@ TEST_P(RecordsetSpeedTest, ASaveSendsOnlyItsOwnStatement) {
               QStringLiteral("edited"));
 }
 
+// Rows gathered without a read-back go in together; a column Null in every one of them is left out
+// of the statement (the server then parses and plans no value for it) unless the column has a default,
+// which the explicit Null must still override.
+TEST_P(RecordsetSpeedTest, GatheredRowsLeaveOutColumnsNullInEveryRowButNotOnesWithADefault) {
+    vdb::TableDef t;
+    t.name = QStringLiteral("G");
+    t.columns = {{QStringLiteral("ID"), QStringLiteral("long"), 0, {}, true, true},
+                 {QStringLiteral("Code"), QStringLiteral("text"), 0, {}, false, false},
+                 {QStringLiteral("Note"), QStringLiteral("text"), 0, {}, false, false},
+                 {QStringLiteral("Flag"), QStringLiteral("text"), 0, QStringLiteral("'x'"), false, false}};
+    ASSERT_TRUE(conn().ExecuteScript(vdb::CreateTableSql(t, GetParam()).join(QStringLiteral(";\n"))))
+        << conn().LastError().toStdString();
+    auto gather = [&](int first, const QVariant& note) {
+        RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From G Where 1=2"), 2, 3, 3, 20);
+        ASSERT_TRUE(rs);
+        rs->SetNoReadBack(true);
+        rs->SetGatherAdded(true);
+        for (int id = first; id < first + 3; ++id) {
+            rs->AddNew();
+            rs->SetValue(QStringLiteral("ID"), id);
+            rs->SetValue(QStringLiteral("Code"), QStringLiteral("C%1").arg(id));
+            rs->SetValue(QStringLiteral("Note"), id == first + 1 ? note : QVariant());
+            rs->SetValue(QStringLiteral("Flag"), QVariant());
+            ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+        }
+        const int sent = vrtest::StatementsSent(
+            conn(), [&] { EXPECT_TRUE(rs->FlushAdded()) << rs->LastError().toStdString(); });
+        EXPECT_EQ(sent, 1);
+        rs->Close();
+    };
+    // Twice each: the second time the server keeps the statement, whose text it shows on PostgreSQL.
+    gather(1, QVariant());
+    gather(4, QVariant());
+    gather(7, QStringLiteral("n"));
+    gather(10, QStringLiteral("n"));
+    QStringList stored;
+    RecordsetPtr rs =
+        conn().OpenRecordset(QStringLiteral("Select ID, Code, Note, Flag From G Order By ID"), 2, 3, 3, 20);
+    ASSERT_TRUE(rs);
+    for (; !rs->EOF_(); rs->MoveNext())
+        stored << QStringLiteral("%1|%2|%3|%4")
+                      .arg(rs->Value(0).toInt())
+                      .arg(rs->Value(1).toString(),
+                           rs->Value(2).isNull() ? QStringLiteral("null") : rs->Value(2).toString(),
+                           rs->Value(3).isNull() ? QStringLiteral("null") : rs->Value(3).toString());
+    ASSERT_EQ(stored.size(), 12);
+    EXPECT_EQ(stored[1], QStringLiteral("2|C2|null|null"));
+    EXPECT_EQ(stored[7], QStringLiteral("8|C8|n|null"));
+    EXPECT_EQ(stored[8], QStringLiteral("9|C9|null|null"));
+    if (!isPg()) return; // SQLite plans no statement on a server: every gathered column goes in
+    const QStringList kept =
+        conn()
+            .Scalar(QStringLiteral("Select string_agg(statement, ' ; ' Order By statement) From "
+                                   "pg_prepared_statements Where statement "
+                                   "Like 'INSERT INTO \"g\"%'"))
+            .toString()
+            .split(QStringLiteral(" ; "));
+    ASSERT_EQ(kept.size(), 2) << kept.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(kept[0].contains(QStringLiteral("\"note\""))) << kept[0].toStdString();
+    EXPECT_TRUE(kept[0].contains(QStringLiteral("\"flag\""))) << kept[0].toStdString();
+    EXPECT_TRUE(kept[1].contains(QStringLiteral("\"note\""))) << kept[1].toStdString();
+}
+
 // Within a transaction SQLite reads a new row back by its rowid; tables where "rowid" is no such
 // thing (none, or a column of that name) are read back as the insert itself gives them.
 TEST_P(RecordsetSpeedTest, RowsAddedInATransactionComeBackAsTheTableMadeThem) {
