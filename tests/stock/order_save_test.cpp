@@ -224,6 +224,76 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
     expectStockRowsMatchMovements();
 }
 
+// A stored receipt saved again costs the same few statements whatever its number of lines and however
+// long its goods' history: the costs are summed where the lines lie, the partner totals written once,
+// the stock rows read once for the recount and the floor.
+TEST_P(OrderSaveTest, AStoredReceiptGoesAgainInAFixedFewStatementsWhateverItsLinesAndHistory) {
+    const int kStatements = isPg() ? 29 : 27;
+    for (int i = 5; i <= 30; ++i)
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, '货品', 0)"),
+             {i, QStringLiteral("M%1").arg(i)});
+    exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name, TotalJE, QMMoney) Values (1, 'V1', 'V1', 0, 0)"));
+    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, FlagE, Vender) Values (900, 'H', 31, 0, 'V1')"));
+    struct Case {
+        const char* name;
+        int goods, history; // the receipt's lines; further lines of its goods on another receipt
+    };
+    const Case cases[] = {{"5 lines, no history", 5, 0}, {"25 lines among 300 lines of history", 25, 300}};
+    int sent[2] = {};
+    int n = 0, lineID = 1000;
+    clsOrder last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList values;
+        QVariantList params;
+        for (int i = 0; i < c.history; ++i) {
+            values << QStringLiteral("(?, 'H', 'W1', ?, ?, ?, 1, ?, 0)");
+            const QString code = QStringLiteral("M%1").arg(1 + i % 5);
+            params << ++lineID << code << code << 1 + i % 4 << (1 + i % 4) * (9 + i % 5);
+        }
+        if (!values.isEmpty())
+            exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, CKName, Code, CLCode, Amount, IOType, SumP, "
+                                "EditFlag) Values ") +
+                     values.join(QLatin1Char(',')),
+                 params);
+        std::vector<MtlPtr> lines;
+        for (int i = 1; i <= c.goods; ++i)
+            lines.push_back(line(QStringLiteral("M%1").arg(i), i, 10 + i % 3));
+        clsOrder r = order(31, QStringLiteral("R%1").arg(n), QStringLiteral("W1"));
+        r.Vender = QStringLiteral("V1");
+        save(r, lines);
+        vgrid::FlexGrid* g = grids.back().get();
+        sent[n++] = vrtest::StatementsSent(conn(), [&] { EXPECT_TRUE(mdlJxc::SaveWholeOrder(r, g).ok); });
+        last = r;
+    }
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_LE(sent[1], kStatements);
+    // The goods' cost is the average of every line of theirs, stored and new, as the view sums it.
+    const double average = number(QStringLiteral(
+        "Select Sum(SumP*IOType)/Sum(Amount*IOType) From v_cjio Where OrderType In (31,33,35,36,53) And "
+        "CLCode='M3' And (EditFlag>-1 Or EditFlag Is Null)"));
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("Select CostPrice From Pub_CJB Where Code='M3'")), average);
+    EXPECT_NEAR(number(QStringLiteral("Select Max(CostPrice) From JXC_IOCKCJB Where CLCode='M3'")), average,
+                0.00005);
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("Select QMMoney From Pub_Vender Where Name='V1'")),
+                     number(QStringLiteral("Select Sum(QKMoney-HKMoney) From v_JXC_YSFB Where Vender='V1'")));
+    expectStockRowsMatchMovements();
+
+    // At other prices: whichever statement fails, every cost, stock row and total stays as it was.
+    std::vector<MtlPtr> dearer;
+    for (int i = 1; i <= 25; ++i)
+        dearer.push_back(line(QStringLiteral("M%1").arg(i), i, 40));
+    vgrid::FlexGrid* g = grid(dearer);
+    auto state = [&] {
+        return snapshot() + rows(QStringLiteral("Select TotalJE, QMMoney From Pub_Vender")).join(QLatin1Char(';'));
+    };
+    const QString before = state();
+    vrtest::FailEachStatementInTurn(conn(), {.op = [&] { return mdlJxc::SaveWholeOrder(last, g).ok; },
+                                             .afterFailure = [&](int) { ASSERT_EQ(state(), before); }});
+    EXPECT_NE(state(), before);
+    expectStockRowsMatchMovements();
+}
+
 TEST_P(OrderSaveTest, AGoodsHistoryIsWrittenAgainOnlyWhenItsCostMoves) {
     // Every write of a line's cost is noted with the line's bill.
     const QString noter =
