@@ -169,9 +169,33 @@ double RoundEven(double value, int places) {
     return out == 0 ? 0.0 : out;
 }
 
+QString GeneralText15(double v) {
+    // Whole numbers and amounts of up to four decimals are written directly: the general conversion
+    // takes its slow exact path for every one of them, and a grid of lines writes thousands.
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    const double a = std::fabs(v);
+    if (v != 0 && a >= 1e-4 && a < 1e15) {
+        for (int k = 0; k < 5; ++k) {
+            const double r = std::nearbyint(a * kScale[k]);
+            if (r >= 1e15) break;
+            // The decimal r / 10^k is the number itself: it has at most 15 digits, so it is its form.
+            if (r / kScale[k] != a) continue;
+            const auto whole = static_cast<qint64>(r);
+            const auto unit = static_cast<qint64>(kScale[k]);
+            QString text = QString::number(whole / unit);
+            if (k > 0) {
+                text += QLatin1Char('.');
+                text += QString::number(whole % unit).rightJustified(k, QLatin1Char('0'));
+            }
+            return v < 0 ? QLatin1Char('-') + text : text;
+        }
+    }
+    return QString::number(v, 'g', 15);
+}
+
 QString NumberText(double value) {
     if (value == 0) return QStringLiteral("0");
-    return QString::number(value, 'g', 15);
+    return GeneralText15(value);
 }
 
 } // namespace mdlConvert

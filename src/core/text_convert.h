@@ -35,6 +35,8 @@ double RoundEven(double value, int places = 0);
 // The value rounded to a whole number with ties to even; nothing when it does not fit 32 bits.
 std::optional<qint32> WholeOfNumber(double value, ConvertFault* fault = nullptr);
 
+// QString::number(v, 'g', 15), faster for whole numbers and short decimals.
+QString GeneralText15(double v);
 // The general number form: at most 15 significant digits, "." as the point, no grouping, no
 // trailing zeros, an exponent only where the magnitude needs it; zero (also -0) is "0".
 QString NumberText(double value);

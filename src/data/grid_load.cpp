@@ -4,6 +4,7 @@
 #include "app/main_window_link.h"
 #include "core/dates.h"
 #include "core/error_block.h"
+#include "core/text_convert.h"
 #include "data/grid_apply.h"
 #include "data/grid_source.h"
 #include "platform/db/db_error.h"
@@ -117,29 +118,8 @@ void loadVirtually(vgrid::FlexGrid* grid, vdb::Recordset* rs) {
 
 namespace {
 
-// The 15-digit general form of the numbers a list holds most (whole numbers and amounts of up to four
-// decimals) written directly: the general conversion takes its slow exact path for every one of them,
-// and a page writes thousands. Any other number goes the general way.
 QString numberText(double v) {
-    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
-    const double a = std::fabs(v);
-    if (v != 0 && a >= 1e-4 && a < 1e15) {
-        for (int k = 0; k < 5; ++k) {
-            const double r = std::nearbyint(a * kScale[k]);
-            if (r >= 1e15) break;
-            // The decimal r / 10^k is the number itself: it has at most 15 digits, so it is its form.
-            if (r / kScale[k] != a) continue;
-            const auto whole = static_cast<qint64>(r);
-            const auto unit = static_cast<qint64>(kScale[k]);
-            QString text = QString::number(whole / unit);
-            if (k > 0) {
-                text += QLatin1Char('.');
-                text += QString::number(whole % unit).rightJustified(k, QLatin1Char('0'));
-            }
-            return v < 0 ? QLatin1Char('-') + text : text;
-        }
-    }
-    return QString::number(v, 'g', 15);
+    return mdlConvert::GeneralText15(v);
 }
 
 } // namespace

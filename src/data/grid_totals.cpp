@@ -110,7 +110,42 @@ int appendRow(vgrid::FlexGrid* grid) {
 
 } // namespace
 
+namespace {
+
+// A plain decimal of at most 15 digits ("-12.5"): its digits as a whole number and a power of ten are
+// both exact, so one division gives the nearest double, as the full reading would. Totals read every
+// cell of a column; most are of this form. False for any other text.
+bool plainDecimal(const QString& text, double* value) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    qint64 whole = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch >= u'0' && ch <= u'9') {
+            if (++digits > 15) return false;
+            whole = whole * 10 + (ch - u'0');
+            if (point) ++decimals;
+        } else if (ch == u'.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    static constexpr double kTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = double(whole) / kTen[decimals];
+    *value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 double CellNumber(const QString& text) {
+    if (double v = 0; plainDecimal(text, &v)) return v;
     const int n = int(text.size());
     int i = 0;
     while (i < n && (text[i] == u' ' || text[i] == u'\t'))

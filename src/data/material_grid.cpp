@@ -228,6 +228,56 @@ void mtlSkipBadIndex(const std::function<void()>& step) {
     throw vb::VbError(91, QStringLiteral("行中没有材料行对象"));
 }
 
+// The grid columns of the line's keys and of its computed cells, found once per column layout of a
+// grid (a line writer asks the same keys for every row). Column 0 keeps the running number.
+struct MtlColumnPlan {
+    std::vector<std::pair<const MtlGridKey*, int>> cells, tail;
+    std::vector<bool> inTail; // by column: a computed cell's column
+};
+
+const MtlColumnPlan& mtlColumnPlanOf(const vgrid::FlexGrid* grid) {
+    thread_local QHash<quint64, MtlColumnPlan> plans;
+    const quint64 stamp = grid->ColLayoutStamp();
+    if (const auto it = plans.constFind(stamp); it != plans.constEnd()) return *it;
+    if (plans.size() > 64) plans.clear();
+    MtlColumnPlan plan;
+    plan.inTail.assign(size_t(std::max(0, grid->Cols())), false);
+    for (const MtlGridKey& k : kMtlToGridKeys)
+        if (const int c = grid->ColIndex(QLatin1String(k.key)); c > 0) plan.cells.emplace_back(&k, c);
+    for (const MtlGridKey& k : kMtlTailKeys)
+        if (const int c = grid->ColIndex(QLatin1String(k.key)); c > 0) {
+            plan.tail.emplace_back(&k, c);
+            plan.inTail[size_t(c)] = true;
+        }
+    return *plans.insert(stamp, std::move(plan));
+}
+
+// The line written cell by cell, each refused cell skipped.
+bool updateMtlToGridCellByCell(vgrid::FlexGrid* grid, const MtlPtr& line, int row, bool updateTail) {
+    clsMtl& m = *line;
+    const bool done = ErrorBlock("mdlMtl", "UpdateMtlToGrid", QString(), false, [&] {
+        mtlSkipBadIndex([&] { mdlGridEx::SetRowRecord(grid, row, line); });
+        mtlSkipBadIndex([&] { grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1)); });
+        for (const MtlGridKey& k : kMtlToGridKeys) {
+            const int c = grid->ColIndex(QLatin1String(k.key));
+            if (c > 0) mtlSkipBadIndex([&] { grid->SetTextMatrix(row, c, k.text(m)); });
+        }
+        const int last = grid->Cols() - 1;
+        if (!m.IsSaved)
+            mtlSkipBadIndex(
+                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, mdlMtl::kUnsavedColour); });
+        if (m.Amount < 0 || m.TDFlag != 0)
+            mtlSkipBadIndex(
+                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, mdlMtl::kReturnedColour); });
+        if (m.EditFlag == 1)
+            mtlSkipBadIndex(
+                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, last, mdlMtl::kUnsavedColour); });
+        return true;
+    });
+    if (done && updateTail) mdlMtl::UpdateTailGridByRow(grid, row);
+    return done;
+}
+
 } // namespace
 
 namespace mdlMtl {
@@ -235,28 +285,31 @@ namespace mdlMtl {
 bool UpdateMtlToGrid(vgrid::FlexGrid* grid, const MtlPtr& line, int row, bool updateTail) {
     if (!line) return false;
     clsMtl& m = *line;
-    const bool done = ErrorBlock("mdlMtl", "UpdateMtlToGrid", QString(), false, [&] {
-        mtlSkipBadIndex([&] { mdlGridEx::SetRowRecord(grid, row, line); });
-        mtlSkipBadIndex([&] { grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1)); });
-        for (const MtlGridKey& k : kMtlToGridKeys) {
-            const int c = grid->ColIndex(QLatin1String(k.key));
-            // Column 0 keeps the running number.
-            if (c > 0) mtlSkipBadIndex([&] { grid->SetTextMatrix(row, c, k.text(m)); });
+    // A row out of the grid: each cell is tried and skipped, as the grid refuses it.
+    if (row < 0 || row >= grid->Rows()) return updateMtlToGridCellByCell(grid, line, row, updateTail);
+    return ErrorBlock("mdlMtl", "UpdateMtlToGrid", QString(), false, [&] {
+        const MtlColumnPlan& plan = mtlColumnPlanOf(grid);
+        mdlGridEx::SetRowRecord(grid, row, line);
+        std::vector<std::pair<int, QString>> cells;
+        cells.reserve(plan.cells.size() + plan.tail.size() + 1);
+        cells.emplace_back(0, QString::number(row - grid->FixedRows() + 1));
+        for (const auto& [k, c] : plan.cells) {
+            QString text = k->text(m);
+            // A cell the computed cells write again keeps only their text (its own is still worked
+            // out: some values are taken on first reading).
+            if (!updateTail || !plan.inTail[size_t(c)]) cells.emplace_back(c, std::move(text));
         }
         const int last = grid->Cols() - 1;
-        if (!m.IsSaved)
-            mtlSkipBadIndex(
-                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kUnsavedColour); });
-        if (m.Amount < 0 || m.TDFlag != 0)
-            mtlSkipBadIndex(
-                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kReturnedColour); });
-        if (m.EditFlag == 1)
-            mtlSkipBadIndex(
-                [&] { grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, last, kUnsavedColour); });
+        const bool unsaved = !m.IsSaved, returned = m.Amount < 0 || m.TDFlag != 0, edited = m.EditFlag == 1;
+        if (updateTail)
+            for (const auto& [k, c] : plan.tail)
+                cells.emplace_back(c, k->text(m));
+        grid->SetRowTexts(row, cells);
+        if (unsaved) grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kUnsavedColour);
+        if (returned) grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kReturnedColour);
+        if (edited) grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, last, kUnsavedColour);
         return true;
     });
-    if (done && updateTail) UpdateTailGridByRow(grid, row);
-    return done;
 }
 
 void UpdateTailGridByRow(vgrid::FlexGrid* grid, int row) {
@@ -266,12 +319,12 @@ void UpdateTailGridByRow(vgrid::FlexGrid* grid, int row) {
             line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, row));
         });
         if (!line) mtlNoLine();
-        for (const MtlGridKey& k : kMtlTailKeys) {
-            const int c = grid->ColIndex(QLatin1String(k.key));
-            if (c > 0)
-                vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound},
-                                 [&] { grid->SetTextMatrix(row, c, k.text(*line)); });
-        }
+        const MtlColumnPlan& plan = mtlColumnPlanOf(grid);
+        std::vector<std::pair<int, QString>> cells;
+        cells.reserve(plan.tail.size());
+        for (const auto& [k, c] : plan.tail)
+            cells.emplace_back(c, k->text(*line));
+        vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound}, [&] { grid->SetRowTexts(row, cells); });
     });
 }
 

@@ -20,20 +20,28 @@ namespace {
 using SerialLoad = void (*)(clsMtl&, const QString&);
 using SerialSave = QVariant (*)(clsMtl&);
 
+using SerialLoadNumber = void (*)(clsMtl&, double);
+
 struct SerialColumn {
     const char* name;
     SerialLoad load;
-    SerialSave save; // null: the column is never written
+    SerialSave save;             // null: the column is never written
+    SerialLoadNumber loadNumber = nullptr; // a number column's load of a value read as a number
 };
 
 double serialNumber(const QString& text) {
     return mdlConvert::ValOf(text);
 }
 
-int serialWhole(const QString& text) {
-    const std::optional<qint32> v = mdlConvert::WholeOfNumber(serialNumber(text));
-    if (!v) throw vb::VbError(vb::ErrNo::Overflow, QStringLiteral("溢出：%1超出整数范围").arg(text));
+template <class Text>
+int serialWholeOf(double number, Text text) {
+    const std::optional<qint32> v = mdlConvert::WholeOfNumber(number);
+    if (!v) throw vb::VbError(vb::ErrNo::Overflow, QStringLiteral("溢出：%1超出整数范围").arg(text()));
     return *v;
+}
+
+int serialWhole(const QString& text) {
+    return serialWholeOf(serialNumber(text), [&] { return text; });
 }
 
 bool serialIsDate(const QString& text) {
@@ -51,12 +59,13 @@ QVariant serialNullIfEmpty(const QString& text) {
 #define MTL_NUMBER(col, member)                                                                              \
     SerialColumn {                                                                                           \
         col, [](clsMtl& m, const QString& t) { m.member = serialNumber(t); },                                \
-            [](clsMtl& m) { return QVariant(double(m.member)); }                                             \
+            [](clsMtl& m) { return QVariant(double(m.member)); }, [](clsMtl& m, double v) { m.member = v; }  \
     }
 #define MTL_WHOLE(col, member)                                                                               \
     SerialColumn {                                                                                           \
         col, [](clsMtl& m, const QString& t) { m.member = serialWhole(t); },                                 \
-            [](clsMtl& m) { return QVariant(int(m.member)); }                                                \
+            [](clsMtl& m) { return QVariant(int(m.member)); },                                               \
+            [](clsMtl& m, double v) { m.member = serialWholeOf(v, [v] { return mdlConvert::NumberText(v); }); } \
     }
 // Not read; written from the line's derived value.
 #define MTL_DERIVED(col, expr)                                                                               \
@@ -67,7 +76,8 @@ QVariant serialNullIfEmpty(const QString& text) {
 const SerialColumn kSerialColumns[] = {
     MTL_WHOLE("orderno", OrderNo),
     MTL_WHOLE("id", ID),
-    {"amountout", [](clsMtl& m, const QString& t) { m.AmountOut = serialNumber(t); }, nullptr},
+    {"amountout", [](clsMtl& m, const QString& t) { m.AmountOut = serialNumber(t); }, nullptr,
+     [](clsMtl& m, double v) { m.AmountOut = v; }},
     MTL_WHOLE("objid", ObjID),
     MTL_NUMBER("ysfy", YSFY),
     MTL_WHOLE("checkflag", CheckFlag),
@@ -120,7 +130,7 @@ const SerialColumn kSerialColumns[] = {
     MTL_NUMBER("upamount", UpAmount),
     MTL_NUMBER("downamount", DownAmount),
     {"originprice", [](clsMtl& m, const QString& t) { m.SetOriginPrice(serialNumber(t)); },
-     [](clsMtl& m) { return QVariant(m.OriginPrice()); }},
+     [](clsMtl& m) { return QVariant(m.OriginPrice()); }, [](clsMtl& m, double v) { m.SetOriginPrice(v); }},
     MTL_NUMBER("buyprice", BuyPrice),
     MTL_NUMBER("costprice", CostPrice),
     MTL_NUMBER("saleprice", SalePrice),
@@ -128,7 +138,7 @@ const SerialColumn kSerialColumns[] = {
     MTL_NUMBER("price1", Price1),
     MTL_NUMBER("price2", Price2),
     {"agio", [](clsMtl& m, const QString& t) { m.SetAgio(serialNumber(t)); },
-     [](clsMtl& m) { return QVariant(m.Agio()); }},
+     [](clsMtl& m) { return QVariant(m.Agio()); }, [](clsMtl& m, double v) { m.SetAgio(v); }},
     MTL_NUMBER("cess", Cess),
     MTL_DERIVED("sumcess", m.SumCess()),
     MTL_TEXT("defaultck", DefaultCK),
@@ -173,18 +183,18 @@ const SerialColumn kSerialColumns[] = {
     {"fzunit", [](clsMtl& m, const QString& t) { m.SetFZUnit(t); },
      [](clsMtl& m) { return QVariant(m.FZUnit()); }},
     {"uamount1", [](clsMtl& m, const QString& t) { m.SetUAmount1(serialNumber(t)); },
-     [](clsMtl& m) { return QVariant(m.UAmount1()); }},
+     [](clsMtl& m) { return QVariant(m.UAmount1()); }, [](clsMtl& m, double v) { m.SetUAmount1(v); }},
     {"uamount2", [](clsMtl& m, const QString& t) { m.SetUAmount2(serialNumber(t)); },
-     [](clsMtl& m) { return QVariant(m.UAmount2()); }},
+     [](clsMtl& m) { return QVariant(m.UAmount2()); }, [](clsMtl& m, double v) { m.SetUAmount2(v); }},
     {"ubamount", [](clsMtl& m, const QString& t) { m.SetUBAmount(serialNumber(t)); },
-     [](clsMtl& m) { return QVariant(m.UBAmount()); }},
+     [](clsMtl& m) { return QVariant(m.UBAmount()); }, [](clsMtl& m, double v) { m.SetUBAmount(v); }},
     // The stored quantity and price come after the unit figures and the list price they would
     // otherwise be derived from, so a stored line loads as it was stored.
     MTL_NUMBER("amount", Amount),
     {"uprice1", [](clsMtl& m, const QString& t) { m.SetUPrice1(serialNumber(t)); },
-     [](clsMtl& m) { return QVariant(m.UPrice1()); }},
+     [](clsMtl& m) { return QVariant(m.UPrice1()); }, [](clsMtl& m, double v) { m.SetUPrice1(v); }},
     {"cjprice", [](clsMtl& m, const QString& t) { m.SetCJPrice(serialNumber(t)); },
-     [](clsMtl& m) { return QVariant(m.CJPrice()); }},
+     [](clsMtl& m) { return QVariant(m.CJPrice()); }, [](clsMtl& m, double v) { m.SetCJPrice(v); }},
     MTL_WHOLE("printflag", PrintFlag),
     MTL_WHOLE("editflag", EditFlag),
 };
@@ -205,10 +215,12 @@ const SerialColumn* serialColumnOf(const QString& lowerName) {
 }
 
 // The row's columns matched to the line's, kept while rows of the same columns follow one another:
-// a line loaded per row would otherwise fold and look up every column name once per row.
+// a line loaded per row would otherwise fold and look up every column name, and put the loads in
+// order, once per row.
 struct SerialLayout {
     std::vector<QString> names;
     std::vector<const SerialColumn*> cols;
+    std::vector<int> loadOrder; // the fields with a load, in the load order (then the row's order)
 };
 
 SerialLayout serialLayoutOf(vdb::Recordset& rs) {
@@ -222,10 +234,26 @@ SerialLayout serialLayoutOf(vdb::Recordset& rs) {
         for (int i = 0; i < n; ++i) {
             kept.names.push_back(rs.FieldAt(i).Name);
             kept.cols.push_back(serialColumnOf(kept.names.back().toLower()));
+            if (kept.cols.back() && kept.cols.back()->load) kept.loadOrder.push_back(i);
         }
+        std::stable_sort(kept.loadOrder.begin(), kept.loadOrder.end(),
+                         [&](int a, int b) { return kept.cols[size_t(a)] < kept.cols[size_t(b)]; });
     }
     // A copy: a column's load may read another row set and change what is kept.
     return kept;
+}
+
+bool serialIsNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -233,45 +261,35 @@ SerialLayout serialLayoutOf(vdb::Recordset& rs) {
 void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
     const int n = rs.FieldCount();
     const SerialLayout layout = serialLayoutOf(rs);
-    struct Loaded {
-        const SerialColumn* col;
-        QString name, text;
-    };
-    std::vector<Loaded> loaded;
     const auto logLoad = [](const QString& name, const vb::VbError& e) {
         vb::Err().Set(e.Number(), e.Description());
         mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")), QStringLiteral("Serial"),
                                QStringLiteral("sFiled=") + name,
                                QStringLiteral("可能是数据库字段长度不够") + e.Description());
     };
-    for (int i = 0; i < n; ++i) {
-        QString name;
-        try {
-            name = layout.names[size_t(i)];
+    if (bLoad) {
+        // The matched columns in the load order; a number goes to a number column as it was read.
+        for (const int i : layout.loadOrder) {
             const SerialColumn* col = layout.cols[size_t(i)];
-            if (bLoad) {
-                // Every column is read, matched or not, as a load of the row does.
-                const QString text = mdlGridEx::GridCellText(rs.Value(i));
-                if (col && col->load) loaded.push_back({col, name, text});
-                continue;
+            try {
+                const QVariant v = rs.Value(i);
+                if (col->loadNumber && serialIsNumber(v))
+                    col->loadNumber(*this, v.toDouble());
+                else
+                    col->load(*this, mdlGridEx::GridCellText(v));
+            } catch (const vb::VbError& e) {
+                logLoad(layout.names[size_t(i)], e);
             }
-            if (!col || !col->save) continue;
-            const QVariant v = col->save(*this);
-            QString why;
-            // A value the row would refuse fails the whole row rather than leave the column unwritten.
-            if (!rs.CanStore(i, v, &why)) throw vb::VbError(vb::ErrNo::TypeMismatch, why);
-            rs.SetValue(i, v);
-        } catch (const vb::VbError& e) {
-            if (!bLoad) throw;
-            logLoad(name, e);
         }
+        return;
     }
-    std::stable_sort(loaded.begin(), loaded.end(), [](const Loaded& a, const Loaded& b) { return a.col < b.col; });
-    for (const Loaded& l : loaded) {
-        try {
-            l.col->load(*this, l.text);
-        } catch (const vb::VbError& e) {
-            logLoad(l.name, e);
-        }
+    for (int i = 0; i < n; ++i) {
+        const SerialColumn* col = layout.cols[size_t(i)];
+        if (!col || !col->save) continue;
+        const QVariant v = col->save(*this);
+        QString why;
+        // A value the row would refuse fails the whole row rather than leave the column unwritten.
+        if (!rs.CanStore(i, v, &why)) throw vb::VbError(vb::ErrNo::TypeMismatch, why);
+        rs.SetValue(i, v);
     }
 }

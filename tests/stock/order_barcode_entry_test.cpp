@@ -541,6 +541,79 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
     EXPECT_EQ(gridType, 9);
 }
 
+// A pasted list below the current line: new codes become lines in one block of rows there,
+// codes already on a line add to it, an unknown code adds nothing; cells, numbers, totals and the
+// current row are those of the same codes scanned one by one, and the views hear of the new rows
+// once, however long the list.
+TEST_P(OrderBarcodeTest, APastedListGoesBelowTheCurrentLineInOneBlockWithTheCellsOfScanningOneByOne) {
+    constexpr int kMore = 60;
+    vdb::TransGuard guard(conn());
+    for (int i = 1; i <= kMore; ++i)
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, GroupID, OrderNo, Code, CLCode, Name, BarCode, Unit, CostPrice, "
+                            "SalePrice, MtlType, AgioFlag) Values (?, 903, ?, ?, ?, '货', ?, '个', 1.25, 2.5, 0, 1)"),
+             {30000 + i, i, QStringLiteral("N%1").arg(i), QStringLiteral("N%1").arg(i), QStringLiteral("55%1").arg(i)});
+    ASSERT_TRUE(guard.Commit());
+    QStringList list = {"6903", "6901\t2", "ZZZ"};
+    for (int i = 1; i <= kMore; ++i)
+        list << QStringLiteral("55%1").arg(i);
+    list << "6903" << "6902" << "551\t4";
+    // Two lines scanned, then the first made the current line: the list goes below it.
+    auto prepared = [&] {
+        auto w = active(41);
+        if (!w) return w;
+        scan(*w, "6901");
+        scan(*w, "6902");
+        w->grdPage->SetRow(w->grdPage->FixedRows());
+        return w;
+    };
+    auto scanned = prepared();
+    ASSERT_TRUE(scanned);
+    ASSERT_EQ(scanned->grdPage->Row(), scanned->grdPage->FixedRows());
+    for (const QString& code : list)
+        scan(*scanned, code);
+    auto pasted = prepared();
+    ASSERT_TRUE(pasted);
+    ASSERT_EQ(pasted->grdPage->Row(), pasted->grdPage->FixedRows());
+    int inserted = 0, changed = 0;
+    QObject::connect(pasted->grdPage->model(), &QAbstractItemModel::rowsInserted, pasted->grdPage,
+                     [&] { ++inserted; });
+    QObject::connect(pasted->grdPage->model(), &QAbstractItemModel::dataChanged, pasted->grdPage,
+                     [&] { ++changed; });
+    scan(*pasted, list.join(QStringLiteral("\r\n")));
+    // The first line's row, then one block for the rest.
+    EXPECT_LE(inserted, 2);
+    EXPECT_LE(changed, 5);
+
+    QStringList codes = {"M31", "M33"}, numbers = {"1", "2"};
+    for (int i = 1; i <= kMore; ++i)
+        codes << QStringLiteral("N%1").arg(i);
+    codes << "M32";
+    for (int i = 3; i <= kMore + 3; ++i)
+        numbers << QString::number(i);
+    vgrid::FlexGrid* g = pasted->grdPage;
+    EXPECT_EQ(column(g, "CLCode"), codes);
+    QStringList shown;
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        shown << g->TextMatrix(r, 0);
+    EXPECT_EQ(shown, numbers);
+    const QStringList amounts = column(g, "Amount");
+    ASSERT_EQ(amounts.size(), kMore + 3);
+    EXPECT_EQ(amounts.mid(0, 3), QStringList({"3", "2", "5"}));
+    EXPECT_EQ(amounts.last(), "2");
+    for (const char* key : {"CLCode", "CLName", "BarCode", "Unit", "Amount", "Price", "Agio", "SumP"})
+        EXPECT_EQ(column(g, key), column(scanned->grdPage, key)) << key;
+    for (const char* key : {"Amount", "SumP"}) {
+        const QString k = QString::fromLatin1(key);
+        EXPECT_EQ(pasted->grdSum->TextMatrix(0, pasted->grdSum->ColIndex(k)),
+                  scanned->grdSum->TextMatrix(0, scanned->grdSum->ColIndex(k)))
+            << key;
+    }
+    // The current row is the last line the list added.
+    EXPECT_EQ(g->Row(), g->FixedRows() + kMore + 1);
+    EXPECT_EQ(boxes().Count(), 0);
+    EXPECT_TRUE(pasted->txtBarCode->text().isEmpty());
+}
+
 VR_INSTANTIATE_DB_TEST(OrderBarcodeTest);
 
 } // namespace

@@ -171,6 +171,67 @@ TEST_P(OrderFormTest, StockLinesLoadInTheirOrderWithTheirTotals) {
     EXPECT_EQ(w->grdSum->TextMatrix(0, w->grdSum->ColIndex(QStringLiteral("Price"))), QStringLiteral("0"));
 }
 
+// A stored order opened in the window: each line's cells (running number, prices, discount, amounts,
+// a returned line marked), the totals and the current row; the views hear of the lines together, so
+// what they are told does not grow with the order's lines.
+TEST_P(OrderFormTest, AStoredOrderOpensWithItsLinesCellsAndTotalsToldToTheViewsAtOnce) {
+    auto store = [&](const QString& code, int id, int lines) {
+        storeHeader(31, code, id);
+        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CLCode, CLName, Unit, Amount, "
+                            "OriginPrice, CJPrice, Agio, Cess, IOType) Values (?, ?, 1, 'M1', '钢板', '张', 2, 10, "
+                            "9, 0.9, 13, 1), (?, ?, 2, 'M2', '螺母', '个', -3, 2.5, 2.5, 1, 0, 1)"),
+             {id * 1000 + 1, code, id * 1000 + 2, code});
+        for (int i = 3; i <= lines; ++i)
+            exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CLCode, CLName, Unit, Amount, "
+                                "OriginPrice, CJPrice, Agio, IOType) Values (?, ?, ?, 'M3', '垫片', '个', 1, 0.5, 0.5, "
+                                "1, 1)"),
+                 {id * 1000 + i, code, i});
+    };
+    // The signals the line grid's model sends while the window opens the order.
+    struct Told {
+        int changed = 0, inserted = 0;
+    };
+    auto opened = [&](const QString& code, Told& told) {
+        auto w = std::make_unique<dlgOrder>();
+        if (!w->Init(orderOf(31, code), 31, 0, 0, QStringLiteral("请核对"))) return std::unique_ptr<dlgOrder>();
+        QObject::connect(w->grdPage->model(), &QAbstractItemModel::dataChanged, w->grdPage, [&] { ++told.changed; });
+        QObject::connect(w->grdPage->model(), &QAbstractItemModel::rowsInserted, w->grdPage, [&] { ++told.inserted; });
+        w->show();
+        return w;
+    };
+    store(QStringLiteral("RK2"), 2, 2);
+    store(QStringLiteral("RK3"), 3, 300);
+    Told few, many;
+    auto small = opened(QStringLiteral("RK2"), few);
+    auto w = opened(QStringLiteral("RK3"), many);
+    ASSERT_TRUE(small && w);
+    EXPECT_EQ(many.changed, few.changed);
+    EXPECT_EQ(many.inserted, few.inserted);
+
+    vgrid::FlexGrid* g = w->grdPage;
+    ASSERT_EQ(g->Rows() - g->FixedRows(), 300);
+    auto firstTwo = [&](const char* key) { return column(g, key).mid(0, 2); };
+    EXPECT_EQ(firstTwo("CLCode"), QStringList({"M1", "M2"}));
+    EXPECT_EQ(firstTwo("Amount"), QStringList({"2", "-3"}));
+    EXPECT_EQ(firstTwo("OriginPrice"), QStringList({"10", "2.5"}));
+    EXPECT_EQ(firstTwo("Price"), QStringList({"10.17", "2.5"})); // with its tax
+    EXPECT_EQ(firstTwo("Agio"), QStringList({"0.9", "1"}));
+    EXPECT_EQ(firstTwo("SumP"), QStringList({"20.34", "-7.5"}));
+    EXPECT_EQ(column(g, "SumP").last(), "0.5");
+    QStringList numbers, shown;
+    for (int r = g->FixedRows(); r < g->Rows(); ++r) {
+        shown << g->TextMatrix(r, 0);
+        numbers << QString::number(r - g->FixedRows() + 1);
+    }
+    EXPECT_EQ(shown, numbers);
+    // The returned line is marked; the others are marked as not yet saved.
+    const int first = g->FixedRows();
+    EXPECT_EQ(g->Cell(vgrid::CellSetting::BackColor, first + 1, 0).toLongLong(), mdlMtl::kReturnedColour);
+    EXPECT_EQ(g->Cell(vgrid::CellSetting::BackColor, first, 0).toLongLong(), mdlMtl::kUnsavedColour);
+    EXPECT_EQ(w->grdSum->TextMatrix(0, w->grdSum->ColIndex(QStringLiteral("Amount"))), QStringLiteral("297"));
+    EXPECT_EQ(w->grdSum->TextMatrix(0, w->grdSum->ColIndex(QStringLiteral("SumP"))), QStringLiteral("161.84"));
+}
+
 TEST_P(OrderFormTest, ATransferShowsEachLineOnceAndAnAssemblyShowsItsProductInTheHeader) {
     storeHeader(57, QStringLiteral("DB1"), 1);
     for (auto [id, no, io] : {std::tuple{1, 1, -1}, {2, 1, 1}, {3, 2, -1}, {4, 2, 1}})

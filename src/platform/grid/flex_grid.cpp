@@ -560,11 +560,12 @@ void FlexGrid::SetCell(int setting, int r1, int c1, int r2, int c2, const QVaria
     for (int r = r1; r <= r2; ++r)
         for (int c = c1; c <= c2; ++c) {
             if (setting == CellSetting::Text || setting == CellSetting::Value) {
-                m_model->SetText(r, c, value.toString());
+                m_model->SetText(r, c, value.toString(), m_redraw);
                 continue;
             }
             if (setting == CellSetting::Checked) {
-                m_model->SetText(r, c, value.toInt() == 1 ? QStringLiteral("True") : QStringLiteral("False"));
+                m_model->SetText(r, c, value.toInt() == 1 ? QStringLiteral("True") : QStringLiteral("False"),
+                                 m_redraw);
                 continue;
             }
             FlexModel::Cell* cell = m_model->MutableCell(r, c);
@@ -611,7 +612,11 @@ void FlexGrid::SetCell(int setting, int r1, int c1, int r2, int c2, const QVaria
                 break;
             }
         }
-    m_model->CellChanged(r1, c1, r2, c2);
+    // With drawing off the views hear of the changes once, when it is switched back on.
+    if (m_redraw)
+        m_model->CellChanged(r1, c1, r2, c2);
+    else if (setting == CellSetting::Text || setting == CellSetting::Value || setting == CellSetting::Checked)
+        m_mergeDirty = true;
 }
 
 QVariant FlexGrid::RowData(int r) const {
@@ -634,7 +639,11 @@ QString FlexGrid::ColKey(int c) const {
 void FlexGrid::SetColKey(int c, const QString& key) {
     checkCol(c);
     m_model->ColAt(c).key = key;
-    ++m_model->colGeneration;
+    m_model->colGeneration = FlexModel::NextColGeneration();
+}
+
+quint64 FlexGrid::ColLayoutStamp() const {
+    return m_model->colGeneration;
 }
 
 int FlexGrid::ColIndex(const QString& key) const {

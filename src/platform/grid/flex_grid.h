@@ -70,6 +70,9 @@ public:
     QString ColKey(int c) const;
     void SetColKey(int c, const QString& key);
     int ColIndex(const QString& key) const; // without regard to letter case; -1 when absent
+    // Changes whenever the columns' number, order or keys change, to a value unique to this layout
+    // of this grid: column indexes looked up once are good while it stays.
+    quint64 ColLayoutStamp() const;
     int ColWidth(int c) const;
     void SetColWidth(int c, int twips);
     bool ColHidden(int c) const;

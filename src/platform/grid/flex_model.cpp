@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPalette>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace vgrid {
@@ -29,6 +30,11 @@ FlexModel::Row FlexModel::NewRow() const {
     Row row;
     row.cells.resize(m_cols.size());
     return row;
+}
+
+quint64 FlexModel::NextColGeneration() {
+    static std::atomic<quint64> last{0};
+    return ++last;
 }
 
 void FlexModel::SetRowCount(int n) {
@@ -63,7 +69,7 @@ void FlexModel::SetColCount(int n) {
     else
         beginRemoveColumns({}, n, old - 1);
     m_cols.resize(size_t(n));
-    ++colGeneration;
+    colGeneration = NextColGeneration();
     for (Row& r : m_rows)
         r.cells.resize(size_t(n));
     if (n > old)
@@ -129,7 +135,7 @@ void FlexModel::MoveCol(int from, int to) {
         v.insert(v.begin() + to, std::move(item));
     };
     move(m_cols);
-    ++colGeneration;
+    colGeneration = NextColGeneration();
     for (Row& r : m_rows)
         move(r.cells);
     if (sortCol == from) sortCol = to;

@@ -132,9 +132,10 @@ public:
     // Sort sign shown in the header: column and order (0 none).
     int sortCol = -1;
     bool sortAscending = true;
-    // Counts the changes of the columns' number, order and keys: the grid's key look-up is kept
-    // while it stays.
-    quint64 colGeneration = 0;
+    // Changes with the columns' number, order and keys, to a value no other layout of any grid had:
+    // the grid's key look-up, and plans of columns made from it, are kept while it stays.
+    quint64 colGeneration = NextColGeneration();
+    static quint64 NextColGeneration();
 
 signals:
     void SourceRowsChanged(); // the grid's row count changed with the source's

@@ -368,6 +368,7 @@ private:
     // The goods of a pasted list's codes (by barcode, then by the code template) and their discount
     // flags, read a few hundred codes a statement before the lines are added.
     void prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QString, double>>& entries);
+    void takeBarBatchRow(int row);
     // The line object a row holds already (none for a row typed without one).
     std::shared_ptr<clsMtl> storedLineOfRow(int row) const;
     void moveFocusOn(QWidget* from);

@@ -108,8 +108,23 @@ void dlgOrder::InsertMtlByCodeList() {
             }
             if (entries.size() > 1) prefetchBarCodeGoods(batch, entries);
             if (entries.size() > 1 && restore.was) grdPage->SetRedraw(false);
-            for (auto& [code, amount] : entries)
-                InsertMtlByCodeOne(code, amount);
+            // The rows made ahead and not filled go, whatever ends the list.
+            struct DropSpare {
+                vgrid::FlexGrid* grid;
+                BarCodeBatch& batch;
+                ~DropSpare() {
+                    if (batch.spare <= 0 || batch.spareFrom + batch.spare > grid->Rows()) return;
+                    QVector<int> rows;
+                    for (int r = batch.spareFrom; r < batch.spareFrom + batch.spare; ++r)
+                        rows << r;
+                    vdb::SkipFailure([&] { grid->RemoveItems(rows); });
+                    batch.spare = 0;
+                }
+            } dropSpare{grdPage, batch};
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                batch.remaining = int(entries.size() - i);
+                InsertMtlByCodeOne(entries[i].first, entries[i].second);
+            }
             // The current row moves once, to the last line added.
             if (batch.lastRow >= grdPage->FixedRows() && batch.lastRow < grdPage->Rows())
                 vdb::SkipFailure([&] { grdPage->SetRow(batch.lastRow); });

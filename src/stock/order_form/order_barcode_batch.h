@@ -14,4 +14,7 @@ struct dlgOrder::BarCodeBatch {
     bool indexed = false;
     bool prefetched = false;
     int lastRow = -1; // the row last added: the next goes below it and becomes current at the end
+    int remaining = 0; // the codes not added yet, the current one included: the most rows still needed
+    // Rows made ahead in one block below the last line, taken one by one; those left go at the end.
+    int spareFrom = -1, spare = 0;
 };

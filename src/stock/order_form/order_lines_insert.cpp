@@ -114,10 +114,31 @@ void dlgOrder::InsertMtl(const clsMtl& line) {
         return;
     }
     InsertMtl(line, true);
-    // A list of scanned codes numbers its rows once, at its end.
-    if (!mBarBatch) mdlGridEx::RefreshGridRowNo(grdPage);
-    CalcOrderMtlPrice();
+    // A list of scanned codes numbers its rows and works out its totals once, at its end.
+    if (!mBarBatch) {
+        mdlGridEx::RefreshGridRowNo(grdPage);
+        CalcOrderMtlPrice();
+    }
     markChanged();
+}
+
+// A pasted list's next line takes a row made ahead; when none is left below the last line, rows for
+// the codes still to come are made in one block (the views hear of them once).
+void dlgOrder::takeBarBatchRow(int row) {
+    BarCodeBatch& b = *mBarBatch;
+    if (b.spare > 0 && b.spareFrom == row) {
+        ++b.spareFrom;
+        --b.spare;
+        return;
+    }
+    const int n = std::max(1, b.remaining);
+    const vgrid::FlexModel::Row* prev = row > 0 ? grdPage->Model()->RowAt(row - 1) : nullptr;
+    vgrid::FlexModel::Row made;
+    // A new row takes the height of the row it is inserted after.
+    if (row > grdPage->FixedRows() && prev) made.height = prev->height;
+    grdPage->InsertRows(row, std::vector<vgrid::FlexModel::Row>(size_t(n), made));
+    b.spareFrom = row + 1;
+    b.spare = n - 1;
 }
 
 void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
@@ -152,7 +173,7 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
             mBarBatch->lastRow < grdPage->Rows()) {
             // A pasted list's lines follow one another; the current row moves once, at the end.
             row = mBarBatch->lastRow + 1;
-            grdPage->AddItem(QString(), row);
+            takeBarBatchRow(row);
         } else {
             row = mdlFile::GetGridCurRow(grdPage, bAddRow);
         }
