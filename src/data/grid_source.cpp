@@ -213,6 +213,8 @@ bool reopened(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Conn>& co
 void keepConnection(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Conn> conn) {
     IdleConn idle;
     if (!conn || !conn->IsOpen() || (s.dbType != 1 && !fileId(s.dataSource, &idle.dev, &idle.ino))) return;
+    // A count stopped with its list may have ended before the stop reached it.
+    conn->ForgetCancel();
     idle.key = s.key();
     idle.conn = std::move(conn);
     idle.since = std::chrono::steady_clock::now();
@@ -381,8 +383,6 @@ public:
     Counter(std::shared_ptr<QueryRows::Shared> s, std::function<void(int)> counted)
         : m_thread([this, s = std::move(s), counted = std::move(counted)] {
               try {
-                  while (gHoldCounts.load())
-                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
                   bool kept = false;
                   std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
                   const bool file = s->dbType != 1;
@@ -393,6 +393,8 @@ public:
                           stopped = s->stop;
                           if (!stopped) s->counting = conn.get();
                       }
+                      while (gHoldCounts.load())
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
                       if (!stopped) m_rows = conn->CountRows(s->sql, s->params);
                       if (file) {
                           std::lock_guard<std::mutex> lock(s->m);
@@ -1085,6 +1087,12 @@ bool QueryRows::FetchAll() {
 
 void QueryRows::HoldOpenings(bool held) {
     gHoldOpenings = held;
+}
+
+void QueryRows::WithIdleConnections(const std::function<void(vdb::Vollex11Conn&)>& fn) {
+    std::lock_guard<std::mutex> lock(gIdleMutex);
+    for (IdleConn& idle : gIdle)
+        fn(*idle.conn);
 }
 
 void QueryRows::HoldCounts(bool held) {

@@ -124,8 +124,11 @@ public:
     void HoldPages(bool held);
     // Test hook: while held, a worker starting reads nothing yet (as behind a slow server).
     static void HoldOpenings(bool held);
-    // Test hook: while held, no count is made (as behind a slow server).
+    // Test hook: while held, no count is made (as behind a slow server): a count's connection is
+    // open, and on a file stopped with its list, but its statement has not begun.
     static void HoldCounts(bool held);
+    // Test hook: runs fn on each connection ended workers keep for the next list.
+    static void WithIdleConnections(const std::function<void(vdb::Vollex11Conn&)>& fn);
     // Test hook: called with a list's statement each time its rows are read, on the reading thread.
     static void SetReadHook(std::function<void(const QString& sql)> hook);
 
