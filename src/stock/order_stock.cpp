@@ -191,14 +191,11 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
         const QString lineCost = QStringLiteral("Coalesce((Select Max(G.CostPrice) From Pub_CJB As G Where "
                                                 "G.Code=JXC_IOCKCJB.CLCode), Case CLCode") +
                                  cases + QStringLiteral(" End)");
-        // The server keeps a line's cost to four places: it compares the cost as it would store it.
-        const QString stored = conn.GetEngine() == vdb::Engine::PostgreSQL
-                                   ? QStringLiteral("Cast(") + lineCost + QStringLiteral(" As vr_money)")
-                                   : lineCost;
+        // The cost compared as the line's money column would store it (the server keeps four places).
         conn.ExecuteOrRaise(QStringLiteral("Update JXC_IOCKCJB Set CostPrice=") + lineCost +
                                 QStringLiteral(" Where CLCode In (") + marks +
-                                QStringLiteral(") And (CostPrice Is Null Or CostPrice<>") + stored +
-                                QStringLiteral(")"),
+                                QStringLiteral(") And (CostPrice Is Null Or CostPrice<>CCur(") + lineCost +
+                                QStringLiteral("))"),
                             costs + codes + costs);
     });
 }
