@@ -77,9 +77,9 @@ template <class F> void post(F&& f) {
 
 // Connections of ended workers, kept a while for the next list on the same database: a new one costs
 // the engine's start each time (PostgreSQL's log-in and its catalog caches, SQLite's schema and page
-// cache), which the count and every page would wait for. Three: a list's worker, its count and the
-// last rows read from the end while it counts.
-constexpr int kIdleKept = 3;
+// cache), which the count and every page would wait for. Four: a list's worker, its count, the last
+// rows read from the end while it counts, and an analysis run beside the window.
+constexpr int kIdleKept = 4;
 constexpr auto kIdleFor = std::chrono::seconds(30);
 struct IdleConn {
     QString key;
@@ -757,6 +757,30 @@ void QueryRows::deliverFirst() {
 
 int QueryRows::LiveWorkers() {
     return gLiveWorkers.load();
+}
+
+namespace {
+
+std::unique_ptr<QueryRows::Shared> settingsOf(const vdb::Vollex11Conn& like) {
+    auto s = std::make_unique<QueryRows::Shared>();
+    s->dbType = like.DBType;
+    s->dataSource = like.DataSource;
+    s->database = like.Database;
+    s->user = like.User;
+    s->password = like.Password;
+    return s;
+}
+
+} // namespace
+
+std::unique_ptr<vdb::Vollex11Conn> TakeKeptConnection(const vdb::Vollex11Conn& like, bool* kept) {
+    return workerConnection(*settingsOf(like), kept);
+}
+
+void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11Conn> conn) {
+    if (!conn || conn->InTransaction()) return;
+    watchApp();
+    keepConnection(*settingsOf(like), std::move(conn));
 }
 
 void QueryRows::CloseIdleConnections() {
