@@ -77,9 +77,9 @@ template <class F> void post(F&& f) {
 
 // Connections of ended workers, kept a while for the next list on the same database: a new one costs
 // the engine's start each time (PostgreSQL's log-in and its catalog caches, SQLite's schema and page
-// cache), which the count and every page would wait for. Three: a list's worker, its count and the
-// last rows read from the end while it counts.
-constexpr int kIdleKept = 3;
+// cache), which the count and every page would wait for. Four: a list's worker, its count, the last
+// rows read from the end while it counts, and an analysis run beside the window.
+constexpr int kIdleKept = 4;
 constexpr auto kIdleFor = std::chrono::seconds(30);
 struct IdleConn {
     QString key;
@@ -213,6 +213,8 @@ bool reopened(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Conn>& co
 void keepConnection(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Conn> conn) {
     IdleConn idle;
     if (!conn || !conn->IsOpen() || (s.dbType != 1 && !fileId(s.dataSource, &idle.dev, &idle.ino))) return;
+    // A count stopped with its list may have ended before the stop reached it.
+    conn->ForgetCancel();
     idle.key = s.key();
     idle.conn = std::move(conn);
     idle.since = std::chrono::steady_clock::now();
@@ -381,8 +383,6 @@ public:
     Counter(std::shared_ptr<QueryRows::Shared> s, std::function<void(int)> counted)
         : m_thread([this, s = std::move(s), counted = std::move(counted)] {
               try {
-                  while (gHoldCounts.load())
-                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
                   bool kept = false;
                   std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
                   const bool file = s->dbType != 1;
@@ -393,6 +393,8 @@ public:
                           stopped = s->stop;
                           if (!stopped) s->counting = conn.get();
                       }
+                      while (gHoldCounts.load())
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
                       if (!stopped) m_rows = conn->CountRows(s->sql, s->params);
                       if (file) {
                           std::lock_guard<std::mutex> lock(s->m);
@@ -757,6 +759,30 @@ int QueryRows::LiveWorkers() {
     return gLiveWorkers.load();
 }
 
+namespace {
+
+std::unique_ptr<QueryRows::Shared> settingsOf(const vdb::Vollex11Conn& like) {
+    auto s = std::make_unique<QueryRows::Shared>();
+    s->dbType = like.DBType;
+    s->dataSource = like.DataSource;
+    s->database = like.Database;
+    s->user = like.User;
+    s->password = like.Password;
+    return s;
+}
+
+} // namespace
+
+std::unique_ptr<vdb::Vollex11Conn> TakeKeptConnection(const vdb::Vollex11Conn& like, bool* kept) {
+    return workerConnection(*settingsOf(like), kept);
+}
+
+void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11Conn> conn) {
+    if (!conn || conn->InTransaction()) return;
+    watchApp();
+    keepConnection(*settingsOf(like), std::move(conn));
+}
+
 void QueryRows::CloseIdleConnections() {
     dropIdle(true);
 }
@@ -1085,6 +1111,12 @@ bool QueryRows::FetchAll() {
 
 void QueryRows::HoldOpenings(bool held) {
     gHoldOpenings = held;
+}
+
+void QueryRows::WithIdleConnections(const std::function<void(vdb::Vollex11Conn&)>& fn) {
+    std::lock_guard<std::mutex> lock(gIdleMutex);
+    for (IdleConn& idle : gIdle)
+        fn(*idle.conn);
 }
 
 void QueryRows::HoldCounts(bool held) {

@@ -33,6 +33,14 @@ namespace mdlGridEx {
 // so that the rows come exactly as the forward order read backwards; empty otherwise.
 QString ReversedQuery(const QString& sql, const vdb::Recordset& rs);
 
+// A connection to the database `like` reaches, for work on a thread beside the window: one an ended
+// list's worker or an earlier such work kept, else a new one, not yet open. *kept says it was kept
+// (a server may have ended it meanwhile).
+std::unique_ptr<vdb::Vollex11Conn> TakeKeptConnection(const vdb::Vollex11Conn& like, bool* kept);
+// Keeps an open connection, outside any transaction, for the next list or work on the database `like`
+// reaches; closed once it stays idle, or with QueryRows::CloseIdleConnections.
+void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11Conn> conn);
+
 class QueryRows final : public vgrid::FlexDataSource, public std::enable_shared_from_this<QueryRows> {
 public:
     static constexpr int kPageSize = 300;
@@ -124,8 +132,11 @@ public:
     void HoldPages(bool held);
     // Test hook: while held, a worker starting reads nothing yet (as behind a slow server).
     static void HoldOpenings(bool held);
-    // Test hook: while held, no count is made (as behind a slow server).
+    // Test hook: while held, no count is made (as behind a slow server): a count's connection is
+    // open, and on a file stopped with its list, but its statement has not begun.
     static void HoldCounts(bool held);
+    // Test hook: runs fn on each connection ended workers keep for the next list.
+    static void WithIdleConnections(const std::function<void(vdb::Vollex11Conn&)>& fn);
     // Test hook: called with a list's statement each time its rows are read, on the reading thread.
     static void SetReadHook(std::function<void(const QString& sql)> hook);
 

@@ -147,10 +147,8 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
     const QString lineCost = QStringLiteral("Coalesce((Select Max(G.CostPrice) From Pub_CJB As G Where "
                                             "G.Code=JXC_IOCKCJB.CLCode), ") +
                              average(QStringLiteral("JXC_IOCKCJB.CLCode")) + QStringLiteral(", 0)");
-    // The server keeps a line's cost to four places: it compares the cost as it would store it.
-    const QString stored = conn.GetEngine() == vdb::Engine::PostgreSQL
-                               ? QStringLiteral("Cast(") + lineCost + QStringLiteral(" As vr_money)")
-                               : lineCost;
+    // The cost compared as the line's money column would store it (the server keeps four places).
+    const QString stored = QStringLiteral("CCur(") + lineCost + QStringLiteral(")");
     ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
         conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice=Coalesce(") +
                                 average(QStringLiteral("Pub_CJB.Code")) + QStringLiteral(", 0) Where Code In (") +

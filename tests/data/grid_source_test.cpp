@@ -334,6 +334,41 @@ TEST_P(GridSourceTest, AFilesCountStopsWithItsList) {
     EXPECT_TRUE(next->LastError().isEmpty()) << next->LastError().toStdString();
 }
 
+// A list stopped as its count's statement was about to begin: the count ends by itself and its
+// connection goes to the next list without that stop, so a later failure there (a time-out) is told
+// as a failure, not taken for the user's stop; the next list's rows and count are whole.
+TEST_P(GridSourceTest, AStopThatReachedNoCountIsNotHandedOnWithItsConnection) {
+    if (isPg()) GTEST_SKIP() << "a server's count is not stopped from the window";
+    QueryRows::CloseIdleConnections();
+    QueryRows::HoldCounts(true);
+    auto rows = QueryRows::Open(conn(), kQuery);
+    if (!rows) QueryRows::HoldCounts(false);
+    ASSERT_TRUE(rows) << conn().LastError().toStdString();
+    QTest::qWait(200); // the count's connection is open and stands for the list's count
+    rows.reset();
+    QueryRows::HoldCounts(false);
+    ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+    QTest::qWait(20);
+
+    int kept = 0;
+    QueryRows::WithIdleConnections([&](vdb::Vollex11Conn& c) {
+        ++kept;
+        EXPECT_EQ(c.CountRows(QStringLiteral("Select * From Items a, Items b, Items c"), {}, 1), -1);
+        EXPECT_FALSE(c.LastFailure().cancelled);
+        EXPECT_TRUE(c.LastError().contains(QStringLiteral("超时"))) << c.LastError().toStdString();
+    });
+    EXPECT_GE(kept, 2); // the count's and the worker's
+
+    auto next = QueryRows::Open(conn(), kQuery);
+    ASSERT_TRUE(next) << conn().LastError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return next->CountKnown(); }));
+    EXPECT_EQ(next->RowCount(), kRows);
+    next->Value(kRows - 1, 0);
+    ASSERT_TRUE(waitFor([&] { return next->HasRow(kRows - 1); })) << next->LastError().toStdString();
+    EXPECT_EQ(next->Value(kRows - 1, next->FieldIndex(QStringLiteral("Code"))).toString(), QStringLiteral("E2000"));
+    EXPECT_TRUE(next->LastError().isEmpty()) << next->LastError().toStdString();
+}
+
 // The load taking a started list over gets the first page and the fields from its worker and reads
 // nothing itself (a statement of its own would fail here); the rows are those a read of its own gives.
 // A statement the worker cannot read is read by the load, which tells why.

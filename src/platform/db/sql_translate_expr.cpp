@@ -545,6 +545,17 @@ void Translator::ApplyCall(const Nodes& kids, int i) {
             Replace(nameTok, id == F_DATE ? QStringLiteral("vr_date") : QStringLiteral("vr_now"));
         }
         return;
+    case F_CCUR:
+        // A value as a money column stores it: the server's money type keeps four places, the file
+        // keeps the number as it is given.
+        if (argc != 1) break;
+        if (m_pg) {
+            Replace(nameTok, QStringLiteral("CAST"));
+            Replace(g.close, QStringLiteral(" AS vr_money)"));
+        } else {
+            Remove(nameTok);
+        }
+        return process();
     default:
         break;
     }

@@ -29,7 +29,7 @@ enum Id : short {
     // Functions of the program's SQL.
     F_IIF, F_NZ, F_ISNULL, F_LEN, F_MID, F_LEFT, F_RIGHT, F_INSTR, F_TRIM, F_LTRIM, F_RTRIM, F_UCASE, F_LCASE,
     F_FORMAT, F_YEAR, F_MONTH, F_DAY, F_HOUR, F_MINUTE, F_SECOND, F_DATEADD, F_DATEDIFF, F_NOW, F_GETDATE,
-    F_DATE, F_CSTR, F_CLNG, F_CINT, F_CDBL, F_VAL,
+    F_DATE, F_CSTR, F_CLNG, F_CINT, F_CDBL, F_CCUR, F_VAL,
 };
 
 inline const std::unordered_map<std::u16string_view, Id>& WordTable() {
@@ -60,7 +60,8 @@ inline const std::unordered_map<std::u16string_view, Id>& WordTable() {
         {u"lcase", F_LCASE}, {u"format", F_FORMAT}, {u"year", F_YEAR}, {u"month", F_MONTH}, {u"day", F_DAY},
         {u"hour", F_HOUR}, {u"minute", F_MINUTE}, {u"second", F_SECOND}, {u"dateadd", F_DATEADD},
         {u"datediff", F_DATEDIFF}, {u"now", F_NOW}, {u"getdate", F_GETDATE}, {u"date", F_DATE},
-        {u"cstr", F_CSTR}, {u"clng", F_CLNG}, {u"cint", F_CINT}, {u"cdbl", F_CDBL}, {u"val", F_VAL},
+        {u"cstr", F_CSTR}, {u"clng", F_CLNG}, {u"cint", F_CINT}, {u"cdbl", F_CDBL}, {u"ccur", F_CCUR},
+        {u"val", F_VAL},
     };
     return table;
 }

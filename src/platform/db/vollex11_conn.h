@@ -59,6 +59,10 @@ public:
     // Stops the statement this connection runs now, from another thread (a Cancel button); the
     // statement fails with LastFailure().cancelled set.
     void Cancel();
+    // Forgets a Cancel that stopped nothing (it came as no statement ran): for a connection handed
+    // on to other work, whose failures must not be taken for that stop. Only while no one else can
+    // cancel on this connection.
+    void ForgetCancel() { m_cancelAsked = false; }
     Engine GetEngine() const { return DBType == 1 ? Engine::PostgreSQL : Engine::SQLite; }
 
     bool Open();

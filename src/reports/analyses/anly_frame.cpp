@@ -6,6 +6,8 @@
 #include "app/sys_db.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "data/grid_source.h"
+#include "platform/grid/flex_grid.h"
 #include "forms/field_values.h"
 #include "platform/db/db_driver.h"
 
@@ -65,8 +67,20 @@ QVariant AnlyWork::Scalar(const QString& sql, const QVariantList& params) {
 bool RunAnalysis(const QString& procedure, const QString& caption, const QString& title,
                  const std::function<void(AnlyWork&)>& work) {
     if (!gSession.DbConn) return false;
-    auto conn = std::make_shared<vdb::Vollex11Conn>();
-    conn->ConfigureLike(*gSession.DbConn, gSession.DbConn->Database);
+    vdb::Vollex11Conn like;
+    like.ConfigureLike(*gSession.DbConn, gSession.DbConn->Database);
+    // On the server a run takes a connection kept from an earlier run or list: a new one costs the
+    // log-in and the session's catalog caches, a large part of a short analysis.
+    const bool server = like.DBType == 1;
+    bool kept = false;
+    std::unique_ptr<vdb::Vollex11Conn> conn;
+    if (server) conn = mdlGridEx::TakeKeptConnection(like, &kept);
+    // A kept session the server has ended since is left for a new one.
+    if (kept && !conn->Execute(QStringLiteral("Select 1"), 10)) conn.reset();
+    if (!conn) {
+        conn = std::make_unique<vdb::Vollex11Conn>();
+        conn->ConfigureLike(like, like.Database);
+    }
     const int failAfter = gAnlyFailAfter.exchange(0);
     AnlyWork handle(*conn);
     mdlMainWnd::SetProgressOn(caption);
@@ -74,7 +88,7 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
         "mdlRpt", procedure, [&] { return handle.Statement(); },
         [&] {
             mdlLongWork::RunBeside([&] {
-                if (!conn->Open()) vdb::RaiseDbError(*conn);
+                if (!conn->IsOpen() && !conn->Open()) vdb::RaiseDbError(*conn);
                 // An analysis reads the stock lines more than once and fills its work tables: its own
                 // connection keeps up to 64 MB of pages in memory instead of reading them again.
                 if (conn->GetEngine() == vdb::Engine::SQLite &&
@@ -84,8 +98,15 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
                 vdb::RunInTransaction(*conn, [&] { work(handle); });
             });
         });
-    if (failAfter > 0) gAnlyFailFired = conn->Driver() && conn->Driver()->failAfter == 0;
-    conn->Close();
+    if (failAfter > 0) {
+        gAnlyFailFired = conn->Driver() && conn->Driver()->failAfter == 0;
+        conn->SetFailAfter(0);
+    }
+    // A run that failed may leave its session in a state not to hand on.
+    if (done && server && conn->IsOpen() && !conn->InTransaction())
+        mdlGridEx::KeepConnection(like, std::move(conn));
+    else
+        conn->Close();
     mdlMainWnd::SetProgressOff(QString());
     if (!done)
         MsgBox(title + QStringLiteral("没有完成，表格保持原样。请检查查询条件后重试。"), vbExclamation);

@@ -372,6 +372,22 @@ TEST_P(ConnectionTest, FailuresCarryCodeStatementAndMessage) {
     EXPECT_TRUE(conn().Execute(QStringLiteral("Delete From Note Where ID=1")));
 }
 
+// A stop asked while nothing ran stops nothing; forgotten as the connection is handed on, it does
+// not make the next owner's time-out look like the user's stop.
+TEST_P(ConnectionTest, AForgottenStopIsNotTakenForTheNextFailure) {
+    const QString slow =
+        isPg() ? QStringLiteral("Select pg_sleep(8)")
+               : QStringLiteral("Select Count(*) From (With Recursive c(x) As (Select 1 Union All "
+                                "Select x+1 From c Where x < 300000000) Select x From c) As t");
+    conn().Cancel();
+    QThread::msleep(100); // a late stop would reach the server by now
+    conn().ForgetCancel();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select 1")).toInt(), 1);
+    EXPECT_FALSE(conn().Execute(slow, 1));
+    EXPECT_FALSE(conn().LastFailure().cancelled) << conn().LastError().toStdString();
+    EXPECT_TRUE(conn().LastError().contains(QStringLiteral("超时"))) << conn().LastError().toStdString();
+}
+
 // One transaction helper: what the body throws undoes its level and goes on; and one helper that
 // passes over the failures a step may have.
 TEST_P(ConnectionTest, RunInTransactionAndSkipFailure) {

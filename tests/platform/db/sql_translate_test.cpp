@@ -173,6 +173,11 @@ const TextCase kTextCases[] = {
      "select (vr_rtrim(vr_cstr(vr_year(CAST(CURRENT_DATE AS timestamp))+1))||'-') from t"},
     {"wrong_argument_count_is_left_to_fail", "Select Mid(a), Len(a, b) From t",
      "Select Mid(a), Len(a, b) From t", "Select Mid(a), Len(a, b) From t"},
+    {"money_conversion_as_the_column_stores_it",
+     "Update t Set c=1 Where c<>CCur(Coalesce(x, Case k When ? Then CDbl(?) End)) Or d=ccur(2.5)",
+     "Update t Set c=1 Where c<>(Coalesce(x, Case k When ? Then vr_cdbl(?) End)) Or d=(2.5)",
+     "Update t Set c=1 Where c<>CAST(Coalesce(x, Case k When $1 Then vr_cdbl($2) End) AS vr_money) Or "
+     "d=CAST(2.5 AS vr_money)"},
     {"format_one_argument_is_cstr", "Select Format(x), Format(d, 'yyyy-mm-dd') From t",
      "Select vr_cstr(x) COLLATE NOCASE, vr_format(d, 'yyyy-mm-dd') COLLATE NOCASE From t",
      "Select vr_cstr(x), vr_format(d, 'yyyy-mm-dd') From t"},
