@@ -411,14 +411,17 @@ void listWindow(benchmark::State& state, Engine e) {
     }
     // The bare windows paint as much as the list window does.
     if (!windowSize.isValid()) windowSize = QSize(1200, 800);
-    // The count statement alone: the window's statement counted as the list's counter counts it.
+    // The count statement alone: the window's statement counted as the list's counter counts it (on
+    // a server without parallel workers).
     vrbench::Paired countStatement;
     const bool countsOk = vrbench::Interleave(
         countStatement, 9,
         [&] {
             QElapsedTimer t;
             t.start();
+            if (ledger.isPg()) ledger.conn->Execute(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
             const int n = ledger.conn->CountRows(listSql);
+            if (ledger.isPg()) ledger.conn->Execute(QStringLiteral("RESET max_parallel_workers_per_gather"));
             const double ms = t.nsecsElapsed() / 1e6;
             return n == rows ? ms : -1;
         },

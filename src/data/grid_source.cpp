@@ -42,6 +42,13 @@ void readHook(const QString& sql) {
     std::lock_guard<std::mutex> lock(gReadHookMutex);
     if (gReadHook) gReadHook(sql);
 }
+
+std::function<void(vdb::Vollex11Conn&)> gCountHook; // test hook, under gReadHookMutex
+
+void countHook(vdb::Vollex11Conn& conn) {
+    std::lock_guard<std::mutex> lock(gReadHookMutex);
+    if (gCountHook) gCountHook(conn);
+}
 struct WorkerWait {
     ~WorkerWait() {
         for (int i = 0; i < 200 && gLiveWorkers.load() > 0; ++i)
@@ -375,6 +382,21 @@ bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVarian
     return true;
 }
 
+// The count on a server, without the parallel workers its plan would take: they would take every
+// core a server beside the program has, and the window's own reads (the current record, the group
+// tree) would wait for them. One process still counts a million rows in a few hundred ms.
+int countOn(vdb::Vollex11Conn& conn, const QueryRows::Shared& s) {
+    if (s.dbType != 1) {
+        countHook(conn);
+        return conn.CountRows(s.sql, s.params);
+    }
+    const bool limited = conn.Execute(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+    countHook(conn);
+    const int n = conn.CountRows(s.sql, s.params);
+    if (limited) conn.Execute(QStringLiteral("RESET max_parallel_workers_per_gather"));
+    return n;
+}
+
 // The count of one read, made on a connection of its own while the worker reads on: the engine
 // counts and pages at once (SQLite's readers do not wait for each other under WAL), and the count
 // goes to the list as soon as it is made.
@@ -395,7 +417,7 @@ public:
                       }
                       while (gHoldCounts.load())
                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                      if (!stopped) m_rows = conn->CountRows(s->sql, s->params);
+                      if (!stopped) m_rows = countOn(*conn, *s);
                       if (file) {
                           std::lock_guard<std::mutex> lock(s->m);
                           s->counting = nullptr;
@@ -407,7 +429,7 @@ public:
                       if (conn->IsOpen()) keepConnection(*s, std::move(conn));
                       return;
                   }
-                  if (m_rows < 0 && reopened(*s, conn, kept)) m_rows = conn->CountRows(s->sql, s->params);
+                  if (m_rows < 0 && reopened(*s, conn, kept)) m_rows = countOn(*conn, *s);
                   if (m_rows >= 0) {
                       counted(m_rows);
                       keepConnection(*s, std::move(conn));
@@ -1121,6 +1143,11 @@ void QueryRows::WithIdleConnections(const std::function<void(vdb::Vollex11Conn&)
 
 void QueryRows::HoldCounts(bool held) {
     gHoldCounts = held;
+}
+
+void QueryRows::SetCountHook(std::function<void(vdb::Vollex11Conn& conn)> hook) {
+    std::lock_guard<std::mutex> lock(gReadHookMutex);
+    gCountHook = std::move(hook);
 }
 
 void QueryRows::SetReadHook(std::function<void(const QString&)> hook) {

@@ -139,6 +139,9 @@ public:
     static void WithIdleConnections(const std::function<void(vdb::Vollex11Conn&)>& fn);
     // Test hook: called with a list's statement each time its rows are read, on the reading thread.
     static void SetReadHook(std::function<void(const QString& sql)> hook);
+    // Test hook: called on the counting thread with the count's connection, set up for the count,
+    // just before a list's count is made.
+    static void SetCountHook(std::function<void(vdb::Vollex11Conn& conn)> hook);
 
     struct Shared; // what the list and its worker share
 

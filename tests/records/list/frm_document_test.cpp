@@ -5,6 +5,7 @@
 #include "core/settings_store.h"
 #include "data/grid_source.h"
 #include "data/grid_totals.h"
+#include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_display.h"
@@ -248,6 +249,46 @@ TEST_P(FrmDocumentTest, AGroupClickedReadsItsListOffTheWindowsThread) {
     std::lock_guard<std::mutex> lock(m);
     EXPECT_GE(reads, 2);
     EXPECT_EQ(readsHere, 0);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+}
+
+// Each count of the list (the window opening, a group clicked) is made off the window's thread; on a
+// server without parallel workers, which would take every core a server beside the program has and
+// leave the window's own reads waiting behind them.
+TEST_P(FrmDocumentTest, TheListsCountsTakeNoParallelWorkersOffTheWindowsThread) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1250));
+    std::mutex m;
+    int counts = 0, countsHere = 0;
+    QStringList workers; // the setting each count ran under (server only)
+    mdlGridEx::QueryRows::SetCountHook([&](vdb::Vollex11Conn& c) {
+        const QString setting =
+            isPg() ? c.Scalar(QStringLiteral("Select current_setting('max_parallel_workers_per_gather')")).toString()
+                   : QString();
+        std::lock_guard<std::mutex> lock(m);
+        ++counts;
+        countsHere += QThread::currentThread() == qApp->thread();
+        if (isPg()) workers << setting;
+    });
+    struct Unhook {
+        ~Unhook() { mdlGridEx::QueryRows::SetCountHook(nullptr); }
+    } unhook;
+    auto w = openMain();
+    ASSERT_TRUE(counted(*w));
+    ASSERT_TRUE(stored(*w));
+    EXPECT_EQ(w->RecordCount(), 1250);
+    QTreeWidgetItem* root = w->treeGroup->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_GE(root->childCount(), 2);
+    const QRect at = w->treeGroup->visualItemRect(root->child(1));
+    ASSERT_TRUE(at.isValid());
+    QTest::mouseClick(w->treeGroup->viewport(), Qt::LeftButton, {}, at.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->RecordCount() >= 0 && w->RecordCount() < 1250; }, 20000));
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_GE(counts, 2);
+    EXPECT_EQ(countsHere, 0);
+    if (isPg()) {
+        EXPECT_EQ(workers, QStringList(counts, QStringLiteral("0")));
+    }
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
 
