@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 namespace mdlJxc {
@@ -130,35 +131,51 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
     if (gParms.GoodsPriceCalcType == 0 || materials.empty()) return;
     vdb::Vollex11Conn& conn = OrderSaveConn();
     const std::vector<QString> all(materials.begin(), materials.end());
-    // The moving average of a good's lines, as the server sums them where they lie: the goods and their
-    // lines take it by two statements per chunk of goods, however many goods the order holds and
-    // without a round trip for the sums. A line copies it from its goods row, one look-up; only a line
-    // without a goods row sums its good's lines itself. A line that already holds its cost is left
-    // alone: a good's history is written again only when its cost moves, not on every save of one of
-    // its orders.
+    // The moving average of a good's lines, as the server sums them where they lie: no round trip for
+    // the sums, whose reading grows with the goods' history. The goods take it by one statement per
+    // chunk of goods and their lines copy it from the goods row, one look-up each. A line that already
+    // holds its cost is left alone: a good's history is written again only when its cost moves, not on
+    // every save of one of its orders.
     const QString voided = gSession.DBVer > 10 ? QStringLiteral(" And (V.EditFlag>-1 Or V.EditFlag Is Null)")
                                                : QString();
     auto average = [&](const QString& code) {
-        return QStringLiteral("(Select Case When Sum(V.Amount*V.IOType)>0 Then Sum(V.SumP*V.IOType)/"
+        return QStringLiteral("Coalesce((Select Case When Sum(V.Amount*V.IOType)>0 Then Sum(V.SumP*V.IOType)/"
                               "Sum(V.Amount*V.IOType) Else 0 End From v_cjio As V Where V.OrderType In "
                               "(31,33,35,36,53) And V.CLCode=") +
-               code + voided + QStringLiteral(")");
+               code + voided + QStringLiteral("), 0)");
     };
-    const QString lineCost = QStringLiteral("Coalesce((Select Max(G.CostPrice) From Pub_CJB As G Where "
-                                            "G.Code=JXC_IOCKCJB.CLCode), ") +
-                             average(QStringLiteral("JXC_IOCKCJB.CLCode")) + QStringLiteral(", 0)");
     // The cost compared as the line's money column would store it (the server keeps four places).
-    const QString stored = QStringLiteral("CCur(") + lineCost + QStringLiteral(")");
-    ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
-        conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice=Coalesce(") +
-                                average(QStringLiteral("Pub_CJB.Code")) + QStringLiteral(", 0) Where Code In (") +
-                                marks + QStringLiteral(")"),
-                            codes);
-        conn.ExecuteOrRaise(QStringLiteral("Update JXC_IOCKCJB Set CostPrice=") + lineCost +
+    auto linesTake = [&](const QString& cost, const QVariantList& codes, const QString& marks) {
+        const QString stored = QStringLiteral("CCur(") + cost + QStringLiteral(")");
+        conn.ExecuteOrRaise(QStringLiteral("Update JXC_IOCKCJB Set CostPrice=") + cost +
                                 QStringLiteral(" Where CLCode In (") + marks +
                                 QStringLiteral(") And (CostPrice Is Null Or CostPrice<>") + stored +
                                 QStringLiteral(")"),
                             codes);
+    };
+    ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
+        conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice=") + average(QStringLiteral("Pub_CJB.Code")) +
+                                QStringLiteral(" Where Code In (") + marks + QStringLiteral(")"),
+                            codes);
+        vdb::RowsRead read;
+        if (!conn.ReadRows(QStringLiteral("Select Code From Pub_CJB Where Code In (") + marks + QStringLiteral(")"),
+                           codes, &read))
+            vdb::RaiseDbError(conn);
+        QSet<QString> held;
+        for (const auto& row : read.rows)
+            held.insert(row[0].toString().toCaseFolded());
+        std::vector<QString> stocked, orphans;
+        for (const QVariant& code : codes)
+            (held.contains(code.toString().toCaseFolded()) ? stocked : orphans).push_back(code.toString());
+        // Only lines of goods the catalogue no longer holds sum their good's lines themselves: the sum
+        // in every line's statement would make the server plan (and compile) it as if each line did.
+        ForChunksOf(stocked, [&](const QVariantList& c, const QString& m) {
+            linesTake(QStringLiteral("(Select Max(G.CostPrice) From Pub_CJB As G Where G.Code=JXC_IOCKCJB.CLCode)"),
+                      c, m);
+        });
+        ForChunksOf(orphans, [&](const QVariantList& c, const QString& m) {
+            linesTake(average(QStringLiteral("JXC_IOCKCJB.CLCode")), c, m);
+        });
     });
 }
 
