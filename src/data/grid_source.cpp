@@ -680,6 +680,51 @@ std::shared_ptr<QueryRows> QueryRows::Start(const vdb::Vollex11Conn& conn, const
     return list;
 }
 
+void QueryRows::ReadAll(const vdb::Vollex11Conn& conn, const QString& sql,
+                        std::function<void(QVector<QVector<QVariant>> rows)> done) {
+    auto s = std::make_shared<Shared>();
+    s->dbType = conn.DBType;
+    s->dataSource = conn.DataSource;
+    s->database = conn.Database;
+    s->user = conn.User;
+    s->password = conn.Password;
+    watchApp();
+    ++gLiveWorkers;
+    std::thread([s, sql, done = std::move(done)] {
+        Page rows;
+        bool ok = false;
+        QString error;
+        {
+            bool kept = false;
+            std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
+            try {
+                if (conn->IsOpen() || conn->Open()) {
+                    vdb::RecordsetPtr rs = conn->OpenRecordset(sql);
+                    if (!rs && reopened(*s, conn, kept)) rs = conn->OpenRecordset(sql);
+                    if (rs) {
+                        while (!rs->EOF_()) {
+                            rows.push_back(currentRow(*rs));
+                            rs->MoveNext();
+                        }
+                        rs->Close();
+                        ok = true;
+                    }
+                }
+                if (!ok) error = conn->LastError();
+            } catch (const std::exception& e) {
+                ok = false;
+                error = QString::fromUtf8(e.what());
+            }
+            if (ok) keepConnection(*s, std::move(conn));
+        }
+        if (ok)
+            post([done, rows = std::move(rows)]() mutable { done(std::move(rows)); });
+        else
+            post([sql, error] { mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("ReadAll"), sql, error); });
+        --gLiveWorkers;
+    }).detach();
+}
+
 bool QueryRows::StartedFor(const QString& sql, const QVariantList& params) const {
     return m_shared && m_fields.isEmpty() && m_generation == 0 && m_sql == plainStatement(sql) &&
            m_shared->params == params;
