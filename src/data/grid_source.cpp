@@ -33,6 +33,7 @@ constexpr int kKeptPages = 64;  // pages kept in memory (some 19,200 rows)
 
 // Workers still running; the program's end waits a little for them to finish their statement.
 std::atomic<int> gLiveWorkers{0};
+std::atomic<int> gSideReads{0}; // ReadAll's threads: not a list's worker, waited for all the same
 std::atomic<bool> gHoldOpenings{false}; // test hook
 std::atomic<bool> gHoldCounts{false};   // test hook
 std::mutex gReadHookMutex;
@@ -51,7 +52,7 @@ void countHook(vdb::Vollex11Conn& conn) {
 }
 struct WorkerWait {
     ~WorkerWait() {
-        for (int i = 0; i < 200 && gLiveWorkers.load() > 0; ++i)
+        for (int i = 0; i < 200 && gLiveWorkers.load() + gSideReads.load() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 } gWorkerWait;
@@ -689,11 +690,10 @@ void QueryRows::ReadAll(const vdb::Vollex11Conn& conn, const QString& sql,
     s->user = conn.User;
     s->password = conn.Password;
     watchApp();
-    ++gLiveWorkers;
+    ++gSideReads;
     std::thread([s, sql, done = std::move(done)] {
         Page rows;
         bool ok = false;
-        QString error;
         {
             bool kept = false;
             std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
@@ -710,18 +710,14 @@ void QueryRows::ReadAll(const vdb::Vollex11Conn& conn, const QString& sql,
                         ok = true;
                     }
                 }
-                if (!ok) error = conn->LastError();
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
                 ok = false;
-                error = QString::fromUtf8(e.what());
             }
             if (ok) keepConnection(*s, std::move(conn));
         }
-        if (ok)
-            post([done, rows = std::move(rows)]() mutable { done(std::move(rows)); });
-        else
-            post([sql, error] { mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("ReadAll"), sql, error); });
-        --gLiveWorkers;
+        // A failed read hands nothing over: the caller reads for itself when it needs the rows.
+        if (ok) post([done, rows = std::move(rows)]() mutable { done(std::move(rows)); });
+        --gSideReads;
     }).detach();
 }
 

@@ -52,7 +52,7 @@ public:
     static std::shared_ptr<QueryRows> Start(const vdb::Vollex11Conn& conn, const QString& sql,
                                             const QVariantList& params = {});
     // Reads every row of sql on a thread and kept connection of its own and hands them to done on the
-    // application's thread (not called when the read fails; the failure goes to the log).
+    // application's thread (not called when the read fails).
     static void ReadAll(const vdb::Vollex11Conn& conn, const QString& sql,
                         std::function<void(QVector<QVector<QVariant>> rows)> done);
     // Whether Open would take this started list over for that statement and those values.
