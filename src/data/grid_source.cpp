@@ -33,6 +33,7 @@ constexpr int kKeptPages = 64;  // pages kept in memory (some 19,200 rows)
 
 // Workers still running; the program's end waits a little for them to finish their statement.
 std::atomic<int> gLiveWorkers{0};
+std::atomic<int> gSideReads{0}; // ReadAll's threads: not a list's worker, waited for all the same
 std::atomic<bool> gHoldOpenings{false}; // test hook
 std::atomic<bool> gHoldCounts{false};   // test hook
 std::mutex gReadHookMutex;
@@ -51,7 +52,7 @@ void countHook(vdb::Vollex11Conn& conn) {
 }
 struct WorkerWait {
     ~WorkerWait() {
-        for (int i = 0; i < 200 && gLiveWorkers.load() > 0; ++i)
+        for (int i = 0; i < 200 && gLiveWorkers.load() + gSideReads.load() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 } gWorkerWait;
@@ -680,6 +681,46 @@ std::shared_ptr<QueryRows> QueryRows::Start(const vdb::Vollex11Conn& conn, const
     list->m_sql = text;
     list->startWorker(conn, text, params);
     return list;
+}
+
+void QueryRows::ReadAll(const vdb::Vollex11Conn& conn, const QString& sql,
+                        std::function<void(QVector<QVector<QVariant>> rows)> done) {
+    auto s = std::make_shared<Shared>();
+    s->dbType = conn.DBType;
+    s->dataSource = conn.DataSource;
+    s->database = conn.Database;
+    s->user = conn.User;
+    s->password = conn.Password;
+    watchApp();
+    ++gSideReads;
+    std::thread([s, sql, done = std::move(done)] {
+        Page rows;
+        bool ok = false;
+        {
+            bool kept = false;
+            std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
+            try {
+                if (conn->IsOpen() || conn->Open()) {
+                    vdb::RecordsetPtr rs = conn->OpenRecordset(sql);
+                    if (!rs && reopened(*s, conn, kept)) rs = conn->OpenRecordset(sql);
+                    if (rs) {
+                        while (!rs->EOF_()) {
+                            rows.push_back(currentRow(*rs));
+                            rs->MoveNext();
+                        }
+                        rs->Close();
+                        ok = true;
+                    }
+                }
+            } catch (const std::exception&) {
+                ok = false;
+            }
+            if (ok) keepConnection(*s, std::move(conn));
+        }
+        // A failed read hands nothing over: the caller reads for itself when it needs the rows.
+        if (ok) post([done, rows = std::move(rows)]() mutable { done(std::move(rows)); });
+        --gSideReads;
+    }).detach();
 }
 
 bool QueryRows::StartedFor(const QString& sql, const QVariantList& params) const {

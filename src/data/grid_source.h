@@ -59,6 +59,10 @@ public:
     // an Open of the same statement to take over; dropping it stops the worker after its statement.
     static std::shared_ptr<QueryRows> Start(const vdb::Vollex11Conn& conn, const QString& sql,
                                             const QVariantList& params = {});
+    // Reads every row of sql on a thread and kept connection of its own and hands them to done on the
+    // application's thread (not called when the read fails).
+    static void ReadAll(const vdb::Vollex11Conn& conn, const QString& sql,
+                        std::function<void(QVector<QVector<QVariant>> rows)> done);
     // Whether Open would take this started list over for that statement and those values.
     bool StartedFor(const QString& sql, const QVariantList& params) const;
     ~QueryRows() override;

@@ -2,6 +2,7 @@
 
 #include "db_admin.h"
 #include "db_driver.h"
+#include "open_hook.h"
 #include "platform/vb/vb_error.h"
 #include "recordset_data.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <system_error>
 
 namespace vdb {
@@ -233,7 +235,23 @@ RecordsetPtr Vollex11Conn::OpenRecordset(const QString& sql, int, int, int, int 
     return OpenRecordsetP(sql, {}, pageSize);
 }
 
+namespace {
+std::atomic<bool> gOpenHooked{false};
+std::mutex gOpenHookMutex;
+std::function<void(const QString&)> gOpenHook;
+} // namespace
+
+void SetOpenHook(std::function<void(const QString&)> hook) {
+    std::lock_guard<std::mutex> lock(gOpenHookMutex);
+    gOpenHooked = bool(hook);
+    gOpenHook = std::move(hook);
+}
+
 RecordsetPtr Vollex11Conn::OpenRecordsetP(const QString& sql, const QVariantList& params, int pageSize) {
+    if (gOpenHooked.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> lock(gOpenHookMutex);
+        if (gOpenHook) gOpenHook(sql);
+    }
     reset(sql);
     if (!IsOpen()) {
         fail(QStringLiteral("连接未打开"));

@@ -548,7 +548,7 @@ void frmDocument::treeGroup_NodeClick(QTreeWidgetItem* node) {
     LoadMainRSToGrid({}, 0);
 }
 
-QString frmDocument::groupIndexesOf(QTreeWidgetItem* node) const {
+QString frmDocument::groupIndexesOf(QTreeWidgetItem* node) {
     // The tree's only top-level node (or the first when the next one has no text) stands for all.
     const int tops = treeGroup->topLevelItemCount();
     if (!node->parent()) {
@@ -560,20 +560,24 @@ QString frmDocument::groupIndexesOf(QTreeWidgetItem* node) const {
     // Every descendant from the table, not only the nodes the lazy tree has loaded so far.
     QString ids = QString::number(mdlIndex::NodeID(node));
     if (!DocConn || mstrTableGroup.isEmpty()) return ids;
-    QHash<qint64, QList<qint64>> children;
-    step([&] {
-        auto rs = DocConn->OpenRecordset(QStringLiteral("Select ID,ParentID From ") + mstrTableGroup);
-        if (!rs) return;
-        while (!rs->EOF_()) {
-            children[rs->Value(1).toLongLong()] << rs->Value(0).toLongLong();
-            rs->MoveNext();
-        }
-    });
+    if (!mGroupChildrenRead) {
+        step([&] {
+            QHash<qint64, QList<qint64>> children;
+            auto rs = DocConn->OpenRecordset(QStringLiteral("Select ID,ParentID From ") + mstrTableGroup);
+            if (!rs) return;
+            while (!rs->EOF_()) {
+                children[rs->Value(1).toLongLong()] << rs->Value(0).toLongLong();
+                rs->MoveNext();
+            }
+            mGroupChildren = std::move(children);
+            mGroupChildrenRead = true;
+        });
+    }
     QList<qint64> todo{mdlIndex::NodeID(node)};
     QSet<qint64> seen{todo.first()};
     while (!todo.isEmpty()) {
         const qint64 p = todo.takeFirst();
-        for (qint64 c : children.value(p))
+        for (qint64 c : mGroupChildren.value(p))
             if (!seen.contains(c)) {
                 seen.insert(c);
                 todo << c;

@@ -11,6 +11,8 @@
 #include "records/list/list_query.h"
 #include "shell/doc_window.h"
 
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -386,7 +388,15 @@ private:
     void chkShowSum_Click(bool on);
     void saveOptions();
     QString key(const char* word) const; // form name + word
-    QString groupIndexesOf(QTreeWidgetItem* node) const;
+    QString groupIndexesOf(QTreeWidgetItem* node);
+    // The group table's children by parent, read once after the tree loads and again after the
+    // tree's groups change (a click only walks it).
+    QHash<qint64, QList<qint64>> mGroupChildren;
+    bool mGroupChildrenRead = false;
+    bool mGroupLevelLoading = false; // a level opened in the tree adds nodes, not groups
+    int mGroupChildrenAsked = 0;     // the read whose rows are kept when they come
+    bool mGroupChildrenQueued = false;
+    void readGroupChildren(); // on a worker, after the tree loads and after its groups change
 
     // Kind settings.
     long mSoftID = 0;

@@ -13,6 +13,7 @@
 #include "data/grid_apply.h"
 #include "data/grid_oper_cols.h"
 #include "data/grid_value_lists.h"
+#include "data/grid_source.h"
 #include "data/tree_index.h"
 #include "forms/combo_loaders.h"
 #include "platform/grid/flex_grid.h"
@@ -206,7 +207,25 @@ void frmDocument::loadGroupTree() {
     // Under the root "所有": it shows every record, and new top-level groups are added below it.
     mdlIndex::LoadGroupIndex(treeGroup, *DocConn, showCode, condition);
     mdlIndex::ExpandNode(treeGroup);
+    mGroupChildrenRead = false;
+    readGroupChildren();
     mCurGroupIndex = mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID).curGroupIndex;
+}
+
+void frmDocument::readGroupChildren() {
+    mGroupChildrenQueued = false;
+    if (!DocConn || mstrTableGroup.isEmpty()) return;
+    const int asked = ++mGroupChildrenAsked;
+    QPointer<frmDocument> self(this);
+    mdlGridEx::QueryRows::ReadAll(*DocConn, QStringLiteral("Select ID,ParentID From ") + mstrTableGroup,
+                                  [self, asked](QVector<QVector<QVariant>> rows) {
+                                      if (!self || self->mGroupChildrenAsked != asked) return;
+                                      QHash<qint64, QList<qint64>> children;
+                                      for (const auto& r : rows)
+                                          if (r.size() >= 2) children[r[1].toLongLong()] << r[0].toLongLong();
+                                      self->mGroupChildren = std::move(children);
+                                      self->mGroupChildrenRead = true;
+                                  });
 }
 
 void frmDocument::restoreGroup() {

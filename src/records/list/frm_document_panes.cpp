@@ -47,8 +47,23 @@ void frmDocument::connectEvents() {
         if (!DocConn || !mdlIndex::IsUnloaded(item)) return;
         bool showCode = false;
         QString condition = mGroupFilter;
+        const QScopedValueRollback loading(mGroupLevelLoading, true);
         mdlIndex::LoadIndex(treeGroup, *DocConn, item, 0, showCode, QString(), condition);
     });
+    // A group added, deleted or moved in the tree: its children are read again once the command is
+    // done (a click before they come reads them itself).
+    const auto groupsChanged = [this] {
+        if (mGroupLevelLoading || !mFormLoaded) return;
+        mGroupChildrenRead = false;
+        ++mGroupChildrenAsked; // a read under way is of the groups before
+        if (mGroupChildrenQueued) return;
+        mGroupChildrenQueued = true;
+        QTimer::singleShot(0, this, [this] { readGroupChildren(); });
+    };
+    QAbstractItemModel* groups = treeGroup->model();
+    for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(groups, sig, this, groupsChanged);
+    connect(groups, &QAbstractItemModel::rowsMoved, this, groupsChanged);
     connect(grdPage, &vgrid::FlexGrid::AfterRowColChange, this,
             [this](int oldRow, int, int newRow, int) { grdPage_AfterRowColChange(oldRow, newRow); });
     // Rows added, rewritten, removed or re-sorted by a command or a save.

@@ -6,10 +6,12 @@
 
 #include "app/user_settings.h"
 #include "data/grid_totals.h"
+#include "data/data_links.h"
 #include "data/tree_index.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
+#include "platform/db/open_hook.h"
 #include "platform/grid/cell_format.h"
 #include "records/equip/dlg_split.h"
 #include "records/equip/equip_commands.h"
@@ -22,6 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <mutex>
+#include <QThread>
+#include <QTest>
 
 using namespace cmdtest;
 
@@ -284,6 +289,76 @@ TEST_P(ListFollowsTest, TheGroupTreeHasItsRootAndTakesANewTopLevelGroup) {
         << allSaid().toStdString();
     EXPECT_EQ(root->childCount(), 5);
     EXPECT_EQ(root->child(4)->text(0), QStringLiteral("备品备件"));
+}
+
+// Clicking groups in the tree reads the group table's children once, not on the window's thread per
+// click; a group added under the clicked one (the tree's menu) counts in its list at the next click,
+// and after a rename too.
+TEST_P(ListFollowsTest, GroupClicksKeepTheGroupTableAndFollowItsChanges) {
+    ASSERT_NO_FATAL_FAILURE(equipment(30)); // 10 in group 6 (under 5, under 2), 20 in group 1
+    mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
+    QString asked;
+    mdlLinks::Data().groupDialog = [&](QWidget*, const QString&, const QString&,
+                                       const QString&) -> std::optional<mdlIndex::GroupInput> {
+        return mdlIndex::GroupInput{QStringLiteral("0202"), asked};
+    };
+    auto w = openLedger();
+    QTreeWidgetItem* root = w->treeGroup->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 4);
+    std::mutex m;
+    int groupReadsHere = 0;
+    vdb::SetOpenHook([&](const QString& sql) {
+        if (!sql.contains(QStringLiteral("ParentID From Equip_Group"), Qt::CaseInsensitive)) return;
+        std::lock_guard<std::mutex> lock(m);
+        groupReadsHere += QThread::currentThread() == qApp->thread();
+    });
+    struct Unhook {
+        ~Unhook() { vdb::SetOpenHook(nullptr); }
+    } unhook;
+    const auto click = [&](QTreeWidgetItem* node, int records) {
+        w->treeGroup->scrollToItem(node);
+        const QRect at = w->treeGroup->visualItemRect(node);
+        ASSERT_TRUE(at.isValid()) << node->text(0).toStdString();
+        QTest::mouseClick(w->treeGroup->viewport(), Qt::LeftButton, {}, at.center());
+        ASSERT_TRUE(listtest::SettleList(*w)) << node->text(0).toStdString();
+        EXPECT_EQ(w->RecordCount(), records) << node->text(0).toStdString();
+        EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), records) << node->text(0).toStdString();
+    };
+    QTreeWidgetItem* power = root->child(1); // 动力设备 (2)
+    ASSERT_NO_FATAL_FAILURE(click(power, 10));
+    ASSERT_NO_FATAL_FAILURE(click(root, 30));
+    ASSERT_NO_FATAL_FAILURE(click(root->child(0), 20));
+    ASSERT_NO_FATAL_FAILURE(click(power, 10));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_LE(groupReadsHere, 1);
+    }
+
+    const auto command = [&](int id) {
+        w->treeGroup->setCurrentItem(id == 1036 ? power : power->child(power->childCount() - 1));
+        auto menu = w->ShowPopupMenu(0, false);
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == id) item = a;
+        ASSERT_NE(item, nullptr) << id;
+        w->CommandBars_Execute(item); // the item chosen in the tree's menu
+    };
+    asked = QStringLiteral("备用锅炉");
+    ASSERT_NO_FATAL_FAILURE(command(1036)); // 增加子分组
+    const qint64 added =
+        conn().Scalar(QStringLiteral("Select ID From Equip_Group Where Name=?"), {asked}).toLongLong();
+    ASSERT_GT(added, 6) << allSaid().toStdString();
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update EquipMent Set GroupID=? Where ID In (1,2)"), {added}));
+    ASSERT_NO_FATAL_FAILURE(click(root, 30));
+    ASSERT_NO_FATAL_FAILURE(click(power, 12));
+
+    asked = QStringLiteral("备用锅炉二");
+    ASSERT_NO_FATAL_FAILURE(command(1038)); // 重命名分组
+    EXPECT_EQ(power->child(power->childCount() - 1)->text(0), asked);
+    ASSERT_NO_FATAL_FAILURE(click(root, 30));
+    ASSERT_NO_FATAL_FAILURE(click(power, 12));
+    EXPECT_TRUE(boxes.Messages().empty()) << allSaid().toStdString();
 }
 
 TEST_P(ListFollowsTest, TheAssetListOffersItsSearchFields) {
