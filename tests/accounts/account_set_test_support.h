@@ -33,6 +33,7 @@ protected:
     std::vector<QString> serverDbs; // dropped at the end
 
     void SetUp() override {
+        shippedTables = QStringLiteral("dbmng");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         folder = std::make_unique<apptest::AppFolder>(1, false);

@@ -28,6 +28,7 @@ const QFileDevice::Permissions kOthersOrGroup =
 class BackupRestoreTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         folder = std::make_unique<AppFolder>(1);

@@ -33,6 +33,7 @@ void grant(const std::vector<std::pair<long, QString>>& perms) {
 class DataClearTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         folder = std::make_unique<AppFolder>(1);

@@ -43,6 +43,7 @@ class MadeDbTest : public ProgramFolderDbTest {
 protected:
     explicit MadeDbTest(const char* db) : m_db(QString::fromLatin1(db)) {}
     void SetUp() override {
+        shipped = m_db;
         ProgramFolderDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

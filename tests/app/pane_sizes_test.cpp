@@ -18,6 +18,7 @@ protected:
     std::unique_ptr<QSplitter> pane;
 
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -50,6 +50,7 @@ QString text(const char* s) {
 class ShippedViewsTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString error;

@@ -24,6 +24,7 @@ class SysDbTest : public vrtest::DbTest {
 protected:
     QTemporaryDir programDir;
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

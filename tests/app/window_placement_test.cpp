@@ -81,6 +81,7 @@ class PlacementTest : public vrtest::DbTest {
 protected:
     QTemporaryDir dir;
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         mdlReg::ResetForTest();

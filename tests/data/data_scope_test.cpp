@@ -45,6 +45,7 @@ class ScopeTest : public vrtest::DbTest {
 protected:
     FakePerms perms;
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -58,6 +58,7 @@ protected:
     std::unique_ptr<dlgGridSet> dlg;
 
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -16,6 +16,7 @@ class GridDispCacheTest : public vrtest::DbTest {
 protected:
     QTemporaryDir programDir;
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -61,6 +61,7 @@ protected:
     std::unique_ptr<FlexGrid> grid;
 
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

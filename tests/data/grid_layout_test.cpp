@@ -51,6 +51,7 @@ class GridLayoutTest : public vrtest::DbTest {
 protected:
     QTemporaryDir programDir;
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -36,6 +36,7 @@ protected:
     std::shared_ptr<StyleFileDialog> dialogs = std::make_shared<StyleFileDialog>();
 
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

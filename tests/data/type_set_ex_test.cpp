@@ -89,6 +89,7 @@ protected:
     std::unique_ptr<dlgTypeSetEx> w;
 
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -74,6 +74,7 @@ protected:
     std::deque<std::optional<mdlIndex::GroupInput>> answers;
 
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -174,6 +174,7 @@ TEST(FieldServices, NextDateFromTheLastDateAndThePeriod) {
 class EmpByCodeTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -38,6 +38,7 @@ const std::vector<Cell> kAllKinds = {
 class FormBuilderTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

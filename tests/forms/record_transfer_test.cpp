@@ -63,6 +63,7 @@ protected:
     int flowsLoaded = 0;
 
     void SetUp() override {
+        shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

@@ -48,6 +48,7 @@ protected:
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     MsgBoxCapture boxes;
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString error;

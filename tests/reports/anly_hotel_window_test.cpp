@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         RoomAnlyTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<vrtest::TempDatabase>(GetParam());
+        cfg = std::make_unique<vrtest::TempDatabase>(GetParam(), QStringLiteral("vrcfg"), false);
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString error;
         ASSERT_TRUE(vrtest::CreateShippedSchema(*cfg->conn, "vrcfg", &error)) << error.toStdString();

@@ -33,6 +33,7 @@ struct VoucherRow {
 class EquipVoucherTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString error;

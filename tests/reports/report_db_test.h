@@ -20,9 +20,10 @@ protected:
     std::unique_ptr<TempDatabase> cfg;
 
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        cfg = std::make_unique<TempDatabase>(GetParam());
+        cfg = std::make_unique<TempDatabase>(GetParam(), QStringLiteral("vrcfg"), false);
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         QString error;
         ASSERT_TRUE(CreateShippedSchema(*cfg->conn, "vrcfg", &error)) << error.toStdString();

@@ -29,6 +29,7 @@ protected:
     virtual bool withDefaultRows() const { return false; }
 
     void SetUp() override {
+        if (withDefaultRows()) shipped = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

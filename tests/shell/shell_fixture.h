@@ -92,6 +92,7 @@ inline QStringList ShownToolBar(QToolBar* tb) {
 class AccountSetTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         folder = std::make_unique<apptest::AppFolder>(1);

@@ -450,16 +450,17 @@ bool MakeShipped(Vollex11Conn& conn, const QString& database, QString* error) {
     return CopyShippedInto(conn, database, true, error);
 }
 
-TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
+TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped, bool withRows) : engine(e) {
+    const QString key = withRows ? shipped : shipped + QStringLiteral("#tables");
     conn = std::make_shared<Vollex11Conn>();
     if (engine == vdb::Engine::SQLite) {
         dbName = m_dir.filePath(QStringLiteral("test.sys"));
         Configure(*conn);
         conn->CreateIfMissing = true;
         if (!shipped.isEmpty()) {
-            const QString source = ShippedSource(false, shipped, &error);
+            const QString source = ShippedSource(false, shipped, &error, withRows);
             if (source.isEmpty() || !CopyShippedFile(source, dbName, &error)) return;
-            MadeAs().insert(dbName, shipped);
+            MadeAs().insert(dbName, key);
         } else {
             MadeEmpty().insert(dbName);
         }
@@ -471,7 +472,7 @@ TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
         return;
     }
     const PgTemplate& tpl = Template();
-    const QString source = shipped.isEmpty() ? tpl.name : ShippedSource(true, shipped, &error);
+    const QString source = shipped.isEmpty() ? tpl.name : ShippedSource(true, shipped, &error, withRows);
     if (!tpl.error.isEmpty() || source.isEmpty()) {
         if (error.isEmpty()) error = tpl.error;
         return;
@@ -479,7 +480,7 @@ TempDatabase::TempDatabase(vdb::Engine e, const QString& shipped) : engine(e) {
     dbName = Pool().Take(source, &error);
     if (dbName.isEmpty()) return;
     if (!shipped.isEmpty())
-        MadeAs().insert(dbName, shipped);
+        MadeAs().insert(dbName, key);
     else
         MadeEmpty().insert(dbName);
     Configure(*conn);
@@ -522,6 +523,8 @@ bool CreateShippedSchema(Vollex11Conn& conn, const char* database, QString* erro
     // A test's database still empty becomes a copy of the tables made once per program: far cheaper
     // than making them again.
     const QString target = conn.DBType != 0 ? conn.Database : conn.DataSource;
+    // Made as that copy already (DbTest's shippedTables).
+    if (MadeAs().value(target) == QString::fromLatin1(database) + QStringLiteral("#tables")) return true;
     if (MadeEmpty().contains(target) && conn.IsOpen() && conn.TableNames().isEmpty())
         return CopyShippedInto(conn, QString::fromLatin1(database), false, error);
     vdb::SchemaDef schema;
@@ -620,7 +623,9 @@ QString OtherSession::Finish() {
 void DbTest::SetUp() {
     if (GetParam() == vdb::Engine::PostgreSQL && !PgConfigured())
         GTEST_SKIP() << "no PostgreSQL server configured";
-    db = std::make_unique<TempDatabase>(GetParam(), shipped);
+    ASSERT_TRUE(shipped.isEmpty() || shippedTables.isEmpty()) << "shipped or shippedTables, not both";
+    db = shippedTables.isEmpty() ? std::make_unique<TempDatabase>(GetParam(), shipped)
+                                 : std::make_unique<TempDatabase>(GetParam(), shippedTables, false);
     ASSERT_TRUE(db->ok()) << db->error.toStdString();
 }
 

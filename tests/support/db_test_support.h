@@ -27,8 +27,9 @@ bool PgConfigured();
 // A new empty database, dropped (or its file removed) when the object goes.
 class TempDatabase {
 public:
-    // shipped: made as a copy of that shipped database (see MakeShipped), not empty.
-    explicit TempDatabase(vdb::Engine engine, const QString& shipped = QString());
+    // shipped: made as a copy of that shipped database (see MakeShipped), not empty; withRows false:
+    // of its tables and views only (see CreateShippedSchema).
+    explicit TempDatabase(vdb::Engine engine, const QString& shipped = QString(), bool withRows = true);
     ~TempDatabase();
     vdb::Engine engine;
     std::shared_ptr<Vollex11Conn> conn; // open on the database
@@ -111,6 +112,9 @@ protected:
     std::unique_ptr<TempDatabase> db;
     // Set before SetUp: the test's database is made as a copy of this shipped database.
     QString shipped;
+    // Or of this shipped database's tables and views only, as CreateShippedSchema makes them (which
+    // then has nothing left to do): no empty database made first and replaced.
+    QString shippedTables;
     Vollex11Conn& conn() { return *db->conn; }
     bool isPg() const { return GetParam() == vdb::Engine::PostgreSQL; }
     // Makes the tables of a schema text in the test's database; a fatal failure when it cannot

@@ -18,6 +18,7 @@ protected:
     SessionRecord saved;
 
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;

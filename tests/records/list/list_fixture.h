@@ -122,6 +122,7 @@ inline void ShippedAccountSetForMainWindow(apptest::AppFolder& folder, const QSt
 class ListTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString error;

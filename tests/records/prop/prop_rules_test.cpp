@@ -16,6 +16,7 @@ namespace {
 class PropRulesDbTest : public vrtest::DbTest {
 protected:
     void SetUp() override {
+        shippedTables = QStringLiteral("tmpvr");
         vrtest::DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QString error;
