@@ -1110,21 +1110,9 @@ QString MakeUserTable(const QString& table, bool force, const QString& suffix) {
     return MakeUserTable(*gSession.DbConn, table, true, suffix);
 }
 
-namespace {
-QString userCopyName(const QString& table, const QString& suffix) {
-    return table + QStringLiteral("%1").arg(gSession.UserID, 3, 10, QLatin1Char('0')) + suffix;
-}
-} // namespace
-
-QString KeepUserTable(vdb::Vollex11Conn& conn, const QString& table, const QString& suffix) {
-    const QString copy = userCopyName(table, suffix);
-    if (conn.IsExistTableEx(copy) && conn.SameShape(copy, table)) return copy;
-    return MakeUserTable(conn, table, true, suffix);
-}
-
 QString MakeUserTable(vdb::Vollex11Conn& conn, const QString& table, bool force, const QString& suffix) {
     if (!force && conn.DBType != 1) return table;
-    const QString copy = userCopyName(table, suffix);
+    const QString copy = table + QStringLiteral("%1").arg(gSession.UserID, 3, 10, QLatin1Char('0')) + suffix;
     if (conn.IsExistTableEx(copy)) conn.ExecuteOrRaise(QStringLiteral("Drop Table ") + copy);
     conn.ExecuteOrRaise(QStringLiteral("Select   *   into   ") + copy + QStringLiteral("   From   ") + table);
     return copy;

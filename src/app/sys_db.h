@@ -73,9 +73,6 @@ bool IsExistRs(const QString& table, const QString& value, const QString& fieldN
 QString MakeUserTable(const QString& table, bool force = false, const QString& suffix = QString());
 // The same on the given connection (an analysis's own, inside its transaction); a failure raises.
 QString MakeUserTable(vdb::Vollex11Conn& conn, const QString& table, bool force, const QString& suffix);
-// The user's copy as MakeUserTable(conn, table, true, suffix) makes it, except that a copy already
-// there with the table's shape is kept as it is (its rows too): for a caller that empties it.
-QString KeepUserTable(vdb::Vollex11Conn& conn, const QString& table, const QString& suffix);
 int GetRsCount(const QString& text);
 
 } // namespace mdlSystem

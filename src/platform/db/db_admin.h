@@ -30,12 +30,6 @@ public:
     virtual bool lockForNewId(const QString& table, QString* error) = 0;
     // Makes target with the columns, types and defaults of source, empty.
     virtual bool copyTableShape(const QString& source, const QString& target, QString* error) = 0;
-    // Whether copy has the columns, types, defaults and names of source, as copyTableShape makes it
-    // (false when either is missing or the engine cannot tell).
-    virtual bool sameShape(const QString& copy, const QString& source, QString* error) {
-        (void)copy, (void)source, (void)error;
-        return false;
-    }
 
     // Databases: on the server, or files named absolute or beside the connection's own file.
     virtual bool createDatabase(const QString& name, QString* error) = 0;

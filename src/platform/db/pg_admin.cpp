@@ -318,21 +318,6 @@ public:
                    error);
     }
 
-    bool sameShape(const QString& copy, const QString& source, QString* error) override {
-        static const QString columns = QStringLiteral(
-            "(SELECT string_agg(format('%s %s %s %s %s', a.attname, format_type(a.atttypid, a.atttypmod), "
-            "a.attnotnull, coalesce(pg_get_expr(d.adbin, d.adrelid), ''), coalesce(col_description(a.attrelid, "
-            "a.attnum), '')), ',' ORDER BY a.attnum) FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = "
-            "a.attrelid AND d.adnum = a.attnum WHERE a.attrelid = to_regclass(%1) AND a.attnum > 0 AND NOT "
-            "a.attisdropped)");
-        QueryResult r;
-        if (!m_d.exec(QStringLiteral("SELECT coalesce(%1 = %2, false)").arg(columns.arg(QLatin1String("$1")),
-                                                                            columns.arg(QLatin1String("$2"))),
-                      {m_d.quoteName(copy), m_d.quoteName(source)}, &r, error, 60))
-            return false;
-        return !r.rows.isEmpty() && !r.rows[0].isEmpty() && r.rows[0][0].toBool();
-    }
-
     bool createDatabase(const QString& name, QString* error) override {
         if (!checkName(name, error)) return false;
         // Made from the empty template: what a site added to its default template stays out.

@@ -484,15 +484,6 @@ bool Vollex11Conn::IsExistTableEx(const QString& name) {
     return catalogHas(int(DbAdmin::Kind::TableOrTemp), name);
 }
 
-bool Vollex11Conn::SameShape(const QString& copy, const QString& source) {
-    DbAdmin* a = admin();
-    if (!a) return false;
-    QString err;
-    const bool same = a->sameShape(copy, source, &err);
-    if (!err.isEmpty()) fail(err);
-    return same;
-}
-
 bool Vollex11Conn::IsExistView(const QString& name) {
     return catalogHas(int(DbAdmin::Kind::View), name);
 }

@@ -111,9 +111,6 @@ public:
     bool RefreshStatistics(const QString& name = QString());
     bool IsExistTable(const QString& name);
     bool IsExistTableEx(const QString& name);
-    // Whether the table copy has the columns (types, defaults, names) of source; false when either
-    // is missing, on failure, or where the engine cannot tell.
-    bool SameShape(const QString& copy, const QString& source);
     bool IsExistView(const QString& name);
     bool IsExistDB(const QString& name);
     // The names of the database's own tables (the engine's catalog left out), by name; empty with

@@ -24,10 +24,7 @@ std::atomic<bool> gAnlyFailFired{false};
 
 QString AnlyWork::UserTable(const QString& base, bool force, const QString& suffix) {
     m_statement = base;
-    // On the server a copy an earlier run made serves again while it has the table's shape: made
-    // afresh each run, it costs a drop and a create and makes the session read its catalog again.
-    const QString name = IsServer() ? mdlSystem::KeepUserTable(m_conn, base, suffix)
-                                    : mdlSystem::MakeUserTable(m_conn, base, force, suffix);
+    const QString name = mdlSystem::MakeUserTable(m_conn, base, force, suffix);
     Clear(name);
     return name;
 }

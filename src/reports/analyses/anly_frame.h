@@ -22,8 +22,7 @@ public:
     vdb::Vollex11Conn& Conn() { return m_conn; }
     bool IsServer() const { return m_conn.DBType == 1; }
     // The user's copy of a work table (the table itself on the single-user edition unless forced),
-    // made afresh from the base table when forced or on the server (where an earlier run's copy of
-    // the same shape serves again), and emptied.
+    // made afresh from the base table when forced or on the server, and emptied.
     QString UserTable(const QString& base, bool force = false, const QString& suffix = QString());
     void Clear(const QString& table);
     // An index on a work table's columns, for the joins of the run (copies have none of their own).
