@@ -90,6 +90,32 @@ TEST_P(AnlyDebtsTest, DebtPerPartnerByDataVersionAndCondition) {
                 (QStringList{"客户'甲|100|50|0|150", "客户丙|0|60|0|60", "客户乙|40|0|0|40"}));
 }
 
+// On the server a run takes the session and the work table an earlier run left: a session the server
+// ended since is left for a new one, and a work table no longer of its table's shape is made again.
+TEST_P(AnlyDebtsTest, ARunAfterItsSessionEndedOrItsWorkTableChanged) {
+    debts();
+    const QStringList cols{"Customer", "QCMoney", "BQQKMoney", "BQHKMoney", "QMMoney"};
+    const QStringList all{"客户'甲|100|50|30|120", "客户丙|0|60|0|60", "客户乙|40|0|0|40"};
+    const auto run = [&] {
+        msgs->Clear();
+        AnlyRs rs;
+        const bool ok = mdlRpt::AnlyYSFByCorp(1, rs, nullptr, QStringLiteral("2024-03-01"),
+                                              QStringLiteral("2024-03-31"), QString());
+        EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
+        return ok ? rsRows(rs.get(), cols) : QStringList{QStringLiteral("failed")};
+    };
+    EXPECT_ROWS(run(), all);
+    if (!isPg()) return;
+    ASSERT_TRUE(conn().OpenRecordset(
+        QStringLiteral("Select pg_terminate_backend(pid) From pg_stat_activity Where datname = "
+                       "current_database() And pid <> pg_backend_pid()")))
+        << conn().LastError().toStdString();
+    EXPECT_ROWS(run(), all);
+    exec(QStringLiteral("Alter Table Anly_YSF_C007 Drop Column Vender"));
+    EXPECT_ROWS(run(), all);
+    EXPECT_TRUE(conn().ColumnKinds(QStringLiteral("Anly_YSF_C007")).contains(QStringLiteral("vender")));
+}
+
 // A run that fails at any statement leaves the work table with the last run's rows and the grid as
 // it was, and says so.
 TEST_P(AnlyDebtsTest, FailedRunKeepsTheLastOne) {
