@@ -135,6 +135,15 @@ struct QueryRows::Shared {
     QVariantList params;
     int pageSize = kPageSize;
 
+    // Where the worker's own connection goes: the same database as conn.
+    void connectLike(const vdb::Vollex11Conn& conn) {
+        dbType = conn.DBType;
+        dataSource = conn.DataSource;
+        database = conn.Database;
+        user = conn.User;
+        password = conn.Password;
+    }
+
     std::mutex m;
     std::condition_variable cv;
     bool stop = false;
@@ -662,11 +671,7 @@ QString plainStatement(const QString& sql) {
 // The worker's own connection to the same database, and its statement.
 void QueryRows::startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params) {
     auto s = std::make_shared<Shared>();
-    s->dbType = conn.DBType;
-    s->dataSource = conn.DataSource;
-    s->database = conn.Database;
-    s->user = conn.User;
-    s->password = conn.Password;
+    s->connectLike(conn);
     s->sql = text;
     s->params = params;
     m_shared = std::move(s);
@@ -686,11 +691,7 @@ std::shared_ptr<QueryRows> QueryRows::Start(const vdb::Vollex11Conn& conn, const
 void QueryRows::ReadAll(const vdb::Vollex11Conn& conn, const QString& sql,
                         std::function<void(QVector<QVector<QVariant>> rows)> done) {
     auto s = std::make_shared<Shared>();
-    s->dbType = conn.DBType;
-    s->dataSource = conn.DataSource;
-    s->database = conn.Database;
-    s->user = conn.User;
-    s->password = conn.Password;
+    s->connectLike(conn);
     watchApp();
     ++gSideReads;
     std::thread([s, sql, done = std::move(done)] {
@@ -826,11 +827,7 @@ namespace {
 
 std::unique_ptr<QueryRows::Shared> settingsOf(const vdb::Vollex11Conn& like) {
     auto s = std::make_unique<QueryRows::Shared>();
-    s->dbType = like.DBType;
-    s->dataSource = like.DataSource;
-    s->database = like.Database;
-    s->user = like.User;
-    s->password = like.Password;
+    s->connectLike(like);
     return s;
 }
 
