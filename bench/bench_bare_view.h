@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QWidget>
 #include <utility>
 
@@ -38,6 +39,14 @@ inline void StockLook(QWidget& window) {
     window.setStyle(stock);
     for (QWidget* w : window.findChildren<QWidget*>())
         w->setStyle(stock);
+}
+
+// The bare side's table of the program's grid size, in the stock look, shown.
+inline void ShowTable(QTableView& view, QAbstractItemModel& model, const QSize& size) {
+    view.setModel(&model);
+    view.resize(size);
+    StockLook(view);
+    view.show();
 }
 
 } // namespace vrbench

@@ -78,10 +78,7 @@ void goodsRun(benchmark::State& state, Engine e, int n) {
     // The same visible work bare: a plain table of the grid's size, shown, gets the page and paints it.
     vrbench::BareTableModel model;
     QTableView view;
-    view.setModel(&model);
-    view.resize(w.grdPage->size());
-    vrbench::StockLook(view);
-    view.show();
+    vrbench::ShowTable(view, model, w.grdPage->size());
     auto bareShown = [&] {
         return vrbench::TimedMs([&] {
             QList<QList<QByteArray>> rows;

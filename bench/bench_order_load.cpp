@@ -49,10 +49,7 @@ void orderLoadRun(benchmark::State& state, Engine e) {
     // The bare side's table, of the detail grid's size, and the places of the two totalled columns.
     vrbench::BareTableModel model;
     QTableView view;
-    view.setModel(&model);
-    view.resize(w.grdPage->size());
-    vrbench::StockLook(view);
-    view.show();
+    vrbench::ShowTable(view, model, w.grdPage->size());
     int amountCol = -1, sumCol = -1, at = 0;
     for (const QString& name : bare->columnNames(sql)) {
         if (name.compare(QLatin1String("Amount"), Qt::CaseInsensitive) == 0) amountCol = at;

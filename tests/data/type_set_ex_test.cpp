@@ -149,6 +149,18 @@ protected:
         gSession.UserName.clear();
         DbTest::TearDown();
     }
+    // A record kind whose group grid (8004) is an outline of T_Group: names and IDs.
+    void outlineKind() {
+        exec(QStringLiteral(
+            "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, GridTypeCmb) "
+            "Values (32, 'grp', '分组设置', 'GZ_ZTDetail', 'T_Group', 8003, 8004, 8010)"));
+        exec(QStringLiteral("Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
+                            "FuncList, TblName, ChineseName) Values (8004, 106, 1, 300, 0, 0, '', '', '')"));
+        exec(QStringLiteral(
+            "Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, "
+            "IsHidden, SqlNo, SQLFlag, DBNotExist) Values (901, 8004, 1, 'Name', '名称', 2000, 8, 1, 0, "
+            "0, 0, 0), (902, 8004, 2, 'ID', '序号', 800, 5, 1, 0, 0, 0, 0)"));
+    }
     void exec(const QString& sql, const QVariantList& params = {}) {
         ASSERT_TRUE(conn().ExecuteP(sql, params))
             << conn().LastError().toStdString() << " " << sql.toStdString();
@@ -539,15 +551,7 @@ TEST_P(TypeSetExTest, SetIsGreyedOnBothToolbars) {
 }
 
 TEST_P(TypeSetExTest, AnOutlineItemGridLoadsEachOpenedGroupOnce) {
-    exec(QStringLiteral(
-        "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, GridTypeCmb) "
-        "Values (32, 'grp', '分组设置', 'GZ_ZTDetail', 'T_Group', 8003, 8004, 8010)"));
-    exec(QStringLiteral("Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
-                        "FuncList, TblName, ChineseName) Values (8004, 106, 1, 300, 0, 0, '', '', '')"));
-    exec(QStringLiteral(
-        "Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, "
-        "IsHidden, SqlNo, SQLFlag, DBNotExist) Values (901, 8004, 1, 'Name', '名称', 2000, 8, 1, 0, "
-        "0, 0, 0), (902, 8004, 2, 'ID', '序号', 800, 5, 1, 0, 0, 0, 0)"));
+    outlineKind();
     exec(QStringLiteral(
         "Insert Into T_Group (ID, ParentID, OrderNo, Code, Name) Values (1, 0, 1, '01', '华北'), "
         "(2, 1, 1, '0101', '北京'), (3, 0, 2, '02', '华南')"));
@@ -596,15 +600,7 @@ TEST_P(TypeSetExTest, AnOutlineItemGridLoadsEachOpenedGroupOnce) {
 // groups of 50 and of 500 sub-groups each cost the same one statement when their box is clicked,
 // and show their sub-groups in stored order, each with the sign of what is under it.
 TEST_P(TypeSetExTest, AnOpenedOutlineLevelIsOneStatementWhateverItsSize) {
-    exec(QStringLiteral(
-        "Insert Into TypeList (ID, Code, Name, TableName, TableGroup, GridType, GridTypeG, GridTypeCmb) "
-        "Values (32, 'grp', '分组设置', 'GZ_ZTDetail', 'T_Group', 8003, 8004, 8010)"));
-    exec(QStringLiteral("Insert Into GridList (GridType, SoftID, FixRows, RowHeight, WordWrap, FrozenCols, "
-                        "FuncList, TblName, ChineseName) Values (8004, 106, 1, 300, 0, 0, '', '', '')"));
-    exec(QStringLiteral(
-        "Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, "
-        "IsHidden, SqlNo, SQLFlag, DBNotExist) Values (901, 8004, 1, 'Name', '名称', 2000, 8, 1, 0, "
-        "0, 0, 0), (902, 8004, 2, 'ID', '序号', 800, 5, 1, 0, 0, 0, 0)"));
+    outlineKind();
     // Group 1 holds 50 sub-groups, group 2 holds 500, stored in reverse of their IDs; every third
     // sub-group has a sub-group of its own.
     const QMap<int, int> sizes{{1, 50}, {2, 500}};

@@ -36,6 +36,20 @@ protected:
         listtest::SettleList(*w);
         return w;
     }
+    // One asset waiting for Admin at the first step, with its overview row.
+    void waitingAsset(int id) {
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into EquipMent (ID, Code, Name, BillMan, FlowID, AuthStepNo, "
+                           "NextAuthMan, AuthStatus) Values (?,?,?,'张三',1,0,'Admin,','等待办理')"),
+            {id, QStringLiteral("ZC-%1").arg(id), QStringLiteral("资产%1").arg(id)}))
+            << conn().LastError().toStdString();
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into OA_FlowAuthList (ID, ObjID, DBID, FlowID, Code, BillMan, "
+                           "NextAuthMan, AuthStatus, ParentID) Values (?,?,5101,1,?,'张三','Admin,',"
+                           "'等待办理',0)"),
+            {id, id, QStringLiteral("ZC-%1").arg(id)}))
+            << conn().LastError().toStdString();
+    }
     // Three assets waiting for Admin at the first of two steps, each with its overview row.
     void waitingAssets() {
         for (const char* sql :
@@ -46,17 +60,8 @@ protected:
               "(1, 1, 1, '部门审核', 'Admin'), (2, 1, 2, '领导审批', 'Admin')"})
             ASSERT_TRUE(conn().Execute(QString::fromUtf8(sql))) << conn().LastError().toStdString();
         for (int id : {1, 2, 3}) {
-            ASSERT_TRUE(conn().ExecuteP(
-                QStringLiteral("Insert Into EquipMent (ID, Code, Name, BillMan, FlowID, AuthStepNo, "
-                               "NextAuthMan, AuthStatus) Values (?,?,?,'张三',1,0,'Admin,','等待办理')"),
-                {id, QStringLiteral("ZC-%1").arg(id), QStringLiteral("资产%1").arg(id)}))
-                << conn().LastError().toStdString();
-            ASSERT_TRUE(conn().ExecuteP(
-                QStringLiteral("Insert Into OA_FlowAuthList (ID, ObjID, DBID, FlowID, Code, BillMan, "
-                               "NextAuthMan, AuthStatus, ParentID) Values (?,?,5101,1,?,'张三','Admin,',"
-                               "'等待办理',0)"),
-                {id, id, QStringLiteral("ZC-%1").arg(id)}))
-                << conn().LastError().toStdString();
+            waitingAsset(id);
+            if (HasFatalFailure()) return;
         }
     }
     // The widget under a cell of the grid (a frozen pane's or the grid's own) and the point in it.
@@ -176,17 +181,8 @@ TEST_P(ApprovalList, TheMarksRowPassesEveryRowAndAFurtherRowCostsLittle) {
     };
     const int few = passAll(3);
     for (int id = 101; id <= 140; ++id) {
-        ASSERT_TRUE(conn().ExecuteP(
-            QStringLiteral("Insert Into EquipMent (ID, Code, Name, BillMan, FlowID, AuthStepNo, "
-                           "NextAuthMan, AuthStatus) Values (?,?,?,'张三',1,0,'Admin,','等待办理')"),
-            {id, QStringLiteral("ZC-%1").arg(id), QStringLiteral("资产%1").arg(id)}))
-            << conn().LastError().toStdString();
-        ASSERT_TRUE(conn().ExecuteP(
-            QStringLiteral("Insert Into OA_FlowAuthList (ID, ObjID, DBID, FlowID, Code, BillMan, "
-                           "NextAuthMan, AuthStatus, ParentID) Values (?,?,5101,1,?,'张三','Admin,',"
-                           "'等待办理',0)"),
-            {id, id, QStringLiteral("ZC-%1").arg(id)}))
-            << conn().LastError().toStdString();
+        waitingAsset(id);
+        ASSERT_FALSE(HasFatalFailure());
     }
     const int many = passAll(43);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent Where AuthStepNo=1")).toInt(), 40);

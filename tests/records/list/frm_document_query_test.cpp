@@ -369,16 +369,7 @@ TEST_P(FrmDocumentQueryTest, AdvancedDuplicateAndFieldSearches) {
 TEST_P(FrmDocumentQueryTest, SearchesReadTheirListsOffTheWindowsThread) {
     auto w = openMain();
     ASSERT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
-    std::mutex m;
-    int reads = 0, readsHere = 0;
-    mdlGridEx::QueryRows::SetReadHook([&](const QString&) {
-        std::lock_guard<std::mutex> lock(m);
-        ++reads;
-        readsHere += QThread::currentThread() == qApp->thread();
-    });
-    struct Unhook {
-        ~Unhook() { mdlGridEx::QueryRows::SetReadHook(nullptr); }
-    } unhook;
+    listtest::ListReads reads;
     const struct {
         const char* how;
         std::function<void()> ask;
@@ -403,15 +394,11 @@ TEST_P(FrmDocumentQueryTest, SearchesReadTheirListsOffTheWindowsThread) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        {
-            std::lock_guard<std::mutex> lock(m);
-            reads = readsHere = 0;
-        }
+        reads.Reset();
         c.ask();
         EXPECT_EQ(listed(*w), c.found);
-        std::lock_guard<std::mutex> lock(m);
-        EXPECT_GE(reads, 1);
-        EXPECT_EQ(readsHere, 0);
+        EXPECT_GE(reads.Reads(), 1);
+        EXPECT_EQ(reads.ReadsHere(), 0);
     }
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }

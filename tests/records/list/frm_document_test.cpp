@@ -220,16 +220,7 @@ TEST_P(FrmDocumentTest, AGroupClickedReadsItsListOffTheWindowsThread) {
     ASSERT_GE(root->childCount(), 2);
     root->child(1)->setExpanded(true);
     ASSERT_GE(root->child(1)->childCount(), 1);
-    std::mutex m;
-    int reads = 0, readsHere = 0;
-    mdlGridEx::QueryRows::SetReadHook([&](const QString&) {
-        std::lock_guard<std::mutex> lock(m);
-        ++reads;
-        readsHere += QThread::currentThread() == qApp->thread();
-    });
-    struct Unhook {
-        ~Unhook() { mdlGridEx::QueryRows::SetReadHook(nullptr); }
-    } unhook;
+    listtest::ListReads reads;
     const struct {
         QTreeWidgetItem* node;
         int records;
@@ -246,9 +237,8 @@ TEST_P(FrmDocumentTest, AGroupClickedReadsItsListOffTheWindowsThread) {
         EXPECT_EQ(dataRows(*w), std::min(600, c.records));
         EXPECT_TRUE(cell(*w, 0, "Code").startsWith('E'));
     }
-    std::lock_guard<std::mutex> lock(m);
-    EXPECT_GE(reads, 2);
-    EXPECT_EQ(readsHere, 0);
+    EXPECT_GE(reads.Reads(), 2);
+    EXPECT_EQ(reads.ReadsHere(), 0);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
 
@@ -388,9 +378,6 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
         HoldCounts() { mdlGridEx::QueryRows::HoldCounts(true); }
         ~HoldCounts() { mdlGridEx::QueryRows::HoldCounts(false); }
     };
-    struct Unhook {
-        ~Unhook() { mdlGridEx::QueryRows::SetReadHook(nullptr); }
-    };
     for (const Case& c : {Case{"", 3, 100}, Case{"Pre", 2, 300}}) {
         SCOPED_TRACE(c.meanwhile);
         auto hold = std::make_unique<HoldCounts>(); // a long count
@@ -400,16 +387,9 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
         w.show();
         w.txtPageSize->setText(QStringLiteral("300"));
         ASSERT_TRUE(w.LoadMainRSToGrid({}, 0));
-        std::mutex m;
-        int reads = 0, readsHere = 0;
         // The reads from the end (the statement in the opposite order).
-        mdlGridEx::QueryRows::SetReadHook([&](const QString& sql) {
-            if (!sql.contains(QStringLiteral(" DESC"), Qt::CaseInsensitive)) return;
-            std::lock_guard<std::mutex> lock(m);
-            ++reads;
-            readsHere += QThread::currentThread() == qApp->thread();
-        });
-        Unhook unhook;
+        listtest::ListReads reads(
+            [](const QString& sql) { return sql.contains(QStringLiteral(" DESC"), Qt::CaseInsensitive); });
         // The worker learns how to read backwards as it opens the result; the button is clicked
         // as a user clicks it again.
         QAction* last = frmDocument::Button(w.tbrPage, QStringLiteral("Last"));
@@ -422,11 +402,8 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
         ASSERT_EQ(w.lblPageInfo->text(), unknown);
         ASSERT_EQ(w.RecordCount(), -1);
         ASSERT_EQ(dataRows(w), 300);
-        {
-            std::lock_guard<std::mutex> lock(m);
-            EXPECT_GE(reads, 1);
-            EXPECT_EQ(readsHere, 0);
-        }
+        EXPECT_GE(reads.Reads(), 1);
+        EXPECT_EQ(reads.ReadsHere(), 0);
         QStringList tail;
         for (int r = 0; r < 300; ++r)
             tail << cell(w, r, "Code");

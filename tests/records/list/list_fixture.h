@@ -11,6 +11,7 @@
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/data_links.h"
+#include "data/grid_source.h"
 #include "data/grid_disp.h"
 #include "forms/forms_links.h"
 #include "platform/db/vollex11_conn.h"
@@ -30,8 +31,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace listtest {
 
@@ -211,6 +214,39 @@ protected:
     MsgBoxCapture boxes;
     mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
     mdlLinks::KeepLinks<AppLinks> keepApp{mdlLinks::App()};
+};
+
+// Counts the list reads the lists' workers make while it lives, and those of them made on the
+// window's thread; counts only the statements `counted` accepts when it is given.
+class ListReads {
+public:
+    explicit ListReads(std::function<bool(const QString&)> counted = {}) {
+        mdlGridEx::QueryRows::SetReadHook([this, counted = std::move(counted)](const QString& sql) {
+            if (counted && !counted(sql)) return;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_reads;
+            m_here += QThread::currentThread() == qApp->thread();
+        });
+    }
+    ~ListReads() { mdlGridEx::QueryRows::SetReadHook(nullptr); }
+    ListReads(const ListReads&) = delete;
+    ListReads& operator=(const ListReads&) = delete;
+    void Reset() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reads = m_here = 0;
+    }
+    int Reads() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reads;
+    }
+    int ReadsHere() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_here;
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_reads = 0, m_here = 0;
 };
 
 } // namespace listtest
