@@ -392,19 +392,11 @@ bool readFromEnd(vdb::Vollex11Conn& conn, const QString& reversed, const QVarian
     return true;
 }
 
-// The count on a server, without the parallel workers its plan would take: they would take every
-// core a server beside the program has, and the window's own reads (the current record, the group
-// tree) would wait for them. One process still counts a million rows in a few hundred ms.
+// The count in one server process: the window's own reads (the current record, the group tree)
+// would otherwise wait for the workers of a parallel count. One process still counts a million rows
+// in a few hundred ms.
 int countOn(vdb::Vollex11Conn& conn, const QueryRows::Shared& s) {
-    if (s.dbType != 1) {
-        countHook(conn);
-        return conn.CountRows(s.sql, s.params);
-    }
-    const bool limited = conn.Execute(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
-    countHook(conn);
-    const int n = conn.CountRows(s.sql, s.params);
-    if (limited) conn.Execute(QStringLiteral("RESET max_parallel_workers_per_gather"));
-    return n;
+    return conn.CountRowsSingly(s.sql, s.params, [&conn] { countHook(conn); });
 }
 
 // The count of one read, made on a connection of its own while the worker reads on: the engine

@@ -309,6 +309,25 @@ bool Vollex11Conn::ReadRows(const QString& sql, const QVariantList& params, Rows
     return true;
 }
 
+int Vollex11Conn::CountRowsSingly(const QString& sql, const QVariantList& params,
+                                  const std::function<void()>& started) {
+    const bool limited =
+        GetEngine() == Engine::PostgreSQL && Execute(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+    if (started) started();
+    const int n = CountRows(sql, params);
+    if (limited) {
+        // The caller reads the count's failure, not the reset's outcome.
+        const QString error = m_lastError;
+        const DbFailure failure = m_failure;
+        Execute(QStringLiteral("RESET max_parallel_workers_per_gather"));
+        if (n < 0) {
+            m_lastError = error;
+            m_failure = failure;
+        }
+    }
+    return n;
+}
+
 int Vollex11Conn::CountRows(const QString& sql, const QVariantList& params, int timeout) {
     reset(sql);
     const auto failed = [this](const QString& why) {

@@ -86,6 +86,11 @@ public:
     // count with (its order left out, the cheapest of the same meaning): for a caller that counts
     // on one connection while it reads the rows on another. -1 with LastError on failure.
     int CountRows(const QString& sql, const QVariantList& params = {}, int timeout = 600);
+    // The same count in one server process: on PostgreSQL without the parallel workers its plan
+    // would take, which would take every core of a server that shares them with the program and
+    // leave other sessions' short reads waiting. started runs just before the count statement.
+    int CountRowsSingly(const QString& sql, const QVariantList& params = {},
+                        const std::function<void()>& started = {});
 
     // Runs one statement; the time-out is in seconds (0: none).
     bool Execute(const QString& sql, int timeout = 600);
