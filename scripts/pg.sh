@@ -7,6 +7,21 @@ bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 as_pg() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
+# The stored form of a password for SCRAM-SHA-256 logins with one hash round (PBKDF2 of one round
+# is a single HMAC of the salt and the block number).
+scram_one_round() {
+  local hexkey salt salted ck
+  hexkey=$(printf %s "$1" | od -An -v -tx1 | tr -d ' \n')
+  salt=$(openssl rand -hex 16)
+  salted=$(printf "$(echo "${salt}00000001" | sed 's/../\\x&/g')" | hmac "$hexkey")
+  ck=$(printf 'Client Key' | hmac "$salted")
+  printf 'SCRAM-SHA-256$1:%s$%s:%s' "$(unhex "$salt" | base64 -w0)" \
+    "$(unhex "$ck" | openssl dgst -sha256 -binary | base64 -w0)" \
+    "$(printf 'Server Key' | hmac "$salted" | unhex_stdin | base64 -w0)"
+}
+hmac() { openssl dgst -sha256 -mac HMAC -macopt "hexkey:$1" -binary | od -An -v -tx1 | tr -d ' \n'; }
+unhex() { printf "$(echo "$1" | sed 's/../\\x&/g')"; }
+unhex_stdin() { unhex "$(cat)"; }
 case "$cmd" in
 start)
   mkdir -p "$dir"
@@ -37,6 +52,13 @@ start)
   if [ -z "$started" ]; then
     echo "PostgreSQL did not start; see $dir/log" >&2
     exit 1
+  fi
+  # Each login costs the client as many hash rounds as the stored password names (4096 from
+  # initdb): the tests log in tens of thousands of times, so this throwaway server stores it with
+  # one round; a wrong password is still refused. The benchmarks keep the server's own.
+  if [ "${VR_PG_BACKGROUND:-off}" != on ]; then
+    PGPASSWORD=$pw "$bindir/psql" -X -q -h 127.0.0.1 -p "$port" -U vrtest -d postgres -v ON_ERROR_STOP=1 \
+      -c "ALTER ROLE vrtest PASSWORD '$(scram_one_round "$pw")'" >/dev/null
   fi
   echo "VR_PG_HOST=127.0.0.1 VR_PG_PORT=$port VR_PG_USER=vrtest VR_PG_PASSWORD=$pw"
   ;;
