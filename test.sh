@@ -10,6 +10,9 @@ pgdir=$(mktemp -d /tmp/vrpg.XXXXXX)
 trap 'scripts/pg.sh stop "$pgdir"' EXIT
 eval "export $(scripts/pg.sh start "$pgdir")"
 export QT_QPA_PLATFORM=offscreen
+# This server lives for this run of this build only: the test programs make each template database
+# once for all of them and leave them to go with the server.
+export VR_PG_SHARED_TEMPLATES=1
 rc=0
 (cd build && ctest --output-on-failure -j "$(nproc)" --timeout 900) || rc=$?
 t2=$(date +%s)

@@ -72,33 +72,62 @@ QString UserObjects(Vollex11Conn& c) {
         .toString();
 }
 
+// VR_PG_SHARED_TEMPLATES=1 (test.sh, whose server lives for one run of one build): the template
+// databases are made once for the whole run, by the first program that needs each, and kept for
+// the others; otherwise each program makes and drops its own.
+bool SharedTemplates() {
+    return env("VR_PG_SHARED_TEMPLATES") == QLatin1String("1");
+}
+
+// Makes a template database shared by the programs of the run, or finds it made: name's comment
+// says it is complete (fill made it and returned its comment), which a program that stopped half
+// way never wrote. Programs make them one at a time under a server-wide lock. Their own template
+// copies need no session in the database, which may not be copied while one is open.
+bool MakeShared(const QString& name, const std::function<bool(QString* comment)>& make, QString* comment,
+                QString* error) {
+    Vollex11Conn server;
+    ConfigureServer(server);
+    if (!server.Open() || !server.Execute(QStringLiteral("Select pg_advisory_lock(734100)"))) {
+        *error = server.LastError();
+        return false;
+    }
+    const QString done = server
+                             .Scalar(QStringLiteral("Select shobj_description(oid, 'pg_database') From pg_database "
+                                                    "Where datname = '%1'")
+                                         .arg(name))
+                             .toString();
+    bool ok = true;
+    if (!done.isEmpty()) {
+        *comment = done;
+    } else {
+        ok = server.Execute(QStringLiteral("Drop Database If Exists %1").arg(name)) && make(comment) &&
+             server.Execute(QStringLiteral("Comment On Database %1 Is '%2'").arg(name, *comment));
+        if (!ok && error->isEmpty()) *error = server.LastError();
+    }
+    server.Execute(QStringLiteral("Select pg_advisory_unlock(734100)"));
+    return ok;
+}
+
 // The extension, domains and functions of the program, installed once per test program in a
 // template database; each test's database is a copy of it, which is much cheaper than installing
-// them again. Each program has its own template: a template may not be copied while another
-// session is in it, and programs run side by side.
+// them again. Each program has its own template unless they are shared: a template may not be
+// copied while another session is in it, and programs run side by side.
 class PgTemplate {
 public:
     PgTemplate() {
+        if (SharedTemplates()) {
+            name = QStringLiteral("vrt_shared_tpl");
+            if (!MakeShared(name, [this](QString* comment) { return make(comment); }, &objects, &error))
+                name.clear();
+            return;
+        }
         name = QStringLiteral("vrt_tpl_%1_%2")
                    .arg(QCoreApplication::applicationPid())
                    .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-        Vollex11Conn server;
-        ConfigureServer(server);
-        if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1").arg(name))) {
-            error = server.LastError();
-            name.clear();
-            return;
-        }
-        Vollex11Conn c;
-        ConfigureServer(c);
-        c.Database = name;
-        if (!c.Open() || !vdb::InstallPgFunctions(c))
-            error = c.LastError();
-        else
-            objects = UserObjects(c);
+        if (!make(&objects)) name.clear();
     }
     static void Drop(const QString& database) {
-        if (database.isEmpty()) return;
+        if (database.isEmpty() || SharedTemplates()) return;
         Vollex11Conn server;
         ConfigureServer(server);
         if (server.Open()) server.Execute(QStringLiteral("Drop Database %1").arg(database));
@@ -106,6 +135,25 @@ public:
     QString name;    // empty when it could not be made
     QString error;   // why not
     QString objects; // its UserObjects
+
+private:
+    bool make(QString* userObjects) {
+        Vollex11Conn server;
+        ConfigureServer(server);
+        if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1").arg(name))) {
+            error = server.LastError();
+            return false;
+        }
+        Vollex11Conn c;
+        ConfigureServer(c);
+        c.Database = name;
+        if (!c.Open() || !vdb::InstallPgFunctions(c)) {
+            error = c.LastError();
+            return false;
+        }
+        *userObjects = UserObjects(c);
+        return true;
+    }
 };
 
 // Made on first use; dropped by DropPgTemplate, not by a destructor at exit, when Qt's own
@@ -359,20 +407,33 @@ QString ShippedSource(bool onServer, const QString& database, QString* error, bo
     }
     const QString name =
         tpl.name + QLatin1Char('_') + database.toLower() + (withRows ? QString() : QStringLiteral("_tables"));
-    Vollex11Conn server;
-    ConfigureServer(server);
-    if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
-                                              .arg(name, tpl.name, copyStrategy()))) {
-        *error = server.LastError();
-        return QString();
-    }
-    Vollex11Conn made;
-    ConfigureServer(made);
-    made.Database = name;
-    const bool ok = made.Open() && make(made);
-    if (!ok && error->isEmpty()) *error = made.LastError();
-    made.Close();
-    if (!ok) {
+    auto makeOnServer = [&]() {
+        Vollex11Conn server;
+        ConfigureServer(server);
+        if (!server.Open() || !server.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY %3")
+                                                  .arg(name, tpl.name, copyStrategy()))) {
+            *error = server.LastError();
+            return false;
+        }
+        Vollex11Conn made;
+        ConfigureServer(made);
+        made.Database = name;
+        const bool ok = made.Open() && make(made);
+        if (!ok && error->isEmpty()) *error = made.LastError();
+        made.Close();
+        return ok;
+    };
+    if (SharedTemplates()) {
+        QString comment;
+        if (!MakeShared(
+                name,
+                [&](QString* c) {
+                    *c = QStringLiteral("made");
+                    return makeOnServer();
+                },
+                &comment, error))
+            return QString();
+    } else if (!makeOnServer()) {
         PgTemplate::Drop(name);
         return QString();
     }

@@ -98,7 +98,8 @@ bool PlanScansAll(const QStringList& plan, vdb::Engine engine);
 void PlanAsForLargeTables(Vollex11Conn& conn);
 
 // Drops the template database the PostgreSQL test databases of this program are copied from;
-// the entry of a program that makes test databases calls it before it returns.
+// the entry of a program that makes test databases calls it before it returns. Templates shared
+// by the programs of a run (VR_PG_SHARED_TEMPLATES=1) are kept: they go with the run's server.
 void DropPgTemplate();
 
 // Server-level settings (the maintenance database), for tests that make or drop databases.
