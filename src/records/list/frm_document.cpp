@@ -259,6 +259,9 @@ void frmDocument::showEvent(QShowEvent* e) {
 }
 
 void frmDocument::closeEvent(QCloseEvent* e) {
+    // Closed before its set-up was done: the rest is made now, so what the user set is kept.
+    while (mSetUpNext != kNoSetUp)
+        setUpInTurns(mSetUpNext);
     Form_Unload();
     QWidget::closeEvent(e);
 }
@@ -293,10 +296,14 @@ void frmDocument::Form_Load() {
     // The window shows its frame at once; the rest follows in turns of the event loop, its controls
     // unusable until then.
     setSettingUp(true);
+    mSetUpNext = 0;
     QTimer::singleShot(0, this, [this] { setUpInTurns(0); });
 }
 
 void frmDocument::setUpInTurns(size_t next) {
+    // A turn already made (the window closed meanwhile finished its set-up at once) is passed over.
+    if (next != mSetUpNext) return;
+    ++mSetUpNext;
     const std::function<void()> turns[] = {
         [this] { InitDispGrids(); },
         [this] { InitDispBars(); },
@@ -321,11 +328,13 @@ void frmDocument::setUpInTurns(size_t next) {
         },
     };
     if (next >= std::size(turns)) {
+        mSetUpNext = kNoSetUp;
         finishSetUp();
         return;
     }
     if (!ErrorBlock(this, "Form_Load", {}, [&] { turns[next](); })) {
         // A set-up that failed leaves the window as far as it got, usable.
+        mSetUpNext = kNoSetUp;
         setSettingUp(false);
         return;
     }

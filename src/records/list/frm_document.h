@@ -365,6 +365,8 @@ private:
     void InitDispBars();
     void InitDispGroups();
     void setUpInTurns(size_t next);
+    static constexpr size_t kNoSetUp = size_t(-1);
+    size_t mSetUpNext = kNoSetUp; // the set-up's next turn; kNoSetUp when none is coming
     void finishSetUp();
     void setSettingUp(bool on);
     void restoreSavedOptions();

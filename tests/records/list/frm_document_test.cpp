@@ -171,6 +171,39 @@ TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
     EXPECT_EQ(old.GetMsgID(), 0);
 }
 
+// The window shows its frame at once (place, title, saved options) with its controls greyed; the
+// columns, toolbars, group tree and list follow in later turns, and then its controls answer.
+TEST_P(FrmDocumentTest, TheFrameShowsAtOnceAndTheRestFollowsInLaterTurns) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1250));
+    auto w = mainList();
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("设备台账"));
+    EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("600"));
+    EXPECT_FALSE(w->IsFormLoaded());
+    for (QWidget* part : {static_cast<QWidget*>(w->TabNav), static_cast<QWidget*>(w->FrameSqlP),
+                          static_cast<QWidget*>(w->tbrPage)})
+        EXPECT_FALSE(part->isEnabled()) << part->objectName().toStdString();
+    EXPECT_EQ(w->treeGroup->topLevelItemCount(), 0);
+    EXPECT_EQ(dataRows(*w), 0);
+
+    ASSERT_TRUE(vrtest::WaitSetUp(*w));
+    for (QWidget* part : {static_cast<QWidget*>(w->TabNav), static_cast<QWidget*>(w->FrameSqlP),
+                          static_cast<QWidget*>(w->tbrPage)})
+        EXPECT_TRUE(part->isEnabled()) << part->objectName().toStdString();
+    EXPECT_GE(w->grdPage->ColIndex(QStringLiteral("Code")), 1);
+    ASSERT_EQ(w->treeGroup->topLevelItemCount(), 1);
+    EXPECT_EQ(w->treeGroup->topLevelItem(0)->childCount(), 4);
+    ASSERT_TRUE(firstRows(*w));
+    ASSERT_TRUE(counted(*w));
+    // "末页" clicked as a user does.
+    QAction* last = frmDocument::Button(w->tbrPage, QStringLiteral("Last"));
+    ASSERT_TRUE(last);
+    QTest::mouseClick(w->tbrPage->widgetForAction(last), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurPageNo() == 3 && stored(*w); }));
+    EXPECT_EQ(dataRows(*w), 50);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+}
+
 TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     ASSERT_NO_FATAL_FAILURE(equipment(1250));
     auto w = openMain();
