@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -258,6 +259,9 @@ void frmDocument::showEvent(QShowEvent* e) {
 }
 
 void frmDocument::closeEvent(QCloseEvent* e) {
+    // Closed before its set-up was done: the rest is made now, so what the user set is kept.
+    while (mSetUpNext != kNoSetUp)
+        setUpInTurns(mSetUpNext);
     Form_Unload();
     QWidget::closeEvent(e);
 }
@@ -272,6 +276,7 @@ void frmDocument::Form_Load() {
     if (mLoadStarted) return;
     mLoadStarted = true;
     mFormLoaded = false;
+    bool framed = false;
     ErrorBlock(this, "Form_Load", {}, [&] {
         DocConn = gSession.DbConn;
         // A kind without its configuration row would open as an empty shell: say so instead.
@@ -284,29 +289,75 @@ void frmDocument::Form_Load() {
         step([&] { mdlSystem::AutoCalcParm(mTableName, false); });
         // The list the window opens with is started before the window's own set-up.
         step([&] { startListEarly(); });
-        InitDisp();
-        // F3 goes to the command dispatcher as 65532; inside the main window its own F3 hands the
-        // id over (a second binding of the key would make both silent).
-        if (!qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-            f3->setContext(Qt::WidgetWithChildrenShortcut);
-            connect(f3, &QShortcut::activated, this, [this] { WinCmdMsg(65532); });
-        }
-        // The user's group scope of the kind's group table.
-        step([&] {
-            const long base = mdlSystem::GetGroupPermBase(mstrTableGroup);
-            if (base > 0) mdlSystem::InitUserGroupPerm(base, gSession.UserID);
-        });
-        if (!mShowNav) {
-            mstrNodeIndexs.clear();
-            LoadMainRSToGrid({}, mSqlCont.IsEmpty() ? 50 : 0);
-        }
+        InitDispFrame();
+        framed = true;
+    });
+    if (!framed) return;
+    // The window shows its frame at once; the rest follows in turns of the event loop, its controls
+    // unusable until then.
+    setSettingUp(true);
+    mSetUpNext = 0;
+    QTimer::singleShot(0, this, [this] { setUpInTurns(0); });
+}
+
+void frmDocument::setUpInTurns(size_t next) {
+    // A turn already made (the window closed meanwhile finished its set-up at once) is passed over.
+    if (next != mSetUpNext) return;
+    ++mSetUpNext;
+    const std::function<void()> turns[] = {
+        [this] { InitDispGrids(); },
+        [this] { InitDispBars(); },
+        [this] {
+            InitDispGroups();
+            // F3 goes to the command dispatcher as 65532; inside the main window its own F3 hands
+            // the id over (a second binding of the key would make both silent).
+            if (!qobject_cast<QMdiSubWindow*>(parentWidget())) {
+                auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+                f3->setContext(Qt::WidgetWithChildrenShortcut);
+                connect(f3, &QShortcut::activated, this, [this] { WinCmdMsg(65532); });
+            }
+            // The user's group scope of the kind's group table.
+            step([&] {
+                const long base = mdlSystem::GetGroupPermBase(mstrTableGroup);
+                if (base > 0) mdlSystem::InitUserGroupPerm(base, gSession.UserID);
+            });
+            if (!mShowNav) {
+                mstrNodeIndexs.clear();
+                LoadMainRSToGrid({}, mSqlCont.IsEmpty() ? 50 : 0);
+            }
+        },
+    };
+    if (next >= std::size(turns)) {
+        mSetUpNext = kNoSetUp;
+        finishSetUp();
+        return;
+    }
+    if (!ErrorBlock(this, "Form_Load", {}, [&] { turns[next](); })) {
+        // A set-up that failed leaves the window as far as it got, usable.
+        mSetUpNext = kNoSetUp;
+        setSettingUp(false);
+        return;
+    }
+    QTimer::singleShot(0, this, [this, next] { setUpInTurns(next + 1); });
+}
+
+void frmDocument::finishSetUp() {
+    ErrorBlock(this, "Form_Load", {}, [&] {
         mFormLoaded = true;
         watchFirstPage();
         setWindowTitle(mCaption);
         for (const auto& hook : LoadHooks())
             hook(*this);
     });
+    setSettingUp(false);
+    emit SetUpDone();
+}
+
+void frmDocument::setSettingUp(bool on) {
+    QWidget* pageRow = tbrPage->parentWidget();
+    for (QWidget* part : {static_cast<QWidget*>(elcTop), static_cast<QWidget*>(TabNav),
+                          static_cast<QWidget*>(FrameSqlP), pageRow})
+        if (part) part->setEnabled(!on);
 }
 
 void frmDocument::saveOptions() {

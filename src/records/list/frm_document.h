@@ -347,6 +347,8 @@ signals:
     void CurrentRecordChanged(qint64 id);
     // A list load ended (true: loaded).
     void ListLoaded(bool ok);
+    // The window's set-up, made in turns after it was first shown, is done.
+    void SetUpDone();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -356,7 +358,17 @@ private:
     void setupUi(); // frm_document_ui.cpp
     void buildToolbars();
     void connectEvents();
-    void InitDisp(); // frm_document_disp.cpp
+    // The set-up, in the turns it goes in (frm_document_disp.cpp): the frame with its place and
+    // panes, the grids' columns, the toolbars and search fields, the group tree and the list.
+    void InitDispFrame();
+    void InitDispGrids();
+    void InitDispBars();
+    void InitDispGroups();
+    void setUpInTurns(size_t next);
+    static constexpr size_t kNoSetUp = size_t(-1);
+    size_t mSetUpNext = kNoSetUp; // the set-up's next turn; kNoSetUp when none is coming
+    void finishSetUp();
+    void setSettingUp(bool on);
     void restoreSavedOptions();
     void applyModeRules();
     void loadGroupTree();

@@ -59,7 +59,7 @@ QSet<QString> cryptKeysOf(const QString& list) {
 
 } // namespace
 
-void frmDocument::InitDisp() {
+void frmDocument::InitDispFrame() {
     const QString gt = QString::number(mGridType);
     dispStep([&] { cmdReadCard->hide(); });
     dispStep([&] {
@@ -71,10 +71,21 @@ void frmDocument::InitDisp() {
         mCryptKeys = cryptKeysOf(CryptFieldList);
     });
     dispStep([&] { restoreSavedOptions(); });
-
     dispStep([&] {
         if (mMsgID == 0) mMsgID = 1133;
     });
+    // The window's place before it is first painted: it never moves after.
+    dispStep([&] { TabNav->setCurrentIndex(0); });
+    dispStep([&] {
+        // The top toolbars of the main window's list are the main window's own.
+        if ((FormName() == QLatin1String("frmDocument") && mShowToolBarTop != 1) || mHideToolBarTop == 1)
+            elcTop->hide();
+    });
+    dispStep(
+        [&] { mdlReg::LoadFormPosEx(*this, mParentForm ? gt + mdlReg::FormName(*mParentForm) : gt, false); });
+}
+
+void frmDocument::InitDispGrids() {
     dispStep([&] {
         mdlGridEx::GridApplyDisp(grdPage, int(mGridType), true, int(mMsgID));
         mdlGridEx::GridApplyDisp(grdSum, int(mGridType), false, int(mMsgID));
@@ -97,7 +108,10 @@ void frmDocument::InitDisp() {
         PicGridType = 1002;
         mdlGridEx::GridApplyDisp(grdPropPic, 1002, true, 0);
     });
+}
 
+void frmDocument::InitDispBars() {
+    const QString gt = QString::number(mGridType);
     dispStep([&] {
         mdlSystem::InitModuleToolbar(int(mGridType), tbrTop[0], tbrTop[1]);
         // The kind's own key answers a click as the window's other buttons do.
@@ -134,30 +148,6 @@ void frmDocument::InitDisp() {
             chkSqlUnion->setChecked(false);
         }
     });
-
-    if (mShowNav) {
-        dispStep([&] { mdlIndex::SetTreeTable(treeGroup, mstrTableGroup); });
-        dispStep([&] { loadGroupTree(); });
-        dispStep([&] { restoreGroup(); });
-        dispStep([&] { LoadNavigate(); });
-    }
-
-    dispStep([&] { TabNav->setCurrentIndex(0); });
-    dispStep(
-        [&] { mdlReg::LoadFormPosEx(*this, mParentForm ? gt + mdlReg::FormName(*mParentForm) : gt, false); });
-    dispStep([&] {
-        ApplyPaneLayout();
-        ApplyLeftPaneLayout(0);
-    });
-    dispStep([&] {
-        const bool mdiChild = FormName() == QLatin1String("frmDocument");
-        if (!mdiChild)
-            mdlControl::SetPaneSize(*elcRight[0], 2, 0);
-        else if (mShowToolBarTop != 1)
-            elcTop->hide();
-        if (mHideToolBarTop == 1) elcTop->hide();
-    });
-
     dispStep([&] {
         // The first form offers its kind's designer to administrators; the mode rules may hide it.
         const bool admin = !mdlSystem::IsOperDenied(1073, 1) && !mdlSystem::IsOperDenied(1249, 1);
@@ -175,6 +165,22 @@ void frmDocument::InitDisp() {
         cmbField->setVisible(preview && preview->isVisible());
     });
     InitDftRptList();
+    // The panes' sizes once the toolbars in them have their buttons.
+    dispStep([&] {
+        ApplyPaneLayout();
+        ApplyLeftPaneLayout(0);
+    });
+    dispStep([&] {
+        if (FormName() != QLatin1String("frmDocument")) mdlControl::SetPaneSize(*elcRight[0], 2, 0);
+    });
+}
+
+void frmDocument::InitDispGroups() {
+    if (!mShowNav) return;
+    dispStep([&] { mdlIndex::SetTreeTable(treeGroup, mstrTableGroup); });
+    dispStep([&] { loadGroupTree(); });
+    dispStep([&] { restoreGroup(); });
+    dispStep([&] { LoadNavigate(); });
 }
 
 void frmDocument::restoreSavedOptions() {

@@ -69,7 +69,8 @@ mdlDoc::MainListSql frmDocument::MainListStatement(const mdlDoc::ListCond& strCo
 }
 
 int frmDocument::RecordCount() const {
-    if (!mAdoRsPage) return 0;
+    // Before the set-up's load takes the early list over, its count is still to come.
+    if (!mAdoRsPage) return mStartedRows ? -1 : 0;
     return mAdoRsPage->CountKnown() ? mAdoRsPage->RowCount() : -1;
 }
 

@@ -11,6 +11,7 @@
 #include "records/input/dlg_input_ex.h"
 #include "records/commands/toolbar_commands.h"
 #include "records/prop/prop_pane.h"
+#include "support/list_ready.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -291,6 +292,7 @@ TEST_P(FromMainWindowTest, ListsOpenedFromTheMainWindowOfferTheirKindsEntries) {
         ASSERT_TRUE(list);
         EXPECT_EQ(list->objectName(), QStringLiteral("dlgCustomer"));
         EXPECT_EQ(list->windowTitle(), QString::fromUtf8(title));
+        ASSERT_TRUE(vrtest::WaitSetUp(*list));
         EXPECT_EQ(rightClick(list->grdPage), QString::fromLatin1(expected));
         EXPECT_EQ(rightClick(list->treeNavigate), QStringLiteral("1123"));
         list->close();

@@ -6,6 +6,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "shell/shell_links.h"
+#include "support/list_ready.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ TEST(FrmDocumentMain, TheEquipmentListOpensAfterLoginPagesAndComesBack) {
     EXPECT_EQ(doc->objectName(), QStringLiteral("frmDocument"));
     EXPECT_EQ(doc->GetGridTye(), 6020);
     EXPECT_EQ(doc->windowTitle(), QStringLiteral("设备台账"));
+    ASSERT_TRUE(vrtest::WaitSetUp(*doc));
     ASSERT_EQ(doc->treeGroup->topLevelItemCount(), 1); // the root "所有"
     EXPECT_EQ(doc->treeGroup->topLevelItem(0)->childCount(), 4);
     EXPECT_GE(doc->grdPage->ColIndex(QStringLiteral("Code")), 1);

@@ -6,6 +6,7 @@
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
 #include "records/records_links.h"
+#include "support/list_ready.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,7 +41,7 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         frmDocument w(listtest::FormName());
         w.Init(106, nullptr);
         w.resize(1000, 700);
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         EXPECT_EQ(w.mlngElcState, 0);
         EXPECT_TRUE(collapsed(w.elcRight[0], 2));
         EXPECT_FALSE(collapsed(w.elcMain, 0)); // navigation shown, no saved width: the design width
@@ -72,7 +73,7 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.SetShowProp(false);
         w.resize(1000, 700);
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         EXPECT_TRUE(collapsed(w.elcMain, 0)); // InitEx: no navigation pane
         EXPECT_TRUE(collapsed(w.elcRight[0], 2));
         EXPECT_EQ(w.elcTop->isHidden(), firstForm());
@@ -87,7 +88,7 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.SetHideToolBar(1);
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         EXPECT_TRUE(w.elcTop->isHidden());
     }
 }
@@ -101,7 +102,7 @@ TEST_P(FrmDocumentPanesTest, GroupTreeHeightIsKeptPerApprovalState) {
         w.Init(106, nullptr);
         w.SetAuthState(state);
         w.resize(1000, 900);
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         (state == 0 ? plain : approval) = mdlControl::PaneSize(*w.elcLeft[0], 1);
         EXPECT_FALSE(w.treeGroup->isHidden());
     }
@@ -115,7 +116,7 @@ TEST_P(FrmDocumentPanesTest, GroupTreeHeightIsKeptPerApprovalState) {
             w.SetNeedAuth(1);
         else
             w.SetHideTreeGroup(1);
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         EXPECT_TRUE(w.treeGroup->isHidden());
         EXPECT_TRUE(w.tbrGroup->isHidden());
         EXPECT_TRUE(w.chkSqlUnion->isHidden());
@@ -137,7 +138,7 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
     {
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         // The query fields are the layout's search columns, the saved one chosen.
         ASSERT_GT(w.cmbField->count(), 2);
         EXPECT_EQ(w.cmbField->itemText(0), QStringLiteral("设备编号"));
@@ -152,12 +153,12 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
     {
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         EXPECT_EQ(w.cmbField->currentIndex(), 0);
     }
     frmDocument w(listtest::FormName());
     w.InitEx(4247, QStringLiteral("DBTblList"), nullptr);
-    w.show();
+    ASSERT_TRUE(vrtest::ShowSetUp(w));
     EXPECT_EQ(frmDocument::Button(w.tbrTop[0], QStringLiteral("PrintPreview"))->text(),
               QStringLiteral("导出Excel"));
     ASSERT_EQ(w.cmbFile->count(), 2);
@@ -197,7 +198,7 @@ TEST_P(FrmDocumentPanesTest, TheChosenTemplateIsTheBoxsItemOrTheConfiguredName) 
         if (c.kind == 6020) { // the configured name
             ASSERT_EQ(w.RptFileName(), QStringLiteral("设备卡片"));
         }
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         EXPECT_EQ(w.RptFileName(), QString::fromUtf8(c.chosen));
         EXPECT_EQ(w.cmbFile->isHidden(), !c.shown);
         EXPECT_EQ(w.cmbFile->isEditable(), c.shown);
@@ -208,7 +209,7 @@ TEST_P(FrmDocumentPanesTest, TheChosenTemplateIsTheBoxsItemOrTheConfiguredName) 
 TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
     frmDocument w(listtest::FormName());
     w.Init(106, nullptr);
-    w.show();
+    ASSERT_TRUE(vrtest::ShowSetUp(w));
     mdlLinks::KeepLinks<RecordsLinks> keep(mdlLinks::Records());
     // Without the designer the command says so.
     mdlLinks::Records().pickGroupGridType = nullptr;

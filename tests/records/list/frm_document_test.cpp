@@ -10,6 +10,7 @@
 #include "records/list/frm_document.h"
 #include "records/list/list_display.h"
 #include "records/list/list_fixture.h"
+#include "support/list_ready.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,15 +29,20 @@ namespace {
 
 class FrmDocumentTest : public listtest::ListTest {
 protected:
-    // The equipment list as the main window sets it up, shown.
-    std::unique_ptr<frmDocument> openMain(long loadAll = 1) {
+    // The equipment list as the main window sets it up, not shown yet.
+    static std::unique_ptr<frmDocument> mainList(long loadAll = 1) {
         auto w = std::make_unique<frmDocument>(listtest::FormName());
         w->SetSoftID(106);
         w->Init(106, nullptr);
         w->SetPropID(6);
         w->SetLoadAll(loadAll);
         w->resize(1000, 700);
-        w->show();
+        return w;
+    }
+    // The same, shown and set up.
+    std::unique_ptr<frmDocument> openMain(long loadAll = 1) {
+        auto w = mainList(loadAll);
+        EXPECT_TRUE(vrtest::ShowSetUp(*w));
         return w;
     }
     // Runs the event loop until the list's count has arrived.
@@ -86,7 +92,7 @@ TEST_P(FrmDocumentTest, TheWindowShowsBeforeASlowWorkersFirstPage) {
         w->SetLoadAll(1);
         QObject::connect(w.get(), &frmDocument::ListLoaded, w.get(), [&](bool ok) { loaded += ok; });
         w->resize(1000, 700);
-        w->show();
+        ASSERT_TRUE(vrtest::ShowSetUp(*w));
         EXPECT_EQ(dataRows(*w), 0);
         EXPECT_EQ(w->RecordCount(), -1);
         EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[…]页：正在统计记录数…"));
@@ -163,6 +169,39 @@ TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
     old.InitEx(6020, QStringLiteral("dbtbllist"), nullptr);
     EXPECT_EQ(old.BaseGridType(), 6020);
     EXPECT_EQ(old.GetMsgID(), 0);
+}
+
+// The window shows its frame at once (place, title, saved options) with its controls greyed; the
+// columns, toolbars, group tree and list follow in later turns, and then its controls answer.
+TEST_P(FrmDocumentTest, TheFrameShowsAtOnceAndTheRestFollowsInLaterTurns) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1250));
+    auto w = mainList();
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("设备台账"));
+    EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("600"));
+    EXPECT_FALSE(w->IsFormLoaded());
+    for (QWidget* part : {static_cast<QWidget*>(w->TabNav), static_cast<QWidget*>(w->FrameSqlP),
+                          static_cast<QWidget*>(w->tbrPage)})
+        EXPECT_FALSE(part->isEnabled()) << part->objectName().toStdString();
+    EXPECT_EQ(w->treeGroup->topLevelItemCount(), 0);
+    EXPECT_EQ(dataRows(*w), 0);
+
+    ASSERT_TRUE(vrtest::WaitSetUp(*w));
+    for (QWidget* part : {static_cast<QWidget*>(w->TabNav), static_cast<QWidget*>(w->FrameSqlP),
+                          static_cast<QWidget*>(w->tbrPage)})
+        EXPECT_TRUE(part->isEnabled()) << part->objectName().toStdString();
+    EXPECT_GE(w->grdPage->ColIndex(QStringLiteral("Code")), 1);
+    ASSERT_EQ(w->treeGroup->topLevelItemCount(), 1);
+    EXPECT_EQ(w->treeGroup->topLevelItem(0)->childCount(), 4);
+    ASSERT_TRUE(firstRows(*w));
+    ASSERT_TRUE(counted(*w));
+    // "末页" clicked as a user does.
+    QAction* last = frmDocument::Button(w->tbrPage, QStringLiteral("Last"));
+    ASSERT_TRUE(last);
+    QTest::mouseClick(w->tbrPage->widgetForAction(last), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurPageNo() == 3 && stored(*w); }));
+    EXPECT_EQ(dataRows(*w), 50);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
 
 TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
@@ -320,7 +359,7 @@ TEST_P(FrmDocumentTest, PagesThroughTheList) {
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.SetSqlCont(QStringLiteral("ID>?"), {0}); // all records, not the 50 newest
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         w.txtPageSize->setText(QString::fromLatin1(c.pageSize));
         boxes.Clear();
         ASSERT_TRUE(w.LoadMainRSToGrid({}, 0));
@@ -384,7 +423,7 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         w.SetSqlCont(QStringLiteral("ID>?"), {0});
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         w.txtPageSize->setText(QStringLiteral("300"));
         ASSERT_TRUE(w.LoadMainRSToGrid({}, 0));
         // The reads from the end (the statement in the opposite order).
@@ -430,13 +469,16 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
 }
 
 // The list a window opens with is counted while the window is still being built; a window closed
-// before the count arrived leaves no worker behind and nothing that fires later.
+// before the count arrived, its set-up still to come, leaves no worker behind and nothing that
+// fires later.
 TEST_P(FrmDocumentTest, AWindowClosedBeforeItsEarlyCountLeavesNothingBehind) {
     ASSERT_NO_FATAL_FAILURE(equipment(1250));
     ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
-    auto w = openMain();
+    auto w = mainList();
+    w->show();
+    EXPECT_FALSE(w->IsFormLoaded());
     EXPECT_EQ(w->RecordCount(), -1);
-    EXPECT_EQ(mdlGridEx::QueryRows::LiveWorkers(), 1); // the load took the early worker over
+    EXPECT_EQ(mdlGridEx::QueryRows::LiveWorkers(), 1); // the early worker, for the load to take over
     w.reset();
     ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
     QTest::qWait(20);
@@ -451,7 +493,7 @@ TEST_P(FrmDocumentTest, FirstLoadOfAKindWindowIsTheNewest50) {
     ASSERT_NO_FATAL_FAILURE(equipment(80));
     frmDocument w(listtest::FormName());
     w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
-    w.show();
+    ASSERT_TRUE(vrtest::ShowSetUp(w));
     EXPECT_EQ(dataRows(w), 50);
     EXPECT_EQ(cell(w, 0, "Code"), QStringLiteral("E80"));
     EXPECT_EQ(cell(w, 49, "Code"), QStringLiteral("E31"));
@@ -477,7 +519,7 @@ TEST_P(FrmDocumentTest, SumRowAndTreeDisplay) {
     frmDocument w(listtest::FormName());
     w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
     w.SetSqlCont(QStringLiteral("ID>0"));
-    w.show();
+    ASSERT_TRUE(vrtest::ShowSetUp(w));
     ASSERT_TRUE(stored(w));
     // The sum row adds up the page's numeric columns when it is switched on.
     w.chkShowSum->setChecked(true);
@@ -492,7 +534,7 @@ TEST_P(FrmDocumentTest, SumRowAndTreeDisplay) {
     t.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
     t.SetSqlCont(QStringLiteral("ID>0"));
     t.SetShowTree(1);
-    t.show();
+    ASSERT_TRUE(vrtest::ShowSetUp(t));
     ASSERT_EQ(t.ShowTree(), 1);
     QStringList shape;
     for (int r = t.grdPage->FixedRows(); r < t.grdPage->Rows(); ++r)
@@ -504,7 +546,7 @@ TEST_P(FrmDocumentTest, SumRowAndTreeDisplay) {
     frmDocument other(listtest::FormName());
     other.InitEx(1011, QStringLiteral("DBTblList"), nullptr);
     other.SetShowTree(1);
-    other.show();
+    ASSERT_TRUE(vrtest::ShowSetUp(other));
     EXPECT_EQ(other.ShowTree(), 0);
 }
 
@@ -519,7 +561,7 @@ TEST_P(FrmDocumentTest, ConfidentialColumnsOnEveryPage) {
     frmDocument w(listtest::FormName());
     w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
     w.SetSqlCont(QStringLiteral("ID>0"));
-    w.show();
+    ASSERT_TRUE(vrtest::ShowSetUp(w));
     w.txtPageSize->setText(QStringLiteral("10"));
     ASSERT_TRUE(w.LoadMainRSToGrid({}, 0));
     ASSERT_TRUE(counted(w));

@@ -5,6 +5,7 @@
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
 #include "records/list/list_opener.h"
+#include "support/list_ready.h"
 
 #include <QApplication>
 #include <QFile>
@@ -61,6 +62,7 @@ TEST_P(ListOpenerTest, TheSharedListIsMadeAgainForEachCommand) {
     EXPECT_TRUE(first.isNull());
     frmDocument* second = mdlDoc::SharedCustomer(nullptr, false);
     ASSERT_TRUE(second);
+    ASSERT_TRUE(vrtest::WaitSetUp(*second));
     EXPECT_EQ(second->GetMsgID(), 1805);
     EXPECT_EQ(second->grdPage->Rows() - second->grdPage->FixedRows(), 12); // the newest 50 at most
     EXPECT_EQ(lists(), 1);

@@ -15,6 +15,7 @@
 #include "shell/frm_main.h"
 #include "shell/nav_dispatch.h"
 #include "shell/nav_recipe.h"
+#include "support/list_ready.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,6 +47,8 @@ protected:
             if (auto* d = qobject_cast<frmDocument*>(top);
                 d && d->isVisible() && d->objectName() == QLatin1String("dlgCustomer"))
                 out << d;
+        for (frmDocument* d : out)
+            EXPECT_TRUE(vrtest::WaitSetUp(*d));
         return out;
     }
     static QList<qint64> listedIDs(frmDocument& w) {
@@ -59,6 +62,7 @@ protected:
     }
     // A click on the group tree's node of that key.
     static void clickNode(frmDocument& w, const char* key) {
+        ASSERT_TRUE(vrtest::WaitSetUp(w)); // the tree is filled in the window's set-up
         QTreeWidgetItem* node = mdlIndex::NodeByKey(w.treeGroup, QString::fromLatin1(key));
         ASSERT_TRUE(node) << key;
         w.treeGroup->scrollToItem(node);
@@ -344,6 +348,7 @@ TEST_P(SecondFormTest, AUserQueriesClicksDragsAndFindsTheListAsLeft) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->size(), size);
     EXPECT_EQ(w->txtPageSize->text(), QStringLiteral("25"));
+    ASSERT_TRUE(vrtest::WaitSetUp(*w));
     EXPECT_EQ(w->cmbField->currentText(), QStringLiteral("设备名称"));
     ASSERT_TRUE(w->treeGroup->currentItem());
     EXPECT_EQ(mdlIndex::NodeKey(w->treeGroup->currentItem()), QStringLiteral("4K"));

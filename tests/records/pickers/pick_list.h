@@ -4,6 +4,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
+#include "support/list_ready.h"
 
 #include <QTest>
 #include <QTreeWidget>
@@ -28,6 +29,7 @@ inline int RowOf(frmDocument& list, const char* column, const QString& text) {
 
 // Clicks the group node of that name in the list's group tree.
 inline void ChooseGroup(frmDocument& list, const QString& groupName) {
+    ASSERT_TRUE(vrtest::WaitSetUp(list)); // the tree is filled in the window's set-up
     const auto nodes = list.treeGroup->findItems(groupName, Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_FALSE(nodes.isEmpty()) << groupName.toStdString();
     list.treeGroup_NodeClick(nodes.first());
