@@ -48,9 +48,9 @@ bool StockKindRecounts(int orderType);
 // limit is shown and passes, with KCFlag set. A failing query refuses the line (logged).
 bool IsValidMtlEx(const QString& warehouse, clsMtl& line, int ioType, const QVector<MtlPtr>& billLines = {});
 // What a run of line checks reads, read once for the run: the stock and limits of every material
-// of billLines in a warehouse (without the lines' bill) by one grouped read each, and the stored
-// negative-stock option when a line first goes below zero. Kept for one run only, so the stock is as
-// stored when the run starts.
+// of billLines in a warehouse (without the lines' bill) and the stored negative-stock option, all in
+// one statement (one more for every further 500 materials). Kept for one run only, so the stock is
+// as stored when the run starts.
 struct StockCheckReads {
     QString warehouse, billCode; // of the reads held
     bool loaded = false;

@@ -45,20 +45,28 @@ QString NegativeStockText(const QString& code, const QString& name, const QStrin
                           "是否允许负库存出库！");
 }
 
+namespace {
+
+// The option by the first stored row of its code (none: no row), as when the session loads the
+// options. Text that is no number leaves the option as the session has it; a number, set on any
+// computer, becomes the session's too.
+bool negativeStockAllowedBy(const std::optional<QVariant>& first) {
+    if (!first) return false;
+    const std::optional<qint32> n = mdlConvert::WholeOf(first->isNull() ? QString() : first->toString());
+    if (n) gParms.AllowZeroKC = *n;
+    return n ? *n != 0 : gParms.AllowZeroKC != 0;
+}
+
+} // namespace
+
 bool NegativeStockAllowedOrRaise(vdb::Vollex11Conn& conn) {
     vdb::RowsRead read;
-    // The first row of the code counts, as when the session loads the options.
     if (!conn.ReadRows(
             QStringLiteral("Select Value From Pub_ParmSet Where Code=? And ParentID>=0 Order By ID"),
             {QStringLiteral("AllowZeroKC")}, &read))
         vdb::RaiseDbError(conn);
-    if (read.rows.isEmpty()) return false;
-    const QVariant v = read.rows.first().value(0);
-    const std::optional<qint32> n = mdlConvert::WholeOf(v.isNull() ? QString() : v.toString());
-    // Text that is no number leaves the option as the session has it; a number, set on any
-    // computer, becomes the session's too.
-    if (n) gParms.AllowZeroKC = *n;
-    return n ? *n != 0 : gParms.AllowZeroKC != 0;
+    return negativeStockAllowedBy(read.rows.isEmpty() ? std::nullopt
+                                                      : std::optional<QVariant>(read.rows.first().value(0)));
 }
 
 namespace {
@@ -96,33 +104,42 @@ void readStockCheck(vdb::Vollex11Conn& conn, const QString& warehouse, const QSt
             reads.codes.insert(stockCheckKey(l->Code));
             codes << l->Code;
         }
+    // One statement a chunk of codes: the stock (part 0), the limits (part 1) and, with the first
+    // chunk, the negative-stock option (part 2), each part in the order of its rows' IDs.
     for (qsizetype at = 0; at < codes.size(); at += kStockCheckCodesPerRead) {
         const QStringList part = codes.mid(at, kStockCheckCodesPerRead);
-        QStringList marks;
+        const QString in = QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(','));
         QVariantList params{warehouse, billCode};
-        for (const QString& c : part) {
-            marks << QStringLiteral("?");
-            params << c;
+        params << QVariantList(part.begin(), part.end()) << warehouse;
+        params << QVariantList(part.begin(), part.end());
+        statement = QStringLiteral("Select 0 As Part, CLCode, Sum(Amount*IOType) As SumAmount, 0 As DownAmount, 0 "
+                                   "As ID From v_cjio Where CkName=? And BillCode<>? And CLCode In (") +
+                    in +
+                    QStringLiteral(") Group By CLCode Union All Select 1, CLCode, UpAmount, DownAmount, ID From "
+                                   "JXC_CKCJB Where CKName=? And CLCode In (") +
+                    in + QStringLiteral(")");
+        if (at == 0) {
+            statement += QStringLiteral(" Union All Select 2, Value, 0, 0, ID From Pub_ParmSet Where Code=? And "
+                                        "ParentID>=0");
+            params << QStringLiteral("AllowZeroKC");
         }
-        const QString in = marks.join(QLatin1Char(','));
-        statement = QStringLiteral("Select CLCode, Sum(Amount*IOType) as SumAmount From v_cjio Where CkName=? "
-                                   "And BillCode<>? And CLCode In (") +
-                    in + QStringLiteral(") Group By CLCode");
-        vdb::RowsRead sums;
-        if (!conn.ReadRows(statement, params, &sums)) vdb::RaiseDbError(conn);
-        for (const auto& row : sums.rows) reads.stock.insert(stockCheckKey(row[0].toString()), row[1].toDouble());
-
-        params.removeAt(1); // the limits take no bill
-        statement = QStringLiteral("Select CLCode, UpAmount, DownAmount From JXC_CKCJB Where CKName=? And "
-                                   "CLCode In (") +
-                    in + QStringLiteral(") Order By ID");
-        vdb::RowsRead limits;
-        if (!conn.ReadRows(statement, params, &limits)) vdb::RaiseDbError(conn);
-        // The oldest row of a material counts, as the single read takes it.
-        for (const auto& row : limits.rows) {
-            const QString key = stockCheckKey(row[0].toString());
-            if (!reads.limits.contains(key)) reads.limits.insert(key, {row[1].toDouble(), row[2].toDouble()});
+        statement += QStringLiteral(" Order By 1, 5");
+        vdb::RowsRead read;
+        if (!conn.ReadRows(statement, params, &read)) vdb::RaiseDbError(conn);
+        std::optional<QVariant> option;
+        for (const auto& row : read.rows) {
+            const int kind = row[0].toInt();
+            if (kind == 2) {
+                if (!option) option = row[1];
+                continue;
+            }
+            const QString key = stockCheckKey(row[1].toString());
+            if (kind == 0)
+                reads.stock.insert(key, row[2].toDouble());
+            else if (!reads.limits.contains(key)) // the oldest row of a material, as the single read takes it
+                reads.limits.insert(key, {row[2].toDouble(), row[3].toDouble()});
         }
+        if (at == 0) reads.negativeAllowed = negativeStockAllowedBy(option);
     }
     reads.loaded = true;
 }

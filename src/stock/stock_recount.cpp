@@ -144,18 +144,25 @@ QHash<QString, int> mergeStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector
     return kept;
 }
 
-// Every kept row gets the full recount of its pair's lines, in one statement per batch.
-void rewriteStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVariantList& ids) {
+// Every kept row gets the full recount of its pair's lines, in one statement per batch; the amounts
+// it now holds come back by ID.
+QHash<int, double> rewriteStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVariantList& ids) {
+    QHash<int, double> amounts;
     for (int from = 0; from < ids.size(); from += kPairsPerStatement) {
         const QVariantList batch = ids.mid(from, kPairsPerStatement);
         QStringList marks(batch.size(), QStringLiteral("?"));
-        conn.ExecuteOrRaise(
-            QStringLiteral("Update JXC_CKCJB Set GG='1', Amount=Coalesce((Select Sum(V.Amount*V.IOType) From "
-                           "v_cjkc As V Where V.CKName=JXC_CKCJB.CKName And V.CLCode=JXC_CKCJB.CLCode), 0) "
-                           "Where ID In (") +
-                marks.join(QLatin1Char(',')) + QStringLiteral(")"),
-            batch);
+        vdb::RowsRead rows;
+        if (!conn.ReadRows(
+                QStringLiteral("Update JXC_CKCJB Set GG='1', Amount=Coalesce((Select Sum(V.Amount*V.IOType) From "
+                               "v_cjkc As V Where V.CKName=JXC_CKCJB.CKName And V.CLCode=JXC_CKCJB.CLCode), 0) "
+                               "Where ID In (") +
+                    marks.join(QLatin1Char(',')) + QStringLiteral(") Returning ID, Amount"),
+                batch, &rows))
+            vdb::RaiseDbError(conn);
+        for (const auto& row : rows.rows)
+            amounts.insert(row[0].toInt(), row[1].toDouble());
     }
+    return amounts;
 }
 
 void addStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& missing,
@@ -191,7 +198,6 @@ void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector
     QHash<QString, double> totals;
     if (!distinct.isEmpty()) {
         vdb::RunInTransaction(conn, [&] {
-            totals = StockSumsOrRaise(conn, QStringLiteral("v_cjkc"), distinct, QString());
             const QHash<QString, int> kept = mergeStockRowsOrRaise(conn, distinct, before);
             QVariantList stored;
             QVector<StockPair> missing;
@@ -202,7 +208,16 @@ void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector
                 else
                     missing << p;
             }
-            rewriteStockRowsOrRaise(conn, stored);
+            // A kept row's recount is the amount its rewrite leaves; only pairs without a row are
+            // summed apart, for the rows added for them.
+            const QHash<int, double> recounted = rewriteStockRowsOrRaise(conn, stored);
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                totals.insert(it.key(), recounted.value(it.value()));
+            if (!missing.isEmpty()) {
+                const QHash<QString, double> sums = StockSumsOrRaise(conn, QStringLiteral("v_cjkc"), missing, QString());
+                for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+                    totals.insert(it.key(), it.value());
+            }
             addStockRowsOrRaise(conn, missing, totals);
         });
     }

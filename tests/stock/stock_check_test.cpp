@@ -137,7 +137,7 @@ TEST_P(StockCheckTest, ARunOfChecksGivesEachLineItsFiguresWithStatementsFlatInTh
     EXPECT_TRUE(single.last().startsWith(QStringLiteral("a001 1 -"))) << single.last().toStdString();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0], sent[1]);
-    EXPECT_LE(sent[1], 4); // stock, limits, the option
+    EXPECT_EQ(sent[1], 1); // stock, limits and the option read together
 }
 
 TEST_P(StockCheckTest, AFailingQueryRefusesTheLineWithALogLine) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -79,6 +80,27 @@ public:
                                  const QVariantList& params, QueryResult* out, QString* error,
                                  int timeoutSeconds) {
         return exec(insertSql + QStringLiteral(" RETURNING ") + back, params, out, error, timeoutSeconds);
+    }
+    // Inserts rows into the named columns (the table's and the columns' own names) by one statement:
+    // params holds the rows one after another, as many values a row as there are columns.
+    virtual bool insertRows(const QString& table, const QStringList& columns, const QVariantList& params,
+                            QString* error, int timeoutSeconds) {
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << quoteName(c);
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                          .arg(quoteName(table), quoted.join(QStringLiteral(", ")));
+        const qsizetype width = std::max<qsizetype>(1, columns.size());
+        for (qsizetype at = 0; at < params.size(); at += width) {
+            sql += at == 0 ? QStringLiteral("(") : QStringLiteral(",(");
+            for (qsizetype c = 0; c < width; ++c) {
+                if (c > 0) sql += QLatin1Char(',');
+                sql += placeholder(int(at + c) + 1);
+            }
+            sql += QLatin1Char(')');
+        }
+        QueryResult r;
+        return exec(sql, params, &r, error, timeoutSeconds);
     }
     // True when the engine stores a row given every column of its table, none of them Null, exactly
     // as bound (no defaults, no triggers): such a row need not be read back. `toReadForm` turns a

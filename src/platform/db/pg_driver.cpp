@@ -67,6 +67,49 @@ int adoTypeFromName(const QString& typname, int typmod) {
     return 202;
 }
 
+// A value that is not Null as the server is sent it: text, or the raw bytes of a byte array (bound
+// in binary form). Text parameters never carry NUL bytes into the server.
+QByteArray ParamBytes(const QVariant& v) {
+    QByteArray out;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "-1" : "0";
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        out = DateToText(v).toUtf8();
+        break;
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    default:
+        out = v.toString().toUtf8();
+    }
+    if (out.contains('\0')) out.replace('\0', "");
+    return out;
+}
+
+// Appends text as a JSON string.
+void AppendJsonString(QByteArray& json, const QByteArray& text) {
+    static const char hex[] = "0123456789abcdef";
+    json += '"';
+    for (const char ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            json += '\\';
+            json += ch;
+        } else if (u < 0x20) {
+            json += "\\u00";
+            json += hex[u >> 4];
+            json += hex[u & 15];
+        } else {
+            json += ch;
+        }
+    }
+    json += '"';
+}
+
 struct TableInfo {
     QString name;     // relname
     QString declared; // the table's declared name (comment), else relname
@@ -201,27 +244,8 @@ public:
                 values[i] = nullptr;
                 continue;
             }
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-                store[i] = v.toBool() ? "-1" : "0";
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                store[i] = QByteArray::number(v.toDouble(), 'g', 17);
-                break;
-            case QMetaType::QDateTime:
-            case QMetaType::QDate:
-                store[i] = DateToText(v).toUtf8();
-                break;
-            case QMetaType::QByteArray:
-                store[i] = v.toByteArray();
-                formats[i] = 1;
-                break;
-            default:
-                store[i] = v.toString().toUtf8();
-            }
-            // Text parameters never carry NUL bytes into the server.
-            if (formats[i] == 0 && store[i].contains('\0')) store[i].replace('\0', "");
+            store[i] = ParamBytes(v);
+            if (v.typeId() == QMetaType::QByteArray) formats[i] = 1;
             values[i] = store[i].constData();
             lengths[i] = int(store[i].size());
         }
@@ -411,6 +435,51 @@ public:
                 keys << row[0].toString();
         if (ok) m_keys.insert(table.toLower(), keys);
         return keys;
+    }
+
+    // Many rows go as one JSON text the server turns into the table's rows: the statement's text and
+    // plan do not change with the rows, and the server converts each value by its column's type, as
+    // from a bound text, without planning a parameter per value (several milliseconds for a few
+    // thousand values).
+    bool insertRows(const QString& table, const QStringList& columns, const QVariantList& params,
+                    QString* error, int timeoutSeconds) override {
+        if (columns.isEmpty() || params.size() <= columns.size())
+            return DbDriver::insertRows(table, columns, params, error, timeoutSeconds);
+        if (!CheckBoundTexts(params, error)) return false;
+        QStringList quoted;
+        QVector<QByteArray> keys;
+        for (const QString& c : columns) {
+            quoted << quoteName(c);
+            QByteArray key;
+            AppendJsonString(key, c.toLower().toUtf8());
+            keys << key + ':';
+        }
+        const QString list = quoted.join(QStringLiteral(", "));
+        QByteArray json;
+        json.reserve(params.size() * 24);
+        json += '[';
+        const qsizetype width = columns.size();
+        for (qsizetype at = 0; at < params.size(); at += width) {
+            json += at == 0 ? "{" : ",{";
+            for (qsizetype c = 0; c < width && at + c < params.size(); ++c) {
+                if (c > 0) json += ',';
+                json += keys[c];
+                const QVariant& v = params[at + c];
+                if (!v.isValid() || v.isNull()) {
+                    json += "null";
+                } else if (v.typeId() == QMetaType::QByteArray) {
+                    AppendJsonString(json, "\\x" + v.toByteArray().toHex());
+                } else {
+                    AppendJsonString(json, ParamBytes(v));
+                }
+            }
+            json += '}';
+        }
+        json += ']';
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, $1)")
+                                .arg(quoteName(table), list);
+        QueryResult r;
+        return exec(sql, {QString::fromUtf8(json)}, &r, error, timeoutSeconds);
     }
 
     QString quoteName(const QString& name) const override {

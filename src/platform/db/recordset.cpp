@@ -864,8 +864,6 @@ bool Recordset::insertRow(QVector<QVariant>& values) {
                                marks.join(QStringLiteral(", ")));
         // The row as the table made it, defaults included.
         p.back = back.join(QStringLiteral(", "));
-        p.head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                     .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")));
         p.given = int(cols.size());
         plan = d->inserts.insert(QByteArray(shape.constData(), shape.size()), p);
     }
@@ -951,31 +949,16 @@ bool Recordset::FlushAdded() {
             if (keep) kept.push_back(c);
         }
         if (kept.empty()) kept.push_back(0);
-        QString sql;
-        if (int(kept.size()) == plan.given) {
-            sql = plan.head;
-        } else {
-            QStringList cols;
-            for (int c : kept)
-                cols << drv.quoteName(d->columns.at(plan.fields.value(c)).baseColumn);
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                      .arg(drv.quoteName(d->writeTable), cols.join(QStringLiteral(", ")));
-        }
+        QStringList cols;
+        for (int c : kept)
+            cols << d->columns.at(plan.fields.value(c)).baseColumn;
         QVariantList params;
         params.reserve(int(to - from) * int(kept.size()));
-        for (size_t k = from; k < to; ++k) {
-            sql += k == from ? QStringLiteral("(") : QStringLiteral(",(");
-            for (size_t c = 0; c < kept.size(); ++c) {
-                if (c > 0) sql += QLatin1Char(',');
-                sql += drv.placeholder(int(params.size()) + int(c) + 1);
-            }
-            sql += QLatin1Char(')');
+        for (size_t k = from; k < to; ++k)
             for (int c : kept)
                 params << rows[k].second.at(c);
-        }
-        QueryResult r;
         QString err;
-        if (!drv.exec(sql, params, &r, &err, d->timeout)) return writeFailed(err);
+        if (!drv.insertRows(d->writeTable, cols, params, &err, d->timeout)) return writeFailed(err);
         from = to;
     }
     return true;

@@ -31,7 +31,6 @@ public:
         QString sql;             // without RETURNING
         QString back;            // the columns of the new row read back
         QVector<int> backFields; // the fields they fill, in their order
-        QString head;            // "INSERT INTO t (cols) VALUES " for several rows a statement
         int given = 0;           // the values of one row
         QVector<int> fields;     // the fields given, in their order
     };

@@ -321,6 +321,73 @@ TEST_P(RecordsetSpeedTest, GatheredRowsLeaveOutColumnsNullInEveryRowButNotOnesWi
     EXPECT_TRUE(kept[1].contains(QStringLiteral("\"note\""))) << kept[1].toStdString();
 }
 
+// Gathered rows of every count go by one statement whose text does not change with their number
+// (on PostgreSQL the server keeps one statement for them all, planning no value per row), and every
+// kind of value is stored as given: texts with quotes, back-slashes, control characters and Chinese,
+// bytes with zeros, dates, numbers and Booleans.
+TEST_P(RecordsetSpeedTest, GatheredRowsOfAnyNumberShareOneStatementAndKeepEveryValue) {
+    vdb::TableDef t;
+    t.name = QStringLiteral("G");
+    t.columns = {{QStringLiteral("ID"), QStringLiteral("long"), 0, {}, true, true},
+                 {QStringLiteral("Name"), QStringLiteral("text"), 0, {}, false, false},
+                 {QStringLiteral("Price"), QStringLiteral("money"), 0, {}, false, false},
+                 {QStringLiteral("Rate"), QStringLiteral("double"), 0, {}, false, false},
+                 {QStringLiteral("W"), QStringLiteral("date"), 0, {}, false, false},
+                 {QStringLiteral("Flag"), QStringLiteral("bool"), 0, {}, false, false},
+                 {QStringLiteral("Data"), QStringLiteral("blob"), 0, {}, false, false}};
+    ASSERT_TRUE(conn().ExecuteScript(vdb::CreateTableSql(t, GetParam()).join(QStringLiteral(";\n"))))
+        << conn().LastError().toStdString();
+    const QVariantList rows[] = {
+        {1, QStringLiteral("a\"b\\c'd"), 12.3456, 2.5, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), true,
+         QByteArray("\0\x01\xff\"", 4)},
+        {2, QStringLiteral("行\n\t\x01末"), 0, -1e-7, QDate(2024, 1, 2), false, QByteArray()},
+        {3, QString(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {4, QStringLiteral(""), -7.5, 1e300, QStringLiteral("2024/2/3 4:05"), true, QByteArray("\\x00", 4)},
+        {5, QStringLiteral("😀"), 1, 0, QDateTime(QDate(1901, 1, 1), QTime(0, 0)), false, QByteArray("z")},
+    };
+    auto gather = [&](int from, int to) {
+        RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From G Where 1=2"), 2, 3, 3, 20);
+        ASSERT_TRUE(rs);
+        rs->SetNoReadBack(true);
+        rs->SetGatherAdded(true);
+        for (int k = from; k < to; ++k) {
+            rs->AddNew();
+            for (int c = 0; c < rows[k].size(); ++c)
+                rs->SetValue(c, rows[k][c]);
+            ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString();
+        }
+        const int sent = vrtest::StatementsSent(
+            conn(), [&] { EXPECT_TRUE(rs->FlushAdded()) << rs->LastError().toStdString(); });
+        EXPECT_EQ(sent, 1);
+        rs->Close();
+    };
+    gather(0, 2);
+    gather(2, 5);
+    for (const QVariantList& given : rows) {
+        RecordsetPtr read = conn().OpenRecordsetP(QStringLiteral("Select * From G Where ID = ?"), {given[0]});
+        ASSERT_TRUE(read && !read->EOF_()) << given[0].toInt();
+        EXPECT_EQ(read->Value(1).toString(), given[1].toString()) << given[0].toInt();
+        EXPECT_EQ(read->Value(1).isNull(), given[1].isNull()) << given[0].toInt();
+        EXPECT_DOUBLE_EQ(read->Value(2).toDouble(), given[2].toDouble()) << given[0].toInt();
+        EXPECT_DOUBLE_EQ(read->Value(3).toDouble(), given[3].toDouble()) << given[0].toInt();
+        const QDateTime when = given[4].typeId() == QMetaType::QString
+                                   ? QDateTime(QDate(2024, 2, 3), QTime(4, 5))
+                                   : given[4].toDateTime();
+        EXPECT_EQ(read->Value(4).toDateTime(), when) << given[0].toInt();
+        EXPECT_EQ(read->Value(5).isNull(), given[5].isNull()) << given[0].toInt();
+        if (!given[5].isNull()) {
+            EXPECT_EQ(read->Value(5).toBool(), given[5].toBool()) << given[0].toInt();
+        }
+        EXPECT_EQ(read->Value(6).toByteArray(), given[6].toByteArray()) << given[0].toInt();
+    }
+    if (!isPg()) return; // SQLite plans no statement on a server
+    EXPECT_EQ(conn()
+                  .Scalar(QStringLiteral("Select Count(*) From pg_prepared_statements Where statement Like "
+                                         "'INSERT INTO \"g\"%'"))
+                  .toInt(),
+              1);
+}
+
 // Within a transaction SQLite reads a new row back by its rowid; tables where "rowid" is no such
 // thing (none, or a column of that name) are read back as the insert itself gives them.
 TEST_P(RecordsetSpeedTest, RowsAddedInATransactionComeBackAsTheTableMadeThem) {
