@@ -140,7 +140,9 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
     QStringList codes;
     for (const auto& e : entries)
         codes << e.first;
-    batch.goodsOf = mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"));
+    // The discount flags come with the goods, in the same statements.
+    batch.goodsOf =
+        mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"), &batch.agioOf);
     // Codes no goods carries are read by the code template.
     QStringList templated;
     for (const QString& c : std::as_const(codes))
@@ -150,13 +152,16 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
             mdlSystem::ParseCodeByTemplate(c, code, quantity, money);
             if (!code.isEmpty()) templated << code;
         }
-    batch.byCode = mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"));
-    QStringList goodsCodes;
+    if (!templated.isEmpty())
+        batch.byCode =
+            mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"), &batch.agioOf);
+    // Goods asked alone (a code beyond ASCII, a failed read) have their flags read apart.
+    QStringList unflagged;
     for (const MtlPtr& g : std::as_const(batch.goodsOf))
-        goodsCodes << g->Code;
+        if (!batch.agioOf.contains(g->Code)) unflagged << g->Code;
     for (const MtlPtr& g : std::as_const(batch.byCode))
-        goodsCodes << g->Code;
-    batch.agioOf = mdlMtl::GetAgioFlagsByCodes(goodsCodes);
+        if (!batch.agioOf.contains(g->Code)) unflagged << g->Code;
+    if (!unflagged.isEmpty()) batch.agioOf.insert(mdlMtl::GetAgioFlagsByCodes(unflagged));
     batch.prefetched = true;
 }
 
