@@ -142,11 +142,14 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
         vdb::Vollex11Conn& conn = *gSession.DbConn;
         // The discount flag of the goods whose code is the line's (its line code, else its code; the
-        // lowest ID of that code), as GetAgioFlagByCode reads it.
+        // lowest ID of that code), as GetAgioFlagByCode reads it: the row's own when the line's code is
+        // its code and no goods of that code comes before it.
         const QString flag =
-            agioOf ? QStringLiteral(", (Select A.AgioFlag From Pub_CJB As A Where A.ID=(Select Min(B.ID) From "
-                                    "Pub_CJB As B Where B.Code=Coalesce(NullIf(V.CLCode,''),V.Code))) As "
-                                    "LineAgioFlag")
+            agioOf ? QStringLiteral(
+                         ", Case When (V.CLCode Is Null Or V.CLCode='' Or V.CLCode=V.Code) And Not Exists(Select 1 "
+                         "From Pub_CJB As B Where B.Code=V.Code And B.ID<V.ID) Then V.AgioFlag Else (Select "
+                         "A.AgioFlag From Pub_CJB As A Where A.ID=(Select Min(B.ID) From Pub_CJB As B Where "
+                         "B.Code=Coalesce(NullIf(V.CLCode,''),V.Code))) End As LineAgioFlag")
                    : QString();
         const QString head = QStringLiteral("Select V.*") + flag + QStringLiteral(" From v_PubCJB As V Where V.") +
                              PlainNameOrRaise(field) + QStringLiteral(" In (");
@@ -159,15 +162,27 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
             QString sql = head;
             sql += QStringLiteral("?,").repeated(n);
             sql.chop(1);
-            // The lowest ID first: of goods sharing a key the first read is kept.
-            sql += QStringLiteral(") Order By V.ID");
+            sql += QStringLiteral(")");
             vdb::RowsRead rows;
             if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
-            const int keyAt = rows.FieldIndex(field);
+            const int keyAt = rows.FieldIndex(field), idAt = rows.FieldIndex(QStringLiteral("ID"));
             const int flagAt = agioOf ? rows.FieldIndex(QStringLiteral("LineAgioFlag")) : -1;
-            for (const QVector<QVariant>& row : std::as_const(rows.rows)) {
+            // Of goods sharing a key the lowest ID is kept (picked here: the engine need not sort).
+            QHash<QString, qsizetype> first;
+            first.reserve(rows.rows.size());
+            for (qsizetype i = 0; i < rows.rows.size(); ++i) {
+                const QVector<QVariant>& row = rows.rows[i];
                 const QString key = asciiFolded(keyAt >= 0 ? row[keyAt].toString() : QString());
                 if (byFolded.contains(key)) continue;
+                const auto at = first.find(key);
+                if (at == first.end())
+                    first.insert(key, i);
+                else if (idAt >= 0 && row[idAt].toLongLong() < rows.rows[*at][idAt].toLongLong())
+                    *at = i;
+            }
+            for (auto it = first.cbegin(); it != first.cend(); ++it) {
+                const QString& key = it.key();
+                const QVector<QVariant>& row = rows.rows[it.value()];
                 auto line = std::make_shared<clsMtl>(blank);
                 line->LoadRow(rows.fields, row);
                 finishGoodsLine(*line, mode, customer);

@@ -18,6 +18,7 @@
 #include "stock/mtl_stock.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_form/order_barcode_batch.h"
+#include "stock/order_form/order_money.h"
 
 #include <QHash>
 #include <QLineEdit>
@@ -51,8 +52,8 @@ int dlgOrder::lineRowOfCode(const QString& key, const QString& code) const {
 }
 
 void dlgOrder::refreshTotals() {
-    mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
-    CalcOrderMtlPrice();
+    // The money fields' reckoning ends with the totals grid; it is done here only when that stopped short.
+    if (mBarBatch || !mdlOrderForm::CalcOrderMtlPrice(moneyView())) mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
 }
 
 void dlgOrder::txtBarCode_KeyPress(int& KeyAscii) {

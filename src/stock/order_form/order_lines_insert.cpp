@@ -185,15 +185,17 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
         cMtl->SetAgio(cMtl->AgioFlag == 1 ? rate : 1);
         cMtl->BillCode = mbKDMode && mcHotel ? mcHotel->BillCode : (mcOrder ? mcOrder->Code : QString());
         cMtl->IsSaved = false;
-        // The computed cells are written once, below.
-        mdlMtl::UpdateMtlToGrid(grdPage, cMtl, row, !mBarBatch);
+        // A pasted list's line is written with its computed cells in one go, unless a stock count
+        // recounts it first; then the computed cells are written once, below.
+        const bool tailNow = mBarBatch && mlngOrderType != 56;
+        mdlMtl::UpdateMtlToGrid(grdPage, cMtl, row, !mBarBatch || tailNow);
         mdlMtl::UpdatePHByMtl(grdPage, cMtl->CKName, *cMtl, row, int(mlngOrderType), QString());
         if (mlngOrderType == 56) {
             cMtl->PDAmount = cMtl->Amount;
             ControlItem* ck = mCtrlItems ? mCtrlItems->GetItem(QStringLiteral("InCK")) : nullptr;
             mdlMtl::UpdateCKKC(grdPage, ck ? ck->Text() : QString(), *cMtl, row, txtCode->text());
         }
-        mdlMtl::UpdateTailGridByRow(grdPage, row);
+        if (!tailNow) mdlMtl::UpdateTailGridByRow(grdPage, row);
     });
 }
 
