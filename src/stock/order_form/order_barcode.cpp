@@ -219,7 +219,8 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
             }
             if (line->Code.isEmpty()) return false;
         }
-        InsertMtl(*line);
+        // The line was made for this row alone: it goes in as it is.
+        insertOwnLine(std::move(line));
         if (mBarBatch && mBarBatch->indexed) {
             const int last = mBarBatch->lastRow >= 0 ? mBarBatch->lastRow : grdPage->Rows() - 1;
             const int col = grdPage->ColIndex(QStringLiteral("BarCode"));

@@ -108,12 +108,16 @@ void dlgOrder::SetMtl(const clsMtl& picked) {
 }
 
 void dlgOrder::InsertMtl(const clsMtl& line) {
+    insertOwnLine(line.Clone());
+}
+
+void dlgOrder::insertOwnLine(MtlPtr line) {
     if (mlngPropType != 1) return;
     if (mbLocked) {
         MsgBox(QStringLiteral("单据已锁定，不能增加商品！"), vbExclamation);
         return;
     }
-    InsertMtl(line, true);
+    addLine(std::move(line), true);
     // A list of scanned codes numbers its rows and works out its totals once, at its end.
     if (!mBarBatch) {
         mdlGridEx::RefreshGridRowNo(grdPage);
@@ -142,8 +146,11 @@ void dlgOrder::takeBarBatchRow(int row) {
 }
 
 void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
-    ErrorBlock(this, "InsertMtl", tMtl.Code, [&] {
-        MtlPtr cMtl = tMtl.Clone();
+    addLine(tMtl.Clone(), bAddRow);
+}
+
+void dlgOrder::addLine(MtlPtr cMtl, bool bAddRow) {
+    ErrorBlock(this, "InsertMtl", cMtl->Code, [&] {
         cMtl->ID = -1;
         const QString customer = mcOrder ? mcOrder->Customer : QString();
         // Consumption lines come priced (a room at its place's price, goods at their sale price); other
