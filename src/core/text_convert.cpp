@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace mdlConvert {
 
@@ -169,6 +170,23 @@ double RoundEven(double value, int places) {
     return out == 0 ? 0.0 : out;
 }
 
+namespace {
+
+// Small whole numbers are the texts a grid of lines writes most: made once and shared.
+constexpr int kSmallWholes = 1024;
+const QString& smallWholeText(int n) {
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t;
+        t.reserve(kSmallWholes);
+        for (int i = 0; i < kSmallWholes; ++i)
+            t.push_back(QString::number(i));
+        return t;
+    }();
+    return texts[size_t(n)];
+}
+
+} // namespace
+
 QString GeneralText15(double v) {
     // Whole numbers and amounts of up to four decimals are written directly: the general conversion
     // takes its slow exact path for every one of them, and a grid of lines writes thousands.
@@ -180,14 +198,20 @@ QString GeneralText15(double v) {
             if (r >= 1e15) break;
             // The decimal r / 10^k is the number itself: it has at most 15 digits, so it is its form.
             if (r / kScale[k] != a) continue;
-            const auto whole = static_cast<qint64>(r);
-            const auto unit = static_cast<qint64>(kScale[k]);
-            QString text = QString::number(whole / unit);
-            if (k > 0) {
-                text += QLatin1Char('.');
-                text += QString::number(whole % unit).rightJustified(k, QLatin1Char('0'));
-            }
-            return v < 0 ? QLatin1Char('-') + text : text;
+            // Written from the right into one buffer: the text is made once.
+            auto whole = static_cast<qint64>(r);
+            if (k == 0 && v > 0 && whole < kSmallWholes) return smallWholeText(int(whole));
+            char16_t buf[24];
+            int at = 24;
+            for (int d = 0; d < k; ++d, whole /= 10)
+                buf[--at] = char16_t(u'0' + whole % 10);
+            if (k > 0) buf[--at] = u'.';
+            do {
+                buf[--at] = char16_t(u'0' + whole % 10);
+                whole /= 10;
+            } while (whole > 0);
+            if (v < 0) buf[--at] = u'-';
+            return QString(reinterpret_cast<const QChar*>(buf + at), 24 - at);
         }
     }
     return QString::number(v, 'g', 15);

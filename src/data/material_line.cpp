@@ -129,17 +129,30 @@ MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, con
 }
 
 QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
-                                     const QString& field) {
+                                     const QString& field, QHash<QString, int>* agioOf) {
     constexpr int kChunk = 400;
     QHash<QString, MtlPtr> out;
     QStringList wanted = values;
     wanted.removeAll(QString());
     wanted.removeDuplicates();
     QHash<QString, MtlPtr> byFolded;
+    // The goods rows are copies of one new line: the time it is stamped with is taken once.
+    const clsMtl blank;
     const bool read = ErrorBlock("mdlMtl", "GetMtlsByKeys", field, false, [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
-        const QString head = QStringLiteral("Select * From v_PubCJB Where ") + PlainNameOrRaise(field) +
-                             QStringLiteral(" In (");
+        vdb::Vollex11Conn& conn = *gSession.DbConn;
+        // The discount flag of the goods whose code is the line's (its line code, else its code; the
+        // lowest ID of that code), as GetAgioFlagByCode reads it: the row's own when the line's code is
+        // its code and no goods of that code comes before it.
+        const QString flag =
+            agioOf ? QStringLiteral(
+                         ", Case When (V.CLCode Is Null Or V.CLCode='' Or V.CLCode=V.Code) And Not Exists(Select 1 "
+                         "From Pub_CJB As B Where B.Code=V.Code And B.ID<V.ID) Then V.AgioFlag Else (Select "
+                         "A.AgioFlag From Pub_CJB As A Where A.ID=(Select Min(B.ID) From Pub_CJB As B Where "
+                         "B.Code=Coalesce(NullIf(V.CLCode,''),V.Code))) End As LineAgioFlag")
+                   : QString();
+        const QString head = QStringLiteral("Select V.*") + flag + QStringLiteral(" From v_PubCJB As V Where V.") +
+                             PlainNameOrRaise(field) + QStringLiteral(" In (");
         for (qsizetype at = 0; at < wanted.size(); at += kChunk) {
             const qsizetype n = qMin<qsizetype>(kChunk, wanted.size() - at);
             QVariantList params;
@@ -149,19 +162,34 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
             QString sql = head;
             sql += QStringLiteral("?,").repeated(n);
             sql.chop(1);
-            // The lowest ID first: of goods sharing a key the first read is kept.
-            sql += QStringLiteral(") Order By ID");
-            RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(sql, params, 4 * kChunk);
-            if (!rs) vdb::RaiseDbError(*gSession.DbConn);
-            for (; !rs->EOF_(); rs->MoveNext()) {
-                const QString key = asciiFolded(rs->Value(field).toString());
+            sql += QStringLiteral(")");
+            vdb::RowsRead rows;
+            if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
+            const int keyAt = rows.FieldIndex(field), idAt = rows.FieldIndex(QStringLiteral("ID"));
+            const int flagAt = agioOf ? rows.FieldIndex(QStringLiteral("LineAgioFlag")) : -1;
+            // Of goods sharing a key the lowest ID is kept (picked here: the engine need not sort).
+            QHash<QString, qsizetype> first;
+            first.reserve(rows.rows.size());
+            for (qsizetype i = 0; i < rows.rows.size(); ++i) {
+                const QVector<QVariant>& row = rows.rows[i];
+                const QString key = asciiFolded(keyAt >= 0 ? row[keyAt].toString() : QString());
                 if (byFolded.contains(key)) continue;
-                auto line = std::make_shared<clsMtl>();
-                line->Serial(true, *rs);
+                const auto at = first.find(key);
+                if (at == first.end())
+                    first.insert(key, i);
+                else if (idAt >= 0 && row[idAt].toLongLong() < rows.rows[*at][idAt].toLongLong())
+                    *at = i;
+            }
+            for (auto it = first.cbegin(); it != first.cend(); ++it) {
+                const QString& key = it.key();
+                const QVector<QVariant>& row = rows.rows[it.value()];
+                auto line = std::make_shared<clsMtl>(blank);
+                line->LoadRow(rows.fields, row);
                 finishGoodsLine(*line, mode, customer);
+                if (flagAt >= 0 && !line->Code.isEmpty())
+                    agioOf->insert(line->Code, qRound(row[flagAt].toString().toDouble()));
                 byFolded.insert(key, line);
             }
-            rs->Close();
         }
         return true;
     });

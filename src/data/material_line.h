@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <memory>
 
 namespace vgrid {
@@ -40,6 +42,9 @@ class clsMtl : public clsRowRecord {
 public:
     // The defaults of a new line: Agio 1, AgioFlag 1, XFDate now, XQDate today.
     clsMtl();
+    // The same defaults without the two dates: for a line whose dates are set right after (a copy).
+    struct Undated {};
+    explicit clsMtl(Undated);
 
     QString ParentCode;
     int ParentID = 0;
@@ -144,6 +149,8 @@ public:
     // row; a value the column refuses raises an error naming the column, so the caller's
     // transaction does not keep a half-written line.
     void Serial(bool bLoad, vdb::Recordset& rs);
+    // The load of Serial from one row read at once (Vollex11Conn::ReadRows), fields as the query names them.
+    void LoadRow(const QStringList& fields, const QVector<QVariant>& values);
 
 private:
     double taxDivisor() const;
@@ -191,9 +198,10 @@ bool IsExistMtlCode(const QString& code);
 MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field);
 // The lines of many values of the key field as GetMtlByKey makes them, read a few hundred values a
 // statement and keyed by the value as given; a value no goods carries is absent. When the reading
-// fails (logged) each value is asked alone.
+// fails (logged) each value is asked alone. agioOf, when given, gets the discount flag of the lines'
+// codes read in the same statements (a line asked alone has none there).
 QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
-                                     const QString& field);
+                                     const QString& field, QHash<QString, int>* agioOf = nullptr);
 // The last price of kinds 41 and 44 sold to the customer in the line's material and unit (newest
 // bill date; the bill line with the line's own ID left out) becomes the line's sale, discounted and
 // list price; without one the line keeps its prices. Raises on failure.

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -223,24 +224,30 @@ struct SerialLayout {
     std::vector<int> loadOrder; // the fields with a load, in the load order (then the row's order)
 };
 
-SerialLayout serialLayoutOf(vdb::Recordset& rs) {
-    thread_local SerialLayout kept;
-    const int n = rs.FieldCount();
-    bool same = int(kept.names.size()) == n;
+// nameAt(i): the name of the row's field i. Shared: a column's load may read another row set and
+// replace what is kept, while this one is still in use.
+template <class NameAt>
+std::shared_ptr<const SerialLayout> serialLayoutOf(int n, NameAt nameAt) {
+    thread_local std::shared_ptr<const SerialLayout> kept;
+    bool same = kept && int(kept->names.size()) == n;
     for (int i = 0; same && i < n; ++i)
-        same = kept.names[size_t(i)] == rs.FieldAt(i).Name;
+        same = kept->names[size_t(i)] == nameAt(i);
     if (!same) {
-        kept = {};
+        auto made = std::make_shared<SerialLayout>();
         for (int i = 0; i < n; ++i) {
-            kept.names.push_back(rs.FieldAt(i).Name);
-            kept.cols.push_back(serialColumnOf(kept.names.back().toLower()));
-            if (kept.cols.back() && kept.cols.back()->load) kept.loadOrder.push_back(i);
+            made->names.push_back(nameAt(i));
+            made->cols.push_back(serialColumnOf(made->names.back().toLower()));
+            if (made->cols.back() && made->cols.back()->load) made->loadOrder.push_back(i);
         }
-        std::stable_sort(kept.loadOrder.begin(), kept.loadOrder.end(),
-                         [&](int a, int b) { return kept.cols[size_t(a)] < kept.cols[size_t(b)]; });
+        std::stable_sort(made->loadOrder.begin(), made->loadOrder.end(),
+                         [&](int a, int b) { return made->cols[size_t(a)] < made->cols[size_t(b)]; });
+        kept = std::move(made);
     }
-    // A copy: a column's load may read another row set and change what is kept.
     return kept;
+}
+
+std::shared_ptr<const SerialLayout> serialLayoutOf(vdb::Recordset& rs) {
+    return serialLayoutOf(rs.FieldCount(), [&](int i) { return rs.FieldAt(i).Name; });
 }
 
 bool serialIsNumber(const QVariant& v) {
@@ -258,29 +265,40 @@ bool serialIsNumber(const QVariant& v) {
 
 } // namespace
 
+namespace {
+
+void serialLogLoad(const QString& name, const vb::VbError& e) {
+    vb::Err().Set(e.Number(), e.Description());
+    mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")), QStringLiteral("Serial"),
+                           QStringLiteral("sFiled=") + name,
+                           QStringLiteral("可能是数据库字段长度不够") + e.Description());
+}
+
+// The matched columns in the load order; a number goes to a number column as it was read.
+template <class ValueAt>
+void serialLoad(clsMtl& line, const SerialLayout& layout, ValueAt valueAt) {
+    for (const int i : layout.loadOrder) {
+        const SerialColumn* col = layout.cols[size_t(i)];
+        try {
+            const QVariant v = valueAt(i);
+            if (col->loadNumber && serialIsNumber(v))
+                col->loadNumber(line, v.toDouble());
+            else
+                col->load(line, mdlGridEx::GridCellText(v));
+        } catch (const vb::VbError& e) {
+            serialLogLoad(layout.names[size_t(i)], e);
+        }
+    }
+}
+
+} // namespace
+
 void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
     const int n = rs.FieldCount();
-    const SerialLayout layout = serialLayoutOf(rs);
-    const auto logLoad = [](const QString& name, const vb::VbError& e) {
-        vb::Err().Set(e.Number(), e.Description());
-        mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")), QStringLiteral("Serial"),
-                               QStringLiteral("sFiled=") + name,
-                               QStringLiteral("可能是数据库字段长度不够") + e.Description());
-    };
+    const std::shared_ptr<const SerialLayout> kept = serialLayoutOf(rs);
+    const SerialLayout& layout = *kept;
     if (bLoad) {
-        // The matched columns in the load order; a number goes to a number column as it was read.
-        for (const int i : layout.loadOrder) {
-            const SerialColumn* col = layout.cols[size_t(i)];
-            try {
-                const QVariant v = rs.Value(i);
-                if (col->loadNumber && serialIsNumber(v))
-                    col->loadNumber(*this, v.toDouble());
-                else
-                    col->load(*this, mdlGridEx::GridCellText(v));
-            } catch (const vb::VbError& e) {
-                logLoad(layout.names[size_t(i)], e);
-            }
-        }
+        serialLoad(*this, layout, [&](int i) { return rs.Value(i); });
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -292,4 +310,10 @@ void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
         if (!rs.CanStore(i, v, &why)) throw vb::VbError(vb::ErrNo::TypeMismatch, why);
         rs.SetValue(i, v);
     }
+}
+
+void clsMtl::LoadRow(const QStringList& fields, const QVector<QVariant>& values) {
+    const std::shared_ptr<const SerialLayout> layout =
+        serialLayoutOf(int(std::min(fields.size(), values.size())), [&](int i) -> const QString& { return fields[i]; });
+    serialLoad(*this, *layout, [&](int i) -> const QVariant& { return values[i]; });
 }

@@ -31,6 +31,11 @@ clsMtl::clsMtl() {
     AgioFlag = 1;
 }
 
+clsMtl::clsMtl(Undated) {
+    SetAgio(1);
+    AgioFlag = 1;
+}
+
 void clsMtl::SetFZUnit(const QString& text) {
     if (text.isEmpty()) return;
     mstrFZUnit = text;
@@ -99,7 +104,8 @@ QString clsMtl::GetWarnMsg(const QString& ckName) {
 }
 
 MtlPtr clsMtl::Clone() const {
-    auto c = std::make_shared<clsMtl>();
+    // Its dates are this line's (below): stamping the time first would be thrown away.
+    auto c = std::make_shared<clsMtl>(Undated{});
     c->ID = ID;
     c->StopJS = StopJS;
     c->CheckFlag = CheckFlag;

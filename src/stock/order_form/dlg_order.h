@@ -369,6 +369,9 @@ private:
     // flags, read a few hundred codes a statement before the lines are added.
     void prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QString, double>>& entries);
     void takeBarBatchRow(int row);
+    // InsertMtl(line) for a line made for the order alone: it becomes the row's line as it is.
+    void insertOwnLine(std::shared_ptr<clsMtl> line);
+    void addLine(std::shared_ptr<clsMtl> cMtl, bool bAddRow);
     // The line object a row holds already (none for a row typed without one).
     std::shared_ptr<clsMtl> storedLineOfRow(int row) const;
     void moveFocusOn(QWidget* from);

@@ -18,6 +18,7 @@
 #include "stock/mtl_stock.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_form/order_barcode_batch.h"
+#include "stock/order_form/order_money.h"
 
 #include <QHash>
 #include <QLineEdit>
@@ -51,8 +52,8 @@ int dlgOrder::lineRowOfCode(const QString& key, const QString& code) const {
 }
 
 void dlgOrder::refreshTotals() {
-    mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
-    CalcOrderMtlPrice();
+    // The money fields' reckoning ends with the totals grid; it is done here only when that stopped short.
+    if (mBarBatch || !mdlOrderForm::CalcOrderMtlPrice(moneyView())) mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
 }
 
 void dlgOrder::txtBarCode_KeyPress(int& KeyAscii) {
@@ -140,7 +141,9 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
     QStringList codes;
     for (const auto& e : entries)
         codes << e.first;
-    batch.goodsOf = mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"));
+    // The discount flags come with the goods, in the same statements.
+    batch.goodsOf =
+        mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"), &batch.agioOf);
     // Codes no goods carries are read by the code template.
     QStringList templated;
     for (const QString& c : std::as_const(codes))
@@ -150,13 +153,16 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
             mdlSystem::ParseCodeByTemplate(c, code, quantity, money);
             if (!code.isEmpty()) templated << code;
         }
-    batch.byCode = mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"));
-    QStringList goodsCodes;
+    if (!templated.isEmpty())
+        batch.byCode =
+            mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"), &batch.agioOf);
+    // Goods asked alone (a code beyond ASCII, a failed read) have their flags read apart.
+    QStringList unflagged;
     for (const MtlPtr& g : std::as_const(batch.goodsOf))
-        goodsCodes << g->Code;
+        if (!batch.agioOf.contains(g->Code)) unflagged << g->Code;
     for (const MtlPtr& g : std::as_const(batch.byCode))
-        goodsCodes << g->Code;
-    batch.agioOf = mdlMtl::GetAgioFlagsByCodes(goodsCodes);
+        if (!batch.agioOf.contains(g->Code)) unflagged << g->Code;
+    if (!unflagged.isEmpty()) batch.agioOf.insert(mdlMtl::GetAgioFlagsByCodes(unflagged));
     batch.prefetched = true;
 }
 
@@ -213,7 +219,8 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
             }
             if (line->Code.isEmpty()) return false;
         }
-        InsertMtl(*line);
+        // The line was made for this row alone: it goes in as it is.
+        insertOwnLine(std::move(line));
         if (mBarBatch && mBarBatch->indexed) {
             const int last = mBarBatch->lastRow >= 0 ? mBarBatch->lastRow : grdPage->Rows() - 1;
             const int col = grdPage->ColIndex(QStringLiteral("BarCode"));

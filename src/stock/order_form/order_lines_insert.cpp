@@ -108,12 +108,16 @@ void dlgOrder::SetMtl(const clsMtl& picked) {
 }
 
 void dlgOrder::InsertMtl(const clsMtl& line) {
+    insertOwnLine(line.Clone());
+}
+
+void dlgOrder::insertOwnLine(MtlPtr line) {
     if (mlngPropType != 1) return;
     if (mbLocked) {
         MsgBox(QStringLiteral("单据已锁定，不能增加商品！"), vbExclamation);
         return;
     }
-    InsertMtl(line, true);
+    addLine(std::move(line), true);
     // A list of scanned codes numbers its rows and works out its totals once, at its end.
     if (!mBarBatch) {
         mdlGridEx::RefreshGridRowNo(grdPage);
@@ -142,8 +146,11 @@ void dlgOrder::takeBarBatchRow(int row) {
 }
 
 void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
-    ErrorBlock(this, "InsertMtl", tMtl.Code, [&] {
-        MtlPtr cMtl = tMtl.Clone();
+    addLine(tMtl.Clone(), bAddRow);
+}
+
+void dlgOrder::addLine(MtlPtr cMtl, bool bAddRow) {
+    ErrorBlock(this, "InsertMtl", cMtl->Code, [&] {
         cMtl->ID = -1;
         const QString customer = mcOrder ? mcOrder->Customer : QString();
         // Consumption lines come priced (a room at its place's price, goods at their sale price); other
@@ -185,15 +192,17 @@ void dlgOrder::InsertMtl(const clsMtl& tMtl, bool bAddRow) {
         cMtl->SetAgio(cMtl->AgioFlag == 1 ? rate : 1);
         cMtl->BillCode = mbKDMode && mcHotel ? mcHotel->BillCode : (mcOrder ? mcOrder->Code : QString());
         cMtl->IsSaved = false;
-        // The computed cells are written once, below.
-        mdlMtl::UpdateMtlToGrid(grdPage, cMtl, row, !mBarBatch);
+        // A pasted list's line is written with its computed cells in one go, unless a stock count
+        // recounts it first; then the computed cells are written once, below.
+        const bool tailNow = mBarBatch && mlngOrderType != 56;
+        mdlMtl::UpdateMtlToGrid(grdPage, cMtl, row, !mBarBatch || tailNow);
         mdlMtl::UpdatePHByMtl(grdPage, cMtl->CKName, *cMtl, row, int(mlngOrderType), QString());
         if (mlngOrderType == 56) {
             cMtl->PDAmount = cMtl->Amount;
             ControlItem* ck = mCtrlItems ? mCtrlItems->GetItem(QStringLiteral("InCK")) : nullptr;
             mdlMtl::UpdateCKKC(grdPage, ck ? ck->Text() : QString(), *cMtl, row, txtCode->text());
         }
-        mdlMtl::UpdateTailGridByRow(grdPage, row);
+        if (!tailNow) mdlMtl::UpdateTailGridByRow(grdPage, row);
     });
 }
 

@@ -40,8 +40,9 @@ void showMoneyInTextBox(ControlItems* items, const QString& field, double value)
 
 } // namespace
 
-void CalcOrderMtlPrice(const OrderMoneyView& v) {
-    if (!v.items) return;
+bool CalcOrderMtlPrice(const OrderMoneyView& v) {
+    if (!v.items) return false;
+    bool totals = false;
     ErrorBlock(kMoneySource, "CalcOrderMtlPrice", {}, [&] {
         const double net = mdlFile::GridSumCol(v.grdPage, QStringLiteral("SumP"));
         double gross = mdlFile::GridSumCol(v.grdPage, QStringLiteral("SumHK"));
@@ -59,7 +60,9 @@ void CalcOrderMtlPrice(const OrderMoneyView& v) {
             showMoneyField(v.items, QStringLiteral("TotalJF"), order.TotalJF);
         }
         mdlGridEx::LoadDetailGridByRs(v.grdPage, v.grdSum);
+        totals = true;
     });
+    return totals;
 }
 
 void CalcOrderFeePrice(const OrderMoneyView& v, const QString& strKey) {

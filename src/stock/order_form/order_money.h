@@ -29,8 +29,8 @@ struct OrderMoneyView {
 // The goods lines' SumP and SumHK totals into TotalPrice and TotalSumHK (SumP when the SumHK total
 // is 0), the header unit price (total over the header quantity, or the total when that is 0), the
 // points of kind 47, then the totals grid. A failure (no header object, a TotalSumHK field that is
-// not a text box) is logged and leaves what was written.
-void CalcOrderMtlPrice(const OrderMoneyView& v);
+// not a text box) is logged and leaves what was written. True when it got to the totals grid.
+bool CalcOrderMtlPrice(const OrderMoneyView& v);
 // The fee lines' BCSFMoney total into TotalSumHK, then TotalPrice by the changed header field:
 // "totalprice" (the typed total; not a number: logged, nothing more), "yhmoney" (the typed discount),
 // "agio" (the header rate over the gross), anything else the gross with no discount.
