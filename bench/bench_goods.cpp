@@ -1,8 +1,7 @@
 // The goods catalogue's list: clicking the root of the group tree over 100,000 goods until the first
 // page stands in the grid (the count and the other pages come from the worker), on SQLite and
-// PostgreSQL, against the bare engine reading that page of the same view in the same order, and against
-// a bare program showing that page in a plain table of the grid's size, both painted; the two sides
-// timed in turn (wall time, medians). VR_BENCH_GOODS_ROWS sets the number of goods (default 100000).
+// PostgreSQL, against a bare program reading that page of the same view in the same order into a plain
+// table of the grid's size, shown; and the same with both painted; the two sides timed in turn (wall time, medians). VR_BENCH_GOODS_ROWS sets the number of goods (default 100000).
 #include "bench_bare_view.h"
 #include "bench_engine_db.h"
 #include "bench_per_engine.h"
@@ -74,30 +73,32 @@ void goodsRun(benchmark::State& state, Engine e, int n) {
                 shownFirst);
         };
     };
-    auto bareRead = [&] { return vrbench::TimedMs([&] { return bare->run(sql) == page; }); };
-    // The same visible work bare: a plain table of the grid's size, shown, gets the page and paints it.
+    // The same visible work bare: a plain table of the grid's size, shown, gets the page (the first
+    // row's time) and paints it (the second's).
     vrbench::BareTableModel model;
     QTableView view;
     vrbench::ShowTable(view, model, w.grdPage->size());
-    auto bareShown = [&] {
-        return vrbench::TimedMs([&] {
-            QList<QList<QByteArray>> rows;
-            bare->rows(sql, {}, [&](const QList<QByteArray>& r) { rows << r; });
-            model.Reset(std::move(rows));
-            view.repaint();
-            return model.rowCount() == page;
-        });
+    auto bareSide = [&](bool painted) {
+        return [&, painted] {
+            return vrbench::TimedMs([&] {
+                QList<QList<QByteArray>> rows;
+                bare->rows(sql, {}, [&](const QList<QByteArray>& r) { rows << r; });
+                model.Reset(std::move(rows));
+                if (painted) view.repaint();
+                return model.rowCount() == page;
+            });
+        };
     };
     vrbench::Paired read, shown;
     for (auto _ : state)
-        if (!vrbench::Interleave(read, 5, ours(false), bareRead) ||
-            !vrbench::Interleave(shown, 5, ours(true), bareShown)) {
+        if (!vrbench::Interleave(read, 5, ours(false), bareSide(false)) ||
+            !vrbench::Interleave(shown, 5, ours(true), bareSide(true))) {
             state.SkipWithError("a side did not do its work");
             return;
         }
     const QString title =
         QStringLiteral("goods list, first page (%1, %2 goods)").arg(QLatin1String(vrbench::EngineName(e))).arg(n);
-    read.Report(state, "first_page", qPrintable(title));
+    read.Report(state, "first_page", qPrintable(title + QStringLiteral(", bare in a plain table")));
     shown.Report(state, "shown", qPrintable(title + QStringLiteral(", both painted, bare in a plain table")));
 }
 

@@ -72,6 +72,26 @@ TEST_P(AnlyMoneyTest, PurchasesAgainstSales) {
     EXPECT_EQ(g->Rows(), 1 + 7);
 }
 
+// Codes differing only in case are one goods item: its purchases and sales meet in one row, and the
+// rows come in the order of the codes without regard to case. On the server the run reads and writes
+// no table of its own.
+TEST_P(AnlyMoneyTest, PurchasesAgainstSalesCodesWithoutCase) {
+    lines({
+        buy("P1", "2024-03-05", "b02", 4, 2),
+        sale("S1", "2024-03-06", "B02", 1, -1, 10),
+        sale("S2", "2024-03-07", "a01", 2, -1, 5),
+        buy("P2", "2024-03-08", "C03", 1, 3),
+    });
+    const QStringList cols{"CLCode", "QCAmount", "QCSumPrice", "QMAmount", "QMSumPrice", "BQAmount", "BQCusVal1"};
+    AnlyRs rs;
+    ASSERT_TRUE(mdlRpt::AnlyGXC(rs, nullptr, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"), QString(),
+                                0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")));
+    EXPECT_ROWS(rsRows(rs.get(), cols), (QStringList{"a01|0|0|2|10|2|", "b02|4|8|1|10|-3|0.25", "C03|1|3||||0"}));
+    if (conn().DBType == 1) {
+        EXPECT_FALSE(conn().IsExistTableEx(QStringLiteral("Anly_CKCJB007")));
+    }
+}
+
 TEST_P(AnlyMoneyTest, MoneyTypes) {
     auto bill = [&](int id, const char* vender, const char* code, const char* money, double price,
                     int amount) {

@@ -1,5 +1,6 @@
 // Purchases against sales, purchases and sales by money type, bank balances and sales by month of a
-// year: grouped inserts into the user's work tables and updates joined on their keys.
+// year: grouped inserts into the user's work tables and updates joined on their keys (purchases
+// against sales on the server: one query).
 #include "anly_money.h"
 #include "anly_frame.h"
 
@@ -8,6 +9,8 @@
 #include "data/grid_totals.h"
 #include "platform/grid/flex_grid.h"
 #include "reports/browser/report_sql.h"
+
+#include <QHash>
 
 namespace mdlRpt {
 
@@ -25,6 +28,71 @@ QStringList prefixed(const QStringList& fields, const QString& alias) {
     for (const QString& f : fields)
         out << alias + QLatin1Char('.') + f;
     return out;
+}
+
+// Purchases against sales in one query on the server, with the work table's columns and values: two
+// grouped inserts into work tables cannot use the server's parallel plans, a query can, and the
+// join, the updates and the read of the table go with them. q holds the purchases after the start
+// date, s the sales from it; money is rounded to four places where the table would store it.
+QString marginsQuery(AnlyWork& w, const QStringList& keys) {
+    const QString k0 = keys.first();
+    const QString bought = QStringLiteral("(q.") + k0 + QStringLiteral(" Is Not Null)");
+    const QString qcAmount = QStringLiteral("IIf(") + bought + QStringLiteral(",q.QCAmount,0)");
+    const QString qcSum = QStringLiteral("IIf(") + bought + QStringLiteral(",q.QCSumPrice,0)");
+    const QString bqSum = QStringLiteral("CCur(s.QMSumPrice-") + qcSum + QLatin1Char(')');
+    // Each figure of a purchase-only row, a sold-only row and a row of both, as the table held it.
+    const QHash<QString, QString> figures{
+        {QStringLiteral("qcamount"), qcAmount},
+        {QStringLiteral("qcsumprice"), QStringLiteral("CCur(") + qcSum + QLatin1Char(')')},
+        {QStringLiteral("qmamount"), QStringLiteral("s.QMAmount")},
+        {QStringLiteral("qmsumprice"), QStringLiteral("s.QMSumPrice")},
+        {QStringLiteral("bqamount"), QStringLiteral("s.QMAmount-") + qcAmount},
+        {QStringLiteral("bqsumprice"), bqSum},
+        {QStringLiteral("bqcusval1"),
+         QStringLiteral("IIf(") + bought +
+             QStringLiteral(",IIf(q.QCAmount<>0 And s.QMSumPrice<>0,s.QMAmount/q.QCAmount,CDbl(0)),Null)")},
+        {QStringLiteral("bqcusval2"), QStringLiteral("IIf(") + bought +
+                                          QStringLiteral(",IIf(q.QCAmount<>0 And s.QMSumPrice<>0,") + bqSum +
+                                          QStringLiteral("/s.QMSumPrice,CDbl(0)),Null)")},
+        {QStringLiteral("bqcusval3"), QStringLiteral("IIf(") + bought + QStringLiteral(",CDbl(0),Null)")},
+    };
+    static const QStringList alwaysZero{
+        QStringLiteral("bqamountin"),   QStringLiteral("bqamountout"),  QStringLiteral("bqcusvalin1"),
+        QStringLiteral("bqcusvalin2"),  QStringLiteral("bqcusvalin3"),  QStringLiteral("bqcusvalout1"),
+        QStringLiteral("bqcusvalout2"), QStringLiteral("bqcusvalout3")};
+    // The keys compare without regard to case; sorted by their lower-case text, worked out once a
+    // row, the rows come in the same order as by the keys, which would lower both sides of every
+    // comparison.
+    QStringList lowerKeys, order;
+    for (const QString& k : keys) {
+        lowerKeys << k.toLower();
+        order << QStringLiteral("Lower(CStr(Nz(q.%1,s.%1)))").arg(k);
+    }
+    QStringList cols;
+    for (const QString& field : w.Read(QStringLiteral("Select * From Anly_CKCJB Where 1=0")).fields) {
+        const QString c = field.toLower();
+        if (lowerKeys.contains(c))
+            cols << QStringLiteral("Nz(q.%1,s.%1) As %1").arg(keys[lowerKeys.indexOf(c)]);
+        else if (figures.contains(c))
+            cols << figures.value(c) + QStringLiteral(" As ") + field;
+        else if (alwaysZero.contains(c))
+            cols << QStringLiteral("CDbl(0) As ") + field;
+        else if (c == QLatin1String("bqsumpricein") || c == QLatin1String("bqsumpriceout"))
+            cols << QStringLiteral("CCur(0) As ") + field;
+        else if (c.startsWith(QLatin1String("qccusval")))
+            cols << QStringLiteral("IIf(") + bought + QStringLiteral(",Null,CDbl(0)) As ") + field;
+        else
+            cols << QStringLiteral("Null As ") + field;
+    }
+    return QStringLiteral("Select ") + cols.join(QLatin1Char(',')) + QStringLiteral(" From (Select ") +
+           AnlyKeySelect(keys) +
+           QStringLiteral(",Sum(Amount*IOType) As QCAmount,CCur(Sum(Amount*CostPrice*IOType)) As QCSumPrice "
+                          "From v_cjStock Where BillDate > ? And BillDate < ? Group By ") +
+           AnlyKeyGroup(keys) + QStringLiteral(") q Full Join (Select ") + AnlyKeySelect(keys) +
+           QStringLiteral(",Abs(Sum(Amount*IOType)) As QMAmount,CCur(Abs(Sum(Amount*Price*IOType))) As "
+                          "QMSumPrice From v_cjSale Where BillDate >= ? And BillDate < ? Group By ") +
+           AnlyKeyGroup(keys) + QStringLiteral(") s On ") + AnlyKeyMatch(keys, QStringLiteral("q"), QStringLiteral("s")) +
+           QStringLiteral(" Order By ") + order.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -64,6 +132,10 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
     const bool done = RunAnalysis(
         QStringLiteral("AnlyGXC"), QStringLiteral("正在进行商品购销分析"), QStringLiteral("购销存分析"),
         [&](AnlyWork& w) {
+            if (w.IsServer()) {
+                result = w.Open(marginsQuery(w, keys), {start, endBound, start, endBound});
+                return;
+            }
             const QString W = w.UserTable(QStringLiteral("Anly_CKCJB"));
             const QString S = w.UserTable(QStringLiteral("Anly_CKCJB"), true, QStringLiteral("2"));
             // Purchases after the start date up to the end date; sales from the start date on.
