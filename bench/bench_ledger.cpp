@@ -38,6 +38,7 @@
 #include "records/input/dlg_input_ex.h"
 #include "records/input/doc_open.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_opener.h"
 #include "program_links.h"
 #include "records/records_links.h"
 
@@ -399,6 +400,13 @@ void listWindow(benchmark::State& state, Engine e) {
         mainLayout->addWidget(new QLineEdit(QStringLiteral("查询")));
         main.resize(400, 300);
         showPainted(main);
+        // As the program's main window does in its first idle turns.
+        bool prepared = false;
+        mdlDoc::PrepareListWindows([&] { prepared = true; });
+        QElapsedTimer waited;
+        waited.start();
+        while (!prepared && waited.elapsed() < 10000)
+            QCoreApplication::processEvents();
     }
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
