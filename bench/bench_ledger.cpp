@@ -18,8 +18,8 @@
 //                turns counted too), a search with Enter in the value box and a refresh (the same);
 //                apart, the first opening in the session (the one the others are warmed by), its
 //                first page and its longest turn, as a user meets it each day: after a plain window
-//                standing for the main window was shown and painted, as the program's is before
-//                any list opens;
+//                standing for the main window was shown and painted and the lists' first use was
+//                prepared, as the program's main window does before any list opens;
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
