@@ -18,8 +18,8 @@
 //                turns counted too), a search with Enter in the value box and a refresh (the same);
 //                apart, the first opening in the session (the one the others are warmed by), its
 //                first page and its longest turn, as a user meets it each day: after a plain window
-//                standing for the main window was shown and painted, as the program's is before
-//                any list opens;
+//                standing for the main window was shown and painted and the lists' first use was
+//                prepared, as the program's main window does before any list opens;
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
@@ -38,6 +38,7 @@
 #include "records/input/dlg_input_ex.h"
 #include "records/input/doc_open.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_opener.h"
 #include "program_links.h"
 #include "records/records_links.h"
 
@@ -399,6 +400,13 @@ void listWindow(benchmark::State& state, Engine e) {
         mainLayout->addWidget(new QLineEdit(QStringLiteral("查询")));
         main.resize(400, 300);
         showPainted(main);
+        // As the program's main window does in its first idle turns.
+        bool prepared = false;
+        mdlDoc::PrepareListWindows([&] { prepared = true; });
+        QElapsedTimer waited;
+        waited.start();
+        while (!prepared && waited.elapsed() < 10000)
+            QCoreApplication::processEvents();
     }
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint

@@ -122,6 +122,7 @@ void InstallProgramLinks() {
     };
 
     mdlLinks::Shell().newDocument = [](int softID) -> QWidget* { return mdlDoc::NewDocument(softID); };
+    mdlLinks::Shell().prepareDocuments = [] { mdlDoc::PrepareListWindows(); };
     mdlLinks::Shell().navWindows[QStringLiteral("dlgCustomer")] = mdlDoc::OpenListByRecipe;
     mdlShell::InstallSysWindows();
     mdlDoc::InstallListGridEvents();

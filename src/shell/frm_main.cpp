@@ -7,6 +7,7 @@
 #include "platform/cmdbars/command_bars.h"
 #include "shell/frm_option.h"
 #include "shell/nav_pane.h"
+#include "shell/shell_links.h"
 #include "shell/skins.h"
 
 #include <QAction>
@@ -31,6 +32,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     mdlSkin::ApplySavedSkin(*this);
     setWindowTitle(mdlApp::AppTitle());
     resize(1024, 700);
+    // Once the event loop runs, before any list is opened, the lists' first use is prepared.
+    QTimer::singleShot(0, this, [] {
+        if (mdlLinks::Shell().prepareDocuments) mdlLinks::Shell().prepareDocuments();
+    });
     MDIClient = new QMdiArea(this);
     MDIClient->setObjectName(QStringLiteral("MDIClient"));
     MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -26,6 +26,8 @@ using NavOpener = std::function<QString(const mdlNav::NavRecipe& recipe, QWidget
 struct ShellLinks {
     // A new main record list window (frmDocument) of a module, set up for it; null: none.
     std::function<QWidget*(int softID)> newDocument;
+    // Prepares the list windows' first use in the main window's idle turns; null: nothing to prepare.
+    std::function<void()> prepareDocuments;
     // Shows the reminders (the reports' window).
     std::function<void()> showRemind;
     // The navigation's windows of the later layers by recipe.window: "dlgCustomer" (record lists),

@@ -9,6 +9,7 @@
 #include "records/input/dlg_input_ex.h"
 #include "records/list/frm_document.h"
 #include "security/user_permissions.h"
+#include "support/list_ready.h"
 
 #include <QComboBox>
 #include <QToolBar>
@@ -32,6 +33,7 @@ protected:
         w->resize(1000, 700);
         w->show();
         (void)QTest::qWaitForWindowExposed(w.get());
+        EXPECT_TRUE(vrtest::WaitSetUp(*w));
         return w;
     }
     static QAction* designButton(frmDocument& w) {

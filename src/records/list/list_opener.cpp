@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 
 namespace mdlDoc {
 namespace {
@@ -149,6 +151,26 @@ void ShowUserRecords(QWidget* owner) {
     const QString failure = OpenListByRecipe(r, owner);
     if (!failure.isEmpty())
         mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("ShowUserRecords"), QString(), failure);
+}
+
+void PrepareListWindows(std::function<void()> done) {
+    static bool prepared = false;
+    if (prepared) {
+        if (done) done();
+        return;
+    }
+    prepared = true;
+    auto* w = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
+    QTimer::singleShot(0, w, [w, done] {
+        w->BuildUi();
+        QTimer::singleShot(0, w, [w, done] {
+            w->resize(1000, 700);
+            QPixmap canvas(w->size());
+            w->render(&canvas);
+            w->deleteLater();
+            if (done) done();
+        });
+    });
 }
 
 } // namespace mdlDoc

@@ -5,6 +5,7 @@
 #include "shell/nav_recipe.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 class frmDocument;
@@ -25,5 +26,11 @@ void ShowUserRecords(QWidget* owner);
 // Reloads every open list window of the table but the one given (or holding the widget given): what a save, split or delete
 // changed shows in the other lists at once.
 void RefreshListsOf(const QString& table, const QWidget* except = nullptr);
+
+// Makes a list window's controls once and paints them off screen, in two turns of the event loop,
+// so that the first list the user opens does not pay for the process's first use of them (the
+// widget classes, the style, the fonts); done runs after the second turn (at once after the first
+// call).
+void PrepareListWindows(std::function<void()> done = {});
 
 } // namespace mdlDoc

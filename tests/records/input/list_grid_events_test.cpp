@@ -10,6 +10,7 @@
 #include "records/list/list_fixture.h"
 #include "records/list/list_forms.h"
 #include "security/password_hash.h"
+#include "support/list_ready.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -160,7 +161,7 @@ TEST_P(ListGridEventsTest, APickerHandsItsSelectedRowsBackInOrder) {
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), &target);
         w.SetMulInsert(mulInsert);
-        w.show();
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
         fill(w.grdPage, {QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name")},
              {{QStringLiteral("1"), QStringLiteral("A1"), QStringLiteral("甲")},
               {QStringLiteral("2"), QStringLiteral("A2"), QStringLiteral("乙")},

@@ -12,6 +12,7 @@
 #include "records/list/list_fixture.h"
 #include "support/list_ready.h"
 
+#include <QGroupBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
