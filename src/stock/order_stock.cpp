@@ -154,11 +154,10 @@ void CalcMtlCostPricesOrRaise(const std::set<QString>& materials) {
                             codes);
     };
     ForChunksOf(all, [&](const QVariantList& codes, const QString& marks) {
-        conn.ExecuteOrRaise(QStringLiteral("Update Pub_CJB Set CostPrice=") + average(QStringLiteral("Pub_CJB.Code")) +
-                                QStringLiteral(" Where Code In (") + marks + QStringLiteral(")"),
-                            codes);
+        // The goods the catalogue holds are the rows the update wrote.
         vdb::RowsRead read;
-        if (!conn.ReadRows(QStringLiteral("Select Code From Pub_CJB Where Code In (") + marks + QStringLiteral(")"),
+        if (!conn.ReadRows(QStringLiteral("Update Pub_CJB Set CostPrice=") + average(QStringLiteral("Pub_CJB.Code")) +
+                               QStringLiteral(" Where Code In (") + marks + QStringLiteral(") Returning Code"),
                            codes, &read))
             vdb::RaiseDbError(conn);
         QSet<QString> held;

@@ -228,7 +228,7 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
 // long its goods' history: the costs are summed where the lines lie, the partner totals written once,
 // the stock rows read once for the recount and the floor.
 TEST_P(OrderSaveTest, AStoredReceiptGoesAgainInAFixedFewStatementsWhateverItsLinesAndHistory) {
-    const int kStatements = isPg() ? 29 : 27;
+    const int kStatements = isPg() ? 28 : 26;
     for (int i = 5; i <= 30; ++i)
         exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, '货品', 0)"),
              {i, QStringLiteral("M%1").arg(i)});
