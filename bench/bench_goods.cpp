@@ -1,7 +1,8 @@
 // The goods catalogue's list: clicking the root of the group tree over 100,000 goods until the first
 // page stands in the grid (the count and the other pages come from the worker), on SQLite and
-// PostgreSQL, against a bare program reading that page of the same view in the same order into a plain
-// table of the grid's size, shown; and the same with both painted; the two sides timed in turn (wall time, medians). VR_BENCH_GOODS_ROWS sets the number of goods (default 100000).
+// PostgreSQL, against a bare program reading that page of the same view in the same order into a
+// plain table of the grid's size, shown; and the same with both painted; the two sides timed in turn
+// (wall time, medians). VR_BENCH_GOODS_ROWS sets the number of goods (default 100000).
 #include "bench_bare_view.h"
 #include "bench_engine_db.h"
 #include "bench_per_engine.h"

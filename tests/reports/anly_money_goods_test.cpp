@@ -82,11 +82,13 @@ TEST_P(AnlyMoneyTest, PurchasesAgainstSalesCodesWithoutCase) {
         sale("S2", "2024-03-07", "a01", 2, -1, 5),
         buy("P2", "2024-03-08", "C03", 1, 3),
     });
-    const QStringList cols{"CLCode", "QCAmount", "QCSumPrice", "QMAmount", "QMSumPrice", "BQAmount", "BQCusVal1"};
+    const QStringList cols{"CLCode",     "QCAmount", "QCSumPrice", "QMAmount",
+                           "QMSumPrice", "BQAmount", "BQCusVal1"};
     AnlyRs rs;
-    ASSERT_TRUE(mdlRpt::AnlyGXC(rs, nullptr, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"), QString(),
-                                0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")));
-    EXPECT_ROWS(rsRows(rs.get(), cols), (QStringList{"a01|0|0|2|10|2|", "b02|4|8|1|10|-3|0.25", "C03|1|3||||0"}));
+    ASSERT_TRUE(mdlRpt::AnlyGXC(rs, nullptr, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+                                QString(), 0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")));
+    EXPECT_ROWS(rsRows(rs.get(), cols),
+                (QStringList{"a01|0|0|2|10|2|", "b02|4|8|1|10|-3|0.25", "C03|1|3||||0"}));
     if (conn().DBType == 1) {
         EXPECT_FALSE(conn().IsExistTableEx(QStringLiteral("Anly_CKCJB007")));
     }

@@ -56,10 +56,10 @@ QString marginsQuery(AnlyWork& w, const QStringList& keys) {
                                           QStringLiteral("/s.QMSumPrice,CDbl(0)),Null)")},
         {QStringLiteral("bqcusval3"), QStringLiteral("IIf(") + bought + QStringLiteral(",CDbl(0),Null)")},
     };
-    static const QStringList alwaysZero{
-        QStringLiteral("bqamountin"),   QStringLiteral("bqamountout"),  QStringLiteral("bqcusvalin1"),
-        QStringLiteral("bqcusvalin2"),  QStringLiteral("bqcusvalin3"),  QStringLiteral("bqcusvalout1"),
-        QStringLiteral("bqcusvalout2"), QStringLiteral("bqcusvalout3")};
+    static const QStringList alwaysZero{QStringLiteral("bqamountin"),   QStringLiteral("bqamountout"),
+                                        QStringLiteral("bqcusvalin1"),  QStringLiteral("bqcusvalin2"),
+                                        QStringLiteral("bqcusvalin3"),  QStringLiteral("bqcusvalout1"),
+                                        QStringLiteral("bqcusvalout2"), QStringLiteral("bqcusvalout3")};
     // The keys compare without regard to case; sorted by their lower-case text, worked out once a
     // row, the rows come in the same order as by the keys, which would lower both sides of every
     // comparison.
@@ -91,8 +91,9 @@ QString marginsQuery(AnlyWork& w, const QStringList& keys) {
            AnlyKeyGroup(keys) + QStringLiteral(") q Full Join (Select ") + AnlyKeySelect(keys) +
            QStringLiteral(",Abs(Sum(Amount*IOType)) As QMAmount,CCur(Abs(Sum(Amount*Price*IOType))) As "
                           "QMSumPrice From v_cjSale Where BillDate >= ? And BillDate < ? Group By ") +
-           AnlyKeyGroup(keys) + QStringLiteral(") s On ") + AnlyKeyMatch(keys, QStringLiteral("q"), QStringLiteral("s")) +
-           QStringLiteral(" Order By ") + order.join(QLatin1Char(','));
+           AnlyKeyGroup(keys) + QStringLiteral(") s On ") +
+           AnlyKeyMatch(keys, QStringLiteral("q"), QStringLiteral("s")) + QStringLiteral(" Order By ") +
+           order.join(QLatin1Char(','));
 }
 
 } // namespace
