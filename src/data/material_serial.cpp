@@ -247,7 +247,7 @@ std::shared_ptr<const SerialLayout> serialLayoutOf(int n, NameAt nameAt) {
 }
 
 std::shared_ptr<const SerialLayout> serialLayoutOf(vdb::Recordset& rs) {
-    return serialLayoutOf(rs.FieldCount(), [&](int i) { return rs.FieldAt(i).Name; });
+    return serialLayoutOf(rs.FieldCount(), [&](int i) -> const QString& { return rs.FieldName(i); });
 }
 
 bool serialIsNumber(const QVariant& v) {

@@ -316,6 +316,10 @@ TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesLinesNumberedOnce) {
 // goods a few hundred codes a statement: twenty times the codes cost hardly more statements.
 TEST_P(OrderBarcodeTest, APastedListAddsTheLinesOfItsCodesScannedOneByOneReadingTheGoodsInChunks) {
     exec(QStringLiteral("Update Pub_CJB Set BarCode='AB69' Where Code='M33'"));
+    // A line's discount flag is that of the first goods of its code: here an earlier M31, and M32's own.
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, GroupID, OrderNo, Code, Name, BarCode, Unit, AgioFlag) Values "
+                        "(900, 903, 9, 'M31', '旧焊丝', '6999', '卷', 0)"));
+    exec(QStringLiteral("Update Pub_CJB Set AgioFlag=0 Where Code='M32'"));
     const QStringList mixed = {"6901\t2", "6902", "ab69", "ZZZ", "6901\t3", "AB69", "0012345012340"};
     auto sums = [](dlgOrder& w) {
         return QStringList{w.grdSum->TextMatrix(0, w.grdSum->ColIndex(QStringLiteral("Amount"))),
@@ -332,6 +336,12 @@ TEST_P(OrderBarcodeTest, APastedListAddsTheLinesOfItsCodesScannedOneByOneReading
     EXPECT_EQ(column(pasted->grdPage, "CLCode"), QStringList({"M31", "M32", "M33", "12345"}));
     EXPECT_EQ(column(pasted->grdPage, "BarCode"), QStringList({"6901", "6902", "AB69", ""}));
     EXPECT_EQ(column(pasted->grdPage, "Amount"), QStringList({"5", "1", "2", "12.34"}));
+    QStringList flags;
+    for (int r = pasted->grdPage->FixedRows(); r < pasted->grdPage->Rows(); ++r) {
+        const auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(pasted->grdPage, r));
+        flags << (line ? QString::number(line->AgioFlag) : QStringLiteral("none"));
+    }
+    EXPECT_EQ(flags, QStringList({"0", "0", "1", "1"}));
     EXPECT_EQ(column(pasted->grdPage, "Amount"), column(scanned->grdPage, "Amount"));
     EXPECT_EQ(column(pasted->grdPage, "Price"), column(scanned->grdPage, "Price"));
     EXPECT_EQ(sums(*pasted), sums(*scanned));

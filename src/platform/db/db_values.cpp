@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -268,6 +269,21 @@ qsizetype Utf8Into(char* out, QStringView text) {
         }
     }
     return o - out;
+}
+
+double FourDecimals(double v) {
+    if (v == 0) return 0.0; // the text has no sign for a zero
+    const double scaled = v * 1e4;
+    // Past 2^52 a double has no fraction left to round; a value that far also takes the text's way.
+    if (std::isfinite(scaled) && std::fabs(scaled) < 4.5e15) {
+        const double k = std::nearbyint(scaled);
+        // The exact product's distance from that whole number (one rounding): clearly under a half,
+        // it is the nearest whole number to v's own digits too.
+        const double off = std::fabs(std::fma(v, 1e4, -k));
+        // A value that rounds to zero keeps the text's sign: it takes the text's way too.
+        if (off < 0.5 - 1e-6 && k != 0) return k / 1e4;
+    }
+    return QString::number(v, 'f', 4).toDouble();
 }
 
 } // namespace vdb

@@ -24,6 +24,11 @@ bool CheckBoundText(const QString& text, QString* error); // the same for one te
 // own per text.
 qsizetype Utf8Into(char* out, QStringView text);
 
+// The nearest value of four decimals, as a money column (numeric(19,4)) keeps it: the same double as
+// QString::number(v, 'f', 4).toDouble(), without the text in between unless a value lies that close to
+// a half of the fourth decimal.
+double FourDecimals(double v);
+
 // Dates are local times. The C library looks at the system's zone file again on every conversion
 // unless TZ is set: it is set once to that same file, so the zone is read once, not per value.
 void FixLocalZone();

@@ -133,7 +133,7 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
             // stores it.
             const double d = out->toDouble();
             if (!std::isfinite(d) || std::fabs(d) >= 1e15) return false;
-            *out = QString::number(d, 'f', 4).toDouble();
+            *out = FourDecimals(d);
         } else {
             *out = out->toDouble();
         }
@@ -201,6 +201,11 @@ void Recordset::checkIndex(int index) const {
     ensureOpen();
     if (index < 0 || index >= d->columns.size())
         raise(ItemNotFound, QStringLiteral("在对应所需名称或序数的集合中，未找到项目。"));
+}
+
+const QString& Recordset::FieldName(int index) const {
+    checkIndex(index);
+    return d->columns.at(index).name;
 }
 
 FieldInfo Recordset::FieldAt(int index) const {

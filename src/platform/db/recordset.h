@@ -65,6 +65,7 @@ public:
     // Fields. A missing name or index raises error 3265; reading with no current record raises 3021.
     int FieldCount() const;
     FieldInfo FieldAt(int index) const;
+    const QString& FieldName(int index) const; // FieldAt(index).Name without the rest
     int FieldIndex(const QString& name) const; // -1 when missing
     bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
     Field Fields(int index);

@@ -846,7 +846,7 @@ private:
         case SQLITE_FLOAT: {
             const double v = sqlite3_column_double(st, c);
             // A money column holds four decimals: what arithmetic in binary left beyond them goes.
-            if (adoType == 6) return QString::number(v, 'f', 4).toDouble();
+            if (adoType == 6) return FourDecimals(v);
             return v;
         }
         case SQLITE_BLOB:

@@ -139,6 +139,13 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         if (feeKind)
             for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
                 if (const int f = rs->FieldIndex(grid->ColKey(c)); f >= 0) feeColumns.emplace_back(c, f);
+        // The columns each row is asked for by name, found once; -1 reads as an empty text.
+        const int productAt = rs->FieldIndex(QStringLiteral("IsZZCX")),
+                  relDateAt = rs->FieldIndex(QStringLiteral("RelBillDate")),
+                  relKindAt = rs->FieldIndex(QStringLiteral("RelOrderType"));
+        const auto textAt = [&](int at) { return at < 0 ? QString() : rs->Value(at).toString(); };
+        // The lines are copies of one new line: the time it is stamped with is taken once.
+        const clsMtl blank;
         // The rows are made at once and cut back to those filled (a product line takes none).
         if (goodsOrder || stockKind || feeKind) {
             next = grid->FixedRows();
@@ -146,19 +153,19 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         }
         for (; !rs->EOF_(); rs->MoveNext()) {
             if (goodsOrder || stockKind) {
-                if (stockKind && mdlControl::VbVal(orderLoadText(*rs, "IsZZCX")) == 1) {
+                if (stockKind && mdlControl::VbVal(textAt(productAt)) == 1) {
                     SerailMtl(cOrder, true);
                     continue;
                 }
                 const int row = next++;
                 grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1));
-                auto line = std::make_shared<clsMtl>();
+                auto line = std::make_shared<clsMtl>(blank);
                 line->BillCode = cOrder->Code;
                 line->Serial(true, *rs);
                 if (stockKind) {
                     line->BillCode = cOrder->Code;
-                    line->RelBillDate = orderLoadText(*rs, "RelBillDate");
-                    line->RelOrderType = int(mdlControl::VbVal(orderLoadText(*rs, "RelOrderType")));
+                    line->RelBillDate = textAt(relDateAt);
+                    line->RelOrderType = int(mdlControl::VbVal(textAt(relKindAt)));
                 }
                 mdlMtl::UpdateMtlToGrid(grid, line, row, true);
                 mdlGridEx::SetRowRecord(grid, row, line);
