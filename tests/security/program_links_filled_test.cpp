@@ -134,7 +134,7 @@ TEST(ProgramLinks, EveryLinkOfEveryLayerLeadsSomewhereAfterStartUp) {
         {"/src/accounts/accounts_links.h", QStringLiteral("AccountsLinks"),
          {LINK(ac, closeDocuments), LINK(ac, showWzdFileWindow), LINK(ac, runModal), LINK(ac, offerBackup)}},
         {"/src/shell/shell_links.h", QStringLiteral("ShellLinks"),
-         {LINK(sh, newDocument), LINK(sh, showRemind), Member{QStringLiteral("navWindows"), !sh.navWindows.empty()},
+         {LINK(sh, newDocument), LINK(sh, prepareDocuments), LINK(sh, showRemind), Member{QStringLiteral("navWindows"), !sh.navWindows.empty()},
           LINK(sh, exportGrid), LINK(sh, mainCommand)}},
         {"/src/shell/extern_programs.h", QStringLiteral("ExternLinks"), {LINK(ex, startProgram), LINK(ex, openTarget)}},
         {"/src/records/records_links.h", QStringLiteral("RecordsLinks"),
