@@ -49,12 +49,16 @@ protected:
         QComboBox* combo = item->cmbBox;
         QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
         ASSERT_GT(combo->count(), 0) << item->FieldName.toStdString();
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
         QAbstractItemView* view = combo->view();
-        // On a loaded machine the list may take longer to show than the wait above.
+        // On a loaded machine the list may take longer to show.
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000)) << item->FieldName.toStdString();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(view->model()->index(0, combo->modelColumn())).center());
+        // The open list ignores a release within the double-click interval of its showing, and on a
+        // loaded machine a click may still land in it: the user clicks again while it stays open.
+        for (int tries = 0; tries < 5 && view->isVisible(); ++tries) {
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(view->model()->index(0, combo->modelColumn())).center());
+        }
         EXPECT_EQ(combo->currentIndex(), 0);
     }
     // Typed through the input method, as Chinese is typed.
