@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need; does nothing when all are present.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config ccache git
+pkgs=(g++ cmake ninja-build pkg-config ccache git openssl
       qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6
       libsqlite3-dev libpq-dev postgresql postgresql-contrib postgresql-client
       libgtest-dev libgmock-dev googletest libbenchmark-dev
