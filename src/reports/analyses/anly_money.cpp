@@ -30,10 +30,11 @@ QStringList prefixed(const QStringList& fields, const QString& alias) {
     return out;
 }
 
-// Purchases against sales in one query on the server, with the work table's columns and values: two
-// grouped inserts into work tables cannot use the server's parallel plans, a query can, and the
-// join, the updates and the read of the table go with them. q holds the purchases after the start
-// date, s the sales from it; money is rounded to four places where the table would store it.
+// Purchases against sales in one query on the server, with the work table's columns and values: the
+// two grouped inserts, their indexes, the updates and the read of the table become one read, and the
+// server writes nothing. The file keeps its work tables: without a declared money column there, a
+// read would not round money to four places. q holds the purchases after the start date, s the
+// sales from it; money is rounded to four places where the table would store it.
 QString marginsQuery(AnlyWork& w, const QStringList& keys) {
     const QString k0 = keys.first();
     const QString bought = QStringLiteral("(q.") + k0 + QStringLiteral(" Is Not Null)");
