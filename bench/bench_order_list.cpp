@@ -1,8 +1,10 @@
 // The order list's search: "查找" over 1,000,000 stock-order headers of one kind until the first
 // page of the month's valid, audited orders of one maker stands in the grid (the count and the other
-// pages come from the worker), on SQLite and PostgreSQL, against the bare engine reading that page
-// with the same conditions in the same order, the two timed in turn (wall time, medians).
+// pages come from the worker), on SQLite and PostgreSQL, against a bare program reading that page
+// with the same conditions in the same order into a plain table of the grid's size, the two timed in
+// turn (wall time, medians).
 // VR_BENCH_ORDER_ROWS sets the number of headers (default 1000000).
+#include "bench_bare_view.h"
 #include "bench_engine_db.h"
 #include "bench_per_engine.h"
 #include "core/settings_store.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QTableView>
 #include <QThread>
 #include <benchmark/benchmark.h>
 
@@ -72,6 +75,10 @@ void searchRun(benchmark::State& state, Engine e, int n) {
                             "CheckFlag>0 AND BillMan=? AND FlagE>-1 ORDER BY BillDate, ID LIMIT %1")
                  .arg(page);
     const QVector<QByteArray> bareParams{"41", from.toUtf8(), to.toUtf8(), QStringLiteral("制单2").toUtf8()};
+    // The same visible work bare: the page into a plain table of the grid's size, shown.
+    vrbench::BareTableModel model;
+    QTableView view;
+    vrbench::ShowTable(view, model, w.grdPage->size());
     vrbench::RunPaired(
         state, 5,
         [&] {
@@ -90,7 +97,14 @@ void searchRun(benchmark::State& state, Engine e, int n) {
             QCoreApplication::processEvents();
             return ms;
         },
-        [&] { return vrbench::TimedMs([&] { return bare->run(bareSql, bareParams) == page; }); },
+        [&] {
+            return vrbench::TimedMs([&] {
+                QList<QList<QByteArray>> rows;
+                bare->rows(bareSql, bareParams, [&](const QList<QByteArray>& r) { rows << r; });
+                model.Reset(std::move(rows));
+                return model.rowCount() == page;
+            });
+        },
         "first_page",
         QStringLiteral("order search, first page (%1, %2 headers)")
             .arg(QLatin1String(vrbench::EngineName(e)))
