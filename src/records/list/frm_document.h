@@ -373,6 +373,10 @@ private:
     void applyModeRules();
     void loadGroupTree();
     void restoreGroup();
+    bool opensOnAllRecords() const;
+    // Shows the list started early right after the grids' columns are made (frm_document_disp.cpp).
+    void showOpeningList();
+    bool mOpeningLoaded = false; // the set-up showed the list it opens with already
     void connectQueryEvents(); // frm_document_query.cpp
     void buildSearchItems();
     void showPage(); // frm_document_list.cpp
