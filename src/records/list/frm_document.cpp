@@ -305,10 +305,8 @@ void frmDocument::setUpInTurns(size_t next) {
     if (next != mSetUpNext) return;
     ++mSetUpNext;
     const std::function<void()> turns[] = {
-        [this] {
-            InitDispGrids();
-            showOpeningList();
-        },
+        [this] { InitDispGrids(); },
+        [this] { showOpeningList(); },
         [this] { InitDispBars(); },
         [this] {
             InitDispGroups();
