@@ -306,6 +306,7 @@ void frmDocument::setUpInTurns(size_t next) {
     ++mSetUpNext;
     const std::function<void()> turns[] = {
         [this] { InitDispGrids(); },
+        [this] { showOpeningList(); },
         [this] { InitDispBars(); },
         [this] {
             InitDispGroups();

@@ -359,7 +359,8 @@ private:
     void buildToolbars();
     void connectEvents();
     // The set-up, in the turns it goes in (frm_document_disp.cpp): the frame with its place and
-    // panes, the grids' columns, the toolbars and search fields, the group tree and the list.
+    // panes, the grids' columns, the list it opens with when read ahead, the toolbars and search
+    // fields, the group tree (and the list of the group restored).
     void InitDispFrame();
     void InitDispGrids();
     void InitDispBars();
@@ -373,6 +374,10 @@ private:
     void applyModeRules();
     void loadGroupTree();
     void restoreGroup();
+    bool opensOnAllRecords() const;
+    // Shows the list started early right after the grids' columns are made (frm_document_disp.cpp).
+    void showOpeningList();
+    bool mOpeningLoaded = false; // the set-up showed the list it opens with already
     void connectQueryEvents(); // frm_document_query.cpp
     void buildSearchItems();
     void showPage(); // frm_document_list.cpp

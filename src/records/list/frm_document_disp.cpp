@@ -36,6 +36,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -234,7 +235,24 @@ void frmDocument::readGroupChildren() {
                                   });
 }
 
+bool frmDocument::opensOnAllRecords() const {
+    // With no group tree, or the root (or none) chosen last, restoreGroup opens every record; a
+    // group chosen last may open its own list instead.
+    return mHideTreeGroup == 1 || mstrTableGroup.isEmpty() || !DocConn ||
+           mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID).curGroupIndex <= 0;
+}
+
+void frmDocument::showOpeningList() {
+    // The list started early is shown in the turn after the grid's columns (a turn of its own, apart
+    // from the window's first paint): its rows are painted while the toolbars and the group tree are
+    // still to come, and its count shows when it comes.
+    if (!mStartedRows || !opensOnAllRecords()) return;
+    mOpeningLoaded = true;
+    LoadMainRSToGrid({}, 0);
+}
+
 void frmDocument::restoreGroup() {
+    const bool shown = std::exchange(mOpeningLoaded, false); // its list is on the grid already
     const QString nodeKey = QString::number(mCurGroupIndex) + QLatin1Char('K');
     if (mdlIndex::NodeKeyExists(nodeKey, treeGroup)) {
         QTreeWidgetItem* node = mdlIndex::NodeByKey(treeGroup, nodeKey);
@@ -248,12 +266,12 @@ void frmDocument::restoreGroup() {
             root = root->parent();
         if (node->text(0) != root->text(0))
             treeGroup_NodeClick(node);
-        else
+        else if (!shown)
             LoadMainRSToGrid({}, 0);
         return;
     }
     // No group to restore: the list opens on its first page all the same (a page is read, not the
     // whole table), so the window never reads as empty.
     mCurGroupIndex = -1;
-    LoadMainRSToGrid({}, 0);
+    if (!shown) LoadMainRSToGrid({}, 0);
 }

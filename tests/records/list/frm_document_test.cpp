@@ -205,6 +205,68 @@ TEST_P(FrmDocumentTest, TheFrameShowsAtOnceAndTheRestFollowsInLaterTurns) {
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
 
+// The list the window opens with, read ahead as the main window reads it, shows as soon as the grid
+// has its columns, before the group tree, its controls still greyed; the tree's root restored after
+// it reads nothing again. A window that opens on the group chosen last shows that group's list only.
+TEST_P(FrmDocumentTest, TheOpeningListShowsBeforeTheGroupTreeAndIsReadOnce) {
+    ASSERT_NO_FATAL_FAILURE(equipment(1250));
+    struct Seen {
+        int loads = 0;
+        int treeNodes = -1; // the group tree's nodes when the list first loaded
+        bool pageRowEnabled = true;
+    };
+    // Read ahead and shown as the main window opens it.
+    const auto open = [](Seen& seen, listtest::ListReads& reads) {
+        auto w = mainList();
+        QObject::connect(w.get(), &frmDocument::ListLoaded, w.get(), [&seen, d = w.get()](bool ok) {
+            if (!ok || seen.loads++) return;
+            seen.treeNodes = d->treeGroup->topLevelItemCount();
+            seen.pageRowEnabled = d->tbrPage->isEnabled();
+        });
+        w->ReadListAhead();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reads.Reads() > 0; }));
+        QThread::msleep(300); // the worker reads the first page meanwhile
+        EXPECT_TRUE(vrtest::ShowSetUp(*w));
+        return w;
+    };
+    int groupRecords = 0;
+    {
+        listtest::ListReads reads;
+        Seen seen;
+        auto w = open(seen, reads);
+        EXPECT_EQ(seen.loads, 1);
+        EXPECT_EQ(seen.treeNodes, 0);
+        EXPECT_FALSE(seen.pageRowEnabled);
+        ASSERT_TRUE(counted(*w));
+        ASSERT_TRUE(stored(*w));
+        EXPECT_EQ(reads.Reads(), 1);
+        EXPECT_EQ(seen.loads, 1);
+        EXPECT_EQ(dataRows(*w), 600);
+        EXPECT_EQ(cell(*w, 0, "Code"), QStringLiteral("E1"));
+        EXPECT_EQ(w->grdPage->Row(), w->grdPage->FixedRows());
+        EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[1250]条记录"));
+        ASSERT_EQ(w->treeGroup->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = w->treeGroup->topLevelItem(0);
+        EXPECT_EQ(w->treeGroup->currentItem(), root);
+        ASSERT_GE(root->childCount(), 2);
+        w->treeGroup_NodeClick(root->child(1));
+        ASSERT_TRUE(counted(*w));
+        groupRecords = w->RecordCount();
+        w->close();
+    }
+    ASSERT_GT(groupRecords, 0);
+    ASSERT_LT(groupRecords, 1250);
+    listtest::ListReads reads;
+    Seen seen;
+    auto w = open(seen, reads);
+    ASSERT_TRUE(counted(*w));
+    EXPECT_EQ(seen.loads, 1);
+    EXPECT_EQ(seen.treeNodes, 1);
+    EXPECT_EQ(w->treeGroup->currentItem(), w->treeGroup->topLevelItem(0)->child(1));
+    EXPECT_EQ(w->RecordCount(), groupRecords);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+}
+
 TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     ASSERT_NO_FATAL_FAILURE(equipment(1250));
     auto w = openMain();
