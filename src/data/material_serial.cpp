@@ -326,7 +326,18 @@ void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
     const std::shared_ptr<const SerialLayout> kept = serialLayoutOf(rs);
     const SerialLayout& layout = *kept;
     if (bLoad) {
-        serialLoad(*this, layout, [&](int i) { return rs.Value(i); });
+        // The record's values at once; without a current record each field is asked (and its
+        // failure logged) as before.
+        QVector<QVariant> values;
+        try {
+            values = rs.Values();
+        } catch (const vb::VbError&) {
+            values.clear();
+        }
+        if (values.size() >= n)
+            serialLoad(*this, layout, [&](int i) -> const QVariant& { return values[i]; });
+        else
+            serialLoad(*this, layout, [&](int i) { return rs.Value(i); });
         return;
     }
     for (int i = 0; i < n; ++i) {
