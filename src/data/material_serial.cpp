@@ -229,9 +229,23 @@ struct SerialLayout {
 template <class NameAt>
 std::shared_ptr<const SerialLayout> serialLayoutOf(int n, NameAt nameAt) {
     thread_local std::shared_ptr<const SerialLayout> kept;
-    bool same = kept && int(kept->names.size()) == n;
-    for (int i = 0; same && i < n; ++i)
-        same = kept->names[size_t(i)] == nameAt(i);
+    // The kept names are copies of the row set's own: the same text shared is the same name, found
+    // without comparing the characters of every name of every row.
+    bool same = kept && int(kept->names.size()) == n, shared = true;
+    for (int i = 0; same && i < n; ++i) {
+        const QString& a = kept->names[size_t(i)];
+        const QString& b = nameAt(i);
+        if (a.constData() == b.constData() && a.size() == b.size()) continue;
+        shared = false;
+        same = a == b;
+    }
+    if (same && !shared) {
+        // The same names from another statement: kept as its texts, so its next rows share them.
+        auto copy = std::make_shared<SerialLayout>(*kept);
+        for (int i = 0; i < n; ++i)
+            copy->names[size_t(i)] = nameAt(i);
+        kept = std::move(copy);
+    }
     if (!same) {
         auto made = std::make_shared<SerialLayout>();
         for (int i = 0; i < n; ++i) {
@@ -250,13 +264,25 @@ std::shared_ptr<const SerialLayout> serialLayoutOf(vdb::Recordset& rs) {
     return serialLayoutOf(rs.FieldCount(), [&](int i) -> const QString& { return rs.FieldName(i); });
 }
 
-bool serialIsNumber(const QVariant& v) {
+// A value read as a number, taken as it is stored (the variant's general conversion costs more than
+// the load it feeds); false for any other kind of value.
+bool serialNumberOf(const QVariant& v, double* out) {
+    const void* p = v.constData();
     switch (v.typeId()) {
     case QMetaType::Double:
+        *out = *static_cast<const double*>(p);
+        return true;
     case QMetaType::Int:
+        *out = *static_cast<const int*>(p);
+        return true;
     case QMetaType::LongLong:
+        *out = double(*static_cast<const qlonglong*>(p));
+        return true;
     case QMetaType::UInt:
+        *out = *static_cast<const uint*>(p);
+        return true;
     case QMetaType::ULongLong:
+        *out = double(*static_cast<const qulonglong*>(p));
         return true;
     default:
         return false;
@@ -280,9 +306,11 @@ void serialLoad(clsMtl& line, const SerialLayout& layout, ValueAt valueAt) {
     for (const int i : layout.loadOrder) {
         const SerialColumn* col = layout.cols[size_t(i)];
         try {
-            const QVariant v = valueAt(i);
-            if (col->loadNumber && serialIsNumber(v))
-                col->loadNumber(line, v.toDouble());
+            // A reference where the row keeps its values: not copied per field.
+            decltype(auto) v = valueAt(i);
+            double number = 0;
+            if (col->loadNumber && serialNumberOf(v, &number))
+                col->loadNumber(line, number);
             else
                 col->load(line, mdlGridEx::GridCellText(v));
         } catch (const vb::VbError& e) {
@@ -298,7 +326,18 @@ void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
     const std::shared_ptr<const SerialLayout> kept = serialLayoutOf(rs);
     const SerialLayout& layout = *kept;
     if (bLoad) {
-        serialLoad(*this, layout, [&](int i) { return rs.Value(i); });
+        // The record's values at once; without a current record each field is asked (and its
+        // failure logged) as before.
+        QVector<QVariant> values;
+        try {
+            values = rs.Values();
+        } catch (const vb::VbError&) {
+            values.clear();
+        }
+        if (values.size() >= n)
+            serialLoad(*this, layout, [&](int i) -> const QVariant& { return values[i]; });
+        else
+            serialLoad(*this, layout, [&](int i) { return rs.Value(i); });
         return;
     }
     for (int i = 0; i < n; ++i) {

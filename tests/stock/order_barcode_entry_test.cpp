@@ -245,6 +245,8 @@ TEST_P(OrderBarcodeTest, ScannedAndPastedCodesBecomeLinesWithTheirQuantities) {
          {"5", "2"}},
         {"a comma is part of the code under tabs", 41, "Tab键", {"6901,5"}, {}, {}},
         {"a list with commas", 41, "逗号", {"6902,4\n6902,1"}, {"M32"}, {"5"}},
+        {"lines broken by carriage returns alone", 41, "Tab键", {"6902\t3\r6901\t2\r\r6902"}, {"M32", "M31"},
+         {"4", "2"}},
         {"a template code", 41, "Tab键", {"0012345012340\t7"}, {"12345"}, {"12.34"}},
         {"an empty box", 41, "Tab键", {""}, {}, {}},
         {"a list longer than a line box holds by default",

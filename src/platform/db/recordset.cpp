@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 
 namespace vdb {
@@ -268,6 +269,22 @@ QVariant Recordset::Value(int index) const {
         }
     }
     return v;
+}
+
+QVector<QVariant> Recordset::Values() const {
+    if (m_edit != EditMode::None) return m_buffer;
+    const RowRef row = currentRow();
+    QVector<QVariant> values = row.values();
+    const qsizetype n = std::min<qsizetype>(values.size(), d->columns.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        QVariant& v = values[i];
+        if (v.typeId() != QMetaType::QString || !FieldType::IsDate(d->columns.at(i).adoType)) continue;
+        QVariant date = DateFromText(v.toString());
+        if (!date.isValid()) continue;
+        row.set(int(i), date);
+        v = std::move(date);
+    }
+    return values;
 }
 
 QVariant Recordset::Value(const QString& name) const {

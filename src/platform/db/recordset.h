@@ -73,6 +73,9 @@ public:
     Field operator[](const QString& name) { return Fields(name); }
     QVariant Value(const QString& name) const;
     QVariant Value(int index) const;
+    // Every field of the current record as Value gives them, read at once: a reader of every field of
+    // many records does not find the record again for each field.
+    QVector<QVariant> Values() const;
     void SetValue(const QString& name, const QVariant& v);
     void SetValue(int index, const QVariant& v);
     // Whether the field can store the value as Update would write it (its type, no NUL in a text);

@@ -22,7 +22,27 @@
 
 #include <QHash>
 #include <QLineEdit>
-#include <QRegularExpression>
+
+namespace {
+
+// The lines of a pasted text, broken at "\r\n", "\r" or "\n" as typed or copied on any system (a
+// regular expression took more than the look-ups of a long list's codes).
+QList<QStringView> pastedLines(const QString& text) {
+    QList<QStringView> lines;
+    const QStringView all(text);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != u'\r' && c != u'\n') continue;
+        lines.append(all.mid(from, i - from));
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
+        from = i + 1;
+    }
+    lines.append(all.mid(from));
+    return lines;
+}
+
+} // namespace
 
 std::shared_ptr<clsMtl> dlgOrder::storedLineOfRow(int row) const {
     if (row < grdPage->FixedRows() || row >= grdPage->Rows()) return {};
@@ -92,20 +112,19 @@ void dlgOrder::InsertMtlByCodeList() {
                 BarCodeBatch*& slot;
                 ~Release() { slot = nullptr; }
             } release{mBarBatch};
-            static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
             QList<QPair<QString, double>> entries;
-            for (const QString& line : text.split(lineBreak)) {
-                QString code = line;
+            for (const QStringView line : pastedLines(text)) {
+                QStringView code = line;
                 double amount = 1;
-                const int at = sep.isEmpty() ? -1 : line.indexOf(sep);
+                const qsizetype at = sep.isEmpty() ? -1 : line.indexOf(sep);
                 if (at >= 0) {
                     code = line.left(at);
-                    amount = mdlControl::VbVal(line.mid(at + sep.size()));
+                    amount = mdlControl::VbVal(line.mid(at + sep.size()).toString());
                 }
                 code = code.trimmed();
                 // A blank line of a pasted list is no code.
                 if (code.isEmpty()) continue;
-                entries.append({code, amount});
+                entries.append({code.toString(), amount});
             }
             if (entries.size() > 1) prefetchBarCodeGoods(batch, entries);
             if (entries.size() > 1 && restore.was) grdPage->SetRedraw(false);

@@ -71,6 +71,21 @@ TEST_P(RecordsetTest, FieldsByNameAndPositionWithTheirTypes) {
     EXPECT_EQ(rs->Value(QStringLiteral("Flag")).toInt(), -1);
     EXPECT_EQ(rs->RecordCount(), 3);
 
+    // Every field at once is what each gives alone, a date field's text made a date, on every row.
+    QList<QVariant> dates;
+    for (RecordsetPtr all = conn().OpenRecordset(QStringLiteral("Select * From Equip Order By ID")); !all->EOF_();
+         all->MoveNext()) {
+        const QVector<QVariant> values = all->Values();
+        ASSERT_EQ(values.size(), 8);
+        dates << values[4];
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(values[i], all->Value(i)) << all->FieldName(i).toStdString();
+    }
+    ASSERT_EQ(dates.size(), 3);
+    EXPECT_EQ(dates[0].typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(dates[0].toDateTime(), QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
+    EXPECT_TRUE(dates[1].isNull() && dates[2].isNull());
+
     try {
         rs->Value(QStringLiteral("NoSuchField"));
         ADD_FAILURE() << "a missing field must raise";
@@ -92,6 +107,7 @@ TEST_P(RecordsetTest, MovesBofEofAndEmptySets) {
     EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
     EXPECT_THROW(rs->MoveNext(), vb::VbError); // already at EOF
     EXPECT_THROW(rs->Value(0), vb::VbError);   // no current record
+    EXPECT_THROW(rs->Values(), vb::VbError);
     rs->MoveLast();
     EXPECT_EQ(rs->Value(0).toInt(), 3);
     rs->MovePrevious();
