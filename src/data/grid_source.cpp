@@ -9,8 +9,10 @@
 #include "platform/grid/flex_grid.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -81,6 +83,33 @@ void watchApp() {
 template <class F> void post(F&& f) {
     std::lock_guard<std::mutex> lock(gAppMutex);
     if (gApp) QMetaObject::invokeMethod(gApp, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+// Runs f on the application's thread once the events waiting now are handled, the windows' paints
+// among them (posted below their priority), if there still is an application; at once without one.
+class AfterPaint final : public QEvent {
+public:
+    explicit AfterPaint(std::function<void()> f) : QEvent(kType), fn(std::move(f)) {}
+    static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 731);
+    std::function<void()> fn;
+};
+
+class AfterPaintRunner final : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent* e) override {
+        if (e->type() != AfterPaint::kType) return QObject::event(e);
+        static_cast<AfterPaint*>(e)->fn();
+        return true;
+    }
+};
+
+void afterPainting(std::function<void()> f) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return f();
+    static QPointer<AfterPaintRunner> runner;
+    if (!runner) runner = new AfterPaintRunner(app);
+    QCoreApplication::postEvent(runner, new AfterPaint(std::move(f)), Qt::LowEventPriority - 1);
 }
 
 // Connections of ended workers, kept a while for the next list on the same database: a new one costs
@@ -163,6 +192,12 @@ struct QueryRows::Shared {
     bool firstAwaited = false, firstTold = false;
     QStringList firstFields;
     QVector<QVector<QVariant>> firstPage;
+    // The list read the first page itself, in the order of the later pages: the worker reads from the
+    // second page on.
+    bool firstHeld = false;
+    // Until released the worker reads nothing: a list on a server lets it begin once the window has
+    // shown and painted its first page, which its reads and the count would otherwise slow.
+    bool released = true;
     // A file's count under way: stopped when the list goes, so a list left at once (the user going
     // down the group tree) does not go on taking a core from the window and the next list's reads.
     vdb::Vollex11Conn* counting = nullptr;
@@ -464,6 +499,10 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                void (*error)(const std::weak_ptr<QueryRows>&, int, QString), SumsFn sums) {
     while (gHoldOpenings.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::unique_lock<std::mutex> lock(s->m);
+        s->cv.wait(lock, [&] { return s->stop || s->released; });
+    }
     bool wasKept = false;
     std::unique_ptr<vdb::Vollex11Conn> kept = workerConnection(*s, &wasKept);
     bool spoilt = false; // a failure may have left the connection in a state not to hand on
@@ -525,17 +564,23 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     holdOn();
                     continue;
                 }
+                // Of a first page the list holds, one row is read again: the result's fields and order.
+                const bool held = generation == 0 && s->firstHeld;
+                const int opening = held ? 1 : s->pageSize;
                 readHook(s->sql);
-                rs = kept->OpenRecordsetP(s->sql, s->params, s->pageSize);
-                if (!rs && reopened(*s, kept, wasKept)) rs = kept->OpenRecordsetP(s->sql, s->params, s->pageSize);
+                rs = kept->OpenRecordsetP(s->sql, s->params, opening);
+                if (!rs && reopened(*s, kept, wasKept)) rs = kept->OpenRecordsetP(s->sql, s->params, opening);
                 wasKept = false;
+                if (rs) rs->SetBlockSize(s->pageSize);
                 if (!rs) {
                     noFirstPage();
                     error(list, generation, kept->LastError());
                     holdOn();
                     continue;
                 }
-                if (generation == 0) {
+                if (held) {
+                    if (countLater) startCounter();
+                } else if (generation == 0) {
                     // The first page came with the opening read: it goes to the list before the count.
                     QStringList fields;
                     for (int f = 0; f < rs->FieldCount(); ++f)
@@ -570,9 +615,15 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 else
                     count(list, generation, rs->RecordCount());
                 // The first page again, in the order every later page follows, unless the list
-                // already holds this read's own.
+                // already holds this read's own; with it, the pages after it are read ahead.
+                const int total = rs->RecordCount();
                 std::lock_guard<std::mutex> lock(s->m);
-                if (!(generation == 0 && (s->firstTaken || s->firstAwaited))) s->wanted.push_back(0);
+                if (held) {
+                    for (int i = 1; i <= kAheadPages && i * s->pageSize < total; ++i)
+                        s->ahead.push_back(i);
+                } else if (!(generation == 0 && (s->firstTaken || s->firstAwaited))) {
+                    s->wanted.push_back(0);
+                }
             }
             int want = -1;
             bool asked = false; // by the window, not read ahead
@@ -661,13 +712,28 @@ QString plainStatement(const QString& sql) {
 } // namespace
 
 // The worker's own connection to the same database, and its statement.
-void QueryRows::startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params) {
+void QueryRows::startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params,
+                            bool firstHeld, const QString& reversed) {
     auto s = std::make_shared<Shared>();
     s->connectLike(conn);
     s->sql = text;
     s->params = params;
-    m_shared = std::move(s);
+    s->firstHeld = firstHeld;
+    s->reversed = reversed;
+    s->reversedKnown = firstHeld;
+    // On a server the program and the server share the cores: the worker waits until the window has
+    // painted the page it holds. A file's count runs beside the window's set-up as before.
+    s->released = !(firstHeld && s->dbType == 1);
+    m_shared = s;
     start();
+    if (s->released) return;
+    afterPainting([w = std::weak_ptr<Shared>(s)] {
+        if (auto shared = w.lock()) {
+            std::lock_guard<std::mutex> lock(shared->m);
+            shared->released = true;
+            shared->cv.notify_all();
+        }
+    });
 }
 
 std::shared_ptr<QueryRows> QueryRows::Start(const vdb::Vollex11Conn& conn, const QString& sql,
@@ -733,11 +799,12 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
     firstRows = std::clamp(firstRows, 1, kPageSize);
     // The worker's first page is taken when it is there; else the list shows and it follows.
     if (takeOver && list->takeFirstPage(true) != FirstPage::Failed) return list;
-    // One row past the first read tells whether there are more.
-    const QString firstRead =
-        hasTop(blankLiterals(text)) ? text : text + QStringLiteral(" Limit %1").arg(firstRows + 1);
+    // One row past the first read tells whether there are more. The read is the record set's first
+    // block, in the order its later blocks follow (ties broken as theirs), so the worker need not
+    // read the page again.
+    const bool top = hasTop(blankLiterals(text));
     readHook(text);
-    vdb::RecordsetPtr rs = conn.OpenRecordsetP(firstRead, params);
+    vdb::RecordsetPtr rs = conn.OpenRecordsetP(text, params, top ? kPageSize : firstRows + 1);
     if (!rs) {
         if (error) *error = conn.LastError();
         return nullptr;
@@ -747,7 +814,9 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
         list->m_fields << name;
         if (!list->m_fieldIndex.contains(name.toLower())) list->m_fieldIndex.insert(name.toLower(), f);
     }
-    Page first = readPage(*rs, 0, firstRows + 1);
+    Page first = leadingRows(*rs, firstRows + 1);
+    // The last rows can be read from the end at once, the worker not begun yet.
+    const QString reversed = top ? QString() : ReversedQuery(text, *rs);
     rs->Close();
     const bool more = first.size() > firstRows;
     if (more) first.resize(firstRows);
@@ -761,7 +830,8 @@ std::shared_ptr<QueryRows> QueryRows::Open(vdb::Vollex11Conn& conn, const QStrin
         return list;
     }
     if (takeOver) return list;
-    list->startWorker(conn, text, params);
+    // A first page of other than the worker's page size is not one of its pages.
+    list->startWorker(conn, text, params, !top && firstRows == kPageSize, reversed);
     return list;
 }
 

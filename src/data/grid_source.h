@@ -155,7 +155,10 @@ private:
     using Page = QVector<QVector<QVariant>>;
     QueryRows() = default;
     void start();
-    void startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params);
+    // firstHeld: the list holds the first page, read in the order of the later ones, and the
+    // statement read backwards (empty when it cannot be) is known from that read.
+    void startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params,
+                     bool firstHeld = false, const QString& reversed = QString());
     void stopWorker();
     enum class FirstPage { Taken, Pending, Failed };
     // The started worker's first page taken over; with await, Pending when it is not there yet (it

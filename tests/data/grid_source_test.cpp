@@ -13,6 +13,7 @@
 #include <QThread>
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 namespace {
@@ -253,6 +254,39 @@ TEST_P(GridSourceTest, AJoinedViewInTheOrderItsTieBreakerCompletesIsReadBackward
         rs->MoveLast();
         EXPECT_EQ(back->Value(QStringLiteral("ID")).toInt(), rs->Value(QStringLiteral("ID")).toInt());
     }
+}
+
+// The window's first page is the worker's first page: rows tying on the order come in the same order
+// on both sides of a page's edge, the worker reads on from the second page without reading the
+// first again, and on a server it begins only after the events waiting (the window's paint) are done.
+TEST_P(GridSourceTest, TheFirstPageIsReadOnceAndTheWorkerBeginsAfterIt) {
+    std::atomic<int> workerReads{0};
+    QueryRows::SetReadHook([&](const QString&) {
+        if (QThread::currentThread() != qApp->thread()) ++workerReads;
+    });
+    struct HookOff {
+        ~HookOff() { QueryRows::SetReadHook(nullptr); }
+    } hookOff;
+    // Every row ties on Made: the key orders them.
+    auto rows = QueryRows::Open(conn(), QStringLiteral("Select * From Items Order By Made"));
+    ASSERT_TRUE(rows);
+    int firstRowTold = 0;
+    rows->onRowsChanged = [&](int from, int) { firstRowTold += from == 0; };
+    const int id = rows->FieldIndex(QStringLiteral("ID"));
+    EXPECT_EQ(rows->Value(QueryRows::kPageSize - 1, id).toInt(), QueryRows::kPageSize);
+    if (isPg()) {
+        QThread::msleep(150); // time enough for a worker that began at once
+        EXPECT_EQ(workerReads.load(), 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+    EXPECT_EQ(workerReads.load(), 1);
+    // The second page is read ahead, unasked, and follows the first.
+    ASSERT_TRUE(waitFor([&] { return rows->HasRow(2 * QueryRows::kPageSize - 1); }));
+    EXPECT_EQ(rows->Value(QueryRows::kPageSize, id).toInt(), QueryRows::kPageSize + 1);
+    for (int r = 0; r < 2 * QueryRows::kPageSize; ++r)
+        ASSERT_EQ(rows->Value(r, id).toInt(), r + 1) << r;
+    EXPECT_EQ(firstRowTold, 0);
+    EXPECT_TRUE(rows->LastError().isEmpty()) << rows->LastError().toStdString();
 }
 
 // A list started before the window reads it: the load of the same statement takes its worker over,

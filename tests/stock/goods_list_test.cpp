@@ -261,6 +261,42 @@ TEST_P(GoodsListTest, APageOfManyGoodsIsShownInCodeOrderAndCountedForTheRootAndA
     }
 }
 
+// A row far down the list, scrolled to and clicked as a user does, shows its own goods item in the
+// property tabs (its code, name and price as the list read them, its stock rows), not the first
+// page's, which the list read once.
+TEST_P(GoodsListTest, ARowOfALaterPageClickedShowsItsOwnGoodsItem) {
+    QStringList values;
+    for (int i = 1; i <= 720; ++i)
+        values << QStringLiteral("(%1,'M%2','件%1',1,'箱',%3)").arg(100 + i).arg(i, 4, 10, QLatin1Char('0')).arg(i * 2);
+    exec(QStringLiteral("Insert Into Pub_CJB (ID,Code,Name,GroupID,Unit,SalePrice) Values ") + values.join(u','));
+    exec(QStringLiteral("Insert Into JXC_CKCJB (ID, CKName, CLCode, Amount, UpAmount, DownAmount) Values "
+                        "(1,'总仓','M0450',7,0,0),(2,'分仓','M0001',3,0,0)"));
+    auto w = openCatalogue();
+    clickNode(*w, node(*w, 0));
+    vgrid::FlexGrid* g = w->grdPage;
+    QTRY_COMPARE_WITH_TIMEOUT(g->Rows() - g->FixedRows(), 726, 10000);
+    ASSERT_TRUE(w->PropMtl);
+    EXPECT_EQ(w->PropMtl->Code, QStringLiteral("B01"));
+    // B01, B02, C01, E01, E02 come before M0001: M0450 is the 455th row, on the second page.
+    const int row = g->FixedRows() + 454;
+    const int code = g->ColIndex(QStringLiteral("Code"));
+    g->SetTopRow(row - 3);
+    QTRY_COMPARE_WITH_TIMEOUT(g->TextMatrix(row, code), QStringLiteral("M0450"), 10000);
+    EXPECT_EQ(g->TextMatrix(row - 1, code), QStringLiteral("M0449"));
+    EXPECT_EQ(g->TextMatrix(g->FixedRows() + 5, code), QStringLiteral("M0001"));
+    const QRect cell = g->CellRect(row, code);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->mapFrom(g, cell.center()));
+    ASSERT_EQ(g->Row(), row);
+    ASSERT_TRUE(w->PropMtl);
+    EXPECT_EQ(w->PropMtl->Code, QStringLiteral("M0450"));
+    EXPECT_EQ(w->PropMtl->name, QStringLiteral("件550"));
+    EXPECT_EQ(w->PropMtl->ID, 550);
+    EXPECT_DOUBLE_EQ(w->PropMtl->SalePrice, 900);
+    vgrid::FlexGrid* stock = w->grdProp[0];
+    ASSERT_EQ(stock->Rows() - stock->FixedRows(), 1);
+    EXPECT_EQ(stock->TextMatrix(stock->FixedRows(), stock->ColIndex(QStringLiteral("CKName"))), QStringLiteral("总仓"));
+}
+
 VR_INSTANTIATE_DB_TEST(GoodsListTest);
 
 } // namespace

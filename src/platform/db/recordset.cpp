@@ -1011,4 +1011,8 @@ void Recordset::SetEngineCount(int rows) {
     if (d) d->knowTotal(rows);
 }
 
+void Recordset::SetBlockSize(int rows) {
+    if (d) d->blockSize = std::max(rows, 1);
+}
+
 } // namespace vdb

@@ -144,6 +144,9 @@ public:
     // this one read its first block), so that RecordCount does not count again. Ignored once the
     // count is known, or when rows were added or deleted here.
     void SetEngineCount(int rows);
+    // The rows each later read of the engine takes at least; the opening read took the number the
+    // record set was opened with (one row, for a reader that holds the first rows already).
+    void SetBlockSize(int rows);
     // What it added to the caller's order so that no two rows tie (field positions from 1, comma
     // separated); empty when it read the statement as it stands.
     QString TieBreaker() const;

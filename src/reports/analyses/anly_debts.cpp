@@ -40,18 +40,28 @@ bool AnlyYSFByCorp(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& s
             const QString T =
                 w.UserTable(side == 1 ? QStringLiteral("Anly_YSF_C") : QStringLiteral("Anly_YSF_V"));
             // One pass per partner up to the end date: the closing debt and what the range raised
-            // and paid off; the opening debt is the closing one before the range.
-            w.Exec(
+            // and paid off; the opening debt is the closing one before the range, worked out from
+            // the sums as the table stores them (money of four places on the server).
+            const QString fill =
                 QStringLiteral("Insert Into ") + T + QStringLiteral(" (") + P +
-                    QStringLiteral(",QMMoney,BQQKMoney,BQHKMoney,QCMoney) Select ") + P +
-                    QStringLiteral(",Sum(Nz(QKMoney,0)-Nz(HKMoney,0)),Sum(IIf(BillDate>=?,Nz(QKMoney,0),0)),"
-                                   "Sum(IIf(BillDate>=?,Nz(HKMoney,0),0)),0 From ") +
-                    V + QStringLiteral(" Where ") + P + QStringLiteral("<>'' And BillDate < ? Group By ") + P,
-                {start, start, endBound});
-            w.Exec(QStringLiteral("Update ") + T +
-                   QStringLiteral(" Set QCMoney=QMMoney-BQQKMoney+BQHKMoney"));
-            result = w.Open(QStringLiteral("Select * From ") + T + AnlyResultWhere(condition) +
-                            QStringLiteral(" Order By ") + P);
+                QStringLiteral(",QMMoney,BQQKMoney,BQHKMoney,QCMoney) Select ") + P +
+                QStringLiteral(",QM,QK,HK,QM-QK+HK From (Select ") + P +
+                QStringLiteral(",CCur(Sum(Nz(QKMoney,0)-Nz(HKMoney,0))) As QM,"
+                               "CCur(Sum(IIf(BillDate>=?,Nz(QKMoney,0),0))) As QK,"
+                               "CCur(Sum(IIf(BillDate>=?,Nz(HKMoney,0),0))) As HK From ") +
+                V + QStringLiteral(" Where ") + P + QStringLiteral("<>'' And BillDate < ? Group By ") + P +
+                QStringLiteral(") x");
+            const QVariantList params{start, start, endBound};
+            const QString shown = AnlyResultWhere(condition) + QStringLiteral(" Order By ") + P;
+            if (w.IsServer()) {
+                // The rows written come back from the same statement: no second read of the table.
+                result = w.Open(QStringLiteral("With r As (") + fill + QStringLiteral(" Returning *) Select * From r") +
+                                    shown,
+                                params);
+            } else {
+                w.Exec(fill, params);
+                result = w.Open(QStringLiteral("Select * From ") + T + shown);
+            }
         });
     if (!done) return false;
     rs = result;

@@ -253,6 +253,8 @@ private:
     std::weak_ptr<const void> m_propLayout;
     std::shared_ptr<mdlGridEx::QueryRows> m_rows;
     QHash<int, MtlPtr> m_rowMtl; // goods items of virtual rows, made on first use
+    // The list's rows are whole rows of the goods view: a row's goods item is made from them.
+    bool m_rowsOfView = false;
     QPoint m_dragStart;
     QString m_loadedPlacement;
 };

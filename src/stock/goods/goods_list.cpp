@@ -89,6 +89,7 @@ bool frmGoods::LoadMainRSToGrid(GoodsCond condition) {
         ++m_loadCount;
         m_rowMtl.clear();
         m_rows = rows;
+        m_rowsOfView = ShowCK != 1;
         mdlGridEx::ShowQueryRows(grdPage, rows);
         loaded = rows->RowCount() > 0;
         if (grdPage->Rows() > grdPage->FixedRows()) {
@@ -114,7 +115,19 @@ MtlPtr frmGoods::MtlOfRow(int row) {
     const int idCol = grdPage->ColIndex(QStringLiteral("ID"));
     const int id = idCol >= 0 ? int(mdlJxc::NumberOfValue(grdPage->TextMatrix(row, idCol))) : 0;
     bool read = false;
-    if (id > 0 && DB) {
+    // A virtual row of the goods view holds the goods row as the read by its ID would give it.
+    const int at = row - grdPage->FixedRows();
+    const QVector<QVariant>* values =
+        !stored && m_rowsOfView && m_rows && grdPage->DataSource() == m_rows.get() ? m_rows->RowValues(at) : nullptr;
+    if (values && id > 0) {
+        QStringList fields;
+        for (int f = 0; f < m_rows->FieldCount(); ++f)
+            fields << m_rows->FieldName(f);
+        line->LoadRow(fields, *values);
+        line->Code = m_rows->Value(at, m_rows->FieldIndex(QStringLiteral("Code"))).toString();
+        line->name = m_rows->Value(at, m_rows->FieldIndex(QStringLiteral("Name"))).toString();
+        read = true;
+    } else if (id > 0 && DB) {
         vdb::SkipFailure([&] {
             auto rs = DB->OpenRecordsetP(QStringLiteral("Select * From ") + ViewName + QStringLiteral(" Where ID=?"),
                                          {id});
@@ -318,6 +331,7 @@ void frmGoods::ProcFindSame(const QString& sField) {
         ++m_loadCount;
         m_rowMtl.clear();
         m_rows = rows;
+        m_rowsOfView = true;
         mdlGridEx::ShowQueryRows(grdPage, rows);
         if (grdPage->Rows() > grdPage->FixedRows()) grdPage->SetRow(grdPage->FixedRows());
     });
