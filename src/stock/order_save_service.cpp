@@ -3,6 +3,7 @@
 #include "app/main_window_link.h"
 #include "core/error_block.h"
 #include "data/material_line.h"
+#include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/order_fee.h"
@@ -80,6 +81,26 @@ void settleReferencesOrRaise(const clsOrder& order, const StoredOrderState& stat
     }
     for (const auto& [code, kind] : state.feeRefs)
         UpdateRelOrderByFeeOrRaise(code, order.OrderType(), kind, QString(), false);
+}
+
+// Whether the order's lines, stored or new, reference the order itself: settling the reference then
+// writes its own header.
+bool referencesItself(const clsOrder& order, const StoredOrderState& old, vgrid::FlexGrid* lines,
+                      vgrid::FlexGrid* fees) {
+    const auto named = [&](const QString& code) { return code.compare(order.Code, Qt::CaseInsensitive) == 0; };
+    for (const auto& refs : {old.goodsRefs, old.feeRefs})
+        for (const auto& ref : refs)
+            if (named(ref.first)) return true;
+    if (lines)
+        for (int r = lines->FixedRows(); r < lines->Rows(); ++r)
+            if (auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(lines, r));
+                line && named(line->RelBillCode))
+                return true;
+    if (fees)
+        for (int r = fees->FixedRows(); r < fees->Rows(); ++r)
+            if (auto fee = std::dynamic_pointer_cast<clsFee>(mdlGridEx::RowRecordOf(fees, r)); fee && named(fee->RelBillCode))
+                return true;
+    return false;
 }
 
 // The IDs of a grid's lines, put back when a try is rolled back.
@@ -203,14 +224,20 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         const QString T = GetOrderDetailTblName(order.OrderType());
         StoredOrderState old;
         // Held until the end: nobody audits, changes or deletes it before this save lands.
-        const bool stored = !order.Code.isEmpty() && HoldStoredOrderOrRaise(order, OrderAct::Save);
+        const std::shared_ptr<vdb::Recordset> held =
+            order.Code.isEmpty() ? nullptr : HoldStoredOrderOrRaise(order, OrderAct::Save);
+        const bool stored = held != nullptr;
         if (stored) old = storedStateOf(order);
         OrderWriteFault fault;
-        // The partner totals are written once, after the lines.
-        bool written = stored ? EditOrder(order, &fault, false) : AddOrder(order, &fault, false);
+        // The partner totals are written once, after the lines; a stored header goes through its held
+        // row, in this transaction with no savepoint, as nothing of it is tried again on its own.
+        bool written = true;
+        if (stored)
+            RewriteHeldOrderOrRaise(order, *held);
+        else
+            written = AddOrder(order, &fault, false);
         // A number another user took meanwhile: the next free one.
-        for (int tries = 0; !written && !stored && fault.kind == OrderWriteFault::CodeTaken && tries < 5;
-             ++tries) {
+        for (int tries = 0; !written && fault.kind == OrderWriteFault::CodeTaken && tries < 5; ++tries) {
             long grid = 0, soft = 0, inOut = 0, relGrid = 0;
             QString caption, preCode, format, path, rpt, day = order.BillDate.left(10);
             InitOrderInfo(order.OrderType(), grid, caption, soft, inOut, preCode, format, relGrid, path, rpt);
@@ -233,8 +260,11 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         ApplyStockTouchOrRaise(touch);
         // Orders only the old lines referenced lose what those lines executed or paid.
         settleReferencesOrRaise(order, old);
-        UpdateCrmInfoOrRaise(order);
-        KeepStoredRowOrRaise(order);
+        UpdateCrmInfoOrRaise(order, stored);
+        // The row the header's write gave back, unless a later step wrote the header again (and
+        // cleared it) or a line's reference names the order itself.
+        if (!stored || order.StoredRow.isEmpty() || referencesItself(order, old, lines, fees))
+            KeepStoredRowOrRaise(order);
     };
     auto restore = [&] {
         order = before;
