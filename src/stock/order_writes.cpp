@@ -89,10 +89,10 @@ void UpdateCrmInfoOrRaise(const clsOrder& order, bool lastDate) {
         return;
     }
     // Sums over no document are 0: a partner whose last document went has nothing open.
-    const QString sums = QStringLiteral(" From v_JXC_YSFB Where ") + side.column + QStringLiteral("=?),0)");
-    QString sql = QStringLiteral("Update ") + side.list + QStringLiteral(" Set TotalJE=Coalesce((Select Sum(TotalPrice)") +
-                  sums + QStringLiteral(", QMMoney=Coalesce((Select Sum(QKMoney-HKMoney)") + sums;
-    QVariantList params{side.name, side.name};
+    // The view is read once for both sums.
+    QString sql = QStringLiteral("Update ") + side.list +
+                  QStringLiteral(" Set TotalJE=Coalesce(S.TotalJE,0), QMMoney=Coalesce(S.QMMoney,0)");
+    QVariantList params;
     // The date goes with the totals where both are the vendor's row.
     const bool dateAlong = dated && side.list == QLatin1String("Pub_Vender") && side.name == order.Vender;
     if (dateAlong) {
@@ -102,8 +102,10 @@ void UpdateCrmInfoOrRaise(const clsOrder& order, bool lastDate) {
         sql += QStringLiteral(", LastRKDate=?");
         params << date;
     }
-    sql += QStringLiteral(" Where Name=?");
-    params << side.name;
+    sql += QStringLiteral(" From (Select Sum(TotalPrice) As TotalJE, Sum(QKMoney-HKMoney) As QMMoney From "
+                          "v_JXC_YSFB Where ") +
+           side.column + QStringLiteral("=?) As S Where Name=?");
+    params << side.name << side.name;
     orderConn().ExecuteOrRaise(sql, params);
     if (dated && !dateAlong) venderDateOrRaise(order);
 }
