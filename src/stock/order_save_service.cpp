@@ -28,6 +28,7 @@ bool gOrderSaveRunning = false;
 struct StoredOrderState {
     StockTouch touch;
     std::vector<std::pair<QString, long>> goodsRefs, feeRefs;
+    bool linesDeleted = false; // the goods lines went as they were read
 };
 
 void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& code, long kind) {
@@ -41,7 +42,8 @@ bool isFeeTable(const QString& table) {
     return table.compare(QStringLiteral("JXC_SFDetail"), Qt::CaseInsensitive) == 0;
 }
 
-StoredOrderState storedStateOf(const clsOrder& order) {
+// takeLines: the goods lines are to be written anew, so the read deletes them too (one statement).
+StoredOrderState storedStateOf(const clsOrder& order, bool takeLines = false) {
     StoredOrderState state;
     const QString T = GetOrderDetailTblName(order.OrderType());
     if (T.isEmpty() || order.Code.isEmpty()) return state;
@@ -56,20 +58,25 @@ StoredOrderState storedStateOf(const clsOrder& order) {
         return state;
     }
     if (T.compare(QStringLiteral("CW_CertDetail"), Qt::CaseInsensitive) == 0) return state;
-    RecordsetPtr rs =
-        conn.OpenOrRaise(QStringLiteral("Select CLCode, CKName, RelBillCode, RelOrderType From ") + T +
-                             QStringLiteral(" Where BillCode=?"),
-                         {order.Code});
-    for (; !rs->EOF_(); rs->MoveNext()) {
+    const QString columns = QStringLiteral("CLCode, CKName, RelBillCode, RelOrderType");
+    vdb::RowsRead read;
+    const bool ok = takeLines ? conn.ReadRows(QStringLiteral("Delete From ") + T +
+                                                  QStringLiteral(" Where BillCode=? Returning ") + columns,
+                                              {order.Code}, &read)
+                              : conn.ReadRows(QStringLiteral("Select ") + columns + QStringLiteral(" From ") + T +
+                                                  QStringLiteral(" Where BillCode=?"),
+                                              {order.Code}, &read);
+    if (!ok) vdb::RaiseDbError(conn);
+    state.linesDeleted = takeLines;
+    for (const auto& row : read.rows) {
         clsMtl line;
-        line.Code = rs->Value(0).toString();
+        line.Code = row[0].toString();
         if (order.OrderType() > 10 && !line.Code.isEmpty()) {
-            state.touch.stock.insert({rs->Value(1).toString().trimmed(), line.Code});
+            state.touch.stock.insert({row[1].toString().trimmed(), line.Code});
             CollectCKByOrderMtl(order, line, state.touch);
         }
-        addStoredRef(state.goodsRefs, rs->Value(2).toString(), long(rs->Value(3).toLongLong()));
+        addStoredRef(state.goodsRefs, row[2].toString(), long(row[3].toLongLong()));
     }
-    rs->Close();
     return state;
 }
 
@@ -227,7 +234,7 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         const std::shared_ptr<vdb::Recordset> held =
             order.Code.isEmpty() ? nullptr : HoldStoredOrderOrRaise(order, OrderAct::Save);
         const bool stored = held != nullptr;
-        if (stored) old = storedStateOf(order);
+        if (stored) old = storedStateOf(order, lines != nullptr);
         OrderWriteFault fault;
         // The partner totals are written once, after the lines; a stored header goes through its held
         // row, in this transaction with no savepoint, as nothing of it is tried again on its own.
@@ -251,8 +258,9 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
             if (isFeeTable(T)) {
                 if (fees) SaveFeeOrRaise(order.Code, fees, order.OrderType(), T, true);
             } else if (lines) {
-                OrderSaveConn().ExecuteOrRaise(
-                    QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode =?"), {order.Code});
+                if (!old.linesDeleted)
+                    OrderSaveConn().ExecuteOrRaise(
+                        QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode =?"), {order.Code});
                 saveLinesOfKindOrRaise(order, lines, touch);
             }
         }
