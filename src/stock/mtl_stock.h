@@ -106,6 +106,10 @@ void UpdateCKAmountByMtl(const QString& warehouse, clsMtl& line, int orderType);
 // kept row held before the recount (0 without a row), by stocksql::PairKey. Raises on failure.
 void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector<double>* sums = nullptr,
                          QHash<QString, double>* before = nullptr);
+// The same, whatever the kind, straight in the caller's open transaction with no savepoint of its own:
+// for a caller whose failure rolls its whole transaction back, which no partial undo could serve.
+void RecountStockRowsOrRaise(const QVector<StockPair>& pairs, QVector<double>* sums = nullptr,
+                             QHash<QString, double>* before = nullptr);
 
 // Batch stock is not kept per line: takes its arguments and does nothing.
 void UpdatePHByMtl(vgrid::FlexGrid* grid, const QString& warehouse, clsMtl& line, int row, int orderType,

@@ -51,7 +51,7 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
     if (!grid || T.isEmpty()) return;
     vdb::Vollex11Conn& conn = OrderSaveConn();
     tidyLineRows(grid);
-    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + T + QStringLiteral(" Where 1=2"));
+    RecordsetPtr rs = conn.OpenForAddingOrRaise(T);
     const int n = std::max(1, grid->Rows() - 1);
     struct Reference {
         QString code;

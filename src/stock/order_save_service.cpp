@@ -3,6 +3,7 @@
 #include "app/main_window_link.h"
 #include "core/error_block.h"
 #include "data/material_line.h"
+#include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/order_fee.h"
@@ -27,6 +28,7 @@ bool gOrderSaveRunning = false;
 struct StoredOrderState {
     StockTouch touch;
     std::vector<std::pair<QString, long>> goodsRefs, feeRefs;
+    bool linesDeleted = false; // the goods lines went as they were read
 };
 
 void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& code, long kind) {
@@ -40,7 +42,8 @@ bool isFeeTable(const QString& table) {
     return table.compare(QStringLiteral("JXC_SFDetail"), Qt::CaseInsensitive) == 0;
 }
 
-StoredOrderState storedStateOf(const clsOrder& order) {
+// takeLines: the goods lines are to be written anew, so the read deletes them too (one statement).
+StoredOrderState storedStateOf(const clsOrder& order, bool takeLines = false) {
     StoredOrderState state;
     const QString T = GetOrderDetailTblName(order.OrderType());
     if (T.isEmpty() || order.Code.isEmpty()) return state;
@@ -55,20 +58,25 @@ StoredOrderState storedStateOf(const clsOrder& order) {
         return state;
     }
     if (T.compare(QStringLiteral("CW_CertDetail"), Qt::CaseInsensitive) == 0) return state;
-    RecordsetPtr rs =
-        conn.OpenOrRaise(QStringLiteral("Select CLCode, CKName, RelBillCode, RelOrderType From ") + T +
-                             QStringLiteral(" Where BillCode=?"),
-                         {order.Code});
-    for (; !rs->EOF_(); rs->MoveNext()) {
+    const QString columns = QStringLiteral("CLCode, CKName, RelBillCode, RelOrderType");
+    vdb::RowsRead read;
+    const bool ok = takeLines ? conn.ReadRows(QStringLiteral("Delete From ") + T +
+                                                  QStringLiteral(" Where BillCode=? Returning ") + columns,
+                                              {order.Code}, &read)
+                              : conn.ReadRows(QStringLiteral("Select ") + columns + QStringLiteral(" From ") + T +
+                                                  QStringLiteral(" Where BillCode=?"),
+                                              {order.Code}, &read);
+    if (!ok) vdb::RaiseDbError(conn);
+    state.linesDeleted = takeLines;
+    for (const auto& row : read.rows) {
         clsMtl line;
-        line.Code = rs->Value(0).toString();
+        line.Code = row[0].toString();
         if (order.OrderType() > 10 && !line.Code.isEmpty()) {
-            state.touch.stock.insert({rs->Value(1).toString().trimmed(), line.Code});
+            state.touch.stock.insert({row[1].toString().trimmed(), line.Code});
             CollectCKByOrderMtl(order, line, state.touch);
         }
-        addStoredRef(state.goodsRefs, rs->Value(2).toString(), long(rs->Value(3).toLongLong()));
+        addStoredRef(state.goodsRefs, row[2].toString(), long(row[3].toLongLong()));
     }
-    rs->Close();
     return state;
 }
 
@@ -80,6 +88,26 @@ void settleReferencesOrRaise(const clsOrder& order, const StoredOrderState& stat
     }
     for (const auto& [code, kind] : state.feeRefs)
         UpdateRelOrderByFeeOrRaise(code, order.OrderType(), kind, QString(), false);
+}
+
+// Whether the order's lines, stored or new, reference the order itself: settling the reference then
+// writes its own header.
+bool referencesItself(const clsOrder& order, const StoredOrderState& old, vgrid::FlexGrid* lines,
+                      vgrid::FlexGrid* fees) {
+    const auto named = [&](const QString& code) { return code.compare(order.Code, Qt::CaseInsensitive) == 0; };
+    for (const auto& refs : {old.goodsRefs, old.feeRefs})
+        for (const auto& ref : refs)
+            if (named(ref.first)) return true;
+    if (lines)
+        for (int r = lines->FixedRows(); r < lines->Rows(); ++r)
+            if (auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(lines, r));
+                line && named(line->RelBillCode))
+                return true;
+    if (fees)
+        for (int r = fees->FixedRows(); r < fees->Rows(); ++r)
+            if (auto fee = std::dynamic_pointer_cast<clsFee>(mdlGridEx::RowRecordOf(fees, r)); fee && named(fee->RelBillCode))
+                return true;
+    return false;
 }
 
 // The IDs of a grid's lines, put back when a try is rolled back.
@@ -203,14 +231,20 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         const QString T = GetOrderDetailTblName(order.OrderType());
         StoredOrderState old;
         // Held until the end: nobody audits, changes or deletes it before this save lands.
-        const bool stored = !order.Code.isEmpty() && HoldStoredOrderOrRaise(order, OrderAct::Save);
-        if (stored) old = storedStateOf(order);
+        const std::shared_ptr<vdb::Recordset> held =
+            order.Code.isEmpty() ? nullptr : HoldStoredOrderOrRaise(order, OrderAct::Save);
+        const bool stored = held != nullptr;
+        if (stored) old = storedStateOf(order, lines != nullptr);
         OrderWriteFault fault;
-        // The partner totals are written once, after the lines.
-        bool written = stored ? EditOrder(order, &fault, false) : AddOrder(order, &fault, false);
+        // The partner totals are written once, after the lines; a stored header goes through its held
+        // row, in this transaction with no savepoint, as nothing of it is tried again on its own.
+        bool written = true;
+        if (stored)
+            RewriteHeldOrderOrRaise(order, *held);
+        else
+            written = AddOrder(order, &fault, false);
         // A number another user took meanwhile: the next free one.
-        for (int tries = 0; !written && !stored && fault.kind == OrderWriteFault::CodeTaken && tries < 5;
-             ++tries) {
+        for (int tries = 0; !written && fault.kind == OrderWriteFault::CodeTaken && tries < 5; ++tries) {
             long grid = 0, soft = 0, inOut = 0, relGrid = 0;
             QString caption, preCode, format, path, rpt, day = order.BillDate.left(10);
             InitOrderInfo(order.OrderType(), grid, caption, soft, inOut, preCode, format, relGrid, path, rpt);
@@ -224,8 +258,9 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
             if (isFeeTable(T)) {
                 if (fees) SaveFeeOrRaise(order.Code, fees, order.OrderType(), T, true);
             } else if (lines) {
-                OrderSaveConn().ExecuteOrRaise(
-                    QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode =?"), {order.Code});
+                if (!old.linesDeleted)
+                    OrderSaveConn().ExecuteOrRaise(
+                        QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode =?"), {order.Code});
                 saveLinesOfKindOrRaise(order, lines, touch);
             }
         }
@@ -233,8 +268,11 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         ApplyStockTouchOrRaise(touch);
         // Orders only the old lines referenced lose what those lines executed or paid.
         settleReferencesOrRaise(order, old);
-        UpdateCrmInfoOrRaise(order);
-        KeepStoredRowOrRaise(order);
+        UpdateCrmInfoOrRaise(order, stored);
+        // The row the header's write gave back, unless a later step wrote the header again (and
+        // cleared it) or a line's reference names the order itself.
+        if (!stored || order.StoredRow.isEmpty() || referencesItself(order, old, lines, fees))
+            KeepStoredRowOrRaise(order);
     };
     auto restore = [&] {
         order = before;

@@ -194,7 +194,8 @@ void RecountStockOrRaise(vdb::Vollex11Conn& conn, const std::set<std::pair<QStri
     Q_UNUSED(conn);
     QVector<double> sums;
     QHash<QString, double> stored; // the amounts before, read with the rows the recount merges
-    mdlMtl::UpdateCKAmountByMtl(all, 0, &sums, gFloor ? &stored : nullptr); // 0: recounted whatever the kind
+    // Inside the work's transaction, under its stock lock: a failure rolls the whole work back.
+    mdlMtl::RecountStockRowsOrRaise(all, &sums, gFloor ? &stored : nullptr);
     if (!gFloor) return;
     for (int i = 0; i < all.size(); ++i) {
         // Goods without a warehouse are in no one's store and have no floor. A pair noted before keeps

@@ -4,7 +4,9 @@
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "data/record_ids.h"
+#include "data/row_guard.h"
 #include "platform/db/db_values.h"
+#include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/sys_log.h"
 #include "stock/order_header.h"
@@ -79,25 +81,42 @@ constexpr int kCodeTaken = 1057; // the number raised when another order holds t
 
 } // namespace
 
-void UpdateCrmInfoOrRaise(const clsOrder& order) {
+void UpdateCrmInfoOrRaise(const clsOrder& order, bool lastDate) {
+    const bool dated = lastDate && (order.OrderType() == 31 || order.OrderType() == 36);
     PartnerSide side;
-    if (!partnerSideOf(order.OrderType(), order.Vender, order.Customer, &side)) return;
-    vdb::Vollex11Conn& conn = orderConn();
-    // Sums over no document are 0: a partner whose last document went has nothing open.
-    RecordsetPtr rs =
-        conn.OpenOrRaise(QStringLiteral("Select Sum(TotalPrice) As TotalJE, Sum(QKMoney-HKMoney) As "
-                                        "QMMoney From v_JXC_YSFB Where ") +
-                             side.column + QStringLiteral("=?"),
-                         {side.name});
-    double totalJE = 0, qmMoney = 0;
-    if (!rs->EOF_()) {
-        totalJE = rs->Value(0).toDouble();
-        qmMoney = rs->Value(1).toDouble();
+    if (!partnerSideOf(order.OrderType(), order.Vender, order.Customer, &side)) {
+        if (dated) venderDateOrRaise(order);
+        return;
     }
-    rs->Close();
-    conn.ExecuteOrRaise(QStringLiteral("Update ") + side.list +
-                            QStringLiteral(" Set TotalJE=?,QMMoney=? Where  Name=?"),
-                        {totalJE, qmMoney, side.name});
+    // Sums over no document are 0: a partner whose last document went has nothing open.
+    // The view is read once for both sums.
+    QString sql = QStringLiteral("Update ") + side.list +
+                  QStringLiteral(" Set TotalJE=Coalesce(S.TotalJE,0), QMMoney=Coalesce(S.QMMoney,0)");
+    QVariantList params;
+    // The date goes with the totals where both are the vendor's row.
+    const bool dateAlong = dated && side.list == QLatin1String("Pub_Vender") && side.name == order.Vender;
+    if (dateAlong) {
+        const QVariant date = vdb::DateFromText(order.BillDate.trimmed());
+        if (!date.isValid())
+            vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("单据日期无效：%1").arg(order.BillDate));
+        sql += QStringLiteral(", LastRKDate=?");
+        params << date;
+    }
+    sql += QStringLiteral(" From (Select Sum(TotalPrice) As TotalJE, Sum(QKMoney-HKMoney) As QMMoney From "
+                          "v_JXC_YSFB Where ") +
+           side.column + QStringLiteral("=?) As S Where Name=?");
+    params << side.name << side.name;
+    orderConn().ExecuteOrRaise(sql, params);
+    if (dated && !dateAlong) venderDateOrRaise(order);
+}
+
+void RewriteHeldOrderOrRaise(clsOrder& order, vdb::Recordset& held) {
+    held.SetReadBackUpdates(true);
+    order.Serial(false, held);
+    if (!held.Update()) vb::Err().Raise(vb::ErrNo::DbFailure, held.LastError());
+    order.ID = held.Value(QStringLiteral("ID")).toInt();
+    order.StoredRow = mdlIndex::SnapshotRow(held);
+    logOrderOrRaise(order, QStringLiteral("修改操作"));
 }
 
 bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault, bool partnerTotals) {

@@ -5,6 +5,9 @@
 #include <QString>
 
 class clsOrder;
+namespace vdb {
+class Recordset;
+}
 
 namespace mdlJxc {
 
@@ -38,7 +41,15 @@ void UpdateVenderCus(const clsOrder& order);
 // The operation-log row of an order operation (code, caption, action), when AutoLog is on.
 void AddLogInfo(const clsOrder& order, const QString& action);
 
-// The same raising its failure, for a caller's transaction.
-void UpdateCrmInfoOrRaise(const clsOrder& order);
+// The same raising its failure, for a caller's transaction; one statement, the server summing the
+// view as it writes. lastDate: kinds 31 and 36 also set the vendor's LastRKDate (UpdateVenderCus),
+// in the same statement where the partner row is the vendor's.
+void UpdateCrmInfoOrRaise(const clsOrder& order, bool lastDate = false);
+
+// A stored order's header rewritten through its row as HoldStoredOrderOrRaise holds it, with the log
+// row, straight in the caller's transaction: a failure raises and rolls the caller's work back whole,
+// so no savepoint is taken. The order gets the row's ID, and the row as stored becomes its StoredRow.
+// The partner totals and the vendor's date are the caller's (UpdateCrmInfoOrRaise(order, true)).
+void RewriteHeldOrderOrRaise(clsOrder& order, vdb::Recordset& held);
 
 } // namespace mdlJxc

@@ -189,41 +189,60 @@ void addStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& miss
 
 } // namespace
 
+namespace {
+
+void recountOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs, QVector<double>* sums,
+                    QHash<QString, double>* before) {
+    if (sums) sums->clear();
+    const QVector<StockPair> distinct = distinctStockPairs(pairs);
+    QHash<QString, double> totals;
+    if (!distinct.isEmpty()) {
+        const QHash<QString, int> kept = mergeStockRowsOrRaise(conn, distinct, before);
+        QVariantList stored;
+        QVector<StockPair> missing;
+        for (const StockPair& p : distinct) {
+            const auto it = kept.constFind(PairKey(p.CKName, p.CLCode));
+            if (it != kept.constEnd())
+                stored << *it;
+            else
+                missing << p;
+        }
+        // A kept row's recount is the amount its rewrite leaves; only pairs without a row are
+        // summed apart, for the rows added for them.
+        const QHash<int, double> recounted = rewriteStockRowsOrRaise(conn, stored);
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            totals.insert(it.key(), recounted.value(it.value()));
+        if (!missing.isEmpty()) {
+            const QHash<QString, double> sums = StockSumsOrRaise(conn, QStringLiteral("v_cjkc"), missing, QString());
+            for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+                totals.insert(it.key(), it.value());
+        }
+        addStockRowsOrRaise(conn, missing, totals);
+    }
+    if (sums)
+        for (const StockPair& p : pairs)
+            *sums << totals.value(PairKey(p.CKName.trimmed(), p.CLCode));
+}
+
+} // namespace
+
 void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector<double>* sums,
                          QHash<QString, double>* before) {
     if (sums) sums->clear();
     if (!StockKindRecounts(orderType)) return;
     vdb::Vollex11Conn& conn = StockConnOrRaise();
-    const QVector<StockPair> distinct = distinctStockPairs(pairs);
-    QHash<QString, double> totals;
-    if (!distinct.isEmpty()) {
-        vdb::RunInTransaction(conn, [&] {
-            const QHash<QString, int> kept = mergeStockRowsOrRaise(conn, distinct, before);
-            QVariantList stored;
-            QVector<StockPair> missing;
-            for (const StockPair& p : distinct) {
-                const auto it = kept.constFind(PairKey(p.CKName, p.CLCode));
-                if (it != kept.constEnd())
-                    stored << *it;
-                else
-                    missing << p;
-            }
-            // A kept row's recount is the amount its rewrite leaves; only pairs without a row are
-            // summed apart, for the rows added for them.
-            const QHash<int, double> recounted = rewriteStockRowsOrRaise(conn, stored);
-            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-                totals.insert(it.key(), recounted.value(it.value()));
-            if (!missing.isEmpty()) {
-                const QHash<QString, double> sums = StockSumsOrRaise(conn, QStringLiteral("v_cjkc"), missing, QString());
-                for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-                    totals.insert(it.key(), it.value());
-            }
-            addStockRowsOrRaise(conn, missing, totals);
-        });
+    if (distinctStockPairs(pairs).isEmpty()) {
+        recountOrRaise(conn, pairs, sums, before);
+        return;
     }
-    if (sums)
-        for (const StockPair& p : pairs)
-            *sums << totals.value(PairKey(p.CKName.trimmed(), p.CLCode));
+    vdb::RunInTransaction(conn, [&] { recountOrRaise(conn, pairs, sums, before); });
+}
+
+void RecountStockRowsOrRaise(const QVector<StockPair>& pairs, QVector<double>* sums,
+                             QHash<QString, double>* before) {
+    vdb::Vollex11Conn& conn = StockConnOrRaise();
+    if (!conn.InTransaction()) vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("库存重算须在事务中进行"));
+    recountOrRaise(conn, pairs, sums, before);
 }
 
 void UpdateCKAmountByMtl(const QString& warehouse, clsMtl& line, int orderType) {

@@ -1,7 +1,9 @@
 // Saving orders with their goods lines on both engines: the line IDs, blank and zero rows, transfers,
 // stock rows per kind, the moving average cost, executed amounts through receipts and returns, and
 // the production amounts.
+#include "data/row_guard.h"
 #include "order_save_fixture.h"
+#include "stock/order_form/order_life.h"
 #include "stock/order_writes.h"
 #include "support/fail_each_statement.h"
 
@@ -66,6 +68,8 @@ TEST_P(OrderSaveTest, LinesGoInTogetherAndAFailureAnywhereLeavesNoLine) {
         QString warehouse;
         return mdlJxc::SaveMtls(p, grid(lines), direction, warehouse, flag);
     };
+    // The connection learns the line table's columns on the first save; the two measured ones are alike.
+    ASSERT_TRUE(saveLines(QStringLiteral("S"), 1));
     int sent[2] = {};
     for (int k : {0, 1})
         sent[k] = vrtest::StatementsSent(
@@ -198,6 +202,9 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
         clsOrder r = order(31, code, QStringLiteral("W1"));
         return mdlJxc::SaveWholeOrder(r, grid(lines)).ok;
     };
+    // The first save on the connection learns the tables' columns and makes the goods' stock rows, at
+    // the prices the receipts give them: the two measured saves then find the same.
+    ASSERT_TRUE(receipt(QStringLiteral("W"), 25));
     int sent[2] = {};
     for (int k : {0, 1})
         sent[k] = vrtest::StatementsSent(
@@ -225,10 +232,12 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
 }
 
 // A stored receipt saved again costs the same few statements whatever its number of lines and however
-// long its goods' history: the costs are summed where the lines lie, the partner totals written once,
-// the stock rows read once for the recount and the floor.
+// long its goods' history: the costs are summed where the lines lie, the partner totals and date
+// written once as the server sums them, the stored lines read as they are deleted, the header rewritten
+// through its held row (which gives the row back as stored) with no savepoint in the save's
+// transaction, the stock rows read once for the recount and the floor.
 TEST_P(OrderSaveTest, AStoredReceiptGoesAgainInAFixedFewStatementsWhateverItsLinesAndHistory) {
-    const int kStatements = isPg() ? 28 : 26;
+    const int kStatements = isPg() ? 18 : 16;
     for (int i = 5; i <= 30; ++i)
         exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, '货品', 0)"),
              {i, QStringLiteral("M%1").arg(i)});
@@ -292,6 +301,52 @@ TEST_P(OrderSaveTest, AStoredReceiptGoesAgainInAFixedFewStatementsWhateverItsLin
                                              .afterFailure = [&](int) { ASSERT_EQ(state(), before); }});
     EXPECT_NE(state(), before);
     expectStockRowsMatchMovements();
+}
+
+// The copy a save leaves is the row as stored, taken from the header's own write: the next save from it
+// goes through, and only another user's change stops it.
+TEST_P(OrderSaveTest, ASavedOrderHoldsItsRowAsStoredSoOnlyAnotherUsersChangeStopsItsNextSave) {
+    exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name, TotalJE, QMMoney) Values (1, 'V1', 'V1', 0, 0)"));
+    const struct {
+        const char* name;
+        long kind;
+        std::function<void(clsOrder&)> edit;
+        bool kindWrites; // the kind's own writes after the lines change the header again
+    } cases[] = {
+        {"money past the places the column keeps", 31, [](clsOrder& o) { o.TotalPrice = 12.3456789; }, false},
+        {"a date written as text", 31, [](clsOrder& o) { o.BillDate = QStringLiteral("2024-05-08T09:30:00"); },
+         false},
+        {"the kind's write of the header after the lines", 36, [](clsOrder& o) { o.TotalPrice = 30; }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsOrder o = order(c.kind, QStringLiteral("K%1").arg(++n), QStringLiteral("W1"));
+        o.Vender = QStringLiteral("V1");
+        vgrid::FlexGrid* g = grid({line(QStringLiteral("M1"), 2, 5)});
+        auto saveNow = [&] {
+            return mdlJxc::SaveWholeOrder(o, g, nullptr,
+                                          c.kindWrites ? mdlOrderLife::SavePropAfterLines({}) : nullptr);
+        };
+        ASSERT_TRUE(saveNow().ok);
+        c.edit(o);
+        ASSERT_TRUE(saveNow().ok);
+        RecordsetPtr now = conn().OpenOrRaise(QStringLiteral("Select * From JXC_IOCK Where Code=?"), {o.Code});
+        ASSERT_FALSE(now->EOF_());
+        for (int i = 0; i < now->FieldCount(); ++i) {
+            const QString field = now->FieldAt(i).Name.toLower();
+            EXPECT_TRUE(mdlIndex::SameStoredValue(o.StoredRow.value(field), now->Value(i)))
+                << field.toStdString() << ": " << o.StoredRow.value(field).toString().toStdString() << " / "
+                << now->Value(i).toString().toStdString();
+        }
+        ASSERT_TRUE(saveNow().ok);
+        // Both kinds date the vendor's last receipt, with the totals or on its own.
+        EXPECT_EQ(rows(QStringLiteral("Select LastRKDate From Pub_Vender")).value(0).left(10), o.BillDate.left(10));
+        exec(QStringLiteral("Update JXC_IOCK Set Remark='另一用户' Where Code=?"), {o.Code});
+        const mdlJxc::OrderSaveOutcome out = saveNow();
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.refusal, mdlJxc::OrderRefusal::Stale);
+    }
 }
 
 TEST_P(OrderSaveTest, AGoodsHistoryIsWrittenAgainOnlyWhenItsCostMoves) {

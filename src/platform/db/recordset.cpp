@@ -770,6 +770,9 @@ bool Recordset::updateRow(QVector<QVariant>& values) {
     DbDriver& drv = *d->driver;
     const RowRef row = d->row(m_pos);
     if (!row) return writeFailed(d->lastFetchError);
+    // The row as stored after the write: an engine that stores values as bound keeps them in the form
+    // a read gives; any other gives the row back from the update.
+    const bool returning = m_readBackUpdates && !drv.storesAsBound();
     // Which fields go in and which key values are Null: one text of the statement for each, kept with
     // what is known of the statement, so that a row saved again and again does not build it anew.
     QVarLengthArray<char, 160> plan;
@@ -782,6 +785,7 @@ bool Recordset::updateRow(QVector<QVariant>& values) {
         // A changed value that has no column of the table to go to would be lost: refused.
         if (d->columns.at(i).baseTable != d->writeTable)
             return writeFailed(QStringLiteral("字段“%1”不能更新").arg(d->columns.at(i).name));
+        if (m_readBackUpdates && !returning) drv.toReadForm(&values[i]);
         plan.append('1');
         params << values[i];
     }
@@ -801,6 +805,15 @@ bool Recordset::updateRow(QVector<QVariant>& values) {
         plan.append(none ? 'n' : 'v');
         if (!none) params << v;
     }
+    plan.append(returning ? 'r' : '-');
+    QVector<int> back;
+    QStringList backColumns;
+    if (returning)
+        for (int i = 0; i < d->columns.size(); ++i)
+            if (d->columns.at(i).baseTable == d->writeTable) {
+                back << i;
+                backColumns << drv.quoteName(d->columns.at(i).baseColumn);
+            }
     QHash<QByteArray, QString>& kept = d->shape->updates;
     const QByteArray key = QByteArray::fromRawData(plan.constData(), plan.size());
     auto it = kept.constFind(key);
@@ -815,19 +828,26 @@ bool Recordset::updateRow(QVector<QVariant>& values) {
             parts << (plan[values.size() + k] == 'n' ? col + QStringLiteral(" IS NULL")
                                                      : col + QStringLiteral(" = ") + drv.placeholder(next++));
         }
-        it = kept.insert(QByteArray(plan.constData(), plan.size()),
-                         QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                             .arg(drv.quoteName(d->writeTable), sets.join(QStringLiteral(", ")),
-                                  parts.join(QStringLiteral(" AND "))));
+        QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                          .arg(drv.quoteName(d->writeTable), sets.join(QStringLiteral(", ")),
+                               parts.join(QStringLiteral(" AND ")));
+        if (returning) sql += QStringLiteral(" RETURNING ") + backColumns.join(QStringLiteral(", "));
+        it = kept.insert(QByteArray(plan.constData(), plan.size()), sql);
     }
-    return runRowStatement(*it, params);
+    QueryResult r;
+    if (!runRowStatement(*it, params, &r)) return false;
+    if (returning && r.rows.size() == 1)
+        for (int k = 0; k < back.size(); ++k)
+            values[back[k]] = r.rows[0][k];
+    return true;
 }
 
-bool Recordset::runRowStatement(const QString& sql, const QVariantList& params) {
-    QueryResult r;
+bool Recordset::runRowStatement(const QString& sql, const QVariantList& params, QueryResult* result) {
+    QueryResult own;
+    QueryResult& r = result ? *result : own;
     QString err;
     if (!d->driver->exec(sql, params, &r, &err, d->timeout)) return writeFailed(err);
-    if (r.rowsAffected == 0)
+    if (r.rowsAffected == 0 && r.rows.isEmpty())
         return writeFailed(QStringLiteral("找不到要更新的行，该行可能已被删除或被其他用户修改。"));
     return true;
 }

@@ -11,6 +11,7 @@
 namespace vdb {
 
 class RecordsetData;
+struct QueryResult;
 class RowRef;
 class Vollex11Conn;
 
@@ -113,6 +114,10 @@ public:
     // Rows added from now on are written and not read back (fields not given keep no value here): for
     // a set only written through, such as lines stored in bulk.
     void SetNoReadBack(bool on) { m_noReadBack = on; }
+    // An update from now on leaves the record holding the row as the engine stored it (its rounding
+    // of money, its forms of dates), learnt by the update itself: for a caller that keeps the row to
+    // tell later whether another user changed it, with no read of its own after the write.
+    void SetReadBackUpdates(bool on) { m_readBackUpdates = on; }
     // With no read-back: rows added from now on wait for FlushAdded, which writes them several to a
     // statement (one exchange with the server in place of one per row). Close drops rows not flushed.
     void SetGatherAdded(bool on) { m_gather = on; }
@@ -164,6 +169,7 @@ private:
     QString m_lastError;
     bool m_open = true;
     bool m_noReadBack = false;
+    bool m_readBackUpdates = false;
     bool m_gather = false;
     std::vector<std::pair<QByteArray, QVariantList>> m_gathered; // shape, values
 
@@ -181,7 +187,7 @@ private:
                       int* next) const;
     bool updateRow(QVector<QVariant>& values);
     bool insertRow(QVector<QVariant>& values);
-    bool runRowStatement(const QString& sql, const QVariantList& params);
+    bool runRowStatement(const QString& sql, const QVariantList& params, QueryResult* result = nullptr);
 };
 
 } // namespace vdb

@@ -56,6 +56,14 @@ bool RecordsetData::init(QString* error) {
     RecordsetShapes& shapes = *driver->shapes;
     const QString statement = engineSql;
     std::shared_ptr<const RecordsetShape> known = shapes.Find(statement, pageable, driver->schemaChanges);
+    if (known && givesNoRow) {
+        takeShape(known);
+        serverTotal = 0;
+        lastFetchStart = lastFetchEnd = 0;
+        lastFetchSize = std::max(blockSize, 1);
+        cached = 0;
+        return true;
+    }
     const bool ordered = known ? known->ordered : pageable && topLevelOrderBy(statement) >= 0;
     QString usedTieBreak;
     if (ordered) {
@@ -92,13 +100,7 @@ bool RecordsetData::init(QString* error) {
         if (made->tieBreak != usedTieBreak && !readFirst(made->tieBreak)) return false;
         shapes.Keep(statement, made, driver->schemaChanges);
     }
-    shape = made;
-    tieBreak = made->tieBreak;
-    columns = made->columns;
-    writeTable = made->writeTable;
-    keyFields = made->keyFields;
-    added = RowBlock(int(columns.size()));
-    pending = RowBlock(int(columns.size()));
+    takeShape(made);
     if (!pageable || r.rows.size() < first) serverTotal = int(r.rows.size());
     lastFetchStart = 0;
     lastFetchEnd = int(r.rows.size());
@@ -106,6 +108,16 @@ bool RecordsetData::init(QString* error) {
     cached = r.rows.size();
     if (!r.rows.isEmpty()) blocks.emplace(0, RowBlock::fromLists(std::move(r.rows), int(columns.size())));
     return true;
+}
+
+void RecordsetData::takeShape(const std::shared_ptr<const RecordsetShape>& made) {
+    shape = made;
+    tieBreak = made->tieBreak;
+    columns = made->columns;
+    writeTable = made->writeTable;
+    keyFields = made->keyFields;
+    added = RowBlock(int(columns.size()));
+    pending = RowBlock(int(columns.size()));
 }
 
 QString RecordsetData::limitClause() const {

@@ -20,6 +20,9 @@ public:
     QString tieBreak;                 // the fields added to the caller's order, by position
     QVariantList params;
     bool pageable = false;
+    // The statement gives no row whatever the data ("Where 1=2"): once its shape is known on the
+    // connection, a record set of it is made without asking the engine.
+    bool givesNoRow = false;
     int timeout = 600;
 
     QVector<ColumnMeta> columns;
@@ -69,6 +72,7 @@ public:
     int blockSize = 300;
 
 private:
+    void takeShape(const std::shared_ptr<const RecordsetShape>& made);
     std::map<int, RowBlock> blocks; // logical start → rows
     RowBlock added;
     RowBlock pending;

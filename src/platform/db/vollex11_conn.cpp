@@ -247,7 +247,27 @@ void SetOpenHook(std::function<void(const QString&)> hook) {
     gOpenHook = std::move(hook);
 }
 
+RecordsetPtr Vollex11Conn::OpenForAddingOrRaise(const QString& table) {
+    // Joined into the text as it stands: only a plain name is taken.
+    const bool plain = !table.isEmpty() && !table[0].isDigit() &&
+                       std::all_of(table.cbegin(), table.cend(), [](QChar c) {
+                           return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+                       });
+    if (!plain) {
+        fail(QStringLiteral("无效的表名：") + table);
+        RaiseDbError(*this);
+    }
+    RecordsetPtr rs = openRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=2"), {}, 300, true);
+    if (!rs) RaiseDbError(*this);
+    return rs;
+}
+
 RecordsetPtr Vollex11Conn::OpenRecordsetP(const QString& sql, const QVariantList& params, int pageSize) {
+    return openRecordset(sql, params, pageSize, false);
+}
+
+RecordsetPtr Vollex11Conn::openRecordset(const QString& sql, const QVariantList& params, int pageSize,
+                                         bool givesNoRow) {
     if (gOpenHooked.load(std::memory_order_relaxed)) {
         std::lock_guard<std::mutex> lock(gOpenHookMutex);
         if (gOpenHook) gOpenHook(sql);
@@ -268,6 +288,7 @@ RecordsetPtr Vollex11Conn::OpenRecordsetP(const QString& sql, const QVariantList
     data->engineSql = t.sql;
     data->params = params;
     data->pageable = t.pageable;
+    data->givesNoRow = givesNoRow;
     data->blockSize = pageSize > 0 ? pageSize : 300;
     QString err;
     if (!data->init(&err)) {

@@ -78,6 +78,10 @@ public:
 
     // The same, raising the failure (DbError) instead of returning it: for code inside an error block.
     RecordsetPtr OpenOrRaise(const QString& sql, const QVariantList& params = {}, int pageSize = 300);
+    // A record set of every column of a table and no row, for adding rows: once the connection read
+    // the table's columns (and changed no table since), it is made without a statement. The name is
+    // the program's own table name. Raises on failure.
+    RecordsetPtr OpenForAddingOrRaise(const QString& table);
     void ExecuteOrRaise(const QString& sql, const QVariantList& params = {}, int timeout = 600);
     // Every row of a query at once, read forward without a record set: for a caller that shows the
     // rows once and neither moves, pages nor writes. False with LastError on failure.
@@ -192,6 +196,7 @@ private:
     class Catalog;
     std::unique_ptr<Catalog> m_catalog; // column kinds for the translator, read once per table
     SqlTranslation translate(const QString& sql);
+    RecordsetPtr openRecordset(const QString& sql, const QVariantList& params, int pageSize, bool givesNoRow);
     QString m_lastError;
     DbFailure m_failure;
     QString m_statement; // the caller's statement now running

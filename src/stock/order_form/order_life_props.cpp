@@ -98,6 +98,8 @@ std::function<void(clsOrder&, mdlJxc::StockTouch&)> SavePropAfterLines(SavePropO
         vdb::Vollex11Conn& conn = mdlJxc::OrderSaveConn();
         const long K = order.OrderType();
         const QString H = mdlJxc::OrderTblOrRaise(K);
+        // The header written again here: the save reads the stored row anew for the window.
+        if (K == 7 || K == 36 || K == 44) order.StoredRow.clear();
         if (K == 7) {
             // Allocated when every line carries its allocation.
             int open = 0;

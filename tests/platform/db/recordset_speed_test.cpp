@@ -515,6 +515,58 @@ TEST_P(RecordsetSpeedTest, ARowAddedWithEveryFieldIsWhatAReadGives) {
     }
 }
 
+// A row rewritten with read-back holds what a read of it gives (the column's rounding of money, its
+// form of a date given as text), learnt by the update's one statement.
+TEST_P(RecordsetSpeedTest, ARowUpdatedWithReadBackIsWhatAReadGivesInOneStatement) {
+    const QString ddl =
+        isPg() ? QStringLiteral("CREATE TABLE H (ID integer PRIMARY KEY, Name citext, Total vr_money, W timestamp)")
+               : QStringLiteral("CREATE TABLE H (ID INTEGER PRIMARY KEY, Name TEXT, Total MONEYREAL, W DATETEXT)");
+    ASSERT_TRUE(conn().ExecuteScript(ddl)) << conn().LastError().toStdString();
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into H (ID, Name, Total) Values (1, 'a', 0)")));
+    const QVariantList given[] = {
+        {QStringLiteral("设备"), 12.3456789, QStringLiteral("2024/2/3 4:05")},
+        {QStringLiteral("b"), 0.00005, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))},
+    };
+    RecordsetPtr rs = conn().OpenRecordsetP(QStringLiteral("Select * From H Where ID = ?"), {1});
+    ASSERT_TRUE(rs && !rs->EOF_());
+    rs->SetReadBackUpdates(true);
+    for (const QVariantList& values : given) {
+        for (int c = 0; c < values.size(); ++c)
+            rs->SetValue(c + 1, values[c]);
+        EXPECT_EQ(vrtest::StatementsSent(conn(), [&] { ASSERT_TRUE(rs->Update()) << rs->LastError().toStdString(); }),
+                  1);
+        RecordsetPtr read = conn().OpenRecordsetP(QStringLiteral("Select * From H Where ID = ?"), {1});
+        ASSERT_TRUE(read && !read->EOF_());
+        for (int c = 0; c < read->FieldCount(); ++c)
+            EXPECT_TRUE(rs->Value(c).typeId() == read->Value(c).typeId() && rs->Value(c) == read->Value(c))
+                << c << ": " << rs->Value(c).toString().toStdString() << " vs "
+                << read->Value(c).toString().toStdString();
+    }
+}
+
+// A record set for adding rows to a table reads the table's columns once on a connection; a change of
+// the table on it is seen at the next opening.
+TEST_P(RecordsetSpeedTest, ASetForAddingRowsReadsItsTableOnceUntilTheTableChanges) {
+    makeTable(3);
+    auto addRow = [&](int id, const QString& column) {
+        RecordsetPtr rs;
+        const int sent = vrtest::StatementsSent(conn(), [&] { rs = conn().OpenForAddingOrRaise(QStringLiteral("T")); });
+        rs->AddNew();
+        rs->SetValue(QStringLiteral("ID"), id);
+        rs->SetValue(QStringLiteral("Code"), QStringLiteral("C%1").arg(id));
+        if (!column.isEmpty()) rs->SetValue(column, QStringLiteral("x"));
+        EXPECT_TRUE(rs->Update()) << rs->LastError().toStdString();
+        EXPECT_EQ(rs->RecordCount(), 1);
+        return sent;
+    };
+    EXPECT_EQ(addRow(10, QString()), 1);
+    EXPECT_EQ(addRow(11, QString()), 0);
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral("ALTER TABLE T ADD COLUMN Extra text")));
+    EXPECT_EQ(addRow(12, QStringLiteral("Extra")), 1);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From T Where ID In (10, 11) Or Extra = 'x'")).toInt(), 3);
+    EXPECT_THROW(conn().OpenForAddingOrRaise(QStringLiteral("T Where 1=1 Or ID")), vdb::DbError);
+}
+
 TEST_P(RecordsetSpeedTest, TheAddedRowStaysCurrentAndMovesOnFromIt) {
     makeTable(100);
     RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select ID, Code From T Order By ID"), 2, 3, 3, 10);
