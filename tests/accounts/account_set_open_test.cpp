@@ -40,6 +40,9 @@ bool serverRun() {
 
 } // namespace
 
+VR_ENGINE_AWARE_SUITE(ShowWzdFile);
+VR_ENGINE_AWARE_SUITE(ConnectDBMng);
+
 // Single-user edition, default account set: the manager file is made from the shipped one when it
 // is missing, kept when present, and the main window opens the account set of kind 0.
 TEST(ShowWzdFile, SingleUserOpensTheDefaultAccountSet) {

@@ -39,6 +39,8 @@ bool pgRun() {
 
 } // namespace
 
+VR_ENGINE_AWARE_SUITE(NetworkFirstRun);
+
 TEST(NetworkFirstRun, ShippedSettingsCreateAndOpenAnAccountSet) {
     if (!pgRun()) GTEST_SKIP() << "PostgreSQL run only";
     dropRunModeOneDatabases();

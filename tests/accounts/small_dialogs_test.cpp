@@ -205,6 +205,8 @@ TEST(FrmLoginDB, ApplyOkAndCancelSaveAsTheyShould) {
     }
 }
 
+VR_ENGINE_AWARE_SUITE(FrmLoginDB);
+
 TEST(FrmLoginDB, TestButtonReportsItsThreeOutcomes) {
     bool pg = false;
     for (auto e : vrtest::TestEngines())

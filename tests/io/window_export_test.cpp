@@ -159,7 +159,7 @@ TEST_P(WindowExportTest, EachExportButtonGoesThroughTheWizard) {
     }
 
     // Another program reads the workbook the same.
-    if (vrtest::SofficePath().isEmpty()) return;
+    if (!vrtest::SofficeReadsOn(GetParam())) return;
     const QString csv = vrtest::SofficeConvert(out + QStringLiteral("/日志.xlsx"),
                                                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path(),
                                                QStringLiteral("csv"));

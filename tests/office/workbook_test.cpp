@@ -214,26 +214,24 @@ TEST(LibreOffice, OpensOurWorkbookAndWeReadItsWorkbook) {
     s.setValue(3, 1, QStringLiteral("=不是公式"));
     const QString xlsx = dir.filePath(QStringLiteral("ours.xlsx"));
     ASSERT_TRUE(WriteXlsx(book, xlsx));
-    const QString csv = vrtest::SofficeConvert(xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                                               dir.path(), QStringLiteral("csv"));
-    ASSERT_FALSE(csv.isEmpty()) << "LibreOffice did not convert the workbook";
-    QList<QStringList> rows;
-    ASSERT_TRUE(ReadCsv(csv, rows));
-    ASSERT_GE(rows.size(), 3);
-    EXPECT_EQ(rows[0].value(0), QStringLiteral("设备名称"));
-    EXPECT_EQ(rows[1].value(0), QStringLiteral("数控车床"));
-    EXPECT_EQ(rows[1].value(1), QStringLiteral("1234.5"));
-    EXPECT_EQ(rows[2].value(0), QStringLiteral("=不是公式"));
-
-    // And LibreOffice's own .xlsx of our workbook reads back typed.
-    QDir(dir.path()).mkdir(QStringLiteral("lo"));
+    // One conversion serves both sides: what LibreOffice writes back is what it read from ours, and
+    // we read LibreOffice's own .xlsx typed.
     const QString theirs = vrtest::SofficeConvert(xlsx, QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
                                                   dir.filePath(QStringLiteral("lo")), QStringLiteral("xlsx"));
-    ASSERT_FALSE(theirs.isEmpty());
+    ASSERT_FALSE(theirs.isEmpty()) << "LibreOffice did not convert the workbook";
     Workbook back;
     QString error;
     ASSERT_TRUE(ReadXlsx(theirs, back, &error)) << error.toStdString();
-    EXPECT_EQ(back.sheet(1)->value(2, 1).toString(), QStringLiteral("数控车床"));
-    EXPECT_EQ(back.sheet(1)->value(2, 2).typeId(), QMetaType::Double);
+    const Worksheet* sheet = back.sheet(1);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->name, QStringLiteral("设备台帐"));
+    EXPECT_EQ(sheet->value(1, 1).toString(), QStringLiteral("设备名称"));
+    EXPECT_EQ(sheet->value(1, 2).toString(), QStringLiteral("原值"));
+    EXPECT_EQ(sheet->value(2, 1).toString(), QStringLiteral("数控车床"));
+    EXPECT_EQ(sheet->value(2, 2).typeId(), QMetaType::Double);
+    // A text that starts like a formula stays a text.
+    ASSERT_NE(sheet->cell(3, 1), nullptr);
+    EXPECT_EQ(sheet->cell(3, 1)->value.toString(), QStringLiteral("=不是公式"));
+    EXPECT_TRUE(sheet->cell(3, 1)->formula.isEmpty());
     EXPECT_DOUBLE_EQ(back.sheet(1)->value(2, 2).toDouble(), 1234.5);
 }

@@ -14,6 +14,7 @@
 #include "office/soffice_convert.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/office/xlsx_reader.h"
 #include "platform/report/china_excel.h"
 #include "records/records_links.h"
 #include "reports/frm_preview.h"
@@ -469,7 +470,16 @@ TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
         EXPECT_EQ(catcher.urls.first().toLocalFile(), xlsx);
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    if (vrtest::SofficePath().isEmpty()) return;
+    voffice::Workbook book;
+    QString error;
+    ASSERT_TRUE(voffice::ReadXlsx(xlsx, book, &error)) << error.toStdString();
+    QString cells;
+    for (const auto& sheet : book.sheets)
+        for (const auto& [at, cell] : sheet->cells())
+            cells += sheet->text(at.first, at.second) + u'\n';
+    EXPECT_TRUE(cells.contains(QStringLiteral("数控车床"))) << cells.toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("行2"))) << cells.toStdString();
+    if (!vrtest::SofficeReadsOn(GetParam())) return;
     const QString csv = vrtest::SofficeConvert(
         xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path(), QStringLiteral("csv"));
     ASSERT_FALSE(csv.isEmpty()) << "LibreOffice opens the workbook";

@@ -301,7 +301,7 @@ TEST_P(WordPrintTest, PrintFromTheRecordWindowsLink) {
     EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不存在!"))) << boxes.LastPrompt().toStdString();
     EXPECT_FALSE(job.printed);
 
-    if (vrtest::SofficePath().isEmpty()) return;
+    if (!vrtest::SofficeReadsOn(GetParam())) return;
     const QString txt = vrtest::SofficeConvert(written, QStringLiteral("txt:Text"), dir.path(), QStringLiteral("txt"));
     ASSERT_FALSE(txt.isEmpty()) << "LibreOffice opens the new document";
     QFile f(txt);

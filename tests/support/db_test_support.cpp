@@ -30,7 +30,55 @@ bool PgConfigured() {
     return !env("VR_PG_HOST").isEmpty() && !env("VR_PG_PORT").isEmpty();
 }
 
+namespace {
+QSet<QString>& EngineAwareSuites() {
+    static QSet<QString> suites;
+    return suites;
+}
+
+// A test of a suite instantiated per engine: its name ends in the engine's (EngineName).
+bool PerEngine(const testing::TestInfo& test) {
+    const std::string name = test.name();
+    auto endsWith = [&](const std::string& tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith("/pg") || endsWith("/sqlite");
+}
+
+bool EngineAware(const testing::TestInfo& test) {
+    return PerEngine(test) || EngineAwareSuites().contains(QString::fromUtf8(test.test_suite_name()));
+}
+} // namespace
+
+bool RegisterEngineAwareSuite(const char* suite) {
+    EngineAwareSuites().insert(QString::fromUtf8(suite));
+    return true;
+}
+
+void SkipEngineFreeTests() {
+    if (env("VR_ENGINE_FREE_TESTS") != QLatin1String("skip")) return;
+    std::string left;
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const testing::TestInfo& test = *suite.GetTestInfo(j);
+            if (EngineAware(test)) continue;
+            left += (left.empty() ? "" : ":") + std::string(suite.name()) + "." + test.name();
+        }
+    }
+    if (left.empty()) return;
+    std::string filter = GTEST_FLAG_GET(filter);
+    filter += (filter.find('-') == std::string::npos ? "-" : ":") + left;
+    GTEST_FLAG_SET(filter, filter);
+}
+
 std::vector<vdb::Engine> TestEngines() {
+    // A test that asks outside a per-engine suite must run in the server's runs too, which leave out
+    // the tests of suites not marked so.
+    if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info(); test && !EngineAware(*test))
+        ADD_FAILURE() << "mark the suite " << test->test_suite_name()
+                      << " with VR_ENGINE_AWARE_SUITE: it asks which engines the run has";
     const QString which =
         env("VR_TEST_ENGINES").isEmpty() ? QStringLiteral("sqlite") : env("VR_TEST_ENGINES");
     std::vector<vdb::Engine> engines;

@@ -24,6 +24,13 @@ std::vector<vdb::Engine> TestEngines();
 std::string EngineName(const testing::TestParamInfo<vdb::Engine>& info);
 bool PgConfigured();
 
+// A suite of tests not parameterized by engine that still ask TestEngines() which engines the run
+// has (and so must run in the server's runs too); see VR_ENGINE_AWARE_SUITE.
+bool RegisterEngineAwareSuite(const char* suite);
+// VR_ENGINE_FREE_TESTS=skip (the server runs of ctest): tests that are neither run per engine nor
+// of an engine-aware suite are left out, as the program's SQLite run has them already.
+void SkipEngineFreeTests();
+
 // A new empty database, dropped (or its file removed) when the object goes.
 class TempDatabase {
 public:
@@ -135,16 +142,20 @@ inline int StatementsSent(vdb::Vollex11Conn& conn, const std::function<void()>& 
 }
 
 // The environment of a worker process a test starts from its own program: the shard of a sharded
-// run would hide the worker's test, so the worker runs unsharded.
+// run, or the server run's leaving out of engine-free tests, would hide the worker's test.
 inline QProcessEnvironment WorkerEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    env.remove(QStringLiteral("VR_ENGINE_FREE_TESTS"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }
 
 #define VR_INSTANTIATE_DB_TEST(Fixture)                                                                      \
     INSTANTIATE_TEST_SUITE_P(Engines, Fixture, testing::ValuesIn(vrtest::TestEngines()), vrtest::EngineName)
+
+#define VR_ENGINE_AWARE_SUITE(Suite)                                                                         \
+    [[maybe_unused]] static const bool vr_engine_aware_##Suite = vrtest::RegisterEngineAwareSuite(#Suite)
 
 } // namespace vrtest

@@ -15,6 +15,7 @@ using TestApp = QCoreApplication;
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    vrtest::SkipEngineFreeTests();
     // The logs of the program folder go to a folder of this run: tests never write into the
     // build's own Log. Tests with a program folder of their own keep theirs.
     QTemporaryDir logs;
