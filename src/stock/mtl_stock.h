@@ -106,7 +106,7 @@ void UpdateCKAmountByMtl(const QString& warehouse, clsMtl& line, int orderType);
 // kept row held before the recount (0 without a row), by stocksql::PairKey. Raises on failure.
 void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector<double>* sums = nullptr,
                          QHash<QString, double>* before = nullptr);
-// The same, whatever the kind, straight in the caller's open transaction with no savepoint of its own:
+// The same, whatever the kind, straight in the caller's open transaction with no nested transaction of its own:
 // for a caller whose failure rolls its whole transaction back, which no partial undo could serve.
 void RecountStockRowsOrRaise(const QVector<StockPair>& pairs, QVector<double>* sums = nullptr,
                              QHash<QString, double>* before = nullptr);

@@ -48,7 +48,7 @@ void UpdateCrmInfoOrRaise(const clsOrder& order, bool lastDate = false);
 
 // A stored order's header rewritten through its row as HoldStoredOrderOrRaise holds it, with the log
 // row, straight in the caller's transaction: a failure raises and rolls the caller's work back whole,
-// so no savepoint is taken. The order gets the row's ID, and the row as stored becomes its StoredRow.
+// so no nested transaction is taken. The order gets the row's ID, and the row as stored becomes its StoredRow.
 // The partner totals and the vendor's date are the caller's (UpdateCrmInfoOrRaise(order, true)).
 void RewriteHeldOrderOrRaise(clsOrder& order, vdb::Recordset& held);
 
