@@ -191,10 +191,10 @@ void addStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& miss
 
 namespace {
 
-void recountOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs, QVector<double>* sums,
-                    QHash<QString, double>* before) {
+// distinct: distinctStockPairs(pairs), made once by the caller.
+void recountOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs, const QVector<StockPair>& distinct,
+                    QVector<double>* sums, QHash<QString, double>* before) {
     if (sums) sums->clear();
-    const QVector<StockPair> distinct = distinctStockPairs(pairs);
     QHash<QString, double> totals;
     if (!distinct.isEmpty()) {
         const QHash<QString, int> kept = mergeStockRowsOrRaise(conn, distinct, before);
@@ -231,18 +231,17 @@ void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector
     if (sums) sums->clear();
     if (!StockKindRecounts(orderType)) return;
     vdb::Vollex11Conn& conn = StockConnOrRaise();
-    if (distinctStockPairs(pairs).isEmpty()) {
-        recountOrRaise(conn, pairs, sums, before);
-        return;
-    }
-    vdb::RunInTransaction(conn, [&] { recountOrRaise(conn, pairs, sums, before); });
+    const QVector<StockPair> distinct = distinctStockPairs(pairs);
+    // Nothing to write: no transaction either.
+    if (distinct.isEmpty()) return recountOrRaise(conn, pairs, distinct, sums, before);
+    vdb::RunInTransaction(conn, [&] { recountOrRaise(conn, pairs, distinct, sums, before); });
 }
 
 void RecountStockRowsOrRaise(const QVector<StockPair>& pairs, QVector<double>* sums,
                              QHash<QString, double>* before) {
     vdb::Vollex11Conn& conn = StockConnOrRaise();
     if (!conn.InTransaction()) vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("库存重算须在事务中进行"));
-    recountOrRaise(conn, pairs, sums, before);
+    recountOrRaise(conn, pairs, distinctStockPairs(pairs), sums, before);
 }
 
 void UpdateCKAmountByMtl(const QString& warehouse, clsMtl& line, int orderType) {
