@@ -151,7 +151,7 @@ TEST_P(AnlyDebtsTest, FailedRunKeepsTheLastOne) {
                               EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("应收汇总没有完成")));
                           },
                       .maxRounds = 19});
-    EXPECT_GE(failed, 2); // the emptying and the fill (on the server the fill and its read) each failed once
+    EXPECT_GE(failed, 2); // the emptying, the fill and its read each failed once
     EXPECT_ROWS(gridRows(*g, cols), (QStringList{"客户乙|40", "合计：|40"}));
 }
 

@@ -53,15 +53,10 @@ bool AnlyYSFByCorp(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& s
                 QStringLiteral(") x");
             const QVariantList params{start, start, endBound};
             const QString shown = AnlyResultWhere(condition) + QStringLiteral(" Order By ") + P;
-            if (w.IsServer()) {
-                // The rows written come back from the same statement: no second read of the table.
-                result = w.Open(QStringLiteral("With r As (") + fill + QStringLiteral(" Returning *) Select * From r") +
-                                    shown,
-                                params);
-            } else {
-                w.Exec(fill, params);
-                result = w.Open(QStringLiteral("Select * From ") + T + shown);
-            }
+            // The table is read after the insert, a block at a time: a statement that writes gives
+            // all its rows at once, which cost more than the second read at many partners.
+            w.Exec(fill, params);
+            result = w.Open(QStringLiteral("Select * From ") + T + shown);
         });
     if (!done) return false;
     rs = result;
