@@ -84,13 +84,13 @@ bool RecordsetData::init(QString* error) {
         QString made;
         const QString* text = &made;
         if (known && withTies == known->tieBreak) {
-            QString& kept = known->firstReads[int(params.size())];
-            if (kept.isEmpty()) kept = engineSql + firstLimitClause();
+            QString& kept = known->firstReads[first];
+            if (kept.isEmpty()) kept = engineSql + firstLimitClause(first);
             text = &kept;
         } else {
-            made = engineSql + firstLimitClause();
+            made = engineSql + firstLimitClause(first);
         }
-        return driver->exec(*text, params + QVariantList{first}, &r, error, timeout, true);
+        return driver->exec(*text, params, &r, error, timeout, true);
     };
     if (!readFirst(usedTieBreak)) return false;
     std::shared_ptr<const RecordsetShape> made = known && known->Describes(r.columns) ? known : nullptr;
@@ -125,11 +125,11 @@ QString RecordsetData::limitClause() const {
         .arg(driver->placeholder(int(params.size()) + 1), driver->placeholder(int(params.size()) + 2));
 }
 
-// The first block has no offset to bind: a server keeps one plan for a statement whose values
-// leave its cost alone (a record by its key), where an offset of unknown size made it plan the
-// statement afresh at every opening.
-QString RecordsetData::firstLimitClause() const {
-    return QStringLiteral(" LIMIT %1").arg(driver->placeholder(int(params.size()) + 1));
+// The first block's size is the program's own number, written into the text: a server keeps one
+// plan for the statement only when its cost does not hang on a bound value, and a bound limit (or
+// offset) had it plan the statement afresh at every opening.
+QString RecordsetData::firstLimitClause(int rows) {
+    return QStringLiteral(" LIMIT ") + QString::number(rows);
 }
 
 QString RecordsetData::countSql() const {

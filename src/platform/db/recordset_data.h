@@ -84,7 +84,7 @@ private:
 
     RowRef lookup(int i); // without fetching
     QString limitClause() const;
-    QString firstLimitClause() const;
+    static QString firstLimitClause(int rows);
     bool fetch(int start, int size, QString* error);
     bool readAll(std::vector<RowBlock>* rows, QString* error); // every row of the query, in blocks
     bool fetchRows(int start, int size, RowBlock* rows, QString* error);

@@ -25,7 +25,7 @@ struct RecordsetShape {
     // saved, on the connection's thread only.
     mutable QHash<QByteArray, QString> updates;
     // The texts that read a pageable statement's first block (its tie-breaker and limit added), by the
-    // count of the caller's values; made once, on the connection's thread only.
+    // block's size; made once, on the connection's thread only.
     mutable QHash<int, QString> firstReads;
 
     static std::shared_ptr<const RecordsetShape> Make(const QVector<ColumnMeta>& columns, bool ordered,

@@ -619,6 +619,34 @@ TEST_P(RecordsetSpeedTest, AWalkWithWritesBetweenBlocksSeesEveryRowOnce) {
     EXPECT_EQ(rs->RecordCount(), 2999);
 }
 
+// A statement's first block is read by a text kept per block size: opened again with another size, or
+// after its table gained a column, it still reads its own size first and every row once.
+TEST_P(RecordsetSpeedTest, AFirstBlockOfAnotherSizeOrAfterATableChangeReadsEveryRowOnce) {
+    makeTable(120);
+    const QString sql = QStringLiteral("Select * From T Where ID > ? Order By Code, ID");
+    const QList<QVariant> expected = [&] {
+        RecordsetPtr all = conn().OpenRecordsetP(sql, {0}, 1000);
+        return column(*all, 0);
+    }();
+    ASSERT_EQ(expected.size(), 120);
+    const struct {
+        int block;
+        bool addColumn;
+    } cases[] = {{7, false}, {50, false}, {7, false}, {7, true}, {50, false}};
+    int fields = 4;
+    for (const auto& c : cases) {
+        if (c.addColumn) {
+            ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table T Add Column Extra integer")))
+                << conn().LastError().toStdString();
+            ++fields;
+        }
+        RecordsetPtr rs = conn().OpenRecordsetP(sql, {0}, c.block);
+        ASSERT_TRUE(rs) << c.block;
+        EXPECT_EQ(rs->FieldCount(), fields) << c.block;
+        EXPECT_EQ(column(*rs, 0), expected) << c.block;
+    }
+}
+
 // Statements are prepared once and kept: one still reading (a record set part-way through its rows)
 // is neither handed to another run of the same text nor dropped to make room for newer ones.
 TEST_P(RecordsetSpeedTest, AStatementStillReadingIsNeitherSharedNorDropped) {
