@@ -284,13 +284,9 @@ void keepConnection(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Con
 }
 
 // The first rows of a result just opened, as far as its first read went: no count, no further read.
+// The row whole: its values are shared with the record set's block, not made again one field at a time.
 QVector<QVariant> currentRow(vdb::Recordset& rs) {
-    QVector<QVariant> row;
-    const int n = rs.FieldCount();
-    row.reserve(n);
-    for (int f = 0; f < n; ++f)
-        row.push_back(rs.Value(f));
-    return row;
+    return rs.Values();
 }
 
 Page leadingRows(vdb::Recordset& rs, int size) {

@@ -155,7 +155,7 @@ QVariant RowBlock::value(int row, int col) const {
 QVector<QVariant> RowBlock::values(int row) const {
     if (m_listed) {
         QVector<QVariant> r = m_list[row];
-        r.resize(m_cols);
+        if (r.size() != m_cols) r.resize(m_cols); // a row of the right width stays shared
         return r;
     }
     QVector<QVariant> out(m_cols);
