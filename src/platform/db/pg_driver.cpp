@@ -440,46 +440,65 @@ public:
     // Many rows go as one JSON text the server turns into the table's rows: the statement's text and
     // plan do not change with the rows, and the server converts each value by its column's type, as
     // from a bound text, without planning a parameter per value (several milliseconds for a few
-    // thousand values).
+    // thousand values). A column with the same value in every row (most of a line's columns hold ''
+    // or 0) goes once, in a one-row JSON object of its own, so the server converts it once.
     bool insertRows(const QString& table, const QStringList& columns, const QVariantList& params,
                     QString* error, int timeoutSeconds) override {
         if (columns.isEmpty() || params.size() <= columns.size())
             return DbDriver::insertRows(table, columns, params, error, timeoutSeconds);
         if (!CheckBoundTexts(params, error)) return false;
-        QStringList quoted;
-        QVector<QByteArray> keys;
-        for (const QString& c : columns) {
-            quoted << quoteName(c);
-            QByteArray key;
-            AppendJsonString(key, c.toLower().toUtf8());
-            keys << key + ':';
-        }
-        const QString list = quoted.join(QStringLiteral(", "));
-        QByteArray json;
-        json.reserve(params.size() * 24);
-        json += '[';
         const qsizetype width = columns.size();
-        for (qsizetype at = 0; at < params.size(); at += width) {
-            json += at == 0 ? "{" : ",{";
-            for (qsizetype c = 0; c < width && at + c < params.size(); ++c) {
-                if (c > 0) json += ',';
-                json += keys[c];
-                const QVariant& v = params[at + c];
-                if (!v.isValid() || v.isNull()) {
-                    json += "null";
-                } else if (v.typeId() == QMetaType::QByteArray) {
-                    AppendJsonString(json, "\\x" + v.toByteArray().toHex());
-                } else {
-                    AppendJsonString(json, ParamBytes(v));
-                }
+        const qsizetype rows = (params.size() + width - 1) / width;
+        // Each value as its JSON text, row by row; a row short of values ends in nulls.
+        QVector<QByteArray> cells(rows * width);
+        for (qsizetype at = 0; at < rows * width; ++at) {
+            const QVariant v = at < params.size() ? params[at] : QVariant();
+            QByteArray& cell = cells[at];
+            if (!v.isValid() || v.isNull())
+                cell = "null";
+            else if (v.typeId() == QMetaType::QByteArray)
+                AppendJsonString(cell, "\\x" + v.toByteArray().toHex());
+            else
+                AppendJsonString(cell, ParamBytes(v));
+        }
+        QStringList selected;
+        QVector<QByteArray> keys;
+        QVector<bool> same(width, true);
+        for (qsizetype c = 0; c < width; ++c) {
+            QByteArray key;
+            AppendJsonString(key, columns[c].toLower().toUtf8());
+            keys << key + ':';
+            for (qsizetype r = 1; r < rows && same[c]; ++r)
+                same[c] = cells[r * width + c] == cells[c];
+            selected << (same[c] ? QStringLiteral("c.") : QStringLiteral("r.")) + quoteName(columns[c]);
+        }
+        auto object = [&](qsizetype row, bool constant) {
+            QByteArray o = "{";
+            for (qsizetype c = 0; c < width; ++c) {
+                if (same[c] != constant) continue;
+                if (o.size() > 1) o += ',';
+                o += keys[c];
+                o += cells[row * width + c];
             }
-            json += '}';
+            return o + '}';
+        };
+        QByteArray json;
+        json.reserve(params.size() * 8);
+        json += '[';
+        for (qsizetype r = 0; r < rows; ++r) {
+            if (r > 0) json += ',';
+            json += object(r, false);
         }
         json += ']';
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, $1)")
-                                .arg(quoteName(table), list);
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << quoteName(c);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM json_populate_recordset(NULL::%1, $1) AS r "
+                                           "CROSS JOIN json_populate_record(NULL::%1, $2) AS c")
+                                .arg(quoteName(table), quoted.join(QStringLiteral(", ")),
+                                     selected.join(QStringLiteral(", ")));
         QueryResult r;
-        return exec(sql, {QString::fromUtf8(json)}, &r, error, timeoutSeconds);
+        return exec(sql, {QString::fromUtf8(json), QString::fromUtf8(object(0, true))}, &r, error, timeoutSeconds);
     }
 
     QString quoteName(const QString& name) const override {

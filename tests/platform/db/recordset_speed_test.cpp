@@ -344,6 +344,11 @@ TEST_P(RecordsetSpeedTest, GatheredRowsOfAnyNumberShareOneStatementAndKeepEveryV
         {3, QString(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
         {4, QStringLiteral(""), -7.5, 1e300, QStringLiteral("2024/2/3 4:05"), true, QByteArray("\\x00", 4)},
         {5, QStringLiteral("😀"), 1, 0, QDateTime(QDate(1901, 1, 1), QTime(0, 0)), false, QByteArray("z")},
+        // Rows that agree on most columns (the same text, money, flag and bytes, no date) and differ on
+        // the rest: the shared values go once and must still land in every row.
+        {6, QStringLiteral("同'\""), 2.5, 0.5, QVariant(), true, QByteArray("\0z", 2)},
+        {7, QStringLiteral("同'\""), 2.5, 1.5, QVariant(), true, QByteArray("\0z", 2)},
+        {8, QStringLiteral("同'\""), 2.5, 1.5, QVariant(), true, QByteArray("\0z", 2)},
     };
     auto gather = [&](int from, int to) {
         RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select * From G Where 1=2"), 2, 3, 3, 20);
@@ -363,6 +368,7 @@ TEST_P(RecordsetSpeedTest, GatheredRowsOfAnyNumberShareOneStatementAndKeepEveryV
     };
     gather(0, 2);
     gather(2, 5);
+    gather(5, 8);
     for (const QVariantList& given : rows) {
         RecordsetPtr read = conn().OpenRecordsetP(QStringLiteral("Select * From G Where ID = ?"), {given[0]});
         ASSERT_TRUE(read && !read->EOF_()) << given[0].toInt();
