@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -75,8 +76,13 @@ QByteArray ParamBytes(const QVariant& v) {
     case QMetaType::Bool:
         return v.toBool() ? "-1" : "0";
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::Float: {
+        // A whole number is written as an integer: the same text, without the exact formatting's cost.
+        const double d = v.toDouble();
+        if (std::abs(d) < 1e15 && d == std::trunc(d) && (d != 0 || !std::signbit(d)))
+            return QByteArray::number(qint64(d));
+        return QByteArray::number(d, 'g', 17);
+    }
     case QMetaType::QDateTime:
     case QMetaType::QDate:
         out = DateToText(v).toUtf8();
@@ -449,18 +455,24 @@ public:
         if (!CheckBoundTexts(params, error)) return false;
         const qsizetype width = columns.size();
         const qsizetype rows = (params.size() + width - 1) / width;
-        // Each value as its JSON text, row by row; a row short of values ends in nulls.
-        QVector<QByteArray> cells(rows * width);
+        // Each value as its JSON text, row by row, in one buffer; a row short of values ends in nulls.
+        QByteArray texts;
+        texts.reserve(params.size() * 6);
+        QVector<qsizetype> ends(rows * width);
         for (qsizetype at = 0; at < rows * width; ++at) {
             const QVariant v = at < params.size() ? params[at] : QVariant();
-            QByteArray& cell = cells[at];
             if (!v.isValid() || v.isNull())
-                cell = "null";
+                texts += "null";
             else if (v.typeId() == QMetaType::QByteArray)
-                AppendJsonString(cell, "\\x" + v.toByteArray().toHex());
+                AppendJsonString(texts, "\\x" + v.toByteArray().toHex());
             else
-                AppendJsonString(cell, ParamBytes(v));
+                AppendJsonString(texts, ParamBytes(v));
+            ends[at] = texts.size();
         }
+        auto cell = [&](qsizetype at) {
+            const qsizetype from = at == 0 ? 0 : ends[at - 1];
+            return QByteArrayView(texts.constData() + from, ends[at] - from);
+        };
         QStringList selected;
         QVector<QByteArray> keys;
         QVector<bool> same(width, true);
@@ -469,7 +481,7 @@ public:
             AppendJsonString(key, columns[c].toLower().toUtf8());
             keys << key + ':';
             for (qsizetype r = 1; r < rows && same[c]; ++r)
-                same[c] = cells[r * width + c] == cells[c];
+                same[c] = cell(r * width + c) == cell(c);
             selected << (same[c] ? QStringLiteral("c.") : QStringLiteral("r.")) + quoteName(columns[c]);
         }
         auto object = [&](qsizetype row, bool constant) {
@@ -478,7 +490,7 @@ public:
                 if (same[c] != constant) continue;
                 if (o.size() > 1) o += ',';
                 o += keys[c];
-                o += cells[row * width + c];
+                o += cell(row * width + c);
             }
             return o + '}';
         };
