@@ -363,6 +363,7 @@ QString ReversedQuery(const QString& sql, const vdb::Recordset& rs) {
     static const QRegularExpression item(
         QStringLiteral("^\\s*(?:\\w+\\.)?(\\w+)(?:\\s+(asc|desc))?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
     int at = -1;
     for (auto it = orderBy.globalMatch(plain); it.hasNext();)
         at = int(it.next().capturedStart());
@@ -376,7 +377,7 @@ QString ReversedQuery(const QString& sql, const vdb::Recordset& rs) {
         const QRegularExpressionMatch m = item.match(part);
         if (!m.hasMatch()) return {}; // an expression, a subquery's order or a limit of its own
         const bool desc = m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
-        const QString column = part.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+        const QString column = part.trimmed().section(spaces, 0, 0);
         reversed << column + (desc ? QStringLiteral(" Asc") : QStringLiteral(" Desc"));
         last = m.captured(1);
     }
