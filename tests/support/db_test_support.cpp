@@ -127,23 +127,43 @@ bool SharedTemplates() {
     return env("VR_PG_SHARED_TEMPLATES") == QLatin1String("1");
 }
 
+bool OnServer(const std::function<bool(Vollex11Conn&)>& work, QString* error, bool close = false);
+
+// The comment of a server database, empty when it has none or is not there.
+QString DatabaseComment(Vollex11Conn& server, const QString& name) {
+    return server
+        .Scalar(QStringLiteral("Select shobj_description(oid, 'pg_database') From pg_database Where datname = ?"),
+                {name})
+        .toString();
+}
+
 // Makes a template database shared by the programs of the run, or finds it made: name's comment
 // says it is complete (fill made it and returned its comment), which a program that stopped half
 // way never wrote. Programs make them one at a time under a server-wide lock. Their own template
 // copies need no session in the database, which may not be copied while one is open.
 bool MakeShared(const QString& name, const std::function<bool(QString* comment)>& make, QString* comment,
                 QString* error) {
+    // Made already, as it is for every program but the first: the comment is written last, so it
+    // is read over the kept connection without the lock (a session of its own costs the server a
+    // process start and end).
+    QString made;
+    OnServer(
+        [&](Vollex11Conn& server) {
+            made = DatabaseComment(server, name);
+            return true;
+        },
+        nullptr);
+    if (!made.isEmpty()) {
+        *comment = made;
+        return true;
+    }
     Vollex11Conn server;
     ConfigureServer(server);
     if (!server.Open() || !server.Execute(QStringLiteral("Select pg_advisory_lock(734100)"))) {
         *error = server.LastError();
         return false;
     }
-    const QString done = server
-                             .Scalar(QStringLiteral("Select shobj_description(oid, 'pg_database') From pg_database "
-                                                    "Where datname = '%1'")
-                                         .arg(name))
-                             .toString();
+    const QString done = DatabaseComment(server, name);
     bool ok = true;
     if (!done.isEmpty()) {
         *comment = done;
@@ -269,9 +289,9 @@ PgDropper& Dropper() {
     return d;
 }
 
-// Runs a server-level statement over one connection kept for the program: each new one costs the
-// server a session of its own.
-bool ServerExecute(const QString& sql, QString* error, bool close = false) {
+// Runs server-level work over one connection kept for the program: each new one costs the server a
+// session of its own.
+bool OnServer(const std::function<bool(Vollex11Conn&)>& work, QString* error, bool close) {
     static std::mutex mutex;
     static Vollex11Conn server;
     std::lock_guard<std::mutex> lock(mutex);
@@ -282,13 +302,18 @@ bool ServerExecute(const QString& sql, QString* error, bool close = false) {
     if (!server.IsOpen()) {
         ConfigureServer(server);
         if (!server.Open()) {
-            *error = server.LastError();
+            if (error) *error = server.LastError();
             return false;
         }
     }
-    if (server.Execute(sql)) return true;
-    *error = server.LastError();
+    if (work(server)) return true;
+    if (error) *error = server.LastError();
     return false;
+}
+
+// A server-level statement over the kept connection; close: closes it instead.
+bool ServerExecute(const QString& sql, QString* error, bool close = false) {
+    return OnServer([&](Vollex11Conn& server) { return server.Execute(sql); }, error, close);
 }
 
 // A new server database name of this program's test databases.
