@@ -153,6 +153,23 @@ void ShowUserRecords(QWidget* owner) {
         mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("ShowUserRecords"), QString(), failure);
 }
 
+namespace {
+// The prepared window is painted off screen a band per turn: the whole paint at once took more than
+// a frame, in the turns where the login or the main window wait for the user.
+void PaintBand(QWidget* w, int band, std::function<void()> done) {
+    constexpr int kBands = 4;
+    const int h = (w->height() + kBands - 1) / kBands;
+    QPixmap canvas(w->width(), h);
+    w->render(&canvas, QPoint(), QRegion(0, band * h, w->width(), h));
+    if (band + 1 < kBands) {
+        QTimer::singleShot(0, w, [w, band, done] { PaintBand(w, band + 1, done); });
+        return;
+    }
+    w->deleteLater();
+    if (done) done();
+}
+} // namespace
+
 void PrepareListWindows(std::function<void()> done) {
     static bool prepared = false;
     if (prepared) {
@@ -163,13 +180,8 @@ void PrepareListWindows(std::function<void()> done) {
     auto* w = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
     QTimer::singleShot(0, w, [w, done] {
         w->BuildUi();
-        QTimer::singleShot(0, w, [w, done] {
-            w->resize(1000, 700);
-            QPixmap canvas(w->size());
-            w->render(&canvas);
-            w->deleteLater();
-            if (done) done();
-        });
+        w->resize(1000, 700);
+        PaintBand(w, 0, done);
     });
 }
 
