@@ -2,6 +2,8 @@
 // The main window's tests: a program folder of their own (accounts_fixture.h), rights set by hand
 // in the permission cache, and a record list window that writes down the ids it receives.
 #include "accounts/accounts_fixture.h"
+#include "app/kept_reads.h"
+#include "app/sys_parms.h"
 #include "platform/cmdbars/command_bars.h"
 #include "platform/db/schema_def.h"
 #include "security/frm_login.h"
@@ -99,6 +101,9 @@ protected:
         QString error;
         ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
         gSession.DbConn = db->conn;
+        // A new account set, as after a login: nothing kept of the last test's (another engine's).
+        gParmCache.clear();
+        mdlKept::Forget();
         apptest::SessionOnEngine(isPg());
         mdlLinks::App().mainWindow = nullptr; // a real main window links itself
         SetRights(true, {});
