@@ -145,21 +145,15 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
         vdb::Vollex11Conn& conn = *gSession.DbConn;
         // The discount flag of the goods whose code is the line's (its line code, else its code; the
-        // lowest ID of that code), as GetAgioFlagByCode reads it. On a server that goods is one
-        // ordered seek of the code; the file engine does better with the row's own flag when the
-        // line's code is its code and no goods of that code comes before it (a seek of the code's
-        // index alone), and the seeks for that first goods only otherwise.
-        const bool server = conn.GetEngine() == vdb::Engine::PostgreSQL;
+        // lowest ID of that code), as GetAgioFlagByCode reads it: the row's own when the line's code is
+        // its code and no goods of that code comes before it.
         const QString flag =
-            !agioOf ? QString()
-            : server
-                ? QStringLiteral(", (Select Top 1 A.AgioFlag From Pub_CJB As A Where "
-                                 "A.Code=Coalesce(NullIf(V.CLCode,''),V.Code) Order By A.ID) As LineAgioFlag")
-                : QStringLiteral(
-                      ", Case When (V.CLCode Is Null Or V.CLCode='' Or V.CLCode=V.Code) And Not Exists(Select 1 "
-                      "From Pub_CJB As B Where B.Code=V.Code And B.ID<V.ID) Then V.AgioFlag Else (Select "
-                      "A.AgioFlag From Pub_CJB As A Where A.ID=(Select Min(B.ID) From Pub_CJB As B Where "
-                      "B.Code=Coalesce(NullIf(V.CLCode,''),V.Code))) End As LineAgioFlag");
+            agioOf ? QStringLiteral(
+                         ", Case When (V.CLCode Is Null Or V.CLCode='' Or V.CLCode=V.Code) And Not Exists(Select 1 "
+                         "From Pub_CJB As B Where B.Code=V.Code And B.ID<V.ID) Then V.AgioFlag Else (Select "
+                         "A.AgioFlag From Pub_CJB As A Where A.ID=(Select Min(B.ID) From Pub_CJB As B Where "
+                         "B.Code=Coalesce(NullIf(V.CLCode,''),V.Code))) End As LineAgioFlag")
+                   : QString();
         const QString head = QStringLiteral("Select V.*") + flag + QStringLiteral(" From v_PubCJB As V Where V.") +
                              PlainNameOrRaise(field) + QStringLiteral(" In (");
         for (qsizetype at = 0; at < wanted.size(); at += kChunk) {
