@@ -136,6 +136,9 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
     wanted.removeAll(QString());
     wanted.removeDuplicates();
     QHash<QString, MtlPtr> byFolded;
+    // One goods a code at most: made large enough at once, not grown step by step.
+    byFolded.reserve(wanted.size());
+    out.reserve(wanted.size());
     // The goods rows are copies of one new line: the time it is stamped with is taken once.
     const clsMtl blank;
     const bool read = ErrorBlock("mdlMtl", "GetMtlsByKeys", field, false, [&] {
@@ -187,7 +190,7 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
                 line->LoadRow(rows.fields, row);
                 finishGoodsLine(*line, mode, customer);
                 if (flagAt >= 0 && !line->Code.isEmpty())
-                    agioOf->insert(line->Code, qRound(row[flagAt].toString().toDouble()));
+                    agioOf->insert(line->Code, qRound(row[flagAt].toDouble())); // the number, not its text
                 byFolded.insert(key, line);
             }
         }

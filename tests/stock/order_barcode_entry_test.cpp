@@ -372,6 +372,40 @@ TEST_P(OrderBarcodeTest, APastedListAddsTheLinesOfItsCodesScannedOneByOneReading
     EXPECT_LT(many, 40);
 }
 
+// A pasted line's discount flag is that of the first goods (by ID) of its line code, whatever the
+// letter case, as a scanned line's: its own goods, an earlier goods of the code in other case, the
+// first of two goods its line code names, its own code under an empty line code, a line code no
+// goods has.
+TEST_P(OrderBarcodeTest, APastedLineTakesTheDiscountFlagOfTheFirstGoodsOfItsLineCode) {
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, GroupID, OrderNo, Code, CLCode, Name, BarCode, Unit, AgioFlag) "
+                        "Values (940, 903, 10, 'k1', 'k1', '甲', '', '个', 0), (941, 903, 11, 'K1', 'K1', '甲', "
+                        "'7001', '个', 1), (942, 903, 12, 'K2', 'K9', '乙', '7002', '个', 1), (945, 903, 13, 'K9', "
+                        "'K9', '丙', '', '个', 0), (946, 903, 14, 'k9', 'K9', '丙', '', '个', 1), (947, 903, 15, "
+                        "'K3', '', '丁', '7003', '个', 0), (948, 903, 16, 'K4', 'NOPE', '戊', '7004', '个', 1), "
+                        "(949, 903, 17, 'K5', 'K5', '己', '7005', '个', 1)"));
+    const QStringList codes = {"7001", "7002", "7003", "7004", "7005"};
+    auto flagsOf = [](dlgOrder& w) {
+        QStringList flags;
+        for (int r = w.grdPage->FixedRows(); r < w.grdPage->Rows(); ++r) {
+            const auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w.grdPage, r));
+            flags << (line ? QString::number(line->AgioFlag) : QStringLiteral("none"));
+        }
+        return flags;
+    };
+    auto scanned = active(41);
+    ASSERT_TRUE(scanned);
+    for (const QString& code : codes)
+        scan(*scanned, code);
+    auto pasted = active(41);
+    ASSERT_TRUE(pasted);
+    scan(*pasted, codes.join(QStringLiteral("\r\n")));
+    EXPECT_EQ(column(pasted->grdPage, "CLCode"), QStringList({"K1", "K9", "K3", "NOPE", "K5"}));
+    EXPECT_EQ(flagsOf(*pasted), QStringList({"0", "0", "0", "0", "1"}));
+    EXPECT_EQ(flagsOf(*pasted), flagsOf(*scanned));
+    EXPECT_EQ(column(pasted->grdPage, "Agio"), column(scanned->grdPage, "Agio"));
+    EXPECT_EQ(boxes().Count(), 0);
+}
+
 TEST_P(OrderBarcodeTest, TheBatchModeAddsAStockLineOnceAtThePositionLastScanned) {
     exec(QStringLiteral(
         "Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, PiHao, IOType, Amount, BarCode) "

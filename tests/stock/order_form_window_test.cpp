@@ -3,6 +3,7 @@
 // engines.
 #include "order_form_fixture.h"
 #include "data/grid_tree.h"
+#include "forms/field_values.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -251,6 +252,29 @@ TEST_P(OrderFormTest, ATransferShowsEachLineOnceAndAnAssemblyShowsItsProductInTh
     EXPECT_EQ(fieldText(*assembly, "Amount"), QStringLiteral("2"));
     EXPECT_EQ(fieldText(*assembly, "Price"), QStringLiteral("30"));
     EXPECT_FALSE(assembly->CtrlItems()->GetItem(QStringLiteral("Price"))->Enabled());
+}
+
+// Lines stored out of order, two to an order number, show by number and then as they were added (by
+// ID), each with the bill it came from.
+TEST_P(OrderFormTest, AStoredOrdersLinesOfOneNumberShowInTheOrderTheyWereAddedWithTheirRelatedBill) {
+    storeHeader(31, QStringLiteral("RK7"), 7);
+    for (auto [id, no, rel] : {std::tuple{15, 2, 44}, {13, 1, 41}, {11, 2, 42}, {14, 1, 43}})
+        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CLCode, Amount, IOType, RelBillCode, "
+                            "RelBillDate, RelOrderType) Values (?, 'RK7', ?, ?, 1, 1, ?, '2024-03-05', ?)"),
+             {id, no, QStringLiteral("M%1").arg(id), QStringLiteral("CG%1").arg(rel), rel});
+    auto w = open(31, orderOf(31, QStringLiteral("RK7")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(column(w->grdPage, "CLCode"), QStringList({"M13", "M14", "M11", "M15"}));
+    QStringList related;
+    for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r) {
+        const auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w->grdPage, r));
+        ASSERT_TRUE(line);
+        related << QStringLiteral("%1 %2 %3").arg(line->RelBillCode).arg(line->RelOrderType).arg(
+                       mdlControl::ParseDateValue(line->RelBillDate).date().toString(Qt::ISODate));
+    }
+    EXPECT_EQ(related, QStringList({"CG41 41 2024-03-05", "CG43 43 2024-03-05", "CG42 42 2024-03-05",
+                                    "CG44 44 2024-03-05"}));
+    EXPECT_EQ(boxes().Count(), 0);
 }
 
 TEST_P(OrderFormTest, APaymentLoadsItsFeeLinesAndAColumnTheTableLacksStaysEmpty) {

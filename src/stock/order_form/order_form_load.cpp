@@ -125,9 +125,12 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         QString sql = QStringLiteral("Select * From ") + mstrDetailTable + QStringLiteral(" Where BillCode=?");
         if (mlngOrderType == 57) sql += QStringLiteral(" And IOType<0");
         sql += QStringLiteral(" Order By OrderNo");
-        auto rs = gSession.DbConn->OpenRecordsetP(sql, {cOrder->Code});
-        if (!rs) vdb::RaiseDbError(*gSession.DbConn);
-        const int records = int(rs->RecordCount());
+        // The lines are shown once and never paged: read in one statement, without a count or a
+        // record set's blocks. Lines of one number follow their ID, as a record set orders them.
+        sql += QStringLiteral(", ID");
+        vdb::RowsRead rs;
+        if (!gSession.DbConn->ReadRows(sql, {cOrder->Code}, &rs)) vdb::RaiseDbError(*gSession.DbConn);
+        const int records = int(rs.rows.size());
         const int n = std::max(1, records);
         const long kind = mlngOrderType;
         const bool goodsOrder = kind < 20;
@@ -138,12 +141,13 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         std::vector<std::pair<int, int>> feeColumns;
         if (feeKind)
             for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
-                if (const int f = rs->FieldIndex(grid->ColKey(c)); f >= 0) feeColumns.emplace_back(c, f);
+                if (const int f = rs.FieldIndex(grid->ColKey(c)); f >= 0) feeColumns.emplace_back(c, f);
         // The columns each row is asked for by name, found once; -1 reads as an empty text.
-        const int productAt = rs->FieldIndex(QStringLiteral("IsZZCX")),
-                  relDateAt = rs->FieldIndex(QStringLiteral("RelBillDate")),
-                  relKindAt = rs->FieldIndex(QStringLiteral("RelOrderType"));
-        const auto textAt = [&](int at) { return at < 0 ? QString() : rs->Value(at).toString(); };
+        const int productAt = rs.FieldIndex(QStringLiteral("IsZZCX")),
+                  relDateAt = rs.FieldIndex(QStringLiteral("RelBillDate")),
+                  relKindAt = rs.FieldIndex(QStringLiteral("RelOrderType"));
+        const QVector<QVariant>* values = nullptr; // the row being loaded
+        const auto textAt = [&](int at) { return at < 0 ? QString() : values->at(at).toString(); };
         // The lines are copies of one new line: the time it is stamped with is taken once.
         const clsMtl blank;
         // The rows are made at once and cut back to those filled (a product line takes none).
@@ -151,7 +155,8 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
             next = grid->FixedRows();
             grid->SetRows(next + records);
         }
-        for (; !rs->EOF_(); rs->MoveNext()) {
+        for (const QVector<QVariant>& record : std::as_const(rs.rows)) {
+            values = &record;
             if (goodsOrder || stockKind) {
                 if (stockKind && mdlControl::VbVal(textAt(productAt)) == 1) {
                     SerailMtl(cOrder, true);
@@ -161,7 +166,7 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
                 grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1));
                 auto line = std::make_shared<clsMtl>(blank);
                 line->BillCode = cOrder->Code;
-                line->Serial(true, *rs);
+                line->LoadRow(rs.fields, record);
                 if (stockKind) {
                     line->BillCode = cOrder->Code;
                     line->RelBillDate = textAt(relDateAt);
@@ -173,10 +178,10 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
             } else if (feeKind) {
                 const int row = next++;
                 grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1));
-                for (const auto& [c, f] : feeColumns) grid->SetTextMatrix(row, c, rs->Value(f).toString());
+                for (const auto& [c, f] : feeColumns) grid->SetTextMatrix(row, c, textAt(f));
                 auto fee = std::make_shared<clsFee>();
                 fee->BillCode = cOrder->Code;
-                fee->RelOrderType = int(mdlControl::VbVal(orderLoadText(*rs, "RelOrderType")));
+                fee->RelOrderType = int(mdlControl::VbVal(textAt(relKindAt)));
                 mdlOrderForm::GetFeeFromGridByRow(grid, row, *fee);
                 mdlGridEx::SetRowRecord(grid, row, fee);
             } else {
@@ -185,7 +190,6 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         }
         if (next >= 0) grid->SetRows(next);
         grid->SetRedraw(true);
-        rs->Close();
         if (goodsOrder || stockKind)
             mlngPropType = 1;
         else if (feeKind)
