@@ -303,7 +303,7 @@ void RefreshGridRowByRs(FlexGrid* grid, vdb::Recordset* rs, int row, const vdb::
         }
         // One notice for the row: a notice per cell makes every view work out the cell's place.
         if (row < 0 || row >= grid->Rows()) return;
-        grid->SetRowTexts(row, texts);
+        grid->SetRowTexts(row, std::move(texts));
     });
 }
 

@@ -304,7 +304,7 @@ bool UpdateMtlToGrid(vgrid::FlexGrid* grid, const MtlPtr& line, int row, bool up
         if (updateTail)
             for (const auto& [k, c] : plan.tail)
                 cells.emplace_back(c, k->text(m));
-        grid->SetRowTexts(row, cells);
+        grid->SetRowTexts(row, std::move(cells));
         if (unsaved) grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kUnsavedColour);
         if (returned) grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, 3, kReturnedColour);
         if (edited) grid->SetCell(vgrid::CellSetting::BackColor, row, 0, row, last, kUnsavedColour);
@@ -324,7 +324,8 @@ void UpdateTailGridByRow(vgrid::FlexGrid* grid, int row) {
         cells.reserve(plan.tail.size());
         for (const auto& [k, c] : plan.tail)
             cells.emplace_back(c, k->text(*line));
-        vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound}, [&] { grid->SetRowTexts(row, cells); });
+        vdb::SkipFailure({vgrid::ErrBadIndex, vb::ErrNo::ItemNotFound},
+                         [&] { grid->SetRowTexts(row, std::move(cells)); });
     });
 }
 

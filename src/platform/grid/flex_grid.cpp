@@ -468,11 +468,20 @@ void FlexGrid::SetTextMatrix(int r, int c, const QString& text) {
 }
 
 void FlexGrid::SetRowTexts(int r, const std::vector<std::pair<int, QString>>& cells) {
+    SetRowTexts(r, std::vector<std::pair<int, QString>>(cells));
+}
+
+void FlexGrid::SetRowTexts(int r, std::vector<std::pair<int, QString>>&& cells) {
     if (cells.empty()) return;
+    checkRow(r);
+    FlexModel::Row* stored = m_model->RowAt(r); // null for a virtual row
     int first = cells.front().first, last = first;
-    for (const auto& [c, text] : cells) {
-        checkCell(r, c);
-        m_model->SetText(r, c, text, false);
+    for (auto& [c, text] : cells) {
+        checkCol(c);
+        if (stored)
+            stored->cells[size_t(c)].text = std::move(text);
+        else
+            m_model->SetText(r, c, text, false);
         first = std::min(first, c);
         last = std::max(last, c);
     }

@@ -57,6 +57,8 @@ public:
     void SetTextMatrix(int r, int c, const QString& text);
     // Cells of one row written together (column, text): the views hear of them once.
     void SetRowTexts(int r, const std::vector<std::pair<int, QString>>& cells);
+    // The same, the texts moved into the cells (a line writer's texts are made for them alone).
+    void SetRowTexts(int r, std::vector<std::pair<int, QString>>&& cells);
     double ValueMatrix(int r, int c) const;
     QString Text() const; // the current cell
     void SetText(const QString& text);
