@@ -297,9 +297,7 @@ void frmDocument::Form_Load() {
     // unusable until then.
     setSettingUp(true);
     mSetUpNext = 0;
-    // The frame's first paint comes in the next turn; the columns a turn after it, so that the two
-    // never add up in one turn.
-    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { setUpInTurns(0); }); });
+    QTimer::singleShot(0, this, [this] { setUpInTurns(0); });
 }
 
 void frmDocument::setUpInTurns(size_t next) {

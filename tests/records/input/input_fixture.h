@@ -144,10 +144,9 @@ inline bool PickUserInList(QWidget* win, const QString& name) {
     EXPECT_TRUE(list);
     if (!list) return false;
     vgrid::FlexGrid* g = list->grdPage;
+    const int nameCol = g->ColIndex(QStringLiteral("Name"));
     int row = -1;
-    // The columns come with the window's set-up, in a later turn than its first paint.
     (void)QTest::qWaitFor([&] {
-        const int nameCol = g->ColIndex(QStringLiteral("Name"));
         for (int r = g->FixedRows(); nameCol >= 0 && r < g->Rows(); ++r)
             if (g->TextMatrix(r, nameCol) == name) row = r;
         return row >= 0;
