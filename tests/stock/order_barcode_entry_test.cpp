@@ -67,6 +67,18 @@ protected:
         w.txtBarCode->setText(text);
         QTest::keyClick(w.txtBarCode, Qt::Key_Return);
     }
+    // The same codes in two new windows: scanned one by one in the first, pasted as one list in the
+    // second.
+    std::pair<std::unique_ptr<dlgOrder>, std::unique_ptr<dlgOrder>> scannedAndPasted(long kind,
+                                                                                      const QStringList& codes) {
+        auto scanned = active(kind);
+        if (scanned)
+            for (const QString& code : codes)
+                scan(*scanned, code);
+        auto pasted = active(kind);
+        if (pasted) scan(*pasted, codes.join(QStringLiteral("\r\n")));
+        return {std::move(scanned), std::move(pasted)};
+    }
     // A stock window opens its left pane, where the goods tree is, folded away: the user drags the
     // pane's edge to the right first.
     static void openGoodsPane(dlgOrder& w) {
@@ -327,13 +339,8 @@ TEST_P(OrderBarcodeTest, APastedListAddsTheLinesOfItsCodesScannedOneByOneReading
         return QStringList{w.grdSum->TextMatrix(0, w.grdSum->ColIndex(QStringLiteral("Amount"))),
                            w.grdSum->TextMatrix(0, w.grdSum->ColIndex(QStringLiteral("SumP")))};
     };
-    auto scanned = active(41);
-    ASSERT_TRUE(scanned);
-    for (const QString& code : mixed)
-        scan(*scanned, code);
-    auto pasted = active(41);
-    ASSERT_TRUE(pasted);
-    scan(*pasted, mixed.join(QStringLiteral("\r\n")));
+    auto [scanned, pasted] = scannedAndPasted(41, mixed);
+    ASSERT_TRUE(scanned && pasted);
     // "ab69" finds the goods of "AB69" but not its line: the line's barcode is the stored one.
     EXPECT_EQ(column(pasted->grdPage, "CLCode"), QStringList({"M31", "M32", "M33", "12345"}));
     EXPECT_EQ(column(pasted->grdPage, "BarCode"), QStringList({"6901", "6902", "AB69", ""}));
@@ -392,13 +399,8 @@ TEST_P(OrderBarcodeTest, APastedLineTakesTheDiscountFlagOfTheFirstGoodsOfItsLine
         }
         return flags;
     };
-    auto scanned = active(41);
-    ASSERT_TRUE(scanned);
-    for (const QString& code : codes)
-        scan(*scanned, code);
-    auto pasted = active(41);
-    ASSERT_TRUE(pasted);
-    scan(*pasted, codes.join(QStringLiteral("\r\n")));
+    auto [scanned, pasted] = scannedAndPasted(41, codes);
+    ASSERT_TRUE(scanned && pasted);
     EXPECT_EQ(column(pasted->grdPage, "CLCode"), QStringList({"K1", "K9", "K3", "NOPE", "K5"}));
     EXPECT_EQ(flagsOf(*pasted), QStringList({"0", "0", "0", "0", "1"}));
     EXPECT_EQ(flagsOf(*pasted), flagsOf(*scanned));
