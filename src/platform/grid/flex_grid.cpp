@@ -474,14 +474,10 @@ void FlexGrid::SetRowTexts(int r, const std::vector<std::pair<int, QString>>& ce
 void FlexGrid::SetRowTexts(int r, std::vector<std::pair<int, QString>>&& cells) {
     if (cells.empty()) return;
     checkRow(r);
-    FlexModel::Row* stored = m_model->RowAt(r); // null for a virtual row
     int first = cells.front().first, last = first;
     for (auto& [c, text] : cells) {
         checkCol(c);
-        if (stored)
-            stored->cells[size_t(c)].text = std::move(text);
-        else
-            m_model->SetText(r, c, text, false);
+        m_model->SetText(r, c, std::move(text), false);
         first = std::min(first, c);
         last = std::max(last, c);
     }

@@ -322,11 +322,11 @@ QString FlexModel::Text(int r, int c) const {
     return m_rows[size_t(r)].cells[size_t(c)].text;
 }
 
-void FlexModel::SetText(int r, int c, const QString& text, bool notify) {
+void FlexModel::SetText(int r, int c, QString text, bool notify) {
     if (IsVirtualRow(r)) {
         if (!m_source->SetCellText(r - fixedRows, c, text)) m_virtualEdits.insert(Key(r, c), text);
     } else {
-        m_rows[size_t(r)].cells[size_t(c)].text = text;
+        m_rows[size_t(r)].cells[size_t(c)].text = std::move(text);
     }
     if (notify) rowsChanged(r, c, r, c);
 }

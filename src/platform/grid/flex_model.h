@@ -113,7 +113,7 @@ public:
     QString Text(int r, int c) const;
     // The typed value of a virtual row's cell (as the source keeps it), else the text.
     QVariant Value(int r, int c) const;
-    void SetText(int r, int c, const QString& text, bool notify = true);
+    void SetText(int r, int c, QString text, bool notify = true); // moved into the cell
     const Cell* CellAt(int r, int c) const; // null for a virtual row
     Cell* MutableCell(int r, int c);        // null for a virtual row
     void CellChanged(int r1, int c1, int r2, int c2);
