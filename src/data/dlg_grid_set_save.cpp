@@ -11,6 +11,7 @@
 #include "data/grid_select.h"
 #include "data/record_ids.h"
 #include "platform/db/recordset.h"
+#include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 
@@ -18,7 +19,6 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 
@@ -48,11 +48,6 @@ int wholeOf(const QString& text) {
 bool truthOr(const QString& text, bool unreadable) {
     bool v = false;
     return mdlGridEx::CellTruth(text, &v) ? v : unreadable;
-}
-
-bool isPlainName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
 }
 
 // One column row as the save writes it.
@@ -232,7 +227,7 @@ bool dlgGridSet::RsFieldAdd(const QString& sField, int aType, const QString& str
         sField.toLower() == QLatin1String("groupname"))
         return false;
     // Names reach the statement only as plain identifiers.
-    if (!isPlainName(sField) || !isPlainName(strTable) || !gSession.DbConn) return false;
+    if (!vdb::IsPlainName(sField) || !vdb::IsPlainName(strTable) || !gSession.DbConn) return false;
     QString def;
     switch (aType) {
     case 3:
@@ -258,7 +253,7 @@ bool dlgGridSet::RsFieldAdd(const QString& sField, int aType, const QString& str
 }
 
 bool dlgGridSet::RsFeildDelete(const QString& sField, const QString& strTable) {
-    if (mstrTblName.isEmpty() || !isPlainName(sField) || !isPlainName(strTable) || !gSession.DbConn)
+    if (mstrTblName.isEmpty() || !vdb::IsPlainName(sField) || !vdb::IsPlainName(strTable) || !gSession.DbConn)
         return false;
     gSession.DbConn->Execute(QStringLiteral("alter table ") + strTable + QStringLiteral(" drop column  ") +
                                  sField + QStringLiteral(" "),

@@ -12,7 +12,6 @@
 #include "record_ids.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 KeyedDict<clsCalcParm> gDicTypeList;
 int gMinorVer = 0;
@@ -83,11 +82,6 @@ void EnsureTypeListRegistry() {
 void ForgetTypeListRegistry() {
     gDicTypeList.Clear();
     gRegistryConn = nullptr;
-}
-
-bool IsPlainName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
 }
 
 QString GetTypeDetailList(const QString& code, const QString& table, const QString& dataField) {

@@ -3,6 +3,7 @@
 // the list's own): the session's registry of the lists offered as drop-downs, the grid text of a list
 // and the list that serves a field.
 #include "core/calc_parm.h"
+#include "platform/db/sql_translate.h"
 #include "ref_dicts.h"
 
 #include <QString>
@@ -37,8 +38,7 @@ void InitSysComboList(SessionRecord& session);
 void EnsureTypeListRegistry();
 void ForgetTypeListRegistry();
 
-// A table or column name that is a plain identifier: names from configuration go into SQL only so.
-bool IsPlainName(const QString& name);
+using vdb::IsPlainName;
 
 // The grid text of a list: "|" then "|" + name of each entry with a name ("||A|B"; "|" for none).
 // The entries come from the table when one is given, else from the list of that code. dataField is

@@ -1,5 +1,6 @@
 // The schema and rows text formats (schema/README.md) and what each engine makes of a table.
 #include "schema_def.h"
+#include "sql_translate.h"
 
 #include "db_driver.h"
 #include "recordset.h"
@@ -43,11 +44,6 @@ QString At(const QString& file, int line, const QString& message) {
         .arg(file.isEmpty() ? QStringLiteral("<text>") : file)
         .arg(line)
         .arg(message);
-}
-
-bool IsIdentifier(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_]*\\z"));
-    return re.match(s).hasMatch();
 }
 
 bool IsTextType(const QString& type) {
@@ -276,7 +272,7 @@ private:
             return fail(no, QStringLiteral(
                                 "expected \"table <name>\", \"view <name>\" or \"version …\", found \"%1\"")
                                 .arg(words[0]));
-        if (words.size() != 2 || !IsIdentifier(words[1]))
+        if (words.size() != 2 || !IsPlainName(words[1]))
             return fail(no, QStringLiteral("%1 needs one name of letters, digits and _").arg(kind));
         const QString& name = words[1];
         if (m_out->table(name)) return fail(no, QStringLiteral("%1 is defined twice").arg(name));
@@ -349,7 +345,7 @@ private:
         bool ok = false;
         const int v = words.size() == 3 ? words[1].toInt(&ok) : 0;
         const QStringList where = words.size() == 3 ? words[2].split(QLatin1Char('.')) : QStringList();
-        if (!ok || v < 1 || where.size() != 2 || !IsIdentifier(where[0]) || !IsIdentifier(where[1]))
+        if (!ok || v < 1 || where.size() != 2 || !IsPlainName(where[0]) || !IsPlainName(where[1]))
             return fail(no, QStringLiteral("expected \"version <number> <Table>.<Column>\""));
         if (m_out->version > 0) return fail(no, QStringLiteral("the version is declared twice"));
         m_out->version = v;
@@ -381,7 +377,7 @@ private:
         ix.line = no;
         ix.columns = list.split(QLatin1Char(','));
         for (const QString& c : ix.columns)
-            if (!IsIdentifier(c))
+            if (!IsPlainName(c))
                 return fail(no, QStringLiteral("index needs column names separated by commas"));
         (into ? into : &m_indexes)->append(ix);
         return true;
@@ -393,7 +389,7 @@ private:
         m_match.line = no;
         m_match.columns = words.mid(1).join(QString()).split(QLatin1Char(','));
         for (const QString& c : m_match.columns)
-            if (!IsIdentifier(c))
+            if (!IsPlainName(c))
                 return fail(no, QStringLiteral("match needs column names separated by commas"));
         return true;
     }
@@ -402,7 +398,7 @@ private:
         TableDef& t = m_out->tables.last();
         ColumnDef c;
         c.name = words[0];
-        if (!IsIdentifier(c.name)) return fail(no, QStringLiteral("\"%1\" is no column name").arg(c.name));
+        if (!IsPlainName(c.name)) return fail(no, QStringLiteral("\"%1\" is no column name").arg(c.name));
         if (t.column(c.name)) return fail(no, QStringLiteral("column %1 is defined twice").arg(c.name));
         if (words.size() < 2) return fail(no, QStringLiteral("column %1 has no type").arg(c.name));
         const QString type = words[1].toLower();

@@ -628,6 +628,14 @@ bool LexSql(const QString& sql, QVector<SqlLexeme>* out) {
     return ok;
 }
 
+bool IsPlainName(const QString& name) {
+    if (name.isEmpty() || name[0].isDigit()) return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+    });
+}
+
 QString SqlQuote(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);

@@ -56,6 +56,9 @@ bool LexSql(const QString& sql, QVector<SqlLexeme>* out);
 QString SqlQuote(const QString& text);
 // An identifier from configuration, quoted for the engine ("name" on PostgreSQL, lower case).
 QString QuoteName(const QString& name, Engine engine);
+// A table or column name that is a plain identifier (an ASCII letter or "_", then letters, digits or
+// "_"): names from configuration go into SQL only so.
+bool IsPlainName(const QString& name);
 // The canonical text of a date-time value as stored and compared: "yyyy-MM-dd HH:mm:ss".
 QString DateTimeText(const QDateTime& dt);
 

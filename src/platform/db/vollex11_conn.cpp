@@ -249,11 +249,7 @@ void SetOpenHook(std::function<void(const QString&)> hook) {
 
 RecordsetPtr Vollex11Conn::OpenForAddingOrRaise(const QString& table) {
     // Joined into the text as it stands: only a plain name is taken.
-    const bool plain = !table.isEmpty() && !table[0].isDigit() &&
-                       std::all_of(table.cbegin(), table.cend(), [](QChar c) {
-                           return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
-                       });
-    if (!plain) {
+    if (!IsPlainName(table)) {
         fail(QStringLiteral("无效的表名：") + table);
         RaiseDbError(*this);
     }

@@ -375,6 +375,12 @@ TEST(SqlQuoting, ValuesAndNames) {
     EXPECT_EQ(vdb::QuoteName(QStringLiteral("NotNull"), Engine::PostgreSQL), QStringLiteral("\"notnull\""));
     EXPECT_EQ(vdb::QuoteName(QStringLiteral("a\"b"), Engine::PostgreSQL), QStringLiteral("\"a\"\"b\""));
     EXPECT_EQ(vdb::QuoteName(QStringLiteral("a]b"), Engine::SQLite), QStringLiteral("\"a]b\""));
+
+    // Only a plain identifier is joined into a statement unquoted.
+    for (const char* name : {"JXC_IOCK", "_t1", "a"})
+        EXPECT_TRUE(vdb::IsPlainName(QString::fromUtf8(name))) << name;
+    for (const char* name : {"", "1t", "a b", "t;Drop", "t--", "表", "é", "a.b", "[t]"})
+        EXPECT_FALSE(vdb::IsPlainName(QString::fromUtf8(name))) << name;
 }
 
 TEST(SqlQuoting, DateTimeText) {
