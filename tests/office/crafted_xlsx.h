@@ -16,6 +16,7 @@ struct ZipPart {
     QByteArray body = {};
     qint64 repeat = 0;
     QByteArray tail = {};
+    qint64 stated = -1; // the inflated size the container states, when it is to lie
 };
 
 bool WriteZip(const QString& path, const QList<ZipPart>& parts);
