@@ -54,6 +54,29 @@ TEST_F(ReadLimitsTest, PartsThatInflateBeyondTheLimitsAreRefused) {
     EXPECT_TRUE(total.contains(QStringLiteral("384 MB"))) << total.toStdString();
 }
 
+TEST_F(ReadLimitsTest, PartsStatingMoreThanTheyHoldAreReadAsTheyAre) {
+    // Every part claims 100 MB: room is made for the claim within the limits, and what is read is
+    // what the part holds.
+    auto parts = vrtest::XlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\"><v>7</v></c></row>",
+                                   {QStringLiteral("甲"), QStringLiteral("乙")});
+    for (auto& p : parts)
+        p.stated = 100 << 20;
+    ASSERT_TRUE(vrtest::WriteZip(path("lying.xlsx"), parts));
+    QHash<QString, QByteArray> read;
+    QString error;
+    ASSERT_TRUE(ReadZipEntries(path("lying.xlsx"), {}, read, &error)) << error.toStdString();
+    ASSERT_EQ(read.size(), parts.size());
+    for (const auto& p : parts) {
+        const QByteArray bytes = read.value(p.name);
+        EXPECT_EQ(bytes, p.head + p.tail) << p.name.toStdString();
+        EXPECT_EQ(bytes.capacity(), bytes.size()) << p.name.toStdString();
+    }
+    Workbook book;
+    ASSERT_TRUE(ReadXlsx(path("lying.xlsx"), book, &error)) << error.toStdString();
+    EXPECT_EQ(book.sheet(1)->text(1, 1), QStringLiteral("乙"));
+    EXPECT_EQ(book.sheet(1)->value(1, 2), QVariant(7.0));
+}
+
 TEST_F(ReadLimitsTest, TooManyCellsOrTooLongATextAreRefusedAndALoneFarCellIsOne) {
     // 3,000,001 cells named, none holding a value: counted as the file names them.
     QByteArray row = "<row>" + QByteArray("<c/>").repeated(1000) + "</row>";

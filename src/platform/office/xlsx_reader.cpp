@@ -29,6 +29,10 @@ bool ReadZipEntries(const QString& path, const QStringList& wanted, QHash<QStrin
         if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法读取文档的部件：") + name);
         // Inflated in pieces against the limits: the sizes the container states can lie.
         QByteArray bytes;
+        // Room for the size the container states, within the limits: an honest part is read without
+        // a copy on each growth; what a lying one left unused is given back below.
+        bytes.reserve(qBound<qint64>(0, file.usize(),
+                                     qMin(ReadLimits::kZipPartBytes, ReadLimits::kZipTotalBytes - total)));
         char buffer[1 << 16];
         for (;;) {
             const qint64 n = file.read(buffer, sizeof buffer);
@@ -45,6 +49,7 @@ bool ReadZipEntries(const QString& path, const QStringList& wanted, QHash<QStrin
         }
         file.close();
         if (file.getZipError() != UNZ_OK) return fail(QStringLiteral("文档已损坏，部件校验失败：") + name);
+        if (bytes.capacity() > bytes.size()) bytes.squeeze();
         out.insert(name, bytes);
     }
     if (zip.getZipError() != UNZ_OK) return fail(QStringLiteral("文档已损坏，目录无法读取：") + path);
