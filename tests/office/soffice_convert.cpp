@@ -1,6 +1,7 @@
 #include "office/soffice_convert.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +17,20 @@ QString SofficePath() {
 QString SofficeConvert(const QString& file, const QString& filter, const QString& outDir, const QString& outExt) {
     if (SofficePath().isEmpty()) return QString();
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/vr-lo-XXXXXX"));
+    // A headless start never records the version it last ran as, so each start would run the drawing
+    // self-tests meant for a first start after an upgrade: two thirds of its time, nothing a
+    // conversion uses. The profile says it already ran this version and every later one.
+    QDir(profile.path()).mkpath(QStringLiteral("user"));
+    QFile modifications(profile.filePath(QStringLiteral("user/registrymodifications.xcu")));
+    if (modifications.open(QIODevice::WriteOnly))
+        modifications.write(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+            "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+            "oor:op=\"fuse\"><value>999.0</value></prop></item>\n"
+            "</oor:items>\n");
+    modifications.close();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(SofficePath(), {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
