@@ -2,11 +2,11 @@
 
 #include "core/password_text.h"
 
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <cstring>
 
 namespace mdlPassword {
 
@@ -40,27 +40,131 @@ bool parseHash(const QString& stored, ParsedHash* out) {
     return true;
 }
 
-// PBKDF2 with HMAC-SHA-256 over Qt Core's HMAC: the network library, which has it too, is not
-// loaded before the login for this alone.
-QByteArray derive(const QString& plain, const QByteArray& salt, int iterations, int length) {
-    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, plain.toUtf8());
-    QByteArray key;
-    QByteArray index(4, Qt::Uninitialized);
-    for (quint32 block = 1; key.size() < length; ++block) {
-        hmac.reset();
-        hmac.addData(salt);
-        qToBigEndian(block, index.data());
-        hmac.addData(index);
-        QByteArray u = hmac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            hmac.reset();
-            hmac.addData(u);
-            u = hmac.result();
-            for (qsizetype j = 0; j < t.size(); ++j)
-                t[j] = char(t[j] ^ u[j]);
+// SHA-256 whose state can be copied: HMAC's two keyed states are made once per derivation and each
+// round starts from copies, two compressions a round where Qt's HMAC takes four and allocates.
+class Sha256 {
+public:
+    void add(const uchar* data, size_t size) {
+        length_ += size;
+        while (size > 0) {
+            const size_t take = qMin(size, sizeof block_ - used_);
+            memcpy(block_ + used_, data, take);
+            used_ += take;
+            data += take;
+            size -= take;
+            if (used_ == sizeof block_) {
+                compress();
+                used_ = 0;
+            }
         }
-        key += t;
+    }
+    void finish(uchar out[32]) {
+        const quint64 bits = length_ * 8;
+        block_[used_++] = 0x80;
+        if (used_ > 56) {
+            memset(block_ + used_, 0, sizeof block_ - used_);
+            compress();
+            used_ = 0;
+        }
+        memset(block_ + used_, 0, 56 - used_);
+        qToBigEndian(bits, block_ + 56);
+        compress();
+        for (int i = 0; i < 8; ++i)
+            qToBigEndian(h_[i], out + 4 * i);
+    }
+
+private:
+    static quint32 rotr(quint32 x, int n) { return (x >> n) | (x << (32 - n)); }
+    void compress() {
+        static constexpr quint32 k[64] = {
+            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+            0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+            0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+            0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+            0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+            0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+            0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+        quint32 w[64];
+        for (int i = 0; i < 16; ++i)
+            w[i] = qFromBigEndian<quint32>(block_ + 4 * i);
+        for (int i = 16; i < 64; ++i) {
+            const quint32 s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const quint32 s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        quint32 a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
+        for (int i = 0; i < 64; ++i) {
+            const quint32 t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+            const quint32 t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        h_[0] += a;
+        h_[1] += b;
+        h_[2] += c;
+        h_[3] += d;
+        h_[4] += e;
+        h_[5] += f;
+        h_[6] += g;
+        h_[7] += h;
+    }
+
+    quint32 h_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    uchar block_[64] = {};
+    size_t used_ = 0;
+    quint64 length_ = 0;
+};
+
+// PBKDF2 with HMAC-SHA-256, on the copyable SHA-256 above: the network library, which has HMAC too,
+// is not loaded before the login for this alone.
+QByteArray derive(const QString& plain, const QByteArray& salt, int iterations, int length) {
+    QByteArray secret = plain.toUtf8();
+    uchar pad[64] = {};
+    if (secret.size() > 64) {
+        Sha256 hash;
+        hash.add(reinterpret_cast<const uchar*>(secret.constData()), size_t(secret.size()));
+        hash.finish(pad);
+    } else {
+        memcpy(pad, secret.constData(), size_t(secret.size()));
+    }
+    Sha256 inner, outer;
+    uchar keyed[64];
+    for (int i = 0; i < 64; ++i)
+        keyed[i] = uchar(pad[i] ^ 0x36);
+    inner.add(keyed, 64);
+    for (int i = 0; i < 64; ++i)
+        keyed[i] = uchar(pad[i] ^ 0x5c);
+    outer.add(keyed, 64);
+    const auto hmac = [&](const uchar* message, size_t size, const uchar* more, size_t moreSize, uchar out[32]) {
+        Sha256 in = inner;
+        in.add(message, size);
+        in.add(more, moreSize);
+        uchar digest[32];
+        in.finish(digest);
+        Sha256 out2 = outer;
+        out2.add(digest, 32);
+        out2.finish(out);
+    };
+    QByteArray key;
+    for (quint32 block = 1; key.size() < length; ++block) {
+        uchar index[4];
+        qToBigEndian(block, index);
+        uchar u[32], t[32];
+        hmac(reinterpret_cast<const uchar*>(salt.constData()), size_t(salt.size()), index, 4, u);
+        memcpy(t, u, 32);
+        for (int i = 1; i < iterations; ++i) {
+            hmac(u, 32, nullptr, 0, u);
+            for (int j = 0; j < 32; ++j)
+                t[j] ^= u[j];
+        }
+        key.append(reinterpret_cast<const char*>(t), 32);
     }
     return key.left(length);
 }

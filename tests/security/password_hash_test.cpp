@@ -34,6 +34,25 @@ TEST(PasswordHash, AKnownVectorKeepsTheStoredFormReadable) {
         EXPECT_EQ(mdlPassword::HashPassword(QStringLiteral("password"), QByteArray("salt"), rounds),
                   QStringLiteral("pbkdf2-sha256$%1$c2FsdA==$").arg(rounds) + QString::fromLatin1(expected.toBase64()));
     }
+    // A password longer than a hash block is hashed first; one of exactly a block is not; a salt of
+    // 52 bytes and the block number fill a block to where its length would go: the padding spills over.
+    struct Vector {
+        QString password;
+        QByteArray salt;
+        int rounds;
+        const char* key;
+    };
+    const Vector vectors[] = {
+        {QStringLiteral("长密码").repeated(30), "0123456789abcdef", 3,
+         "eb1425f148b4eda3fc8f63d9a9128ca25d1f3a50d96d2c12e9b155d76d562ed9"},
+        {QString(64, u'a'), QByteArray("salt").repeated(13), 2,
+         "b33cc55418a5e0cb590c66131793e62371c802ff6aec6a13723d79102a74ed85"},
+    };
+    for (const Vector& v : vectors) {
+        const QString h = mdlPassword::HashPassword(v.password, v.salt, v.rounds);
+        EXPECT_EQ(QByteArray::fromBase64(h.section(QLatin1Char('$'), 3).toLatin1()).toHex(), QByteArray(v.key))
+            << v.password.size();
+    }
 }
 
 struct Case {
