@@ -33,4 +33,8 @@ QString HashPassword(const QString& plain, const QByteArray& salt, int iteration
 // the match came from the old form, so the caller should store HashPassword(typed).
 bool VerifyPassword(const QString& stored, const QString& typed, bool* needsRehash = nullptr);
 
+// Whether hashing uses the processor's SHA instructions where it has them (the default) or the
+// portable rounds, so that tests check both on one machine; the previous setting.
+bool UseProcessorSha(bool on);
+
 } // namespace mdlPassword

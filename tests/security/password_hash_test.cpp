@@ -48,10 +48,21 @@ TEST(PasswordHash, AKnownVectorKeepsTheStoredFormReadable) {
         {QString(64, u'a'), QByteArray("salt").repeated(13), 2,
          "b33cc55418a5e0cb590c66131793e62371c802ff6aec6a13723d79102a74ed85"},
     };
-    for (const Vector& v : vectors) {
-        const QString h = mdlPassword::HashPassword(v.password, v.salt, v.rounds);
-        EXPECT_EQ(QByteArray::fromBase64(h.section(QLatin1Char('$'), 3).toLatin1()).toHex(), QByteArray(v.key))
-            << v.password.size();
+    // Both the processor's SHA instructions (where it has them) and the portable rounds give them.
+    struct ShaScope {
+        bool had = mdlPassword::UseProcessorSha(true);
+        ~ShaScope() { mdlPassword::UseProcessorSha(had); }
+    } scope;
+    for (bool processor : {true, false}) {
+        mdlPassword::UseProcessorSha(processor);
+        for (const Vector& v : vectors) {
+            const QString h = mdlPassword::HashPassword(v.password, v.salt, v.rounds);
+            EXPECT_EQ(QByteArray::fromBase64(h.section(QLatin1Char('$'), 3).toLatin1()).toHex(), QByteArray(v.key))
+                << processor << ' ' << v.password.size();
+        }
+        EXPECT_EQ(mdlPassword::HashPassword(QStringLiteral("password"), QByteArray("salt"), 4096),
+                  QStringLiteral("pbkdf2-sha256$4096$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o="))
+            << processor;
     }
 }
 
