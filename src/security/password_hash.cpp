@@ -185,7 +185,7 @@ private:
 // PBKDF2 with HMAC-SHA-256, on the copyable SHA-256 above: the network library, which has HMAC too,
 // is not loaded before the login for this alone.
 QByteArray derive(const QString& plain, const QByteArray& salt, int iterations, int length) {
-    QByteArray secret = plain.toUtf8();
+    const QByteArray secret = plain.toUtf8();
     uchar pad[64] = {};
     if (secret.size() > 64) {
         Sha256 hash;
