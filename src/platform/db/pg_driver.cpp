@@ -912,18 +912,17 @@ private:
                                table != InvalidOid ? nullptr : name.constData()};
         PGresult* res = pgLib().PQexecParams(
             m_conn,
-            // The comments and the key joined once, not a catalogue look-up per column: half the time.
-            "SELECT c.oid, c.relname, coalesce(od.description, ''), pg_table_is_visible(c.oid), a.attnum, "
-            "a.attname, coalesce(d.description, ''), t.typname, a.atttypmod, "
-            "coalesce(a.attnum = ANY(pk.indkey::int2[]), false), NOT a.atthasdef, a.attnotnull, "
-            "coalesce(b.typname, t.typname) "
+            // One statement, not a catalogue look-up per column or per question. The comments, the key
+            // and a domain's base type are single rows asked for by key: as subqueries they keep the
+            // join the planner searches to three tables (its planning is most of the read's cost).
+            "SELECT c.oid, c.relname, coalesce((SELECT description FROM pg_description WHERE objoid = c.oid "
+            "AND classoid = 'pg_class'::regclass AND objsubid = 0), ''), pg_table_is_visible(c.oid), a.attnum, "
+            "a.attname, coalesce((SELECT description FROM pg_description WHERE objoid = c.oid "
+            "AND classoid = 'pg_class'::regclass AND objsubid = a.attnum), ''), t.typname, a.atttypmod, "
+            "coalesce(a.attnum = ANY((SELECT indkey FROM pg_index WHERE indrelid = c.oid AND indisprimary)::int2[]), "
+            "false), NOT a.atthasdef, a.attnotnull, "
+            "coalesce((SELECT typname FROM pg_type WHERE oid = t.typbasetype), t.typname) "
             "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid "
-            "LEFT JOIN pg_type b ON b.oid = t.typbasetype "
-            "LEFT JOIN pg_description d ON d.objoid = c.oid AND d.classoid = 'pg_class'::regclass "
-            "AND d.objsubid = a.attnum "
-            "LEFT JOIN pg_description od ON od.objoid = c.oid AND od.classoid = 'pg_class'::regclass "
-            "AND od.objsubid = 0 "
-            "LEFT JOIN pg_index pk ON pk.indrelid = c.oid AND pk.indisprimary "
             "WHERE c.oid = coalesce($1::oid, to_regclass($2)::oid) AND a.attnum > 0 AND NOT a.attisdropped "
             "ORDER BY a.attnum",
             2, nullptr, vals, nullptr, nullptr, 0);
