@@ -122,6 +122,9 @@ public:
     virtual bool execScript(const QString& script, QString* error) = 0;
     // The primary-key columns of a table (engine names).
     virtual QStringList primaryKey(const QString& table) = 0;
+    // The kinds of a table's columns by lower-case name (empty when there is no such table), for an
+    // engine that keeps what it read of its tables here; the others' admin reads them itself.
+    virtual QHash<QString, ColumnTypes::Kind> columnKinds(const QString& table, QString* error) { return {}; }
     // Quotes an identifier for this engine.
     virtual QString quoteName(const QString& name) const = 0;
     virtual QString placeholder(int index) const = 0; // 1-based

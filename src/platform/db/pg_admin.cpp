@@ -282,28 +282,9 @@ public:
         return rows(sql, {name}, error);
     }
 
+    // Read with the rest of what the connection keeps of the table.
     QHash<QString, ColumnTypes::Kind> columnKinds(const QString& table, QString* error) override {
-        QHash<QString, ColumnTypes::Kind> kinds;
-        QueryResult r;
-        if (!m_d.exec(QStringLiteral(
-                          "SELECT a.attname, coalesce(b.typname, t.typname) FROM pg_attribute a "
-                          "JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_type b ON b.oid = t.typbasetype "
-                          "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped"),
-                      {m_d.quoteName(table)}, &r, error, 60))
-            return kinds;
-        for (const auto& row : r.rows) {
-            const QString type = row[1].toString();
-            ColumnTypes::Kind k = ColumnTypes::Number;
-            if (type.startsWith(QLatin1String("timestamp")) || type == QLatin1String("date"))
-                k = ColumnTypes::Date;
-            else if (type == QLatin1String("citext") || type == QLatin1String("text") ||
-                     type == QLatin1String("varchar") || type == QLatin1String("bpchar"))
-                k = ColumnTypes::Text;
-            else if (type == QLatin1String("bytea"))
-                k = ColumnTypes::Unknown;
-            kinds.insert(row[0].toString().toLower(), k);
-        }
-        return kinds;
+        return m_d.columnKinds(table, error);
     }
 
     bool lockForNewId(const QString& table, QString* error) override {

@@ -68,6 +68,16 @@ int adoTypeFromName(const QString& typname, int typmod) {
     return 202;
 }
 
+// The kind of a column by the name of its type (a domain's base type).
+ColumnTypes::Kind KindOfType(const QString& type) {
+    if (type.startsWith(QLatin1String("timestamp")) || type == QLatin1String("date")) return ColumnTypes::Date;
+    if (type == QLatin1String("citext") || type == QLatin1String("text") || type == QLatin1String("varchar") ||
+        type == QLatin1String("bpchar"))
+        return ColumnTypes::Text;
+    if (type == QLatin1String("bytea")) return ColumnTypes::Unknown;
+    return ColumnTypes::Number;
+}
+
 // A value that is not Null as the server is sent it: text, or the raw bytes of a byte array (bound
 // in binary form). Text parameters never carry NUL bytes into the server.
 QByteArray ParamBytes(const QVariant& v) {
@@ -116,17 +126,22 @@ void AppendJsonString(QByteArray& json, const QByteArray& text) {
     json += '"';
 }
 
+// What the catalogue says of one table (or view), read once per connection in one statement.
 struct TableInfo {
     QString name;     // relname
     QString declared; // the table's declared name (comment), else relname
     struct Col {
         QString name, declared;
         int adoType = 202;
+        ColumnTypes::Kind kind = ColumnTypes::Number;
         bool key = false;
         bool noDefault = false;
+        bool notNull = false;
     };
-    QHash<int, Col> cols; // by attnum
-    QStringList keys;
+    QHash<int, Col> cols;      // by attnum
+    QHash<QString, int> named; // attnum by lower-case column name
+    QStringList keys;          // in the order of the columns
+    QSet<QString> missed;      // column names asked for and not there even when read again
 };
 
 class PgDriver final : public DbDriver {
@@ -200,13 +215,11 @@ public:
             pgLib().PQfinish(m_conn);
             m_conn = nullptr;
         }
-        m_tables.clear();
+        forgetCatalogue();
         m_typeNames.clear();
         m_prepared.clear();
         m_seen.clear();
         m_described.clear();
-        m_keys.clear();
-        m_nullable.clear();
         m_timeout = -1;
         m_timeoutInTrans = false;
         m_heldBegin.clear();
@@ -257,8 +270,20 @@ public:
         }
         const bool query = Preparable(sql);
         if (!ReadsOnly(sql)) noteWrite();
-        // Schema changes make kept plans and descriptions stale.
-        if (!query && ChangesSchema(sql)) forgetStatements();
+        // Schema changes make kept plans and descriptions stale, and what was read of the tables.
+        if (!query && ChangesSchema(sql)) {
+            forgetStatements();
+            // A new object leaves the tables read so far as they were, but a name may now mean another;
+            // databases, roles, indexes and triggers are no part of what is read of a table.
+            if (StartsWithWord(sql, "create"))
+                m_tableOids.clear();
+            else if (!LeavesTables(sql))
+                forgetCatalogue();
+            m_catalogueInTrans = pgLib().PQtransactionStatus(m_conn) != PQTRANS_IDLE || !m_heldBegin.isEmpty();
+        } else if (!query && StartsWithWord(sql, "comment")) {
+            forgetCatalogue(); // the declared names
+            m_catalogueInTrans = pgLib().PQtransactionStatus(m_conn) != PQTRANS_IDLE || !m_heldBegin.isEmpty();
+        }
         PGresult* res = run(sql, query, int(params.size()), values.data(), lengths.data(), formats.data());
         struct Clear {
             PGresult* r;
@@ -269,6 +294,11 @@ public:
             // time-out set inside: it is set again before the next statement.
             if (qstrcmp(pgLib().PQcmdStatus(res), "ROLLBACK") == 0) m_timeout = -1;
             if (pgLib().PQtransactionStatus(m_conn) == PQTRANS_IDLE || m_timeout < 0) m_timeoutInTrans = false;
+        }
+        if (m_catalogueInTrans) {
+            // The tables as read inside a transaction that changed them are not what its rollback leaves.
+            if (qstrcmp(pgLib().PQcmdStatus(res), "ROLLBACK") == 0) forgetCatalogue();
+            if (pgLib().PQtransactionStatus(m_conn) == PQTRANS_IDLE) m_catalogueInTrans = false;
         }
         const ExecStatusType status = pgLib().PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -361,9 +391,10 @@ public:
         }
         if (!admitHeldBegin(error) || injectFailure(error)) return false;
         sendHeldCommit();
-        m_tables.clear();
+        forgetCatalogue();
         forgetStatements();
         noteWrite();
+        if (pgLib().PQtransactionStatus(m_conn) != PQTRANS_IDLE || !m_heldBegin.isEmpty()) m_catalogueInTrans = true;
         return sendHeldBegin(error) && simple(script, error);
     }
 
@@ -403,44 +434,23 @@ public:
     }
 
     bool nullable(const QString& table, const QString& column) override {
-        const QString key = table.toLower() + QLatin1Char('.') + column.toLower();
-        auto it = m_nullable.constFind(key);
-        if (it != m_nullable.constEnd()) return *it;
-        if (!m_conn) return true;
-        sendHeldCommit();
-        // A look-up of the catalogue, not one of the caller's statements: sent as the table reads are.
-        const QByteArray t = QuoteName(table, Engine::PostgreSQL).toUtf8(), c = column.toLower().toUtf8();
-        const char* vals[2] = {t.constData(), c.constData()};
-        PGresult* res =
-            pgLib().PQexecParams(m_conn,
-                         "SELECT a.attnotnull FROM pg_attribute a WHERE a.attrelid = to_regclass($1) "
-                         "AND a.attname = $2 AND NOT a.attisdropped",
-                         2, nullptr, vals, nullptr, nullptr, 0);
-        bool result = true;
-        if (pgLib().PQresultStatus(res) == PGRES_TUPLES_OK && pgLib().PQntuples(res) == 1) {
-            result = pgLib().PQgetvalue(res, 0, 0)[0] != 't';
-            m_nullable.insert(key, result);
-        }
-        pgLib().PQclear(res);
-        return result;
+        const TableInfo::Col* col = columnNamed(QuoteName(table, Engine::PostgreSQL), column);
+        return !col || !col->notNull;
     }
 
     QStringList primaryKey(const QString& table) override {
-        auto cached = m_keys.constFind(table.toLower());
-        if (cached != m_keys.constEnd()) return *cached;
-        QueryResult r;
-        QString e;
-        const bool ok =
-            exec(QStringLiteral(
-                     "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
-                     "AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND i.indrelid = to_regclass($1)"),
-                 {table.toLower()}, &r, &e, m_timeout < 0 ? 0 : m_timeout);
-        QStringList keys;
-        if (ok)
-            for (const auto& row : r.rows)
-                keys << row[0].toString();
-        if (ok) m_keys.insert(table.toLower(), keys);
-        return keys;
+        // A name with a schema or other marks goes to the server as it was given.
+        const TableInfo* ti =
+            tableNamed(IsPlainName(table) ? QuoteName(table, Engine::PostgreSQL) : table.toLower(), nullptr);
+        return ti ? ti->keys : QStringList();
+    }
+
+    QHash<QString, ColumnTypes::Kind> columnKinds(const QString& table, QString* error) override {
+        QHash<QString, ColumnTypes::Kind> kinds;
+        if (const TableInfo* ti = tableNamed(QuoteName(table, Engine::PostgreSQL), error))
+            for (const TableInfo::Col& col : ti->cols)
+                kinds.insert(col.name.toLower(), col.kind);
+        return kinds;
     }
 
     // Many rows go as one JSON text the server turns into the table's rows: the statement's text and
@@ -561,14 +571,14 @@ private:
     int m_timeout = -1;
     bool m_timeoutInTrans = false; // m_timeout was set inside the open transaction
     QHash<Oid, TableInfo> m_tables;
+    QHash<QString, Oid> m_tableOids; // the table a name (as the server is given it) stands for
+    bool m_catalogueInTrans = false; // the open transaction changed tables
     QHash<Oid, QString> m_typeNames;
     QHash<QString, Prepared> m_prepared; // statements run more than once, parsed and planned once
     QSet<QString> m_seen;                // statements run once so far
     QHash<QString, QVector<ColumnMeta>> m_described;
     bool m_heldCommit = false, m_commitFailed = false;
     QString m_commitError;
-    QHash<QString, QStringList> m_keys;
-    QHash<QString, bool> m_nullable;
     quint64 m_tick = 0, m_names = 0;
     QByteArray m_heldBegin; // the open transaction's BEGIN, not sent yet
     bool m_beginFailed = false; // it failed: the transaction's statements are refused until its end
@@ -590,6 +600,20 @@ private:
             if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive) &&
                 (t.size() == qsizetype(strlen(w)) || !t[strlen(w)].isLetterOrNumber()))
                 return true;
+        return false;
+    }
+
+    static bool StartsWithWord(const QString& sql, const char* word) {
+        const QStringView t = QStringView(sql).trimmed();
+        const auto n = qsizetype(strlen(word));
+        return t.startsWith(QLatin1String(word), Qt::CaseInsensitive) && (t.size() == n || !t[n].isLetterOrNumber());
+    }
+
+    // An ALTER or DROP of a database, role, index or trigger.
+    static bool LeavesTables(const QString& sql) {
+        const QString object = sql.simplified().section(QLatin1Char(' '), 1, 1).toLower();
+        for (const char* w : {"database", "role", "user", "index", "trigger"})
+            if (object == QLatin1String(w)) return true;
         return false;
     }
 
@@ -700,6 +724,7 @@ private:
 
     void noteCommitFailed(PGresult* res) {
         m_commitFailed = true;
+        if (std::exchange(m_catalogueInTrans, false)) forgetCatalogue();
         m_commitError = res ? errorText(res) : QStringLiteral("提交未能完成");
         if (res) lastCode = QString::fromLatin1(pgLib().PQresultErrorField(res, PG_DIAG_SQLSTATE));
         m_timeout = -1; // a time-out set inside the transaction went with it
@@ -740,8 +765,11 @@ private:
         if (!m_prepared.isEmpty() && m_conn) pgLib().PQclear(pgLib().PQexec(m_conn, "DEALLOCATE ALL"));
         m_prepared.clear();
         m_described.clear();
-        m_keys.clear();
-        m_nullable.clear();
+    }
+
+    void forgetCatalogue() {
+        m_tables.clear();
+        m_tableOids.clear();
     }
 
     void columnsOf(PGresult* res, QVector<ColumnMeta>* columns, QVector<Oid>* types) {
@@ -839,42 +867,101 @@ private:
     const TableInfo* tableInfo(Oid table) {
         auto it = m_tables.constFind(table);
         if (it != m_tables.constEnd()) return &*it;
-        const QByteArray oidText = QByteArray::number(table);
-        const char* vals[1] = {oidText.constData()};
-        PGresult* res = pgLib().PQexecParams(
-            m_conn,
-            // The comments and the key joined once, not a catalogue look-up per column: half the time.
-            "SELECT c.relname, coalesce(od.description, ''), a.attnum, a.attname, coalesce(d.description, ''), "
-            "t.typname, a.atttypmod, coalesce(a.attnum = ANY(pk.indkey::int2[]), false), NOT a.atthasdef "
-            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid "
-            "LEFT JOIN pg_description d ON d.objoid = c.oid AND d.classoid = 'pg_class'::regclass "
-            "AND d.objsubid = a.attnum "
-            "LEFT JOIN pg_description od ON od.objoid = c.oid AND od.classoid = 'pg_class'::regclass "
-            "AND od.objsubid = 0 "
-            "LEFT JOIN pg_index pk ON pk.indrelid = c.oid AND pk.indisprimary "
-            "WHERE c.oid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
-            1, nullptr, vals, nullptr, nullptr, 0);
-        TableInfo ti;
-        if (pgLib().PQresultStatus(res) == PGRES_TUPLES_OK) {
-            for (int r = 0; r < pgLib().PQntuples(res); ++r) {
-                if (r == 0) {
-                    ti.name = QString::fromUtf8(pgLib().PQgetvalue(res, r, 0));
-                    ti.declared = QString::fromUtf8(pgLib().PQgetvalue(res, r, 1));
-                    if (ti.declared.compare(ti.name, Qt::CaseInsensitive) != 0) ti.declared = ti.name;
-                }
-                TableInfo::Col col;
-                col.name = QString::fromUtf8(pgLib().PQgetvalue(res, r, 3));
-                col.declared = QString::fromUtf8(pgLib().PQgetvalue(res, r, 4));
-                if (col.declared.compare(col.name, Qt::CaseInsensitive) != 0) col.declared = col.name;
-                col.adoType =
-                    adoTypeFromName(QString::fromUtf8(pgLib().PQgetvalue(res, r, 5)), atoi(pgLib().PQgetvalue(res, r, 6)));
-                col.key = pgLib().PQgetvalue(res, r, 7)[0] == 't';
-                col.noDefault = pgLib().PQgetvalue(res, r, 8)[0] == 't';
-                if (col.key) ti.keys << col.name;
-                ti.cols.insert(atoi(pgLib().PQgetvalue(res, r, 2)), col);
+        return readTable(table, QByteArray(), nullptr);
+    }
+
+    // The table a name stands for (regclass text: quoted, or as given), read once; null when there is none.
+    const TableInfo* tableNamed(const QString& name, QString* error) {
+        if (error) error->clear();
+        auto known = m_tableOids.constFind(name);
+        if (known != m_tableOids.constEnd()) {
+            auto it = m_tables.constFind(*known);
+            if (it != m_tables.constEnd()) return &*it;
+        }
+        if (!m_conn) return nullptr;
+        return readTable(InvalidOid, name.toUtf8(), error);
+    }
+
+    // A column of the named table; one missing from what was read sends for the table again, once.
+    const TableInfo::Col* columnNamed(const QString& table, const QString& column) {
+        const QString key = column.toLower();
+        const TableInfo* ti = tableNamed(table, nullptr);
+        if (!ti || ti->missed.contains(key)) return nullptr;
+        auto at = ti->named.constFind(key);
+        if (at == ti->named.constEnd()) {
+            const Oid oid = m_tableOids.value(table);
+            m_tables.remove(oid);
+            ti = readTable(oid, QByteArray(), nullptr);
+            if (!ti) return nullptr;
+            at = ti->named.constFind(key);
+            if (at == ti->named.constEnd()) {
+                m_tables[oid].missed.insert(key);
+                return nullptr;
             }
         }
-        pgLib().PQclear(res);
+        return &*ti->cols.constFind(*at);
+    }
+
+    // One read of the catalogue for everything asked of a table, by its OID or by a name; a name
+    // that stands for no table is not kept, so a table made since is found.
+    const TableInfo* readTable(Oid table, const QByteArray& name, QString* error) {
+        if (!m_conn) return nullptr;
+        sendHeldCommit();
+        const QByteArray oidText = QByteArray::number(table);
+        const char* vals[2] = {table != InvalidOid ? oidText.constData() : nullptr,
+                               table != InvalidOid ? nullptr : name.constData()};
+        PGresult* res = pgLib().PQexecParams(
+            m_conn,
+            // One statement, not a catalogue look-up per column or per question. The comments, the key
+            // and a domain's base type are single rows asked for by key: as subqueries they keep the
+            // join the planner searches to three tables (its planning is most of the read's cost).
+            "SELECT c.oid, c.relname, coalesce((SELECT description FROM pg_description WHERE objoid = c.oid "
+            "AND classoid = 'pg_class'::regclass AND objsubid = 0), ''), pg_table_is_visible(c.oid), a.attnum, "
+            "a.attname, coalesce((SELECT description FROM pg_description WHERE objoid = c.oid "
+            "AND classoid = 'pg_class'::regclass AND objsubid = a.attnum), ''), t.typname, a.atttypmod, "
+            "coalesce(a.attnum = ANY((SELECT indkey FROM pg_index WHERE indrelid = c.oid AND indisprimary)::int2[]), "
+            "false), NOT a.atthasdef, a.attnotnull, "
+            "coalesce((SELECT typname FROM pg_type WHERE oid = t.typbasetype), t.typname) "
+            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid "
+            "WHERE c.oid = coalesce($1::oid, to_regclass($2)::oid) AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY a.attnum",
+            2, nullptr, vals, nullptr, nullptr, 0);
+        struct Clear {
+            PGresult* r;
+            ~Clear() { pgLib().PQclear(r); }
+        } clr{res};
+        if (pgLib().PQresultStatus(res) != PGRES_TUPLES_OK) {
+            if (error) *error = errorText(res);
+            return nullptr;
+        }
+        const int rows = pgLib().PQntuples(res);
+        if (rows == 0) return nullptr;
+        auto text = [&](int r, int c) { return QString::fromUtf8(pgLib().PQgetvalue(res, r, c)); };
+        auto flag = [&](int r, int c) { return pgLib().PQgetvalue(res, r, c)[0] == 't'; };
+        table = Oid(strtoul(pgLib().PQgetvalue(res, 0, 0), nullptr, 10));
+        TableInfo ti;
+        ti.name = text(0, 1);
+        ti.declared = text(0, 2);
+        if (ti.declared.compare(ti.name, Qt::CaseInsensitive) != 0) ti.declared = ti.name;
+        for (int r = 0; r < rows; ++r) {
+            TableInfo::Col col;
+            col.name = text(r, 5);
+            col.declared = text(r, 6);
+            if (col.declared.compare(col.name, Qt::CaseInsensitive) != 0) col.declared = col.name;
+            col.adoType = adoTypeFromName(text(r, 7), atoi(pgLib().PQgetvalue(res, r, 8)));
+            col.key = flag(r, 9);
+            col.noDefault = flag(r, 10);
+            col.notNull = flag(r, 11);
+            col.kind = KindOfType(text(r, 12));
+            if (col.key) ti.keys << col.name;
+            const int attnum = atoi(pgLib().PQgetvalue(res, r, 4));
+            ti.named.insert(col.name.toLower(), attnum);
+            ti.cols.insert(attnum, col);
+        }
+        if (!name.isEmpty()) m_tableOids.insert(QString::fromUtf8(name), table);
+        // A table found first by a column of a result is then known by its name as well.
+        else if (flag(0, 3) && ti.name == ti.name.toLower())
+            m_tableOids.insert(QuoteName(ti.name, Engine::PostgreSQL), table);
         return &*m_tables.insert(table, ti);
     }
 

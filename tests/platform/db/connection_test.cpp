@@ -167,6 +167,62 @@ TEST_P(ConnectionTest, CatalogueQuestionsAndClearTable) {
     EXPECT_FALSE(conn().IsExistDB(QStringLiteral("vr_no_such_database")));
 }
 
+// What the connection knows of a table (its columns' kinds, its key, which columns take Null) follows
+// the table through the connection's own changes, and a column another connection adds is found.
+TEST_P(ConnectionTest, WhatIsKnownOfATableFollowsItsChanges) {
+    const auto driver = conn().Driver();
+    const auto columns = [&] {
+        QStringList names = conn().ColumnKinds(QStringLiteral("Note")).keys();
+        names.sort();
+        return names.join(u',').toStdString();
+    };
+    const auto key = [&] { return driver->primaryKey(QStringLiteral("Note")).join(u',').toLower().toStdString(); };
+    // The file engine answers Null for every column: only the server's answers are looked at.
+    const auto notNull = [&](const char* column) {
+        return isPg() && !driver->nullable(QStringLiteral("Note"), QString::fromLatin1(column));
+    };
+    EXPECT_EQ(columns(), "body,id");
+    EXPECT_EQ(key(), "id");
+    EXPECT_EQ(notNull("ID"), isPg());
+    EXPECT_FALSE(notNull("Body"));
+
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Note Add Column Qty integer Not Null Default 0")));
+    EXPECT_EQ(columns(), "body,id,qty");
+    EXPECT_EQ(notNull("Qty"), isPg());
+    if (isPg()) {
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Note Alter Column Body Set Not Null")));
+        EXPECT_TRUE(notNull("Body"));
+    }
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Note Rename Column Body To Title")));
+    EXPECT_EQ(columns(), "id,qty,title");
+    EXPECT_EQ(notNull("Title"), isPg());
+    EXPECT_FALSE(notNull("Body"));
+
+    // Undone by a rollback, a column added inside the transaction is gone again.
+    ASSERT_TRUE(conn().BeginTrans());
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Note Add Column Extra integer Not Null Default 1")));
+    EXPECT_EQ(columns(), "extra,id,qty,title");
+    EXPECT_EQ(notNull("Extra"), isPg());
+    ASSERT_TRUE(conn().RollbackTrans());
+    EXPECT_EQ(columns(), "id,qty,title");
+    EXPECT_FALSE(notNull("Extra"));
+
+    // Dropped and made again with another key.
+    EXPECT_EQ(key(), "id");
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Note")));
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Create Table Note (Code varchar(10) Not Null Primary Key, Body varchar(20))")));
+    EXPECT_EQ(key(), "code");
+    EXPECT_EQ(columns(), "body,code");
+    EXPECT_EQ(notNull("Code"), isPg());
+    EXPECT_FALSE(notNull("Body"));
+
+    auto other = db->OpenAnother();
+    ASSERT_TRUE(other->IsOpen()) << other->LastError().toStdString();
+    ASSERT_TRUE(other->Execute(QStringLiteral("Alter Table Note Add Column Later integer Not Null Default 0")));
+    EXPECT_EQ(notNull("Later"), isPg());
+}
+
 TEST_P(ConnectionTest, TransactionsLandWholeOrNotAtAll) {
     ASSERT_TRUE(conn().BeginTrans());
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (1, 'a')")));

@@ -132,14 +132,20 @@ TEST_P(AutoCalcTest, AFailedRunChangesNothingKeepsTheDayOpenAndSaysSo) {
     employee(2, "2020-06-01", "1985-05-05", "在职");
     mdlSystem::SetParmValue(kMarker, QStringLiteral("2024-03-14"));
     const QStringList before = employees();
-    vrtest::FailEachStatementInTurn(
-        conn(), {.prepare = [&] { boxes.Clear(); },
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(), {.prepare =
+                     [&] {
+                         boxes.Clear();
+                         mdlSystem::SetParmValue(kMarker, QStringLiteral("2024-03-14"));
+                         exec(QStringLiteral("Update RS_Employee Set WorkYears=77, WorkMonths=77, WorkYearMonth='old', "
+                                             "Age=77, AgeMonths=77, AgeYearMonth='old'"));
+                     },
                  .op =
                      [&] {
                          mdlSystem::AutoCalcParm(QStringLiteral("rs_employee"), true);
                          return true;
                      },
-                 .landed = [&] { return storedMarker() == QStringLiteral("2024-03-15"); },
+                 .landed = [&] { return employees() != before; },
                  .afterFailure =
                      [&](int) {
                          EXPECT_EQ(employees(), before);
@@ -150,8 +156,18 @@ TEST_P(AutoCalcTest, AFailedRunChangesNothingKeepsTheDayOpenAndSaysSo) {
                          // The daily run tries again on the next opening.
                          gParmCache.insert(kMarker, QStringLiteral("2024-03-14"));
                      },
+                 // A failure the run does without (a look-up, or the day's marker after the run's
+                 // commit, which only leaves the day open): the run stands and is told done.
+                 .afterPassedOver =
+                     [&](int) {
+                         ASSERT_EQ(boxes.Count(), 1);
+                         EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("重算成功")));
+                     },
                  .maxRounds = 20});
+    // Each of the six updates and the commit failed the run (and the BEGIN, where it is sent apart).
+    EXPECT_GE(failures, 7);
     EXPECT_NE(employees(), before);
+    EXPECT_EQ(storedMarker(), QStringLiteral("2024-03-15"));
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("重算成功")));
 }
 
