@@ -27,6 +27,7 @@
 // VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000); VR_BENCH_INPUT_RUNS the input
 // window's openings and saves per size (default 30).
 #include "bench_bare_view.h"
+#include "accounts/account_set_open.h"
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
@@ -379,6 +380,7 @@ void listWindow(benchmark::State& state, Engine e) {
         state.SkipWithError(qPrintable(ledger.error));
         return;
     }
+    mdlSystem::PrepareListConnections(); // as the login does, before the main window is made
     MsgBoxCapture boxes;
     const std::unique_ptr<vrbench::Bare> bare = ledger.bare();
     constexpr int kPage = 300;

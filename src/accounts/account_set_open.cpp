@@ -14,8 +14,10 @@
 #include "core/ini_file.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "data/grid_source.h"
 #include "dlg_input_db.h"
 #include "frm_login_db.h"
+#include "platform/grid/flex_grid.h" // the list source holds its grid
 #include "platform/db/schema_def.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/frm_login.h"
@@ -207,6 +209,8 @@ Step managerTail() {
     const auto showWindow = mdlLinks::Accounts().showWzdFileWindow;
     const int modalResult = showWindow ? showWindow() : 0;
     if (modalResult != 2) return {Next::End};
+    // Logged in: the module's list opens as soon as the main window is made.
+    PrepareListConnections();
     return {Next::Finish, mdlMainWnd::OpenFile(0)};
 }
 
@@ -234,6 +238,14 @@ void RunModal(QDialog& dialog) {
         run(dialog);
     else
         dialog.exec();
+}
+
+void PrepareListConnections() {
+    // A read of the lookup lists, which every account set holds, makes the catalogue look-ups a
+    // list's first read makes (its columns, keys and comments, an order's nullable columns).
+    if (gSession.DbConn && gSession.DbConn->IsOpen())
+        mdlGridEx::PrepareConnections(*gSession.DbConn,
+                                      {QStringLiteral("Select * From Pub_TypeList Where 1=0 Order By Code")});
 }
 
 LoginResult ShowLogin(QWidget* owner) {

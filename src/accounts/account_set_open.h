@@ -29,6 +29,10 @@ void RunModal(QDialog& dialog);
 // rights loaded); the result is Cancelled when the user closed it instead.
 LoginResult ShowLogin(QWidget* owner);
 
+// On a server, starts the sessions the next list of the open account set reads on beside its window
+// (see mdlGridEx::PrepareConnections), each making its first catalogue look-ups; nothing for a file.
+void PrepareListConnections();
+
 // The manager files of the single-user edition in the current run mode: the shipped one and the
 // working copy that is opened.
 QString DbMngSourceFile();

@@ -117,6 +117,7 @@ void afterPainting(std::function<void()> f) {
 // cache), which the count and every page would wait for. Four: a list's worker, its count, the last
 // rows read from the end while it counts, and an analysis run beside the window.
 constexpr int kIdleKept = 4;
+constexpr int kPrepared = 3; // opened ahead of a first list: its worker, its count, a read beside it
 constexpr auto kIdleFor = std::chrono::seconds(30);
 struct IdleConn {
     QString key;
@@ -128,6 +129,10 @@ struct IdleConn {
 // Never destroyed: a worker still ending as the process exits may hand its connection on.
 std::mutex& gIdleMutex = *new std::mutex;
 std::vector<IdleConn>& gIdle = *new std::vector<IdleConn>;
+// Connections being opened ahead for the lists by database (PrepareConnections), under gIdleMutex:
+// a worker asking meanwhile waits for one of them instead of starting another server session.
+QHash<QString, int>& gPreparing = *new QHash<QString, int>;
+std::condition_variable& gIdleChanged = *new std::condition_variable;
 
 bool fileId(const QString& path, dev_t* dev, ino_t* ino) {
     struct stat st {};
@@ -231,8 +236,14 @@ std::unique_ptr<vdb::Vollex11Conn> workerConnection(const QueryRows::Shared& s, 
     for (;;) {
         IdleConn idle;
         {
-            std::lock_guard<std::mutex> lock(gIdleMutex);
-            auto it = std::find_if(gIdle.rbegin(), gIdle.rend(), [&](const IdleConn& c) { return c.key == key; });
+            std::unique_lock<std::mutex> lock(gIdleMutex);
+            auto found = [&] {
+                return std::find_if(gIdle.rbegin(), gIdle.rend(), [&](const IdleConn& c) { return c.key == key; });
+            };
+            // One being opened ahead is as near as a new one would be, and spares the server a session.
+            gIdleChanged.wait_for(lock, std::chrono::seconds(30),
+                                  [&] { return found() != gIdle.rend() || gPreparing.value(key) == 0; });
+            auto it = found();
             if (it == gIdle.rend()) break;
             idle = std::move(*it);
             gIdle.erase(std::next(it).base());
@@ -279,6 +290,7 @@ void keepConnection(const QueryRows::Shared& s, std::unique_ptr<vdb::Vollex11Con
             gIdle.erase(gIdle.begin());
         }
     }
+    gIdleChanged.notify_all();
     // The application closes what is left once it stays idle.
     post([] { QTimer::singleShot(kIdleFor + std::chrono::seconds(1), [] { dropIdle(false); }); });
 }
@@ -884,8 +896,8 @@ int QueryRows::LiveWorkers() {
 
 namespace {
 
-std::unique_ptr<QueryRows::Shared> settingsOf(const vdb::Vollex11Conn& like) {
-    auto s = std::make_unique<QueryRows::Shared>();
+std::shared_ptr<QueryRows::Shared> settingsOf(const vdb::Vollex11Conn& like) {
+    auto s = std::make_shared<QueryRows::Shared>();
     s->connectLike(like);
     return s;
 }
@@ -902,7 +914,46 @@ void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11
     keepConnection(*settingsOf(like), std::move(conn));
 }
 
+void PrepareConnections(const vdb::Vollex11Conn& like, const QStringList& warm) {
+    if (like.DBType != 1) return;
+    int n = kPrepared;
+    std::shared_ptr<QueryRows::Shared> s = settingsOf(like);
+    const QString key = s->key();
+    {
+        std::lock_guard<std::mutex> lock(gIdleMutex);
+        int ready = 0;
+        for (const IdleConn& c : gIdle) ready += c.key == key;
+        n -= ready + gPreparing.value(key);
+        if (n <= 0) return;
+        gPreparing[key] += n;
+    }
+    watchApp();
+    // Side by side: the list's worker wants the first at once, its count the next soon after.
+    for (int i = 0; i < n; ++i) {
+        ++gSideReads;
+        std::thread([s, key, warm] {
+            auto conn = std::make_unique<vdb::Vollex11Conn>();
+            s->configure(*conn);
+            if (conn->Open())
+                for (const QString& sql : warm) conn->OpenRecordset(sql);
+            // Handed on before it counts as no longer coming, so a waiting worker finds it.
+            keepConnection(*s, std::move(conn));
+            {
+                std::lock_guard<std::mutex> lock(gIdleMutex);
+                if (--gPreparing[key] <= 0) gPreparing.remove(key);
+            }
+            gIdleChanged.notify_all();
+            --gSideReads;
+        }).detach();
+    }
+}
+
 void QueryRows::CloseIdleConnections() {
+    {
+        // Those being opened ahead are closed with the rest: the database may be taken away next.
+        std::unique_lock<std::mutex> lock(gIdleMutex);
+        gIdleChanged.wait_for(lock, std::chrono::seconds(30), [] { return gPreparing.isEmpty(); });
+    }
     dropIdle(true);
 }
 

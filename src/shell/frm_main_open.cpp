@@ -133,6 +133,8 @@ bool frmMain::OpenFile(int kind) {
             mLoggedIn = true;
         }
 
+        // The module's list opens next: its worker's sessions start on the server meanwhile.
+        mdlSystem::PrepareListConnections();
         loadSessionData();
         openModuleWindow(kind);
         opened = true;

@@ -3,6 +3,8 @@
 #include "accounts_fixture.h"
 #include "app/run_info.h"
 #include "core/password_text.h"
+#include "data/grid_source.h"
+#include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 
 #include <QFileInfo>
@@ -322,6 +324,44 @@ TEST(ShowWzdFile, CorrectedSettingsReachAnExistingManagerDatabase) {
     EXPECT_EQ(folder.boxes.Count(), 0) << folder.boxes.LastPrompt().toStdString();
     EXPECT_EQ(gSession.DBProj, name);
     EXPECT_EQ(folder.link.kinds, std::vector<int>{0});
+    gSession.DbMngConn->Close();
+    dropDatabase(name);
+}
+
+// Logged in on a server: before the main window opens the module's list, three sessions on the
+// account set's database are started for the list's worker, each having read the lookup lists.
+TEST(ShowWzdFile, TheLoginStartsTheFirstListsSessions) {
+    REQUIRE_SERVER();
+    ServerFolder folder;
+    folder.rightSettings();
+    const QString name = uniqueName("vrt_mng");
+    {
+        Vollex11Conn s;
+        vrtest::ConfigureServer(s);
+        ASSERT_TRUE(s.Open());
+        ASSERT_TRUE(s.Execute(QStringLiteral("CREATE DATABASE ") + name));
+    }
+    gSession.RunInfo = 0;
+    gSession.DBProj = name;
+    mdlGridEx::QueryRows::CloseIdleConnections();
+    vrtest::TempDatabase account(vdb::Engine::PostgreSQL);
+    ASSERT_TRUE(account.ok()) << account.error.toStdString();
+    ASSERT_TRUE(account.conn->Execute(QStringLiteral("Create Table Pub_TypeList (ID integer, Code text)")));
+    mdlLinks::Accounts().showWzdFileWindow = [&] {
+        gSession.DbConn = account.conn; // the manager window's login
+        return 2;
+    };
+    EXPECT_TRUE(mdlSystem::ShowWzdFile(false)) << folder.boxes.LastPrompt().toStdString();
+    EXPECT_EQ(folder.link.kinds, std::vector<int>{0});
+    const auto started = [&] {
+        auto rs = account.conn->OpenRecordset(QStringLiteral(
+            "Select Count(*) From pg_stat_activity Where datname = current_database() "
+            "And pid <> pg_backend_pid() And query Like '%Pub_TypeList Where 1=0%'"));
+        return rs ? rs->Fields(0).Value().toInt() : -1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started() == 3; }, 20000)) << started();
+    mdlGridEx::QueryRows::CloseIdleConnections();
+    gSession.DbConn.reset();
     gSession.DbMngConn->Close();
     dropDatabase(name);
 }

@@ -659,5 +659,41 @@ TEST_P(GridSourceTest, AClosedListsConnectionServesTheNextListOfTheSameDatabase)
     EXPECT_EQ(rows->RowCount(), 700);
 }
 
+// Sessions opened ahead of a first list on a server: three, each having made the given read, and the
+// list's worker and count started meanwhile take two of them instead of starting sessions of their
+// own; closing the kept connections waits for those still being opened. A file gets none.
+TEST_P(GridSourceTest, SessionsOpenedAheadServeTheFirstListWithoutMore) {
+    QueryRows::CloseIdleConnections();
+    const auto others = [&](const QString& where) {
+        vdb::RecordsetPtr rs = conn().OpenRecordset(
+            QStringLiteral("Select Count(*) From pg_stat_activity Where datname = current_database() "
+                           "And pid <> pg_backend_pid() ") + where);
+        return rs ? rs->Fields(0).Value().toInt() : -1;
+    };
+    mdlGridEx::PrepareConnections(conn(), {QStringLiteral("Select * From Items Where 1=0 Order By Code")});
+    if (!isPg()) {
+        QTest::qWait(300);
+        int kept = 0;
+        QueryRows::WithIdleConnections([&](vdb::Vollex11Conn&) { ++kept; });
+        EXPECT_EQ(kept, 0);
+        return;
+    }
+    auto rows = QueryRows::Open(conn(), kQuery);
+    ASSERT_TRUE(rows) << conn().LastError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+    EXPECT_EQ(rows->RowCount(), kRows);
+    ASSERT_TRUE(waitFor([&] { return others(QString()) == 3; })) << others(QString());
+    // The one still kept, its read made; the others' last statements are the list's.
+    EXPECT_TRUE(waitFor([&] { return others(QStringLiteral("And query Like '%1=0%'")) == 1; }));
+    rows.reset();
+    ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+    QueryRows::CloseIdleConnections();
+    ASSERT_TRUE(waitFor([&] { return others(QString()) == 0; })) << others(QString());
+
+    mdlGridEx::PrepareConnections(conn());
+    QueryRows::CloseIdleConnections();
+    EXPECT_TRUE(waitFor([&] { return others(QString()) == 0; })) << others(QString());
+}
+
 VR_INSTANTIATE_DB_TEST(GridSourceTest);
 } // namespace
