@@ -438,7 +438,10 @@ public:
         return !col || !col->notNull;
     }
 
+    // These two were statements of the connection's own before the one read of a table answered
+    // them: the fault hook still counts each question as one, so a failure injected there is met.
     QStringList primaryKey(const QString& table) override {
+        if (injectFailure(nullptr)) return {};
         // A name with a schema or other marks goes to the server as it was given.
         const TableInfo* ti =
             tableNamed(IsPlainName(table) ? QuoteName(table, Engine::PostgreSQL) : table.toLower(), nullptr);
@@ -447,6 +450,7 @@ public:
 
     QHash<QString, ColumnTypes::Kind> columnKinds(const QString& table, QString* error) override {
         QHash<QString, ColumnTypes::Kind> kinds;
+        if (injectFailure(error)) return kinds;
         if (const TableInfo* ti = tableNamed(QuoteName(table, Engine::PostgreSQL), error))
             for (const TableInfo::Col& col : ti->cols)
                 kinds.insert(col.name.toLower(), col.kind);

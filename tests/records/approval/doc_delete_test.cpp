@@ -157,9 +157,6 @@ TEST_P(RecordDelete, AFailureAtAnyStatementDeletesAllOrNothing) {
         EXPECT_EQ(total(), before - 10);
         EXPECT_EQ(count(QStringLiteral("Sys_Log")), 2);
     };
-    // Statements before the question: the read of the selected records and, on the file engine, of
-    // its catalogue (the server's catalogue is read beside the counted statements).
-    const int readsBeforeQuestion = isPg() ? 1 : 2;
     std::unique_ptr<MsgBoxCapture> box;
     const int failures =
         vrtest::FailEachStatementInTurn(conn(), {.prepare =
@@ -179,7 +176,7 @@ TEST_P(RecordDelete, AFailureAtAnyStatementDeletesAllOrNothing) {
                                                          EXPECT_EQ(total(), before);
                                                          EXPECT_EQ(count(QStringLiteral("Sys_Log")), 0);
                                                          // the refusal, or the question and the failure
-                                                         EXPECT_EQ(box->Count(), n <= readsBeforeQuestion ? 1 : 2);
+                                                         EXPECT_EQ(box->Count(), n <= 2 ? 1 : 2);
                                                      },
                                                  .afterPassedOver = [&](int) { deletedWhole(); },
                                                  .maxRounds = 40});
