@@ -228,8 +228,9 @@ using Page = QVector<QVector<QVariant>>;
 // A kept connection to the list's database, else a new one (not yet open). A kept PostgreSQL
 // connection is not asked first whether the server still holds it (a round trip before every page
 // and count): `kept` says it was kept, and a first statement on it that fails with the connection
-// lost is made again on a new one (`reopened`).
-std::unique_ptr<vdb::Vollex11Conn> workerConnection(const QueryRows::Shared& s, bool* kept) {
+// lost is made again on a new one (`reopened`). waitAhead: one still being opened ahead is waited
+// for (a worker's thread; the window's thread never waits on a server's connecting).
+std::unique_ptr<vdb::Vollex11Conn> workerConnection(const QueryRows::Shared& s, bool* kept, bool waitAhead = true) {
     if (kept) *kept = false;
     dropIdle(false);
     const QString key = s.key();
@@ -241,8 +242,9 @@ std::unique_ptr<vdb::Vollex11Conn> workerConnection(const QueryRows::Shared& s, 
                 return std::find_if(gIdle.rbegin(), gIdle.rend(), [&](const IdleConn& c) { return c.key == key; });
             };
             // One being opened ahead is as near as a new one would be, and spares the server a session.
-            gIdleChanged.wait_for(lock, std::chrono::seconds(30),
-                                  [&] { return found() != gIdle.rend() || gPreparing.value(key) == 0; });
+            if (waitAhead)
+                gIdleChanged.wait_for(lock, std::chrono::seconds(30),
+                                      [&] { return found() != gIdle.rend() || gPreparing.value(key) == 0; });
             auto it = found();
             if (it == gIdle.rend()) break;
             idle = std::move(*it);
@@ -905,7 +907,7 @@ std::shared_ptr<QueryRows::Shared> settingsOf(const vdb::Vollex11Conn& like) {
 } // namespace
 
 std::unique_ptr<vdb::Vollex11Conn> TakeKeptConnection(const vdb::Vollex11Conn& like, bool* kept) {
-    return workerConnection(*settingsOf(like), kept);
+    return workerConnection(*settingsOf(like), kept, false);
 }
 
 void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11Conn> conn) {

@@ -35,7 +35,8 @@ QString ReversedQuery(const QString& sql, const vdb::Recordset& rs);
 
 // A connection to the database `like` reaches, for work on a thread beside the window: one an ended
 // list's worker or an earlier such work kept, else a new one, not yet open. *kept says it was kept
-// (a server may have ended it meanwhile).
+// (a server may have ended it meanwhile). It does not wait for those still being opened ahead: it
+// may be called on the window's thread.
 std::unique_ptr<vdb::Vollex11Conn> TakeKeptConnection(const vdb::Vollex11Conn& like, bool* kept);
 // Keeps an open connection, outside any transaction, for the next list or work on the database `like`
 // reaches; closed once it stays idle, or with QueryRows::CloseIdleConnections.
