@@ -5,7 +5,6 @@
 #include "data/grid_tree.h"
 #include "platform/grid/flex_grid.h"
 
-#include <QElapsedTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -117,18 +116,17 @@ TEST_P(TreeLargeTest, TenThousandGroupsLoadWholeAndQuickly) {
     QTreeWidget tree;
     SetTreeTable(&tree, QStringLiteral("GroupT"));
     tree.show();
-    QElapsedTimer clock;
-    clock.start();
+    vrtest::WorkClock clock(&conn());
     LoadIndexAll(&tree, conn(), nullptr, 0, false, QString());
-    const qint64 wholeMs = clock.elapsed();
+    const qint64 wholeMs = clock.elapsedMs();
     EXPECT_EQ(AllNodes(&tree).size(), kGroups);
     EXPECT_EQ(tree.topLevelItemCount(), 100);
     ASSERT_TRUE(NodeByKey(&tree, key(5100)) && NodeByKey(&tree, key(200)));
     EXPECT_EQ(NodeByKey(&tree, key(5100))->parent(), NodeByKey(&tree, key(200)));
     EXPECT_EQ(NodeByKey(&tree, key(200))->parent(), NodeByKey(&tree, key(3)));
     EXPECT_TRUE(NodeByKey(&tree, key(200))->isExpanded());
-    // A walk of the tree per node added took tens of seconds here; the bound leaves room for slow
-    // machines and still catches it.
+    // A walk of the tree per node added took tens of seconds here; the bound (processor time, so
+    // a busy machine does not fail it) leaves room for slow machines and still catches it.
     EXPECT_LT(wholeMs, 3000) << "ms " << wholeMs;
 
     // The same level by level: the first level, then every group opened through the loader.
@@ -144,7 +142,7 @@ TEST_P(TreeLargeTest, TenThousandGroupsLoadWholeAndQuickly) {
     QString condition = QStringLiteral("IsHide=0");
     LoadIndex(&lazy, conn(), nullptr, 0, showCode, QString(), condition);
     ExpandNode(&lazy);
-    const qint64 lazyMs = clock.elapsed();
+    const qint64 lazyMs = clock.elapsedMs();
     EXPECT_EQ(lazy.topLevelItemCount(), 100);
     // As many nodes opened as there were when it started, in tree order: the first group's branch.
     ASSERT_TRUE(NodeByKey(&lazy, key(101)) && NodeByKey(&lazy, key(5001)));
@@ -192,14 +190,13 @@ TEST_P(TreeLargeTest, WideLevelOpensQuicklyWithStatisticsTakenBeforeItsSubGroups
             .arg(kTop)))
         << conn().LastError().toStdString();
 
-    QElapsedTimer clock;
-    clock.start();
+    vrtest::WorkClock clock(&conn());
     QTreeWidget tree;
     SetTreeTable(&tree, QStringLiteral("GroupT"));
     bool showCode = false;
     QString condition;
     LoadIndex(&tree, conn(), nullptr, 0, showCode, QString(), condition);
-    const qint64 treeMs = clock.restart();
+    const qint64 treeMs = clock.elapsedMs();
     ASSERT_EQ(tree.topLevelItemCount(), kTop);
     for (int id : {1, 2, 9999, 10000}) // odd groups open, even ones do not
         EXPECT_EQ(NodeByKey(&tree, key(id))->childCount(), id % 2) << id;
@@ -212,13 +209,13 @@ TEST_P(TreeLargeTest, WideLevelOpensQuicklyWithStatisticsTakenBeforeItsSubGroups
     grid.SetColKey(2, QStringLiteral("ID"));
     clock.restart();
     mdlGridEx::LoadGridIndex(&grid, conn(), QStringLiteral("GroupT"));
-    const qint64 gridMs = clock.elapsed();
+    const qint64 gridMs = clock.elapsedMs();
     ASSERT_EQ(grid.Rows(), 1 + 2 * kTop); // a group and its placeholder each
     // The placeholder tells sub-groups (-2) from members only (-1).
     EXPECT_EQ(grid.RowData(2).toInt(), -2);
     EXPECT_EQ(grid.RowData(4).toInt(), -1);
-    // A scan per group took over ten seconds here on the server; the level alone takes a fraction
-    // of a second.
+    // A scan per group took over ten seconds of the server's processor here; the level alone takes
+    // a fraction of a second.
     EXPECT_LT(treeMs, 3000) << "ms " << treeMs;
     EXPECT_LT(gridMs, 3000) << "ms " << gridMs;
 }

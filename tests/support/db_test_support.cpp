@@ -17,6 +17,8 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <ctime>
+#include <unistd.h>
 
 namespace vrtest {
 
@@ -768,6 +770,39 @@ void DbTest::MakeSchema(const char* text) {
     QString err;
     ASSERT_TRUE(vdb::ParseSchema(QString::fromUtf8(text), &schema, &err)) << err.toStdString();
     ASSERT_TRUE(vdb::CreateSchema(conn(), schema, &err)) << err.toStdString();
+}
+
+WorkClock::WorkClock(Vollex11Conn* conn) {
+    // A server elsewhere cannot be measured here; its share then goes uncounted.
+    const QString host = qEnvironmentVariable("VR_PG_HOST");
+    if (conn && conn->GetEngine() == vdb::Engine::PostgreSQL &&
+        (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host.startsWith(u'/')))
+        m_serverPid = conn->Scalar(QStringLiteral("Select pg_backend_pid()")).toLongLong();
+    restart();
+}
+
+void WorkClock::restart() {
+    m_start = nowMs();
+}
+
+qint64 WorkClock::elapsedMs() const {
+    return nowMs() - m_start;
+}
+
+qint64 WorkClock::nowMs() const {
+    timespec own{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    qint64 ms = qint64(own.tv_sec) * 1000 + own.tv_nsec / 1000000;
+    if (m_serverPid > 0) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_serverPid));
+        if (stat.open(QIODevice::ReadOnly)) {
+            // Fields after the command's closing parenthesis; user and system time are the 12th and 13th.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (f.size() > 12) ms += (f[11].toLongLong() + f[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+        }
+    }
+    return ms;
 }
 
 } // namespace vrtest

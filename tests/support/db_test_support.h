@@ -152,6 +152,21 @@ inline QProcessEnvironment WorkerEnvironment() {
     return env;
 }
 
+// Processor time spent on a piece of work: this process's threads and, when the connection is a
+// session on a server of this machine, its server process. Bounds on it hold on a busy machine,
+// where a bound on wall time fails for want of a core.
+class WorkClock {
+public:
+    explicit WorkClock(Vollex11Conn* conn = nullptr);
+    void restart();
+    qint64 elapsedMs() const;
+
+private:
+    qint64 nowMs() const;
+    qint64 m_serverPid = 0;
+    qint64 m_start = 0;
+};
+
 #define VR_INSTANTIATE_DB_TEST(Fixture)                                                                      \
     INSTANTIATE_TEST_SUITE_P(Engines, Fixture, testing::ValuesIn(vrtest::TestEngines()), vrtest::EngineName)
 

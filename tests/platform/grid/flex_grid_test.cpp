@@ -3,10 +3,10 @@
 #include "platform/grid/flex_delegate.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
+#include "support/db_test_support.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
@@ -486,8 +486,7 @@ TEST(FlexGridSelection, ManySelectedRowsReadAndDeletedFollowEveryChange) {
         s.g.SetTextMatrix(r, 1, QString::number(r));
     for (int r = 2; r < s.g.Rows(); r += 2)
         s.g.SetIsSelected(r, true); // 1,000 runs of one row each
-    QElapsedTimer clock;
-    clock.start();
+    vrtest::WorkClock clock;
     ASSERT_EQ(s.g.SelectedRows(), 1000);
     std::vector<int> rows;
     for (int i = 0; i < s.g.SelectedRows(); ++i)
@@ -502,7 +501,7 @@ TEST(FlexGridSelection, ManySelectedRowsReadAndDeletedFollowEveryChange) {
         for (int i = 0; i < s.g.SelectedRows(); ++i)
             sum += s.g.SelectedRow(i);
     EXPECT_EQ(sum, 20LL * 1001000);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsedMs(), 1000);
     // The selection moves with rows taken out and put in above it, and with the user's changes.
     s.g.RemoveItem(1);
     EXPECT_EQ(s.g.SelectedRow(0), 1);
