@@ -17,9 +17,9 @@
 //                group clicked in the tree and the root again (each page and count shown, their
 //                turns counted too), a search with Enter in the value box and a refresh (the same);
 //                apart, the first opening in the session (the one the others are warmed by), its
-//                first page and its longest turn, as a user meets it each day: after a plain window
-//                standing for the main window was shown and painted and the lists' first use was
-//                prepared, as the program's main window does before any list opens;
+//                first page and its longest turn, as a user meets it each day: after the login was
+//                shown and its idle turns had prepared the lists' first use while the user typed,
+//                and a plain window standing for the main window was shown and painted;
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
@@ -42,6 +42,7 @@
 #include "records/list/list_opener.h"
 #include "program_links.h"
 #include "records/records_links.h"
+#include "security/frm_login.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -394,21 +395,25 @@ void listWindow(benchmark::State& state, Engine e) {
     QSize windowSize;
     double firstOpenLongest = -1, firstOpenMs = -1;
     {
+        // The login stands before the main window: while the user types the password, its idle
+        // turns prepare the lists' first use, as the program's login does.
+        frmLogin login;
+        showPainted(login);
+        QElapsedTimer typing;
+        typing.start();
+        while (!mdlDoc::ListWindowsPrepared() && typing.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        login.reject();
+    }
+    QWidget main;
+    {
         // The main window is up before any list opens: the process's first window and its text
-        // are not the list's.
-        QWidget main;
+        // are not the list's. The program opens the module's list right after it is made.
         auto* mainLayout = new QVBoxLayout(&main);
         mainLayout->addWidget(new QLabel(QStringLiteral("设备台账 主窗口")));
         mainLayout->addWidget(new QLineEdit(QStringLiteral("查询")));
         main.resize(400, 300);
         showPainted(main);
-        // As the program's main window does in its first idle turns.
-        bool prepared = false;
-        mdlDoc::PrepareListWindows([&] { prepared = true; });
-        QElapsedTimer waited;
-        waited.start();
-        while (!prepared && waited.elapsed() < 10000)
-            QCoreApplication::processEvents();
     }
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint

@@ -158,6 +158,7 @@ void InstallProgramLinks() {
     };
 
     mdlLinks::Security().showUserRecords = mdlDoc::ShowUserRecords;
+    mdlLinks::Security().prepareWhileLoginWaits = [] { mdlDoc::PrepareListWindows(); };
 
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;

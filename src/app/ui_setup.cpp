@@ -12,11 +12,15 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTranslator>
 #include <algorithm>
+#include <deque>
 #include <functional>
 
 namespace {
@@ -86,7 +90,11 @@ public:
                                    o->singleStep, o->pageStep, o->upsideDown, qint64(o->subControls),
                                    qint64(o->activeSubControls)};
             if (drawKept(*o, look, sizeof look, true, painter,
-                         [&](QPainter* q) { QProxyStyle::drawComplexControl(control, o, q, widget); }))
+                         [this, control, kept = *o, w = QPointer<QWidget>(const_cast<QWidget*>(widget))](QPainter* q) {
+                             if (!w) return false;
+                             QProxyStyle::drawComplexControl(control, &kept, q, w);
+                             return true;
+                         }))
                 return;
         }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -115,7 +123,11 @@ public:
                                    o->selectedTabRect.width(),
                                    o->selectedTabRect.height()};
             if (drawKept(*o, look, sizeof look, false, painter,
-                         [&](QPainter* q) { QProxyStyle::drawPrimitive(element, o, q, widget); }))
+                         [this, element, kept = *o, w = QPointer<QWidget>(const_cast<QWidget*>(widget))](QPainter* q) {
+                             if (!w) return false;
+                             QProxyStyle::drawPrimitive(element, &kept, q, w);
+                             return true;
+                         }))
                 return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -129,8 +141,11 @@ private:
     // land on whole pixels of a raster (not printed or recorded). A picture with see-through pixels
     // is laid over what lies under it, which gives the drawing's pixels where no two see-through
     // strokes cross; where that is not known (`opaqueOnly`) such a look is drawn by the base style.
+    // A look met the first time is drawn by the base style (false) and its picture made in a later
+    // turn: fresh picture memory, filled, drawn and copied, cost a new window's first paint more
+    // than the base style's drawing alone. `draw` keeps what it needs; false once its widget is gone.
     bool drawKept(const QStyleOption& o, const qint64* look, size_t lookBytes, bool opaqueOnly, QPainter* p,
-                  const std::function<void(QPainter*)>& draw) const {
+                  std::function<bool(QPainter*)> draw) const {
         const QTransform& t = p->worldTransform();
         if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy()) ||
             p->opacity() != 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
@@ -148,35 +163,66 @@ private:
             p->drawPixmap(o.rect.topLeft(), *kept);
             return true;
         }
-        QImage picture(o.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        if (m_waiting.contains(key)) return false;
+        m_waiting.insert(key);
+        m_toMake.push_back({key, o.rect, opaqueOnly, p->renderHints(), p->pen(), p->brush(), p->font(),
+                            std::move(draw)});
+        if (m_toMake.size() == 1) makeLater();
+        return false;
+    }
+
+    struct Picture {
+        QByteArray key;
+        QRect rect;
+        bool opaqueOnly;
+        QPainter::RenderHints hints;
+        QPen pen;
+        QBrush brush;
+        QFont font;
+        std::function<bool(QPainter*)> draw;
+    };
+
+    // One picture per turn, so that the turns stay short.
+    void makeLater() const {
+        QTimer::singleShot(0, const_cast<SharedIconStyle*>(this), [this] {
+            if (m_toMake.empty()) return;
+            Picture next = std::move(m_toMake.front());
+            m_toMake.pop_front();
+            make(next);
+            m_waiting.remove(next.key);
+            if (!m_toMake.empty()) makeLater();
+        });
+    }
+
+    void make(const Picture& m) const {
+        QImage picture(m.rect.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         {
             QPainter q(&picture);
-            q.translate(-o.rect.topLeft());
-            q.setRenderHints(p->renderHints());
-            q.setPen(p->pen());
-            q.setBrush(p->brush());
-            q.setFont(p->font());
-            draw(&q);
+            q.translate(-m.rect.topLeft());
+            q.setRenderHints(m.hints);
+            q.setPen(m.pen);
+            q.setBrush(m.brush);
+            q.setFont(m.font);
+            if (!m.draw(&q)) return; // its widget is gone: the look is made again when met again
         }
         bool opaque = true;
-        for (int y = 0; y < picture.height() && opaque && opaqueOnly; ++y) {
+        for (int y = 0; y < picture.height() && opaque && m.opaqueOnly; ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
             for (int x = 0; x < picture.width() && opaque; ++x)
                 opaque = qAlpha(line[x]) == 255;
         }
-        const QPixmap shown = opaque ? QPixmap::fromImage(picture) : QPixmap();
         // A look not served from a picture still costs its key: many of them must not pile up.
         const int bytes = opaque ? picture.width() * picture.height() * 4 : 0;
-        m_kept.insert(key, new QPixmap(shown), int(key.size()) + bytes);
-        if (!opaque) return false;
-        p->drawPixmap(o.rect.topLeft(), shown);
-        return true;
+        const QPixmap shown = opaque ? QPixmap::fromImage(std::move(picture)) : QPixmap();
+        m_kept.insert(m.key, new QPixmap(shown), int(m.key.size()) + bytes);
     }
 
     QString m_name;
     mutable QHash<int, QIcon> m_icons;
     mutable QCache<QByteArray, QPixmap> m_kept{16 << 20}; // bytes of pictures
+    mutable QSet<QByteArray> m_waiting;                   // looks whose pictures are to be made
+    mutable std::deque<Picture> m_toMake;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/password_text.h"
 #include "core/settings_store.h"
 #include "platform/db/vollex11_conn.h"
+#include "security/security_links.h"
 #include "security/sys_log.h"
 
 #include "app/busy_cursor.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 frmLogin::frmLogin(QWidget* owner) : QDialog(owner) {
@@ -29,6 +31,18 @@ frmLogin::frmLogin(QWidget* owner) : QDialog(owner) {
     // The login stands in the middle of the screen, wherever its owner is.
     adjustSize();
     mdlReg::CentreWindow(*this, true);
+}
+
+void frmLogin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The user takes seconds over the password: the first list's first use is prepared meanwhile,
+    // once the dialog is up.
+    if (!m_preparing && mdlLinks::Security().prepareWhileLoginWaits) {
+        m_preparing = true;
+        QTimer::singleShot(0, this, [] {
+            if (const auto prepare = mdlLinks::Security().prepareWhileLoginWaits) prepare();
+        });
+    }
 }
 
 void frmLogin::setupUi() {

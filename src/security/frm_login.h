@@ -40,6 +40,9 @@ public:
 
     void done(int r) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setupUi();
     void Form_Load();
@@ -59,4 +62,5 @@ private:
 
     bool m_loaded = false;
     bool m_unloaded = false;
+    bool m_preparing = false;
 };

@@ -9,6 +9,9 @@ struct SecurityLinks {
     // The user records (record kind 534) in the shared record list window, with the navigation pane
     // and without property panes, modal over owner (record windows). Empty: not available yet.
     std::function<void(QWidget* owner)> showUserRecords;
+    // Started when the login shows: prepares, in the turns where the user types, what the first
+    // window after the login would otherwise make for the first time. Empty: nothing.
+    std::function<void()> prepareWhileLoginWaits;
 };
 
 namespace mdlLinks {

@@ -164,7 +164,10 @@ TEST(UiSetup, KeptScrollBarsLookAsTheBaseStyleDrawsThem) {
             const QImage direct = paintAt(c.size, [&](QPainter& p) {
                 base->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &bar);
             });
-            for (int round = 0; round < 2; ++round) { // the first draws and keeps, the second blits
+            // The first draws by the base style and has the picture made in a later turn; the second
+            // (before that turn) draws by the base style again; the third blits the picture.
+            for (int round = 0; round < 3; ++round) {
+                if (round == 2) QCoreApplication::processEvents();
                 const QImage kept = paintAt(c.size, [&](QPainter& p) {
                     QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &bar);
                 });
@@ -254,9 +257,11 @@ TEST(UiSetup, KeptTabPageFramesLookAsTheBaseStyleDrawsThem) {
                     return img;
                 };
                 const QImage direct = paint(base.get());
-                for (int round = 0; round < 2; ++round)
+                for (int round = 0; round < 3; ++round) {
+                    if (round == 2) QCoreApplication::processEvents(); // the picture is made
                     EXPECT_EQ(paint(QApplication::style()), direct)
                         << "case " << (&c - cases) << " background " << kind << " round " << round;
+                }
                 if (kind == 0) looks.push_back(direct);
             }
         }

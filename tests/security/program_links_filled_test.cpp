@@ -130,7 +130,7 @@ TEST(ProgramLinks, EveryLinkOfEveryLayerLeadsSomewhereAfterStartUp) {
          {LINK(f, loadCmbList), LINK(f, httpUrl), LINK(f, loadPicFromUrl), LINK(f, isTypeListKey),
           LINK(f, buttonClick), LINK(f, memberDiscountRate), LINK(f, setObjCtrlText), LINK(f, showSelRecord),
           LINK(f, getTypeListIDByField), LINK(f, updateCtrlCodeByName)}},
-        {"/src/security/security_links.h", QStringLiteral("SecurityLinks"), {LINK(s, showUserRecords)}},
+        {"/src/security/security_links.h", QStringLiteral("SecurityLinks"), {LINK(s, showUserRecords), LINK(s, prepareWhileLoginWaits)}},
         {"/src/accounts/accounts_links.h", QStringLiteral("AccountsLinks"),
          {LINK(ac, closeDocuments), LINK(ac, showWzdFileWindow), LINK(ac, runModal), LINK(ac, offerBackup)}},
         {"/src/shell/shell_links.h", QStringLiteral("ShellLinks"),

@@ -4,10 +4,14 @@
 #include "records/list/frm_document.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace mdlDoc {
 namespace {
@@ -154,35 +158,105 @@ void ShowUserRecords(QWidget* owner) {
 }
 
 namespace {
+// The user's last key press or click, seen by the whole program: the preparation waits while the
+// user types or clicks, so that its steps never stand before the user's input.
+class InputWatch : public QObject {
+public:
+    static qint64 msSinceInput() {
+        static QPointer<InputWatch> watch;
+        if (!watch && qApp) {
+            watch = new InputWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+        return watch && watch->m_last.isValid() ? watch->m_last.elapsed() : std::numeric_limits<qint64>::max();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            m_last.start();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QElapsedTimer m_last;
+};
+
+constexpr int kQuietMs = 300; // without input this long, the user has paused
+
+// Runs step in a later turn once the user has paused.
+void whenQuiet(QObject* context, std::function<void()> step) {
+    QTimer::singleShot(0, context, [context, step = std::move(step)]() mutable {
+        const qint64 quiet = InputWatch::msSinceInput();
+        if (quiet < kQuietMs) {
+            QTimer::singleShot(int(kQuietMs - quiet), context,
+                               [context, step = std::move(step)]() mutable { whenQuiet(context, std::move(step)); });
+            return;
+        }
+        step();
+    });
+}
+
+enum class Preparation { NotStarted, Running, Done };
+Preparation gPreparation = Preparation::NotStarted;
+std::vector<std::function<void()>> gPrepared; // who waits for the end
+
+void finishPreparation() {
+    gPreparation = Preparation::Done;
+    const auto waiting = std::exchange(gPrepared, {});
+    for (const auto& done : waiting)
+        if (done) done();
+}
+
 // The prepared window is painted off screen a band per turn: the whole paint at once took more than
 // a frame, in the turns where the login or the main window wait for the user.
-void PaintBand(QWidget* w, int band, std::function<void()> done) {
+void PaintBand(QWidget* w, int band) {
     constexpr int kBands = 4;
     const int h = (w->height() + kBands - 1) / kBands;
     QPixmap canvas(w->width(), h);
     w->render(&canvas, QPoint(), QRegion(0, band * h, w->width(), h));
     if (band + 1 < kBands) {
-        QTimer::singleShot(0, w, [w, band, done] { PaintBand(w, band + 1, done); });
+        whenQuiet(w, [w, band] { PaintBand(w, band + 1); });
         return;
     }
     w->deleteLater();
-    if (done) done();
+    finishPreparation();
 }
 } // namespace
 
 void PrepareListWindows(std::function<void()> done) {
-    static bool prepared = false;
-    if (prepared) {
+    if (gPreparation == Preparation::Done) {
         if (done) done();
         return;
     }
-    prepared = true;
-    auto* w = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
-    QTimer::singleShot(0, w, [w, done] {
-        w->BuildUi();
-        w->resize(1000, 700);
-        PaintBand(w, 0, done);
+    gPrepared.push_back(std::move(done));
+    if (gPreparation == Preparation::Running) return;
+    gPreparation = Preparation::Running;
+    whenQuiet(qApp, [] {
+        auto* w = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
+        whenQuiet(w, [w] {
+            w->BuildUi();
+            w->resize(1000, 700);
+            whenQuiet(w, [w] { PaintBand(w, 0); });
+        });
     });
+}
+
+bool ListWindowsPrepared() {
+    return gPreparation == Preparation::Done;
+}
+
+void ForgetListWindowsPreparedForTest() {
+    if (gPreparation == Preparation::Done) gPreparation = Preparation::NotStarted;
 }
 
 } // namespace mdlDoc

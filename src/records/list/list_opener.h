@@ -27,10 +27,14 @@ void ShowUserRecords(QWidget* owner);
 // changed shows in the other lists at once.
 void RefreshListsOf(const QString& table, const QWidget* except = nullptr);
 
-// Makes a list window's controls once and paints them off screen, in two turns of the event loop,
-// so that the first list the user opens does not pay for the process's first use of them (the
-// widget classes, the style, the fonts); done runs after the second turn (at once after the first
-// call).
+// Makes a list window's controls once and paints them off screen, a step per turn of the event
+// loop, so that the first list the user opens does not pay for the process's first use of them (the
+// widget classes, the style, the fonts). The login starts it while the user types: the steps wait
+// while the user types or clicks. done runs once it is all done (at once when it was done before).
 void PrepareListWindows(std::function<void()> done = {});
+// Whether that preparation is done.
+bool ListWindowsPrepared();
+// Test hook: a finished preparation counts as never made, so that a test can watch it run again.
+void ForgetListWindowsPreparedForTest();
 
 } // namespace mdlDoc

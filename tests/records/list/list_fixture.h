@@ -21,6 +21,7 @@
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
+#include "security/security_links.h"
 #include "security/user_permissions.h"
 #include "shell/shell_fixture.h"
 #include "shell/shell_links.h"
@@ -66,6 +67,7 @@ struct ProgramLinksForTest {
     mdlLinks::KeepLinks<ShellLinks> shell{mdlLinks::Shell()};
     mdlLinks::KeepLinks<AccountsLinks> accounts{mdlLinks::Accounts()};
     mdlLinks::KeepLinks<RecordsLinks> records{mdlLinks::Records()};
+    mdlLinks::KeepLinks<SecurityLinks> security{mdlLinks::Security()};
     ProgramLinksForTest() { InstallProgramLinks(); }
 };
 
