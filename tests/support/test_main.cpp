@@ -12,6 +12,7 @@ using TestApp = QCoreApplication;
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <utility>
@@ -20,11 +21,13 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     vrtest::SkipEngineFreeTests();
     // The logs of the program folder go to a folder of this run: tests never write into the
-    // build's own Log. Tests with a program folder of their own keep theirs. The user's
-    // configuration, cache, data and runtime folders are this run's too (the settings store's default
-    // file, the dialogs' own settings), so nothing is left in the home folder or beside the run's
-    // temporary folders; all go with the run.
-    QTemporaryDir run;
+    // build's own Log. Tests with a program folder of their own keep theirs. The home folder, the
+    // user's configuration, cache, data and runtime folders and the temporary folder are this run's
+    // too (the settings store's default file, the user folders made under the home folder, the
+    // dialogs' own settings, lock files and the tests' own temporary folders), so a run leaves
+    // nothing behind: all go with it.
+    QTemporaryDir run(QDir::tempPath() + u'/' + QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() +
+                      QStringLiteral("-run-XXXXXX"));
     if (run.isValid()) {
         const QDir root(run.path());
         const std::pair<const char*, const char*> folders[] = {{"VR_LOG_DIR", "Log"},
@@ -32,7 +35,9 @@ int main(int argc, char** argv) {
                                                                {"XDG_CACHE_HOME", "cache"},
                                                                {"XDG_DATA_HOME", "data"},
                                                                {"XDG_STATE_HOME", "state"},
-                                                               {"XDG_RUNTIME_DIR", "runtime"}};
+                                                               {"XDG_RUNTIME_DIR", "runtime"},
+                                                               {"HOME", "home"},
+                                                               {"TMPDIR", "tmp"}};
         for (const auto& [var, name] : folders) {
             const QString path = root.filePath(QLatin1String(name));
             // The runtime folder must be the user's alone, or Qt will not use it.
