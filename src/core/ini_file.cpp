@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <vector>
 #include <ctime>
@@ -138,6 +139,8 @@ std::optional<FileState> stateOf(const QString& file) {
     return FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
+std::atomic<int> gClockAhead{0}; // test hook
+
 std::optional<QStringList> decodedLines(const QString& file) {
     struct Kept {
         FileState state;
@@ -161,6 +164,7 @@ std::optional<QStringList> decodedLines(const QString& file) {
     // advance in coarse steps): it is read afresh until it has been still for a while.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += gClockAhead.load();
     if (state && now.tv_sec - std::max(state->mtime.tv_sec, state->ctime.tv_sec) >= 2) {
         QMutexLocker guard(&lock);
         if (kept.size() > 64) kept.clear();
@@ -243,6 +247,10 @@ QStringList SectionNames(const QString& file) {
         for (const QByteArray& line : *lines)
             if (const auto name = sectionOf(vb::FromCP936(line))) names << *name;
     return names;
+}
+
+void SetClockAhead(int seconds) {
+    gClockAhead = seconds;
 }
 
 bool DeleteSections(const QString& file, const QStringList& sections) {

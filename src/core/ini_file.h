@@ -26,6 +26,10 @@ QStringList SectionNames(const QString& file);
 // Removes the named sections (case-insensitive) with their keys.
 bool DeleteSections(const QString& file, const QStringList& sections);
 
+// Test hook: the clock that tells how long a file has been still runs this many seconds ahead of
+// the system's (0 again for the system's own).
+void SetClockAhead(int seconds);
+
 } // namespace iniDoc
 
 class clsIniFile {

@@ -38,6 +38,7 @@ std::atomic<int> gLiveWorkers{0};
 std::atomic<int> gSideReads{0}; // ReadAll's threads: not a list's worker, waited for all the same
 std::atomic<bool> gHoldOpenings{false}; // test hook
 std::atomic<bool> gHoldCounts{false};   // test hook
+std::atomic<int> gCountsHeld{0};        // test hook
 std::mutex gReadHookMutex;
 std::function<void(const QString&)> gReadHook; // test hook
 
@@ -463,8 +464,12 @@ public:
                           stopped = s->stop;
                           if (!stopped) s->counting = conn.get();
                       }
-                      while (gHoldCounts.load())
-                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      if (gHoldCounts.load()) {
+                          ++gCountsHeld;
+                          while (gHoldCounts.load())
+                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          --gCountsHeld;
+                      }
                       if (!stopped) m_rows = countOn(*conn, *s);
                       if (file) {
                           std::lock_guard<std::mutex> lock(s->m);
@@ -896,6 +901,10 @@ int QueryRows::LiveWorkers() {
     return gLiveWorkers.load();
 }
 
+int QueryRows::SideReads() {
+    return gSideReads.load();
+}
+
 namespace {
 
 std::shared_ptr<QueryRows::Shared> settingsOf(const vdb::Vollex11Conn& like) {
@@ -1293,6 +1302,10 @@ void QueryRows::WithIdleConnections(const std::function<void(vdb::Vollex11Conn&)
 
 void QueryRows::HoldCounts(bool held) {
     gHoldCounts = held;
+}
+
+int QueryRows::CountsHeld() {
+    return gCountsHeld.load();
 }
 
 void QueryRows::SetCountHook(std::function<void(vdb::Vollex11Conn& conn)> hook) {

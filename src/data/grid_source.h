@@ -133,6 +133,9 @@ public:
 
     // Workers of all lists still running (a closed list's worker ends after its statement).
     static int LiveWorkers();
+    // Threads beside the lists' workers still running: ReadAll's, and those opening connections
+    // ahead (PrepareConnections) not yet kept.
+    static int SideReads();
     // Closes the connections ended workers keep for the next list (before the database is taken away).
     static void CloseIdleConnections();
 
@@ -146,6 +149,8 @@ public:
     // Test hook: while held, no count is made (as behind a slow server): a count's connection is
     // open, and on a file stopped with its list, but its statement has not begun.
     static void HoldCounts(bool held);
+    // Test hook: the counts waiting in that hold.
+    static int CountsHeld();
     // Test hook: runs fn on each connection ended workers keep for the next list.
     static void WithIdleConnections(const std::function<void(vdb::Vollex11Conn&)>& fn);
     // Test hook: called with a list's statement each time its rows are read, on the reading thread.

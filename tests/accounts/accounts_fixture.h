@@ -14,6 +14,7 @@
 #include "core/ini_file.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/codepage.h"
 #include "support/db_test_support.h"
@@ -81,6 +82,7 @@ struct AppFolder {
     mdlLinks::KeepLinks<AppLinks> keepApp{mdlLinks::App()};
     mdlLinks::KeepLinks<AccountsLinks> keepAccounts{mdlLinks::Accounts()};
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
     MsgBoxCapture boxes;
     TestLink link;
     DialogScript script;
@@ -101,7 +103,7 @@ struct AppFolder {
                         data + QStringLiteral("/template/dbmng.sys"));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\vrtest"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         mdlReg::SetRegIni(dir.filePath(QStringLiteral("Config.ini")));

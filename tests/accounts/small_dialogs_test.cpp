@@ -4,6 +4,7 @@
 #include "app/account_log.h"
 #include "core/password_text.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
@@ -26,15 +27,15 @@ void retype(QLineEdit* box, const QString& text) {
 // A settings store of the test's own, so the dialogs' placements land there.
 struct SettingsScope {
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
     SettingsScope() {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
     }
     ~SettingsScope() {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
     }
 };
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -13,19 +14,23 @@
 TEST(LongWork, TheWindowGoesOnWhileTheWorkRunsAndItsResultComesBack) {
     int ticks = 0;
     bool progressShown = false;
+    // The work lasts until the window has been seen turning and showing the progress; a window
+    // that stood still would never let it go, and the wait runs out.
+    QSemaphore seen;
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("dlgLongWork") && w->isVisible()) progressShown = true;
+        if (progressShown && ticks >= 10 && seen.available() == 0) seen.release();
     });
     timer.start();
     const QThread* gui = QThread::currentThread();
     const QThread* ranOn = nullptr;
     const QString result = mdlLongWork::Run(QStringLiteral("正在备份数据库"), [&] {
         ranOn = QThread::currentThread();
-        QThread::msleep(600);
+        (void)seen.tryAcquire(1, 10000);
         return QStringLiteral("done");
     });
     EXPECT_EQ(result, QStringLiteral("done"));

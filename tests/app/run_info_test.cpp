@@ -6,6 +6,7 @@
 #include "core/msg_box.h"
 #include "core/password_text.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "platform/vb/codepage.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         mdlApp::SetAppPath(dir.path());
-        mdlReg::SetUserStorePath(dir.filePath("user/UserSettings.ini"));
+        userStore.Use(dir.filePath("user/UserSettings.ini"));
         mdlReg::ResetForTest();
         mdlReg::InitRegPath("SOFTWARE\\Vantor\\prog", "Postion", "Setting", "WzdFile", "RecentFile");
         gSession = SessionRecord{};
@@ -34,7 +35,6 @@ protected:
     void TearDown() override {
         mdlApp::SetAppPath(QString());
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         gSysIni.reset();
     }
     QString sysInfo() const { return dir.filePath("SysInfo.ini"); }
@@ -45,6 +45,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
     MsgBoxCapture box;
 };
 

@@ -10,6 +10,7 @@
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
@@ -201,6 +202,7 @@ struct ProgramEnded {
 // data folder beside it (run mode 1), and a settings store that is not the user's.
 struct StartupFolder {
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
     MsgBoxCapture boxes;
     QString bin;
     StartupFolder(bool withConfig = true) {
@@ -213,7 +215,7 @@ struct StartupFolder {
                         root.filePath(QStringLiteral("Data/vrcfg.sys")));
         mdlApp::SetAppPath(bin);
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         QFile ini(QDir(bin).filePath(QStringLiteral("SysInfo.ini")));
         if (ini.open(QIODevice::WriteOnly))
             ini.write(vb::ToCP936(QStringLiteral(

@@ -8,6 +8,7 @@
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,7 +33,7 @@ protected:
         mdlApp::SetAppPath(appDir);
         mdlSystem::SetProductRoot(home);
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(root.filePath("user.ini"));
+        userStore.Use(root.filePath("user.ini"));
         mdlReg::InitRegPath("SOFTWARE\\Test\\vrequip", "Postion", "Setting");
         mdlReg::SetRegIni(appDir + "/Config.ini");
         gPrint.SetDftPrinterSourceForTest([] { return QStringLiteral("前台打印机"); });
@@ -41,7 +42,6 @@ protected:
     void TearDown() override {
         gPrint.SetDftPrinterSourceForTest({});
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlSystem::SetProductRoot(QString());
         mdlApp::SetAppPath(QString());
         mdlApp::SetAppTitle(oldTitle);
@@ -67,6 +67,7 @@ protected:
     }
 
     QTemporaryDir root;
+    vrtest::UserStore userStore;
     QString appDir;
     QString home;
     QString oldTitle;

@@ -5,6 +5,7 @@
 #include "app/window_placement.h"
 #include "core/item_roles.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "platform/cmdbars/command_bars.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
@@ -80,12 +81,13 @@ int Twips(const QWidget& w, int px, bool x) {
 class PlacementTest : public vrtest::DbTest {
 protected:
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
     void SetUp() override {
         shippedTables = QStringLiteral("vrcfg");
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         // Settings in INI mode: placement still goes to the per-user store.
@@ -97,7 +99,6 @@ protected:
     void TearDown() override {
         mdlReg::SetRegDB(nullptr);
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         DbTest::TearDown();
     }
     // Opens the window, lets the user move it, closes it, and opens it again.
@@ -643,16 +644,16 @@ VR_INSTANTIATE_DB_TEST(PlacementTest);
 class ComboListTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
     void SetUp() override {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         mdlReg::SetRegIni(dir.filePath(QStringLiteral("Config.ini")));
     }
     void TearDown() override {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
     }
     static QStringList Items(const QComboBox& c) {
         QStringList out;

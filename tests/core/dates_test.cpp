@@ -3,6 +3,7 @@
 #include "core/core_links.h"
 #include "core/dates.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
 
@@ -167,14 +168,13 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir(dir.path()).mkdir("Log"));
         mdlApp::SetAppPath(dir.path());
-        mdlReg::SetUserStorePath(dir.filePath("UserSettings.ini"));
+        userStore.Use(dir.filePath("UserSettings.ini"));
         mdlReg::ResetForTest();
         mdlReg::InitRegPath("SOFTWARE\\Test\\prog", "Postion", "Setting");
     }
     void TearDown() override {
         FixedClock::TearDown();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlApp::SetAppPath(QString());
     }
     QString ErrorLog() const {
@@ -182,6 +182,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? vb::FromCP936(f.readAll()) : QString();
     }
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
 };
 
 TEST_F(TbrRange, MenuKeysOnAFixedClock) {

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,6 +19,26 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// For a while, files changed a moment ago count as long unchanged (their lines are kept).
+struct StillFiles {
+    StillFiles() { iniDoc::SetClockAhead(3); }
+    ~StillFiles() { iniDoc::SetClockAhead(0); }
+};
+
+// Returns once a file written now gets a later change time than `path` has, so a change from here
+// on moves the file's times however coarse the file system's clock.
+void waitForFileClock(const QString& path) {
+    const QDateTime was = QFileInfo(path).metadataChangeTime();
+    const QString probe = path + QStringLiteral(".clock");
+    QDateTime now;
+    for (int i = 0; i < 100000 && !(now > was); ++i) {
+        writeAll(probe, "x");
+        now = QFileInfo(probe).metadataChangeTime();
+    }
+    QFile::remove(probe);
+    ASSERT_GT(now, was);
 }
 
 class IniFileTest : public ::testing::Test {
@@ -80,8 +99,11 @@ TEST_F(IniFileTest, ReadingAgainSeesEveryChangeOfTheFile) {
     clsIniFile ini;
     ini.SpecifyIni(path);
     EXPECT_EQ(ini.ReadString("S", "A"), "1");
-    QThread::msleep(2100); // still long enough for its lines to be kept
-    EXPECT_EQ(ini.ReadString("S", "A"), "1");
+    {
+        StillFiles still; // still long enough for its lines to be kept
+        EXPECT_EQ(ini.ReadString("S", "A"), "1");
+    }
+    ASSERT_NO_FATAL_FAILURE(waitForFileClock(path));
     const char* const values[] = {"2", "3", "4"};
     for (const char* v : values) {
         writeLines({"[S]", QStringLiteral("A=%1").arg(QLatin1String(v)), "B=x"}); // same size, same file
@@ -284,13 +306,18 @@ TEST(IniFileReread, AChangedFileIsReadAgain) {
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     };
     writeInPlace("[S]\r\nA=1\r\n");
-    QThread::msleep(150); // long unchanged: read once and kept
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("1"));
+    {
+        StillFiles still; // long unchanged: read once and kept
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("1"));
+    }
+    ASSERT_NO_FATAL_FAILURE(waitForFileClock(path));
     writeInPlace("[S]\r\nA=2\r\n");
     EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("2"));
-    QThread::msleep(150);
-    EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("2"));
+    {
+        StillFiles still;
+        EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("2"));
+    }
     ASSERT_TRUE(iniDoc::WriteValue(path, "S", "A", "3"));
     EXPECT_EQ(iniDoc::ReadValue(path, "S", "A"), QStringLiteral("3"));
     EXPECT_EQ(iniDoc::SectionNames(path), QStringList{"S"});

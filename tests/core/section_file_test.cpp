@@ -1,5 +1,6 @@
 #include "core/section_file.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
 
@@ -15,14 +16,13 @@ class SectionFile : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user/UserSettings.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user/UserSettings.ini")));
         mdlReg::ResetForTest();
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\prog"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
     }
     void TearDown() override {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     static QByteArray bytesOf(const QString& file) {
@@ -33,6 +33,7 @@ protected:
         return qFromLittleEndian<qint32>(b.constData() + offset);
     }
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/ini_file.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 
 #include <QDate>
 #include <QFile>
@@ -12,17 +13,17 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        mdlReg::SetUserStorePath(dir.filePath("user/UserSettings.ini"));
+        userStore.Use(dir.filePath("user/UserSettings.ini"));
         mdlReg::ResetForTest();
         mdlReg::InitRegPath("SOFTWARE\\Vantor\\prog", "Postion", "Setting", "WzdFile", "RecentFile");
     }
     void TearDown() override {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
     }
     QString configIni() const { return dir.filePath("Config.ini"); }
 
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
 };
 
 TEST_F(SettingsStoreTest, KeyPaths) {

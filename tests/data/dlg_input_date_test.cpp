@@ -4,6 +4,7 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/dlg_input_date.h"
 #include "modal_script.h"
 #include "support/program_dir.h"
@@ -23,12 +24,13 @@ using vrtest::ModalScript;
 class DlgInputDateTest : public testing::Test {
 protected:
     vrtest::TestProgramDir dir;
+    vrtest::UserStore userStore;
     mdlLinks::KeepLinks<CoreLinks> keep{mdlLinks::Core()};
     MsgBoxCapture boxes;
 
     void SetUp() override {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         // a day in March
@@ -36,7 +38,6 @@ protected:
     }
     void TearDown() override {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
     }
     // Shows the box modally and lets act do what the user does.
     void run(dlgInputDate& dlg, std::function<void(dlgInputDate&)> act) {

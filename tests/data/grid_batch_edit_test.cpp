@@ -5,6 +5,7 @@
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/grid_batch_edit.h"
 #include "data/material_line.h"
 #include "modal_script.h"
@@ -76,6 +77,7 @@ std::function<void(QWidget*)> choose(const QString& caption, const QString& valu
 class GridBatchEditTest : public vrtest::DbTest {
 protected:
     vrtest::TestProgramDir dir;
+    vrtest::UserStore userStore;
     MsgBoxCapture boxes;
 
     void SetUp() override {
@@ -83,7 +85,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(MakeSchema(kSchema));
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\vrtest"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         mdlReg::SetRegIni(dir.filePath(QStringLiteral("Config.ini")));

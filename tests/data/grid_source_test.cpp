@@ -131,7 +131,6 @@ TEST_P(GridSourceTest, ResultsOfAnEarlierReadAndStaleRequestsAreDropped) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Items Where ID > 1000")));
     rows->Refresh();
     ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
-    QTest::qWait(200); // late results of the first read come in, and are thrown away
     EXPECT_EQ(rows->RowCount(), 1000);
     EXPECT_EQ(counts, std::vector<int>{1000}); // the first read's count never showed
 
@@ -139,6 +138,9 @@ TEST_P(GridSourceTest, ResultsOfAnEarlierReadAndStaleRequestsAreDropped) {
     rows->Value(999, code);
     ASSERT_TRUE(waitFor([&] { return rows->HasRow(999); }));
     EXPECT_EQ(rows->Value(999, code).toString(), QStringLiteral("E1000"));
+    // Late results of the first read have come in by now, and were thrown away.
+    EXPECT_EQ(rows->RowCount(), 1000);
+    EXPECT_EQ(counts, std::vector<int>{1000});
 }
 
 TEST_P(GridSourceTest, ManyJumpsLeaveAllButTheLastPagesUnread) {
@@ -378,7 +380,8 @@ TEST_P(GridSourceTest, AStopThatReachedNoCountIsNotHandedOnWithItsConnection) {
     auto rows = QueryRows::Open(conn(), kQuery);
     if (!rows) QueryRows::HoldCounts(false);
     ASSERT_TRUE(rows) << conn().LastError().toStdString();
-    QTest::qWait(200); // the count's connection is open and stands for the list's count
+    // The count's connection is open and stands for the list's count.
+    ASSERT_TRUE(waitFor([] { return QueryRows::CountsHeld() == 1; }));
     rows.reset();
     QueryRows::HoldCounts(false);
     ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
@@ -672,7 +675,8 @@ TEST_P(GridSourceTest, SessionsOpenedAheadServeTheFirstListWithoutMore) {
     };
     mdlGridEx::PrepareConnections(conn(), {QStringLiteral("Select * From Items Where 1=0 Order By Code")});
     if (!isPg()) {
-        QTest::qWait(300);
+        // Connections opened ahead would be kept by the time their threads end.
+        ASSERT_TRUE(waitFor([] { return QueryRows::SideReads() == 0; }));
         int kept = 0;
         QueryRows::WithIdleConnections([&](vdb::Vollex11Conn&) { ++kept; });
         EXPECT_EQ(kept, 0);

@@ -6,6 +6,7 @@
 #include "core/app_info.h"
 #include "core/core_links.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/data_links.h"
 #include "data/grid_disp.h"
 
@@ -21,7 +22,7 @@ public:
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(programDir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         gDbSys = conn;
@@ -34,13 +35,13 @@ public:
         gSession.DbConn.reset();
         gGridDispCache.Clear();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlApp::SetAppPath(QString());
     }
     WindowEnv(const WindowEnv&) = delete;
     WindowEnv& operator=(const WindowEnv&) = delete;
 
     QTemporaryDir programDir;
+    vrtest::UserStore userStore;
 
 private:
     mdlLinks::KeepLinks<DataLinks> m_keep{mdlLinks::Data()};

@@ -8,6 +8,7 @@
 #include "core/app_info.h"
 #include "core/core_links.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/data_links.h"
 #include "data/data_scope.h"
 #include "data/type_lists.h"
@@ -32,6 +33,7 @@ namespace {
 class ComboListsTest : public vrtest::DbTest {
 protected:
     vrtest::TestProgramDir dir;
+    vrtest::UserStore userStore;
     SessionRecord saved;
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     void SetUp() override {
@@ -40,7 +42,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QString err;
         ASSERT_TRUE(vrtest::MakeShipped(conn(), QStringLiteral("tmpvr"), &err)) << err.toStdString();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("UserSettings.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("UserSettings.ini")));
         mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         saved = gSession;
@@ -52,7 +54,6 @@ protected:
     void TearDown() override {
         gSession = saved;
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         DbTest::TearDown();
     }
     void exec(const QString& sql) {

@@ -15,6 +15,7 @@
 #include "support/db_test_support.h"
 #include "support/program_dir.h"
 #include "support/test_dirs.h"
+#include "support/user_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,14 +31,16 @@ namespace formstest {
 class ScratchProgram : public vrtest::TestProgramDir {
 public:
     ScratchProgram() {
-        mdlReg::SetUserStorePath(filePath(QStringLiteral("UserSettings.ini")));
+        userStore.Use(filePath(QStringLiteral("UserSettings.ini")));
         mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
     }
     ~ScratchProgram() {
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
     }
+
+private:
+    vrtest::UserStore userStore;
 };
 
 // The window of a form: hidden pools as a record window carries them.

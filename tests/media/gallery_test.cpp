@@ -120,8 +120,7 @@ TEST_P(GalleryPageTest, TheRowsGoIntoTheFileTableAndThePageIntoTheBrowser) {
 }
 
 TEST(GalleryPlace, TheUsersCacheFolderWhenTheProgramFolderCannotBeWritten) {
-    QTemporaryDir dir;
-    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir; // the user's cache folder is one of the test run's (see test_main.cpp)
     mdlApp::SetAppPath(dir.path());
     EXPECT_EQ(mdlDraw::GalleryPagePath(), dir.filePath(QStringLiteral("index.html")));
     // A program folder that is no folder one can write into.
@@ -132,7 +131,6 @@ TEST(GalleryPlace, TheUsersCacheFolderWhenTheProgramFolderCannotBeWritten) {
     EXPECT_EQ(mdlDraw::GalleryPagePath(), QDir(cache).filePath(QStringLiteral("index.html")));
     EXPECT_TRUE(QFileInfo(cache).isDir());
     mdlApp::SetAppPath(QString());
-    QStandardPaths::setTestModeEnabled(false);
 }
 
 VR_INSTANTIATE_DB_TEST(GalleryPageTest);

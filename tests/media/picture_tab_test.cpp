@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QTabBar>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -301,7 +302,10 @@ TEST_P(GalleryTabTest, AServerNotReachedIsToldOnceAndTheWindowGoesOn) {
         EXPECT_LT(clock.elapsed(), 3000); // the time-out holds
         EXPECT_TRUE(answers->LastPrompt().contains(QStringLiteral("【") + host + QStringLiteral("】")))
             << answers->LastPrompt().toStdString();
-        QTest::qWait(600); // the other picture fails too, and is not told again
+        // The other picture fails too, and is not told again: once no fetch is left running, a
+        // second message would have been shown.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return w->WebBrowser1->findChildren<QFutureWatcherBase*>().isEmpty(); }, 3000));
         EXPECT_EQ(galleryMessages(), 1);
         EXPECT_TRUE(w->WebBrowser1->toPlainText().contains(QStringLiteral("valve.png")));
         ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip_Img")));

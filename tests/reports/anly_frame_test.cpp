@@ -5,7 +5,7 @@
 #include "support/fail_each_statement.h"
 
 #include <QCoreApplication>
-#include <QThread>
+#include <QSemaphore>
 
 namespace anlytest {
 
@@ -77,14 +77,14 @@ TEST_P(AnlyFrameTest, TwoUsersWorkOnTheirOwnCopies) {
 // The window keeps painting while the work runs: events posted meanwhile are handled before the
 // run returns.
 TEST_P(AnlyFrameTest, EventLoopRunsBesideTheWork) {
-    bool handled = false;
+    // The work goes on once the event was handled: a loop that stood still lets the wait run out.
+    QSemaphore handled;
     ASSERT_TRUE(mdlRpt::RunAnalysis("AnlyTest", QString(), QStringLiteral("测试"), [&](mdlRpt::AnlyWork& w) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { handled = true; }, Qt::QueuedConnection);
-        QThread::msleep(200);
+            QCoreApplication::instance(), [&] { handled.release(); }, Qt::QueuedConnection);
+        EXPECT_TRUE(handled.tryAcquire(1, 10000));
         w.Scalar(QStringLiteral("Select Count(*) From JXC_IOCK"));
     }));
-    EXPECT_TRUE(handled);
 }
 
 VR_INSTANTIATE_DB_TEST(AnlyFrameTest);

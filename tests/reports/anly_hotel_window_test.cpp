@@ -7,6 +7,7 @@
 #include "core/app_info.h"
 #include "core/core_links.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/grid_disp.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
@@ -23,6 +24,7 @@ namespace {
 
 class RoomReportWindowTest : public RoomAnlyTest {
 protected:
+    vrtest::UserStore userStore;
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     std::unique_ptr<vrtest::TempDatabase> cfg;
 
@@ -34,7 +36,7 @@ protected:
         QString error;
         ASSERT_TRUE(vrtest::CreateShippedSchema(*cfg->conn, "vrcfg", &error)) << error.toStdString();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         gDbSys = cfg->conn;
@@ -84,7 +86,6 @@ protected:
         gPermCache.reset();
         gGridDispCache.Clear();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         cfg.reset();
         RoomAnlyTest::TearDown();
     }

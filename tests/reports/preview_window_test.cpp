@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -175,13 +176,14 @@ TEST_P(PreviewWindowTest, TheTimerClosesOnlyADirectPrintOfThePreview) {
         w->SetDirectToPrint(c.direct);
         w->Load();
         w->show();
-        w->Timer1->start(50);
-        // A closing one is waited for, however slow the machine; one that stays is given the time
-        // of several ticks.
+        QSignalSpy ticks(w->Timer1, &QTimer::timeout);
+        w->Timer1->start(20);
+        // A closing one is waited for, however slow the machine; one that stays has seen several
+        // ticks go by.
         if (c.closes)
             (void)QTest::qWaitFor([&] { return !w; }, 10000);
         else
-            QTest::qWait(300);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 3; }, 10000));
         EXPECT_EQ(!w, c.closes) << c.view << "/" << c.direct;
         if (w) w->close();
         QTest::qWait(10);

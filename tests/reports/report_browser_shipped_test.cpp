@@ -10,6 +10,7 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/grid_disp.h"
 #include "platform/grid/flex_grid.h"
 #include "reports/browser/frm_report.h"
@@ -47,6 +48,7 @@ public:
 class ShippedReportWindowTest : public vrtest::DbTest {
 protected:
     vrtest::TestProgramDir programDir;
+    vrtest::UserStore userStore;
     std::unique_ptr<vrtest::TempDatabase> cfg;
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     MsgBoxCapture boxes;
@@ -59,7 +61,7 @@ protected:
         cfg = std::make_unique<vrtest::TempDatabase>(GetParam(), QStringLiteral("vrcfg"));
         ASSERT_TRUE(cfg->ok()) << cfg->error.toStdString();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(programDir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         gDbSys = cfg->conn;
@@ -81,7 +83,6 @@ protected:
         gPermCache.reset();
         gGridDispCache.Clear();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         cfg.reset();
         DbTest::TearDown();
     }

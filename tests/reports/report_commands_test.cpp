@@ -328,7 +328,7 @@ TEST_P(ReportCommandsTest, TheRowsFileOpensFromTheGridPopup) {
                     }
         });
         QTest::mousePress(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 5));
-        QTest::qWait(150);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !openedFiles.isEmpty() || boxes.Count() > 0; }, 5000));
         const QString message = QString::fromUtf8(c.message);
         if (message.isEmpty()) {
             EXPECT_EQ(openedFiles, (QStringList{folder + u'/' + QString::fromUtf8(c.file)})) << c.file;

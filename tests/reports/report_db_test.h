@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/grid_disp.h"
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
@@ -17,6 +18,7 @@ namespace vrtest {
 class ReportDbTest : public DbTest {
 protected:
     QTemporaryDir programDir;
+    vrtest::UserStore userStore;
     std::unique_ptr<TempDatabase> cfg;
 
     void SetUp() override {
@@ -31,7 +33,7 @@ protected:
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(programDir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         gDbSys = cfg->conn;
@@ -45,7 +47,6 @@ protected:
         gPermCache.reset();
         gGridDispCache.Clear();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlApp::SetAppPath(QString());
         cfg.reset();
         DbTest::TearDown();

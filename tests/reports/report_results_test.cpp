@@ -154,8 +154,10 @@ TEST_P(ReportResultsTest, RightClicksOpenThePopups) {
     auto w = open();
     click(*w, QStringLiteral("采购执行明细"));
     QStringList seen;
+    int readings = 0;
     auto readPopup = [&] {
         QTimer::singleShot(50, [&] {
+            ++readings;
             if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 seen << captions(*m).join(u' ');
                 m->close();
@@ -167,10 +169,10 @@ TEST_P(ReportResultsTest, RightClicksOpenThePopups) {
     QTest::mouseClick(w->treeGroup->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, w->treeGroup->viewport()->mapToGlobal(at));
     QApplication::sendEvent(w->treeGroup->viewport(), &menuKey);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings == 1; }, 5000));
     readPopup();
     QTest::mousePress(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 5));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings == 2; }, 5000));
     ASSERT_EQ(seen.size(), 2) << seen.join(u'/').toStdString();
     EXPECT_TRUE(seen[0].startsWith(QStringLiteral("修改报表名称"))) << seen[0].toStdString();
     EXPECT_TRUE(seen[1].startsWith(QStringLiteral("显示隐藏列 重新计算已经执行量"))) << seen[1].toStdString();

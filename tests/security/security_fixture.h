@@ -7,6 +7,7 @@
 #include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/tree_index.h"
 #include "platform/db/schema_def.h"
 #include "security/password_hash.h"
@@ -26,6 +27,7 @@ namespace sectest {
 class SecurityDbTest : public vrtest::DbTest {
 protected:
     QTemporaryDir programDir;
+    vrtest::UserStore userStore;
     virtual bool withDefaultRows() const { return false; }
 
     void SetUp() override {
@@ -44,7 +46,7 @@ protected:
         }
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(programDir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\test"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         gSession.DbConn = db->conn;
@@ -68,7 +70,6 @@ protected:
         gPermCache = std::make_shared<PermDictionary>();
         gSoftParm.RoleStrIndex.clear();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }

@@ -4,6 +4,7 @@
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "stock/dlg_price.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ namespace {
 class DlgPriceTest : public testing::Test {
 protected:
     QTemporaryDir dir;
+    vrtest::UserStore userStore;
     std::unique_ptr<dlgPrice> dlg;
     clsMtl line;
 
@@ -26,7 +28,7 @@ protected:
         QDir(dir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(dir.path());
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         gParms.MoneyLen = 2;
@@ -40,7 +42,6 @@ protected:
         dlg.reset();
         gParms.MoneyLen = 0;
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlApp::SetAppPath(QString());
     }
     void open() {

@@ -4,6 +4,7 @@
 // rules of receipts, transfers, stock changes and assemblies.
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "forms/combo_lists.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
@@ -35,13 +36,14 @@ public:
 
 class OrderControlsTest : public stocktest::OrderDbTest {
 protected:
+    vrtest::UserStore userStore;
     std::unique_ptr<OrderHost> host;
     std::unique_ptr<MsgBoxCapture> boxes;
 
     void SetUp() override {
         OrderDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("UserSettings.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("UserSettings.ini")));
         mdlReg::InitRegPath(QStringLiteral("Software\\VrTest"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         boxes = std::make_unique<MsgBoxCapture>();
@@ -57,7 +59,6 @@ protected:
         host.reset();
         boxes.reset();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         OrderDbTest::TearDown();
     }
     void build(std::initializer_list<Field> fields) {

@@ -336,16 +336,26 @@ TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbs
         while (w->canReadLine())
             started = started || w->readLine().startsWith("START");
     ASSERT_TRUE(started);
-    QThread::msleep(isPg() ? 300 : 30);
+    if (isPg()) {
+        // Killed once the server sees the save's transaction open (or the save done).
+        for (int i = 0; i < 2000 && w->state() == QProcess::Running &&
+                        number(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? And "
+                                              "pid <> pg_backend_pid() And xact_start Is Not Null"),
+                               {db->dbName}) == 0;
+             ++i)
+            QThread::msleep(5);
+    } else {
+        QThread::msleep(30);
+    }
     ::kill(pid_t(w->processId()), SIGKILL);
     ASSERT_TRUE(w->waitForFinished(10000));
     // The server may need a moment to end the killed session's transaction.
-    for (int i = 0; i < 50 && isPg() &&
+    for (int i = 0; i < 1000 && isPg() &&
                     number(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? "
                                           "And state Like 'idle in%'"),
                            {db->dbName}) > 0;
          ++i)
-        QThread::msleep(100);
+        QThread::msleep(10);
     const int headers = count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='KILL1'"));
     const int lines = count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='KILL1'"));
     EXPECT_TRUE((headers == 0 && lines == 0) || (headers == 1 && lines == 400)) << headers << " " << lines;

@@ -199,6 +199,8 @@ public:
     int CurPageNo() const { return mCurPageNo; }
     // The record count of the last load; -1 while it is being counted.
     int RecordCount() const;
+    // Whether the list started early has its first page here, not taken over yet (tests).
+    bool EarlyPageHere() const;
 
     // ---- trees ----
     void treeGroup_NodeClick(QTreeWidgetItem* node);

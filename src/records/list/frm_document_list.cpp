@@ -74,6 +74,10 @@ int frmDocument::RecordCount() const {
     return mAdoRsPage->CountKnown() ? mAdoRsPage->RowCount() : -1;
 }
 
+bool frmDocument::EarlyPageHere() const {
+    return mStartedRows && mStartedRows->HasRow(0);
+}
+
 void frmDocument::startListEarly() {
     // The window's set-up takes a while: the count and first page of the list it opens with are
     // started meanwhile, and taken over by the load when it asks for the same statement. Only a

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <limits>
 #include <thread>
@@ -409,14 +411,21 @@ TEST_P(ConnectionTest, FailuresCarryCodeStatementAndMessage) {
         isPg() ? QStringLiteral("Select pg_sleep(8)")
                : QStringLiteral("Select Count(*) From (With Recursive c(x) As (Select 1 Union All "
                                 "Select x+1 From c Where x < 300000000) Select x From c) As t");
+    // The stop is asked again and again until the statement ends: a stop asked before it began
+    // stops nothing, so it ends only by one that came while it ran.
+    std::atomic<bool> ended{false};
     std::thread stopper([&] {
-        QThread::msleep(300);
-        conn().Cancel();
+        while (!ended) {
+            conn().Cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(conn().Execute(slow));
+    ended = true;
     stopper.join();
+    conn().ForgetCancel(); // a stop asked after the end is no part of what follows
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(conn().LastFailure().cancelled) << conn().LastError().toStdString();
     try {
@@ -436,7 +445,9 @@ TEST_P(ConnectionTest, AForgottenStopIsNotTakenForTheNextFailure) {
                : QStringLiteral("Select Count(*) From (With Recursive c(x) As (Select 1 Union All "
                                 "Select x+1 From c Where x < 300000000) Select x From c) As t");
     conn().Cancel();
-    QThread::msleep(100); // a late stop would reach the server by now
+    // A file's stop of nothing is gone at once; the server's is told to the session a moment later,
+    // and a late one would reach it by now.
+    if (isPg()) QThread::msleep(100);
     conn().ForgetCancel();
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select 1")).toInt(), 1);
     EXPECT_FALSE(conn().Execute(slow, 1));

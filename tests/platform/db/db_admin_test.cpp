@@ -78,8 +78,8 @@ TEST_P(DbAdminTest, OtherSessionsAreCountedAndEnded) {
     EXPECT_EQ(server().OtherSessions(db->dbName.toUpper()), 2);
     ASSERT_TRUE(server().EndOtherSessions(db->dbName)) << server().LastError().toStdString();
     int left = -1;
-    for (int i = 0; i < 50 && left != 0; ++i, QThread::msleep(100))
-        left = server().OtherSessions(db->dbName);
+    for (int i = 0; i < 500 && (left = server().OtherSessions(db->dbName)) != 0; ++i)
+        QThread::msleep(10);
     EXPECT_EQ(left, 0);
     EXPECT_FALSE(other->Execute(QStringLiteral("Select 1")));
 }

@@ -7,6 +7,7 @@
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/codepage.h"
@@ -39,6 +40,7 @@ inline std::unique_ptr<FlexGrid> MakeGrid(const QStringList& keys, const QList<Q
 class ApprovalDbTest : public vrtest::DbTest {
 protected:
     QTemporaryDir programDir;
+    vrtest::UserStore userStore;
 
     void SetUp() override {
         DbTest::SetUp();
@@ -53,7 +55,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(makeTables("vrcfg", {"DBTblField", "SysTblRelD", "DBTblList"}, {}));
         QDir(programDir.path()).mkpath(QStringLiteral("Log"));
         mdlApp::SetAppPath(programDir.path());
-        mdlReg::SetUserStorePath(programDir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(programDir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Vantor\\test"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         gSession.DbConn = db->conn;
@@ -74,7 +76,6 @@ protected:
         gSession.UserName.clear();
         gPermCache = std::make_shared<PermDictionary>();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlApp::SetAppPath(QString());
         DbTest::TearDown();
     }

@@ -4,6 +4,7 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/data_links.h"
 #include "data/modal_script.h"
 #include "platform/db/recordset.h"
@@ -23,6 +24,7 @@ namespace {
 class ReCodeWindowTest : public vrtest::DbTest {
 protected:
     vrtest::TestProgramDir dir;
+    vrtest::UserStore userStore;
     SessionRecord saved;
     mdlLinks::KeepLinks<DataLinks> keep{mdlLinks::Data()};
     std::unique_ptr<vgrid::FlexGrid> grid;
@@ -41,7 +43,7 @@ table RecT
             "Insert Into RecT (ID, Code, CodeEx) Values (11, 'a', 'X1'), (12, 'b', 'X2'), (13, 'c', 'X3')")));
         saved = gSession;
         gSession.DbConn = db->conn;
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         grid = std::make_unique<vgrid::FlexGrid>();
@@ -60,7 +62,6 @@ table RecT
     void TearDown() override {
         grid.reset();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         gSession = saved;
         DbTest::TearDown();
     }

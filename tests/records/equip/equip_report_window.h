@@ -4,6 +4,7 @@
 #include "support/top_levels.h"
 #include "app/soft_parm.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "reports/analysis_dispatch.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
@@ -19,11 +20,12 @@ namespace equiptest {
 
 class EquipReportWindowTest : public ConfiguredAccountSetTest {
 protected:
+    vrtest::UserStore userStore;
     void SetUp() override {
         ConfiguredAccountSetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         gSoftID = 106;
@@ -38,7 +40,6 @@ protected:
         vrtest::DeleteTopLevels([](QWidget* w) { return dynamic_cast<frmReport*>(w) != nullptr; });
         gPermCache.reset();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         ConfiguredAccountSetTest::TearDown();
     }
     // The shipped report `id` opened, its period set (when given) and found; a failed run is a test

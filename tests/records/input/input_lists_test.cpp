@@ -4,6 +4,7 @@
 #include "input_fixture.h"
 
 #include "forms/field_values.h"
+#include "support/double_click.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -51,6 +52,7 @@ int OpenedEntries(QComboBox* combo) {
 // Opens the drop-down and clicks the entry of that text, as the user chooses; false when the list
 // does not hold it.
 bool ChooseEntry(QComboBox* combo, const QString& text) {
+    const vrtest::ShortDoubleClick shortDoubleClick;
     QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
     QApplication::processEvents();
     const int row = combo->findText(text);

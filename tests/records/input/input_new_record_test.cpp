@@ -6,6 +6,7 @@
 
 #include "../pickers/pick_list.h"
 #include "data/modal_script.h"
+#include "support/double_click.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -47,6 +48,7 @@ protected:
     static void chooseFirst(ControlItem* item) {
         ASSERT_TRUE(item && item->cmbBox);
         QComboBox* combo = item->cmbBox;
+        const vrtest::ShortDoubleClick shortDoubleClick;
         QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
         ASSERT_GT(combo->count(), 0) << item->FieldName.toStdString();
         QAbstractItemView* view = combo->view();

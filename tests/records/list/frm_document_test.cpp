@@ -225,7 +225,7 @@ TEST_P(FrmDocumentTest, TheOpeningListShowsBeforeTheGroupTreeAndIsReadOnce) {
         });
         w->ReadListAhead();
         EXPECT_TRUE(QTest::qWaitFor([&] { return reads.Reads() > 0; }));
-        QThread::msleep(300); // the worker reads the first page meanwhile
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->EarlyPageHere(); })); // read by the worker meanwhile
         EXPECT_TRUE(vrtest::ShowSetUp(*w));
         return w;
     };

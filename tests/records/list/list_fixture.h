@@ -10,6 +10,7 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "support/user_store.h"
 #include "data/data_links.h"
 #include "data/grid_source.h"
 #include "data/grid_disp.h"
@@ -126,6 +127,7 @@ inline void ShippedAccountSetForMainWindow(apptest::AppFolder& folder, const QSt
 
 class ListTest : public vrtest::DbTest {
 protected:
+    vrtest::UserStore userStore;
     void SetUp() override {
         shippedTables = QStringLiteral("tmpvr");
         vrtest::DbTest::SetUp();
@@ -135,7 +137,7 @@ protected:
         QDir(dir.path()).mkpath(QStringLiteral("bin/Log"));
         mdlApp::SetAppPath(dir.filePath(QStringLiteral("bin")));
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
+        userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
         ASSERT_TRUE(UseShippedConfig(dir));
@@ -157,7 +159,6 @@ protected:
         gDbSys.reset();
         gGridDispCache.Clear();
         mdlReg::ResetForTest();
-        mdlReg::SetUserStorePath(QString());
         mdlApp::SetAppPath(QString());
         vrtest::DbTest::TearDown();
     }
