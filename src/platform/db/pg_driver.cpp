@@ -995,7 +995,6 @@ private:
         }
     }
 
-    // A number of the server's text read in place; what does not read whole goes to Qt, as before.
     // A short decimal ("0", "-12.5"): its digits as a whole number divided by a power of ten. Both
     // are exact (under 2^53, at most 10^15), so the quotient is the correctly rounded value, as a
     // full parse gives it; anything else is left to the full parse.
@@ -1026,6 +1025,7 @@ private:
         return true;
     }
 
+    // A number of the server's text read in place; what does not read whole goes to Qt, as before.
     template <class T> static T number(const char* v, int len) {
         if constexpr (std::is_same_v<T, double>) {
             if (double d; shortDecimal(v, len, &d)) return d;
