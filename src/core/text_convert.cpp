@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -139,7 +140,9 @@ double ValOf(const QString& text) {
 
 double RoundEven(double value, int places) {
     if (!std::isfinite(value)) return value;
-    const double scale = std::pow(10.0, places);
+    // The powers a line's figures use, exact as std::pow gives them, without its cost per value.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+    const double scale = places >= 0 && places < int(std::size(kPowers)) ? kPowers[places] : std::pow(10.0, places);
     const double s = value * scale;
     if (!std::isfinite(s)) return value;
     const double lower = std::floor(s);

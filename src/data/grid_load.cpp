@@ -286,7 +286,12 @@ void LoadGridBySQL(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
 void ShowQueryRows(vgrid::FlexGrid* grid, const std::shared_ptr<QueryRows>& rows) {
     if (!grid || !rows) return;
     ErrorBlock("mdlGridEx", "ShowQueryRows", {}, [&] {
+        // A list the grid alone held goes after the new rows are shown: freeing its pages (every
+        // value on its own) took longer than putting the new page on the grid.
+        auto previous = std::dynamic_pointer_cast<QueryRows>(grid->DataSourcePtr());
+        if (previous == rows || previous.use_count() != 2) previous.reset();
         grid->SetRows(grid->FixedRows());
+        QueryRows::Retire(std::move(previous));
         rows->SetGrid(grid);
         if (rows->CountKnown() && rows->RowCount() < gVirtualThreshold) {
             // Every row is here and the list is short: stored rows, which callers may change.

@@ -996,6 +996,12 @@ void QueryRows::start() {
         .detach();
 }
 
+void QueryRows::Retire(std::shared_ptr<QueryRows> list) {
+    if (!list) return;
+    list->stopWorker();
+    afterPainting([gone = std::move(list)] {});
+}
+
 QueryRows::~QueryRows() {
     stopWorker();
 }

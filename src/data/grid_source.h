@@ -72,6 +72,9 @@ public:
                         std::function<void(QVector<QVector<QVariant>> rows)> done);
     // Whether Open would take this started list over for that statement and those values.
     bool StartedFor(const QString& sql, const QVariantList& params) const;
+    // A list going out of use: its worker stops now, its rows are freed once the events waiting
+    // now (the windows' paints among them) are handled.
+    static void Retire(std::shared_ptr<QueryRows> list);
     ~QueryRows() override;
     QueryRows(const QueryRows&) = delete;
     QueryRows& operator=(const QueryRows&) = delete;

@@ -309,10 +309,12 @@ void serialLoad(clsMtl& line, const SerialLayout& layout, ValueAt valueAt) {
             // A reference where the row keeps its values: not copied per field.
             decltype(auto) v = valueAt(i);
             double number = 0;
-            if (col->loadNumber && serialNumberOf(v, &number))
+            if (col->loadNumber && !v.isValid())
+                col->loadNumber(line, 0.0); // a Null reads as the empty text's 0, without making it
+            else if (col->loadNumber && serialNumberOf(v, &number))
                 col->loadNumber(line, number);
             else
-                col->load(line, mdlGridEx::GridCellText(v));
+                col->load(line, v.isValid() ? mdlGridEx::GridCellText(v) : QString());
         } catch (const vb::VbError& e) {
             serialLogLoad(layout.names[size_t(i)], e);
         }

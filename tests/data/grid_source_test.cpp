@@ -588,6 +588,33 @@ TEST_P(GridSourceTest, AGridShowsTheFirstPageAtOnceAndTheEndAfterAJump) {
     EXPECT_EQ(empty, QStringList{QString::number(added)});
 }
 
+// A list another one replaces on its grid stops reading at once; its rows go once the window's
+// waiting events are handled, nothing of it kept after.
+TEST_P(GridSourceTest, AListReplacedOnItsGridStopsAtOnceAndGoesAfterThePaint) {
+    if (isPg()) GTEST_SKIP() << "a server's count is not stopped from the window";
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Create View Triples As Select a.ID As A, b.ID As B, c.ID As C From Items a, Items b, Items c")));
+    auto g = newGrid();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    auto endless = QueryRows::Open(conn(), QStringLiteral("Select * From Triples"));
+    ASSERT_TRUE(endless) << conn().LastError().toStdString();
+    mdlGridEx::ShowQueryRows(g.get(), endless);
+    const std::weak_ptr<QueryRows> old = endless;
+    endless.reset();
+    QTest::qWait(50); // its count is under way
+    auto next = QueryRows::Open(conn(), kQuery);
+    ASSERT_TRUE(next) << conn().LastError().toStdString();
+    mdlGridEx::ShowQueryRows(g.get(), next);
+    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("E1"));
+    // No event handled yet: the old list's worker and count end by themselves, the new one's stays.
+    for (int i = 0; i < 300 && QueryRows::LiveWorkers() > 1; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(QueryRows::LiveWorkers(), 1);
+    ASSERT_TRUE(waitFor([&] { return old.expired(); }));
+    ASSERT_TRUE(waitFor([&] { return next->CountKnown(); }));
+    EXPECT_EQ(next->RowCount(), kRows);
+}
+
 TEST_P(GridSourceTest, AShortListIsStoredInTheGrid) {
     auto g = newGrid();
     mdlGridEx::LoadGridBySQL(g.get(), conn(),

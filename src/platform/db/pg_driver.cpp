@@ -316,13 +316,16 @@ public:
         QVector<Oid> types;
         columnsOf(res, &out->columns, &types);
         out->rows.resize(nrow);
+        const PgClient& pq = pgLib();
+        QVector<int> ado(ncol);
+        for (int c = 0; c < ncol; ++c)
+            ado[c] = out->columns[c].adoType;
         for (int r = 0; r < nrow; ++r) {
             QVector<QVariant> row(ncol);
+            QVariant* cells = row.data();
             for (int c = 0; c < ncol; ++c) {
-                if (pgLib().PQgetisnull(res, r, c)) continue;
-                row[c] =
-                    value(pgLib().PQgetvalue(res, r, c), pgLib().PQgetlength(res, r, c), types[c], out->columns[c].adoType,
-                          typedDates);
+                if (pq.PQgetisnull(res, r, c)) continue;
+                cells[c] = value(pq.PQgetvalue(res, r, c), pq.PQgetlength(res, r, c), types[c], ado[c], typedDates);
             }
             out->rows[r] = std::move(row);
         }
@@ -992,8 +995,41 @@ private:
         }
     }
 
+    // A short decimal ("0", "-12.5"): its digits as a whole number divided by a power of ten. Both
+    // are exact (under 2^53, at most 10^15), so the quotient is the correctly rounded value, as a
+    // full parse gives it; anything else is left to the full parse.
+    static bool shortDecimal(const char* v, int len, double* out) {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = v;
+        const char* end = v + len;
+        const bool negative = p < end && *p == '-';
+        if (negative) ++p;
+        quint64 whole = 0;
+        int digits = 0, scale = 0;
+        bool point = false;
+        for (; p < end; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                if (++digits > 15) return false;
+                whole = whole * 10 + quint64(*p - '0');
+                if (point) ++scale;
+            } else if (*p == '.' && !point) {
+                point = true;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0) return false;
+        const double x = double(whole) / kPowers[scale];
+        *out = negative ? -x : x;
+        return true;
+    }
+
     // A number of the server's text read in place; what does not read whole goes to Qt, as before.
     template <class T> static T number(const char* v, int len) {
+        if constexpr (std::is_same_v<T, double>) {
+            if (double d; shortDecimal(v, len, &d)) return d;
+        }
         T x{};
         const std::from_chars_result r = std::from_chars(v, v + len, x);
         if (r.ec == std::errc() && r.ptr == v + len) return x;

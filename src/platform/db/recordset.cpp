@@ -276,13 +276,16 @@ QVector<QVariant> Recordset::Values() const {
     const RowRef row = currentRow();
     QVector<QVariant> values = row.values();
     const qsizetype n = std::min<qsizetype>(values.size(), d->columns.size());
+    // Read through a const view: the row shares its values with the block, and a write access
+    // would copy all of them even when no date is there to convert.
+    const QVector<QVariant>& read = values;
     for (qsizetype i = 0; i < n; ++i) {
-        QVariant& v = values[i];
+        const QVariant& v = read[i];
         if (v.typeId() != QMetaType::QString || !FieldType::IsDate(d->columns.at(i).adoType)) continue;
         QVariant date = DateFromText(v.toString());
         if (!date.isValid()) continue;
-        row.set(int(i), date);
-        v = std::move(date);
+        values[i] = date; // the copy made here leaves the block's row its only owner
+        row.set(int(i), std::move(date));
     }
     return values;
 }

@@ -205,6 +205,7 @@ public:
     // virtual mode with the fixed rows kept.
     void SetDataSource(std::shared_ptr<FlexDataSource> source);
     FlexDataSource* DataSource() const { return m_model->Source(); }
+    std::shared_ptr<FlexDataSource> DataSourcePtr() const { return m_model->SourcePtr(); }
 
     FlexModel* Model() const { return m_model; }
     int TwipsToPx(int twips) const;

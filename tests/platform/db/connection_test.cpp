@@ -147,6 +147,41 @@ TEST_P(ConnectionTest, NumbersReadBackAsStored) {
     }
 }
 
+// Decimal texts the engine gives read as the nearest double, short ones and those of more digits
+// than a double holds exactly alike.
+TEST_P(ConnectionTest, DecimalTextsReadAsTheirNearestDouble) {
+    ASSERT_TRUE(conn().ExecuteScript(
+        isPg() ? QStringLiteral("CREATE TABLE Dec (ID integer PRIMARY KEY, N numeric, X double precision)")
+               : QStringLiteral("CREATE TABLE Dec (ID INTEGER PRIMARY KEY, N NUMERIC, X DOUBLE)")));
+    const QStringList texts = {QStringLiteral("0"),
+                               QStringLiteral("7"),
+                               QStringLiteral("-0.5"),
+                               QStringLiteral("0.1"),
+                               QStringLiteral("12.25"),
+                               QStringLiteral("-12345.6789"),
+                               QStringLiteral("0.3333333333333"),
+                               QStringLiteral("99999.9999999999"),
+                               QStringLiteral("123456789012345"),
+                               QStringLiteral("1234567890123456"),
+                               QStringLiteral("0.000000000000001"),
+                               QStringLiteral("3.141592653589793"),
+                               QStringLiteral("0.0000001"),
+                               QStringLiteral("9007199254740993")};
+    int id = 0;
+    for (const QString& t : texts)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Dec (ID, N, X) Values (?, ?, ?)"), {++id, t, t}))
+            << conn().LastError().toStdString();
+    RecordsetPtr rs = conn().OpenRecordset(QStringLiteral("Select N, X From Dec Order By ID"));
+    ASSERT_TRUE(rs);
+    for (const QString& t : texts) {
+        ASSERT_FALSE(rs->EOF_());
+        const double nearest = t.toLatin1().toDouble();
+        EXPECT_EQ(rs->Value(0).toDouble(), nearest) << t.toStdString();
+        EXPECT_EQ(rs->Value(1).toDouble(), nearest) << t.toStdString();
+        rs->MoveNext();
+    }
+}
+
 TEST_P(ConnectionTest, CatalogueQuestionsAndClearTable) {
     EXPECT_TRUE(conn().IsExistTable(QStringLiteral("note")));
     EXPECT_TRUE(conn().IsExistTableEx(QStringLiteral("NOTE")));
