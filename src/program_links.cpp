@@ -84,7 +84,7 @@ void InstallProgramLinks() {
     data.groupDialog = AskGroup;
     data.refreshGridTotalRow = mdlGridEx::RefreshGridTotalRow;
     data.calcEquipSBAmount = [](int id, int kind, int excludeID) {
-        mdlDoc::CalcEquipSBAmount(id, kind, excludeID);
+        return mdlDoc::CalcEquipSBAmount(id, kind, excludeID);
     };
     data.inputTreeEntry = mdlDoc::InputTreeEntry;
     data.reloadDictionaries = [](bool unitsAndCurrencies) {

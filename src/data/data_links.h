@@ -23,8 +23,9 @@ struct DataLinks {
     // ever compared raw.
     mdlSystem::PasswordVerifier verifyPassword;
     // Recounts one equipment record's quantities after its rows of kind 5106 were deleted (record
-    // operations): equipment ID, record kind, row ID left out; empty: no recount.
-    std::function<void(int equipID, int kind, int excludeID)> calcEquipSBAmount;
+    // operations): equipment ID, record kind, row ID left out; empty: no recount. False when the
+    // recount failed (nothing of it written).
+    std::function<bool(int equipID, int kind, int excludeID)> calcEquipSBAmount;
     // Rebuilds a grid's total row (totals); empty: the total row is left as it is.
     std::function<void(vgrid::FlexGrid* grid)> refreshGridTotalRow;
     // The code-and-name box the group trees ask with (account-set layer); empty: every request

@@ -116,7 +116,10 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
                     exec(conn,
                          QStringLiteral("Delete From ") + detailTable + QStringLiteral(" Where ObjID =?"),
                          {it->id});
-                if (recountInside) mdlLinks::Data().calcEquipSBAmount(it->objID, kKindEquipFS, 0);
+                // A recount that failed takes the delete back with it: the equipment never shows
+                // quantities of rows that are gone.
+                if (recountInside && !mdlLinks::Data().calcEquipSBAmount(it->objID, kKindEquipFS, 0))
+                    throw vb::VbError(vb::ErrNo::InvalidArgument, QStringLiteral("设备数量重算失败"));
             }
             if (!trans.Commit()) vdb::RaiseDbError(conn);
         }

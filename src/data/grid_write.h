@@ -36,7 +36,8 @@ bool ShowDelMsg(vgrid::FlexGrid* grid, QString& prompt, int col, QVector<int>& r
 
 // Deletes the selected rows from the table and then from the grid, renumbering the rest. A
 // selected system row (IsSys, unless skipSys) refuses the whole delete. Kind 5106 recounts each
-// deleted row's equipment (mdlLinks::Data().calcEquipSBAmount).
+// deleted row's equipment (mdlLinks::Data().calcEquipSBAmount); on the deleting connection a recount
+// that fails takes the delete back.
 void GridDelFromDB(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, bool skipSys = false,
                    bool rebuildTotal = false, int kind = 0);
 // The same, deleting each row's detail rows (ObjID = its ID) of the detail table with it.

@@ -308,13 +308,22 @@ void PrintPreviewGrid(long kind, vgrid::FlexGrid* grid, long msgID, const QStrin
             try {
                 vdb::RunInTransaction(db, [&] {
                     if (made) code = BuildEquipLSM(kind, view, table, ids);
-                    if (objCol < 0) return;
-                    for (int i = 0; i < n; ++i) {
-                        const long objID =
-                            long(mdlControl::VbVal(grid->TextMatrix(grid->SelectedRow(i), objCol)));
-                        if (!mdlDoc::CalcEquipSBAmount(objID, kind))
-                            throw vb::VbError(vb::ErrNo::InvalidArgument, QStringLiteral("设备数量重算失败"));
-                    }
+                    if (objCol >= 0)
+                        for (int i = 0; i < n; ++i) {
+                            const long objID =
+                                long(mdlControl::VbVal(grid->TextMatrix(grid->SelectedRow(i), objCol)));
+                            if (!mdlDoc::CalcEquipSBAmount(objID, kind))
+                                throw vb::VbError(vb::ErrNo::InvalidArgument,
+                                                  QStringLiteral("设备数量重算失败"));
+                        }
+                    // The print's reads belong to the work: one failing after the commit would leave a
+                    // voucher made and coded that the user was never shown.
+                    lastSql = QStringLiteral("Select * From Equip_LSM Where CWCode=?");
+                    job.main = db.OpenOrRaise(lastSql, {code});
+                    lastSql = (kind == 6094 ? QStringLiteral("Select *,AmountEx*1 As AmountDJ From ")
+                                            : QStringLiteral("Select * From ")) +
+                              view + QStringLiteral(" Where CWCode=? Order By DepartMent, LBSubject");
+                    job.detail = db.OpenOrRaise(lastSql, {code});
                 });
             } catch (const VoucherRefusal& e) {
                 MsgBox(e.Description(), vbExclamation);
@@ -323,20 +332,14 @@ void PrintPreviewGrid(long kind, vgrid::FlexGrid* grid, long msgID, const QStrin
                 // The engine's words go to the log, not to the user.
                 mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("PrintPreviewGrid"), lastSql,
                                        e.Description());
-                MsgBox(QStringLiteral("生成流水码失败，没有保存任何内容，详情请查看错误日志！"),
+                MsgBox(made ? QStringLiteral("生成流水码失败，没有保存任何内容，详情请查看错误日志！")
+                            : QStringLiteral("打印凭证失败，没有保存任何内容，详情请查看错误日志！"),
                        vbExclamation);
                 return;
             }
             if (made)
                 for (int i = 0; i < n; ++i)
                     grid->SetTextMatrix(grid->SelectedRow(i), col("CWCode"), code);
-
-            lastSql = QStringLiteral("Select * From Equip_LSM Where CWCode=?");
-            job.main = db.OpenOrRaise(lastSql, {code});
-            lastSql = (kind == 6094 ? QStringLiteral("Select *,AmountEx*1 As AmountDJ From ")
-                                    : QStringLiteral("Select * From ")) +
-                      view + QStringLiteral(" Where CWCode=? Order By DepartMent, LBSubject");
-            job.detail = db.OpenOrRaise(lastSql, {code});
             if (!job.detail) job.detail = job.main;
             job.viewType = mode == 2 ? RecordPrintJob::Workbook : RecordPrintJob::Preview;
             job.direct = mode == 0 && directToPrint != 0;

@@ -425,6 +425,7 @@ TEST_P(GridRowsDbTest, DeletingEquipmentRowsRecountsTheirEquipment) {
     mdlLinks::Data().calcEquipSBAmount = [&](int equip, int kind, int exclude) {
         EXPECT_EQ(exclude, 0);
         recounts << qMakePair(equip, kind);
+        return true;
     };
     items(4);
     grid->Select(1, 1, 3, 1);

@@ -259,22 +259,42 @@ TEST_P(EquipVoucherTest, AFailureAtEachWriteLeavesNothing) {
     grid.SetTextMatrix(1, grid.Cols() - 1, QStringLiteral("50"));
     grid.SetTextMatrix(2, grid.Cols() - 1, QStringLiteral("50"));
     select({1, 2});
+    const QString failed = QStringLiteral("生成流水码失败，没有保存任何内容，详情请查看错误日志！");
     vrtest::FailEachStatementInTurn(
-        conn(),
-        [&] {
-            print();
-            return printed != 0;
-        },
-        [&](int) {
-            ASSERT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
-            ASSERT_EQ(rowCode(1), QString());
-            ASSERT_EQ(grid.TextMatrix(1, 7), QString());
-            EXPECT_FALSE(boxes.LastPrompt().contains(QStringLiteral("Select"), Qt::CaseInsensitive))
-                << "no SQL for the user";
-        },
-        30);
+        vrtest::FaultOn(conn()),
+        {.prepare =
+             [&] {
+                 ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip_LSM")));
+                 ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set CWCode=''")));
+                 for (int r = 1; r < grid.Rows(); ++r)
+                     grid.SetTextMatrix(r, 7, QString());
+                 printed = 0;
+                 boxes.Clear();
+             },
+         .op =
+             [&] {
+                 print();
+                 return printed != 0;
+             },
+         .afterFailure =
+             [&](int) {
+                 ASSERT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
+                 ASSERT_EQ(rowCode(1), QString());
+                 ASSERT_EQ(grid.TextMatrix(1, 7), QString());
+                 EXPECT_EQ(boxes.LastPrompt(), failed) << boxes.LastPrompt().toStdString();
+             },
+         // A catalogue question the engine can do without: the voucher then lands whole.
+         .afterPassedOver =
+             [&](int) {
+                 ASSERT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 1);
+                 EXPECT_NE(rowCode(1), QString());
+                 EXPECT_EQ(grid.TextMatrix(1, 7), rowCode(1));
+                 EXPECT_EQ(lastDetail, 2);
+             },
+         .maxRounds = 40});
     EXPECT_EQ(printed, 1);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 1);
+    EXPECT_EQ(lastDetail, 2);
 }
 
 TEST_P(EquipVoucherTest, TwoSessionsGetDistinctCodes) {

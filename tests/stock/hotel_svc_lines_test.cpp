@@ -199,11 +199,15 @@ TEST_P(HotelLinesTest, AFailureAtAnyStatementLeavesTheBillAsItWas) {
         ASSERT_TRUE(mdlHotel::SaveXFMX(g.get(), &bill));
     }
     const QString after = snapshot();
-    // Everything but the technician queue, whose statements may each fail on their own.
+    // Everything but the technician queue, whose move may fail on its own; it then stays whole.
     auto lines = [](const QString& state) {
         QStringList parts = state.split(QLatin1Char(';'));
         parts.removeAt(parts.size() - 2);
         return parts.join(QLatin1Char(';')).toStdString();
+    };
+    auto queueOf = [](const QString& state) {
+        const QStringList parts = state.split(QLatin1Char(';'));
+        return parts.value(parts.size() - 2).toStdString();
     };
     decltype(billGrid()) g;
     const int failures = vrtest::FailEachStatementInTurn(
@@ -214,7 +218,13 @@ TEST_P(HotelLinesTest, AFailureAtAnyStatementLeavesTheBillAsItWas) {
                      },
                  .op = [&] { return mdlHotel::SaveXFMX(g.get(), &bill); },
                  .afterFailure = [&](int) { EXPECT_EQ(snapshot().toStdString(), before.toStdString()); },
-                 .afterPassedOver = [&](int) { EXPECT_EQ(lines(snapshot()), lines(after)); },
+                 .afterPassedOver =
+                     [&](int) {
+                         const QString now = snapshot();
+                         EXPECT_EQ(lines(now), lines(after));
+                         const std::string queue = queueOf(now);
+                         EXPECT_TRUE(queue == queueOf(before) || queue == queueOf(after)) << queue;
+                     },
                  .maxRounds = 50});
     EXPECT_GT(failures, 10);
     EXPECT_EQ(snapshot().toStdString(), after.toStdString());

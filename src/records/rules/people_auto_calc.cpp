@@ -5,6 +5,7 @@
 #include "app/sys_parms.h"
 #include "core/dates.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -109,8 +110,12 @@ void AutoCalcParm(const QString& table, bool forced) {
         const bool due = last.isValid() && last != day;
         if (forced || due) {
             ok = kind.run();
-            // A run that failed leaves the day open, so the next opening tries again.
-            if (ok) SetParmValue(code, today);
+            // A run that failed leaves the day open, so the next opening tries again. The run has
+            // landed when the day's write fails: it stands, and the next opening repeats it.
+            if (ok && !WriteParmValue(code, today))
+                mdlFile::WriteErrorLog(
+                    "mdlSystem", QStringLiteral("AutoCalcParm"), code,
+                    QStringLiteral("重算已完成，但未能记下本日日期，下次打开列表时将再次重算"));
         }
         break;
     }

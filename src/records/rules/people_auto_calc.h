@@ -8,8 +8,9 @@ namespace mdlSystem {
 
 // Runs the table's recalculation ("rs_employee" or "ht_zwb", any letter case; other tables have
 // none) when forced or when the stored day of the last run is a valid date other than today, and
-// stores today as that day only once the recalculation has landed. Forced: tells the user the
-// outcome (the success message also for a table without a recalculation).
+// stores today as that day only once the recalculation has landed (a day that cannot be stored is
+// logged; the next opening runs again). Forced: tells the user the outcome (the success message also
+// for a table without a recalculation).
 void AutoCalcParm(const QString& table, bool forced);
 // The service and age columns of every employee, in one transaction; false (logged, nothing
 // changed) when a statement failed.

@@ -82,7 +82,8 @@ extern int gStaffBusyMark;
 bool SaveXFMX(vgrid::FlexGrid* grid, clsHotel* bill, vdb::Vollex11Conn* conn = nullptr);
 
 // A technician taken for a line: marked "忙" under the busy switch; with mode "轮单" he goes to the
-// end of the queue and those behind him move up one. Each statement on its own: failures ignored.
+// end of the queue and those behind him move up one. The mark and the move each land whole or not at
+// all; failures ignored.
 void ProcStaffTurn(const QString& code, const QString& name, int queueNo, const QString& mode,
                    vdb::Vollex11Conn* conn = nullptr);
 

@@ -84,10 +84,15 @@ void ProcStaffTurn(const QString& code, const QString& /*name*/, int queueNo, co
                          QStringLiteral("Update YL_JS  Set JSState ='忙'  Where Code =? And JSState ='闲' "),
                          {code});
         if (mode != QStringLiteral("轮单")) return;
-        int n = 0;
-        vdb::SkipFailure([&] { n = c.Scalar(QStringLiteral("Select Count(*) From YL_JS")).toInt(); });
-        TryStatement(c, QStringLiteral("Update YL_JS Set OrderNo=OrderNo-1 Where OrderNo>?"), {queueNo});
-        TryStatement(c, QStringLiteral("Update YL_JS Set OrderNo=? Where   Code=?"), {n, code});
+        // The queue moves whole or not at all: half a move leaves two technicians on one place.
+        vdb::SkipFailure([&] {
+            vdb::RunInTransaction(c, [&] {
+                const int n = c.OpenOrRaise(QStringLiteral("Select Count(*) From YL_JS"))->Value(0).toInt();
+                c.ExecuteOrRaise(QStringLiteral("Update YL_JS Set OrderNo=OrderNo-1 Where OrderNo>?"),
+                                 {queueNo});
+                c.ExecuteOrRaise(QStringLiteral("Update YL_JS Set OrderNo=? Where   Code=?"), {n, code});
+            });
+        });
     });
 }
 

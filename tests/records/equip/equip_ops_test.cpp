@@ -2,14 +2,15 @@
 // asset (with the exclusion that only computes), and plans executed into records at the current time.
 #include "core/core_links.h"
 #include "core/msg_box.h"
-#include "records/equip/equip_amounts.h"
-#include "records/equip/equip_plan.h"
 #include "data/data_links.h"
 #include "data/grid_write.h"
 #include "equip_fixture.h"
 #include "platform/grid/flex_grid.h"
 #include "program_links.h"
+#include "records/equip/equip_amounts.h"
+#include "records/equip/equip_plan.h"
 #include "records/records_links.h"
+#include "support/fail_each_statement.h"
 
 #include <QDateTime>
 
@@ -43,6 +44,20 @@ protected:
         exec(QStringLiteral("Insert Into Equip_ZCBG (ID, ObjID, AmountEx) Values (1, 1, 1), (2, 1, 0.25)"));
         exec(QStringLiteral("Insert Into Equip_ZCCZ (ID, ObjID, AmountEx) Values (1, 1, 2)"));
         exec(QStringLiteral("Insert Into Equip_FS (ID, ObjID, AmountEx) Values (1, 1, 3), (2, 1, 1)"));
+    }
+    // Equipment 1's quantities once acceptance row 1 is gone.
+    const std::vector<double> kAfterDelete{8.5, 3.5, 4, 1, 0.5, 1.25, 2, 1, 5.75, 17.25};
+    // Acceptance rows 1 and 2 of equipment 1, row 1 selected.
+    static void acceptanceGrid(vgrid::FlexGrid& grid) {
+        grid.SetCols(3);
+        grid.SetRows(3);
+        grid.SetColKey(1, QStringLiteral("ID"));
+        grid.SetColKey(2, QStringLiteral("ObjID"));
+        for (int r = 1; r <= 2; ++r) {
+            grid.SetTextMatrix(r, 1, QString::number(r));
+            grid.SetTextMatrix(r, 2, QStringLiteral("1"));
+        }
+        grid.Select(1, 1, 1, 2);
     }
     void untouched() {
         exec(QStringLiteral("Update EquipMent Set AmountIn=99, AmountOut=99, AmountInReal=99, AmountOutReal=99, "
@@ -114,20 +129,53 @@ TEST_P(EquipAmountsTest, DeletedAcceptanceRowsRecountTheirEquipment) {
     InstallProgramLinks();
     untouched();
     vgrid::FlexGrid grid;
-    grid.SetCols(3);
-    grid.SetRows(3);
-    grid.SetColKey(1, QStringLiteral("ID"));
-    grid.SetColKey(2, QStringLiteral("ObjID"));
-    for (int r = 1; r <= 2; ++r) {
-        grid.SetTextMatrix(r, 1, QString::number(r));
-        grid.SetTextMatrix(r, 2, QStringLiteral("1"));
-    }
-    grid.Select(1, 1, 1, 2); // acceptance row 1 (3 of the 4)
+    acceptanceGrid(grid);
     MsgBoxCapture boxes(vbYes);
     mdlGridEx::GridDelFromDB(&grid, conn(), QStringLiteral("Equip_FS"), false, false, 5106);
     EXPECT_EQ(rows(QStringLiteral("Select ID From Equip_FS")), QStringList{"2"});
-    EXPECT_EQ(stored(1), (std::vector<double>{8.5, 3.5, 4, 1, 0.5, 1.25, 2, 1, 5.75, 17.25}));
+    EXPECT_EQ(stored(1), kAfterDelete);
     EXPECT_EQ(stored(2), std::vector<double>(10, 99));
+}
+
+// A failure at any statement of the deletion, the recount's own included, takes the whole of it
+// back: the row stays and the equipment keeps its quantities.
+TEST_P(EquipAmountsTest, AFailedRecountTakesTheDeletionBack) {
+    mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords(mdlLinks::Records());
+    InstallProgramLinks();
+    vgrid::FlexGrid grid;
+    MsgBoxCapture boxes(vbYes);
+    const QStringList both{"1", "2"};
+    const int failures = vrtest::FailEachStatementInTurn(
+        conn(),
+        {.prepare =
+             [&] {
+                 exec(QStringLiteral("Delete From Equip_FS Where ID=1"));
+                 exec(QStringLiteral("Insert Into Equip_FS (ID, ObjID, AmountEx) Values (1, 1, 3)"));
+                 untouched();
+                 acceptanceGrid(grid);
+             },
+         .op =
+             [&] {
+                 mdlGridEx::GridDelFromDB(&grid, conn(), QStringLiteral("Equip_FS"), false, false, 5106);
+                 return true;
+             },
+         .landed = [&] { return rows(QStringLiteral("Select ID From Equip_FS Order By ID")) != both; },
+         .afterFailure =
+             [&](int) {
+                 EXPECT_EQ(rows(QStringLiteral("Select ID From Equip_FS Order By ID")), both);
+                 EXPECT_EQ(stored(1), std::vector<double>(10, 99));
+                 EXPECT_EQ(grid.Rows(), 3) << "the grid keeps the row the table kept";
+             },
+         .afterPassedOver =
+             [&](int) {
+                 EXPECT_EQ(stored(1), kAfterDelete);
+                 EXPECT_EQ(grid.Rows(), 2);
+             },
+         .maxRounds = 40});
+    EXPECT_GE(failures, 7) << "the delete, the four sums and the recount's write each failed it";
+    EXPECT_EQ(rows(QStringLiteral("Select ID From Equip_FS")), QStringList{"2"});
+    EXPECT_EQ(stored(1), kAfterDelete);
 }
 
 // Plans: maintenance 1 (fixed-time, monthly, two items, one with quotes), 2 (single, no date move),

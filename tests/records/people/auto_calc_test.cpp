@@ -8,6 +8,8 @@
 #include "records/rules/people_auto_calc.h"
 #include "support/fail_each_statement.h"
 
+#include <QFile>
+
 namespace {
 
 const QString kMarker = QStringLiteral("RSAutoCalcAge");
@@ -132,10 +134,12 @@ TEST_P(AutoCalcTest, AFailedRunChangesNothingKeepsTheDayOpenAndSaysSo) {
     employee(2, "2020-06-01", "1985-05-05", "在职");
     mdlSystem::SetParmValue(kMarker, QStringLiteral("2024-03-14"));
     const QStringList before = employees();
+    int markerFailures = 0;
     const int failures = vrtest::FailEachStatementInTurn(
         conn(), {.prepare =
                      [&] {
                          boxes.Clear();
+                         QFile::remove(dir.filePath(QStringLiteral("Log/ErrorOper.log")));
                          mdlSystem::SetParmValue(kMarker, QStringLiteral("2024-03-14"));
                          exec(QStringLiteral("Update RS_Employee Set WorkYears=77, WorkMonths=77, WorkYearMonth='old', "
                                              "Age=77, AgeMonths=77, AgeYearMonth='old'"));
@@ -157,15 +161,21 @@ TEST_P(AutoCalcTest, AFailedRunChangesNothingKeepsTheDayOpenAndSaysSo) {
                          gParmCache.insert(kMarker, QStringLiteral("2024-03-14"));
                      },
                  // A failure the run does without (a look-up, or the day's marker after the run's
-                 // commit, which only leaves the day open): the run stands and is told done.
+                 // commit, which only leaves the day open): the run stands and is told done; a day
+                 // left open is logged.
                  .afterPassedOver =
                      [&](int) {
                          ASSERT_EQ(boxes.Count(), 1);
                          EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("重算成功")));
+                         const bool dayOpen = storedMarker() == QStringLiteral("2024-03-14");
+                         if (dayOpen) ++markerFailures;
+                         EXPECT_EQ(dir.ErrorLog().contains("AutoCalcParm"), dayOpen)
+                             << dir.ErrorLog().toStdString();
                      },
                  .maxRounds = 20});
     // Each of the six updates and the commit failed the run (and the BEGIN, where it is sent apart).
     EXPECT_GE(failures, 7);
+    EXPECT_GE(markerFailures, 1) << "the day's write after the commit was never failed";
     EXPECT_NE(employees(), before);
     EXPECT_EQ(storedMarker(), QStringLiteral("2024-03-15"));
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("重算成功")));
