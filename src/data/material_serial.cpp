@@ -361,7 +361,9 @@ void clsMtl::LoadCells(const QStringList& fields, const vdb::RowCells& cells) {
         const SerialColumn* col = kept->cols[size_t(i)];
         try {
             double number = 0;
-            if (col->loadNumber && cells.number(i, &number))
+            if (cells.isNull(i))
+                col->load(*this, QString()); // a Null's cell text
+            else if (col->loadNumber && cells.number(i, &number))
                 col->loadNumber(*this, number);
             else if (cells.text(i, &text))
                 col->load(*this, text);

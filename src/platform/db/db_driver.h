@@ -41,6 +41,7 @@ public:
     virtual ~RowCells() = default;
     // The value as a row set gives it (a date column's date text as a date).
     virtual QVariant value(int c) const = 0;
+    virtual bool isNull(int c) const = 0;
     // A value stored as a number, as that number (a money column's to four decimals); false for any
     // other kind.
     virtual bool number(int c, double* out) const = 0;

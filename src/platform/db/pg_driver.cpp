@@ -283,6 +283,7 @@ public:
             }
             return v;
         }
+        bool isNull(int c) const override { return pgLib().PQgetisnull(m_res, m_row, c); }
         bool number(int c, double* out) const override {
             if (!isNumber(c) || pgLib().PQgetisnull(m_res, m_row, c)) return false;
             // A number's variant holds no text: made as a read makes it, it costs little.

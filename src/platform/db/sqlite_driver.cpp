@@ -170,6 +170,7 @@ public:
             }
             return v;
         }
+        bool isNull(int c) const override { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
         bool number(int c, double* out) const override {
             switch (sqlite3_column_type(m_st, c)) {
             case SQLITE_INTEGER:

@@ -340,6 +340,7 @@ public:
         }
         return v;
     }
+    bool isNull(int c) const override { return m_row[c].isNull(); }
     bool number(int c, double* out) const override {
         const QVariant& v = m_row[c];
         const void* p = v.constData();

@@ -173,6 +173,7 @@ TEST_P(ConnectionTest, VisitedRowsGiveTheValuesReadAtOnceAndAStoppedVisitLeavesT
             for (int c = 0; c < row.size(); ++c) {
                 SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(visited).arg(c).toStdString());
                 EXPECT_EQ(cells.value(c), row[c]);
+                EXPECT_EQ(cells.isNull(c), row[c].isNull());
                 double number = 0;
                 const bool isNumber = cells.number(c, &number);
                 EXPECT_EQ(isNumber, row[c].typeId() == QMetaType::Int || row[c].typeId() == QMetaType::LongLong ||
