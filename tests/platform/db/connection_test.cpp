@@ -154,10 +154,10 @@ TEST_P(ConnectionTest, VisitedRowsGiveTheValuesReadAtOnceAndAStoppedVisitLeavesT
     ASSERT_TRUE(conn().ExecuteScript(
         isPg() ? QStringLiteral("CREATE TABLE Kinds (ID integer PRIMARY KEY, N bigint, X double precision, "
                                 "M numeric(19,4), T varchar(20), D timestamp)")
-               : QStringLiteral("CREATE TABLE Kinds (ID INTEGER PRIMARY KEY, N BIGINT, X DOUBLE, M MONEY, "
+               : QStringLiteral("CREATE TABLE Kinds (ID INTEGER PRIMARY KEY, N BIGINT, X DOUBLE, M MONEYREAL, "
                                 "T TEXT, D DATETIME)")));
     ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into Kinds (ID, N, X, M, T, D) Values (1, 4000000000, -1.5, 12.3456, '名', '2024-02-29 08:30:00'), "
+        "Insert Into Kinds (ID, N, X, M, T, D) Values (1, 4000000000, -1.5, 12.34567, '名', '2024-02-29 08:30:00'), "
         "(2, Null, Null, Null, Null, Null), (3, 7, 0.1, 0, '', '2024-01-05')")))
         << conn().LastError().toStdString();
     const QString sql = QStringLiteral("Select ID, N, X, M, T, D From Kinds Order By ID");
@@ -193,7 +193,7 @@ TEST_P(ConnectionTest, VisitedRowsGiveTheValuesReadAtOnceAndAStoppedVisitLeavesT
     EXPECT_EQ(visited, 3);
     EXPECT_EQ(fields, read.fields);
     EXPECT_EQ(read.rows[0][5].typeId(), QMetaType::QDateTime);
-    EXPECT_EQ(read.rows[0][3].toDouble(), 12.3456);
+    EXPECT_EQ(read.rows[0][3].toDouble(), 12.3457); // money keeps four decimals
 
     int seen = 0;
     EXPECT_THROW(conn().VisitRows(sql, {}, {},
