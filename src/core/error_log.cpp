@@ -61,9 +61,7 @@ QString LogFolder() {
     return mdlApp::PathJoin({mdlApp::AppPath(), QStringLiteral("Log")});
 }
 
-LogSource::LogSource(const QObject* object) : m_isObject(true) {
-    if (object) m_text = bareTypeName(object->metaObject()->className());
-}
+LogSource::LogSource(const QObject* object) : m_meta(object ? object->metaObject() : nullptr), m_isObject(true) {}
 
 LogSource LogSource::Object(const QString& typeName) {
     LogSource s;
@@ -74,7 +72,8 @@ LogSource LogSource::Object(const QString& typeName) {
 
 QString LogSource::Text() const {
     if (!m_isObject) return m_text;
-    return (m_text.isEmpty() ? QStringLiteral("Nothing") : m_text) + u'.';
+    const QString name = m_meta ? bareTypeName(m_meta->className()) : m_text;
+    return (name.isEmpty() ? QStringLiteral("Nothing") : name) + u'.';
 }
 
 void WriteErrorLog(const LogSource& source, const QString& procedure, const QString& context,

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 class QObject;
+struct QMetaObject;
 
 namespace mdlFile {
 
@@ -31,6 +32,8 @@ public:
 private:
     LogSource() = default;
     QString m_text;
+    // A window's class, named only when a line is written: a guarded call costs no text.
+    const QMetaObject* m_meta = nullptr;
     bool m_isObject = false;
 };
 

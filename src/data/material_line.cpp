@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "platform/db/db_driver.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 
@@ -166,32 +167,56 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
             sql += QStringLiteral("?,").repeated(n);
             sql.chop(1);
             sql += QStringLiteral(")");
-            vdb::RowsRead rows;
-            if (!conn.ReadRows(sql, params, &rows)) vdb::RaiseDbError(conn);
-            const int keyAt = rows.FieldIndex(field), idAt = rows.FieldIndex(QStringLiteral("ID"));
-            const int flagAt = agioOf ? rows.FieldIndex(QStringLiteral("LineAgioFlag")) : -1;
-            // Of goods sharing a key the lowest ID is kept (picked here: the engine need not sort).
-            QHash<QString, qsizetype> first;
-            first.reserve(rows.rows.size());
-            for (qsizetype i = 0; i < rows.rows.size(); ++i) {
-                const QVector<QVariant>& row = rows.rows[i];
-                const QString key = asciiFolded(keyAt >= 0 ? row[keyAt].toString() : QString());
-                if (byFolded.contains(key)) continue;
-                const auto at = first.find(key);
-                if (at == first.end())
-                    first.insert(key, i);
-                else if (idAt >= 0 && row[idAt].toLongLong() < rows.rows[*at][idAt].toLongLong())
-                    *at = i;
-            }
-            for (auto it = first.cbegin(); it != first.cend(); ++it) {
-                const QString& key = it.key();
-                const QVector<QVariant>& row = rows.rows[it.value()];
+            // Each row goes straight into its line as it is read; of goods sharing a key the lowest
+            // ID is kept (picked here: the engine need not sort).
+            struct Kept {
+                qint64 id;
+                MtlPtr line;
+                int flag;
+            };
+            QHash<QString, Kept> first;
+            first.reserve(n);
+            QStringList fields;
+            int keyAt = -1, idAt = -1, flagAt = -1;
+            const auto named = [&](const QStringList& names) {
+                fields = names;
+                // The first of equal names, letter case aside.
+                const auto indexOf = [&](const QString& name) {
+                    for (int i = 0; i < fields.size(); ++i)
+                        if (fields[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+                    return -1;
+                };
+                keyAt = indexOf(field);
+                idAt = indexOf(QStringLiteral("ID"));
+                flagAt = agioOf ? indexOf(QStringLiteral("LineAgioFlag")) : -1;
+            };
+            QString keyText;
+            const auto take = [&](const vdb::RowCells& cells) {
+                if (keyAt < 0)
+                    keyText.clear();
+                else if (!cells.text(keyAt, &keyText))
+                    keyText = cells.value(keyAt).toString();
+                const QString key = asciiFolded(keyText);
+                if (byFolded.contains(key)) return;
+                const qint64 id = idAt >= 0 ? cells.value(idAt).toLongLong() : 0;
+                const auto found = first.find(key);
+                if (found != first.end() && !(idAt >= 0 && id < found->id)) return;
                 auto line = std::make_shared<clsMtl>(blank);
-                line->LoadRow(rows.fields, row);
-                finishGoodsLine(*line, mode, customer);
-                if (flagAt >= 0 && !line->Code.isEmpty())
-                    agioOf->insert(line->Code, qRound(row[flagAt].toDouble())); // the number, not its text
-                byFolded.insert(key, line);
+                line->LoadCells(fields, cells);
+                double flag = 0;
+                if (flagAt >= 0 && !cells.number(flagAt, &flag)) flag = cells.value(flagAt).toDouble();
+                const Kept kept{id, std::move(line), qRound(flag)}; // the number, not its text
+                if (found == first.end())
+                    first.insert(key, kept);
+                else
+                    *found = kept;
+            };
+            if (!conn.VisitRows(sql, params, named, take)) vdb::RaiseDbError(conn);
+            for (auto it = first.begin(); it != first.end(); ++it) {
+                clsMtl& line = *it->line;
+                finishGoodsLine(line, mode, customer);
+                if (flagAt >= 0 && !line.Code.isEmpty()) agioOf->insert(line.Code, it->flag);
+                byFolded.insert(it.key(), std::move(it->line));
             }
         }
         return true;

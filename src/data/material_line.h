@@ -17,6 +17,7 @@ class FlexGrid;
 }
 namespace vdb {
 class Recordset;
+class RowCells;
 }
 class Collection;
 
@@ -151,6 +152,8 @@ public:
     void Serial(bool bLoad, vdb::Recordset& rs);
     // The load of Serial from one row read at once (Vollex11Conn::ReadRows), fields as the query names them.
     void LoadRow(const QStringList& fields, const QVector<QVariant>& values);
+    // The same load from a row visited where the engine holds it (Vollex11Conn::VisitRows).
+    void LoadCells(const QStringList& fields, const vdb::RowCells& cells);
 
 private:
     double taxDivisor() const;

@@ -7,6 +7,7 @@
 #include "core/error_log.h"
 #include "core/text_convert.h"
 #include "data/grid_load.h"
+#include "platform/db/db_driver.h"
 #include "platform/db/db_values.h"
 #include "platform/db/recordset.h"
 #include "platform/vb/vb_error.h"
@@ -350,6 +351,29 @@ void clsMtl::Serial(bool bLoad, vdb::Recordset& rs) {
         // A value the row would refuse fails the whole row rather than leave the column unwritten.
         if (!rs.CanStore(i, v, &why)) throw vb::VbError(vb::ErrNo::TypeMismatch, why);
         rs.SetValue(i, v);
+    }
+}
+
+void clsMtl::LoadCells(const QStringList& fields, const vdb::RowCells& cells) {
+    const std::shared_ptr<const SerialLayout> kept =
+        serialLayoutOf(int(fields.size()), [&](int i) -> const QString& { return fields[i]; });
+    // What serialLoad does with a row's variants, each value taken as the engine holds it.
+    QString text;
+    for (const int i : kept->loadOrder) {
+        const SerialColumn* col = kept->cols[size_t(i)];
+        try {
+            double number = 0;
+            if (cells.isNull(i))
+                col->load(*this, QString()); // a Null's cell text
+            else if (col->loadNumber && cells.number(i, &number))
+                col->loadNumber(*this, number);
+            else if (cells.text(i, &text))
+                col->load(*this, text);
+            else
+                col->load(*this, mdlGridEx::GridCellText(cells.value(i)));
+        } catch (const vb::VbError& e) {
+            serialLogLoad(kept->names[size_t(i)], e);
+        }
     }
 }
 

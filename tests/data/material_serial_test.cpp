@@ -3,7 +3,9 @@
 #include "app/sys_parms.h"
 #include "core/dates.h"
 #include "data/material_line.h"
+#include "platform/db/db_driver.h"
 #include "platform/db/recordset.h"
+#include "platform/db/vollex11_conn.h"
 #include "platform/db/schema_def.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
@@ -237,6 +239,60 @@ TEST_P(MaterialSerialTest, ARefusedValueFailsTheWholeSave) {
         EXPECT_TRUE(failure.contains(QString::fromLatin1(c.column))) << failure.toStdString();
         EXPECT_EQ(open(QStringLiteral("Select ID From JXC_IOCKCJB"))->RecordCount(), 0);
     }
+}
+
+// A row loads the same line whether read through a record set, read at once or visited where the
+// engine holds it: every column the line saves gets the same value. Texts, whole numbers, money
+// beyond four decimals, dates with and without a time, unit figures and Nulls.
+TEST_P(MaterialSerialTest, ARowLoadsTheSameLineReadAtOnceVisitedOrThroughARecordSet) {
+    const QString dates = QStringLiteral("'2024-03-01 08:30:00', '2024-01-05', '2024-01-06', '2024-01-07'");
+    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, OrderNo, Code, CLCode, Name, CLName, BarCode, Amount, "
+                        "OriginPrice, YSFY, Agio, Cess, AgioFlag, UseDate, ExpDate, FZUnit, UAmount1, UBAmount, JS, "
+                        "CusVal1, CusText1, SNLen, UPrice1, CJPrice, XFDate, RelBillDate, XQDate, SJJHDate) Values "
+                        "(7, 3, 'A1', 'B2', '名称', '', 'ab69', 2.5, 12.34567, 1.23456, 0.875, 13, 1, 30, "
+                        "'2024-02-29', '箱=6=24', 1, 2, 3, -1.5, '甲', 4, 60, 8.5, %1)")
+             .arg(dates));
+    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, XFDate, RelBillDate, XQDate, SJJHDate) Values (8, %1)")
+             .arg(dates));
+    const QString sql = QStringLiteral("Select * From JXC_IOCKCJB Order By ID");
+    // What a line writes into a new row, column by column (the row is not kept).
+    auto saved = [&](clsMtl& line) {
+        QVariantList values;
+        RecordsetPtr rs = open(QStringLiteral("Select * From JXC_OrderCJB Where 1=-1"));
+        if (!rs) return values;
+        rs->AddNew();
+        line.Serial(false, *rs);
+        for (int i = 0; i < rs->FieldCount(); ++i)
+            values << rs->Value(i);
+        rs->CancelUpdate();
+        return values;
+    };
+    QList<QVariantList> throughSet, atOnce, visited;
+    QStringList names;
+    for (RecordsetPtr rs = open(sql); rs && !rs->EOF_(); rs->MoveNext()) {
+        clsMtl line;
+        line.Serial(true, *rs);
+        throughSet << saved(line);
+    }
+    vdb::RowsRead rows;
+    ASSERT_TRUE(conn().ReadRows(sql, {}, &rows)) << conn().LastError().toStdString();
+    for (const QVector<QVariant>& row : std::as_const(rows.rows)) {
+        clsMtl line;
+        line.LoadRow(rows.fields, row);
+        atOnce << saved(line);
+    }
+    ASSERT_TRUE(conn().VisitRows(
+        sql, {}, [&](const QStringList& fields) { names = fields; },
+        [&](const vdb::RowCells& cells) {
+            clsMtl line;
+            line.LoadCells(names, cells);
+            EXPECT_EQ(line.Code, visited.isEmpty() ? QStringLiteral("B2") : QString());
+            visited << saved(line);
+        }))
+        << conn().LastError().toStdString();
+    ASSERT_EQ(visited.size(), 2);
+    EXPECT_EQ(visited, atOnce);
+    EXPECT_EQ(visited, throughSet);
 }
 
 VR_INSTANTIATE_DB_TEST(MaterialSerialTest);

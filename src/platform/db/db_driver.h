@@ -12,6 +12,7 @@
 #include <QVector>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vdb {
@@ -31,6 +32,21 @@ struct QueryResult {
     QVector<ColumnMeta> columns;
     QVector<QVector<QVariant>> rows;
     long long rowsAffected = 0;
+};
+
+// One row's values where the engine holds them, for a reader that takes them straight into its own
+// fields (no variant per value); valid only while the row is visited.
+class RowCells {
+public:
+    virtual ~RowCells() = default;
+    // The value as a row set gives it (a date column's date text as a date).
+    virtual QVariant value(int c) const = 0;
+    virtual bool isNull(int c) const = 0;
+    // A value stored as a number, as that number (a money column's to four decimals); false for any
+    // other kind.
+    virtual bool number(int c, double* out) const = 0;
+    // A text value, not of a date column, as its text; false for any other kind.
+    virtual bool text(int c, QString* out) const = 0;
 };
 
 struct ConnSettings {
@@ -64,6 +80,12 @@ public:
     // values come as dates (the form a record set keeps) instead of their text.
     virtual bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
                       int timeoutSeconds, bool typedDates = false) = 0;
+    // Runs a query and hands each row to `row` as it is read, nothing kept; `columns` runs once, before
+    // the first row. An exception from either ends the statement and goes on to the caller. Engines
+    // without a reader of their own read the rows at once and hand them out.
+    virtual bool visit(const QString& sql, const QVariantList& params,
+                       const std::function<void(const QVector<ColumnMeta>&)>& columns,
+                       const std::function<void(const RowCells&)>& row, QString* error, int timeoutSeconds);
     // The columns a query would give (names, base tables, keys), without running it.
     virtual bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) = 0;
     // A cursor over the rows of a query from the given offset on, the values typed by `columns` (dates

@@ -230,6 +230,131 @@ public:
 
     bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
               int timeoutSeconds, bool typedDates = false) override {
+        return run(sql, params, error, timeoutSeconds, [&](PGresult* res, ExecStatusType status) {
+            if (!out) return;
+            *out = QueryResult();
+            if (status == PGRES_COMMAND_OK) {
+                out->rowsAffected = QByteArray(pgLib().PQcmdTuples(res)).toLongLong();
+                return;
+            }
+            const int ncol = pgLib().PQnfields(res), nrow = pgLib().PQntuples(res);
+            QVector<Oid> types;
+            columnsOf(res, &out->columns, &types);
+            out->rows.resize(nrow);
+            const PgClient& pq = pgLib();
+            QVector<int> ado(ncol);
+            for (int c = 0; c < ncol; ++c)
+                ado[c] = out->columns[c].adoType;
+            for (int r = 0; r < nrow; ++r) {
+                QVector<QVariant> row(ncol);
+                QVariant* cells = row.data();
+                for (int c = 0; c < ncol; ++c) {
+                    if (pq.PQgetisnull(res, r, c)) continue;
+                    cells[c] = value(pq.PQgetvalue(res, r, c), pq.PQgetlength(res, r, c), types[c], ado[c], typedDates);
+                }
+                out->rows[r] = std::move(row);
+            }
+        });
+    }
+
+    bool visit(const QString& sql, const QVariantList& params,
+               const std::function<void(const QVector<ColumnMeta>&)>& columns,
+               const std::function<void(const RowCells&)>& row, QString* error, int timeoutSeconds) override {
+        return run(sql, params, error, timeoutSeconds, [&](PGresult* res, ExecStatusType status) {
+            const int nrow = status == PGRES_TUPLES_OK ? pgLib().PQntuples(res) : 0;
+            if (nrow == 0) return;
+            QVector<ColumnMeta> meta;
+            QVector<Oid> types;
+            columnsOf(res, &meta, &types);
+            if (columns) columns(meta);
+            for (int r = 0; r < nrow; ++r)
+                row(Cells(res, r, meta.constData(), types.constData()));
+        });
+    }
+
+    // One row of a result, its values taken from the server's text as a read of the rows would.
+    class Cells final : public RowCells {
+    public:
+        Cells(PGresult* res, int row, const ColumnMeta* meta, const Oid* types)
+            : m_res(res), m_row(row), m_meta(meta), m_types(types) {}
+        QVariant value(int c) const override {
+            if (pgLib().PQgetisnull(m_res, m_row, c)) return QVariant();
+            QVariant v = PgDriver::value(pgLib().PQgetvalue(m_res, m_row, c), pgLib().PQgetlength(m_res, m_row, c),
+                                         m_types[c], m_meta[c].adoType);
+            if (FieldType::IsDate(m_meta[c].adoType) && v.typeId() == QMetaType::QString) {
+                QVariant date = DateFromText(v.toString());
+                if (date.isValid()) return date;
+            }
+            return v;
+        }
+        bool isNull(int c) const override { return pgLib().PQgetisnull(m_res, m_row, c); }
+        bool number(int c, double* out) const override {
+            if (!isNumber(c) || pgLib().PQgetisnull(m_res, m_row, c)) return false;
+            // A number's variant holds no text: made as a read makes it, it costs little.
+            const QVariant v = PgDriver::value(pgLib().PQgetvalue(m_res, m_row, c),
+                                               pgLib().PQgetlength(m_res, m_row, c), m_types[c], m_meta[c].adoType);
+            switch (v.typeId()) {
+            case QMetaType::Int:
+                *out = v.toInt();
+                return true;
+            case QMetaType::LongLong:
+                *out = double(v.toLongLong());
+                return true;
+            case QMetaType::Double:
+                *out = v.toDouble();
+                return true;
+            default:
+                return false;
+            }
+        }
+        bool text(int c, QString* out) const override {
+            if (isNumber(c) || FieldType::IsDate(m_meta[c].adoType) || pgLib().PQgetisnull(m_res, m_row, c))
+                return false;
+            switch (m_types[c]) {
+            case TIMESTAMPOID:
+            case TIMESTAMPTZOID:
+            case DATEOID:
+            case BYTEAOID:
+                return false;
+            default:
+                *out = QString::fromUtf8(pgLib().PQgetvalue(m_res, m_row, c), pgLib().PQgetlength(m_res, m_row, c));
+                return true;
+            }
+        }
+
+    private:
+        // The kinds a read gives as numbers (a truth value as -1 or 0).
+        bool isNumber(int c) const {
+            switch (m_types[c]) {
+            case BOOLOID:
+            case INT2OID:
+            case INT4OID:
+            case INT8OID:
+            case FLOAT4OID:
+            case FLOAT8OID:
+            case NUMERICOID:
+                return true;
+            case TIMESTAMPOID:
+            case TIMESTAMPTZOID:
+            case DATEOID:
+            case BYTEAOID:
+                return false;
+            default: {
+                const int ado = m_meta[c].adoType;
+                return ado == 3 || ado == 2 || ado == 11 || ado == 6 || ado == 131 || ado == 5;
+            }
+            }
+        }
+        PGresult* m_res;
+        int m_row;
+        const ColumnMeta* m_meta;
+        const Oid* m_types;
+    };
+
+    // Runs one statement; its result, when it has one, goes to `take` (with its status) before it is
+    // cleared.
+    template <class Take>
+    bool run(const QString& sql, const QVariantList& params, QString* error, int timeoutSeconds, Take&& take) {
         if (!m_conn) {
             if (error) *error = QStringLiteral("连接未打开");
             return false;
@@ -306,29 +431,7 @@ public:
             if (error) *error = errorText(res);
             return false;
         }
-        if (!out) return true;
-        *out = QueryResult();
-        if (status == PGRES_COMMAND_OK) {
-            out->rowsAffected = QByteArray(pgLib().PQcmdTuples(res)).toLongLong();
-            return true;
-        }
-        const int ncol = pgLib().PQnfields(res), nrow = pgLib().PQntuples(res);
-        QVector<Oid> types;
-        columnsOf(res, &out->columns, &types);
-        out->rows.resize(nrow);
-        const PgClient& pq = pgLib();
-        QVector<int> ado(ncol);
-        for (int c = 0; c < ncol; ++c)
-            ado[c] = out->columns[c].adoType;
-        for (int r = 0; r < nrow; ++r) {
-            QVector<QVariant> row(ncol);
-            QVariant* cells = row.data();
-            for (int c = 0; c < ncol; ++c) {
-                if (pq.PQgetisnull(res, r, c)) continue;
-                cells[c] = value(pq.PQgetvalue(res, r, c), pq.PQgetlength(res, r, c), types[c], ado[c], typedDates);
-            }
-            out->rows[r] = std::move(row);
-        }
+        take(res, status);
         return true;
     }
 

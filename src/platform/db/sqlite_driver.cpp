@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -130,6 +131,77 @@ public:
 
     bool exec(const QString& sql, const QVariantList& params, QueryResult* out, QString* error,
               int timeoutSeconds, bool typedDates = false) override {
+        QueryResult local;
+        QueryResult& r = out ? *out : local;
+        r = QueryResult();
+        return run(sql, params, error, timeoutSeconds, &r.columns, &r.rowsAffected,
+                   [&](sqlite3_stmt* st, const ColumnMeta* meta, int ncol) {
+                       QVector<QVariant> row(ncol);
+                       for (int c = 0; c < ncol; ++c)
+                           row[c] = columnValue(st, c, meta[c].adoType, typedDates);
+                       r.rows.push_back(std::move(row));
+                   });
+    }
+
+    bool visit(const QString& sql, const QVariantList& params,
+               const std::function<void(const QVector<ColumnMeta>&)>& columns,
+               const std::function<void(const RowCells&)>& row, QString* error, int timeoutSeconds) override {
+        QVector<ColumnMeta> meta;
+        long long affected = 0;
+        bool first = true;
+        return run(sql, params, error, timeoutSeconds, &meta, &affected,
+                   [&](sqlite3_stmt* st, const ColumnMeta* cols, int) {
+                       if (first && columns) columns(meta);
+                       first = false;
+                       row(Cells(st, cols));
+                   });
+    }
+
+    // The values of the row a statement stands on, read where SQLite keeps them.
+    class Cells final : public RowCells {
+    public:
+        Cells(sqlite3_stmt* st, const ColumnMeta* meta) : m_st(st), m_meta(meta) {}
+        QVariant value(int c) const override {
+            QVariant v = columnValue(m_st, c, m_meta[c].adoType);
+            // As a row set reads them: a date column's date text is a date.
+            if (FieldType::IsDate(m_meta[c].adoType) && v.typeId() == QMetaType::QString) {
+                QVariant date = DateFromText(v.toString());
+                if (date.isValid()) return date;
+            }
+            return v;
+        }
+        bool isNull(int c) const override { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
+        bool number(int c, double* out) const override {
+            switch (sqlite3_column_type(m_st, c)) {
+            case SQLITE_INTEGER:
+                *out = double(sqlite3_column_int64(m_st, c));
+                return true;
+            case SQLITE_FLOAT: {
+                const double v = sqlite3_column_double(m_st, c);
+                *out = m_meta[c].adoType == 6 ? FourDecimals(v) : v;
+                return true;
+            }
+            default:
+                return false;
+            }
+        }
+        bool text(int c, QString* out) const override {
+            if (sqlite3_column_type(m_st, c) != SQLITE_TEXT || FieldType::IsDate(m_meta[c].adoType)) return false;
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
+            *out = QString::fromUtf8(t, sqlite3_column_bytes(m_st, c));
+            return true;
+        }
+
+    private:
+        sqlite3_stmt* m_st;
+        const ColumnMeta* m_meta;
+    };
+
+    // Runs one statement; each row it gives goes to `take` (the statement, the columns, their count).
+    // An exception from `take` ends the statement cleanly and goes on.
+    template <class Take>
+    bool run(const QString& sql, const QVariantList& params, QString* error, int timeoutSeconds,
+             QVector<ColumnMeta>* columns, long long* rowsAffected, Take&& take) {
         if (!m_db) {
             if (error) *error = QStringLiteral("连接未打开");
             return false;
@@ -144,10 +216,7 @@ public:
         bool empty = false;
         Cached* slot = nullptr;
         sqlite3_stmt* st = acquire(sql, error, &empty, &slot);
-        if (empty) {
-            if (out) *out = QueryResult();
-            return true;
-        }
+        if (empty) return true;
         if (!st) return failed();
         const int ncol = sqlite3_column_count(st);
         // A write or a transaction's end must not wait behind a kept reader: SQLite commits an
@@ -173,25 +242,28 @@ public:
 
         Deadline deadline{timeoutSeconds};
         sqlite3_progress_handler(m_db, 20000, &SqliteDriver::progress, &deadline);
-        QueryResult local;
-        QueryResult& r = out ? *out : local;
-        r = QueryResult();
         int rc;
         bool metaDone = false;
+        std::exception_ptr thrown;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (!metaDone) {
                 // Counted again: a kept statement is made anew on its first step after a schema change.
-                columnsOf(st, true, &r.columns);
+                columnsOf(st, true, columns);
                 metaDone = true;
             }
-            const int ncol = int(r.columns.size());
-            const ColumnMeta* meta = r.columns.constData(); // shared with the kept columns: not copied
-            QVector<QVariant> row(ncol);
-            for (int c = 0; c < ncol; ++c)
-                row[c] = columnValue(st, c, meta[c].adoType, typedDates);
-            r.rows.push_back(std::move(row));
+            // Shared with the kept columns: not copied.
+            try {
+                take(st, columns->constData(), int(columns->size()));
+            } catch (...) {
+                thrown = std::current_exception();
+                break;
+            }
         }
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        if (thrown) {
+            ok();
+            std::rethrow_exception(thrown);
+        }
         if (rc != SQLITE_DONE) {
             lastCode = QString::number(sqlite3_extended_errcode(m_db));
             if (error) {
@@ -200,8 +272,8 @@ public:
             }
             return failed();
         }
-        if (!metaDone && ncol > 0) columnsOf(st, false, &r.columns);
-        r.rowsAffected = ncol > 0 ? 0 : sqlite3_changes64(m_db);
+        if (!metaDone && ncol > 0) columnsOf(st, false, columns);
+        *rowsAffected = ncol > 0 ? 0 : sqlite3_changes64(m_db);
         return ok();
     }
 

@@ -326,6 +326,88 @@ bool Vollex11Conn::ReadRows(const QString& sql, const QVariantList& params, Rows
     return true;
 }
 
+namespace {
+
+// A row read at once, handed out as an engine's own reader would.
+class HeldCells final : public RowCells {
+public:
+    HeldCells(const QVector<ColumnMeta>& meta, const QVector<QVariant>& row) : m_meta(meta), m_row(row) {}
+    QVariant value(int c) const override {
+        const QVariant& v = m_row[c];
+        if (FieldType::IsDate(m_meta[c].adoType) && v.typeId() == QMetaType::QString) {
+            QVariant date = DateFromText(v.toString());
+            if (date.isValid()) return date;
+        }
+        return v;
+    }
+    bool isNull(int c) const override { return m_row[c].isNull(); }
+    bool number(int c, double* out) const override {
+        const QVariant& v = m_row[c];
+        const void* p = v.constData();
+        switch (v.typeId()) {
+        case QMetaType::Double:
+            *out = *static_cast<const double*>(p);
+            return true;
+        case QMetaType::Int:
+            *out = *static_cast<const int*>(p);
+            return true;
+        case QMetaType::LongLong:
+            *out = double(*static_cast<const qlonglong*>(p));
+            return true;
+        case QMetaType::UInt:
+            *out = *static_cast<const uint*>(p);
+            return true;
+        case QMetaType::ULongLong:
+            *out = double(*static_cast<const qulonglong*>(p));
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool text(int c, QString* out) const override {
+        const QVariant& v = m_row[c];
+        if (v.typeId() != QMetaType::QString || FieldType::IsDate(m_meta[c].adoType)) return false;
+        *out = v.toString();
+        return true;
+    }
+
+private:
+    const QVector<ColumnMeta>& m_meta;
+    const QVector<QVariant>& m_row;
+};
+
+} // namespace
+
+bool DbDriver::visit(const QString& sql, const QVariantList& params,
+                     const std::function<void(const QVector<ColumnMeta>&)>& columns,
+                     const std::function<void(const RowCells&)>& row, QString* error, int timeoutSeconds) {
+    QueryResult r;
+    if (!exec(sql, params, &r, error, timeoutSeconds)) return false;
+    if (!r.rows.isEmpty() && columns) columns(r.columns);
+    for (const QVector<QVariant>& values : std::as_const(r.rows))
+        row(HeldCells(r.columns, values));
+    return true;
+}
+
+bool Vollex11Conn::VisitRows(const QString& sql, const QVariantList& params,
+                             const std::function<void(const QStringList&)>& fields,
+                             const std::function<void(const RowCells&)>& row, int timeout) {
+    reset(sql);
+    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    const SqlTranslation t = translate(sql);
+    if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) return fail(QStringLiteral("该语句不返回记录"));
+    QString err;
+    const auto named = [&](const QVector<ColumnMeta>& columns) {
+        QStringList names;
+        names.reserve(columns.size());
+        for (const ColumnMeta& c : columns)
+            names << c.name;
+        if (fields) fields(names);
+    };
+    if (!m_driver->visit(t.sql, params, named, row, &err, timeout)) return fail(err);
+    return true;
+}
+
 int Vollex11Conn::CountRowsSingly(const QString& sql, const QVariantList& params,
                                   const std::function<void()>& started) {
     const bool limited =

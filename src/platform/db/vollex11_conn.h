@@ -24,6 +24,7 @@
 namespace vdb {
 
 class DbDriver;
+class RowCells;
 class DbAdmin;
 
 // The rows of a query read at once (Vollex11Conn::ReadRows).
@@ -86,6 +87,11 @@ public:
     // Every row of a query at once, read forward without a record set: for a caller that shows the
     // rows once and neither moves, pages nor writes. False with LastError on failure.
     bool ReadRows(const QString& sql, const QVariantList& params, RowsRead* out, int timeout = 600);
+    // The same rows handed one by one to `row` as they are read, nothing kept: for a caller that takes
+    // the values straight into its own fields. `fields` runs once, before the first row, with the
+    // query's names. An exception from either goes on to the caller. False with LastError on failure.
+    bool VisitRows(const QString& sql, const QVariantList& params, const std::function<void(const QStringList&)>& fields,
+                   const std::function<void(const RowCells&)>& row, int timeout = 600);
     // How many rows a query gives, counted on the engine by the statement a record set of it would
     // count with (its order left out, the cheapest of the same meaning): for a caller that counts
     // on one connection while it reads the rows on another. -1 with LastError on failure.

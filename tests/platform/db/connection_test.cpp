@@ -2,6 +2,7 @@
 // questions, transactions and the fault hook.
 #include "support/db_test_support.h"
 
+#include "platform/db/db_driver.h"
 #include "platform/db/db_values.h"
 #include "platform/db/schema_def.h"
 #include "support/test_dirs.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <ctime>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 using vrtest::DbTest;
@@ -180,6 +182,68 @@ TEST_P(ConnectionTest, DecimalTextsReadAsTheirNearestDouble) {
         EXPECT_EQ(rs->Value(1).toDouble(), nearest) << t.toStdString();
         rs->MoveNext();
     }
+}
+
+// Rows visited where the engine holds them give the values of the same rows read at once: numbers
+// as numbers, texts as texts, a date column's text as a date, Null as nothing. A visit stopped by the
+// caller's exception ends its statement: the connection writes and commits as before.
+TEST_P(ConnectionTest, VisitedRowsGiveTheValuesReadAtOnceAndAStoppedVisitLeavesTheConnectionWhole) {
+    ASSERT_TRUE(conn().ExecuteScript(
+        isPg() ? QStringLiteral("CREATE TABLE Kinds (ID integer PRIMARY KEY, N bigint, X double precision, "
+                                "M numeric(19,4), T varchar(20), D timestamp)")
+               : QStringLiteral("CREATE TABLE Kinds (ID INTEGER PRIMARY KEY, N BIGINT, X DOUBLE, M MONEYREAL, "
+                                "T TEXT, D DATETIME)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Insert Into Kinds (ID, N, X, M, T, D) Values (1, 4000000000, -1.5, 12.34567, '名', '2024-02-29 08:30:00'), "
+        "(2, Null, Null, Null, Null, Null), (3, 7, 0.1, 0, '', '2024-01-05')")))
+        << conn().LastError().toStdString();
+    const QString sql = QStringLiteral("Select ID, N, X, M, T, D From Kinds Order By ID");
+    vdb::RowsRead read;
+    ASSERT_TRUE(conn().ReadRows(sql, {}, &read)) << conn().LastError().toStdString();
+    QStringList fields;
+    int visited = 0;
+    ASSERT_TRUE(conn().VisitRows(
+        sql, {}, [&](const QStringList& names) { fields = names; },
+        [&](const vdb::RowCells& cells) {
+            ASSERT_LT(visited, read.rows.size());
+            const QVector<QVariant>& row = read.rows[visited++];
+            for (int c = 0; c < row.size(); ++c) {
+                SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(visited).arg(c).toStdString());
+                EXPECT_EQ(cells.value(c), row[c]);
+                EXPECT_EQ(cells.isNull(c), row[c].isNull());
+                double number = 0;
+                const bool isNumber = cells.number(c, &number);
+                EXPECT_EQ(isNumber, row[c].typeId() == QMetaType::Int || row[c].typeId() == QMetaType::LongLong ||
+                                        row[c].typeId() == QMetaType::Double);
+                if (isNumber) {
+                    EXPECT_EQ(number, row[c].toDouble());
+                }
+                QString text;
+                const bool isText = cells.text(c, &text);
+                EXPECT_EQ(isText, row[c].typeId() == QMetaType::QString);
+                if (isText) {
+                    EXPECT_EQ(text, row[c].toString());
+                }
+            }
+        }))
+        << conn().LastError().toStdString();
+    EXPECT_EQ(visited, 3);
+    EXPECT_EQ(fields, read.fields);
+    EXPECT_EQ(read.rows[0][5].typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(read.rows[0][3].toDouble(), 12.3457); // money keeps four decimals
+
+    int seen = 0;
+    EXPECT_THROW(conn().VisitRows(sql, {}, {},
+                                  [&](const vdb::RowCells&) {
+                                      if (++seen == 2) throw std::runtime_error("stop");
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 2);
+    ASSERT_TRUE(conn().BeginTrans());
+    EXPECT_TRUE(conn().Execute(QStringLiteral("Insert Into Kinds (ID, T) Values (4, 'd')")))
+        << conn().LastError().toStdString();
+    EXPECT_TRUE(conn().CommitTrans()) << conn().LastError().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Kinds")).toInt(), 4);
 }
 
 TEST_P(ConnectionTest, CatalogueQuestionsAndClearTable) {
