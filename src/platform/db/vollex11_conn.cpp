@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace vdb {
 
@@ -31,8 +32,14 @@ public:
         for (const QString& t : tables) {
             auto it = m_tables.find(t.toLower());
             if (it == m_tables.end()) {
-                QString ignored;
-                it = m_tables.insert(t.toLower(), m_admin.columnKinds(t, &ignored));
+                QString error;
+                auto kinds = m_admin.columnKinds(t, &error);
+                // Not kept: the statement fails and the next one asks again.
+                if (!error.isEmpty()) {
+                    if (m_readError.isEmpty()) m_readError = error;
+                    continue;
+                }
+                it = m_tables.insert(t.toLower(), std::move(kinds));
             }
             auto c = it->constFind(column.toLower());
             if (c == it->constEnd()) continue;
@@ -81,14 +88,19 @@ public:
         auto it = m_translations.constFind(sql);
         if (it != m_translations.constEnd()) return *it;
         SqlTranslation t = translate();
+        if (!m_readError.isEmpty()) return t;
         if (m_translations.size() >= kKeptTranslations) m_translations.clear();
         m_recent.fill({}); // an insert may move the kept translations
         m_translations.insert(sql, t);
         return t;
     }
 
+    // Why a read of a table's columns failed since the last call, or empty.
+    QString TakeReadError() { return std::exchange(m_readError, QString()); }
+
 private:
     static constexpr int kKeptTranslations = 512;
+    QString m_readError;
     DbAdmin& m_admin;
     QHash<QString, QHash<QString, Kind>> m_tables;
     QHash<QString, SqlTranslation> m_translations;
@@ -273,7 +285,8 @@ RecordsetPtr Vollex11Conn::openRecordset(const QString& sql, const QVariantList&
         fail(QStringLiteral("连接未打开"));
         return nullptr;
     }
-    const SqlTranslation t = translate(sql);
+    SqlTranslation t;
+    if (!translate(sql, &t)) return nullptr;
     if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) {
         fail(QStringLiteral("该语句不返回记录"));
         return nullptr;
@@ -304,7 +317,8 @@ bool Vollex11Conn::ReadRows(const QString& sql, const QVariantList& params, Rows
     reset(sql);
     *out = RowsRead();
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
-    const SqlTranslation t = translate(sql);
+    SqlTranslation t;
+    if (!translate(sql, &t)) return false;
     if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) return fail(QStringLiteral("该语句不返回记录"));
     QueryResult r;
     QString err;
@@ -394,7 +408,8 @@ bool Vollex11Conn::VisitRows(const QString& sql, const QVariantList& params,
                              const std::function<void(const RowCells&)>& row, int timeout) {
     reset(sql);
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
-    const SqlTranslation t = translate(sql);
+    SqlTranslation t;
+    if (!translate(sql, &t)) return false;
     if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) return fail(QStringLiteral("该语句不返回记录"));
     QString err;
     const auto named = [&](const QVector<ColumnMeta>& columns) {
@@ -434,7 +449,8 @@ int Vollex11Conn::CountRows(const QString& sql, const QVariantList& params, int 
         return -1;
     };
     if (!IsOpen()) return failed(QStringLiteral("连接未打开"));
-    const SqlTranslation t = translate(sql);
+    SqlTranslation t;
+    if (!translate(sql, &t)) return -1;
     if (!t.pageable) return failed(QStringLiteral("该语句不能计数"));
     // The statement a record set of the query counts with, so that both give the same number.
     RecordsetData data;
@@ -456,10 +472,20 @@ bool Vollex11Conn::ExecuteP(const QString& sql, const QVariantList& params, int 
     reset(sql);
     m_rowsAffected = 0;
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
-    return executeTranslated(translate(sql), params, timeout);
+    SqlTranslation t;
+    return translate(sql, &t) && executeTranslated(t, params, timeout);
 }
 
-SqlTranslation Vollex11Conn::translate(const QString& sql) {
+bool Vollex11Conn::translate(const QString& sql, SqlTranslation* out) {
+    m_catalog->TakeReadError();
+    *out = translateWith(sql);
+    // Columns of unknown kind would change what the statement means (a text join read as a sum):
+    // a statement whose tables could not be looked at is not run.
+    const QString readError = m_catalog->TakeReadError();
+    return readError.isEmpty() || fail(readError);
+}
+
+SqlTranslation Vollex11Conn::translateWith(const QString& sql) {
     // A statement run before is found without looking through its text again.
     if (const SqlTranslation* kept = m_catalog->Kept(sql, m_driver->schemaChanges)) return *kept;
     // A statement that may change a table's columns makes the kinds read so far stale.
@@ -531,7 +557,9 @@ QStringList Vollex11Conn::QueryPlan(const QString& sql, const QVariantList& para
         fail(QStringLiteral("连接未打开"));
         return {};
     }
-    const QString text = engineText ? sql : translate(sql).sql;
+    SqlTranslation t;
+    if (!engineText && !translate(sql, &t)) return {};
+    const QString text = engineText ? sql : t.sql;
     const QString explain =
         GetEngine() == Engine::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ");
     QueryResult r;

@@ -201,7 +201,9 @@ private:
     std::unique_ptr<DbAdmin> m_admin;
     class Catalog;
     std::unique_ptr<Catalog> m_catalog; // column kinds for the translator, read once per table
-    SqlTranslation translate(const QString& sql);
+    // False (the failure kept) when the tables' columns could not be looked at.
+    bool translate(const QString& sql, SqlTranslation* out);
+    SqlTranslation translateWith(const QString& sql);
     RecordsetPtr openRecordset(const QString& sql, const QVariantList& params, int pageSize, bool givesNoRow);
     QString m_lastError;
     DbFailure m_failure;

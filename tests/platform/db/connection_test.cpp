@@ -594,6 +594,19 @@ TEST_P(ConnectionTest, ASecondConnectionSeesCommittedRows) {
     EXPECT_FALSE(other->Execute(QStringLiteral("Delete From Note")));
 }
 
+// A statement whose tables' columns could not be looked at is not run: read as of unknown kind, a
+// join of two texts is taken for a sum. The failed look is not kept, so the next run reads it.
+TEST_P(ConnectionTest, AFailedLookAtATableFailsItsStatementAndIsNotKept) {
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral("CREATE TABLE Words (A varchar(10), B varchar(10))")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Words (A, B) Values ('前', '后')")));
+    const QString joined = QStringLiteral("Select A + B As AB From Words");
+    conn().SetFailAfter(1);
+    EXPECT_FALSE(conn().OpenRecordset(joined));
+    EXPECT_EQ(conn().LastError(), QStringLiteral("injected failure"));
+    conn().SetFailAfter(0);
+    EXPECT_EQ(conn().Scalar(joined).toString(), QStringLiteral("前后")) << conn().LastError().toStdString();
+}
+
 // A table's new-key lock is held to the end of the transaction: asked for again it sends nothing
 // (a statement would meet the fault hook), until the level that took it is rolled back, which gives
 // it up on the server too.
