@@ -265,35 +265,6 @@ std::shared_ptr<const SerialLayout> serialLayoutOf(vdb::Recordset& rs) {
     return serialLayoutOf(rs.FieldCount(), [&](int i) -> const QString& { return rs.FieldName(i); });
 }
 
-// A value read as a number, taken as it is stored (the variant's general conversion costs more than
-// the load it feeds); false for any other kind of value.
-bool serialNumberOf(const QVariant& v, double* out) {
-    const void* p = v.constData();
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        *out = *static_cast<const double*>(p);
-        return true;
-    case QMetaType::Int:
-        *out = *static_cast<const int*>(p);
-        return true;
-    case QMetaType::LongLong:
-        *out = double(*static_cast<const qlonglong*>(p));
-        return true;
-    case QMetaType::UInt:
-        *out = *static_cast<const uint*>(p);
-        return true;
-    case QMetaType::ULongLong:
-        *out = double(*static_cast<const qulonglong*>(p));
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-namespace {
-
 void serialLogLoad(const QString& name, const vb::VbError& e) {
     vb::Err().Set(e.Number(), e.Description());
     mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("clsMtl")), QStringLiteral("Serial"),
@@ -312,7 +283,7 @@ void serialLoad(clsMtl& line, const SerialLayout& layout, ValueAt valueAt) {
             double number = 0;
             if (col->loadNumber && !v.isValid())
                 col->loadNumber(line, 0.0); // a Null reads as the empty text's 0, without making it
-            else if (col->loadNumber && serialNumberOf(v, &number))
+            else if (col->loadNumber && vdb::StoredNumber(v, &number))
                 col->loadNumber(line, number);
             else
                 col->load(line, v.isValid() ? mdlGridEx::GridCellText(v) : QString());

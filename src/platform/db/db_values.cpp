@@ -271,6 +271,29 @@ qsizetype Utf8Into(char* out, QStringView text) {
     return o - out;
 }
 
+bool StoredNumber(const QVariant& v, double* out) {
+    const void* p = v.constData();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        *out = *static_cast<const double*>(p);
+        return true;
+    case QMetaType::Int:
+        *out = *static_cast<const int*>(p);
+        return true;
+    case QMetaType::LongLong:
+        *out = double(*static_cast<const qlonglong*>(p));
+        return true;
+    case QMetaType::UInt:
+        *out = *static_cast<const uint*>(p);
+        return true;
+    case QMetaType::ULongLong:
+        *out = double(*static_cast<const qulonglong*>(p));
+        return true;
+    default:
+        return false;
+    }
+}
+
 double FourDecimals(double v) {
     if (v == 0) return 0.0; // the text has no sign for a zero
     const double scaled = v * 1e4;

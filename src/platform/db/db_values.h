@@ -29,6 +29,10 @@ qsizetype Utf8Into(char* out, QStringView text);
 // a half of the fourth decimal.
 double FourDecimals(double v);
 
+// A value read as a number, taken as it is stored (the variant's general conversion costs more than
+// the loads it feeds); false for any other kind of value.
+bool StoredNumber(const QVariant& v, double* out);
+
 // Dates are local times. The C library looks at the system's zone file again on every conversion
 // unless TZ is set: it is set once to that same file, so the zone is read once, not per value.
 void FixLocalZone();

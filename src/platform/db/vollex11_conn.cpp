@@ -2,6 +2,7 @@
 
 #include "db_admin.h"
 #include "db_driver.h"
+#include "db_values.h"
 #include "open_hook.h"
 #include "platform/vb/vb_error.h"
 #include "recordset_data.h"
@@ -355,29 +356,7 @@ public:
         return v;
     }
     bool isNull(int c) const override { return m_row[c].isNull(); }
-    bool number(int c, double* out) const override {
-        const QVariant& v = m_row[c];
-        const void* p = v.constData();
-        switch (v.typeId()) {
-        case QMetaType::Double:
-            *out = *static_cast<const double*>(p);
-            return true;
-        case QMetaType::Int:
-            *out = *static_cast<const int*>(p);
-            return true;
-        case QMetaType::LongLong:
-            *out = double(*static_cast<const qlonglong*>(p));
-            return true;
-        case QMetaType::UInt:
-            *out = *static_cast<const uint*>(p);
-            return true;
-        case QMetaType::ULongLong:
-            *out = double(*static_cast<const qulonglong*>(p));
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool number(int c, double* out) const override { return StoredNumber(m_row[c], out); }
     bool text(int c, QString* out) const override {
         const QVariant& v = m_row[c];
         if (v.typeId() != QMetaType::QString || FieldType::IsDate(m_meta[c].adoType)) return false;
