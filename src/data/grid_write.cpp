@@ -123,9 +123,15 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
             }
             if (!trans.Commit()) vdb::RaiseDbError(conn);
         }
-        if (recount && !recountInside)
+        if (recount && !recountInside) {
+            // The rows are gone already: a recount that fails now is told, so the user recounts.
+            bool recounted = true;
             for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-                mdlLinks::Data().calcEquipSBAmount(it->objID, kKindEquipFS, 0);
+                recounted = mdlLinks::Data().calcEquipSBAmount(it->objID, kKindEquipFS, 0) && recounted;
+            if (!recounted)
+                MsgBox(QStringLiteral("记录已删除，但设备数量重算失败，设备台账中的数量可能不对，请重新计算。"),
+                       vbExclamation);
+        }
         // The table lost the rows; now the grid does.
         removeAndRenumber(grid, rows, conn, table);
         if (rebuildTotal && mdlLinks::Data().refreshGridTotalRow) mdlLinks::Data().refreshGridTotalRow(grid);

@@ -178,6 +178,35 @@ TEST_P(EquipAmountsTest, AFailedRecountTakesTheDeletionBack) {
     EXPECT_EQ(stored(1), kAfterDelete);
 }
 
+// Deleted through a connection of its own, the rows go in its transaction and their equipment is
+// recounted on the account set after it: a recount that fails then is told, not passed over.
+TEST_P(EquipAmountsTest, ARecountFailingAfterADeletionElsewhereIsTold) {
+    mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
+    mdlLinks::KeepLinks<RecordsLinks> keepRecords(mdlLinks::Records());
+    InstallProgramLinks();
+    untouched();
+    vgrid::FlexGrid grid;
+    acceptanceGrid(grid);
+    MsgBoxCapture boxes(vbYes);
+    auto other = db->OpenAnother();
+    ASSERT_TRUE(other && other->IsOpen());
+    conn().SetFailAfter(1);
+    mdlGridEx::GridDelFromDB(&grid, *other, QStringLiteral("Equip_FS"), false, false, 5106);
+    conn().SetFailAfter(0);
+    EXPECT_EQ(rows(QStringLiteral("Select ID From Equip_FS")), QStringList{"2"});
+    EXPECT_EQ(stored(1), std::vector<double>(10, 99));
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("设备数量重算失败"))) << boxes.LastPrompt().toStdString();
+
+    // Recounted without a failure, nothing is said after the question.
+    untouched();
+    exec(QStringLiteral("Insert Into Equip_FS (ID, ObjID, AmountEx) Values (1, 1, 3)"));
+    acceptanceGrid(grid);
+    boxes.Clear();
+    mdlGridEx::GridDelFromDB(&grid, *other, QStringLiteral("Equip_FS"), false, false, 5106);
+    EXPECT_EQ(stored(1), kAfterDelete);
+    EXPECT_EQ(boxes.Count(), 1); // the question whether to delete
+}
+
 // Plans: maintenance 1 (fixed-time, monthly, two items, one with quotes), 2 (single, no date move),
 // 3 (running hours), 4 (fixed-time every 2 hours, no items); inspection 1 (fixed-time, yearly).
 class EquipPlanTest : public EquipOpsTest {
