@@ -29,7 +29,9 @@ start)
   pwfile="$dir/pw"
   pw="vrtest$$$RANDOM"
   echo "$pw" > "$pwfile"; [ "$(id -u)" -eq 0 ] && chown postgres "$pwfile"
-  as_pg "$bindir/initdb" -D "$dir/data" -U vrtest --pwfile="$pwfile" -A scram-sha-256 -E UTF8 --locale=C >/dev/null
+  # --no-sync: a throwaway folder; syncing it would wait for whatever else the machine has yet to
+  # write (after a build, tens of seconds).
+  as_pg "$bindir/initdb" -D "$dir/data" -U vrtest --pwfile="$pwfile" -A scram-sha-256 -E UTF8 --locale=C --no-sync >/dev/null
   rm -f "$pwfile"
   # A throwaway server: no durability or log for standbys. For the tests also no background work or
   # query compiling that their short queries would only pay for (compiling fires on the huge costs of
