@@ -1,6 +1,7 @@
 // PostgreSQL engine through libpq: text results, parameters sent as text (bytea as binary),
 // column names and types read back from the catalogue so that they come in their declared case.
 #include "db_driver.h"
+#include "db_values.h"
 #include "pg_client.h"
 #include "vollex11_conn.h"
 
@@ -291,21 +292,9 @@ public:
         bool number(int c, double* out) const override {
             if (!isNumber(c) || pgLib().PQgetisnull(m_res, m_row, c)) return false;
             // A number's variant holds no text: made as a read makes it, it costs little.
-            const QVariant v = PgDriver::value(pgLib().PQgetvalue(m_res, m_row, c),
-                                               pgLib().PQgetlength(m_res, m_row, c), m_types[c], m_meta[c].adoType);
-            switch (v.typeId()) {
-            case QMetaType::Int:
-                *out = v.toInt();
-                return true;
-            case QMetaType::LongLong:
-                *out = double(v.toLongLong());
-                return true;
-            case QMetaType::Double:
-                *out = v.toDouble();
-                return true;
-            default:
-                return false;
-            }
+            return StoredNumber(PgDriver::value(pgLib().PQgetvalue(m_res, m_row, c),
+                                                pgLib().PQgetlength(m_res, m_row, c), m_types[c], m_meta[c].adoType),
+                                out);
         }
         bool text(int c, QString* out) const override {
             if (isNumber(c) || FieldType::IsDate(m_meta[c].adoType) || pgLib().PQgetisnull(m_res, m_row, c))

@@ -282,16 +282,8 @@ RecordsetPtr Vollex11Conn::openRecordset(const QString& sql, const QVariantList&
         if (gOpenHook) gOpenHook(sql);
     }
     reset(sql);
-    if (!IsOpen()) {
-        fail(QStringLiteral("连接未打开"));
-        return nullptr;
-    }
     SqlTranslation t;
-    if (!translate(sql, &t)) return nullptr;
-    if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) {
-        fail(QStringLiteral("该语句不返回记录"));
-        return nullptr;
-    }
+    if (!translateReading(sql, &t)) return nullptr;
     auto data = std::make_shared<RecordsetData>();
     data->driver = m_driver;
     data->source = sql;
@@ -317,10 +309,8 @@ int RowsRead::FieldIndex(const QString& name) const {
 bool Vollex11Conn::ReadRows(const QString& sql, const QVariantList& params, RowsRead* out, int timeout) {
     reset(sql);
     *out = RowsRead();
-    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     SqlTranslation t;
-    if (!translate(sql, &t)) return false;
-    if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) return fail(QStringLiteral("该语句不返回记录"));
+    if (!translateReading(sql, &t)) return false;
     QueryResult r;
     QString err;
     if (!m_driver->exec(t.sql, params, &r, &err, timeout)) return fail(err);
@@ -386,10 +376,8 @@ bool Vollex11Conn::VisitRows(const QString& sql, const QVariantList& params,
                              const std::function<void(const QStringList&)>& fields,
                              const std::function<void(const RowCells&)>& row, int timeout) {
     reset(sql);
-    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     SqlTranslation t;
-    if (!translate(sql, &t)) return false;
-    if (!t.intoTable.isEmpty() || !t.dropDatabase.isEmpty()) return fail(QStringLiteral("该语句不返回记录"));
+    if (!translateReading(sql, &t)) return false;
     QString err;
     const auto named = [&](const QVector<ColumnMeta>& columns) {
         QStringList names;
@@ -453,6 +441,12 @@ bool Vollex11Conn::ExecuteP(const QString& sql, const QVariantList& params, int 
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     SqlTranslation t;
     return translate(sql, &t) && executeTranslated(t, params, timeout);
+}
+
+bool Vollex11Conn::translateReading(const QString& sql, SqlTranslation* out) {
+    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    if (!translate(sql, out)) return false;
+    return (out->intoTable.isEmpty() && out->dropDatabase.isEmpty()) || fail(QStringLiteral("该语句不返回记录"));
 }
 
 bool Vollex11Conn::translate(const QString& sql, SqlTranslation* out) {

@@ -203,6 +203,8 @@ private:
     std::unique_ptr<Catalog> m_catalog; // column kinds for the translator, read once per table
     // False (the failure kept) when the tables' columns could not be looked at.
     bool translate(const QString& sql, SqlTranslation* out);
+    // The same for a statement that must give rows, on an open connection.
+    bool translateReading(const QString& sql, SqlTranslation* out);
     SqlTranslation translateWith(const QString& sql);
     RecordsetPtr openRecordset(const QString& sql, const QVariantList& params, int pageSize, bool givesNoRow);
     QString m_lastError;

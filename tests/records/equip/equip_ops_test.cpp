@@ -45,6 +45,12 @@ protected:
         exec(QStringLiteral("Insert Into Equip_ZCCZ (ID, ObjID, AmountEx) Values (1, 1, 2)"));
         exec(QStringLiteral("Insert Into Equip_FS (ID, ObjID, AmountEx) Values (1, 1, 3), (2, 1, 1)"));
     }
+    // The program's links, as the grid engine's deletion calls the recount through them.
+    struct ProgramLinks {
+        mdlLinks::KeepLinks<DataLinks> keep{mdlLinks::Data()};
+        mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+        ProgramLinks() { InstallProgramLinks(); }
+    };
     // Equipment 1's quantities once acceptance row 1 is gone.
     const std::vector<double> kAfterDelete{8.5, 3.5, 4, 1, 0.5, 1.25, 2, 1, 5.75, 17.25};
     // Acceptance rows 1 and 2 of equipment 1, row 1 selected.
@@ -124,9 +130,7 @@ TEST_P(EquipAmountsTest, AFailedSumWritesNothing) {
 
 // The grid engine's deletion of acceptance rows recounts their equipment through the program's links.
 TEST_P(EquipAmountsTest, DeletedAcceptanceRowsRecountTheirEquipment) {
-    mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
-    mdlLinks::KeepLinks<RecordsLinks> keepRecords(mdlLinks::Records());
-    InstallProgramLinks();
+    ProgramLinks links;
     untouched();
     vgrid::FlexGrid grid;
     acceptanceGrid(grid);
@@ -140,9 +144,7 @@ TEST_P(EquipAmountsTest, DeletedAcceptanceRowsRecountTheirEquipment) {
 // A failure at any statement of the deletion, the recount's own included, takes the whole of it
 // back: the row stays and the equipment keeps its quantities.
 TEST_P(EquipAmountsTest, AFailedRecountTakesTheDeletionBack) {
-    mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
-    mdlLinks::KeepLinks<RecordsLinks> keepRecords(mdlLinks::Records());
-    InstallProgramLinks();
+    ProgramLinks links;
     vgrid::FlexGrid grid;
     MsgBoxCapture boxes(vbYes);
     const QStringList both{"1", "2"};
@@ -181,9 +183,7 @@ TEST_P(EquipAmountsTest, AFailedRecountTakesTheDeletionBack) {
 // Deleted through a connection of its own, the rows go in its transaction and their equipment is
 // recounted on the account set after it: a recount that fails then is told, not passed over.
 TEST_P(EquipAmountsTest, ARecountFailingAfterADeletionElsewhereIsTold) {
-    mdlLinks::KeepLinks<DataLinks> keep(mdlLinks::Data());
-    mdlLinks::KeepLinks<RecordsLinks> keepRecords(mdlLinks::Records());
-    InstallProgramLinks();
+    ProgramLinks links;
     untouched();
     vgrid::FlexGrid grid;
     acceptanceGrid(grid);
