@@ -290,6 +290,13 @@ void dlgInputEx::InsertSBByRs(vdb::Recordset* rs, double& quantity) {
                vbExclamation);
         return;
     }
+    mdlDoc::EquipAmounts sums;
+    // Read only: the acceptances so far, no line left out. Unread, the line would offer the whole
+    // registered quantity again: it is not added.
+    if (mlngGridType == mdlGridEx::kKindEquipFS && !mdlDoc::CalcEquipSBAmount(id, mlngGridType, -1, &sums)) {
+        MsgBox(QStringLiteral("读取设备[%1]已验收的数量失败，未加入明细，请稍后再试。").arg(code), vbExclamation);
+        return;
+    }
     const int row = mdlFile::GetGridCurRow(grdPage, true);
     if (row < grdPage->FixedRows()) return;
     // A new line is no stored line yet: it takes no ID from the object, nor the object's finance number
@@ -308,9 +315,6 @@ void dlgInputEx::InsertSBByRs(vdb::Recordset* rs, double& quantity) {
         quantity = amount;
         diff = counted - amount;
     } else if (mlngGridType == mdlGridEx::kKindEquipFS) {
-        mdlDoc::EquipAmounts sums;
-        // Read only: the acceptances so far, no line left out.
-        mdlDoc::CalcEquipSBAmount(id, mlngGridType, -1, &sums);
         const QString own = value("ZCIOType");
         if (own == QStringLiteral("入库"))
             quantity = VbVal(value("AmountOut")) - sums.hb - VbVal(value("AmountCZ"));
@@ -345,13 +349,17 @@ void dlgInputEx::InsertSBByID(const QString& code, const QString& name, qint64 i
     const int codeCol = grdPage->ColIndex(QStringLiteral("Code"));
     if (codeCol >= 0 && grdPage->FindRow(code, grdPage->FixedRows(), codeCol, true, true) >= 0) return;
     std::shared_ptr<vdb::Recordset> rs;
-    vdb::SkipFailure([&] {
+    const bool read = vdb::SkipFailure([&] {
         vdb::Vollex11Conn* conn = accountConn();
         if (conn && mdlSystem::IsPlainName(mstrTableRel))
             rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + mstrTableRel +
                                        QStringLiteral(" Where ID=?"),
                                    {qlonglong(id)});
     });
+    if (!read) {
+        MsgBox(QStringLiteral("读取设备[%1]失败，未加入明细，请稍后再试。").arg(code), vbExclamation);
+        return;
+    }
     double quantity = 0;
     ErrorBlock(this, "InsertSBByRs", {}, [&] { InsertSBByRs(rs.get(), quantity); });
     vdb::SkipFailure([&] { CalcPropTotal(); });

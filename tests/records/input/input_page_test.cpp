@@ -694,6 +694,39 @@ TEST_P(InputPageTest, AnAcceptedQuantityKeepsWithinWhatTheAssetHasLeftAndOnlyThe
     EXPECT_EQ(scalar(QStringLiteral("Select AmountHB From EquipMent Where ID=80")).toDouble(), 10);
 }
 
+TEST_P(InputPageTest, AnAssetPickedForAcceptanceWhoseCountsCannotBeReadIsNotAddedAndTheUserIsTold) {
+    addEquip(82, QStringLiteral("E82"), {{"ZCIOType", QStringLiteral("直接领用")}, {"AmountDJ", 10}});
+    addEquip(90, QStringLiteral("REC"), {{"ZCIOType", QStringLiteral("直接领用")}});
+    exec(QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (1, 900, 82, 'E82', 3)"));
+    // Assets picked from the ledger.
+    ASSERT_TRUE(cfg->conn->ExecuteP(QStringLiteral("Update DBTblList Set TableRel='EquipMent' Where ID=5106"), {}));
+    dlgInputEx& d = SaveTestBase::open(5106, "EquipMent", 3, 90);
+    vgrid::FlexGrid* g = d.grdPage;
+    const int before = g->Rows();
+    const vrtest::StatementFault fault = vrtest::FaultOn(conn());
+    // Each statement of the pick fails in turn: the asset's read, then each count of what it has had.
+    int failed = 0;
+    for (int n = 1; n <= 20; ++n) {
+        boxes().Clear();
+        fault.arm(n);
+        d.SetControlText(QStringLiteral("E82"), QStringLiteral("E82"), 82);
+        const bool fired = fault.fired();
+        fault.disarm();
+        const int r = g->FindRow(QStringLiteral("E82"), g->FixedRows(), g->ColIndex(QStringLiteral("Code")));
+        if (!fired) {
+            // Read whole: the quantity left after what was accepted before.
+            ASSERT_GE(r, g->FixedRows());
+            EXPECT_EQ(cell(g, r, "AmountEx"), QStringLiteral("7"));
+            break;
+        }
+        ++failed;
+        EXPECT_LT(r, 0) << "statement " << n;
+        EXPECT_EQ(g->Rows(), before) << "statement " << n;
+        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("未加入明细"))) << "statement " << n;
+    }
+    EXPECT_GE(failed, 2);
+}
+
 // ---- what a pick fills --------------------------------------------------------------------------
 
 TEST_P(InputPageTest, APickFillsTheWaitingFieldByItsRules) {
