@@ -416,8 +416,8 @@ public:
     // listed in one message.
     void InsertSBByBarCode();
     // Records one counted piece: the count replaces an earlier one, with the mark, time and user.
-    // False when the code matches no equipment.
-    bool InsertSBBarCodeEx(const QString& code, double dAmount);
+    // False when the code finds no equipment, or (readFailed set) its read failed.
+    bool InsertSBBarCodeEx(const QString& code, double dAmount, bool* readFailed = nullptr);
     // Replaces the stocktaking page's lines with the equipment of the record's department, each
     // counted as the books have it.
     void AutoEquipPD();

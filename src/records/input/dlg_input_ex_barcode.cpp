@@ -88,7 +88,7 @@ void dlgInputEx::InsertMtlByCode() {
 void dlgInputEx::InsertSBByBarCode() {
     if (!grdPage || !txtBarCode) return;
     const QStringList entries = txtBarCode->text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    QStringList unknown, rest;
+    QStringList unknown, unread, rest;
     QString badEntry;
     for (int i = 0; i < entries.size(); ++i) {
         const QString entry = entries[i].trimmed();
@@ -110,28 +110,41 @@ void dlgInputEx::InsertSBByBarCode() {
         }
         // A blank line (or an empty box) is no code.
         if (code.isEmpty()) continue;
-        if (!InsertSBBarCodeEx(code, quantity) && !unknown.contains(code)) unknown << code;
+        bool readFailed = false;
+        if (InsertSBBarCodeEx(code, quantity, &readFailed)) continue;
+        if (readFailed) {
+            if (!unread.contains(entry)) unread << entry;
+        } else if (!unknown.contains(code)) {
+            unknown << code;
+        }
     }
-    txtBarCode->setText(rest.join(QStringLiteral("\r\n")));
+    // Entries whose read failed stay in the box, ahead of those not reached.
+    txtBarCode->setText((unread + rest).join(QStringLiteral("\r\n")));
     QStringList told;
     if (!badEntry.isEmpty())
         told << QStringLiteral("“") + badEntry +
                     QStringLiteral("”的数量不是数字，此行及以后各行未录入，请改正后再回车。");
     if (!unknown.isEmpty())
         told << QStringLiteral("以下条码没有对应的设备，未录入：") + unknown.join(QStringLiteral("、"));
+    if (!unread.isEmpty())
+        told << QStringLiteral("以下条码读取设备失败，未录入，已留在框中，请稍后再回车：") +
+                    unread.join(QStringLiteral("、"));
     if (!told.isEmpty()) MsgBox(told.join(QStringLiteral("\n")), vbExclamation);
 }
 
-bool dlgInputEx::InsertSBBarCodeEx(const QString& code, double dAmount) {
+bool dlgInputEx::InsertSBBarCodeEx(const QString& code, double dAmount, bool* readFailed) {
+    if (readFailed) *readFailed = false;
     if (!grdPage) return false;
     int row = barcodeFindRow(grdPage, "BarCode", code);
     if (row < 0) {
         vdb::Vollex11Conn* conn = accountConn();
         if (!conn) return false;
         vdb::RecordsetPtr rs;
-        vdb::SkipFailure([&] {
+        const bool read = vdb::SkipFailure([&] {
             rs = conn->OpenOrRaise(QStringLiteral("Select * From EquipMent  Where BarCode=?"), {code});
         });
+        // A failed read is no unknown code: the caller keeps it to be tried again.
+        if (!read && readFailed) *readFailed = true;
         if (!rs || rs->EOF_()) return false;
         // The equipment's line may be on the page without its barcode: that line is counted.
         QString equipCode;

@@ -2,6 +2,7 @@
 // stocktaking record, materials scanned into a maintenance record, and the department's equipment
 // filled into the page.
 #include "save_fixture.h"
+#include "support/fail_each_statement.h"
 
 #include "data/material_line.h"
 #include "forms/field_values.h"
@@ -136,6 +137,32 @@ TEST_P(InputBarcodeTest, TheBoxRecordsEachCountOnTheStocktakingPage) {
                 cell(g, a, "PDDate").startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         }
     }
+}
+
+TEST_P(InputBarcodeTest, ACodeWhoseEquipmentCannotBeReadStaysInTheBoxAndIsNotCalledUnknown) {
+    dlgInputEx& d = stocktaking();
+    vgrid::FlexGrid* g = d.grdPage;
+    // SB-D is not on the page: its code is looked up, and that read fails.
+    const vrtest::StatementFault fault = vrtest::FaultOn(conn());
+    boxes().Clear();
+    fault.arm(1);
+    enter(d, QStringLiteral("690001,3\r\nO'Brien-1,2\r\nNOPE"));
+    EXPECT_TRUE(fault.fired());
+    fault.disarm();
+    EXPECT_EQ(counted(g, "SB-A"), QStringLiteral("3/2/1/张三"));
+    EXPECT_EQ(counted(g, "SB-D"), QStringLiteral("-"));
+    EXPECT_EQ(d.txtBarCode->text(), QStringLiteral("O'Brien-1,2"));
+    ASSERT_EQ(boxes().Count(), 1);
+    const QString told = boxes().LastPrompt();
+    EXPECT_TRUE(told.contains(QStringLiteral("读取设备失败"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("没有对应的设备，未录入：NOPE"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("未录入：O'Brien"))) << told.toStdString();
+    // Enter again, the read now succeeds: the entry is counted and the box empties.
+    boxes().Clear();
+    QTest::keyClick(d.txtBarCode, Qt::Key_Return);
+    EXPECT_EQ(counted(g, "SB-D"), QStringLiteral("2/1/1/张三"));
+    EXPECT_EQ(d.txtBarCode->text(), QString());
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
 }
 
 TEST_P(InputBarcodeTest, TheFillListsTheDepartmentsEquipmentOnceAsTheBooksHaveIt) {
