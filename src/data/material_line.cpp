@@ -111,7 +111,8 @@ QString asciiFolded(const QString& text) {
 
 } // namespace
 
-MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field) {
+MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field,
+                   bool* failed) {
     auto found = ErrorBlock("mdlMtl", "GetMtlByKey", value.toString(), MtlPtr(), [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
         auto line = std::make_shared<clsMtl>();
@@ -125,13 +126,15 @@ MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, con
         finishGoodsLine(*line, mode, customer);
         return line;
     });
+    if (failed) *failed = !found;
     // A failed look-up reads as not found: a new, empty line.
     return found ? found : std::make_shared<clsMtl>();
 }
 
 QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
-                                     const QString& field, QHash<QString, int>* agioOf) {
+                                     const QString& field, QHash<QString, int>* agioOf, bool* failed) {
     constexpr int kChunk = 400;
+    if (failed) *failed = false;
     QHash<QString, MtlPtr> out;
     QStringList wanted = values;
     wanted.removeAll(QString());
@@ -226,7 +229,9 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
             out.insert(v, line);
         } else if (!read || !isAscii(v)) {
             // Beyond ASCII the engines fold letter case each their own way: asked alone.
-            line = GetMtlByKey(v, mode, customer, field);
+            bool alone = false;
+            line = GetMtlByKey(v, mode, customer, field, &alone);
+            if (alone && failed) *failed = true;
             if (!line->Code.isEmpty()) out.insert(v, line);
         }
     }

@@ -197,14 +197,18 @@ bool IsExistMtlCode(const QString& code);
 // list price, the session currency and ID -1. Mode 2 prices it for sale by the user's DftPriceType
 // (0 SalePrice, 1 Price1, 2 Price2, 3 the customer's last price in the line's unit when there is a
 // customer, else SalePrice); any other mode at the cost price. The field name comes from the caller's
-// code and must be a plain name. A failure is logged and reads as not found (an empty line).
-MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field);
+// code and must be a plain name. A failure is logged and reads as not found (an empty line); failed,
+// when given, tells the two apart.
+MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field,
+                   bool* failed = nullptr);
 // The lines of many values of the key field as GetMtlByKey makes them, read a few hundred values a
 // statement and keyed by the value as given; a value no goods carries is absent. When the reading
 // fails (logged) each value is asked alone. agioOf, when given, gets the discount flag of the lines'
-// codes read in the same statements (a line asked alone has none there).
+// codes read in the same statements (a line asked alone has none there). failed, when given, is set
+// when a value could not be read at all (neither in its statement nor alone).
 QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
-                                     const QString& field, QHash<QString, int>* agioOf = nullptr);
+                                     const QString& field, QHash<QString, int>* agioOf = nullptr,
+                                     bool* failed = nullptr);
 // The last price of kinds 41 and 44 sold to the customer in the line's material and unit (newest
 // bill date; the bill line with the line's own ID left out) becomes the line's sale, discounted and
 // list price; without one the line keeps its prices. Raises on failure.

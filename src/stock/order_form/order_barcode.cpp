@@ -4,6 +4,7 @@
 // mode and the mixed entry of anti-counterfeit codes.
 #include "app/session.h"
 #include "core/error_block.h"
+#include "core/msg_box.h"
 #include "data/data_scope.h"
 #include "data/grid_order.h"
 #include "data/grid_totals.h"
@@ -97,6 +98,8 @@ void dlgOrder::InsertMtlByCodeList() {
                 if (was && !grid->Redraw()) grid->SetRedraw(true);
             }
         } restore{grdPage, grdPage->Redraw()};
+        bool unread = false;
+        QString keptInBox;
         if (mlngBarCodeMode != 0) {
             if (gAnitCodeMode == 1)
                 InsertMtlByCartonCode(text.trimmed());
@@ -113,6 +116,7 @@ void dlgOrder::InsertMtlByCodeList() {
                 ~Release() { slot = nullptr; }
             } release{mBarBatch};
             QList<QPair<QString, double>> entries;
+            QStringList entryLines; // each entry's line as pasted, for the box when the paste stops
             for (const QStringView line : pastedLines(text)) {
                 QStringView code = line;
                 double amount = 1;
@@ -125,6 +129,7 @@ void dlgOrder::InsertMtlByCodeList() {
                 // A blank line of a pasted list is no code.
                 if (code.isEmpty()) continue;
                 entries.append({code.toString(), amount});
+                entryLines.append(line.toString());
             }
             if (entries.size() > 1) prefetchBarCodeGoods(batch, entries);
             if (entries.size() > 1 && restore.was) grdPage->SetRedraw(false);
@@ -141,9 +146,16 @@ void dlgOrder::InsertMtlByCodeList() {
                     batch.spare = 0;
                 }
             } dropSpare{grdPage, batch};
-            for (qsizetype i = 0; i < entries.size(); ++i) {
+            qsizetype stoppedAt = batch.readFailed ? 0 : -1;
+            for (qsizetype i = 0; stoppedAt < 0 && i < entries.size(); ++i) {
                 batch.remaining = int(entries.size() - i);
                 InsertMtlByCodeOne(entries[i].first, entries[i].second);
+                if (batch.readFailed) stoppedAt = i;
+            }
+            // Goods that could not be read are no unknown codes: what was not added stays in the box.
+            if (stoppedAt >= 0) {
+                unread = true;
+                keptInBox = entryLines.mid(stoppedAt).join(QStringLiteral("\r\n"));
             }
             // The current row moves once, to the last line added.
             if (batch.lastRow >= grdPage->FixedRows() && batch.lastRow < grdPage->Rows())
@@ -152,6 +164,11 @@ void dlgOrder::InsertMtlByCodeList() {
         mBarBatch = nullptr;
         mdlGridEx::RefreshGridRowNo(grdPage);
         refreshTotals();
+        if (unread) {
+            txtBarCode->setText(keptInBox);
+            MsgBox(QStringLiteral("读取商品资料失败，未录入的条码已留在框中，请稍后再回车。"), vbExclamation);
+            return;
+        }
         txtBarCode->clear();
     });
 }
@@ -161,8 +178,9 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
     for (const auto& e : entries)
         codes << e.first;
     // The discount flags come with the goods, in the same statements.
-    batch.goodsOf =
-        mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"), &batch.agioOf);
+    bool failed = false;
+    batch.goodsOf = mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"),
+                                          &batch.agioOf, &failed);
     // Codes no goods carries are read by the code template.
     QStringList templated;
     for (const QString& c : std::as_const(codes))
@@ -172,9 +190,10 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
             mdlSystem::ParseCodeByTemplate(c, code, quantity, money);
             if (!code.isEmpty()) templated << code;
         }
-    if (!templated.isEmpty())
-        batch.byCode =
-            mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"), &batch.agioOf);
+    if (!templated.isEmpty() && !failed)
+        batch.byCode = mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"),
+                                             &batch.agioOf, &failed);
+    batch.readFailed = failed;
     // Goods asked alone (a code beyond ASCII, a failed read) have their flags read apart.
     QStringList unflagged;
     for (const MtlPtr& g : std::as_const(batch.goodsOf))
@@ -208,7 +227,12 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
         if (mBarBatch && mBarBatch->goodsOf.contains(sCode)) goods = mBarBatch->goodsOf.value(sCode);
         if (!goods && mBarBatch && mBarBatch->prefetched) goods = std::make_shared<clsMtl>();
         if (!goods) {
-            goods = mdlMtl::GetMtlByKey(sCode, mlngBusinessType, QString(), QStringLiteral("BarCode"));
+            bool failed = false;
+            goods = mdlMtl::GetMtlByKey(sCode, mlngBusinessType, QString(), QStringLiteral("BarCode"), &failed);
+            if (failed) {
+                if (mBarBatch) mBarBatch->readFailed = true;
+                return false;
+            }
             if (mBarBatch) mBarBatch->goodsOf.insert(sCode, goods);
         }
         MtlPtr line = goods->Clone();
@@ -223,8 +247,14 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
                 line = known->Clone();
             else if (mBarBatch && mBarBatch->prefetched)
                 line = std::make_shared<clsMtl>();
-            else
-                line = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code"));
+            else {
+                bool failed = false;
+                line = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code"), &failed);
+                if (failed) {
+                    if (mBarBatch) mBarBatch->readFailed = true;
+                    return false;
+                }
+            }
             if (quantity != 0) {
                 line->Amount = quantity;
                 if (money != 0) {
