@@ -393,7 +393,7 @@ void listWindow(benchmark::State& state, Engine e) {
     const QString lastCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), true, 1))));
     QString listSql;
     QSize windowSize;
-    double firstOpenLongest = -1, firstOpenMs = -1;
+    double firstOpenLongest = -1, firstOpenLongestCpu = -1, firstOpenMs = -1;
     {
         // The login stands before the main window: while the user types the password, its idle
         // turns prepare the lists' first use, as the program's login does.
@@ -420,6 +420,7 @@ void listWindow(benchmark::State& state, Engine e) {
         const ListTimes w = openLedger(warm, true, lastCode, rows < 1000000);
         // The first opening in a session is the one a user meets each day: its turns are kept.
         firstOpenLongest = warm.longest;
+        firstOpenLongestCpu = warm.longestCpu;
         firstOpenMs = w.first;
         listSql = w.sql;
         windowSize = w.size;
@@ -510,9 +511,10 @@ void listWindow(benchmark::State& state, Engine e) {
         qPrintable(where), block, block / kFrameMs, blockCpu);
     state.counters["first_open_ms"] = firstOpenMs;
     state.counters["first_open_block_ms"] = firstOpenLongest;
+    state.counters["first_open_block_cpu_ms"] = firstOpenLongestCpu;
     std::printf("| ledger list, first opening in the session: first page painted / longest event-loop turn (%s) "
-                "| %.1f ms / %.1f ms | | |\n",
-                qPrintable(where), firstOpenMs, firstOpenLongest);
+                "| %.1f ms / %.1f ms (%.1f ms processor) | | |\n",
+                qPrintable(where), firstOpenMs, firstOpenLongest, firstOpenLongestCpu);
     std::printf("| ledger list, a group clicked / the root again, page and count shown (%s) | %.1f ms / %.1f ms | | |\n",
                 qPrintable(where), vrbench::Median(groupShown), vrbench::Median(allShown));
     std::printf("| ledger list, a search with Enter / a refresh, page and count shown (%s) | %.1f ms / %.1f ms | | |\n",

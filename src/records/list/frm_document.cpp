@@ -308,6 +308,9 @@ void frmDocument::setUpInTurns(size_t next) {
         [this] { InitDispGrids(); },
         [this] { showOpeningList(); },
         [this] { InitDispBars(); },
+        // Apart from the toolbars: the two together with their paint took more than a frame the
+        // first time.
+        [this] { InitDispQuery(); },
         [this] {
             InitDispGroups();
             // F3 goes to the command dispatcher as 65532; inside the main window its own F3 hands

@@ -361,11 +361,12 @@ private:
     void buildToolbars();
     void connectEvents();
     // The set-up, in the turns it goes in (frm_document_disp.cpp): the frame with its place and
-    // panes, the grids' columns, the list it opens with when read ahead, the toolbars and search
-    // fields, the group tree (and the list of the group restored).
+    // panes, the grids' columns, the list it opens with when read ahead, the toolbars, the search
+    // fields with the mode rules and pane sizes, the group tree (and the list of the group restored).
     void InitDispFrame();
     void InitDispGrids();
     void InitDispBars();
+    void InitDispQuery();
     void InitDispGroups();
     void setUpInTurns(size_t next);
     static constexpr size_t kNoSetUp = size_t(-1);

@@ -112,7 +112,6 @@ void frmDocument::InitDispGrids() {
 }
 
 void frmDocument::InitDispBars() {
-    const QString gt = QString::number(mGridType);
     dispStep([&] {
         mdlSystem::InitModuleToolbar(int(mGridType), tbrTop[0], tbrTop[1]);
         // The kind's own key answers a click as the window's other buttons do.
@@ -128,7 +127,10 @@ void frmDocument::InitDispBars() {
     dispStep([&] {
         if (QAction* a = Button(tbrTop[2], QStringLiteral("FindProjIO"))) a->setVisible(mGridType == 6020);
     });
+}
 
+void frmDocument::InitDispQuery() {
+    const QString gt = QString::number(mGridType);
     dispStep([&] {
         QString regName;
         mdlControl::LoadComboListBySql(*cmbField, gDbSys.get(),

@@ -70,12 +70,7 @@ void InstallPropPane() {
         // list's first page is seen.
         PropPane* pane = PropPane::Of(doc);
         pane->mSetUpPending = true;
-        doc.AfterFirstPage([pane, &doc] {
-            pane->mSetUpPending = false;
-            pane->InitTabProp();
-            // The list may have chosen its row before the tabs existed.
-            if (doc.CurRecordID() > 0 && pane->CurProp() == nullptr) pane->ReloadCurrent();
-        });
+        doc.AfterFirstPage([pane] { pane->SetUpInTurns(); });
     });
     frmDocument::ButtonHandlers().push_back([](frmDocument& doc, QToolBar* bar, const QString& key) {
         if (bar != doc.tbrPropEx && bar != doc.tbrProp) return false;

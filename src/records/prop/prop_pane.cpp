@@ -51,6 +51,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -246,6 +247,39 @@ void PropPane::InitTabProp() {
     });
 }
 
+void PropPane::SetUpInTurns() {
+    m_setUpNext = 0;
+    setUpTurn(0);
+}
+
+void PropPane::setUpTurn(int turn) {
+    if (turn != m_setUpNext) return;
+    ++m_setUpNext;
+    switch (turn) {
+    case 0:
+        m_tabLoadLater = true;
+        InitTabProp();
+        m_tabLoadLater = false;
+        break;
+    case 1:
+        // The fields tab's controls are made unpainted: they are painted once, with the record, in
+        // the next turn (making them and painting them the first time took more than a frame).
+        if (const clsProp* tab = PropAt(mcurPropPage); tab && tab->ControlType == 0 && !mCtrlItems) {
+            frameFields->setUpdatesEnabled(false);
+            ErrorBlock(&m_doc, "LoadProp", {}, [&] { makeFieldControls(); });
+        }
+        break;
+    default:
+        m_setUpNext = -1;
+        frameFields->setUpdatesEnabled(true);
+        mSetUpPending = false;
+        // The list may have chosen its row before the tabs existed.
+        if (PropAt(mcurPropPage) || m_doc.CurRecordID() > 0) ReloadCurrent();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, turn] { setUpTurn(turn + 1); });
+}
+
 void PropPane::InitTabPropEx(long lObjID) {
     ErrorBlock("mdlControl", "InitTabPropEx", {}, [&] {
         mColProp.reset();
@@ -264,7 +298,7 @@ void PropPane::InitTabPropEx(long lObjID) {
         mColProp = tabs;
         const int open = fillStrip(m_doc.TabPropEx, tabs, tabKey());
         mcurPropPage = open;
-        LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
+        if (!m_tabLoadLater) LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
     });
 }
 
@@ -325,31 +359,35 @@ void PropPane::LoadProp(int page, qint64 recordID, bool show) {
 
 PropPane::~PropPane() = default;
 
-void PropPane::loadFieldsTab() {
-    if (!mCtrlItems) {
-        vdb::RecordsetPtr layout;
-        if (gDbSys) layout = gDbSys->OpenRecordset(mdlControl::LayoutSql(int(m_doc.GetGridTye())));
-        if (!layout || layout->EOF_()) {
-            lblFields->setText(QStringLiteral("该类记录没有输入框布局，无法显示字段。"));
-            lblFields->show();
-            return;
-        }
-        mCtrlItems = std::make_unique<ControlItems>();
-        mCtrlItems->SetForm(&m_doc, frameFields);
-        mdlControl::InitControls(*mCtrlItems, *layout);
-        // The group field shows the group's name: its tree list is the window's group table.
-        ControlItem* group = mCtrlItems->GetItem(QStringLiteral("GroupID"));
-        if (group && group->cmbTree && !m_doc.mstrTableGroup.isEmpty() && gSession.DbConn) {
-            vdb::SkipFailure([&] {
-                mdlIndex::SetTreeTable(group->cmbTree, m_doc.mstrTableGroup);
-                mdlIndex::LoadIndexCmb(group->cmbTree, *gSession.DbConn, 1, 0, QString(), false);
-                group->IsLoadList = true;
-            });
-        }
-        const QRect used = frameFields->childrenRect();
-        frameFields->resize(used.right() + 20, used.bottom() + 20);
-        lblFields->hide();
+bool PropPane::makeFieldControls() {
+    if (mCtrlItems) return true;
+    vdb::RecordsetPtr layout;
+    if (gDbSys) layout = gDbSys->OpenRecordset(mdlControl::LayoutSql(int(m_doc.GetGridTye())));
+    if (!layout || layout->EOF_()) {
+        lblFields->setText(QStringLiteral("该类记录没有输入框布局，无法显示字段。"));
+        lblFields->show();
+        return false;
     }
+    mCtrlItems = std::make_unique<ControlItems>();
+    mCtrlItems->SetForm(&m_doc, frameFields);
+    mdlControl::InitControls(*mCtrlItems, *layout);
+    // The group field shows the group's name: its tree list is the window's group table.
+    ControlItem* group = mCtrlItems->GetItem(QStringLiteral("GroupID"));
+    if (group && group->cmbTree && !m_doc.mstrTableGroup.isEmpty() && gSession.DbConn) {
+        vdb::SkipFailure([&] {
+            mdlIndex::SetTreeTable(group->cmbTree, m_doc.mstrTableGroup);
+            mdlIndex::LoadIndexCmb(group->cmbTree, *gSession.DbConn, 1, 0, QString(), false);
+            group->IsLoadList = true;
+        });
+    }
+    const QRect used = frameFields->childrenRect();
+    frameFields->resize(used.right() + 20, used.bottom() + 20);
+    lblFields->hide();
+    return true;
+}
+
+void PropPane::loadFieldsTab() {
+    if (!makeFieldControls()) return;
     vdb::Recordset* rs = m_doc.mAdoRs.get();
     // Cleared first: a field the record leaves empty must not keep the previous record's value.
     mCtrlItems->ClearText();

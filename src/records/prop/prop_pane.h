@@ -50,6 +50,10 @@ public:
     // ---- set-up ----
     void InitTabProp();
     void InitTabPropEx(long lObjID);
+    // The set-up the list's first sight waits for, in turns of the event loop so that none holds
+    // the window a frame: the tab strips; the current tab's entry controls, made unpainted; the
+    // current record loaded and shown. Rows chosen meanwhile wait (mSetUpPending) for the last.
+    void SetUpInTurns();
 
     // ---- loading ----
     // Shows the tab at that position for the record; show: prepare the tab's page first.
@@ -128,6 +132,10 @@ protected:
 private:
     frmDocument& m_doc;
     bool m_building = false;
+    bool m_tabLoadLater = false; // the strips' set-up leaves the tab's load to a later turn
+    int m_setUpNext = -1;        // the set-up's next turn; -1 when none is coming
+    void setUpTurn(int turn);
+    bool makeFieldControls(); // the fields page's controls, once; false without a layout
     qint64 m_picOwner = 0;
     int m_picPage = -1;
     void setupPages();

@@ -20,6 +20,7 @@
 #include "program_links.h"
 #include "records/list/list_forms.h"
 #include "records/list/frm_document.h"
+#include "records/prop/prop_pane.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
 #include "security/security_links.h"
@@ -88,8 +89,13 @@ inline std::unique_ptr<frmDocument> LedgerWindow(long propID = 6, QSize size = Q
 // Waits until the list window has its rows on the grid and has shown them (what waits for its first
 // page, such as the property tabs, is then set up); false when it did not get there.
 inline bool SettleList(frmDocument& d) {
+    // The property pane sets itself up in the turns after the first sight.
+    const auto paneReady = [&] {
+        const auto* pane = d.findChild<mdlDoc::PropPane*>(QStringLiteral("PropPane"), Qt::FindDirectChildrenOnly);
+        return !pane || !pane->mSetUpPending;
+    };
     const auto settled = [&] {
-        return d.RecordCount() >= 0 && !d.grdPage->DataSource() && d.FirstPageShown();
+        return d.RecordCount() >= 0 && !d.grdPage->DataSource() && d.FirstPageShown() && paneReady();
     };
     for (int i = 0; i < 500 && !settled(); ++i)
         QTest::qWait(10);

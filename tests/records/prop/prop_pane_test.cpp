@@ -556,14 +556,40 @@ TEST_P(PropPaneTest, TheTabsComeAfterTheListsFirstSightAndWithoutIt) {
         ASSERT_TRUE(listtest::SettleList(*w));
         EXPECT_EQ(w->TabPropEx->count(), 20);
         EXPECT_EQ(w->TabPropEx->tabText(w->TabPropEx->currentIndex()), QStringLiteral("基本信息"));
-        // The row chosen before the tabs existed shows in them.
+        // The row chosen before the tabs existed shows in them, its fields painted (they were made
+        // with the page's painting held).
         ASSERT_EQ(w->CurRecordID(), 1);
         EXPECT_EQ(nameShown(*w), QStringLiteral("设备1"));
+        EXPECT_TRUE(pane(*w)->frameFields->updatesEnabled());
         // Later rows follow at once.
         ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
         EXPECT_EQ(nameShown(*w), QStringLiteral("设备2"));
         w->close();
     }
+}
+
+// The pane sets itself up in turns (the strips, the fields' controls, the record): a row chosen
+// meanwhile waits, and the last turn shows the row current then, not the one of the first turn.
+TEST_P(PropPaneTest, ARowChosenWhileThePaneSetsUpShowsWhenItIsDone) {
+    mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx106"), 0);
+    auto w = openLedger();
+    mdlDoc::PropPane* p = pane(*w);
+    const auto nameShown = [&] {
+        auto* name = p->mCtrlItems
+                         ? qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")))
+                         : nullptr;
+        return name ? name->text() : QStringLiteral("<no fields>");
+    };
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    ASSERT_EQ(nameShown(), QStringLiteral("设备1"));
+    p->mSetUpPending = true;
+    p->SetUpInTurns();
+    EXPECT_EQ(w->TabPropEx->count(), 20);
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    EXPECT_EQ(nameShown(), QStringLiteral("设备1"));
+    ASSERT_TRUE(listtest::SettleList(*w));
+    EXPECT_EQ(nameShown(), QStringLiteral("设备2"));
+    EXPECT_TRUE(p->frameFields->updatesEnabled());
 }
 
 TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
