@@ -741,14 +741,30 @@ void QueryRows::startWorker(const vdb::Vollex11Conn& conn, const QString& text, 
     // painted the page it holds. A file's count runs beside the window's set-up as before.
     s->released = !(firstHeld && s->dbType == 1);
     m_shared = s;
-    start();
-    if (s->released) return;
-    afterPainting([w = std::weak_ptr<Shared>(s)] {
-        if (auto shared = w.lock()) {
-            std::lock_guard<std::mutex> lock(shared->m);
-            shared->released = true;
-            shared->cv.notify_all();
+    if (s->released) {
+        start();
+        return;
+    }
+    // Its thread is made then too: not on the window's thread before the page is in the grid. The
+    // worker counts as live from now on; a list gone before the paint (or a quit) uncounts it.
+    struct Pending {
+        bool launched = false;
+        ~Pending() {
+            if (!launched) --gLiveWorkers;
         }
+    };
+    watchApp();
+    ++gLiveWorkers;
+    afterPainting([w = weak_from_this(), s, pending = std::make_shared<Pending>()] {
+        {
+            std::lock_guard<std::mutex> lock(s->m);
+            s->released = true;
+            if (s->stop) return;
+        }
+        auto list = w.lock();
+        if (!list || list->m_shared != s) return;
+        pending->launched = true;
+        list->launch();
     });
 }
 
@@ -971,6 +987,10 @@ void QueryRows::CloseIdleConnections() {
 void QueryRows::start() {
     watchApp();
     ++gLiveWorkers;
+    launch();
+}
+
+void QueryRows::launch() {
     std::thread(
         work, m_shared, weak_from_this(),
         [](const std::weak_ptr<QueryRows>& w, int g, int n) {

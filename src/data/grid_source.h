@@ -169,7 +169,9 @@ private:
     QString tailStatement(int n) const;
     using Page = QVector<QVector<QVariant>>;
     QueryRows() = default;
+    // Counts the worker live and makes its thread; launch() makes the thread of one counted already.
     void start();
+    void launch();
     // firstHeld: the list holds the first page, read in the order of the later ones, and the
     // statement read backwards (empty when it cannot be) is known from that read.
     void startWorker(const vdb::Vollex11Conn& conn, const QString& text, const QVariantList& params,

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -605,6 +606,38 @@ TEST_P(GoodsMaintTest, TheGoodsPrintTakesTheSelectedRowsTheCompanyParametersAndT
 }
 
 // ---- toolbars and pictures as a user meets them ----
+
+// The pictures tab shows the pictures of the goods item the list stands on: read when its tab is
+// clicked and for each row moved to while it shows; rows moved on another tab leave none behind.
+TEST_P(GoodsMaintTest, ThePicturesTabShowsTheCurrentGoodsItemsPictures) {
+    exec(QStringLiteral("Insert Into Pub_CJImg (ID, ObjID, FilePath, FileName) Values "
+                        "(1,1,'b1.png','正面'),(2,1,'b2.png','背面'),(3,3,'e.png','铭牌')"));
+    auto w = listAll();
+    QTabBar* tabs = w->TabProp->tabBar();
+    const auto clickTab = [&](int i) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center()); };
+    const auto shown = [&] {
+        QStringList names;
+        for (int i = 0; i < w->lstProp->count(); ++i) names << w->lstProp->item(i)->text();
+        return names;
+    };
+    clickTab(0);
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*w, {"B01"}));
+    EXPECT_EQ(shown(), QStringList{});
+    clickTab(3);
+    ASSERT_EQ(w->TabProp->currentIndex(), 3);
+    EXPECT_EQ(shown(), (QStringList{"正面", "背面"}));
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*w, {"E01"}));
+    EXPECT_EQ(shown(), QStringList{"铭牌"});
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*w, {"B02"}));
+    EXPECT_EQ(shown(), QStringList{});
+    // E01's pictures shown, then B01 chosen on the stock tab: back on the pictures, B01's.
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*w, {"E01"}));
+    clickTab(0);
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*w, {"B01"}));
+    EXPECT_EQ(shown(), QStringList{});
+    clickTab(3);
+    EXPECT_EQ(shown(), (QStringList{"正面", "背面"}));
+}
 
 TEST_P(GoodsMaintTest, ToolbarKeysReachTheirCommandsAndPicturesAreAddedRenamedOpenedAndDeleted) {
     // The tab toolbars show what they offer.

@@ -122,6 +122,12 @@ void frmGoods::LoadProp(int tabIndex, const MtlPtr& goods) {
                 txtBillDate->setText(cMtl->BillDate);
             }
         }
+        // The pictures have a tab of their own: read when it is the one shown (switching to it loads
+        // it), else emptied so that it never holds another goods item's pictures.
+        if (tabIndex != 3) {
+            lstProp->clear();
+            return;
+        }
         auto pics = DB->OpenRecordsetP(QStringLiteral("Select * From Pub_CJImg Where ObjID=? Order By ID"), {PropID});
         if (pics) mdlDraw::LoadListViewPic(lstProp, pics.get());
     });
