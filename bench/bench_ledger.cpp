@@ -493,7 +493,9 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     out.lastNumbered = tl.nsecsElapsed() / 1e6;
     if (capture) out.lastShown = shownOf(g);
     out.lastCode = codeAt(g, g->Rows() - 1);
-    // A group clicked in the tree, then the root again: each list read anew, its page and count.
+    // A group clicked in the tree, then the root again: each list read anew, its page and count. The
+    // tree takes clicks once the window's set-up is done (the last page may be there sooner).
+    if (!turns.spinUntil([&] { return w->treeGroup->isEnabled(); })) return out;
     QTreeWidgetItem* all = w->treeGroup->topLevelItemCount() ? w->treeGroup->topLevelItem(0) : nullptr;
     QTreeWidgetItem* group = all && all->childCount() > 1 ? all->child(1) : nullptr;
     if (!group) return out;
