@@ -638,7 +638,12 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 // nothing more is read until the window, which may still be being made, asks (pages
                 // read ahead would take a core from it meanwhile).
                 const int total = rs->RecordCount();
-                if (!held && generation == 0 && !opened.isEmpty()) {
+                bool holds = false; // the list took this read's first page, or has it coming
+                {
+                    std::lock_guard<std::mutex> lock(s->m);
+                    holds = generation == 0 && (s->firstTaken || s->firstAwaited);
+                }
+                if (!held && !holds && generation == 0 && !opened.isEmpty()) {
                     page(list, generation, 0, std::move(opened));
                     served.insert(0);
                 }
@@ -646,7 +651,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 if (held) {
                     for (int i = 1; i <= kAheadPages && i * s->pageSize < total; ++i)
                         s->ahead.push_back(i);
-                } else if (generation != 0 || (!(s->firstTaken || s->firstAwaited) && !served.count(0))) {
+                } else if (!holds && !served.count(0)) {
                     s->wanted.push_back(0);
                 }
             }
