@@ -2,16 +2,18 @@
 // at 100,000 and 1,000,000 records on SQLite and PostgreSQL, each against a bare program doing the
 // same visible work on the same database, the two timed in turn in one run (wall time, medians):
 //   list window  the window opened as the main window opens it, until the window system has exposed
-//                it and a paint of its grid showing the first page is done (bare: the same page read through
-//                the view's meaning, a LEFT JOIN of the group, and shown in a plain table of the window's
-//                size until a paint of its rows is done); the record count shown in the window, timed from
+//                it and a paint of its grid showing the first page is done (bare: the rows the window reads
+//                first, through the view's meaning, a LEFT JOIN of the group, shown in a window of the list
+//                window's size by a plain table where its grid lies, with the grid's columns, captions,
+//                widths, row height and texts, checked cell by cell untimed, until a paint of its rows is
+//                done); the record count shown in the window, timed from
 //                the same start (bare: a program showing the same page with the count under it: Count(*) on a
 //                second connection, opened beforehand as the list's worker keeps one, in a thread
 //                started first, while the page is read and its window shown and painted; then the
 //                count put in the window's label and painted); the count statement alone (the list's
 //                statement counted as its counter counts it, against a bare Count(*)); "末页"
-//                clicked at once and the last records painted (bare: the last page read from the end
-//                and shown the same way), and
+//                clicked at once and the last records painted (bare: the window's last page, of its page
+//                size, read from the end and shown the same way, in the list's order), and
 //                apart, the program's time until that page's number is shown; the longest turn of
 //                the window's event loop over all of it, in ms and in frames of 16.7 ms; then a
 //                group clicked in the tree and the root again (each page and count shown, their
@@ -47,7 +49,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
+#include <QHeaderView>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,6 +62,8 @@
 #include <QWindow>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -145,44 +151,188 @@ private:
     double m_stamp = -1;
 };
 
-// The bare program's window: a plain table view of the size of the list window over the page read
-// (every field as text), shown until its rows are painted. Milliseconds from the read to that.
-double barePagePainted(vrbench::Bare& bare, const QString& sql, QSize size) {
+// What the list window shows of a page: its size, its grid's and page label's places in it, the
+// grid's row height and the columns it shows, left to right, with their captions, widths and formats
+// (field: the column's place in the bare statement's result).
+struct ListLook {
+    QSize window;
+    QRect grid, label;
+    int rowPx = 0, pageSize = 0;
+    struct Column {
+        QString key, caption, format;
+        int widthPx = 0, field = -1;
+    };
+    QList<Column> columns;
+    bool ok() const { return window.isValid() && !columns.isEmpty(); }
+};
+
+// The page as the window's grid shows it: its columns' captions and each row's texts.
+struct ShownPage {
+    QStringList captions;
+    QList<QStringList> rows;
+};
+
+ListLook lookOf(frmDocument& w) {
+    ListLook look;
+    vgrid::FlexGrid* g = w.grdPage;
+    look.window = w.size();
+    look.grid = QRect(g->mapTo(&w, QPoint()), g->size());
+    look.label = QRect(w.lblPageInfo->mapTo(&w, QPoint()), w.lblPageInfo->size());
+    look.rowPx = g->verticalHeader()->defaultSectionSize();
+    look.pageSize = w.PageSize();
+    for (int c = g->FixedCols(); c < g->Cols(); ++c)
+        if (!g->ColHidden(c))
+            look.columns.push_back({g->ColKey(c), g->TextMatrix(0, c), g->ColFormat(c), g->columnWidth(c)});
+    return look;
+}
+
+ShownPage shownOf(vgrid::FlexGrid* g) {
+    ShownPage page;
+    QList<int> cols;
+    for (int c = g->FixedCols(); c < g->Cols(); ++c)
+        if (!g->ColHidden(c)) {
+            cols << c;
+            page.captions << g->TextMatrix(0, c);
+        }
+    for (int r = g->FixedRows(); r < g->Rows(); ++r) {
+        QStringList texts;
+        for (int c : cols)
+            texts << g->Cell(vgrid::CellSetting::TextDisplay, r, c).toString();
+        page.rows << texts;
+    }
+    return page;
+}
+
+// A stored value as a column of that format shows it: dates by their day (yyyy-mm-dd), numbers
+// with the format's decimals and thousands commas, the rest as stored.
+QString bareText(const QByteArray& v, const QString& format) {
+    if (v.isEmpty() || format.isEmpty()) return QString::fromUtf8(v);
+    if (format.compare(QLatin1String("yyyy-mm-dd"), Qt::CaseInsensitive) == 0) {
+        const QDate d = QDate::fromString(QString::fromLatin1(v.left(10)), Qt::ISODate);
+        return d.isValid() ? d.toString(Qt::ISODate) : QString::fromUtf8(v);
+    }
+    bool ok = false;
+    const double x = v.toDouble(&ok);
+    if (!ok) return QString::fromUtf8(v);
+    const int dot = int(format.indexOf(QLatin1Char('.')));
+    const QString frac = dot < 0 ? QString() : format.mid(dot + 1);
+    const int minFrac = int(frac.count(QLatin1Char('0'))), maxFrac = minFrac + int(frac.count(QLatin1Char('#')));
+    QString digits = QString::number(std::fabs(x), 'f', maxFrac);
+    if (maxFrac > minFrac) {
+        while (digits.endsWith(QLatin1Char('0')) && digits.size() - digits.indexOf(QLatin1Char('.')) - 1 > minFrac)
+            digits.chop(1);
+        if (digits.endsWith(QLatin1Char('.'))) digits.chop(1);
+    }
+    if (format.left(dot < 0 ? format.size() : dot).contains(QLatin1Char(',')))
+        for (int i = int(digits.contains(QLatin1Char('.')) ? digits.indexOf(QLatin1Char('.')) : digits.size()) - 3;
+             i > 0; i -= 3)
+            digits.insert(i, QLatin1Char(','));
+    return x < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// The bare program's page: the rows read, shown by the window's columns as the window shows them.
+class BarePageModel final : public QAbstractTableModel {
+public:
+    explicit BarePageModel(const ListLook& look) : m_look(look) {}
+    QList<QList<QByteArray>> rows;
+    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return int(m_look.columns.size()); }
+    QVariant data(const QModelIndex& i, int role) const override {
+        const ListLook::Column& col = m_look.columns[i.column()];
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignVCenter | (col.format.contains(QLatin1Char('#')) ? Qt::AlignRight : Qt::AlignLeft));
+        if (role != Qt::DisplayRole) return {};
+        return bareText(rows[i.row()][col.field], col.format);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole) return m_look.columns[section].caption;
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+private:
+    const ListLook& m_look;
+};
+
+// The bare window: of the list window's size, a plain table where its grid lies, with the grid's
+// column widths and row height (and, given one, a label where its page label lies).
+QTableView* bareWindow(QWidget& window, BarePageModel& model, const ListLook& look, QLabel* label = nullptr) {
+    auto* table = new QTableView(&window);
+    table->setModel(&model);
+    table->setGeometry(look.grid);
+    table->verticalHeader()->setDefaultSectionSize(look.rowPx);
+    for (int c = 0; c < look.columns.size(); ++c)
+        table->setColumnWidth(c, look.columns[c].widthPx);
+    if (label) {
+        label->setParent(&window);
+        label->setGeometry(look.label);
+    }
+    window.resize(look.window);
+    vrbench::StockLook(window);
+    return table;
+}
+
+// The rows of a page statement; one read backwards is turned round, to show in the list's order.
+void readPage(vrbench::Bare& bare, const QString& sql, bool backwards, BarePageModel& model) {
+    bare.rows(sql, {}, [&](const QList<QByteArray>& fields) { model.rows << fields; });
+    if (backwards) std::reverse(model.rows.begin(), model.rows.end());
+}
+
+// The first difference between the bare program's page and the window's, cell by cell; empty when
+// they show the same. part: the bare page is the first part of the window's (the rows the window
+// reads first, and paints before the rest of its page comes).
+QString pageDiffers(vrbench::Bare& bare, const QString& sql, bool backwards, const ListLook& look,
+                    const ShownPage& shown, bool part = false) {
+    BarePageModel model(look);
+    readPage(bare, sql, backwards, model);
+    if (part ? model.rowCount() > shown.rows.size() : model.rowCount() != shown.rows.size())
+        return QStringLiteral("%1 rows against the window's %2").arg(model.rowCount()).arg(shown.rows.size());
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (c >= shown.captions.size() ||
+            model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != shown.captions[c])
+            return QStringLiteral("caption of column %1").arg(c);
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QString window = shown.rows[r].value(c);
+            const QString bareShown = model.data(model.index(r, c), Qt::DisplayRole).toString();
+            if (window != bareShown)
+                return QStringLiteral("row %1, %2: window '%3', bare '%4'")
+                    .arg(r)
+                    .arg(look.columns[c].key, window, bareShown);
+        }
+    return QString();
+}
+
+// The bare program's window: the page read, shown as above until its rows are painted.
+// Milliseconds from the read to that.
+double barePagePainted(vrbench::Bare& bare, const QString& sql, bool backwards, const ListLook& look) {
     QElapsedTimer t;
     t.start();
-    vrbench::BareTableModel model;
-    bare.rows(sql, {}, [&](const QList<QByteArray>& fields) { model.rows << fields; });
-    QTableView table;
-    table.setModel(&model);
-    table.resize(size);
-    vrbench::StockLook(table);
+    BarePageModel model(look);
+    readPage(bare, sql, backwards, model);
+    QWidget window;
+    QTableView* table = bareWindow(window, model, look);
     PaintStamp painted(
-        table.viewport(), [] { return true; }, t);
-    table.show();
+        table->viewport(), [] { return true; }, t);
+    window.show();
     while (painted.look() < 0 && t.elapsed() < 5000)
         QCoreApplication::processEvents();
     return painted.look();
 }
 
 // The bare program's list with its count: the count on a connection of its own in a thread started
-// first, the page read and shown in a plain table with a label under it, exposed and painted; then
-// the count written into the label and painted. Milliseconds from the start to the count painted.
-double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString& sql, QSize size) {
+// first, the page read and shown as above with a label where the window's page label lies, exposed
+// and painted; then the count written into the label and painted. Milliseconds from the start to the
+// count painted.
+double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString& sql, const ListLook& look) {
     QElapsedTimer t;
     t.start();
     QByteArray count;
     std::thread counting([&] { count = counter.scalar(QStringLiteral("SELECT Count(*) FROM EquipMent")); });
-    vrbench::BareTableModel model;
-    bare.rows(sql, {}, [&](const QList<QByteArray>& fields) { model.rows << fields; });
+    BarePageModel model(look);
+    readPage(bare, sql, false, model);
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* table = new QTableView;
-    table->setModel(&model);
     auto* label = new QLabel(QStringLiteral("共[…]条记录"));
-    layout->addWidget(table);
-    layout->addWidget(label);
-    window.resize(size);
-    vrbench::StockLook(window);
+    bareWindow(window, model, look, label);
     showPainted(window);
     counting.join();
     label->setText(QStringLiteral("共[%1]条记录").arg(QString::fromLatin1(count)));
@@ -245,7 +395,8 @@ struct ListTimes {
     double first = -1, count = -1, last = -1, lastNumbered = -1, group = -1, all = -1, search = -1, refresh = -1;
     QString firstCode, lastCode;
     QString sql; // the window's list statement
-    QSize size;  // the window's as shown: the screen may hold less than asked for
+    ListLook look; // what the window showed, taken when asked for (untimed)
+    ShownPage firstShown, lastShown;
 };
 
 // A closed list's worker ends before the next measure, which it would otherwise share the engine with.
@@ -274,7 +425,8 @@ bool rowsInSight(vgrid::FlexGrid* g) {
 // when its rows in sight show their records and its last row is the last record (lastCode); its
 // number when the window shows it. The codes of the first and last rows are read once it settled
 // (the loop's turns still counted).
-ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCode, bool toEnd = true) {
+ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCode, bool toEnd = true,
+                     bool capture = false) {
     ListTimes out;
     QElapsedTimer t;
     t.start();
@@ -311,7 +463,10 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     counted(); // a count that came with those rows is in the label they painted
     out.firstCode = codeAt(g, g->FixedRows());
     out.sql = w->MainListStatement({}, 0).sql;
-    out.size = w->size();
+    if (capture) {
+        out.look = lookOf(*w);
+        out.firstShown = shownOf(g);
+    }
     if (printSql) std::fprintf(stderr, "the ledger's list statement: %s\n", qPrintable(out.sql));
     if (!toEnd) {
         closeList(w);
@@ -336,8 +491,11 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     if (!turns.spinUntil(numbered)) return out;
     turns.step([&] { w->lblPageInfo->repaint(); });
     out.lastNumbered = tl.nsecsElapsed() / 1e6;
+    if (capture) out.lastShown = shownOf(g);
     out.lastCode = codeAt(g, g->Rows() - 1);
-    // A group clicked in the tree, then the root again: each list read anew, its page and count.
+    // A group clicked in the tree, then the root again: each list read anew, its page and count. The
+    // tree takes clicks once the window's set-up is done (the last page may be there sooner).
+    if (!turns.spinUntil([&] { return w->treeGroup->isEnabled(); })) return out;
     QTreeWidgetItem* all = w->treeGroup->topLevelItemCount() ? w->treeGroup->topLevelItem(0) : nullptr;
     QTreeWidgetItem* group = all && all->childCount() > 1 ? all->child(1) : nullptr;
     if (!group) return out;
@@ -384,15 +542,14 @@ void listWindow(benchmark::State& state, Engine e) {
     mdlSystem::PrepareListConnections(); // as the login does, before the main window is made
     MsgBoxCapture boxes;
     const std::unique_ptr<vrbench::Bare> bare = ledger.bare();
-    constexpr int kPage = 300;
-    const int lastPageRows = rows % kPage ? rows % kPage : kPage;
-    const QString firstPage = bareList(ledger.isPg(), false, kPage);
-    const QString lastPage = bareList(ledger.isPg(), true, lastPageRows);
+    // The first page as the window reads it first (the rows it paints; the rest of its page follows).
+    const QString firstPage = bareList(ledger.isPg(), false, mdlGridEx::QueryRows::kPageSize);
+    QString lastPage; // the window's last page, of its page size
     const QString codeOf = QStringLiteral("SELECT Code FROM (%1) AS P");
     const QString firstCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), false, 1))));
     const QString lastCode = QString::fromUtf8(bare->scalar(codeOf.arg(bareList(ledger.isPg(), true, 1))));
     QString listSql;
-    QSize windowSize;
+    ListLook look;
     double firstOpenLongest = -1, firstOpenLongestCpu = -1, firstOpenMs = -1;
     {
         // The login stands before the main window: while the user types the password, its idle
@@ -417,16 +574,37 @@ void listWindow(benchmark::State& state, Engine e) {
     }
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
-        const ListTimes w = openLedger(warm, true, lastCode, rows < 1000000);
+        const ListTimes w = openLedger(warm, true, lastCode, rows < 1000000, true);
         // The first opening in a session is the one a user meets each day: its turns are kept.
         firstOpenLongest = warm.longest;
         firstOpenLongestCpu = warm.longestCpu;
         firstOpenMs = w.first;
         listSql = w.sql;
-        windowSize = w.size;
+        look = w.look;
+        if (!look.ok() || look.pageSize <= 0) {
+            state.SkipWithError("the list window did not show its first page");
+            return;
+        }
+        // The bare page shows the window's columns from the fields of its own statement.
+        const QStringList fields = bare->columnNames(firstPage);
+        for (ListLook::Column& c : look.columns) {
+            for (int f = 0; f < fields.size() && c.field < 0; ++f)
+                if (fields[f].compare(c.key, Qt::CaseInsensitive) == 0) c.field = f;
+            if (c.field < 0) {
+                state.SkipWithError(qPrintable(QStringLiteral("the bare page has no field %1").arg(c.key)));
+                return;
+            }
+        }
+        const int lastPageRows = rows % look.pageSize ? rows % look.pageSize : look.pageSize;
+        lastPage = bareList(ledger.isPg(), true, lastPageRows);
+        // The bare program shows what the window shows, cell by cell (untimed).
+        const QString differs = pageDiffers(*bare, firstPage, false, look, w.firstShown, true);
+        if (!differs.isEmpty()) {
+            std::fprintf(stderr, "first page: %s\n", qPrintable(differs));
+            state.SkipWithError("the bare page does not show what the window shows");
+            return;
+        }
     }
-    // The bare windows paint as much as the list window does.
-    if (!windowSize.isValid()) windowSize = QSize(1200, 800);
     // The count statement alone: the window's statement counted as the list's counter counts it (on
     // a server without parallel workers).
     vrbench::Paired countStatement;
@@ -459,13 +637,13 @@ void listWindow(benchmark::State& state, Engine e) {
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
             auto bareSide = [&] {
-                first.bare.push_back(barePagePainted(*bare, firstPage, windowSize));
-                count.bare.push_back(bareCountShown(*bare, *bareCounter, firstPage, windowSize));
-                last.bare.push_back(barePagePainted(*bare, lastPage, windowSize));
+                first.bare.push_back(barePagePainted(*bare, firstPage, false, look));
+                count.bare.push_back(bareCountShown(*bare, *bareCounter, firstPage, look));
+                last.bare.push_back(barePagePainted(*bare, lastPage, true, look));
             };
             if (i % 2) bareSide(); // which side goes first alternates
             vrbench::Turns turns;
-            const ListTimes w = openLedger(turns, false, lastCode);
+            const ListTimes w = openLedger(turns, false, lastCode, true, i == 0);
             if (w.first < 0 || w.count < 0 || w.last < 0 || w.lastNumbered < 0 || w.all < 0 || w.refresh < 0) {
                 std::fprintf(stderr, "first %.1f count %.1f last %.1f numbered %.1f; message: %s\n", w.first,
                              w.count, w.last, w.lastNumbered, qPrintable(boxes.LastPrompt()));
@@ -477,6 +655,15 @@ void listWindow(benchmark::State& state, Engine e) {
                              qPrintable(w.lastCode), qPrintable(firstCode), qPrintable(lastCode));
                 state.SkipWithError("the window's pages are not the bare program's pages");
                 return;
+            }
+            if (i == 0) {
+                // The last page too shows the same, cell by cell (untimed).
+                const QString differs = pageDiffers(*bare, lastPage, true, look, w.lastShown);
+                if (!differs.isEmpty()) {
+                    std::fprintf(stderr, "last page: %s\n", qPrintable(differs));
+                    state.SkipWithError("the bare page does not show what the window shows");
+                    return;
+                }
             }
             longest.push_back(turns.longest);
             longestCpu.push_back(turns.longestCpu);

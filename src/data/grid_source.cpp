@@ -594,6 +594,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     holdOn();
                     continue;
                 }
+                Page opened; // the first page read with the opening, shared with the list's page 0
                 if (held) {
                     if (countLater) startCounter();
                 } else if (generation == 0) {
@@ -602,6 +603,7 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                     for (int f = 0; f < rs->FieldCount(); ++f)
                         fields << rs->FieldAt(f).Name;
                     Page first = leadingRows(*rs, s->pageSize);
+                    opened = first;
                     {
                         std::lock_guard<std::mutex> lock(s->m);
                         s->firstFields = std::move(fields);
@@ -631,13 +633,25 @@ void readPages(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> li
                 else
                     count(list, generation, rs->RecordCount());
                 // The first page again, in the order every later page follows, unless the list
-                // already holds this read's own; with it, the pages after it are read ahead.
+                // already holds this read's own (then the pages after it are read ahead). One read
+                // above from this record set is that page: it is handed over, not read again, and
+                // nothing more is read until the window, which may still be being made, asks (pages
+                // read ahead would take a core from it meanwhile).
                 const int total = rs->RecordCount();
+                bool holds = false; // the list took this read's first page, or has it coming
+                {
+                    std::lock_guard<std::mutex> lock(s->m);
+                    holds = generation == 0 && (s->firstTaken || s->firstAwaited);
+                }
+                if (!held && !holds && generation == 0 && !opened.isEmpty()) {
+                    page(list, generation, 0, std::move(opened));
+                    served.insert(0);
+                }
                 std::lock_guard<std::mutex> lock(s->m);
                 if (held) {
                     for (int i = 1; i <= kAheadPages && i * s->pageSize < total; ++i)
                         s->ahead.push_back(i);
-                } else if (!(generation == 0 && (s->firstTaken || s->firstAwaited))) {
+                } else if (!holds && !served.count(0)) {
                     s->wanted.push_back(0);
                 }
             }

@@ -305,8 +305,10 @@ void frmDocument::setUpInTurns(size_t next) {
     if (next != mSetUpNext) return;
     ++mSetUpNext;
     const std::function<void()> turns[] = {
-        [this] { InitDispGrids(); },
-        [this] { showOpeningList(); },
+        [this] {
+            InitDispGrids();
+            showOpeningList();
+        },
         [this] { InitDispBars(); },
         // Apart from the toolbars: the two together with their paint took more than a frame the
         // first time.

@@ -245,9 +245,9 @@ bool frmDocument::opensOnAllRecords() const {
 }
 
 void frmDocument::showOpeningList() {
-    // The list started early is shown in the turn after the grid's columns (a turn of its own, apart
-    // from the window's first paint): its rows are painted while the toolbars and the group tree are
-    // still to come, and its count shows when it comes.
+    // The list started early goes on the grid with its columns, before the window's first paint,
+    // which then shows its rows (a later turn took a second paint of the whole window to show them);
+    // its count shows when it comes.
     if (!mStartedRows || !opensOnAllRecords()) return;
     mOpeningLoaded = true;
     LoadMainRSToGrid({}, 0);

@@ -28,6 +28,31 @@
 
 namespace {
 
+// What a widget's first paint showed: the grid's data rows, its first row's code, and whether the
+// page bar was still greyed (the window's set-up not done).
+class FirstPaint : public QObject {
+public:
+    FirstPaint(frmDocument& w) : m_w(w) { w.grdPage->viewport()->installEventFilter(this); }
+    bool painted = false, pageRowEnabled = true;
+    int rows = -1;
+    QString code;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (painted || e->type() != QEvent::Paint) return false;
+        painted = true;
+        vgrid::FlexGrid* g = m_w.grdPage;
+        rows = g->Rows() - g->FixedRows();
+        const int c = g->ColIndex(QStringLiteral("Code"));
+        if (rows > 0 && c >= 0) code = g->TextMatrix(g->FixedRows(), c);
+        pageRowEnabled = m_w.tbrPage->isEnabled();
+        return false;
+    }
+
+private:
+    frmDocument& m_w;
+};
+
 class FrmDocumentTest : public listtest::ListTest {
 protected:
     // The equipment list as the main window sets it up, not shown yet.
@@ -206,14 +231,16 @@ TEST_P(FrmDocumentTest, TheFrameShowsAtOnceAndTheRestFollowsInLaterTurns) {
 }
 
 // The list the window opens with, read ahead as the main window reads it, shows as soon as the grid
-// has its columns, before the group tree, its controls still greyed; the tree's root restored after
-// it reads nothing again. A window that opens on the group chosen last shows that group's list only.
+// has its columns, before the group tree, its controls still greyed: the window's first paint shows
+// its rows. The tree's root restored after it reads nothing again. A window that opens on the group
+// chosen last shows that group's list only.
 TEST_P(FrmDocumentTest, TheOpeningListShowsBeforeTheGroupTreeAndIsReadOnce) {
     ASSERT_NO_FATAL_FAILURE(equipment(1250));
     struct Seen {
         int loads = 0;
         int treeNodes = -1; // the group tree's nodes when the list first loaded
         bool pageRowEnabled = true;
+        std::unique_ptr<FirstPaint> firstPaint;
     };
     // Read ahead and shown as the main window opens it.
     const auto open = [](Seen& seen, listtest::ListReads& reads) {
@@ -226,6 +253,7 @@ TEST_P(FrmDocumentTest, TheOpeningListShowsBeforeTheGroupTreeAndIsReadOnce) {
         w->ReadListAhead();
         EXPECT_TRUE(QTest::qWaitFor([&] { return reads.Reads() > 0; }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->EarlyPageHere(); })); // read by the worker meanwhile
+        seen.firstPaint = std::make_unique<FirstPaint>(*w);
         EXPECT_TRUE(vrtest::ShowSetUp(*w));
         return w;
     };
@@ -237,6 +265,11 @@ TEST_P(FrmDocumentTest, TheOpeningListShowsBeforeTheGroupTreeAndIsReadOnce) {
         EXPECT_EQ(seen.loads, 1);
         EXPECT_EQ(seen.treeNodes, 0);
         EXPECT_FALSE(seen.pageRowEnabled);
+        // Painted once, with its rows: no second paint of the whole window to show them.
+        ASSERT_TRUE(seen.firstPaint->painted);
+        EXPECT_GE(seen.firstPaint->rows, 300);
+        EXPECT_EQ(seen.firstPaint->code, QStringLiteral("E1"));
+        EXPECT_FALSE(seen.firstPaint->pageRowEnabled);
         ASSERT_TRUE(counted(*w));
         ASSERT_TRUE(stored(*w));
         EXPECT_EQ(reads.Reads(), 1);
