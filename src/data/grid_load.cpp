@@ -97,6 +97,14 @@ private:
     }
 };
 
+// The row-number column's width for the grid's rows (a source's count, as the grid may still be
+// taking its rows in).
+int rowNoColWidth(const vgrid::FlexGrid* grid) {
+    const int rows = grid->DataSource() ? grid->FixedRows() + grid->DataSource()->RowCount() : grid->Rows();
+    const int digits = int(QString::number(rows).size());
+    return 250 + 125 * (digits - 1);
+}
+
 bool canLoadVirtually(const vgrid::FlexGrid* grid, const vdb::Recordset* rs, bool bClear, int level,
                       bool bSubtotal, int insertMode, int pageSize) {
     Q_UNUSED(grid);
@@ -319,7 +327,10 @@ void ShowQueryRows(vgrid::FlexGrid* grid, const std::shared_ptr<QueryRows>& rows
                 if (g) GridFitRowNoCol(g);
             };
         }
-        GridFitRowNoCol(grid);
+        // While the count is still to come, the first page's rows say nothing of the width: the
+        // column only widens then (narrowed, it would widen again when the count came, the columns
+        // jumping to the left and back on every new list).
+        if (rows->CountKnown() || rowNoColWidth(grid) > grid->ColWidth(0)) GridFitRowNoCol(grid);
     });
 }
 
@@ -353,10 +364,7 @@ void LoadGridByRsEx(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bClear) {
 }
 
 void GridFitRowNoCol(vgrid::FlexGrid* grid) {
-    // A source's count, as the grid may still be taking its rows in.
-    const int rows = grid->DataSource() ? grid->FixedRows() + grid->DataSource()->RowCount() : grid->Rows();
-    const int digits = int(QString::number(rows).size());
-    grid->SetColWidth(0, 250 + 125 * (digits - 1));
+    grid->SetColWidth(0, rowNoColWidth(grid));
 }
 
 int GridAddNodeRow(vgrid::FlexGrid* grid, int& relation, int row) {

@@ -431,6 +431,40 @@ TEST_P(GridEngineTest, AThousandRowsNumberAndWidenTheRowNumberColumn) {
     }
 }
 
+// The row-number column does not narrow to a new list's first page and widen back when its count
+// comes: it keeps its width until the count says otherwise.
+TEST_P(GridEngineTest, ANewListKeepsTheRowNumberWidthUntilItsCountSaysOtherwise) {
+    mdlGridEx::SetVirtualLoadThreshold(100);
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral(
+        "Insert Into Equip (ID, Code, Name) Select n, 'C' || n, 'N' || n From (With Recursive s(n) As "
+        "(Select 1 Union All Select n + 1 From s Where n < 1000) Select n From s) t")));
+    grid = newGrid();
+    mdlGridEx::GridApplyDisp(grid.get(), 6020, true, 0);
+    mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Order By ID"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == 1001; }, 20000));
+    ASSERT_EQ(grid->ColWidth(0), 625);
+    struct Case {
+        const char* sql;
+        int rows;      // with the header row
+        int counted;   // the width once counted
+    };
+    const Case cases[] = {
+        {"Select * From Equip Order By Code", 1001, 625},               // as long: no change at all
+        {"Select * From Equip Where ID <= 150 Order By ID", 151, 500},  // shorter: narrows once, counted
+        {"Select * From Equip Order By Name", 1001, 625},               // longer: widens when counted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const int before = grid->ColWidth(0);
+        mdlGridEx::LoadGridBySQL(grid.get(), conn(), QString::fromLatin1(c.sql));
+        ASSERT_EQ(grid->Rows(), 101); // the first page, the count still to come
+        EXPECT_EQ(grid->ColWidth(0), std::max(before, 500));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == c.rows; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->ColWidth(0) == c.counted; }, 5000)) << grid->ColWidth(0);
+    }
+}
+
 TEST_P(GridEngineTest, VirtualRowsFollowMovedColumnsAndWithheldOnes) {
     mdlGridEx::SetVirtualLoadThreshold(2);
     gParmCache.insert(QStringLiteral("fieldcrypt6020"), QStringLiteral("OriginValue|"));
