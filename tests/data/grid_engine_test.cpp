@@ -55,6 +55,15 @@ public:
 
 class GridEngineTest : public vrtest::DbTest {
 protected:
+    // Equip holds the assets 1 to 1000 (code "C<n>", name "N<n>"); a new grid has the ledger's layout.
+    void thousandRowsOnANewGrid() {
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip")));
+        ASSERT_TRUE(conn().Execute(QStringLiteral(
+            "Insert Into Equip (ID, Code, Name) Select n, 'C' || n, 'N' || n From (With Recursive s(n) As "
+            "(Select 1 Union All Select n + 1 From s Where n < 1000) Select n From s) t")));
+        grid = newGrid();
+        mdlGridEx::GridApplyDisp(grid.get(), 6020, true, 0);
+    }
     QTemporaryDir programDir;
     Permissions perms;
     MainWindow mainWnd;
@@ -398,12 +407,7 @@ TEST_P(GridEngineTest, AThousandRowsNumberAndWidenTheRowNumberColumn) {
     for (int threshold : {0, 100}) { // record by record, then virtual
         SCOPED_TRACE(threshold);
         mdlGridEx::SetVirtualLoadThreshold(threshold);
-        ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip")));
-        ASSERT_TRUE(conn().Execute(QStringLiteral(
-            "Insert Into Equip (ID, Code, Name) Select n, 'C' || n, 'N' || n From (With Recursive s(n) As "
-            "(Select 1 Union All Select n + 1 From s Where n < 1000) Select n From s) t")));
-        grid = newGrid();
-        mdlGridEx::GridApplyDisp(grid.get(), 6020, true, 0);
+        ASSERT_NO_FATAL_FAILURE(thousandRowsOnANewGrid());
         mainWnd.maxValue = -1;
         mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Order By ID"));
         EXPECT_EQ(grid->DataSource() != nullptr, threshold > 0);
@@ -435,12 +439,7 @@ TEST_P(GridEngineTest, AThousandRowsNumberAndWidenTheRowNumberColumn) {
 // comes: it keeps its width until the count says otherwise.
 TEST_P(GridEngineTest, ANewListKeepsTheRowNumberWidthUntilItsCountSaysOtherwise) {
     mdlGridEx::SetVirtualLoadThreshold(100);
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip")));
-    ASSERT_TRUE(conn().Execute(QStringLiteral(
-        "Insert Into Equip (ID, Code, Name) Select n, 'C' || n, 'N' || n From (With Recursive s(n) As "
-        "(Select 1 Union All Select n + 1 From s Where n < 1000) Select n From s) t")));
-    grid = newGrid();
-    mdlGridEx::GridApplyDisp(grid.get(), 6020, true, 0);
+    ASSERT_NO_FATAL_FAILURE(thousandRowsOnANewGrid());
     mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Order By ID"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == 1001; }, 20000));
     ASSERT_EQ(grid->ColWidth(0), 625);
