@@ -30,7 +30,7 @@ constexpr int kChunk = 400;
 // The bare program's lines: the goods' fields as read, the derived cells reckoned and formatted when
 // a cell is drawn.
 struct BareLine {
-    QByteArray code, name, spec, unit, barCode;
+    QByteArray code, name, model, unit, barCode;
     double amount, price, discount, taxRate, points, costPrice;
 };
 
@@ -52,7 +52,7 @@ public:
         case 0: return QString::number(row + 1);
         case 1: return QString::fromUtf8(l.code);
         case 2: return QString::fromUtf8(l.name);
-        case 3: return QString::fromUtf8(l.spec);
+        case 3: return QString::fromUtf8(l.model);
         case 4: return QString::fromUtf8(l.unit);
         case 5: return num(l.amount);
         case 6: return num(l.price);

@@ -152,7 +152,7 @@ inline QProcessEnvironment WorkerEnvironment() {
     return env;
 }
 
-// Processor time spent on a piece of work: this process's threads and, when the connection is a
+// Processor time spent on a task: this process's threads and, when the connection is a
 // session on a server of this machine, its server process. Bounds on it hold on a busy machine,
 // where a bound on wall time fails for want of a core.
 class WorkClock {
