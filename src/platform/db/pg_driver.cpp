@@ -127,6 +127,28 @@ void AppendJsonString(QByteArray& json, const QByteArray& text) {
     json += '"';
 }
 
+// Whether a column's values are read as numbers (a truth value as -1 or 0): by the type the server
+// sends, and for a type of its own (a domain, a type not listed) by the column's kind.
+bool readsAsNumber(Oid type, int adoType) {
+    switch (type) {
+    case BOOLOID:
+    case INT2OID:
+    case INT4OID:
+    case INT8OID:
+    case FLOAT4OID:
+    case FLOAT8OID:
+    case NUMERICOID:
+        return true;
+    case TIMESTAMPOID:
+    case TIMESTAMPTZOID:
+    case DATEOID:
+    case BYTEAOID:
+        return false;
+    default:
+        return adoType == 3 || adoType == 2 || adoType == 11 || adoType == 6 || adoType == 131 || adoType == 5;
+    }
+}
+
 // What the catalogue says of one table (or view), read once per connection in one statement.
 struct TableInfo {
     QString name;     // relname
@@ -312,28 +334,7 @@ public:
         }
 
     private:
-        // The kinds a read gives as numbers (a truth value as -1 or 0).
-        bool isNumber(int c) const {
-            switch (m_types[c]) {
-            case BOOLOID:
-            case INT2OID:
-            case INT4OID:
-            case INT8OID:
-            case FLOAT4OID:
-            case FLOAT8OID:
-            case NUMERICOID:
-                return true;
-            case TIMESTAMPOID:
-            case TIMESTAMPTZOID:
-            case DATEOID:
-            case BYTEAOID:
-                return false;
-            default: {
-                const int ado = m_meta[c].adoType;
-                return ado == 3 || ado == 2 || ado == 11 || ado == 6 || ado == 131 || ado == 5;
-            }
-            }
-        }
+        bool isNumber(int c) const { return readsAsNumber(m_types[c], m_meta[c].adoType); }
         PGresult* m_res;
         int m_row;
         const ColumnMeta* m_meta;
@@ -1069,21 +1070,13 @@ private:
     // Values that value() gives as QString::fromUtf8 of all their bytes.
     static bool plainText(Oid type, int adoType) {
         switch (type) {
-        case BOOLOID:
-        case INT2OID:
-        case INT4OID:
-        case INT8OID:
-        case FLOAT4OID:
-        case FLOAT8OID:
-        case NUMERICOID:
         case TIMESTAMPOID:
         case TIMESTAMPTZOID:
         case DATEOID:
         case BYTEAOID:
             return false;
         default:
-            return !(adoType == 3 || adoType == 2 || adoType == 11 || adoType == 6 || adoType == 131 ||
-                     adoType == 5);
+            return !readsAsNumber(type, adoType);
         }
     }
 
