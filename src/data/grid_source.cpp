@@ -1,5 +1,6 @@
 #include "data/grid_source.h"
 
+#include "core/background_thread.h"
 #include "core/error_log.h"
 #include "data/grid_apply.h"
 #include "data/grid_load.h"
@@ -453,6 +454,7 @@ class Counter {
 public:
     Counter(std::shared_ptr<QueryRows::Shared> s, std::function<void(int)> counted)
         : m_thread([this, s = std::move(s), counted = std::move(counted)] {
+              mdlSystem::RunBelowWindowThread();
               try {
                   bool kept = false;
                   std::unique_ptr<vdb::Vollex11Conn> conn = workerConnection(*s, &kept);
@@ -725,6 +727,7 @@ void work(std::shared_ptr<QueryRows::Shared> s, std::weak_ptr<QueryRows> list,
           void (*count)(const std::weak_ptr<QueryRows>&, int, int),
           void (*page)(const std::weak_ptr<QueryRows>&, int, int, Page),
           void (*error)(const std::weak_ptr<QueryRows>&, int, QString), SumsFn sums) {
+    mdlSystem::RunBelowWindowThread();
     readPages(std::move(s), std::move(list), count, page, error, sums);
     // Counted gone only once its connection is closed: whoever waits for it may then take the file.
     --gLiveWorkers;
@@ -799,6 +802,7 @@ void QueryRows::ReadAll(const vdb::Vollex11Conn& conn, const QString& sql,
     watchApp();
     ++gSideReads;
     std::thread([s, sql, done = std::move(done)] {
+        mdlSystem::RunBelowWindowThread();
         Page rows;
         bool ok = false;
         {
@@ -973,6 +977,7 @@ void PrepareConnections(const vdb::Vollex11Conn& like, const QStringList& warm) 
     for (int i = 0; i < n; ++i) {
         ++gSideReads;
         std::thread([s, key, warm] {
+            mdlSystem::RunBelowWindowThread();
             auto conn = std::make_unique<vdb::Vollex11Conn>();
             s->configure(*conn);
             if (conn->Open())
@@ -1221,6 +1226,7 @@ bool QueryRows::RequestTail(int n, std::function<void()> done) {
     // Not on the list's worker: it may be busy counting a million rows, which "末页" does not wait for.
     std::thread([s = m_shared, list = weak_from_this(), generation = m_generation, n, reversed,
                  sql = reversed + QStringLiteral(" Limit %1").arg(n), done = std::move(done)] {
+        mdlSystem::RunBelowWindowThread();
         QStringList fields;
         Page rows;
         bool ok = false;
