@@ -3,6 +3,8 @@
 // windows keep painting, without paying an event-loop turn for every item of the work.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <utility>
 
 namespace mdlSystem {
 
@@ -20,5 +22,14 @@ private:
     int m_interval;
     QElapsedTimer m_clock;
 };
+
+// Runs work in a turn of its own once the paint of what the caller changed is done: a call posted
+// now would run in the same turn as that paint, so it is posted once more from that turn. Nothing
+// runs once context is gone.
+template <class Work> void AfterPendingPaint(QObject* context, Work work) {
+    QTimer::singleShot(0, context, [context, work = std::move(work)]() mutable {
+        QTimer::singleShot(0, context, std::move(work));
+    });
+}
 
 } // namespace mdlSystem

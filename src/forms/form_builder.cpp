@@ -63,27 +63,45 @@ QString LayoutSql(int kindID) {
 }
 
 void InitControls(ControlItems& ctrlItems, vdb::Recordset& rs) {
-    ErrorBlock("mdlControl", "InitControls", {}, [&] {
-        int lblWidth = 0, colWidth = 0, rowHeight = 0, spaceColWidth = 0, spaceRowHeight = 0;
-        if (!rs.EOF_()) {
-            readNumber(rs, "lblWidth", lblWidth);
-            readNumber(rs, "ColWidth", colWidth);
-            readNumber(rs, "RowHeight", rowHeight);
-            readNumber(rs, "SpaceColWidth", spaceColWidth);
-            readNumber(rs, "SpaceRowHeight", spaceRowHeight);
+    ControlsBuild build;
+    InitControlsPart(ctrlItems, rs, build, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+bool InitControlsPart(ControlItems& ctrlItems, vdb::Recordset& rs, ControlsBuild& b, QDeadlineTimer until) {
+    if (b.done) return true;
+    const bool ended = ErrorBlock("mdlControl", "InitControls", {}, [&] {
+        int& lblWidth = b.lblWidth;
+        int& colWidth = b.colWidth;
+        int& rowHeight = b.rowHeight;
+        int& spaceColWidth = b.spaceColWidth;
+        int& spaceRowHeight = b.spaceRowHeight;
+        if (!b.started) {
+            b.started = true;
+            if (!rs.EOF_()) {
+                readNumber(rs, "lblWidth", lblWidth);
+                readNumber(rs, "ColWidth", colWidth);
+                readNumber(rs, "RowHeight", rowHeight);
+                readNumber(rs, "SpaceColWidth", spaceColWidth);
+                readNumber(rs, "SpaceRowHeight", spaceRowHeight);
+            }
+            b.top = ControlsBuild::kOrigin;
+            ctrlItems.RowHeight = rowHeight;
+            ctrlItems.rows = 0;
         }
-        const int origin = 120;
-        long long top = origin;
-        ctrlItems.RowHeight = rowHeight;
-        ctrlItems.rows = 0;
-        int prevRow = 0, prevStyle = 0;
-        long long prevHeight = 0;
-        // Row columns keep the previous row's value when the record set lacks them.
+        const int origin = ControlsBuild::kOrigin;
+        long long& top = b.top;
+        int& prevRow = b.prevRow;
+        int& prevStyle = b.prevStyle;
+        long long& prevHeight = b.prevHeight;
         const ControlItems::NameBatch names(ctrlItems);
-        QString code, title;
-        int style = 0, row = 0, col = 0, rowCount = 0, colCount = 0;
-        int hasButton = 0, dataType = 0, dataFormat = 0, isLocked = 0, notNull = 0, cmbStyle = 0;
-        for (; !rs.EOF_(); rs.MoveNext()) {
+        // Row columns keep the previous row's value when the record set lacks them.
+        QString& code = b.code;
+        QString& title = b.title;
+        int &style = b.style, &row = b.row, &col = b.col, &rowCount = b.rowCount, &colCount = b.colCount;
+        int &hasButton = b.hasButton, &dataType = b.dataType, &dataFormat = b.dataFormat, &isLocked = b.isLocked,
+            &notNull = b.notNull, &cmbStyle = b.cmbStyle;
+        // At least one row a call, so that a build always ends.
+        for (bool first = true; !rs.EOF_() && (first || !until.hasExpired()); rs.MoveNext(), first = false) {
             readText(rs, "Code", code);
             readText(rs, "Title", title);
             readWhole(rs, "Style", style);
@@ -210,7 +228,11 @@ void InitControls(ControlItems& ctrlItems, vdb::Recordset& rs) {
             prevRow = row;
             prevHeight = height;
         }
+        b.done = rs.EOF_();
     });
+    // A failure ends the build: what was built stays.
+    if (!ended) b.done = true;
+    return b.done;
 }
 
 } // namespace mdlControl

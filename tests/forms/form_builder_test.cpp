@@ -4,7 +4,9 @@
 
 #include "core/app_info.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +187,64 @@ TEST_P(FormBuilderTest, RebuildingKeepsTheMultiLineFields) {
         ASSERT_TRUE(remark && remark->txtBoxMul) << "round " << round;
         EXPECT_FALSE(remark->txtBoxMul->isHidden());
     }
+}
+
+namespace {
+
+// What a built form shows: each control's name, class, place, state and text, in order of making.
+QStringList formShown(QWidget& host) {
+    QStringList out;
+    for (QWidget* w : host.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+        out << QStringLiteral("%1 %2 %3 %4%5 %6")
+                   .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), TwipsRect(w))
+                   .arg(w->isHidden() ? 'h' : 'v')
+                   .arg(w->isEnabled() ? 'e' : 'd')
+                   .arg(text);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_P(FormBuilderTest, AFormBuiltInPartsIsTheFormBuiltAtOnce) {
+    WriteLayout(conn(), 9005, Geometry{}, kAllKinds);
+    FormHost whole;
+    build(whole, 9005);
+
+    // A part whose time is up makes one row: the build goes on from the row it stopped at.
+    FormHost parts;
+    auto rs = OpenLayout(conn(), 9005);
+    ASSERT_TRUE(rs);
+    mdlControl::ControlsBuild state;
+    int calls = 0;
+    while (!mdlControl::InitControlsPart(parts.items, *rs, state, QDeadlineTimer(0))) ++calls;
+    EXPECT_EQ(calls + 1, int(kAllKinds.size()));
+    EXPECT_TRUE(rs->EOF_());
+    EXPECT_GE(formShown(whole).size(), qsizetype(kAllKinds.size()));
+    EXPECT_EQ(formShown(parts), formShown(whole));
+    EXPECT_EQ(parts.items.Count(), whole.items.Count());
+    EXPECT_EQ(parts.items.rows, whole.items.rows);
+    EXPECT_EQ(parts.items.RowHeight, whole.items.RowHeight);
+    EXPECT_TRUE(mdlControl::InitControlsPart(parts.items, *rs, state, QDeadlineTimer(0))); // over
+
+    // A bad row ends a build in parts too, keeping what was made.
+    WriteLayout(conn(), 9006, Geometry{}, {{1, 2, "Code", "编号", 0}, {2, 2, "Name", "名称", 0}});
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update DBTblField Set Style=Null Where ObjID=9006 And Code='Name'")));
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Log")));
+    mdlApp::SetAppPath(dir.path());
+    FormHost bad;
+    auto badRows = OpenLayout(conn(), 9006);
+    ASSERT_TRUE(badRows);
+    mdlControl::ControlsBuild badState;
+    EXPECT_FALSE(mdlControl::InitControlsPart(bad.items, *badRows, badState, QDeadlineTimer(0)));
+    EXPECT_TRUE(mdlControl::InitControlsPart(bad.items, *badRows, badState, QDeadlineTimer(0)));
+    mdlApp::SetAppPath(QString());
+    EXPECT_TRUE(bad.items.GetItem(QStringLiteral("Code")));
+    EXPECT_FALSE(bad.items.GetItem(QStringLiteral("Name")));
 }
 
 VR_INSTANTIATE_DB_TEST(FormBuilderTest);

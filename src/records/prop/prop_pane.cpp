@@ -8,6 +8,7 @@
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
+#include "core/event_pacer.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/grid_apply.h"
@@ -38,6 +39,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QImageReader>
 #include <QLabel>
@@ -56,6 +58,13 @@
 #include <QVBoxLayout>
 
 namespace mdlDoc {
+
+struct PropPane::FieldsBuild {
+    vdb::RecordsetPtr layout;
+    std::unique_ptr<ControlItems> items;
+    mdlControl::ControlsBuild state;
+};
+
 
 namespace {
 
@@ -262,11 +271,19 @@ void PropPane::setUpTurn(int turn) {
         m_tabLoadLater = false;
         break;
     case 1:
-        // The fields tab's controls are made unpainted: they are painted once, with the record, in
-        // the next turn (making them and painting them the first time took more than a frame).
+        // The fields tab's controls are made unpainted, a part a turn: they are painted once, with
+        // the record, in the turn after the last (making them all and painting them the first time
+        // took more than a frame).
         if (const clsProp* tab = PropAt(mcurPropPage); tab && tab->ControlType == 0 && !mCtrlItems) {
             frameFields->setUpdatesEnabled(false);
-            ErrorBlock(&m_doc, "LoadProp", {}, [&] { makeFieldControls(); });
+            constexpr int kPartMs = 5;
+            bool made = true;
+            ErrorBlock(&m_doc, "LoadProp", {}, [&] { made = makeFieldControlsFor(kPartMs); });
+            if (!made) {
+                --m_setUpNext; // this turn again
+                mdlSystem::AfterPendingPaint(this, [this, turn] { setUpTurn(turn); });
+                return;
+            }
         }
         break;
     default:
@@ -277,7 +294,7 @@ void PropPane::setUpTurn(int turn) {
         if (PropAt(mcurPropPage) || m_doc.CurRecordID() > 0) ReloadCurrent();
         return;
     }
-    QTimer::singleShot(0, this, [this, turn] { setUpTurn(turn + 1); });
+    mdlSystem::AfterPendingPaint(this, [this, turn] { setUpTurn(turn + 1); });
 }
 
 void PropPane::InitTabPropEx(long lObjID) {
@@ -361,16 +378,35 @@ PropPane::~PropPane() = default;
 
 bool PropPane::makeFieldControls() {
     if (mCtrlItems) return true;
-    vdb::RecordsetPtr layout;
-    if (gDbSys) layout = gDbSys->OpenRecordset(mdlControl::LayoutSql(int(m_doc.GetGridTye())));
-    if (!layout || layout->EOF_()) {
-        lblFields->setText(QStringLiteral("该类记录没有输入框布局，无法显示字段。"));
-        lblFields->show();
-        return false;
+    makeFieldControlsFor(-1);
+    return mCtrlItems != nullptr;
+}
+
+bool PropPane::makeFieldControlsFor(int ms) {
+    if (mCtrlItems) return true;
+    if (!m_fieldsBuild) {
+        vdb::RecordsetPtr layout;
+        if (gDbSys) layout = gDbSys->OpenRecordset(mdlControl::LayoutSql(int(m_doc.GetGridTye())));
+        if (!layout || layout->EOF_()) {
+            lblFields->setText(QStringLiteral("该类记录没有输入框布局，无法显示字段。"));
+            lblFields->show();
+            return true;
+        }
+        m_fieldsBuild = std::make_unique<FieldsBuild>();
+        m_fieldsBuild->layout = std::move(layout);
+        m_fieldsBuild->items = std::make_unique<ControlItems>();
+        m_fieldsBuild->items->SetForm(&m_doc, frameFields);
     }
-    mCtrlItems = std::make_unique<ControlItems>();
-    mCtrlItems->SetForm(&m_doc, frameFields);
-    mdlControl::InitControls(*mCtrlItems, *layout);
+    FieldsBuild& b = *m_fieldsBuild;
+    const QDeadlineTimer until = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+    if (!mdlControl::InitControlsPart(*b.items, *b.layout, b.state, until)) return false;
+    mCtrlItems = std::move(b.items);
+    m_fieldsBuild.reset();
+    endFieldControls();
+    return true;
+}
+
+void PropPane::endFieldControls() {
     // The group field shows the group's name: its tree list is the window's group table.
     ControlItem* group = mCtrlItems->GetItem(QStringLiteral("GroupID"));
     if (group && group->cmbTree && !m_doc.mstrTableGroup.isEmpty() && gSession.DbConn) {
@@ -383,7 +419,6 @@ bool PropPane::makeFieldControls() {
     const QRect used = frameFields->childrenRect();
     frameFields->resize(used.right() + 20, used.bottom() + 20);
     lblFields->hide();
-    return true;
 }
 
 void PropPane::loadFieldsTab() {

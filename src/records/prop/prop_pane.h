@@ -136,6 +136,12 @@ private:
     int m_setUpNext = -1;        // the set-up's next turn; -1 when none is coming
     void setUpTurn(int turn);
     bool makeFieldControls(); // the fields page's controls, once; false without a layout
+    // Makes the fields page's controls for about the time given; true once they are made (or
+    // cannot be). The rest of a build begun here is made at once by makeFieldControls.
+    bool makeFieldControlsFor(int ms);
+    struct FieldsBuild;
+    std::unique_ptr<FieldsBuild> m_fieldsBuild; // a build in parts under way
+    void endFieldControls();                     // the made controls' last touches
     qint64 m_picOwner = 0;
     int m_picPage = -1;
     void setupPages();
