@@ -167,7 +167,7 @@ private:
         m_waiting.insert(key);
         m_toMake.push_back({key, o.rect, opaqueOnly, p->renderHints(), p->pen(), p->brush(), p->font(),
                             std::move(draw)});
-        if (m_toMake.size() == 1) makeLater();
+        makeLater();
         return false;
     }
 
@@ -182,16 +182,25 @@ private:
         std::function<bool(QPainter*)> draw;
     };
 
-    // One picture per turn, so that the turns stay short.
+    // The pictures wait until no new look came for a while (a window setting up meets its looks over
+    // several turns, each with work of its own), then come one per turn, a frame apart: making one
+    // takes up to a third of a frame.
+    static constexpr int kSettleMs = 100, kApartMs = 16;
     void makeLater() const {
-        QTimer::singleShot(0, const_cast<SharedIconStyle*>(this), [this] {
-            if (m_toMake.empty()) return;
-            Picture next = std::move(m_toMake.front());
-            m_toMake.pop_front();
-            make(next);
-            m_waiting.remove(next.key);
-            if (!m_toMake.empty()) makeLater();
-        });
+        if (!m_maker) {
+            m_maker = new QTimer(const_cast<SharedIconStyle*>(this));
+            m_maker->setSingleShot(true);
+            QObject::connect(m_maker, &QTimer::timeout, m_maker, [this] { makeNext(); });
+        }
+        m_maker->start(kSettleMs);
+    }
+    void makeNext() const {
+        if (m_toMake.empty()) return;
+        Picture next = std::move(m_toMake.front());
+        m_toMake.pop_front();
+        make(next);
+        m_waiting.remove(next.key);
+        if (!m_toMake.empty()) m_maker->start(kApartMs);
     }
 
     void make(const Picture& m) const {
@@ -223,6 +232,7 @@ private:
     mutable QCache<QByteArray, QPixmap> m_kept{16 << 20}; // bytes of pictures
     mutable QSet<QByteArray> m_waiting;                   // looks whose pictures are to be made
     mutable std::deque<Picture> m_toMake;
+    mutable QTimer* m_maker = nullptr;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Set-up from the kind's configuration row, the option flags, the life cycle with its saved
 // options and pane sizes, the print-template list and the group layout command.
 #include "records/list/frm_document.h"
+#include "records/list/list_opener.h"
 
 #include "app/app_links.h"
 #include "app/main_window_link.h"
@@ -9,6 +10,7 @@
 #include "app/window_placement.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
+#include "core/event_pacer.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
 #include "core/settings_store.h"
@@ -297,6 +299,7 @@ void frmDocument::Form_Load() {
     // unusable until then.
     setSettingUp(true);
     mSetUpNext = 0;
+    // The first step comes before the window's first paint: its rows are on the grid for it.
     QTimer::singleShot(0, this, [this] { setUpInTurns(0); });
 }
 
@@ -344,7 +347,8 @@ void frmDocument::setUpInTurns(size_t next) {
         setSettingUp(false);
         return;
     }
-    QTimer::singleShot(0, this, [this, next] { setUpInTurns(next + 1); });
+    // Each step in a turn apart from the paint of the one before.
+    mdlSystem::AfterPendingPaint(this, [this, next] { setUpInTurns(next + 1); });
 }
 
 void frmDocument::finishSetUp() {
@@ -647,7 +651,9 @@ QString frmDocument::groupIndexesOf(QTreeWidgetItem* node) {
 namespace mdlDoc {
 
 frmDocument* NewDocument(int softID) {
-    auto* doc = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
+    // The controls made in idle turns before serve when ready; they do not depend on the kind.
+    frmDocument* doc = TakeSpareListWindow();
+    if (!doc) doc = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
     doc->SetSoftID(softID);
     doc->Init(softID, nullptr);
     doc->SetPropID(6);

@@ -217,19 +217,71 @@ void finishPreparation() {
         if (done) done();
 }
 
-// The prepared window is painted off screen a band per turn: the whole paint at once took more than
-// a frame, in the turns where the login or the main window wait for the user.
-void PaintBand(QWidget* w, int band) {
+// A list window with its controls made and painted once off screen, kept for the next list opened:
+// making the controls is most of what opening a list costs its window's thread.
+QPointer<frmDocument> gSpare;
+bool gMakingSpare = false;
+
+// The hidden parent of the windows made ahead: a window made as a top level and painted off screen
+// would keep the native window it got, and take it into the main window as a native child.
+QWidget* holder() {
+    static QPointer<QWidget> held;
+    if (!held) {
+        held = new QWidget;
+        held->setObjectName(QStringLiteral("ListWindowsAhead"));
+        // Gone with the application, not left to its end.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, held, &QObject::deleteLater);
+    }
+    return held;
+}
+
+void keepSpare(frmDocument* w) {
+    if (gSpare) {
+        w->deleteLater();
+        return;
+    }
+    gSpare = w;
+}
+
+// The window is painted off screen a band per turn: the whole paint at once took more than a frame,
+// in the turns where the login or the main window wait for the user.
+void PaintBand(frmDocument* w, int band, std::function<void(frmDocument*)> done) {
     constexpr int kBands = 4;
     const int h = (w->height() + kBands - 1) / kBands;
     QPixmap canvas(w->width(), h);
     w->render(&canvas, QPoint(), QRegion(0, band * h, w->width(), h));
     if (band + 1 < kBands) {
-        whenQuiet(w, [w, band] { PaintBand(w, band + 1); });
+        whenQuiet(w, [w, band, done = std::move(done)]() mutable { PaintBand(w, band + 1, std::move(done)); });
         return;
     }
-    w->deleteLater();
-    finishPreparation();
+    done(w);
+}
+
+// Makes a list window's controls and paints them off screen, a step a turn once the user pauses.
+void makeListWindow(std::function<void(frmDocument*)> done) {
+    whenQuiet(qApp, [done = std::move(done)]() mutable {
+        auto* w = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
+        w->setParent(holder());
+        w->hide();
+        whenQuiet(w, [w, done = std::move(done)]() mutable {
+            w->BuildUi();
+            w->resize(1000, 700);
+            whenQuiet(w, [w, done = std::move(done)]() mutable { PaintBand(w, 0, std::move(done)); });
+        });
+    });
+}
+
+constexpr int kSpareAfterMs = 1000; // after a list opened, its set-up is let go first
+
+void makeSpare() {
+    if (gSpare || gMakingSpare) return;
+    gMakingSpare = true;
+    QTimer::singleShot(kSpareAfterMs, qApp, [] {
+        makeListWindow([](frmDocument* w) {
+            gMakingSpare = false;
+            keepSpare(w);
+        });
+    });
 }
 } // namespace
 
@@ -241,14 +293,23 @@ void PrepareListWindows(std::function<void()> done) {
     gPrepared.push_back(std::move(done));
     if (gPreparation == Preparation::Running) return;
     gPreparation = Preparation::Running;
-    whenQuiet(qApp, [] {
-        auto* w = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
-        whenQuiet(w, [w] {
-            w->BuildUi();
-            w->resize(1000, 700);
-            whenQuiet(w, [w] { PaintBand(w, 0); });
-        });
+    makeListWindow([](frmDocument* w) {
+        keepSpare(w);
+        finishPreparation();
     });
+}
+
+frmDocument* TakeSpareListWindow() {
+    frmDocument* w = gSpare;
+    if (!w || w->parentWidget() != holder()) return nullptr;
+    gSpare = nullptr;
+    w->setParent(nullptr);
+    makeSpare();
+    return w;
+}
+
+bool SpareListWindowReady() {
+    return gSpare != nullptr;
 }
 
 bool ListWindowsPrepared() {

@@ -29,9 +29,15 @@ void RefreshListsOf(const QString& table, const QWidget* except = nullptr);
 
 // Makes a list window's controls once and paints them off screen, a step per turn of the event
 // loop, so that the first list the user opens does not pay for the process's first use of them (the
-// widget classes, the style, the fonts). The login starts it while the user types: the steps wait
-// while the user types or clicks. done runs once it is all done (at once when it was done before).
+// widget classes, the style, the fonts), nor for making them: the window is kept for it. The login
+// starts it while the user types: the steps wait while the user types or clicks. done runs once it
+// is all done (at once when it was done before).
 void PrepareListWindows(std::function<void()> done = {});
+// The kept list window, hidden and without a kind, its controls made; null when none is ready. The
+// next one is made in later idle turns.
+frmDocument* TakeSpareListWindow();
+// Whether a kept list window is ready.
+bool SpareListWindowReady();
 // Whether that preparation is done.
 bool ListWindowsPrepared();
 // Test hook: a finished preparation counts as never made, so that a test can watch it run again.

@@ -5,6 +5,7 @@
 
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_opener.h"
 #include "shell/shell_links.h"
 #include "support/list_ready.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -107,6 +109,62 @@ TEST(FrmDocumentMain, TheEquipmentListOpensAfterLoginPagesAndComesBack) {
         EXPECT_EQ(early.lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[700]条记录"));
         early.close();
     }
+    gSession.DbConn.reset();
+    gDbSys.reset();
+}
+
+namespace {
+
+// The list window made ahead in idle turns, when one is ready.
+frmDocument* windowMadeAhead() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("ListWindowsAhead")) return top->findChild<frmDocument*>();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(FrmDocumentMain, AListOpensInTheWindowMadeAheadAndTheNextOneIsMade) {
+    AppFolder folder(1);
+    ASSERT_NO_FATAL_FAILURE(listtest::ShippedAccountSetForMainWindow(
+        folder, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                               "INSERT INTO EquipMent (ID,Code,Name,GroupID) SELECT i, 'E' || i, '设备' || i, 1 "
+                               "+ i % 4 FROM n")));
+    mdlLinks::KeepLinks<ShellLinks> keep(mdlLinks::Shell());
+    mdlLinks::Shell().newDocument = [](int soft) -> QWidget* { return mdlDoc::NewDocument(soft); };
+    bool prepared = false;
+    mdlDoc::PrepareListWindows([&] { prepared = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(prepared && mdlDoc::SpareListWindowReady(), 10000);
+    QPointer<frmDocument> ahead = windowMadeAhead();
+    ASSERT_TRUE(ahead);
+    EXPECT_FALSE(ahead->isVisible());
+
+    frmMain w;
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(w.OpenFile(106)) << folder.boxes.LastPrompt().toStdString();
+    frmDocument* doc = activeList(w);
+    ASSERT_EQ(doc, ahead.data());
+    EXPECT_FALSE(mdlDoc::SpareListWindowReady());
+    // A child of the main window like any other, drawn into its buffer (no window of its own).
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(doc->parentWidget()));
+    EXPECT_FALSE(doc->testAttribute(Qt::WA_NativeWindow));
+    EXPECT_EQ(doc->windowTitle(), QStringLiteral("设备台账"));
+    ASSERT_TRUE(vrtest::WaitSetUp(*doc));
+    ASSERT_TRUE(settle(*doc));
+    EXPECT_EQ(doc->lblPageInfo->text(), QStringLiteral("当前页[1]共[1]页：共[300]条记录"));
+    EXPECT_EQ(doc->treeGroup->topLevelItem(0)->childCount(), 4);
+
+    // The next list's window is made in later idle turns: a new one, the first staying open.
+    QTRY_VERIFY_WITH_TIMEOUT(mdlDoc::SpareListWindowReady(), 10000);
+    frmDocument* next = windowMadeAhead();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, doc);
+    EXPECT_EQ(activeList(w), doc);
+    w.CloseActiveChild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ahead.isNull());
+    EXPECT_TRUE(folder.boxes.Messages().empty()) << folder.boxes.LastPrompt().toStdString();
     gSession.DbConn.reset();
     gDbSys.reset();
 }

@@ -16,7 +16,7 @@ protected:
     MsgBoxCapture answers;
 };
 
-// The hidden list windows the preparation makes and paints off screen.
+// Hidden list windows standing on their own.
 int preparedWindows() {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -49,10 +49,12 @@ TEST_P(ListPreparationTest, TheLoginPreparesTheFirstListOnlyWhileTheUserPauses) 
         ASSERT_FALSE(mdlDoc::ListWindowsPrepared());
     }
     EXPECT_EQ(login.txtPwd->text(), QString(typed, QLatin1Char('a')));
-    // The user pauses: the list window is made, painted off screen and dropped.
+    // The user pauses: the list window is made, painted off screen and kept hidden for the first
+    // list, not as a window of its own.
     QTRY_VERIFY_WITH_TIMEOUT(mdlDoc::ListWindowsPrepared(), 10000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(preparedWindows(), before);
+    EXPECT_TRUE(mdlDoc::SpareListWindowReady());
 
     // The main window asks again after the login: done at once, nothing made again.
     bool again = false;
