@@ -50,12 +50,16 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QHeaderView>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -77,6 +81,30 @@ using vdb::Engine;
 using vrbench::Ledger;
 
 constexpr double kFrameMs = 1000.0 / 60;
+
+// The main window's stand-in: its child windows' area set as the program's main window sets it (tabs,
+// each child filling the area). The list opens in it as the program opens its lists, and the bare
+// program shows its page in it the same way; both draw into the main window's existing buffer.
+QMdiArea* gChildArea = nullptr;
+
+// Shows a window as a child of the main window's stand-in (on its own when there is none).
+void showAsChild(QWidget& w) {
+    if (gChildArea) {
+        QMdiSubWindow* sub = gChildArea->addSubWindow(&w);
+        w.show();
+        gChildArea->setActiveSubWindow(sub);
+    } else {
+        w.show();
+    }
+}
+
+// Closes a window shown by showAsChild, with its frame.
+void closeChild(QWidget* w) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        sub->setWidget(nullptr);
+        delete sub;
+    }
+}
 
 // The view's meaning read the way an index serves it; the list's default order is the code, empty
 // codes first as the program orders them (on PostgreSQL its indexes are made NULLS FIRST for that).
@@ -313,9 +341,10 @@ double barePagePainted(vrbench::Bare& bare, const QString& sql, bool backwards, 
     QTableView* table = bareWindow(window, model, look);
     PaintStamp painted(
         table->viewport(), [] { return true; }, t);
-    window.show();
+    showAsChild(window);
     while (painted.look() < 0 && t.elapsed() < 5000)
         QCoreApplication::processEvents();
+    closeChild(&window);
     return painted.look();
 }
 
@@ -332,12 +361,20 @@ double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString
     readPage(bare, sql, false, model);
     QWidget window;
     auto* label = new QLabel(QStringLiteral("共[…]条记录"));
-    bareWindow(window, model, look, label);
-    showPainted(window);
+    QTableView* table = bareWindow(window, model, look, label);
+    {
+        PaintStamp painted(
+            table->viewport(), [] { return true; }, t);
+        showAsChild(window);
+        while (painted.look() < 0 && t.elapsed() < 5000)
+            QCoreApplication::processEvents();
+    }
     counting.join();
     label->setText(QStringLiteral("共[%1]条记录").arg(QString::fromLatin1(count)));
     label->repaint();
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    closeChild(&window);
+    return ms;
 }
 
 // The bare program's input window: a dialog of `fields` plain editors with their captions, filled from
@@ -400,7 +437,20 @@ struct ListTimes {
 };
 
 // A closed list's worker ends before the next measure, which it would otherwise share the engine with.
+// Waits (untimed) until the program's idle turns have made the list window it keeps for the next
+// list, as they have when a user opens lists at a human pace: neither side is timed while the
+// program makes it.
+void waitForSpareWindow() {
+    QElapsedTimer t;
+    t.start();
+    while (!mdlDoc::SpareListWindowReady() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+}
+
 void closeList(std::unique_ptr<frmDocument>& w) {
+    closeChild(w.get());
     w.reset();
     QElapsedTimer t;
     t.start();
@@ -434,7 +484,10 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     std::unique_ptr<PaintStamp> painted, countPainted;
     vgrid::FlexGrid* g = nullptr;
     // Until the window system exposed the window nothing of it is painted.
-    auto exposed = [&] { return w->windowHandle() && w->windowHandle()->isExposed(); };
+    auto exposed = [&] {
+        const QWindow* shown = w->window()->windowHandle();
+        return w->isVisible() && shown && shown->isExposed();
+    };
     turns.step([&] {
         w.reset(mdlDoc::NewDocument(106));
         g = w->grdPage;
@@ -442,8 +495,8 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
             g->viewport(), [&] { return exposed() && rowsInSight(g); }, t);
         countPainted = std::make_unique<PaintStamp>(
             w->lblPageInfo, [&] { return exposed() && w->RecordCount() >= 0; }, t);
-        w->resize(1200, 800);
-        w->show();
+        if (!gChildArea) w->resize(1200, 800);
+        showAsChild(*w);
     });
     auto settled = [&] { return !g->DataSource() && g->Rows() > g->FixedRows(); };
     // The count may come before the first page is painted: it is looked for from the start, until
@@ -562,18 +615,25 @@ void listWindow(benchmark::State& state, Engine e) {
             QCoreApplication::processEvents();
         login.reject();
     }
-    QWidget main;
+    QMainWindow main;
     {
         // The main window is up before any list opens: the process's first window and its text
-        // are not the list's. The program opens the module's list right after it is made.
-        auto* mainLayout = new QVBoxLayout(&main);
-        mainLayout->addWidget(new QLabel(QStringLiteral("设备台账 主窗口")));
-        mainLayout->addWidget(new QLineEdit(QStringLiteral("查询")));
-        main.resize(400, 300);
+        // are not the list's. The program opens the module's list in it right after it is made.
+        auto* area = new QMdiArea(&main);
+        area->setViewMode(QMdiArea::TabbedView);
+        area->setTabsClosable(true);
+        area->setDocumentMode(true);
+        main.setCentralWidget(area);
+        main.resize(1200, 830);
         showPainted(main);
+        gChildArea = area;
     }
+    struct Unset {
+        ~Unset() { gChildArea = nullptr; }
+    } unset;
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
+        if (qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")) std::fprintf(stderr, "-- first opening at %.6f\n", QDeadlineTimer::current().deadlineNSecs() / 1e9);
         const ListTimes w = openLedger(warm, true, lastCode, rows < 1000000, true);
         // The first opening in a session is the one a user meets each day: its turns are kept.
         firstOpenLongest = warm.longest;
@@ -637,12 +697,15 @@ void listWindow(benchmark::State& state, Engine e) {
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
             auto bareSide = [&] {
+                waitForSpareWindow();
                 first.bare.push_back(barePagePainted(*bare, firstPage, false, look));
                 count.bare.push_back(bareCountShown(*bare, *bareCounter, firstPage, look));
                 last.bare.push_back(barePagePainted(*bare, lastPage, true, look));
             };
             if (i % 2) bareSide(); // which side goes first alternates
+            waitForSpareWindow();
             vrbench::Turns turns;
+            if (qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")) std::fprintf(stderr, "-- opening %d at %.6f\n", i, QDeadlineTimer::current().deadlineNSecs() / 1e9);
             const ListTimes w = openLedger(turns, false, lastCode, true, i == 0);
             if (w.first < 0 || w.count < 0 || w.last < 0 || w.lastNumbered < 0 || w.all < 0 || w.refresh < 0) {
                 std::fprintf(stderr, "first %.1f count %.1f last %.1f numbered %.1f; message: %s\n", w.first,

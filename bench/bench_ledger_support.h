@@ -248,8 +248,13 @@ struct Turns {
         t.start();
         const double cpu = ThreadCpuMs();
         f();
-        longest = std::max(longest, t.nsecsElapsed() / 1e6);
-        longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
+        const double ms = t.nsecsElapsed() / 1e6, cpuMs = ThreadCpuMs() - cpu;
+        longest = std::max(longest, ms);
+        longestCpu = std::max(longestCpu, cpuMs);
+        static const int trace = qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")
+                                     ? qEnvironmentVariableIntValue("VR_BENCH_TRACE_EVENTS")
+                                     : -1;
+        if (trace >= 0 && ms >= trace) std::fprintf(stderr, "turn  %7.2f ms (%.2f ms processor)\n", ms, cpuMs);
     }
     // Turns the event loop until done; false after the timeout.
     bool spinUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
