@@ -63,8 +63,9 @@ private:
     QHash<int, QPixmap> m_drawn;
 };
 
-// The toolbars' overflow pictures are made once per style and direction; every toolbar shares them
-// (QIcon is shared data). Other icons may depend on more of the option and are made as asked.
+// The toolbars' overflow pictures and the child windows' title bar buttons are made once per style
+// and direction; every toolbar and child window shares them (QIcon is shared data). Other icons may
+// depend on more of the option and are made as asked.
 // Scroll bars and tab page frames are drawn from pictures kept per look (drawKept).
 class SharedIconStyle : public QProxyStyle {
 public:
@@ -72,8 +73,21 @@ public:
     QString baseName() const { return m_name; }
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override {
-        if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+        switch (icon) {
+        case SP_ToolBarHorizontalExtensionButton:
+        case SP_ToolBarVerticalExtensionButton:
+        case SP_TitleBarMenuButton:
+        case SP_TitleBarMinButton:
+        case SP_TitleBarMaxButton:
+        case SP_TitleBarCloseButton:
+        case SP_TitleBarNormalButton:
+        case SP_TitleBarShadeButton:
+        case SP_TitleBarUnshadeButton:
+        case SP_TitleBarContextHelpButton:
+            break;
+        default:
             return QProxyStyle::standardIcon(icon, option, widget);
+        }
         const int key = int(icon) * 2 + (option && option->direction == Qt::RightToLeft ? 1 : 0);
         const auto it = m_icons.constFind(key);
         if (it != m_icons.cend()) return *it;

@@ -17,6 +17,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTabWidget>
+#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -81,7 +82,8 @@ TEST(UiSetup, CalendarsAndFileDialogsSpeakChineseWhateverTheEnvironment) {
     QLocale::setDefault(before);
 }
 
-// Every toolbar's overflow button takes its picture from the style: made once, shared by all of them,
+// Every toolbar's overflow button and every child window's menu take their pictures from the style:
+// made once, shared by all of them,
 // and the style keeps its name and can be changed by name (a skin does).
 TEST(UiSetup, ToolbarsShareTheOverflowPictureOfTheStyle) {
     const QString before = mdlUiSetup::StyleName();
@@ -95,6 +97,17 @@ TEST(UiSetup, ToolbarsShareTheOverflowPictureOfTheStyle) {
     const QIcon a = overflowIcon(one), b = overflowIcon(two);
     ASSERT_FALSE(a.isNull());
     EXPECT_EQ(a.cacheKey(), b.cacheKey());
+    // So are the title bar buttons of the child windows' menus.
+    auto menuIcons = [](QMdiSubWindow& w) {
+        QList<qint64> keys;
+        for (QAction* action : w.systemMenu()->actions())
+            if (!action->icon().isNull()) keys << action->icon().cacheKey();
+        return keys;
+    };
+    QMdiSubWindow first, second;
+    const QList<qint64> icons = menuIcons(first);
+    EXPECT_GE(icons.size(), 3);
+    EXPECT_EQ(menuIcons(second), icons);
     ASSERT_TRUE(mdlUiSetup::UseStyle(QStringLiteral("Windows")));
     EXPECT_EQ(mdlUiSetup::StyleName().toLower(), QStringLiteral("windows"));
     EXPECT_FALSE(mdlUiSetup::UseStyle(QStringLiteral("NoSuchStyle")));
