@@ -12,6 +12,8 @@
 #include "core/settings_store.h"
 #include "data/data_links.h"
 #include "data/grid_disp.h"
+#include "data/grid_source.h"
+#include "platform/grid/flex_grid.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/perm_cache.h"
 #include "security/user_permissions.h"
@@ -169,6 +171,17 @@ struct Ledger {
         useSession();
     }
     ~Ledger() {
+        // The lists' kept connections are closed before the account set's file goes: the last close
+        // of a removed file frees its blocks, which on a later benchmark's thread held SQLite's
+        // file lock table (and every read of another file) for tens of milliseconds.
+        QElapsedTimer waited;
+        waited.start();
+        while (mdlGridEx::QueryRows::LiveWorkers() > 0 && waited.elapsed() < 120000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        mdlGridEx::QueryRows::CloseIdleConnections();
+        conn.reset();
         gPermCache.reset();
         gSession = SessionRecord();
         gDbSys.reset();
