@@ -1,12 +1,12 @@
 // The equipment ledger (设备台账, the shipped kind over the view v_EquipMent) through the real windows,
 // at 100,000 and 1,000,000 records on SQLite and PostgreSQL, each against a bare program doing the
 // same visible work on the same database, the two timed in turn in one run (wall time, medians):
-//   list window  the window opened as the main window opens it, until the window system has exposed
-//                it and a paint of its grid showing the first page is done (bare: the rows the window reads
+//   list window  the window opened as the main window opens it (a tab of a main window's child-window
+//                area), until a paint of its grid showing the first page is done (bare: the rows the window reads
 //                first, through the view's meaning, a LEFT JOIN of the group, shown in a window of the list
 //                window's size by a plain table where its grid lies, with the grid's columns, captions,
-//                widths, row height and texts, checked cell by cell untimed, until a paint of its rows is
-//                done); the record count shown in the window, timed from
+//                widths, row height and texts, checked cell by cell untimed, shown as a tab of the same
+//                main window, until a paint of its rows is done); the record count shown in the window, timed from
 //                the same start (bare: a program showing the same page with the count under it: Count(*) on a
 //                second connection, opened beforehand as the list's worker keeps one, in a thread
 //                started first, while the page is read and its window shown and painted; then the
