@@ -530,6 +530,7 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     if (!last) return out;
     QElapsedTimer tl;
     tl.start();
+    if (qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")) std::fprintf(stderr, "-- 末页 clicked\n");
     turns.step([&] { last->trigger(); });
     auto atEnd = [&] {
         counted();
