@@ -436,7 +436,6 @@ struct ListTimes {
     ShownPage firstShown, lastShown;
 };
 
-// A closed list's worker ends before the next measure, which it would otherwise share the engine with.
 // Waits (untimed) until the program's idle turns have made the list window it keeps for the next
 // list, as they have when a user opens lists at a human pace: neither side is timed while the
 // program makes it.
@@ -449,6 +448,7 @@ void waitForSpareWindow() {
     }
 }
 
+// A closed list's worker ends before the next measure, which it would otherwise share the engine with.
 void closeList(std::unique_ptr<frmDocument>& w) {
     closeChild(w.get());
     w.reset();

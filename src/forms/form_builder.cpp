@@ -84,7 +84,6 @@ bool InitControlsPart(ControlItems& ctrlItems, vdb::Recordset& rs, ControlsBuild
                 readNumber(rs, "SpaceColWidth", spaceColWidth);
                 readNumber(rs, "SpaceRowHeight", spaceRowHeight);
             }
-            b.top = ControlsBuild::kOrigin;
             ctrlItems.RowHeight = rowHeight;
             ctrlItems.rows = 0;
         }

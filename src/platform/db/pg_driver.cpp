@@ -319,18 +319,11 @@ public:
                                 out);
         }
         bool text(int c, QString* out) const override {
-            if (isNumber(c) || FieldType::IsDate(m_meta[c].adoType) || pgLib().PQgetisnull(m_res, m_row, c))
+            if (!plainText(m_types[c], m_meta[c].adoType) || FieldType::IsDate(m_meta[c].adoType) ||
+                pgLib().PQgetisnull(m_res, m_row, c))
                 return false;
-            switch (m_types[c]) {
-            case TIMESTAMPOID:
-            case TIMESTAMPTZOID:
-            case DATEOID:
-            case BYTEAOID:
-                return false;
-            default:
-                *out = QString::fromUtf8(pgLib().PQgetvalue(m_res, m_row, c), pgLib().PQgetlength(m_res, m_row, c));
-                return true;
-            }
+            *out = QString::fromUtf8(pgLib().PQgetvalue(m_res, m_row, c), pgLib().PQgetlength(m_res, m_row, c));
+            return true;
         }
 
     private:

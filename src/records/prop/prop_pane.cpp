@@ -65,7 +65,6 @@ struct PropPane::FieldsBuild {
     mdlControl::ControlsBuild state;
 };
 
-
 namespace {
 
 constexpr int kStripTwips = 350;
