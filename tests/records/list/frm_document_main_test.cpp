@@ -6,6 +6,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_opener.h"
+#include "shell/nav_pane.h"
 #include "shell/shell_links.h"
 #include "support/list_ready.h"
 
@@ -142,14 +143,22 @@ TEST(FrmDocumentMain, AListOpensInTheWindowMadeAheadAndTheNextOneIsMade) {
     frmMain w;
     w.resize(1200, 800);
     w.show();
-    ASSERT_TRUE(w.OpenFile(106)) << folder.boxes.LastPrompt().toStdString();
+    // The user clicks the module in the navigation pane's module bar.
+    auto* bar = w.findChild<ShortcutBar*>();
+    ASSERT_TRUE(bar);
+    int module = -1;
+    for (int i = 0; i < bar->Count() && module < 0; ++i)
+        if (bar->Item(i).caption == QStringLiteral("设备管理")) module = i;
+    ASSERT_GE(module, 0);
+    QTest::mouseClick(bar->Item(module).large, Qt::LeftButton);
     frmDocument* doc = activeList(w);
+    ASSERT_TRUE(doc) << folder.boxes.LastPrompt().toStdString();
     ASSERT_EQ(doc, ahead.data());
     EXPECT_FALSE(mdlDoc::SpareListWindowReady());
     // A child of the main window like any other, drawn into its buffer (no window of its own).
     EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(doc->parentWidget()));
     EXPECT_FALSE(doc->testAttribute(Qt::WA_NativeWindow));
-    EXPECT_EQ(doc->windowTitle(), QStringLiteral("设备台账"));
+    EXPECT_EQ(doc->windowTitle(), QStringLiteral("设备管理"));
     ASSERT_TRUE(vrtest::WaitSetUp(*doc));
     ASSERT_TRUE(settle(*doc));
     EXPECT_EQ(doc->lblPageInfo->text(), QStringLiteral("当前页[1]共[1]页：共[300]条记录"));
