@@ -960,7 +960,6 @@ void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11
 }
 
 void PrepareConnections(const vdb::Vollex11Conn& like, const QStringList& warm) {
-    if (like.DBType != 1) return;
     int n = kPrepared;
     std::shared_ptr<QueryRows::Shared> s = settingsOf(like);
     const QString key = s->key();

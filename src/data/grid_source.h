@@ -41,11 +41,11 @@ std::unique_ptr<vdb::Vollex11Conn> TakeKeptConnection(const vdb::Vollex11Conn& l
 // Keeps an open connection, outside any transaction, for the next list or work on the database `like`
 // reaches; closed once it stays idle, or with QueryRows::CloseIdleConnections.
 void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11Conn> conn);
-// Opens, on a thread, connections to the server database `like` reaches until three are kept for
-// the next list (its worker, its count, a read beside it), each having run the statements of warm, and
-// keeps them as ended workers' are: a server session's start and its first catalogue look-ups then
-// come before the first list, not while its window is made and painted. A worker asking for a
-// connection meanwhile waits for one of these. Nothing for a file.
+// Opens, on a thread, connections to the database `like` reaches until three are kept for the next
+// list (its worker, its count, a read beside it), each having run the statements of warm, and keeps
+// them as ended workers' are: a server session's start and its first catalogue look-ups (a file's
+// schema read) then come before the first list, not while its window is made and painted. A worker
+// asking for a connection meanwhile waits for one of these.
 void PrepareConnections(const vdb::Vollex11Conn& like, const QStringList& warm = {});
 
 class QueryRows final : public vgrid::FlexDataSource, public std::enable_shared_from_this<QueryRows> {

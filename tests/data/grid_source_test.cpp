@@ -689,9 +689,9 @@ TEST_P(GridSourceTest, AClosedListsConnectionServesTheNextListOfTheSameDatabase)
     EXPECT_EQ(rows->RowCount(), 700);
 }
 
-// Sessions opened ahead of a first list on a server: three, each having made the given read, and the
-// list's worker and count started meanwhile take two of them instead of starting sessions of their
-// own; closing the kept connections waits for those still being opened. A file gets none.
+// Connections opened ahead of a first list: three, each having made the given read, and the list's
+// worker and count started meanwhile take two of them instead of opening their own (a server's
+// sessions, a file's schema read); closing the kept connections waits for those still being opened.
 TEST_P(GridSourceTest, SessionsOpenedAheadServeTheFirstListWithoutMore) {
     QueryRows::CloseIdleConnections();
     const auto others = [&](const QString& where) {
@@ -702,11 +702,23 @@ TEST_P(GridSourceTest, SessionsOpenedAheadServeTheFirstListWithoutMore) {
     };
     mdlGridEx::PrepareConnections(conn(), {QStringLiteral("Select * From Items Where 1=0 Order By Code")});
     if (!isPg()) {
-        // Connections opened ahead would be kept by the time their threads end.
+        const auto kept = [] {
+            int n = 0;
+            QueryRows::WithIdleConnections([&](vdb::Vollex11Conn&) { ++n; });
+            return n;
+        };
         ASSERT_TRUE(waitFor([] { return QueryRows::SideReads() == 0; }));
-        int kept = 0;
-        QueryRows::WithIdleConnections([&](vdb::Vollex11Conn&) { ++kept; });
-        EXPECT_EQ(kept, 0);
+        EXPECT_EQ(kept(), 3);
+        auto rows = QueryRows::Open(conn(), kQuery);
+        ASSERT_TRUE(rows) << conn().LastError().toStdString();
+        ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
+        EXPECT_EQ(rows->RowCount(), kRows);
+        rows.reset();
+        ASSERT_TRUE(waitFor([] { return QueryRows::LiveWorkers() == 0; }));
+        // The two handed back are those taken: with two opened beside them, one would have gone.
+        EXPECT_EQ(kept(), 3);
+        QueryRows::CloseIdleConnections();
+        EXPECT_EQ(kept(), 0);
         return;
     }
     auto rows = QueryRows::Open(conn(), kQuery);
