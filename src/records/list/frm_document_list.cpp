@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
@@ -35,9 +34,25 @@ namespace {
 
 // A statement that limits its own rows is read whole (the row reader adds a limit of its own).
 bool limitsItself(const QString& sql) {
-    static const QRegularExpression top(QStringLiteral("^\\s*select\\s+(distinct\\s+)?top\\s+\\d"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return top.match(sql).hasMatch();
+    // "select [distinct] top <digit>" at the start, read by hand: a pattern's first use is compiled
+    // in the turn that opens the window.
+    int i = 0;
+    const int n = int(sql.size());
+    auto spaces = [&] {
+        const int from = i;
+        while (i < n && sql.at(i).isSpace()) ++i;
+        return i > from;
+    };
+    auto word = [&](QLatin1StringView w) {
+        if (QStringView(sql).mid(i, w.size()).compare(w, Qt::CaseInsensitive) != 0) return false;
+        i += int(w.size());
+        return true;
+    };
+    spaces();
+    if (!word(QLatin1StringView("select")) || !spaces()) return false;
+    const int beforeDistinct = i;
+    if (!(word(QLatin1StringView("distinct")) && spaces())) i = beforeDistinct;
+    return word(QLatin1StringView("top")) && spaces() && i < n && sql.at(i).isDigit();
 }
 
 void clearDataRows(vgrid::FlexGrid* g) {
