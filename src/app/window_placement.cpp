@@ -6,6 +6,7 @@
 #include "app/user_settings.h"
 #include "core/combo_list.h"
 #include "core/error_log.h"
+#include "core/event_pacer.h"
 #include "core/item_roles.h"
 #include "core/settings_store.h"
 #include "core/text_convert.h"
@@ -317,6 +318,28 @@ bool SwitchOn(const QVariant& v) {
     return v.toString().trimmed() == QLatin1String("1");
 }
 
+// A window's first place, unless a row for it was stored meanwhile (the window closed at once) or
+// the settings have gone to another database since.
+void StoreFirstPlace(const std::weak_ptr<vdb::Vollex11Conn>& to, const QString& key, const Placement& p) {
+    vdb::SkipFailure([&] {
+        auto db = RegDB();
+        if (!db || db != to.lock()) return;
+        auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
+        if (!rs || !rs->IsEmpty()) return;
+        rs->AddNew();
+        rs->SetValue(QStringLiteral("Name"), key);
+        rs->SetValue(QStringLiteral("State"), p.State);
+        rs->SetValue(QStringLiteral("Left"), p.Left);
+        rs->SetValue(QStringLiteral("Top"), p.Top);
+        rs->SetValue(QStringLiteral("Width"), p.Width);
+        rs->SetValue(QStringLiteral("Height"), p.Height);
+        if (rs->Update())
+            KeepPlaceRow(*db, key, *rs);
+        else
+            ForgetPlaceRow(key);
+    });
+}
+
 } // namespace
 
 void KeepWindowOnScreen(QWidget& window) {
@@ -387,19 +410,11 @@ void LoadFormPosDB(QWidget& window, const QString& suffix, bool keepPosition, in
             p.Width = LeadingWhole(row->Value(QStringLiteral("Width")));
             p.Height = LeadingWhole(row->Value(QStringLiteral("Height")));
         } else {
-            auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
-            if (!rs) return;
-            if (rs->IsEmpty()) rs->AddNew();
-            rs->SetValue(QStringLiteral("Name"), key);
-            rs->SetValue(QStringLiteral("State"), p.State);
-            rs->SetValue(QStringLiteral("Left"), p.Left);
-            rs->SetValue(QStringLiteral("Top"), p.Top);
-            rs->SetValue(QStringLiteral("Width"), p.Width);
-            rs->SetValue(QStringLiteral("Height"), p.Height);
-            if (rs->Update())
-                KeepPlaceRow(*db, key, *rs);
-            else
-                ForgetPlaceRow(key);
+            // The design-time place is stored for the next load (a window closed maximised keeps
+            // it as its normal place), in a turn of its own once the window has painted: not a
+            // write of the configuration database in the turn that shows it.
+            mdlSystem::AfterPendingPaint(QCoreApplication::instance(),
+                                         [key, p, to = std::weak_ptr(db)] { StoreFirstPlace(to, key, p); });
         }
     });
     if (p.Width < 500) p.Width = 3000;

@@ -11,6 +11,7 @@
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -134,10 +135,13 @@ TEST_P(PlacementTest, SurvivesARestartInTheSettingsStoreThenInTheTable) {
     EXPECT_FALSE(Row(QStringLiteral("dlgCustomer12"), "Width").isValid());
 
     mdlReg::SetRegDB(db->conn);
-    // First load in table mode: a row with the design-time place, and the window keeps it.
+    // First load in table mode: the window keeps its design-time place, stored in a row once the
+    // load's turn is over (no write while the window opens).
     {
         PlacedWindow w(QStringLiteral("frmEquip"), QString(), QRect(40, 50, 300, 200));
         EXPECT_EQ(w.geometry().size(), QSize(300, 200));
+        EXPECT_FALSE(Row(QStringLiteral("frmEquip"), "Width").isValid());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Row(QStringLiteral("frmEquip"), "Width").isValid(); }));
         EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Width").toInt(), Twips(w, 300, true));
         EXPECT_EQ(Row(QStringLiteral("frmEquip"), "State").toInt(), 0);
     }
@@ -238,6 +242,7 @@ TEST_P(PlacementTest, StoredValuesAndTheirRules) {
     main.setObjectName(QStringLiteral("frmMain"));
     main.setGeometry(20, 30, 500, 400);
     mdlReg::LoadFormPos(main, false, 1000, 1000, 10000, 7000, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Row(QStringLiteral("frmMain"), "Width").isValid(); }));
     EXPECT_EQ(Row(QStringLiteral("frmMain"), "Width").toInt(), 10000);
     EXPECT_EQ(Row(QStringLiteral("frmMain"), "State").toInt(), 2);
     main.show();
