@@ -318,6 +318,22 @@ bool SwitchOn(const QVariant& v) {
     return v.toString().trimmed() == QLatin1String("1");
 }
 
+// Writes a window's row of RegPostion (its state, and its place when withPlace), kept as written.
+void WritePlaceRow(vdb::Vollex11Conn& db, vdb::Recordset& rs, const QString& key, const Placement& p, bool withPlace) {
+    rs.SetValue(QStringLiteral("Name"), key);
+    rs.SetValue(QStringLiteral("State"), p.State);
+    if (withPlace) {
+        rs.SetValue(QStringLiteral("Left"), p.Left);
+        rs.SetValue(QStringLiteral("Top"), p.Top);
+        rs.SetValue(QStringLiteral("Width"), p.Width);
+        rs.SetValue(QStringLiteral("Height"), p.Height);
+    }
+    if (rs.Update())
+        KeepPlaceRow(db, key, rs);
+    else
+        ForgetPlaceRow(key);
+}
+
 // A window's first place, unless a row for it was stored meanwhile (the window closed at once) or
 // the settings have gone to another database since.
 void StoreFirstPlace(const std::weak_ptr<vdb::Vollex11Conn>& to, const QString& key, const Placement& p) {
@@ -327,16 +343,7 @@ void StoreFirstPlace(const std::weak_ptr<vdb::Vollex11Conn>& to, const QString& 
         auto rs = db->OpenRecordsetP(QStringLiteral("Select * From RegPostion Where Name =?"), {key});
         if (!rs || !rs->IsEmpty()) return;
         rs->AddNew();
-        rs->SetValue(QStringLiteral("Name"), key);
-        rs->SetValue(QStringLiteral("State"), p.State);
-        rs->SetValue(QStringLiteral("Left"), p.Left);
-        rs->SetValue(QStringLiteral("Top"), p.Top);
-        rs->SetValue(QStringLiteral("Width"), p.Width);
-        rs->SetValue(QStringLiteral("Height"), p.Height);
-        if (rs->Update())
-            KeepPlaceRow(*db, key, *rs);
-        else
-            ForgetPlaceRow(key);
+        WritePlaceRow(*db, *rs, key, p, true);
     });
 }
 
@@ -471,18 +478,8 @@ void SaveFormPosDB(QWidget& window, const QString& suffix) {
             rs->AddNew();
         else
             rs->MoveFirst();
-        rs->SetValue(QStringLiteral("Name"), key);
-        rs->SetValue(QStringLiteral("State"), p.State);
-        if (p.State == 0) {
-            rs->SetValue(QStringLiteral("Left"), p.Left);
-            rs->SetValue(QStringLiteral("Top"), p.Top);
-            rs->SetValue(QStringLiteral("Width"), p.Width);
-            rs->SetValue(QStringLiteral("Height"), p.Height);
-        }
-        if (rs->Update())
-            KeepPlaceRow(*db, key, *rs);
-        else
-            ForgetPlaceRow(key);
+        // A maximised window keeps its last normal place.
+        WritePlaceRow(*db, *rs, key, p, p.State == 0);
     });
 }
 
