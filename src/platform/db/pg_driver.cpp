@@ -127,6 +127,11 @@ void AppendJsonString(QByteArray& json, const QByteArray& text) {
     json += '"';
 }
 
+// Dates, times and bytes: values a read converts from the server's text form.
+bool dateOrBytes(Oid type) {
+    return type == TIMESTAMPOID || type == TIMESTAMPTZOID || type == DATEOID || type == BYTEAOID;
+}
+
 // Whether a column's values are read as numbers (a truth value as -1 or 0): by the type the server
 // sends, and for a type of its own (a domain, a type not listed) by the column's kind.
 bool readsAsNumber(Oid type, int adoType) {
@@ -139,13 +144,9 @@ bool readsAsNumber(Oid type, int adoType) {
     case FLOAT8OID:
     case NUMERICOID:
         return true;
-    case TIMESTAMPOID:
-    case TIMESTAMPTZOID:
-    case DATEOID:
-    case BYTEAOID:
-        return false;
     default:
-        return adoType == 3 || adoType == 2 || adoType == 11 || adoType == 6 || adoType == 131 || adoType == 5;
+        return !dateOrBytes(type) &&
+               (adoType == 3 || adoType == 2 || adoType == 11 || adoType == 6 || adoType == 131 || adoType == 5);
     }
 }
 
@@ -1061,17 +1062,7 @@ private:
     friend class PgCursor;
 
     // Values that value() gives as QString::fromUtf8 of all their bytes.
-    static bool plainText(Oid type, int adoType) {
-        switch (type) {
-        case TIMESTAMPOID:
-        case TIMESTAMPTZOID:
-        case DATEOID:
-        case BYTEAOID:
-            return false;
-        default:
-            return !readsAsNumber(type, adoType);
-        }
-    }
+    static bool plainText(Oid type, int adoType) { return !dateOrBytes(type) && !readsAsNumber(type, adoType); }
 
     // A short decimal ("0", "-12.5"): its digits as a whole number divided by a power of ten. Both
     // are exact (under 2^53, at most 10^15), so the quotient is the correctly rounded value, as a

@@ -1,7 +1,6 @@
 // Set-up from the kind's configuration row, the option flags, the life cycle with its saved
 // options and pane sizes, the print-template list and the group layout command.
 #include "records/list/frm_document.h"
-#include "records/list/list_opener.h"
 
 #include "app/app_links.h"
 #include "app/main_window_link.h"
@@ -22,6 +21,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "records/list/list_opener.h"
 #include "records/list/list_pages.h"
 #include "records/prop/prop_pane.h"
 #include "records/records_links.h"
