@@ -50,7 +50,6 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QHeaderView>
 #include <QFormLayout>
@@ -530,7 +529,7 @@ ListTimes openLedger(vrbench::Turns& turns, bool printSql, const QString& lastCo
     if (!last) return out;
     QElapsedTimer tl;
     tl.start();
-    if (qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")) std::fprintf(stderr, "-- 末页 clicked\n");
+    vrbench::TraceMark(QStringLiteral("末页 clicked"));
     turns.step([&] { last->trigger(); });
     auto atEnd = [&] {
         counted();
@@ -634,7 +633,7 @@ void listWindow(benchmark::State& state, Engine e) {
     } unset;
     {
         vrbench::Turns warm; // the engine's caches, the fonts and glyphs of the first paint
-        if (qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")) std::fprintf(stderr, "-- first opening at %.6f\n", QDeadlineTimer::current().deadlineNSecs() / 1e9);
+        vrbench::TraceMark(QStringLiteral("first opening"));
         const ListTimes w = openLedger(warm, true, lastCode, rows < 1000000, true);
         // The first opening in a session is the one a user meets each day: its turns are kept.
         firstOpenLongest = warm.longest;
@@ -706,7 +705,7 @@ void listWindow(benchmark::State& state, Engine e) {
             if (i % 2) bareSide(); // which side goes first alternates
             waitForSpareWindow();
             vrbench::Turns turns;
-            if (qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")) std::fprintf(stderr, "-- opening %d at %.6f\n", i, QDeadlineTimer::current().deadlineNSecs() / 1e9);
+            vrbench::TraceMark(QStringLiteral("opening %1").arg(i));
             const ListTimes w = openLedger(turns, false, lastCode, true, i == 0);
             if (w.first < 0 || w.count < 0 || w.last < 0 || w.lastNumbered < 0 || w.all < 0 || w.refresh < 0) {
                 std::fprintf(stderr, "first %.1f count %.1f last %.1f numbered %.1f; message: %s\n", w.first,

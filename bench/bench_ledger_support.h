@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -251,6 +252,21 @@ inline double ThreadCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// VR_BENCH_TRACE_EVENTS=ms: the events and turns of the window's thread longer than that are printed
+// (bench_gui_main's application and Turns); -1 when unset.
+inline int TraceEventsMs() {
+    static const int ms = qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")
+                              ? qEnvironmentVariableIntValue("VR_BENCH_TRACE_EVENTS")
+                              : -1;
+    return ms;
+}
+
+// A mark in that trace, with the monotonic time (seconds) a profile's samples can be matched with.
+inline void TraceMark(const QString& what) {
+    if (TraceEventsMs() >= 0)
+        std::fprintf(stderr, "-- %s at %.6f\n", qPrintable(what), QDeadlineTimer::current().deadlineNSecs() / 1e9);
+}
+
 // The longest turn of the window's event loop: each step the window's thread takes (a handler run
 // to its end, a turn of the loop) in wall time and in that thread's processor time.
 struct Turns {
@@ -264,10 +280,7 @@ struct Turns {
         const double ms = t.nsecsElapsed() / 1e6, cpuMs = ThreadCpuMs() - cpu;
         longest = std::max(longest, ms);
         longestCpu = std::max(longestCpu, cpuMs);
-        static const int trace = qEnvironmentVariableIsSet("VR_BENCH_TRACE_EVENTS")
-                                     ? qEnvironmentVariableIntValue("VR_BENCH_TRACE_EVENTS")
-                                     : -1;
-        if (trace >= 0 && ms >= trace) std::fprintf(stderr, "turn  %7.2f ms (%.2f ms processor)\n", ms, cpuMs);
+        if (TraceEventsMs() >= 0 && ms >= TraceEventsMs()) std::fprintf(stderr, "turn  %7.2f ms (%.2f ms processor)\n", ms, cpuMs);
     }
     // Turns the event loop until done; false after the timeout.
     bool spinUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
