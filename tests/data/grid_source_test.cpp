@@ -241,6 +241,13 @@ TEST_P(GridSourceTest, AJoinedViewInTheOrderItsTieBreakerCompletesIsReadBackward
         {QStringLiteral("Select * From v_Items Order By Made Desc, ID"), true},
         {QStringLiteral("Select * From v_Items Order By Upper(Code)"), false},      // an expression
         {QStringLiteral("Select Top 10 * From v_Items Order By Code"), false},      // bounds its own rows
+        {QStringLiteral("select\n distinct\ttop  10 * From v_Items Order By Code"), false},
+        {QStringLiteral("Select * From v_Items Where Code In (Select Top 3 Code From v_Items Order By Code) "
+                        "Order By Code"),
+         false},
+        // Words that only look like a bound: in a literal, part of a name.
+        {QStringLiteral("Select * From v_Items Where Code <> 'select top 1' Order By Code Asc"), true},
+        {QStringLiteral("Select Code As SelectTop, * From v_Items Order By Code"), true},
         {QStringLiteral("Select * From v_Items"), false},                           // no order
     };
     for (const Case& c : cases) {
