@@ -3,8 +3,7 @@
 // windows keep painting, without paying an event-loop turn for every item of the work.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
-#include <utility>
+#include <functional>
 
 namespace mdlSystem {
 
@@ -23,13 +22,12 @@ private:
     QElapsedTimer m_clock;
 };
 
-// Runs work in a turn of its own once the paint of what the caller changed is done: a call posted
-// now would run in the same turn as that paint, so it is posted once more from that turn. Nothing
-// runs once context is gone.
-template <class Work> void AfterPendingPaint(QObject* context, Work work) {
-    QTimer::singleShot(0, context, [context, work = std::move(work)]() mutable {
-        QTimer::singleShot(0, context, std::move(work));
-    });
-}
+// Runs work later in a turn of the event loop that little else took: after the paints waiting in
+// that turn, and, when the turn had already taken kBusyTurnMs (a window's paint, a page put on a
+// grid), once more a turn later, up to kBusyTurnTries turns. A step and a paint sharing one turn
+// held the window longer than a frame. Nothing runs once context is gone.
+inline constexpr int kBusyTurnMs = 4;
+inline constexpr int kBusyTurnTries = 8;
+void AfterPendingPaint(QObject* context, std::function<void()> work);
 
 } // namespace mdlSystem
