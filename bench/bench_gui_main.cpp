@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMetaEnum>
+#include <QPointer>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,6 +29,7 @@ public:
         QElapsedTimer t;
         t.start();
         const QEvent::Type type = event->type();
+        const QPointer<QObject> alive(receiver); // a deferred delete ends its receiver
         const bool done = QApplication::notify(receiver, event);
         --depth_;
         const double ms = t.nsecsElapsed() / 1e6;
@@ -35,8 +37,8 @@ public:
             const char* typeName = QEvent::staticMetaObject.enumerator(QEvent::staticMetaObject.indexOfEnumerator("Type"))
                                        .valueToKey(type);
             std::fprintf(stderr, "event %7.2f ms  %s  %s '%s'\n", ms, typeName ? typeName : "?",
-                         receiver ? receiver->metaObject()->className() : "-",
-                         receiver ? qPrintable(receiver->objectName()) : "");
+                         alive ? alive->metaObject()->className() : "-",
+                         alive ? qPrintable(alive->objectName()) : "");
         }
         return done;
     }
