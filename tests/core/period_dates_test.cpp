@@ -70,3 +70,17 @@ TEST(PeriodDates, DateAddIntervals) {
 }
 
 } // namespace
+
+TEST(PeriodDates, LeadingNumberReadsTheNumberATextStartsWith) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"42", 42},          {"  -3.5元", -3.5}, {"\t+7", 7},         {".25x", 0.25},   {"12.", 12},
+        {"1e3 台", 1000},    {"2E-2", 0.02},     {"5e", 5},           {"5e+", 5},       {"-.5", -0.5},
+        {"", 0},             {"abc 12", 0},      {".", 0},            {"-", 0},         {"+.e5", 0},
+        {"1e999", 0},        {"0x10", 0},        {" 3 4", 3},         {"\u00a012", 0},  {"1,234", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(mdlSystem::LeadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+}
