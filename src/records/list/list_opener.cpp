@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -260,6 +261,10 @@ void PaintBand(frmDocument* w, int band, std::function<void(frmDocument*)> done)
 // Makes a list window's controls and paints them off screen, a step a turn once the user pauses.
 void makeListWindow(std::function<void(frmDocument*)> done) {
     whenQuiet(qApp, [done = std::move(done)]() mutable {
+        // A child window's frame reads its title bar pictures the first time one is made: here,
+        // not in the turn that opens the first list.
+        static bool framed = false;
+        if (!std::exchange(framed, true)) delete new QMdiSubWindow;
         auto* w = new frmDocument(QStringLiteral("frmDocument"), frmDocument::ControlsLater{});
         w->setParent(holder());
         w->hide();
