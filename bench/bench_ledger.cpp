@@ -30,6 +30,7 @@
 // window's openings and saves per size (default 30).
 #include "bench_bare_view.h"
 #include "accounts/account_set_open.h"
+#include "app/toolbar_keys.h"
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
@@ -61,6 +62,7 @@
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QTableView>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QTreeWidget>
@@ -624,6 +626,9 @@ void listWindow(benchmark::State& state, Engine e) {
         area->setTabsClosable(true);
         area->setDocumentMode(true);
         main.setCentralWidget(area);
+        // Its command bars show the program's pictures (the first one loads their format's reader).
+        main.addToolBar(QStringLiteral("commands"))
+            ->addAction(mdlSystem::ResourceIcon(QStringLiteral("view-list-tree")), QStringLiteral("导航"));
         main.resize(1200, 830);
         showPainted(main);
         gChildArea = area;
