@@ -143,6 +143,8 @@ public:
                              return true;
                          }))
                 return;
+            inBands(o->rect, painter, [&](QPainter* q) { QProxyStyle::drawPrimitive(element, option, q, widget); });
+            return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
@@ -157,14 +159,13 @@ private:
     // strokes cross; where that is not known (`opaqueOnly`) such a look is drawn by the base style.
     // A look met the first time is drawn by the base style (false) and its picture made in a later
     // turn: fresh picture memory, filled, drawn and copied, cost a new window's first paint more
-    // than the base style's drawing alone. `draw` keeps what it needs; false once its widget is gone.
+    // than the base style's drawing alone. A look served only where it is opaque (a scroll bar, a
+    // small picture) has its picture made at once. `draw` keeps what it needs; false once its widget
+    // is gone.
     bool drawKept(const QStyleOption& o, const qint64* look, size_t lookBytes, bool opaqueOnly, QPainter* p,
                   std::function<bool(QPainter*)> draw) const {
-        const QTransform& t = p->worldTransform();
-        if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy()) ||
-            p->opacity() != 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
-            !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Raster || !p->device() ||
-            p->device()->devicePixelRatio() != 1.0 || o.rect.isEmpty() ||
+        if (!wholePixels(p) || p->opacity() != 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
+            !p->device() || p->device()->devicePixelRatio() != 1.0 || o.rect.isEmpty() ||
             qint64(o.rect.width()) * o.rect.height() > 1 << 20)
             return false;
         const qint64 common[] = {o.rect.x(),       o.rect.y(),     o.rect.width(),
@@ -172,17 +173,49 @@ private:
                                  qint64(o.palette.cacheKey())};
         QByteArray key(reinterpret_cast<const char*>(common), sizeof common);
         key.append(reinterpret_cast<const char*>(look), qsizetype(lookBytes));
-        if (const QPixmap* kept = m_kept.object(key)) {
-            if (kept->isNull()) return false; // this look is not served from a picture
+        const auto shown = [&] {
+            const QPixmap* kept = m_kept.object(key);
+            if (!kept || kept->isNull()) return false; // a look not served from a picture
             p->drawPixmap(o.rect.topLeft(), *kept);
             return true;
-        }
+        };
+        if (m_kept.contains(key)) return shown();
         if (m_waiting.contains(key)) return false;
+        Picture picture{key, o.rect, opaqueOnly, p->renderHints(), p->pen(), p->brush(), p->font(), std::move(draw)};
+        if (opaqueOnly) {
+            make(picture);
+            return shown();
+        }
         m_waiting.insert(key);
-        m_toMake.push_back({key, o.rect, opaqueOnly, p->renderHints(), p->pen(), p->brush(), p->font(),
-                            std::move(draw)});
+        m_toMake.push_back(std::move(picture));
         makeLater();
         return false;
+    }
+
+    // A raster moved by whole pixels: what is drawn on it in bands or pictures lands on the same pixels.
+    static bool wholePixels(QPainter* p) {
+        const QTransform& t = p->worldTransform();
+        return t.type() <= QTransform::TxTranslate && t.dx() == qRound(t.dx()) && t.dy() == qRound(t.dy()) &&
+               p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
+    }
+
+    // Qt's raster engine hands every fill and outline taller than about 96 lines to its thread pool
+    // in parts and waits for them: tens of hand-overs a scroll bar or page frame, each a wait for a
+    // core the list's readers may hold. The base style's drawing of a tall element goes a band of
+    // fewer lines at a time instead, each filled where it is drawn; the pixels are the same.
+    static constexpr int kBand = 88;
+    // On the painter, clipped to each band in turn (for a drawing that keeps to the clip it is given).
+    template <class Draw> static void inBands(const QRect& r, QPainter* p, Draw draw) {
+        if (r.height() <= kBand || !wholePixels(p)) {
+            draw(p);
+            return;
+        }
+        for (int y = r.top(); y <= r.bottom(); y += kBand) {
+            p->save();
+            p->setClipRect(QRect(r.left(), y, r.width(), std::min(kBand, r.bottom() - y + 1)), Qt::IntersectClip);
+            draw(p);
+            p->restore();
+        }
     }
 
     struct Picture {
@@ -217,12 +250,16 @@ private:
         if (!m_toMake.empty()) m_maker->start(kApartMs);
     }
 
+    // The picture is drawn a band of its lines at a time, each band a picture of its own over those
+    // lines' memory: whatever the base style clips to, nothing lands outside the band.
     void make(const Picture& m) const {
         QImage picture(m.rect.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
-        {
-            QPainter q(&picture);
-            q.translate(-m.rect.topLeft());
+        for (int y = 0; y < picture.height(); y += kBand) {
+            QImage band(picture.scanLine(y), picture.width(), std::min(kBand, picture.height() - y),
+                        picture.bytesPerLine(), picture.format());
+            QPainter q(&band);
+            q.translate(-m.rect.left(), -m.rect.top() - y);
             q.setRenderHints(m.hints);
             q.setPen(m.pen);
             q.setBrush(m.brush);

@@ -177,8 +177,8 @@ TEST(UiSetup, KeptScrollBarsLookAsTheBaseStyleDrawsThem) {
             const QImage direct = paintAt(c.size, [&](QPainter& p) {
                 base->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &bar);
             });
-            // The first draws by the base style and has the picture made in a later turn; the second
-            // (before that turn) draws by the base style again; the third blits the picture.
+            // A bar's picture is made when it is first met (a see-through one is left to the base
+            // style): each round, before and after the turns that make the later pictures, shows it.
             for (int round = 0; round < 3; ++round) {
                 if (round == 2) QCoreApplication::processEvents();
                 const QImage kept = paintAt(c.size, [&](QPainter& p) {
