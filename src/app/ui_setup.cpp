@@ -71,6 +71,7 @@ class SharedIconStyle : public QProxyStyle {
 public:
     SharedIconStyle(QStyle* base, const QString& name) : QProxyStyle(base), m_name(name) {}
     QString baseName() const { return m_name; }
+    bool picturesPending() const { return !m_toMake.empty(); }
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override {
         switch (icon) {
@@ -103,7 +104,7 @@ public:
             const qint64 look[] = {o->orientation, o->minimum, o->maximum, o->sliderPosition, o->sliderValue,
                                    o->singleStep, o->pageStep, o->upsideDown, qint64(o->subControls),
                                    qint64(o->activeSubControls)};
-            if (drawKept(*o, look, sizeof look, true, painter,
+            if (drawKept(*o, look, sizeof look, true, true, painter,
                          [this, control, kept = *o, w = QPointer<QWidget>(const_cast<QWidget*>(widget))](QPainter* q) {
                              if (!w) return false;
                              QProxyStyle::drawComplexControl(control, &kept, q, w);
@@ -136,7 +137,7 @@ public:
                                    o->selectedTabRect.y(),
                                    o->selectedTabRect.width(),
                                    o->selectedTabRect.height()};
-            if (drawKept(*o, look, sizeof look, false, painter,
+            if (drawKept(*o, look, sizeof look, false, false, painter,
                          [this, element, kept = *o, w = QPointer<QWidget>(const_cast<QWidget*>(widget))](QPainter* q) {
                              if (!w) return false;
                              QProxyStyle::drawPrimitive(element, &kept, q, w);
@@ -162,8 +163,9 @@ private:
     // than the base style's drawing alone. A look served only where it is opaque (a scroll bar, a
     // small picture) has its picture made at once. `draw` keeps what it needs; false once its widget
     // is gone.
-    bool drawKept(const QStyleOption& o, const qint64* look, size_t lookBytes, bool opaqueOnly, QPainter* p,
-                  std::function<bool(QPainter*)> draw) const {
+    // `ownClip`: the base style sets clips of its own when it draws the element.
+    bool drawKept(const QStyleOption& o, const qint64* look, size_t lookBytes, bool opaqueOnly, bool ownClip,
+                  QPainter* p, std::function<bool(QPainter*)> draw) const {
         if (!wholePixels(p) || p->opacity() != 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
             !p->device() || p->device()->devicePixelRatio() != 1.0 || o.rect.isEmpty() ||
             qint64(o.rect.width()) * o.rect.height() > 1 << 20)
@@ -181,9 +183,11 @@ private:
         };
         if (m_kept.contains(key)) return shown();
         if (m_waiting.contains(key)) return false;
-        Picture picture{key, o.rect, opaqueOnly, p->renderHints(), p->pen(), p->brush(), p->font(), std::move(draw)};
+        Picture picture{key,      o.rect,     opaqueOnly, ownClip,        p->renderHints(),
+                        p->pen(), p->brush(), p->font(),  std::move(draw), {}, 0};
         if (opaqueOnly) {
-            make(picture);
+            while (!makeBand(picture)) {
+            }
             return shown();
         }
         m_waiting.insert(key);
@@ -222,16 +226,19 @@ private:
         QByteArray key;
         QRect rect;
         bool opaqueOnly;
+        bool ownClip;
         QPainter::RenderHints hints;
         QPen pen;
         QBrush brush;
         QFont font;
         std::function<bool(QPainter*)> draw;
+        QImage image; // made so far, down to nextLine
+        int nextLine = 0;
     };
 
     // The pictures wait until no new look came for a while (a window setting up meets its looks over
-    // several turns, each with work of its own), then come one per turn, a frame apart: making one
-    // takes up to a third of a frame.
+    // several turns, each with work of its own), then come a band per turn, a frame apart: a page
+    // frame's picture at once took a third of a frame, most of it its fresh memory's first touch.
     static constexpr int kSettleMs = 100, kApartMs = 16;
     void makeLater() const {
         if (!m_maker) {
@@ -243,32 +250,39 @@ private:
     }
     void makeNext() const {
         if (m_toMake.empty()) return;
-        Picture next = std::move(m_toMake.front());
-        m_toMake.pop_front();
-        make(next);
-        m_waiting.remove(next.key);
+        if (makeBand(m_toMake.front())) {
+            m_waiting.remove(m_toMake.front().key);
+            m_toMake.pop_front();
+        }
         if (!m_toMake.empty()) m_maker->start(kApartMs);
     }
 
-    // The picture is drawn a band of its lines at a time, each band a picture of its own over those
-    // lines' memory: whatever the base style clips to, nothing lands outside the band.
-    void make(const Picture& m) const {
-        QImage picture(m.rect.size(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        for (int y = 0; y < picture.height(); y += kBand) {
-            QImage band(picture.scanLine(y), picture.width(), std::min(kBand, picture.height() - y),
-                        picture.bytesPerLine(), picture.format());
-            QPainter q(&band);
-            q.translate(-m.rect.left(), -m.rect.top() - y);
+    // The picture is drawn a band of its lines at a call, only those lines' memory touched; true once
+    // the picture is kept (or its widget is gone: the look is made again when met again).
+    bool makeBand(Picture& m) const {
+        if (m.image.isNull()) m.image = QImage(m.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage& picture = m.image;
+        const int y = m.nextLine, lines = std::min(kBand, picture.height() - y);
+        QImage band(picture.scanLine(y), picture.width(), lines, picture.bytesPerLine(), picture.format());
+        band.fill(Qt::transparent);
+        {
+            // A style that sets clips of its own draws on a picture of the band alone, so nothing lands
+            // outside it; otherwise on the whole picture clipped to the band (an outline cut at a
+            // picture's top edge ends a pixel short at its far corner).
+            QPainter q(m.ownClip ? &band : &picture);
+            if (!m.ownClip) q.setClipRect(QRect(0, y, picture.width(), lines));
+            q.translate(-m.rect.left(), -m.rect.top() - (m.ownClip ? y : 0));
             q.setRenderHints(m.hints);
             q.setPen(m.pen);
             q.setBrush(m.brush);
             q.setFont(m.font);
-            if (!m.draw(&q)) return; // its widget is gone: the look is made again when met again
+            if (!m.draw(&q)) return true;
         }
+        m.nextLine += lines;
+        if (m.nextLine < picture.height()) return false;
         bool opaque = true;
-        for (int y = 0; y < picture.height() && opaque && m.opaqueOnly; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int row = 0; row < picture.height() && opaque && m.opaqueOnly; ++row) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
             for (int x = 0; x < picture.width() && opaque; ++x)
                 opaque = qAlpha(line[x]) == 255;
         }
@@ -276,6 +290,7 @@ private:
         const int bytes = opaque ? picture.width() * picture.height() * 4 : 0;
         const QPixmap shown = opaque ? QPixmap::fromImage(std::move(picture)) : QPixmap();
         m_kept.insert(m.key, new QPixmap(shown), int(m.key.size()) + bytes);
+        return true;
     }
 
     QString m_name;
@@ -304,6 +319,11 @@ QString StyleName() {
     QStyle* style = QApplication::style();
     if (auto* shared = dynamic_cast<SharedIconStyle*>(style)) return shared->baseName();
     return style ? style->name() : QString();
+}
+
+bool StylePicturesPending() {
+    const auto* shared = dynamic_cast<const SharedIconStyle*>(QApplication::style());
+    return shared && shared->picturesPending();
 }
 
 bool InstallQtTranslations() {

@@ -33,4 +33,7 @@ bool UseStyle(const QString& name = QString());
 // The name of the application's style, through that layer.
 QString StyleName();
 
+// Whether that layer has looks met whose pictures it makes in later turns.
+bool StylePicturesPending();
+
 } // namespace mdlUiSetup

@@ -17,6 +17,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <QMdiSubWindow>
 #include <QToolBar>
 #include <QToolButton>
@@ -270,8 +271,13 @@ TEST(UiSetup, KeptTabPageFramesLookAsTheBaseStyleDrawsThem) {
                     return img;
                 };
                 const QImage direct = paint(base.get());
+                // Drawn by the base style (a band of lines at a time) until the picture is made in
+                // later turns, a band a turn; then from the picture.
                 for (int round = 0; round < 3; ++round) {
-                    if (round == 2) QCoreApplication::processEvents(); // the picture is made
+                    if (round == 2) {
+                        EXPECT_TRUE(kind > 0 || mdlUiSetup::StylePicturesPending());
+                        EXPECT_TRUE(QTest::qWaitFor([] { return !mdlUiSetup::StylePicturesPending(); }, 5000));
+                    }
                     EXPECT_EQ(paint(QApplication::style()), direct)
                         << "case " << (&c - cases) << " background " << kind << " round " << round;
                 }
