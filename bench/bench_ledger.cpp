@@ -60,6 +60,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTableView>
 #include <QToolBar>
@@ -807,7 +808,9 @@ void inputWindow(benchmark::State& state, Engine e) {
     QString name;
     int fields = 0;
     QSize windowSize;
+    QPointer<QDialog> shown;
     mdlLinks::Records().runModal = [&](QDialog& d) {
+        shown = &d;
         showPainted(d); // as its modal loop would show it
         openMs = t.nsecsElapsed() / 1e6;
         windowSize = d.size();
@@ -830,7 +833,10 @@ void inputWindow(benchmark::State& state, Engine e) {
         const long ret = mdlDoc::ObjectAddEdit(3, 0, g, 6020, QStringLiteral("EquipMent"), QString(), nullptr,
                                                QStringLiteral("Equip_Group"), 16020);
         saveMs = t.nsecsElapsed() / 1e6;
-        const bool saved = ret == 1 && named &&
+        // The closed window is taken down in a later turn (untimed; the bare side's goes at once):
+        // gone before the next measure, which it would otherwise share the thread with.
+        const bool gone = turns.spinUntil([&] { return !shown; }, 10000);
+        const bool saved = ret == 1 && named && gone &&
                            ledger.conn
                                    ->Scalar(QStringLiteral("Select Name From EquipMent Where ID=?"),
                                             {QString::fromUtf8(id).toLongLong()})

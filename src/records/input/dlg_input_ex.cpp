@@ -113,7 +113,7 @@ dlgInputEx::dlgInputEx(QWidget* parent) : QDialog(parent) {
 
 dlgInputEx::~dlgInputEx() {
     // The caller lets the window go once it has read mRet: that is when its settings are kept.
-    if (m_loaded && !m_unloaded) Form_Unload();
+    KeepSettingsOnClose();
 }
 
 void dlgInputEx::setupUi() {

@@ -257,6 +257,10 @@ public:
     void ProcExec(long state);
     // The settings the window keeps for its next opening (continuous adding, placement, code check).
     void Form_Unload();
+    // Keeps them once the caller has let the window go (its destructor does it otherwise).
+    void KeepSettingsOnClose() {
+        if (m_loaded && !m_unloaded) Form_Unload();
+    }
     // The field panel's own controls and the commands of the grids' context menus (3 and 4 the
     // columns of the page and approval grids, 5 deleting the selected rows of the detail grid).
     void chkCheckCode_Click();

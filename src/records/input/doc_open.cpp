@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
+#include "core/event_pacer.h"
 #include "core/msg_box.h"
 #include "data/tree_index.h"
 #include "data/type_lists.h"
@@ -76,6 +77,17 @@ QString recordCode(vdb::Vollex11Conn* conn, const QString& table, long id) {
     return QString();
 }
 
+// Lets a closed input window go: its settings kept now, its controls taken down after the list it
+// uncovered has been painted (taking them down took as long as the save itself).
+struct LetGoAfterPaint {
+    void operator()(dlgInputEx* d) const {
+        QObject::disconnect(d, &dlgInputEx::RecordSaved, nullptr, nullptr);
+        d->KeepSettingsOnClose();
+        d->hide();
+        mdlSystem::AfterPendingPaint(d, [d] { delete d; });
+    }
+};
+
 } // namespace
 
 long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gridType,
@@ -115,7 +127,8 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
         vdb::Vollex11Conn* db = conn ? conn.get() : gSession.DbConn.get();
         auto rs = openRecord(db, sql, "ObjectAddEdit", true);
         if (!rs) return;
-        dlgInputEx dlg;
+        const std::unique_ptr<dlgInputEx, LetGoAfterPaint> window(new dlgInputEx);
+        dlgInputEx& dlg = *window;
         if (conn) dlg.SetDbAdo(conn);
         dlg.Init(operation, gridType, groupID, grid, rs, objDetail, rsParent, tableGroup, msgID);
         dlg.SetNeedAuth(needAuth);

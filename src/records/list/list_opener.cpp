@@ -131,14 +131,10 @@ QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
 
 void RefreshListsOf(const QString& table, const QWidget* except) {
     if (table.isEmpty()) return;
+    // Held by pointers that see a window one's refresh took down.
     QList<QPointer<frmDocument>> lists;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        if (auto* d = qobject_cast<frmDocument*>(top)) lists << d;
-        // The main window's documents.
-        for (frmDocument* d : top->findChildren<frmDocument*>())
-            if (!lists.contains(d)) lists << d;
-    }
+    for (frmDocument* d : frmDocument::Made())
+        lists << d;
     for (const QPointer<frmDocument>& d : lists)
         if (d && d != except && !(except && d->isAncestorOf(except)) && d->isVisible() &&
             d->GetTableName().compare(table, Qt::CaseInsensitive) == 0)

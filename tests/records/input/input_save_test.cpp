@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -710,12 +711,17 @@ TEST_P(EquipSaveTest, EditingAnEquipmentRecordShowsTheChangeInTheListRow) {
           QStringLiteral("在用")});
     auto* grid = listGrid({QStringLiteral("ID"), QStringLiteral("Code"), QStringLiteral("Name")},
                           {{QStringLiteral("7"), QStringLiteral("SB-007"), QStringLiteral("车床")}});
+    QPointer<QDialog> closed;
+    QSize closedSize;
     script().steps.push_back([&](QDialog& dlg) {
         auto& d = dynamic_cast<dlgInputEx&>(dlg);
         QLineEdit* name = Field(d, "Name")->txtBox;
         ASSERT_TRUE(name);
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("Lathe CK6140"));
+        d.resize(d.width() - 37, d.height() - 23);
+        closedSize = d.size();
+        closed = &d;
         ClickTop(d, "OK");
     });
     const long ret = mdlDoc::ObjectAddEdit(3, 0, grid, 6020, QStringLiteral("EquipMent"), QString(), nullptr,
@@ -725,6 +731,21 @@ TEST_P(EquipSaveTest, EditingAnEquipmentRecordShowsTheChangeInTheListRow) {
     EXPECT_EQ(scalar(QStringLiteral("Select Name From EquipMent Where ID=7")).toString(),
               QStringLiteral("Lathe CK6140"));
     EXPECT_EQ(grid->Rows(), 2);
+
+    // The window is closed when OK returns and its height kept for the next opening; its controls
+    // are taken down in a later turn.
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->isVisible());
+    QSize reopened;
+    script().steps.push_back([&](QDialog& dlg) {
+        reopened = dlg.size();
+        ClickTop(dynamic_cast<dlgInputEx&>(dlg), "Cancel");
+    });
+    EXPECT_EQ(mdlDoc::ObjectAddEdit(3, 0, grid, 6020, QStringLiteral("EquipMent"), QString(), nullptr,
+                                    QStringLiteral("Equip_Group"), 16020),
+              2);
+    EXPECT_EQ(reopened.height(), closedSize.height()); // its width follows its fields
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closed; }, 5000));
 }
 
 TEST_P(EquipSaveTest, AnOpenedRecordIsNoChangeAndItsRemarkEditedAfterASaveIsWritten) {
