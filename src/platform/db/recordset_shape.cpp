@@ -1,10 +1,25 @@
 #include "recordset_shape.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace vdb {
 
 namespace {
+
+// A plain letter in lower case.
+inline char16_t folded(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// FNV-1a over a name's letters folded to lower case.
+inline quint32 foldedHash(const char16_t* chars, qsizetype n) {
+    quint32 h = 2166136261u;
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ folded(chars[i])) * 16777619u;
+    return h;
+}
 
 void findWriteTable(RecordsetShape& s) {
     // Changes go to the table of the first field that has one, identified by its key.
@@ -72,6 +87,23 @@ std::shared_ptr<const RecordsetShape> RecordsetShape::Make(const QVector<ColumnM
     // The names as written in most callers are found without making a lower-case copy.
     for (int i = 0; i < columns.size(); ++i)
         if (s->index.value(columns[i].name.toLower()) == i) s->index.insert(columns[i].name, i);
+    for (auto it = s->index.constBegin(); it != s->index.constEnd(); ++it)
+        if (std::all_of(it.key().cbegin(), it.key().cend(), [](QChar c) { return c.unicode() < 0x80; }) &&
+            it.key() == it.key().toLower()) {
+            s->asciiKeys << it.key();
+            s->asciiFields << it.value();
+        }
+    qsizetype room = 4;
+    while (room < 2 * s->asciiKeys.size())
+        room *= 2;
+    s->asciiSlots.fill(-1, room);
+    for (int e = 0; e < s->asciiKeys.size(); ++e) {
+        const QString& key = s->asciiKeys[e];
+        quint32 at = foldedHash(reinterpret_cast<const char16_t*>(key.constData()), key.size()) & (room - 1);
+        while (s->asciiSlots[at] >= 0)
+            at = (at + 1) & (room - 1);
+        s->asciiSlots[at] = e;
+    }
     findWriteTable(*s);
     if (ordered) s->tieBreak = tieBreaker(*s);
     return s;
@@ -90,6 +122,23 @@ bool RecordsetShape::Describes(const QVector<ColumnMeta>& run) const {
 }
 
 int RecordsetShape::Find(const QString& name) const {
+    const auto* chars = reinterpret_cast<const char16_t*>(name.constData());
+    const qsizetype n = name.size();
+    if (!asciiSlots.isEmpty() && std::all_of(chars, chars + n, [](char16_t c) { return c < 0x80; })) {
+        // A name of plain letters lower-cased is its letters folded: no other key can be its.
+        const quint32 mask = quint32(asciiSlots.size() - 1);
+        for (quint32 at = foldedHash(chars, n) & mask;; at = (at + 1) & mask) {
+            const int e = asciiSlots[at];
+            if (e < 0) return -1;
+            const QString& key = asciiKeys[e];
+            if (key.size() != n) continue;
+            const auto* k = reinterpret_cast<const char16_t*>(key.constData());
+            qsizetype i = 0;
+            while (i < n && folded(chars[i]) == k[i])
+                ++i;
+            if (i == n) return asciiFields[e];
+        }
+    }
     auto it = index.constFind(name);
     if (it != index.constEnd()) return *it;
     return index.value(name.toLower(), -1);

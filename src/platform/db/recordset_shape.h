@@ -16,6 +16,11 @@ struct RecordsetShape {
     QVector<ColumnMeta> columns;
     // Lower-case names, and the names as the engine gives them, → the first field of that name.
     QHash<QString, int> index;
+    // The same for the lower-case names of plain letters (nearly all): a table of their own, probed
+    // by a hash of a name's letters folded as it is read, with no copy of the name.
+    QVector<int> asciiSlots; // entries of asciiKeys, -1 where free; a power of two in size
+    QVector<QString> asciiKeys;
+    QVector<int> asciiFields;
     QString writeTable;     // the base table changes go to
     QVector<int> keyFields; // fields that identify a row of writeTable
     QString tieBreak;       // what an order of the statement needs after its own (positions from 1)

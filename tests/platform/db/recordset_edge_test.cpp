@@ -2,6 +2,7 @@
 // ties in the caller's order across blocks, and a connection closed under an open record set.
 #include "platform/db/db_driver.h"
 #include "platform/db/recordset_data.h"
+#include "platform/db/recordset_shape.h"
 #include "platform/vb/vb_error.h"
 #include "support/db_test_support.h"
 
@@ -311,5 +312,37 @@ TEST(RecordsetCount, OnlyTheTopLevelOrderIsDropped) {
         vdb::RecordsetData data;
         data.engineSql = QString::fromUtf8(c.sql);
         EXPECT_EQ(data.countSql(), QStringLiteral("SELECT COUNT(*) FROM (%1) vr_count").arg(QString::fromUtf8(c.counted)));
+    }
+}
+
+// A field is found by its name in any case, the first field of that name winning; names of other
+// letters as the general lower-casing finds them.
+TEST(RecordsetShapeNames, AFieldIsFoundByItsNameInAnyCaseTheFirstOfThatName) {
+    QVector<vdb::ColumnMeta> columns;
+    const auto column = [](const QString& name) {
+        vdb::ColumnMeta c;
+        c.name = name;
+        return c;
+    };
+    for (const char16_t* name : {u"ID", u"AuthStepNo", u"authstepno", u"Name", u"名称", u"Ärger", u"", u"x_1",
+                                 u"NAME", u"Éé", u"\u212A"})
+        columns << column(QString::fromUtf16(name));
+    // Enough other fields that the table of plain names grows and its probes wrap.
+    for (int i = 0; i < 40; ++i)
+        columns << column(QStringLiteral("F%1").arg(i));
+    const auto shape = vdb::RecordsetShape::Make(columns, false, false);
+    const struct {
+        const char16_t* name;
+        int field;
+    } cases[] = {
+        {u"ID", 0},    {u"id", 0},     {u"iD", 0},      {u"AUTHSTEPNO", 1}, {u"authstepno", 1}, {u"name", 3},
+        {u"NAME", 3},  {u"名称", 4},   {u"ärger", 5},   {u"ÄRGER", 5},      {u"", 6},           {u"X_1", 7},
+        {u"éé", 9},    {u"k", 10},     {u"K", 10},      {u"f39", 50},       {u"F0", 11},        {u"F40", -1},
+        {u"Nam", -1},  {u"名", -1},    {u"ID ", -1},    {u"IDx", -1},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(shape->Find(name), c.field);
     }
 }
