@@ -7,6 +7,7 @@
 #include "platform/db/db_driver.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/name_key.h"
 
 #include <QRegularExpression>
 
@@ -131,15 +132,15 @@ MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, con
     return found ? found : std::make_shared<clsMtl>();
 }
 
-QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
-                                     const QString& field, QHash<QString, int>* agioOf, bool* failed) {
+QHash<NameKey, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
+                                     const QString& field, QHash<NameKey, int>* agioOf, bool* failed) {
     constexpr int kChunk = 400;
     if (failed) *failed = false;
-    QHash<QString, MtlPtr> out;
+    QHash<NameKey, MtlPtr> out;
     QStringList wanted = values;
     wanted.removeAll(QString());
     wanted.removeDuplicates();
-    QHash<QString, MtlPtr> byFolded;
+    QHash<NameKey, MtlPtr> byFolded;
     // One goods a code at most: made large enough at once, not grown step by step.
     byFolded.reserve(wanted.size());
     out.reserve(wanted.size());
@@ -177,7 +178,7 @@ QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
                 MtlPtr line;
                 int flag;
             };
-            QHash<QString, Kept> first;
+            QHash<NameKey, Kept> first;
             first.reserve(n);
             QStringList fields;
             int keyAt = -1, idAt = -1, flagAt = -1;

@@ -4,6 +4,8 @@
 // with record-set rows by column name and with grid rows by column key; the goods look-ups by code.
 // A row's RowData holds a RowRecordPtr when it carries an object: a shared reference, so every
 // reader of the row holds the same line.
+#include "platform/vb/name_key.h"
+
 #include <QHash>
 #include <QMetaType>
 #include <QString>
@@ -206,8 +208,8 @@ MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, con
 // fails (logged) each value is asked alone. agioOf, when given, gets the discount flag of the lines'
 // codes read in the same statements (a line asked alone has none there). failed, when given, is set
 // when a value could not be read at all (neither in its statement nor alone).
-QHash<QString, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
-                                     const QString& field, QHash<QString, int>* agioOf = nullptr,
+QHash<NameKey, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const QString& customer,
+                                     const QString& field, QHash<NameKey, int>* agioOf = nullptr,
                                      bool* failed = nullptr);
 // The last price of kinds 41 and 44 sold to the customer in the line's material and unit (newest
 // bill date; the bill line with the line's own ID left out) becomes the line's sale, discounted and

@@ -5,6 +5,7 @@
 #include "platform/grid/flex_model.h"
 #include "platform/grid/flex_node.h"
 #include "platform/grid/flex_types.h"
+#include "platform/vb/name_key.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -291,7 +292,7 @@ private:
     bool m_mergeQueued = false;
     QString m_tag;
     // Column of each key asked (as asked), -1 for none; valid for the model's column generation.
-    mutable QHash<QString, int> m_colOfKey;
+    mutable QHash<NameKey, int> m_colOfKey;
     mutable quint64 m_colOfKeyGeneration = ~quint64(0);
     std::vector<bool> m_mergeRows; // MergeRow per row, kept beside the rows
     QString m_cellComboList;

@@ -178,6 +178,7 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
     for (const auto& e : entries)
         codes << e.first;
     // The discount flags come with the goods, in the same statements.
+    batch.agioOf.reserve(codes.size());
     bool failed = false;
     batch.goodsOf = mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"),
                                           &batch.agioOf, &failed);
@@ -200,7 +201,11 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
         if (!batch.agioOf.contains(g->Code)) unflagged << g->Code;
     for (const MtlPtr& g : std::as_const(batch.byCode))
         if (!batch.agioOf.contains(g->Code)) unflagged << g->Code;
-    if (!unflagged.isEmpty()) batch.agioOf.insert(mdlMtl::GetAgioFlagsByCodes(unflagged));
+    if (!unflagged.isEmpty()) {
+        const QHash<QString, int> flags = mdlMtl::GetAgioFlagsByCodes(unflagged);
+        for (auto it = flags.begin(); it != flags.end(); ++it)
+            batch.agioOf.insert(it.key(), it.value());
+    }
     batch.prefetched = true;
 }
 
@@ -224,7 +229,9 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
             return true;
         }
         MtlPtr goods;
-        if (mBarBatch && mBarBatch->goodsOf.contains(sCode)) goods = mBarBatch->goodsOf.value(sCode);
+        if (mBarBatch)
+            if (const auto known = mBarBatch->goodsOf.constFind(sCode); known != mBarBatch->goodsOf.constEnd())
+                goods = *known;
         if (!goods && mBarBatch && mBarBatch->prefetched) goods = std::make_shared<clsMtl>();
         if (!goods) {
             bool failed = false;

@@ -1,16 +1,17 @@
 #pragma once
 // What a pasted list of codes keeps while the order window adds its lines.
 #include "data/material_line.h"
+#include "platform/vb/name_key.h"
 #include "stock/order_form/dlg_order.h"
 
 #include <QHash>
 #include <QString>
 
 struct dlgOrder::BarCodeBatch {
-    QHash<QString, int> rowOf;       // the first line of each barcode on the grid
-    QHash<QString, MtlPtr> goodsOf;  // the goods of each pasted code, read before the lines are added
-    QHash<QString, MtlPtr> byCode;   // the goods of the codes read by the code template
-    QHash<QString, int> agioOf;      // the discount flag of each goods code
+    QHash<NameKey, int> rowOf;       // the first line of each barcode on the grid
+    QHash<NameKey, MtlPtr> goodsOf;  // the goods of each pasted code, read before the lines are added
+    QHash<NameKey, MtlPtr> byCode;   // the goods of the codes read by the code template
+    QHash<NameKey, int> agioOf;      // the discount flag of each goods code
     bool indexed = false;
     bool prefetched = false;
     bool readFailed = false; // a code's goods could not be read: the paste stops at it

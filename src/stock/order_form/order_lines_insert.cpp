@@ -185,9 +185,11 @@ void dlgOrder::addLine(MtlPtr cMtl, bool bAddRow) {
             row = mdlFile::GetGridCurRow(grdPage, bAddRow);
         }
         if (mBarBatch && bAddRow) mBarBatch->lastRow = row;
-        cMtl->AgioFlag = mBarBatch && mBarBatch->agioOf.contains(cMtl->Code)
-                             ? mBarBatch->agioOf.value(cMtl->Code)
-                             : mdlMtl::GetAgioFlagByCode(cMtl->Code);
+        const int* flagged = nullptr;
+        if (mBarBatch)
+            if (const auto it = mBarBatch->agioOf.constFind(cMtl->Code); it != mBarBatch->agioOf.constEnd())
+                flagged = &*it;
+        cMtl->AgioFlag = flagged ? *flagged : mdlMtl::GetAgioFlagByCode(cMtl->Code);
         const double rate = 1;
         cMtl->SetAgio(cMtl->AgioFlag == 1 ? rate : 1);
         cMtl->BillCode = mbKDMode && mcHotel ? mcHotel->BillCode : (mcOrder ? mcOrder->Code : QString());
