@@ -1,12 +1,14 @@
 // Reports printed to PDF and read back with poppler: texts, order, pages, repeated rows, subtotals.
 #include "pdf_tools.h"
 #include "platform/report/china_excel.h"
+#include "platform/report/rpt_draw.h"
 #include "platform/report/rpt_file.h"
 #include "rpt_sample.h"
 #include "support/db_test_support.h"
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -127,6 +129,48 @@ TEST_F(RptPrint, FormatsMoneyMergesAndPicturesAreDrawn) {
             if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
         }
     EXPECT_GT(red, 50) << "the cell picture is drawn";
+}
+
+// A cell's text stays inside its cell, and looks the same whether or not the painter clips it
+// there: drawn on a painter already clipped to the cell, the pixels are those of the plain one.
+TEST(RptDraw, ACellsTextStaysInsideItsCell) {
+    RptSheet sheet(1, 1);
+    const struct {
+        const char* name;
+        const char16_t* text;
+        int hAlign;
+        double fontSize;
+        bool italic;
+        bool wrap;
+        double height;
+    } cases[] = {
+        {"short, left", u"车床", 1, 0, false, false, 24},
+        {"short, centred", u"车床 CK6140", 2, 0, false, false, 24},
+        {"number, right", u"1234.5", 0, 0, false, false, 24},
+        {"italic at the right edge", u"WWWWWWW", 3, 0, true, false, 24},
+        {"wider than the cell", u"一台很长很长很长很长很长很长的设备名称", 1, 0, false, false, 24},
+        {"taller than the cell", u"高", 1, 28, false, false, 14},
+        {"two lines", u"上\n下", 1, 0, false, false, 24},
+        {"wrapped", u"一台很长很长很长很长的设备名称", 1, 0, false, true, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RptCell cell;
+        cell.hAlign = c.hAlign;
+        cell.fontSize = c.fontSize;
+        cell.italic = c.italic;
+        cell.wrap = c.wrap;
+        const QRectF box(30, 20, 90, c.height);
+        auto drawn = [&](bool clipped) {
+            QImage img(160, 80, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            if (clipped) p.setClipRect(box);
+            DrawSheetCell(p, box, cell, QString::fromUtf16(c.text), sheet);
+            return img;
+        };
+        EXPECT_EQ(drawn(false), drawn(true));
+    }
 }
 
 TEST_F(RptPrint, WithoutAPrinterTheReportLandsAsAPdfAndANoticeNamesIt) {

@@ -251,10 +251,9 @@ void DrawSheetCell(QPainter& p, const QRectF& box, const RptCell& cell, const QS
             int v = cell.vAlign == 1 ? Qt::AlignTop : cell.vAlign == 3 ? Qt::AlignBottom : Qt::AlignVCenter;
             QTextOption opt(Qt::Alignment(h | v));
             opt.setWrapMode(cell.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-            p.save();
-            p.setClipRect(box);
+            // Qt clips a text that does not fit to the rectangle it is drawn in; one that fits goes
+            // without a clip, which in a PDF is a saved and restored state written out whole.
             p.drawText(inner, text, opt);
-            p.restore();
         }
     }
     if (cell.slash) {
