@@ -223,6 +223,43 @@ struct QueryRows::Shared {
     }
 };
 
+bool SelectsTopAt(QStringView s, qsizetype at) {
+    // Read by hand: a pattern's first use is compiled in the turn that opens a list.
+    const qsizetype n = s.size();
+    auto wordChar = [&](qsizetype i) {
+        const char16_t c = s[i].unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    };
+    auto spaceChar = [&](qsizetype i) {
+        const char16_t c = s[i].unicode();
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    };
+    // Past the word at i, or -1.
+    auto word = [&](qsizetype i, QLatin1StringView w) -> qsizetype {
+        if (i < 0 || s.mid(i, w.size()).compare(w, Qt::CaseInsensitive) != 0) return -1;
+        i += w.size();
+        return i < n && wordChar(i) ? -1 : i;
+    };
+    // Past the spaces at i, or -1 when there are none.
+    auto spaces = [&](qsizetype i) -> qsizetype {
+        if (i < 0) return -1;
+        const qsizetype from = i;
+        while (i < n && spaceChar(i)) ++i;
+        return i > from ? i : -1;
+    };
+    if (at < 0 || at >= n || (at > 0 && wordChar(at - 1))) return false;
+    qsizetype i = spaces(word(at, QLatin1StringView("select")));
+    if (i < 0) return false;
+    for (const char* quantifier : {"distinct", "distinctrow", "all"}) {
+        const qsizetype past = word(i, QLatin1StringView(quantifier));
+        if (past < 0) continue;
+        if (spaces(past) >= 0) i = spaces(past);
+        break;
+    }
+    i = spaces(word(i, QLatin1StringView("top")));
+    return i >= 0 && i < n && s[i] >= u'0' && s[i] <= u'9';
+}
+
 namespace {
 
 using Page = QVector<QVector<QVariant>>;
@@ -340,46 +377,13 @@ QString blankLiterals(const QString& sql) {
     return plain;
 }
 
-// A query that bounds its own rows ("select [distinct|distinctrow|all] top <digit>" anywhere, whole
-// words): it gets no limit of ours, and read backwards it would give other rows. Read by hand: a
-// pattern's first use is compiled in the turn that opens a list.
+// A query that bounds its own rows ("select ... top <digit>" anywhere, whole words): it gets no
+// limit of ours, and read backwards it would give other rows.
 bool hasTop(const QString& plain) {
     const QStringView s(plain);
-    const qsizetype n = s.size();
-    auto wordChar = [&](qsizetype i) {
-        const char16_t c = s[i].unicode();
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-    };
-    auto spaceChar = [&](qsizetype i) {
-        const char16_t c = s[i].unicode();
-        return c == u' ' || (c >= u'\t' && c <= u'\r');
-    };
-    // Past the word at i, or -1.
-    auto word = [&](qsizetype i, QLatin1StringView w) -> qsizetype {
-        if (s.mid(i, w.size()).compare(w, Qt::CaseInsensitive) != 0) return -1;
-        i += w.size();
-        return i < n && wordChar(i) ? -1 : i;
-    };
-    // Past the spaces at i, or -1 when there are none.
-    auto spaces = [&](qsizetype i) -> qsizetype {
-        const qsizetype from = i;
-        while (i < n && spaceChar(i)) ++i;
-        return i > from ? i : -1;
-    };
     for (qsizetype at = s.indexOf(u"select", 0, Qt::CaseInsensitive); at >= 0;
-         at = s.indexOf(u"select", at + 1, Qt::CaseInsensitive)) {
-        if (at > 0 && wordChar(at - 1)) continue;
-        qsizetype i = word(at, QLatin1StringView("select"));
-        if (i < 0 || (i = spaces(i)) < 0) continue;
-        for (const char* quantifier : {"distinct", "distinctrow", "all"}) {
-            const qsizetype past = word(i, QLatin1StringView(quantifier));
-            if (past < 0) continue;
-            if (spaces(past) >= 0) i = spaces(past);
-            break;
-        }
-        i = word(i, QLatin1StringView("top"));
-        if (i >= 0 && (i = spaces(i)) >= 0 && i < n && s[i] >= u'0' && s[i] <= u'9') return true;
-    }
+         at = s.indexOf(u"select", at + 1, Qt::CaseInsensitive))
+        if (SelectsTopAt(s, at)) return true;
     return false;
 }
 

@@ -47,6 +47,9 @@ void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11
 // schema read) then come before the first list, not while its window is made and painted. A worker
 // asking for a connection meanwhile waits for one of these.
 void PrepareConnections(const vdb::Vollex11Conn& like, const QStringList& warm = {});
+// Whether the statement at `at` is "select [distinct|distinctrow|all] top <digit>" (whole words):
+// a query that bounds its own rows.
+bool SelectsTopAt(QStringView sql, qsizetype at);
 
 class QueryRows final : public vgrid::FlexDataSource, public std::enable_shared_from_this<QueryRows> {
 public:

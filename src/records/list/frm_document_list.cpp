@@ -9,6 +9,7 @@
 #include "core/msg_box.h"
 #include "data/grid_colors.h"
 #include "data/grid_load.h"
+#include "data/grid_source.h"
 #include "data/grid_status.h"
 #include "data/grid_totals.h"
 #include "data/grid_tree.h"
@@ -34,25 +35,10 @@ namespace {
 
 // A statement that limits its own rows is read whole (the row reader adds a limit of its own).
 bool limitsItself(const QString& sql) {
-    // "select [distinct] top <digit>" at the start, read by hand: a pattern's first use is compiled
-    // in the turn that opens the window.
-    int i = 0;
-    const int n = int(sql.size());
-    auto spaces = [&] {
-        const int from = i;
-        while (i < n && sql.at(i).isSpace()) ++i;
-        return i > from;
-    };
-    auto word = [&](QLatin1StringView w) {
-        if (QStringView(sql).mid(i, w.size()).compare(w, Qt::CaseInsensitive) != 0) return false;
-        i += int(w.size());
-        return true;
-    };
-    spaces();
-    if (!word(QLatin1StringView("select")) || !spaces()) return false;
-    const int beforeDistinct = i;
-    if (!(word(QLatin1StringView("distinct")) && spaces())) i = beforeDistinct;
-    return word(QLatin1StringView("top")) && spaces() && i < n && sql.at(i).isDigit();
+    qsizetype at = 0;
+    while (at < sql.size() && sql.at(at).isSpace())
+        ++at;
+    return mdlGridEx::SelectsTopAt(sql, at);
 }
 
 void clearDataRows(vgrid::FlexGrid* g) {
