@@ -249,9 +249,10 @@ QString ImpRun::badValue(int r, int col, const ImpField* f) const {
     const QString text = cell.trimmed();
     if (text.isEmpty()) return QString();
     if (f->cls == 1) {
-        const QString why = ImpBadCell(cell, ImpValueKind::Number);
+        double n = 0;
+        const QString why = ImpBadCell(cell, ImpValueKind::Number, &n);
         if (!why.isEmpty()) return why;
-        if (!mdlGridEx::NumberFitsField(text.toDouble(), f->type))
+        if (!mdlGridEx::NumberFitsField(n, f->type))
             return QStringLiteral("[%1]超出了字段能保存的范围").arg(cell);
     } else if (f->cls == 2) {
         return ImpBadCell(cell, ImpValueKind::Date);
@@ -635,16 +636,17 @@ ImpResult ProcImpProp(vdb::Vollex11Conn& conn, const ImpTarget& target, const Im
     return ImpRun(conn, target, rows, options, ImpWriter::Prop).Run();
 }
 
-QString ImpBadCell(const QString& cell, ImpValueKind kind) {
-    const QString text = cell.trimmed();
+QString ImpBadCell(const QString& cell, ImpValueKind kind, double* number) {
+    const QStringView text = QStringView(cell).trimmed();
     if (text.isEmpty()) return QString();
     if (kind == ImpValueKind::Number) {
         // As the batch edit takes a number: all of the text ("12abc", "0x10", "十二块" are none), finite.
         bool ok = false;
-        const double n = text.toDouble(&ok);
+        const double n = mdlConvert::ToDouble(text, &ok);
         if (!ok || !std::isfinite(n)) return QStringLiteral("[%1]不是有效的数字").arg(cell);
+        if (number) *number = n;
     } else if (kind == ImpValueKind::Date) {
-        if (!vdb::DateFromText(text).isValid()) return QStringLiteral("[%1]不是有效的日期").arg(cell);
+        if (!vdb::DateFromText(text.toString()).isValid()) return QStringLiteral("[%1]不是有效的日期").arg(cell);
     }
     return QString();
 }

@@ -69,9 +69,9 @@ ImpResult ProcInsDataEx(vdb::Vollex11Conn& conn, const ImpTarget& target, const 
 ImpResult ProcImpProp(vdb::Vollex11Conn& conn, const ImpTarget& target, const ImpRows& rows, const ImpOptions& options);
 
 // What is wrong with a cell for a value of that kind (1 a number, 2 a date, other kinds take any
-// text); empty when nothing.
+// text); empty when nothing. number, when given, gets a good number cell's value.
 enum class ImpValueKind { Text, Number, Date };
-QString ImpBadCell(const QString& cell, ImpValueKind kind);
+QString ImpBadCell(const QString& cell, ImpValueKind kind, double* number = nullptr);
 // The "行号：…" lines of the filled rows holding a value their column cannot take (kindOf gives a
 // column's kind); badRows gets the indexes of those rows.
 QStringList ImpRefusals(const ImpRows& rows, const std::function<ImpValueKind(int col)>& kindOf, QSet<int>* badRows);
