@@ -1,8 +1,9 @@
 #include "text_convert.h"
 
+#include "platform/vb/plain_number.h"
+
 #include <QLocale>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -72,49 +73,13 @@ std::optional<qint32> roundToWhole(double value, ConvertFault* fault) {
 
 } // namespace
 
-namespace {
-
-// A sign, digits, and a point with digits after it: a form whose value cannot overflow nor
-// underflow at this length, which the standard reader rounds exactly as Qt does.
-bool plainDecimal(QStringView s, double& value) {
-    const qsizetype n = s.size();
-    if (n == 0 || n > 40) return false;
-    char buf[40];
-    qsizetype i = 0, digits = 0;
-    if (s[0] == u'-') buf[i++] = '-';
-    for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i, ++digits)
-        buf[i] = char(s[i].unicode());
-    if (digits == 0) return false;
-    if (i < n && s[i] == u'.') {
-        buf[i++] = '.';
-        const qsizetype start = i;
-        for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i)
-            buf[i] = char(s[i].unicode());
-        if (i == start) return false;
-    }
-    if (i != n) return false;
-    const auto r = std::from_chars(buf, buf + n, value);
-    return r.ec == std::errc() && r.ptr == buf + n;
-}
-
-} // namespace
-
-double ToDouble(QStringView text, bool* ok) {
-    double v = 0;
-    if (plainDecimal(text, v)) {
-        if (ok) *ok = true;
-        return v;
-    }
-    return text.toDouble(ok);
-}
-
 double LeadingValue(const QString& text) {
     const QStringView s = skipBlanks(text);
     const qsizetype len = numberLength(s);
     if (len == 0) return 0;
     // Out of range of a double the conversion reports failure but still gives infinity or 0.
     double v = 0;
-    if (plainDecimal(s.left(len), v)) return v;
+    if (vb::PlainDecimal(s.left(len), v)) return v;
     return QLocale::c().toDouble(s.left(len));
 }
 

@@ -17,10 +17,6 @@ std::optional<qint32> WholeOf(const QString& text, ConvertFault* fault = nullptr
 // number, 0 when there is none, rounded like WholeOf. Nothing only when it does not fit 32 bits.
 std::optional<qint32> LeadingOf(const QString& text, ConvertFault* fault = nullptr);
 
-// QString::toDouble (blanks around allowed, C locale, ok false when no number), read directly
-// when the text is a plain decimal ("-12.50"): Qt's general path costs about 0.4 µs a call.
-double ToDouble(QStringView text, bool* ok = nullptr);
-
 // The number of the longest leading decimal part, 0 when there is none (not rounded).
 double LeadingValue(const QString& text);
 

@@ -14,6 +14,7 @@
 #include "platform/db/db_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/vb/plain_number.h"
 #include "platform/vb/vb_error.h"
 #include "records/rules/contract_rollups.h"
 #include "security/sys_log.h"
@@ -642,7 +643,7 @@ QString ImpBadCell(const QString& cell, ImpValueKind kind, double* number) {
     if (kind == ImpValueKind::Number) {
         // As the batch edit takes a number: all of the text ("12abc", "0x10", "十二块" are none), finite.
         bool ok = false;
-        const double n = mdlConvert::ToDouble(text, &ok);
+        const double n = vb::ToDouble(text, &ok);
         if (!ok || !std::isfinite(n)) return QStringLiteral("[%1]不是有效的数字").arg(cell);
         if (number) *number = n;
     } else if (kind == ImpValueKind::Date) {

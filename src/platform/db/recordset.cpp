@@ -1,5 +1,6 @@
 #include "recordset.h"
 
+#include "platform/vb/plain_number.h"
 #include "platform/vb/vb_error.h"
 #include "db_values.h"
 #include "recordset_data.h"
@@ -80,7 +81,7 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
             return true;
         }
         bool ok = false;
-        const double d = in.toString().trimmed().toDouble(&ok);
+        const double d = vb::ToDouble(QStringView(in.toString()).trimmed(), &ok);
         if (!ok) {
             const QString t = in.toString().trimmed();
             if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -115,7 +116,7 @@ bool convertForField(const QVariant& in, int type, QVariant* out) {
                 return true;
             }
             bool ok = false;
-            const double d = t.toDouble(&ok);
+            const double d = vb::ToDouble(t, &ok);
             if (!ok) return false;
             *out = d;
             break;

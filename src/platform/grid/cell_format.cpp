@@ -1,6 +1,7 @@
 #include "platform/grid/cell_format.h"
 
 #include "platform/grid/flex_types.h"
+#include "platform/vb/plain_number.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -122,7 +123,7 @@ QString FormatCellText(const QString& text, const QString& format, int dataType)
         return d.toString(QtDatePattern(format));
     }
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    const double v = vb::ToDouble(QStringView(text).trimmed(), &ok);
     if (!ok) return text;
     return FormatNumber(v, format);
 }

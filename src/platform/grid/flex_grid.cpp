@@ -1,6 +1,7 @@
 #include "platform/grid/flex_grid.h"
 
 #include "platform/grid/flex_delegate.h"
+#include "platform/vb/plain_number.h"
 #include "platform/vb/vb_error.h"
 
 #include <QApplication>
@@ -497,7 +498,7 @@ double FlexGrid::ValueMatrix(int r, int c) const {
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return -1;
     QString digits = t;
     digits.remove(',');
-    return digits.toDouble();
+    return vb::ToDouble(digits);
 }
 
 QString FlexGrid::Text() const {

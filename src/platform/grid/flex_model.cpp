@@ -1,5 +1,7 @@
 #include "platform/grid/flex_model.h"
 
+#include "platform/vb/plain_number.h"
+
 #include <QApplication>
 #include <QBrush>
 #include <QDateTime>
@@ -157,7 +159,7 @@ SortKey MakeKey(const QString& s, int dataType) {
         return k;
     }
     bool ok = false;
-    k.number = s.trimmed().toDouble(&ok);
+    k.number = vb::ToDouble(QStringView(s).trimmed(), &ok);
     if (ok && dataType != DataType::String) {
         k.kind = 1;
         return k;
@@ -361,7 +363,7 @@ bool FlexModel::IsTrue(const QString& text) {
     const QString t = text.trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
     bool ok = false;
-    const double v = t.toDouble(&ok);
+    const double v = vb::ToDouble(t, &ok);
     return ok && v != 0;
 }
 
@@ -400,7 +402,7 @@ QVariant FlexModel::data(const QModelIndex& index, int role) const {
         bool numeric = DataType::IsNumeric(col.dataType);
         if (code == Align::General && col.dataType == DataType::Auto) {
             bool ok = false;
-            Text(r, c).toDouble(&ok);
+            vb::ToDouble(Text(r, c), &ok);
             numeric = ok;
         }
         return int(Align::ToQt(code, numeric));

@@ -1,6 +1,7 @@
 #include "platform/report/rpt_formula.h"
 
 #include "platform/report/rpt_sheet.h"
+#include "platform/vb/plain_number.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -95,7 +96,7 @@ std::vector<Token> Tokenize(const QString& s) {
             }
             bool ok = false;
             t.kind = Tok::Num;
-            t.num = s.mid(i, j - i).toDouble(&ok);
+            t.num = vb::ToDouble(QStringView(s).mid(i, j - i), &ok);
             if (!ok) throw FormulaFail("数字有误");
             i = j;
         } else if (int end, row, col; ReadRef(s, i, &end, &row, &col)) {
@@ -423,7 +424,7 @@ bool TextToNumber(const QString& text, double* v) {
     if (t.isEmpty()) return false;
     t.remove(',');
     bool ok = false;
-    const double d = t.toDouble(&ok);
+    const double d = vb::ToDouble(t, &ok);
     if (ok && v) *v = d;
     return ok;
 }
