@@ -3,8 +3,7 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/office/csv_file.h"
 #include "platform/office/xlsx_writer.h"
-
-#include <QRegularExpression>
+#include "platform/vb/plain_number.h"
 
 namespace mdlIO {
 
@@ -34,6 +33,24 @@ double TwipsToChars(int twips) {
     return pixels > 12 ? (pixels - 5) / 7.0 : pixels / 12.0;
 }
 
+// A plain number: no leading zeros ("007" is a code), no exponent, few enough digits to keep
+// (a sign, 1 to 15 whole digits, 1 to 10 decimals).
+bool KeptAsNumber(QStringView n) {
+    qsizetype i = n.startsWith(u'-') ? 1 : 0;
+    const auto digitsFrom = [&](qsizetype at) {
+        qsizetype j = at;
+        while (j < n.size() && n[j] >= u'0' && n[j] <= u'9') ++j;
+        return j - at;
+    };
+    const qsizetype whole = digitsFrom(i);
+    if (whole < 1 || whole > 15 || (whole > 1 && n[i] == u'0')) return false;
+    i += whole;
+    if (i == n.size()) return true;
+    if (n[i] != u'.') return false;
+    const qsizetype frac = digitsFrom(i + 1);
+    return frac >= 1 && frac <= 10 && i + 1 + frac == n.size();
+}
+
 } // namespace
 
 QVariant TypedCellValue(const QString& text, int dataType) {
@@ -57,10 +74,9 @@ QVariant TypedCellValue(const QString& text, int dataType) {
     if (dataType == DT::String) return text;
     QString n = t;
     if (DT::IsNumeric(dataType)) n.remove(u',');
-    // A plain number: no leading zeros ("007" is a code), no exponent, few enough digits to keep.
-    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,10})?$"));
-    if (!plain.match(n).hasMatch()) return text;
-    return n.toDouble();
+    double v = 0;
+    if (!KeptAsNumber(n) || !vb::PlainDecimal(n, v)) return text;
+    return v;
 }
 
 bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* error, bool tidy) {

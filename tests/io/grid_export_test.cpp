@@ -131,6 +131,12 @@ TEST(GridSave, TypedCellValues) {
         {"1234567890123456", DT::Auto, QStringLiteral("1234567890123456")}, // an ID card number keeps its digits
         {"-1", DT::Boolean, true},      {"否", DT::Boolean, false},       {"", DT::Double, QVariant()},
         {"2026-02-30", DT::Date, QStringLiteral("2026-02-30")},
+        {"0", DT::Auto, 0.0},           {"0.25", DT::Auto, 0.25},         {" 12 ", DT::Auto, 12.0},
+        {"123456789012345", DT::Auto, 123456789012345.0},                 {"1.", DT::Auto, QStringLiteral("1.")},
+        {".5", DT::Auto, QStringLiteral(".5")},                            {"-", DT::Auto, QStringLiteral("-")},
+        {"1.2.3", DT::Auto, QStringLiteral("1.2.3")},                      {"--1", DT::Auto, QStringLiteral("--1")},
+        {"1.1234567891", DT::Auto, 1.1234567891}, {"1.12345678912", DT::Auto, QStringLiteral("1.12345678912")},
+        {"-00.5", DT::Auto, QStringLiteral("-00.5")},
     };
     for (const Case& c : cases) {
         const QVariant v = mdlIO::TypedCellValue(QString::fromUtf8(c.text), c.type);

@@ -1,6 +1,7 @@
 #include "platform/office/csv_file.h"
 
 #include "platform/office/safe_file.h"
+#include "platform/vb/plain_number.h"
 
 #include <QStringDecoder>
 #include <cerrno>
@@ -17,7 +18,7 @@ bool CsvStartsFormula(const QString& text) {
     if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r')
         return false;
     bool number = false;
-    text.toDouble(&number);
+    vb::ToDouble(text, &number);
     return !number; // "-12.5" is a number, "=1+2" and "-A1" would be run
 }
 
@@ -181,7 +182,7 @@ bool ReadCsv(const QString& path, Worksheet& sheet, QString* error) {
             const QString& t = rows[r][c];
             if (t.isEmpty()) continue;
             bool number = false;
-            const double d = t.toDouble(&number);
+            const double d = vb::ToDouble(t, &number);
             sheet.setValue(r + 1, c + 1, number && std::isfinite(d) ? QVariant(d) : QVariant(t));
         }
     return true;

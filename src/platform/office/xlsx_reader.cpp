@@ -1,5 +1,7 @@
 #include "platform/office/xlsx_reader.h"
 
+#include "platform/vb/plain_number.h"
+
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <quazip.h>
@@ -331,7 +333,7 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
                 c.error = true;
             } else {
                 bool ok = false;
-                const double d = v.toDouble(&ok);
+                const double d = vb::ToDouble(v, &ok);
                 const bool date = style >= 0 && size_t(style) < styles.size() && styles[size_t(style)].isDate;
                 // A number that is none ("abc", "NaN", "1e309") stays its text for the caller to judge.
                 if (!ok || !std::isfinite(d))
