@@ -41,6 +41,20 @@ TEST(WorkbookColumns, LettersBothWays) {
     EXPECT_EQ(r, 12);
     EXPECT_EQ(c, 28);
     EXPECT_FALSE(ParseCellRef(QStringLiteral("12"), &r, &c));
+    const struct {
+        const char* ref;
+        int row, col; // 0: no cell address
+    } refs[] = {{"a1", 1, 1},        {" B$3 ", 3, 2},      {"XFD1048576", 1048576, 16384}, {"A0", 0, 0},
+                {"A1048577", 0, 0},  {"XFE1", 0, 0},       {"ABCD1", 0, 0},                {"B3x", 0, 0},
+                {"$B$", 0, 0},       {"$$B3", 0, 0},       {"B12345678", 0, 0},            {"中1", 0, 0},
+                {"{1", 0, 0},        {"", 0, 0}};
+    for (const auto& x : refs) {
+        r = c = -1;
+        EXPECT_EQ(ParseCellRef(QString::fromUtf8(x.ref), &r, &c), x.row > 0) << x.ref;
+        if (x.row > 0) {
+            EXPECT_EQ(std::pair(r, c), std::pair(x.row, x.col)) << x.ref;
+        }
+    }
     EXPECT_EQ(ParseRangeRef(QStringLiteral("Sheet1!$C$4:A1")), QRect(QPoint(1, 1), QPoint(3, 4)));
     EXPECT_EQ(RangeRef(QRect(QPoint(27, 2), QPoint(28, 5))), QStringLiteral("AA2:AB5"));
 }

@@ -1,6 +1,5 @@
 #include "platform/office/workbook.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,17 +57,38 @@ int ColumnNumber(const QString& letters) {
     return n <= 16384 ? n : 0;
 }
 
-bool ParseCellRef(const QString& ref, int* row, int* col) {
-    static const QRegularExpression re(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7})$"));
-    const auto m = re.match(ref.trimmed());
-    if (!m.hasMatch()) return false;
-    const int c = ColumnNumber(m.captured(1));
-    const int r = m.captured(2).toInt();
+namespace {
+
+template <typename View> bool CellRefIn(View ref, int* row, int* col) {
+    // [$]letters[$]digits, 1 to 3 letters and 1 to 7 digits; read by hand, as a sheet's every cell is.
+    const View t = ref.trimmed();
+    qsizetype i = t.startsWith(u'$') ? 1 : 0;
+    const qsizetype letters = i;
+    int c = 0;
+    for (; i < t.size() && i - letters < 4; ++i) {
+        const char16_t u = t[i].unicode() & ~char16_t(0x20); // upper case of an ASCII letter
+        if (u < u'A' || u > u'Z' || t[i].unicode() > 0x7a) break;
+        c = c * 26 + (u - u'A' + 1);
+    }
+    const qsizetype letterCount = i - letters;
+    if (letterCount < 1 || letterCount > 3 || c > 16384) return false;
+    if (i < t.size() && t[i].unicode() == u'$') ++i;
+    const qsizetype digits = i;
+    int r = 0;
+    for (; i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9' && i - digits < 8; ++i)
+        r = r * 10 + (t[i].unicode() - u'0');
+    if (i != t.size() || i - digits < 1 || i - digits > 7) return false;
     if (c < 1 || r < 1 || r > 1048576) return false;
     if (row) *row = r;
     if (col) *col = c;
     return true;
 }
+
+} // namespace
+
+bool ParseCellRef(QStringView ref, int* row, int* col) { return CellRefIn(ref, row, col); }
+
+bool ParseCellRef(QLatin1StringView ref, int* row, int* col) { return CellRefIn(ref, row, col); }
 
 QRect ParseRangeRef(const QString& ref) {
     QString text = ref.trimmed();
@@ -96,7 +116,16 @@ const Cell* Worksheet::cell(int row, int col) const {
     return it == m_cells.end() ? nullptr : &it->second;
 }
 
-Cell& Worksheet::at(int row, int col) { return m_cells[{row, col}]; }
+Cell& Worksheet::at(int row, int col) {
+    // A file's cells come row by row: the last one or one past it, without a search.
+    const std::pair<int, int> key{row, col};
+    if (!m_cells.empty()) {
+        const auto last = std::prev(m_cells.end());
+        if (last->first == key) return last->second;
+        if (last->first < key) return m_cells.emplace_hint(m_cells.end(), key, Cell())->second;
+    }
+    return m_cells[key];
+}
 
 QVariant Worksheet::value(int row, int col) const {
     const Cell* c = cell(row, col);

@@ -30,7 +30,8 @@ QString ColumnName(int col);
 // The column number of letters ("AA" 27), 0 when they are none.
 int ColumnNumber(const QString& letters);
 // "B3" → row 3, col 2; false for a text that is no cell address ("$B$3" is accepted).
-bool ParseCellRef(const QString& ref, int* row, int* col);
+bool ParseCellRef(QStringView ref, int* row, int* col);
+bool ParseCellRef(QLatin1StringView ref, int* row, int* col);
 // "A1:C4" → the range (a single cell gives a 1×1 range); an invalid QRect when it is none.
 // x is the column and y the row.
 QRect ParseRangeRef(const QString& ref);

@@ -1,5 +1,6 @@
 #include "platform/office/xlsx_reader.h"
 
+#include "platform/office/xml_pull.h"
 #include "platform/vb/plain_number.h"
 
 #include <QFileInfo>
@@ -81,10 +82,12 @@ struct XlsxReading {
                         .arg(r.columnNumber())
                         .arg(r.errorString()));
     }
-    bool checkText(const QString& text, const QString& where) {
+    // where() names the text; made only for a text too long, as this runs for every cell.
+    template <typename Where>
+    bool checkText(const QString& text, const Where& where) {
         if (text.size() <= ReadLimits::kCellText) return true;
         return fail(
-            TooBigText(QStringLiteral("%1的文字超过 %2 个字符").arg(where).arg(ReadLimits::kCellText)));
+            TooBigText(QStringLiteral("%1的文字超过 %2 个字符").arg(where()).arg(ReadLimits::kCellText)));
     }
 };
 
@@ -216,7 +219,7 @@ std::vector<XlsxStyle> ReadStyles(const QByteArray& xml, XlsxReading& reading) {
 }
 
 // The text of an <si> or <is>: its <t> parts joined, the phonetic runs left out.
-QString ReadRichText(QXmlStreamReader& r) {
+template <typename Reader> QString ReadRichText(Reader& r) {
     const QString end = r.name().toString();
     QString text;
     int phonetic = 0;
@@ -235,25 +238,45 @@ QString ReadRichText(QXmlStreamReader& r) {
     return text;
 }
 
-QStringList ReadSharedStrings(const QByteArray& xml, XlsxReading& reading) {
+template <typename Reader> QStringList SharedStringsWith(Reader& r, XlsxReading& reading) {
     QStringList out;
-    if (xml.isEmpty()) return out; // a workbook without shared texts
-    QXmlStreamReader r(xml);
     while (!r.atEnd() && !reading.failed()) {
         r.readNext();
         if (!r.isStartElement() || r.name() != QLatin1String("si")) continue;
         out << ReadRichText(r);
-        reading.checkText(out.last(), QStringLiteral("共享文字第 %1 条").arg(out.size()));
+        reading.checkText(out.last(), [&] { return QStringLiteral("共享文字第 %1 条").arg(out.size()); });
         if (out.size() > ReadLimits::kCells)
             reading.fail(TooBigText(QStringLiteral("共享文字超过 %1 条").arg(ReadLimits::kCells)));
     }
+    return out;
+}
+
+QStringList ReadSharedStrings(const QByteArray& xml, XlsxReading& reading) {
+    if (xml.isEmpty()) return {}; // a workbook without shared texts
+    {
+        XlsxReading attempt = reading;
+        XmlPull fast(xml);
+        QStringList out = SharedStringsWith(fast, attempt);
+        if (fast.ok()) {
+            reading = attempt;
+            return out;
+        }
+    }
+    QXmlStreamReader r(xml);
+    QStringList out = SharedStringsWith(r, reading);
     reading.checkXml(r, QStringLiteral("xl/sharedStrings.xml"));
     return out;
 }
 
-void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& strings,
-               const std::vector<XlsxStyle>& styles, Worksheet& s, XlsxReading& reading) {
-    QXmlStreamReader r(xml);
+bool CellRefOf(QStringView v, int* row, int* col) { return ParseCellRef(v, row, col); }
+
+bool CellRefOf(const XmlValue& v, int* row, int* col) {
+    return v.isPlain() ? ParseCellRef(v.plain(), row, col) : ParseCellRef(v.toString(), row, col);
+}
+
+template <typename Reader>
+void SheetWith(Reader& r, const QString& part, const QStringList& strings, const std::vector<XlsxStyle>& styles,
+               Worksheet& s, XlsxReading& reading) {
     int row = 0, col = 0, style = 0;
     QString type;
     std::vector<int>* breaks = nullptr;
@@ -289,7 +312,7 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
             col = 0;
             if (row < 1 || row > kMaxRow) {
                 reading.fail(QStringLiteral("工作簿已损坏，%1 中的行号无效：%2")
-                                 .arg(part, a.value(QLatin1String("r"))));
+                                 .arg(part, a.value(QLatin1String("r")).toString()));
                 break;
             }
             if (a.value(QLatin1String("customHeight")) == QLatin1String("1") ||
@@ -300,7 +323,7 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
                 s.hiddenRows.insert(row);
         } else if (n == QLatin1String("c")) {
             int rr = row, cc = col + 1;
-            if (a.hasAttribute(QLatin1String("r"))) ParseCellRef(a.value(QLatin1String("r")).toString(), &rr, &cc);
+            if (a.hasAttribute(QLatin1String("r"))) CellRefOf(a.value(QLatin1String("r")), &rr, &cc);
             if (rr < 1 || rr > kMaxRow || cc < 1 || cc > kMaxCol) {
                 reading.fail(QStringLiteral("工作簿已损坏，%1 中的单元格位置无效").arg(part));
                 break;
@@ -319,7 +342,7 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
             s.at(row, col).formula = r.readElementText();
         } else if (n == QLatin1String("v")) {
             const QString v = r.readElementText();
-            if (!reading.checkText(v, where())) break;
+            if (!reading.checkText(v, where)) break;
             Cell& c = s.at(row, col);
             if (type == QLatin1String("s")) {
                 const int i = v.toInt();
@@ -343,7 +366,7 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
             }
         } else if (n == QLatin1String("is")) {
             const QString text = ReadRichText(r);
-            if (!reading.checkText(text, where())) break;
+            if (!reading.checkText(text, where)) break;
             s.at(row, col).value = text;
         } else if (n == QLatin1String("mergeCell")) {
             const QRect m = ParseRangeRef(a.value(QLatin1String("ref")).toString());
@@ -363,6 +386,23 @@ void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& st
             s.landscape = a.value(QLatin1String("orientation")) == QLatin1String("landscape");
         }
     }
+}
+
+void ReadSheet(const QByteArray& xml, const QString& part, const QStringList& strings,
+               const std::vector<XlsxStyle>& styles, Worksheet& s, XlsxReading& reading) {
+    {
+        XlsxReading attempt = reading;
+        Worksheet trial(s.name);
+        XmlPull fast(xml);
+        SheetWith(fast, part, strings, styles, trial, attempt);
+        if (fast.ok()) {
+            s = std::move(trial);
+            reading = attempt;
+            return;
+        }
+    }
+    QXmlStreamReader r(xml);
+    SheetWith(r, part, strings, styles, s, reading);
     reading.checkXml(r, part);
 }
 
