@@ -10,6 +10,9 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 
+#include <QPointer>
+#include <atomic>
+
 namespace mdlGridEx {
 namespace {
 
@@ -26,12 +29,31 @@ bool denied(int commandId, int position) {
     return source && source->IsOperDenied(commandId, position);
 }
 
+// Bumped whenever a grid's withheld keys change: the last grid's keys are kept until then, as
+// a cell's every paint asks (a property read by name walks the grid's whole meta-object).
+std::atomic<unsigned> gWithheldChanges{0};
+
 QStringList withheldKeys(const vgrid::FlexGrid* grid) {
-    return grid->property(kWithheldProp).toStringList();
+    thread_local struct {
+        QPointer<vgrid::FlexGrid> grid;
+        unsigned changes = ~0u;
+        QStringList keys;
+    } last;
+    const unsigned changes = gWithheldChanges.load(std::memory_order_acquire);
+    if (last.grid.data() == grid && last.changes == changes) return last.keys;
+    last.keys = grid->property(kWithheldProp).toStringList();
+    last.grid = const_cast<vgrid::FlexGrid*>(grid);
+    last.changes = changes;
+    return last.keys;
+}
+
+void setWithheld(vgrid::FlexGrid* grid, const QStringList& keys) {
+    grid->setProperty(kWithheldProp, keys);
+    gWithheldChanges.fetch_add(1, std::memory_order_release);
 }
 
 void clearWithheld(vgrid::FlexGrid* grid) {
-    grid->setProperty(kWithheldProp, QStringList());
+    setWithheld(grid, QStringList());
 }
 
 // Every data column with the key, not only the first: a second column of the key must not leak it.
@@ -64,7 +86,7 @@ void WithholdCol(vgrid::FlexGrid* grid, int col) {
     QStringList keys = withheldKeys(grid);
     if (!key.isEmpty() && !keys.contains(key)) {
         keys << key;
-        grid->setProperty(kWithheldProp, keys);
+        setWithheld(grid, keys);
     }
     grid->SetColHidden(col, true);
     // Values loaded before the column was withheld go too (virtual rows ask IsColWithheld).

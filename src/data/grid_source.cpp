@@ -1145,7 +1145,13 @@ int QueryRows::fieldOfCol(int col) const {
     if (!m_grid || col < 1 || col >= m_grid->Cols() || IsColWithheld(m_grid, col)) return -1;
     const QString key = m_grid->ColKey(col);
     if (key.isEmpty()) return -1;
-    return FieldIndex(key);
+    if (size_t(col) < m_colFields.size() && m_colFields[size_t(col)].first == key) return m_colFields[size_t(col)].second;
+    const int f = FieldIndex(key);
+    if (f >= 0) {
+        if (size_t(col) >= m_colFields.size()) m_colFields.resize(size_t(col) + 1);
+        m_colFields[size_t(col)] = {key, f};
+    }
+    return f;
 }
 
 QString QueryRows::CellText(int row, int col) const {

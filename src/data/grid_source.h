@@ -16,6 +16,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vdb {
 class Recordset;
@@ -206,7 +207,9 @@ private:
     mutable QHash<int, Page> m_pages;
     Page m_tail; // the last rows, read before the count was known
     mutable QHash<int, bool> m_asked; // pages asked for and not arrived
-    mutable QHash<QString, int> m_colFields;
+    // Each column's key and the field it was found to be (a name once found keeps its field: fields
+    // are only ever added).
+    mutable std::vector<std::pair<QString, int>> m_colFields;
     QPointer<vgrid::FlexGrid> m_grid;
     QString m_error;
     std::function<void(const QVector<double>&)> m_sumsDone;

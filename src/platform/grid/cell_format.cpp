@@ -51,11 +51,44 @@ QString QtDatePattern(const QString& f) {
     return out;
 }
 
+namespace {
+
+// "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", the forms stored dates are shown in, read directly:
+// Qt's pattern reading costs microseconds and every date cell painted asks.
+QDateTime StoredDate(QStringView t) {
+    if (t.size() != 10 && t.size() != 19) return {};
+    const auto digits = [&](qsizetype at, qsizetype n) {
+        int v = 0;
+        for (qsizetype i = at; i < at + n; ++i) {
+            if (t[i] < u'0' || t[i] > u'9') return -1;
+            v = v * 10 + (t[i].unicode() - u'0');
+        }
+        return v;
+    };
+    if (t[4] != u'-' || t[7] != u'-') return {};
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0) return {};
+    int h = 0, mi = 0, sec = 0;
+    if (t.size() == 19) {
+        if (t[10] != u' ' || t[13] != u':' || t[16] != u':') return {};
+        h = digits(11, 2), mi = digits(14, 2), sec = digits(17, 2);
+        if (h < 0 || mi < 0 || sec < 0) return {};
+    }
+    const QDate date(y, m, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QDateTime ParseDate(const QString& text) {
+    const QString t = text.trimmed();
+    if (QDateTime d = StoredDate(t); d.isValid()) return d;
     static const char* const patterns[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyy/M/d H:mm:ss",
                                            "yyyy/M/d", "yyyy-MM-ddTHH:mm:ss"};
     for (const char* p : patterns) {
-        QDateTime d = QDateTime::fromString(text.trimmed(), QLatin1String(p));
+        QDateTime d = QDateTime::fromString(t, QLatin1String(p));
         if (d.isValid()) return d;
     }
     return {};

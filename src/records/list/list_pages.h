@@ -13,6 +13,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vdb {
 class Recordset;
@@ -101,6 +102,7 @@ private:
     int m_size;
     int m_shown = 0;
     QSet<QString> m_crypt; // lower-case keys
+    mutable std::vector<std::pair<QString, int>> m_colFields; // a column's key and its field
 };
 
 // The text of a confidential cell for a user without the right.
